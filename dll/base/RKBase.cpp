@@ -1,0 +1,3 @@
+#include "base/RKBase.h"
+
+CRKBase::~CRKBase() = default;

@@ -1,0 +1,60 @@
+#pragma once
+// The wide-character C run-time functions the system calls, on char16_t
+// text, with MSVC's results: number parsing clamps on overflow, collation
+// follows the run time's current locale ("C", which collates ordinally,
+// until a program calls _wsetlocale), character classes are Unicode's.
+#include <cstdio>
+
+#include "win32/Export.h"
+#include "win32/WinTypes.h"
+
+#ifndef LC_ALL
+#include <clocale>
+#endif
+
+struct __crt_locale;
+typedef __crt_locale* _locale_t;
+
+WIN32P_API size_t wcslen(const char16_t* s);
+WIN32P_API int wcscmp(const char16_t* a, const char16_t* b);
+WIN32P_API int wcsncmp(const char16_t* a, const char16_t* b, size_t n);
+WIN32P_API int _wcsicmp(const char16_t* a, const char16_t* b);
+WIN32P_API int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n);
+WIN32P_API int wcscoll(const char16_t* a, const char16_t* b);
+WIN32P_API int _wcsicoll(const char16_t* a, const char16_t* b);
+
+WIN32P_API int iswdigit(char16_t c);
+WIN32P_API int iswalpha(char16_t c);
+WIN32P_API int iswalnum(char16_t c);
+WIN32P_API int iswspace(char16_t c);
+WIN32P_API int iswupper(char16_t c);
+WIN32P_API int iswlower(char16_t c);
+WIN32P_API char16_t towlower(char16_t c);
+WIN32P_API char16_t towupper(char16_t c);
+
+// Leading white space, an optional sign, then digits; stops at the first
+// other character. Overflow gives LONG_MAX / LONG_MIN (errno ERANGE), as MSVC's run time.
+WIN32P_API LONG _wtol(const char16_t* s);
+WIN32P_API int _wtoi(const char16_t* s);
+WIN32P_API __int64 _wtoi64(const char16_t* s);
+WIN32P_API double _wtof(const char16_t* s);  // decimal point of the current locale
+WIN32P_API LONG _wtol_l(const char16_t* s, _locale_t locale);
+WIN32P_API double _wtof_l(const char16_t* s, _locale_t locale);
+
+// _create_locale(LC_ALL, "C") and locale names as _wsetlocale takes them.
+WIN32P_API _locale_t _create_locale(int category, const char* locale);
+WIN32P_API void _free_locale(_locale_t locale);
+// Sets the run time's process locale: "C", "" (the user's locale from LC_ALL
+// or LANG), or a locale name such as "de-DE", "de_DE.UTF-8". Returns the
+// name now in force ("C", "de-DE"; valid until this thread's next call), or
+// NULL when the name is not a locale. LC_ALL, LC_COLLATE, LC_NUMERIC and
+// LC_CTYPE share one state: setting any of them sets all; others give NULL.
+WIN32P_API const char16_t* _wsetlocale(int category, const char16_t* locale);
+
+// Opens a file by its Windows path (mode as fopen's, "b" and "t" accepted).
+WIN32P_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
+
+namespace plat {
+// The decimal separator of the run time's current locale ('.' in "C").
+WIN32P_API char16_t CrtDecimalPoint();
+}  // namespace plat

@@ -1,0 +1,534 @@
+// The mapping between Windows paths and POSIX paths, and the current folder.
+#include "win32/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "win32/Crt.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace plat {
+namespace {
+
+using Table = std::vector<DriveMapping>;
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c; }
+
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (AsciiUpper(s[i]) != AsciiUpper(prefix[i])) return false;
+  return true;
+}
+
+bool EqualNoCase(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool HasUnpairedSurrogate(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) return true;
+  }
+  return false;
+}
+
+// The characters Windows refuses in a file name (NUL included).
+bool IsForbiddenNameChar(char16_t c) {
+  if (c < 32) return true;
+  switch (c) {
+    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*': return true;
+    default: return false;
+  }
+}
+
+bool HasForbiddenNameChar(std::u16string_view name) {
+  for (char16_t c : name)
+    if (IsForbiddenNameChar(c)) return true;
+  return false;
+}
+
+// A POSIX name that has a Windows form naming the same file.
+bool IsWindowsCompatiblePosixName(std::string_view name) {
+  if (name.empty() || !IsValidUtf8(name)) return false;
+  for (char c : name)
+    if (c == '\\' || (static_cast<unsigned char>(c) < 0x80 && IsForbiddenNameChar(static_cast<char16_t>(c))))
+      return false;
+  return name.back() != '.' && name.back() != ' ';
+}
+
+std::vector<std::u16string_view> SplitSkipEmpty(std::u16string_view s, char16_t sep) {
+  std::vector<std::u16string_view> out;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t e = s.find(sep, i);
+    if (e == std::u16string_view::npos) e = s.size();
+    if (e > i) out.push_back(s.substr(i, e - i));
+    i = e + 1;
+  }
+  return out;
+}
+
+// The Windows side of a table entry: "X:" (letter upper-cased) or
+// "\\server\share"; a trailing backslash is allowed. Empty when malformed.
+std::u16string ParseWindowsRoot(std::u16string_view text) {
+  std::u16string w(text);
+  for (auto& c : w)
+    if (c == u'/') c = u'\\';
+  if (w.size() == 3 && w[2] == u'\\') w.pop_back();
+  if (w.size() == 2 && IsAsciiLetter(w[0]) && w[1] == u':') return {AsciiUpper(w[0]), u':'};
+  if (w.size() > 2 && w[0] == u'\\' && w[1] == u'\\') {
+    if (w.back() == u'\\') w.pop_back();
+    std::u16string_view rest = std::u16string_view(w).substr(2);
+    size_t sep = rest.find(u'\\');
+    if (sep == std::u16string_view::npos) return {};
+    std::u16string_view server = rest.substr(0, sep), share = rest.substr(sep + 1);
+    if (server.empty() || share.empty() || share.find(u'\\') != std::u16string_view::npos) return {};
+    if (HasForbiddenNameChar(server) || HasForbiddenNameChar(share)) return {};
+    if (HasUnpairedSurrogate(w)) return {};
+    return w;
+  }
+  return {};
+}
+
+// The POSIX side: absolute, repeated slashes collapsed, no trailing slash
+// ("" for the root), no "." or ".." components. nullopt when malformed.
+std::optional<std::string> ParsePosixRoot(std::u16string_view text) {
+  if (text.empty() || text[0] != u'/' || HasUnpairedSurrogate(text)) return std::nullopt;
+  std::string out;
+  for (std::u16string_view comp : SplitSkipEmpty(text, u'/')) {
+    if (comp == u"." || comp == u".." || comp.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+    out += '/';
+    out += ToUtf8(comp);
+  }
+  return out;
+}
+
+bool ParseTable(std::u16string_view spec, Table& out) {
+  Table t{{u"C:", std::string()}};
+  bool cMapped = false;
+  for (std::u16string_view entry : SplitSkipEmpty(spec, u';')) {
+    size_t eq = entry.find(u'=');
+    if (eq == std::u16string_view::npos) return false;
+    std::u16string win = ParseWindowsRoot(entry.substr(0, eq));
+    std::optional<std::string> posix = ParsePosixRoot(entry.substr(eq + 1));
+    if (win.empty() || !posix) return false;
+    if (win == u"C:") {
+      if (cMapped) return false;
+      cMapped = true;
+      t[0].posix = *posix;
+      continue;
+    }
+    for (const DriveMapping& m : t)
+      if (EqualNoCase(m.windows, win)) return false;
+    t.push_back({std::move(win), std::move(*posix)});
+  }
+  out = std::move(t);
+  return true;
+}
+
+std::mutex g_tableMutex;
+std::shared_ptr<const Table> g_table;  // null until first use
+
+std::shared_ptr<const Table> CurrentTable() {
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  if (!g_table) {
+    Table t{{u"C:", std::string()}};
+    if (const char* env = std::getenv("ORVIDA_DRIVES"); env && *env) {
+      if (!IsValidUtf8(env) || !ParseTable(FromUtf8(env), t)) {
+        std::fprintf(stderr, "ORVIDA_DRIVES is malformed and is ignored: only C: is mapped\n");
+        t = {{u"C:", std::string()}};
+      }
+    }
+    g_table = std::make_shared<const Table>(std::move(t));
+  }
+  return g_table;
+}
+
+// The root of a normalised path: "X:" or "\\server\share".
+std::u16string_view RootOf(std::u16string_view norm) {
+  if (norm.size() >= 2 && norm[1] == u':') return norm.substr(0, 2);
+  size_t e = norm.find(u'\\', 2);
+  if (e == std::u16string_view::npos) return norm;
+  size_t e2 = norm.find(u'\\', e + 1);
+  return e2 == std::u16string_view::npos ? norm : norm.substr(0, e2);
+}
+
+bool IsRootFolder(std::u16string_view norm) {
+  std::u16string_view root = RootOf(norm);
+  return norm.size() <= root.size() + 1;
+}
+
+// Folder form of the current folder: no trailing backslash, except a root which keeps one.
+std::u16string CurrentFolderForm(std::u16string norm) {
+  if (IsRootFolder(norm)) {
+    if (norm.back() != u'\\') norm += u'\\';
+  } else if (norm.back() == u'\\') {
+    norm.pop_back();
+  }
+  return norm;
+}
+
+std::mutex g_curMutex;
+std::u16string g_cur;  // empty until first use
+
+std::u16string InitialCurrentFolder() {
+  std::u16string result = u"C:\\";
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    if (auto w = ToWindowsPath(cwd)) result = CurrentFolderForm(*w);
+    std::free(cwd);
+  }
+  return result;
+}
+
+std::u16string NormalizeAbsolute(std::u16string_view p);
+
+// "X:" + remainder for a drive-relative path ("D:foo", "D:").
+std::u16string NormalizeDriveRelative(std::u16string_view p) {
+  std::u16string cur = CurrentFolder();
+  std::u16string base;
+  if (cur.size() >= 2 && cur[1] == u':' && AsciiUpper(cur[0]) == AsciiUpper(p[0]))
+    base = cur;
+  else
+    base = std::u16string(p.substr(0, 2)) + u'\\';
+  std::u16string_view rest = p.substr(2);
+  if (rest.empty()) return NormalizeAbsolute(base);
+  if (base.back() != u'\\') base += u'\\';
+  return NormalizeAbsolute(base + std::u16string(rest));
+}
+
+// p has backslashes only and starts with "X:\" or "\\".
+std::u16string NormalizeAbsolute(std::u16string_view p) {
+  std::u16string root;
+  std::u16string_view rest;
+  if (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\') {
+    size_t e = p.find(u'\\', 2);
+    if (e == std::u16string_view::npos || e == 2) return {};  // no server, or no share
+    size_t s2 = e + 1;
+    size_t e2 = p.find(u'\\', s2);
+    if (e2 == std::u16string_view::npos) e2 = p.size();
+    if (e2 == s2) return {};  // empty share
+    root = std::u16string(p.substr(0, e2));
+    rest = p.substr(e2);
+  } else {
+    root = std::u16string(p.substr(0, 2));
+    rest = p.substr(2);
+  }
+  bool trailing = !rest.empty() && rest.back() == u'\\';
+  std::vector<std::u16string_view> comps;
+  for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) {
+    if (c == u".") continue;
+    if (c == u"..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(c);
+  }
+  // Windows drops trailing dots and spaces of the last name unless a
+  // backslash follows it.
+  if (!trailing && !comps.empty()) {
+    std::u16string_view& last = comps.back();
+    size_t n = last.size();
+    while (n > 0 && (last[n - 1] == u'.' || last[n - 1] == u' ')) --n;
+    last = last.substr(0, n);
+    if (last.empty()) {
+      comps.pop_back();
+      trailing = true;
+    }
+  }
+  std::u16string out = root;
+  bool unc = root[0] == u'\\';
+  if (comps.empty()) {
+    if (!unc || !rest.empty()) out += u'\\';
+    return out;
+  }
+  for (std::u16string_view c : comps) {
+    out += u'\\';
+    out += c;
+  }
+  if (trailing) out += u'\\';
+  return out;
+}
+
+std::optional<std::string> FindNoCase(const std::string& dir, const std::u16string& name) {
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == ".." || !IsValidUtf8(n)) continue;
+    if (_wcsicmp(FromUtf8(n).c_str(), name.c_str()) == 0 && (!best || n < *best)) best = std::string(n);
+  }
+  ::closedir(d);
+  return best;
+}
+
+// base + components, each component taken as it exists, else the entry of
+// its folder equal to it ignoring case, else (from the first one missing on)
+// as given.
+std::string ResolveCase(const std::string& base, const std::vector<std::u16string>& comps16,
+                        const std::vector<std::string>& comps8) {
+  std::string exact = base;
+  for (const std::string& c : comps8) exact += '/' + c;
+  struct stat st;
+  if (comps8.empty() || ::lstat(exact.c_str(), &st) == 0) return exact.empty() ? std::string("/") : exact;
+  // Most often only the last name is missing (a file about to be created):
+  // then only its folder needs a scan.
+  std::string cur = base;
+  size_t first = 0;
+  if (comps8.size() > 1) {
+    std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
+    if (::lstat(parent.c_str(), &st) == 0) {
+      cur = std::move(parent);
+      first = comps8.size() - 1;
+    }
+  }
+  for (size_t i = first; i < comps8.size(); ++i) {
+    std::string cand = cur + '/' + comps8[i];
+    if (::lstat(cand.c_str(), &st) == 0) {
+      cur = std::move(cand);
+      continue;
+    }
+    std::optional<std::string> match = FindNoCase(cur, comps16[i]);
+    if (!match) {
+      for (size_t j = i; j < comps8.size(); ++j) cur += '/' + comps8[j];
+      return cur;
+    }
+    cur += '/' + *match;
+  }
+  return cur;
+}
+
+}  // namespace
+
+std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
+
+bool SetDriveTable(std::u16string_view spec) {
+  Table t;
+  if (!ParseTable(spec, t)) return false;
+  auto next = std::make_shared<const Table>(std::move(t));
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  g_table = std::move(next);
+  return true;
+}
+
+std::u16string NormalizeWindowsPath(std::u16string_view path) {
+  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return {};
+  std::u16string p(path);
+  for (auto& c : p)
+    if (c == u'/') c = u'\\';
+  if (StartsWithNoCase(p, u"\\\\?\\UNC\\"))
+    p = u"\\\\" + p.substr(8);
+  else if (p.starts_with(u"\\\\?\\"))
+    p = p.substr(4);
+  if (p.empty()) return {};
+  if (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\') return NormalizeAbsolute(p);
+  if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == u':') {
+    if (p.size() >= 3 && p[2] == u'\\') return NormalizeAbsolute(p);
+    return NormalizeDriveRelative(p);
+  }
+  std::u16string cur = CurrentFolder();
+  if (p[0] == u'\\') return NormalizeAbsolute(std::u16string(RootOf(cur)) + p);
+  if (cur.back() != u'\\') cur += u'\\';
+  return NormalizeAbsolute(cur + p);
+}
+
+DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix) {
+  if (windowsPath.empty()) return ERROR_PATH_NOT_FOUND;
+  std::u16string norm = NormalizeWindowsPath(windowsPath);
+  if (norm.empty()) return ERROR_INVALID_NAME;
+  std::u16string root(RootOf(norm));
+  bool unc = root[0] == u'\\';
+  std::u16string_view rest = std::u16string_view(norm).substr(std::min(norm.size(), root.size() + 1));
+
+  std::vector<std::u16string> comps16;
+  std::vector<std::string> comps8;
+  for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) {
+    if (HasForbiddenNameChar(c) || HasUnpairedSurrogate(c)) return ERROR_INVALID_NAME;
+    comps16.emplace_back(c);
+    comps8.push_back(ToUtf8(c));
+  }
+
+  std::shared_ptr<const Table> table = CurrentTable();
+  const DriveMapping* mapping = nullptr;
+  for (const DriveMapping& m : *table) {
+    bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
+    if (mUnc != unc) continue;
+    if (unc ? EqualNoCase(m.windows, root) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
+      mapping = &m;
+      break;
+    }
+  }
+  if (!mapping) return unc ? ERROR_BAD_NETPATH : ERROR_PATH_NOT_FOUND;
+  if (posix) *posix = ResolveCase(mapping->posix, comps16, comps8);
+  if (normalized) *normalized = std::move(norm);
+  return ERROR_SUCCESS;
+}
+
+std::optional<std::string> ToPosixPath(std::u16string_view windowsPath) {
+  std::string posix;
+  if (MapWindowsPath(windowsPath, nullptr, &posix) != ERROR_SUCCESS) return std::nullopt;
+  return posix;
+}
+
+std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
+  if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
+  bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
+  std::vector<std::string_view> comps;
+  size_t i = 0;
+  while (i <= posixPath.size()) {
+    size_t e = posixPath.find('/', i);
+    if (e == std::string_view::npos) e = posixPath.size();
+    std::string_view c = posixPath.substr(i, e - i);
+    i = e + 1;
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    if (!IsWindowsCompatiblePosixName(c)) return std::nullopt;
+    comps.push_back(c);
+  }
+  std::string norm;
+  for (std::string_view c : comps) {
+    norm += '/';
+    norm += c;
+  }
+
+  std::shared_ptr<const Table> table = CurrentTable();
+  const DriveMapping* best = nullptr;
+  for (const DriveMapping& m : *table) {
+    const std::string& p = m.posix;
+    bool match = p.empty() || norm == p || (norm.size() > p.size() && norm.starts_with(p) && norm[p.size()] == '/');
+    if (match && (!best || p.size() > best->posix.size())) best = &m;
+  }
+  if (!best) return std::nullopt;
+  std::string_view rest = std::string_view(norm).substr(best->posix.size());
+  std::u16string out = best->windows;
+  if (rest.empty()) return out + u'\\';
+  std::u16string rest16 = FromUtf8(rest);
+  for (auto& c : rest16)
+    if (c == u'/') c = u'\\';
+  out += rest16;
+  if (trailing) out += u'\\';
+  return out;
+}
+
+std::u16string CurrentFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_curMutex);
+    if (!g_cur.empty()) return g_cur;
+  }
+  std::u16string initial = InitialCurrentFolder();
+  std::lock_guard<std::mutex> lock(g_curMutex);
+  if (g_cur.empty()) g_cur = std::move(initial);
+  return g_cur;
+}
+
+bool SetCurrentFolder(std::u16string_view path) {
+  std::u16string norm;
+  std::string posix;
+  if (DWORD e = MapWindowsPath(path, &norm, &posix)) {
+    SetLastError(e);
+    return false;
+  }
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) {
+    int err = errno;
+    SetLastError(err == ENOENT ? MissingPathError(norm) : Win32ErrorFromErrno(err));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  if (::access(posix.c_str(), X_OK) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  std::u16string folder = CurrentFolderForm(std::move(norm));
+  std::lock_guard<std::mutex> lock(g_curMutex);
+  g_cur = std::move(folder);
+  return true;
+}
+
+DWORD MissingPathError(std::u16string_view windowsPath) {
+  std::u16string norm = NormalizeWindowsPath(windowsPath);
+  if (norm.empty() || IsRootFolder(norm)) return ERROR_PATH_NOT_FOUND;
+  if (norm.back() == u'\\') norm.pop_back();
+  size_t sep = norm.rfind(u'\\');
+  std::u16string parent = norm.substr(0, sep + 1);
+  std::string posix;
+  if (MapWindowsPath(parent, nullptr, &posix) != ERROR_SUCCESS) return ERROR_PATH_NOT_FOUND;
+  struct stat st;
+  return (::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace plat
+
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  std::u16string cur = plat::CurrentFolder();
+  DWORD len = static_cast<DWORD>(cur.size());
+  if (!lpBuffer || nBufferLength <= len) return len + 1;
+  cur.copy(lpBuffer, cur.size());
+  lpBuffer[len] = 0;
+  return len;
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
+  if (!lpPathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return plat::SetCurrentFolder(std::u16string_view(lpPathName, plat::StrLen(lpPathName))) ? TRUE : FALSE;
+}

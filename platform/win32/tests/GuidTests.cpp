@@ -1,0 +1,56 @@
+#include "win32/Guid.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "win32/TextConv.h"
+
+namespace {
+
+// "{8-4-4-4-12}" of upper-case hexadecimal digits.
+bool IsRegistryForm(const std::string& s) {
+  if (s.size() != 38 || s.front() != '{' || s.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? s[i] != '-' : !((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
+std::string Text(const GUID& g) {
+  char16_t buf[39];
+  EXPECT_EQ(StringFromGUID2(g, buf, 39), 39);
+  return plat::ToUtf8(buf);
+}
+
+TEST(Guid, StringFormIsTheUpperCaseRegistryForm) {
+  GUID g = {0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
+  EXPECT_EQ(Text(g), "{0123ABCD-4567-89EF-FEDC-BA9876543210}");
+  EXPECT_EQ(Text(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
+
+  char16_t buf[64];
+  buf[0] = u'#';
+  EXPECT_EQ(StringFromGUID2(g, buf, 38), 0);
+  EXPECT_EQ(buf[0], u'#');
+  EXPECT_EQ(StringFromGUID2(g, nullptr, 39), 0);
+}
+
+TEST(Guid, NewGuidsAreRandomVersion4) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 500; ++i) {
+    GUID g;
+    ASSERT_EQ(CoCreateGuid(&g), S_OK);
+    EXPECT_EQ(g.Data3 >> 12, 4);
+    EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
+    std::string s = Text(g);
+    EXPECT_TRUE(IsRegistryForm(s)) << s;
+    EXPECT_EQ(s[15], '4') << s;
+    EXPECT_NE(std::string("89AB").find(s[20]), std::string::npos) << s;
+    EXPECT_TRUE(seen.insert(s).second) << s;
+  }
+  EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// A fresh folder for one test, removed with everything in it afterwards
+// (read-only entries included), known by its POSIX and its Windows path.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "win32/Paths.h"
+
+namespace testsupport {
+
+class TestFolder {
+ public:
+  TestFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvida-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    posix_ = tmpl;
+    const auto windows = plat::ToWindowsPath(posix_.string());
+    if (!windows) throw std::runtime_error("no Windows path for " + tmpl);
+    windows_ = *windows;
+  }
+  ~TestFolder() {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    fs::permissions(posix_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(posix_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(posix_, ec);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::filesystem::path& Posix() const { return posix_; }
+  std::string Posix(std::string_view relative) const {
+    return relative.empty() ? posix_.string() : posix_.string() + "/" + std::string(relative);
+  }
+  // The folder's Windows path without a trailing backslash, or a name inside it.
+  const std::u16string& Win() const { return windows_; }
+  std::u16string Win(std::u16string_view relative) const {
+    return relative.empty() ? windows_ : windows_ + u"\\" + std::u16string(relative);
+  }
+
+  void Write(const std::string& relative, const std::string& content) const {
+    std::ofstream(posix_ / relative, std::ios::binary | std::ios::trunc) << content;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(posix_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& relative) const { return std::filesystem::exists(posix_ / relative); }
+
+ private:
+  std::filesystem::path posix_;
+  std::u16string windows_;
+};
+
+}  // namespace testsupport
