@@ -20,12 +20,15 @@ typedef char CHAR;
 typedef unsigned char UCHAR;
 typedef char16_t WCHAR;
 typedef char16_t TCHAR;
-typedef int64_t LONGLONG;
-typedef uint64_t ULONGLONG;
-typedef int64_t INT64;
-typedef uint64_t UINT64;
-typedef uint64_t DWORD64;
-typedef uint64_t QWORD;
+// The 64-bit types are long long, as MSVC's __int64, not Linux's 64-bit
+// long: overloads that must not take a `long` (whose Windows width is 32
+// bits) can then refuse it.
+typedef long long LONGLONG;
+typedef unsigned long long ULONGLONG;
+typedef long long INT64;
+typedef unsigned long long UINT64;
+typedef unsigned long long DWORD64;
+typedef unsigned long long QWORD;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
