@@ -1,10 +1,13 @@
 #pragma once
 // Test helpers that change process state for one test and put it back.
+#include <time.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "win32/Crt.h"
+#include "win32/Nls.h"
 
 namespace testsupport {
 
@@ -45,6 +48,42 @@ class CrtLocaleGuard {
 
  private:
   bool m_ok = true;
+};
+
+// Sets the C library's time zone (TZ, e.g. "Europe/Berlin") for one scope,
+// so that tests never depend on the machine's zone.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : m_env(std::in_place, "TZ", zone) { tzset(); }
+  ~ScopedTimeZone() {
+    m_env.reset();
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> m_env;
+};
+
+// Sets the user's locale (LC_ALL and LANG, e.g. "de_DE.UTF-8") for one
+// scope, so that LOCALE_USER_DEFAULT never depends on the machine's locale.
+class ScopedUserLocale {
+ public:
+  explicit ScopedUserLocale(const char* name) : m_all(std::in_place, "LC_ALL", name), m_lang(std::in_place, "LANG", name) {
+    plat::ResetUserLocale();
+  }
+  ~ScopedUserLocale() {
+    m_all.reset();
+    m_lang.reset();
+    plat::ResetUserLocale();
+  }
+  ScopedUserLocale(const ScopedUserLocale&) = delete;
+  ScopedUserLocale& operator=(const ScopedUserLocale&) = delete;
+
+ private:
+  std::optional<ScopedEnv> m_all;
+  std::optional<ScopedEnv> m_lang;
 };
 
 }  // namespace testsupport

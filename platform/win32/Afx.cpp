@@ -1,10 +1,6 @@
 // CObject, CException, CFileException, CFile and string resources.
 #include "win32/Afx.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -117,13 +113,11 @@ CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) {
 }
 
 CFile::~CFile() {
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
 }
 
-// The share* flags are accepted but not enforced yet: the sharing layer
-// (open-file-description locks) comes with the file functions that need it.
 BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
-  if (m_fd >= 0) Abort();
+  if (m_hFile != INVALID_HANDLE_VALUE) Abort();
   m_strFileName.Empty();
   auto fail = [&](DWORD error) {
     SetLastError(error);
@@ -135,118 +129,106 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     return FALSE;
   };
   if (!lpszFileName) return fail(ERROR_INVALID_PARAMETER);
-  int flags;
+  DWORD access;
   switch (nOpenFlags & 3) {
-    case modeRead: flags = O_RDONLY; break;
-    case modeWrite: flags = O_WRONLY; break;
-    case modeReadWrite: flags = O_RDWR; break;
+    case modeRead: access = GENERIC_READ; break;
+    case modeWrite: access = GENERIC_WRITE; break;
+    case modeReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
     default: return fail(ERROR_INVALID_PARAMETER);
   }
-  if (nOpenFlags & modeCreate) {
-    flags |= O_CREAT;
-    if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
+  DWORD share;
+  switch (nOpenFlags & 0x70) {
+    case shareCompat:
+    case shareExclusive: share = 0; break;
+    case shareDenyWrite: share = FILE_SHARE_READ; break;
+    case shareDenyRead: share = FILE_SHARE_WRITE; break;
+    case shareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
+    default: return fail(ERROR_INVALID_PARAMETER);
   }
-  std::u16string_view name(lpszFileName, plat::StrLen(lpszFileName));
-  int fd = plat::OpenPosixFile(name, flags, 0666);
-  if (fd < 0) return fail(GetLastError());
-  m_fd = fd;
+  DWORD disposition = OPEN_EXISTING;
+  if (nOpenFlags & modeCreate) disposition = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
+  HANDLE h = ::CreateFileW(lpszFileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  m_hFile = h;
   // As MFC, the file keeps its full path.
+  std::u16string_view name(lpszFileName, plat::StrLen(lpszFileName));
   std::u16string full = plat::NormalizeWindowsPath(name);
   m_strFileName = full.empty() ? CString(lpszFileName) : CString(std::move(full));
   return TRUE;
 }
 
-void CFile::ThrowOsError(int err) const { ThrowWin32(plat::Win32ErrorFromErrno(err), m_strFileName); }
+void CFile::ThrowLastError() const { ThrowWin32(GetLastError(), m_strFileName); }
 
 UINT CFile::Read(void* lpBuf, UINT nCount) {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
   if (nCount == 0) return 0;
   if (!lpBuf) ThrowWin32(ERROR_INVALID_PARAMETER, m_strFileName);
-  size_t got = 0;
-  while (got < nCount) {
-    ssize_t n = ::read(m_fd, static_cast<char*>(lpBuf) + got, nCount - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError(errno == EBADF ? EACCES : errno);  // EBADF: not opened for reading
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  return static_cast<UINT>(got);
+  DWORD got = 0;
+  if (!::ReadFile(m_hFile, lpBuf, nCount, &got, nullptr)) ThrowLastError();
+  return got;
 }
 
 void CFile::Write(const void* lpBuf, UINT nCount) {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
   if (nCount == 0) return;
   if (!lpBuf) ThrowWin32(ERROR_INVALID_PARAMETER, m_strFileName);
-  size_t done = 0;
-  while (done < nCount) {
-    ssize_t n = ::write(m_fd, static_cast<const char*>(lpBuf) + done, nCount - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError(errno == EBADF ? EACCES : errno);  // EBADF: not opened for writing
-    }
-    done += size_t(n);
-  }
+  DWORD done = 0;
+  if (!::WriteFile(m_hFile, lpBuf, nCount, &done, nullptr)) ThrowLastError();
+  // As MFC: a short write is a full disk.
+  if (done != nCount) ThrowWin32(ERROR_DISK_FULL, m_strFileName);
 }
 
 ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
-  int whence;
-  switch (nFrom) {
-    case begin: whence = SEEK_SET; break;
-    case current: whence = SEEK_CUR; break;
-    case end: whence = SEEK_END; break;
-    default: ThrowWin32(ERROR_INVALID_PARAMETER, m_strFileName);
-  }
-  off_t pos = ::lseek(m_fd, static_cast<off_t>(lOff), whence);
-  if (pos < 0) {
-    if (errno == EINVAL) ThrowWin32(ERROR_NEGATIVE_SEEK, m_strFileName);
-    ThrowOsError(errno);
-  }
-  return static_cast<ULONGLONG>(pos);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  if (nFrom != begin && nFrom != current && nFrom != end) ThrowWin32(ERROR_INVALID_PARAMETER, m_strFileName);
+  LARGE_INTEGER distance, pos;
+  distance.QuadPart = lOff;
+  if (!::SetFilePointerEx(m_hFile, distance, &pos, nFrom)) ThrowLastError();
+  return static_cast<ULONGLONG>(pos.QuadPart);
 }
 
 ULONGLONG CFile::GetPosition() const {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
-  off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
-  if (pos < 0) ThrowOsError(errno);
-  return static_cast<ULONGLONG>(pos);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  LARGE_INTEGER zero, pos;
+  zero.QuadPart = 0;
+  if (!::SetFilePointerEx(m_hFile, zero, &pos, FILE_CURRENT)) ThrowLastError();
+  return static_cast<ULONGLONG>(pos.QuadPart);
 }
 
 ULONGLONG CFile::GetLength() const {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
-  struct stat st;
-  if (::fstat(m_fd, &st) != 0) ThrowOsError(errno);
-  return static_cast<ULONGLONG>(st.st_size);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(m_hFile, &size)) ThrowLastError();
+  return static_cast<ULONGLONG>(size.QuadPart);
 }
 
 // As MFC, the position moves to the new end.
 void CFile::SetLength(ULONGLONG dwNewLen) {
-  if (m_fd < 0) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_hFile == INVALID_HANDLE_VALUE) ThrowWin32(ERROR_INVALID_HANDLE, m_strFileName);
   if (dwNewLen > static_cast<ULONGLONG>(INT64_MAX)) ThrowWin32(ERROR_INVALID_PARAMETER, m_strFileName);
-  if (::ftruncate(m_fd, static_cast<off_t>(dwNewLen)) != 0) ThrowOsError(errno == EBADF ? EACCES : errno);
-  if (::lseek(m_fd, static_cast<off_t>(dwNewLen), SEEK_SET) < 0) ThrowOsError(errno);
+  Seek(static_cast<LONGLONG>(dwNewLen), begin);
+  if (!::SetEndOfFile(m_hFile)) ThrowLastError();
 }
 
+// As MFC, flushing a file opened for reading only fails (ERROR_ACCESS_DENIED).
 void CFile::Flush() {
-  if (m_fd < 0) return;
-  if (::fsync(m_fd) != 0 && errno != EINVAL) ThrowOsError(errno);  // EINVAL: a device that cannot sync
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  if (!::FlushFileBuffers(m_hFile)) ThrowLastError();
 }
 
 void CFile::Close() {
-  if (m_fd < 0) return;
-  int fd = m_fd;
-  m_fd = -1;
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  HANDLE h = m_hFile;
+  m_hFile = INVALID_HANDLE_VALUE;
   CString name = std::move(m_strFileName);
   m_strFileName.Empty();
-  // The descriptor is gone even when close reports an error (EINTR included).
-  if (::close(fd) != 0 && errno != EINTR) ThrowWin32(plat::Win32ErrorFromErrno(errno), name);
+  // The handle is gone even when closing it reports an error.
+  if (!::CloseHandle(h)) ThrowWin32(GetLastError(), name);
 }
 
 void CFile::Abort() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+  if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
   m_strFileName.Empty();
 }
 

@@ -60,10 +60,11 @@ class WIN32P_API CFileException : public CException {
   CString m_strFileName;
 };
 
-// MFC's binary file over a file descriptor; failures throw CFileException by
-// value (m_lOsError the Win32 error). The share* flags are accepted and not
-// enforced yet. The constructor with a name throws when the file cannot be
-// opened; Open returns FALSE and fills *pError instead.
+// MFC's binary file over a Win32 file handle (CreateFileW); failures throw
+// CFileException by value (m_lOsError the Win32 error). The share* flags are
+// enforced as Windows does (shareCompat is exclusive, as in MFC); a conflict
+// is a sharingViolation. The constructor with a name throws when the file
+// cannot be opened; Open returns FALSE and fills *pError instead.
 class WIN32P_API CFile : public CObject {
  public:
   enum OpenFlags : UINT {
@@ -101,12 +102,14 @@ class WIN32P_API CFile : public CObject {
   virtual void Flush();
   virtual void Close();
   virtual void Abort();  // closes without throwing
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
   const CString& GetFilePath() const { return m_strFileName; }
+  operator HANDLE() const { return m_hFile; }
 
  protected:
-  [[noreturn]] void ThrowOsError(int err) const;
-  int m_fd = -1;
+  // Throws for the thread's last error.
+  [[noreturn]] void ThrowLastError() const;
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
   CString m_strFileName;
 };
 

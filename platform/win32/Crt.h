@@ -51,6 +51,10 @@ WIN32P_API void _free_locale(_locale_t locale);
 // LC_CTYPE share one state: setting any of them sets all; others give NULL.
 WIN32P_API const char16_t* _wsetlocale(int category, const char16_t* locale);
 
+// Seconds since 1970-01-01 UTC; also stored through t when it is not NULL.
+typedef long long __time64_t;
+WIN32P_API __time64_t _time64(__time64_t* t);
+
 // Opens a file by its Windows path (mode as fopen's, "b" and "t" accepted).
 WIN32P_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
 

@@ -4,7 +4,8 @@
 // The locale is one combined state: LC_ALL, LC_COLLATE, LC_NUMERIC and
 // LC_CTYPE all set (and report) the same locale, which decides collation and
 // the decimal point. Character classes and case mapping are Unicode's and do
-// not depend on it.
+// not depend on it. A thread in per-thread mode (_configthreadlocale) keeps a
+// locale of its own and mirrors it into the C library's thread locale.
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <locale.h>
+
 #include "win32/Crt.h"
 #include "win32/CrtLocale.h"
+#include "win32/CrtThreadLocale.h"
+#include "win32/NlsInternal.h"
 #include "win32/TextCompare.h"
 #include "win32/TextConv.h"
 
@@ -125,11 +131,20 @@ bool IsSupportedCategory(int category) {
 }
 
 // A new locale object for a name as _wsetlocale takes it, CLocale() for "C",
-// null for a name that is no locale.
+// null for a name that is no locale. Windows-style names ("German_Germany.1252",
+// "German", "deu", and "" for the user's locale) are reported back in that
+// style, as the Microsoft run time does; locale names ("de-DE") as locale names.
 const __crt_locale* LocaleForName(const std::string& name, std::unique_ptr<__crt_locale>& owned) {
-  std::string icuId;
+  std::string icuId, codePage;
   if (name.empty()) {
-    owned = MakeIcuLocale(plat::detail::UserIcuLocale());
+    icuId = plat::detail::UserIcuLocale();
+    owned = MakeIcuLocale(icuId);
+    owned->name = plat::nls::WindowsCrtLocaleName(icuId, "");
+    return owned.get();
+  }
+  if (plat::nls::ParseWindowsCrtLocaleName(name, icuId, codePage) && IsAvailableLocale(icuId)) {
+    owned = MakeIcuLocale(icuId);
+    owned->name = plat::nls::WindowsCrtLocaleName(icuId, codePage);
     return owned.get();
   }
   switch (ParseLocaleName(name, icuId)) {
@@ -158,6 +173,53 @@ ProcessLocale& Process() {
     return pl;
   }();
   return *p;
+}
+
+// The calling thread's locale mode and, in per-thread mode, its own locale.
+struct ThreadLocale {
+  int mode = _DISABLE_PER_THREAD_LOCALE;
+  std::shared_ptr<const __crt_locale> own;
+  locale_t posix = nullptr;  // the C library's locale of this thread, when we set one
+
+  ~ThreadLocale() { SetPosix(nullptr); }
+
+  // Makes the C library's thread locale follow ours where the system has it;
+  // elsewhere (and for "C") the thread uses the C library's global locale.
+  void Mirror(const __crt_locale& loc) {
+    locale_t next = nullptr;
+    if (!loc.icuLocale.empty()) {
+      std::string base = loc.icuLocale.substr(0, loc.icuLocale.find('@'));
+      for (const char* suffix : {".UTF-8", ".utf8"}) {
+        next = newlocale(LC_ALL_MASK, (base + suffix).c_str(), static_cast<locale_t>(nullptr));
+        if (next) break;
+      }
+    }
+    SetPosix(next);
+  }
+
+  void SetPosix(locale_t next) {
+    uselocale(next ? next : LC_GLOBAL_LOCALE);
+    if (posix) freelocale(posix);
+    posix = next;
+  }
+};
+
+ThreadLocale& Thread() {
+  thread_local ThreadLocale t;
+  return t;
+}
+
+std::shared_ptr<const __crt_locale> ProcessCurrent() {
+  ProcessLocale& p = Process();
+  thread_local unsigned seen = 0;
+  thread_local std::shared_ptr<const __crt_locale> cached;
+  unsigned gen = p.generation.load(std::memory_order_acquire);
+  if (gen != seen || !cached) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    cached = p.current;
+    seen = p.generation.load(std::memory_order_relaxed);
+  }
+  return cached;
 }
 
 // ---- collators -------------------------------------------------------------
@@ -254,16 +316,9 @@ std::string UserIcuLocale() {
 }
 
 std::shared_ptr<const __crt_locale> CurrentCrtLocale() {
-  ProcessLocale& p = Process();
-  thread_local unsigned seen = 0;
-  thread_local std::shared_ptr<const __crt_locale> cached;
-  unsigned gen = p.generation.load(std::memory_order_acquire);
-  if (gen != seen || !cached) {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    cached = p.current;
-    seen = p.generation.load(std::memory_order_relaxed);
-  }
-  return cached;
+  ThreadLocale& t = Thread();
+  if (t.mode == _ENABLE_PER_THREAD_LOCALE && t.own) return t.own;
+  return ProcessCurrent();
 }
 
 const __crt_locale* CLocale() {
@@ -342,12 +397,46 @@ const char16_t* _wsetlocale(int category, const char16_t* locale) {
   else
     next = std::shared_ptr<const __crt_locale>(loc, [](const __crt_locale*) {});
   answer = next->name;
+  ThreadLocale& t = Thread();
+  if (t.mode == _ENABLE_PER_THREAD_LOCALE) {
+    t.Mirror(*next);
+    t.own = std::move(next);
+    return answer.c_str();
+  }
   {
     std::lock_guard<std::mutex> lock(p.mutex);
     p.current = std::move(next);
     p.generation.fetch_add(1, std::memory_order_release);
   }
   return answer.c_str();
+}
+
+int _configthreadlocale(int type) {
+  ThreadLocale& t = Thread();
+  const int before = t.mode;
+  switch (type) {
+    case 0:
+      break;
+    case _ENABLE_PER_THREAD_LOCALE:
+      if (before != _ENABLE_PER_THREAD_LOCALE) {
+        // The thread starts from the process locale as it is now.
+        t.own = ProcessCurrent();
+        t.mode = _ENABLE_PER_THREAD_LOCALE;
+        t.Mirror(*t.own);
+      }
+      break;
+    case _DISABLE_PER_THREAD_LOCALE:
+      if (before == _ENABLE_PER_THREAD_LOCALE) {
+        t.mode = _DISABLE_PER_THREAD_LOCALE;
+        t.own.reset();
+        t.SetPosix(nullptr);
+      }
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+  return before;
 }
 
 namespace plat {

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "win32/Crt.h"
+#include "win32/FileSharing.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -83,11 +85,20 @@ int ErrnoForWin32(DWORD e) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH: return ENOENT;
-    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    case ERROR_DISK_FULL: return ENOSPC;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_FILENAME_EXCED_RANGE: return ENOENT;
     default: return EINVAL;
   }
 }
@@ -314,18 +325,21 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
 }
 
 // A move between file systems: files are copied and the source removed;
-// folders do not move.
+// folders do not move. replace: an existing target is replaced.
 DWORD MoveAcrossDevices(const std::string& src, const std::u16string& srcNorm, const struct stat& ss,
-                        const std::string& dst, const std::u16string& dstNorm) {
+                        const std::string& dst, const std::u16string& dstNorm, bool replace) {
   if (S_ISDIR(ss.st_mode)) return ERROR_NOT_SAME_DEVICE;
   if (S_ISLNK(ss.st_mode)) {
     std::vector<char> target(4096);
     ssize_t n = ::readlink(src.c_str(), target.data(), target.size() - 1);
     if (n < 0) return Win32ErrorFromErrno(errno);
     target[size_t(n)] = 0;
+    if (replace) ::unlink(dst.c_str());
     if (::symlink(target.data(), dst.c_str()) != 0) return errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno);
   } else {
-    DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, true);
+    // The copy is written aside and renamed into place, so a replaced
+    // target stays whole until the new one is complete.
+    DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, !replace);
     if (e == ERROR_FILE_EXISTS) e = ERROR_ALREADY_EXISTS;
     if (e != ERROR_SUCCESS) return e;
   }
@@ -461,6 +475,10 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (::lstat(posix.c_str(), &st) != 0) return Fail(PathError(errno, norm));
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+  // Linux would unlink an open file; Windows refuses while an open denies deleting.
+  detail::PathShareCheck share(posix);
+  if (share.Conflicts(detail::kShareDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+    return Fail(ERROR_SHARING_VIOLATION);
   if (::unlink(posix.c_str()) != 0) return Fail(PathError(errno, norm));
   return TRUE;
 }
@@ -469,67 +487,135 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
   if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+  {
+    // Windows reads the source and writes the target through opens of its
+    // own, which the share modes of other opens can refuse.
+    constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    detail::PathShareCheck source(src, true);
+    if (source.Conflicts(detail::kShareReadAccess, kAll)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (!bFailIfExists) {
+    detail::PathShareCheck target(dst, true);
+    if (target.Conflicts(detail::kShareWriteAccess | detail::kShareDeleteAccess,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+      return Fail(ERROR_SHARING_VIOLATION);
+  }
   if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE)) return Fail(e);
   return TRUE;
 }
 
-BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  std::u16string srcNorm, dstNorm;
-  std::string src, dst;
-  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+namespace {
+
+// MoveFileExW between mapped paths.
+DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std::u16string& dstNorm,
+                const std::string& dst, DWORD flags) {
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
+  const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
   struct stat ss;
-  if (::lstat(src.c_str(), &ss) != 0) return Fail(PathError(errno, srcNorm));
+  if (::lstat(src.c_str(), &ss) != 0) return PathError(errno, srcNorm);
   std::u16string target = dstNorm;
   if (target.size() > 3 && target.back() == u'\\') target.pop_back();
   std::u16string newName = LastComponent(target);
-  if (newName.empty()) return Fail(ERROR_ALREADY_EXISTS);  // a drive root
+  if (newName.empty()) return ERROR_ALREADY_EXISTS;  // a drive root
+
+  // A rename is a delete of the old name to Windows: an open without
+  // FILE_SHARE_DELETE keeps the file where it is.
+  std::optional<detail::PathShareCheck> srcShare;
+  if (S_ISREG(ss.st_mode)) {
+    srcShare.emplace(src);
+    if (srcShare->Conflicts(detail::kShareDeleteAccess, kAll)) return ERROR_SHARING_VIOLATION;
+  }
 
   struct stat ds;
   if (::lstat(dst.c_str(), &ds) == 0) {
     // The target exists. It may be the source itself under another case
     // (the mapping resolved "A.JPG" onto "a.jpg"): then rename to the new
-    // exact name. Anything else is a different file, never replaced.
+    // exact name.
     struct stat sd, dd;
     bool sameFile = ss.st_dev == ds.st_dev && ss.st_ino == ds.st_ino;
     bool sameFolder = ::stat(DirName(src).c_str(), &sd) == 0 && ::stat(DirName(dst).c_str(), &dd) == 0 &&
                       sd.st_dev == dd.st_dev && sd.st_ino == dd.st_ino;
-    if (!sameFile || !sameFolder || _wcsicmp(FromUtf8(BaseName(src)).c_str(), newName.c_str()) != 0)
-      return Fail(ERROR_ALREADY_EXISTS);
-    std::string dir = DirName(src);
-    std::string renamed = (dir == "/" ? std::string() : dir) + '/' + ToUtf8(newName);
-    if (renamed == src) return TRUE;
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
-    if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Fail(Win32ErrorFromErrno(errno));
-    struct stat rs;
-    if (::lstat(renamed.c_str(), &rs) == 0) return Fail(ERROR_ALREADY_EXISTS);
-    if (::rename(src.c_str(), renamed.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
-    return TRUE;
+    if (sameFile && sameFolder && _wcsicmp(FromUtf8(BaseName(src)).c_str(), newName.c_str()) == 0) {
+      std::string dir = DirName(src);
+      std::string renamed = (dir == "/" ? std::string() : dir) + '/' + ToUtf8(newName);
+      if (renamed == src) return ERROR_SUCCESS;
+      if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
+      if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Win32ErrorFromErrno(errno);
+      struct stat rs;
+      if (::lstat(renamed.c_str(), &rs) == 0) return ERROR_ALREADY_EXISTS;
+      if (::rename(src.c_str(), renamed.c_str()) != 0) return Win32ErrorFromErrno(errno);
+      return ERROR_SUCCESS;
+    }
+    // Anything else is a different file, replaced only when asked.
+    if (!replace) return ERROR_ALREADY_EXISTS;
+    if (S_ISDIR(ss.st_mode) || S_ISDIR(ds.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISLNK(ds.st_mode) && IsReadOnly(ds)) return ERROR_ACCESS_DENIED;
+    std::optional<detail::PathShareCheck> dstShare;
+    // (The same file is checked already, and a second guard on it would wait for the first.)
+    if (S_ISREG(ds.st_mode) && !sameFile) {
+      dstShare.emplace(dst);
+      if (dstShare->Conflicts(detail::kShareDeleteAccess, kAll)) return ERROR_SHARING_VIOLATION;
+    }
+    if (sameFile) {
+      // Two names of one file (a hard link): rename(2) would keep both and
+      // report success; the move is complete once the old name is gone.
+      if (::unlink(src.c_str()) != 0) return PathError(errno, srcNorm);
+      return ERROR_SUCCESS;
+    }
+    // rename(2) replaces the target atomically.
+    if (::rename(src.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
+    int err = errno;
+    if (err != EXDEV) return PathError(err, srcNorm);
+    if (!copyAllowed) return ERROR_NOT_SAME_DEVICE;
+    // A copy may take long: other openers need not wait for the guards.
+    dstShare.reset();
+    srcShare.reset();
+    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, true);
   } else if (errno != ENOENT) {
-    return Fail(PathError(errno, dstNorm));
+    return PathError(errno, dstNorm);
   }
-  if (!IsFolder(DirName(dst))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
 
-  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
   int err = errno;
-  if (err == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
-  if (err == EXDEV) {
-    if (DWORD e = MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm)) return Fail(e);
-    return TRUE;
-  }
+  if (err == EEXIST) return ERROR_ALREADY_EXISTS;
   if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
     // The file system may lack RENAME_NOREPLACE (EINVAL is also a folder
     // moved into itself, which the plain rename refuses as well).
     struct stat again;
-    if (::lstat(dst.c_str(), &again) == 0) return Fail(ERROR_ALREADY_EXISTS);
-    if (::rename(src.c_str(), dst.c_str()) == 0) return TRUE;
+    if (::lstat(dst.c_str(), &again) == 0) return ERROR_ALREADY_EXISTS;
+    if (::rename(src.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
     err = errno;
-    if (err == EXDEV) {
-      if (DWORD e = MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm)) return Fail(e);
-      return TRUE;
-    }
   }
-  return Fail(PathError(err, srcNorm));
+  if (err == EXDEV) {
+    if (!copyAllowed) return ERROR_NOT_SAME_DEVICE;
+    srcShare.reset();
+    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, false);
+  }
+  return PathError(err, srcNorm);
+}
+
+}  // namespace
+
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  constexpr DWORD kOffered =
+      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH | MOVEFILE_FAIL_IF_NOT_TRACKABLE;
+  if (dwFlags & ~kOffered) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string srcNorm, dstNorm;
+  std::string src, dst;
+  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags)) return Fail(e);
+  if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+    SyncFolder(DirName(dst));
+    if (DirName(src) != DirName(dst)) SyncFolder(DirName(src));
+  }
+  return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+  return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart) {
@@ -731,4 +817,58 @@ FILE* _wfopen(const char16_t* path, const char16_t* mode) {
     errno = err;
   }
   return f;
+}
+
+// ---- C run-time file functions ----
+
+namespace {
+
+int FailCrt(int err) {
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int _waccess(const char16_t* path, int mode) {
+  if (!path || (mode & ~6) != 0) return FailCrt(EINVAL);
+  std::u16string norm;
+  std::string posix;
+  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
+  // Write access to a file needs it without the read-only attribute, also
+  // for root, whom Linux would let write it.
+  if ((mode & 2) && !S_ISDIR(st.st_mode) && IsReadOnly(st)) return FailCrt(EACCES);
+  int want = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
+  if (want && ::access(posix.c_str(), want) != 0) return FailCrt(EACCES);
+  return 0;
+}
+
+int _wchmod(const char16_t* path, int pmode) {
+  if (!path) return FailCrt(EINVAL);
+  std::u16string norm;
+  std::string posix;
+  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
+  if (S_ISDIR(st.st_mode)) return 0;
+  mode_t mode = st.st_mode & 07777;
+  mode = (pmode & _S_IWRITE) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
+  if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0) return FailCrt(errno == EPERM ? EACCES : errno);
+  return 0;
+}
+
+int _wremove(const char16_t* path) {
+  if (!path) return FailCrt(EINVAL);
+  if (DeleteFileW(path)) return 0;
+  return FailCrt(ErrnoForWin32(GetLastError()));
+}
+
+int _wrename(const char16_t* oldName, const char16_t* newName) {
+  if (!oldName || !newName) return FailCrt(EINVAL);
+  if (MoveFileExW(oldName, newName, MOVEFILE_COPY_ALLOWED)) return 0;
+  DWORD e = GetLastError();
+  // MSVC reports an existing target as EACCES.
+  return FailCrt((e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) ? EACCES : ErrnoForWin32(e));
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "win32/Export.h"
+#include "win32/Handle.h"
 #include "win32/WinTypes.h"
 
 #define FILE_ATTRIBUTE_READONLY 0x00000001
@@ -16,6 +17,104 @@
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+// Access rights (the generic ones and the file-specific ones they stand for).
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define GENERIC_EXECUTE 0x20000000u
+#define GENERIC_ALL 0x10000000u
+#define DELETE 0x00010000u
+#define SYNCHRONIZE 0x00100000u
+#define FILE_READ_DATA 0x0001u
+#define FILE_WRITE_DATA 0x0002u
+#define FILE_APPEND_DATA 0x0004u
+#define FILE_READ_ATTRIBUTES 0x0080u
+#define FILE_WRITE_ATTRIBUTES 0x0100u
+// Share modes.
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+// Creation dispositions.
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+// Flags beside the attributes.
+#define FILE_FLAG_WRITE_THROUGH 0x80000000u
+#define FILE_FLAG_OVERLAPPED 0x40000000u
+#define FILE_FLAG_NO_BUFFERING 0x20000000u
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000u
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+// Move methods and failure values of the pointer and size calls.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+// MoveFileExW flags.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define MOVEFILE_CREATE_HARDLINK 0x00000010
+#define MOVEFILE_FAIL_IF_NOT_TRACKABLE 0x00000020
+
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+// Asynchronous I/O is not offered: calls taking one refuse a non-null OVERLAPPED.
+struct _OVERLAPPED;
+typedef struct _OVERLAPPED* LPOVERLAPPED;
+
+// ---- File handles ----
+// Sharing is enforced as Windows promises it, between processes and within
+// one: an open succeeds only when its access is allowed by the share mode of
+// every other open of the file and its own share mode allows their access;
+// otherwise ERROR_SHARING_VIOLATION. CREATE_ALWAYS and TRUNCATE_EXISTING
+// truncate only after that check has passed. Access 0 opens for attributes
+// only and takes no part in sharing. A folder gives ERROR_ACCESS_DENIED, as
+// does writing a read-only file (also for root). CREATE_ALWAYS and
+// OPEN_ALWAYS on an existing file succeed with the last error
+// ERROR_ALREADY_EXISTS, otherwise success leaves it ERROR_SUCCESS.
+// FILE_ATTRIBUTE_READONLY makes a created file read-only (the creating handle
+// may still write). The security attributes and the template are ignored
+// (handles are never inherited); FILE_FLAG_OVERLAPPED and
+// FILE_FLAG_DELETE_ON_CLOSE give ERROR_NOT_SUPPORTED.
+WIN32P_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                              LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                              DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// Reads up to the count, fewer only at the end of the file (TRUE, 0 bytes there).
+// A handle without read access: ERROR_ACCESS_DENIED.
+WIN32P_API BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                         LPOVERLAPPED lpOverlapped);
+// Writes everything or fails; a full disk gives ERROR_DISK_FULL with the bytes
+// that were written reported.
+WIN32P_API BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                          LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+// Without lpDistanceToMoveHigh the distance is a signed 32-bit value and a new
+// position beyond 32 bits fails (ERROR_INVALID_PARAMETER); with it, the
+// distance is the 64-bit value of both halves and the high half of the new
+// position is stored back. Returns the low half of the new position, or
+// INVALID_SET_FILE_POINTER on failure; a position before 0 fails with
+// ERROR_NEGATIVE_SEEK and leaves the position. A successful result that
+// equals INVALID_SET_FILE_POINTER sets the last error to NO_ERROR.
+WIN32P_API DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+WIN32P_API BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                                 DWORD dwMoveMethod);
+// Returns the low half of the size (the high half into *lpFileSizeHigh), or
+// INVALID_FILE_SIZE on failure; a successful result equal to it sets NO_ERROR.
+WIN32P_API DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+WIN32P_API BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+// Cuts or extends the file at the current position (write access needed).
+WIN32P_API BOOL SetEndOfFile(HANDLE hFile);
+// Writes the file's data to the disk; a handle without write access fails with
+// ERROR_ACCESS_DENIED, as on Windows.
+WIN32P_API BOOL FlushFileBuffers(HANDLE hFile);
 
 // The private per-user temporary folder (mode 0700, created on first use), in
 // folder form with a trailing backslash. Returns the length without the
@@ -30,17 +129,31 @@ WIN32P_API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 // the number used, 0 on failure. The buffer holds MAX_PATH characters.
 WIN32P_API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName);
 
-// Files and symbolic links only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
+// Files and symbolic links only: a folder or a read-only file gives
+// ERROR_ACCESS_DENIED; a file open without FILE_SHARE_DELETE gives
+// ERROR_SHARING_VIOLATION.
 WIN32P_API BOOL DeleteFileW(LPCWSTR lpFileName);
 // Copies content, permission bits and the time of last write. The copy is
 // written aside and renamed into place, so an existing target stays whole
 // until the new one is complete. bFailIfExists: ERROR_FILE_EXISTS, even for a
 // target that appears meanwhile. A read-only target or a folder:
-// ERROR_ACCESS_DENIED; the source itself: ERROR_SHARING_VIOLATION.
+// ERROR_ACCESS_DENIED; the source itself, a source open by someone who denies
+// reading, or a target open by someone who denies writing or deleting:
+// ERROR_SHARING_VIOLATION.
 WIN32P_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS), except the same
-// file under a name that differs in case; files move between volumes, folders do not.
+// file under a name that differs in case; files move between volumes, folders
+// do not. A file open without FILE_SHARE_DELETE does not move
+// (ERROR_SHARING_VIOLATION).
 WIN32P_API BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
+// MoveFileW with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file
+// atomically (a folder or read-only target, or a folder as the source:
+// ERROR_ACCESS_DENIED; a target open without FILE_SHARE_DELETE:
+// ERROR_SHARING_VIOLATION); MOVEFILE_COPY_ALLOWED lets files move between
+// volumes (otherwise ERROR_NOT_SAME_DEVICE); MOVEFILE_WRITE_THROUGH syncs the
+// folders before returning. MOVEFILE_DELAY_UNTIL_REBOOT and
+// MOVEFILE_CREATE_HARDLINK are not offered (ERROR_INVALID_PARAMETER).
+WIN32P_API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 
 // Returns the length without terminator, or the size needed including the
 // terminator when the buffer is too small; 0 on failure. *lpFilePart points at
@@ -74,6 +187,21 @@ WIN32P_API int OpenPosixFile(std::u16string_view path, int flags, unsigned mode 
 #define _MAX_FNAME 256
 #define _MAX_EXT 256
 typedef int errno_t;
+// C run-time file functions, with MSVC's results (0, or -1 with errno).
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
+// Modes 0 (exists), 2 (write), 4 (read), 6 (both); others EINVAL. A
+// read-only file is not writable, also for root; folders are.
+WIN32P_API int _waccess(const char16_t* path, int mode);
+// _S_IWRITE in pmode clears the read-only attribute, its absence sets it: only
+// the owner's write permission changes. A folder keeps its permissions (its
+// read-only attribute means nothing to Windows either).
+WIN32P_API int _wchmod(const char16_t* path, int pmode);
+// DeleteFileW: a read-only file, a folder or a file in use give EACCES.
+WIN32P_API int _wremove(const char16_t* path);
+// MoveFileExW with MOVEFILE_COPY_ALLOWED: an existing target gives EACCES.
+WIN32P_API int _wrename(const char16_t* oldName, const char16_t* newName);
+
 // NULL absPath: the result is allocated with malloc and freed by the caller.
 WIN32P_API char16_t* _wfullpath(char16_t* absPath, const char16_t* relPath, size_t maxLength);
 // Returns 0, EINVAL for a NULL path or an output without size, ERANGE when a

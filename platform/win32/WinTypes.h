@@ -53,6 +53,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
+typedef LONG* PLONG;
 typedef BOOL* LPBOOL;
 
 typedef int32_t HRESULT;
@@ -93,6 +94,7 @@ union ULARGE_INTEGER {
   ULONGLONG QuadPart;
 };
 typedef ULARGE_INTEGER* PULARGE_INTEGER;
+typedef LARGE_INTEGER* PLARGE_INTEGER;
 
 // HRESULT values and tests.
 #define S_OK ((HRESULT)0)

@@ -117,7 +117,8 @@ TEST_F(AfxFile, OpenRefusesReadOnlyFilesAndFoldersForWriting) {
 
 TEST_F(AfxFile, OperationsTheModeForbidsThrow) {
   WriteText(P("f.txt"), "abc");
-  CFile r(W(u"f.txt").c_str(), CFile::modeRead);
+  // Both opens share everything: this is about the modes, not about sharing.
+  CFile r(W(u"f.txt").c_str(), CFile::modeRead | CFile::shareDenyNone);
   try {
     r.Write("x", 1);
     ADD_FAILURE();
@@ -131,7 +132,7 @@ TEST_F(AfxFile, OperationsTheModeForbidsThrow) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::badSeek);
   }
-  CFile w(W(u"f.txt").c_str(), CFile::modeWrite);
+  CFile w(W(u"f.txt").c_str(), CFile::modeWrite | CFile::shareDenyNone);
   char c;
   EXPECT_THROW(w.Read(&c, 1), CFileException);
 

@@ -137,12 +137,13 @@ TEST_F(CrtLocaleTest, EmptyNameTakesTheUsersLocale) {
     const char* lang;
     const char16_t* result;
   } cases[] = {
-      {nullptr, "de_AT.UTF-8", u"de-AT"},
-      {"fr_FR.UTF-8", "de_AT.UTF-8", u"fr-FR"},  // LC_ALL wins
-      {"", "it_IT", u"it-IT"},                  // empty counts as unset
-      {nullptr, "C.UTF-8", u"en-US"},
-      {nullptr, "POSIX", u"en-US"},
-      {nullptr, nullptr, u"en-US"},
+      // The user's locale is reported in Windows style, as the Microsoft run time does.
+      {nullptr, "de_AT.UTF-8", u"German_Austria.1252"},
+      {"fr_FR.UTF-8", "de_AT.UTF-8", u"French_France.1252"},  // LC_ALL wins
+      {"", "it_IT", u"Italian_Italy.1252"},                  // empty counts as unset
+      {nullptr, "C.UTF-8", u"English_United States.1252"},
+      {nullptr, "POSIX", u"English_United States.1252"},
+      {nullptr, nullptr, u"English_United States.1252"},
   };
   for (const auto& c : cases) {
     ScopedEnv all("LC_ALL", c.lcAll), lang("LANG", c.lang);
