@@ -1,6 +1,6 @@
 #pragma once
-// CloseHandle, the one call every kind of kernel handle shares (files now;
-// events, processes and the rest as they come). The object model behind the
+// CloseHandle, the one call every kind of kernel handle shares (files,
+// events, threads). The object model behind the
 // handles is in HandleObject.h.
 #include "win32/Export.h"
 #include "win32/WinTypes.h"

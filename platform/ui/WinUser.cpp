@@ -1,0 +1,828 @@
+// The headless USER core: a process-wide registry of classes, atoms, windows
+// and thread queues, and one queue per thread with posted and sent messages,
+// the quit flag and the timers. Each queue has its own lock and condition;
+// the registry lock and a queue lock are never held together, and no lock is
+// held while a window procedure runs.
+#include "ui/WinUser.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::ui::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DWORD CurrentThreadId() { return ::GetCurrentThreadId(); }
+DWORD Tick() { return ::GetTickCount(); }
+
+struct Queue;
+
+struct SentMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::shared_ptr<Queue> sender;
+  // Guarded by the sender's queue lock.
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  TIMERPROC proc;
+  Clock::time_point due;
+};
+
+struct Queue {
+  DWORD threadId = 0;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  bool alive = true;
+  // Advanced with every arrival, so that a waiting thread sees that it must look again.
+  uint64_t arrivals = 0;
+
+  void NotifyLocked() {
+    ++arrivals;
+    changed.notify_all();
+  }
+};
+
+struct Window {
+  HWND hwnd;
+  DWORD threadId;
+  std::weak_ptr<Queue> queue;
+  ATOM classAtom;
+  WNDPROC proc;
+  HINSTANCE instance;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  std::vector<unsigned char> extra;
+  bool destroying = false;
+};
+
+struct WindowClass {
+  std::u16string name;
+  WNDPROC proc;
+  int cbWndExtra;
+  HINSTANCE instance;
+  int windows = 0;
+};
+
+struct Registry {
+  std::mutex lock;
+  // Class names and registered messages share one atom table, as on Windows.
+  std::map<std::u16string, ATOM> atoms;
+  UINT nextAtom = 0xC000;
+  std::map<ATOM, WindowClass> classes;
+  std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+  uintptr_t nextWindow = 0x10000;
+  std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
+  UINT_PTR nextThreadTimer = 1;
+};
+
+// Never destroyed: threads may end and retire their queues after static destruction.
+Registry& Reg() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+std::u16string Fold(std::u16string_view text) {
+  std::u16string out(text.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
+                            static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return std::u16string(text);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool IsAtomName(LPCWSTR name) { return reinterpret_cast<ULONG_PTR>(name) <= 0xFFFF; }
+
+// The atom of a name, made when missing; 0 when the table is full. Registry lock held.
+ATOM AtomLocked(Registry& reg, std::u16string_view name) {
+  std::u16string key = Fold(name);
+  auto it = reg.atoms.find(key);
+  if (it != reg.atoms.end()) return it->second;
+  if (reg.nextAtom > 0xFFFF) return 0;
+  ATOM atom = static_cast<ATOM>(reg.nextAtom++);
+  reg.atoms.emplace(std::move(key), atom);
+  return atom;
+}
+
+// The class of a name or atom; null when none. Registry lock held.
+WindowClass* FindClassLocked(Registry& reg, LPCWSTR name, ATOM* atomOut) {
+  ATOM atom = 0;
+  if (IsAtomName(name)) {
+    atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+  } else {
+    auto it = reg.atoms.find(Fold(name));
+    if (it == reg.atoms.end()) return nullptr;
+    atom = it->second;
+  }
+  auto cls = reg.classes.find(atom);
+  if (cls == reg.classes.end()) return nullptr;
+  if (atomOut) *atomOut = atom;
+  return &cls->second;
+}
+
+void RetireQueue(const std::shared_ptr<Queue>& queue);
+
+// Ends the thread's queue with the thread.
+struct QueueHolder {
+  std::shared_ptr<Queue> queue;
+  ~QueueHolder() {
+    if (queue) RetireQueue(queue);
+  }
+};
+thread_local QueueHolder t_queue;
+
+std::shared_ptr<Queue> CurrentQueue() {
+  if (!t_queue.queue) {
+    auto queue = std::make_shared<Queue>();
+    queue->threadId = CurrentThreadId();
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    reg.queues[queue->threadId] = queue;
+    t_queue.queue = queue;
+  }
+  return t_queue.queue;
+}
+
+std::shared_ptr<Queue> QueueOfThread(DWORD threadId) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto it = reg.queues.find(threadId);
+  return it == reg.queues.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> LookupWindow(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  return it == reg.windows.end() ? nullptr : it->second;
+}
+
+// The window or null with ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<Window> ValidWindow(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return window;
+}
+
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it == reg.windows.end()) return 0;
+    proc = it->second->proc;
+  }
+  return proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
+  std::lock_guard<std::mutex> guard(sent->sender->lock);
+  sent->result = result;
+  sent->done = true;
+  sent->sender->NotifyLocked();
+}
+
+// Handles every message other threads sent to this queue's windows.
+void ProcessSent(Queue& queue) {
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    {
+      std::lock_guard<std::mutex> guard(queue.lock);
+      if (queue.sent.empty()) return;
+      sent = std::move(queue.sent.front());
+      queue.sent.pop_front();
+    }
+    LRESULT result = 0;
+    try {
+      result = CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+    } catch (...) {
+      Complete(sent, 0);
+      throw;
+    }
+    Complete(sent, result);
+  }
+}
+
+void RetireQueue(const std::shared_ptr<Queue>& queue) {
+  Registry& reg = Reg();
+  {
+    std::lock_guard<std::mutex> guard(reg.lock);
+    auto q = reg.queues.find(queue->threadId);
+    if (q != reg.queues.end() && q->second == queue) reg.queues.erase(q);
+    for (auto it = reg.windows.begin(); it != reg.windows.end();) {
+      if (it->second->threadId == queue->threadId) {
+        auto cls = reg.classes.find(it->second->classAtom);
+        if (cls != reg.classes.end()) --cls->second.windows;
+        it = reg.windows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::deque<std::shared_ptr<SentMessage>> orphans;
+  {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    queue->alive = false;
+    orphans.swap(queue->sent);
+    queue->posted.clear();
+    queue->timers.clear();
+  }
+  for (const auto& sent : orphans) Complete(sent, 0);
+}
+
+bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{};
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = Tick();
+  std::lock_guard<std::mutex> guard(queue.lock);
+  if (!queue.alive) return false;
+  queue.posted.push_back(msg);
+  queue.NotifyLocked();
+  return true;
+}
+
+// The window filter that selects thread messages only.
+const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+bool InRange(UINT message, UINT low, UINT high) {
+  return (low == 0 && high == 0) || (low <= message && message <= high);
+}
+
+bool WindowMatches(HWND hwnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == kThreadOnly) return hwnd == nullptr;
+  return hwnd == filter;
+}
+
+bool TimerDue(const Queue& queue, Clock::time_point now) {
+  return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& t) { return t.due <= now; });
+}
+
+Clock::time_point NextTimer(const Queue& queue, HWND filter) {
+  Clock::time_point next = Clock::time_point::max();
+  for (const Timer& t : queue.timers)
+    if (WindowMatches(t.hwnd, filter)) next = std::min(next, t.due);
+  return next;
+}
+
+// Looks into the calling thread's queue: 1 with a message, 0 when none
+// (only when not blocking), -1 for an invalid window filter.
+int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool block) {
+  if (filter && filter != kThreadOnly && !ValidWindow(filter)) return -1;
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  const bool remove = (flags & PM_REMOVE) != 0;
+  for (;;) {
+    ProcessSent(*queue);
+    std::unique_lock<std::mutex> lk(queue->lock);
+    if (!queue->sent.empty()) continue;
+    for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
+      if (WindowMatches(it->hwnd, filter) && InRange(it->message, low, high)) {
+        *out = *it;
+        if (remove) queue->posted.erase(it);
+        return 1;
+      }
+    }
+    // WM_QUIT passes any filter.
+    if (queue->quit) {
+      *out = MSG{};
+      out->message = WM_QUIT;
+      out->wParam = static_cast<WPARAM>(queue->quitCode);
+      out->time = Tick();
+      if (remove) queue->quit = false;
+      return 1;
+    }
+    const Clock::time_point now = Clock::now();
+    if (InRange(WM_TIMER, low, high)) {
+      for (Timer& t : queue->timers) {
+        if (t.due <= now && WindowMatches(t.hwnd, filter)) {
+          *out = MSG{};
+          out->hwnd = t.hwnd;
+          out->message = WM_TIMER;
+          out->wParam = t.id;
+          out->lParam = reinterpret_cast<LPARAM>(t.proc);
+          out->time = Tick();
+          if (remove) t.due = now + std::chrono::milliseconds(t.elapse);
+          return 1;
+        }
+      }
+    }
+    if (!block) return 0;
+    const uint64_t seen = queue->arrivals;
+    const Clock::time_point next = InRange(WM_TIMER, low, high) ? NextTimer(*queue, filter) : Clock::time_point::max();
+    auto arrived = [&] { return queue->arrivals != seen; };
+    if (next == Clock::time_point::max())
+      queue->changed.wait(lk, arrived);
+    else
+      queue->changed.wait_until(lk, next, arrived);
+  }
+}
+
+bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
+  if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!queue.posted.empty() || queue.quit)) return true;
+  if ((mask & QS_TIMER) && TimerDue(queue, now)) return true;
+  return false;
+}
+
+// How often the handles of MsgWaitForMultipleObjects are looked at while
+// the queue's own condition is watched.
+constexpr auto kHandlePoll = std::chrono::milliseconds(5);
+
+bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, LRESULT* result) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  if (!window) return false;
+  if (window->threadId == CurrentThreadId()) {
+    *result = CallProc(hwnd, message, wParam, lParam);
+    return true;
+  }
+  std::shared_ptr<Queue> target = window->queue.lock();
+  std::shared_ptr<Queue> self = CurrentQueue();
+  auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, message, wParam, lParam, self});
+  if (!target) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(target->lock);
+    if (!target->alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    target->sent.push_back(sent);
+    target->NotifyLocked();
+  }
+  const bool serve = (flags & SMTO_BLOCK) == 0;
+  const Clock::time_point deadline =
+      timeout == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeout);
+  for (;;) {
+    if (serve) ProcessSent(*self);
+    std::unique_lock<std::mutex> lk(self->lock);
+    auto ready = [&] { return sent->done || (serve && !self->sent.empty()); };
+    if (sent->done) {
+      *result = sent->result;
+      return true;
+    }
+    if (ready()) continue;
+    if (deadline == Clock::time_point::max()) {
+      self->changed.wait(lk, ready);
+    } else if (!self->changed.wait_until(lk, deadline, ready)) {
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plat::ui::detail
+
+using namespace plat::ui::detail;
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  if (!wc || !wc->lpszClassName || IsAtomName(wc->lpszClassName) || !*wc->lpszClassName || !wc->lpfnWndProc ||
+      wc->cbWndExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (FindClassLocked(reg, wc->lpszClassName, nullptr)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  ATOM atom = AtomLocked(reg, wc->lpszClassName);
+  if (!atom) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  reg.classes[atom] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0};
+  return atom;
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WNDCLASSW plain{wc->style, wc->lpfnWndProc, wc->cbClsExtra,    wc->cbWndExtra,   wc->hInstance,
+                  wc->hIcon, wc->hCursor,     wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName};
+  return RegisterClassW(&plain);
+}
+
+BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE) {
+  if (!lpClassName) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  ATOM atom = 0;
+  WindowClass* cls = FindClassLocked(reg, lpClassName, &atom);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (cls->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  reg.classes.erase(atom);
+  return TRUE;
+}
+
+HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+  if (!lpClassName) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  if (hWndParent && hWndParent != HWND_MESSAGE && !ValidWindow(hWndParent)) return nullptr;
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  auto window = std::make_shared<Window>();
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    ATOM atom = 0;
+    WindowClass* cls = FindClassLocked(reg, lpClassName, &atom);
+    if (!cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    window->hwnd = reinterpret_cast<HWND>(reg.nextWindow);
+    reg.nextWindow += 4;
+    window->threadId = queue->threadId;
+    window->queue = queue;
+    window->classAtom = atom;
+    window->proc = cls->proc;
+    window->instance = hInstance;
+    window->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
+    ++cls->windows;
+    reg.windows[reinterpret_cast<uintptr_t>(window->hwnd)] = window;
+  }
+  const HWND hwnd = window->hwnd;
+  CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+                   lpWindowName, lpClassName, dwExStyle};
+  if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    // Refused before it was created: gone without WM_DESTROY.
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    if (reg.windows.erase(reinterpret_cast<uintptr_t>(hwnd))) {
+      auto cls = reg.classes.find(window->classAtom);
+      if (cls != reg.classes.end()) --cls->second.windows;
+    }
+    return nullptr;
+  }
+  if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  Registry& reg = Reg();
+  {
+    std::lock_guard<std::mutex> guard(reg.lock);
+    if (window->threadId != CurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    // A DestroyWindow from within WM_DESTROY: the outer call finishes the job.
+    if (window->destroying) return TRUE;
+    window->destroying = true;
+  }
+  CallProc(hWnd, WM_DESTROY, 0, 0);
+  CallProc(hWnd, WM_NCDESTROY, 0, 0);
+  {
+    std::lock_guard<std::mutex> guard(reg.lock);
+    if (reg.windows.erase(reinterpret_cast<uintptr_t>(hWnd))) {
+      auto cls = reg.classes.find(window->classAtom);
+      if (cls != reg.classes.end()) --cls->second.windows;
+    }
+  }
+  if (std::shared_ptr<Queue> queue = window->queue.lock()) {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hWnd; });
+    std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hWnd; });
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) { return LookupWindow(hWnd) ? TRUE : FALSE; }
+
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return 0;
+  if (lpdwProcessId) *lpdwProcessId = ::GetCurrentProcessId();
+  return window->threadId;
+}
+
+namespace {
+// The field of a named index (user data, id), or null. Registry lock held.
+LONG_PTR* WindowField(Window& window, int index) {
+  if (index == GWLP_USERDATA) return &window.userData;
+  if (index == GWLP_ID) return &window.id;
+  return nullptr;
+}
+}  // namespace
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return 0;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (nIndex == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->proc);
+  if (nIndex == GWLP_HINSTANCE) return reinterpret_cast<LONG_PTR>(window->instance);
+  if (LONG_PTR* field = WindowField(*window, nIndex)) return *field;
+  if (nIndex >= 0 && static_cast<size_t>(nIndex) + sizeof(LONG_PTR) <= window->extra.size()) {
+    LONG_PTR value = 0;
+    std::memcpy(&value, window->extra.data() + nIndex, sizeof value);
+    return value;
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return 0;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  LONG_PTR previous = 0;
+  if (nIndex == GWLP_WNDPROC) {
+    previous = reinterpret_cast<LONG_PTR>(window->proc);
+    window->proc = reinterpret_cast<WNDPROC>(dwNewLong);
+    return previous;
+  }
+  if (nIndex == GWLP_HINSTANCE) {
+    previous = reinterpret_cast<LONG_PTR>(window->instance);
+    window->instance = reinterpret_cast<HINSTANCE>(dwNewLong);
+    return previous;
+  }
+  if (LONG_PTR* field = WindowField(*window, nIndex)) {
+    previous = *field;
+    *field = dwNewLong;
+    return previous;
+  }
+  if (nIndex >= 0 && static_cast<size_t>(nIndex) + sizeof(LONG_PTR) <= window->extra.size()) {
+    std::memcpy(&previous, window->extra.data() + nIndex, sizeof previous);
+    std::memcpy(window->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
+    return previous;
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
+  switch (Msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hWnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR lpString) {
+  if (!lpString || IsAtomName(lpString) || !*lpString) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  ATOM atom = AtomLocked(reg, lpString);
+  if (!atom) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return atom;
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (!hWnd) return PostTo(*CurrentQueue(), nullptr, Msg, wParam, lParam) ? TRUE : FALSE;
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  std::shared_ptr<Queue> queue = window->queue.lock();
+  if (!queue || !PostTo(*queue, hWnd, Msg, wParam, lParam)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<Queue> queue = QueueOfThread(idThread);
+  if (!queue || !PostTo(*queue, nullptr, Msg, wParam, lParam)) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  queue->quit = true;
+  queue->quitCode = nExitCode;
+  queue->NotifyLocked();
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  return SendCore(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, &result) ? result : 0;
+}
+
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            PDWORD_PTR lpdwResult) {
+  LRESULT result = 0;
+  // INFINITE is a time-out of its own here, not "wait for ever": Windows takes it as ~49 days.
+  const DWORD timeout = uTimeout == INFINITE ? INFINITE - 1 : uTimeout;
+  if (!SendCore(hWnd, Msg, wParam, lParam, fuFlags, timeout, &result)) return 0;
+  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(result);
+  return 1;
+}
+
+BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  int got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
+  if (got < 0) return -1;
+  return lpMsg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageW(const MSG* lpMsg) {
+  if (!lpMsg) return 0;
+  if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+    // Only the procedure of a live timer of this thread is called: a posted
+    // WM_TIMER with a made-up address in lParam must not become a call to it.
+    const TIMERPROC proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+    bool live = false;
+    {
+      std::shared_ptr<Queue> queue = CurrentQueue();
+      std::lock_guard<std::mutex> guard(queue->lock);
+      live = std::any_of(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) {
+        return t.hwnd == lpMsg->hwnd && t.id == lpMsg->wParam && t.proc == proc;
+      });
+    }
+    if (live) {
+      proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, Tick());
+      return 0;
+    }
+  }
+  if (!lpMsg->hwnd) return 0;
+  std::shared_ptr<Window> window = ValidWindow(lpMsg->hwnd);
+  if (!window) return 0;
+  if (window->threadId != CurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return CallProc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL WaitMessage() {
+  return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 ? TRUE : FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask) {
+  if (nCount > MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles) || (nCount && fWaitAll)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  const Clock::time_point deadline =
+      dwMilliseconds == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  for (;;) {
+    ProcessSent(*queue);
+    if (nCount) {
+      DWORD r = WaitForMultipleObjects(nCount, pHandles, FALSE, 0);
+      if (r != WAIT_TIMEOUT) return r;
+    }
+    std::unique_lock<std::mutex> lk(queue->lock);
+    if (!queue->sent.empty()) continue;
+    const Clock::time_point now = Clock::now();
+    if (InputReady(*queue, dwWakeMask, now)) return WAIT_OBJECT_0 + nCount;
+    if (now >= deadline) return WAIT_TIMEOUT;
+    Clock::time_point until = deadline;
+    if (dwWakeMask & QS_TIMER) until = std::min(until, NextTimer(*queue, nullptr));
+    if (nCount) until = std::min(until, now + kHandlePoll);
+    const uint64_t seen = queue->arrivals;
+    auto arrived = [&] { return queue->arrivals != seen; };
+    if (until == Clock::time_point::max())
+      queue->changed.wait(lk, arrived);
+    else
+      queue->changed.wait_until(lk, until, arrived);
+  }
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  const UINT elapse = std::clamp<UINT>(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  std::shared_ptr<Queue> queue;
+  UINT_PTR fresh = 0;
+  if (hWnd) {
+    std::shared_ptr<Window> window = ValidWindow(hWnd);
+    if (!window) return 0;
+    if (window->threadId != CurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    queue = window->queue.lock();
+    if (!queue) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  } else {
+    queue = CurrentQueue();
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    fresh = reg.nextThreadTimer++;
+  }
+  std::lock_guard<std::mutex> guard(queue->lock);
+  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(elapse);
+  for (Timer& t : queue->timers) {
+    if (t.hwnd == hWnd && t.id == nIDEvent && (hWnd || nIDEvent != 0)) {
+      t.elapse = elapse;
+      t.proc = lpTimerFunc;
+      t.due = due;
+      queue->NotifyLocked();
+      return hWnd ? (nIDEvent ? nIDEvent : 1) : nIDEvent;
+    }
+  }
+  const UINT_PTR id = hWnd ? nIDEvent : fresh;
+  queue->timers.push_back(Timer{hWnd, id, elapse, lpTimerFunc, due});
+  queue->NotifyLocked();
+  return hWnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  std::shared_ptr<Queue> queue;
+  if (hWnd) {
+    std::shared_ptr<Window> window = ValidWindow(hWnd);
+    if (!window) return FALSE;
+    queue = window->queue.lock();
+  } else {
+    queue = CurrentQueue();
+  }
+  if (queue) {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    auto removed = std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
+    if (removed) return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return 0;
+  std::shared_ptr<Queue> queue = window->queue.lock();
+  if (!queue) return 0;
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hWnd && InRange(m.message, low, high); });
+}

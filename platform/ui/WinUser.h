@@ -1,0 +1,271 @@
+#pragma once
+// The headless core of Win32 USER: window classes and handles with window
+// procedures, one message queue per thread, posted and sent messages,
+// registered messages, timers and the message loop. No display is involved;
+// a window here is a handle, a procedure and its data.
+//
+// A window belongs to the thread that created it; its messages are handled
+// only on that thread. A thread's queue is created on its first use of any
+// call here and goes away when the thread ends, which also invalidates the
+// thread's windows (without WM_DESTROY) and answers the messages still sent
+// to it with 0.
+//
+// Order in which a thread looks into its queue (GetMessageW, PeekMessageW):
+// messages sent by other threads are handled first, then posted messages in
+// the order they were posted, then WM_QUIT from PostQuitMessage, then
+// WM_TIMER of a timer whose period has elapsed.
+#include "ui/Export.h"
+#include "win32/Geometry.h"
+#include "win32/Sync.h"
+#include "win32/WinError.h"
+#include "win32/WinTypes.h"
+
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+typedef WORD ATOM;
+typedef DWORD_PTR* PDWORD_PTR;
+
+struct HMENU__;
+typedef HMENU__* HMENU;
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+#ifndef ERROR_INVALID_WINDOW_HANDLE
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#endif
+#ifndef ERROR_CANNOT_FIND_WND_CLASS
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#endif
+#ifndef ERROR_CLASS_ALREADY_EXISTS
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#endif
+#ifndef ERROR_CLASS_DOES_NOT_EXIST
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#endif
+#ifndef ERROR_CLASS_HAS_WINDOWS
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#endif
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413L
+#endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+
+// Messages.
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_TIMER 0x0113
+#define WM_DEVICECHANGE 0x0219
+#define WM_USER 0x0400
+#define WM_APP 0x8000
+
+// Parent of a message-only window.
+#define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
+
+// Window data indices.
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_ID (-12)
+#define GWLP_USERDATA (-21)
+
+// PeekMessageW.
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+// SendMessageTimeoutW.
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define SMTO_NOTIMEOUTIFNOTHUNG 0x0008
+
+// Queue status for MsgWaitForMultipleObjects.
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_RAWINPUT 0x0400
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY | QS_SENDMESSAGE)
+
+// Shortest and longest timer period; SetTimer clamps to them.
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+#define MAKEINTATOM(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG, *PMSG, *LPMSG;
+
+typedef struct tagWNDCLASSW {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+} WNDCLASSW, *PWNDCLASSW, *LPWNDCLASSW;
+
+typedef struct tagWNDCLASSEXW {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+  HICON hIconSm;
+} WNDCLASSEXW, *PWNDCLASSEXW, *LPWNDCLASSEXW;
+
+typedef struct tagCREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTW, *LPCREATESTRUCTW;
+
+// Window classes. Class names compare without regard to case; the atom
+// returned may stand for the name (MAKEINTATOM). A second class of the same
+// name fails with ERROR_CLASS_ALREADY_EXISTS. cbWndExtra bytes per window are
+// reachable through Get/SetWindowLongPtrW at non-negative offsets.
+UIP_API ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
+UIP_API ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass);
+// Fails with ERROR_CLASS_HAS_WINDOWS while windows of the class exist.
+UIP_API BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+
+// Creates a window owned by the calling thread. The procedure receives
+// WM_NCCREATE (FALSE from it fails the creation) and then WM_CREATE (-1 fails
+// it), both with a CREATESTRUCTW in lParam. Position, size and styles are
+// recorded in the CREATESTRUCTW only; there is no display.
+UIP_API HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                             LPVOID lpParam);
+// Only the owning thread may destroy a window (else ERROR_ACCESS_DENIED). The
+// procedure receives WM_DESTROY, then WM_NCDESTROY; then the handle is
+// invalid, its timers are gone and its posted messages are dropped.
+UIP_API BOOL DestroyWindow(HWND hWnd);
+UIP_API BOOL IsWindow(HWND hWnd);
+// The owning thread's id (0 with ERROR_INVALID_WINDOW_HANDLE for an invalid window).
+UIP_API DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+// GWLP_USERDATA, GWLP_WNDPROC, GWLP_ID, GWLP_HINSTANCE, or a byte offset into
+// the window's extra bytes; the Set form returns the previous value. An index
+// out of range gives 0 with ERROR_INVALID_INDEX.
+UIP_API LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
+UIP_API LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+
+// Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
+// (destroys the window).
+UIP_API LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+UIP_API LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+// The same name, compared without regard to case, gives the same id in
+// 0xC000..0xFFFF for the life of the process; 0 with ERROR_INVALID_PARAMETER
+// for a null or empty name.
+UIP_API UINT RegisterWindowMessageW(LPCWSTR lpString);
+
+// Queues a message for a window's thread and returns at once. A null window
+// posts to the calling thread. An invalid window: FALSE with
+// ERROR_INVALID_WINDOW_HANDLE.
+UIP_API BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// FALSE with ERROR_INVALID_THREAD_ID when the thread has no message queue.
+UIP_API BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+UIP_API void PostQuitMessage(int nExitCode);
+
+// On the window's own thread the procedure is called directly. For another
+// thread's window the message waits in that thread's queue until it looks
+// into it; meanwhile the sender handles messages sent to its own windows, so
+// two threads sending to each other do not block each other. 0 with
+// ERROR_INVALID_WINDOW_HANDLE for an invalid window.
+UIP_API LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// As SendMessageW, giving up after uTimeout ms (0 with ERROR_TIMEOUT; the
+// message is still handled later). SMTO_BLOCK: the sender handles no messages
+// while it waits. SMTO_ABORTIFHUNG is accepted and has no effect.
+UIP_API LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                    PDWORD_PTR lpdwResult);
+
+// Waits for a message of the filter (hWnd: null for all of the thread's
+// messages, (HWND)-1 for thread messages only, else that window; a range of
+// 0..0 for all kinds). 0 for WM_QUIT, -1 for an invalid window, else nonzero.
+UIP_API BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+UIP_API BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+// No keyboard here: nothing to translate; FALSE.
+UIP_API BOOL TranslateMessage(const MSG* lpMsg);
+// Calls the window's procedure; WM_TIMER with a TIMERPROC in lParam calls that
+// instead, when it is the procedure of a live timer of the calling thread
+// (else the message goes to the window, if any). A window of another thread:
+// 0 with ERROR_ACCESS_DENIED.
+UIP_API LRESULT DispatchMessageW(const MSG* lpMsg);
+// Waits until a message is in the queue (handling sent messages meanwhile).
+// Messages already there count: the wait returns at once while any is
+// pending, also one that a filtered PeekMessageW left in place.
+UIP_API BOOL WaitMessage();
+// Waits for any (or, with fWaitAll, all) of the handles or for queue input of
+// the kinds in dwWakeMask; WAIT_OBJECT_0 + nCount for input. As WaitMessage,
+// input already in the queue counts. Sent messages are handled during the
+// wait. fWaitAll with handles is not supported (WAIT_FAILED,
+// ERROR_INVALID_PARAMETER).
+UIP_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                        DWORD dwWakeMask);
+
+// A timer of a window of the calling thread (by window and id, replacing a
+// timer of the same id) or, with a null window, of the calling thread (a new
+// id is chosen, unless nIDEvent names an existing thread timer, which is
+// replaced). The period is clamped to USER_TIMER_MINIMUM..MAXIMUM and
+// measured on a monotonic clock. WM_TIMER is made when the thread looks into
+// its queue after the period elapsed; at most one is pending per timer.
+UIP_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
+namespace plat::ui {
+// Removes the posted messages of a window in the range low..high (0..0: all)
+// from its owner's queue, from any thread; returns how many were removed.
+// PeekMessageW sees only the calling thread's queue, so an object that posts
+// to a window and goes away on another thread clears its messages with this.
+UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
+}  // namespace plat::ui

@@ -1,0 +1,51 @@
+#pragma once
+// Memory figures of the machine and of the process, from the kernel's
+// accounting (/proc/meminfo, /proc/self/status, getrusage).
+#include "win32/Export.h"
+#include "win32/WinTypes.h"
+
+struct MEMORYSTATUSEX {
+  DWORD dwLength;  // set to sizeof(MEMORYSTATUSEX) by the caller
+  DWORD dwMemoryLoad;
+  ULONGLONG ullTotalPhys;
+  ULONGLONG ullAvailPhys;
+  ULONGLONG ullTotalPageFile;
+  ULONGLONG ullAvailPageFile;
+  ULONGLONG ullTotalVirtual;
+  ULONGLONG ullAvailVirtual;
+  ULONGLONG ullAvailExtendedVirtual;
+};
+typedef MEMORYSTATUSEX* LPMEMORYSTATUSEX;
+
+// Physical memory is MemTotal and MemAvailable (what can be had without
+// swapping), the load the used share of it in percent; the page file is RAM
+// plus swap (total, and available plus free swap); virtual memory is the
+// 47-bit user address space and the part of it this process has not mapped
+// (VmSize). The figures are the machine's: a container's memory limit is not
+// reflected. FALSE with ERROR_INVALID_PARAMETER when dwLength is wrong.
+WIN32P_API BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
+
+struct PROCESS_MEMORY_COUNTERS {
+  DWORD cb;
+  DWORD PageFaultCount;
+  SIZE_T PeakWorkingSetSize;
+  SIZE_T WorkingSetSize;
+  SIZE_T QuotaPeakPagedPoolUsage;
+  SIZE_T QuotaPagedPoolUsage;
+  SIZE_T QuotaPeakNonPagedPoolUsage;
+  SIZE_T QuotaNonPagedPoolUsage;
+  SIZE_T PagefileUsage;
+  SIZE_T PeakPagefileUsage;
+};
+typedef PROCESS_MEMORY_COUNTERS* PPROCESS_MEMORY_COUNTERS;
+
+// The pseudo-handle of the current process (-1, as on Windows; it equals
+// INVALID_HANDLE_VALUE there too). Closing it does nothing.
+WIN32P_API HANDLE GetCurrentProcess();
+
+// Counters of the current process (its pseudo-handle; any other handle fails
+// with ERROR_INVALID_HANDLE): WorkingSetSize = VmRSS, PeakWorkingSetSize =
+// VmHWM, PagefileUsage = VmSize, PeakPagefileUsage = VmPeak, PageFaultCount =
+// minor plus major faults (Windows counts both), the pool quotas 0. cb must
+// be at least sizeof(PROCESS_MEMORY_COUNTERS), else ERROR_INSUFFICIENT_BUFFER.
+WIN32P_API BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounters, DWORD cb);
