@@ -19,7 +19,9 @@
 #endif
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
 
-struct SECURITY_ATTRIBUTES;
+// Declared as FileApi.h defines it, so that both headers can be included together.
+struct _SECURITY_ATTRIBUTES;
+typedef _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 // A re-entrant lock. The storage is ours: Impl points at the lock object made

@@ -1,0 +1,102 @@
+#pragma once
+// Named worker threads: a subclass puts its work into Invoke, the owner
+// starts it with BeginInvoke, waits on the returned VXAsyncResult and stops
+// it with Kill, KillAndWait or (from a window's thread) MsgKillAndWait.
+// The library also keeps the process-wide table of thread names.
+#include <atomic>
+
+#include "base/RKLibExport.h"
+#include "base/VXCriticalSection.h"
+#include "win32/Afx.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class VXDelegate;
+class VXEvent;
+class VXEventQueue;
+
+class RKLIB_API VXAsyncResult : public CObject {
+ public:
+  explicit VXAsyncResult(VXDelegate* pDelegate);
+  ~VXAsyncResult() override;
+  VXAsyncResult(const VXAsyncResult&) = delete;
+  VXAsyncResult& operator=(const VXAsyncResult&) = delete;
+
+  bool IsComplete() const;
+  bool Wait(DWORD dwMilliseconds) const;
+  // The manual-reset completion event.
+  HANDLE Event() const { return m_hEvent; }
+  VXDelegate* Delegate() const { return m_pDelegate; }
+
+ protected:
+  friend class VXDelegate;
+  void SetComplete(bool bComplete);
+
+ private:
+  HANDLE m_hEvent;
+  VXDelegate* m_pDelegate;
+};
+
+class RKLIB_API VXDelegate : public CObject {
+ public:
+  // How long BeginInvoke waits for the worker to start, by default.
+  static constexpr DWORD kDefaultStartTimeout = 30000;
+
+  explicit VXDelegate(const CString& strName = CString());
+  // Neither stops nor waits for a worker: the owner stops it first.
+  ~VXDelegate() override;
+  VXDelegate(const VXDelegate&) = delete;
+  VXDelegate& operator=(const VXDelegate&) = delete;
+
+  virtual VXAsyncResult* BeginInvoke(int nPriority = 0, bool bStaySuspended = false);
+  virtual void EndInvoke();
+  virtual void Suspend();
+  virtual void Resume();
+  virtual DWORD Invoke() = 0;
+  virtual void Kill();
+  virtual bool KillAndWait(DWORD dwMilliseconds);
+  virtual bool MsgKillAndWait(DWORD dwMilliseconds, HWND hWnd);
+  virtual bool RaiseEvent(VXEvent* pEvent);
+  virtual bool FlushEvents();
+
+  bool IsKilled() const;
+  CString& Name() { return m_strName; }
+  VXAsyncResult& AsynchResult() { return m_asyncResult; }
+  void SetEventQueue(VXEventQueue* pQueue) { m_pEventQueue = pQueue; }
+  VXEventQueue* GetEventQueue() const { return m_pEventQueue; }
+  DWORD ThreadId() const { return m_dwThreadId; }
+
+  // How long BeginInvoke waits to see the worker start (tests shorten it).
+  void SetStartTimeout(DWORD dwMilliseconds) { m_dwStartTimeout = dwMilliseconds; }
+  DWORD StartTimeout() const { return m_dwStartTimeout; }
+  // Waits until the last worker's thread has ended (not merely finished
+  // Invoke), so that the delegate may be destroyed safely; true when no
+  // worker was ever started.
+  bool WaitForThreadEnd(DWORD dwMilliseconds) const;
+
+  // The first name recorded for an id stays.
+  static void SetThreadName(DWORD dwThreadId, const CString& strName);
+  static CString GetThreadName(DWORD dwThreadId);
+
+ protected:
+  static void SetThreadNameInt(DWORD dwThreadId, const CString& strName);
+
+ private:
+  static DWORD WINAPI ThreadProc(LPVOID pParam);
+
+  CString m_strName;
+  CStringA m_strNarrowName;
+  std::atomic<DWORD> m_dwThreadId{0};
+  VXAsyncResult m_asyncResult;
+  // The running worker's thread; null once EndInvoke ran.
+  std::atomic<HANDLE> m_hWorker{nullptr};
+  // The handle of the last thread started; kept (and closed) by the delegate
+  // so that calls on a thread that just ended never see a closed handle.
+  HANDLE m_hThread = nullptr;
+  HANDLE m_hStarted;
+  HANDLE m_hKill;
+  HANDLE m_hFinished;
+  VXEventQueue* m_pEventQueue = nullptr;
+  VXCriticalSection m_lock;
+  DWORD m_dwStartTimeout = kDefaultStartTimeout;
+};
