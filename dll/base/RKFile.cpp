@@ -151,6 +151,11 @@ void CRKFile::Flush() {
   StampLastWrite();
 }
 
+void CRKFile::Commit() {
+  Settle();
+  if (IsOpen() && !m_readOnly && m_ioMode == eIoWrite) SendPending(true);
+}
+
 void CRKFile::Close() {
   Settle();
   if (IsOpen()) {

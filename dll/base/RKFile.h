@@ -64,6 +64,10 @@ class RKLIB_API CRKFile : public CRKBase {
   virtual bool Open(const std::u16string& path, bool readOnly, DWORD flagsAndAttributes);
   virtual void Open(const std::u16string& path, bool readOnly, bool scrambled, DWORD flagsAndAttributes);
   virtual void Flush();
+  // Hands the buffered bytes to the system, as every Write of an unbuffered
+  // stream did, without forcing them to the disk: a crash of the process
+  // then loses nothing written before (the log calls it after each entry).
+  void Commit();
   virtual void Close();
   virtual void Abort();
 

@@ -217,6 +217,8 @@ void CTZLLogfile::WriteText(const char16_t* text) { m_file->WriteString(Escape(t
 void CTZLLogfile::WriteSourceAndEnd(int line, const char16_t* file) {
   if (line > 0 && file) m_file->WriteString(Fmt(u"  '%s(%d)'", Escape(file), line));
   m_file->WriteCRLF();
+  // Every entry reaches the file at once, so a crash loses no finished line.
+  m_file->Commit();
 }
 
 bool CTZLLogfile::Add(const char16_t* text, EType type, int level, int line, const char16_t* file) {

@@ -566,4 +566,16 @@ TEST(RKFile, GetFileCRCIsTheCrcOfTheWholeFile) {
   EXPECT_EQ(crc, 0u);
 }
 
+TEST(RKFile, CommitHandsBufferedBytesToTheSystem) {
+  TestFolder dir;
+  CRKFile f;
+  f.Create(dir.Win(u"log.txt"), false, FILE_SHARE_READ, 0);
+  f << 1 << 2.5 << CString(u"entry");
+  EXPECT_EQ(dir.Read("log.txt").size(), 0u);  // still in the stream's buffer
+  f.Commit();
+  // Another reader sees every byte without a Flush or Close.
+  EXPECT_EQ(dir.Read("log.txt").size(), 4u + 8u + 8u + 10u);
+  f.Close();
+}
+
 }  // namespace
