@@ -22,7 +22,7 @@ namespace {
 
 enum class Size : uint8_t { None, hh, h, l, ll, w, I, I32, I64, j, z, t, L };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -115,7 +115,7 @@ class Formatter {
 
   // The conversion as written. Before its letter is parsed (errors about a
   // '*' argument) its end is found by a light scan.
-  std::string ConversionText(const Spec& sp) const {
+  std::string ConversionText(const Directive& sp) const {
     return ConversionText(sp.begin, sp.end ? sp.end : ScanEnd(sp.begin + 1, m_length));
   }
 
@@ -127,18 +127,18 @@ class Formatter {
     }
   }
 
-  [[noreturn]] void Fail(const Spec& sp, const std::string& what) const {
+  [[noreturn]] void Fail(const Directive& sp, const std::string& what) const {
     throw FormatError("format conversion " + ConversionText(sp) + " " + what);
   }
 
-  [[noreturn]] void FailArg(const Spec& sp, size_t index, const char* role, const std::string& what) const {
+  [[noreturn]] void FailArg(const Directive& sp, size_t index, const char* role, const std::string& what) const {
     std::string msg = "format argument " + std::to_string(index + 1) + " for ";
     if (role) msg += role;
     msg += ConversionText(sp) + " " + what;
     throw FormatError(msg);
   }
 
-  const Arg& Take(const Spec& sp, const char* role = nullptr) {
+  const Arg& Take(const Directive& sp, const char* role = nullptr) {
     if (m_next >= m_count) FailArg(sp, m_next, role, "is missing");
     return m_args[m_next++];
   }
@@ -155,7 +155,7 @@ class Formatter {
     return v;
   }
 
-  int32_t StarValue(const Spec& sp, const char* role) {
+  int32_t StarValue(const Directive& sp, const char* role) {
     size_t index = m_next;
     const Arg& a = Take(sp, role);
     if (a.kind == Arg::Kind::Int32) return static_cast<int32_t>(a.i);
@@ -167,7 +167,7 @@ class Formatter {
   // position after it.
   size_t Conversion(size_t i, size_t n) {
     const C* f = m_format;
-    Spec sp;
+    Directive sp;
     sp.begin = i;
     ++i;
 
@@ -282,7 +282,7 @@ class Formatter {
   // --- output ----------------------------------------------------------
 
   // [spaces][prefix][zeros][body][spaces] to the field width. prefix is ASCII.
-  void Field(const Spec& sp, std::string_view prefix, size_t zeros, const C* body, size_t bodyLen) {
+  void Field(const Directive& sp, std::string_view prefix, size_t zeros, const C* body, size_t bodyLen) {
     size_t len = prefix.size() + zeros + bodyLen;
     size_t pad = sp.width > len ? sp.width - len : 0;
     if (!sp.left) m_out.append(pad, C(' '));
@@ -293,16 +293,16 @@ class Formatter {
   }
 
   // Characters, strings and pointers: MSVC fills with zeros under the '0' flag too.
-  void Text(const Spec& sp, const C* body, size_t len) { Field(sp, {}, FillZeros(sp, len), body, len); }
+  void Text(const Directive& sp, const C* body, size_t len) { Field(sp, {}, FillZeros(sp, len), body, len); }
 
   // Zeros that the '0' flag adds to fill the field.
-  static size_t FillZeros(const Spec& sp, size_t len) {
+  static size_t FillZeros(const Directive& sp, size_t len) {
     return sp.zero && !sp.left && sp.width > len ? sp.width - len : 0;
   }
 
   // --- integers --------------------------------------------------------
 
-  void Integer(const Spec& sp) {
+  void Integer(const Directive& sp) {
     const bool isSigned = sp.type == 'd' || sp.type == 'i';
     enum { Bits8, Bits16, Bits32, Bits64 } bits;
     switch (sp.size) {
@@ -365,7 +365,7 @@ class Formatter {
     WriteInteger(sp, mag, negative, isSigned);
   }
 
-  void WriteInteger(const Spec& sp, uint64_t mag, bool negative, bool isSigned) {
+  void WriteInteger(const Directive& sp, uint64_t mag, bool negative, bool isSigned) {
     C buf[24];
     C* end = buf + 24;
     C* p = end;
@@ -411,7 +411,7 @@ class Formatter {
     return m_decimalPoint;
   }
 
-  void Floating(const Spec& sp) {
+  void Floating(const Directive& sp) {
     if (sp.size != Size::None && sp.size != Size::l && sp.size != Size::L)
       Fail(sp, "has a size that does not fit a floating-point number");
     size_t index = m_next;
@@ -420,16 +420,16 @@ class Formatter {
     const double v = a.d;
     const bool hex = sp.type == 'a' || sp.type == 'A';
 
-    char spec[8];
+    char pattern[8];
     size_t sn = 0;
-    spec[sn++] = '%';
-    if (sp.alt) spec[sn++] = '#';
-    if (sp.plus) spec[sn++] = '+';
-    else if (sp.space) spec[sn++] = ' ';
-    spec[sn++] = '.';
-    spec[sn++] = '*';
-    spec[sn++] = static_cast<char>(sp.type);
-    spec[sn] = 0;
+    pattern[sn++] = '%';
+    if (sp.alt) pattern[sn++] = '#';
+    if (sp.plus) pattern[sn++] = '+';
+    else if (sp.space) pattern[sn++] = ' ';
+    pattern[sn++] = '.';
+    pattern[sn++] = '*';
+    pattern[sn++] = static_cast<char>(sp.type);
+    pattern[sn] = 0;
     // MSVC writes all 13 hexadecimal digits of a double when no precision is given.
     const int precision = sp.precision < 0 && hex ? 13 : sp.precision;
 
@@ -437,10 +437,10 @@ class Formatter {
     std::string heap;
     char* text = stackBuf;
     locale_t old = uselocale(CNumericLocale());
-    int len = std::snprintf(stackBuf, sizeof stackBuf, spec, precision, v);
+    int len = std::snprintf(stackBuf, sizeof stackBuf, pattern, precision, v);
     if (len >= static_cast<int>(sizeof stackBuf)) {
       heap.resize(static_cast<size_t>(len) + 1);
-      len = std::snprintf(heap.data(), heap.size(), spec, precision, v);
+      len = std::snprintf(heap.data(), heap.size(), pattern, precision, v);
       text = heap.data();
     }
     uselocale(old);
@@ -471,7 +471,7 @@ class Formatter {
   // --- characters and strings -------------------------------------------
 
   // Whether %c/%s (and their capital forms) take a wide argument here.
-  bool WantsWide(const Spec& sp, bool upper) const {
+  bool WantsWide(const Directive& sp, bool upper) const {
     switch (sp.size) {
       case Size::h:
         return false;
@@ -485,7 +485,7 @@ class Formatter {
     }
   }
 
-  void Character(const Spec& sp) {
+  void Character(const Directive& sp) {
     const bool wide = WantsWide(sp, sp.type == 'C');
     size_t index = m_next;
     const Arg& a = Take(sp);
@@ -537,7 +537,7 @@ class Formatter {
     return n;
   }
 
-  void StringArg(const Spec& sp) {
+  void StringArg(const Directive& sp) {
     const bool wide = WantsWide(sp, sp.type == 'S');
     size_t index = m_next;
     const Arg& a = Take(sp);
@@ -574,7 +574,7 @@ class Formatter {
 
   // --- pointers --------------------------------------------------------
 
-  void Pointer(const Spec& sp) {
+  void Pointer(const Directive& sp) {
     size_t index = m_next;
     const Arg& a = Take(sp);
     if (!IsPointerKind(a)) FailArg(sp, index, nullptr, std::string("is ") + KindText(a));

@@ -154,10 +154,10 @@ std::optional<std::string> ParsePosixRoot(std::u16string_view text) {
   return out;
 }
 
-bool ParseTable(std::u16string_view spec, Table& out) {
+bool ParseTable(std::u16string_view tableText, Table& out) {
   Table t{{u"C:", std::string()}};
   bool cMapped = false;
-  for (std::u16string_view entry : SplitSkipEmpty(spec, u';')) {
+  for (std::u16string_view entry : SplitSkipEmpty(tableText, u';')) {
     size_t eq = entry.find(u'=');
     if (eq == std::u16string_view::npos) return false;
     std::u16string win = ParseWindowsRoot(entry.substr(0, eq));
@@ -353,9 +353,9 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
 
 std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
 
-bool SetDriveTable(std::u16string_view spec) {
+bool SetDriveTable(std::u16string_view tableText) {
   Table t;
-  if (!ParseTable(spec, t)) return false;
+  if (!ParseTable(tableText, t)) return false;
   auto next = std::make_shared<const Table>(std::move(t));
   std::lock_guard<std::mutex> lock(g_tableMutex);
   g_table = std::move(next);

@@ -58,10 +58,10 @@ TEST_F(Paths, MalformedTableIsRefusedAndChangesNothing) {
       u"1:=/x",
       u"D:=",
   };
-  for (const char16_t* spec : bad) {
-    EXPECT_FALSE(plat::SetDriveTable(spec)) << U8(spec);
+  for (const char16_t* tableText : bad) {
+    EXPECT_FALSE(plat::SetDriveTable(tableText)) << U8(tableText);
     auto t = plat::DriveTable();
-    ASSERT_EQ(t.size(), 2u) << U8(spec);
+    ASSERT_EQ(t.size(), 2u) << U8(tableText);
     EXPECT_EQ(t[1].posix, "/mnt/data");
   }
 }
