@@ -181,20 +181,30 @@ int VXNLSLocale::GetLocaleInfoW(LPWSTR buffer, int nSize, LCTYPE item, LCID lcid
 
 // ---- numbers --------------------------------------------------------------------
 
-CString VXNLSLocale::FormatNumber(const CString& number, LCID lcid, DWORD dwFlags, const NUMBERFMT* pFormat) const {
+namespace {
+
+// A number text through GetNumberFormatW or GetCurrencyFormatW; the empty text on failure.
+template <typename Fmt>
+CString FormatThrough(int (*format)(LCID, DWORD, LPCWSTR, const Fmt*, LPWSTR, int), const CString& number, LCID lcid,
+                      DWORD dwFlags, const Fmt* pFormat) {
   if (number.IsEmpty()) return CString();
   try {
     // A number printed with a comma as its decimal mark still reads.
     CString value(number);
     value.Replace(u',', u'.');
     WCHAR buffer[kNumberBuffer] = {};
-    if (::GetNumberFormatW(lcid, dwFlags, value, pFormat ? pFormat : &m_numberFormat, buffer, kNumberBuffer) <= 0)
-      return CString();
+    if (format(lcid, dwFlags, value, pFormat, buffer, kNumberBuffer) <= 0) return CString();
     buffer[kNumberBuffer - 1] = 0;
     return CString(buffer);
   } catch (const std::exception&) {
     return CString();
   }
+}
+
+}  // namespace
+
+CString VXNLSLocale::FormatNumber(const CString& number, LCID lcid, DWORD dwFlags, const NUMBERFMT* pFormat) const {
+  return FormatThrough(&::GetNumberFormatW, number, lcid, dwFlags, pFormat ? pFormat : &m_numberFormat);
 }
 
 namespace {
@@ -287,18 +297,7 @@ CString VXNLSLocale::NegativeNumberFormat(LCID lcid) {
 
 CString VXNLSLocale::FormatCurrency(const CString& number, LCID lcid, DWORD dwFlags,
                                     const CURRENCYFMT* pFormat) const {
-  if (number.IsEmpty()) return CString();
-  try {
-    CString value(number);
-    value.Replace(u',', u'.');
-    WCHAR buffer[kNumberBuffer] = {};
-    if (::GetCurrencyFormatW(lcid, dwFlags, value, pFormat ? pFormat : &m_currencyFormat, buffer, kNumberBuffer) <= 0)
-      return CString();
-    buffer[kNumberBuffer - 1] = 0;
-    return CString(buffer);
-  } catch (const std::exception&) {
-    return CString();
-  }
+  return FormatThrough(&::GetCurrencyFormatW, number, lcid, dwFlags, pFormat ? pFormat : &m_currencyFormat);
 }
 
 CString VXNLSLocale::Currency(float value, LCID lcid, DWORD dwFlags, const CURRENCYFMT* pFormat) const {
