@@ -1,5 +1,7 @@
 #include "base/VXDelegate.h"
 
+#include "base/VXEventQueue.h"
+
 #include <map>
 
 #include "ui/WinUser.h"
@@ -167,18 +169,9 @@ bool VXDelegate::MsgKillAndWait(DWORD dwMilliseconds, HWND hWnd) {
   }
 }
 
-bool VXDelegate::RaiseEvent(VXEvent* /*pEvent*/) {
-  if (!m_pEventQueue) return false;
-  // Handing the event to the queue (VXEventQueue::RaiseEvent) comes with the
-  // event queue class; until then nothing can be delivered.
-  return false;
-}
+bool VXDelegate::RaiseEvent(VXEvent* pEvent) { return m_pEventQueue ? m_pEventQueue->RaiseEvent(pEvent) : false; }
 
-bool VXDelegate::FlushEvents() {
-  if (!m_pEventQueue) return false;
-  // The queue's Flush comes with the event queue class (see RaiseEvent).
-  return false;
-}
+bool VXDelegate::FlushEvents() { return m_pEventQueue ? m_pEventQueue->Flush() : false; }
 
 bool VXDelegate::IsKilled() const { return WaitForSingleObject(m_hKill, 0) == WAIT_OBJECT_0; }
 

@@ -80,6 +80,8 @@ class RKLIB_API VXDelegate : public CObject {
 
  protected:
   static void SetThreadNameInt(DWORD dwThreadId, const CString& strName);
+  // Signalled when the worker was asked to stop; a worker may wait on it.
+  HANDLE KillEvent() const { return m_hKill; }
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID pParam);

@@ -1,8 +1,10 @@
 #include "base/VXTask.h"
 
-// The log's method tracking and error entries go here once the log class is
-// part of the library; until then failures are caught and reported through
-// the results only.
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+
+// The manager's operations are traced at level 10 when it has a log.
+#define VXTASK_TRACK(name) CTZLogfileMethodTracker track_(m_pLog, 10, u"VXTaskManager::" name, __LINE__, RK_SOURCE_FILE)
 
 namespace {
 
@@ -78,15 +80,20 @@ VXTaskManager::~VXTaskManager() { Clear(); }
 
 void VXTaskManager::DropTask(VXTask* pTask) {
   if (!pTask) return;
-  try {
-    pTask->Finalize();
-  } catch (...) {
-    // Logged as an error once the manager can write to its log.
-  }
-  try {
-    delete pTask;
-  } catch (...) {
-  }
+  // What a task throws while it is dropped is logged; the history goes on.
+  auto guarded = [this](auto&& f) {
+    try {
+      f();
+    } catch (const CRKException& e) {
+      if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    } catch (const CException& e) {
+      if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    } catch (...) {
+      if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    }
+  };
+  guarded([pTask] { pTask->Finalize(); });
+  guarded([pTask] { delete pTask; });
 }
 
 DWORD VXTaskManager::MemorySize() const {
@@ -97,6 +104,7 @@ DWORD VXTaskManager::MemorySize() const {
 }
 
 void VXTaskManager::Add(VXTask* pTask) {
+  VXTASK_TRACK(u"Add");
   if (!pTask) return;
   if (pTask->CanUndo()) {
     while (m_dwMaxTasks != 0 && m_UndoQueue.size() >= m_dwMaxTasks) DeleteOldest();
@@ -107,6 +115,7 @@ void VXTaskManager::Add(VXTask* pTask) {
 }
 
 void VXTaskManager::DeleteOldest() {
+  VXTASK_TRACK(u"DeleteOldest");
   if (m_UndoQueue.empty()) return;
   VXTask* p = m_UndoQueue.front();
   m_UndoQueue.erase(m_UndoQueue.begin());
@@ -114,6 +123,7 @@ void VXTaskManager::DeleteOldest() {
 }
 
 void VXTaskManager::RemoveTopUndo() {
+  VXTASK_TRACK(u"RemoveTopUndo");
   if (m_UndoQueue.empty()) return;
   VXTask* p = m_UndoQueue.back();
   m_UndoQueue.pop_back();
@@ -125,6 +135,7 @@ bool VXTaskManager::IsUndoTop(const CString& strID) const {
 }
 
 void VXTaskManager::Clear() {
+  VXTASK_TRACK(u"Clear");
   // Take the stacks first, so that a task dropped here never sees itself in them.
   std::vector<VXTask*> undo, redo;
   undo.swap(m_UndoQueue);
@@ -134,6 +145,7 @@ void VXTaskManager::Clear() {
 }
 
 bool VXTaskManager::Undo() {
+  VXTASK_TRACK(u"Undo");
   if (m_UndoQueue.empty()) return true;
   VXTask* p = m_UndoQueue.back();
   bool called = false;
@@ -157,6 +169,7 @@ bool VXTaskManager::Undo() {
 }
 
 bool VXTaskManager::Redo() {
+  VXTASK_TRACK(u"Redo");
   if (!m_bRedoEnabled) return false;
   if (m_RedoQueue.empty()) return true;
   VXTask* p = m_RedoQueue.back();

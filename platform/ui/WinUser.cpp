@@ -818,11 +818,24 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
   return FALSE;
 }
 
-size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high) {
+namespace {
+
+template <typename Pred>
+size_t RemovePostedIf(HWND hWnd, Pred pred) {
   std::shared_ptr<Window> window = LookupWindow(hWnd);
   if (!window) return 0;
   std::shared_ptr<Queue> queue = window->queue.lock();
   if (!queue) return 0;
   std::lock_guard<std::mutex> guard(queue->lock);
-  return std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hWnd && InRange(m.message, low, high); });
+  return std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hWnd && pred(m); });
+}
+
+}  // namespace
+
+size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high) {
+  return RemovePostedIf(hWnd, [&](const MSG& m) { return InRange(m.message, low, high); });
+}
+
+size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam) {
+  return RemovePostedIf(hWnd, [&](const MSG& m) { return InRange(m.message, low, high) && m.lParam == lParam; });
 }

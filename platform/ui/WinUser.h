@@ -268,4 +268,6 @@ namespace plat::ui {
 // PeekMessageW sees only the calling thread's queue, so an object that posts
 // to a window and goes away on another thread clears its messages with this.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
+// The same, for messages whose lParam is the given one only.
+UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam);
 }  // namespace plat::ui

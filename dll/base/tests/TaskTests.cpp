@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "base/VXTask.h"
+#include "testsupport/TestFolder.h"
 
 namespace {
 
@@ -231,4 +233,41 @@ TEST_F(TaskTest, SubTasksUndoInOrderAndAreFinalizedWithTheirParent) {
   m.Clear();
   EXPECT_EQ(journal, (std::vector<std::string>{"finalize:p", "finalize:s1", "delete:s1", "finalize:s2", "delete:s2",
                                                "finalize:s3", "delete:s3", "delete:p"}));
+}
+
+namespace {
+
+class ThrowingFinalizeTask : public VXTask {
+ public:
+  explicit ThrowingFinalizeTask(VXTaskManager* m) : VXTask(m, u"Thrower", u"t") { m_bCanUndo = false; }
+  bool Finalize() override { throw std::runtime_error("finalize failure"); }
+};
+
+// The log's text without its byte-order mark, narrowed (the entries are ASCII here).
+std::string LogText(const testsupport::TestFolder& folder) {
+  const std::string bytes = folder.Read("tasks.log");
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  return text;
+}
+
+}  // namespace
+
+TEST_F(TaskTest, OperationsAreTracedAndDropFailuresLogged) {
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(folder.Win(u"tasks.log"), 10));
+  {
+    VXTaskManager m(&log, true);
+    m.Add(new TestTask(&m, u"a"));
+    m.Add(new ThrowingFinalizeTask(&m));  // cannot be undone: dropped at once
+    EXPECT_EQ(m.UndoQueueLength(), 1u);
+    EXPECT_TRUE(m.Undo());
+    EXPECT_TRUE(m.Redo());
+  }
+  log.Flush();
+  const std::string text = LogText(folder);
+  for (const char* name : {"VXTaskManager::Add", "VXTaskManager::Undo", "VXTaskManager::Redo", "VXTaskManager::Clear"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_NE(text.find(" E> "), std::string::npos) << text;
 }

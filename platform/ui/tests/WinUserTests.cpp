@@ -387,7 +387,8 @@ TEST_F(WinUserTest, PostedMessagesRemovedFromAnotherThread) {
   entered.get_future().wait();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageW(other.hwnd(), notify, 0, i));
   ASSERT_TRUE(PostMessageW(other.hwnd(), kEcho, 0, 0));
-  EXPECT_EQ(plat::ui::RemovePostedMessages(other.hwnd(), notify, notify), 3u);
+  EXPECT_EQ(plat::ui::RemovePostedMessages(other.hwnd(), notify, notify, 1), 1u);
+  EXPECT_EQ(plat::ui::RemovePostedMessages(other.hwnd(), notify, notify), 2u);
   release.set_value();
   // Posted messages are handled in order: once the posted kEcho was seen, the
   // notifications before it would have been too.

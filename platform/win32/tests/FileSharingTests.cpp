@@ -257,21 +257,24 @@ TEST_F(FileSharing, SimultaneousExclusiveOpensLetOneIn) {
   // registration are one step, so exactly one succeeds each round.
   constexpr int kChildren = 6;
   for (int round = 0; round < 3; ++round) {
-    int start[2], results[2];
+    int start[2], results[2], release[2];
     ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(release), 0);
     ASSERT_EQ(::pipe(results), 0);
     std::vector<pid_t> pids;
     for (int i = 0; i < kChildren; ++i) {
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(start[1]);
+        ::close(release[1]);
         char c;
         ssize_t ignored = ::read(start[0], &c, 1);  // returns when the parent closes its end
         HANDLE h = Open(file_, RW, 0);
         char ok = h != INVALID_HANDLE_VALUE ? 1 : 0;
         ignored = ::write(results[1], &ok, 1);
         (void)ignored;
-        ::usleep(100 * 1000);  // hold it while the others try
+        // Hold it until every child has tried, however slow the machine is.
+        ignored = ::read(release[0], &c, 1);
         ::_exit(0);
       }
       ASSERT_GT(pid, 0);
@@ -279,6 +282,7 @@ TEST_F(FileSharing, SimultaneousExclusiveOpensLetOneIn) {
     }
     ::close(start[0]);
     ::close(results[1]);
+    ::close(release[0]);
     ::close(start[1]);
     int successes = 0;
     char c;
@@ -287,6 +291,7 @@ TEST_F(FileSharing, SimultaneousExclusiveOpensLetOneIn) {
       successes += c;
     }
     ::close(results[0]);
+    ::close(release[1]);
     for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(successes, 1) << "round " << round;
   }
