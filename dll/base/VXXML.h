@@ -1,0 +1,49 @@
+#pragma once
+// What every XML reader of the system needs on top of the DOM: texts of child
+// elements, attributes, the child in a wanted language, and the parsing of the
+// values found there. Also the escaping and the colour texts of XML output.
+#include <vector>
+
+#include "base/RKLibExport.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class RKLIB_API VXXML {
+ public:
+  VXXML() {}
+  ~VXXML() {}
+  VXXML(const VXXML&) {}
+  VXXML& operator=(const VXXML&) { return *this; }
+
+  // "&", "<", ">", '"' and "'" as entities, the ampersand first. Characters
+  // that XML 1.0 cannot hold at all (C0 controls other than tab, line feed
+  // and carriage return; lone surrogates; U+FFFE and U+FFFF) become U+FFFD,
+  // so that every text written reads back.
+  static CString EscapeString(const CString& text);
+
+  // "1", "TRUE", "T", "YES", "Y" and "0", "FALSE", "F", "NO", "N", trimmed,
+  // in any case. The value is false unless the text says true.
+  static bool ParseBool(const CString& text, bool& value);
+
+  // Decimal, or hexadecimal when the text holds "0x" anywhere; an empty text
+  // gives true and 0; reading stops at the first character that does not
+  // belong to the number. LONG and ULONG are the 32-bit int and unsigned int.
+  static bool ParseInt(const CString& text, int& value);
+  static bool ParseInt(const CString& text, unsigned int& value);
+  static bool ParseInt(const CString& text, __int64& value);
+
+  // The "C" locale, a comma read as the decimal point; true unless the
+  // conversion fails, with 0.0 for an empty text or one without a number.
+  static bool ParseDouble(const CString& text, double& value, DWORD dwFlags = 0);
+
+  // "#rrggbb" (with or without "#", short texts filled with zeros on the
+  // right), "rgb(r,g,b)" or "rgba(r,g,b,a)" with a as a fraction. The alpha
+  // goes into the highest byte (255 opaque).
+  static bool ParseColorRGBA(const CString& text, COLORREF& value);
+  // ParseColorRGBA with the alpha byte cleared.
+  static bool ParseColor(const CString& text, COLORREF& value);
+
+  // "rgb(r,g,b)" and "rgba(r,g,b,a)" with one decimal of the alpha fraction.
+  static CString FormatColorRGB(const COLORREF& color);
+  static CString FormatColorRGBA(const COLORREF& color, float alpha);
+};
