@@ -124,7 +124,164 @@ COLORREF MakeColor(int r, int g, int b, int a) {
                                static_cast<uint32_t>(a) << 24);
 }
 
+bool IsNameStart(char32_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+bool IsNameChar(char32_t c) {
+  return IsNameStart(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name without colon as XML 1.0 defines it.
+bool IsNCName(std::u16string_view s) {
+  if (s.empty()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (IsHighSurrogate(s[i])) {
+      if (i + 1 >= s.size() || !IsLowSurrogate(s[i + 1])) return false;
+      c = 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00);
+      ++i;
+    } else if (IsLowSurrogate(s[i])) {
+      return false;
+    }
+    if (i == 0 ? !IsNameStart(c) : !IsNameChar(c)) return false;
+  }
+  return true;
+}
+
+// An element name with an optional prefix: nothing in it can change what an
+// XPath built from it selects.
+bool IsQName(const CString& name) {
+  const std::u16string_view s = name.view();
+  const size_t colon = s.find(u':');
+  if (colon == std::u16string_view::npos) return IsNCName(s);
+  return IsNCName(s.substr(0, colon)) && IsNCName(s.substr(colon + 1));
+}
+
+void CheckResult(HRESULT hr) {
+  if (FAILED(hr)) throw _com_error(hr);
+}
+
+// The node as an element; null when it is not one.
+IXMLDOMElementPtr AsElement(const IXMLDOMNodePtr& node) {
+  IXMLDOMElementPtr element;
+  if (!node) return element;
+  const HRESULT hr = node->QueryInterface(&element);
+  if (hr == E_NOINTERFACE) return IXMLDOMElementPtr();
+  CheckResult(hr);
+  return element;
+}
+
+// The typed value of the element's first child node as text; false when
+// the element has no child node.
+bool FirstChildValue(const IXMLDOMElementPtr& element, CString& value) {
+  IXMLDOMNodeListPtr children;
+  CheckResult(element->get_childNodes(&children));
+  LONG length = 0;
+  CheckResult(children->get_length(&length));
+  if (length <= 0) return false;
+  IXMLDOMNodePtr first;
+  CheckResult(children->get_item(0, &first));
+  if (!first) return false;
+  _variant_t typed;
+  CheckResult(first->get_nodeTypedValue(&typed));
+  value = typed.ToString();
+  return true;
+}
+
+void RequireElement(const IXMLDOMElementPtr& element) {
+  if (!element) throw _com_error(E_POINTER);
+}
+
 }  // namespace
+
+bool VXXML::GetChildNode(IXMLDOMElementPtr element, const CString& path, CString& value) {
+  value.Empty();
+  RequireElement(element);
+  IXMLDOMNodePtr node;
+  CheckResult(element->selectSingleNode(_bstr_t(path), &node));
+  IXMLDOMElementPtr child = AsElement(node);
+  if (!child) return false;
+  return FirstChildValue(child, value);
+}
+
+bool VXXML::GetChildNodes(IXMLDOMElementPtr element, const CString& path, std::vector<CString>& values) {
+  values.clear();
+  RequireElement(element);
+  IXMLDOMNodeListPtr list;
+  CheckResult(element->selectNodes(_bstr_t(path), &list));
+  LONG length = 0;
+  CheckResult(list->get_length(&length));
+  for (LONG i = 0; i < length; ++i) {
+    IXMLDOMNodePtr node;
+    CheckResult(list->nextNode(&node));
+    if (!node) break;
+    IXMLDOMElementPtr child = AsElement(node);
+    CString value;
+    if (child && FirstChildValue(child, value)) values.push_back(value);
+  }
+  return !values.empty();
+}
+
+CString VXXML::NodeTypedValue(IXMLDOMElementPtr element) {
+  CString value;
+  if (element) FirstChildValue(element, value);
+  return value;
+}
+
+bool VXXML::HasAttribute(IXMLDOMElementPtr element, const CString& name) {
+  RequireElement(element);
+  _variant_t value;
+  CheckResult(element->getAttribute(_bstr_t(name), &value));
+  return value.vt != VT_NULL;
+}
+
+bool VXXML::HasAttribute(IXMLDOMElementPtr element, const CString& name, CString& value) {
+  value.Empty();
+  RequireElement(element);
+  _variant_t attribute;
+  CheckResult(element->getAttribute(_bstr_t(name), &attribute));
+  if (attribute.vt == VT_NULL) return false;
+  value = attribute.ToString();
+  return true;
+}
+
+IXMLDOMElementPtr VXXML::FindLangNode(IXMLDOMElementPtr element, const CString& childName, LPCWSTR language,
+                                      const CString& fallbackLanguage, bool allowDefault) {
+  RequireElement(element);
+  if (!IsQName(childName)) throw _com_error(E_INVALIDARG, CString(u"Not an element name: ") + childName);
+  // The children of that name, selected once; the language of each is
+  // compared in code in the order of the attempts.
+  IXMLDOMNodeListPtr list;
+  CheckResult(element->selectNodes(_bstr_t(CString(u"child::") + childName), &list));
+  LONG length = 0;
+  CheckResult(list->get_length(&length));
+  std::vector<std::pair<IXMLDOMElementPtr, CString>> candidates;
+  for (LONG i = 0; i < length; ++i) {
+    IXMLDOMNodePtr node;
+    CheckResult(list->get_item(i, &node));
+    IXMLDOMElementPtr child = AsElement(node);
+    CString lang;
+    if (child && HasAttribute(child, u"xml:lang", lang)) candidates.emplace_back(child, lang);
+  }
+  auto find = [&](const CString& code) -> IXMLDOMElementPtr {
+    for (const auto& [child, lang] : candidates)
+      if (lang == code) return child;
+    return IXMLDOMElementPtr();
+  };
+
+  const CString wanted(language);
+  IXMLDOMElementPtr found = find(wanted);
+  const int dash = wanted.Find(u'-');
+  if (!found && dash > 0) found = find(wanted.Left(dash));
+  if (!found && !fallbackLanguage.IsEmpty()) found = find(fallbackLanguage);
+  if (!found && allowDefault) found = find(CString(u"x-default"));
+  return found;
+}
 
 CString VXXML::EscapeString(const CString& text) {
   std::u16string out;

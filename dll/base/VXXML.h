@@ -7,6 +7,7 @@
 #include "base/RKLibExport.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
+#include "xml/XmlDom.h"
 
 class RKLIB_API VXXML {
  public:
@@ -14,6 +15,30 @@ class RKLIB_API VXXML {
   ~VXXML() {}
   VXXML(const VXXML&) {}
   VXXML& operator=(const VXXML&) { return *this; }
+
+  // The DOM helpers below raise `_com_error` when the DOM fails, and with
+  // E_POINTER for a null element where they need one.
+
+  // The typed value of the first child node of the first element that the
+  // XPath path selects below the element. False, with an empty value, when
+  // there is no such element or it has no child node.
+  static bool GetChildNode(IXMLDOMElementPtr element, const CString& path, CString& value);
+  // The same for every selected element that has a child node, in document order.
+  static bool GetChildNodes(IXMLDOMElementPtr element, const CString& path, std::vector<CString>& values);
+  // The typed value of the element's first child node; empty without one or
+  // for a null element.
+  static CString NodeTypedValue(IXMLDOMElementPtr element);
+  static bool HasAttribute(IXMLDOMElementPtr element, const CString& name);
+  // The value is emptied first and filled when the attribute is present.
+  static bool HasAttribute(IXMLDOMElementPtr element, const CString& name, CString& value);
+  // The first child element of that name whose xml:lang equals, in this
+  // order: the language; its part before the first "-" (when the "-" stands
+  // after the first character); the fallback language (when not empty);
+  // "x-default" (when allowed). Codes compare exactly, with case. Null when
+  // none matches. The name must be an XML name (E_INVALIDARG otherwise); the
+  // language codes are compared here and never become part of an XPath.
+  static IXMLDOMElementPtr FindLangNode(IXMLDOMElementPtr element, const CString& childName, LPCWSTR language,
+                                        const CString& fallbackLanguage, bool allowDefault);
 
   // "&", "<", ">", '"' and "'" as entities, the ampersand first. Characters
   // that XML 1.0 cannot hold at all (C0 controls other than tab, line feed
