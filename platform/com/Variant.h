@@ -20,21 +20,17 @@ typedef short VARIANT_BOOL;
 typedef unsigned short VARTYPE;
 enum VARENUM : VARTYPE { VT_EMPTY = 0, VT_NULL = 1, VT_I4 = 3, VT_BSTR = 8, VT_BOOL = 11 };
 
-class COMP_API _bstr_t {
+// A CString in all but name: it converts to CString, to a text pointer and
+// from both without ambiguity.
+class COMP_API _bstr_t : public CString {
  public:
+  using CString::CString;
   _bstr_t() = default;
-  _bstr_t(const char16_t* text) : m_text(text) {}
-  _bstr_t(const CString& text) : m_text(text) {}
-  _bstr_t(CString&& text) : m_text(std::move(text)) {}
+  _bstr_t(const CString& text) : CString(text) {}
+  _bstr_t(CString&& text) : CString(std::move(text)) {}
 
-  operator const char16_t*() const { return m_text.GetString(); }
-  operator const CString&() const { return m_text; }
-  const CString& str() const { return m_text; }
-  unsigned int length() const { return static_cast<unsigned int>(m_text.GetLength()); }
-  bool operator==(const _bstr_t& other) const { return m_text == other.m_text; }
-
- private:
-  CString m_text;
+  const CString& str() const { return *this; }
+  unsigned int length() const { return static_cast<unsigned int>(GetLength()); }
 };
 
 class COMP_API _variant_t {

@@ -305,6 +305,37 @@ TEST(XmlDomParseErrors, AFailedLoadLeavesEarlierNodesUsable) {
   EXPECT_EQ(Text(a), u"kept");
 }
 
+TEST(XmlDomText, TheXmlOfAnElementDeclaresTheNamespacesItInherits) {
+  IXMLDOMDocument2Ptr doc = LoadText(
+      u"<package xmlns='urn:opf' xmlns:x='urn:x' xmlns:unused='urn:u'>"
+      u"<meta xml:lang='de' x:a='1'><x:b/></meta></package>");
+  IXMLDOMNodePtr meta = doc->GetdocumentElement()->GetfirstChild();
+  const CString xml = meta->Getxml().str();
+  EXPECT_NE(xml.Find(u"xmlns=\"urn:opf\""), -1) << xml;
+  EXPECT_NE(xml.Find(u"xmlns:x=\"urn:x\""), -1) << xml;
+  EXPECT_EQ(xml.Find(u"urn:u"), -1) << xml;
+  EXPECT_EQ(xml.Find(u"xmlns:xml"), -1) << xml;
+  EXPECT_NE(xml.Find(u"xml:lang=\"de\""), -1) << xml;
+  IXMLDOMDocument2Ptr again = LoadText(xml);
+  ASSERT_EQ(again->setProperty(u"SelectionNamespaces", u"xmlns:o='urn:opf' xmlns:y='urn:x'"), S_OK);
+  EXPECT_TRUE(again->selectSingleNode(u"o:meta[@y:a='1']/y:b"));
+  // The document's own XML holds every top-level node on a line of its own.
+  IXMLDOMDocument2Ptr small = LoadText(u"<!--c--><r/>");
+  EXPECT_EQ(small->Getxml().str(), u"<!--c-->\r\n<r/>\r\n");
+}
+
+TEST(XmlDomFiles, BytesThatAreNotTheDeclaredEncodingAreALoadError) {
+  TestFolder folder;
+  folder.Write("bad.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n\xC3\x28</r>");
+  IXMLDOMDocument2Ptr doc = NewDocument();
+  EXPECT_FALSE(doc->load(_variant_t(CString(folder.Win(u"bad.xml").c_str()))));
+  EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XMLDOM_E_NOTWELLFORMED);
+  EXPECT_EQ(doc->GetparseError()->Getline(), 3);
+  folder.Write("unknown.xml", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><r/>");
+  EXPECT_FALSE(doc->load(_variant_t(CString(folder.Win(u"unknown.xml").c_str()))));
+  EXPECT_NE(doc->GetparseError()->GeterrorCode(), 0);
+}
+
 TEST(XmlDomLifetime, ANodeKeepsItsDocumentAlive) {
   IXMLDOMNodeListPtr list;
   IXMLDOMElementPtr element;
