@@ -16,6 +16,7 @@
 #include "win32/FileSharing.h"
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"
+#include "win32/PipeIo.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -141,6 +142,7 @@ class FileObject final : public HandleObject {
   int lockFd = -1;  // holds the share bytes: fd itself, a read-only twin, or none
   bool canRead = false;
   bool canWrite = false;
+  bool pipe = false;  // an end of an anonymous pipe (see Pipe.h)
 };
 
 BOOL Fail(DWORD error) {
@@ -323,6 +325,12 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   if (lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
   if (!f->canRead) return Fail(ERROR_ACCESS_DENIED);
   if (nNumberOfBytesToRead && !lpBuffer) return Fail(ERROR_INVALID_PARAMETER);
+  if (f->pipe) {
+    DWORD got = 0;
+    DWORD e = PipeRead(f->fd, lpBuffer, nNumberOfBytesToRead, &got);
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
+    return e ? Fail(e) : TRUE;
+  }
   size_t got = 0;
   int err = 0;
   while (got < nNumberOfBytesToRead) {
@@ -348,6 +356,12 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   if (lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
   if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (nNumberOfBytesToWrite && !lpBuffer) return Fail(ERROR_INVALID_PARAMETER);
+  if (f->pipe) {
+    DWORD done = 0;
+    DWORD e = PipeWrite(f->fd, lpBuffer, nNumberOfBytesToWrite, &done);
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+    return e ? Fail(e) : TRUE;
+  }
   size_t done = 0;
   int err = 0;
   // A short write is continued; the next call tells why it was short.
@@ -432,7 +446,29 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
   if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (f->pipe) {
+    DWORD e = PipeFlush(f->fd);
+    return e ? Fail(e) : TRUE;
+  }
   // EINVAL and EROFS: a device or file system that has nothing to sync.
   if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return Fail(Win32ErrorFromErrno(errno));
   return TRUE;
 }
+
+namespace plat::detail {
+
+HANDLE RegisterPipeEnd(int fd, bool readEnd) {
+  auto end = std::make_shared<FileObject>();
+  end->fd = fd;
+  end->canRead = readEnd;
+  end->canWrite = !readEnd;
+  end->pipe = true;
+  return RegisterHandle(std::move(end));
+}
+
+int DescriptorOfHandle(HANDLE handle) {
+  auto f = LookupHandleAs<FileObject>(handle);
+  return f ? f->fd : -1;
+}
+
+}  // namespace plat::detail

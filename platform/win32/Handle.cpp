@@ -75,3 +75,27 @@ BOOL CloseHandle(HANDLE hObject) {
   if (object.use_count() != 1) return TRUE;
   return object->Close() ? TRUE : FALSE;
 }
+
+BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                     LPHANDLE lpTargetHandle, DWORD, BOOL, DWORD dwOptions) {
+  const HANDLE self = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));  // GetCurrentProcess()
+  if (hSourceProcessHandle != self || hTargetProcessHandle != self) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::shared_ptr<plat::HandleObject> object = plat::LookupHandle(hSourceHandle);
+  DWORD error = ERROR_SUCCESS;
+  if (!object)
+    error = ERROR_INVALID_HANDLE;
+  else if (!lpTargetHandle)
+    error = ERROR_INVALID_PARAMETER;
+  else
+    *lpTargetHandle = plat::RegisterHandle(std::move(object));
+  object.reset();
+  if (dwOptions & DUPLICATE_CLOSE_SOURCE) CloseHandle(hSourceHandle);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}

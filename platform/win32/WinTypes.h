@@ -59,6 +59,7 @@ typedef BOOL* LPBOOL;
 typedef int32_t HRESULT;
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
+typedef HANDLE* LPHANDLE;
 struct HINSTANCE__;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;

@@ -1,0 +1,365 @@
+#include "base/VXProcessRedirect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/VXGUID.h"
+#include "base/VXJobObject.h"
+#include "win32/Handle.h"
+#include "win32/Memory.h"
+#include "win32/Pipe.h"
+#include "win32/Process.h"
+#include "win32/Sync.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace {
+
+constexpr DWORD kReadChunk = 65536;
+
+}  // namespace
+
+VXProcessRedirect::VXProcessRedirect(bool bUseJobObject) : m_bUseJobObject(bUseJobObject) {
+  // The platform always offers the call; a system without it would leave the
+  // routine null and blocked reads would end only with their pipes.
+  m_pfnCancelSynchronousIo = &::CancelSynchronousIo;
+}
+
+VXProcessRedirect::~VXProcessRedirect() {
+  if (m_hStopEvent) SetEvent(m_hStopEvent);
+  CloseAndClear(m_hExitEvent);
+  if (m_pJobObject) {
+    m_pJobObject->Close();
+    delete m_pJobObject;
+    m_pJobObject = nullptr;
+  }
+  // Whatever TerminateChildProcess has not released yet.
+  CloseAndClear(m_hStopEvent);
+  CloseAndClear(m_hChildProcess);
+}
+
+void VXProcessRedirect::OnChildStarted(LPCWSTR) {}
+void VXProcessRedirect::OnChildTerminate() {}
+void VXProcessRedirect::OnChildStdOutWriteStr(LPCSTR) {}
+void VXProcessRedirect::OnChildStdErrWriteStr(LPCSTR) {}
+void VXProcessRedirect::OnChildStdOutWrite(const char* pData, DWORD) { OnChildStdOutWriteStr(pData); }
+void VXProcessRedirect::OnChildStdErrWrite(const char* pData, DWORD) { OnChildStdErrWriteStr(pData); }
+
+void VXProcessRedirect::CloseAndClear(HANDLE& h) {
+  if (h) CloseHandle(h);
+  h = nullptr;
+}
+
+DWORD VXProcessRedirect::StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWindow) {
+  // Closing the previous job kills a previous child still in it.
+  if (m_pJobObject) {
+    delete m_pJobObject;
+    m_pJobObject = nullptr;
+  }
+  TerminateChildProcess(false);
+
+  VXCriticalSectionLock lock(&m_lock);
+  m_dwExitCode = 0;
+  m_bChildEnded = false;
+
+  SECURITY_ATTRIBUTES sa = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE hStdinWriteTmp = nullptr, hStdoutReadTmp = nullptr, hStderrReadTmp = nullptr;
+  CreatePipe(&m_hChildStdinRd, &hStdinWriteTmp, &sa, 0);
+  CreatePipe(&hStdoutReadTmp, &m_hChildStdoutWr, &sa, 0);
+  CreatePipe(&hStderrReadTmp, &m_hChildStderrWr, &sa, 0);
+
+  // The calling program's ends, not inheritable.
+  const HANDLE self = GetCurrentProcess();
+  DuplicateHandle(self, hStdinWriteTmp, self, &m_hStdinWrite, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(self, hStdoutReadTmp, self, &m_hStdoutRead, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(self, hStderrReadTmp, self, &m_hStderrRead, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  CloseAndClear(hStdinWriteTmp);
+  CloseAndClear(hStdoutReadTmp);
+  CloseAndClear(hStderrReadTmp);
+
+  m_hChildProcess =
+      PrepAndLaunchRedirectedChild(lpszCmdLine, m_hChildStdoutWr, m_hChildStdinRd, m_hChildStderrWr, bShowChildWindow);
+  DWORD dwError = m_hChildProcess ? ERROR_SUCCESS : GetLastError();
+
+  // The child has its own copies of its ends. Ours are closed at once: with
+  // them open the readers would never see the end of the child's output,
+  // nor the child the end of its input.
+  CloseAndClear(m_hChildStdinRd);
+  CloseAndClear(m_hChildStdoutWr);
+  CloseAndClear(m_hChildStderrWr);
+
+  if (!m_hChildProcess) {
+    CloseAndClear(m_hStdinWrite);
+    CloseAndClear(m_hStdoutRead);
+    CloseAndClear(m_hStderrRead);
+    return dwError != ERROR_SUCCESS ? dwError : static_cast<DWORD>(ERROR_INVALID_FUNCTION);
+  }
+
+  if (m_bUseJobObject) {
+    m_pJobObject = new VXJobObject;
+    CString strName;
+    VXGUID::GenerateGUID(strName, false, false);
+    m_pJobObject->Create(strName, nullptr);
+    m_pJobObject->AssignProcess(m_hChildProcess);
+  }
+
+  m_bRunning = TRUE;
+  CloseAndClear(m_hStopEvent);
+  CloseAndClear(m_hExitEvent);
+  m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  m_hStdOutThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticStdOutThread, this, 0, nullptr);
+  m_hStdErrThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticStdErrThread, this, 0, nullptr);
+  m_hProcessThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticProcessThread, this, 0, nullptr);
+
+  OnChildStarted(lpszCmdLine ? lpszCmdLine : u"");
+  return 0;
+}
+
+HANDLE VXProcessRedirect::PrepAndLaunchRedirectedChild(LPCWSTR lpszCmdLine, HANDLE hStdOut, HANDLE hStdIn,
+                                                       HANDLE hStdErr, int bShowWindow) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.wShowWindow = bShowWindow ? SW_SHOW : SW_HIDE;
+  si.hStdOutput = hStdOut;
+  si.hStdInput = hStdIn;
+  si.hStdError = hStdErr;
+
+  // CreateProcessW may write into the command line.
+  std::u16string strCmdLine = lpszCmdLine ? std::u16string(lpszCmdLine) : std::u16string();
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, strCmdLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT |
+                          CREATE_BREAKAWAY_FROM_JOB,
+                      nullptr, nullptr, &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  m_dwProcessId = pi.dwProcessId;
+  return pi.hProcess;
+}
+
+void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
+  if (m_dwProcessId && bSendCtrlC) {
+    try {
+      SetConsoleCtrlHandler(nullptr, TRUE);
+      AttachConsole(m_dwProcessId);
+      GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+      FreeConsole();
+    } catch (...) {
+    }
+  }
+
+  if (m_bRunning) {
+    m_bRunning = FALSE;
+    if (m_hStopEvent) SetEvent(m_hStopEvent);
+    Sleep(500);
+  }
+
+  if (m_hProcessThread) {
+    if (WaitForSingleObject(m_hProcessThread, 60000) != WAIT_OBJECT_0) {
+      if (m_hChildProcess) {
+        TerminateProcess(m_hChildProcess, 1);
+        if (WaitForSingleObject(m_hChildProcess, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
+      }
+      if (WaitForSingleObject(m_hProcessThread, 5000) != WAIT_OBJECT_0) {
+        // A thread is never ended forcibly: its blocked I/O is cancelled and it is waited for.
+        SafeCancelIo(m_hProcessThread);
+        SafeCancelIo(m_hStdOutThread);
+        SafeCancelIo(m_hStdErrThread);
+        WaitForSingleObject(m_hProcessThread, INFINITE);
+      }
+    }
+    CloseAndClear(m_hProcessThread);
+  }
+
+  SafeCancelIo(m_hStdOutThread);
+  SafeCancelIo(m_hStdErrThread);
+
+  if (IsChildRunning()) {
+    TerminateProcess(m_hChildProcess, 1);
+    WaitForSingleObject(m_hChildProcess, 5000);
+  }
+  // The exit code of a child that ended here (by Ctrl+C or by force), which the watcher did not see.
+  if (m_hChildProcess && WaitForSingleObject(m_hChildProcess, 0) == WAIT_OBJECT_0)
+    GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
+  CloseAndClear(m_hChildProcess);
+
+  if (m_hChildStdinRd || m_hChildStdoutWr || m_hChildStderrWr) {
+    CloseAndClear(m_hChildStdinRd);
+    CloseAndClear(m_hChildStdoutWr);
+    CloseAndClear(m_hChildStderrWr);
+    Sleep(100);
+  }
+  if (m_hStdinWrite || m_hStdoutRead || m_hStderrRead) {
+    CloseAndClear(m_hStdinWrite);
+    CloseAndClear(m_hStdoutRead);
+    CloseAndClear(m_hStderrRead);
+    Sleep(100);
+  }
+
+  if (m_hStdOutThread || m_hStdErrThread) {
+    for (HANDLE* h : {&m_hStdOutThread, &m_hStdErrThread}) {
+      if (!*h) continue;
+      WaitForReader(*h, INFINITE);
+      CloseAndClear(*h);
+    }
+    Sleep(100);
+  }
+
+  CloseAndClear(m_hStopEvent);
+  if (m_hExitEvent) SetEvent(m_hExitEvent);
+}
+
+bool VXProcessRedirect::WaitForReader(HANDLE hThread, DWORD dwMilliseconds) {
+  // A reader between two reads is not in a read that could be cancelled, so
+  // the cancel is repeated until it has seen that it is to stop.
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (WaitForSingleObject(hThread, 20) != WAIT_TIMEOUT) return true;
+    if (dwMilliseconds != INFINITE && GetTickCount64() - start >= dwMilliseconds) return false;
+    SafeCancelIo(hThread);
+  }
+}
+
+bool VXProcessRedirect::WaitForProcess(DWORD dwMilliseconds) {
+  if (!m_hExitEvent) return true;
+  return WaitForSingleObject(m_hExitEvent, dwMilliseconds) != WAIT_TIMEOUT;
+}
+
+bool VXProcessRedirect::IsChildRunning() const {
+  return m_hChildProcess && WaitForSingleObject(m_hChildProcess, 0) == WAIT_TIMEOUT;
+}
+
+void VXProcessRedirect::WriteChildStdIn(LPCSTR lpszInput) {
+  if (!IsChildRunning() || !m_hStdinWrite || !lpszInput || !*lpszInput) return;
+  WriteBytes(lpszInput, static_cast<DWORD>(std::strlen(lpszInput)));
+}
+
+void VXProcessRedirect::WriteChildStdIn(LPCWSTR lpszInput) {
+  if (!IsChildRunning() || !m_hStdinWrite || !lpszInput || !*lpszInput) return;
+  WriteBytes(lpszInput, static_cast<DWORD>(plat::StrLen(lpszInput) * sizeof(char16_t)));
+}
+
+void VXProcessRedirect::WriteBytes(const void* pData, DWORD dwLength) {
+  DWORD dwWritten = 0;
+  // A failed write is dropped; a good one is waited for until the child has read it.
+  if (WriteFile(m_hStdinWrite, pData, dwLength, &dwWritten, nullptr)) FlushFileBuffers(m_hStdinWrite);
+}
+
+int VXProcessRedirect::ProcessThread() {
+  const HANDLE waits[2] = {m_hStopEvent, m_hChildProcess};
+  ResetEvent(m_hExitEvent);
+  bool bChildEnded = false;
+  while (m_bRunning) {
+    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, 1);
+    if (r == WAIT_OBJECT_0 + 1) {
+      GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
+      // The child's last output may still be in the pipes: the run is over
+      // once the readers have taken it. A reader left waiting because a
+      // process the child started still holds the pipe is woken to take
+      // what is there and end.
+      m_bChildEnded = true;
+      HANDLE readers[2];
+      DWORD nReaders = 0;
+      if (m_hStdOutThread) readers[nReaders++] = m_hStdOutThread;
+      if (m_hStdErrThread) readers[nReaders++] = m_hStdErrThread;
+      while (nReaders && WaitForMultipleObjects(nReaders, readers, TRUE, 10) == WAIT_TIMEOUT &&
+             WaitForSingleObject(m_hStopEvent, 0) == WAIT_TIMEOUT) {
+        for (DWORD i = 0; i < nReaders; ++i) SafeCancelIo(readers[i]);
+      }
+      m_bRunning = FALSE;
+      bChildEnded = true;
+    } else if (r == WAIT_FAILED) {
+      Sleep(1);
+    }
+  }
+  try {
+    OnChildTerminate();
+  } catch (...) {
+  }
+  // A child still there when TerminateChildProcess stopped this thread is
+  // not finished yet: that call signals the event once it has ended it and
+  // taken its exit code.
+  if (bChildEnded) SetEvent(m_hExitEvent);
+  return 0;
+}
+
+int VXProcessRedirect::StdOutThread(HANDLE hStdOutRead) { return ReadPipe(hStdOutRead, false); }
+
+int VXProcessRedirect::StdErrThread(HANDLE hStdErrRead) { return ReadPipe(hStdErrRead, true); }
+
+int VXProcessRedirect::ReadPipe(HANDLE hRead, bool bStdErr) {
+  // Two bytes more than a read takes, for the terminating zero.
+  char buffer[kReadChunk + 2];
+  // Once the child is gone only what it left in the pipe is taken: the
+  // bytes waiting when that was first seen (a process it started may go on
+  // writing into the pipe; that is not waited for).
+  bool bDraining = false;
+  DWORD dwDrainLeft = 0;
+  for (;;) {
+    if (m_bChildEnded && !bDraining) {
+      bDraining = true;
+      if (!PeekNamedPipe(hRead, nullptr, 0, nullptr, &dwDrainLeft, nullptr)) return 0;
+    }
+    if (bDraining) {
+      if (dwDrainLeft == 0) return 0;
+    } else if (!m_bRunning) {
+      return 0;  // ended by TerminateChildProcess
+    }
+    const DWORD dwWant = bDraining ? std::min(dwDrainLeft, kReadChunk) : kReadChunk;
+    DWORD dwRead = 0;
+    const BOOL bOk = ReadFile(hRead, buffer, dwWant, &dwRead, nullptr);
+    if (bDraining) dwDrainLeft -= std::min(dwDrainLeft, dwRead);
+    if (bOk) {
+      if (dwRead) Deliver(buffer, dwRead, bStdErr);
+      continue;
+    }
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_PIPE_NOT_CONNECTED || dwError == ERROR_BROKEN_PIPE || dwError == ERROR_INVALID_HANDLE)
+      return 0;
+    if (dwRead) Deliver(buffer, dwRead, bStdErr);
+    // A cancelled read comes back here: the tests above tell whether to go on.
+  }
+}
+
+void VXProcessRedirect::Deliver(char* pData, DWORD dwLength, bool bStdErr) {
+  pData[dwLength] = '\0';
+  if (bStdErr)
+    OnChildStdErrWrite(pData, dwLength);
+  else
+    OnChildStdOutWrite(pData, dwLength);
+}
+
+DWORD WINAPI VXProcessRedirect::staticProcessThread(LPVOID lpParameter) {
+  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
+  return static_cast<DWORD>(self->ProcessThread());
+}
+
+DWORD WINAPI VXProcessRedirect::staticStdOutThread(LPVOID lpParameter) {
+  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
+  try {
+    return static_cast<DWORD>(self->StdOutThread(self->m_hStdoutRead));
+  } catch (...) {
+    return 0;  // a handler's exception ends the reader, not the program
+  }
+}
+
+DWORD WINAPI VXProcessRedirect::staticStdErrThread(LPVOID lpParameter) {
+  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
+  try {
+    return static_cast<DWORD>(self->StdErrThread(self->m_hStderrRead));
+  } catch (...) {
+    return 0;
+  }
+}
+
+void VXProcessRedirect::SafeCancelIo(HANDLE hThread) {
+  if (!hThread || !m_pfnCancelSynchronousIo) return;
+  try {
+    m_pfnCancelSynchronousIo(hThread);
+  } catch (...) {
+  }
+}

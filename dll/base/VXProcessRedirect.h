@@ -1,0 +1,96 @@
+#pragma once
+// A child process with redirected standard input, output and error: its
+// output reaches virtual handlers on two reader threads, a third thread
+// watches for its end, and TerminateChildProcess ends it step by step
+// (optionally with Ctrl+C first). Optionally the child is placed in a job
+// object, so that it dies with this object or with the calling program.
+#include <atomic>
+
+#include "base/RKLibExport.h"
+#include "base/VXCriticalSection.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class VXJobObject;
+
+class RKLIB_API VXProcessRedirect {
+ public:
+  explicit VXProcessRedirect(bool bUseJobObject = true);
+  // Does not end the threads: the owner calls TerminateChildProcess first.
+  virtual ~VXProcessRedirect();
+  VXProcessRedirect(const VXProcessRedirect&) = delete;
+  VXProcessRedirect& operator=(const VXProcessRedirect&) = delete;
+
+  virtual void OnChildStarted(LPCWSTR lpszCmdLine);
+  virtual void OnChildTerminate();
+  // A chunk of output as a zero-terminated byte string: a handler sees it up
+  // to its first zero byte.
+  virtual void OnChildStdOutWriteStr(LPCSTR lpszOutput);
+  virtual void OnChildStdErrWriteStr(LPCSTR lpszOutput);
+  // Every chunk with its length, zero bytes included; by default handed to
+  // the string handlers above. Overridden where no byte may be lost.
+  virtual void OnChildStdOutWrite(const char* pData, DWORD dwLength);
+  virtual void OnChildStdErrWrite(const char* pData, DWORD dwLength);
+
+  // 0 on success, else the system error of the failed process creation.
+  DWORD StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWindow);
+  void TerminateChildProcess(bool bSendCtrlC);
+  // True when the child has ended (and its output has been read) within the
+  // time, or when no child was ever started.
+  bool WaitForProcess(DWORD dwMilliseconds);
+  bool IsChildRunning() const;
+  DWORD ExitCode() const { return m_dwExitCode; }
+  HANDLE ProcessHandle() { return m_hChildProcess; }
+
+  // The bytes up to the terminating zero, unconverted.
+  void WriteChildStdIn(LPCSTR lpszInput);
+  // The UTF-16 code units as raw bytes (two per character).
+  void WriteChildStdIn(LPCWSTR lpszInput);
+
+ protected:
+  HANDLE PrepAndLaunchRedirectedChild(LPCWSTR lpszCmdLine, HANDLE hStdOut, HANDLE hStdIn, HANDLE hStdErr,
+                                      int bShowWindow);
+  int ProcessThread();
+  int StdOutThread(HANDLE hStdOutRead);
+  int StdErrThread(HANDLE hStdErrRead);
+  static DWORD WINAPI staticProcessThread(LPVOID lpParameter);
+  static DWORD WINAPI staticStdOutThread(LPVOID lpParameter);
+  static DWORD WINAPI staticStdErrThread(LPVOID lpParameter);
+  void SafeCancelIo(HANDLE hThread);
+
+  HANDLE m_hStopEvent = nullptr;
+  HANDLE m_hExitEvent = nullptr;  // the finished event
+  DWORD m_dwExitCode = 0;
+  typedef BOOL(WINAPI* CancelSynchronousIoProc)(HANDLE);
+  CancelSynchronousIoProc m_pfnCancelSynchronousIo = nullptr;
+  bool m_bUseJobObject;
+  VXJobObject* m_pJobObject = nullptr;
+  VXCriticalSection m_lock;
+
+  HANDLE m_hChildStdinRd = nullptr;
+  HANDLE m_hChildStdoutWr = nullptr;
+  HANDLE m_hChildStderrWr = nullptr;
+  HANDLE m_hStdinWrite = nullptr;
+  HANDLE m_hStdoutRead = nullptr;
+  HANDLE m_hStderrRead = nullptr;
+
+  HANDLE m_hStdOutThread = nullptr;
+  HANDLE m_hStdErrThread = nullptr;
+  HANDLE m_hProcessThread = nullptr;
+  HANDLE m_hChildProcess = nullptr;
+  DWORD m_dwProcessId = 0;
+  std::atomic<LONG> m_bRunning{FALSE};
+
+ private:
+  // Reads one pipe to its end; see the source.
+  int ReadPipe(HANDLE hRead, bool bStdErr);
+  void Deliver(char* pData, DWORD dwLength, bool bStdErr);
+  void WriteBytes(const void* pData, DWORD dwLength);
+  // Waits for a reader to end, cancelling its blocked read again and again.
+  bool WaitForReader(HANDLE hThread, DWORD dwMilliseconds);
+  static void CloseAndClear(HANDLE& h);
+
+  // Set by the watcher once the child has ended: the readers then take what
+  // is left in the pipes without waiting for more.
+  std::atomic<bool> m_bChildEnded{false};
+};

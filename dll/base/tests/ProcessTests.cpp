@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "base/VXJobObject.h"
+#include "base/VXProcessRedirect.h"
+#include "base/VXProcessRunner.h"
+#include "testsupport/ChildScript.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Handle.h"
+#include "win32/HandleObject.h"
+#include "win32/Process.h"
+#include "win32/Sync.h"
+#include "win32/WinError.h"
+
+namespace {
+
+using testsupport::Script;
+using testsupport::TestFolder;
+
+// Records everything the handlers see.
+class RecordingRedirect : public VXProcessRedirect {
+ public:
+  RecordingRedirect() : VXProcessRedirect(true) {}
+  ~RecordingRedirect() override { TerminateChildProcess(false); }
+
+  void OnChildStarted(LPCWSTR lpszCmdLine) override { m_started = lpszCmdLine; }
+  void OnChildTerminate() override { ++m_terminated; }
+  void OnChildStdOutWriteStr(LPCSTR lpsz) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outStr += lpsz;
+  }
+  void OnChildStdErrWriteStr(LPCSTR lpsz) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_errStr += lpsz;
+  }
+  // Ends the child's standard input (the child sees its end).
+  void CloseStdIn() {
+    CloseHandle(m_hStdinWrite);
+    m_hStdinWrite = nullptr;
+  }
+  DWORD ProcessId() const { return m_dwProcessId; }
+
+  std::u16string m_started;
+  std::atomic<int> m_terminated{0};
+  std::mutex m_mutex;
+  std::string m_outStr, m_errStr;
+};
+
+// Keeps every byte through the length handlers.
+class ByteRedirect : public RecordingRedirect {
+ public:
+  void OnChildStdOutWrite(const char* p, DWORD n) override {
+    m_out.append(p, n);
+    RecordingRedirect::OnChildStdOutWrite(p, n);
+  }
+  void OnChildStdErrWrite(const char* p, DWORD n) override { m_err.append(p, n); }
+  std::string m_out, m_err;
+};
+
+TEST(VXProcessRedirect, IdleObjectWaitsForNothing) {
+  RecordingRedirect r;
+  EXPECT_TRUE(r.WaitForProcess(0));
+  EXPECT_FALSE(r.IsChildRunning());
+  r.TerminateChildProcess(true);
+  EXPECT_EQ(nullptr, r.ProcessHandle());
+  EXPECT_EQ(0u, r.ExitCode());
+}
+
+TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "quiet.sh", "exit 3\n");
+  RecordingRedirect r;
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  EXPECT_EQ(cmd, r.m_started);
+  ASSERT_TRUE(r.WaitForProcess(5000));
+  EXPECT_EQ(3u, r.ExitCode());
+  EXPECT_EQ(1, r.m_terminated.load());
+  EXPECT_FALSE(r.IsChildRunning());
+  r.WriteChildStdIn("ignored");  // the child has ended: nothing is sent
+  r.TerminateChildProcess(false);
+  EXPECT_EQ(3u, r.ExitCode());
+  EXPECT_TRUE(r.WaitForProcess(0));
+  EXPECT_EQ(nullptr, r.ProcessHandle());
+}
+
+TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {
+  TestFolder folder;
+  // Output right before the end, with zero bytes, on both streams.
+  const std::u16string cmd = Script(folder, "tail.sh", "printf 'a\\000b' \nprintf 'e\\000f' >&2\nprintf 'end'\n");
+  for (int round = 0; round < 3; ++round) {
+    ByteRedirect r;
+    ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+    ASSERT_TRUE(r.WaitForProcess(5000));
+    // The run is complete only with all output read.
+    EXPECT_EQ(std::string("a\0bend", 6), r.m_out);
+    EXPECT_EQ(std::string("e\0f", 3), r.m_err);
+    // The string handler sees each chunk up to its first zero byte.
+    EXPECT_EQ(0u, r.m_outStr.find('a'));
+    EXPECT_EQ(std::string::npos, r.m_outStr.find('b'));
+    r.TerminateChildProcess(false);
+  }
+}
+
+TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "cat.sh", "exec cat\n");
+  RecordingRedirect r;
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  r.WriteChildStdIn("");  // nothing
+  r.WriteChildStdIn("bytes ");
+  r.WriteChildStdIn(u"\u00e9");  // UTF-16LE code units as they are
+  r.CloseStdIn();
+  // cat ends only when it sees the end of its input.
+  ASSERT_TRUE(r.WaitForProcess(5000));
+  EXPECT_EQ(0u, r.ExitCode());
+  EXPECT_EQ(std::string("bytes \xe9", 7), r.m_outStr);  // the zero after 0xE9 ends the string
+}
+
+TEST(VXProcessRedirect, MissingProgramFailsWithoutStarting) {
+  TestFolder folder;
+  const std::u16string cmd = u"\"" + folder.Win(u"missing") + u"\"";
+  RecordingRedirect r;
+  const size_t handles = plat::OpenHandleCount();
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), r.StartChildProcess(cmd.c_str(), 1));
+  EXPECT_FALSE(r.IsChildRunning());
+  EXPECT_TRUE(r.m_started.empty());
+  EXPECT_EQ(0, r.m_terminated.load());
+  EXPECT_EQ(handles, plat::OpenHandleCount());
+}
+
+TEST(VXProcessRedirect, CtrlCFirstThenKill) {
+  TestFolder folder;
+  struct Case {
+    std::string body;
+    DWORD code;
+  } cases[] = {
+      {"trap 'echo bye; exit 5' INT\necho ready\nwhile :; do sleep 0.05; done\n", 5},
+      {"trap '' INT\necho ready\nwhile :; do sleep 0.05; done\n", 1},  // deaf to Ctrl+C: killed
+  };
+  for (const Case& c : cases) {
+    const std::u16string cmd = Script(folder, "ctrlc.sh", c.body);
+    RecordingRedirect r;
+    ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(r.m_mutex);
+        if (r.m_outStr.find("ready") != std::string::npos) break;
+      }
+      Sleep(10);
+    }
+    EXPECT_TRUE(r.IsChildRunning());
+    r.TerminateChildProcess(true);
+    EXPECT_FALSE(r.IsChildRunning());
+    EXPECT_EQ(c.code, r.ExitCode()) << c.body;
+    EXPECT_TRUE(r.WaitForProcess(0));
+  }
+}
+
+TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "daemon.sh", "sleep 30 &\necho $!\n");
+  int grandchild = 0;
+  {
+    RecordingRedirect r;
+    ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+    ASSERT_TRUE(r.WaitForProcess(5000));
+    grandchild = std::stoi(r.m_outStr);
+    r.TerminateChildProcess(false);
+    EXPECT_EQ(0, ::kill(grandchild, 0));  // still alive: its job is still open
+  }
+  EXPECT_TRUE(testsupport::ProcessGone(grandchild));
+}
+
+TEST(VXJobObject, WithoutAJob) {
+  VXJobObject job;
+  EXPECT_TRUE(job.Terminate(1));
+  EXPECT_FALSE(job.AssignProcess(nullptr));
+  EXPECT_TRUE(job.Close());
+  EXPECT_FALSE(job.Open(u"orvida-no-such-job"));
+  JOBOBJECT_BASIC_LIMIT_INFORMATION info = {};
+  EXPECT_FALSE(job.QueryInformation(JobObjectBasicLimitInformation, &info, sizeof info));
+  EXPECT_FALSE(job.SetInformation(JobObjectBasicLimitInformation, &info, sizeof info));
+  EXPECT_EQ(nullptr, job.Handle());
+}
+
+TEST(VXJobObject, ClosingTheJobKillsItsChildrenAndTheirs) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "job.sh", "sleep 30 &\necho $!\nwait\n");
+  RecordingRedirect r;  // a redirect without job of its own would do as well
+  VXJobObject job;
+  ASSERT_TRUE(job.Create(u"orvida-test-vxjob"));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = {};
+  ASSERT_TRUE(job.QueryInformation(JobObjectExtendedLimitInformation, &info, sizeof info));
+  EXPECT_EQ(DWORD(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), info.BasicLimitInformation.LimitFlags);
+  VXJobObject opened;
+  ASSERT_TRUE(opened.Open(u"orvida-test-vxjob"));
+
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  for (int i = 0; i < 500 && r.m_outStr.find('\n') == std::string::npos; ++i) Sleep(10);
+  const int grandchild = std::stoi(r.m_outStr);
+  EXPECT_TRUE(opened.AssignProcess(r.ProcessHandle()));
+  EXPECT_TRUE(job.Close());
+  EXPECT_TRUE(r.IsChildRunning());  // another handle is open
+  EXPECT_TRUE(opened.Close());
+  ASSERT_TRUE(r.WaitForProcess(5000));
+  EXPECT_TRUE(testsupport::ProcessGone(grandchild));
+}
+
+TEST(VXProcessRunner, SynchronousRunCollectsEverything) {
+  TestFolder folder;
+  // Several MiB with zero bytes, and error output written at the very end.
+  const std::u16string cmd =
+      Script(folder, "run.sh", "head -c 3000000 /dev/zero\nprintf 'x'\nprintf 'warn\\000ing' >&2\nexit 4\n");
+  VXProcessRunner runner;
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(runner.Run(cmd.c_str(), [&](DWORD v) { EXPECT_EQ(77u, v); ++calls; return true; }, 77, INFINITE));
+  ASSERT_EQ(3000001, runner.Output().GetLength());
+  EXPECT_EQ(std::string(3000000, '\0') + "x", std::string(runner.Output().GetString(), 3000001));
+  EXPECT_EQ(std::string("warn\0ing", 8), std::string(runner.ErrorOutput().GetString(), 8));
+  EXPECT_EQ(4u, runner.GetExitCode());
+  EXPECT_EQ(0u, runner.GetStartError());
+  EXPECT_GE(calls.load(), 1);  // polled while waiting, and once at the end
+}
+
+TEST(VXProcessRunner, TimeOutAndCallbackEndTheRun) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "slow.sh", "echo started\nexec sleep 30\n");
+  VXProcessRunner runner;
+  EXPECT_FALSE(runner.Run(cmd.c_str(), nullptr, 0, 0));
+  EXPECT_EQ(1u, runner.GetExitCode());  // ended by force
+  EXPECT_LT(runner.GetRuntime(), 20000u);
+  int asked = 0;
+  EXPECT_FALSE(runner.Run(cmd.c_str(), [&](DWORD) { return ++asked < 2; }, 0, INFINITE));
+  EXPECT_GE(asked, 2);
+  EXPECT_EQ(1u, runner.GetExitCode());
+}
+
+TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "async.sh", "read x\necho \"got $x\"\n");
+  VXProcessRunner runner;
+  EXPECT_FALSE(runner.Run(cmd.c_str(), VXProcessRunner::Callback(), 1));  // no callback
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> calls{0};
+  std::atomic<DWORD> thread{0};
+  auto callback = [&](DWORD v) {
+    EXPECT_EQ(5u, v);
+    thread = GetCurrentThreadId();
+    ++calls;
+    SetEvent(done);
+    return true;
+  };
+  ASSERT_TRUE(runner.Run(cmd.c_str(), callback, 5));
+  EXPECT_FALSE(runner.Run(cmd.c_str(), callback, 5));          // one run at a time
+  EXPECT_FALSE(runner.Run(cmd.c_str(), callback, 5, INFINITE));
+  // The child waits for input that never comes: Terminate ends it.
+  EXPECT_TRUE(runner.Terminate());
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, 10000));
+  EXPECT_NE(GetCurrentThreadId(), thread.load());
+  CloseHandle(done);
+  EXPECT_EQ(1, calls.load());
+}
+
+TEST(VXProcessRunner, ChildThatCannotStartIsAFailedRun) {
+  TestFolder folder;
+  const CString cmd = (u"\"" + folder.Win(u"missing") + u"\"").c_str();
+  VXProcessRunner runner;
+  EXPECT_FALSE(runner.Run(cmd, nullptr, 0, INFINITE));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), runner.GetStartError());
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_TRUE(runner.Output().IsEmpty());
+  EXPECT_FALSE(runner.Terminate());  // nothing under way
+}
+
+}  // namespace

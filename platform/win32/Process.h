@@ -1,0 +1,208 @@
+#pragma once
+// Child processes, their consoles' Ctrl+C, and job objects, with Windows
+// semantics over posix_spawn and process groups.
+//
+// A command line is split into arguments by the C run time's rules
+// (SplitCommandLine) and the program is started directly, never through a
+// shell. A program given with a path (a backslash, a slash or a drive) is a
+// Windows path, mapped as Paths.h maps every path; a bare name is searched
+// for in PATH (not in the current folder). No ".exe" is added.
+//
+// Every child leads a process group of its own, which stands for its
+// console: Ctrl+C is SIGINT to that group, TerminateProcess is SIGKILL to it.
+// A process handle is waitable and signalled once the child has ended; the
+// child is reaped when the last handle, job or console attachment that
+// refers to it is gone, so its process id is not reused while the program
+// may still signal it (as on Windows). No SIGCHLD handler is installed: each
+// child is waited for by its own id only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/Export.h"
+#include "win32/FileApi.h"
+#include "win32/Sync.h"
+#include "win32/WinTypes.h"
+
+#define STARTF_USESHOWWINDOW 0x00000001
+#define STARTF_USESTDHANDLES 0x00000100
+#ifndef SW_HIDE
+#define SW_HIDE 0
+#endif
+#ifndef SW_SHOW
+#define SW_SHOW 5
+#endif
+
+#define DETACHED_PROCESS 0x00000008
+#define CREATE_NEW_CONSOLE 0x00000010
+#define CREATE_NEW_PROCESS_GROUP 0x00000200
+#define CREATE_UNICODE_ENVIRONMENT 0x00000400
+#define CREATE_BREAKAWAY_FROM_JOB 0x01000000
+#define CREATE_NO_WINDOW 0x08000000
+
+// The exit code of a child that Ctrl+C ended (STATUS_CONTROL_C_EXIT).
+#define STATUS_CONTROL_C_EXIT 0xC000013AL
+
+typedef struct _STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
+
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+// Starts a program. lpApplicationName, when given, is the program (the
+// command line is then split for the arguments only, its first token kept
+// as the child's argument 0). With STARTF_USESTDHANDLES the three handles
+// (file or pipe handles) become the child's standard input, output and
+// error; a null or invalid one gives it /dev/null there. Without it the
+// child shares the calling program's standard descriptors. Nothing else is
+// inherited, whatever bInheritHandles says. The show-window fields and the
+// console and group flags are accepted (every child has a group and console
+// of its own); lpEnvironment must be null (the calling program's
+// environment), CREATE_SUSPENDED is not offered (ERROR_NOT_SUPPORTED). The
+// child starts in lpCurrentDirectory (ERROR_DIRECTORY when it is no folder)
+// or in the current folder of Paths.h. hThread stands for the child's
+// primary thread (waitable, signalled when the child ends; dwThreadId is
+// the process id). A program that is not there fails with
+// ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when its folder is missing),
+// one that may not be run with ERROR_ACCESS_DENIED, one that is no program
+// with ERROR_BAD_EXE_FORMAT.
+WIN32P_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                               LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                               BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
+                               LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                               LPPROCESS_INFORMATION lpProcessInformation);
+
+// STILL_ACTIVE while the child runs. Then the exit status it gave (0 to
+// 255); the code passed to TerminateProcess or TerminateJobObject when that
+// ended it; STATUS_CONTROL_C_EXIT when SIGINT ended it; 128 plus the signal
+// number for any other signal.
+WIN32P_API BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+// SIGKILL to the child's process group; asynchronous as on Windows (wait on
+// the handle for the end). A child that has already ended: FALSE with
+// ERROR_ACCESS_DENIED.
+WIN32P_API BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
+WIN32P_API DWORD GetProcessId(HANDLE Process);
+
+// ---- Consoles and Ctrl+C ----
+#define CTRL_C_EVENT 0
+#define CTRL_BREAK_EVENT 1
+#define ATTACH_PARENT_PROCESS ((DWORD)-1)
+typedef BOOL(WINAPI* PHANDLER_ROUTINE)(DWORD dwCtrlType);
+
+// The calling program has no console of its own here. Only the null routine
+// is offered (other routines: ERROR_NOT_SUPPORTED); its flag is recorded,
+// and since Ctrl+C only ever reaches a child's console, the calling program
+// never receives one anyway.
+WIN32P_API BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add);
+// Attaches to the console of a child of this program that has not been
+// reaped. Already attached: ERROR_ACCESS_DENIED; no such child (or
+// ATTACH_PARENT_PROCESS): ERROR_INVALID_PARAMETER.
+WIN32P_API BOOL AttachConsole(DWORD dwProcessId);
+WIN32P_API BOOL FreeConsole();
+// CTRL_C_EVENT to the attached console (group 0) or to the group of the
+// attached child (its process id): SIGINT to its process group. Without a
+// console: ERROR_INVALID_HANDLE; another group: ERROR_INVALID_PARAMETER;
+// CTRL_BREAK_EVENT: ERROR_NOT_SUPPORTED.
+WIN32P_API BOOL GenerateConsoleCtrlEvent(DWORD dwCtrlEvent, DWORD dwProcessGroupId);
+
+// ---- Job objects ----
+// A job holds the children assigned to it with their process groups (the
+// children they start belong to it too). Names are known within this
+// program: CreateJobObjectW with the name of a live job returns a new handle
+// to it with ERROR_ALREADY_EXISTS; OpenJobObjectW finds it (else
+// ERROR_FILE_NOT_FOUND). With JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE set, the
+// close of the last handle kills every process of the job. Limits other than
+// that one are refused (ERROR_NOT_SUPPORTED), as they cannot be kept.
+#define JOB_OBJECT_ALL_ACCESS 0x001F003F
+#define JOB_OBJECT_ASSIGN_PROCESS 0x0001
+#define JOB_OBJECT_SET_ATTRIBUTES 0x0002
+#define JOB_OBJECT_QUERY 0x0004
+#define JOB_OBJECT_TERMINATE 0x0008
+#define JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE 0x00002000
+
+typedef enum _JOBOBJECTINFOCLASS {
+  JobObjectBasicLimitInformation = 2,
+  JobObjectExtendedLimitInformation = 9,
+} JOBOBJECTINFOCLASS;
+
+typedef struct _JOBOBJECT_BASIC_LIMIT_INFORMATION {
+  LARGE_INTEGER PerProcessUserTimeLimit;
+  LARGE_INTEGER PerJobUserTimeLimit;
+  DWORD LimitFlags;
+  SIZE_T MinimumWorkingSetSize;
+  SIZE_T MaximumWorkingSetSize;
+  DWORD ActiveProcessLimit;
+  ULONG_PTR Affinity;
+  DWORD PriorityClass;
+  DWORD SchedulingClass;
+} JOBOBJECT_BASIC_LIMIT_INFORMATION, *PJOBOBJECT_BASIC_LIMIT_INFORMATION;
+
+typedef struct _IO_COUNTERS {
+  ULONGLONG ReadOperationCount;
+  ULONGLONG WriteOperationCount;
+  ULONGLONG OtherOperationCount;
+  ULONGLONG ReadTransferCount;
+  ULONGLONG WriteTransferCount;
+  ULONGLONG OtherTransferCount;
+} IO_COUNTERS;
+
+typedef struct _JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
+  JOBOBJECT_BASIC_LIMIT_INFORMATION BasicLimitInformation;
+  IO_COUNTERS IoInfo;
+  SIZE_T ProcessMemoryLimit;
+  SIZE_T JobMemoryLimit;
+  SIZE_T PeakProcessMemoryUsed;
+  SIZE_T PeakJobMemoryUsed;
+} JOBOBJECT_EXTENDED_LIMIT_INFORMATION, *PJOBOBJECT_EXTENDED_LIMIT_INFORMATION;
+
+// The security attributes and the desired access are accepted and ignored.
+WIN32P_API HANDLE CreateJobObjectW(LPSECURITY_ATTRIBUTES lpJobAttributes, LPCWSTR lpName);
+WIN32P_API HANDLE OpenJobObjectW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+// A child that has already ended: ERROR_ACCESS_DENIED. The calling program
+// itself cannot be placed in a job here (ERROR_NOT_SUPPORTED).
+WIN32P_API BOOL AssignProcessToJobObject(HANDLE hJob, HANDLE hProcess);
+// Kills every process of the job; the children assigned to it end with uExitCode.
+WIN32P_API BOOL TerminateJobObject(HANDLE hJob, UINT uExitCode);
+// The basic and the extended limit information; the length must be the
+// structure's size (else ERROR_BAD_LENGTH). Query reports the limit flags
+// and zeros.
+WIN32P_API BOOL QueryInformationJobObject(HANDLE hJob, JOBOBJECTINFOCLASS JobObjectInformationClass,
+                                          LPVOID lpJobObjectInformation, DWORD cbJobObjectInformationLength,
+                                          LPDWORD lpReturnLength);
+WIN32P_API BOOL SetInformationJobObject(HANDLE hJob, JOBOBJECTINFOCLASS JobObjectInformationClass,
+                                        LPVOID lpJobObjectInformation, DWORD cbJobObjectInformationLength);
+
+namespace plat {
+
+// A Windows command line split into arguments as the C run time splits it:
+// the program name (the first token) runs to the next blank, or between
+// quotes when it starts with one, without any escapes; after it, blanks
+// (space, tab) separate arguments, quotes group and may stand inside an
+// argument, 2n backslashes before a quote give n backslashes (the quote
+// groups), 2n+1 give n backslashes and a literal quote, backslashes before
+// anything else are literal, and "" inside quotes is a literal quote.
+WIN32P_API std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+
+}  // namespace plat

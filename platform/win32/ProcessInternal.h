@@ -1,0 +1,49 @@
+#pragma once
+// Inside the layer: the record of a child process, shared by its handles,
+// the jobs that hold it and the console attachment.
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "win32/WinTypes.h"
+
+namespace plat::detail {
+
+struct ChildRecord {
+  pid_t pid = 0;  // also the id of its process group
+  // Set together under the wait lock once the child has ended (not reaped).
+  std::atomic<bool> exited{false};
+  std::atomic<DWORD> exitCode{0x103};  // STILL_ACTIVE
+  std::mutex mutex;
+  // The exit code asked for by the first TerminateProcess or job kill (under mutex).
+  bool terminateAsked = false;
+  DWORD terminateCode = 0;
+  // The child is reaped once no holder is left (under mutex).
+  std::condition_variable releasedChanged;
+  bool released = false;
+};
+
+// Keeps a child unreaped, so that its process and group id stay its own.
+class ChildHold {
+ public:
+  explicit ChildHold(std::shared_ptr<ChildRecord> record);
+  ~ChildHold();
+  ChildHold(const ChildHold&) = delete;
+  ChildHold& operator=(const ChildHold&) = delete;
+  ChildRecord& Record() const { return *m_record; }
+
+ private:
+  std::shared_ptr<ChildRecord> m_record;
+};
+
+// The hold of a process handle; null with ERROR_INVALID_HANDLE for anything else.
+std::shared_ptr<ChildHold> HoldOfProcess(HANDLE hProcess);
+// Records the exit code (the first one asked for wins) and sends SIGKILL to
+// the child's group. With onlyRunning, a child that has ended is left alone
+// (false); otherwise the rest of its group is killed all the same.
+bool KillChildGroup(ChildRecord& record, DWORD exitCode, bool onlyRunning);
+
+}  // namespace plat::detail
