@@ -264,6 +264,10 @@ TEST(PropertyHandler, DamagedDataFailsToLoad) {
   Settings target;
   EXPECT_FALSE(LoadInto(target, huge));
   EXPECT_FALSE(target.Load(nullptr));
+
+  CRKFile closed;
+  EXPECT_FALSE(s.Save(&closed));
+  EXPECT_FALSE(s.Load(&closed));
 }
 
 }  // namespace
