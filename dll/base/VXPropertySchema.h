@@ -4,7 +4,6 @@
 // Templates are shared (std::shared_ptr) by the handler's template list and
 // by every property made from them. The value element that properties and
 // defaults are made of is defined here too, with its stream record.
-#include <memory>
 #include <vector>
 
 #include "base/RKLibExport.h"
