@@ -219,6 +219,20 @@ CString CNumber(LPCTSTR pszFormat, T value) {
   }
 }
 
+// An amount of money as its exact decimal text ("-12.3400"): through a
+// double, amounts beyond 2^53 ten-thousandths would lose their last digits.
+CString CyNumber(const CY& cy) {
+  const bool negative = cy.int64 < 0;
+  const unsigned long long magnitude =
+      negative ? 0ull - static_cast<unsigned long long>(cy.int64) : static_cast<unsigned long long>(cy.int64);
+  try {
+    return VXLI::Format(negative ? u"-%I64u.%04u" : u"%I64u.%04u", magnitude / 10000,
+                        static_cast<unsigned int>(magnitude % 10000));
+  } catch (const std::exception&) {
+    return CString();
+  }
+}
+
 // The default number format without decimals, for whole numbers.
 NUMBERFMT WholeFormat(const NUMBERFMT& def) {
   NUMBERFMT fmt = def;
@@ -313,7 +327,7 @@ CString VXNLSLocale::Currency(long double value, LCID lcid, DWORD dwFlags, const
 }
 
 CString VXNLSLocale::Currency(const COleCurrency& value, LCID lcid, DWORD dwFlags, const CURRENCYFMT* pFormat) const {
-  return Currency(static_cast<double>(value.m_cur.int64) / 10000.0, lcid, dwFlags, pFormat);
+  return FormatCurrency(CyNumber(value.m_cur), lcid, dwFlags, pFormat);
 }
 
 CString VXNLSLocale::Currency(double value, LPCTSTR pszSymbol) const {
@@ -328,7 +342,13 @@ CString VXNLSLocale::Currency(double value, LPCTSTR pszSymbol) const {
 }
 
 CString VXNLSLocale::Currency(const COleCurrency& value, LPCTSTR pszSymbol) const {
-  return Currency(static_cast<double>(value.m_cur.int64) / 10000.0, pszSymbol);
+  WCHAR symbol[kSymbolChars] = {};
+  if (pszSymbol) {
+    for (int i = 0; i < kSymbolChars - 1 && pszSymbol[i]; ++i) symbol[i] = pszSymbol[i];
+  }
+  CURRENCYFMT format = m_currencyFormat;
+  format.lpCurrencySymbol = symbol;
+  return Currency(value, LOCALE_USER_DEFAULT, 0, &format);
 }
 
 CString VXNLSLocale::NegativeCurrencyFormat(LPCTSTR pszSymbol, LCID lcid) {

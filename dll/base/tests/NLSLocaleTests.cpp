@@ -298,6 +298,18 @@ TEST_F(NLSLocaleEnUS, Amounts) {
   EXPECT_EQ(m_nls.Currency(COleCurrency(7, 0), u"\u20AC"), u"\u20AC7.00");
 }
 
+// Amounts format from their exact decimal digits, so the 64-bit extremes
+// keep their last digits.
+TEST_F(NLSLocaleEnUS, AmountsKeepEveryDigit) {
+  COleCurrency amount;
+  amount.m_cur.int64 = 0x7FFFFFFFFFFFFFFFLL;
+  EXPECT_EQ(m_nls.Currency(amount), u"$922,337,203,685,477.58");
+  amount.m_cur.int64 = -0x7FFFFFFFFFFFFFFFLL - 1;
+  EXPECT_EQ(m_nls.Currency(amount, u"\u20AC"), u"(\u20AC922,337,203,685,477.58)");
+  amount.m_cur.int64 = 9000000000000000100LL;
+  EXPECT_EQ(m_nls.Currency(amount), u"$900,000,000,000,000.01");
+}
+
 TEST_F(NLSLocaleDeDE, Amounts) {
   EXPECT_EQ(m_nls.Currency(1234.5), u"1.234,50 \u20AC");
   EXPECT_EQ(m_nls.Currency(-1234.5), u"-1.234,50 \u20AC");
