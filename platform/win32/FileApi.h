@@ -163,8 +163,9 @@ WIN32P_API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, D
 // the last component (NULL when the path ends in a backslash).
 WIN32P_API DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
 
-// READONLY (no write permission for the owner), HIDDEN (a name starting with
-// '.'), DIRECTORY, REPARSE_POINT (symbolic link); NORMAL when none applies.
+// READONLY (a file without write permission for the owner), HIDDEN (a name
+// starting with '.'), DIRECTORY, REPARSE_POINT (symbolic link); NORMAL when
+// none applies. As GetFileAttributesExW.
 WIN32P_API DWORD GetFileAttributesW(LPCWSTR lpFileName);
 
 // The volume of an existing folder (NULL: the current folder); a missing

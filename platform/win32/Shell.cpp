@@ -322,7 +322,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
   std::u16string name = trimmed.substr(trimmed.rfind(u'\\') + 1);
   if (uFlags & SHGFI_DISPLAYNAME) name.copy(psfi->szDisplayName, std::min<size_t>(name.size(), MAX_PATH - 1));
   if (uFlags & SHGFI_TYPENAME) {
-    std::u16string type = detail::ContentTypeDescription(ToUtf8(name), folder);
+    // Folders keep the name Windows gives them.
+    std::u16string type = folder ? std::u16string(u"File folder") : detail::ContentTypeDescription(ToUtf8(name), false);
     if (type.empty()) {
       size_t dot = name.rfind(u'.');
       std::u16string ext = dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);

@@ -123,8 +123,8 @@ typedef struct _SHFILEINFOW {
 } SHFILEINFOW;
 
 // SHGFI_TYPENAME: the desktop's name of the file's type (its content type's
-// description, "<EXT> File" for a type it does not know, as Windows names
-// unregistered types); SHGFI_DISPLAYNAME: the name; SHGFI_ICON: the icon
+// description, "<EXT> File" for a type it does not know and "File folder"
+// for a folder, as Windows names them); SHGFI_DISPLAYNAME: the name; SHGFI_ICON: the icon
 // provider's icon. Without SHGFI_USEFILEATTRIBUTES the path must exist.
 // Nonzero on success; 0 when the path is missing or an icon was asked for and
 // none came (hIcon is then null).
