@@ -164,7 +164,7 @@ TEST_F(FileInfo, TimesRoundTripThroughHandlesAndFolders) {
   ASSERT_TRUE(GetFileTime(h, &c2, &a2, &w2));
   CloseHandle(h);
   EXPECT_EQ(Value(w2), w);
-  // The creation time never lies after the last write the file system saw at creation.
+  // Every file has a creation time, and setting times leaves it alone.
   WIN32_FILE_ATTRIBUTE_DATA d;
   ASSERT_TRUE(GetFileAttributesExW(W(u"f").c_str(), GetFileExInfoStandard, &d));
   EXPECT_NE(Value(d.ftCreationTime), 0u);
