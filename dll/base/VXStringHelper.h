@@ -2,6 +2,7 @@
 // Text helpers shared across the system: comparing in several modes (the
 // file lists sort with these), hashing, splitting and quote-aware tokenizing,
 // and name validation.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ class RKLIB_API VXStringHelper {
   // separator text never matches.
   static bool Tokenize(const CString& text, std::vector<CString>& list, const CString& separator, TCHAR quote,
                        bool bKeepEmpty, bool bEscape);
+
+  // The named parts of a path for text templates (from VXFileSystem::Tokenize):
+  // "pr" the folder without drive, "p0".."pN" the folder chain from the whole
+  // folder up to the drive, "d0".."dN" the folder names from the innermost
+  // one, "f" name with extension, "n" name, "nd" the first digits of the
+  // name, "e" the extension. With bBraces the keys are "{pr}", "{p0}"...
+  // The map is emptied first.
+  static void TokenizeFileName(const CString& strPath, std::map<CString, CString>& keys, bool bBraces);
 
   // True when every character is a letter, a decimal digit or one of the
   // extra characters; true for an empty name.

@@ -21,6 +21,7 @@
 
 #include "win32/Crt.h"
 #include "win32/FileSharing.h"
+#include "win32/FileTimes.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -643,22 +644,12 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   std::u16string norm;
   std::string posix;
   if (!MapArg(lpFileName, norm, posix)) return INVALID_FILE_ATTRIBUTES;
-  struct stat st;
-  if (::lstat(posix.c_str(), &st) != 0) {
+  detail::FileStatus status;
+  if (!detail::StatusOfPath(posix, BaseName(posix), status)) {
     SetLastError(PathError(errno, norm));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attrs = 0;
-  if (S_ISLNK(st.st_mode)) {
-    attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
-    struct stat target;
-    if (::stat(posix.c_str(), &target) == 0) st = target;  // a dangling link keeps its own
-  }
-  if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) attrs |= FILE_ATTRIBUTE_READONLY;
-  std::string name = BaseName(posix);
-  if (!name.empty() && name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
-  return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
+  return status.attributes;
 }
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,

@@ -5,6 +5,7 @@
 
 #include "win32/Export.h"
 #include "win32/Handle.h"
+#include "win32/SystemTime.h"
 #include "win32/WinTypes.h"
 
 #define FILE_ATTRIBUTE_READONLY 0x00000001
@@ -84,7 +85,9 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 // FILE_ATTRIBUTE_READONLY makes a created file read-only (the creating handle
 // may still write). The security attributes and the template are ignored
 // (handles are never inherited); FILE_FLAG_OVERLAPPED and
-// FILE_FLAG_DELETE_ON_CLOSE give ERROR_NOT_SUPPORTED.
+// FILE_FLAG_DELETE_ON_CLOSE give ERROR_NOT_SUPPORTED. With
+// FILE_FLAG_BACKUP_SEMANTICS an existing folder opens (OPEN_EXISTING or
+// OPEN_ALWAYS), for its times and attributes only.
 WIN32P_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                               LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                               DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -160,8 +163,9 @@ WIN32P_API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, D
 // the last component (NULL when the path ends in a backslash).
 WIN32P_API DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
 
-// READONLY (no write permission for the owner), HIDDEN (a name starting with
-// '.'), DIRECTORY, REPARSE_POINT (symbolic link); NORMAL when none applies.
+// READONLY (a file without write permission for the owner), HIDDEN (a name
+// starting with '.'), DIRECTORY, REPARSE_POINT (symbolic link); NORMAL when
+// none applies. As GetFileAttributesExW.
 WIN32P_API DWORD GetFileAttributesW(LPCWSTR lpFileName);
 
 // The volume of an existing folder (NULL: the current folder); a missing
@@ -171,6 +175,92 @@ WIN32P_API BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpF
                                     PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
 WIN32P_API BOOL GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                                   LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters);
+
+// ---- Attributes, times, folders and listings ----
+// Attributes mean what they mean to Windows: DIRECTORY, READONLY (a file the
+// owner may not write; folders never carry it), HIDDEN (a name starting with
+// '.'), REPARSE_POINT (a symbolic link, reported with its target's other
+// attributes, sizes and times when it resolves). The creation time is the
+// file system's birth time where it keeps one, else the earlier of the last
+// write and the last status change.
+typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
+typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+} WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
+typedef struct _WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];  // always empty: there are no short names
+} WIN32_FIND_DATAW, *PWIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
+
+// Folders report size 0.
+WIN32P_API BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
+// Only READONLY can be changed on a file (the owner's write permission);
+// HIDDEN follows the name and the other bits have no counterpart, so they are
+// accepted and ignored, as READONLY is on a folder.
+WIN32P_API BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+// One folder; an existing name (any case) gives ERROR_ALREADY_EXISTS, a
+// missing parent ERROR_PATH_NOT_FOUND. The security attributes are ignored.
+WIN32P_API BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// An empty folder (ERROR_DIR_NOT_EMPTY otherwise; a file: ERROR_DIRECTORY).
+WIN32P_API BOOL RemoveDirectoryW(LPCWSTR lpPathName);
+
+// A listing of folder\pattern: * and ? match as on Windows, ignoring case
+// ("*.*" matches every name); a name without wildcards finds that entry.
+// Entries come in the order NTFS keeps them: "." and ".." first (listed,
+// as on Windows, in every folder but a drive root), then by the upper-cased
+// name. A POSIX name that cannot be a Windows name is skipped (and reported
+// on the standard error). Nothing found: INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when the folder is missing).
+WIN32P_API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+// ERROR_NO_MORE_FILES after the last entry.
+WIN32P_API BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+WIN32P_API BOOL FindClose(HANDLE hFindFile);
+
+// Times of an open handle (files, and folders opened with
+// FILE_FLAG_BACKUP_SEMANTICS). Setting needs a handle opened for writing
+// (GENERIC_WRITE or FILE_WRITE_ATTRIBUTES); a null or zero time is left as it
+// is, and so is the creation time always: Linux has no call that sets it.
+WIN32P_API BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                            LPFILETIME lpLastWriteTime);
+WIN32P_API BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
+                            const FILETIME* lpLastWriteTime);
+// -1, 0 or 1.
+WIN32P_API LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
+
+// The bytes the file takes on the disk where that is less than its size by
+// at least one block (a sparse or compressed file), else its size. Low half
+// returned, high half stored; INVALID_FILE_SIZE with the last error on failure.
+WIN32P_API DWORD GetCompressedFileSizeW(LPCWSTR lpFileName, LPDWORD lpFileSizeHigh);
+// There are no 8.3 names: both give the path as it stands once it names an
+// existing entry (ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND otherwise).
+// Lengths as GetFullPathNameW.
+WIN32P_API DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
+WIN32P_API DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
+// Looks for a file in the folders of lpPath (separated by ';') or, when it is
+// null, in the program's folder, the current folder and the folders of PATH;
+// lpExtension is added to a name without extension. A name with a folder in
+// it is only looked up as it stands. Lengths as GetFullPathNameW;
+// ERROR_FILE_NOT_FOUND when nothing is found.
+WIN32P_API DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength,
+                             LPWSTR lpBuffer, LPWSTR* lpFilePart);
+// A module handle is the load address of a shared object or program (null:
+// the program). Copies at most nSize characters with the terminator; a
+// truncated name returns nSize with ERROR_INSUFFICIENT_BUFFER. 0 with
+// ERROR_MOD_NOT_FOUND for anything else.
+WIN32P_API DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 
 namespace plat {
 // Opens a Windows path as a file descriptor with open(2) flags (O_CLOEXEC is

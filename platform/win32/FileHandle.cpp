@@ -14,6 +14,7 @@
 
 #include "win32/FileApi.h"
 #include "win32/FileSharing.h"
+#include "win32/FileTimes.h"
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"
 #include "win32/PipeIo.h"
@@ -143,6 +144,7 @@ class FileObject final : public HandleObject {
   bool canRead = false;
   bool canWrite = false;
   bool pipe = false;  // an end of an anonymous pipe (see Pipe.h)
+  bool canWriteAttributes = false;  // SetFileTime
 };
 
 BOOL Fail(DWORD error) {
@@ -241,6 +243,25 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   const bool canRead = access & kShareReadAccess, canWrite = access & kShareWriteAccess;
   // Windows truncates only for a caller that may write.
   if (disposition == TRUNCATE_EXISTING && !canWrite) return FailHandle(ERROR_INVALID_PARAMETER);
+  const bool writesAttributes = canWrite || (dwDesiredAccess & FILE_WRITE_ATTRIBUTES);
+  if ((dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS)) {
+    // A folder opens for its times and attributes; it takes no part in sharing.
+    std::u16string norm;
+    std::string posix;
+    if (MapWindowsPath(std::u16string_view(lpFileName, StrLen(lpFileName)), &norm, &posix) == ERROR_SUCCESS) {
+      struct stat st;
+      if (::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        int dfd = ::open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) return FailHandle(Win32ErrorFromErrno(errno));
+        auto folder = std::make_shared<FileObject>();
+        folder->fd = dfd;
+        folder->canWriteAttributes = writesAttributes;
+        HANDLE h = RegisterHandle(std::move(folder));
+        SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return h;
+      }
+    }
+  }
 
   int oflags = canRead && canWrite ? O_RDWR : canWrite ? O_WRONLY : O_RDONLY;
   if (canWrite && (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH)) oflags |= O_DSYNC;
@@ -279,6 +300,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   file->fd = fd;
   file->canRead = canRead;
   file->canWrite = canWrite;
+  file->canWriteAttributes = writesAttributes;
   struct stat st;
   if (::fstat(fd, &st) != 0) return FailHandle(Win32ErrorFromErrno(errno));
   const bool truncate = existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
@@ -472,3 +494,29 @@ int DescriptorOfHandle(HANDLE handle) {
 }
 
 }  // namespace plat::detail
+
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
+  auto f = LookupHandleAs<FileObject>(hFile);
+  if (!f) return FALSE;
+  FileStatus st;
+  if (!StatusOfFd(f->fd, st)) return Fail(Win32ErrorFromErrno(errno));
+  if (lpCreationTime) *lpCreationTime = st.creation;
+  if (lpLastAccessTime) *lpLastAccessTime = st.lastAccess;
+  if (lpLastWriteTime) *lpLastWriteTime = st.lastWrite;
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
+  auto f = LookupHandleAs<FileObject>(hFile);
+  if (!f) return FALSE;
+  if (!f->canWriteAttributes) return Fail(ERROR_ACCESS_DENIED);
+  auto given = [](const FILETIME* t) { return t && (t->dwLowDateTime || t->dwHighDateTime); };
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = 0;
+  times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
+  if (given(lpLastAccessTime)) times[0] = TimespecOf(*lpLastAccessTime);
+  if (given(lpLastWriteTime)) times[1] = TimespecOf(*lpLastWriteTime);
+  if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return TRUE;
+  if (::futimens(f->fd, times) != 0) return Fail(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
+  return TRUE;
+}

@@ -233,9 +233,25 @@ std::u16string InitialCurrentFolder() {
 
 std::u16string NormalizeAbsolute(std::u16string_view p);
 
+// The folder relative paths are taken against: the given one (absolute,
+// normalised to current-folder form), else the current folder.
+std::u16string CurrentFrom(std::u16string_view given) {
+  if (!given.empty()) {
+    std::u16string p(given);
+    for (auto& c : p)
+      if (c == u'/') c = u'\\';
+    bool absolute = (p.size() >= 3 && IsAsciiLetter(p[0]) && p[1] == u':' && p[2] == u'\\') ||
+                    (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\');
+    if (absolute) {
+      std::u16string norm = NormalizeAbsolute(p);
+      if (!norm.empty()) return CurrentFolderForm(std::move(norm));
+    }
+  }
+  return CurrentFolder();
+}
+
 // "X:" + remainder for a drive-relative path ("D:foo", "D:").
-std::u16string NormalizeDriveRelative(std::u16string_view p) {
-  std::u16string cur = CurrentFolder();
+std::u16string NormalizeDriveRelative(std::u16string_view p, const std::u16string& cur) {
   std::u16string base;
   if (cur.size() >= 2 && cur[1] == u':' && AsciiUpper(cur[0]) == AsciiUpper(p[0]))
     base = cur;
@@ -351,6 +367,8 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
 
 }  // namespace
 
+bool IsWindowsName(std::string_view posixName) { return IsWindowsCompatiblePosixName(posixName); }
+
 std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
 
 bool SetDriveTable(std::u16string_view tableText) {
@@ -362,7 +380,9 @@ bool SetDriveTable(std::u16string_view tableText) {
   return true;
 }
 
-std::u16string NormalizeWindowsPath(std::u16string_view path) {
+std::u16string NormalizeWindowsPath(std::u16string_view path) { return NormalizeWindowsPathFrom(path, {}); }
+
+std::u16string NormalizeWindowsPathFrom(std::u16string_view path, std::u16string_view currentFolder) {
   if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return {};
   std::u16string p(path);
   for (auto& c : p)
@@ -375,9 +395,9 @@ std::u16string NormalizeWindowsPath(std::u16string_view path) {
   if (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\') return NormalizeAbsolute(p);
   if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == u':') {
     if (p.size() >= 3 && p[2] == u'\\') return NormalizeAbsolute(p);
-    return NormalizeDriveRelative(p);
+    return NormalizeDriveRelative(p, CurrentFrom(currentFolder));
   }
-  std::u16string cur = CurrentFolder();
+  std::u16string cur = CurrentFrom(currentFolder);
   if (p[0] == u'\\') return NormalizeAbsolute(std::u16string(RootOf(cur)) + p);
   if (cur.back() != u'\\') cur += u'\\';
   return NormalizeAbsolute(cur + p);

@@ -43,6 +43,10 @@ WIN32P_API bool SetDriveTable(std::u16string_view tableText);
 // backslash is kept; the drive letter keeps its case. Empty for an empty or
 // malformed path (a NUL, "\\server" without share).
 WIN32P_API std::u16string NormalizeWindowsPath(std::u16string_view path);
+// The same with relative paths taken against the given absolute folder in
+// place of the current folder (which neither call changes); a given folder
+// that is empty or not absolute means the current folder.
+WIN32P_API std::u16string NormalizeWindowsPathFrom(std::u16string_view path, std::u16string_view currentFolder);
 
 // The POSIX path of a Windows path, with case-insensitive resolution of
 // components that do not exist with their exact case. Empty when the drive
@@ -61,6 +65,11 @@ WIN32P_API DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string*
 // characters), a trailing dot or space (Windows would drop it and name another
 // file), bytes that are not UTF-8; or when no drive covers the path.
 WIN32P_API std::optional<std::u16string> ToWindowsPath(std::string_view posixPath);
+
+// Whether a POSIX file name (one component) has a Windows form naming the
+// same file: UTF-8, none of the characters Windows forbids or a backslash, no
+// trailing dot or space.
+WIN32P_API bool IsWindowsName(std::string_view posixName);
 
 // The current folder in Windows form, without trailing backslash (unless a root).
 WIN32P_API std::u16string CurrentFolder();

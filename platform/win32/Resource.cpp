@@ -114,4 +114,17 @@ void RegisterResource(HINSTANCE module, UINT id, LPCWSTR type, std::vector<BYTE>
   t.all.push_back(std::move(entry));
 }
 
+std::vector<HMODULE> ModulesWithResource(LPCWSTR type) {
+  std::vector<HMODULE> modules;
+  if (!type) return modules;
+  const ResourceKey key = KeyOf(type);
+  Table& t = Resources();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (const auto& [k, entry] : t.entries) {
+    HMODULE m = std::get<0>(k) == kMainModule ? nullptr : std::get<0>(k);
+    if (std::get<1>(k) == key && (modules.empty() || modules.back() != m)) modules.push_back(m);
+  }
+  return modules;
+}
+
 }  // namespace plat

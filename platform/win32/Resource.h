@@ -36,4 +36,6 @@ namespace plat {
 // Adds or replaces the resource id of the given type (an integer resource or
 // a text) of a module. Handles found earlier stay valid and keep their bytes.
 WIN32P_API void RegisterResource(HINSTANCE module, UINT id, LPCWSTR type, std::vector<BYTE> bytes);
+// The modules that hold a resource of the type (the main module as null).
+WIN32P_API std::vector<HMODULE> ModulesWithResource(LPCWSTR type);
 }  // namespace plat

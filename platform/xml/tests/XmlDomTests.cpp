@@ -389,7 +389,9 @@ TEST(XmlDomFiles, LoadsFilesByWindowsPathInEveryEncoding) {
     ASSERT_EQ(ok, VARIANT_TRUE) << path << ": " << doc->GetparseError()->Getreason().str();
     IXMLDOMElementPtr root = doc->GetdocumentElement();
     EXPECT_EQ(CString(root->getAttribute(u"a")), u"\u00e9") << path;
-    if (CString(name) != u"latin1.xml") EXPECT_EQ(Text(root).str(), expected) << path;
+    if (CString(name) != u"latin1.xml") {
+      EXPECT_EQ(Text(root).str(), expected) << path;
+    }
     EXPECT_EQ(doc->GetparseError()->Geturl().str(), path);
   }
 }

@@ -1,0 +1,183 @@
+#pragma once
+// The base library's file-system class: static helpers on path texts, files
+// and folders that every deliverable calls, and the instance's cache of
+// shell icons. Paths are Windows paths: backslashes, a folder in folder form
+// ends with exactly one backslash, an extension keeps its dot, UNC paths
+// begin with two backslashes. No helper throws: failures come back as false,
+// an empty text or an unchanged output.
+#include <map>
+#include <vector>
+
+#include "base/RKLibExport.h"
+#include "base/VXCriticalSection.h"
+#include "win32/Afx.h"
+#include "win32/FileApi.h"
+#include "win32/Version.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class COleDateTime;
+class CTZLLogfile;
+class VXEventQueue;
+struct HICON__;
+typedef HICON__* HICON;
+
+// What GetVersionInfo reads from a file's version resource.
+struct RKLIB_API VXFSFileVersionInfo {
+  VS_FIXEDFILEINFO m_FixedInfo{};  // as the resource stores it
+  CString m_strCompanyName;
+  CString m_strFileDescription;
+  CString m_strInternalName;
+  CString m_strLegalCopyright;
+  CString m_strOther;  // not touched by GetVersionInfo
+  CString m_strOriginalFilename;
+  CString m_strProductName;
+  CString m_strPrivateBuild;
+  CString m_strSpecialBuild;
+};
+
+class RKLIB_API VXFileSystem : public CObject {
+ public:
+  // All three may be null or 0.
+  explicit VXFileSystem(CTZLLogfile* pLog = nullptr, VXEventQueue* pEventQueue = nullptr, UINT nEventID = 0);
+  ~VXFileSystem() override;
+  VXFileSystem(const VXFileSystem&) = delete;
+  VXFileSystem& operator=(const VXFileSystem&) = delete;
+
+  void SetEventQueue(VXEventQueue* pEventQueue, UINT nEventID) {
+    m_pEventQueue = pEventQueue;
+    m_nEventID = nEventID;
+  }
+  void SetLogFile(CTZLLogfile* pLog) { m_pLog = pLog; }
+  VXEventQueue* EventQueue() const { return m_pEventQueue; }
+  UINT EventID() const { return m_nEventID; }
+  CTZLLogfile* LogFile() const { return m_pLog; }
+
+  // ---- Path texts ----
+  // Splits the absolute, trimmed form of a path; each output may be null. A
+  // local path gives drive (C:), folder (\Photos\2020\), name and extension
+  // (from the last dot of the last component). A UNC path gives the drive
+  // \\server\share\ (the whole path when it has fewer than four
+  // backslashes), the folder without leading or trailing backslash
+  // (Photos\2020), and name and extension split at the FIRST dot of the last
+  // component. Parts of any length are split.
+  static void FileSplit(const CString& strPath, CString* pDrive, CString* pDir, CString* pName, CString* pExt);
+  // Drive and folder of FileSplit, in folder form.
+  static CString GetPathFromFileName(const CString& strPath);
+  static CString GetNameFromFileName(const CString& strPath);
+  static CString GetNameExtFromFileName(const CString& strPath);
+  // From the last dot to the end, unless a backslash comes first (then empty).
+  static CString GetExtFromFileName(const CString& strPath);
+  // The last folder name (C:\Photos\2020\ gives 2020; a root gives "").
+  static CString GetFolderName(const CString& strPath);
+  static void AppendBackslash(CString& strPath);
+  static void RemoveBackslash(CString& strPath);
+  // Both cut the text at its last dot, wherever it is.
+  static void AppendExtension(CString& strPath, const CString& strExt);
+  static void RemoveExtension(CString& strPath);
+  // Before / from the first dot of a name (IMG_1.CR2.xmp: IMG_1 and .CR2.xmp).
+  static CString GetBuddyName(const CString& strName);
+  static CString GetBuddyExt(const CString& strName);
+  // True when the path lies in the base folder (ignoring case, whole folder
+  // names only: C:\PhotosOld is not inside C:\Photos); out = the rest without
+  // leading backslashes. Otherwise false and out empty.
+  static bool GetRelativePathName(const CString& strBase, const CString& strPath, CString& strOut);
+  // The absolute form; relative paths are taken against pszBase when it names
+  // an existing folder, else against the current folder (which is never
+  // changed). Paths of any length; a path without absolute form comes back as given.
+  static CString FullPath(const CString& strPath, LPCWSTR pszBase = nullptr);
+  static bool IsUNCPath(const CString& strPath);
+  // The platform's long or short form; the input when the call fails.
+  static CString GetLongPathNameW(const CString& strPath);
+  static CString GetShortPathNameW(const CString& strPath);
+  // The folder chain of a path: cumulative gets C:, C:\Photos, C:\Photos\2020
+  // and names C:, Photos, 2020 for C:\Photos\2020\IMG_0042.jpg; folder
+  // C:\Photos\2020, folderNoDrive \Photos\2020\ (for UNC \server\share\dir\),
+  // name IMG_0042, ext .jpg; digits gets the first run of digits of the name
+  // APPENDED. A path without any dot is a folder chain only. Outputs may be null.
+  static void Tokenize(const CString& strPath, std::vector<CString>& cumulative, std::vector<CString>& names,
+                       CString* pFolder, CString* pFolderNoDrive, CString* pName, CString* pExt, CString* pDigits);
+
+  // ---- Files and folders ----
+  // The folder and every missing parent; false at the first folder that
+  // cannot be made (those made so far stay).
+  static bool CreateDirectoryW(const CString& strPath, LPSECURITY_ATTRIBUTES pSecurity = nullptr);
+  // A file (never a folder: false), to the recycle bin when asked; silent.
+  static bool DeleteFileW(const CString& strPath, bool bToRecycleBin);
+  // A folder with its content; a trailing backslash is ignored.
+  static bool DeleteFolder(const CString& strPath, bool bToRecycleBin);
+  // Without bFailIfExists an existing target goes to the recycle bin, but
+  // only once the copy is complete beside it; a failed copy leaves both files
+  // as they were. With bCopyTimes the source's times are put on the copy.
+  static bool CopyFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists, bool bCopyTimes);
+  // As CopyFileW: an existing target goes to the recycle bin once the source
+  // has arrived beside it; a failed move puts the source back.
+  static bool MoveFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists);
+  // Without bFailIfExists an existing target (a different file, not the same
+  // one under another case) is replaced atomically.
+  static bool RenameFile(const CString& strOld, const CString& strNew, bool bFailIfExists);
+  // Renames (a change of case only) or moves a folder; never replaces.
+  static bool RenameFolder(const CString& strOld, const CString& strNew, bool bAllowUndo);
+  // name-n.ext beside the path for the first free n of 1 to 1999, then
+  // name-r-n.ext with random r; false when none is free.
+  static bool GetUniqueFileName(const CString& strPath, CString& strOut);
+  // The private temporary folder, in folder form.
+  static CString GetTempPathW();
+  // A new empty file "RKT....tmp" there; empty on failure.
+  static CString GetTempFileNameW();
+  static bool GetTempFileNameW(const CString& strFolder, const CString& strPrefix, CString& strOut);
+
+  // ---- Existence, attributes, sizes and times ----
+  static bool FileExistsStatic(const CString& strPath);
+  bool FileExists(const CString& strPath) const { return FileExistsStatic(strPath); }
+  static bool DirectoryExistsStatic(const CString& strPath);
+  bool DirectoryExists(const CString& strPath) const { return DirectoryExistsStatic(strPath); }
+  bool IsHidden(const CString& strPath) const;
+  bool IsSystem(const CString& strPath) const;
+  static bool IsReadOnly(const CString& strPath);
+  bool SetReadOnly(const CString& strPath, bool bReadOnly);
+  // True when the file cannot be opened for reading without sharing (a
+  // missing file counts as locked).
+  bool IsLocked(const CString& strPath) const;
+  // From the folder entry: works for files others keep open.
+  static bool GetFileSize(const CString& strPath, ULONGLONG& nSize);
+  static bool GetCompressedFileSizeW(const CString& strPath, ULONGLONG& nSize);
+  static bool IsFileCompressed(const CString& strPath, bool& bCompressed, ULONGLONG& nSize);
+  static bool GetFileTime(const CString& strPath, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite);
+  static bool GetFolderTime(const CString& strPath, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite);
+  // With bClearReadOnly a read-only file is made writable for the call and
+  // read-only again afterwards.
+  static bool SetFileTime(const CString& strPath, const FILETIME& creation, const FILETIME& lastAccess,
+                          const FILETIME& lastWrite, bool bClearReadOnly);
+  // -1, 0 or 1; a date that is not valid comes before every valid one.
+  static int CompareFileTime(const COleDateTime& a, const COleDateTime& b);
+
+  // ---- Checksums and digests of files ----
+  static bool GetFileCRC(const CString& strPath, DWORD& crc);
+  static bool GetFileMD5(const CString& strPath, CString& strDigest);   // 32 lower-case digits
+  static bool GetFileSHA1(const CString& strPath, CString& strDigest);  // 40 upper-case digits
+
+  // ---- Modules, shell and version resources ----
+  static CString GetModuleFileNameW(HMODULE hModule);  // empty for a null handle
+  static CString GetModuleFileFolder(HMODULE hModule);
+  static bool GetSpecialFolder(HWND hOwner, int nCSIDL, CString& strOut);
+  // strOut = the FOLDER (folder form) of the file found.
+  static bool SearchPathW(const CString& strFile, CString& strOut, LPCWSTR pszSearchPath = nullptr);
+  static bool GetShellFileTypeName(const CString& strPath, CString& strOut);
+  // The folder dialog, starting at the start folder; false when cancelled.
+  static bool ShowFolderBrowser(HWND hOwner, const CString& strStartFolder, const CString& strTitle, CString& strOut);
+  static bool GetVersionInfo(const CString& strPath, VXFSFileVersionInfo& info);
+  // The shell icon of a file name, cached by the name (case-sensitive) for
+  // the life of the instance, which owns it; null when the shell has none.
+  HICON GetAssociatedIcon(const CString& strName, bool bLarge);
+
+ protected:
+  void ClearIconCache();
+
+ private:
+  CTZLLogfile* m_pLog;
+  VXEventQueue* m_pEventQueue;
+  UINT m_nEventID;
+  std::map<CString, HICON> m_IconCache;
+  VXCriticalSection m_IconCacheLock;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// The shell calls the system makes: file operations with the recycle bin,
+// special folders, item lists, file information and the folder dialog.
+// Icons and the folder dialog belong to the user interface: it fills them in
+// through the providers below; without one, the calls fail as Windows does
+// when the shell cannot give an answer.
+#include <string_view>
+
+#include "win32/Export.h"
+#include "win32/WinTypes.h"
+
+struct HICON__;
+typedef HICON__* HICON;
+typedef LONG_PTR LPARAM;
+
+// ---- File operations ----
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+typedef WORD FILEOP_FLAGS;
+
+typedef struct _SHFILEOPSTRUCTW {
+  HWND hwnd;
+  UINT wFunc;
+  LPCWSTR pFrom;  // one or more paths, each ended by a NUL, the list by a second NUL
+  LPCWSTR pTo;    // one path (same form), for FO_MOVE and FO_RENAME
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+
+// FO_DELETE removes files and folders (with everything in them, links not
+// followed); with FOF_ALLOWUNDO they go to the recycle bin (the desktop's
+// trash), and are deleted for good where a volume has none, as Windows does.
+// A file open without FILE_SHARE_DELETE is not deleted. FO_RENAME renames in
+// place and FO_MOVE moves (into a folder that pTo names, else to pTo); neither
+// replaces an existing entry (other than the same one under a name that
+// differs in case). No window is ever shown: the flags that silence the
+// shell are accepted and change nothing. Wildcards are not expanded: a name
+// with * or ? is invalid. FO_COPY is not offered. Returns 0, else a Win32
+// error number (the first failure ends the operation).
+WIN32P_API int SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
+
+// ---- Item lists ----
+typedef struct _SHITEMID {
+  USHORT cb;
+  BYTE abID[1];
+} SHITEMID;
+typedef struct _ITEMIDLIST {
+  SHITEMID mkid;
+} ITEMIDLIST, *LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef LPCITEMIDLIST PCIDLIST_ABSOLUTE;
+typedef LPITEMIDLIST PIDLIST_ABSOLUTE;
+
+// Memory of the shell's allocator (item lists); CoTaskMemFree(NULL) does nothing.
+WIN32P_API LPVOID CoTaskMemAlloc(SIZE_T cb);
+WIN32P_API void CoTaskMemFree(LPVOID pv);
+WIN32P_API void ILFree(LPITEMIDLIST pidl);
+// The path of an item list, into MAX_PATH characters; FALSE (and an empty
+// text) for a list that names no file-system folder or a path that does not fit.
+WIN32P_API BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, LPWSTR pszPath);
+
+namespace plat {
+// An item list naming a Windows path, allocated with CoTaskMemAlloc (for
+// providers of the folder dialog); null for an empty path.
+WIN32P_API LPITEMIDLIST ItemIdListFromPath(std::u16string_view windowsPath);
+}  // namespace plat
+
+// ---- Special folders ----
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
+#define CSIDL_MYMUSIC 0x000d
+#define CSIDL_MYVIDEO 0x000e
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_FONTS 0x0014
+#define CSIDL_TEMPLATES 0x0015
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_INTERNET_CACHE 0x0020
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_MYPICTURES 0x0027
+#define CSIDL_PROFILE 0x0028
+#define CSIDL_FLAG_CREATE 0x8000
+
+// The folders of the desktop's user folders (user-dirs.dirs in
+// $XDG_CONFIG_HOME, defaults below $HOME) and the XDG base folders:
+// desktop, documents, music, videos, pictures and templates from the user
+// folders; APPDATA is $XDG_CONFIG_HOME (~/.config), LOCAL_APPDATA
+// $XDG_DATA_HOME (~/.local/share), INTERNET_CACHE $XDG_CACHE_HOME
+// (~/.cache), FONTS the user's font folder, PROFILE $HOME, COMMON_APPDATA the
+// first folder of $XDG_DATA_DIRS (/usr/local/share). A folder that does not
+// exist fails with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) unless
+// CSIDL_FLAG_CREATE asks for it to be made; another number gives E_INVALIDARG.
+WIN32P_API HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
+
+// ---- File information ----
+#define SHGFI_LARGEICON 0x000
+#define SHGFI_SMALLICON 0x001
+#define SHGFI_USEFILEATTRIBUTES 0x010
+#define SHGFI_ADDOVERLAYS 0x020
+#define SHGFI_ICON 0x100
+#define SHGFI_DISPLAYNAME 0x200
+#define SHGFI_TYPENAME 0x400
+
+typedef struct _SHFILEINFOW {
+  HICON hIcon;
+  int iIcon;
+  DWORD dwAttributes;
+  WCHAR szDisplayName[MAX_PATH];
+  WCHAR szTypeName[80];
+} SHFILEINFOW;
+
+// SHGFI_TYPENAME: the desktop's name of the file's type (its content type's
+// description, "<EXT> File" for a type it does not know and "File folder"
+// for a folder, as Windows names them); SHGFI_DISPLAYNAME: the name; SHGFI_ICON: the icon
+// provider's icon. Without SHGFI_USEFILEATTRIBUTES the path must exist.
+// Nonzero on success; 0 when the path is missing or an icon was asked for and
+// none came (hIcon is then null).
+WIN32P_API DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo,
+                                    UINT uFlags);
+// Gives an icon of the provider back to it; FALSE for a null icon.
+WIN32P_API BOOL DestroyIcon(HICON hIcon);
+
+// ---- The folder dialog ----
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+#define BFFM_SETSELECTIONW (0x0400 + 103)
+
+typedef int (*BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+typedef struct _BROWSEINFOW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;
+  LPWSTR pszDisplayName;  // MAX_PATH characters
+  LPCWSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *LPBROWSEINFOW;
+
+// The folder the user chose (an item list to free with CoTaskMemFree), or
+// null when the dialog was cancelled or no dialog provider is installed.
+WIN32P_API PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+
+namespace plat {
+// What the user interface fills in. A provider must be callable from any
+// thread that calls the shell; null removes it.
+struct ShellUiProviders {
+  // The icon of a path (flags: SHGFI_SMALLICON, SHGFI_ADDOVERLAYS), or null.
+  HICON (*fileIcon)(std::u16string_view windowsPath, UINT flags) = nullptr;
+  BOOL (*destroyIcon)(HICON icon) = nullptr;
+  // Runs the folder dialog, with the callback protocol of BROWSEINFOW.
+  PIDLIST_ABSOLUTE (*browseForFolder)(LPBROWSEINFOW info) = nullptr;
+};
+WIN32P_API void SetShellUiProviders(const ShellUiProviders& providers);
+}  // namespace plat

@@ -1,0 +1,156 @@
+// Version resources of the files that loaded modules came from.
+#include "win32/Version.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/Crt.h"
+#include "win32/FileApi.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace {
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+
+std::optional<FileId> IdOf(std::u16string_view windowsPath) {
+  std::optional<std::string> posix = plat::ToPosixPath(windowsPath);
+  struct stat st;
+  if (!posix || ::stat(posix->c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+// The version resource of the module loaded from the file; null with the last error set.
+HRSRC VersionResourceOf(LPCWSTR path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::optional<FileId> file = IdOf(std::u16string_view(path, plat::StrLen(path)));
+  if (!file) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  for (HMODULE module : plat::ModulesWithResource(RT_VERSION)) {
+    char16_t name[4096];
+    DWORD n = GetModuleFileNameW(module, name, 4096);
+    if (n == 0 || n >= 4096) continue;
+    std::optional<FileId> id = IdOf(std::u16string_view(name, n));
+    if (!id || id->dev != file->dev || id->ino != file->ino) continue;
+    if (HRSRC r = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION)) return r;
+  }
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return nullptr;
+}
+
+// One block of a VS_VERSIONINFO: key, value and children, within [begin, end).
+struct Block {
+  std::u16string key;
+  const BYTE* value = nullptr;
+  UINT valueLength = 0;  // as reported: characters for text, bytes otherwise
+  const BYTE* children = nullptr;
+  const BYTE* end = nullptr;
+};
+
+size_t Align4(size_t offset) { return (offset + 3) & ~size_t(3); }
+
+WORD Word(const BYTE* p) {
+  WORD w;
+  std::memcpy(&w, p, 2);
+  return w;
+}
+
+// Reads the block at p (4-aligned from base); false when it does not fit.
+bool ReadBlock(const BYTE* base, const BYTE* p, const BYTE* limit, Block& out) {
+  if (limit - p < 6) return false;
+  WORD length = Word(p), valueLength = Word(p + 2), type = Word(p + 4);
+  if (length < 6 || length > limit - p) return false;
+  const BYTE* end = p + length;
+  const BYTE* q = p + 6;
+  out.key.clear();
+  for (;;) {
+    if (end - q < 2) return false;
+    WORD c = Word(q);
+    q += 2;
+    if (c == 0) break;
+    out.key.push_back(static_cast<char16_t>(c));
+  }
+  q = base + Align4(size_t(q - base));
+  size_t valueBytes = type == 1 ? size_t(valueLength) * 2 : valueLength;
+  if (q > end || valueBytes > size_t(end - q)) return false;
+  out.value = q;
+  out.valueLength = valueLength;
+  q = base + Align4(size_t(q + valueBytes - base));
+  out.children = q < end ? q : end;
+  out.end = end;
+  return true;
+}
+
+bool EqualNoCase(const std::u16string& a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (towupper(a[i]) != towupper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
+  if (lpdwHandle) *lpdwHandle = 0;
+  HRSRC r = VersionResourceOf(lptstrFilename);
+  return r ? SizeofResource(nullptr, r) : 0;
+}
+
+BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+  if (!lpData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  HRSRC r = VersionResourceOf(lptstrFilename);
+  if (!r) return FALSE;
+  DWORD size = SizeofResource(nullptr, r);
+  std::memcpy(lpData, LockResource(LoadResource(nullptr, r)), std::min(size, dwLen));
+  return TRUE;
+}
+
+BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) {
+  if (!pBlock || !lpSubBlock || !lplpBuffer) return FALSE;
+  const BYTE* base = static_cast<const BYTE*>(pBlock);
+  Block block;
+  if (!ReadBlock(base, base, base + Word(base), block)) return FALSE;
+  std::u16string_view path(lpSubBlock, plat::StrLen(lpSubBlock));
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == u'\\') ++i;
+    if (i >= path.size()) break;
+    size_t e = path.find(u'\\', i);
+    if (e == std::u16string_view::npos) e = path.size();
+    std::u16string_view name = path.substr(i, e - i);
+    i = e;
+    const BYTE* child = block.children;
+    bool found = false;
+    Block c;
+    while (child < block.end && ReadBlock(base, child, block.end, c)) {
+      if (EqualNoCase(c.key, name)) {
+        found = true;
+        break;
+      }
+      child = base + Align4(size_t(c.end - base));
+    }
+    if (!found) return FALSE;
+    block = c;
+  }
+  if (block.valueLength == 0 && path.find_first_not_of(u'\\') == std::u16string_view::npos) return FALSE;
+  *lplpBuffer = const_cast<BYTE*>(block.value);
+  if (puLen) *puLen = block.valueLength;
+  return TRUE;
+}
