@@ -19,6 +19,7 @@
 #include "win32/Paths.h"
 #include "win32/PipeIo.h"
 #include "win32/TextConv.h"
+#include "win32/Volume.h"
 #include "win32/WinError.h"
 
 namespace plat::detail {
@@ -494,6 +495,28 @@ int DescriptorOfHandle(HANDLE handle) {
 }
 
 }  // namespace plat::detail
+
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  auto f = LookupHandleAs<FileObject>(hFile);
+  if (!f) return FALSE;
+  FileStatus st;
+  struct stat raw;
+  if (!StatusOfFd(f->fd, st) || ::fstat(f->fd, &raw) != 0) return Fail(Win32ErrorFromErrno(errno));
+  BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
+  info.dwFileAttributes = st.attributes;
+  info.ftCreationTime = st.creation;
+  info.ftLastAccessTime = st.lastAccess;
+  info.ftLastWriteTime = st.lastWrite;
+  const unsigned long long dev = raw.st_dev;
+  info.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  info.nFileSizeHigh = static_cast<DWORD>(st.size >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(st.size);
+  info.nNumberOfLinks = static_cast<DWORD>(raw.st_nlink);
+  info.nFileIndexHigh = static_cast<DWORD>(static_cast<unsigned long long>(raw.st_ino) >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(raw.st_ino);
+  return TRUE;
+}
 
 BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
   auto f = LookupHandleAs<FileObject>(hFile);
