@@ -476,7 +476,7 @@ TEST(VXXMLWriter, AFailedWriteLeavesThePreviousFileAsItWas) {
     EXPECT_FALSE(closed) << c.what;
     EXPECT_TRUE(w.HadError()) << c.what;
     if (c.oldFileThere)
-      EXPECT_EQ(dir.Read("out.xml"), old) << c.what;
+      EXPECT_TRUE(dir.Read("out.xml") == old) << c.what << ": the old file was changed";
     else
       EXPECT_TRUE(folder) << c.what;
     // Nothing written aside is left behind.
