@@ -42,6 +42,10 @@ bool Held(int fd, int byte) {
   return l.l_type != F_UNLCK;
 }
 
+// Opens by name, checked afterwards, are tried again this often when the
+// name has come to hold another file meanwhile.
+constexpr int kReopenAttempts = 8;
+
 bool Take(int fd, int byte) {
   struct flock l = {};
   l.l_type = F_RDLCK;
@@ -95,15 +99,26 @@ bool RegisterShare(int lockFd, unsigned access, DWORD shareMode) {
 }
 
 PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
-  int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // The action that follows goes by the name: the file checked must be the
+  // one the name holds once the guard is taken, not one that a delete
+  // meanwhile removed (and a new opener replaced).
+  for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
+    int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    m_fd = fd;
+    m_guard.emplace(fd);
+    struct stat now;
+    const int r = followLinks ? ::stat(posix.c_str(), &now) : ::lstat(posix.c_str(), &now);
+    if (r != 0 || (now.st_dev == st.st_dev && now.st_ino == st.st_ino)) return;
+    m_guard.reset();
     ::close(fd);
-    return;
+    m_fd = -1;
   }
-  m_fd = fd;
-  m_guard.emplace(fd);
 }
 
 PathShareCheck::~PathShareCheck() {
@@ -184,6 +199,20 @@ int ReadOnlyTwin(int fd, std::u16string_view name) {
     return -1;
   }
   return twin;
+}
+
+// Whether the name still leads to the open file. Linux lets a name be
+// unlinked or given to another file between the open by name and the sharing
+// check, by a delete that found no opener registered yet; a handle to a file
+// the name no longer holds would share with nobody.
+bool StillNamed(int fd, std::u16string_view name) {
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0) return true;
+  if (a.st_nlink == 0) return false;
+  std::optional<std::string> posix = ToPosixPath(name);
+  if (!posix) return true;
+  if (::stat(posix->c_str(), &b) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Cuts the file to 0 bytes; a handle without write access uses a writable twin.
@@ -271,58 +300,68 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
   // The file is opened without O_TRUNC: truncation waits for the sharing check.
   int fd = -1;
-  bool existed = false;
-  switch (disposition) {
-    case CREATE_NEW: fd = OpenPosixFile(name, oflags | O_CREAT | O_EXCL, mode); break;
-    case CREATE_ALWAYS:
-    case OPEN_ALWAYS:
-      // Creating exclusively first tells whether the file was there.
-      for (int tries = 0; tries < 4; ++tries) {
-        fd = OpenPosixFile(name, oflags | O_CREAT | O_EXCL, mode);
-        if (fd >= 0 || GetLastError() != ERROR_FILE_EXISTS) break;
-        fd = OpenPosixFile(name, oflags, mode);
-        if (fd >= 0) {
-          existed = true;
-          break;
-        }
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) break;  // else removed meanwhile: create again
-      }
-      break;
-    default:
-      fd = OpenPosixFile(name, oflags, 0);
-      // An open for attributes only needs no permission to read.
-      if (fd < 0 && access == 0 && GetLastError() == ERROR_ACCESS_DENIED) fd = OpenPosixFile(name, O_PATH, 0);
-      existed = true;
-      break;
-  }
-  if (fd < 0) return INVALID_HANDLE_VALUE;  // the last error is set
-
-  auto file = std::make_shared<FileObject>();
-  file->fd = fd;
-  file->canRead = canRead;
-  file->canWrite = canWrite;
-  file->canWriteAttributes = writesAttributes;
+  bool existed = false, truncate = false;
+  std::shared_ptr<FileObject> file;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return FailHandle(Win32ErrorFromErrno(errno));
-  const bool truncate = existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-  // A handle that may not write is refused a read-only file as a writer would be.
-  if (truncate && !canWrite && (st.st_mode & S_IWUSR) == 0) return FailHandle(ERROR_ACCESS_DENIED);
+  for (int attempt = 0;; ++attempt) {
+    fd = -1;
+    existed = false;
+    switch (disposition) {
+      case CREATE_NEW: fd = OpenPosixFile(name, oflags | O_CREAT | O_EXCL, mode); break;
+      case CREATE_ALWAYS:
+      case OPEN_ALWAYS:
+        // Creating exclusively first tells whether the file was there.
+        for (int tries = 0; tries < 4; ++tries) {
+          fd = OpenPosixFile(name, oflags | O_CREAT | O_EXCL, mode);
+          if (fd >= 0 || GetLastError() != ERROR_FILE_EXISTS) break;
+          fd = OpenPosixFile(name, oflags, mode);
+          if (fd >= 0) {
+            existed = true;
+            break;
+          }
+          if (GetLastError() != ERROR_FILE_NOT_FOUND) break;  // else removed meanwhile: create again
+        }
+        break;
+      default:
+        fd = OpenPosixFile(name, oflags, 0);
+        // An open for attributes only needs no permission to read.
+        if (fd < 0 && access == 0 && GetLastError() == ERROR_ACCESS_DENIED) fd = OpenPosixFile(name, O_PATH, 0);
+        existed = true;
+        break;
+    }
+    if (fd < 0) return INVALID_HANDLE_VALUE;  // the last error is set
 
-  if (S_ISREG(st.st_mode) && (access != 0 || truncate)) {
-    if (access != 0) file->lockFd = canRead ? fd : ReadOnlyTwin(fd, name);
-    // Without a readable descriptor the open is checked but cannot register.
-    const int guardFd = file->lockFd >= 0 ? file->lockFd : fd;
-    ShareGuard guard(guardFd);
-    // Truncating writes the file, whatever access the handle keeps.
-    if (!ShareCompatible(guardFd, access | (truncate ? kShareWriteAccess : 0u), dwShareMode))
-      return FailHandle(ERROR_SHARING_VIOLATION);
-    if (file->lockFd >= 0 && !RegisterShare(file->lockFd, access, dwShareMode))
-      return FailHandle(Win32ErrorFromErrno(errno));
-    if (truncate) {
+    file = std::make_shared<FileObject>();
+    file->fd = fd;
+    file->canRead = canRead;
+    file->canWrite = canWrite;
+    file->canWriteAttributes = writesAttributes;
+    if (::fstat(fd, &st) != 0) return FailHandle(Win32ErrorFromErrno(errno));
+    truncate = existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+    // A handle that may not write is refused a read-only file as a writer would be.
+    if (truncate && !canWrite && (st.st_mode & S_IWUSR) == 0) return FailHandle(ERROR_ACCESS_DENIED);
+
+    if (S_ISREG(st.st_mode) && (access != 0 || truncate)) {
+      if (access != 0) file->lockFd = canRead ? fd : ReadOnlyTwin(fd, name);
+      // Without a readable descriptor the open is checked but cannot register.
+      const int guardFd = file->lockFd >= 0 ? file->lockFd : fd;
+      ShareGuard guard(guardFd);
+      if (!StillNamed(fd, name)) {
+        if (attempt + 1 < kReopenAttempts) continue;  // open what the name holds now
+        return FailHandle(ERROR_SHARING_VIOLATION);
+      }
+      // Truncating writes the file, whatever access the handle keeps.
+      if (!ShareCompatible(guardFd, access | (truncate ? kShareWriteAccess : 0u), dwShareMode))
+        return FailHandle(ERROR_SHARING_VIOLATION);
+      if (file->lockFd >= 0 && !RegisterShare(file->lockFd, access, dwShareMode))
+        return FailHandle(Win32ErrorFromErrno(errno));
+      if (truncate) {
+        if (DWORD e = TruncateToZero(fd, canWrite)) return FailHandle(e);
+      }
+    } else if (truncate && S_ISREG(st.st_mode)) {
       if (DWORD e = TruncateToZero(fd, canWrite)) return FailHandle(e);
     }
-  } else if (truncate && S_ISREG(st.st_mode)) {
-    if (DWORD e = TruncateToZero(fd, canWrite)) return FailHandle(e);
+    break;
   }
   // An overwritten file takes the read-only attribute it was created with.
   if (truncate && disposition == CREATE_ALWAYS && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) &&

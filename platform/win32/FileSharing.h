@@ -22,6 +22,10 @@
 // it collide; the guard therefore waits a bounded time and then goes on
 // without it, leaving only the narrow race it exists to close.)
 //
+// An open by name takes the guard only after the open, when a delete may
+// already have removed the name; it then makes sure the name still holds its
+// file and opens again if not.
+//
 // Locking needs a descriptor opened for reading; a write-only handle keeps a
 // second, read-only descriptor of the same file for its locks.
 #include <optional>
@@ -58,7 +62,8 @@ bool RegisterShare(int lockFd, unsigned access, DWORD shareMode);
 
 // For calls that act on a file by its name (delete, move, copy): opens the
 // file briefly (read-only) and holds the guard while it lives, so that the
-// check and the action that follows are one step for every opener. Files
+// check and the action that follows are one step for every opener; the file
+// checked is the one the name holds once the guard is taken. Files
 // that cannot be opened that way (no read permission, not a regular file,
 // a symbolic link unless followLinks) are not checked.
 class PathShareCheck {
