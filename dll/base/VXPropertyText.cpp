@@ -2,6 +2,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/VXNLS.h"
@@ -13,6 +15,35 @@
 #include "win32/OleAuto.h"
 
 namespace {
+
+// A path through a pattern of file-name keys ("pr", "p0", "n", "e", ...):
+// read left to right, the longest key that starts at a place is replaced by
+// its part of the path; other characters stay. Replaced text is not read
+// again, so a folder or file name never turns into further keys.
+CString PathFromPattern(const CString& path, LPCWSTR pattern) {
+  std::map<CString, CString> keys;
+  VXStringHelper::TokenizeFileName(path, keys, false);
+  const std::u16string_view text(pattern);
+  CString out;
+  for (size_t i = 0; i < text.size();) {
+    const CString* value = nullptr;
+    size_t length = 0;
+    for (const auto& [key, part] : keys) {
+      const size_t n = static_cast<size_t>(key.GetLength());
+      if (n > length && text.substr(i, n) == std::u16string_view(key.GetString(), n)) {
+        value = &part;
+        length = n;
+      }
+    }
+    if (value) {
+      out += *value;
+      i += length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
 
 typedef VXPropertySchema::SPropertyData SPropertyData;
 typedef VXPropertySchema::SStringChoiceItem SStringChoiceItem;
@@ -139,8 +170,9 @@ CString VXProperty::ToString(const SPropertyData& element, LPCWSTR pattern, LPCW
       case VXPropertySchema::TypeStringB:
       case VXPropertySchema::TypeStringC:
       case VXPropertySchema::TypeFileName:
-      case VXPropertySchema::TypePath:
         return element.String;
+      case VXPropertySchema::TypePath:
+        return hasPattern ? PathFromPattern(element.String, pattern) : element.String;
       case VXPropertySchema::TypeDate:
         if (hasPattern) return nls.DateTime(element.DateTime, CString(pattern), false, zoneHours(), zoneMinutes());
         return VXNLSLocale::Date(element.DateTime, DATE_SHORTDATE, nullptr, LOCALE_USER_DEFAULT);

@@ -128,6 +128,14 @@ TEST_F(PropertyTextEnUS, PatternsIndexesAndElements) {
   date.SetDateTime(COleDateTime(2024, 1, 2, 10, 11, 12), nullptr);
   EXPECT_EQ(Text(date, nullptr, u"YYYY-MM-DD"), u"2024-01-02");
 
+  // Path patterns: the longest key at each place; substituted parts are not read again.
+  VXProperty path(Schema(S::TypePath));
+  path.SetString(u"C:\\Photos\\Andes\\IMG_0042.JPG");
+  EXPECT_EQ(Text(path, nullptr, u"d0 - n"), u"Andes - IMG_0042");
+  EXPECT_EQ(Text(path, nullptr, u"nd"), u"0042");
+  EXPECT_EQ(Text(path, nullptr, u"n"), u"IMG_0042");
+  EXPECT_EQ(Text(path, nullptr, u"d0"), u"Andes");
+
   VXProperty array(Schema(S::TypeStringArray));
   array.SetStringArray(std::vector<CString>{u"x", u"y"});
   EXPECT_EQ(array.ToString(nullptr, nullptr, 1), u"y");
