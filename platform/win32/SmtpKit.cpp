@@ -123,6 +123,13 @@ std::string Phrase(const std::u16string& s, const CString& charset) {
   return out + "\"";
 }
 
+// A MIME parameter value: always a quoted string (encoded words inside it
+// for a name outside ASCII, as mail programs read them).
+std::string ParameterValue(const std::u16string& s, const CString& charset) {
+  const std::string phrase = Phrase(s, charset);
+  return phrase.front() == '"' ? phrase : "\"" + phrase + "\"";
+}
+
 std::string CheckedAddress(const CString& address) {
   const std::u16string& s = address.str();
   const size_t at = s.rfind(u'@');
@@ -263,7 +270,7 @@ std::string CSmtpMessage::Build() const {
   m += "--" + boundary + "\r\n" + textPart;
   for (const CSmtpBodyPart& part : m_Parts) {
     const std::string bytes = ReadAttachment(part.m_sPath);
-    const std::string name = Phrase(NameExt(part.m_sPath), part.m_sCharset);
+    const std::string name = ParameterValue(NameExt(part.m_sPath), part.m_sCharset);
     m += "--" + boundary + "\r\n";
     m += "Content-Type: application/octet-stream; name=" + name + "\r\n";
     m += "Content-Transfer-Encoding: base64\r\n";

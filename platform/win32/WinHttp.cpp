@@ -372,9 +372,19 @@ BOOL WinHttpCrackUrl(LPCWSTR pwszUrl, DWORD dwUrlLength, DWORD, LPURL_COMPONENTS
       extra = rest.substr(q);
     }
   }
-  if (!CopyOut(scheme, c->lpszScheme, c->dwSchemeLength) || !CopyOut(host, c->lpszHostName, c->dwHostNameLength) ||
-      !CopyOut(path, c->lpszUrlPath, c->dwUrlPathLength) || !CopyOut(extra, c->lpszExtraInfo, c->dwExtraInfoLength))
+  // Every buffer is checked before any is filled.
+  auto fits = [](const std::u16string& text, LPWSTR buffer, DWORD length) {
+    return !buffer || text.size() + 1 <= length;
+  };
+  if (!fits(scheme, c->lpszScheme, c->dwSchemeLength) || !fits(host, c->lpszHostName, c->dwHostNameLength) ||
+      !fits(path, c->lpszUrlPath, c->dwUrlPathLength) || !fits(extra, c->lpszExtraInfo, c->dwExtraInfoLength)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
+  }
+  CopyOut(scheme, c->lpszScheme, c->dwSchemeLength);
+  CopyOut(host, c->lpszHostName, c->dwHostNameLength);
+  CopyOut(path, c->lpszUrlPath, c->dwUrlPathLength);
+  CopyOut(extra, c->lpszExtraInfo, c->dwExtraInfoLength);
   c->nScheme = kind;
   c->nPort = port;
   if (c->lpszUserName) c->lpszUserName[0] = 0, c->dwUserNameLength = 0;

@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +124,9 @@ class Conn {
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::function<void(Conn&)> script) : m_script(std::move(script)) {
+    // The peer's TLS writes go through write(): a client that has gone must
+    // not end the test binary.
+    ::signal(SIGPIPE, SIG_IGN);
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
