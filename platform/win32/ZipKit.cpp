@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,6 +81,7 @@ struct Archive {
   zipFile zf = nullptr;
   bool failed = false;  // a write went wrong: the archive cannot be finished sound
   unzFile uf = nullptr;
+  std::string posixPath;
   std::string password;
   bool hasPassword = false;
   std::vector<StoredEntry> entries;
@@ -159,12 +161,65 @@ DWORD OpenEntryData(Archive* a, int index) {
   if (!Indexable(a, index)) return kArgs;
   const StoredEntry& e = a->entries[static_cast<size_t>(index)];
   if (!IsContainedName(NameOf(e))) return kCorrupt;
-  // The library's reader stops at 4 GiB for such entries: refused rather
-  // than cut short.
-  if (e.beyond32) return kRead;
   if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
   const int err = unzOpenCurrentFilePassword(a->uf, a->hasPassword ? a->password.c_str() : nullptr);
   if (err != UNZ_OK) return CodeOfRead(err);
+  return kOk;
+}
+
+
+// The library's reader stops at 4 GiB for entries that need their zip64
+// sizes, so those are read here: the data start comes from the library, the
+// bytes are inflated (or copied) and checked against size and CRC.
+// sink(bytes, n) answers 0 to go on or a result code to stop with.
+template <typename Sink>
+DWORD StreamLarge(Archive* a, const StoredEntry& e, Sink&& sink) {
+  if (e.info.flag & 1) return kRead;  // encrypted: not for this path
+  const uLong method = e.info.compression_method;
+  if (method != 0 && method != Z_DEFLATED) return kCorrupt;
+  if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
+  int m = 0, level = 0;
+  if (unzOpenCurrentFile2(a->uf, &m, &level, 1) != UNZ_OK) return kCorrupt;
+  const ZPOS64_T start = unzGetCurrentFileZStreamPos64(a->uf);
+  unzCloseCurrentFile(a->uf);
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(a->posixPath.c_str(), "rb"), &std::fclose);
+  if (!f || ::fseeko(f.get(), static_cast<off_t>(start), SEEK_SET) != 0) return kRead;
+
+  std::vector<unsigned char> in(kChunk), out(kChunk);
+  z_stream z{};
+  if (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) != Z_OK) return kNoAlloc;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(method == Z_DEFLATED ? &z : nullptr, &inflateEnd);
+  ULONGLONG left = e.info.compressed_size, total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  bool ended = false;
+  while (!ended && left > 0) {
+    const size_t want = static_cast<size_t>(std::min<ULONGLONG>(left, in.size()));
+    const size_t got = std::fread(in.data(), 1, want, f.get());
+    if (got == 0) return kCorrupt;  // the archive ends inside the entry
+    left -= got;
+    if (method == 0) {
+      crc = crc32(crc, in.data(), static_cast<uInt>(got));
+      total += got;
+      if (DWORD code = sink(reinterpret_cast<const char*>(in.data()), got)) return code;
+      continue;
+    }
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    while (z.avail_in > 0 && !ended) {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      const int r = inflate(&z, Z_NO_FLUSH);
+      if (r != Z_OK && r != Z_STREAM_END) return kCorrupt;
+      const size_t n = out.size() - z.avail_out;
+      crc = crc32(crc, out.data(), static_cast<uInt>(n));
+      total += n;
+      if (n > 0)
+        if (DWORD code = sink(reinterpret_cast<const char*>(out.data()), n)) return code;
+      ended = r == Z_STREAM_END;
+    }
+  }
+  if (method == Z_DEFLATED && !ended) return kCorrupt;
+  if (total != e.info.uncompressed_size || crc != e.info.crc) return kCorrupt;
   return kOk;
 }
 
@@ -295,6 +350,7 @@ DWORD OpenArchive(std::u16string_view path, const char* password, Archive** out)
   if (!uf) return kCorrupt;
   auto a = std::make_unique<Archive>();
   a->uf = uf;
+  a->posixPath = *posix;
   if (password) {
     a->password = password;
     a->hasPassword = true;
@@ -380,6 +436,20 @@ DWORD UnpackToMemory(Archive* a, int index, void* buffer, ULONGLONG size) {
   if (!a) return kArgs;
   if (a->writing) return kZipMode;
   if (!buffer && size > 0) return kArgs;
+  if (Indexable(a, index) && a->entries[static_cast<size_t>(index)].beyond32 &&
+      IsContainedName(NameOf(a->entries[static_cast<size_t>(index)]))) {
+    ULONGLONG done = 0;
+    return StreamLarge(a, a->entries[static_cast<size_t>(index)], [&](const char* p, size_t n) -> DWORD {
+      if (n > size - done) {
+        std::memcpy(static_cast<char*>(buffer) + done, p, static_cast<size_t>(size - done));
+        done = size;
+        return kMore;
+      }
+      std::memcpy(static_cast<char*>(buffer) + done, p, n);
+      done += n;
+      return kOk;
+    });
+  }
   if (DWORD code = OpenEntryData(a, index)) return code;
   auto* p = static_cast<char*>(buffer);
   ULONGLONG done = 0;
@@ -411,6 +481,24 @@ DWORD UnpackToFile(Archive* a, int index, std::u16string_view targetPath) {
   const auto posix = PosixOf(targetPath);
   if (!posix) return kNoFile;
   if (!Indexable(a, index)) return kArgs;
+  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
+  if (!IsContainedName(NameOf(e))) return kCorrupt;
+  if (e.beyond32) {
+    const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return kNoFile;
+    DWORD result = StreamLarge(a, e, [&](const char* p, size_t n) -> DWORD {
+      while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w <= 0) return kWrite;
+        p += w;
+        n -= static_cast<size_t>(w);
+      }
+      return kOk;
+    });
+    if (::close(fd) != 0 && result == kOk) result = kWrite;
+    if (result != kOk) ::unlink(posix->c_str());
+    return result;
+  }
   if (DWORD code = OpenEntryData(a, index)) return code;
   const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
