@@ -46,8 +46,8 @@ uint64_t Get64(const unsigned char* p) {
   return v;
 }
 
-// The library reads the central directory's zip64 record only where its
-// "long" is 32 bits, so the sizes are taken from the extra field here.
+// The library as packaged here leaves the central directory's zip64 record
+// unread (sizes stay 0xFFFFFFFF), so the sizes are taken from the extra field here.
 void ApplyZip64(StoredEntry& e, const std::vector<unsigned char>& extra, size_t extraSize) {
   size_t at = 0;
   while (at + 4 <= extraSize) {
