@@ -133,6 +133,20 @@ WIN32P_API DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHF
 // Gives an icon of the provider back to it; FALSE for a null icon.
 WIN32P_API BOOL DestroyIcon(HICON hIcon);
 
+// ---- File types and their programs ----
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
+
+// The program the desktop opens the file with (its default application for
+// the file's content type, judged by the name), as a full path into
+// lpResult (MAX_PATH characters). A relative file is taken against
+// lpDirectory, else the current folder. A value above 32 on success, else
+// SE_ERR_FNF (no such file), SE_ERR_PNF (no such folder), SE_ERR_NOASSOC (no
+// program, or one outside every drive) or SE_ERR_OOM; lpResult is then empty.
+WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult);
+
 // ---- The folder dialog ----
 #define BIF_RETURNONLYFSDIRS 0x00000001
 #define BIF_DONTGOBELOWDOMAIN 0x00000002

@@ -42,4 +42,23 @@ std::u16string ContentTypeDescription(const std::string& posixName, bool folder)
   return out;
 }
 
+std::string DefaultProgramFor(const std::string& posixName) {
+  std::string out;
+  gchar* type = g_content_type_guess(posixName.c_str(), nullptr, 0, nullptr);
+  if (!type) return out;
+  if (!g_content_type_is_unknown(type)) {
+    if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
+      if (const char* exe = g_app_info_get_executable(app)) {
+        if (gchar* found = g_find_program_in_path(exe)) {  // an absolute path stays as it is when it runs
+          out = found;
+          g_free(found);
+        }
+      }
+      g_object_unref(app);
+    }
+  }
+  g_free(type);
+  return out;
+}
+
 }  // namespace plat::detail

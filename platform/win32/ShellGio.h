@@ -16,4 +16,8 @@ TrashResult TrashPath(const std::string& posix, DWORD& error);
 // image"), or empty when the type is not known.
 std::u16string ContentTypeDescription(const std::string& posixName, bool folder);
 
+// The full POSIX path of the default application's program for a file's
+// content type judged by its name, or empty when there is none.
+std::string DefaultProgramFor(const std::string& posixName);
+
 }  // namespace plat::detail

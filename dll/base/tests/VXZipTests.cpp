@@ -1,0 +1,342 @@
+// VXZip: writing archives that other readers read, reading them back, the
+// result codes, sizes past 2 GiB and names that would leave their folder.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/VXBlob.h"
+#include "base/VXZip.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TestFolder;
+
+// The output of a command line run through the shell, with its exit status.
+std::string RunShell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = ::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+  const int rc = ::pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+uint32_t Crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A stored (uncompressed) archive built byte by byte, for names and sizes
+// that no honest writer produces.
+struct RawEntry {
+  std::string name;
+  std::string data;
+  uint64_t claimedSize = 0;  // what the directory says, when not the data's size
+};
+
+void Put16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+void Put64(std::string& s, uint64_t v) {
+  Put32(s, static_cast<uint32_t>(v));
+  Put32(s, static_cast<uint32_t>(v >> 32));
+}
+
+std::string RawArchive(const std::vector<RawEntry>& entries) {
+  std::string out, central;
+  for (const RawEntry& e : entries) {
+    const uint64_t size = e.claimedSize ? e.claimedSize : e.data.size();
+    const bool zip64 = size >= 0xFFFFFFFFull;
+    std::string extra;
+    if (zip64) {
+      Put16(extra, 0x0001);
+      Put16(extra, 16);
+      Put64(extra, size);
+      Put64(extra, size);
+    }
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    const uint32_t size32 = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+    Put32(out, 0x04034b50);
+    Put16(out, zip64 ? 45 : 20);
+    Put16(out, 0x0800);
+    Put16(out, 0);  // stored
+    Put16(out, 0);
+    Put16(out, 0x5821);  // 2024-01-01
+    Put32(out, Crc32(e.data));
+    Put32(out, size32);
+    Put32(out, size32);
+    Put16(out, static_cast<uint32_t>(e.name.size()));
+    Put16(out, static_cast<uint32_t>(extra.size()));
+    out += e.name + extra + e.data;
+
+    Put32(central, 0x02014b50);
+    Put16(central, 20);
+    Put16(central, zip64 ? 45 : 20);
+    Put16(central, 0x0800);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0x5821);
+    Put32(central, Crc32(e.data));
+    Put32(central, size32);
+    Put32(central, size32);
+    Put16(central, static_cast<uint32_t>(e.name.size()));
+    Put16(central, static_cast<uint32_t>(extra.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0x20);
+    Put32(central, offset);
+    central += e.name + extra;
+  }
+  const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+  out += central;
+  Put32(out, 0x06054b50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, 0);
+  return out;
+}
+
+CString Win(const TestFolder& t, const char* relative) {
+  return CString(t.Win(plat::FromUtf8(relative)).c_str());
+}
+
+TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
+  TestFolder t;
+  t.Write("a.txt", "Grüße aus Köln\n");
+  t.Write("b.txt", std::string(5000, 'x'));
+  t.Write("empty.txt", "");
+  {
+    VXZip zip;
+    ASSERT_TRUE(zip.CreateZIP(Win(t, "out.zip")));
+    EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"Bilder\\Größe\\Grüße.txt")));
+    EXPECT_TRUE(zip.AddFile(Win(t, "b.txt"), CString(u"日本語.txt")));
+    EXPECT_TRUE(zip.AddFile(Win(t, "empty.txt"), CString(u"empty.txt")));
+    EXPECT_TRUE(zip.CloseZIP());
+    EXPECT_EQ(zip.GetLastError(), 0u);
+    EXPECT_EQ(zip.GetLastErrorMessage(), u"Success");
+  }
+  const std::string zipPath = t.Posix("out.zip");
+  int status = -1;
+  const std::string listing = RunShell(
+      "python3 -c \"import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "for i in z.infolist(): print(hex(i.flag_bits & 0x800), i.filename, i.file_size)\n"
+      "print(z.read('Bilder/Größe/Grüße.txt').decode())\" '" + zipPath + "'",
+      &status);
+  EXPECT_EQ(status, 0) << listing;
+  EXPECT_EQ(listing,
+            "0x800 Bilder/Größe/Grüße.txt 18\n0x800 日本語.txt 5000\n0x800 empty.txt 0\nGrüße aus Köln\n\n");
+  const std::string unzip = RunShell("LC_ALL=C.UTF-8 unzip -l '" + zipPath + "'", &status);
+  EXPECT_EQ(status, 0) << unzip;
+  EXPECT_NE(unzip.find("Bilder/Größe/Grüße.txt"), std::string::npos) << unzip;
+  EXPECT_NE(unzip.find("3 files"), std::string::npos) << unzip;
+  EXPECT_EQ(RunShell("unzip -tq '" + zipPath + "'", &status).find("No errors"), 0u);
+
+  VXZip zip;
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "out.zip"), nullptr));
+  VXZip::ZIPENTRY entry;
+  ASSERT_TRUE(zip.GetZIPEntry(-1, entry));
+  EXPECT_EQ(entry.index, 3);
+  EXPECT_EQ(entry.name[0], 0);
+  EXPECT_EQ(entry.unc_size, 0u);
+  ASSERT_TRUE(zip.GetZIPEntry(1, entry));
+  EXPECT_EQ(std::u16string(entry.name), u"日本語.txt");
+  EXPECT_EQ(entry.unc_size, 5000u);
+  EXPECT_LT(entry.comp_size, 5000u);
+  EXPECT_FALSE(entry.attr & 0x10);
+  EXPECT_FALSE(zip.GetZIPEntry(3, entry));
+  EXPECT_FALSE(zip.GetZIPEntry(-2, entry));
+
+  VXBlob blob;
+  ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()), "Grüße aus Köln\n");
+  ASSERT_TRUE(zip.UnZIPEntry(1, Win(t, "back.txt").GetString()));
+  EXPECT_EQ(t.Read("back.txt"), std::string(5000, 'x'));
+  // An empty entry leaves the blob as it was.
+  ASSERT_TRUE(zip.UnZIPEntry(2, &blob));
+  EXPECT_EQ(blob.Size(), 18u);
+  EXPECT_TRUE(zip.CloseZIP());
+  EXPECT_FALSE(zip.UnZIPEntry(0, &blob));
+}
+
+TEST(Zip, FindsEntriesWithOrWithoutCase) {
+  TestFolder t;
+  t.Write("thumb.png", "PNG!");
+  VXZip zip;
+  ASSERT_TRUE(zip.CreateZIP(Win(t, "doc.odt")));
+  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"mimetype")));
+  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"Thumbnails/thumbnail.png")));
+  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"Straße/ÄRGER.txt")));
+  ASSERT_TRUE(zip.CloseZIP());
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "doc.odt"), nullptr));
+
+  int index = 7;
+  VXZip::ZIPENTRY entry;
+  ASSERT_TRUE(zip.FindZIPEntry(u"THUMBNAILS/Thumbnail.PNG", true, index, entry));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(entry.index, 1);
+  EXPECT_EQ(std::u16string(entry.name), u"Thumbnails/thumbnail.png");
+  EXPECT_TRUE(zip.FindZIPEntry(u"straße/ärger.TXT", true, index, entry));
+  EXPECT_EQ(index, 2);
+  EXPECT_TRUE(zip.FindZIPEntry(u"Thumbnails/thumbnail.png", false, index, entry));
+
+  EXPECT_FALSE(zip.FindZIPEntry(u"THUMBNAILS/Thumbnail.PNG", false, index, entry));
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(entry.index, -1);
+  EXPECT_EQ(entry.name[0], 0);
+  EXPECT_FALSE(zip.FindZIPEntry(u"missing", true, index, entry));
+}
+
+TEST(Zip, ResultCodesOfWritingAndMisuse) {
+  TestFolder t;
+  t.Write("a.txt", "a");
+  VXZip zip;
+  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"a.txt")));  // nothing open
+  EXPECT_TRUE(zip.CloseZIP());
+  int index;
+  VXZip::ZIPENTRY entry;
+  EXPECT_FALSE(zip.FindZIPEntry(u"a.txt", true, index, entry));
+  EXPECT_FALSE(zip.GetZIPEntry(-1, entry));
+
+  ASSERT_TRUE(zip.CreateZIP(Win(t, "first.zip")));
+  EXPECT_FALSE(zip.AddFile(Win(t, "missing.txt"), CString(u"m.txt")));
+  EXPECT_EQ(zip.GetLastError(), 0x200u);
+  EXPECT_EQ(zip.GetLastErrorMessage(), u"Couldn't create/open file");
+  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(std::u16string(519, u'n').c_str())));
+  EXPECT_EQ(zip.GetLastError(), 0x10000u);
+  EXPECT_EQ(zip.GetLastErrorMessage(), u"Caller: faulty arguments");
+  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"")));
+  EXPECT_EQ(zip.GetLastError(), 0x10000u);
+  // 259 two-byte characters: 518 bytes, the longest name.
+  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(std::u16string(259, u'é').c_str())));
+  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"a.txt")));
+  // A second archive finishes the first.
+  ASSERT_TRUE(zip.CreateZIP(Win(t, "second.zip")));
+  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"b.txt")));
+  EXPECT_TRUE(zip.CloseZIP());
+  int status = -1;
+  RunShell("unzip -tq '" + t.Posix("first.zip") + "'", &status);
+  EXPECT_EQ(status, 0);
+
+  // A failing open leaves the code of the last writing call.
+  EXPECT_FALSE(zip.CreateZIP(Win(t, "no such folder\\third.zip")));
+  EXPECT_FALSE(zip.OpenZIP(Win(t, "nothing.zip"), nullptr));
+  EXPECT_EQ(zip.GetLastError(), 0x200u);
+  t.Write("junk.zip", "this is no archive at all");
+  EXPECT_FALSE(zip.OpenZIP(Win(t, "junk.zip"), nullptr));
+  EXPECT_EQ(zip.GetLastError(), 0x200u);
+  VXZip other;
+  EXPECT_EQ(zip.GetLastError(), 0u);  // every constructor clears the shared code
+
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "first.zip"), nullptr));
+  EXPECT_TRUE(zip.GetZIPEntry(-1, entry));
+  EXPECT_EQ(entry.index, 2);
+  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"x.txt")));  // being read
+  EXPECT_EQ(zip.GetLastError(), 0x80000u);
+  EXPECT_EQ(zip.GetLastErrorMessage(), u"Caller: mixing creation and opening of zip");
+}
+
+TEST(Zip, SizesPastTwoAndFourGiBAreUnsigned) {
+  TestFolder t;
+  const uint64_t twoGiBPlus = 0x80000001ull;
+  const uint64_t fiveGiB = 5ull << 30;
+  t.Write("big.zip", RawArchive({{"small.txt", "hello"},
+                                  {"two.bin", "", twoGiBPlus},
+                                  {"five.bin", "", fiveGiB}}));
+  VXZip zip;
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "big.zip"), nullptr));
+  VXZip::ZIPENTRY entry;
+  ASSERT_TRUE(zip.GetZIPEntry(1, entry));
+  EXPECT_EQ(entry.unc_size, twoGiBPlus);
+  EXPECT_EQ(entry.comp_size, twoGiBPlus);
+  ASSERT_TRUE(zip.GetZIPEntry(2, entry));
+  EXPECT_EQ(entry.unc_size, fiveGiB);
+  // Too large for a blob: left alone, as an entry of 256 MiB or more is.
+  VXBlob blob;
+  blob.Create(3, reinterpret_cast<const BYTE*>("abc"));
+  EXPECT_TRUE(zip.UnZIPEntry(1, &blob));
+  EXPECT_TRUE(zip.UnZIPEntry(2, &blob));
+  EXPECT_EQ(blob.Size(), 3u);
+  ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()), "hello");
+  // Its data is not there: unpacking to a file fails and leaves no file.
+  EXPECT_FALSE(zip.UnZIPEntry(2, Win(t, "five.bin").GetString()));
+  EXPECT_FALSE(t.Exists("five.bin"));
+}
+
+TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
+  TestFolder t;
+  const std::vector<std::string> hostile = {
+      "../evil.txt",  "/etc/evil.txt",  "\\evil.txt",  "C:/evil.txt", "C:evil.txt",   "a/../../evil.txt",
+      "a\\..\\..\\evil.txt", "a/..", "..\\evil.txt", "a/.../evil.txt", "a/.. /evil.txt", "a/ok.txt:stream",
+  };
+  std::vector<RawEntry> entries = {{"sub/ok.txt", "fine"}};
+  for (const std::string& name : hostile) entries.push_back({name, "bad"});
+  fs::create_directories(t.Posix("out"));
+  t.Write("hostile.zip", RawArchive(entries));
+
+  VXZip zip;
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "hostile.zip"), nullptr));
+  VXZip::ZIPENTRY entry;
+  ASSERT_TRUE(zip.GetZIPEntry(-1, entry));
+  EXPECT_EQ(entry.index, static_cast<int>(entries.size()));
+  ASSERT_TRUE(zip.GetZIPEntry(0, entry));
+  EXPECT_EQ(std::u16string(entry.name), u"sub/ok.txt");
+  VXBlob blob;
+  EXPECT_TRUE(zip.UnZIPEntry(0, &blob));
+  for (size_t i = 1; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].name);
+    const int index = static_cast<int>(i);
+    EXPECT_FALSE(zip.GetZIPEntry(index, entry));
+    EXPECT_FALSE(zip.UnZIPEntry(index, &blob));
+    int found = 0;
+    EXPECT_FALSE(zip.FindZIPEntry(plat::FromUtf8(entries[i].name).c_str(), false, found, entry));
+    EXPECT_EQ(found, -1);
+  }
+  EXPECT_EQ(blob.Size(), 4u);
+  EXPECT_FALSE(fs::exists(t.Posix("evil.txt")));
+}
+
+TEST(Zip, CorruptDataFailsCleanly) {
+  TestFolder t;
+  std::string archive = RawArchive({{"a.txt", "some text in the archive"}});
+  archive[30 + 5 + 3] ^= 0x55;  // a byte of the data: the CRC no longer matches
+  t.Write("bad.zip", archive);
+  VXZip zip;
+  ASSERT_TRUE(zip.OpenZIP(Win(t, "bad.zip"), nullptr));
+  VXBlob blob;
+  EXPECT_FALSE(zip.UnZIPEntry(0, &blob));
+  EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "a.txt").GetString()));
+  EXPECT_FALSE(t.Exists("a.txt"));
+  // A directory cut short does not open.
+  t.Write("cut.zip", archive.substr(0, archive.size() - 30));
+  EXPECT_FALSE(zip.OpenZIP(Win(t, "cut.zip"), nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,544 @@
+// The ZIP kit over minizip; only this file sees its headers.
+#include "win32/ZipKit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unzip.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "win32/FileApi.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+#include "win32/TimeZone.h"
+
+namespace plat::zip {
+
+namespace {
+
+constexpr uLong kUtf8NameFlag = 1u << 11;
+// Version 2.0, host NTFS: Windows attributes in the low byte, and readers
+// elsewhere take the names as UTF-8 (for a FAT host some recode them).
+constexpr uLong kMadeByNtfs20 = (11u << 8) | 20u;
+constexpr size_t kChunk = 256 * 1024;
+
+struct StoredEntry {
+  unz64_file_pos pos{};
+  unz_file_info64 info{};  // sizes as the zip64 record gives them
+  std::string rawName;
+  bool beyond32 = false;  // a size or the offset needed the zip64 record
+};
+
+uint64_t Get64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The library as packaged here leaves the central directory's zip64 record
+// unread (sizes stay 0xFFFFFFFF), so the sizes are taken from the extra field here.
+void ApplyZip64(StoredEntry& e, const std::vector<unsigned char>& extra, size_t extraSize) {
+  size_t at = 0;
+  while (at + 4 <= extraSize) {
+    const unsigned id = extra[at] | (extra[at + 1] << 8);
+    const size_t size = extra[at + 2] | (extra[at + 3] << 8);
+    const size_t body = at + 4;
+    if (body + size > extraSize) return;
+    if (id == 0x0001) {
+      size_t p = body;
+      const size_t end = body + size;
+      if (e.info.uncompressed_size == 0xFFFFFFFFu && p + 8 <= end) {
+        e.info.uncompressed_size = Get64(&extra[p]);
+        p += 8;
+        e.beyond32 = true;
+      }
+      if (e.info.compressed_size == 0xFFFFFFFFu && p + 8 <= end) {
+        e.info.compressed_size = Get64(&extra[p]);
+        p += 8;
+        e.beyond32 = true;
+      }
+      return;
+    }
+    at = body + size;
+  }
+}
+
+}  // namespace
+
+struct Archive {
+  bool writing = false;
+  zipFile zf = nullptr;
+  bool failed = false;  // a write went wrong: the archive cannot be finished sound
+  unzFile uf = nullptr;
+  std::string posixPath;
+  std::string password;
+  bool hasPassword = false;
+  std::vector<StoredEntry> entries;
+};
+
+namespace {
+
+std::optional<std::string> PosixOf(std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  return ToPosixPath(path);
+}
+
+FILETIME FileTimeFromDos(const tm_unz& t) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(t.tm_year);
+  st.wMonth = static_cast<WORD>(t.tm_mon + 1);
+  st.wDay = static_cast<WORD>(t.tm_mday);
+  st.wHour = static_cast<WORD>(t.tm_hour);
+  st.wMinute = static_cast<WORD>(t.tm_min);
+  st.wSecond = static_cast<WORD>(t.tm_sec);
+  FILETIME local{}, utc{};
+  if (!::SystemTimeToFileTime(&st, &local) || !::LocalFileTimeToFileTime(&local, &utc)) return FILETIME{};
+  return utc;
+}
+
+tm_zip DosFromFileTime(const FILETIME& utc) {
+  tm_zip t{};
+  FILETIME local{};
+  SYSTEMTIME st{};
+  if (::FileTimeToLocalFileTime(&utc, &local) && ::FileTimeToSystemTime(&local, &st) && st.wYear >= 1980 &&
+      st.wYear <= 2107) {
+    t.tm_year = st.wYear;
+    t.tm_mon = st.wMonth - 1u;
+    t.tm_mday = st.wDay;
+    t.tm_hour = st.wHour;
+    t.tm_min = st.wMinute;
+    t.tm_sec = st.wSecond;
+  } else {
+    t.tm_year = 1980;
+    t.tm_mday = 1;
+  }
+  return t;
+}
+
+DWORD AttributesOf(const unz_file_info64& info, const std::string& rawName) {
+  DWORD attributes = 0;
+  const uLong host = info.version >> 8;
+  if (host == 3 || host == 19) {  // Unix, OS X: a mode in the upper half
+    const uLong mode = info.external_fa >> 16;
+    if (S_ISDIR(mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (mode != 0 && (mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  } else {
+    attributes = static_cast<DWORD>(info.external_fa & 0xFF);
+  }
+  if (!rawName.empty() && rawName.back() == '/') attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  return attributes;
+}
+
+std::u16string NameOf(const StoredEntry& e) {
+  if (e.info.flag & kUtf8NameFlag) return FromUtf8(e.rawName);
+  return FromCodePage(e.rawName, 437);
+}
+
+DWORD CodeOfRead(int err) {
+  if (err == UNZ_ERRNO) return kRead;
+  if (err == Z_MEM_ERROR) return kNoAlloc;
+  return kCorrupt;  // data, CRC, bad headers
+}
+
+bool Indexable(const Archive* a, int index) {
+  return a && !a->writing && index >= 0 && static_cast<size_t>(index) < a->entries.size();
+}
+
+// Opens the entry's data for reading: 0 or a result code.
+DWORD OpenEntryData(Archive* a, int index) {
+  if (!Indexable(a, index)) return kArgs;
+  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
+  if (!IsContainedName(NameOf(e))) return kCorrupt;
+  if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
+  const int err = unzOpenCurrentFilePassword(a->uf, a->hasPassword ? a->password.c_str() : nullptr);
+  if (err != UNZ_OK) return CodeOfRead(err);
+  return kOk;
+}
+
+
+// The library's reader stops at 4 GiB for entries that need their zip64
+// sizes, so those are read here: the data start comes from the library, the
+// bytes are inflated (or copied) and checked against size and CRC.
+// sink(bytes, n) answers 0 to go on or a result code to stop with.
+template <typename Sink>
+DWORD StreamLarge(Archive* a, const StoredEntry& e, Sink&& sink) {
+  if (e.info.flag & 1) return kRead;  // encrypted: not for this path
+  const uLong method = e.info.compression_method;
+  if (method != 0 && method != Z_DEFLATED) return kCorrupt;
+  if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
+  int m = 0, level = 0;
+  if (unzOpenCurrentFile2(a->uf, &m, &level, 1) != UNZ_OK) return kCorrupt;
+  const ZPOS64_T start = unzGetCurrentFileZStreamPos64(a->uf);
+  unzCloseCurrentFile(a->uf);
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(a->posixPath.c_str(), "rb"), &std::fclose);
+  if (!f || ::fseeko(f.get(), static_cast<off_t>(start), SEEK_SET) != 0) return kRead;
+
+  std::vector<unsigned char> in(kChunk), out(kChunk);
+  z_stream z{};
+  if (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) != Z_OK) return kNoAlloc;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(method == Z_DEFLATED ? &z : nullptr, &inflateEnd);
+  ULONGLONG left = e.info.compressed_size, total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  bool ended = false;
+  while (!ended && left > 0) {
+    const size_t want = static_cast<size_t>(std::min<ULONGLONG>(left, in.size()));
+    const size_t got = std::fread(in.data(), 1, want, f.get());
+    if (got == 0) return kCorrupt;  // the archive ends inside the entry
+    left -= got;
+    if (method == 0) {
+      crc = crc32(crc, in.data(), static_cast<uInt>(got));
+      total += got;
+      if (DWORD code = sink(reinterpret_cast<const char*>(in.data()), got)) return code;
+      continue;
+    }
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    while (z.avail_in > 0 && !ended) {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      const int r = inflate(&z, Z_NO_FLUSH);
+      if (r != Z_OK && r != Z_STREAM_END) return kCorrupt;
+      const size_t n = out.size() - z.avail_out;
+      crc = crc32(crc, out.data(), static_cast<uInt>(n));
+      total += n;
+      if (n > 0)
+        if (DWORD code = sink(reinterpret_cast<const char*>(out.data()), n)) return code;
+      ended = r == Z_STREAM_END;
+    }
+  }
+  if (method == Z_DEFLATED && !ended) return kCorrupt;
+  if (total != e.info.uncompressed_size || crc != e.info.crc) return kCorrupt;
+  return kOk;
+}
+
+}  // namespace
+
+bool IsContainedName(std::u16string_view name) {
+  if (name.empty()) return true;
+  if (name.front() == u'/' || name.front() == u'\\') return false;
+  if (name.find(u':') != std::u16string_view::npos) return false;  // drive letters and streams
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of(u"/\\", start);
+    if (end == std::u16string_view::npos) end = name.size();
+    std::u16string_view part = name.substr(start, end - start);
+    // Windows drops trailing dots and spaces: ". ." and "..." are steps up too.
+    size_t dots = 0;
+    bool onlyDotsAndSpaces = !part.empty();
+    for (char16_t c : part) {
+      if (c == u'.') ++dots;
+      else if (c != u' ') onlyDotsAndSpaces = false;
+    }
+    if (onlyDotsAndSpaces && dots >= 2) return false;
+    for (char16_t c : part)
+      if (c < 0x20) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+DWORD CreateArchive(std::u16string_view path, Archive** out) {
+  if (!out) return kArgs;
+  *out = nullptr;
+  const auto posix = PosixOf(path);
+  if (!posix) return kNoFile;
+  zipFile zf = zipOpen64(posix->c_str(), APPEND_STATUS_CREATE);
+  if (!zf) return kNoFile;
+  auto* a = new Archive;
+  a->writing = true;
+  a->zf = zf;
+  *out = a;
+  return kOk;
+}
+
+DWORD AddFile(Archive* a, std::u16string_view name, std::u16string_view sourcePath) {
+  if (!a) return kArgs;
+  if (!a->writing) return kZipMode;
+  if (a->failed) return kFailed;
+  if (!a->zf) return kEnded;
+  std::string utf8 = ToUtf8(name);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  if (utf8.empty() || utf8.size() > kMaxWriteNameBytes) return kArgs;
+
+  const auto posix = PosixOf(sourcePath);
+  if (!posix) return kNoFile;
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(posix->c_str(), "rb"), &std::fclose);
+  struct stat st {};
+  if (!in || ::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return kNoFile;
+  const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
+
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const std::u16string source(sourcePath);
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  zip_fileinfo zi{};
+  if (::GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &data)) {
+    attributes |= data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    zi.tmz_date = DosFromFileTime(data.ftLastWriteTime);
+  } else {
+    zi.tmz_date = DosFromFileTime(FILETIME{});
+  }
+  zi.external_fa = attributes;
+
+  // zip64 records only where a size cannot be told in 32 bits.
+  const int zip64 = size >= 0xFFFFFFFFull ? 1 : 0;
+  if (zipOpenNewFileInZip4_64(a->zf, utf8.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByNtfs20,
+                              kUtf8NameFlag, zip64) != ZIP_OK) {
+    a->failed = true;
+    return kWrite;
+  }
+  std::vector<char> buffer(kChunk);
+  ULONGLONG total = 0;
+  for (;;) {
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+    if (n == 0) break;
+    if (zipWriteInFileInZip(a->zf, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+      a->failed = true;
+      zipCloseFileInZip(a->zf);
+      return kWrite;
+    }
+    total += n;
+  }
+  const bool readError = std::ferror(in.get()) != 0;
+  if (zipCloseFileInZip(a->zf) != ZIP_OK) {
+    a->failed = true;
+    return kWrite;
+  }
+  if (readError) {
+    a->failed = true;  // the entry is in the archive, short
+    return kRead;
+  }
+  if (zip64 == 0 && total >= 0xFFFFFFFFull) {
+    a->failed = true;  // grew past what its headers can tell
+    return kMissize;
+  }
+  return kOk;
+}
+
+DWORD CloseWritten(Archive* a) {
+  if (!a) return kArgs;
+  if (!a->writing) return kZipMode;
+  DWORD result = kOk;
+  if (a->zf && zipClose(a->zf, nullptr) != ZIP_OK) result = kWrite;
+  a->zf = nullptr;
+  if (result == kOk && a->failed) result = kFailed;
+  delete a;
+  return result;
+}
+
+DWORD OpenArchive(std::u16string_view path, const char* password, Archive** out) {
+  if (!out) return kArgs;
+  *out = nullptr;
+  const auto posix = PosixOf(path);
+  if (!posix) return kNoFile;
+  struct stat st {};
+  if (::stat(posix->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kNoFile;
+  unzFile uf = unzOpen64(posix->c_str());
+  if (!uf) return kCorrupt;
+  auto a = std::make_unique<Archive>();
+  a->uf = uf;
+  a->posixPath = *posix;
+  if (password) {
+    a->password = password;
+    a->hasPassword = true;
+  }
+  // One walk of the central directory; a damaged directory fails the open.
+  std::vector<char> name(65536);
+  std::vector<unsigned char> extra(65536);
+  int err = unzGoToFirstFile(uf);
+  while (err == UNZ_OK) {
+    StoredEntry e;
+    if (unzGetCurrentFileInfo64(uf, &e.info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK ||
+        unzGetFilePos64(uf, &e.pos) != UNZ_OK) {
+      err = UNZ_BADZIPFILE;
+      break;
+    }
+    e.rawName.assign(name.data(), std::min<size_t>(e.info.size_filename, name.size() - 1));
+    ApplyZip64(e, extra, std::min<size_t>(e.info.size_file_extra, extra.size()));
+    a->entries.push_back(std::move(e));
+    err = unzGoToNextFile(uf);
+  }
+  if (err != UNZ_END_OF_LIST_OF_FILE && !(err == UNZ_OK && a->entries.empty())) {
+    unzClose(uf);
+    a->uf = nullptr;
+    return CodeOfRead(err);
+  }
+  *out = a.release();
+  return kOk;
+}
+
+bool IsWriting(const Archive* a) { return a && a->writing; }
+
+int EntryCount(const Archive* a) {
+  if (!a || a->writing) return 0;
+  return static_cast<int>(std::min<size_t>(a->entries.size(), 0x7FFFFFFF));
+}
+
+DWORD FindEntry(Archive* a, std::string_view utf8Name, bool ignoreCase, int& index) {
+  index = -1;
+  if (!a) return kArgs;
+  if (a->writing) return kZipMode;
+  const std::u16string wanted = FromUtf8(utf8Name);
+  for (size_t i = 0; i < a->entries.size() && i < 0x7FFFFFFF; ++i) {
+    const StoredEntry& e = a->entries[i];
+    bool same;
+    if (ignoreCase) {
+      const std::u16string stored = NameOf(e);
+      UErrorCode status = U_ZERO_ERROR;
+      same = u_strCaseCompare(stored.data(), static_cast<int32_t>(stored.size()), wanted.data(),
+                              static_cast<int32_t>(wanted.size()), U_FOLD_CASE_DEFAULT, &status) == 0 &&
+             U_SUCCESS(status);
+    } else {
+      same = NameOf(e) == wanted;
+    }
+    if (same) {
+      index = static_cast<int>(i);
+      return kOk;
+    }
+  }
+  return kNotFound;
+}
+
+DWORD GetEntry(Archive* a, int index, Entry& entry) {
+  if (!a) return kArgs;
+  if (a->writing) return kZipMode;
+  if (!Indexable(a, index)) return kArgs;
+  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
+  std::u16string name = NameOf(e);
+  if (!IsContainedName(name)) return kCorrupt;
+  entry = Entry{};
+  entry.index = index;
+  entry.name = std::move(name);
+  entry.attributes = AttributesOf(e.info, e.rawName);
+  entry.writeTime = FileTimeFromDos(e.info.tmu_date);
+  entry.accessTime = entry.writeTime;
+  entry.creationTime = entry.writeTime;
+  entry.compressedSize = e.info.compressed_size;
+  entry.uncompressedSize = e.info.uncompressed_size;
+  return kOk;
+}
+
+DWORD UnpackToMemory(Archive* a, int index, void* buffer, ULONGLONG size) {
+  if (!a) return kArgs;
+  if (a->writing) return kZipMode;
+  if (!buffer && size > 0) return kArgs;
+  if (Indexable(a, index) && a->entries[static_cast<size_t>(index)].beyond32 &&
+      IsContainedName(NameOf(a->entries[static_cast<size_t>(index)]))) {
+    ULONGLONG done = 0;
+    return StreamLarge(a, a->entries[static_cast<size_t>(index)], [&](const char* p, size_t n) -> DWORD {
+      if (n > size - done) {
+        std::memcpy(static_cast<char*>(buffer) + done, p, static_cast<size_t>(size - done));
+        done = size;
+        return kMore;
+      }
+      std::memcpy(static_cast<char*>(buffer) + done, p, n);
+      done += n;
+      return kOk;
+    });
+  }
+  if (DWORD code = OpenEntryData(a, index)) return code;
+  auto* p = static_cast<char*>(buffer);
+  ULONGLONG done = 0;
+  DWORD result = kOk;
+  while (done < size) {
+    const unsigned want = static_cast<unsigned>(std::min<ULONGLONG>(size - done, 1u << 30));
+    const int n = unzReadCurrentFile(a->uf, p + done, want);
+    if (n < 0) {
+      result = CodeOfRead(n);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<unsigned>(n);
+  }
+  if (result == kOk && done == size) {
+    char probe;
+    const int n = unzReadCurrentFile(a->uf, &probe, 1);
+    if (n > 0) result = kMore;
+    else if (n < 0) result = CodeOfRead(n);
+  }
+  const int closed = unzCloseCurrentFile(a->uf);  // checks the CRC once everything was read
+  if (result == kOk && closed != UNZ_OK) result = CodeOfRead(closed);
+  return result;
+}
+
+DWORD UnpackToFile(Archive* a, int index, std::u16string_view targetPath) {
+  if (!a) return kArgs;
+  if (a->writing) return kZipMode;
+  const auto posix = PosixOf(targetPath);
+  if (!posix) return kNoFile;
+  if (!Indexable(a, index)) return kArgs;
+  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
+  if (!IsContainedName(NameOf(e))) return kCorrupt;
+  if (e.beyond32) {
+    const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return kNoFile;
+    DWORD result = StreamLarge(a, e, [&](const char* p, size_t n) -> DWORD {
+      while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w <= 0) return kWrite;
+        p += w;
+        n -= static_cast<size_t>(w);
+      }
+      return kOk;
+    });
+    if (::close(fd) != 0 && result == kOk) result = kWrite;
+    if (result != kOk) ::unlink(posix->c_str());
+    return result;
+  }
+  if (DWORD code = OpenEntryData(a, index)) return code;
+  const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    unzCloseCurrentFile(a->uf);
+    return kNoFile;
+  }
+  std::vector<char> buffer(kChunk);
+  DWORD result = kOk;
+  for (;;) {
+    const int n = unzReadCurrentFile(a->uf, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) {
+      result = CodeOfRead(n);
+      break;
+    }
+    if (n == 0) break;
+    size_t off = 0;
+    while (off < static_cast<size_t>(n)) {
+      const ssize_t w = ::write(fd, buffer.data() + off, static_cast<size_t>(n) - off);
+      if (w <= 0) {
+        result = kWrite;
+        break;
+      }
+      off += static_cast<size_t>(w);
+    }
+    if (result != kOk) break;
+  }
+  const int closed = unzCloseCurrentFile(a->uf);
+  if (result == kOk && closed != UNZ_OK) result = CodeOfRead(closed);
+  if (::close(fd) != 0 && result == kOk) result = kWrite;
+  if (result != kOk) ::unlink(posix->c_str());
+  return result;
+}
+
+DWORD CloseRead(Archive* a) {
+  if (!a) return kArgs;
+  if (a->writing) return kZipMode;
+  DWORD result = kOk;
+  if (a->uf && unzClose(a->uf) != UNZ_OK) result = kCorrupt;
+  delete a;
+  return result;
+}
+
+}  // namespace plat::zip
