@@ -7,6 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXEmailConnection.h"
 #include "base/VXFileSystem.h"
+#include "base/VXZip.h"
 #include "win32/Mapi.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -90,14 +91,34 @@ bool VXEmail::DeInitialize() {
 
 bool VXEmail::MakeZIP(const SMail& mail, const CString& sArchive) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXEmail::MakeZIP", __LINE__, RK_SOURCE_FILE);
-  (void)mail;
-  // ZIP archives (VXZip) are not part of this build: the packing fails
-  // plainly, and the mail is not sent, rather than going out without them.
-  if (m_pLog) {
+  auto warn = [this](const char16_t* format, const VXZip& zip) {
+    if (!m_pLog) return;
     CString text;
-    text.Format(u"SendMail MakeZIP: Failed to create ZIP file: %lu '%s'", static_cast<DWORD>(ERROR_NOT_SUPPORTED),
-                sArchive.GetString());
+    text.Format(format, zip.GetLastError(), zip.GetLastErrorMessage().GetString());
     m_pLog->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
+  };
+  try {
+    VXZip zip;
+    if (!zip.CreateZIP(sArchive)) {
+      warn(u"SendMail MakeZIP: Failed to create ZIP file: %lu '%s'", zip);
+      return false;
+    }
+    for (const CString& path : mail.m_Attachments) {
+      if (!zip.AddFile(path, VXFileSystem::GetNameExtFromFileName(path))) {
+        warn(u"SendMail MakeZIP: Failed to add file to ZIP: %lu '%s'", zip);
+        // An archive that lacks an attachment is not sent as if it were whole.
+        zip.CloseZIP();
+        VXFileSystem::DeleteFileW(sArchive, false);
+        return false;
+      }
+    }
+    return zip.CloseZIP();
+  } catch (const CRKException& e) {
+    if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (const CException& e) {
+    if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (...) {
+    if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
   }
   return false;
 }

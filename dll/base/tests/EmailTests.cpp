@@ -404,17 +404,19 @@ TEST_F(Email, BadAddressesAndMissingAttachmentsFailBeforeConnecting) {
   injected.m_To = {u"ann@example.org>\r\nRCPT TO:<evil@example.org"};
   VXEmail::SMail missing = SimpleMail();
   missing.m_Attachments = {CString(m_folder.Win(u"not-there.jpg"))};
+  // A ZIP that would lack an attachment is not sent.
   VXEmail::SMail zip = SimpleMail();
   m_folder.Write("beach.jpg", "jpeg");
-  zip.m_Attachments = {CString(m_folder.Win(u"beach.jpg"))};
+  zip.m_Attachments = {CString(m_folder.Win(u"beach.jpg")), CString(m_folder.Win(u"not-there.jpg"))};
   zip.m_dwFlags = VXEmail::SMail::eZIP;
+  zip.m_sZIPName = u"partial.zip";
   VXEmail::SMail none = SimpleMail();
   none.m_To = {u" "};
   none.m_CC.clear();
   none.m_BCC.clear();
   Case cases[] = {{"injected address", injected, u"Invalid mail address"},
                   {"missing attachment", missing, u"Attachment not found"},
-                  {"zip unavailable", zip, u"ZIP"},
+                  {"zip lacking a file", zip, u"ZIP"},
                   {"no recipient", none, u"no recipient"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -423,6 +425,24 @@ TEST_F(Email, BadAddressesAndMissingAttachmentsFailBeforeConnecting) {
     EXPECT_GE(mailer.GetLastError().Find(c.error), 0) << CStringA(mailer.GetLastError()).GetString();
   }
   EXPECT_EQ(peer.server.Connections(), 0);
+}
+
+TEST_F(Email, AttachmentsPackedIntoOneZip) {
+  SmtpPeer peer;
+  m_folder.Write("beach.jpg", "jpeg bytes");
+  m_folder.Write("notes.txt", "notes");
+  VXEmail::SMail mail = SimpleMail();
+  mail.m_Attachments = {CString(m_folder.Win(u"beach.jpg")), CString(m_folder.Win(u"notes.txt"))};
+  mail.m_dwFlags = VXEmail::SMail::eZIP;
+  VXEmail mailer(nullptr);
+  ASSERT_TRUE(mailer.Send(mail, AccountFor(peer.server.Port(), 0, 0), 30000))
+      << CStringA(mailer.GetLastError()).GetString();
+  std::lock_guard<std::mutex> g(peer.script.lock);
+  const std::string& data = peer.script.data;
+  // One part, named after the first attachment; a ZIP starts with "PK\3\4".
+  EXPECT_NE(data.find("filename=\"beach.zip\""), std::string::npos);
+  EXPECT_EQ(data.find("filename=\"notes.txt\""), std::string::npos);
+  EXPECT_NE(data.find(Base64("PK\x03\x04").substr(0, 4)), std::string::npos);
 }
 
 TEST_F(Email, BodyFromFileAndCharset) {
