@@ -311,18 +311,25 @@ void VXFileSystem::InvalidateFolderCache(const CString& strFolder, bool bRecursi
     SFSFolderKey key;
     key.m_strSerial = FormatVolumeSerialNumber(volume.m_dwSerialNumber);
     key.m_strFolder = FolderForm(strFolder);
-    auto it = m_FolderCache.find(key);
-    if (it != m_FolderCache.end()) {
-      it->second.m_nCheckTime = 0;
-      changed = true;
+    // An entry checked with an empty serial text (any medium) names the same
+    // folder on whatever medium is there now, so it goes stale with it.
+    SFSFolderKey anyMedium = key;
+    anyMedium.m_strSerial.Empty();
+    for (const SFSFolderKey* k : {&key, &anyMedium}) {
+      auto it = m_FolderCache.find(*k);
+      if (it != m_FolderCache.end()) {
+        it->second.m_nCheckTime = 0;
+        changed = true;
+      }
     }
     if (bRecursive) {
       // The cache keys folders without regard to case, so the folders below
       // are found the same way.
       const CString folder = Upper(key.m_strFolder);
       for (auto at = m_FolderCache.begin(); at != m_FolderCache.end();) {
-        if (at->first.m_strSerial.CompareNoCase(key.m_strSerial) != 0 ||
-            Upper(at->first.m_strFolder).Find(folder) < 0) {
+        const bool sameMedium =
+            at->first.m_strSerial.IsEmpty() || at->first.m_strSerial.CompareNoCase(key.m_strSerial) == 0;
+        if (!sameMedium || Upper(at->first.m_strFolder).Find(folder) < 0) {
           ++at;
           continue;
         }
