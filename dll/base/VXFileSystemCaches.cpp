@@ -1,6 +1,8 @@
 // VXFileSystem's drive and folder caches, online tests, device notifications
 // and the events it raises.
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
@@ -270,9 +272,20 @@ bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& str
     }
   }
   // The disk is read and the watches started without the lock.
-  SVolumeInfo volume;
-  if (!GetVolumeInfo(strPath, volume)) return false;
-  bool online = DirectoryExists(strPath);
+  SFSDriveInfo drive;
+  if (!GetDriveCacheItem(strPath, drive) || !drive.m_bValid) return false;
+  const SVolumeInfo& volume = drive.m_Volume;
+  bool online = false;
+  if (drive.m_nDriveType == DRIVE_REMOTE) {
+    // A network folder whose server has gone can hold a status query
+    // forever: such a folder is offline once the probe time has passed.
+    auto exists = std::make_shared<std::atomic<bool>>(false);
+    const bool answered = plat::RunWithTimeout(
+        [exists, path = CString(strPath)] { *exists = DirectoryExistsStatic(path); }, plat::VolumeProbeTimeout());
+    online = answered && exists->load();
+  } else {
+    online = DirectoryExists(strPath);
+  }
   if (online && !strSerial.IsEmpty()) online = FormatVolumeSerialNumber(volume.m_dwSerialNumber) == strSerial;
   if (online) {
     CString self = strPath;

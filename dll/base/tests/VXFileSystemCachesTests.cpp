@@ -237,6 +237,15 @@ TEST_F(Caches, DrivesAndDiskSpace) {
   EXPECT_EQ(VXFileSystem::GetDriveTypeStatic(u"Q:\\a"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
 }
 
+TEST_F(Caches, NetworkFoldersAnswerThroughTheProbe) {
+  ASSERT_TRUE(plat::SetDriveTable(u"\\\\nas\\photos=" + plat::FromUtf8(folder_.Posix().string())));
+  fs::create_directories(folder_.Posix("a"));
+  OpenFileSystem fsys;
+  EXPECT_EQ(fsys.GetDriveTypeW(u"\\\\nas\\photos\\a"), static_cast<UINT>(DRIVE_REMOTE));
+  EXPECT_TRUE(fsys.DirectoryOnline(u"\\\\nas\\photos\\a", 0u));
+  EXPECT_FALSE(fsys.DirectoryOnline(u"\\\\nas\\photos\\b", 0u));
+}
+
 // Device events through a mount table that the test writes.
 TEST_F(Caches, MountsAndUnmountsRaiseDeviceEvents) {
   const std::string table = folder_.Posix("mountinfo");
