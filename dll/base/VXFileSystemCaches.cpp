@@ -13,8 +13,10 @@
 #include "win32/Sync.h"
 #include "win32/Volume.h"
 
+// The folder monitor, where it is built, creates itself with the instance
+// and defines its own front; otherwise the front answers as for an instance
+// without a monitor.
 #if __has_include("base/VXFileSystemMonitor.h")
-#include "base/VXFileSystemMonitor.h"
 #define VXFS_WITH_MONITOR 1
 #endif
 
@@ -71,20 +73,10 @@ void VXFileSystem::StartCachesAndMonitors() {
   } catch (const std::exception&) {
     m_pDeviceMonitor = nullptr;
   }
-#ifdef VXFS_WITH_MONITOR
-  m_pMonitor = new VXFileSystemMonitor(this);
-  m_pMonitor->Start();
-#endif
 }
 
+// Runs after the folder monitor has stopped: no worker reaches the caches.
 void VXFileSystem::StopCachesAndMonitors() {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) {
-    m_pMonitor->Stop();
-    delete m_pMonitor;
-    m_pMonitor = nullptr;
-  }
-#endif
   delete m_pDeviceMonitor;  // its thread has ended when this returns
   m_pDeviceMonitor = nullptr;
   VXCriticalSectionLock folders(&m_FolderCacheLock);
@@ -436,63 +428,13 @@ void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
 
 // ---- The folder monitor's front ----
 
-bool VXFileSystem::BeginMonitorFolder(const CString& strFolder, bool bSubtree, DWORD dwNotifyFilter) {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) return m_pMonitor->BeginMonitorFolder(strFolder, bSubtree, dwNotifyFilter);
-#else
-  (void)strFolder, (void)bSubtree, (void)dwNotifyFilter;
+#ifndef VXFS_WITH_MONITOR
+bool VXFileSystem::BeginMonitorFolder(const CString&, bool, DWORD) { return false; }
+void VXFileSystem::EndMonitorFolder(const CString&) {}
+void VXFileSystem::EnableFolderMonitoring(bool) {}
+void VXFileSystem::PauseFolderMonitoring(bool) {}
+bool VXFileSystem::FolderMonitoringEnabled() const { return false; }
+bool VXFileSystem::FolderMonitoringPaused() const { return false; }
+UINT VXFileSystem::FolderMonitoringEventCount() const { return 0; }
+ULONGLONG VXFileSystem::FolderMonitoringIdleTime() const { return 999999; }
 #endif
-  return false;
-}
-
-void VXFileSystem::EndMonitorFolder(const CString& strFolder) {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) m_pMonitor->EndMonitorFolder(strFolder);
-#else
-  (void)strFolder;
-#endif
-}
-
-void VXFileSystem::EnableFolderMonitoring(bool bOn) {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) m_pMonitor->Enable(bOn);
-#else
-  (void)bOn;
-#endif
-}
-
-void VXFileSystem::PauseFolderMonitoring(bool bOn) {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) m_pMonitor->Pause(bOn);
-#else
-  (void)bOn;
-#endif
-}
-
-bool VXFileSystem::FolderMonitoringEnabled() const {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) return m_pMonitor->Enabled();
-#endif
-  return false;
-}
-
-bool VXFileSystem::FolderMonitoringPaused() const {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) return m_pMonitor->Paused();
-#endif
-  return false;
-}
-
-UINT VXFileSystem::FolderMonitoringEventCount() const {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) return static_cast<UINT>(m_pMonitor->GetEventCount());
-#endif
-  return 0;
-}
-
-ULONGLONG VXFileSystem::FolderMonitoringIdleTime() const {
-#ifdef VXFS_WITH_MONITOR
-  if (m_pMonitor) return m_pMonitor->GetEventCount() > 0 ? 0 : static_cast<ULONGLONG>(m_pMonitor->GetIdleDuration());
-#endif
-  return 999999;
-}
