@@ -1,7 +1,8 @@
 #pragma once
 // The base library's file-system class: static helpers on path texts, files
-// and folders that every deliverable calls, and the instance's cache of
-// shell icons. Paths are Windows paths: backslashes, a folder in folder form
+// and folders that every deliverable calls; the instance's caches of shell
+// icons, drives and folders (which volume a path is on, whether a medium or
+// folder is there now), its device notifications and the events it raises. Paths are Windows paths: backslashes, a folder in folder form
 // ends with exactly one backslash, an extension keeps its dot, UNC paths
 // begin with two backslashes. No helper throws: failures come back as false,
 // an empty text or an unchanged output.
@@ -145,6 +146,7 @@ class RKLIB_API VXFileSystem : public CObject {
 
  private:
   friend class VXFileSystemMonitor;  // raises its events and marks folders stale
+  bool GetDiskSpace(const CString& strPath, ULONGLONG& nAvailable, ULONGLONG& nTotal);
   void StartCachesAndMonitors();
   void StopCachesAndMonitors();
   void RaiseSimpleEvent(UINT nCode);

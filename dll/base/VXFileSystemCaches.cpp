@@ -197,18 +197,36 @@ UINT VXFileSystem::GetDriveTypeW(const CString& strPath) {
   return GetDriveCacheItem(strPath, entry) ? entry.m_nDriveType : 0;
 }
 
-bool VXFileSystem::GetDiskBytes(const CString& strPath, ULONGLONG& nBytes) {
-  ULARGE_INTEGER available, total, free;
-  if (!::GetDiskFreeSpaceExW(FolderForm(strPath).GetString(), &available, &total, &free)) return false;
-  nBytes = total.QuadPart;
+// The volume's sizes; on a network drive the query gives up after the probe
+// time rather than hanging on a server that has gone.
+bool VXFileSystem::GetDiskSpace(const CString& strPath, ULONGLONG& nAvailable, ULONGLONG& nTotal) {
+  struct Answer {
+    bool ok = false;
+    ULARGE_INTEGER available{}, total{}, free{};
+  };
+  auto answer = std::make_shared<Answer>();
+  auto query = [answer, path = FolderForm(strPath)] {
+    answer->ok = ::GetDiskFreeSpaceExW(path.GetString(), &answer->available, &answer->total, &answer->free) != FALSE;
+  };
+  if (GetDriveTypeW(strPath) == DRIVE_REMOTE) {
+    if (!plat::RunWithTimeout(query, plat::VolumeProbeTimeout())) return false;
+  } else {
+    query();
+  }
+  if (!answer->ok) return false;
+  nAvailable = answer->available.QuadPart;
+  nTotal = answer->total.QuadPart;
   return true;
 }
 
+bool VXFileSystem::GetDiskBytes(const CString& strPath, ULONGLONG& nBytes) {
+  ULONGLONG available = 0;
+  return GetDiskSpace(strPath, available, nBytes);
+}
+
 bool VXFileSystem::GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes) {
-  ULARGE_INTEGER available, total, free;
-  if (!::GetDiskFreeSpaceExW(FolderForm(strPath).GetString(), &available, &total, &free)) return false;
-  nBytes = available.QuadPart;
-  return true;
+  ULONGLONG total = 0;
+  return GetDiskSpace(strPath, nBytes, total);
 }
 
 bool VXFileSystem::GetDriveStrings(std::vector<CString>& drives) {

@@ -100,8 +100,12 @@ TEST_F(Snapshots, CallbackSeesEveryFolderAndFile) {
   EXPECT_EQ(seen.messages.back().first, VXFSFolder::LoadEnd);
   int included = 0;
   for (const auto& [msg, text] : seen.messages) {
-    if (text.ends_with("README")) EXPECT_EQ(msg, VXFSFolder::FileExcluded);
-    if (text.ends_with("PHOTO.JPG")) EXPECT_EQ(msg, VXFSFolder::FileIncluded);
+    if (text.ends_with("README")) {
+      EXPECT_EQ(msg, VXFSFolder::FileExcluded);
+    }
+    if (text.ends_with("PHOTO.JPG")) {
+      EXPECT_EQ(msg, VXFSFolder::FileIncluded);
+    }
     if (msg == VXFSFolder::FileIncluded) ++included;
   }
   EXPECT_EQ(included, 4);

@@ -244,6 +244,9 @@ TEST_F(Caches, NetworkFoldersAnswerThroughTheProbe) {
   EXPECT_EQ(fsys.GetDriveTypeW(u"\\\\nas\\photos\\a"), static_cast<UINT>(DRIVE_REMOTE));
   EXPECT_TRUE(fsys.DirectoryOnline(u"\\\\nas\\photos\\a", 0u));
   EXPECT_FALSE(fsys.DirectoryOnline(u"\\\\nas\\photos\\b", 0u));
+  ULONGLONG total = 0;
+  EXPECT_TRUE(fsys.GetDiskBytes(u"\\\\nas\\photos\\a", total));
+  EXPECT_GT(total, 0u);
 }
 
 // Device events through a mount table that the test writes.
