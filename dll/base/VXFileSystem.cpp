@@ -97,11 +97,13 @@ std::vector<CString> SplitAtSeparators(const CString& text) {
 VXFileSystem::VXFileSystem(CTZLLogfile* pLog, VXEventQueue* pEventQueue, UINT nEventID)
     : m_pLog(pLog), m_pEventQueue(pEventQueue), m_nEventID(nEventID) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::VXFileSystem", __LINE__, u"" __FILE__);
+  StartCachesAndMonitors();
 }
 
 VXFileSystem::~VXFileSystem() {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::~VXFileSystem", __LINE__, u"" __FILE__);
   ClearIconCache();
+  StopCachesAndMonitors();
 }
 
 // ---- Path texts ----

@@ -1,7 +1,8 @@
 #pragma once
 // The base library's file-system class: static helpers on path texts, files
-// and folders that every deliverable calls, and the instance's cache of
-// shell icons. Paths are Windows paths: backslashes, a folder in folder form
+// and folders that every deliverable calls; the instance's caches of shell
+// icons, drives and folders (which volume a path is on, whether a medium or
+// folder is there now), its device notifications and the events it raises. Paths are Windows paths: backslashes, a folder in folder form
 // ends with exactly one backslash, an extension keeps its dot, UNC paths
 // begin with two backslashes. No helper throws: failures come back as false,
 // an empty text or an unchanged output.
@@ -10,6 +11,7 @@
 
 #include "base/RKLibExport.h"
 #include "base/VXCriticalSection.h"
+#include "base/VXFSFolder.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
 #include "win32/Version.h"
@@ -18,7 +20,12 @@
 
 class COleDateTime;
 class CTZLLogfile;
+class VXEvent;
 class VXEventQueue;
+class VXFileSystemMonitor;
+namespace plat {
+class DeviceChangeMonitor;
+}
 struct HICON__;
 typedef HICON__* HICON;
 
@@ -52,6 +59,112 @@ class RKLIB_API VXFileSystem : public CObject {
   VXEventQueue* EventQueue() const { return m_pEventQueue; }
   UINT EventID() const { return m_nEventID; }
   CTZLLogfile* LogFile() const { return m_pLog; }
+
+  // ---- Drives, volumes and folder caches (VXFileSystemCaches.cpp) ----
+  // What GetVolumeInformation reports, in its order.
+  struct SVolumeInfo {
+    CString m_strVolumeName;
+    DWORD m_dwSerialNumber = 0;
+    DWORD m_dwMaxComponentLength = 0;
+    DWORD m_dwFileSystemFlags = 0;
+    CString m_strFileSystemName;
+    CString SerialNumberText() const { return FormatVolumeSerialNumber(m_dwSerialNumber); }
+  };
+  // A drive-cache entry.
+  struct SFSDriveInfo {
+    ULONGLONG m_nLoaded = 0;  // GetTickCount64 when read
+    CString m_strDrive;       // the drive root, upper case, folder form
+    SVolumeInfo m_Volume;
+    UINT m_nDriveType = 0;
+    bool m_bValid = false;  // the volume could be read
+  };
+  // A folder-cache entry.
+  struct SFSFolderInfo {
+    ULONGLONG m_nCheckTime = 0;  // GetTickCount64 of the last check; 0: stale
+    bool m_bOnline = false;
+  };
+  // The folder-cache key: serial text, then folder, both without regard to
+  // case; the drive is kept, not compared.
+  struct SFSFolderKey {
+    CString m_strSerial;
+    CString m_strFolder;
+    CString m_strDrive;
+    bool operator<(const SFSFolderKey& o) const;
+  };
+
+  static bool GetVolumeInfoStatic(const CString& strPath, SVolumeInfo& info);
+  bool GetVolumeInfo(const CString& strPath, SVolumeInfo& info);
+  // The volume serial of the first file in the root that answers.
+  static bool GetVolumeSerialNumberStatic(const CString& strRoot, DWORD& dwSerial);
+  // True when the drive-cache entry exists (serial 0 when it is not valid).
+  bool GetVolumeSerialNumber(const CString& strPath, DWORD& dwSerial);
+  // "1A2B-3C4D": upper-case hexadecimal without leading zeros, "0-0" for 0.
+  static CString FormatVolumeSerialNumber(DWORD dwSerial);
+  static UINT GetDriveTypeStatic(const CString& strPath);
+  // The cached drive type; 0 (unknown) when there is none.
+  UINT GetDriveTypeW(const CString& strPath);
+  bool GetDiskBytes(const CString& strPath, ULONGLONG& nBytes);
+  bool GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes);
+  static bool GetDriveStrings(std::vector<CString>& drives);
+
+  // Online tests. A serial text must match the medium exactly; MediaOnline
+  // never accepts an empty one, DirectoryOnline accepts any medium with it.
+  bool MediaOnline(const CString& strPath, const CString& strSerial);
+  bool MediaOnline(const CString& strPath, DWORD dwSerial);
+  bool DirectoryOnline(const CString& strPath, const CString& strSerial);
+  bool DirectoryOnline(const CString& strPath, DWORD dwSerial);
+
+  // Empties both caches; raises event 10.
+  void InvalidateCaches();
+
+  // Folder texts whose changes the monitor ignores.
+  std::vector<CString>& FolderMonitorIgnore() { return m_FolderMonitorIgnore; }
+
+  // The folder monitor's front: without a monitor these do nothing and give
+  // false, 0 or 999999.
+  bool BeginMonitorFolder(const CString& strFolder, bool bSubtree, DWORD dwNotifyFilter);
+  void EndMonitorFolder(const CString& strFolder);
+  void EnableFolderMonitoring(bool bOn);
+  void PauseFolderMonitoring(bool bOn);
+  bool FolderMonitoringEnabled() const;
+  bool FolderMonitoringPaused() const;
+  UINT FolderMonitoringEventCount() const;
+  ULONGLONG FolderMonitoringIdleTime() const;
+
+ protected:
+  bool GetDriveCacheItem(const CString& strPath, SFSDriveInfo& info);
+  bool GetFolderCacheItem(const CString& strPath, const CString& strSerial, SFSFolderInfo& info);
+  void InvalidateFolderCache(const CString& strFolder, bool bRecursive);
+  // A device notification: kind 1 arrival, 0 removal or change (with the
+  // drive root that went, or empty).
+  void OnFileSystemWndMessage(UINT nKind, const CString& strDrive, DWORD dwFlags);
+  // Hands an event to the event queue, merging a modified event (codes 20
+  // and 30) into a waiting one of the same id and path.
+  void RaiseEvent(const VXEvent* pEvent);
+  // The platform's device notification, as WM_DEVICECHANGE carries it.
+  void OnDeviceChange(UINT nEventType, const void* pData);
+
+ private:
+  friend class VXFileSystemMonitor;  // raises its events and marks folders stale
+  bool GetDiskSpace(const CString& strPath, ULONGLONG& nAvailable, ULONGLONG& nTotal);
+  void StartCachesAndMonitors();
+  void StopCachesAndMonitors();
+  void RaiseSimpleEvent(UINT nCode);
+  static CString DriveRootOf(const CString& strPath);
+
+ public:
+  // ---- end of drives, volumes and folder caches ----
+
+  // ---- File and folder snapshots (VXFileSystemSnapshots.cpp) ----
+  // -1, 0 or 1 by last-write time; 0 when either file cannot be loaded.
+  static int CompareFileTime(const CString& strPath1, const CString& strPath2);
+  static bool GetFileInformationStatic(const CString& strPath, VXFSFile& file);
+  // With pSerial: the volume serial text of the path's drive.
+  bool GetFileInformation(const CString& strPath, VXFSFile& file, CString* pSerial = nullptr);
+  bool ScanFolder(const CString& strPath, DWORD dwFlags, const std::vector<CString>& patterns, bool bRegExp,
+                  VXFSFolder& folder, int nMaxDepth = 0, VXFSFolder::Callback pfnCallback = nullptr,
+                  void* pUserData = nullptr);
+  // ---- end of file and folder snapshots ----
 
   // ---- Path texts ----
   // Splits the absolute, trimmed form of a path; each output may be null. A
@@ -180,4 +293,13 @@ class RKLIB_API VXFileSystem : public CObject {
   UINT m_nEventID;
   std::map<CString, HICON> m_IconCache;
   VXCriticalSection m_IconCacheLock;
+
+  // Drives, volumes and folder caches.
+  plat::DeviceChangeMonitor* m_pDeviceMonitor = nullptr;  // owned; null without device notifications
+  VXFileSystemMonitor* m_pMonitor = nullptr;               // owned; null without a folder monitor
+  std::vector<CString> m_FolderMonitorIgnore;
+  std::map<CString, SFSDriveInfo> m_DriveCache;
+  VXCriticalSection m_DriveCacheLock;
+  std::map<SFSFolderKey, SFSFolderInfo> m_FolderCache;
+  VXCriticalSection m_FolderCacheLock;
 };

@@ -225,6 +225,19 @@ WIN32P_API BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 // on the standard error). Nothing found: INVALID_HANDLE_VALUE with
 // ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when the folder is missing).
 WIN32P_API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+// FindFirstFileW with an information level and a search filter. Only the
+// standard level (and the basic one, the same here) is offered. The filter
+// to directories is advisory, as on the Windows file systems that ignore it:
+// the caller still sees files and checks the attributes itself.
+typedef enum _FINDEX_INFO_LEVELS { FindExInfoStandard, FindExInfoBasic, FindExInfoMaxInfoLevel } FINDEX_INFO_LEVELS;
+typedef enum _FINDEX_SEARCH_OPS {
+  FindExSearchNameMatch,
+  FindExSearchLimitToDirectories,
+  FindExSearchLimitToDevices,
+  FindExSearchMaxSearchOp
+} FINDEX_SEARCH_OPS;
+WIN32P_API HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                                   FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags);
 // ERROR_NO_MORE_FILES after the last entry.
 WIN32P_API BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 WIN32P_API BOOL FindClose(HANDLE hFindFile);

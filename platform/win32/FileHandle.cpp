@@ -20,6 +20,7 @@
 #include "win32/PipeIo.h"
 #include "win32/TextConv.h"
 #include "win32/Volume.h"
+#include "win32/VolumeInternal.h"
 #include "win32/WinError.h"
 
 namespace plat::detail {
@@ -547,8 +548,7 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFil
   info.ftCreationTime = st.creation;
   info.ftLastAccessTime = st.lastAccess;
   info.ftLastWriteTime = st.lastWrite;
-  const unsigned long long dev = raw.st_dev;
-  info.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  info.dwVolumeSerialNumber = SerialOfDevice(raw.st_dev);
   info.nFileSizeHigh = static_cast<DWORD>(st.size >> 32);
   info.nFileSizeLow = static_cast<DWORD>(st.size);
   info.nNumberOfLinks = static_cast<DWORD>(raw.st_nlink);

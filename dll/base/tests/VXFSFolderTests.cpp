@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/VXFSFile.h"
+#include "base/VXFSFolder.h"
+#include "base/VXFileSystem.h"
+#include "testsupport/TestFolder.h"
+#include "win32/FileApi.h"
+#include "win32/TextConv.h"
+#include "win32/Volume.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TestFolder;
+
+// root: PHOTO.JPG a.jpg README archive.tar.gz .hidden.jpg
+//       sub/b.JPG  sub/deep/c.jpg  .hid/d.jpg
+class Snapshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"PHOTO.JPG", "a.jpg", "README", "archive.tar.gz", ".hidden.jpg", "sub/b.JPG",
+                          "sub/deep/c.jpg", ".hid/d.jpg"}) {
+      fs::create_directories(fs::path(folder_.Posix(f)).parent_path());
+      folder_.Write(f, "data");
+    }
+  }
+  CString W(std::u16string_view rel = {}) const { return CString(folder_.Win(rel)); }
+  bool Scan(VXFSFolder& out, DWORD flags, std::vector<CString> patterns, bool regexp = false, int depth = 0,
+            VXFSFolder::Callback cb = nullptr, void* user = nullptr) {
+    return fsys_.ScanFolder(W(), flags, patterns, regexp, out, depth, cb, user);
+  }
+  static std::vector<std::string> Names(const VXFSFolder& f, bool recursive) {
+    std::vector<VXFSFile> files;
+    f.Files(files, recursive, true);
+    std::vector<std::string> out;
+    for (const VXFSFile& file : files) out.push_back(plat::ToUtf8(file.Name().view()));
+    return out;
+  }
+  static std::vector<std::string> FolderNames(const VXFSFolder& f) {
+    std::vector<VXFSFolder> all;
+    f.Subfolders(all);
+    std::vector<std::string> out;
+    for (const VXFSFolder& s : all) out.push_back(plat::ToUtf8(s.Name().view()));
+    return out;
+  }
+  TestFolder folder_;
+  VXFileSystem fsys_;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Snapshots, PatternsDecideWhichFilesAreKept) {
+  struct Case {
+    std::vector<CString> patterns;
+    bool regexp;
+    Strings kept;
+  } cases[] = {
+      {{}, false, {}},  // no patterns: no files at all
+      {{u"*.*"}, false, {".hidden.jpg", "PHOTO.JPG", "README", "a.jpg", "archive.tar.gz"}},
+      {{u"*.JPG", u"*.*"}, false, {".hidden.jpg", "PHOTO.JPG", "a.jpg", "archive.tar.gz"}},
+      {{u"*.jpg"}, false, {".hidden.jpg", "PHOTO.JPG", "a.jpg"}},
+      {{u"?.JPG"}, false, {"a.jpg"}},
+      {{u"*.JPG"}, false, {".hidden.jpg", "PHOTO.JPG", "a.jpg"}},
+      {{u"*.TAR"}, false, {}},  // the whole name must match
+      {{u"^a\\.JPG$"}, true, {"a.jpg"}},
+      {{u"^photo", u"gz$"}, true, {"PHOTO.JPG", "archive.tar.gz"}},
+  };
+  for (const Case& c : cases) {
+    VXFSFolder f;
+    EXPECT_TRUE(Scan(f, 0, c.patterns, c.regexp));
+    EXPECT_EQ(Names(f, false), c.kept) << (c.patterns.empty() ? "" : plat::ToUtf8(c.patterns[0].view()));
+    EXPECT_TRUE(f.Subfolders().empty());  // no recursion asked
+  }
+}
+
+struct Seen {
+  std::vector<std::pair<int, std::string>> messages;
+  int stopAt = -1;  // the message count at which to answer false
+  int stopMsg = -1;
+};
+
+bool Record(VXFSFolder::ECallbackMsg msg, const CObject*, LPCWSTR text, void* user) {
+  auto* seen = static_cast<Seen*>(user);
+  seen->messages.emplace_back(msg, text ? plat::ToUtf8(std::u16string_view(text)) : std::string());
+  if (seen->stopMsg == static_cast<int>(msg) && --seen->stopAt == 0) return false;
+  return true;
+}
+
+TEST_F(Snapshots, CallbackSeesEveryFolderAndFile) {
+  Seen seen;
+  VXFSFolder f;
+  ASSERT_TRUE(Scan(f, 0, {u"*.JPG", u"*.*"}, false, 0, Record, &seen));
+  ASSERT_GE(seen.messages.size(), 3u);
+  EXPECT_EQ(seen.messages.front().first, VXFSFolder::LoadStart);
+  EXPECT_EQ(seen.messages[1].first, VXFSFolder::FolderLoaded);
+  EXPECT_EQ(seen.messages.back().first, VXFSFolder::LoadEnd);
+  int included = 0;
+  for (const auto& [msg, text] : seen.messages) {
+    if (text.ends_with("README")) {
+      EXPECT_EQ(msg, VXFSFolder::FileExcluded);
+    }
+    if (text.ends_with("PHOTO.JPG")) {
+      EXPECT_EQ(msg, VXFSFolder::FileIncluded);
+    }
+    if (msg == VXFSFolder::FileIncluded) ++included;
+  }
+  EXPECT_EQ(included, 4);
+}
+
+TEST_F(Snapshots, CallbackStopsTheLoad) {
+  {  // false to the top folder's message: nothing loaded
+    Seen seen{{}, 1, VXFSFolder::FolderLoaded};
+    VXFSFolder f;
+    EXPECT_FALSE(Scan(f, VXFSFolder::LoadRecursive, {u"*.*"}, false, 0, Record, &seen));
+    EXPECT_TRUE(f.Files().empty());
+    EXPECT_TRUE(f.Subfolders().empty());
+  }
+  {  // false at the second file: the files after it are dropped
+    Seen seen{{}, 2, VXFSFolder::FileIncluded};
+    VXFSFolder f;
+    EXPECT_FALSE(Scan(f, 0, {u"*.JPG"}, false, 0, Record, &seen));
+    EXPECT_EQ(Names(f, false).size(), 2u);
+    EXPECT_FALSE(f.Aborted());  // the true answer to LoadEnd cleared it
+  }
+  {  // false inside a subfolder: it is left out, the top level goes on
+    Seen seen{{}, 2, VXFSFolder::FolderLoaded};
+    VXFSFolder f;
+    EXPECT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {u"*.*"}, false, 0, Record, &seen));
+    EXPECT_EQ(f.Subfolders().size(), 1u);
+  }
+}
+
+TEST_F(Snapshots, DepthAndSubfolderFlags) {
+  VXFSFolder all;
+  ASSERT_TRUE(Scan(all, VXFSFolder::LoadRecursive, {}));
+  EXPECT_EQ(FolderNames(all), (Strings{".hid", "sub", "deep"}));
+  EXPECT_TRUE(Names(all, true).empty());
+
+  VXFSFolder shallow;
+  ASSERT_TRUE(Scan(shallow, VXFSFolder::LoadRecursive, {u"*.*"}, false, 1));
+  EXPECT_EQ(FolderNames(shallow), (Strings{".hid", "sub"}));
+  // Sorted by full name: ".hid\\d.jpg" comes before ".hidden.jpg".
+  EXPECT_EQ(Names(shallow, true),
+            (Strings{"d.jpg", ".hidden.jpg", "PHOTO.JPG", "README", "a.jpg", "archive.tar.gz", "b.JPG"}));
+
+  // Flags 7: hidden and system subfolders are skipped, hidden files stay.
+  VXFSFolder visible;
+  ASSERT_TRUE(Scan(visible, 7, {u"*.JPG"}));
+  EXPECT_EQ(FolderNames(visible), (Strings{"sub", "deep"}));
+  EXPECT_EQ(Names(visible, false), (Strings{".hidden.jpg", "PHOTO.JPG", "a.jpg"}));
+  UINT count = 0;
+  visible.GetFileCount(count, true);
+  EXPECT_EQ(count, 5u);
+  ULONGLONG size = 0;
+  visible.GetTotalSize(size, true);
+  EXPECT_EQ(size, 5u * 4u);
+  visible.GetTotalSize(size, false);
+  EXPECT_EQ(size, 3u * 4u);
+
+  // Subfolders appends without emptying first.
+  std::vector<VXFSFolder> twice;
+  visible.Subfolders(twice);
+  visible.Subfolders(twice);
+  EXPECT_EQ(twice.size(), 4u);
+}
+
+TEST_F(Snapshots, FolderLinksAreFollowedButNotIntoALoop) {
+  fs::create_directory_symlink(folder_.Posix(), folder_.Posix("sub/deep/up"));  // back to the top
+  fs::create_directory_symlink(folder_.Posix("sub/deep"), folder_.Posix("across"));
+  VXFSFolder f;
+  ASSERT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {u"*.jpg"}));
+  // "across" is walked (its target is not above it), "up" is not.
+  std::vector<VXFSFolder> all;
+  f.Subfolders(all);
+  std::vector<std::string> uris;
+  for (const VXFSFolder& s : all) uris.push_back(plat::ToUtf8(s.URI().view()));
+  EXPECT_EQ(FolderNames(f), (Strings{".hid", "across", "sub", "deep"}));
+  EXPECT_EQ(Names(f, true), (Strings{"d.jpg", ".hidden.jpg", "PHOTO.JPG", "a.jpg", "c.jpg", "b.JPG", "c.jpg"}));
+}
+
+TEST_F(Snapshots, FolderValuesAndNames) {
+  VXFSFolder f;
+  ASSERT_TRUE(f.Load(&fsys_, W(u"sub")));
+  EXPECT_EQ(f.URI(), W(u"sub\\"));
+  EXPECT_EQ(f.Name(), CString(u"sub"));
+  EXPECT_EQ(f.ParentURI(), W() + u"\\");
+  EXPECT_TRUE(f.Attributes() & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(f.MediaSerial(), VXFileSystem::FormatVolumeSerialNumber(f.MediaSerialDW()));
+  EXPECT_NE(f.DriveType(), 0u);
+  EXPECT_TRUE(f.Files().empty());  // own values only
+
+  VXFSFolder missing;
+  ASSERT_TRUE(missing.Load(&fsys_, W(u"missing")));
+  EXPECT_EQ(missing.Attributes(), 0u);
+  EXPECT_EQ(missing.LastUpdate().GetStatus(), COleDateTime::valid);
+
+  struct Case {
+    const char16_t* uri;
+    const char16_t* name;
+    const char16_t* parent;
+  } cases[] = {{u"C:\\Photos\\2020\\", u"2020", u"C:\\Photos\\"}, {u"C:\\Photos\\", u"Photos", u"C:\\"}, {u"C:\\", u"", u""}};
+  for (const Case& c : cases) {
+    VXFSFolder n;
+    n.Load(nullptr, c.uri);
+    EXPECT_EQ(n.Name(), CString(c.name));
+    EXPECT_EQ(n.ParentURI(), CString(c.parent));
+  }
+}
+
+TEST_F(Snapshots, FilesSortedByFullNameOrdinally) {
+  VXFSFolder f;
+  ASSERT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {u"*.*"}));
+  std::vector<VXFSFile> files;
+  f.Files(files, true, true);
+  ASSERT_FALSE(files.empty());
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[i - 1] < files[i]);
+  // Upper-case letters sort before lower-case ones.
+  EXPECT_EQ(Names(f, false), (Strings{".hidden.jpg", "PHOTO.JPG", "README", "a.jpg", "archive.tar.gz"}));
+}
+
+TEST_F(Snapshots, FileRecords) {
+  VXFSFile file;
+  ASSERT_TRUE(file.Load(W(u"archive.tar.gz")));
+  EXPECT_EQ(file.Folder(), W() + u"\\");
+  EXPECT_EQ(file.FullName(), W(u"archive.tar.gz"));
+  EXPECT_EQ(file.Extension(), CString(u".gz"));
+  EXPECT_EQ(file.NameNoExt(), CString(u"archive.tar"));
+  EXPECT_EQ(file.Size(), 4u);
+  EXPECT_EQ(file.LastModified().GetStatus(), COleDateTime::valid);
+  EXPECT_EQ(file.UTCLastModified().GetStatus(), COleDateTime::valid);
+  EXPECT_EQ(file.STLastModified().wYear, file.UTCLastModified().GetYear());
+
+  VXFSFile readme;
+  ASSERT_TRUE(readme.Load(W(u"README")));
+  EXPECT_TRUE(readme.Extension().IsEmpty());
+  EXPECT_EQ(readme.NameNoExt(), CString(u"README"));
+  EXPECT_FALSE(readme == file);
+  VXFSFile copy(readme);
+  EXPECT_TRUE(copy == readme);
+
+  VXFSFile folder;
+  EXPECT_TRUE(folder.Load(W(u"sub")));  // the folder's own entry
+  EXPECT_TRUE(folder.Attributes() & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(VXFSFile().Load(W(u"sub\\")));
+  EXPECT_FALSE(VXFSFile().Load(W(u"missing.jpg")));
+
+  VXFSFile empty(CString(), WIN32_FIND_DATAW{});
+  EXPECT_EQ(empty.Folder(), CString(u"\\"));
+
+  CString serial;
+  VXFSFile info;
+  ASSERT_TRUE(fsys_.GetFileInformation(W(u"README"), info, &serial));
+  DWORD number = 0;
+  ASSERT_TRUE(fsys_.GetVolumeSerialNumber(W(u"README"), number));
+  EXPECT_EQ(serial, VXFileSystem::FormatVolumeSerialNumber(number));
+  serial = u"stale";
+  EXPECT_FALSE(fsys_.GetFileInformation(W(u"missing"), info, &serial));
+  EXPECT_TRUE(serial.IsEmpty());
+  EXPECT_EQ(VXFileSystem::CompareFileTime(W(u"README"), W(u"missing")), 0);
+}
+
+TEST_F(Snapshots, CompareFileTimeByLastWrite) {
+  const FILETIME older{0x10000000u, 0x01D00000u}, newer{0x10000000u, 0x01E00000u};
+  const FILETIME none{};
+  ASSERT_TRUE(VXFileSystem::SetFileTime(W(u"README"), none, none, older, false));
+  ASSERT_TRUE(VXFileSystem::SetFileTime(W(u"a.jpg"), none, none, newer, false));
+  EXPECT_EQ(VXFileSystem::CompareFileTime(W(u"README"), W(u"a.jpg")), -1);
+  EXPECT_EQ(VXFileSystem::CompareFileTime(W(u"a.jpg"), W(u"README")), 1);
+  EXPECT_EQ(VXFileSystem::CompareFileTime(W(u"a.jpg"), W(u"a.jpg")), 0);
+}
+
+}  // namespace
