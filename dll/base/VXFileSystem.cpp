@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystemMonitor.h"
 #include "base/VXStringHelper.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -97,11 +98,18 @@ std::vector<CString> SplitAtSeparators(const CString& text) {
 VXFileSystem::VXFileSystem(CTZLLogfile* pLog, VXEventQueue* pEventQueue, UINT nEventID)
     : m_pLog(pLog), m_pEventQueue(pEventQueue), m_nEventID(nEventID) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::VXFileSystem", __LINE__, u"" __FILE__);
+  m_pMonitor = new VXFileSystemMonitor(this);
+  m_pMonitor->Start();
 }
 
 VXFileSystem::~VXFileSystem() {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::~VXFileSystem", __LINE__, u"" __FILE__);
   ClearIconCache();
+  if (m_pMonitor) {
+    m_pMonitor->Stop();
+    delete m_pMonitor;
+    m_pMonitor = nullptr;
+  }
 }
 
 // ---- Path texts ----

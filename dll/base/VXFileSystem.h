@@ -19,6 +19,8 @@
 class COleDateTime;
 class CTZLLogfile;
 class VXEventQueue;
+class VXEvent;
+class VXFileSystemMonitor;
 struct HICON__;
 typedef HICON__* HICON;
 
@@ -170,6 +172,47 @@ class RKLIB_API VXFileSystem : public CObject {
   // The shell icon of a file name, cached by the name (case-sensitive) for
   // the life of the instance, which owns it; null when the shell has none.
   HICON GetAssociatedIcon(const CString& strName, bool bLarge);
+
+  // ---- Folder monitoring ----
+  // Pauses (keeps the events) or disables (drops them) the folder monitor for
+  // the guard's life, and puts back the state it found.
+  class RKLIB_API VXFSMonitorDisabler {
+   public:
+    explicit VXFSMonitorDisabler(VXFileSystem* pFileSystem, bool bPause = false);
+    ~VXFSMonitorDisabler();
+    VXFSMonitorDisabler(const VXFSMonitorDisabler&) = delete;
+    VXFSMonitorDisabler& operator=(const VXFSMonitorDisabler& o) {
+      m_pFileSystem = o.m_pFileSystem;
+      m_bPause = o.m_bPause;
+      m_bPrevious = o.m_bPrevious;
+      return *this;
+    }
+
+   private:
+    VXFileSystem* m_pFileSystem;
+    bool m_bPause;
+    bool m_bPrevious;
+  };
+  bool BeginMonitorFolder(const CString& strFolder, bool bSubtree, DWORD dwNotifyFilter);
+  void EndMonitorFolder(const CString& strFolder);
+  void EnableFolderMonitoring(bool bOn);
+  void PauseFolderMonitoring(bool bOn);
+  bool FolderMonitoringEnabled() const;
+  bool FolderMonitoringPaused() const;
+  UINT FolderMonitoringEventCount() const;
+  ULONGLONG FolderMonitoringIdleTime() const;
+  // Folder texts whose changes the monitor ignores, for filling.
+  std::vector<CString>& FolderMonitorIgnore() { return m_FolderMonitorIgnore; }
+
+ protected:
+  friend class VXFileSystemMonitor;
+  // Hands an event of the monitor on to the event queue.
+  void RaiseEvent(const VXEvent* pEvent);
+
+ private:
+  VXFileSystemMonitor* m_pMonitor = nullptr;
+  std::vector<CString> m_FolderMonitorIgnore;
+  // ---- end of folder monitoring ----
 
  protected:
   void ClearIconCache();
