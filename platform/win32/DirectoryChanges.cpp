@@ -42,6 +42,10 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
 // How long a move's first half waits for its second when a read ended between them.
 constexpr int kMovePairWaitMs = 10;
 constexpr ULONG_PTR kStatusPending = 0x103;
+// How much a watch collects while no read is pending. Windows collects only
+// one buffer's worth; more keeps a burst (a copy of many files) whole while
+// the reading thread comes back for the next part.
+constexpr size_t kCollectedBytes = 1024 * 1024;
 
 struct PendingRead {
   LPVOID buffer = nullptr;
@@ -68,7 +72,7 @@ struct Watch {
   bool subtree = false;
   bool extended = false;  // FILE_NOTIFY_EXTENDED_INFORMATION records
   DWORD filter = 0;
-  DWORD capacity = 0;  // the buffer size of the first read
+  DWORD capacity = 0;  // the buffer size of the first read: no record may be larger
   std::vector<Record> records;
   size_t bytes = 0;
   bool overflow = false;
@@ -289,8 +293,8 @@ class Notifier {
         w.records.back().name == *name)
       return;
     const DWORD bytes = RecordBytes(name->size(), w.extended);
-    const size_t capacity = w.capacity ? w.capacity : 64 * 1024;
-    if (w.bytes + bytes > capacity) {
+    // A record no read can take, or more than the collection holds, is a loss.
+    if ((w.capacity && bytes > w.capacity) || w.bytes + bytes > kCollectedBytes) {
       LoseRecords(w);
       return;
     }
@@ -309,19 +313,27 @@ class Notifier {
 
   void Deliver(Watch& w) {
     if (!w.read || (!w.overflow && w.records.empty())) return;
-    if (w.overflow || w.bytes > w.read->length) {
+    if (w.overflow || RecordBytes(w.records.front().name.size(), w.extended) > w.read->length) {
       w.records.clear();
       w.bytes = 0;
       w.overflow = false;
       Complete(w, ERROR_NOTIFY_ENUM_DIR, 0);
       return;
     }
+    // As many records as the buffer holds; the rest wait for the next read.
+    size_t count = 0, fill = 0;
+    while (count < w.records.size()) {
+      const DWORD size = RecordBytes(w.records[count].name.size(), w.extended);
+      if (fill + size > w.read->length) break;
+      fill += size;
+      ++count;
+    }
     char* out = static_cast<char*>(w.read->buffer);
     size_t offset = 0;
-    for (size_t i = 0; i < w.records.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       const Record& rec = w.records[i];
       const DWORD size = RecordBytes(rec.name.size(), w.extended);
-      const DWORD next = i + 1 < w.records.size() ? size : 0;
+      const DWORD next = i + 1 < count ? size : 0;
       std::memset(out + offset, 0, size);
       if (w.extended) {
         auto* info = reinterpret_cast<FILE_NOTIFY_EXTENDED_INFORMATION*>(out + offset);
@@ -339,8 +351,8 @@ class Notifier {
       }
       offset += size;
     }
-    w.records.clear();
-    w.bytes = 0;
+    w.records.erase(w.records.begin(), w.records.begin() + std::ptrdiff_t(count));
+    w.bytes -= offset;
     Complete(w, ERROR_SUCCESS, DWORD(offset));
   }
 

@@ -7,10 +7,11 @@
 // FILE_FLAG_OVERLAPPED. The first read starts the watch with its subtree flag,
 // filter and buffer size; from then on changes are collected for the handle
 // whether or not a read is pending, as Windows does, and the next read
-// completes with them. When more has collected than the buffer of the first
-// read holds, or when the system lost changes, the read completes with 0
-// bytes and ERROR_NOTIFY_ENUM_DIR: the caller must assume that anything may
-// have changed. CancelIo completes a pending read with 0 bytes and
+// completes with as many as its buffer holds. When more has collected than
+// the watch keeps (1 MiB of records), when one record is larger than the
+// buffer of the first read, or when the system lost changes, the read
+// completes with 0 bytes and ERROR_NOTIFY_ENUM_DIR: the caller must assume
+// that anything may have changed. CancelIo completes a pending read with 0 bytes and
 // ERROR_OPERATION_ABORTED; closing the handle ends the watch (and completes a
 // pending read the same way).
 //

@@ -201,6 +201,16 @@ TEST_F(DirectoryChanges, RecordsBeyondTheBufferAreLostAsOneEmptyCompletion) {
   EXPECT_TRUE(w.changes_.empty());
 }
 
+TEST_F(DirectoryChanges, ABurstLargerThanTheBufferArrivesOverSeveralReads) {
+  Watcher w(W(), false, 256);
+  ASSERT_TRUE(w.Issue());
+  for (int i = 0; i < 60; ++i) pathtest::WriteText(P("burst-" + std::to_string(i) + ".jpg"), "");
+  EXPECT_TRUE(w.WaitFor([](const std::vector<Change>& v) {
+    return std::count_if(v.begin(), v.end(), [](const Change& c) { return c.action == FILE_ACTION_ADDED; }) == 60;
+  }));
+  EXPECT_TRUE(w.errors_.empty());
+}
+
 TEST_F(DirectoryChanges, CancelAbortsTheReadAndClosingEndsTheWatch) {
   fs::create_directories(P("a/b"));
   const size_t before = plat::DirectoryWatchCount();
