@@ -134,7 +134,6 @@ class FileSystemMonitor : public ::testing::Test {
     t.SignalDelay = 10;
     t.RenamePause = 0;
     monitor_->SetTimings(t);
-    monitor_->Start();
     root_ = CString(folder_.Win().c_str());
   }
   void TearDown() override {
@@ -145,6 +144,9 @@ class FileSystemMonitor : public ::testing::Test {
   // Adds the watch and waits until its worker's first read has set it up
   // (the worker issues it on its own thread).
   bool Watch(VXFileSystem* fs, VXFileSystemMonitor* m, const CString& folder, bool subtree, DWORD filter = 23) {
+    // Started with the first watch, so that a test may change the times before.
+    if (!started_) monitor_->Start();
+    started_ = true;
     const size_t before = plat::DirectoryWatchCount();
     if (!(m ? m->BeginMonitorFolder(folder, subtree, filter) : fs->BeginMonitorFolder(folder, subtree, filter)))
       return false;
@@ -181,6 +183,7 @@ class FileSystemMonitor : public ::testing::Test {
   std::unique_ptr<VXFileSystem> fs_;
   std::unique_ptr<VXFileSystemMonitor> monitor_;
   CString root_;
+  bool started_ = false;
 };
 
 TEST_F(FileSystemMonitor, FilesAndFoldersAreReportedWithFullPathsAfterTheQuietPeriod) {
