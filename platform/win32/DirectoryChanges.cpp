@@ -68,7 +68,13 @@ DWORD RecordBytes(size_t nameLength, bool extended) {
 }
 
 struct Watch {
-  std::string root;  // the POSIX path of the watched folder
+  ~Watch() {
+    if (rootFd >= 0) ::close(rootFd);
+  }
+  // The watched folder is reached through a descriptor of its own, so that
+  // the watch follows it when it is renamed or moved, as a handle does.
+  int rootFd = -1;
+  std::string root;  // "/proc/self/fd/N" of that descriptor
   bool subtree = false;
   bool extended = false;  // FILE_NOTIFY_EXTENDED_INFORMATION records
   DWORD filter = 0;
@@ -214,7 +220,8 @@ class Notifier {
     }
   }
 
-  std::string PathOf(const Watch& w, const std::string& rel) const { return rel.empty() ? w.root : w.root + "/" + rel; }
+  // "/." keeps the root's link resolved though watches do not follow links.
+  std::string PathOf(const Watch& w, const std::string& rel) const { return w.root + "/" + (rel.empty() ? "." : rel); }
 
   DWORD AddDir(Watch& w, const std::string& rel) {
     int wd = ::inotify_add_watch(fd_, PathOf(w, rel).c_str(), kMask);
@@ -523,15 +530,13 @@ BOOL ReadDirectoryChangesExW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLe
           *err = ERROR_INVALID_PARAMETER;
           return nullptr;
         }
-        char target[4096];
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-        ssize_t n = ::readlink(proc.c_str(), target, sizeof target);
-        if (n <= 0 || size_t(n) >= sizeof target) {
-          *err = ERROR_PATH_NOT_FOUND;
+        auto watch = std::make_shared<Watch>();
+        watch->rootFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (watch->rootFd < 0) {
+          *err = Win32ErrorFromErrno(errno);
           return nullptr;
         }
-        auto watch = std::make_shared<Watch>();
-        watch->root.assign(target, size_t(n));
+        watch->root = "/proc/self/fd/" + std::to_string(watch->rootFd);
         watch->subtree = bWatchSubtree != FALSE;
         watch->extended = infoClass == ReadDirectoryNotifyExtendedInformation;
         watch->filter = dwNotifyFilter;

@@ -146,6 +146,16 @@ TEST_F(DirectoryChanges, RenamedSubfolderKeepsReportingUnderItsNewName) {
   EXPECT_EQ(w.changes_[1], (Change{FILE_ACTION_RENAMED_NEW_NAME, u"new"}));
 }
 
+TEST_F(DirectoryChanges, AWatchedFolderRenamedGoesOnWatchingItsNewSubfolders) {
+  fs::create_directory(P("a"));
+  Watcher w(W(u"a"), true);
+  ASSERT_TRUE(w.Issue());
+  fs::rename(P("a"), P("b"));
+  fs::create_directory(P("b/new"));
+  pathtest::WriteText(P("b/new/f.txt"), "x");
+  EXPECT_TRUE(w.WaitForChange({FILE_ACTION_ADDED, u"new\\f.txt"}));
+}
+
 TEST_F(DirectoryChanges, ANewSubfolderFilledAtOnceReportsEverythingInIt) {
   Watcher w(W(), true);
   ASSERT_TRUE(w.Issue());
