@@ -311,7 +311,7 @@ TEST_F(FileSystemMonitor, PausingKeepsEventsAndDisablingDropsThem) {
   fs_->EndMonitorFolder(root_);
 }
 
-TEST(FileSystemMonitorFront, WithoutAMonitorTheFrontAnswersItsDefaults) {
+TEST(FileSystemMonitorFront, AFreshFileSystemMonitorsEnabledUnpausedAndEmpty) {
   VXFileSystem fs;
   EXPECT_TRUE(fs.FolderMonitoringEnabled());
   EXPECT_FALSE(fs.FolderMonitoringPaused());
