@@ -219,6 +219,16 @@ TEST_F(FileSystemMonitor, RenamesAndANewSubfolderFilledAtOnce) {
   EXPECT_TRUE(WaitFor(23, Win(u"s"), Win(u"u")));
 }
 
+TEST_F(FileSystemMonitor, ANameTakenOverByAnotherFileKeepsBothRenames) {
+  folder_.Write("a.jpg", "a");
+  folder_.Write("x.jpg", "x");
+  ASSERT_TRUE(Watch(root_, false));
+  fs::rename(folder_.Posix("a.jpg"), folder_.Posix("b.jpg"));
+  fs::rename(folder_.Posix("x.jpg"), folder_.Posix("a.jpg"));
+  EXPECT_TRUE(WaitFor(33, Win(u"x.jpg"), Win(u"a.jpg")));
+  EXPECT_TRUE(Has(Raised(), 33, Win(u"a.jpg"), Win(u"b.jpg")));
+}
+
 TEST_F(FileSystemMonitor, TemporaryAndNamelessFilesAndIgnoredFoldersAreNotReported) {
   fs_->FolderMonitorIgnore().push_back(CString(u"THUMBS"));
   ASSERT_TRUE(Watch(root_, false));
