@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystemMonitor.h"
 #include "base/VXStringHelper.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -98,11 +99,19 @@ VXFileSystem::VXFileSystem(CTZLLogfile* pLog, VXEventQueue* pEventQueue, UINT nE
     : m_pLog(pLog), m_pEventQueue(pEventQueue), m_nEventID(nEventID) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::VXFileSystem", __LINE__, u"" __FILE__);
   StartCachesAndMonitors();
+  m_pMonitor = new VXFileSystemMonitor(this);
+  m_pMonitor->Start();
 }
 
 VXFileSystem::~VXFileSystem() {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXFileSystem::~VXFileSystem", __LINE__, u"" __FILE__);
   ClearIconCache();
+  // The monitor's workers reach the caches: they stop first.
+  if (m_pMonitor) {
+    m_pMonitor->Stop();
+    delete m_pMonitor;
+    m_pMonitor = nullptr;
+  }
   StopCachesAndMonitors();
 }
 

@@ -284,6 +284,28 @@ class RKLIB_API VXFileSystem : public CObject {
   // the life of the instance, which owns it; null when the shell has none.
   HICON GetAssociatedIcon(const CString& strName, bool bLarge);
 
+  // ---- Folder monitoring ----
+  // Pauses (keeps the events) or disables (drops them) the folder monitor for
+  // the guard's life, and puts back the state it found.
+  class RKLIB_API VXFSMonitorDisabler {
+   public:
+    explicit VXFSMonitorDisabler(VXFileSystem* pFileSystem, bool bPause = false);
+    ~VXFSMonitorDisabler();
+    VXFSMonitorDisabler(const VXFSMonitorDisabler&) = delete;
+    VXFSMonitorDisabler& operator=(const VXFSMonitorDisabler& o) {
+      m_pFileSystem = o.m_pFileSystem;
+      m_bPause = o.m_bPause;
+      m_bPrevious = o.m_bPrevious;
+      return *this;
+    }
+
+   private:
+    VXFileSystem* m_pFileSystem;
+    bool m_bPause;
+    bool m_bPrevious;
+  };
+  // ---- end of folder monitoring ----
+
  protected:
   void ClearIconCache();
 

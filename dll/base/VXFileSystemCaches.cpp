@@ -13,13 +13,6 @@
 #include "win32/Sync.h"
 #include "win32/Volume.h"
 
-// The folder monitor, where it is built, creates itself with the instance
-// and defines its own front; otherwise the front answers as for an instance
-// without a monitor.
-#if __has_include("base/VXFileSystemMonitor.h")
-#define VXFS_WITH_MONITOR 1
-#endif
-
 namespace {
 
 constexpr UINT kEventArrived = 1;
@@ -444,15 +437,3 @@ void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
   m_pEventQueue->RaiseEvent(&event);
 }
 
-// ---- The folder monitor's front ----
-
-#ifndef VXFS_WITH_MONITOR
-bool VXFileSystem::BeginMonitorFolder(const CString&, bool, DWORD) { return false; }
-void VXFileSystem::EndMonitorFolder(const CString&) {}
-void VXFileSystem::EnableFolderMonitoring(bool) {}
-void VXFileSystem::PauseFolderMonitoring(bool) {}
-bool VXFileSystem::FolderMonitoringEnabled() const { return false; }
-bool VXFileSystem::FolderMonitoringPaused() const { return false; }
-UINT VXFileSystem::FolderMonitoringEventCount() const { return 0; }
-ULONGLONG VXFileSystem::FolderMonitoringIdleTime() const { return 999999; }
-#endif

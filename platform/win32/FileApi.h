@@ -68,7 +68,9 @@ typedef struct _SECURITY_ATTRIBUTES {
   LPVOID lpSecurityDescriptor;
   BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
-// Asynchronous I/O is not offered: calls taking one refuse a non-null OVERLAPPED.
+// Asynchronous I/O is offered for a folder's change records only
+// (DirectoryChanges.h, which defines the record); the calls here refuse a
+// non-null OVERLAPPED.
 struct _OVERLAPPED;
 typedef struct _OVERLAPPED* LPOVERLAPPED;
 
@@ -84,10 +86,11 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 // ERROR_ALREADY_EXISTS, otherwise success leaves it ERROR_SUCCESS.
 // FILE_ATTRIBUTE_READONLY makes a created file read-only (the creating handle
 // may still write). The security attributes and the template are ignored
-// (handles are never inherited); FILE_FLAG_OVERLAPPED and
-// FILE_FLAG_DELETE_ON_CLOSE give ERROR_NOT_SUPPORTED. With
-// FILE_FLAG_BACKUP_SEMANTICS an existing folder opens (OPEN_EXISTING or
-// OPEN_ALWAYS), for its times and attributes only.
+// (handles are never inherited); FILE_FLAG_DELETE_ON_CLOSE gives
+// ERROR_NOT_SUPPORTED, and so does FILE_FLAG_OVERLAPPED for anything but a
+// folder. With FILE_FLAG_BACKUP_SEMANTICS an existing folder opens
+// (OPEN_EXISTING or OPEN_ALWAYS), for its times and attributes and, with
+// FILE_FLAG_OVERLAPPED, for ReadDirectoryChangesW.
 WIN32P_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                               LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                               DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

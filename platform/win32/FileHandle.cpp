@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "win32/FileApi.h"
+#include "win32/FolderHandle.h"
 #include "win32/FileSharing.h"
 #include "win32/FileTimes.h"
 #include "win32/HandleObject.h"
@@ -162,7 +164,13 @@ class FileObject final : public HandleObject {
   bool canWrite = false;
   bool pipe = false;  // an end of an anonymous pipe (see Pipe.h)
   bool canWriteAttributes = false;  // SetFileTime
+  bool folder = false;      // opened with FILE_FLAG_BACKUP_SEMANTICS
+  bool overlapped = false;  // a folder opened with FILE_FLAG_OVERLAPPED
+  // Kept for the handle's life by other parts of the layer (a change watch).
+  std::shared_ptr<void> attachment;
 };
+
+std::mutex g_attachmentLock;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -269,7 +277,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
   if (dwShareMode & ~DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  if (dwFlagsAndAttributes & (FILE_FLAG_OVERLAPPED | FILE_FLAG_DELETE_ON_CLOSE)) return FailHandle(ERROR_NOT_SUPPORTED);
+  if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) return FailHandle(ERROR_NOT_SUPPORTED);
   const unsigned access = AccessOf(dwDesiredAccess);
   const bool canRead = access & kShareReadAccess, canWrite = access & kShareWriteAccess;
   // Windows truncates only for a caller that may write.
@@ -287,12 +295,16 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         auto folder = std::make_shared<FileObject>();
         folder->fd = dfd;
         folder->canWriteAttributes = writesAttributes;
+        folder->folder = true;
+        folder->overlapped = (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
         HANDLE h = RegisterHandle(std::move(folder));
         SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return h;
       }
     }
   }
+  // Asynchronous I/O is offered for reading a folder's changes only.
+  if (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) return FailHandle(ERROR_NOT_SUPPORTED);
 
   int oflags = canRead && canWrite ? O_RDWR : canWrite ? O_WRONLY : O_RDONLY;
   if (canWrite && (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH)) oflags |= O_DSYNC;
@@ -582,3 +594,33 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime
   if (::futimens(f->fd, times) != 0) return Fail(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
   return TRUE;
 }
+
+namespace plat::detail {
+
+std::shared_ptr<void> FolderHandleAttachment(HANDLE handle, const FolderAttachmentMaker& make, DWORD* error) {
+  auto f = LookupHandleAs<FileObject>(handle);
+  if (!f) {
+    *error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (!f->folder) {
+    *error = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_attachmentLock);
+  if (!f->attachment) {
+    f->attachment = make(f->fd, f->overlapped, error);
+    if (!f->attachment) return nullptr;
+  }
+  *error = ERROR_SUCCESS;
+  return f->attachment;
+}
+
+std::shared_ptr<void> ExistingFolderHandleAttachment(HANDLE handle) {
+  auto f = LookupHandleAs<FileObject>(handle);
+  if (!f) return nullptr;
+  std::lock_guard<std::mutex> lock(g_attachmentLock);
+  return f->attachment;
+}
+
+}  // namespace plat::detail

@@ -1,0 +1,124 @@
+// The folder monitor on a tree of 10,000 folders: how fast a subtree watch of
+// the whole tree is set up, how many file changes per second travel from the
+// disk through the change reading, the workers and the merge to the event
+// queue, and how fast a full queue of mixed events is merged.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/VXEventQueue.h"
+#include "base/VXFileSystem.h"
+#include "base/VXFileSystemMonitor.h"
+#include "testsupport/TestFolder.h"
+#include "win32/DirectoryChanges.h"
+#include "win32/Sync.h"
+
+namespace {
+
+constexpr int kTop = 100, kSub = 100;  // 10,000 folders
+
+CString Num(int n) {
+  const std::string s = std::to_string(n);
+  return CString(std::u16string(s.begin(), s.end()));
+}
+
+std::string Folder(int i, int j) {
+  std::string s = "d";
+  s += std::to_string(i);
+  s += "/e";
+  s += std::to_string(j);
+  return s;
+}
+
+// The tree, made once for all benchmarks.
+testsupport::TestFolder& Tree() {
+  static testsupport::TestFolder* tree = [] {
+    auto* t = new testsupport::TestFolder;
+    for (int i = 0; i < kTop; ++i)
+      for (int j = 0; j < kSub; ++j) std::filesystem::create_directories(t->Posix(Folder(i, j)));
+    return t;
+  }();
+  return *tree;
+}
+
+bool WaitForWatches(size_t before, size_t wanted) {
+  for (int i = 0; i < 3000; ++i) {
+    if (plat::DirectoryWatchCount() >= before + wanted) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
+void BM_WatchTree(benchmark::State& state) {
+  testsupport::TestFolder& tree = Tree();
+  VXEventQueue queue;
+  VXFileSystem fs(nullptr, &queue, 5);
+  for (auto _ : state) {
+    VXFileSystemMonitor monitor(&fs);
+    const size_t before = plat::DirectoryWatchCount();
+    monitor.BeginMonitorFolder(CString(tree.Win().c_str()), true, 23);
+    if (!WaitForWatches(before, kTop * kSub + kTop + 1)) state.SkipWithError("the watches were not set up");
+    monitor.Stop();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * (kTop * kSub + kTop + 1));
+}
+
+void BM_ChangesThroughMonitor(benchmark::State& state) {
+  testsupport::TestFolder& tree = Tree();
+  VXEventQueue queue;
+  VXFileSystem fs(nullptr, &queue, 5);
+  VXFileSystemMonitor monitor(&fs);
+  VXFSMonitorTimings t;
+  t.WatcherWait = 5;
+  t.QuietPeriod = 20;
+  t.SignalDelay = 0;
+  t.RenamePause = 0;
+  monitor.SetTimings(t);
+  monitor.Start();
+  const size_t before = plat::DirectoryWatchCount();
+  monitor.BeginMonitorFolder(CString(tree.Win().c_str()), true, 23);
+  if (!WaitForWatches(before, kTop * kSub + kTop + 1)) state.SkipWithError("the watches were not set up");
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    queue.Clear();
+    // One new file in every folder; each is one added event after the merge.
+    for (int i = 0; i < kTop; ++i)
+      for (int j = 0; j < kSub; ++j)
+        std::ofstream(tree.Posix(Folder(i, j) + "/f" + std::to_string(round) + ".jpg"));
+    for (int spin = 0; spin < 60000 && queue.GetSize() < kTop * kSub; ++spin) Sleep(1);
+    if (queue.GetSize() < kTop * kSub) state.SkipWithError("events were lost");
+  }
+  monitor.Stop();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTop * kSub);
+}
+
+void BM_MergeFullQueue(benchmark::State& state) {
+  // 5000 events (the most a flush merges without waiting) over the tree's
+  // folders: additions, changes, removals followed by re-additions, rename chains.
+  VXEventArray events;
+  for (int n = 0; events.size() < 5000; ++n) {
+    const CString folder = CString(u"C:\\tree\\d") + Num(n % kTop) + u"\\e" + Num(n / kTop % kSub) + u"\\";
+    VXEvent e;
+    e.Major() = 5;
+    switch (n % 5) {
+      case 0: e.Minor() = 32; e.String1() = folder + u"a.jpg"; break;
+      case 1: e.Minor() = 30; e.String1() = folder + u"a.jpg"; break;
+      case 2: e.Minor() = 31; e.String1() = folder + u"b.jpg"; break;
+      case 3: e.Minor() = 33; e.String1() = folder + u"b.jpg"; e.String2() = folder + u"c.jpg"; break;
+      default: e.Minor() = 33; e.String1() = folder + u"c.jpg"; e.String2() = folder + u"d.jpg"; break;
+    }
+    events.push_back(e);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(VXFileSystemMonitor::MergeEvents(events));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_WatchTree)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangesThroughMonitor)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeFullQueue)->Unit(benchmark::kMillisecond);
