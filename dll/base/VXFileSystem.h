@@ -7,6 +7,7 @@
 // begin with two backslashes. No helper throws: failures come back as false,
 // an empty text or an unchanged output.
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "base/RKLibExport.h"
@@ -116,6 +117,9 @@ class RKLIB_API VXFileSystem : public CObject {
 
   // Empties both caches; raises event 10.
   void InvalidateCaches();
+
+  // The watches a cached folder starts: (folder, with subfolders).
+  static std::vector<std::pair<CString, bool>> FolderWatches(const CString& strPath);
 
   // Folder texts whose changes the monitor ignores.
   std::vector<CString>& FolderMonitorIgnore() { return m_FolderMonitorIgnore; }

@@ -78,6 +78,20 @@ void VXFileSystem::StopCachesAndMonitors() {
   m_DriveCache.clear();
 }
 
+// The folder itself with its subfolders, and its parent without them (so
+// that the folder's own removal or renaming is seen): watching the parent
+// with its subfolders would watch every sibling tree too, up to a whole home
+// folder for a folder just below it.
+std::vector<std::pair<CString, bool>> VXFileSystem::FolderWatches(const CString& strPath) {
+  std::vector<std::pair<CString, bool>> watches;
+  CString self = strPath;
+  RemoveBackslash(self);
+  const int last = self.ReverseFind(u'\\');
+  if (last > 0) watches.emplace_back(self.Left(last), false);
+  watches.emplace_back(strPath, strPath.GetLength() > 3);
+  return watches;
+}
+
 // ---- Volumes and drives ----
 
 CString VXFileSystem::DriveRootOf(const CString& strPath) {
@@ -290,15 +304,8 @@ bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& str
     online = DirectoryExists(strPath);
   }
   if (online && !strSerial.IsEmpty()) online = FormatVolumeSerialNumber(volume.m_dwSerialNumber) == strSerial;
-  if (online) {
-    CString self = strPath;
-    RemoveBackslash(self);
-    const int last = self.ReverseFind(u'\\');
-    const bool hasParent = last > 0;
-    const CString parent = hasParent ? self.Left(last) : CString();
-    if (hasParent) BeginMonitorFolder(parent, parent.GetLength() > 3, kMonitorFilter);
-    if (!hasParent || parent.GetLength() <= 3) BeginMonitorFolder(strPath, strPath.GetLength() > 3, kMonitorFilter);
-  }
+  if (online)
+    for (const auto& [folder, subtree] : FolderWatches(strPath)) BeginMonitorFolder(folder, subtree, kMonitorFilter);
   VXCriticalSectionLock lock(&m_FolderCacheLock);
   SFSFolderInfo& entry = m_FolderCache[key];  // another thread may have stored it meanwhile
   entry.m_nCheckTime = ::GetTickCount64();

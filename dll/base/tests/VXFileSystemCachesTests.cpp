@@ -54,6 +54,14 @@ class Caches : public ::testing::Test {
   VXEventQueue queue_;  // not started: events wait until the test looks
 };
 
+TEST(FolderWatches, TheFolderWithItsSubfoldersAndOnlyTheParentItself) {
+  typedef std::vector<std::pair<CString, bool>> W;
+  EXPECT_EQ(VXFileSystem::FolderWatches(u"C:\\home\\ann\\Pictures\\"),
+            (W{{u"C:\\home\\ann", false}, {u"C:\\home\\ann\\Pictures\\", true}}));
+  EXPECT_EQ(VXFileSystem::FolderWatches(u"C:\\Photos"), (W{{u"C:", false}, {u"C:\\Photos", true}}));
+  EXPECT_EQ(VXFileSystem::FolderWatches(u"C:\\"), (W{{u"C:\\", false}}));
+}
+
 TEST(VolumeSerialText, FormatsBothHalvesWithoutLeadingZeros) {
   struct Case {
     DWORD serial;
@@ -97,18 +105,23 @@ TEST_F(Caches, OnlineTestsOfRealFolders) {
 
 TEST_F(Caches, FolderCacheAnswersUntilInvalidated) {
   OpenFileSystem fsys(nullptr, &queue_, kGroup);
-  fs::create_directories(folder_.Posix("a/b"));
-  const CString b = W(u"a\\b");
+  // Inside the temporary folder, which the folder monitor never watches, so
+  // only the cache's own rules decide here.
+  const CString tempRoot = VXFileSystem::GetTempPathW() + CString(u"cache-test-") + CString(folder_.Posix().filename().c_str());
+  const std::string posixRoot = *plat::ToPosixPath(tempRoot.view());
+  fs::create_directories(posixRoot + "/a/b");
+  const CString b = tempRoot + u"\\a\\b";
   ASSERT_TRUE(fsys.DirectoryOnline(b, 0u));
-  fs::remove(folder_.Posix("a/b"));
+  fs::remove(posixRoot + "/a/b");
   EXPECT_TRUE(fsys.DirectoryOnline(b, 0u));  // from the cache: the disk is not asked again
   fsys.InvalidateFolderCache(b, false);
   EXPECT_FALSE(fsys.DirectoryOnline(b, 0u));
-  fs::create_directories(folder_.Posix("a/b"));
+  fs::create_directories(posixRoot + "/a/b");
   // The cache keys folders without regard to case.
   VXFileSystem::SFSFolderInfo info;
   ASSERT_TRUE(fsys.GetFolderCacheItem(CString(b).MakeUpper(), CString(), info));
   EXPECT_FALSE(info.m_bOnline);
+  fs::remove_all(posixRoot);
 }
 
 TEST_F(Caches, RecursiveInvalidationDropsMissingFoldersAndMarksTheOthers) {
