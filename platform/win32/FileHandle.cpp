@@ -122,6 +122,7 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
     ::close(fd);
     m_fd = -1;
   }
+  m_unsettled = true;
 }
 
 PathShareCheck::~PathShareCheck() {
@@ -130,6 +131,7 @@ PathShareCheck::~PathShareCheck() {
 }
 
 bool PathShareCheck::Conflicts(unsigned access, DWORD shareMode) const {
+  if (m_unsettled) return true;
   return m_fd >= 0 && !ShareCompatible(m_fd, access, shareMode);
 }
 

@@ -74,10 +74,13 @@ class PathShareCheck {
   PathShareCheck& operator=(const PathShareCheck&) = delete;
 
   // Whether an open with this access and share mode would be refused now.
+  // True as well when the name kept changing under the check, so that no
+  // action goes ahead on a file nobody could check.
   bool Conflicts(unsigned access, DWORD shareMode) const;
 
  private:
   int m_fd = -1;
+  bool m_unsettled = false;
   std::optional<ShareGuard> m_guard;
 };
 
