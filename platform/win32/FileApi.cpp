@@ -478,6 +478,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
   // Linux would unlink an open file; Windows refuses while an open denies deleting.
   detail::PathShareCheck share(posix);
+  if (share.Missing()) return Fail(PathError(ENOENT, norm));  // removed meanwhile
   if (share.Conflicts(detail::kShareDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
     return Fail(ERROR_SHARING_VIOLATION);
   if (::unlink(posix.c_str()) != 0) return Fail(PathError(errno, norm));

@@ -107,7 +107,10 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
   // meanwhile removed (and a new opener replaced).
   for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
     int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) return;
+    if (fd < 0) {
+      m_missing = errno == ENOENT;
+      return;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -117,7 +120,15 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
     m_guard.emplace(fd);
     struct stat now;
     const int r = followLinks ? ::stat(posix.c_str(), &now) : ::lstat(posix.c_str(), &now);
-    if (r != 0 || (now.st_dev == st.st_dev && now.st_ino == st.st_ino)) return;
+    if (r == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return;
+    if (r != 0) {
+      // Removed while the guard was awaited: nothing by that name was checked.
+      m_missing = errno == ENOENT;
+      m_guard.reset();
+      ::close(fd);
+      m_fd = -1;
+      return;
+    }
     m_guard.reset();
     ::close(fd);
     m_fd = -1;

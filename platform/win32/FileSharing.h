@@ -77,10 +77,14 @@ class PathShareCheck {
   // True as well when the name kept changing under the check, so that no
   // action goes ahead on a file nobody could check.
   bool Conflicts(unsigned access, DWORD shareMode) const;
+  // The name held no file when the check looked; an action by name must not
+  // go ahead then, since a file that appears meanwhile was never checked.
+  bool Missing() const { return m_missing; }
 
  private:
   int m_fd = -1;
   bool m_unsettled = false;
+  bool m_missing = false;
   std::optional<ShareGuard> m_guard;
 };
 
