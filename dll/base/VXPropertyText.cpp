@@ -278,48 +278,58 @@ CString VXProperty::LimitString(LPCWSTR text) const {
   return limited;
 }
 
-bool VXProperty::ParseList(LPCWSTR text, int count, INT* values, const __int64* minimum,
-                           const __int64* maximum) const {
-  const VXNLSLocale& nls = Formatter();
+namespace {
+
+// A list of count numbers in the locale's list separator: each read by
+// read(text, value), clamped to the limits, and stored only when every one
+// fits the element type.
+template <typename Element, typename Wide, typename Read, typename Fits>
+bool ParseNumberList(const VXNLSLocale& nls, LPCWSTR text, int count, Element* values, const Wide* minimum,
+                     const Wide* maximum, Read read, Fits fits) {
   CString trimmed(text);
   trimmed.Trim();
   std::vector<CString> parts;
   VXStringHelper::Split(trimmed, nls.DefListSep(), parts, false);
   if (static_cast<int>(parts.size()) != count) return false;
-  std::vector<INT> read(parts.size());
+  std::vector<Element> got(parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
-    LONG error = S_OK;
-    __int64 value = nls.ParseInt64(parts[i], LOCALE_USER_DEFAULT, &error);
-    if (FAILED(error)) return false;
+    Wide value{};
+    if (!read(parts[i], value)) return false;
     if (minimum && value < *minimum) value = *minimum;
     if (maximum && value > *maximum) value = *maximum;
-    if (value < std::numeric_limits<INT>::min() || value > std::numeric_limits<INT>::max()) return false;
-    read[i] = static_cast<INT>(value);
+    if (!fits(value)) return false;
+    got[i] = static_cast<Element>(value);
   }
-  for (size_t i = 0; i < read.size(); ++i) values[i] = read[i];
+  for (size_t i = 0; i < got.size(); ++i) values[i] = got[i];
   return true;
+}
+
+}  // namespace
+
+bool VXProperty::ParseList(LPCWSTR text, int count, INT* values, const __int64* minimum,
+                           const __int64* maximum) const {
+  const VXNLSLocale& nls = Formatter();
+  return ParseNumberList(
+      nls, text, count, values, minimum, maximum,
+      [&nls](const CString& part, __int64& value) {
+        LONG error = S_OK;
+        value = nls.ParseInt64(part, LOCALE_USER_DEFAULT, &error);
+        return !FAILED(error);
+      },
+      [](__int64 value) { return value >= std::numeric_limits<INT>::min() && value <= std::numeric_limits<INT>::max(); });
 }
 
 bool VXProperty::ParseList(LPCWSTR text, int count, FLOAT* values, const double* minimum,
                            const double* maximum) const {
   const VXNLSLocale& nls = Formatter();
-  CString trimmed(text);
-  trimmed.Trim();
-  std::vector<CString> parts;
-  VXStringHelper::Split(trimmed, nls.DefListSep(), parts, false);
-  if (static_cast<int>(parts.size()) != count) return false;
-  std::vector<FLOAT> read(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i) {
-    LONG error = S_OK;
-    double value = nls.ParseDouble(parts[i], LOCALE_USER_DEFAULT, &error);
-    if (FAILED(error) || std::isnan(value)) return false;
-    if (minimum && value < *minimum) value = *minimum;
-    if (maximum && value > *maximum) value = *maximum;
-    if (std::fabs(value) > std::numeric_limits<FLOAT>::max()) return false;
-    read[i] = static_cast<FLOAT>(value);
-  }
-  for (size_t i = 0; i < read.size(); ++i) values[i] = read[i];
-  return true;
+  return ParseNumberList(
+      nls, text, count, values, minimum, maximum,
+      [&nls](const CString& part, double& value) {
+        LONG error = S_OK;
+        value = nls.ParseDouble(part, LOCALE_USER_DEFAULT, &error);
+        return !FAILED(error) && !std::isnan(value);
+      },
+      [](double value) { return std::fabs(value) <= std::numeric_limits<FLOAT>::max(); });
 }
 
 void VXProperty::DoubleToCurrency(double value, COleCurrency& currency) {
