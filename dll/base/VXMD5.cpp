@@ -1,6 +1,5 @@
 #include "base/VXMD5.h"
 
-#include <cstring>
 #include <vector>
 
 #include "base/DigestText.h"
@@ -18,9 +17,7 @@ constexpr UINT kFileChunk = 4096;
 
 }  // namespace
 
-VXMD5::VXMD5() {
-  std::memset(m_buffer, 0, sizeof m_buffer);
-  m_count[0] = m_count[1] = 0;
+VXMD5::VXMD5() : m_digest(plat::DigestKind::MD5) {
   m_state[0] = 0x67452301;
   m_state[1] = 0xefcdab89;
   m_state[2] = 0x98badcfe;
@@ -149,37 +146,9 @@ void VXMD5::Transform(const BYTE block[64]) {
   m_state[3] += d;
 }
 
-void VXMD5::Update(const BYTE* pInput, UINT nInputLen) {
-  if (nInputLen == 0) return;
-  UINT index = (m_count[0] >> 3) & 0x3F;
+void VXMD5::Update(const BYTE* pInput, UINT nInputLen) { m_digest.Update(pInput, nInputLen); }
 
-  // The bit count is 64 bits wide over two words: carry into the high word.
-  const ULONG addLow = static_cast<ULONG>(nInputLen) << 3;
-  m_count[0] += addLow;
-  if (m_count[0] < addLow) ++m_count[1];
-  m_count[1] += static_cast<ULONG>(nInputLen) >> 29;
-
-  const UINT partLen = 64 - index;
-  UINT i = 0;
-  if (nInputLen >= partLen) {
-    std::memcpy(&m_buffer[index], pInput, partLen);
-    Transform(m_buffer);
-    for (i = partLen; nInputLen - i >= 64; i += 64) Transform(&pInput[i]);
-    index = 0;
-  }
-  std::memcpy(&m_buffer[index], &pInput[i], nInputLen - i);
-}
-
-void VXMD5::Final(BYTE digest[16]) {
-  static const BYTE kPadding[64] = {0x80};
-  BYTE bits[8];
-  ULongToUInt8(bits, m_count, 8);
-  const UINT index = (m_count[0] >> 3) & 0x3F;
-  const UINT padLen = index < 56 ? 56 - index : 120 - index;
-  Update(kPadding, padLen);
-  Update(bits, 8);
-  ULongToUInt8(digest, m_state, 16);
-}
+void VXMD5::Final(BYTE digest[16]) { m_digest.Final(digest); }
 
 CString VXMD5::Final() {
   BYTE digest[16];

@@ -1,7 +1,10 @@
 #pragma once
 // MD5 message digest (RFC 1321). One object computes one digest: feed it with
-// Update and finish with Final; Final does not reset the object.
+// Update and finish with Final; Final does not reset the object. The digest is
+// computed by the platform's digest; the standard's building blocks below are
+// exported for callers that want them and work on m_state alone.
 #include "base/RKLibExport.h"
+#include "win32/MessageDigest.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -27,7 +30,7 @@ class RKLIB_API VXMD5 {
   static CString GetMD5(const CString& strText);
   static CString GetMD5(const BYTE* pBuf, UINT nLength);
 
-  // The standard's building blocks.
+  // The standard's building blocks. Transform adds one block to m_state.
   void Transform(const BYTE block[64]);
   static DWORD RotateLeft(DWORD x, int n);
   static void FF(DWORD& a, DWORD b, DWORD c, DWORD d, DWORD x, DWORD s, DWORD t);
@@ -40,7 +43,8 @@ class RKLIB_API VXMD5 {
   static void ULongToUInt8(BYTE* pOutput, const DWORD* pInput, UINT nLength);
 
  protected:
-  BYTE m_buffer[64];   // the pending part of a block
-  ULONG m_count[2];    // number of bits hashed, low word first
-  ULONG m_state[4];    // chaining values A, B, C, D
+  ULONG m_state[4];  // chaining values A, B, C, D of the building blocks
+
+ private:
+  plat::MessageDigest m_digest;
 };

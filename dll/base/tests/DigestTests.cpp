@@ -12,6 +12,7 @@
 #include "base/VXSHA1.h"
 #include "base/VXSHA256.h"
 #include "win32/Afx.h"
+#include "win32/MessageDigest.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "testsupport/TestFolder.h"
@@ -174,11 +175,10 @@ TEST(DigestVectorTest, BlockBoundariesOneShotAndInUnevenChunks) {
       sha1.Final();
       EXPECT_EQ(Lower(CStringA(sha1.GetHash(VXSHA1::HexPlain)).GetString()), c.sha1);
 
-      rklib::detail::SHA256Context ctx;
-      ctx.Init();
-      FeedInChunks(data, sizes, [&](const BYTE* p, size_t n) { ctx.Update(p, n); });
+      plat::MessageDigest sha256(plat::DigestKind::SHA256);
+      FeedInChunks(data, sizes, [&](const BYTE* p, size_t n) { sha256.Update(p, n); });
       BYTE digest[32];
-      ctx.Final(digest);
+      sha256.Final(digest);
       EXPECT_EQ(HexOf(digest, 32), c.sha256);
     }
   }
@@ -186,44 +186,29 @@ TEST(DigestVectorTest, BlockBoundariesOneShotAndInUnevenChunks) {
 
 // ---------------------------------------------------------------- messages of 512 MiB and more
 
-// Streaming 512 MiB takes several seconds under the sanitizers, so these tests
-// start from the state after 2^29 - 64 zero bytes and hash the last 69 bytes
-// (64 zeros and "abcde"). The message is 2^29 zero bytes and "abcde"; its bit
-// length needs more than 32 bits. The chaining values were taken from a run
-// over the real 2^29 - 64 zero bytes; the expected digests were made with
+// The message is 2^29 zero bytes and "abcde"; its bit length needs more than
+// 32 bits. The expected digests were made with
 //   (head -c 536870912 /dev/zero; printf abcde) | md5sum   (and sha256sum)
-const std::string kLongTail = std::string(64, '\0') + "abcde";
-constexpr uint64_t kLongPrefix = (uint64_t(1) << 29) - 64;
+// The digests run in the cryptographic library, outside the sanitizers, so
+// streaming the whole message takes about a second.
+template <typename Feed>
+void FeedLongMessage(Feed&& feed) {
+  const std::vector<BYTE> zeros(1 << 20, 0);
+  for (int i = 0; i < 512; ++i) feed(zeros.data(), static_cast<UINT>(zeros.size()));
+  feed(Bytes("abcde"), 5);
+}
 
 TEST(DigestLongMessageTest, SHA256CountsTheLengthIn64Bits) {
-  rklib::detail::SHA256Context ctx;
-  ctx.Init();
-  const uint32_t midstate[8] = {0x70e51bf9, 0x7a691b70, 0x8432a251, 0xdf0e6d25,
-                                0xeb7d37d9, 0x13df91fe, 0xc58549ea, 0x81461308};
-  std::memcpy(ctx.h, midstate, sizeof midstate);
-  ctx.totalLength = kLongPrefix;
-  ctx.Update(Bytes(kLongTail), kLongTail.size());
+  plat::MessageDigest sha256(plat::DigestKind::SHA256);
+  FeedLongMessage([&](const BYTE* p, UINT n) { sha256.Update(p, n); });
   BYTE digest[32];
-  ctx.Final(digest);
+  sha256.Final(digest);
   EXPECT_EQ(HexOf(digest, 32), "f1a4ba92a1cd09620586ba7afca8388e552a7a344f13ecae9229fa52c07f3024");
 }
 
-// Sets the state the way Update leaves it after the prefix.
-class MD5AfterPrefix : public VXMD5 {
- public:
-  MD5AfterPrefix() {
-    m_state[0] = 0x459d57e0;
-    m_state[1] = 0x8ffbe704;
-    m_state[2] = 0xeb9e8c71;
-    m_state[3] = 0x14838f80;
-    m_count[0] = static_cast<ULONG>(kLongPrefix * 8);  // 0xfffffe00: the tail carries into the high word
-    m_count[1] = static_cast<ULONG>((kLongPrefix * 8) >> 32);
-  }
-};
-
 TEST(DigestLongMessageTest, MD5CarriesTheBitCountIntoTheHighWord) {
-  MD5AfterPrefix md5;
-  md5.Update(Bytes(kLongTail), static_cast<UINT>(kLongTail.size()));
+  VXMD5 md5;
+  FeedLongMessage([&](const BYTE* p, UINT n) { md5.Update(p, n); });
   EXPECT_EQ(CStringA(md5.Final()).GetString(), std::string("2d62ba431cbc5442f09c03cfe5e0513c"));
 }
 
