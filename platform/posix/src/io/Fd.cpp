@@ -1,0 +1,46 @@
+#include "posix/Fd.h"
+
+#include <unistd.h>
+
+namespace posix {
+
+void UniqueFd::Reset(int fd) {
+  if (m_fd >= 0 && m_fd != fd) ::close(m_fd);
+  m_fd = fd;
+}
+
+ssize_t ReadFull(int fd, void* buffer, size_t length) {
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = RetryAfterSignal([&] { return ::read(fd, static_cast<char*>(buffer) + got, length - got); });
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+ssize_t PreadFull(int fd, void* buffer, size_t length, off_t offset) {
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = RetryAfterSignal(
+        [&] { return ::pread(fd, static_cast<char*>(buffer) + got, length - got, offset + static_cast<off_t>(got)); });
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool WriteAll(int fd, const void* buffer, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n =
+        RetryAfterSignal([&] { return ::write(fd, static_cast<const char*>(buffer) + done, length - done); });
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace posix

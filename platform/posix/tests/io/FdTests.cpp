@@ -1,0 +1,100 @@
+#include "posix/Fd.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+struct PipePair {
+  posix::UniqueFd read, write;
+  PipePair() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      read.Reset(fds[0]);
+      write.Reset(fds[1]);
+    }
+  }
+};
+
+TEST(UniqueFdTest, ClosesWhatItOwnsAndNothingItGaveUp) {
+  PipePair p;
+  ASSERT_TRUE(p.read && p.write);
+  const int raw = p.read.Get();
+  {
+    posix::UniqueFd moved(std::move(p.read));
+    EXPECT_FALSE(p.read.Valid());
+    EXPECT_EQ(moved.Get(), raw);
+  }
+  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);  // closed with its owner
+  EXPECT_EQ(errno, EBADF);
+
+  const int kept = p.write.Release();
+  EXPECT_FALSE(p.write.Valid());
+  EXPECT_NE(::fcntl(kept, F_GETFD), -1);
+  ::close(kept);
+}
+
+TEST(RetryAfterSignalTest, RepeatsOnlyInterruptedCalls) {
+  int calls = 0;
+  const int result = posix::RetryAfterSignal([&] {
+    ++calls;
+    if (calls < 3) {
+      errno = EINTR;
+      return -1;
+    }
+    return 7;
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(calls, 3);
+
+  calls = 0;
+  EXPECT_EQ(posix::RetryAfterSignal([&] {
+              ++calls;
+              errno = EIO;
+              return -1;
+            }),
+            -1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(errno, EIO);
+}
+
+TEST(WholeReadsTest, ReadFullGathersPiecesUntilTheEnd) {
+  PipePair p;
+  ASSERT_TRUE(p.read && p.write);
+  std::thread writer([fd = p.write.Release()] {
+    posix::UniqueFd w(fd);
+    for (const char* piece : {"ab", "cde", "f"}) {
+      EXPECT_TRUE(posix::WriteAll(w.Get(), piece, std::char_traits<char>::length(piece)));
+      std::this_thread::yield();
+    }
+  });
+  char buffer[16] = {};
+  EXPECT_EQ(posix::ReadFull(p.read.Get(), buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  writer.join();
+  EXPECT_EQ(posix::ReadFull(p.read.Get(), buffer, sizeof buffer), 2);  // short only at the end
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+}
+
+TEST(WholeReadsTest, PreadFullLeavesThePositionAndFailuresSetErrno) {
+  char path[] = "/tmp/orvida-fd-test-XXXXXX";
+  posix::UniqueFd fd(::mkstemp(path));
+  ASSERT_TRUE(fd);
+  ::unlink(path);
+  ASSERT_TRUE(posix::WriteAll(fd.Get(), "0123456789", 10));
+  char buffer[8] = {};
+  EXPECT_EQ(posix::PreadFull(fd.Get(), buffer, 4, 3), 4);
+  EXPECT_EQ(std::string(buffer, 4), "3456");
+  EXPECT_EQ(::lseek(fd.Get(), 0, SEEK_CUR), 10);
+
+  EXPECT_EQ(posix::ReadFull(-1, buffer, 1), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_FALSE(posix::WriteAll(-1, "x", 1));
+  EXPECT_EQ(errno, EBADF);
+}
+
+}  // namespace
