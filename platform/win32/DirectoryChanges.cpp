@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,7 +75,7 @@ struct Watch {
   // The watched folder is reached through a descriptor of its own, so that
   // the watch follows it when it is renamed or moved, as a handle does.
   int rootFd = -1;
-  std::string root;  // "/proc/self/fd/N" of that descriptor
+  std::string root;  // DescriptorPath of that descriptor
   bool subtree = false;
   bool extended = false;  // FILE_NOTIFY_EXTENDED_INFORMATION records
   DWORD filter = 0;
@@ -84,6 +85,11 @@ struct Watch {
   bool overflow = false;
   std::optional<PendingRead> read;
   std::unordered_map<int, std::string> dirs;  // watch descriptor -> relative POSIX path ("" for the root)
+  // Folders of a subtree watch that had moved or gone before they could be
+  // watched (relative POSIX path -> whether what is found in them is to be
+  // recorded as added). The change that moved or removed one comes later
+  // and says where it is now.
+  std::unordered_map<std::string, bool> missed;
 };
 
 struct PendingMove {
@@ -92,6 +98,28 @@ struct PendingMove {
   std::string name;
   bool dir;
 };
+
+using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// The folder at path, opened for listing without following a link; null with errno set.
+DirPtr OpenDir(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!d && fd >= 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return DirPtr(d, &::closedir);
+}
+
+// A descriptor's file by name: the link that stays with it through renames.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// rel inside the folder; "/." keeps a descriptor's link resolved though watches do not follow links.
+std::string PathIn(const std::string& folder, const std::string& rel) {
+  return folder + "/" + (rel.empty() ? "." : rel);
+}
 
 bool IsDirEntry(int dirFd, const dirent* e) {
   if (e->d_type == DT_DIR) return true;
@@ -138,8 +166,8 @@ class Notifier {
   DWORD Add(const std::shared_ptr<Watch>& w) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (DWORD e = StartLocked()) return e;
-    if (DWORD e = AddDir(*w, "")) return e;
-    if (w->subtree) AddTree(*w, "", false);
+    if (DWORD e = AddDir(*w, "", PathOf(*w, ""))) return e;
+    if (w->subtree) WatchSubfolders(*w);
     watches_.insert(w);
     return ERROR_SUCCESS;
   }
@@ -186,6 +214,11 @@ class Notifier {
     return subscribers_.size();
   }
 
+  void SetHook(std::function<void(const std::u16string&)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
  private:
   DWORD StartLocked() {
     if (fd_ >= 0) return ERROR_SUCCESS;
@@ -220,11 +253,11 @@ class Notifier {
     }
   }
 
-  // "/." keeps the root's link resolved though watches do not follow links.
-  std::string PathOf(const Watch& w, const std::string& rel) const { return w.root + "/" + (rel.empty() ? "." : rel); }
+  std::string PathOf(const Watch& w, const std::string& rel) const { return PathIn(w.root, rel); }
 
-  DWORD AddDir(Watch& w, const std::string& rel) {
-    int wd = ::inotify_add_watch(fd_, PathOf(w, rel).c_str(), kMask);
+  // Watches the folder at path as the watch's folder rel.
+  DWORD AddDir(Watch& w, const std::string& rel, const std::string& path) {
+    int wd = ::inotify_add_watch(fd_, path.c_str(), kMask);
     if (wd < 0) return errno == ENOSPC ? ERROR_NOT_ENOUGH_QUOTA : Win32ErrorFromErrno(errno);
     auto [it, added] = w.dirs.emplace(wd, rel);
     if (added) subscribers_[wd].push_back(&w);
@@ -232,33 +265,72 @@ class Notifier {
     return ERROR_SUCCESS;
   }
 
-  // Watches the folders below rel (rel itself is watched already); with
-  // report, everything found is recorded as added.
-  void AddTree(Watch& w, const std::string& rel, bool report) {
-    int dfd = ::open(PathOf(w, rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (dfd < 0) return;  // gone meanwhile: its removal is reported by its parent
-    DIR* d = ::fdopendir(dfd);
-    if (!d) {
-      ::close(dfd);
-      return;
-    }
+  // The folders in the folder rel, listed through d; with report, everything
+  // found is recorded as added.
+  std::vector<std::string> List(Watch& w, DIR* d, const std::string& rel, bool report) {
     std::vector<std::string> subdirs;
     while (dirent* e = ::readdir(d)) {
       if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-      const bool dir = IsDirEntry(dfd, e);
+      const bool dir = IsDirEntry(::dirfd(d), e);
       std::string child = Join(rel, e->d_name);
       if (report) Push(w, FILE_ACTION_ADDED, child, dir);
       if (dir) subdirs.push_back(std::move(child));
     }
-    ::closedir(d);
-    for (const std::string& sub : subdirs) {
-      // A folder that cannot be watched hides its changes: the caller must know.
-      if (AddDir(w, sub) != ERROR_SUCCESS) {
-        LoseRecords(w);
-        continue;
+    return subdirs;
+  }
+
+  // Watches the folders below the watched folder, when the watch starts and
+  // after lost events.
+  void WatchSubfolders(Watch& w) {
+    std::vector<std::string> subdirs;
+    if (DirPtr d = OpenDir(PathOf(w, ""))) subdirs = List(w, d.get(), "", false);
+    for (const std::string& sub : subdirs) WatchFolder(w, sub, false);
+  }
+
+  // Watches the folder rel of a subtree watch and every folder below it; with
+  // report, everything found in them is recorded as added. The folder is
+  // opened first and then watched and listed through that descriptor, so
+  // that its watch and its listing are of one folder even when it is renamed
+  // meanwhile.
+  void WatchFolder(Watch& w, const std::string& rel, bool report) {
+    if (hook_)
+      if (std::optional<std::u16string> name = WindowsName(rel)) hook_(*name);
+    std::vector<std::string> subdirs;
+    {
+      DirPtr d = OpenDir(PathOf(w, rel));
+      if (!d) {
+        // Moved or gone: the change that did it follows and says where it is now.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) w.missed[rel] = report;
+        // A folder that cannot be watched hides its changes: the caller must know.
+        else LoseRecords(w);
+        return;
       }
-      AddTree(w, sub, report);
+      if (AddDir(w, rel, PathIn(DescriptorPath(::dirfd(d.get())), "")) != ERROR_SUCCESS) {
+        LoseRecords(w);
+        return;
+      }
+      subdirs = List(w, d.get(), rel, report);
+    }  // closed before going down: a deep tree holds no descriptor per level
+    for (const std::string& sub : subdirs) WatchFolder(w, sub, report);
+  }
+
+  // Folders missed at or below a folder that has just moved from fromRel to
+  // toRel are looked for where the move put them.
+  void FindMissed(Watch& w, const std::string& fromRel, const std::string& toRel) {
+    std::vector<std::pair<std::string, bool>> found;
+    for (auto it = w.missed.begin(); it != w.missed.end();) {
+      if (UnderOrAt(it->first, fromRel)) {
+        found.emplace_back(toRel + it->first.substr(fromRel.size()), it->second);
+        it = w.missed.erase(it);
+      } else {
+        ++it;
+      }
     }
+    for (const auto& [rel, report] : found) WatchFolder(w, rel, report);
+  }
+
+  void ForgetMissed(Watch& w, const std::string& rel) {
+    std::erase_if(w.missed, [&](const auto& m) { return UnderOrAt(m.first, rel); });
   }
 
   void Unsubscribe(Watch& w, int wd) {
@@ -274,6 +346,7 @@ class Notifier {
   }
 
   void UnwatchBelow(Watch& w, const std::string& rel) {
+    ForgetMissed(w, rel);
     std::vector<int> wds;
     for (auto& [wd, r] : w.dirs)
       if (!r.empty() && UnderOrAt(r, rel)) wds.push_back(wd);
@@ -398,15 +471,17 @@ class Notifier {
       if (inFrom && inTo) {
         Push(*w, FILE_ACTION_RENAMED_OLD_NAME, fromRel, from.dir);
         Push(*w, FILE_ACTION_RENAMED_NEW_NAME, toRel, from.dir);
-        if (from.dir && w->subtree)
+        if (from.dir && w->subtree) {
           for (auto& [wd, rel] : w->dirs)
             if (!rel.empty() && UnderOrAt(rel, fromRel)) rel = toRel + rel.substr(fromRel.size());
+          FindMissed(*w, fromRel, toRel);
+        }
       } else if (inFrom) {
         Push(*w, FILE_ACTION_REMOVED, fromRel, from.dir);
         if (from.dir && w->subtree) UnwatchBelow(*w, fromRel);
       } else {
         Push(*w, FILE_ACTION_ADDED, toRel, from.dir);
-        if (from.dir && w->subtree && AddDir(*w, toRel) == ERROR_SUCCESS) AddTree(*w, toRel, false);
+        if (from.dir && w->subtree) WatchFolder(*w, toRel, false);
       }
     }
   }
@@ -424,8 +499,9 @@ class Notifier {
         FlushPendingMove();
         for (const auto& w : watches_) {
           LoseRecords(*w);
-          // Folders made while events were lost have no watch yet.
-          if (w->subtree) AddTree(*w, "", false);
+          // Folders made while events were lost have no watch yet; the scan finds the missed ones too.
+          w->missed.clear();
+          if (w->subtree) WatchSubfolders(*w);
         }
         continue;
       }
@@ -451,15 +527,13 @@ class Notifier {
         const std::string rel = Join(w->dirs[ev->wd], name);
         if (ev->mask & IN_CREATE) {
           Push(*w, FILE_ACTION_ADDED, rel, dir);
-          if (dir && w->subtree) {
-            if (AddDir(*w, rel) == ERROR_SUCCESS) AddTree(*w, rel, true);
-            else LoseRecords(*w);
-          }
+          if (dir && w->subtree) WatchFolder(*w, rel, true);
         } else if (ev->mask & IN_DELETE) {
           Push(*w, FILE_ACTION_REMOVED, rel, dir);
+          if (dir) ForgetMissed(*w, rel);
         } else if (ev->mask & IN_MOVED_TO) {
           Push(*w, FILE_ACTION_ADDED, rel, dir);
-          if (dir && w->subtree && AddDir(*w, rel) == ERROR_SUCCESS) AddTree(*w, rel, false);
+          if (dir && w->subtree) WatchFolder(*w, rel, false);
         } else if (ev->mask & IN_MODIFY) {
           if (w->filter & (FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE))
             Push(*w, FILE_ACTION_MODIFIED, rel, dir);
@@ -480,6 +554,7 @@ class Notifier {
   std::unordered_set<std::shared_ptr<Watch>> watches_;
   std::unordered_set<Watch*> touched_;
   std::optional<PendingMove> pendingMove_;
+  std::function<void(const std::u16string&)> hook_;
 };
 
 // Kept with the folder handle; its end is the end of the watch.
@@ -495,6 +570,12 @@ struct WatchToken {
 void InjectDirectoryChangeRecords(const void* data, size_t size) { Notifier::Get().Inject(data, size); }
 
 size_t DirectoryWatchCount() { return Notifier::Get().WatchCount(); }
+
+FolderWatchHookForTesting::FolderWatchHookForTesting(std::function<void(const std::u16string&)> hook) {
+  Notifier::Get().SetHook(std::move(hook));
+}
+
+FolderWatchHookForTesting::~FolderWatchHookForTesting() { Notifier::Get().SetHook(nullptr); }
 
 }  // namespace plat
 
@@ -536,7 +617,7 @@ BOOL ReadDirectoryChangesExW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLe
           *err = Win32ErrorFromErrno(errno);
           return nullptr;
         }
-        watch->root = "/proc/self/fd/" + std::to_string(watch->rootFd);
+        watch->root = DescriptorPath(watch->rootFd);
         watch->subtree = bWatchSubtree != FALSE;
         watch->extended = infoClass == ReadDirectoryNotifyExtendedInformation;
         watch->filter = dwNotifyFilter;

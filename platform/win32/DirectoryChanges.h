@@ -20,12 +20,17 @@
 //   followed by its RENAMED_NEW_NAME; a move out of the watch is a removal, a
 //   move into it an addition.
 // - A folder created within a subtree watch is watched at once, and whatever
-//   was made in it before its watch took hold is reported as added.
+//   was made in it before its watch took hold is reported as added. One
+//   renamed or moved within the watch before its watch takes hold is watched
+//   under its new name once the rename is reported, one removed meanwhile is
+//   reported removed; either way the watch's other records stay whole.
 // - Names are relative to the watched folder, with backslashes; names that
 //   cannot be Windows names are left out.
 // - Only the completion-routine form is offered: a read without an
 //   OVERLAPPED record or without a routine fails with ERROR_NOT_SUPPORTED.
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "win32/Export.h"
 #include "win32/FileApi.h"
@@ -130,5 +135,18 @@ namespace plat {
 WIN32P_API void InjectDirectoryChangeRecords(const void* data, size_t size);
 // How many folders are watched for all handles together (for tests).
 WIN32P_API size_t DirectoryWatchCount();
+
+// While it lives, the hook runs just before a folder below a subtree watch
+// gets its own watch, with the folder's name relative to the watched folder,
+// so that a test can move or remove the folder at that moment. It runs on
+// the thread that adds the watch with the reader's lock held: it must not
+// read changes itself.
+class WIN32P_API FolderWatchHookForTesting {
+ public:
+  explicit FolderWatchHookForTesting(std::function<void(const std::u16string&)> hook);
+  ~FolderWatchHookForTesting();
+  FolderWatchHookForTesting(const FolderWatchHookForTesting&) = delete;
+  FolderWatchHookForTesting& operator=(const FolderWatchHookForTesting&) = delete;
+};
 
 }  // namespace plat

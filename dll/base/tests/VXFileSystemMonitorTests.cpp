@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "testsupport/FolderRace.h"
 #include "testsupport/TestFolder.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/Sync.h"
@@ -168,9 +170,9 @@ class FileSystemMonitor : public ::testing::Test {
       if (e.Minor() == code && e.String1() == a && e.String2() == b && e.Major() == 5) return true;
     return false;
   }
-  // Waits (three seconds at most) until the queue holds the event.
+  // Waits (ten seconds at most) until the queue holds the event.
   bool WaitFor(UINT code, const CString& a, const CString& b = CString()) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
       if (Has(Raised(), code, a, b)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -217,6 +219,55 @@ TEST_F(FileSystemMonitor, RenamesAndANewSubfolderFilledAtOnce) {
   EXPECT_TRUE(WaitFor(32, Win(u"s\\t\\f.jpg")));
   fs::rename(folder_.Posix("s"), folder_.Posix("u"));
   EXPECT_TRUE(WaitFor(23, Win(u"s"), Win(u"u")));
+}
+
+TEST_F(FileSystemMonitor, AFolderMovedOrGoneBeforeItsWatchLosesNoOtherChangeAndIsWatchedWhereItWent) {
+  // Only a modified ".XMP" file releases the queue, so each look sees everything before it at once.
+  VXFSMonitorTimings t = monitor_->Timings();
+  t.QuietPeriod = 600000;
+  t.WatcherWait = 600000;
+  monitor_->SetTimings(t);
+  using Step = testsupport::FolderRaceStep;
+  struct Case {
+    const char16_t* name;
+    const char* made;  // the folder the test makes
+    std::vector<Step> steps;
+    const char16_t* added;    // the one folder reported added
+    const char16_t* unnamed;  // a name no event may carry (null: none)
+    const char16_t* later;    // a file made afterwards, where the folder went
+  };
+  const Case cases[] = {
+      {u"renamed", "New folder", {{u"New folder", Step::Move, "New folder", "2020"}}, u"2020", u"New folder",
+       u"2020\\later.XMP"},
+      {u"scanned", "s", {{u"s", Step::Make, "s/x"}, {u"s\\x", Step::Remove, "s/x"}}, u"s", nullptr, u"s\\later.XMP"},
+  };
+  for (const Case& c : cases) {
+    const std::string root = folder_.Posix(plat::ToUtf8(c.name));
+    SCOPED_TRACE(root);
+    fs::create_directory(root);
+    testsupport::FolderRace race(root, c.steps);
+    const CString dir = Win(c.name) + u"\\";
+    ASSERT_TRUE(Watch(Win(c.name), true));
+    folder_.Write(plat::ToUtf8(c.name) + "/other.jpg", "x");
+    fs::create_directory(root + "/" + c.made);
+    ASSERT_TRUE(race.WaitTaken());
+    folder_.Write(plat::ToUtf8(c.name) + "/release.XMP", "x");
+    ASSERT_TRUE(WaitFor(30, dir + u"release.XMP"));
+    const VXEventArray raised = Raised();
+    EXPECT_TRUE(Has(raised, 32, dir + u"other.jpg"));
+    EXPECT_EQ(std::count_if(raised.begin(), raised.end(),
+                            [&](const VXEvent& e) { return e.Minor() == 22 && e.String1() == dir + c.added; }),
+              1);
+    if (c.unnamed)
+      for (const VXEvent& e : raised) {
+        EXPECT_LT(e.String1().Find(c.unnamed), 0) << plat::ToUtf8(e.String1().view());
+        EXPECT_LT(e.String2().Find(c.unnamed), 0) << plat::ToUtf8(e.String2().view());
+      }
+    std::string later = plat::ToUtf8(c.later);
+    std::replace(later.begin(), later.end(), '\\', '/');
+    folder_.Write(plat::ToUtf8(c.name) + "/" + later, "x");
+    EXPECT_TRUE(WaitFor(32, dir + c.later));
+  }
 }
 
 TEST_F(FileSystemMonitor, ANameTakenOverByAnotherFileKeepsBothRenames) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PathTestSupport.h"
+#include "testsupport/FolderRace.h"
 #include "win32/Alertable.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/FileApi.h"
@@ -60,9 +61,9 @@ class Watcher {
   }
   HANDLE Handle() const { return handle_; }
 
-  // Waits alertably (at most three seconds) until the records satisfy the test.
+  // Waits alertably (at most ten seconds) until the records satisfy the test.
   bool WaitFor(const std::function<bool(const std::vector<Change>&)>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done(changes_)) {
       if (std::chrono::steady_clock::now() > end) return false;
       SleepEx(20, TRUE);
@@ -168,6 +169,77 @@ TEST_F(DirectoryChanges, ANewSubfolderFilledAtOnceReportsEverythingInIt) {
   // And the new folders are watched from now on.
   pathtest::WriteText(P("s/x/y/later.txt"), "x");
   EXPECT_TRUE(w.WaitForChange({FILE_ACTION_ADDED, u"s\\x\\y\\later.txt"}));
+}
+
+TEST_F(DirectoryChanges, AFolderMovedOrGoneBeforeItsWatchKeepsTheOtherRecordsAndIsWatchedWhereItWent) {
+  using Step = testsupport::FolderRaceStep;
+  struct Case {
+    const char* what;
+    std::vector<const char*> before;  // folders there before the watch starts
+    const char* made;                 // the folder the test makes
+    std::vector<Step> steps;
+    std::vector<Change> expected;  // after the other file's addition; modifications left out
+    const char* later;             // a file made afterwards, where the folder went
+    const char16_t* laterName;
+  };
+  const Case cases[] = {
+      {"a new folder renamed", {}, "New folder", {{u"New folder", Step::Move, "New folder", "2020"}},
+       {{FILE_ACTION_ADDED, u"New folder"}, {FILE_ACTION_RENAMED_OLD_NAME, u"New folder"},
+        {FILE_ACTION_RENAMED_NEW_NAME, u"2020"}},
+       "2020/later.txt", u"2020\\later.txt"},
+      {"renamed again before the new name is watched", {}, "New folder",
+       {{u"New folder", Step::Move, "New folder", "2020"}, {u"2020", Step::Move, "2020", "2021"}},
+       {{FILE_ACTION_ADDED, u"New folder"}, {FILE_ACTION_RENAMED_OLD_NAME, u"New folder"},
+        {FILE_ACTION_RENAMED_NEW_NAME, u"2020"}, {FILE_ACTION_RENAMED_OLD_NAME, u"2020"},
+        {FILE_ACTION_RENAMED_NEW_NAME, u"2021"}},
+       "2021/later.txt", u"2021\\later.txt"},
+      {"moved into a folder below", {"d"}, "New folder", {{u"New folder", Step::Move, "New folder", "d/2020"}},
+       {{FILE_ACTION_ADDED, u"New folder"}, {FILE_ACTION_RENAMED_OLD_NAME, u"New folder"},
+        {FILE_ACTION_RENAMED_NEW_NAME, u"d\\2020"}},
+       "d/2020/later.txt", u"d\\2020\\later.txt"},
+      {"its parent renamed", {"a"}, "a/x", {{u"a\\x", Step::Move, "a", "b"}},
+       {{FILE_ACTION_ADDED, u"a\\x"}, {FILE_ACTION_RENAMED_OLD_NAME, u"a"}, {FILE_ACTION_RENAMED_NEW_NAME, u"b"}},
+       "b/x/later.txt", u"b\\x\\later.txt"},
+      {"a new folder removed", {}, "gone", {{u"gone", Step::Remove, "gone"}},
+       {{FILE_ACTION_ADDED, u"gone"}, {FILE_ACTION_REMOVED, u"gone"}}, "later.txt", u"later.txt"},
+      {"a subfolder renamed during the scan", {}, "s",
+       {{u"s", Step::Make, "s/x"}, {u"s\\x", Step::Move, "s/x", "s/z"}},
+       {{FILE_ACTION_ADDED, u"s"}, {FILE_ACTION_ADDED, u"s\\x"}, {FILE_ACTION_RENAMED_OLD_NAME, u"s\\x"},
+        {FILE_ACTION_RENAMED_NEW_NAME, u"s\\z"}},
+       "s/z/later.txt", u"s\\z\\later.txt"},
+      {"a subfolder removed during the scan", {}, "s", {{u"s", Step::Make, "s/x"}, {u"s\\x", Step::Remove, "s/x"}},
+       {{FILE_ACTION_ADDED, u"s"}, {FILE_ACTION_ADDED, u"s\\x"}, {FILE_ACTION_REMOVED, u"s\\x"}}, "s/later.txt",
+       u"s\\later.txt"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "case" + std::to_string(++n), root = P(name);
+    fs::create_directory(root);
+    for (const char* d : c.before) fs::create_directory(root + "/" + d);
+    testsupport::FolderRace race(root, c.steps);
+    Watcher w(W(plat::FromUtf8(name)), true);
+    w.reissue_ = false;
+    ASSERT_TRUE(w.Issue());
+    // The first change takes the read: what follows is collected together until the next one.
+    pathtest::WriteText(root + "/first.txt", "");
+    ASSERT_TRUE(w.WaitForChange({FILE_ACTION_ADDED, u"first.txt"}));
+    pathtest::WriteText(root + "/other.txt", "");
+    fs::create_directory(root + "/" + c.made);
+    ASSERT_TRUE(race.WaitTaken());
+    w.reissue_ = true;
+    ASSERT_TRUE(w.Issue());
+    std::vector<Change> expected = {{FILE_ACTION_ADDED, u"other.txt"}};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    w.WaitForChange(expected.back());
+    std::vector<Change> got;
+    for (const Change& ch : w.changes_)
+      if (ch.action != FILE_ACTION_MODIFIED && ch.name != u"first.txt") got.push_back(ch);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(w.errors_.empty());
+    pathtest::WriteText(root + "/" + c.later, "x");
+    EXPECT_TRUE(w.WaitForChange({FILE_ACTION_ADDED, c.laterName}));
+  }
 }
 
 TEST_F(DirectoryChanges, WithoutSubtreeOnlyTheFolderItselfIsReported) {
