@@ -141,8 +141,10 @@ double VXMath::GetRational(const CString& text) {
 CString VXMath::FormatRational(double value, DWORD flags) {
   const bool plus = (flags & RationalForcePlus) != 0;
   try {
-    // Infinities and NaN have no fraction and no localised form.
-    if (!std::isfinite(value)) return VXLI::Format(plus ? u"%+g" : u"%g", value);
+    // Infinities and NaN have no fraction and no localised form. A NaN has
+    // no sign worth showing (0/0 sets its sign bit): it is always "nan".
+    if (std::isnan(value)) return CString(u"nan");
+    if (std::isinf(value)) return VXLI::Format(plus ? u"%+g" : u"%g", value);
     // A whole number is written as itself: the approximation would cap it at
     // the limit (123456 would become 10000).
     if (value == std::trunc(value) && value != 0.0) {

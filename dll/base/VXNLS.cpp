@@ -73,6 +73,26 @@ CString FixedForm(const COleDateTime& dt, bool date, bool time, char16_t dateSep
 // A number read as wcstol reads it in base 10: leading digits only, none gives 0.
 LONG ReadLong(const CString& text) { return _wtol(text); }
 
+// A zone written hh:mm, hhmm or hh (the sign already taken off): 0530 is
+// five hours and thirty minutes, 05 five hours. Three digits are hmm; of a
+// longer run the first four are hhmm.
+void ReadFreeTextZone(const CString& zone, SHORT& hours, SHORT& minutes) {
+  if (const int colon = zone.Find(u':'); colon > 0) {
+    hours = static_cast<SHORT>(ReadLong(zone.Left(colon)));
+    minutes = static_cast<SHORT>(ReadLong(zone.Mid(colon + 1)));
+    return;
+  }
+  int digits = 0;
+  while (digits < zone.GetLength() && IsDigit(zone[digits])) ++digits;
+  if (digits <= 2) {
+    hours = static_cast<SHORT>(ReadLong(zone));
+    return;
+  }
+  const int hourDigits = (digits < 4 ? digits : 4) - 2;
+  hours = static_cast<SHORT>(ReadLong(zone.Left(hourDigits)));
+  minutes = static_cast<SHORT>(ReadLong(zone.Mid(hourDigits, 2)));
+}
+
 CString Prepared(const CString& text) {
   CString s(text);
   s.MakeUpper();
@@ -324,13 +344,7 @@ bool VXNLS::ParseFreeTextTime(const CString& text, SDateTime& result) {
       }
       if (!zone.IsEmpty()) {
         result.flags |= SDateTime::HasTimeZone;
-        const int colon = zone.Find(u':');
-        if (colon > 0) {
-          result.tzHours = static_cast<SHORT>(ReadLong(zone.Left(colon)));
-          result.tzMinutes = static_cast<SHORT>(ReadLong(zone.Mid(colon + 1)));
-        } else {
-          result.tzHours = static_cast<SHORT>(ReadLong(zone));
-        }
+        ReadFreeTextZone(zone, result.tzHours, result.tzMinutes);
         if (negative) result.tzHours = static_cast<SHORT>(-result.tzHours);
       }
       return true;

@@ -6,6 +6,7 @@
 
 #include "base/VXLI.h"
 #include "win32/Crt.h"
+#include "win32/Format.h"
 #include "win32/OleAuto.h"
 #include "win32/OleCurrency.h"
 
@@ -290,11 +291,11 @@ CString VXNLSLocale::Number(double value, LPCTSTR pszCFormat) const {
   }
   if (format.FindOneOf(u"EGefg") < 0) return Number(value, LOCALE_USER_DEFAULT);
   try {
-    // As the C library's swprintf: the run time's decimal point applies.
-    CString text;
-    text.Format(format, value);
-    if (text.GetLength() >= kCFormatBuffer) text.Truncate(kCFormatBuffer - 1);
-    return text;
+    // As the C library's swprintf into its buffer: the run time's decimal
+    // point applies, and output that does not fit fails (the empty text)
+    // before more than the buffer is built.
+    const plat::fmt::Arg arg = plat::fmt::MakeArg(value);
+    return CString(plat::fmt::FormatW(format, &arg, 1, 0, kCFormatBuffer - 1));
   } catch (const std::exception&) {
     return CString();
   }

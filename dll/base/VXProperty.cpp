@@ -1,6 +1,7 @@
 #include "base/VXProperty.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -34,6 +35,14 @@ int CmpReal(T a, T b) {
   if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
   return Cmp(a, b);
 }
+
+// A rect is stored as origin and extent; its corners are their 32-bit sum
+// (and the extent the corners' difference) as Windows computes them: wrapped
+// in two's complement, never overflowing. Wrapping rather than saturating
+// keeps the round trip exact: a stored rect read and stored again keeps the
+// record's values, extreme ones too.
+INT WrappedSum(INT a, INT b) { return static_cast<INT>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+INT WrappedDifference(INT a, INT b) { return static_cast<INT>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 int CmpText(const CString& a, const CString& b) {
   const int c = a.Compare(b);
@@ -332,7 +341,9 @@ void VXProperty::SetRect(int x, int y, int width, int height) {
   e.Value.Ints[2] = width;
   e.Value.Ints[3] = height;
 }
-void VXProperty::SetRect(const CRect& rect) { SetRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top); }
+void VXProperty::SetRect(const CRect& rect) {
+  SetRect(rect.left, rect.top, WrappedDifference(rect.right, rect.left), WrappedDifference(rect.bottom, rect.top));
+}
 void VXProperty::SetRectReal(float x, float y, float width, float height) {
   SPropertyData& e = Fresh();
   e.Value.Floats[0] = x;
@@ -412,7 +423,7 @@ void VXProperty::GetSizeReal(float& cx, float& cy) const { GetPointReal(cx, cy);
 
 CRect VXProperty::GetRect() const {
   const INT* v = First().Value.Ints;
-  return CRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
+  return CRect(v[0], v[1], WrappedSum(v[0], v[2]), WrappedSum(v[1], v[3]));
 }
 void VXProperty::GetRect(int& x, int& y, int& width, int& height) const {
   const INT* v = First().Value.Ints;

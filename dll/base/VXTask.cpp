@@ -8,14 +8,20 @@
 
 namespace {
 
-// Runs a task's Undo or Redo; a throwing task counts as a failed one.
+// Runs one of a task's operations. What it throws is logged as an error, when
+// there is a log, and counts as a failure; the history goes on.
 template <typename F>
-bool Guarded(F&& f) {
+bool VXTaskGuarded(CTZLLogfile* pLog, int line, F&& f) {
   try {
     return f();
+  } catch (const CRKException& e) {
+    if (pLog) pLog->AddError(&e, line, RK_SOURCE_FILE);
+  } catch (const CException& e) {
+    if (pLog) pLog->AddError(&e, line, RK_SOURCE_FILE);
   } catch (...) {
-    return false;
+    if (pLog) pLog->AddError(u"...", line, RK_SOURCE_FILE);
   }
+  return false;
 }
 
 }  // namespace
@@ -80,20 +86,11 @@ VXTaskManager::~VXTaskManager() { Clear(); }
 
 void VXTaskManager::DropTask(VXTask* pTask) {
   if (!pTask) return;
-  // What a task throws while it is dropped is logged; the history goes on.
-  auto guarded = [this](auto&& f) {
-    try {
-      f();
-    } catch (const CRKException& e) {
-      if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    } catch (const CException& e) {
-      if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    } catch (...) {
-      if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-    }
-  };
-  guarded([pTask] { pTask->Finalize(); });
-  guarded([pTask] { delete pTask; });
+  VXTaskGuarded(m_pLog, __LINE__, [pTask] { return pTask->Finalize(); });
+  VXTaskGuarded(m_pLog, __LINE__, [pTask] {
+    delete pTask;
+    return true;
+  });
 }
 
 DWORD VXTaskManager::MemorySize() const {
@@ -153,7 +150,7 @@ bool VXTaskManager::Undo() {
   if (p->CanUndo()) {
     BeforeUndo(p);
     called = true;
-    result = Guarded([p] { return p->Undo(); });
+    result = VXTaskGuarded(m_pLog, __LINE__, [p] { return p->Undo(); });
     AfterUndo(p, result);
   }
   // Only a task that was really undone may be redone: redoing one that was
@@ -173,7 +170,7 @@ bool VXTaskManager::Redo() {
   if (!m_bRedoEnabled) return false;
   if (m_RedoQueue.empty()) return true;
   VXTask* p = m_RedoQueue.back();
-  if (Guarded([p] { return p->Redo(); })) {
+  if (VXTaskGuarded(m_pLog, __LINE__, [p] { return p->Redo(); })) {
     m_RedoQueue.pop_back();
     m_UndoQueue.push_back(p);
     return true;

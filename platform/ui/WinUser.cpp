@@ -5,9 +5,6 @@
 // held while a window procedure runs.
 #include "ui/WinUser.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "win32/Crt.h"
 
 namespace plat::ui::detail {
 namespace {
@@ -89,10 +88,17 @@ struct WindowClass {
   int windows = 0;
 };
 
+// Atom names are the same without regard to case in the one meaning CString
+// and the run time give it: Unicode's simple case folding ("STRASSE" is not
+// "Straße"). A name holds no NUL: it came as a C string.
+struct AtomNameLess {
+  bool operator()(const std::u16string& a, const std::u16string& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+};
+
 struct Registry {
   std::mutex lock;
   // Class names and registered messages share one atom table, as on Windows.
-  std::map<std::u16string, ATOM> atoms;
+  std::map<std::u16string, ATOM, AtomNameLess> atoms;
   UINT nextAtom = 0xC000;
   std::map<ATOM, WindowClass> classes;
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
@@ -107,21 +113,11 @@ Registry& Reg() {
   return *registry;
 }
 
-std::u16string Fold(std::u16string_view text) {
-  std::u16string out(text.size() * 3 + 1, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
-                            static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
-  if (U_FAILURE(status)) return std::u16string(text);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 bool IsAtomName(LPCWSTR name) { return reinterpret_cast<ULONG_PTR>(name) <= 0xFFFF; }
 
 // The atom of a name, made when missing; 0 when the table is full. Registry lock held.
 ATOM AtomLocked(Registry& reg, std::u16string_view name) {
-  std::u16string key = Fold(name);
+  std::u16string key(name);
   auto it = reg.atoms.find(key);
   if (it != reg.atoms.end()) return it->second;
   if (reg.nextAtom > 0xFFFF) return 0;
@@ -136,7 +132,7 @@ WindowClass* FindClassLocked(Registry& reg, LPCWSTR name, ATOM* atomOut) {
   if (IsAtomName(name)) {
     atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
   } else {
-    auto it = reg.atoms.find(Fold(name));
+    auto it = reg.atoms.find(std::u16string(name));
     if (it == reg.atoms.end()) return nullptr;
     atom = it->second;
   }

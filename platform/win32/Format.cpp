@@ -9,6 +9,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -84,8 +85,8 @@ class Formatter {
  public:
   using String = std::basic_string<C>;
 
-  Formatter(const C* format, const Arg* args, size_t count, C decimalPoint)
-      : m_format(format), m_args(args), m_count(count), m_decimalPoint(decimalPoint) {}
+  Formatter(const C* format, const Arg* args, size_t count, C decimalPoint, size_t maxLength)
+      : m_format(format), m_args(args), m_count(count), m_decimalPoint(decimalPoint), m_max(maxLength) {}
 
   String Run() {
     if (!m_format) throw FormatError("format text is null");
@@ -93,14 +94,16 @@ class Formatter {
     size_t n = 0;
     while (f[n]) ++n;
     m_length = n;
-    m_out.reserve(n + 16 * m_count);
+    m_out.reserve(std::min(n + 16 * m_count, m_max));
     size_t i = 0;
     while (i < n) {
       size_t start = i;
       while (i < n && f[i] != C('%')) ++i;
+      Room(i - start);
       m_out.append(f + start, i - start);
       if (i == n) break;
       if (i + 1 < n && f[i + 1] == C('%')) {
+        Room(1);
         m_out.push_back(C('%'));
         i += 2;
         continue;
@@ -136,6 +139,26 @@ class Formatter {
     if (role) msg += role;
     msg += ConversionText(sp) + " " + what;
     throw FormatError(msg);
+  }
+
+  // Fails unless n more code units fit the output's limit.
+  void Room(size_t n) const {
+    if (n > m_max - m_out.size())
+      throw FormatError("format output exceeds its limit of " + std::to_string(m_max) + " code units");
+  }
+
+  // The most code units a width or a precision may ask for.
+  size_t FieldLimit() const { return std::min(m_max, kFormatMaxField); }
+
+  // A width or precision beyond the limit fails before its field is built.
+  void CheckField(const Directive& sp, size_t value, const char* what) const {
+    if (value > FieldLimit())
+      Fail(sp, std::string("has a ") + what + " beyond the limit of " + std::to_string(FieldLimit()) + " code units");
+  }
+
+  // The precision of a number adds digits; that of a string only cuts it.
+  void CheckPrecision(const Directive& sp) const {
+    if (sp.precision > 0) CheckField(sp, static_cast<size_t>(sp.precision), "precision");
   }
 
   const Arg& Take(const Directive& sp, const char* role = nullptr) {
@@ -237,6 +260,7 @@ class Formatter {
     sp.type = static_cast<uint32_t>(static_cast<std::make_unsigned_t<C>>(f[i]));
     ++i;
     sp.end = i;
+    CheckField(sp, sp.width, "width");
 
     switch (sp.type) {
       case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
@@ -255,6 +279,7 @@ class Formatter {
         Pointer(sp);
         break;
       case '%':
+        Room(1);
         m_out.push_back(C('%'));
         break;
       case 'n':
@@ -285,6 +310,7 @@ class Formatter {
   void Field(const Directive& sp, std::string_view prefix, size_t zeros, const C* body, size_t bodyLen) {
     size_t len = prefix.size() + zeros + bodyLen;
     size_t pad = sp.width > len ? sp.width - len : 0;
+    Room(len + pad);
     if (!sp.left) m_out.append(pad, C(' '));
     for (char ch : prefix) m_out.push_back(static_cast<C>(ch));
     m_out.append(zeros, C('0'));
@@ -342,6 +368,7 @@ class Formatter {
       default:
         FailArg(sp, index, nullptr, std::string("is ") + KindText(a));
     }
+    CheckPrecision(sp);
     bool negative = false;
     uint64_t mag;
     if (isSigned) {
@@ -419,6 +446,7 @@ class Formatter {
     if (a.kind != Arg::Kind::Double) FailArg(sp, index, nullptr, std::string("is ") + KindText(a));
     const double v = a.d;
     const bool hex = sp.type == 'a' || sp.type == 'A';
+    CheckPrecision(sp);
 
     char pattern[8];
     size_t sn = 0;
@@ -592,17 +620,19 @@ class Formatter {
   size_t m_next = 0;
   size_t m_length = 0;
   C m_decimalPoint;
+  size_t m_max;
   String m_out;
 };
 
 }  // namespace
 
-std::u16string FormatW(const char16_t* format, const Arg* args, size_t count, char16_t decimalPoint) {
-  return Formatter<char16_t>(format, args, count, decimalPoint).Run();
+std::u16string FormatW(const char16_t* format, const Arg* args, size_t count, char16_t decimalPoint,
+                       size_t maxLength) {
+  return Formatter<char16_t>(format, args, count, decimalPoint, maxLength).Run();
 }
 
-std::string FormatA(const char* format, const Arg* args, size_t count, char decimalPoint) {
-  return Formatter<char>(format, args, count, decimalPoint).Run();
+std::string FormatA(const char* format, const Arg* args, size_t count, char decimalPoint, size_t maxLength) {
+  return Formatter<char>(format, args, count, decimalPoint, maxLength).Run();
 }
 
 }  // namespace plat::fmt

@@ -15,6 +15,13 @@
 // Widths and precisions count code units of the output (UTF-16 in FormatW).
 // A null string prints "(null)". Extra arguments are ignored. Infinities and
 // NaNs print as "inf", "-inf", "nan", "-nan" (MSVC's "-nan(ind)" is not copied).
+//
+// An output has a limit (maxLength code units). Output that would pass it
+// fails the format, as the C run time's formatters fail (-1) when the output
+// does not fit their buffer; so does a width, or a precision of a number,
+// beyond the limit or beyond kFormatMaxField, written or given by '*'. The
+// check comes before the field is built: "%2147483647d" fails at once
+// instead of padding gigabytes.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -89,9 +96,19 @@ inline Arg MakeArg(T* v) {
   return a;
 }
 
+// The limit of an output when the caller names none: the C run time counts
+// its output in an int.
+inline constexpr size_t kFormatMaxLength = INT32_MAX;
+// The widest field any format may ask for. No layout comes near it; a
+// larger width or precision is a hostile format.
+inline constexpr size_t kFormatMaxField = size_t{1} << 20;
+
 // decimalPoint: the separator of %e %f %g; 0 takes the C run time's current
 // locale (as _wsetlocale set it), '.' is the invariant "C" locale.
-WIN32P_API std::u16string FormatW(const char16_t* format, const Arg* args, size_t count, char16_t decimalPoint = 0);
-WIN32P_API std::string FormatA(const char* format, const Arg* args, size_t count, char decimalPoint = 0);
+// maxLength: the most code units the output may hold.
+WIN32P_API std::u16string FormatW(const char16_t* format, const Arg* args, size_t count, char16_t decimalPoint = 0,
+                                  size_t maxLength = kFormatMaxLength);
+WIN32P_API std::string FormatA(const char* format, const Arg* args, size_t count, char decimalPoint = 0,
+                               size_t maxLength = kFormatMaxLength);
 
 }  // namespace plat::fmt

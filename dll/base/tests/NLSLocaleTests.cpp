@@ -270,6 +270,30 @@ TEST_F(NLSLocaleEnUS, NumberWithACFormat) {
   for (const auto& c : cases) EXPECT_EQ(m_nls.Number(c.value, c.format), c.expected) << CString(c.format);
 }
 
+TEST_F(NLSLocaleEnUS, NumberWithACFormatFailsWhatDoesNotFitItsBuffer) {
+  // The buffer holds 1024 characters with the terminator: 1023 of text.
+  const CString literal1100(u'x', 1100);
+  const struct {
+    CString format;
+    int length;  // of the result; 0: the format failed
+  } cases[] = {
+      {u"%1023f", 1023},
+      {u"%.1014f", 1016},     // "1." and 1014 decimals
+      {u"%1024f", 0},         // a width beyond the buffer
+      {u"%10000000f", 0},
+      {u"%.1024f", 0},        // a precision beyond the buffer
+      {u"%-1020f!!!!", 0},    // the field fits, the text after it does not
+      {literal1100 + u"%f", 0},
+  };
+  for (const auto& c : cases) {
+    const CString text = m_nls.Number(1.0, c.format);
+    EXPECT_EQ(text.GetLength(), c.length) << c.format.Left(20);
+    if (c.length > 0) {
+      EXPECT_NE(text.Find(u"1.0"), -1) << c.format;
+    }
+  }
+}
+
 TEST_F(NLSLocaleEnUS, NumberWithACFormatFollowsTheRunTimesDecimalPoint) {
   testsupport::CrtLocaleGuard crt(u"de-DE");
   ASSERT_TRUE(crt.ok());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -533,6 +534,35 @@ TEST(PropertyRecords, PropertyGoldenBytesAndModifiedFlag) {
   EXPECT_EQ(back.GetInt(), -2);
   EXPECT_EQ(back.Template(), schema);
   EXPECT_TRUE(back == p);
+}
+
+TEST(PropertyRecords, RectOfExtremeStoredValuesWrapsAsThirtyTwoBitArithmetic) {
+  constexpr INT kMax = INT_MAX, kMin = INT_MIN;
+  const struct {
+    INT x, y, width, height;  // as stored in the record
+    CRect corners;
+  } cases[] = {
+      {kMax, kMin, 1, -1, CRect(kMax, kMin, kMin, kMax)},
+      {kMin, kMax, kMax, kMin, CRect(kMin, kMax, -1, -1)},
+      {kMax, kMax, kMax, kMax, CRect(kMax, kMax, -2, -2)},
+      {-5, 7, 20, 30, CRect(-5, 7, 15, 37)},
+  };
+  auto schema = Schema(S::TypeRect);
+  for (const auto& c : cases) {
+    const Bytes element =
+        EmptyTail(ByteWriter().U16(2).I32(c.x).I32(c.y).I32(c.width).I32(c.height).Zeros(16)).U32(0).U8(0).U8(0).bytes;
+    VXProperty p(schema);
+    proptest::ReadFrom(ByteWriter().U16(1).U8(0).U32(1).Append(element).bytes, p);
+    const CRect r = p.GetRect();
+    EXPECT_TRUE(r.EqualRect(c.corners)) << c.x << "," << c.y << " " << c.width << "x" << c.height << ": " << r.left
+                                        << "," << r.top << "," << r.right << "," << r.bottom;
+    // Stored again, the rect keeps the record's values.
+    VXProperty again(schema);
+    again.SetRect(r);
+    int x, y, w, h;
+    again.GetRect(x, y, w, h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{c.x, c.y, c.width, c.height}));
+  }
 }
 
 TEST(PropertyRecords, DamagedPropertyRecordsFailAndChangeNothing) {

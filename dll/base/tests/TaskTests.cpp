@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXTask.h"
 #include "testsupport/TestFolder.h"
@@ -19,7 +20,7 @@ void Note(const char* what, const CString& name) {
   g_journal->push_back(std::string(what) + ":" + n);
 }
 
-enum class Outcome { Ok, Fail, Throw };
+enum class Outcome { Ok, Fail, Throw, ThrowRK };
 
 class TestTask : public VXTask {
  public:
@@ -42,6 +43,7 @@ class TestTask : public VXTask {
   bool Act(const char* what, Outcome o) {
     Note(what, m_strName);
     if (o == Outcome::Throw) throw std::runtime_error("task failure");
+    if (o == Outcome::ThrowRK) throw CRKException(RKERR_FILE_SEEK, 1, u"TaskTests.cpp", 1, true);
     return o == Outcome::Ok;
   }
 };
@@ -270,4 +272,52 @@ TEST_F(TaskTest, OperationsAreTracedAndDropFailuresLogged) {
   for (const char* name : {"VXTaskManager::Add", "VXTaskManager::Undo", "VXTaskManager::Redo", "VXTaskManager::Clear"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
   EXPECT_NE(text.find(" E> "), std::string::npos) << text;
+}
+
+TEST_F(TaskTest, ThrowingUndoOrRedoIsLoggedAsAnError) {
+  const struct {
+    bool redo;  // which operation of the task throws
+    Outcome outcome;
+    const char* entry;  // what its error entry says
+  } cases[] = {
+      {false, Outcome::ThrowRK, "RKException: 10205"},
+      {false, Outcome::Throw, "..."},
+      {true, Outcome::ThrowRK, "RKException: 10205"},
+      {true, Outcome::Throw, "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.redo ? "redo " : "undo ") + c.entry);
+    testsupport::TestFolder folder;
+    CTZLLogfile log;
+    ASSERT_TRUE(log.Open(folder.Win(u"tasks.log"), 10));
+    {
+      VXTaskManager m(&log, true);
+      auto* t = new TestTask(&m, u"a");
+      (c.redo ? t->redo : t->undo) = c.outcome;
+      m.Add(t);
+      if (c.redo) {
+        ASSERT_TRUE(m.Undo());
+        EXPECT_FALSE(log.HadErrors());
+        EXPECT_FALSE(m.Redo());
+      } else {
+        EXPECT_FALSE(m.Undo());
+      }
+      EXPECT_EQ(m.UndoQueueLength() + m.RedoQueueLength(), 0u);
+    }
+    log.Flush();
+    EXPECT_TRUE(log.HadErrors());
+    // One error entry, with the task manager's source position.
+    std::vector<std::string> errors;
+    const std::string text = LogText(folder);
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      if (line.find(" E> ") != std::string::npos) errors.push_back(line);
+      start = end + 1;
+    }
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_NE(errors[0].find(c.entry), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("'VXTask.cpp("), std::string::npos) << errors[0];
+  }
 }

@@ -136,6 +136,26 @@ TEST_F(VXMathFormat, NonFiniteValues) {
   EXPECT_EQ(VXMath::FormatRational(std::numeric_limits<double>::quiet_NaN(), 0), CString(u"nan"));
 }
 
+TEST_F(VXMathFormat, NaNCarriesNoSign) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double value;
+    DWORD flags;
+    const char16_t* text;
+  } cases[] = {
+      {std::copysign(nan, -1.0), 0, u"nan"},  // what 0/0 gives on most machines
+      {std::copysign(nan, -1.0), VXMath::RationalForcePlus, u"nan"},
+      {nan, VXMath::RationalForcePlus | VXMath::RationalSimpleOnly, u"nan"},
+      {inf, VXMath::RationalForcePlus, u"+inf"},
+      {-inf, VXMath::RationalForcePlus, u"-inf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VXMath::FormatRational(c.value, c.flags), CString(c.text)) << c.value << " flags " << c.flags;
+  // A NaN read from a text ("0/0") is written the same way.
+  EXPECT_EQ(VXMath::FormatRational(VXMath::GetRational(u"0/0"), 0), CString(u"nan"));
+}
+
 TEST(VXMathFormatGerman, DecimalsFollowTheUserLocale) {
   nlstest::ScopedUserLocale de("de_DE.UTF-8");
   EXPECT_EQ(VXMath::FormatRational(0.3, 2), CString(u"0,30"));

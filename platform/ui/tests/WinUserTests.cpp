@@ -10,6 +10,7 @@
 
 #include "ui/WinUser.h"
 #include "win32/Handle.h"
+#include "win32/WinString.h"
 
 namespace {
 
@@ -181,6 +182,47 @@ TEST(WinUser, RegisteredMessagesByName) {
   EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(RegisterWindowMessageW(nullptr), 0u);
+}
+
+TEST(WinUser, NamesCompareWithoutCaseAsCStringDoes) {
+  // Each row has names of its own: the atom table lives as long as the process.
+  const struct {
+    const char16_t* a;
+    const char16_t* b;
+    bool same;
+  } cases[] = {
+      {u"OrvFold1Stra\u00DFe", u"ORVFOLD1STRASSE", false},       // no full folding: sharp s is not "ss"
+      {u"OrvFold2Stra\u00DFe", u"OrvFold2STRA\u1E9EE", true},   // capital sharp s folds to sharp s
+      {u"OrvFold3\uFB01le", u"OrvFold3FILE", false},             // a ligature stays one letter
+      {u"OrvFold4\u0149", u"OrvFold4\u02BCN", false},
+      {u"OrvFold5\u03A3\u0391\u03A3", u"orvfold5\u03C3\u03B1\u03C2", true},  // final sigma
+      {u"OrvFold6\u00C4rger", u"orvfold6\u00E4RGER", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.a));
+    ASSERT_EQ(CString(c.a).CompareNoCase(c.b) == 0, c.same);  // the one meaning
+    const UINT message = RegisterWindowMessageW(c.a);
+    ASSERT_NE(message, 0u);
+    EXPECT_EQ(RegisterWindowMessageW(c.b) == message, c.same);
+
+    // Class names share the table.
+    std::u16string classA = std::u16string(c.a) + u"Class", classB = std::u16string(c.b) + u"CLASS";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = classA.c_str();
+    const ATOM atom = RegisterClassW(&wc);
+    ASSERT_NE(atom, 0);
+    wc.lpszClassName = classB.c_str();
+    const ATOM second = RegisterClassW(&wc);
+    EXPECT_EQ(second == 0, c.same);
+    if (c.same) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+    }
+    EXPECT_TRUE(UnregisterClassW(classA.c_str(), nullptr));
+    if (second) {
+      EXPECT_TRUE(UnregisterClassW(classB.c_str(), nullptr));
+    }
+  }
 }
 
 TEST_F(WinUserTest, PostingAcrossThreadsKeepsEachSendersOrder) {

@@ -364,6 +364,65 @@ TEST(Format, StarWidthAndPrecision) {
   EXPECT_EQ(W(u"[%*d]", DWORD{3}, 1), u"[  1]");
 }
 
+TEST(Format, WidthsAndPrecisionsBeyondTheFieldLimitFail) {
+  static_assert(plat::fmt::kFormatMaxField == 1048576);
+  const std::vector<std::function<void()>> hostile = {
+      [] { W(u"%1048577d", 1); },
+      [] { W(u"%.1048577d", 1); },
+      [] { W(u"%.1048577f", 1.0); },
+      [] { W(u"%1048577s", u"x"); },
+      [] { W(u"%1048577c", u'x'); },
+      [] { W(u"%*d", 1048577, 1); },
+      [] { W(u"%*d", -1048577, 1); },  // a negative width counts by its size
+      [] { W(u"%.*x", 1048577, 1); },
+      [] { W(u"%*.*f", 1, 1048577, 1.0); },
+      [] { N("%1048577d", 1); },
+      [] { N("%.*d", 1048577, 1); },
+  };
+  for (size_t k = 0; k < hostile.size(); ++k) EXPECT_THROW(hostile[k](), FormatError) << "case " << k;
+  EXPECT_EQ(ErrorOf([] { W(u"%1048577d", 1); }),
+            "format conversion %1048577d has a width beyond the limit of 1048576 code units");
+
+  // The limit itself is allowed, and a string's precision only cuts the text.
+  EXPECT_EQ(W(u"%1048576d", 7).size(), 1048576u);
+  EXPECT_EQ(W(u"[%.*s]", 100000000, u"ab"), u"[ab]");
+}
+
+TEST(Format, OutputBeyondTheCallersLimitFails) {
+  const auto limited = [](const char16_t* format, const std::vector<Arg>& args) {
+    return FormatW(format, args.data(), args.size(), u'.', 8);
+  };
+  const struct {
+    const char16_t* format;
+    std::vector<Arg> args;
+    const char16_t* expected;  // nullptr: the format fails
+  } cases[] = {
+      {u"%8d", {I32(1)}, u"       1"},
+      {u"abcdefgh", {}, u"abcdefgh"},
+      {u"1234567%%", {}, u"1234567%"},
+      {u"%.*s", {I32(100), MakeArg(u"ab")}, u"ab"},
+      {u"%.6f", {MakeArg(1.5)}, u"1.500000"},
+      {u"%9d", {I32(1)}, nullptr},
+      {u"%*d", {I32(9), I32(1)}, nullptr},
+      {u"%.9d", {I32(1)}, nullptr},
+      {u"%.9f", {MakeArg(1.0)}, nullptr},
+      {u"abcdefghi", {}, nullptr},
+      {u"12345678%%", {}, nullptr},
+      {u"abc%6d", {I32(1)}, nullptr},
+      {u"%s", {MakeArg(u"123456789")}, nullptr},
+      {u"%f", {MakeArg(1e10)}, nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.expected)
+      EXPECT_EQ(limited(c.format, c.args), c.expected) << plat::ToUtf8(c.format);
+    else
+      EXPECT_THROW(limited(c.format, c.args), FormatError) << plat::ToUtf8(c.format);
+  }
+  const Arg one = I32(1);
+  EXPECT_THROW(FormatA("%9d", &one, 1, '.', 8), FormatError);
+  EXPECT_EQ(FormatA("%8d", &one, 1, '.', 8), "       1");
+}
+
 TEST(Format, PercentAndLiteralText) {
   EXPECT_EQ(W(u"100%%"), u"100%");
   EXPECT_EQ(W(u"%%d %d", 5), u"%d 5");
