@@ -2,6 +2,8 @@
 // Real ways to make file operations fail for one scope, and a second file
 // system to move files across.
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +12,31 @@
 #include <optional>
 
 namespace testsupport {
+
+// Writes past a file size are refused as on a full disk (SIGXFSZ is
+// ignored meanwhile). The limit is the process's: keep the scope short.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    if (::getrlimit(RLIMIT_FSIZE, &m_old) != 0) return;
+    m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = m_old;
+    small.rlim_cur = bytes;
+    m_ok = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~ScopedFileSizeLimit() {
+    if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
+    if (m_oldHandler != SIG_ERR) ::signal(SIGXFSZ, m_oldHandler);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  bool ok() const { return m_ok; }
+
+ private:
+  struct rlimit m_old {};
+  sighandler_t m_oldHandler = SIG_ERR;
+  bool m_ok = false;
+};
 
 // Holds the calling thread to the permission bits as any user is held: root's
 // power to pass them by (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER)
