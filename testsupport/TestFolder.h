@@ -15,8 +15,9 @@ namespace testsupport {
 
 class TestFolder {
  public:
-  TestFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvida-test-XXXXXX").string();
+  // In the temporary folder, or in base (on another file system, say).
+  explicit TestFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string tmpl = (base / "orvida-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     posix_ = tmpl;
     const auto windows = plat::ToWindowsPath(posix_.string());

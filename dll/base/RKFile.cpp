@@ -186,19 +186,26 @@ bool CRKFile::IsOpen() const { return m_file && m_file->IsValid(); }
 // ---------------------------------------------------------------------------
 // The buffer between the stream and the handle
 
-// Sends the pending bytes; a failure is reported as Write reports it.
+// Sends the pending bytes; a failure is reported as Write reports it. The
+// bytes that did not reach the file stay pending, plain, so that every later
+// Flush or Close sends them again (or fails again) and none reports them written.
 bool CRKFile::SendPending(bool throwOnError) {
   const UINT n = m_ioLen;
-  m_ioLen = 0;
   if (n == 0) return true;
   // The buffer holds plain bytes; they are scrambled on their way out.
   if (m_scrambled) Encode(m_io.get(), n);
+  const LONGLONG start = m_osPos;
   try {
     WriteOut(m_io.get(), n, true);
   } catch (...) {
+    const UINT sent = static_cast<UINT>(m_osPos - start);
+    m_ioLen = n - sent;
+    std::memmove(m_io.get(), m_io.get() + sent, m_ioLen);
+    if (m_scrambled) Decode(m_io.get(), m_ioLen);
     if (throwOnError) throw;
     return false;
   }
+  m_ioLen = 0;
   return true;
 }
 

@@ -11,7 +11,9 @@
 // checksum and the scrambling are those of an unbuffered stream; pending
 // bytes reach the file before any Seek, SetEndOfFile, Read after Write,
 // Flush, Close and Abort, so another reader sees them after Flush or Close.
-// A failed write of buffered bytes is reported by the call that sends them.
+// A failed write of buffered bytes is reported by the call that sends them;
+// the bytes stay buffered, so every later Flush or Close sends them again
+// and fails again while they cannot be written (Abort gives them up).
 // Typed values are copied straight into the buffer (a memory file's buffer
 // too) while no checksum runs. Reading ahead is used only while no one else may write the file (a Create
 // with FILE_SHARE_WRITE reads unbuffered).

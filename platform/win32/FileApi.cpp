@@ -325,31 +325,44 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
   return ERROR_SUCCESS;
 }
 
+// Makes a link like the one at src in place of dst: it is made in a fresh
+// folder beside dst and renamed into place, so a replaced target stays until
+// the new link is there. ERROR_FILE_EXISTS when dst exists and !replace.
+DWORD CopyLink(const std::string& src, const std::string& dst, bool replace) {
+  std::vector<char> target(4096);
+  ssize_t n = ::readlink(src.c_str(), target.data(), target.size() - 1);
+  if (n < 0) return Win32ErrorFromErrno(errno);
+  target[size_t(n)] = 0;
+  std::string dir = DirName(dst);
+  std::string side = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
+  if (!::mkdtemp(side.data())) return Win32ErrorFromErrno(errno);
+  const std::string link = side + "/link";
+  DWORD e = ::symlink(target.data(), link.c_str()) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS) {
+    if (!replace)
+      e = RenameNoReplace(link, dst);
+    else if (::rename(link.c_str(), dst.c_str()) != 0)
+      e = Win32ErrorFromErrno(errno);
+  }
+  ::unlink(link.c_str());  // still there when it did not move
+  ::rmdir(side.c_str());
+  return e;
+}
+
 // A move between file systems: files are copied and the source removed;
 // folders do not move. replace: an existing target is replaced.
 DWORD MoveAcrossDevices(const std::string& src, const std::u16string& srcNorm, const struct stat& ss,
                         const std::string& dst, const std::u16string& dstNorm, bool replace) {
   if (S_ISDIR(ss.st_mode)) return ERROR_NOT_SAME_DEVICE;
-  if (S_ISLNK(ss.st_mode)) {
-    std::vector<char> target(4096);
-    ssize_t n = ::readlink(src.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return Win32ErrorFromErrno(errno);
-    target[size_t(n)] = 0;
-    if (replace) ::unlink(dst.c_str());
-    if (::symlink(target.data(), dst.c_str()) != 0) return errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno);
-  } else {
-    // The copy is written aside and renamed into place, so a replaced
-    // target stays whole until the new one is complete.
-    DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, !replace);
-    if (e == ERROR_FILE_EXISTS) e = ERROR_ALREADY_EXISTS;
-    if (e != ERROR_SUCCESS) return e;
-  }
-  if (::unlink(src.c_str()) != 0) {
-    // Keep the move whole: the source stays, the copy goes.
-    DWORD e = Win32ErrorFromErrno(errno);
-    ::unlink(dst.c_str());
-    return e;
-  }
+  // The copy is made aside and renamed into place, so a replaced target
+  // stays whole until the new one is complete.
+  DWORD e = S_ISLNK(ss.st_mode) ? CopyLink(src, dst, replace) : CopyPosix(src, srcNorm, dst, dstNorm, !replace);
+  if (e == ERROR_FILE_EXISTS) e = ERROR_ALREADY_EXISTS;
+  if (e != ERROR_SUCCESS) return e;
+  // As Windows: once the copy is in place the move has succeeded, and a
+  // source that cannot be removed stays beside it. Removing the copy instead
+  // would lose the target it replaced.
+  ::unlink(src.c_str());
   return ERROR_SUCCESS;
 }
 

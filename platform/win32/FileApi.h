@@ -156,7 +156,9 @@ WIN32P_API BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 // atomically (a folder or read-only target, or a folder as the source:
 // ERROR_ACCESS_DENIED; a target open without FILE_SHARE_DELETE:
 // ERROR_SHARING_VIOLATION); MOVEFILE_COPY_ALLOWED lets files move between
-// volumes (otherwise ERROR_NOT_SAME_DEVICE); MOVEFILE_WRITE_THROUGH syncs the
+// volumes (otherwise ERROR_NOT_SAME_DEVICE): the copy takes the target's place
+// whole, and a source that cannot be removed then stays, the move still
+// succeeding, as on Windows; MOVEFILE_WRITE_THROUGH syncs the
 // folders before returning. MOVEFILE_DELAY_UNTIL_REBOOT and
 // MOVEFILE_CREATE_HARDLINK are not offered (ERROR_INVALID_PARAMETER).
 WIN32P_API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);

@@ -15,6 +15,7 @@
 #include "StreamTestSupport.h"
 #include "base/CCITT32.h"
 #include "base/RKException.h"
+#include "testsupport/FileFaults.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -336,6 +337,63 @@ TEST(RKFile, PendingBytesReachTheFileAtFlushAndAbort) {
   f.Abort();
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(dir.Read("p.bin").size(), 16u);
+}
+
+TEST(RKFile, ACloseThatFindsTheDiskFullKeepsFailingUntilAbort) {
+  // /dev/full takes no byte, so the buffered ones can never be written: no
+  // later call may report them written, and the file stays open.
+  const std::u16string full = u"C:\\dev\\full";
+  CRKFile f;
+  f.Open(full, false, false, 0);
+  f << 1 << CString(u"pending");
+  DWORD system = 0;
+  EXPECT_EQ(ThrownCode([&] { f.Close(); }, &system), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(system, static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(ThrownCode([&] { f.Flush(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(ThrownCode([&] { f.Commit(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+  EXPECT_TRUE(f.IsOpen());
+  // Abort gives the bytes up; then there is nothing left to close.
+  f.Abort();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(ThrownCode([&] { f.Close(); }), 0u);
+
+  // Nor does the destructor throw for them.
+  EXPECT_NO_THROW({
+    CRKFile g;
+    g.Open(full, false, false, 0);
+    g << 1;
+  });
+}
+
+TEST(RKFile, BytesAFullDiskRefusedAreWrittenOnceThereIsRoom) {
+  // A file size limit takes the first 4096 bytes and refuses the rest, until
+  // it is lifted: the rest then follows, exactly once, scrambled as asked.
+  std::string data(6000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 256);
+  for (bool scrambled : {false, true}) {
+    SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+    TestFolder dir;
+    CRKFile f;
+    f.Create(dir.Win(u"f.bin"), scrambled, 0, 0);
+    f.Write(data.data(), static_cast<UINT>(data.size()));
+    {
+      testsupport::ScopedFileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.ok());
+      EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+      EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+    }
+    EXPECT_EQ(dir.Read("f.bin").size(), 4096u);
+    LONGLONG pos = 0;
+    f.GetFilePosition(pos);
+    EXPECT_EQ(pos, static_cast<LONGLONG>(data.size()));
+    EXPECT_EQ(f.GetFileSize(), static_cast<LONGLONG>(data.size()));
+    EXPECT_EQ(ThrownCode([&] { f.Close(); }), 0u);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(dir.Read("f.bin") == (scrambled ? Xored(data) : data));
+  }
 }
 
 TEST(RKFile, SetEndOfFileTruncatesAndExtends) {

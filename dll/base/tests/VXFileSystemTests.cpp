@@ -18,6 +18,7 @@
 #include "base/CCITT32.h"
 #include "base/VXMD5.h"
 #include "base/VXStringHelper.h"
+#include "testsupport/FileFaults.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/VersionBlock.h"
@@ -351,6 +352,43 @@ TEST_F(FileSystem, RenameReplacesAtomicallyButNeverByCaseAlone) {
   EXPECT_TRUE(fs::is_directory(P("ALBUM")));
   ASSERT_TRUE(VXFileSystem::RenameFolder(W(u"ALBUM"), W(u"Moved"), false));
   EXPECT_TRUE(fs::is_directory(P("Moved")));
+}
+
+TEST_F(FileSystem, RenameToAnotherFileSystemNeverLosesTheTarget) {
+  // The source lies in a folder that keeps its entries: the renamed file
+  // arrives whole on the other file system, and the source stays as well.
+  const auto base = testsupport::OtherFileSystem(folder_.Posix());
+  if (!base) GTEST_SKIP() << "no second file system";
+  TestFolder other(*base);
+  fs::create_directories(P("locked"));
+  struct Case {
+    std::string name;
+    bool targetExists;
+    bool failIfExists;
+  } const cases[] = {
+      {"replaced.jpg", true, false},
+      {"fresh.jpg", false, false},
+      {"fresh-only.jpg", false, true},
+  };
+  for (const Case& c : cases) {
+    folder_.Write("locked/" + c.name, "new");
+    if (c.targetExists) other.Write(c.name, "old");
+  }
+  folder_.Write("locked/probe", "");
+  ASSERT_EQ(::chmod(P("locked").c_str(), 0555), 0);
+  testsupport::ScopedPermissionChecks checks;
+  ASSERT_NE(::unlink(P("locked/probe").c_str()), 0) << "the folder's mode does not keep its entries";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string name = plat::FromUtf8(c.name);
+    EXPECT_TRUE(VXFileSystem::RenameFile(W(u"locked\\" + name), CString(other.Win(name)), c.failIfExists));
+    EXPECT_EQ(other.Read(c.name), "new");
+    EXPECT_EQ(folder_.Read("locked/" + c.name), "new");
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(other.Posix())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fresh-only.jpg", "fresh.jpg", "replaced.jpg"}));
 }
 
 TEST_F(FileSystem, UniqueNamesNeverProposeThePathItself) {

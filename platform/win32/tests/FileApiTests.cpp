@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <set>
 
 #include "PathTestSupport.h"
+#include "testsupport/FileFaults.h"
+#include "testsupport/TestFolder.h"
 #include "win32/Crt.h"
 #include "win32/WinError.h"
 
@@ -425,6 +428,51 @@ TEST_F(FileApi, MoveFileAcrossVolumesCopiesFilesAndRefusesFolders) {
   for (const auto& e : fs::directory_iterator(tmpl)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"b.txt"});
   fs::remove_all(tmpl);
+}
+
+TEST_F(FileApi, MoveAcrossVolumesKeepsASourceThatCannotBeRemoved) {
+  // As Windows moves between volumes: the copy is put in place first, and a
+  // source that cannot be removed afterwards stays beside it; the target is
+  // never given up for it, and the move still succeeds.
+  const auto base = testsupport::OtherFileSystem(P());
+  if (!base) GTEST_SKIP() << "no second file system";
+  testsupport::TestFolder other(*base);
+  fs::create_directories(P("locked"));
+  WriteText(P("locked/a.txt"), "new");
+  WriteText(P("locked/probe"), "");
+  ASSERT_EQ(::symlink("a.txt", P("locked/link").c_str()), 0);
+  ASSERT_EQ(::chmod(P("locked").c_str(), 0555), 0);
+  struct Case {
+    const char* source;  // in the locked folder
+    const char* target;  // on the other file system
+    bool targetExists;
+    DWORD flags;
+  } const cases[] = {
+      {"a.txt", "replaced.txt", true, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING},
+      {"a.txt", "fresh.txt", false, MOVEFILE_COPY_ALLOWED},
+      {"link", "replaced-link", true, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING},
+      {"link", "fresh-link", false, MOVEFILE_COPY_ALLOWED},
+  };
+  testsupport::ScopedPermissionChecks checks;
+  ASSERT_NE(::unlink(P("locked/probe").c_str()), 0) << "the folder's mode does not keep its entries";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
+    if (c.targetExists) other.Write(c.target, "old");
+    const std::u16string source = W(u"locked\\" + plat::FromUtf8(c.source));
+    EXPECT_TRUE(MoveFileExW(source.c_str(), other.Win(plat::FromUtf8(c.target)).c_str(), c.flags));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(P("locked/") + c.source)));
+    const fs::path target = other.Posix(c.target);
+    if (std::string_view(c.source) == "link") {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(target, ec), "a.txt") << ec.message();
+    } else {
+      EXPECT_EQ(ReadText(target), "new");
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(other.Posix())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fresh-link", "fresh.txt", "replaced-link", "replaced.txt"}));
 }
 
 // ---- Names and attributes ----
