@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/VXJobObject.h"
 #include "base/VXProcessRedirect.h"
@@ -262,6 +263,32 @@ TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
   EXPECT_NE(GetCurrentThreadId(), thread.load());
   CloseHandle(done);
   EXPECT_EQ(1, calls.load());
+}
+
+TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "value.sh", "exit 0\n");
+  const DWORD_PTR value = (DWORD_PTR{0x1234} << 32) | 0x89ABCDEF;
+  std::mutex lock;
+  std::vector<DWORD_PTR> seen;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  VXProcessRunner runner;
+  auto callback = [&](DWORD_PTR v) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      seen.push_back(v);
+    }
+    SetEvent(done);
+    return true;
+  };
+  ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value, INFINITE));
+  ResetEvent(done);
+  ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, 10000));
+  CloseHandle(done);
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_FALSE(seen.empty());
+  for (DWORD_PTR v : seen) EXPECT_EQ(value, v);
 }
 
 TEST(VXProcessRunner, ChildThatCannotStartIsAFailedRun) {
