@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
+#include "win32/Memory.h"
 #include "win32/Process.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
@@ -173,6 +176,77 @@ TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown
     EXPECT_EQ(0, ::kill(grandchild, 0));  // still alive: its job is still open
   }
   EXPECT_TRUE(testsupport::ProcessGone(grandchild));
+}
+
+// A redirect whose output handler or end handler blocks until the test lets
+// it go. It waits on the test's events, never on its own members: it is let
+// go only after the object is gone.
+class BlockingRedirect : public VXProcessRedirect {
+ public:
+  enum EWhere { eOutput, eEnd };
+  BlockingRedirect(EWhere where, HANDLE hEntered, HANDLE hRelease)
+      : VXProcessRedirect(true), m_where(where), m_hEntered(hEntered), m_hRelease(hRelease) {}
+  ~BlockingRedirect() override { TerminateChildProcess(false); }
+  void OnChildStdOutWriteStr(LPCSTR) override {
+    if (m_where == eOutput) Block(m_hEntered, m_hRelease);
+  }
+  void OnChildTerminate() override {
+    if (m_where == eEnd) Block(m_hEntered, m_hRelease);
+  }
+  // A handle of the test's own to the thread that blocks, to see it end.
+  HANDLE BlockedThread() const {
+    HANDLE h = nullptr;
+    DuplicateHandle(GetCurrentProcess(), m_where == eOutput ? m_hStdOutThread : m_hProcessThread, GetCurrentProcess(),
+                    &h, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return h;
+  }
+
+ private:
+  static void Block(HANDLE hEntered, HANDLE hRelease) {
+    SetEvent(hEntered);
+    WaitForSingleObject(hRelease, INFINITE);
+  }
+  EWhere m_where;
+  HANDLE m_hEntered, m_hRelease;
+};
+
+TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
+  TestFolder folder;
+  struct Case {
+    BlockingRedirect::EWhere where;
+    std::string body;
+    DWORD exitCode;
+  } cases[] = {
+      {BlockingRedirect::eOutput, "echo line\nexec sleep 30\n", 1},  // the child is ended by force
+      {BlockingRedirect::eEnd, "exit 7\n", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::u16string cmd = Script(folder, "blocked.sh", c.body);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto* r = new BlockingRedirect(c.where, entered, release);
+    r->SetStopTimeoutForTesting(300);
+    ASSERT_EQ(0u, r->StartChildProcess(cmd.c_str(), 0));
+    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, 10000));
+    HANDLE blocked = r->BlockedThread();
+    ASSERT_NE(nullptr, blocked);
+
+    auto stop = std::async(std::launch::async, [r] { r->TerminateChildProcess(false); });
+    const bool stopped = stop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!stopped) SetEvent(release);  // a stop that hangs ends only this way
+    stop.wait();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(r->IsChildRunning());
+    EXPECT_EQ(c.exitCode, r->ExitCode());
+    EXPECT_TRUE(r->WaitForProcess(0));
+    delete r;
+
+    // Let go after its object is gone, the thread ends without touching it.
+    SetEvent(release);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, 10000));
+    for (HANDLE h : {blocked, entered, release}) CloseHandle(h);
+  }
 }
 
 TEST(VXJobObject, WithoutAJob) {
