@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "base/VXWinHttp.h"
@@ -111,6 +112,30 @@ TEST_F(WinHttp, LargeBodyIsReadWhole) {
   ASSERT_EQ(data.m_Data.GetCount(), body.size());
   EXPECT_EQ(std::string(data.m_Data.m_psa->begin(), data.m_Data.m_psa->end()), body);
   EXPECT_EQ(data.m_sContent.GetLength(), static_cast<int>(body.size()));
+}
+
+TEST_F(WinHttp, BodyBeyondTheCallersLimitFailsAndIsNotKept) {
+  const std::string body(150000, 'b');  // read in blocks of at most 64 KiB
+  struct Case {
+    ULONGLONG limit;
+    bool result;
+  } cases[] = {
+      {1000, false},                      // beyond it in the first block
+      {149999, false},                    // beyond it by one byte, in the last block
+      {150000, true},
+      {(ULONGLONG{1} << 32) + 1000, true},  // above the client's own maximum: that one holds
+  };
+  HttpPeer peer([&](const Request&) { return Response("200 OK", "Content-Type: text/plain\r\n", body); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    VXWinHttp::SFetchData data;
+    data.m_nMaxResponseBytes = c.limit;
+    EXPECT_EQ(VXWinHttp::FetchData(Url(peer.Url("/big")), data), c.result);
+    EXPECT_EQ(data.m_sStatusCode, u"200");
+    EXPECT_EQ(data.m_Data.GetCount(), c.result ? body.size() : 0u);
+    EXPECT_EQ(data.m_sContent.GetLength(), c.result ? static_cast<int>(body.size()) : 0);
+  }
+  EXPECT_EQ(peer.Requests().size(), std::size(cases));  // none asked for again
 }
 
 TEST_F(WinHttp, RedirectsAreFollowed) {
