@@ -1,6 +1,7 @@
 #include "base/VXProcessRedirect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -17,8 +18,49 @@
 namespace {
 
 constexpr DWORD kReadChunk = 65536;
+// The last part of the stop's wait, after the child has been ended for a
+// watcher that is still there (5 s of the 65).
+constexpr DWORD kProcessRedirectLastWait = 5000;
+
+void ProcessRedirectCancelIo(BOOL(WINAPI* pfnCancel)(HANDLE), HANDLE hThread) {
+  if (!hThread || !pfnCancel) return;
+  try {
+    pfnCancel(hThread);
+  } catch (...) {
+  }
+}
 
 }  // namespace
+
+// What the three threads of one child share with the object. Each thread
+// holds it, and so does the object until the stop is over; the threads
+// reach the object only through the owner here, which the stop clears, so
+// a thread given up never touches an object that may be gone. (Handle
+// values are never reused: a handle closed under a thread only fails.)
+struct VXProcessRedirect::SChildThreads {
+  std::atomic<VXProcessRedirect*> pOwner{nullptr};
+  // Set while the child is considered running; polled by the threads.
+  std::atomic<bool> bRunning{true};
+  // Set by the watcher once the child has ended: the readers then take what
+  // is left in the pipes without waiting for more.
+  std::atomic<bool> bChildEnded{false};
+  CancelSynchronousIoProc pfnCancel = nullptr;
+  HANDLE hStopEvent = nullptr, hExitEvent = nullptr, hChildProcess = nullptr;
+  HANDLE hStdoutRead = nullptr, hStderrRead = nullptr;
+  // Set before the watcher starts.
+  HANDLE hStdOutThread = nullptr, hStdErrThread = nullptr;
+
+  // Runs f on the owner; false when the threads have been given up, before
+  // f or while it ran.
+  template <typename F>
+  bool WithOwner(F&& f) {
+    VXProcessRedirect* owner = pOwner.load();
+    if (!owner) return false;
+    f(*owner);
+    return pOwner.load() != nullptr;
+  }
+  void CancelIo(HANDLE hThread) const { ProcessRedirectCancelIo(pfnCancel, hThread); }
+};
 
 VXProcessRedirect::VXProcessRedirect(bool bUseJobObject) : m_bUseJobObject(bUseJobObject) {
   // The platform always offers the call; a system without it would leave the
@@ -27,6 +69,11 @@ VXProcessRedirect::VXProcessRedirect(bool bUseJobObject) : m_bUseJobObject(bUseJ
 }
 
 VXProcessRedirect::~VXProcessRedirect() {
+  // Threads the owner did not stop never reach this object again.
+  if (m_pThreads) {
+    m_pThreads->pOwner = nullptr;
+    m_pThreads->bRunning = false;
+  }
   if (m_hStopEvent) SetEvent(m_hStopEvent);
   CloseAndClear(m_hExitEvent);
   if (m_pJobObject) {
@@ -61,7 +108,6 @@ DWORD VXProcessRedirect::StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWi
 
   VXCriticalSectionLock lock(&m_lock);
   m_dwExitCode = 0;
-  m_bChildEnded = false;
 
   SECURITY_ATTRIBUTES sa = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE hStdinWriteTmp = nullptr, hStdoutReadTmp = nullptr, hStderrReadTmp = nullptr;
@@ -104,15 +150,28 @@ DWORD VXProcessRedirect::StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWi
     m_pJobObject->AssignProcess(m_hChildProcess);
   }
 
-  m_bRunning = TRUE;
   CloseAndClear(m_hStopEvent);
   CloseAndClear(m_hExitEvent);
   m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-  m_hStdOutThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticStdOutThread, this, 0, nullptr);
-  m_hStdErrThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticStdErrThread, this, 0, nullptr);
-  m_hProcessThread = CreateThread(nullptr, 0, &VXProcessRedirect::staticProcessThread, this, 0, nullptr);
+  m_pThreads = std::make_shared<SChildThreads>();
+  m_pThreads->pOwner = this;
+  m_pThreads->pfnCancel = m_pfnCancelSynchronousIo;
+  m_pThreads->hStopEvent = m_hStopEvent;
+  m_pThreads->hExitEvent = m_hExitEvent;
+  m_pThreads->hChildProcess = m_hChildProcess;
+  m_pThreads->hStdoutRead = m_hStdoutRead;
+  m_pThreads->hStderrRead = m_hStderrRead;
+  auto start = [this](LPTHREAD_START_ROUTINE body) -> HANDLE {
+    auto hold = std::make_unique<std::shared_ptr<SChildThreads>>(m_pThreads);
+    const HANDLE hThread = CreateThread(nullptr, 0, body, hold.get(), 0, nullptr);
+    if (hThread) hold.release();  // the thread's own now
+    return hThread;
+  };
+  m_hStdOutThread = m_pThreads->hStdOutThread = start(&VXProcessRedirect::staticStdOutThread);
+  m_hStdErrThread = m_pThreads->hStdErrThread = start(&VXProcessRedirect::staticStdErrThread);
+  m_hProcessThread = start(&VXProcessRedirect::staticProcessThread);
 
   OnChildStarted(lpszCmdLine ? lpszCmdLine : u"");
   return 0;
@@ -152,26 +211,22 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
     }
   }
 
-  if (m_bRunning) {
-    m_bRunning = FALSE;
+  if (m_pThreads && m_pThreads->bRunning) {
+    m_pThreads->bRunning = false;
     if (m_hStopEvent) SetEvent(m_hStopEvent);
     Sleep(500);
   }
 
+  // The threads get the stop time-out in all; whichever is still there then is given up.
+  const ULONGLONG ullDeadline = GetTickCount64() + m_dwStopTimeout;
   if (m_hProcessThread) {
-    if (WaitForSingleObject(m_hProcessThread, 60000) != WAIT_OBJECT_0) {
-      if (m_hChildProcess) {
-        TerminateProcess(m_hChildProcess, 1);
-        if (WaitForSingleObject(m_hChildProcess, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
-      }
-      if (WaitForSingleObject(m_hProcessThread, 5000) != WAIT_OBJECT_0) {
-        // A thread is never ended forcibly: its blocked I/O is cancelled and it is waited for.
-        SafeCancelIo(m_hProcessThread);
-        SafeCancelIo(m_hStdOutThread);
-        SafeCancelIo(m_hStdErrThread);
-        WaitForSingleObject(m_hProcessThread, INFINITE);
-      }
+    const DWORD dwLastWait = std::min(kProcessRedirectLastWait, m_dwStopTimeout / 2);
+    if (!WaitForThread(m_hProcessThread, ullDeadline - dwLastWait) && m_hChildProcess) {
+      // The child may be what it waits for.
+      TerminateProcess(m_hChildProcess, 1);
+      if (WaitForSingleObject(m_hChildProcess, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
     }
+    WaitForThread(m_hProcessThread, ullDeadline);
     CloseAndClear(m_hProcessThread);
   }
 
@@ -203,23 +258,27 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
   if (m_hStdOutThread || m_hStdErrThread) {
     for (HANDLE* h : {&m_hStdOutThread, &m_hStdErrThread}) {
       if (!*h) continue;
-      WaitForReader(*h, INFINITE);
+      WaitForThread(*h, ullDeadline);
       CloseAndClear(*h);
     }
     Sleep(100);
   }
 
+  // From here on no thread of this child reaches the object, ended or not.
+  if (m_pThreads) {
+    m_pThreads->pOwner = nullptr;
+    m_pThreads.reset();
+  }
   CloseAndClear(m_hStopEvent);
   if (m_hExitEvent) SetEvent(m_hExitEvent);
 }
 
-bool VXProcessRedirect::WaitForReader(HANDLE hThread, DWORD dwMilliseconds) {
-  // A reader between two reads is not in a read that could be cancelled, so
+bool VXProcessRedirect::WaitForThread(HANDLE hThread, ULONGLONG ullDeadline) {
+  // A thread between two reads is not in a read that could be cancelled, so
   // the cancel is repeated until it has seen that it is to stop.
-  const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (WaitForSingleObject(hThread, 20) != WAIT_TIMEOUT) return true;
-    if (dwMilliseconds != INFINITE && GetTickCount64() - start >= dwMilliseconds) return false;
+    if (GetTickCount64() >= ullDeadline) return false;
     SafeCancelIo(hThread);
   }
 }
@@ -249,49 +308,51 @@ void VXProcessRedirect::WriteBytes(const void* pData, DWORD dwLength) {
   if (WriteFile(m_hStdinWrite, pData, dwLength, &dwWritten, nullptr)) FlushFileBuffers(m_hStdinWrite);
 }
 
-int VXProcessRedirect::ProcessThread() {
-  const HANDLE waits[2] = {m_hStopEvent, m_hChildProcess};
-  ResetEvent(m_hExitEvent);
+int VXProcessRedirect::ProcessThread(SChildThreads& t) {
+  const HANDLE waits[2] = {t.hStopEvent, t.hChildProcess};
+  ResetEvent(t.hExitEvent);
   bool bChildEnded = false;
-  while (m_bRunning) {
+  while (t.bRunning) {
     const DWORD r = WaitForMultipleObjects(2, waits, FALSE, 1);
     if (r == WAIT_OBJECT_0 + 1) {
-      GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
+      DWORD dwExitCode = 0;
+      GetExitCodeProcess(t.hChildProcess, &dwExitCode);
+      t.WithOwner([&](VXProcessRedirect& owner) { owner.m_dwExitCode = dwExitCode; });
       // The child's last output may still be in the pipes: the run is over
       // once the readers have taken it. A reader left waiting because a
       // process the child started still holds the pipe is woken to take
       // what is there and end.
-      m_bChildEnded = true;
+      t.bChildEnded = true;
       HANDLE readers[2];
       DWORD nReaders = 0;
-      if (m_hStdOutThread) readers[nReaders++] = m_hStdOutThread;
-      if (m_hStdErrThread) readers[nReaders++] = m_hStdErrThread;
+      if (t.hStdOutThread) readers[nReaders++] = t.hStdOutThread;
+      if (t.hStdErrThread) readers[nReaders++] = t.hStdErrThread;
       while (nReaders && WaitForMultipleObjects(nReaders, readers, TRUE, 10) == WAIT_TIMEOUT &&
-             WaitForSingleObject(m_hStopEvent, 0) == WAIT_TIMEOUT) {
-        for (DWORD i = 0; i < nReaders; ++i) SafeCancelIo(readers[i]);
+             WaitForSingleObject(t.hStopEvent, 0) == WAIT_TIMEOUT) {
+        for (DWORD i = 0; i < nReaders; ++i) t.CancelIo(readers[i]);
       }
-      m_bRunning = FALSE;
+      t.bRunning = false;
       bChildEnded = true;
     } else if (r == WAIT_FAILED) {
       Sleep(1);
     }
   }
   try {
-    OnChildTerminate();
+    t.WithOwner([](VXProcessRedirect& owner) { owner.OnChildTerminate(); });
   } catch (...) {
   }
   // A child still there when TerminateChildProcess stopped this thread is
   // not finished yet: that call signals the event once it has ended it and
   // taken its exit code.
-  if (bChildEnded) SetEvent(m_hExitEvent);
+  if (bChildEnded) SetEvent(t.hExitEvent);
   return 0;
 }
 
-int VXProcessRedirect::StdOutThread(HANDLE hStdOutRead) { return ReadPipe(hStdOutRead, false); }
+int VXProcessRedirect::StdOutThread(SChildThreads& t) { return ReadPipe(t, t.hStdoutRead, false); }
 
-int VXProcessRedirect::StdErrThread(HANDLE hStdErrRead) { return ReadPipe(hStdErrRead, true); }
+int VXProcessRedirect::StdErrThread(SChildThreads& t) { return ReadPipe(t, t.hStderrRead, true); }
 
-int VXProcessRedirect::ReadPipe(HANDLE hRead, bool bStdErr) {
+int VXProcessRedirect::ReadPipe(SChildThreads& t, HANDLE hRead, bool bStdErr) {
   // Two bytes more than a read takes, for the terminating zero.
   char buffer[kReadChunk + 2];
   // Once the child is gone only what it left in the pipe is taken: the
@@ -300,13 +361,14 @@ int VXProcessRedirect::ReadPipe(HANDLE hRead, bool bStdErr) {
   bool bDraining = false;
   DWORD dwDrainLeft = 0;
   for (;;) {
-    if (m_bChildEnded && !bDraining) {
+    if (!t.pOwner) return 0;  // given up by the stop
+    if (t.bChildEnded && !bDraining) {
       bDraining = true;
       if (!PeekNamedPipe(hRead, nullptr, 0, nullptr, &dwDrainLeft, nullptr)) return 0;
     }
     if (bDraining) {
       if (dwDrainLeft == 0) return 0;
-    } else if (!m_bRunning) {
+    } else if (!t.bRunning) {
       return 0;  // ended by TerminateChildProcess
     }
     const DWORD dwWant = bDraining ? std::min(dwDrainLeft, kReadChunk) : kReadChunk;
@@ -314,52 +376,53 @@ int VXProcessRedirect::ReadPipe(HANDLE hRead, bool bStdErr) {
     const BOOL bOk = ReadFile(hRead, buffer, dwWant, &dwRead, nullptr);
     if (bDraining) dwDrainLeft -= std::min(dwDrainLeft, dwRead);
     if (bOk) {
-      if (dwRead) Deliver(buffer, dwRead, bStdErr);
+      if (dwRead && !Deliver(t, buffer, dwRead, bStdErr)) return 0;
       continue;
     }
     const DWORD dwError = GetLastError();
     if (dwError == ERROR_PIPE_NOT_CONNECTED || dwError == ERROR_BROKEN_PIPE || dwError == ERROR_INVALID_HANDLE)
       return 0;
-    if (dwRead) Deliver(buffer, dwRead, bStdErr);
+    if (dwRead && !Deliver(t, buffer, dwRead, bStdErr)) return 0;
     // A cancelled read comes back here: the tests above tell whether to go on.
   }
 }
 
-void VXProcessRedirect::Deliver(char* pData, DWORD dwLength, bool bStdErr) {
+bool VXProcessRedirect::Deliver(SChildThreads& t, char* pData, DWORD dwLength, bool bStdErr) {
   pData[dwLength] = '\0';
-  if (bStdErr)
-    OnChildStdErrWrite(pData, dwLength);
-  else
-    OnChildStdOutWrite(pData, dwLength);
+  return t.WithOwner([&](VXProcessRedirect& owner) {
+    if (bStdErr)
+      owner.OnChildStdErrWrite(pData, dwLength);
+    else
+      owner.OnChildStdOutWrite(pData, dwLength);
+  });
+}
+
+std::shared_ptr<VXProcessRedirect::SChildThreads> VXProcessRedirect::TakeThreadHold(LPVOID lpParameter) {
+  std::unique_ptr<std::shared_ptr<SChildThreads>> hold(static_cast<std::shared_ptr<SChildThreads>*>(lpParameter));
+  return std::move(*hold);
 }
 
 DWORD WINAPI VXProcessRedirect::staticProcessThread(LPVOID lpParameter) {
-  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
-  return static_cast<DWORD>(self->ProcessThread());
+  const std::shared_ptr<SChildThreads> threads = TakeThreadHold(lpParameter);
+  return static_cast<DWORD>(ProcessThread(*threads));
 }
 
 DWORD WINAPI VXProcessRedirect::staticStdOutThread(LPVOID lpParameter) {
-  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
+  const std::shared_ptr<SChildThreads> threads = TakeThreadHold(lpParameter);
   try {
-    return static_cast<DWORD>(self->StdOutThread(self->m_hStdoutRead));
+    return static_cast<DWORD>(StdOutThread(*threads));
   } catch (...) {
     return 0;  // a handler's exception ends the reader, not the program
   }
 }
 
 DWORD WINAPI VXProcessRedirect::staticStdErrThread(LPVOID lpParameter) {
-  auto* self = static_cast<VXProcessRedirect*>(lpParameter);
+  const std::shared_ptr<SChildThreads> threads = TakeThreadHold(lpParameter);
   try {
-    return static_cast<DWORD>(self->StdErrThread(self->m_hStderrRead));
+    return static_cast<DWORD>(StdErrThread(*threads));
   } catch (...) {
     return 0;
   }
 }
 
-void VXProcessRedirect::SafeCancelIo(HANDLE hThread) {
-  if (!hThread || !m_pfnCancelSynchronousIo) return;
-  try {
-    m_pfnCancelSynchronousIo(hThread);
-  } catch (...) {
-  }
-}
+void VXProcessRedirect::SafeCancelIo(HANDLE hThread) { ProcessRedirectCancelIo(m_pfnCancelSynchronousIo, hThread); }

@@ -4,7 +4,13 @@
 // watches for its end, and TerminateChildProcess ends it step by step
 // (optionally with Ctrl+C first). Optionally the child is placed in a job
 // object, so that it dies with this object or with the calling program.
-#include <atomic>
+//
+// The stop waits for the three threads at most 65 s in all. A thread still
+// there by then (a handler that does not return) is given up: it never calls
+// a handler again nor touches this object once its current handler returns,
+// so the object may be destroyed right after the stop. Such a handler must
+// not count on its object when it does return.
+#include <memory>
 
 #include "base/RKLibExport.h"
 #include "base/VXCriticalSection.h"
@@ -35,6 +41,8 @@ class RKLIB_API VXProcessRedirect {
   // 0 on success, else the system error of the failed process creation.
   DWORD StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWindow);
   void TerminateChildProcess(bool bSendCtrlC);
+  // The longest the stop waits for the threads, in all (65 s).
+  void SetStopTimeoutForTesting(DWORD dwMilliseconds) { m_dwStopTimeout = dwMilliseconds; }
   // True when the child has ended (and its output has been read) within the
   // time, or when no child was ever started.
   bool WaitForProcess(DWORD dwMilliseconds);
@@ -48,11 +56,16 @@ class RKLIB_API VXProcessRedirect {
   void WriteChildStdIn(LPCWSTR lpszInput);
 
  protected:
+  // What the threads of one child use; see the source.
+  struct SChildThreads;
+
   HANDLE PrepAndLaunchRedirectedChild(LPCWSTR lpszCmdLine, HANDLE hStdOut, HANDLE hStdIn, HANDLE hStdErr,
                                       int bShowWindow);
-  int ProcessThread();
-  int StdOutThread(HANDLE hStdOutRead);
-  int StdErrThread(HANDLE hStdErrRead);
+  // The thread bodies reach the object only through what they share with it.
+  static int ProcessThread(SChildThreads& threads);
+  static int StdOutThread(SChildThreads& threads);
+  static int StdErrThread(SChildThreads& threads);
+  // Each is given its own hold of the shared part (a heap copy it deletes).
   static DWORD WINAPI staticProcessThread(LPVOID lpParameter);
   static DWORD WINAPI staticStdOutThread(LPVOID lpParameter);
   static DWORD WINAPI staticStdErrThread(LPVOID lpParameter);
@@ -79,18 +92,20 @@ class RKLIB_API VXProcessRedirect {
   HANDLE m_hProcessThread = nullptr;
   HANDLE m_hChildProcess = nullptr;
   DWORD m_dwProcessId = 0;
-  std::atomic<LONG> m_bRunning{FALSE};
+  // Shared with the threads of the current child (with its running flag);
+  // null while none runs.
+  std::shared_ptr<SChildThreads> m_pThreads;
+  DWORD m_dwStopTimeout = 65000;
 
  private:
   // Reads one pipe to its end; see the source.
-  int ReadPipe(HANDLE hRead, bool bStdErr);
-  void Deliver(char* pData, DWORD dwLength, bool bStdErr);
+  static int ReadPipe(SChildThreads& threads, HANDLE hRead, bool bStdErr);
+  static bool Deliver(SChildThreads& threads, char* pData, DWORD dwLength, bool bStdErr);
   void WriteBytes(const void* pData, DWORD dwLength);
-  // Waits for a reader to end, cancelling its blocked read again and again.
-  bool WaitForReader(HANDLE hThread, DWORD dwMilliseconds);
+  // Waits for a thread to end until the tick, cancelling its blocked I/O
+  // again and again; false when it is still there.
+  bool WaitForThread(HANDLE hThread, ULONGLONG ullDeadline);
   static void CloseAndClear(HANDLE& h);
-
-  // Set by the watcher once the child has ended: the readers then take what
-  // is left in the pipes without waiting for more.
-  std::atomic<bool> m_bChildEnded{false};
+  // Takes over the hold of the shared part that a thread was started with.
+  static std::shared_ptr<SChildThreads> TakeThreadHold(LPVOID lpParameter);
 };

@@ -86,7 +86,7 @@ VXProcessRunner::~VXProcessRunner() {
 
 bool VXProcessRunner::IsRunning() { return !m_worker.AsynchResult().IsComplete(); }
 
-bool VXProcessRunner::Begin(const CString& strCmdLine, Callback callback, DWORD dwUserValue) {
+bool VXProcessRunner::Begin(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue) {
   m_dwUserValue = dwUserValue;
   m_strCmdLine = strCmdLine;
   m_callback = std::move(callback);
@@ -97,12 +97,12 @@ bool VXProcessRunner::Begin(const CString& strCmdLine, Callback callback, DWORD 
   return m_worker.BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false) != nullptr;
 }
 
-bool VXProcessRunner::Run(const CString& strCmdLine, Callback callback, DWORD dwUserValue) {
+bool VXProcessRunner::Run(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue) {
   if (IsRunning() || !callback) return false;
   return Begin(strCmdLine, std::move(callback), dwUserValue);
 }
 
-bool VXProcessRunner::Run(const CString& strCmdLine, Callback callback, DWORD dwUserValue, DWORD dwTimeout) {
+bool VXProcessRunner::Run(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue, DWORD dwTimeout) {
   if (IsRunning()) return false;
   if (!Begin(strCmdLine, std::move(callback), dwUserValue)) return false;
   bool bGood = true;

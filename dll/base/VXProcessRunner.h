@@ -18,7 +18,7 @@ class VXProcessRunnerRD;
 class RKLIB_API VXProcessRunner {
  public:
   // Given the run's user value; in the waiting form, false ends the run.
-  typedef std::function<bool(DWORD)> Callback;
+  typedef std::function<bool(DWORD_PTR)> Callback;
 
   // The worker of a run, on the thread "VXProcessRunnerDel".
   class RKLIB_API VXD : public VXDelegate {
@@ -48,11 +48,11 @@ class RKLIB_API VXProcessRunner {
 
   // Starts the run and returns at once; false while a run is under way or
   // without a callback.
-  virtual bool Run(const CString& strCmdLine, Callback callback, DWORD dwUserValue);
+  virtual bool Run(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue);
   // Runs and waits: true when the child ended by itself; false when the run
   // was ended for time-out or by the callback, when a run was under way, or
   // when the child could not be started (GetStartError, also the last error).
-  virtual bool Run(const CString& strCmdLine, Callback callback, DWORD dwUserValue, DWORD dwTimeout);
+  virtual bool Run(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue, DWORD dwTimeout);
   // Ends the child of a run under way (true); false when none is.
   virtual bool Terminate();
 
@@ -66,11 +66,11 @@ class RKLIB_API VXProcessRunner {
  private:
   friend class VXD;
   bool IsRunning();
-  bool Begin(const CString& strCmdLine, Callback callback, DWORD dwUserValue);
+  bool Begin(const CString& strCmdLine, Callback callback, DWORD_PTR dwUserValue);
 
   VXD m_worker;
   Callback m_callback;
-  DWORD m_dwUserValue = 0;
+  DWORD_PTR m_dwUserValue = 0;
   CString m_strCmdLine;
   DWORD m_dwExitCode = 0;
   ULONGLONG m_ullRuntime = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "base/VXStringHelper.h"
 #include "win32/TextConv.h"
@@ -41,6 +44,19 @@ bool CharsetChar(char16_t c) {
 }
 bool Digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Zero-filled room for the size; false when memory does not allow it.
+bool VXWinHttpGrowBody(std::vector<BYTE>& body, ULONGLONG size) {
+  if (size <= body.size()) return true;
+  try {
+    body.resize(size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
 struct InternetHandle {
   HINTERNET h = nullptr;
   ~InternetHandle() {
@@ -51,13 +67,15 @@ struct InternetHandle {
 }  // namespace
 
 VXWinHttp::SFetchData::SFetchData()
-    : m_nResolveTimeout(1000), m_nConnectTimeout(10000), m_nSendTimeout(10000), m_nReceiveTimeout(10000) {}
+    : m_nResolveTimeout(1000),
+      m_nConnectTimeout(10000),
+      m_nSendTimeout(10000),
+      m_nReceiveTimeout(10000),
+      m_nMaxResponseBytes(kMaxResponseBytes) {}
 
 VXWinHttp::VXWinHttp(const std::u16string& sURL, ProgressProc pProgress) : m_sURL(sURL), m_pProgress(pProgress) {}
 
 VXWinHttp::~VXWinHttp() {
-  delete[] m_pResponse;
-  delete[] m_pRequestBody;
   if (m_hSession) WinHttpCloseHandle(m_hSession);
 }
 
@@ -161,9 +179,10 @@ bool VXWinHttp::SendHttpRequest(const CString& sVerbIn) {
       if (config.lpszProxyBypass) GlobalFree(config.lpszProxyBypass);
       if (!sent) continue;
     }
-    if (m_pRequestBody && m_nRequestBodySize) {
+    if (!m_requestBody.empty()) {
       DWORD written = 0;
-      if (!WinHttpWriteData(request.h, m_pRequestBody, m_nRequestBodySize, &written)) m_dwLastError = ::GetLastError();
+      if (!WinHttpWriteData(request.h, m_requestBody.data(), static_cast<DWORD>(m_requestBody.size()), &written))
+        m_dwLastError = ::GetLastError();
     }
     if (!WinHttpReceiveResponse(request.h, nullptr)) {
       m_dwLastError = ::GetLastError();
@@ -206,10 +225,9 @@ bool VXWinHttp::SendHttpRequest(const CString& sVerbIn) {
       }
     }
 
-    // The body, into a zeroed buffer that doubles as needed (with room for a terminating zero).
-    DWORD capacity = 10240;
-    delete[] m_pResponse;
-    m_pResponse = new BYTE[capacity]();
+    // The body, into a zeroed buffer that grows as needed (with room for a
+    // terminating zero). Sizes are counted in 64 bits, so that none wraps.
+    m_response.assign(10240, 0);
     m_nResponseBytes = 0;
     for (;;) {
       DWORD available = 0;
@@ -219,15 +237,18 @@ bool VXWinHttp::SendHttpRequest(const CString& sVerbIn) {
       }
       if (available == 0) break;
       ReportProgress();
-      while (static_cast<ULONGLONG>(m_nResponseBytes) + available + 1 > capacity) {
-        BYTE* bigger = new BYTE[static_cast<size_t>(capacity) * 2]();
-        std::memcpy(bigger, m_pResponse, m_nResponseBytes);
-        delete[] m_pResponse;
-        m_pResponse = bigger;
-        capacity *= 2;
+      const ULONGLONG total = m_nResponseBytes + available;
+      if (total > m_nMaxResponseBytes || !VXWinHttpGrowBody(m_response, total + 1)) {
+        // Nothing of a body that cannot be taken whole is kept, nor is the request repeated.
+        m_bResponseTooLarge = true;
+        m_dwLastError = ERROR_NOT_ENOUGH_MEMORY;
+        m_response = std::vector<BYTE>();
+        m_nResponseBytes = 0;
+        m_sResponse.Empty();
+        return false;
       }
       DWORD read = 0;
-      if (!WinHttpReadData(request.h, m_pResponse + m_nResponseBytes, available, &read)) {
+      if (!WinHttpReadData(request.h, m_response.data() + m_nResponseBytes, available, &read)) {
         m_dwLastError = ::GetLastError();
         break;
       }
@@ -237,7 +258,7 @@ bool VXWinHttp::SendHttpRequest(const CString& sVerbIn) {
     ReportProgress();
 
     // The text ends at the first zero byte of the body.
-    const char* bytes = reinterpret_cast<const char*>(m_pResponse);
+    const char* bytes = reinterpret_cast<const char*>(m_response.data());
     const int length = static_cast<int>(std::strlen(bytes)) + 1;
     const bool utf8 = m_sCharset.Left(5).CompareNoCase(u"utf-8") == 0;
     int n = MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, utf8 ? 0 : MB_PRECOMPOSED, bytes, length, nullptr, 0);
@@ -276,12 +297,11 @@ bool VXWinHttp::FetchData(const CString& sURL, SFetchData& data) {
     client.m_nConnectTimeout = data.m_nConnectTimeout;
     client.m_nSendTimeout = data.m_nSendTimeout;
     client.m_nReceiveTimeout = data.m_nReceiveTimeout;
+    client.m_nMaxResponseBytes = std::min(data.m_nMaxResponseBytes, kMaxResponseBytes);
     if (!data.m_sPostData.empty()) {
-      client.m_nRequestBodySize = static_cast<DWORD>(data.m_sPostData.size());
-      client.m_pRequestBody = new BYTE[client.m_nRequestBodySize];
-      std::memcpy(client.m_pRequestBody, data.m_sPostData.data(), client.m_nRequestBodySize);
+      client.m_requestBody.assign(data.m_sPostData.begin(), data.m_sPostData.end());
       client.m_sAdditionalHeaders.Format(u"Content-Length: %d\r\nContent-Type: application/x-www-form-urlencoded\r\n",
-                                         static_cast<int>(client.m_nRequestBodySize));
+                                         static_cast<int>(client.m_requestBody.size()));
       client.SendHttpRequest(u"POST");
     } else {
       client.SendHttpRequest(u"GET");
@@ -290,12 +310,12 @@ bool VXWinHttp::FetchData(const CString& sURL, SFetchData& data) {
     data.m_sContent = client.m_sResponse;
     data.m_sLocation = client.m_sLocation;
     data.m_sCharset = client.m_sCharset;
-    if (client.m_nResponseBytes) data.m_Data.Add(client.m_nResponseBytes, client.m_pResponse);
+    if (client.m_nResponseBytes) data.m_Data.Add(static_cast<ULONG>(client.m_nResponseBytes), client.m_response.data());
     data.m_Headers.clear();
     VXStringHelper::Tokenize(client.m_sResponseHeader, data.m_Headers, CString(u"\r\n"), u'"', false, false);
     if (data.m_Headers.empty())
       VXStringHelper::Tokenize(client.m_sResponseHeader, data.m_Headers, u'\n', u'"', false, false);
-    return data.m_sStatusCode.Find(u"200") == 0;
+    return !client.m_bResponseTooLarge && data.m_sStatusCode.Find(u"200") == 0;
   } catch (...) {
     return false;
   }

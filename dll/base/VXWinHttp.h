@@ -14,6 +14,10 @@ class RKLIB_API VXWinHttp {
  public:
   typedef bool (*ProgressProc)(double percent);
 
+  // The largest body the client takes: its bytes, with a terminating zero,
+  // are decoded as one text.
+  static constexpr ULONGLONG kMaxResponseBytes = 0x7FFFFFFE;
+
   // The exchange record; the caller owns it.
   struct RKLIB_API SFetchData {
     SFetchData();
@@ -28,6 +32,9 @@ class RKLIB_API VXWinHttp {
     DWORD m_nConnectTimeout;
     DWORD m_nSendTimeout;
     DWORD m_nReceiveTimeout;
+    // A body larger than this (or than kMaxResponseBytes, or than memory
+    // allows) fails the fetch and is not kept.
+    ULONGLONG m_nMaxResponseBytes;
   };
 
   VXWinHttp(const std::u16string& sURL, ProgressProc pProgress);
@@ -48,12 +55,14 @@ class RKLIB_API VXWinHttp {
   CString m_sResponseHeader;
   CString m_sResponse;
   CString m_sCharset;
-  BYTE* m_pResponse = nullptr;
-  DWORD m_nResponseBytes = 0;
+  // The body followed by zero bytes (at least one).
+  std::vector<BYTE> m_response;
+  ULONGLONG m_nResponseBytes = 0;
+  ULONGLONG m_nMaxResponseBytes = kMaxResponseBytes;
+  bool m_bResponseTooLarge = false;
   ProgressProc m_pProgress;
   DWORD m_nExpectedLength = 0;
-  BYTE* m_pRequestBody = nullptr;
-  DWORD m_nRequestBodySize = 0;
+  std::vector<BYTE> m_requestBody;
   CString m_sAdditionalHeaders;
   DWORD m_dwLastError = 0;
   CString m_sStatusCode;

@@ -24,9 +24,8 @@
 #include <vector>
 
 #include "win32/Paths.h"
+#include "win32/ProcessInternal.h"
 #include "win32/WinError.h"
-
-extern char** environ;
 
 namespace plat {
 namespace {
@@ -527,10 +526,9 @@ bool PrepareCrashProgram(std::u16string_view windowsPath, CrashProgram& out) {
   if (!MapForCrash(windowsPath, posix)) return false;
   auto* prepared = new PreparedProgram;
   prepared->path = std::move(posix);
-  for (char** e = environ; e && *e; ++e) prepared->environment.emplace_back(*e);
+  prepared->environment = detail::ChildEnvironment();
   prepared->argv = {prepared->path.data(), nullptr};
-  for (std::string& e : prepared->environment) prepared->envp.push_back(e.data());
-  prepared->envp.push_back(nullptr);
+  prepared->envp = detail::EnvironmentPointers(prepared->environment);
   {
     std::lock_guard<std::mutex> lock(g_preparedLock);
     g_prepared->push_back(prepared);

@@ -153,8 +153,9 @@ struct CrashProgram {
   bool valid = false;
 };
 
-// Maps the program's Windows path and copies the environment as it is now;
-// each call makes a new copy. False, with the last error set, when the path
+// Maps the program's Windows path and copies the environment as it is now,
+// without the text coder's key (as for every child, see Process.h); each
+// call makes a new copy. False, with the last error set, when the path
 // has no POSIX form.
 WIN32P_API bool PrepareCrashProgram(std::u16string_view windowsPath, CrashProgram& out);
 

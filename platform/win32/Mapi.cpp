@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "win32/Paths.h"
+#include "win32/ProcessInternal.h"
 #include "win32/TextConv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,8 +60,10 @@ ULONG Run(const std::vector<std::string>& files, const std::string& mailto) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = plat::detail::ChildEnvironment();
+  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, kProgram, nullptr, nullptr, argv.data(), environ) != 0) return MAPI_E_FAILURE;
+  if (posix_spawnp(&pid, kProgram, nullptr, nullptr, argv.data(), envp.data()) != 0) return MAPI_E_FAILURE;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return MAPI_E_FAILURE;

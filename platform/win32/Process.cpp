@@ -142,6 +142,26 @@ struct SpawnResources {
 
 }  // namespace
 
+std::vector<std::string> ChildEnvironment() {
+  static const std::string_view kWithheld[] = {"ORVIDA_TEXTCODER_KEY="};
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    bool withheld = false;
+    for (std::string_view prefix : kWithheld) withheld = withheld || entry.starts_with(prefix);
+    if (!withheld) entries.emplace_back(entry);
+  }
+  return entries;
+}
+
+std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries) {
+  std::vector<char*> pointers;
+  pointers.reserve(entries.size() + 1);
+  for (std::string& e : entries) pointers.push_back(e.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 ChildHold::ChildHold(std::shared_ptr<ChildRecord> record) : m_record(std::move(record)) {}
 
 ChildHold::~ChildHold() {
@@ -323,9 +343,11 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   posix_spawnattr_setsigmask(&res.attr, &none);
   posix_spawnattr_setsigdefault(&res.attr, &all);
 
+  std::vector<std::string> environment = plat::detail::ChildEnvironment();
+  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
   pid_t pid = 0;
-  const int err = byPath ? posix_spawn(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), environ)
-                         : posix_spawnp(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), environ);
+  const int err = byPath ? posix_spawn(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data())
+                         : posix_spawnp(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data());
   if (err != 0) return Fail(plat::detail::SpawnError(err, byPath, normalized));
 
   auto record = std::make_shared<ChildRecord>();

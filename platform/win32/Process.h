@@ -80,9 +80,10 @@ typedef struct _PROCESS_INFORMATION {
 // inherited, whatever bInheritHandles says. The show-window fields and the
 // console and group flags are accepted (every child has a group and console
 // of its own); lpEnvironment must be null (the calling program's
-// environment), CREATE_SUSPENDED is not offered (ERROR_NOT_SUPPORTED). The
-// child starts in lpCurrentDirectory (ERROR_DIRECTORY when it is no folder)
-// or in the current folder of Paths.h. hThread stands for the child's
+// environment, less ORVIDA_TEXTCODER_KEY: no child is given the key that
+// enciphers the stored secrets), CREATE_SUSPENDED is not offered
+// (ERROR_NOT_SUPPORTED). The child starts in lpCurrentDirectory
+// (ERROR_DIRECTORY when it is no folder) or in the current folder of Paths.h. hThread stands for the child's
 // primary thread (waitable, signalled when the child ends; dwThreadId is
 // the process id). A program that is not there fails with
 // ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when its folder is missing),

@@ -1,12 +1,15 @@
 #pragma once
 // Inside the layer: the record of a child process, shared by its handles,
-// the jobs that hold it and the console attachment.
+// the jobs that hold it and the console attachment; and the environment
+// that every program the layer starts is given.
 #include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "win32/WinTypes.h"
 
@@ -45,5 +48,11 @@ std::shared_ptr<ChildHold> HoldOfProcess(HANDLE hProcess);
 // the child's group. With onlyRunning, a child that has ended is left alone
 // (false); otherwise the rest of its group is killed all the same.
 bool KillChildGroup(ChildRecord& record, DWORD exitCode, bool onlyRunning);
+
+// The calling program's environment as the programs it starts get it:
+// without the variables that hold its secrets (the text coder's key).
+std::vector<std::string> ChildEnvironment();
+// Pointers to the entries, ended by a null, for posix_spawn and execve.
+std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries);
 
 }  // namespace plat::detail

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -147,6 +148,10 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
   return true;
 }
 
+bool EqualsNoCase(const std::string& s, const char* lower) {
+  return s.size() == std::strlen(lower) && StartsWithNoCase(s, lower);
+}
+
 bool CopyOut(std::u16string_view text, LPWSTR buffer, DWORD& length) {
   if (!buffer) return true;
   if (text.size() + 1 > length) {
@@ -192,6 +197,34 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Scheme, host and port of a URL, as libcurl reads it (the port filled in
+// from the scheme); empty when it cannot be read.
+std::string OriginOf(const std::string& url) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::string();
+  auto part = [&](CURLUPart which, unsigned flags) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), which, &text, flags) != CURLUE_OK) return std::string();
+    const std::unique_ptr<char, decltype(&curl_free)> owned(text, curl_free);
+    return std::string(text);
+  };
+  const std::string scheme = part(CURLUPART_SCHEME, 0);
+  const std::string host = part(CURLUPART_HOST, 0);
+  const std::string port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (scheme.empty() || host.empty() || port.empty()) return std::string();
+  std::string origin = scheme + "://" + host + ":" + port;
+  std::transform(origin.begin(), origin.end(), origin.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return origin;
+}
+
+// The caller's credentials, which only the host they were given for may see.
+bool IsCredentialHeader(const std::string& line) {
+  std::string name = line.substr(0, line.find(':'));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  return EqualsNoCase(name, "authorization") || EqualsNoCase(name, "cookie");
+}
+
 // One exchange; the redirects are followed here, so that the policy is ours.
 DWORD Perform(Request& r) {
   const Session& s = *r.connection->session;
@@ -202,6 +235,7 @@ DWORD Perform(Request& r) {
   std::string verb = r.verb;
   std::string body = r.body;
   std::vector<std::string> headers = r.headers;
+  const std::string origin = OriginOf(url);
 
   for (int hop = 0;; ++hop) {
     CurlHandle c;
@@ -266,6 +300,9 @@ DWORD Perform(Request& r) {
         return StartsWithNoCase(h, "content-length:") || StartsWithNoCase(h, "content-type:");
       });
     }
+    // Once the way leads to another scheme, host or port, the credentials
+    // stay behind, also for any hop back.
+    if (OriginOf(target) != origin || origin.empty()) std::erase_if(headers, IsCredentialHeader);
     url = target;
   }
 }

@@ -5,7 +5,9 @@
 // checked against the system's certificate store (NetTls.h adds a test
 // authority, never a weaker check). Redirects are followed by this layer,
 // at most 10, and never from https to http (WinHTTP's default policy): such
-// a redirect is not followed and its own response is returned. Proxies come
+// a redirect is not followed and its own response is returned. Once a
+// redirect leads to another scheme, host or port, the request's own
+// Authorization and Cookie headers are no longer sent. Proxies come
 // from the environment (http_proxy, https_proxy, no_proxy) unless the session
 // asks for none or a request names one.
 //

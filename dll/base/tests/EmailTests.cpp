@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedServer.h"
 #include "base/TZLLogfile.h"
 #include "base/VXCharConvert.h"
 #include "base/VXEmail.h"
 #include "base/VXEmailAccountManager.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScriptedServer.h"
 #include "testsupport/TestFolder.h"
 #include "win32/NetTls.h"
 

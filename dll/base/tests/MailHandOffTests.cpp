@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,16 @@
 
 namespace {
 
-// A stand-in for xdg-email on PATH: it writes its arguments, one a line, and
-// ends with the exit code the test asks for.
+// A stand-in for xdg-email on PATH: it writes its arguments, one a line,
+// and the text coder's key as it sees it, and ends with the exit code the
+// test asks for.
 class MailProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     m_bin.Write("xdg-email",
                 "#!/bin/sh\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ORVIDA_TEST_XDG_OUT\"\n"
+                "printf '%s' \"${ORVIDA_TEXTCODER_KEY-unset}\" > \"$ORVIDA_TEST_XDG_OUT.key\"\n"
                 "exit ${ORVIDA_TEST_XDG_EXIT:-0}\n");
     ::chmod(m_bin.Posix("xdg-email").c_str(), 0755);
     m_out = m_files.Posix("args.txt");
@@ -50,6 +53,15 @@ TEST_F(MailProgram, WholeMailInOneEncodedMailtoAddress) {
       "mailto:Ann%20%3Cann@example.org%3E,-x@example.org%20--attach%20%2Fetc%2Fpasswd"
       "?subject=Gr%C3%BC%C3%9Fe%20%26%20more&body=line%201%0D%0Aline%202"};
   EXPECT_EQ(Args(), expected);
+}
+
+TEST_F(MailProgram, TheMailProgramIsNotGivenTheTextCoderKey) {
+  testsupport::ScopedEnv key("ORVIDA_TEXTCODER_KEY", "0a1b2c3d4e5f");
+  const std::vector<CString> none;
+  EXPECT_EQ(VXMAPI::SendEmail(none, u"s", u"b", nullptr, nullptr, false, nullptr), 0u);
+  std::ifstream in(m_out + ".key");
+  const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "unset");
 }
 
 TEST_F(MailProgram, NoRecipientsNoAttachmentsAndFailures) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/VXJobObject.h"
 #include "base/VXProcessRedirect.h"
@@ -11,6 +14,7 @@
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
+#include "win32/Memory.h"
 #include "win32/Process.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
@@ -174,6 +178,77 @@ TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown
   EXPECT_TRUE(testsupport::ProcessGone(grandchild));
 }
 
+// A redirect whose output handler or end handler blocks until the test lets
+// it go. It waits on the test's events, never on its own members: it is let
+// go only after the object is gone.
+class BlockingRedirect : public VXProcessRedirect {
+ public:
+  enum EWhere { eOutput, eEnd };
+  BlockingRedirect(EWhere where, HANDLE hEntered, HANDLE hRelease)
+      : VXProcessRedirect(true), m_where(where), m_hEntered(hEntered), m_hRelease(hRelease) {}
+  ~BlockingRedirect() override { TerminateChildProcess(false); }
+  void OnChildStdOutWriteStr(LPCSTR) override {
+    if (m_where == eOutput) Block(m_hEntered, m_hRelease);
+  }
+  void OnChildTerminate() override {
+    if (m_where == eEnd) Block(m_hEntered, m_hRelease);
+  }
+  // A handle of the test's own to the thread that blocks, to see it end.
+  HANDLE BlockedThread() const {
+    HANDLE h = nullptr;
+    DuplicateHandle(GetCurrentProcess(), m_where == eOutput ? m_hStdOutThread : m_hProcessThread, GetCurrentProcess(),
+                    &h, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return h;
+  }
+
+ private:
+  static void Block(HANDLE hEntered, HANDLE hRelease) {
+    SetEvent(hEntered);
+    WaitForSingleObject(hRelease, INFINITE);
+  }
+  EWhere m_where;
+  HANDLE m_hEntered, m_hRelease;
+};
+
+TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
+  TestFolder folder;
+  struct Case {
+    BlockingRedirect::EWhere where;
+    std::string body;
+    DWORD exitCode;
+  } cases[] = {
+      {BlockingRedirect::eOutput, "echo line\nexec sleep 30\n", 1},  // the child is ended by force
+      {BlockingRedirect::eEnd, "exit 7\n", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::u16string cmd = Script(folder, "blocked.sh", c.body);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto* r = new BlockingRedirect(c.where, entered, release);
+    r->SetStopTimeoutForTesting(300);
+    ASSERT_EQ(0u, r->StartChildProcess(cmd.c_str(), 0));
+    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, 10000));
+    HANDLE blocked = r->BlockedThread();
+    ASSERT_NE(nullptr, blocked);
+
+    auto stop = std::async(std::launch::async, [r] { r->TerminateChildProcess(false); });
+    const bool stopped = stop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!stopped) SetEvent(release);  // a stop that hangs ends only this way
+    stop.wait();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(r->IsChildRunning());
+    EXPECT_EQ(c.exitCode, r->ExitCode());
+    EXPECT_TRUE(r->WaitForProcess(0));
+    delete r;
+
+    // Let go after its object is gone, the thread ends without touching it.
+    SetEvent(release);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, 10000));
+    for (HANDLE h : {blocked, entered, release}) CloseHandle(h);
+  }
+}
+
 TEST(VXJobObject, WithoutAJob) {
   VXJobObject job;
   EXPECT_TRUE(job.Terminate(1));
@@ -262,6 +337,32 @@ TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
   EXPECT_NE(GetCurrentThreadId(), thread.load());
   CloseHandle(done);
   EXPECT_EQ(1, calls.load());
+}
+
+TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
+  TestFolder folder;
+  const std::u16string cmd = Script(folder, "value.sh", "exit 0\n");
+  const DWORD_PTR value = (DWORD_PTR{0x1234} << 32) | 0x89ABCDEF;
+  std::mutex lock;
+  std::vector<DWORD_PTR> seen;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  VXProcessRunner runner;
+  auto callback = [&](DWORD_PTR v) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      seen.push_back(v);
+    }
+    SetEvent(done);
+    return true;
+  };
+  ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value, INFINITE));
+  ResetEvent(done);
+  ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, 10000));
+  CloseHandle(done);
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_FALSE(seen.empty());
+  for (DWORD_PTR v : seen) EXPECT_EQ(value, v);
 }
 
 TEST(VXProcessRunner, ChildThatCannotStartIsAFailedRun) {

@@ -1,81 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <iterator>
 #include <string>
-#include <vector>
 
-#include "ScriptedServer.h"
 #include "base/VXWinHttp.h"
+#include "testsupport/HttpPeer.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/NetTls.h"
 
 namespace {
 
-using nettest::Conn;
-using nettest::ScriptedServer;
-
-struct Request {
-  std::string method, path, body;
-  std::vector<std::string> headers;
-  bool Has(const std::string& line) const {
-    for (const auto& h : headers)
-      if (h == line) return true;
-    return false;
-  }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const auto& h : headers)
-      if (h.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
-  }
-};
-
-// An HTTP/1.1 peer: one request per connection, answered by the script.
-class HttpPeer {
- public:
-  using Answer = std::function<std::string(const Request&)>;
-  HttpPeer(Answer answer, bool tls = false)
-      : m_answer(std::move(answer)), m_server([this, tls](Conn& c) { Serve(c, tls); }) {}
-  std::string Url(const std::string& path) const {
-    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_server.Port()) + path;
-  }
-  std::vector<Request> Requests() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_requests;
-  }
-  int Connections() const { return m_server.Connections(); }
-  bool m_tls = false;
-
- private:
-  void Serve(Conn& c, bool tls) {
-    if (tls && !c.StartTls()) return;
-    Request r;
-    std::string line;
-    if (!c.ReadLine(line)) return;
-    const size_t sp = line.find(' ');
-    r.method = line.substr(0, sp);
-    r.path = line.substr(sp + 1, line.rfind(' ') - sp - 1);
-    size_t length = 0;
-    while (c.ReadLine(line) && !line.empty()) {
-      r.headers.push_back(line);
-      if (line.rfind("Content-Length: ", 0) == 0) length = std::stoul(line.substr(16));
-    }
-    if (length) c.Read(r.body, length);
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_requests.push_back(r);
-    }
-    c.Write(m_answer(r));
-  }
-  Answer m_answer;
-  std::mutex m_lock;
-  std::vector<Request> m_requests;
-  ScriptedServer m_server;
-};
-
-std::string Response(const std::string& status, const std::string& headers, const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
+using nettest::HttpPeer;
+using nettest::Request;
+using nettest::Response;
 
 class WinHttp : public ::testing::Test {
  protected:
@@ -175,6 +112,30 @@ TEST_F(WinHttp, LargeBodyIsReadWhole) {
   ASSERT_EQ(data.m_Data.GetCount(), body.size());
   EXPECT_EQ(std::string(data.m_Data.m_psa->begin(), data.m_Data.m_psa->end()), body);
   EXPECT_EQ(data.m_sContent.GetLength(), static_cast<int>(body.size()));
+}
+
+TEST_F(WinHttp, BodyBeyondTheCallersLimitFailsAndIsNotKept) {
+  const std::string body(150000, 'b');  // read in blocks of at most 64 KiB
+  struct Case {
+    ULONGLONG limit;
+    bool result;
+  } cases[] = {
+      {1000, false},                      // beyond it in the first block
+      {149999, false},                    // beyond it by one byte, in the last block
+      {150000, true},
+      {(ULONGLONG{1} << 32) + 1000, true},  // above the client's own maximum: that one holds
+  };
+  HttpPeer peer([&](const Request&) { return Response("200 OK", "Content-Type: text/plain\r\n", body); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    VXWinHttp::SFetchData data;
+    data.m_nMaxResponseBytes = c.limit;
+    EXPECT_EQ(VXWinHttp::FetchData(Url(peer.Url("/big")), data), c.result);
+    EXPECT_EQ(data.m_sStatusCode, u"200");
+    EXPECT_EQ(data.m_Data.GetCount(), c.result ? body.size() : 0u);
+    EXPECT_EQ(data.m_sContent.GetLength(), c.result ? static_cast<int>(body.size()) : 0);
+  }
+  EXPECT_EQ(peer.Requests().size(), std::size(cases));  // none asked for again
 }
 
 TEST_F(WinHttp, RedirectsAreFollowed) {

@@ -116,17 +116,19 @@ TEST(CrashDump, AFileThatCannotBeWrittenFails) {
   ::close(readOnly);
 }
 
-// The program runs with the environment of the moment it was prepared,
-// without the caller's other descriptors.
+// The program runs with the environment of the moment it was prepared (but
+// for the text coder's key), without the caller's other descriptors.
 TEST(CrashProgram, StartsWithThePreparedEnvironmentAndNoExtraDescriptors) {
   testsupport::TestFolder folder;
   const std::string out = folder.Posix("out");
-  folder.Write("p.sh", "#!/bin/sh\n{ echo \"[$CRASH_TEST_VALUE] $#\"; [ -e /proc/$$/fd/100 ] && echo open || echo closed; } > '" +
+  folder.Write("p.sh", "#!/bin/sh\n{ echo \"[$CRASH_TEST_VALUE] [${ORVIDA_TEXTCODER_KEY-unset}] $#\"; "
+                       "[ -e /proc/$$/fd/100 ] && echo open || echo closed; } > '" +
                            out + "'\n");
   ::chmod(folder.Posix("p.sh").c_str(), 0700);
   plat::CrashProgram program;
   {
     testsupport::ScopedEnv env("CRASH_TEST_VALUE", "prepared");
+    testsupport::ScopedEnv key("ORVIDA_TEXTCODER_KEY", "0a1b2c3d4e5f");
     ASSERT_TRUE(plat::PrepareCrashProgram(folder.Win(u"p.sh"), program));
   }
   EXPECT_EQ(std::string(program.argv[0]), folder.Posix("p.sh"));
@@ -139,7 +141,7 @@ TEST(CrashProgram, StartsWithThePreparedEnvironmentAndNoExtraDescriptors) {
   int status = 0;
   ASSERT_GT(::waitpid(-1, &status, 0), 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(folder.Read("out"), "[prepared] 0\nclosed\n");
+  EXPECT_EQ(folder.Read("out"), "[prepared] [unset] 0\nclosed\n");
 
   plat::CrashProgram none;
   EXPECT_FALSE(plat::StartCrashProgram(none));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testsupport/ChildScript.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
@@ -184,6 +185,20 @@ TEST(CreateProcess, TheChildInheritsOnlyItsStandardDescriptors) {
   EXPECT_EQ("0\n1\n2\n3\n", Child::ReadAll(child.outRead));
   EXPECT_EQ(0u, child.WaitExit());
   ::close(stray);
+}
+
+TEST(CreateProcess, TheChildIsNotGivenTheTextCoderKey) {
+  testsupport::ScopedEnv key("ORVIDA_TEXTCODER_KEY", "0a1b2c3d4e5f");
+  testsupport::ScopedEnv alike("ORVIDA_TEXTCODER_KEYRING", "kept");
+  testsupport::ScopedEnv other("ORVIDA_TEST_PASSED_ON", "kept");
+  Child child;
+  std::u16string line = u"env";
+  ASSERT_EQ(DWORD(ERROR_SUCCESS), child.Start(line));
+  const std::string out = "\n" + Child::ReadAll(child.outRead);
+  EXPECT_EQ(std::string::npos, out.find("\nORVIDA_TEXTCODER_KEY=")) << out;
+  EXPECT_NE(std::string::npos, out.find("\nORVIDA_TEXTCODER_KEYRING=kept\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("\nORVIDA_TEST_PASSED_ON=kept\n")) << out;
+  EXPECT_EQ(0u, child.WaitExit());
 }
 
 TEST(CreateProcess, LargeOutputWithZeroBytesArrivesWhole) {

@@ -47,7 +47,15 @@ void FaultBeyondFile() {
   (void)*static_cast<volatile char*>(map);
 }
 
-__attribute__((no_sanitize("undefined"))) int Divide(int a, int b) { return a / b; }
+// Both operands and the quotient are volatile: with a known dividend the
+// optimiser may replace the division by comparisons (1 / x needs none), and
+// an unused quotient may go altogether; either way no SIGFPE would come.
+__attribute__((no_sanitize("undefined"))) void DivideByZero() {
+  volatile int dividend = 1;
+  volatile int divisor = 0;
+  volatile int quotient = dividend / divisor;
+  (void)quotient;
+}
 
 int Recurse(int depth) {
   volatile char frame[1024];
@@ -74,10 +82,7 @@ int main(int argc, char** argv) {
   if (how == "segv") FaultOnPage();
   if (how == "bus") FaultBeyondFile();
   if (how == "ill") __builtin_trap();
-  if (how == "fpe") {
-    volatile int zero = 0;
-    return Divide(1, zero);
-  }
+  if (how == "fpe") DivideByZero();
   if (how == "abort") std::abort();
   if (how == "throw") throw std::runtime_error("disk on fire");
   if (how == "terminate") std::terminate();
