@@ -20,3 +20,11 @@ function(orvida_test module)
     PROPERTIES LABELS ${module}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# orvida_test_sees_layer_sources(<module>): a platform layer's tests reach its
+# internal headers (src/) and their own support headers (tests/).
+function(orvida_test_sees_layer_sources module)
+  if(TARGET ${module}_tests)
+    target_include_directories(${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+endfunction()

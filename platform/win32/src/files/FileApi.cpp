@@ -1,0 +1,879 @@
+// Win32 file functions over POSIX, on Windows paths mapped by Paths.h.
+#include "win32/FileApi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "win32/Crt.h"
+#include "files/FileSharing.h"
+#include "files/FileTimes.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace plat {
+namespace {
+
+// FILE_ATTRIBUTE_READONLY: the owner may not write the file.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
+
+std::string DirName(const std::string& posix) {
+  size_t sep = posix.rfind('/');
+  if (sep == std::string::npos || sep == 0) return "/";
+  return posix.substr(0, sep);
+}
+
+std::string BaseName(const std::string& posix) {
+  size_t sep = posix.rfind('/');
+  return sep == std::string::npos ? posix : posix.substr(sep + 1);
+}
+
+// The last component of a normalised Windows path (empty for a root or a folder form).
+std::u16string LastComponent(const std::u16string& norm) {
+  size_t sep = norm.rfind(u'\\');
+  return sep == std::u16string::npos ? norm : norm.substr(sep + 1);
+}
+
+bool IsFolder(const std::string& posix) {
+  struct stat st;
+  return ::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The Win32 error for a failed call on a path: a missing name tells whether
+// its folder exists.
+DWORD PathError(int err, const std::u16string& norm) {
+  if (err == ENOENT) return MissingPathError(norm);
+  return Win32ErrorFromErrno(err);
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Maps a Windows argument; false (last error set) when it has no POSIX form.
+bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
+    SetLastError(e);
+    return false;
+  }
+  return true;
+}
+
+int ErrnoForWin32(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_FILENAME_EXCED_RANGE: return ENOENT;
+    default: return EINVAL;
+  }
+}
+
+// Sets the last error and errno; returns -1.
+int FailOpen(DWORD e) {
+  SetLastError(e);
+  errno = ErrnoForWin32(e);
+  return -1;
+}
+
+int OpenMapped(const std::u16string& norm, const std::string& posix, int flags, mode_t mode) {
+  bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+  bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+  if (writes && !exclusive) {
+    // Linux lets the owner (and root) write a file without write
+    // permission; Windows refuses to write a read-only file.
+    struct stat st;
+    if (::stat(posix.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st)))
+      return FailOpen(ERROR_ACCESS_DENIED);
+  }
+  // O_NONBLOCK so that opening a FIFO cannot hang; refused below anyway.
+  int fd = ::open(posix.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST && exclusive) return FailOpen(ERROR_FILE_EXISTS);
+    return FailOpen(PathError(err, norm));
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return FailOpen(ERROR_ACCESS_DENIED);
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// ---- The private temporary folder ----
+
+// $TMPDIR (when absolute) or /tmp, plus orvida-<uid>: created 0700, and
+// refused when it is a link, not a folder, someone else's, or cannot be made private.
+DWORD PrivateTempFolder(std::string& out) {
+  const char* env = std::getenv("TMPDIR");
+  std::string base = (env && env[0] == '/') ? env : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base == "/") base.clear();
+  uid_t uid = ::geteuid();
+  std::string dir = base + "/orvida-" + std::to_string(uid);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  struct stat st;
+  DWORD result = ERROR_SUCCESS;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+    result = ERROR_ACCESS_DENIED;
+  else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    result = ERROR_ACCESS_DENIED;
+  ::close(fd);
+  if (result == ERROR_SUCCESS) out = std::move(dir);
+  return result;
+}
+
+std::u16string Hex(UINT n) {
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  std::u16string s;
+  do {
+    s.insert(s.begin(), digits[n & 0xF]);
+    n >>= 4;
+  } while (n);
+  return s;
+}
+
+// Upper case of each code unit: enough to see which generated names a folder
+// already holds under another case (the exclusive create is the real guard).
+std::u16string UpperKey(std::u16string_view s) {
+  std::u16string k(s);
+  for (auto& c : k) c = towupper(c);
+  return k;
+}
+
+// ---- Copying ----
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+// Copies the rest of in to out: copy_file_range where the file systems
+// allow it, else read and write.
+DWORD CopyContent(int in, int out, off_t size) {
+  bool useRange = true;
+  off_t copied = 0;
+  while (useRange) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n > 0) {
+      copied += n;
+      continue;
+    }
+    if (n == 0) {
+      // Some file systems report 0 for files they cannot copy this way.
+      if (copied == 0 && size > 0) {
+        useRange = false;
+        break;
+      }
+      return ERROR_SUCCESS;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM ||
+        errno == ETXTBSY) {
+      useRange = false;
+      break;
+    }
+    return Win32ErrorFromErrno(errno);
+  }
+  std::vector<char> buf(1 << 17);
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32ErrorFromErrno(errno);
+    }
+    if (n == 0) return ERROR_SUCCESS;
+    size_t done = 0;
+    while (done < size_t(n)) {
+      ssize_t w = ::write(out, buf.data() + done, size_t(n) - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Win32ErrorFromErrno(errno);
+      }
+      done += size_t(w);
+    }
+  }
+}
+
+void SyncFolder(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Puts tmp in place of dst without replacing anything: ERROR_FILE_EXISTS when dst exists.
+DWORD RenameNoReplace(const std::string& tmp, const std::string& dst) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
+  if (errno == EEXIST) return ERROR_FILE_EXISTS;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Win32ErrorFromErrno(errno);
+  // The file system lacks the flag: a hard link never replaces either.
+  if (::link(tmp.c_str(), dst.c_str()) == 0) {
+    ::unlink(tmp.c_str());
+    return ERROR_SUCCESS;
+  }
+  if (errno == EEXIST) return ERROR_FILE_EXISTS;
+  struct stat st;
+  if (::lstat(dst.c_str(), &st) == 0) return ERROR_FILE_EXISTS;
+  if (::rename(tmp.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
+  return Win32ErrorFromErrno(errno);
+}
+
+// The copy of CopyFileW between POSIX paths (norms are for the error numbers).
+DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
+                const std::u16string& dstNorm, bool failIfExists) {
+  Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.fd < 0) return PathError(errno, srcNorm);
+  struct stat ss;
+  if (::fstat(in.fd, &ss) != 0) return Win32ErrorFromErrno(errno);
+  if (!S_ISREG(ss.st_mode)) return ERROR_ACCESS_DENIED;
+  ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+
+  struct stat ds;
+  if (::lstat(dst.c_str(), &ds) == 0) {
+    if (failIfExists) return ERROR_FILE_EXISTS;
+    struct stat target;
+    if (::stat(dst.c_str(), &target) == 0) {
+      if (target.st_dev == ss.st_dev && target.st_ino == ss.st_ino) return ERROR_SHARING_VIOLATION;
+      if (S_ISDIR(target.st_mode) || IsReadOnly(target)) return ERROR_ACCESS_DENIED;
+    }
+  } else if (errno == ENOENT) {
+    if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
+  } else {
+    return PathError(errno, dstNorm);
+  }
+
+  std::string dir = DirName(dst);
+  std::string tmp = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
+  Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (out.fd < 0) return Win32ErrorFromErrno(errno);
+
+  DWORD e = CopyContent(in.fd, out.fd, ss.st_size);
+  if (e == ERROR_SUCCESS && ::fchmod(out.fd, ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = ss.st_mtim;
+    if (::futimens(out.fd, times) != 0) e = Win32ErrorFromErrno(errno);
+  }
+  if (e == ERROR_SUCCESS && ::fsync(out.fd) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && ::close(out.release()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS) {
+    if (failIfExists) {
+      e = RenameNoReplace(tmp, dst);
+    } else if (::rename(tmp.c_str(), dst.c_str()) != 0) {
+      e = Win32ErrorFromErrno(errno);
+    }
+  }
+  if (e != ERROR_SUCCESS) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  SyncFolder(dir);
+  return ERROR_SUCCESS;
+}
+
+// Makes a link like the one at src in place of dst: it is made in a fresh
+// folder beside dst and renamed into place, so a replaced target stays until
+// the new link is there. ERROR_FILE_EXISTS when dst exists and !replace.
+DWORD CopyLink(const std::string& src, const std::string& dst, bool replace) {
+  std::vector<char> target(4096);
+  ssize_t n = ::readlink(src.c_str(), target.data(), target.size() - 1);
+  if (n < 0) return Win32ErrorFromErrno(errno);
+  target[size_t(n)] = 0;
+  std::string dir = DirName(dst);
+  std::string side = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
+  if (!::mkdtemp(side.data())) return Win32ErrorFromErrno(errno);
+  const std::string link = side + "/link";
+  DWORD e = ::symlink(target.data(), link.c_str()) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS) {
+    if (!replace)
+      e = RenameNoReplace(link, dst);
+    else if (::rename(link.c_str(), dst.c_str()) != 0)
+      e = Win32ErrorFromErrno(errno);
+  }
+  ::unlink(link.c_str());  // still there when it did not move
+  ::rmdir(side.c_str());
+  return e;
+}
+
+// A move between file systems: files are copied and the source removed;
+// folders do not move. replace: an existing target is replaced.
+DWORD MoveAcrossDevices(const std::string& src, const std::u16string& srcNorm, const struct stat& ss,
+                        const std::string& dst, const std::u16string& dstNorm, bool replace) {
+  if (S_ISDIR(ss.st_mode)) return ERROR_NOT_SAME_DEVICE;
+  // The copy is made aside and renamed into place, so a replaced target
+  // stays whole until the new one is complete.
+  DWORD e = S_ISLNK(ss.st_mode) ? CopyLink(src, dst, replace) : CopyPosix(src, srcNorm, dst, dstNorm, !replace);
+  if (e == ERROR_FILE_EXISTS) e = ERROR_ALREADY_EXISTS;
+  if (e != ERROR_SUCCESS) return e;
+  // As Windows: once the copy is in place the move has succeeded, and a
+  // source that cannot be removed stays beside it. Removing the copy instead
+  // would lose the target it replaced.
+  ::unlink(src.c_str());
+  return ERROR_SUCCESS;
+}
+
+DWORD StatFolderVolume(LPCWSTR path, struct statvfs& vfs) {
+  std::u16string norm;
+  std::string posix;
+  if (!path) {
+    if (DWORD e = MapWindowsPath(CurrentFolder(), &norm, &posix)) return e;
+  } else if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
+    return e;
+  }
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
+  if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
+  if (::statvfs(posix.c_str(), &vfs) != 0) return Win32ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int OpenPosixFile(std::u16string_view path, int flags, unsigned mode) {
+  std::u16string norm;
+  std::string posix;
+  if (DWORD e = MapWindowsPath(path, &norm, &posix)) return FailOpen(e);
+  return OpenMapped(norm, posix, flags, static_cast<mode_t>(mode));
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  std::string dir;
+  if (DWORD e = PrivateTempFolder(dir)) {
+    SetLastError(e);
+    return 0;
+  }
+  std::optional<std::u16string> win = ToWindowsPath(dir);
+  if (!win) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  if (win->back() != u'\\') *win += u'\\';
+  DWORD len = static_cast<DWORD>(win->size());
+  if (!lpBuffer || nBufferLength <= len) return len + 1;
+  win->copy(lpBuffer, win->size());
+  lpBuffer[len] = 0;
+  return len;
+}
+
+UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
+  if (!lpPathName || !lpTempFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string folder(View(lpPathName));
+  if (folder.empty() || (folder.back() != u'\\' && folder.back() != u'/')) folder += u'\\';
+  std::u16string prefix = lpPrefixString ? std::u16string(View(lpPrefixString).substr(0, 3)) : std::u16string();
+  // Room for four digits, ".tmp" and the terminator.
+  if (folder.size() + prefix.size() + 4 + 4 + 1 > MAX_PATH) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  auto write = [&](UINT n) {
+    std::u16string name = folder + prefix + Hex(n) + u".tmp";
+    name.copy(lpTempFileName, name.size());
+    lpTempFileName[name.size()] = 0;
+  };
+  UINT unique = uUnique & 0xFFFF;
+  if (unique != 0) {
+    write(unique);
+    return unique;
+  }
+
+  std::u16string folderNorm;
+  std::string folderPosix;
+  if (DWORD e = MapWindowsPath(folder, &folderNorm, &folderPosix)) {
+    SetLastError(e == ERROR_INVALID_NAME ? e : ERROR_DIRECTORY);
+    return 0;
+  }
+  // A prefix with a character no name may hold (or a separator) is refused.
+  if (prefix.find_first_of(u"\\/") != std::u16string::npos ||
+      MapWindowsPath(folder + prefix + u"1.tmp", nullptr, nullptr) == ERROR_INVALID_NAME) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::unordered_set<std::u16string> taken;  // names held under another case
+  if (DIR* d = ::opendir(folderPosix.c_str())) {
+    while (dirent* e = ::readdir(d)) taken.insert(UpperKey(FromUtf8(e->d_name)));
+    ::closedir(d);
+  } else {
+    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_DIRECTORY);
+    return 0;
+  }
+
+  static std::atomic<UINT> s_calls{0};
+  auto ns = std::chrono::steady_clock::now().time_since_epoch().count();
+  UINT n = static_cast<UINT>((ns ^ (ns >> 16) ^ (ns >> 32)) + s_calls.fetch_add(1) * 0x9E37u + ::getpid()) & 0xFFFF;
+  if (n == 0) n = 1;
+  std::string base = folderPosix == "/" ? std::string() : folderPosix;
+  for (UINT tries = 0; tries < 0xFFFF; ++tries, n = (n == 0xFFFF) ? 1 : n + 1) {
+    std::u16string name = prefix + Hex(n) + u".tmp";
+    if (taken.count(UpperKey(name))) continue;
+    std::string posix = base + '/' + ToUtf8(name);
+    int fd = ::open(posix.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      write(n);
+      return n;
+    }
+    if (errno == EEXIST) continue;
+    SetLastError((errno == ENOENT || errno == ENOTDIR) ? ERROR_DIRECTORY : Win32ErrorFromErrno(errno));
+    return 0;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  struct stat st;
+  if (::lstat(posix.c_str(), &st) != 0) return Fail(PathError(errno, norm));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+  // Linux would unlink an open file; Windows refuses while an open denies deleting.
+  detail::PathShareCheck share(posix);
+  if (share.Missing()) return Fail(PathError(ENOENT, norm));  // removed meanwhile
+  if (share.Conflicts(detail::kShareDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+    return Fail(ERROR_SHARING_VIOLATION);
+  if (::unlink(posix.c_str()) != 0) return Fail(PathError(errno, norm));
+  return TRUE;
+}
+
+BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  std::u16string srcNorm, dstNorm;
+  std::string src, dst;
+  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+  {
+    // Windows reads the source and writes the target through opens of its
+    // own, which the share modes of other opens can refuse.
+    constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    detail::PathShareCheck source(src, true);
+    if (source.Conflicts(detail::kShareReadAccess, kAll)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (!bFailIfExists) {
+    detail::PathShareCheck target(dst, true);
+    if (target.Conflicts(detail::kShareWriteAccess | detail::kShareDeleteAccess,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+      return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE)) return Fail(e);
+  return TRUE;
+}
+
+namespace {
+
+// MoveFileExW between mapped paths.
+DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std::u16string& dstNorm,
+                const std::string& dst, DWORD flags) {
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
+  const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
+  struct stat ss;
+  if (::lstat(src.c_str(), &ss) != 0) return PathError(errno, srcNorm);
+  std::u16string target = dstNorm;
+  if (target.size() > 3 && target.back() == u'\\') target.pop_back();
+  std::u16string newName = LastComponent(target);
+  if (newName.empty()) return ERROR_ALREADY_EXISTS;  // a drive root
+
+  // A rename is a delete of the old name to Windows: an open without
+  // FILE_SHARE_DELETE keeps the file where it is.
+  std::optional<detail::PathShareCheck> srcShare;
+  if (S_ISREG(ss.st_mode)) {
+    srcShare.emplace(src);
+    if (srcShare->Conflicts(detail::kShareDeleteAccess, kAll)) return ERROR_SHARING_VIOLATION;
+  }
+
+  struct stat ds;
+  if (::lstat(dst.c_str(), &ds) == 0) {
+    // The target exists. It may be the source itself under another case
+    // (the mapping resolved "A.JPG" onto "a.jpg"): then rename to the new
+    // exact name.
+    struct stat sd, dd;
+    bool sameFile = ss.st_dev == ds.st_dev && ss.st_ino == ds.st_ino;
+    bool sameFolder = ::stat(DirName(src).c_str(), &sd) == 0 && ::stat(DirName(dst).c_str(), &dd) == 0 &&
+                      sd.st_dev == dd.st_dev && sd.st_ino == dd.st_ino;
+    if (sameFile && sameFolder && _wcsicmp(FromUtf8(BaseName(src)).c_str(), newName.c_str()) == 0) {
+      std::string dir = DirName(src);
+      std::string renamed = (dir == "/" ? std::string() : dir) + '/' + ToUtf8(newName);
+      if (renamed == src) return ERROR_SUCCESS;
+      if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
+      if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Win32ErrorFromErrno(errno);
+      struct stat rs;
+      if (::lstat(renamed.c_str(), &rs) == 0) return ERROR_ALREADY_EXISTS;
+      if (::rename(src.c_str(), renamed.c_str()) != 0) return Win32ErrorFromErrno(errno);
+      return ERROR_SUCCESS;
+    }
+    // Anything else is a different file, replaced only when asked.
+    if (!replace) return ERROR_ALREADY_EXISTS;
+    if (S_ISDIR(ss.st_mode) || S_ISDIR(ds.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISLNK(ds.st_mode) && IsReadOnly(ds)) return ERROR_ACCESS_DENIED;
+    std::optional<detail::PathShareCheck> dstShare;
+    // (The same file is checked already, and a second guard on it would wait for the first.)
+    if (S_ISREG(ds.st_mode) && !sameFile) {
+      dstShare.emplace(dst);
+      if (dstShare->Conflicts(detail::kShareDeleteAccess, kAll)) return ERROR_SHARING_VIOLATION;
+    }
+    if (sameFile) {
+      // Two names of one file (a hard link): rename(2) would keep both and
+      // report success; the move is complete once the old name is gone.
+      if (::unlink(src.c_str()) != 0) return PathError(errno, srcNorm);
+      return ERROR_SUCCESS;
+    }
+    // rename(2) replaces the target atomically.
+    if (::rename(src.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
+    int err = errno;
+    if (err != EXDEV) return PathError(err, srcNorm);
+    if (!copyAllowed) return ERROR_NOT_SAME_DEVICE;
+    // A copy may take long: other openers need not wait for the guards.
+    dstShare.reset();
+    srcShare.reset();
+    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, true);
+  } else if (errno != ENOENT) {
+    return PathError(errno, dstNorm);
+  }
+  if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
+
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
+  int err = errno;
+  if (err == EEXIST) return ERROR_ALREADY_EXISTS;
+  if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+    // The file system may lack RENAME_NOREPLACE (EINVAL is also a folder
+    // moved into itself, which the plain rename refuses as well).
+    struct stat again;
+    if (::lstat(dst.c_str(), &again) == 0) return ERROR_ALREADY_EXISTS;
+    if (::rename(src.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
+    err = errno;
+  }
+  if (err == EXDEV) {
+    if (!copyAllowed) return ERROR_NOT_SAME_DEVICE;
+    srcShare.reset();
+    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, false);
+  }
+  return PathError(err, srcNorm);
+}
+
+}  // namespace
+
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  constexpr DWORD kOffered =
+      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH | MOVEFILE_FAIL_IF_NOT_TRACKABLE;
+  if (dwFlags & ~kOffered) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string srcNorm, dstNorm;
+  std::string src, dst;
+  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags)) return Fail(e);
+  if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+    SyncFolder(DirName(dst));
+    if (DirName(src) != DirName(dst)) SyncFolder(DirName(src));
+  }
+  return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+  return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string full = NormalizeWindowsPath(View(lpFileName));
+  if (full.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  DWORD len = static_cast<DWORD>(full.size());
+  if (!lpBuffer || nBufferLength <= len) return len + 1;
+  full.copy(lpBuffer, full.size());
+  lpBuffer[len] = 0;
+  if (lpFilePart) {
+    size_t sep = full.rfind(u'\\');
+    *lpFilePart = (sep + 1 < full.size()) ? lpBuffer + sep + 1 : nullptr;
+  }
+  return len;
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpFileName, norm, posix)) return INVALID_FILE_ATTRIBUTES;
+  detail::FileStatus status;
+  if (!detail::StatusOfPath(posix, BaseName(posix), status)) {
+    SetLastError(PathError(errno, norm));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return status.attributes;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                         PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+  struct statvfs vfs;
+  if (DWORD e = StatFolderVolume(lpDirectoryName, vfs)) return Fail(e);
+  ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = ULONGLONG(vfs.f_bavail) * unit;
+  if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = ULONGLONG(vfs.f_blocks) * unit;
+  if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = ULONGLONG(vfs.f_bfree) * unit;
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
+                       LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
+  struct statvfs vfs;
+  if (DWORD e = StatFolderVolume(lpRootPathName, vfs)) return Fail(e);
+  ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  ULONGLONG sectorsPerCluster = unit / 512 ? unit / 512 : 1;
+  ULONGLONG cluster = sectorsPerCluster * 512;
+  auto cap = [](ULONGLONG v) { return static_cast<DWORD>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v); };
+  if (lpSectorsPerCluster) *lpSectorsPerCluster = cap(sectorsPerCluster);
+  if (lpBytesPerSector) *lpBytesPerSector = 512;
+  if (lpNumberOfFreeClusters) *lpNumberOfFreeClusters = cap(ULONGLONG(vfs.f_bavail) * unit / cluster);
+  if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = cap(ULONGLONG(vfs.f_blocks) * unit / cluster);
+  return TRUE;
+}
+
+char16_t* _wfullpath(char16_t* absPath, const char16_t* relPath, size_t maxLength) {
+  std::u16string full = (relPath && *relPath) ? NormalizeWindowsPath(View(relPath)) : CurrentFolder();
+  if (full.empty()) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (!absPath) {
+    auto* p = static_cast<char16_t*>(std::malloc((full.size() + 1) * sizeof(char16_t)));
+    if (!p) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+    full.copy(p, full.size());
+    p[full.size()] = 0;
+    return p;
+  }
+  if (full.size() + 1 > maxLength) {
+    errno = ERANGE;
+    return nullptr;
+  }
+  full.copy(absPath, full.size());
+  absPath[full.size()] = 0;
+  return absPath;
+}
+
+errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, size_t driveSize, char16_t* dir, size_t dirSize,
+                      char16_t* fname, size_t nameSize, char16_t* ext, size_t extSize) {
+  auto clearAll = [&] {
+    if (drive && driveSize) drive[0] = 0;
+    if (dir && dirSize) dir[0] = 0;
+    if (fname && nameSize) fname[0] = 0;
+    if (ext && extSize) ext[0] = 0;
+  };
+  if (!path || (!drive) != (driveSize == 0) || (!dir) != (dirSize == 0) || (!fname) != (nameSize == 0) ||
+      (!ext) != (extSize == 0)) {
+    clearAll();
+    errno = EINVAL;
+    return EINVAL;
+  }
+  std::u16string_view p = View(path);
+  size_t pos = 0;
+  std::u16string_view drv, dr, fn, ex;
+  if (p.size() >= 2 && p[1] == u':' &&
+      ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'))) {
+    drv = p.substr(0, 2);
+    pos = 2;
+  }
+  std::u16string_view rest = p.substr(pos);
+  size_t lastSep = rest.find_last_of(u"\\/");
+  if (lastSep != std::u16string_view::npos) {
+    dr = rest.substr(0, lastSep + 1);
+    rest = rest.substr(lastSep + 1);
+  }
+  size_t dot = rest.rfind(u'.');
+  if (dot != std::u16string_view::npos) {
+    fn = rest.substr(0, dot);
+    ex = rest.substr(dot);
+  } else {
+    fn = rest;
+  }
+  struct Part {
+    std::u16string_view text;
+    char16_t* buf;
+    size_t size;
+  } parts[] = {{drv, drive, driveSize}, {dr, dir, dirSize}, {fn, fname, nameSize}, {ex, ext, extSize}};
+  for (const Part& part : parts)
+    if (part.buf && part.text.size() + 1 > part.size) {
+      clearAll();
+      errno = ERANGE;
+      return ERANGE;
+    }
+  for (const Part& part : parts)
+    if (part.buf) {
+      part.text.copy(part.buf, part.text.size());
+      part.buf[part.text.size()] = 0;
+    }
+  return 0;
+}
+
+FILE* _wfopen(const char16_t* path, const char16_t* mode) {
+  if (!path || !mode || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    errno = EINVAL;
+    return nullptr;
+  }
+  int flags;
+  bool plus = false;
+  switch (mode[0]) {
+    case u'r': flags = 0; break;
+    case u'w': flags = O_CREAT | O_TRUNC; break;
+    case u'a': flags = O_CREAT | O_APPEND; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      errno = EINVAL;
+      return nullptr;
+  }
+  for (const char16_t* m = mode + 1; *m && *m != u','; ++m) {
+    switch (*m) {
+      case u'+': plus = true; break;
+      case u'b':
+      case u't':
+      case u'N':  // not inherited: descriptors are always close-on-exec
+      case u' ': break;
+      case u'x':
+        if (mode[0] != u'w') {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          errno = EINVAL;
+          return nullptr;
+        }
+        flags |= O_EXCL;
+        break;
+      default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        errno = EINVAL;
+        return nullptr;
+    }
+  }
+  // ", ccs=UTF-8" and the like are accepted; the stream stays in bytes.
+  flags |= plus ? O_RDWR : (mode[0] == u'r' ? O_RDONLY : O_WRONLY);
+  int fd = OpenPosixFile(View(path), flags, 0666);
+  if (fd < 0) return nullptr;
+  const char* fmode = mode[0] == u'r' ? (plus ? "r+" : "r") : mode[0] == u'w' ? (plus ? "w+" : "w") : (plus ? "a+" : "a");
+  FILE* f = ::fdopen(fd, fmode);
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    SetLastErrorFromErrno(err);
+    errno = err;
+  }
+  return f;
+}
+
+// ---- C run-time file functions ----
+
+namespace {
+
+int FailCrt(int err) {
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int _waccess(const char16_t* path, int mode) {
+  if (!path || (mode & ~6) != 0) return FailCrt(EINVAL);
+  std::u16string norm;
+  std::string posix;
+  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
+  // Write access to a file needs it without the read-only attribute, also
+  // for root, whom Linux would let write it.
+  if ((mode & 2) && !S_ISDIR(st.st_mode) && IsReadOnly(st)) return FailCrt(EACCES);
+  int want = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
+  if (want && ::access(posix.c_str(), want) != 0) return FailCrt(EACCES);
+  return 0;
+}
+
+int _wchmod(const char16_t* path, int pmode) {
+  if (!path) return FailCrt(EINVAL);
+  std::u16string norm;
+  std::string posix;
+  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
+  if (S_ISDIR(st.st_mode)) return 0;
+  mode_t mode = st.st_mode & 07777;
+  mode = (pmode & _S_IWRITE) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
+  if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0) return FailCrt(errno == EPERM ? EACCES : errno);
+  return 0;
+}
+
+int _wremove(const char16_t* path) {
+  if (!path) return FailCrt(EINVAL);
+  if (DeleteFileW(path)) return 0;
+  return FailCrt(ErrnoForWin32(GetLastError()));
+}
+
+int _wrename(const char16_t* oldName, const char16_t* newName) {
+  if (!oldName || !newName) return FailCrt(EINVAL);
+  if (MoveFileExW(oldName, newName, MOVEFILE_COPY_ALLOWED)) return 0;
+  DWORD e = GetLastError();
+  // MSVC reports an existing target as EACCES.
+  return FailCrt((e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) ? EACCES : ErrnoForWin32(e));
+}

@@ -1,0 +1,545 @@
+// Attributes, times, folders, listings, module names and the search path.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/Crt.h"
+#include "win32/FileApi.h"
+#include "files/FileTimes.h"
+#include "win32/HandleObject.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace plat::detail {
+namespace {
+
+void Fill(const struct statx& sx, FileStatus& out) {
+  if (S_ISDIR(sx.stx_mode)) out.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  else if (!S_ISLNK(sx.stx_mode) && (sx.stx_mode & S_IWUSR) == 0) out.attributes |= FILE_ATTRIBUTE_READONLY;
+  out.lastAccess = FileTimeOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  out.lastWrite = FileTimeOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  if (sx.stx_mask & STATX_BTIME) {
+    out.creation = FileTimeOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+  } else {
+    const auto& m = sx.stx_mtime;
+    const auto& c = sx.stx_ctime;
+    bool mFirst = m.tv_sec < c.tv_sec || (m.tv_sec == c.tv_sec && m.tv_nsec <= c.tv_nsec);
+    out.creation = mFirst ? FileTimeOf(m.tv_sec, m.tv_nsec) : FileTimeOf(c.tv_sec, c.tv_nsec);
+  }
+  out.size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  out.allocated = sx.stx_blocks * 512ull;
+  out.blockSize = sx.stx_blksize;
+}
+
+constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+
+}  // namespace
+
+bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out) {
+  out = FileStatus{};
+  struct statx sx;
+  if (::statx(AT_FDCWD, posix.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &sx) != 0) return false;
+  if (S_ISLNK(sx.stx_mode)) {
+    out.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    struct statx target;
+    if (::statx(AT_FDCWD, posix.c_str(), 0, kMask, &target) == 0) sx = target;  // a dangling link keeps its own
+  }
+  Fill(sx, out);
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") out.attributes |= FILE_ATTRIBUTE_HIDDEN;
+  if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
+bool StatusOfFd(int fd, FileStatus& out) {
+  out = FileStatus{};
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, kMask, &sx) != 0) return false;
+  Fill(sx, out);
+  if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
+}  // namespace plat::detail
+
+namespace {
+
+using namespace plat;
+using namespace plat::detail;
+
+std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+DWORD PathError(int err, const std::u16string& norm) {
+  if (err == ENOENT || err == ENOTDIR) return MissingPathError(norm);
+  return Win32ErrorFromErrno(err);
+}
+
+bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
+    SetLastError(e);
+    return false;
+  }
+  return true;
+}
+
+std::string BaseName(const std::string& posix) {
+  size_t sep = posix.rfind('/');
+  return sep == std::string::npos ? posix : posix.substr(sep + 1);
+}
+
+// Copies a result as the Win32 length convention wants: the length without
+// terminator, or the size needed with it when the buffer is too small.
+DWORD CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
+  DWORD len = static_cast<DWORD>(text.size());
+  if (!buffer || size <= len) return len + 1;
+  text.copy(buffer, text.size());
+  buffer[len] = 0;
+  return len;
+}
+
+// ---- Listings ----
+
+struct FindEntry {
+  std::u16string name;
+  std::u16string key;  // upper-cased, for the order
+  FileStatus status;
+};
+
+class FindObject final : public HandleObject {
+ public:
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+void ToFindData(const FindEntry& e, WIN32_FIND_DATAW& d) {
+  std::memset(&d, 0, sizeof d);
+  d.dwFileAttributes = e.status.attributes;
+  d.ftCreationTime = e.status.creation;
+  d.ftLastAccessTime = e.status.lastAccess;
+  d.ftLastWriteTime = e.status.lastWrite;
+  d.nFileSizeHigh = static_cast<DWORD>(e.status.size >> 32);
+  d.nFileSizeLow = static_cast<DWORD>(e.status.size & 0xFFFFFFFFu);
+  size_t n = std::min<size_t>(e.name.size(), MAX_PATH - 1);
+  e.name.copy(d.cFileName, n);
+}
+
+std::u16string Upper(std::u16string_view s) {
+  std::u16string u(s);
+  for (auto& c : u) c = towupper(c);
+  return u;
+}
+
+// Windows wildcard matching on upper-cased texts: * any run, ? one character.
+bool WildMatch(std::u16string_view p, std::u16string_view n) {
+  size_t pi = 0, ni = 0, star = std::u16string_view::npos, mark = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == u'*') {
+      star = pi++;
+      mark = ni;
+    } else if (star != std::u16string_view::npos) {
+      pi = star + 1;
+      ni = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
+}
+
+bool MatchesPattern(const std::u16string& upperPattern, const std::u16string& upperName) {
+  if (upperPattern == u"*" || upperPattern == u"*.*") return true;
+  if (WildMatch(upperPattern, upperName)) return true;
+  // "name." also matches a name without any dot, as on Windows ("*." lists
+  // the names without extension).
+  if (!upperPattern.empty() && upperPattern.back() == u'.' && upperName.find(u'.') == std::u16string::npos)
+    return WildMatch(upperPattern, upperName + u'.');
+  return false;
+}
+
+void ReportSkipped(const std::string& folder, const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  std::fprintf(stderr, "Skipped a name that has no Windows form: %s/%s\n", folder.c_str(), shown.c_str());
+}
+
+}  // namespace
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
+  if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  FileStatus st;
+  if (!StatusOfPath(posix, BaseName(posix), st)) return Fail(PathError(errno, norm));
+  auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+  d->dwFileAttributes = st.attributes;
+  d->ftCreationTime = st.creation;
+  d->ftLastAccessTime = st.lastAccess;
+  d->ftLastWriteTime = st.lastWrite;
+  d->nFileSizeHigh = static_cast<DWORD>(st.size >> 32);
+  d->nFileSizeLow = static_cast<DWORD>(st.size & 0xFFFFFFFFu);
+  return TRUE;
+}
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) return Fail(PathError(errno, norm));
+  if (S_ISDIR(st.st_mode)) return TRUE;
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  if (wanted != mode && ::chmod(posix.c_str(), wanted) != 0)
+    return Fail(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpPathName, norm, posix)) return FALSE;
+  if (::mkdir(posix.c_str(), 0777) == 0) return TRUE;
+  int err = errno;
+  if (err == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+  if (err == ENOENT || err == ENOTDIR) return Fail(ERROR_PATH_NOT_FOUND);
+  return Fail(Win32ErrorFromErrno(err));
+}
+
+BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpPathName, norm, posix)) return FALSE;
+  struct stat ls, st;
+  if (::lstat(posix.c_str(), &ls) != 0) return Fail(PathError(errno, norm));
+  if (S_ISLNK(ls.st_mode)) {
+    // A link to a folder is removed as the link, as Windows removes a
+    // folder link; a link to anything else is not a folder.
+    if (::stat(posix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+    if (::unlink(posix.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
+    return TRUE;
+  }
+  if (!S_ISDIR(ls.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (::rmdir(posix.c_str()) == 0) return TRUE;
+  int err = errno;
+  if (err == ENOTEMPTY || err == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
+  if (err == EBUSY) return Fail(ERROR_ACCESS_DENIED);
+  return Fail(Win32ErrorFromErrno(err));
+}
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+  if (!lpFileName || !lpFindFileData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::u16string text(View(lpFileName));
+  for (auto& c : text)
+    if (c == u'/') c = u'\\';
+  size_t sep = text.rfind(u'\\');
+  std::u16string folder, pattern;
+  if (sep != std::u16string::npos) {
+    folder = text.substr(0, sep + 1);
+    pattern = text.substr(sep + 1);
+  } else if (text.size() >= 2 && text[1] == u':') {
+    folder = text.substr(0, 2);
+    pattern = text.substr(2);
+  } else {
+    folder = u".";
+    pattern = text;
+  }
+  if (pattern.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::u16string folderNorm;
+  std::string folderPosix;
+  if (DWORD e = MapWindowsPath(folder, &folderNorm, &folderPosix)) {
+    SetLastError(e == ERROR_INVALID_NAME ? e : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool wild = pattern.find_first_of(u"*?") != std::u16string::npos;
+  const std::u16string upperPattern = Upper(pattern);
+  auto find = std::make_shared<FindObject>();
+  DIR* d = ::opendir(folderPosix.c_str());
+  if (!d) {
+    int err = errno;
+    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string base = folderPosix == "/" ? std::string() : folderPosix;
+  std::vector<FindEntry> dots;
+  const bool root = folderNorm.size() <= 3 || [&] {
+    // \\server\share\ is a root too.
+    if (folderNorm.size() < 2 || folderNorm[0] != u'\\') return false;
+    size_t count = std::count(folderNorm.begin(), folderNorm.end(), u'\\');
+    return count <= 3 || (count == 4 && folderNorm.back() == u'\\');
+  }();
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    const bool dot = n == "." || n == "..";
+    if (dot && (root || !wild)) continue;
+    if (!dot && !IsWindowsName(n)) {
+      ReportSkipped(folderPosix, n);
+      continue;
+    }
+    FindEntry entry;
+    entry.name = FromUtf8(n);
+    entry.key = Upper(entry.name);
+    if (wild ? !MatchesPattern(upperPattern, entry.key) : entry.key != upperPattern) continue;
+    if (!StatusOfPath(base + '/' + n, n, entry.status)) continue;  // gone meanwhile
+    (dot ? dots : find->entries).push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(dots.begin(), dots.end(), [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+  std::sort(find->entries.begin(), find->entries.end(), [](const FindEntry& a, const FindEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.name < b.name;
+  });
+  // A name without wildcards finds one entry: the exact one when Linux
+  // holds several that differ in case.
+  if (!wild && find->entries.size() > 1) {
+    std::u16string exact = pattern;
+    auto it = std::find_if(find->entries.begin(), find->entries.end(), [&](const FindEntry& f) { return f.name == exact; });
+    FindEntry keep = std::move(it != find->entries.end() ? *it : find->entries.front());
+    find->entries.clear();
+    find->entries.push_back(std::move(keep));
+  }
+  find->entries.insert(find->entries.begin(), std::make_move_iterator(dots.begin()), std::make_move_iterator(dots.end()));
+  if (find->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  ToFindData(find->entries[0], *lpFindFileData);
+  find->next = 1;
+  HANDLE h = RegisterHandle(std::move(find));
+  SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                        FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD) {
+  if ((fInfoLevelId != FindExInfoStandard && fInfoLevelId != FindExInfoBasic) || lpSearchFilter ||
+      (fSearchOp != FindExSearchNameMatch && fSearchOp != FindExSearchLimitToDirectories)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirstFileW(lpFileName, static_cast<LPWIN32_FIND_DATAW>(lpFindFileData));
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+  auto find = LookupHandleAs<FindObject>(hFindFile);
+  if (!find) return FALSE;
+  if (!lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
+  if (find->next >= find->entries.size()) return Fail(ERROR_NO_MORE_FILES);
+  ToFindData(find->entries[find->next++], *lpFindFileData);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+  if (!LookupHandleAs<FindObject>(hFindFile)) return FALSE;
+  return CloseHandle(hFindFile);
+}
+
+LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2) {
+  unsigned long long a = FileTimeValue(*lpFileTime1), b = FileTimeValue(*lpFileTime2);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+DWORD GetCompressedFileSizeW(LPCWSTR lpFileName, LPDWORD lpFileSizeHigh) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(lpFileName, norm, posix)) return INVALID_FILE_SIZE;
+  FileStatus st;
+  if (!StatusOfPath(posix, BaseName(posix), st)) {
+    SetLastError(PathError(errno, norm));
+    return INVALID_FILE_SIZE;
+  }
+  unsigned long long block = st.blockSize ? st.blockSize : 4096;
+  unsigned long long size = st.size;
+  // Small files kept inside their folder entry take no blocks; they are not compressed.
+  if (st.allocated + block <= st.size) size = st.allocated;
+  if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+namespace {
+
+DWORD ExistingPathAsIs(LPCWSTR in, LPWSTR out, DWORD size) {
+  std::u16string norm;
+  std::string posix;
+  if (!MapArg(in, norm, posix)) return 0;
+  struct stat st;
+  if (::stat(posix.c_str(), &st) != 0) {
+    SetLastError(PathError(errno, norm));
+    return 0;
+  }
+  return CopyOut(std::u16string(View(in)), out, size);
+}
+
+std::u16string ProgramFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  std::optional<std::u16string> w = ToWindowsPath(buf);
+  if (!w) return {};
+  size_t sep = w->rfind(u'\\');
+  return sep == std::u16string::npos ? std::u16string() : w->substr(0, sep);
+}
+
+std::vector<std::u16string> DefaultSearchFolders() {
+  std::vector<std::u16string> out;
+  if (std::u16string p = ProgramFolder(); !p.empty()) out.push_back(p);
+  out.push_back(CurrentFolder());
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      size_t colon = rest.find(':');
+      std::string_view dir = rest.substr(0, colon);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+      if (dir.empty() || dir[0] != '/') continue;
+      if (auto w = ToWindowsPath(std::string(dir))) out.push_back(*w);
+    }
+  }
+  return out;
+}
+
+bool ExistsAsFile(const std::u16string& windowsPath) {
+  std::string posix;
+  if (MapWindowsPath(windowsPath, nullptr, &posix) != ERROR_SUCCESS) return false;
+  struct stat st;
+  return ::stat(posix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
+  return ExistingPathAsIs(lpszShortPath, lpszLongPath, cchBuffer);
+}
+
+DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
+  return ExistingPathAsIs(lpszLongPath, lpszShortPath, cchBuffer);
+}
+
+DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength, LPWSTR lpBuffer,
+                  LPWSTR* lpFilePart) {
+  if (!lpFileName || !*lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string name(View(lpFileName));
+  size_t lastSep = name.find_last_of(u"\\/:");
+  if (lpExtension && *lpExtension) {
+    size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos || (lastSep != std::u16string::npos && dot < lastSep)) name += View(lpExtension);
+  }
+  std::vector<std::u16string> candidates;
+  if (lastSep != std::u16string::npos) {
+    candidates.push_back(NormalizeWindowsPath(name));
+  } else {
+    std::vector<std::u16string> folders;
+    if (lpPath) {
+      std::u16string_view rest = View(lpPath);
+      while (!rest.empty()) {
+        size_t semi = rest.find(u';');
+        std::u16string_view f = rest.substr(0, semi);
+        rest = semi == std::u16string_view::npos ? std::u16string_view() : rest.substr(semi + 1);
+        if (!f.empty()) folders.emplace_back(f);
+      }
+    } else {
+      folders = DefaultSearchFolders();
+    }
+    for (std::u16string f : folders) {
+      if (f.back() != u'\\' && f.back() != u'/') f += u'\\';
+      candidates.push_back(NormalizeWindowsPath(f + name));
+    }
+  }
+  for (const std::u16string& c : candidates) {
+    if (c.empty() || !ExistsAsFile(c)) continue;
+    DWORD n = CopyOut(c, lpBuffer, nBufferLength);
+    if (lpFilePart && lpBuffer && n < nBufferLength) *lpFilePart = lpBuffer + c.rfind(u'\\') + 1;
+    return n;
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return 0;
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+  std::string posix;
+  // The main module's resource handle stands for the program as well.
+  static HMODULE const kMainModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
+  if (!hModule || hModule == kMainModule) {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    posix.assign(buf, size_t(n));
+  } else {
+    Dl_info info;
+    if (::dladdr(hModule, &info) == 0 || info.dli_fbase != static_cast<void*>(hModule) || !info.dli_fname) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    posix = info.dli_fname;
+    if (posix.empty() || posix[0] != '/') {
+      // The program itself is named as it was started: take the real path.
+      char buf[4096];
+      ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+      if (n > 0) posix.assign(buf, size_t(n));
+    }
+  }
+  std::optional<std::u16string> w = ToWindowsPath(posix);
+  if (!w) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  if (!lpFilename || nSize == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (w->size() + 1 > nSize) {
+    w->copy(lpFilename, nSize - 1);
+    lpFilename[nSize - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return nSize;
+  }
+  w->copy(lpFilename, w->size());
+  lpFilename[w->size()] = 0;
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(w->size());
+}

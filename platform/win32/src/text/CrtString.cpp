@@ -1,0 +1,444 @@
+// The run time's wide string functions, character classes and locales on
+// UTF-16 text, backed by ICU.
+//
+// The locale is one combined state: LC_ALL, LC_COLLATE, LC_NUMERIC and
+// LC_CTYPE all set (and report) the same locale, which decides collation and
+// the decimal point. Character classes and case mapping are Unicode's and do
+// not depend on it. A thread in per-thread mode (_configthreadlocale) keeps a
+// locale of its own and mirrors it into the C library's thread locale.
+#include <unicode/ucol.h>
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <locale.h>
+
+#include "win32/Crt.h"
+#include "nls/CrtLocale.h"
+#include "win32/CrtThreadLocale.h"
+#include "nls/NlsInternal.h"
+#include "text/TextCompare.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+std::u16string_view View(const char16_t* s) {
+  return s ? std::u16string_view(s, plat::StrLen(s)) : std::u16string_view();
+}
+
+std::u16string_view ViewN(const char16_t* s, size_t n) {
+  if (!s) return {};
+  size_t len = 0;
+  while (len < n && s[len]) ++len;
+  return {s, len};
+}
+
+// Yields the code units of a text after simple case folding of each code point.
+class FoldedUnits {
+ public:
+  explicit FoldedUnits(std::u16string_view s) : m_s(s) {}
+  // The next folded code unit, or -1 at the end.
+  int32_t Next() {
+    if (m_pending) {
+      int32_t u = m_pending;
+      m_pending = 0;
+      return u;
+    }
+    if (m_i >= m_s.size()) return -1;
+    UChar32 c;
+    U16_NEXT(m_s.data(), m_i, m_s.size(), c);
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (c <= 0xFFFF) return c;
+    m_pending = U16_TRAIL(c);
+    return U16_LEAD(c);
+  }
+
+ private:
+  std::u16string_view m_s;
+  size_t m_i = 0;
+  int32_t m_pending = 0;
+};
+
+// ---- locales ---------------------------------------------------------------
+
+bool IsAvailableLocale(const std::string& id) {
+  static const std::set<std::string> available = [] {
+    std::set<std::string> s;
+    for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) s.insert(uloc_getAvailable(i));
+    return s;
+  }();
+  return available.count(id) != 0;
+}
+
+enum class NameKind { C, Icu, Unknown };
+
+// "de-DE", "de_DE", "de_DE.UTF-8" -> "de_DE"; "C" and "POSIX" -> the C locale.
+NameKind ParseLocaleName(std::string name, std::string& icuId) {
+  size_t cut = name.find_first_of(".@");
+  if (cut != std::string::npos) name.resize(cut);
+  if (name == "C" || name == "POSIX") return NameKind::C;
+  if (name.empty() || name.size() > 64) return NameKind::Unknown;
+  char buf[ULOC_FULLNAME_CAPACITY];
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = uloc_canonicalize(name.c_str(), buf, sizeof buf, &err);
+  if (U_FAILURE(err) || err == U_STRING_NOT_TERMINATED_WARNING || len <= 0) return NameKind::Unknown;
+  icuId.assign(buf, static_cast<size_t>(len));
+  return IsAvailableLocale(icuId) ? NameKind::Icu : NameKind::Unknown;
+}
+
+char16_t NumberSymbol(UNumberFormat* fmt, UNumberFormatSymbol which, char16_t fallback) {
+  UChar buf[8];
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = unum_getSymbol(fmt, which, buf, 8, &err);
+  return U_SUCCESS(err) && len > 0 ? buf[0] : fallback;
+}
+
+std::unique_ptr<__crt_locale> MakeIcuLocale(const std::string& icuId) {
+  auto loc = std::make_unique<__crt_locale>();
+  loc->icuLocale = icuId;
+  char tag[ULOC_FULLNAME_CAPACITY];
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = uloc_toLanguageTag(icuId.c_str(), tag, sizeof tag, false, &err);
+  loc->name = plat::FromUtf8(U_SUCCESS(err) && len > 0 ? std::string_view(tag, static_cast<size_t>(len)) : icuId);
+  err = U_ZERO_ERROR;
+  UNumberFormat* fmt = unum_open(UNUM_DECIMAL, nullptr, 0, icuId.c_str(), nullptr, &err);
+  if (U_SUCCESS(err) && fmt) {
+    loc->decimalPoint = NumberSymbol(fmt, UNUM_DECIMAL_SEPARATOR_SYMBOL, u'.');
+    loc->thousandsSep = NumberSymbol(fmt, UNUM_GROUPING_SEPARATOR_SYMBOL, u',');
+  } else {
+    loc->thousandsSep = u',';
+  }
+  if (fmt) unum_close(fmt);
+  return loc;
+}
+
+bool IsSupportedCategory(int category) {
+  return category == LC_ALL || category == LC_COLLATE || category == LC_NUMERIC || category == LC_CTYPE;
+}
+
+// A new locale object for a name as _wsetlocale takes it, CLocale() for "C",
+// null for a name that is no locale. Windows-style names ("German_Germany.1252",
+// "German", "deu", and "" for the user's locale) are reported back in that
+// style, as the Microsoft run time does; locale names ("de-DE") as locale names.
+const __crt_locale* LocaleForName(const std::string& name, std::unique_ptr<__crt_locale>& owned) {
+  std::string icuId, codePage;
+  if (name.empty()) {
+    icuId = plat::detail::UserIcuLocale();
+    owned = MakeIcuLocale(icuId);
+    owned->name = plat::nls::WindowsCrtLocaleName(icuId, "");
+    return owned.get();
+  }
+  if (plat::nls::ParseWindowsCrtLocaleName(name, icuId, codePage) && IsAvailableLocale(icuId)) {
+    owned = MakeIcuLocale(icuId);
+    owned->name = plat::nls::WindowsCrtLocaleName(icuId, codePage);
+    return owned.get();
+  }
+  switch (ParseLocaleName(name, icuId)) {
+    case NameKind::C:
+      return plat::detail::CLocale();
+    case NameKind::Icu:
+      owned = MakeIcuLocale(icuId);
+      return owned.get();
+    case NameKind::Unknown:
+      break;
+  }
+  return nullptr;
+}
+
+struct ProcessLocale {
+  std::mutex mutex;
+  std::shared_ptr<const __crt_locale> current;
+  // Bumped on every change, so threads can keep their copy without locking.
+  std::atomic<unsigned> generation{1};
+};
+
+ProcessLocale& Process() {
+  static ProcessLocale* p = [] {
+    auto* pl = new ProcessLocale;  // lives for the whole process: used from any destructor
+    pl->current = std::shared_ptr<const __crt_locale>(plat::detail::CLocale(), [](const __crt_locale*) {});
+    return pl;
+  }();
+  return *p;
+}
+
+// The calling thread's locale mode and, in per-thread mode, its own locale.
+struct ThreadLocale {
+  int mode = _DISABLE_PER_THREAD_LOCALE;
+  std::shared_ptr<const __crt_locale> own;
+  locale_t posix = nullptr;  // the C library's locale of this thread, when we set one
+
+  ~ThreadLocale() { SetPosix(nullptr); }
+
+  // Makes the C library's thread locale follow ours where the system has it;
+  // elsewhere (and for "C") the thread uses the C library's global locale.
+  void Mirror(const __crt_locale& loc) {
+    locale_t next = nullptr;
+    if (!loc.icuLocale.empty()) {
+      std::string base = loc.icuLocale.substr(0, loc.icuLocale.find('@'));
+      for (const char* suffix : {".UTF-8", ".utf8"}) {
+        next = newlocale(LC_ALL_MASK, (base + suffix).c_str(), static_cast<locale_t>(nullptr));
+        if (next) break;
+      }
+    }
+    SetPosix(next);
+  }
+
+  void SetPosix(locale_t next) {
+    uselocale(next ? next : LC_GLOBAL_LOCALE);
+    if (posix) freelocale(posix);
+    posix = next;
+  }
+};
+
+ThreadLocale& Thread() {
+  thread_local ThreadLocale t;
+  return t;
+}
+
+std::shared_ptr<const __crt_locale> ProcessCurrent() {
+  ProcessLocale& p = Process();
+  thread_local unsigned seen = 0;
+  thread_local std::shared_ptr<const __crt_locale> cached;
+  unsigned gen = p.generation.load(std::memory_order_acquire);
+  if (gen != seen || !cached) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    cached = p.current;
+    seen = p.generation.load(std::memory_order_relaxed);
+  }
+  return cached;
+}
+
+// ---- collators -------------------------------------------------------------
+
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+UCollator* CollatorFor(const std::string& icuLocale, bool ignoreCase) {
+  // ICU collators are not safe to share between threads: one set per thread.
+  thread_local std::unordered_map<std::string, std::unique_ptr<UCollator, CollatorCloser>> cache;
+  // Sorting asks for the same collator again and again.
+  thread_local std::string lastLocale;
+  thread_local bool lastIgnoreCase = false;
+  thread_local UCollator* last = nullptr;
+  if (last && lastIgnoreCase == ignoreCase && lastLocale == icuLocale) return last;
+  std::string key = icuLocale + (ignoreCase ? "/2" : "/3");
+  auto it = cache.find(key);
+  if (it != cache.end()) {
+    lastLocale = icuLocale;
+    lastIgnoreCase = ignoreCase;
+    return last = it->second.get();
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  UCollator* coll = ucol_open(icuLocale.c_str(), &err);
+  if (U_FAILURE(err)) {
+    if (coll) ucol_close(coll);
+    coll = nullptr;
+  } else {
+    ucol_setStrength(coll, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
+  }
+  cache.emplace(std::move(key), std::unique_ptr<UCollator, CollatorCloser>(coll));
+  lastLocale = icuLocale;
+  lastIgnoreCase = ignoreCase;
+  return last = coll;
+}
+
+int32_t IcuLength(size_t n) { return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)); }
+
+}  // namespace
+
+namespace plat::detail {
+
+int CompareOrdinal(std::u16string_view a, std::u16string_view b) {
+  int r = a.compare(b);  // char_traits<char16_t> compares unsigned code units
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareFolded(std::u16string_view a, std::u16string_view b) {
+  FoldedUnits fa(a), fb(b);
+  for (;;) {
+    int32_t x = fa.Next(), y = fb.Next();
+    if (x != y) return x < y ? -1 : 1;
+    if (x < 0) return 0;
+  }
+}
+
+int IcuCollate(const std::string& icuLocale, bool ignoreCase, std::u16string_view a, std::u16string_view b) {
+  UCollator* coll = CollatorFor(icuLocale, ignoreCase);
+  if (!coll) return ignoreCase ? CompareFolded(a, b) : CompareOrdinal(a, b);
+  switch (ucol_strcoll(coll, a.data(), IcuLength(a.size()), b.data(), IcuLength(b.size()))) {
+    case UCOL_LESS:
+      return -1;
+    case UCOL_GREATER:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int CollateCurrent(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+  std::shared_ptr<const __crt_locale> loc = CurrentCrtLocale();
+  if (loc->icuLocale.empty()) return ignoreCase ? CompareFolded(a, b) : CompareOrdinal(a, b);
+  return IcuCollate(loc->icuLocale, ignoreCase, a, b);
+}
+
+std::string UserIcuLocale() {
+  const char* value = nullptr;
+  for (const char* var : {"LC_ALL", "LANG"}) {
+    value = std::getenv(var);
+    if (value && *value) break;
+    value = nullptr;
+  }
+  std::string name = value ? value : "";
+  // The environment rarely changes; keep the last answer per thread.
+  thread_local std::string lastName = "\x01";
+  thread_local std::string lastId;
+  if (name == lastName) return lastId;
+  std::string icuId;
+  if (name.empty() || ParseLocaleName(name, icuId) != NameKind::Icu) icuId = "en_US";  // unset, "C", "POSIX", unknown
+  lastName = std::move(name);
+  lastId = icuId;
+  return icuId;
+}
+
+std::shared_ptr<const __crt_locale> CurrentCrtLocale() {
+  ThreadLocale& t = Thread();
+  if (t.mode == _ENABLE_PER_THREAD_LOCALE && t.own) return t.own;
+  return ProcessCurrent();
+}
+
+const __crt_locale* CLocale() {
+  static const __crt_locale* c = [] {
+    auto* loc = new __crt_locale;  // never freed: a locale any caller may hold
+    loc->name = u"C";
+    return loc;
+  }();
+  return c;
+}
+
+}  // namespace plat::detail
+
+size_t wcslen(const char16_t* s) { return plat::StrLen(s); }
+
+int wcscmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareOrdinal(View(a), View(b)); }
+
+int wcsncmp(const char16_t* a, const char16_t* b, size_t n) {
+  return plat::detail::CompareOrdinal(ViewN(a, n), ViewN(b, n));
+}
+
+int _wcsicmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareFolded(View(a), View(b)); }
+
+int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n) {
+  return plat::detail::CompareFolded(ViewN(a, n), ViewN(b, n));
+}
+
+int wcscoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), false); }
+
+int _wcsicoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), true); }
+
+int iswdigit(char16_t c) { return u_isdigit(c) ? 1 : 0; }
+int iswalpha(char16_t c) { return u_isalpha(c) ? 1 : 0; }
+int iswalnum(char16_t c) { return u_isalpha(c) || u_isdigit(c) ? 1 : 0; }
+int iswspace(char16_t c) { return u_isspace(c) ? 1 : 0; }
+int iswupper(char16_t c) { return u_isupper(c) ? 1 : 0; }
+int iswlower(char16_t c) { return u_islower(c) ? 1 : 0; }
+
+char16_t towlower(char16_t c) {
+  UChar32 m = u_tolower(c);
+  return m <= 0xFFFF ? static_cast<char16_t>(m) : c;
+}
+
+char16_t towupper(char16_t c) {
+  UChar32 m = u_toupper(c);
+  return m <= 0xFFFF ? static_cast<char16_t>(m) : c;
+}
+
+_locale_t _create_locale(int category, const char* locale) {
+  if (!locale || !IsSupportedCategory(category)) return nullptr;
+  std::unique_ptr<__crt_locale> owned;
+  const __crt_locale* loc = LocaleForName(locale, owned);
+  if (owned) return owned.release();
+  return const_cast<__crt_locale*>(loc);  // CLocale() or null; _free_locale leaves CLocale() alone
+}
+
+void _free_locale(_locale_t locale) {
+  if (locale && locale != plat::detail::CLocale()) delete locale;
+}
+
+const char16_t* _wsetlocale(int category, const char16_t* locale) {
+  // The answer stays valid until this thread's next call, as with the run time's own buffer.
+  thread_local std::u16string answer;
+  if (!IsSupportedCategory(category)) return nullptr;
+  ProcessLocale& p = Process();
+  if (!locale) {
+    answer = plat::detail::CurrentCrtLocale()->name;
+    return answer.c_str();
+  }
+  std::unique_ptr<__crt_locale> owned;
+  const __crt_locale* loc = LocaleForName(plat::ToUtf8(locale), owned);
+  if (!loc) return nullptr;
+  std::shared_ptr<const __crt_locale> next;
+  if (owned)
+    next = std::shared_ptr<const __crt_locale>(std::move(owned));
+  else
+    next = std::shared_ptr<const __crt_locale>(loc, [](const __crt_locale*) {});
+  answer = next->name;
+  ThreadLocale& t = Thread();
+  if (t.mode == _ENABLE_PER_THREAD_LOCALE) {
+    t.Mirror(*next);
+    t.own = std::move(next);
+    return answer.c_str();
+  }
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.current = std::move(next);
+    p.generation.fetch_add(1, std::memory_order_release);
+  }
+  return answer.c_str();
+}
+
+int _configthreadlocale(int type) {
+  ThreadLocale& t = Thread();
+  const int before = t.mode;
+  switch (type) {
+    case 0:
+      break;
+    case _ENABLE_PER_THREAD_LOCALE:
+      if (before != _ENABLE_PER_THREAD_LOCALE) {
+        // The thread starts from the process locale as it is now.
+        t.own = ProcessCurrent();
+        t.mode = _ENABLE_PER_THREAD_LOCALE;
+        t.Mirror(*t.own);
+      }
+      break;
+    case _DISABLE_PER_THREAD_LOCALE:
+      if (before == _ENABLE_PER_THREAD_LOCALE) {
+        t.mode = _DISABLE_PER_THREAD_LOCALE;
+        t.own.reset();
+        t.SetPosix(nullptr);
+      }
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+  return before;
+}
+
+namespace plat {
+char16_t CrtDecimalPoint() { return detail::CurrentCrtLocale()->decimalPoint; }
+}  // namespace plat

@@ -1,0 +1,538 @@
+// Critical sections, events, waits and threads over std:: and pthreads.
+//
+// Every waitable object (event or thread) keeps its state under one
+// process-wide lock, and every wait sleeps on one condition of that lock.
+// That makes a wait on several objects, and taking several auto-reset events
+// together, plain checks under one lock; the price is that each signal wakes
+// every waiter to look again, which is cheap at the handful of waiters the
+// program has.
+#include "win32/Sync.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "win32/HandleObject.h"
+#include "threads/Waitable.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace plat {
+namespace {
+
+struct WaitHub {
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+
+WaitHub& Hub() {
+  // Never destroyed: threads may still signal while the process exits.
+  static WaitHub* hub = new WaitHub;
+  return *hub;
+}
+
+class EventObject final : public Waitable {
+ public:
+  EventObject(bool manualReset, bool initialState) : manual_(manualReset), signalled_(initialState) {}
+  bool Signalled() const override { return signalled_; }
+  void Acquire() override {
+    if (!manual_) signalled_ = false;
+  }
+  void Set(bool state) { signalled_ = state; }
+
+ private:
+  const bool manual_;
+  bool signalled_;
+};
+
+class ThreadObject final : public Waitable {
+ public:
+  explicit ThreadObject(DWORD suspendCount) : suspendCount(suspendCount) {}
+  bool Signalled() const override { return ended; }
+
+  // All under the hub's lock.
+  DWORD threadId = 0;
+  bool started = false;  // threadId is known
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  DWORD suspendCount;
+};
+
+// The pseudo-handle of the current thread; the table never hands out this value.
+HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+
+// The Windows priority last set for each thread that set one; an entry goes
+// when its thread ends.
+struct PriorityTable {
+  std::mutex mutex;
+  std::unordered_map<DWORD, int> priorities;
+};
+
+PriorityTable& Priorities() {
+  static PriorityTable* table = new PriorityTable;
+  return *table;
+}
+
+// Removes the thread's priority entry when a thread that set its own
+// priority ends.
+struct ThreadState {
+  DWORD id = GetCurrentThreadId();
+  bool hasPriority = false;
+  ~ThreadState() {
+    if (!hasPriority) return;
+    PriorityTable& t = Priorities();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.priorities.erase(id);
+  }
+};
+
+ThreadState& CurrentThreadState() {
+  thread_local ThreadState state;
+  return state;
+}
+
+struct CsImpl {
+  std::recursive_timed_mutex mutex;
+  std::atomic<DWORD> owner{0};
+};
+
+CsImpl& Impl(const CRITICAL_SECTION* cs) { return *static_cast<CsImpl*>(cs->Impl); }
+
+void Entered(LPCRITICAL_SECTION cs) {
+  if (cs->RecursionCount++ == 0) {
+    DWORD me = GetCurrentThreadId();
+    Impl(cs).owner.store(me, std::memory_order_relaxed);
+    cs->OwningThread = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(me));
+  }
+}
+
+// A thread's id for the priority calls: the current thread for the
+// pseudo-handle, else the id of a thread handle whose thread still runs.
+// Called under the hub's lock, which keeps a running thread from ending
+// (it marks itself ended under that lock before it exits), so its id cannot
+// have been reused by another thread.
+bool PriorityTarget(HANDLE thread, DWORD& id, std::shared_ptr<ThreadObject>& object) {
+  if (thread == CurrentThreadPseudoHandle()) {
+    id = GetCurrentThreadId();
+    return true;
+  }
+  object = LookupHandleAs<ThreadObject>(thread);
+  if (!object) return false;
+  if (object->ended || !object->started) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  id = object->threadId;
+  return true;
+}
+
+int NiceOf(int priority) {
+  switch (priority) {
+    case THREAD_PRIORITY_IDLE: return 19;
+    case THREAD_PRIORITY_LOWEST: return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL: return 5;
+    case THREAD_PRIORITY_NORMAL: return 0;
+    case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
+    case THREAD_PRIORITY_HIGHEST: return -10;
+    case THREAD_PRIORITY_TIME_CRITICAL: return -20;
+    default: return 100;
+  }
+}
+
+int PriorityOfNice(int nice) {
+  if (nice >= 15) return THREAD_PRIORITY_IDLE;
+  if (nice >= 8) return THREAD_PRIORITY_LOWEST;
+  if (nice >= 3) return THREAD_PRIORITY_BELOW_NORMAL;
+  if (nice > -3) return THREAD_PRIORITY_NORMAL;
+  if (nice > -8) return THREAD_PRIORITY_ABOVE_NORMAL;
+  if (nice > -15) return THREAD_PRIORITY_HIGHEST;
+  return THREAD_PRIORITY_TIME_CRITICAL;
+}
+
+std::string CommPath(DWORD threadId) { return "/proc/self/task/" + std::to_string(threadId) + "/comm"; }
+
+}  // namespace
+
+Waitable::~Waitable() = default;
+
+void ChangeWaitState(const std::function<void()>& change) {
+  WaitHub& hub = Hub();
+  {
+    std::lock_guard<std::mutex> lock(hub.mutex);
+    change();
+  }
+  hub.changed.notify_all();
+}
+
+DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bool waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || objects == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    if (!objects[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    // Taking one auto-reset event twice in one wait cannot be done.
+    if (waitAll)
+      for (DWORD j = 0; j < i; ++j)
+        if (objects[j] == objects[i]) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  WaitHub& hub = Hub();
+  std::unique_lock<std::mutex> lock(hub.mutex);
+  for (;;) {
+    if (waitAll) {
+      bool all = true;
+      for (DWORD i = 0; i < count && all; ++i) all = objects[i]->Signalled();
+      if (all) {
+        for (DWORD i = 0; i < count; ++i) objects[i]->Acquire();
+        return WAIT_OBJECT_0;
+      }
+    } else {
+      for (DWORD i = 0; i < count; ++i)
+        if (objects[i]->Signalled()) {
+          objects[i]->Acquire();
+          return WAIT_OBJECT_0 + i;
+        }
+    }
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    if (milliseconds == INFINITE) {
+      hub.changed.wait(lock);
+    } else if (hub.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      // One last look: a signal may have come with the deadline.
+      milliseconds = 0;
+    }
+  }
+}
+
+DWORD CriticalSectionOwner(const CRITICAL_SECTION* cs) { return Impl(cs).owner.load(std::memory_order_relaxed); }
+
+bool TryEnterCriticalSectionFor(LPCRITICAL_SECTION cs, DWORD milliseconds) {
+  if (milliseconds == INFINITE) {
+    EnterCriticalSection(cs);
+    return true;
+  }
+  CsImpl& impl = Impl(cs);
+  bool entered =
+      milliseconds == 0 ? impl.mutex.try_lock() : impl.mutex.try_lock_for(std::chrono::milliseconds(milliseconds));
+  if (entered) Entered(cs);
+  return entered;
+}
+
+std::string CutUtf8(std::string_view utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return std::string(utf8);
+  size_t end = maxBytes;
+  // Step back over continuation bytes to the start of the character that does not fit.
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return std::string(utf8.substr(0, end));
+}
+
+bool SetThreadName(std::u16string_view name) {
+  std::string cut = CutUtf8(ToUtf8(name), 15);
+  int err = ::pthread_setname_np(::pthread_self(), cut.c_str());
+  if (err != 0) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
+}
+
+bool SetThreadName(DWORD threadId, std::u16string_view name) {
+  if (threadId == GetCurrentThreadId()) return SetThreadName(name);
+  // The task folder lists only this process's threads, so no other
+  // process's thread can be renamed by a stale id.
+  std::string cut = CutUtf8(ToUtf8(name), 15);
+  int fd = ::open(CommPath(threadId).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
+    return false;
+  }
+  ssize_t written = ::write(fd, cut.data(), cut.size());
+  int err = errno;
+  ::close(fd);
+  if (written != static_cast<ssize_t>(cut.size())) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
+}
+
+std::u16string GetThreadName(DWORD threadId) {
+  int fd = ::open(CommPath(threadId).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[64];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (n <= 0) return {};
+  std::string_view text(buffer, static_cast<size_t>(n));
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return FromUtf8(text);
+}
+
+}  // namespace plat
+
+using plat::CsImpl;
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) { InitializeCriticalSectionAndSpinCount(cs, 0); }
+
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD dwSpinCount) {
+  cs->Impl = new CsImpl;
+  cs->RecursionCount = 0;
+  cs->OwningThread = nullptr;
+  cs->SpinCount = dwSpinCount;
+  return TRUE;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+  plat::Impl(cs).mutex.lock();
+  plat::Entered(cs);
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return plat::TryEnterCriticalSectionFor(cs, 0) ? TRUE : FALSE; }
+
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+  CsImpl& impl = plat::Impl(cs);
+  if (impl.owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) return;
+  if (--cs->RecursionCount == 0) {
+    cs->OwningThread = nullptr;
+    impl.owner.store(0, std::memory_order_relaxed);
+  }
+  impl.mutex.unlock();
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+  delete static_cast<CsImpl*>(cs->Impl);
+  cs->Impl = nullptr;
+  cs->RecursionCount = 0;
+  cs->OwningThread = nullptr;
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR) {
+  return plat::RegisterHandle(std::make_shared<plat::EventObject>(bManualReset != FALSE, bInitialState != FALSE));
+}
+
+namespace {
+
+BOOL ChangeEvent(HANDLE hEvent, bool state) {
+  std::shared_ptr<plat::EventObject> event = plat::LookupHandleAs<plat::EventObject>(hEvent);
+  if (!event) return FALSE;
+  plat::ChangeWaitState([&] { event->Set(state); });
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, true); }
+BOOL ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, false); }
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<plat::Waitable>> objects;
+  objects.reserve(nCount);
+  for (DWORD i = 0; i < nCount; ++i) {
+    std::shared_ptr<plat::Waitable> object = plat::LookupHandleAs<plat::Waitable>(lpHandles[i]);
+    if (!object) return WAIT_FAILED;
+    objects.push_back(std::move(object));
+  }
+  return plat::WaitForWaitables(objects.data(), nCount, bWaitAll != FALSE, dwMilliseconds);
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                    DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  if (lpStartAddress == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_shared<plat::ThreadObject>((dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0);
+  plat::WaitHub& hub = plat::Hub();
+  try {
+    std::thread thread([object, lpStartAddress, lpParameter] {
+      plat::WaitHub& h = plat::Hub();
+      {
+        std::unique_lock<std::mutex> lock(h.mutex);
+        object->threadId = GetCurrentThreadId();
+        object->started = true;
+        h.changed.notify_all();
+        h.changed.wait(lock, [&] { return object->suspendCount == 0; });
+      }
+      DWORD result = lpStartAddress(lpParameter);
+      {
+        // Under the hub's lock, so that no priority can be recorded for the
+        // id after its entry went (the id may soon name another thread).
+        std::lock_guard<std::mutex> lock(h.mutex);
+        {
+          plat::PriorityTable& t = plat::Priorities();
+          std::lock_guard<std::mutex> tableLock(t.mutex);
+          t.priorities.erase(object->threadId);
+        }
+        object->exitCode = result;
+        object->ended = true;
+      }
+      h.changed.notify_all();
+    });
+    thread.detach();
+  } catch (const std::system_error&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  {
+    // The id is known once the thread runs; callers may ask for it at once.
+    std::unique_lock<std::mutex> lock(hub.mutex);
+    hub.changed.wait(lock, [&] { return object->started; });
+  }
+  if (lpThreadId) *lpThreadId = object->threadId;
+  return plat::RegisterHandle(object);
+}
+
+DWORD ResumeThread(HANDLE hThread) {
+  std::shared_ptr<plat::ThreadObject> thread = plat::LookupHandleAs<plat::ThreadObject>(hThread);
+  if (!thread) return static_cast<DWORD>(-1);
+  plat::WaitHub& hub = plat::Hub();
+  DWORD previous;
+  {
+    std::lock_guard<std::mutex> lock(hub.mutex);
+    previous = thread->suspendCount;
+    if (thread->suspendCount > 0) --thread->suspendCount;
+  }
+  if (previous == 1) hub.changed.notify_all();
+  return previous;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  std::shared_ptr<plat::ThreadObject> thread = plat::LookupHandleAs<plat::ThreadObject>(hThread);
+  if (!thread) return FALSE;
+  if (lpExitCode == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  *lpExitCode = thread->exitCode;
+  return TRUE;
+}
+
+DWORD GetThreadId(HANDLE hThread) {
+  if (hThread == plat::CurrentThreadPseudoHandle()) return GetCurrentThreadId();
+  std::shared_ptr<plat::ThreadObject> thread = plat::LookupHandleAs<plat::ThreadObject>(hThread);
+  if (!thread) return 0;
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  return thread->threadId;
+}
+
+HANDLE GetCurrentThread() { return plat::CurrentThreadPseudoHandle(); }
+
+DWORD GetCurrentThreadId() {
+  // Trivially destructible, so it still answers while other thread-local
+  // objects are destroyed at thread exit.
+  thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+  return id;
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+void Sleep(DWORD dwMilliseconds) {
+  if (dwMilliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  if (dwMilliseconds == INFINITE) {
+    for (;;) ::pause();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+ULONGLONG GetTickCount64() {
+  // The boot-time clock counts on through suspend, as Windows' tick count does.
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u;
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
+  int nice = plat::NiceOf(nPriority);
+  if (nice == 100) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD id = 0;
+  std::shared_ptr<plat::ThreadObject> object;
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  if (!plat::PriorityTarget(hThread, id, object)) return FALSE;
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice) != 0) {
+    int err = errno;
+    SetLastError(err == EPERM || err == EACCES ? ERROR_ACCESS_DENIED : plat::Win32ErrorFromErrno(err));
+    return FALSE;
+  }
+  {
+    plat::PriorityTable& t = plat::Priorities();
+    std::lock_guard<std::mutex> tableLock(t.mutex);
+    t.priorities[id] = nPriority;
+  }
+  // The entry goes when the thread ends: a thread of CreateThread removes
+  // it itself, any other thread when its thread state ends.
+  if (id == GetCurrentThreadId()) plat::CurrentThreadState().hasPriority = true;
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE hThread) {
+  DWORD id = 0;
+  std::shared_ptr<plat::ThreadObject> object;
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  if (!plat::PriorityTarget(hThread, id, object)) return THREAD_PRIORITY_ERROR_RETURN;
+  {
+    plat::PriorityTable& t = plat::Priorities();
+    std::lock_guard<std::mutex> tableLock(t.mutex);
+    auto it = t.priorities.find(id);
+    if (it != t.priorities.end()) return it->second;
+  }
+  errno = 0;
+  int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+  if (nice == -1 && errno != 0) {
+    plat::SetLastErrorFromErrno(errno);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return plat::PriorityOfNice(nice);
+}
+
+LONG InterlockedIncrement(LONG volatile* addend) {
+  return static_cast<LONG>(static_cast<ULONG>(std::atomic_ref<LONG>(*const_cast<LONG*>(addend)).fetch_add(1)) + 1u);
+}
+
+LONG InterlockedDecrement(LONG volatile* addend) {
+  return static_cast<LONG>(static_cast<ULONG>(std::atomic_ref<LONG>(*const_cast<LONG*>(addend)).fetch_sub(1)) - 1u);
+}
+
+LONG InterlockedExchange(LONG volatile* target, LONG value) {
+  return std::atomic_ref<LONG>(*const_cast<LONG*>(target)).exchange(value);
+}
+
+LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand) {
+  std::atomic_ref<LONG>(*const_cast<LONG*>(destination)).compare_exchange_strong(comparand, exchange);
+  return comparand;
+}

@@ -1,0 +1,85 @@
+// Version resources: found by the file of the module that registered them,
+// read by VerQueryValueW within the block's own lengths.
+#include "win32/Version.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/PathTestSupport.h"
+#include "testsupport/VersionBlock.h"
+#include "win32/FileApi.h"
+#include "win32/WinError.h"
+
+namespace {
+
+using testsupport::VersionBlock;
+
+std::u16string ProgramPath() {
+  char16_t buf[1025];
+  DWORD n = GetModuleFileNameW(nullptr, buf, 1025);
+  return std::u16string(buf, n);
+}
+
+TEST(Version, TheProgramsRegisteredResourceIsItsFilesVersion) {
+  std::vector<BYTE> block = VersionBlock(0x00050002, 0x00070003, 0x0409, 0x04B0,
+                                         {{u"CompanyName", u"Quelltar"}, {u"FileDescription", u"Orvida"}});
+  plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION, block);
+  std::u16string exe = ProgramPath();
+  DWORD handle = 7;
+  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &handle);
+  ASSERT_EQ(size, block.size());
+  EXPECT_EQ(handle, 0u);
+  std::vector<BYTE> data(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+
+  LPVOID value = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(data.data(), u"\\", &value, &len));
+  ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+  VS_FIXEDFILEINFO fixed;
+  std::memcpy(&fixed, value, sizeof fixed);
+  EXPECT_EQ(fixed.dwSignature, VS_FFI_SIGNATURE);
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x00050002u);
+  EXPECT_EQ(fixed.dwFileVersionLS, 0x00070003u);
+
+  ASSERT_TRUE(VerQueryValueW(data.data(), u"\\VarFileInfo\\Translation", &value, &len));
+  ASSERT_EQ(len, 4u);
+  WORD tr[2];
+  std::memcpy(tr, value, 4);
+  EXPECT_EQ(tr[0], 0x0409);
+  EXPECT_EQ(tr[1], 0x04B0);
+
+  ASSERT_TRUE(VerQueryValueW(data.data(), u"\\StringFileInfo\\040904B0\\companyname", &value, &len));
+  EXPECT_EQ(len, 9u);  // characters with the terminator
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), u"Quelltar");
+  EXPECT_FALSE(VerQueryValueW(data.data(), u"\\StringFileInfo\\040904b0\\ProductName", &value, &len));
+}
+
+TEST(Version, FilesWithoutAResourceAndMalformedBlocks) {
+  testsupport::TestFolder folder;
+  folder.Write("plain.dll", "MZ");
+  DWORD handle = 0;
+  EXPECT_EQ(GetFileVersionInfoSizeW(folder.Win(u"plain.dll").c_str(), &handle), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+  EXPECT_EQ(GetFileVersionInfoSizeW(folder.Win(u"missing.dll").c_str(), &handle), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+  std::vector<BYTE> block = VersionBlock(1, 2, 0x0407, 0x04E4, {{u"ProductName", u"X"}});
+  LPVOID value = nullptr;
+  UINT len = 0;
+  // Every cut of the block is refused or answered from within it.
+  for (size_t cut = 0; cut < block.size(); cut += 2) {
+    std::vector<BYTE> part(block.begin(), block.begin() + cut);
+    WORD length = static_cast<WORD>(cut);
+    if (cut >= 2) std::memcpy(part.data(), &length, 2);
+    part.resize(cut + 8, 0);  // room the parser must not read into as data
+    if (VerQueryValueW(part.data(), u"\\StringFileInfo\\040704e4\\ProductName", &value, &len)) {
+      EXPECT_LE(static_cast<const BYTE*>(value) + len * 2, part.data() + cut);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,670 @@
+#include "win32/FileApi.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "support/PathTestSupport.h"
+#include "testsupport/FileFaults.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Crt.h"
+#include "win32/WinError.h"
+
+namespace {
+
+using pathtest::ReadText;
+using pathtest::U8;
+using pathtest::WriteText;
+namespace fs = std::filesystem;
+
+class FileApi : public pathtest::TempFolderTest {
+ protected:
+  mode_t Mode(const std::string& p) {
+    struct stat st;
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  }
+  // Every entry whose name marks a copy in progress.
+  std::vector<std::string> Leftovers(std::string_view rel = {}) {
+    std::vector<std::string> out;
+    for (const auto& n : List(rel))
+      if (n.find("orvida-copy") != std::string::npos) out.push_back(n);
+    return out;
+  }
+};
+
+// ---- The temporary folder ----
+
+class TempPath : public FileApi {
+ protected:
+  void SetUp() override {
+    FileApi::SetUp();
+    const char* old = std::getenv("TMPDIR");
+    hadTmpdir_ = old != nullptr;
+    if (old) oldTmpdir_ = old;
+    ::setenv("TMPDIR", P().c_str(), 1);
+    priv_ = P("orvida-" + std::to_string(::geteuid()));
+  }
+  void TearDown() override {
+    if (hadTmpdir_)
+      ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    FileApi::TearDown();
+  }
+  std::u16string Call() {
+    char16_t buf[1024];
+    DWORD n = GetTempPathW(1024, buf);
+    return n ? std::u16string(buf, n) : std::u16string();
+  }
+  bool hadTmpdir_ = false;
+  std::string oldTmpdir_;
+  std::string priv_;
+};
+
+TEST_F(TempPath, IsAPrivateFolderInFolderForm) {
+  std::u16string t = Call();
+  EXPECT_EQ(t, W(plat::FromUtf8("orvida-" + std::to_string(::geteuid()))) + u"\\");
+  EXPECT_TRUE(fs::is_directory(priv_));
+  EXPECT_EQ(Mode(priv_), 0700u);
+
+  // The Win32 buffer protocol: the size needed, terminator included.
+  DWORD len = static_cast<DWORD>(t.size());
+  char16_t small[4] = {u'#'};
+  EXPECT_EQ(GetTempPathW(4, small), len + 1);
+  EXPECT_EQ(small[0], u'#');
+  EXPECT_EQ(GetTempPathW(0, nullptr), len + 1);
+}
+
+TEST_F(TempPath, OpenPermissionsAreTightened) {
+  ASSERT_EQ(::mkdir(priv_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(priv_.c_str(), 0777), 0);
+  EXPECT_FALSE(Call().empty());
+  EXPECT_EQ(Mode(priv_), 0700u);
+}
+
+TEST_F(TempPath, RefusesALinkAFileOrSomeoneElsesFolder) {
+  fs::create_directories(P("elsewhere"));
+  ASSERT_EQ(::symlink(P("elsewhere").c_str(), priv_.c_str()), 0);
+  SetLastError(0);
+  EXPECT_EQ(GetTempPathW(1024, std::u16string(1024, 0).data()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(::unlink(priv_.c_str()), 0);
+
+  WriteText(priv_, "not a folder");
+  EXPECT_TRUE(Call().empty());
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(::unlink(priv_.c_str()), 0);
+
+  if (::geteuid() == 0) {  // only root can give a folder away
+    ASSERT_EQ(::mkdir(priv_.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(priv_.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(Call().empty());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+}
+
+TEST_F(TempPath, RelativeTmpdirIsIgnored) {
+  ::setenv("TMPDIR", "relative/dir", 1);
+  std::u16string t = Call();
+  EXPECT_EQ(U8(t), "C:\\tmp\\orvida-" + std::to_string(::geteuid()) + "\\");
+}
+
+// ---- Temporary names ----
+
+TEST_F(FileApi, TempFileNameCreatesUniqueEmptyFiles) {
+  std::set<std::u16string> names;
+  for (int i = 0; i < 200; ++i) {
+    char16_t buf[MAX_PATH];
+    UINT n = GetTempFileNameW(W().c_str(), u"RKTX", 0, buf);
+    ASSERT_NE(n, 0u);
+    std::u16string name(buf);
+    std::string file = U8(name.substr(W().size() + 1));
+    EXPECT_EQ(file.substr(0, 3), "RKT");
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", n);
+    EXPECT_EQ(file, std::string("RKT") + hex + ".tmp");
+    EXPECT_TRUE(names.insert(name).second) << file;
+    EXPECT_TRUE(fs::is_regular_file(P(file)));
+    EXPECT_EQ(fs::file_size(P(file)), 0u);
+  }
+}
+
+TEST_F(FileApi, TempFileNameWithANumberOnlyBuildsTheName) {
+  char16_t buf[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameW((W() + u"\\").c_str(), u"ab", 0x1A2B, buf), 0x1A2Bu);
+  EXPECT_EQ(std::u16string(buf), W(u"ab1A2B.tmp"));
+  EXPECT_EQ(GetTempFileNameW(W().c_str(), u"RKT", 0x12345, buf), 0x2345u);  // low 16 bits only
+  EXPECT_EQ(std::u16string(buf), W(u"RKT2345.tmp"));
+  EXPECT_EQ(GetTempFileNameW(W().c_str(), u"RKT", 0xF, buf), 0xFu);
+  EXPECT_EQ(std::u16string(buf), W(u"RKTF.tmp"));
+  EXPECT_TRUE(List().empty());
+}
+
+TEST_F(FileApi, TempFileNameInAMissingFolderOrWithABadPrefixFails) {
+  char16_t buf[MAX_PATH];
+  SetLastError(0);
+  EXPECT_EQ(GetTempFileNameW(W(u"missing").c_str(), u"RKT", 0, buf), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_EQ(GetTempFileNameW(uR"(Q:\)", u"RKT", 0, buf), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_EQ(GetTempFileNameW(W().c_str(), u"a?", 0, buf), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_TRUE(List().empty());
+}
+
+TEST_F(FileApi, TempFileNameCountsNamesTakenUnderAnotherCase) {
+  // Every number is taken, in lower case: Windows would see them all.
+  for (unsigned n = 1; n <= 0xFFFF; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rkt%x.tmp", n);
+    int fd = ::open(P(name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  char16_t buf[MAX_PATH];
+  SetLastError(0);
+  EXPECT_EQ(GetTempFileNameW(W().c_str(), u"RKT", 0, buf), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(List().size(), 0xFFFFu);
+}
+
+// ---- DeleteFileW ----
+
+TEST_F(FileApi, DeleteFileRemovesFilesAndLinksOnly) {
+  WriteText(P("a.txt"), "x");
+  EXPECT_TRUE(DeleteFileW(W(u"A.TXT").c_str()));
+  EXPECT_FALSE(fs::exists(P("a.txt")));
+
+  WriteText(P("target.txt"), "x");
+  ASSERT_EQ(::symlink(P("target.txt").c_str(), P("link").c_str()), 0);
+  EXPECT_TRUE(DeleteFileW(W(u"link").c_str()));
+  EXPECT_FALSE(fs::is_symlink(P("link")));
+  EXPECT_TRUE(fs::exists(P("target.txt")));
+}
+
+TEST_F(FileApi, DeleteFileReportsWindowsErrors) {
+  fs::create_directories(P("dir"));
+  WriteText(P("ro.txt"), "keep");
+  ASSERT_EQ(::chmod(P("ro.txt").c_str(), 0444), 0);
+  struct Case {
+    std::u16string path;
+    DWORD error;
+  } const cases[] = {
+      {W(u"missing.txt"), ERROR_FILE_NOT_FOUND},
+      {W(uR"(nodir\missing.txt)"), ERROR_PATH_NOT_FOUND},
+      {W(u"dir"), ERROR_ACCESS_DENIED},
+      {W(u"ro.txt"), ERROR_ACCESS_DENIED},
+      {uR"(Q:\x)", ERROR_PATH_NOT_FOUND},
+      {W(u"a?b"), ERROR_INVALID_NAME},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(DeleteFileW(c.path.c_str())) << U8(c.path);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.path);
+  }
+  EXPECT_EQ(ReadText(P("ro.txt")), "keep");
+  EXPECT_TRUE(fs::is_directory(P("dir")));
+  EXPECT_FALSE(DeleteFileW(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// ---- CopyFileW ----
+
+TEST_F(FileApi, CopyFileCopiesContentModeAndTimeOfLastWrite) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  WriteText(P("src.bin"), big);
+  ASSERT_EQ(::chmod(P("src.bin").c_str(), 0640), 0);
+  struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, P("src.bin").c_str(), times, 0), 0);
+
+  ASSERT_TRUE(CopyFileW(W(u"SRC.bin").c_str(), W(u"Copy.bin").c_str(), TRUE));
+  EXPECT_EQ(ReadText(P("Copy.bin")), big);
+  EXPECT_EQ(Mode(P("Copy.bin")), 0640u);
+  struct stat st;
+  ASSERT_EQ(::stat(P("Copy.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(List(), (std::vector<std::string>{"Copy.bin", "src.bin"}));
+
+  WriteText(P("empty"), "");
+  ASSERT_TRUE(CopyFileW(W(u"empty").c_str(), W(u"empty2").c_str(), FALSE));
+  EXPECT_EQ(fs::file_size(P("empty2")), 0u);
+}
+
+TEST_F(FileApi, CopyFileOverAnExistingTarget) {
+  WriteText(P("src.txt"), "new");
+  WriteText(P("dst.txt"), "old");
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileW(W(u"src.txt").c_str(), W(u"DST.TXT").c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadText(P("dst.txt")), "old");
+
+  // Replacing keeps the existing name's case, as the Windows volume does.
+  EXPECT_TRUE(CopyFileW(W(u"src.txt").c_str(), W(u"DST.TXT").c_str(), FALSE));
+  EXPECT_EQ(ReadText(P("dst.txt")), "new");
+  EXPECT_EQ(List(), (std::vector<std::string>{"dst.txt", "src.txt"}));
+}
+
+TEST_F(FileApi, CopyFileFailuresKeepTheTargetAndLeaveNoTemporaryFile) {
+  fs::create_directories(P("dir"));
+  WriteText(P("src.txt"), "new");
+  WriteText(P("ro.txt"), "old");
+  ASSERT_EQ(::chmod(P("ro.txt").c_str(), 0444), 0);
+  struct Case {
+    std::u16string src, dst;
+    BOOL failIfExists;
+    DWORD error;
+  } const cases[] = {
+      {W(u"src.txt"), W(u"ro.txt"), FALSE, ERROR_ACCESS_DENIED},
+      {W(u"src.txt"), W(u"dir"), FALSE, ERROR_ACCESS_DENIED},
+      {W(u"src.txt"), W(u"Src.TXT"), FALSE, ERROR_SHARING_VIOLATION},
+      {W(u"src.txt"), W(u"src.txt"), TRUE, ERROR_FILE_EXISTS},
+      {W(u"missing.txt"), W(u"x.txt"), FALSE, ERROR_FILE_NOT_FOUND},
+      {W(uR"(nodir\missing.txt)"), W(u"x.txt"), FALSE, ERROR_PATH_NOT_FOUND},
+      {W(u"src.txt"), W(uR"(nodir\x.txt)"), FALSE, ERROR_PATH_NOT_FOUND},
+      {W(u"dir"), W(u"x.txt"), FALSE, ERROR_ACCESS_DENIED},
+      {W(u"src.txt"), uR"(Q:\x.txt)", FALSE, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileW(c.src.c_str(), c.dst.c_str(), c.failIfExists)) << U8(c.src) << " -> " << U8(c.dst);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.src) << " -> " << U8(c.dst);
+  }
+  EXPECT_EQ(ReadText(P("ro.txt")), "old");
+  EXPECT_EQ(ReadText(P("src.txt")), "new");
+  EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "src.txt"}));
+  EXPECT_TRUE(List("dir").empty());
+}
+
+TEST_F(FileApi, CopyFileFailingWhileWritingLeavesTheOldTargetAndNoTemporaryFile) {
+  WriteText(P("src.bin"), std::string(64 * 1024, 's'));
+  WriteText(P("dst.bin"), "old");
+  // A file size limit makes the writes of the copy fail half-way.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  BOOL ok = CopyFileW(W(u"src.bin").c_str(), W(u"dst.bin").c_str(), FALSE);
+  DWORD error = GetLastError();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error, ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(P("dst.bin")), "old");
+  EXPECT_EQ(List(), (std::vector<std::string>{"dst.bin", "src.bin"}));
+}
+
+TEST_F(FileApi, CopyFileIntoAReadOnlyFolderLeavesNothingBehind) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::create_directories(P("locked"));
+  WriteText(P("src.txt"), "x");
+  ASSERT_EQ(::chmod(P("locked").c_str(), 0555), 0);
+  EXPECT_FALSE(CopyFileW(W(u"src.txt").c_str(), W(uR"(locked\x.txt)").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(List("locked").empty());
+}
+
+// ---- MoveFileW ----
+
+TEST_F(FileApi, MoveFileRenamesAndMovesIntoOtherFolders) {
+  fs::create_directories(P("dir"));
+  WriteText(P("a.txt"), "A");
+  EXPECT_TRUE(MoveFileW(W(u"A.TXT").c_str(), W(uR"(DIR\b.txt)").c_str()));
+  EXPECT_EQ(ReadText(P("dir/b.txt")), "A");
+  EXPECT_FALSE(fs::exists(P("a.txt")));
+
+  fs::create_directories(P("folder/inner"));
+  EXPECT_TRUE(MoveFileW(W(u"folder").c_str(), W(uR"(dir\moved)").c_str()));
+  EXPECT_TRUE(fs::is_directory(P("dir/moved/inner")));
+}
+
+TEST_F(FileApi, MoveFileNeverReplacesAnotherFile) {
+  WriteText(P("x.jpg"), "x");
+  WriteText(P("a.jpg"), "a");
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileW(W(u"x.jpg").c_str(), W(u"a.jpg").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  // "A.JPG" is "a.jpg" to Windows: refused as well.
+  EXPECT_FALSE(MoveFileW(W(u"x.jpg").c_str(), W(u"A.JPG").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadText(P("x.jpg")), "x");
+  EXPECT_EQ(ReadText(P("a.jpg")), "a");
+  EXPECT_EQ(List(), (std::vector<std::string>{"a.jpg", "x.jpg"}));
+}
+
+TEST_F(FileApi, MoveFileChangesOnlyTheCase) {
+  WriteText(P("a.jpg"), "a");
+  EXPECT_TRUE(MoveFileW(W(u"a.jpg").c_str(), W(u"A.JPG").c_str()));
+  EXPECT_EQ(List(), (std::vector<std::string>{"A.JPG"}));
+  EXPECT_EQ(ReadText(P("A.JPG")), "a");
+
+  fs::create_directories(P("Folder/sub"));
+  EXPECT_TRUE(MoveFileW(W(u"folder").c_str(), W(u"FOLDER").c_str()));
+  EXPECT_TRUE(fs::is_directory(P("FOLDER/sub")));
+  EXPECT_FALSE(fs::exists(P("Folder")));
+
+  // Moving a file onto itself changes nothing.
+  EXPECT_TRUE(MoveFileW(W(u"A.JPG").c_str(), W(u"A.JPG").c_str()));
+  EXPECT_EQ(ReadText(P("A.JPG")), "a");
+}
+
+TEST_F(FileApi, MoveFileRefusesTwoPosixNamesThatDifferOnlyInCase) {
+  // Both exist on POSIX; for Windows they would be one name. The target
+  // resolves to its exact name, a different file.
+  WriteText(P("a.jpg"), "lower");
+  WriteText(P("A.JPG"), "upper");
+  EXPECT_FALSE(MoveFileW(W(u"a.jpg").c_str(), W(u"A.JPG").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  // A hard link is the same file under another name: still not replaced.
+  ASSERT_EQ(::link(P("a.jpg").c_str(), P("b.jpg").c_str()), 0);
+  EXPECT_FALSE(MoveFileW(W(u"a.jpg").c_str(), W(u"b.jpg").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(List(), (std::vector<std::string>{"A.JPG", "a.jpg", "b.jpg"}));
+}
+
+TEST_F(FileApi, MoveFileReportsMissingSourceAndTargetFolder) {
+  WriteText(P("a.txt"), "a");
+  struct Case {
+    std::u16string src, dst;
+    DWORD error;
+  } const cases[] = {
+      {W(u"missing.txt"), W(u"b.txt"), ERROR_FILE_NOT_FOUND},
+      {W(uR"(nodir\missing.txt)"), W(u"b.txt"), ERROR_PATH_NOT_FOUND},
+      {W(u"a.txt"), W(uR"(nodir\b.txt)"), ERROR_PATH_NOT_FOUND},
+      {W(u"a.txt"), uR"(Q:\b.txt)", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileW(c.src.c_str(), c.dst.c_str())) << U8(c.src) << " -> " << U8(c.dst);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.src) << " -> " << U8(c.dst);
+  }
+  EXPECT_EQ(List(), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(FileApi, MoveFileAcrossVolumesCopiesFilesAndRefusesFolders) {
+  struct stat here, shm;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(P().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
+      ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system";
+  std::string tmpl = "/dev/shm/orvida-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  std::u16string other = plat::FromUtf8(tmpl);
+  ASSERT_TRUE(plat::SetDriveTable(u"E:=" + other));
+
+  WriteText(P("a.txt"), "content");
+  struct timespec times[2] = {{1000000000, 0}, {1500000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, P("a.txt").c_str(), times, 0), 0);
+  EXPECT_TRUE(MoveFileW(W(u"a.txt").c_str(), uR"(E:\b.txt)"));
+  EXPECT_FALSE(fs::exists(P("a.txt")));
+  EXPECT_EQ(ReadText(tmpl + "/b.txt"), "content");
+  struct stat st;
+  ASSERT_EQ(::stat((tmpl + "/b.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+
+  WriteText(P("c.txt"), "c");
+  EXPECT_FALSE(MoveFileW(W(u"c.txt").c_str(), uR"(E:\B.TXT)"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  fs::create_directories(P("folder"));
+  EXPECT_FALSE(MoveFileW(W(u"folder").c_str(), uR"(E:\folder)"));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+  EXPECT_TRUE(fs::is_directory(P("folder")));
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmpl)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"b.txt"});
+  fs::remove_all(tmpl);
+}
+
+TEST_F(FileApi, MoveAcrossVolumesKeepsASourceThatCannotBeRemoved) {
+  // As Windows moves between volumes: the copy is put in place first, and a
+  // source that cannot be removed afterwards stays beside it; the target is
+  // never given up for it, and the move still succeeds.
+  const auto base = testsupport::OtherFileSystem(P());
+  if (!base) GTEST_SKIP() << "no second file system";
+  testsupport::TestFolder other(*base);
+  fs::create_directories(P("locked"));
+  WriteText(P("locked/a.txt"), "new");
+  WriteText(P("locked/probe"), "");
+  ASSERT_EQ(::symlink("a.txt", P("locked/link").c_str()), 0);
+  ASSERT_EQ(::chmod(P("locked").c_str(), 0555), 0);
+  struct Case {
+    const char* source;  // in the locked folder
+    const char* target;  // on the other file system
+    bool targetExists;
+    DWORD flags;
+  } const cases[] = {
+      {"a.txt", "replaced.txt", true, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING},
+      {"a.txt", "fresh.txt", false, MOVEFILE_COPY_ALLOWED},
+      {"link", "replaced-link", true, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING},
+      {"link", "fresh-link", false, MOVEFILE_COPY_ALLOWED},
+  };
+  testsupport::ScopedPermissionChecks checks;
+  ASSERT_NE(::unlink(P("locked/probe").c_str()), 0) << "the folder's mode does not keep its entries";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
+    if (c.targetExists) other.Write(c.target, "old");
+    const std::u16string source = W(u"locked\\" + plat::FromUtf8(c.source));
+    EXPECT_TRUE(MoveFileExW(source.c_str(), other.Win(plat::FromUtf8(c.target)).c_str(), c.flags));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(P("locked/") + c.source)));
+    const fs::path target = other.Posix(c.target);
+    if (std::string_view(c.source) == "link") {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(target, ec), "a.txt") << ec.message();
+    } else {
+      EXPECT_EQ(ReadText(target), "new");
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(other.Posix())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fresh-link", "fresh.txt", "replaced-link", "replaced.txt"}));
+}
+
+// ---- Names and attributes ----
+
+TEST_F(FileApi, GetFullPathNameBufferProtocolAndFilePart) {
+  ASSERT_TRUE(plat::SetCurrentFolder(uR"(C:\tmp)"));
+  char16_t buf[64];
+  LPWSTR part = nullptr;
+  EXPECT_EQ(GetFullPathNameW(uR"(x\..\name.txt)", 64, buf, &part), 15u);
+  EXPECT_EQ(U8(buf), R"(C:\tmp\name.txt)");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(U8(part), "name.txt");
+
+  EXPECT_EQ(GetFullPathNameW(uR"(C:\a\)", 64, buf, &part), 5u);
+  EXPECT_EQ(part, nullptr);
+
+  EXPECT_EQ(GetFullPathNameW(u"name.txt", 15, buf, &part), 16u);  // no room for the terminator
+  EXPECT_EQ(GetFullPathNameW(u"name.txt", 0, nullptr, nullptr), 16u);
+  SetLastError(0);
+  EXPECT_EQ(GetFullPathNameW(uR"(\\server)", 64, buf, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+TEST_F(FileApi, FileAttributes) {
+  fs::create_directories(P("dir"));
+  WriteText(P("file.txt"), "x");
+  WriteText(P("ro.txt"), "x");
+  ASSERT_EQ(::chmod(P("ro.txt").c_str(), 0444), 0);
+  WriteText(P(".hidden"), "x");
+  ASSERT_EQ(::symlink(P("dir").c_str(), P("dirlink").c_str()), 0);
+  ASSERT_EQ(::symlink(P("file.txt").c_str(), P("filelink").c_str()), 0);
+  ASSERT_EQ(::symlink(P("gone").c_str(), P("dangling").c_str()), 0);
+
+  EXPECT_EQ(GetFileAttributesW(W(u"FILE.TXT").c_str()), DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesW(W(u"dir").c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesW(W(u"ro.txt").c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(W(u".hidden").c_str()), DWORD(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesW(W(u"dirlink").c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W(u"filelink").c_str()), DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W(u"dangling").c_str()), DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(uR"(C:\)"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+
+  SetLastError(0);
+  EXPECT_EQ(GetFileAttributesW(W(u"missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesW(W(uR"(nodir\missing)").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesW(W(uR"(file.txt\x)").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileApi, DiskFreeSpace) {
+  struct statvfs vfs;
+  ASSERT_EQ(::statvfs(P().c_str(), &vfs), 0);
+  ULARGE_INTEGER avail, total, freeBytes;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(W().c_str(), &avail, &total, &freeBytes));
+  EXPECT_EQ(total.QuadPart, ULONGLONG(vfs.f_blocks) * vfs.f_frsize);
+  EXPECT_LE(avail.QuadPart, freeBytes.QuadPart);
+  EXPECT_LE(freeBytes.QuadPart, total.QuadPart);
+  EXPECT_TRUE(GetDiskFreeSpaceExW(W().c_str(), nullptr, &total, nullptr));
+
+  DWORD spc = 0, bps = 0, freeClusters = 0, totalClusters = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceW(W().c_str(), &spc, &bps, &freeClusters, &totalClusters));
+  EXPECT_EQ(bps, 512u);
+  EXPECT_EQ(spc, std::max<DWORD>(1, DWORD(vfs.f_frsize / 512)));
+  ULONGLONG clusters = ULONGLONG(vfs.f_blocks) * vfs.f_frsize / (ULONGLONG(spc) * 512);
+  EXPECT_EQ(totalClusters, DWORD(std::min<ULONGLONG>(clusters, 0xFFFFFFFF)));
+
+  WriteText(P("file"), "x");
+  SetLastError(0);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(W(u"missing").c_str(), &avail, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(W(u"file").c_str(), &avail, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_FALSE(GetDiskFreeSpaceW(uR"(Q:\)", &spc, &bps, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// ---- C run-time path functions ----
+
+TEST_F(FileApi, FullPathAllocatesOrChecksTheBuffer) {
+  ASSERT_TRUE(plat::SetCurrentFolder(uR"(C:\tmp)"));
+  char16_t* p = _wfullpath(nullptr, u"a\\..\\b", 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(U8(p), R"(C:\tmp\b)");
+  std::free(p);
+
+  char16_t buf[9];
+  errno = 0;
+  EXPECT_EQ(_wfullpath(buf, u"b", 8), nullptr);  // 8 characters + terminator
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(_wfullpath(buf, u"b", 9), buf);
+  EXPECT_EQ(U8(buf), R"(C:\tmp\b)");
+  EXPECT_EQ(_wfullpath(buf, nullptr, 9), buf);
+  EXPECT_EQ(U8(buf), R"(C:\tmp)");
+}
+
+TEST(SplitPath, PartsAsMsvcSplitsThem) {
+  struct Case {
+    const char16_t* path;
+    const char *drive, *dir, *fname, *ext;
+  } const cases[] = {
+      {uR"(C:\dir\sub\file.tar.gz)", "C:", R"(\dir\sub\)", "file.tar", ".gz"},
+      {u"c:file", "c:", "", "file", ""},
+      {uR"(\\server\share\a.b)", "", R"(\\server\share\)", "a", ".b"},
+      {u"dir/sub/name.", "", "dir/sub/", "name", "."},
+      {u".hidden", "", "", "", ".hidden"},
+      {uR"(C:\dir.x\noext)", "C:", R"(\dir.x\)", "noext", ""},
+      {u"", "", "", "", ""},
+      {u"1:x", "", "", "1:x", ""},
+  };
+  for (const Case& c : cases) {
+    char16_t drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+    ASSERT_EQ(_wsplitpath_s(c.path, drive, _MAX_DRIVE, dir, _MAX_DIR, fname, _MAX_FNAME, ext, _MAX_EXT), 0);
+    EXPECT_EQ(U8(drive), c.drive) << U8(c.path);
+    EXPECT_EQ(U8(dir), c.dir) << U8(c.path);
+    EXPECT_EQ(U8(fname), c.fname) << U8(c.path);
+    EXPECT_EQ(U8(ext), c.ext) << U8(c.path);
+  }
+  char16_t fname[_MAX_FNAME];
+  ASSERT_EQ(_wsplitpath_s(uR"(C:\x\name.ext)", nullptr, 0, nullptr, 0, fname, _MAX_FNAME, nullptr, 0), 0);
+  EXPECT_EQ(U8(fname), "name");
+}
+
+TEST(SplitPath, TooSmallEmptiesEveryPartAndBadArgumentsAreEinval) {
+  char16_t drive[_MAX_DRIVE] = u"zz", dir[_MAX_DIR] = u"zz", fname[4] = u"zz", ext[_MAX_EXT] = u"zz";
+  EXPECT_EQ(_wsplitpath_s(uR"(C:\dir\longname.txt)", drive, _MAX_DRIVE, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), ERANGE);
+  EXPECT_EQ(drive[0], 0);
+  EXPECT_EQ(dir[0], 0);
+  EXPECT_EQ(fname[0], 0);
+  EXPECT_EQ(ext[0], 0);
+  EXPECT_EQ(_wsplitpath_s(uR"(C:\dir\abc.txt)", drive, _MAX_DRIVE, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), 0);
+  EXPECT_EQ(U8(fname), "abc");
+
+  EXPECT_EQ(_wsplitpath_s(nullptr, drive, _MAX_DRIVE, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), EINVAL);
+  EXPECT_EQ(_wsplitpath_s(u"a", nullptr, 3, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), EINVAL);
+  EXPECT_EQ(_wsplitpath_s(u"a", drive, 0, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), EINVAL);
+}
+
+TEST_F(FileApi, WfopenOpensByWindowsPath) {
+  FILE* f = _wfopen(W(u"Text.txt").c_str(), u"wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("hello", f);
+  std::fclose(f);
+  f = _wfopen(W(u"TEXT.TXT").c_str(), u"a, ccs=UTF-8");
+  ASSERT_NE(f, nullptr);
+  std::fputs(" world", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadText(P("Text.txt")), "hello world");
+  f = _wfopen(W(u"text.txt").c_str(), u"rt");
+  ASSERT_NE(f, nullptr);
+  char buf[32] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 11u);
+  std::fclose(f);
+  f = _wfopen(W(u"text.txt").c_str(), u"r+b");
+  ASSERT_NE(f, nullptr);
+  std::fputs("J", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadText(P("Text.txt")), "Jello world");
+}
+
+TEST_F(FileApi, WfopenFailuresSetErrnoAndLastError) {
+  fs::create_directories(P("dir"));
+  WriteText(P("ro.txt"), "keep");
+  ASSERT_EQ(::chmod(P("ro.txt").c_str(), 0444), 0);
+  WriteText(P("exists.txt"), "x");
+  struct Case {
+    std::u16string path;
+    const char16_t* mode;
+    int err;
+    DWORD error;
+  } const cases[] = {
+      {W(u"missing.txt"), u"r", ENOENT, ERROR_FILE_NOT_FOUND},
+      {W(uR"(nodir\x.txt)"), u"w", ENOENT, ERROR_PATH_NOT_FOUND},
+      {W(u"dir"), u"r", EACCES, ERROR_ACCESS_DENIED},
+      {W(u"dir"), u"w", EACCES, ERROR_ACCESS_DENIED},
+      {W(u"ro.txt"), u"w", EACCES, ERROR_ACCESS_DENIED},
+      {W(u"ro.txt"), u"r+", EACCES, ERROR_ACCESS_DENIED},
+      {W(u"exists.txt"), u"wx", EEXIST, ERROR_FILE_EXISTS},
+      {W(u"x.txt"), u"q", EINVAL, ERROR_INVALID_PARAMETER},
+      {W(u"x.txt"), u"rz", EINVAL, ERROR_INVALID_PARAMETER},
+      {W(u"x?.txt"), u"w", EINVAL, ERROR_INVALID_NAME},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    SetLastError(0);
+    EXPECT_EQ(_wfopen(c.path.c_str(), c.mode), nullptr) << U8(c.path) << " " << U8(c.mode);
+    EXPECT_EQ(errno, c.err) << U8(c.path) << " " << U8(c.mode);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.path) << " " << U8(c.mode);
+  }
+  EXPECT_EQ(ReadText(P("ro.txt")), "keep");
+  EXPECT_FALSE(fs::exists(P("x.txt")));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32/Crt.h"
+#include "nls/CrtLocale.h"
+#include "win32/TextConv.h"
+#include "testsupport/ScopedEnv.h"
+
+namespace {
+
+using testsupport::ScopedEnv;
+
+// Every test leaves the run time in the "C" locale it starts in.
+class CrtLocaleTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr); }
+};
+
+std::u16string Name(const char16_t* s) { return s ? s : u"(null)"; }
+std::string U8(const char16_t* s) { return plat::ToUtf8(Name(s)); }
+
+TEST(CrtString, OrdinalComparesByCodeUnit) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int cmp;
+  } cases[] = {
+      {u"", u"", 0},
+      {u"abc", u"abd", -1},
+      {u"abc", u"ab", 1},
+      {u"B", u"a", -1},                   // no case folding
+      {u"\u00E4", u"b", 1},               // ordinal, not by alphabet
+      {u"\U00010000", u"\uFFFF", -1},     // a surrogate pair sorts by its lead unit
+      {u"\uFFFF", u"\u0100", 1},          // unsigned units
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wcscmp(c.a, c.b), c.cmp) << U8(c.a) << " / " << U8(c.b);
+    EXPECT_EQ(wcscmp(c.b, c.a), -c.cmp);
+  }
+  EXPECT_EQ(wcsncmp(u"abcX", u"abcY", 3), 0);
+  EXPECT_EQ(wcsncmp(u"abcX", u"abcY", 4), -1);
+  EXPECT_EQ(wcsncmp(u"ab", u"abc", 10), -1);  // stops at the terminator
+  EXPECT_EQ(wcslen(u"a\U0001F600"), 3u);
+}
+
+TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int cmp;
+  } cases[] = {
+      {u"\u00C4\u00D6", u"\u00E4\u00F6", 0},   // ÄÖ / äö
+      {u"Hello", u"hELLO", 0},
+      {u"\U00010400", u"\U00010428", 0},       // Deseret capital / small: one code point, two units
+      {u"\u03A3", u"\u03C2", 0},               // Σ and final ς fold alike
+      {u"stra\u00DFe", u"STRASSE", 1},          // ß has no simple folding to "ss"
+      {u"a", u"B", -1},
+      {u"_", u"A", -1},                        // folds to lower case: '_' < 'a'
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(_wcsicmp(c.a, c.b), c.cmp) << U8(c.a) << " / " << U8(c.b);
+    EXPECT_EQ(_wcsicmp(c.b, c.a), -c.cmp);
+  }
+  EXPECT_EQ(_wcsnicmp(u"ABCx", u"abcy", 3), 0);
+  EXPECT_EQ(_wcsnicmp(u"ABCx", u"abcy", 4), -1);
+}
+
+TEST(CrtString, CharacterClassesAreUnicodes) {
+  struct Case {
+    char16_t c;
+    bool digit, alpha, space, upper, lower;
+  } cases[] = {
+      {u'7', true, false, false, false, false},
+      {u'\u0663', true, false, false, false, false},   // Arabic-Indic three
+      {u'\u00B2', false, false, false, false, false},  // superscript two is no decimal digit
+      {u'\u00C9', false, true, false, true, false},
+      {u'\u00DF', false, true, false, false, true},
+      {u'\u4E2D', false, true, false, false, false},
+      {u'\t', false, false, true, false, false},
+      {u'\v', false, false, true, false, false},
+      {u'\u00A0', false, false, true, false, false},  // no-break space
+      {u'\u3000', false, false, true, false, false},
+      {u'_', false, false, false, false, false},
+      {u'\xD800', false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    EXPECT_EQ(iswdigit(c.c) != 0, c.digit);
+    EXPECT_EQ(iswalpha(c.c) != 0, c.alpha);
+    EXPECT_EQ(iswalnum(c.c) != 0, c.alpha || c.digit);
+    EXPECT_EQ(iswspace(c.c) != 0, c.space);
+    EXPECT_EQ(iswupper(c.c) != 0, c.upper);
+    EXPECT_EQ(iswlower(c.c) != 0, c.lower);
+  }
+  EXPECT_EQ(towlower(u'\u00C4'), u'\u00E4');
+  EXPECT_EQ(towupper(u'\u00FF'), u'\u0178');
+  EXPECT_EQ(towupper(u'\u00DF'), u'\u00DF');  // no single-character upper case
+  EXPECT_EQ(towlower(u'\u0130'), u'i');
+  EXPECT_EQ(towlower(u'\xD801'), u'\xD801');
+  EXPECT_EQ(towupper(u'1'), u'1');
+}
+
+TEST_F(CrtLocaleTest, SetLocaleNamesAndQueries) {
+  EXPECT_EQ(Name(_wsetlocale(LC_ALL, nullptr)), u"C");
+  EXPECT_EQ(plat::CrtDecimalPoint(), u'.');
+  struct Case {
+    const char16_t* name;
+    const char16_t* result;  // null: no such locale
+  } cases[] = {
+      {u"de-DE", u"de-DE"},  {u"de_DE", u"de-DE"}, {u"de_DE.UTF-8", u"de-DE"}, {u"en-us", u"en-US"},
+      {u"fr", u"fr"},        {u"C", u"C"},         {u"POSIX", u"C"},          {u"xx-YY", nullptr},
+      {u"de-XX", nullptr},   {u"no such", nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
+    EXPECT_EQ(Name(_wsetlocale(LC_ALL, c.name)), Name(c.result)) << U8(c.name);
+  }
+  // A refused name leaves the locale as it was.
+  ASSERT_EQ(Name(_wsetlocale(LC_NUMERIC, u"de-DE")), u"de-DE");
+  EXPECT_EQ(_wsetlocale(LC_ALL, u"xx-YY"), nullptr);
+  EXPECT_EQ(Name(_wsetlocale(LC_COLLATE, nullptr)), u"de-DE");
+  EXPECT_EQ(plat::CrtDecimalPoint(), u',');
+  EXPECT_EQ(_wsetlocale(LC_TIME, u"C"), nullptr);  // only the combined categories are kept
+  ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
+  EXPECT_EQ(plat::CrtDecimalPoint(), u'.');
+}
+
+TEST_F(CrtLocaleTest, EmptyNameTakesTheUsersLocale) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    const char16_t* result;
+  } cases[] = {
+      // The user's locale is reported in Windows style, as the Microsoft run time does.
+      {nullptr, "de_AT.UTF-8", u"German_Austria.1252"},
+      {"fr_FR.UTF-8", "de_AT.UTF-8", u"French_France.1252"},  // LC_ALL wins
+      {"", "it_IT", u"Italian_Italy.1252"},                  // empty counts as unset
+      {nullptr, "C.UTF-8", u"English_United States.1252"},
+      {nullptr, "POSIX", u"English_United States.1252"},
+      {nullptr, nullptr, u"English_United States.1252"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv all("LC_ALL", c.lcAll), lang("LANG", c.lang);
+    EXPECT_EQ(Name(_wsetlocale(LC_ALL, u"")), c.result) << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST_F(CrtLocaleTest, CollationFollowsTheLocale) {
+  // "C": ordinal, so ä sorts after b and case counts by code unit.
+  EXPECT_EQ(wcscoll(u"\u00E4", u"b"), 1);
+  EXPECT_EQ(wcscoll(u"B", u"a"), -1);
+  EXPECT_EQ(_wcsicoll(u"B", u"a"), 1);
+  EXPECT_EQ(_wcsicoll(u"\u00C4", u"\u00E4"), 0);
+
+  ASSERT_NE(_wsetlocale(LC_ALL, u"de-DE"), nullptr);
+  EXPECT_EQ(wcscoll(u"a", u"\u00E4"), -1);
+  EXPECT_EQ(wcscoll(u"\u00E4", u"b"), -1);
+  EXPECT_EQ(wcscoll(u"B", u"a"), 1);
+  EXPECT_EQ(wcscoll(u"a", u"A"), -1);    // tertiary: lower case first, but different
+  EXPECT_EQ(_wcsicoll(u"a", u"A"), 0);   // secondary: case ignored
+  EXPECT_EQ(_wcsicoll(u"a", u"\u00E4"), -1);  // accents still count
+
+  // Swedish puts ä after z: the collator is the locale's, not a generic one.
+  ASSERT_NE(_wsetlocale(LC_ALL, u"sv-SE"), nullptr);
+  EXPECT_EQ(wcscoll(u"\u00E4", u"z"), 1);
+}
+
+TEST_F(CrtLocaleTest, CreatedLocalesAreIndependent) {
+  _locale_t de = _create_locale(LC_ALL, "de_DE.UTF-8");
+  ASSERT_NE(de, nullptr);
+  EXPECT_EQ(de->name, u"de-DE");
+  EXPECT_EQ(de->decimalPoint, u',');
+  EXPECT_EQ(de->thousandsSep, u'.');
+  EXPECT_EQ(Name(_wsetlocale(LC_ALL, nullptr)), u"C");  // the process locale is untouched
+  _locale_t c = _create_locale(LC_ALL, "C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->decimalPoint, u'.');
+  EXPECT_TRUE(c->icuLocale.empty());
+  EXPECT_EQ(c->thousandsSep, 0);
+  EXPECT_EQ(_create_locale(LC_ALL, "xx_YY"), nullptr);
+  _free_locale(de);
+  _free_locale(c);
+  _free_locale(nullptr);
+}
+
+TEST_F(CrtLocaleTest, LocaleChangesWhileOtherThreadsCollate) {
+  // Readers hold the locale they started with while the main thread swaps it.
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        // a < b in every locale used here.
+        if (wcscoll(u"a", u"b") != -1 || _wcsicoll(u"A", u"b") != -1) ++wrong;
+        char16_t dp = plat::CrtDecimalPoint();
+        if (dp != u'.' && dp != u',') ++wrong;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_NE(_wsetlocale(LC_ALL, i % 3 == 0 ? u"C" : (i % 3 == 1 ? u"de-DE" : u"fr-FR")), nullptr);
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

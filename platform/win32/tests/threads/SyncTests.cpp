@@ -1,0 +1,619 @@
+#include "win32/Sync.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "win32/Handle.h"
+#include "win32/HandleObject.h"
+#include "win32/TextConv.h"
+#include "threads/Waitable.h"
+#include "win32/WinError.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Runs a function on a thread of CreateThread; its result is the exit code.
+class TestThread {
+ public:
+  explicit TestThread(std::function<DWORD()> body, DWORD flags = 0) : body_(std::move(body)) {
+    handle_ = CreateThread(nullptr, 0, &TestThread::Run, this, flags, &id_);
+    EXPECT_NE(handle_, nullptr);
+  }
+  ~TestThread() {
+    if (handle_) {
+      EXPECT_EQ(WaitForSingleObject(handle_, 10000), WAIT_OBJECT_0);
+      EXPECT_TRUE(CloseHandle(handle_));
+    }
+  }
+  TestThread(const TestThread&) = delete;
+  TestThread& operator=(const TestThread&) = delete;
+  HANDLE handle() const { return handle_; }
+  DWORD id() const { return id_; }
+  bool Join(DWORD ms = 10000) const { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+
+ private:
+  static DWORD WINAPI Run(LPVOID self) { return static_cast<TestThread*>(self)->body_(); }
+  std::function<DWORD()> body_;
+  HANDLE handle_ = nullptr;
+  DWORD id_ = 0;
+};
+
+struct ScopedEvent {
+  ScopedEvent(bool manual, bool initial) : h(CreateEventW(nullptr, manual, initial, nullptr)) { EXPECT_NE(h, nullptr); }
+  ~ScopedEvent() { EXPECT_TRUE(CloseHandle(h)); }
+  ScopedEvent(const ScopedEvent&) = delete;
+  ScopedEvent& operator=(const ScopedEvent&) = delete;
+  HANDLE h;
+};
+
+struct ScopedSection {
+  ScopedSection() { EXPECT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, 4000)); }
+  ~ScopedSection() { DeleteCriticalSection(&cs); }
+  CRITICAL_SECTION cs;
+};
+
+// Polls until the condition holds or about two seconds have passed.
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition()) return true;
+    Sleep(5);
+  }
+  return condition();
+}
+
+// Whether another thread can enter the section now (it leaves at once).
+bool OtherThreadCanEnter(CRITICAL_SECTION& cs) {
+  std::atomic<bool> entered{false};
+  TestThread t([&] {
+    if (TryEnterCriticalSection(&cs)) {
+      entered = true;
+      LeaveCriticalSection(&cs);
+    }
+    return DWORD{0};
+  });
+  EXPECT_TRUE(t.Join());
+  return entered;
+}
+
+TEST(CriticalSectionTest, ReentrantWithOwnerAndCount) {
+  ScopedSection s;
+  const DWORD me = GetCurrentThreadId();
+  EXPECT_EQ(s.cs.OwningThread, nullptr);
+  EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), 0u);
+  EXPECT_EQ(s.cs.SpinCount, 4000u);
+
+  EnterCriticalSection(&s.cs);
+  EXPECT_TRUE(TryEnterCriticalSection(&s.cs));
+  EXPECT_TRUE(plat::TryEnterCriticalSectionFor(&s.cs, 50));
+  EXPECT_EQ(s.cs.RecursionCount, 3);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(s.cs.OwningThread), me);
+  EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), me);
+  EXPECT_FALSE(OtherThreadCanEnter(s.cs));
+
+  LeaveCriticalSection(&s.cs);
+  LeaveCriticalSection(&s.cs);
+  EXPECT_EQ(s.cs.RecursionCount, 1);
+  EXPECT_FALSE(OtherThreadCanEnter(s.cs)) << "still held once";
+  LeaveCriticalSection(&s.cs);
+  EXPECT_EQ(s.cs.RecursionCount, 0);
+  EXPECT_EQ(s.cs.OwningThread, nullptr);
+  EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), 0u);
+  EXPECT_TRUE(OtherThreadCanEnter(s.cs));
+}
+
+TEST(CriticalSectionTest, OtherThreadSeesOwnerAndTimedTryWaits) {
+  ScopedSection s;
+  EnterCriticalSection(&s.cs);
+  const DWORD me = GetCurrentThreadId();
+  DWORD seenOwner = 0;
+  bool timedEntered = true;
+  long long waited = 0;
+  TestThread t([&] {
+    seenOwner = plat::CriticalSectionOwner(&s.cs);
+    // Leaving a section one does not own changes nothing.
+    LeaveCriticalSection(&s.cs);
+    auto start = Clock::now();
+    timedEntered = plat::TryEnterCriticalSectionFor(&s.cs, 60);
+    waited = MsSince(start);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(t.Join());
+  EXPECT_EQ(seenOwner, me);
+  EXPECT_FALSE(timedEntered);
+  EXPECT_GE(waited, 60);
+  EXPECT_EQ(s.cs.RecursionCount, 1);
+  EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), me);
+  LeaveCriticalSection(&s.cs);
+}
+
+TEST(CriticalSectionTest, TimedTrySucceedsWhenReleasedInTime) {
+  ScopedSection s;
+  ScopedEvent held(true, false);
+  TestThread t([&] {
+    EnterCriticalSection(&s.cs);
+    SetEvent(held.h);
+    Sleep(30);
+    LeaveCriticalSection(&s.cs);
+    return DWORD{0};
+  });
+  ASSERT_EQ(WaitForSingleObject(held.h, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(plat::TryEnterCriticalSectionFor(&s.cs, 5000));
+  EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), GetCurrentThreadId());
+  LeaveCriticalSection(&s.cs);
+}
+
+TEST(CriticalSectionTest, ExcludesOtherThreads) {
+  ScopedSection s;
+  int counter = 0;  // deliberately not atomic: the section guards it
+  {
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.push_back(std::make_unique<TestThread>([&] {
+        for (int j = 0; j < 20000; ++j) {
+          EnterCriticalSection(&s.cs);
+          EnterCriticalSection(&s.cs);
+          ++counter;
+          LeaveCriticalSection(&s.cs);
+          LeaveCriticalSection(&s.cs);
+        }
+        return DWORD{0};
+      }));
+  }
+  EXPECT_EQ(counter, 80000);
+}
+
+TEST(EventTest, AutoResetTakesTheSignalOnce) {
+  ScopedEvent e(false, true);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(e.h));
+  EXPECT_TRUE(SetEvent(e.h));  // signals do not add up
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(e.h));
+  EXPECT_TRUE(ResetEvent(e.h));
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT);
+}
+
+TEST(EventTest, ManualResetStaysSignalled) {
+  ScopedEvent e(true, false);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(e.h));
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e.h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(ResetEvent(e.h));
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT);
+}
+
+TEST(EventTest, AutoResetWakesExactlyOneWaiter) {
+  ScopedEvent e(false, false);
+  std::atomic<int> waiting{0}, woken{0};
+  std::vector<std::unique_ptr<TestThread>> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.push_back(std::make_unique<TestThread>([&] {
+      ++waiting;
+      if (WaitForSingleObject(e.h, 10000) == WAIT_OBJECT_0) ++woken;
+      return DWORD{0};
+    }));
+  ASSERT_TRUE(Eventually([&] { return waiting == 3; }));
+  Sleep(20);  // let them reach the wait
+  ASSERT_TRUE(SetEvent(e.h));
+  ASSERT_TRUE(Eventually([&] { return woken >= 1; }));
+  Sleep(100);
+  EXPECT_EQ(woken, 1);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT) << "the waiter took the signal";
+  for (int i = 0; i < 2; ++i) {
+    int before = woken;
+    ASSERT_TRUE(SetEvent(e.h));
+    ASSERT_TRUE(Eventually([&] { return woken == before + 1; }));
+  }
+  for (auto& t : threads) EXPECT_TRUE(t->Join());
+  EXPECT_EQ(woken, 3);
+}
+
+TEST(EventTest, ManualResetWakesAllWaiters) {
+  ScopedEvent e(true, false);
+  std::atomic<int> waiting{0}, woken{0};
+  std::vector<std::unique_ptr<TestThread>> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.push_back(std::make_unique<TestThread>([&] {
+      ++waiting;
+      if (WaitForSingleObject(e.h, 10000) == WAIT_OBJECT_0) ++woken;
+      return DWORD{0};
+    }));
+  ASSERT_TRUE(Eventually([&] { return waiting == 3; }));
+  ASSERT_TRUE(SetEvent(e.h));
+  std::vector<HANDLE> handles;
+  for (auto& t : threads) handles.push_back(t->handle());
+  EXPECT_EQ(WaitForMultipleObjects(3, handles.data(), TRUE, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(woken, 3);
+  EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_OBJECT_0);
+}
+
+TEST(WaitTest, AnyReturnsTheFirstSignalledIndex) {
+  ScopedEvent a(false, false), b(false, false), c(true, false);
+  HANDLE handles[] = {a.h, b.h, c.h};
+  auto start = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 50), WAIT_TIMEOUT);
+  EXPECT_GE(MsSince(start), 50);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_TIMEOUT);
+
+  SetEvent(c.h);
+  SetEvent(b.h);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
+  // b was taken; c is manual and stays.
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0 + 2);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0 + 2);
+  SetEvent(a.h);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_TIMEOUT);
+}
+
+TEST(WaitTest, AnyWakesOnALaterSignal) {
+  ScopedEvent a(false, false), b(false, false);
+  HANDLE handles[] = {a.h, b.h};
+  TestThread t([&] {
+    Sleep(30);
+    SetEvent(b.h);
+    return DWORD{0};
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 10000), WAIT_OBJECT_0 + 1);
+}
+
+TEST(WaitTest, AllTakesNothingUntilEverythingIsSignalled) {
+  ScopedEvent a(false, true), b(false, false), m(true, false);
+  HANDLE handles[] = {a.h, b.h, m.h};
+  auto start = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, 50), WAIT_TIMEOUT);
+  EXPECT_GE(MsSince(start), 50);
+  // The signalled auto-reset event was not taken by the failed wait.
+  SetEvent(m.h);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_OBJECT_0);
+  SetEvent(a.h);
+
+  TestThread t([&] {
+    Sleep(30);
+    SetEvent(b.h);
+    return DWORD{0};
+  });
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(b.h, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(m.h, 0), WAIT_OBJECT_0);
+}
+
+TEST(WaitTest, BadArgumentsFail) {
+  ScopedEvent e(true, true);
+  HANDLE closed = CreateEventW(nullptr, TRUE, TRUE, u"named");
+  ASSERT_TRUE(CloseHandle(closed));
+
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  HANDLE withClosed[] = {e.h, closed};
+  EXPECT_EQ(WaitForMultipleObjects(2, withClosed, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
+
+  EXPECT_EQ(WaitForMultipleObjects(0, withClosed, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  HANDLE twice[] = {e.h, e.h};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_OBJECT_0);
+
+  EXPECT_FALSE(SetEvent(closed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(ResetEvent(closed));
+  EXPECT_FALSE(CloseHandle(closed));
+}
+
+TEST(WaitTest, NamesDoNotJoinEvents) {
+  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, u"same");
+  HANDLE b = CreateEventW(nullptr, TRUE, FALSE, u"same");
+  ASSERT_NE(a, b);
+  SetEvent(a);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+// A kind of waitable object another layer might add: signalled while it
+// holds items, each wait that it satisfies takes one.
+class CountingObject final : public plat::Waitable {
+ public:
+  bool Signalled() const override { return items > 0; }
+  void Acquire() override { --items; }
+  int items = 0;  // under the wait lock
+};
+
+TEST(WaitTest, OtherKindsOfObjectsJoinTheWaits) {
+  auto counter = std::make_shared<CountingObject>();
+  HANDLE h = plat::RegisterHandle(counter);
+  ScopedEvent e(false, false);
+  HANDLE handles[] = {e.h, h};
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_TIMEOUT);
+  TestThread t([&] {
+    Sleep(30);
+    plat::ChangeWaitState([&] { counter->items = 2; });
+    return DWORD{0};
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+
+  // Objects outside the handle table are waited on directly.
+  std::shared_ptr<plat::Waitable> direct[] = {counter};
+  EXPECT_EQ(plat::WaitForWaitables(direct, 1, false, 0), WAIT_TIMEOUT);
+  plat::ChangeWaitState([&] { counter->items = 1; });
+  EXPECT_EQ(plat::WaitForWaitables(direct, 1, true, 0), WAIT_OBJECT_0);
+  EXPECT_FALSE(SetEvent(h)) << "not an event";
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+DWORD WINAPI WaitThenReturn(LPVOID param) {
+  WaitForSingleObject(static_cast<HANDLE>(param), 10000);
+  return 42;
+}
+
+TEST(ThreadTest, HandleSignalledAtExitWithExitCode) {
+  ScopedEvent go(true, false);
+  const size_t handlesBefore = plat::OpenHandleCount();
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, &WaitThenReturn, go.h, 0, &id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, GetCurrentThreadId());
+  EXPECT_EQ(GetThreadId(h), id);
+
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(h, 30), WAIT_TIMEOUT);
+
+  SetEvent(go.h);
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "stays signalled";
+  EXPECT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, 42u);
+  EXPECT_FALSE(SetEvent(h)) << "a thread is not an event";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+  EXPECT_EQ(plat::OpenHandleCount(), handlesBefore);
+}
+
+TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning) {
+  ScopedEvent go(true, false), done(true, false);
+  std::atomic<bool> finished{false};
+  struct Args {
+    HANDLE go, done;
+    std::atomic<bool>* finished;
+  } args{go.h, done.h, &finished};
+  HANDLE h = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* a = static_cast<Args*>(p);
+        WaitForSingleObject(a->go, 10000);
+        *a->finished = true;
+        SetEvent(a->done);
+        return 0;
+      },
+      &args, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(CloseHandle(h));
+  SetEvent(go.h);
+  EXPECT_EQ(WaitForSingleObject(done.h, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(finished);
+}
+
+TEST(ThreadTest, SuspendedUntilResumed) {
+  std::atomic<bool> ran{false};
+  DWORD seenId = 0;
+  TestThread t(
+      [&] {
+        ran = true;
+        seenId = GetCurrentThreadId();
+        return DWORD{7};
+      },
+      CREATE_SUSPENDED);
+  EXPECT_NE(t.id(), 0u) << "the id is known before the thread runs";
+  EXPECT_EQ(WaitForSingleObject(t.handle(), 50), WAIT_TIMEOUT);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(ResumeThread(t.handle()), 1u);
+  ASSERT_TRUE(t.Join());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(seenId, t.id());
+  EXPECT_EQ(ResumeThread(t.handle()), 0u);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t.handle(), &code));
+  EXPECT_EQ(code, 7u);
+}
+
+TEST(ThreadTest, IdsAreStableAndDistinct) {
+  const DWORD me = GetCurrentThreadId();
+  EXPECT_EQ(me, GetCurrentThreadId());
+  EXPECT_EQ(me, static_cast<DWORD>(::syscall(SYS_gettid)));
+  EXPECT_EQ(GetThreadId(GetCurrentThread()), me);
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
+  DWORD other = 0;
+  TestThread t([&] {
+    other = GetCurrentThreadId();
+    return DWORD{0};
+  });
+  ASSERT_TRUE(t.Join());
+  EXPECT_EQ(other, t.id());
+  EXPECT_NE(other, me);
+}
+
+int NiceOfThread(DWORD id) {
+  errno = 0;
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+}
+
+TEST(ThreadPriorityTest, SetAndGetOnTheCurrentThread) {
+  // On a thread of its own, so the test runner keeps its priority.
+  TestThread t([] {
+    const DWORD me = GetCurrentThreadId();
+    HANDLE self = GetCurrentThread();
+    // Lowering always works.
+    const struct {
+      int priority, nice;
+    } lower[] = {{THREAD_PRIORITY_BELOW_NORMAL, 5}, {THREAD_PRIORITY_LOWEST, 10}, {THREAD_PRIORITY_IDLE, 19}};
+    for (const auto& c : lower) {
+      EXPECT_TRUE(SetThreadPriority(self, c.priority)) << c.priority;
+      EXPECT_EQ(GetThreadPriority(self), c.priority);
+      EXPECT_EQ(NiceOfThread(me), c.nice);
+    }
+    // Raising needs privilege: either it works or the thread keeps its priority.
+    const struct {
+      int priority, nice;
+    } higher[] = {{THREAD_PRIORITY_NORMAL, 0},
+                  {THREAD_PRIORITY_ABOVE_NORMAL, -5},
+                  {THREAD_PRIORITY_HIGHEST, -10},
+                  {THREAD_PRIORITY_TIME_CRITICAL, -20}};
+    for (const auto& c : higher) {
+      int before = GetThreadPriority(self);
+      if (SetThreadPriority(self, c.priority)) {
+        EXPECT_EQ(GetThreadPriority(self), c.priority);
+        EXPECT_EQ(NiceOfThread(me), c.nice);
+      } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(GetThreadPriority(self), before);
+      }
+    }
+    EXPECT_FALSE(SetThreadPriority(self, 7));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    return DWORD{0};
+  });
+  EXPECT_TRUE(t.Join());
+}
+
+TEST(ThreadPriorityTest, SetThroughTheThreadHandle) {
+  ScopedEvent go(true, false);
+  int seenInside = 0;
+  TestThread t([&] {
+    WaitForSingleObject(go.h, 10000);
+    seenInside = GetThreadPriority(GetCurrentThread());
+    return DWORD{0};
+  });
+  EXPECT_TRUE(SetThreadPriority(t.handle(), THREAD_PRIORITY_LOWEST));
+  EXPECT_EQ(GetThreadPriority(t.handle()), THREAD_PRIORITY_LOWEST);
+  EXPECT_EQ(NiceOfThread(t.id()), 10);
+  SetEvent(go.h);
+  ASSERT_TRUE(t.Join());
+  EXPECT_EQ(seenInside, THREAD_PRIORITY_LOWEST);
+  // The thread has ended: its id may belong to another thread by now.
+  EXPECT_FALSE(SetThreadPriority(t.handle(), THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetThreadPriority(t.handle()), THREAD_PRIORITY_ERROR_RETURN);
+
+  ScopedEvent notAThread(true, false);
+  EXPECT_FALSE(SetThreadPriority(notAThread.h, THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
+}
+
+TEST(ThreadNameTest, CutsAtACharacterBoundary) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {"exactly15bytes!", "exactly15bytes!"},
+      {"sixteen bytes ok", "sixteen bytes o"},
+      {"abcdefghijklmn\xE2\x82\xAC", "abcdefghijklmn"},     // a euro sign across bytes 15-17
+      {"abcdefghijklm\xC3\xA4Z", "abcdefghijklm\xC3\xA4"},  // a two-byte character ending at 15
+      {"abcdefghijkl\xF0\x9F\x98\x80x", "abcdefghijkl"},    // a four-byte character across 15
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::CutUtf8(c.in, 15), c.out) << c.in;
+}
+
+TEST(ThreadNameTest, KernelGetsTheShortenedName) {
+  ScopedEvent named(true, false), go(true, false);
+  std::u16string ownName;
+  TestThread t([&] {
+    EXPECT_TRUE(plat::SetThreadName(u"Löwe-Thread-ÄÖÜ long name"));
+    ownName = plat::GetThreadName(GetCurrentThreadId());
+    SetEvent(named.h);
+    WaitForSingleObject(go.h, 10000);
+    return DWORD{0};
+  });
+  ASSERT_EQ(WaitForSingleObject(named.h, 10000), WAIT_OBJECT_0);
+  // "Löwe-Thread-Ä" is 15 bytes in UTF-8 (ö and Ä take two each).
+  EXPECT_EQ(ownName, u"Löwe-Thread-Ä");
+  EXPECT_EQ(plat::GetThreadName(t.id()), u"Löwe-Thread-Ä");
+
+  // Named from another thread by its id.
+  EXPECT_TRUE(plat::SetThreadName(t.id(), u"Scanner €€€€€€"));
+  EXPECT_EQ(plat::GetThreadName(t.id()), u"Scanner €€");
+  SetEvent(go.h);
+  ASSERT_TRUE(t.Join());
+
+  EXPECT_FALSE(plat::SetThreadName(0x7FFFFFF0u, u"none"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(plat::GetThreadName(0x7FFFFFF0u), u"");
+}
+
+TEST(InterlockedTest, ReturnsWhatWindowsReturns) {
+  LONG v = 5;
+  EXPECT_EQ(InterlockedIncrement(&v), 6);
+  EXPECT_EQ(InterlockedDecrement(&v), 5);
+  EXPECT_EQ(InterlockedExchange(&v, 9), 5);
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 8), 9) << "no match, no change";
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
+  EXPECT_EQ(v, 1);
+  LONG top = 0x7FFFFFFF;
+  EXPECT_EQ(InterlockedIncrement(&top), static_cast<LONG>(0x80000000u)) << "wraps as on Windows";
+}
+
+TEST(InterlockedTest, CountsFromManyThreads) {
+  LONG volatile counter = 0;
+  {
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.push_back(std::make_unique<TestThread>([&] {
+        for (int j = 0; j < 20000; ++j) {
+          InterlockedIncrement(&counter);
+          InterlockedIncrement(&counter);
+          InterlockedDecrement(&counter);
+        }
+        return DWORD{0};
+      }));
+  }
+  EXPECT_EQ(counter, 80000);
+}
+
+TEST(TickCountTest, MonotonicAndFollowsSleep) {
+  ULONGLONG a = GetTickCount64();
+  EXPECT_GT(a, 0u);
+  DWORD low = GetTickCount();
+  ULONGLONG full = GetTickCount64();
+  EXPECT_LE(static_cast<DWORD>(full) - low, 5u) << "the same clock, cut to 32 bits";
+  Sleep(60);
+  ULONGLONG b = GetTickCount64();
+  EXPECT_GE(b - a, 59u);  // whole milliseconds: allow for where the first tick fell
+  EXPECT_LT(b - a, 60000u);
+  Sleep(0);
+}
+
+}  // namespace
