@@ -1,7 +1,9 @@
 #pragma once
 // Test helpers that change process state for one test and put it back.
+#include <sys/resource.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -84,6 +86,30 @@ class ScopedUserLocale {
  private:
   std::optional<ScopedEnv> m_all;
   std::optional<ScopedEnv> m_lang;
+};
+
+// Limits the size of the files the process writes (RLIMIT_FSIZE) for one
+// scope, with SIGXFSZ ignored: a write past the limit fails as on a full disk.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN)) {
+    m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+    struct rlimit small = m_old;
+    small.rlim_cur = bytes;
+    m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~ScopedFileSizeLimit() {
+    if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_handler);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  bool ok() const { return m_ok; }
+
+ private:
+  struct rlimit m_old {};
+  void (*m_handler)(int);
+  bool m_ok = false;
 };
 
 }  // namespace testsupport
