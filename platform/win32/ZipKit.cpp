@@ -141,8 +141,10 @@ DWORD AttributesOf(const unz_file_info64& info, const std::string& rawName) {
   return attributes;
 }
 
+// Writers on Unix store UTF-8 names without the flag; bytes that are no
+// UTF-8 are the old DOS code page. (ASCII reads the same either way.)
 std::u16string NameOf(const StoredEntry& e) {
-  if (e.info.flag & kUtf8NameFlag) return FromUtf8(e.rawName);
+  if ((e.info.flag & kUtf8NameFlag) || IsValidUtf8(e.rawName)) return FromUtf8(e.rawName);
   return FromCodePage(e.rawName, 437);
 }
 

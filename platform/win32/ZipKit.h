@@ -48,7 +48,7 @@ struct Archive;  // an archive being written or being read
 
 struct Entry {
   int index = 0;
-  std::u16string name;  // the stored name, from UTF-8 (or code page 437 without the flag)
+  std::u16string name;  // the stored name, from UTF-8 (code page 437 when unflagged and not UTF-8)
   DWORD attributes = 0;  // Windows file attributes
   FILETIME accessTime{};
   FILETIME creationTime{};

@@ -47,6 +47,7 @@ struct RawEntry {
   std::string name;
   std::string data;
   uint64_t claimedSize = 0;  // what the directory says, when not the data's size
+  bool utf8Flag = true;
 };
 
 void Put16(std::string& s, uint32_t v) {
@@ -78,7 +79,7 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
     const uint32_t size32 = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
     Put32(out, 0x04034b50);
     Put16(out, zip64 ? 45 : 20);
-    Put16(out, 0x0800);
+    Put16(out, e.utf8Flag ? 0x0800 : 0);
     Put16(out, 0);  // stored
     Put16(out, 0);
     Put16(out, 0x5821);  // 2024-01-01
@@ -92,7 +93,7 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
     Put32(central, 0x02014b50);
     Put16(central, 20);
     Put16(central, zip64 ? 45 : 20);
-    Put16(central, 0x0800);
+    Put16(central, e.utf8Flag ? 0x0800 : 0);
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0x5821);
@@ -123,6 +124,17 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
 
 CString Win(const TestFolder& t, const char* relative) {
   return CString(t.Win(plat::FromUtf8(relative)).c_str());
+}
+
+// Debian's zip program run in the folder; its output when it fails.
+std::string RunZip(const TestFolder& t, const std::string& arguments) {
+  int status = -1;
+  const std::string out = RunShell("cd '" + t.Posix().string() + "' && zip -q -X " + arguments, &status);
+  return status == 0 ? std::string() : "zip failed: " + out;
+}
+
+std::string BlobText(const VXBlob& blob) {
+  return std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
 }
 
 TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
@@ -337,6 +349,42 @@ TEST(Zip, CorruptDataFailsCleanly) {
   // A directory cut short does not open.
   t.Write("cut.zip", archive.substr(0, archive.size() - 30));
   EXPECT_FALSE(zip.OpenZIP(Win(t, "cut.zip"), nullptr));
+}
+
+TEST(Zip, NamesWithoutTheUtf8FlagAreReadAsUtf8WhenTheyAreUtf8) {
+  TestFolder t;
+  t.Write("Grüße.txt", "Grüße\n");
+  t.Write("plain.txt", "plain\n");
+  ASSERT_EQ(RunZip(t, "unix.zip Grüße.txt plain.txt"), "");
+  const std::string unix = t.Read("unix.zip");
+  ASSERT_GT(unix.size(), 8u);
+  ASSERT_EQ(unix[7] & 0x08, 0) << "zip flagged the name as UTF-8";
+  // Bytes that are no UTF-8 are the DOS code page: 0x81 is "ü" there.
+  RawEntry dos{"\x81" "ber.txt", "dos"};
+  dos.utf8Flag = false;
+  t.Write("dos.zip", RawArchive({dos}));
+
+  const struct {
+    const char* archive;
+    const char16_t* name;
+    const char* data;
+  } cases[] = {
+      {"unix.zip", u"Grüße.txt", "Grüße\n"},
+      {"unix.zip", u"plain.txt", "plain\n"},
+      {"dos.zip", u"über.txt", "dos"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    VXZip zip;
+    ASSERT_TRUE(zip.OpenZIP(Win(t, c.archive), nullptr));
+    int index = -1;
+    VXZip::ZIPENTRY entry;
+    ASSERT_TRUE(zip.FindZIPEntry(c.name, false, index, entry));
+    EXPECT_EQ(std::u16string(entry.name), c.name);
+    VXBlob blob;
+    ASSERT_TRUE(zip.UnZIPEntry(index, &blob));
+    EXPECT_EQ(BlobText(blob), c.data);
+  }
 }
 
 }  // namespace
