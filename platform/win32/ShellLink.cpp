@@ -230,27 +230,18 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
   HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) override {
     const std::u16string path = pszFileName ? plat::NormalizeWindowsPath(Text(pszFileName)) : m_curFile;
     if (path.empty()) return E_INVALIDARG;
-    const auto posix = plat::ToPosixPath(path);
-    if (!posix) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     // The relative path is taken anew from where the link now lies.
     const std::u16string target = TargetPath(false);
     const std::u16string reference = m_relativeReference.empty() ? path : m_relativeReference;
     if (!target.empty() && m_link.hasLinkInfo) m_link.relativePath = RelativeTo(FolderOf(reference), target);
     std::vector<BYTE> bytes;
     if (!plat::SerializeShellLink(m_link, bytes)) return E_INVALIDARG;
-    const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok) {
-      ::unlink(posix->c_str());
-      return E_FAIL;
-    }
+    // Written aside: a link that cannot be written whole leaves the old file as it was.
+    const DWORD written = plat::WriteFileAside(path, [&bytes](HANDLE file) {
+      DWORD done = 0;
+      return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != FALSE;
+    });
+    if (written != ERROR_SUCCESS) return HRESULT_FROM_WIN32(written);
     if (fRemember) {
       m_curFile = path;
       m_dirty = false;

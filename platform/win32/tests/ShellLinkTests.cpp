@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Module.h"
 #include "win32/ShellLink.h"
@@ -296,6 +297,35 @@ TEST(ShellLink, TruncatedFilesFailWithoutReadingPastTheEnd) {
   EXPECT_EQ(l.file->Load(t.Win(u"cut.lnk").c_str(), STGM_READ), E_FAIL);
   EXPECT_EQ(l.file->Load(t.Win(u"text.lnk").c_str(), STGM_READ), E_FAIL);
   EXPECT_EQ(l.file->Load(t.Win(u"missing.lnk").c_str(), STGM_READ), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(ShellLink, AFailedSaveLeavesThePreviousFileAsItWas) {
+  TestFolder t;
+  {
+    Link l;
+    ASSERT_EQ(l.link->SetPath(u"C:\\Windows\\notepad.exe"), S_OK);
+    ASSERT_EQ(l.file->Save(t.Win(u"a.lnk").c_str(), TRUE), S_OK);
+  }
+  const std::string before = t.Read("a.lnk");
+  Link l;
+  ASSERT_EQ(l.file->Load(t.Win(u"a.lnk").c_str(), STGM_READ), S_OK);
+  ASSERT_EQ(l.link->SetDescription(std::u16string(4000, u'd').c_str()), S_OK);
+  {
+    // The new link is larger than the limit: its write stops part-way.
+    testsupport::ScopedFileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_TRUE(FAILED(l.file->Save(nullptr, TRUE)));
+  }
+  EXPECT_EQ(t.Read("a.lnk"), before);
+  EXPECT_EQ(t.Entries(), (std::vector<std::string>{"a.lnk"}));
+  EXPECT_EQ(l.file->IsDirty(), S_OK);
+  // Without the limit the same save goes through.
+  ASSERT_EQ(l.file->Save(nullptr, TRUE), S_OK);
+  Link back;
+  ASSERT_EQ(back.file->Load(t.Win(u"a.lnk").c_str(), STGM_READ), S_OK);
+  char16_t buffer[MAX_PATH];
+  back.link->GetDescription(buffer, MAX_PATH);
+  EXPECT_EQ(std::u16string(buffer), std::u16string(MAX_PATH - 1, u'd'));
 }
 
 TEST(ShellLink, HostileLengthsAndCountsFail) {
