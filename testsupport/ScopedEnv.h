@@ -1,7 +1,9 @@
 #pragma once
 // Test helpers that change process state for one test and put it back.
+#include <sys/resource.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>

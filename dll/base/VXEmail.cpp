@@ -40,6 +40,15 @@ CSmtpConnection::AuthenticationMethod KitAuthMethod(int account) {
   }
 }
 
+// The archive is made in the temporary folder and removed after sending, so
+// its name must not reach any other file: no folder part (either slash), no
+// drive, and not a name of dots and blanks only (Windows drops trailing dots
+// and blanks, so "..", ". ." and "..." step up or name the folder itself).
+bool IsPlainZipName(const CString& name) {
+  if (name.FindOneOf(u"\\/:") >= 0) return false;
+  return name.SpanIncluding(u". ").GetLength() < name.GetLength();
+}
+
 CSmtpConnection::ConnectionType KitConnectionType(int account) {
   return account >= 0 && account <= 3 ? static_cast<CSmtpConnection::ConnectionType>(account)
                                       : CSmtpConnection::SSL_TLS;
@@ -129,6 +138,10 @@ bool VXEmail::PrepareAttachments(const SMail& mail, std::vector<CString>& files,
   nTotal = 0;
   if (mail.m_Attachments.empty()) return true;
   if (mail.m_dwFlags & SMail::eZIP) {
+    if (!mail.m_sZIPName.IsEmpty() && !IsPlainZipName(mail.m_sZIPName)) {
+      m_sLastError.Format(u"The ZIP name '%s' is not a plain file name.", mail.m_sZIPName.GetString());
+      return false;
+    }
     sArchive = VXFileSystem::GetTempPathW();
     VXFileSystem::AppendBackslash(sArchive);
     if (!mail.m_sZIPName.IsEmpty())

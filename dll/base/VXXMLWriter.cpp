@@ -4,13 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "base/RKFile.h"
-#include "base/RKFileSystem.h"
 #include "base/RKMemFile.h"
 #include "base/VXCharConvert.h"
 #include "base/VXLI.h"
 #include "base/VXXML.h"
 #include "win32/FileApi.h"
+#include "win32/WinError.h"
 
 namespace {
 
@@ -125,33 +124,12 @@ bool VXXMLWriter::CloseFile() {
 }
 
 bool VXXMLWriter::WriteTargetFile() {
-  const std::u16string target = CRKFileSystem::FullPath(m_fileName.str());
-  const size_t separator = target.find_last_of(u"\\/");
-  if (target.empty() || separator == std::u16string::npos) return false;
-  // Written aside in the same folder, so that moving it into place replaces
-  // the target in one step and a failed write never touches the old file.
-  const std::u16string folder = target.substr(0, separator + 1);
-  char16_t temp[MAX_PATH + 1] = {};
-  if (::GetTempFileNameW(folder.c_str(), u"XML", 0, temp) == 0) return false;
-  const std::u16string tempPath(temp);
-  bool done = false;
-  {
-    CRKFile file;
-    try {
-      file.Create(tempPath, false, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
-      const UINT size = static_cast<UINT>(m_document->GetFileSize());
-      if (file.Write(m_document->GetBuffer(), size) == size) {
-        file.Flush();
-        file.Close();
-        done = ::MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-      }
-    } catch (...) {
-      done = false;
-    }
-    if (file.IsOpen()) file.Abort();
-  }
-  if (!done) ::DeleteFileW(tempPath.c_str());
-  return done;
+  const BYTE* bytes = m_document->GetBuffer();
+  const DWORD size = static_cast<DWORD>(m_document->GetFileSize());
+  return plat::WriteFileAside(m_fileName.str(), [bytes, size](HANDLE file) {
+           DWORD written = 0;
+           return ::WriteFile(file, bytes, size, &written, nullptr) && written == size;
+         }) == ERROR_SUCCESS;
 }
 
 void VXXMLWriter::DeleteFileW() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/VXBlob.h"
@@ -133,14 +134,12 @@ bool VXZip::UnZIPEntry(int nIndex, VXBlob* pBlob) {
     ZIPENTRY entry;
     if (!GetZIPEntry(nIndex, entry)) return false;
     if (entry.unc_size == 0 || entry.unc_size >= kMaxBlobEntry) return true;
-    const UINT size = static_cast<UINT>(entry.unc_size);
-    pBlob->Create(size);
-    DWORD code = plat::zip::UnpackToMemory(m_hZip, nIndex, pBlob->Buffer(), size);
-    if (code == plat::zip::kMore) {
-      pBlob->Create(size + 4096);
-      code = plat::zip::UnpackToMemory(m_hZip, nIndex, pBlob->Buffer(), size + 4096);
-    }
-    return code == 0;
+    // The declared size is not trusted with an allocation, and the blob
+    // takes the bytes only once the kit found the entry whole.
+    std::vector<BYTE> data;
+    if (plat::zip::UnpackToMemory(m_hZip, nIndex, data) != 0) return false;
+    pBlob->Create(static_cast<UINT>(data.size()), data.data());
+    return true;
   });
 }
 

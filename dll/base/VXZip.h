@@ -41,6 +41,8 @@ class RKLIB_API VXZip {
   // Index -1 describes the archive: index = number of entries, all else 0.
   bool GetZIPEntry(int nIndex, ZIPENTRY& entry);
   // An entry that is empty or of 256 MiB or more is not unpacked (true, blob unchanged).
+  // Data that does not match the entry's sizes or CRC fails; the blob is then
+  // unchanged, and a file already at the target path stays as it was.
   bool UnZIPEntry(int nIndex, VXBlob* pBlob);
   bool UnZIPEntry(int nIndex, LPCWSTR pszTargetPath);
 

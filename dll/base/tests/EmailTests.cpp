@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -457,6 +458,50 @@ TEST_F(Email, BodyFromFileAndCharset) {
   std::lock_guard<std::mutex> g(peer.script.lock);
   EXPECT_NE(peer.script.data.find("Content-Type: text/plain; charset=\"iso-8859-1\""), std::string::npos);
   EXPECT_NE(peer.script.data.find(Base64("K\xF6rper")), std::string::npos);
+}
+
+TEST_F(Email, AZipNameThatCouldReachAnotherFileIsRefused) {
+  // The temporary folder lies inside the test's folder, beside a file that a
+  // ZIP name might reach.
+  std::filesystem::create_directories(m_folder.Posix("tmp"));
+  std::filesystem::create_directories(m_folder.Posix("x"));
+  testsupport::ScopedEnv tmpdir("TMPDIR", m_folder.Posix("tmp").c_str());
+  // No mail program to hand a mail to, whatever the machine has.
+  testsupport::ScopedEnv path("PATH", m_folder.Posix("x").c_str());
+  m_folder.Write("x/victim.txt", "the user's own file");
+  m_folder.Write("beach.jpg", "jpeg");
+  SmtpPeer peer;
+  VXEmail::SAccount mapi = AccountFor(peer.server.Port(), 0, 0);
+  mapi.m_dwFlags = 1;
+  const std::u16string names[] = {
+      u"..\\..\\x\\victim.txt", u"../../x/victim.txt", m_folder.Win(u"x\\victim.txt"), u"C:victim.txt",
+      u"sub\\beach.zip",           u"sub/beach.zip",      u"..",                           u". .",
+  };
+  for (const VXEmail::SAccount& account : {AccountFor(peer.server.Port(), 0, 0), mapi}) {
+    for (const std::u16string& name : names) {
+      SCOPED_TRACE(VXCharConvert::ToUTF8(name) + (account.IsMAPI() ? " (MAPI)" : ""));
+      VXEmail::SMail mail = SimpleMail();
+      mail.m_Attachments = {CString(m_folder.Win(u"beach.jpg"))};
+      mail.m_dwFlags = VXEmail::SMail::eZIP;
+      mail.m_sZIPName = name.c_str();
+      VXEmail mailer(nullptr);
+      EXPECT_FALSE(mailer.Send(mail, account, 30000));
+      EXPECT_GE(mailer.GetLastError().Find(u"ZIP name"), 0) << CStringA(mailer.GetLastError()).GetString();
+      EXPECT_EQ(m_folder.Read("x/victim.txt"), "the user's own file");
+    }
+  }
+  EXPECT_EQ(peer.server.Connections(), 0);
+
+  // Dots inside a plain name are no step up.
+  VXEmail::SMail mail = SimpleMail();
+  mail.m_Attachments = {CString(m_folder.Win(u"beach.jpg"))};
+  mail.m_dwFlags = VXEmail::SMail::eZIP;
+  mail.m_sZIPName = u"beach..zip";
+  VXEmail mailer(nullptr);
+  ASSERT_TRUE(mailer.Send(mail, AccountFor(peer.server.Port(), 0, 0), 30000))
+      << CStringA(mailer.GetLastError()).GetString();
+  std::lock_guard<std::mutex> g(peer.script.lock);
+  EXPECT_NE(peer.script.data.find("filename=\"beach..zip\""), std::string::npos);
 }
 
 }  // namespace

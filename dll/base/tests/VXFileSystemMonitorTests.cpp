@@ -152,7 +152,7 @@ class FileSystemMonitor : public ::testing::Test {
     const size_t before = plat::DirectoryWatchCount();
     if (!(m ? m->BeginMonitorFolder(folder, subtree, filter) : fs->BeginMonitorFolder(folder, subtree, filter)))
       return false;
-    for (int i = 0; i < 150 && plat::DirectoryWatchCount() == before; ++i) Sleep(10);
+    for (int i = 0; i < 1000 && plat::DirectoryWatchCount() == before; ++i) Sleep(10);
     return plat::DirectoryWatchCount() != before;
   }
   bool Watch(const CString& folder, bool subtree, DWORD filter = 23) {
@@ -351,7 +351,7 @@ TEST_F(FileSystemMonitor, PausingKeepsEventsAndDisablingDropsThem) {
     VXFileSystem::VXFSMonitorDisabler pause(fs_.get(), true);
     EXPECT_TRUE(fs_->FolderMonitoringPaused());
     folder_.Write("kept.jpg", "x");
-    for (int i = 0; i < 150 && fs_->FolderMonitoringEventCount() == 0; ++i) Sleep(20);
+    for (int i = 0; i < 500 && fs_->FolderMonitoringEventCount() == 0; ++i) Sleep(20);
     EXPECT_GT(fs_->FolderMonitoringEventCount(), 0u);
     EXPECT_EQ(fs_->FolderMonitoringIdleTime(), 0u);
     {

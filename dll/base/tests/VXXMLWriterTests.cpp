@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,13 +71,6 @@ std::string Body(Calls calls, bool pretty = true) {
   return bytes.substr(kDecl8.size());
 }
 
-std::vector<std::string> Entries(const TestFolder& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Posix())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // ---------------------------------------------------------------------------
 // Bytes of whole documents
 
@@ -95,7 +87,7 @@ TEST(VXXMLWriter, WritesTheExampleDocumentToTheCharacter) {
   EXPECT_FALSE(w.HadError());
   EXPECT_EQ(dir.Read("out.xml"), kDecl8 + kExamplePretty);
   // Only the document is left in the folder: nothing written aside remains.
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"out.xml"});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
 }
 
 TEST(VXXMLWriter, WithoutPrettyPrintingOnlyTheDeclarationEndsALine) {
@@ -358,7 +350,7 @@ TEST(VXXMLWriter, DocumentsWithoutAFileStayInMemory) {
     ASSERT_TRUE(w.GetDocumentString(wide));
     EXPECT_EQ(wide.str(), kDecl16);
   }
-  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_TRUE(dir.Entries().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -403,7 +395,7 @@ TEST(VXXMLWriter, FilesAreReplacedWholeAndWrittenAgainOnRequest) {
     w.DeleteFileW();
     EXPECT_FALSE(dir.Exists("first.xml"));
   }
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"out.xml", "second.xml"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.xml", "second.xml"}));
 }
 
 // A document larger than one page of the file-size limit below.
@@ -470,7 +462,7 @@ TEST(VXXMLWriter, AFailedWriteLeavesThePreviousFileAsItWas) {
     WriteLargeDocument(w);
     const std::function<void()> undo = c.prepare();
     const bool closed = w.CloseFile();
-    const std::vector<std::string> entries = Entries(dir);
+    const std::vector<std::string> entries = dir.Entries();
     const bool folder = std::filesystem::is_directory(dir.Posix("out.xml"));
     undo();
     EXPECT_FALSE(closed) << c.what;
@@ -500,7 +492,7 @@ TEST(VXXMLWriter, TheErrorStaysUntilTheNextDocument) {
   w.NodeWrite(u"a", u"1");
   EXPECT_FALSE(w.CloseFile());
   EXPECT_TRUE(w.HadError());
-  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_TRUE(dir.Entries().empty());
   w.NodeWrite(u"b", u"2");
   EXPECT_TRUE(w.HadError());
   std::filesystem::create_directory(dir.Posix("missing"));

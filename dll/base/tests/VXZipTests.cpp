@@ -47,6 +47,7 @@ struct RawEntry {
   std::string name;
   std::string data;
   uint64_t claimedSize = 0;  // what the directory says, when not the data's size
+  bool utf8Flag = true;
 };
 
 void Put16(std::string& s, uint32_t v) {
@@ -78,7 +79,7 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
     const uint32_t size32 = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
     Put32(out, 0x04034b50);
     Put16(out, zip64 ? 45 : 20);
-    Put16(out, 0x0800);
+    Put16(out, e.utf8Flag ? 0x0800 : 0);
     Put16(out, 0);  // stored
     Put16(out, 0);
     Put16(out, 0x5821);  // 2024-01-01
@@ -92,7 +93,7 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
     Put32(central, 0x02014b50);
     Put16(central, 20);
     Put16(central, zip64 ? 45 : 20);
-    Put16(central, 0x0800);
+    Put16(central, e.utf8Flag ? 0x0800 : 0);
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0x5821);
@@ -123,6 +124,17 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
 
 CString Win(const TestFolder& t, const char* relative) {
   return CString(t.Win(plat::FromUtf8(relative)).c_str());
+}
+
+// Debian's zip program run in the folder; its output when it fails.
+std::string RunZip(const TestFolder& t, const std::string& arguments) {
+  int status = -1;
+  const std::string out = RunShell("cd '" + t.Posix().string() + "' && zip -q -X " + arguments, &status);
+  return status == 0 ? std::string() : "zip failed: " + out;
+}
+
+std::string BlobText(const VXBlob& blob) {
+  return std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
 }
 
 TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
@@ -337,6 +349,123 @@ TEST(Zip, CorruptDataFailsCleanly) {
   // A directory cut short does not open.
   t.Write("cut.zip", archive.substr(0, archive.size() - 30));
   EXPECT_FALSE(zip.OpenZIP(Win(t, "cut.zip"), nullptr));
+}
+
+TEST(Zip, NamesWithoutTheUtf8FlagAreReadAsUtf8WhenTheyAreUtf8) {
+  TestFolder t;
+  t.Write("Grüße.txt", "Grüße\n");
+  t.Write("plain.txt", "plain\n");
+  ASSERT_EQ(RunZip(t, "unix.zip Grüße.txt plain.txt"), "");
+  const std::string unix = t.Read("unix.zip");
+  ASSERT_GT(unix.size(), 8u);
+  ASSERT_EQ(unix[7] & 0x08, 0) << "zip flagged the name as UTF-8";
+  // Bytes that are no UTF-8 are the DOS code page: 0x81 is "ü" there.
+  RawEntry dos{"\x81" "ber.txt", "dos"};
+  dos.utf8Flag = false;
+  t.Write("dos.zip", RawArchive({dos}));
+
+  const struct {
+    const char* archive;
+    const char16_t* name;
+    const char* data;
+  } cases[] = {
+      {"unix.zip", u"Grüße.txt", "Grüße\n"},
+      {"unix.zip", u"plain.txt", "plain\n"},
+      {"dos.zip", u"über.txt", "dos"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    VXZip zip;
+    ASSERT_TRUE(zip.OpenZIP(Win(t, c.archive), nullptr));
+    int index = -1;
+    VXZip::ZIPENTRY entry;
+    ASSERT_TRUE(zip.FindZIPEntry(c.name, false, index, entry));
+    EXPECT_EQ(std::u16string(entry.name), c.name);
+    VXBlob blob;
+    ASSERT_TRUE(zip.UnZIPEntry(index, &blob));
+    EXPECT_EQ(BlobText(blob), c.data);
+  }
+}
+
+// The fields an entry states twice, in its local header and in the central
+// directory, at these offsets from each header's start.
+struct EntryField {
+  size_t local, central;
+};
+constexpr EntryField kCrcField{14, 16}, kPackedSizeField{18, 20}, kSizeField{22, 24};
+
+uint32_t Get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+void Set32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The archive with a field of its first entry changed in both places.
+std::string WithField(std::string archive, EntryField field, uint32_t (*change)(uint32_t)) {
+  const size_t central = archive.find("PK\x01\x02");
+  const uint32_t value = change(Get32(archive, field.local));
+  Set32(archive, field.local, value);
+  Set32(archive, central + field.central, value);
+  return archive;
+}
+
+TEST(Zip, DataThatDoesNotMatchItsEntryFailsAndReplacesNothing) {
+  TestFolder t;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " of the text\n";
+  t.Write("text.txt", text);
+  ASSERT_EQ(RunZip(t, "packed.zip text.txt"), "");
+  ASSERT_EQ(RunZip(t, "-0 stored.zip text.txt"), "");
+  const std::string packed = t.Read("packed.zip"), stored = t.Read("stored.zip");
+  ASSERT_EQ(packed[8], 8) << "not deflated";
+  ASSERT_EQ(stored[8], 0) << "not stored";
+  fs::remove(t.Posix("text.txt"));
+
+  const struct {
+    const char* what;
+    std::string archive;
+  } cases[] = {
+      {"declares more than its data holds", WithField(packed, kSizeField, [](uint32_t v) { return v + 1000; })},
+      {"declares 256 MiB less one byte", WithField(packed, kSizeField, [](uint32_t) { return 0x0FFFFFFFu; })},
+      {"declares less than its data holds", WithField(packed, kSizeField, [](uint32_t v) { return v - 1; })},
+      {"a flipped CRC", WithField(packed, kCrcField, [](uint32_t v) { return v ^ 1u; })},
+      {"deflated data cut short", WithField(packed, kPackedSizeField, [](uint32_t v) { return v / 2; })},
+      {"stored data cut short",
+       WithField(WithField(stored, kSizeField, [](uint32_t v) { return v + 100; }), kPackedSizeField,
+                 [](uint32_t v) { return v + 100; })},
+      {"stored data with a flipped CRC", WithField(stored, kCrcField, [](uint32_t v) { return v ^ 0x80000000u; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.Write("bad.zip", c.archive);
+    t.Write("keep.txt", "the user's own file");
+    VXZip zip;
+    ASSERT_TRUE(zip.OpenZIP(Win(t, "bad.zip"), nullptr));
+    VXBlob blob;
+    blob.Create(3, reinterpret_cast<const BYTE*>("old"));
+    EXPECT_FALSE(zip.UnZIPEntry(0, &blob));
+    EXPECT_EQ(BlobText(blob), "old");
+    EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "keep.txt").GetString()));
+    EXPECT_EQ(t.Read("keep.txt"), "the user's own file");
+    EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "new.txt").GetString()));
+    EXPECT_EQ(t.Entries(), (std::vector<std::string>{"bad.zip", "keep.txt", "packed.zip", "stored.zip"}));
+  }
+
+  // Whole entries replace what is there.
+  for (const char* archive : {"packed.zip", "stored.zip"}) {
+    SCOPED_TRACE(archive);
+    t.Write("keep.txt", "the user's own file");
+    VXZip zip;
+    ASSERT_TRUE(zip.OpenZIP(Win(t, archive), nullptr));
+    VXBlob blob;
+    ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
+    EXPECT_EQ(BlobText(blob), text);
+    ASSERT_TRUE(zip.UnZIPEntry(0, Win(t, "keep.txt").GetString()));
+    EXPECT_EQ(t.Read("keep.txt"), text);
+  }
 }
 
 }  // namespace

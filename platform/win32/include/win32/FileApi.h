@@ -2,6 +2,7 @@
 // The Win32 file functions the system calls, on Windows paths, through the
 // path mapping of Paths.h. Results and last errors are those of Windows.
 #include <string_view>
+#include <type_traits>
 
 #include "win32/Export.h"
 #include "win32/Handle.h"
@@ -287,6 +288,25 @@ namespace plat {
 // O_CREAT|O_EXCL on an existing file gives ERROR_FILE_EXISTS. Returns -1 with
 // errno and the last error set.
 WIN32P_API int OpenPosixFile(std::u16string_view path, int flags, unsigned mode = 0666);
+
+// Writes a file anew so that it is never seen half written: write(file,
+// context) fills a new temporary file in the target's folder and answers
+// whether all went well; the file is then flushed and takes the target's
+// place in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING, which
+// refuses a read-only target, a folder, or a file open without
+// FILE_SHARE_DELETE). On any failure the temporary file is removed and an
+// existing target stays as it was. ERROR_SUCCESS, or the Win32 error of the
+// first failure: ERROR_PATH_NOT_FOUND for a missing folder, the last error a
+// failing writer left (ERROR_WRITE_FAULT when it left none).
+WIN32P_API DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void* context), void* context);
+// The same with any callable taking the file's handle.
+template <typename Writer>
+DWORD WriteFileAside(std::u16string_view target, Writer&& write) {
+  using W = std::remove_reference_t<Writer>;
+  return WriteFileAside(
+      target, [](HANDLE file, void* context) -> bool { return (*static_cast<W*>(context))(file); },
+      const_cast<void*>(static_cast<const void*>(&write)));
+}
 }  // namespace plat
 
 // C run-time path functions.

@@ -28,6 +28,8 @@ WIN32P_API std::u16string FromUtf8(std::string_view text);
 // codePage CP_ACP (or CP_THREAD_ACP) is the program's ANSI code page.
 WIN32P_API std::string ToCodePage(std::u16string_view text, UINT codePage = CP_ACP);
 WIN32P_API std::u16string FromCodePage(std::string_view text, UINT codePage = CP_ACP);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+WIN32P_API bool IsValidUtf8(std::string_view text);
 // Sets the ANSI code page of the process (1252 by default); false for a code page ICU lacks.
 WIN32P_API bool SetAnsiCodePage(UINT codePage);
 // Length of a NUL-terminated UTF-16 text.

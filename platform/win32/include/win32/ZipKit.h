@@ -10,6 +10,7 @@
 // unpacking calls (kZipCorrupt).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win32/Export.h"
 #include "win32/SystemTime.h"
@@ -48,7 +49,7 @@ struct Archive;  // an archive being written or being read
 
 struct Entry {
   int index = 0;
-  std::u16string name;  // the stored name, from UTF-8 (or code page 437 without the flag)
+  std::u16string name;  // the stored name, from UTF-8 (code page 437 when unflagged and not UTF-8)
   DWORD attributes = 0;  // Windows file attributes
   FILETIME accessTime{};
   FILETIME creationTime{};
@@ -74,10 +75,12 @@ WIN32P_API int EntryCount(const Archive* archive);
 // sensitive or not), or kNotFound.
 WIN32P_API DWORD FindEntry(Archive* archive, std::string_view utf8Name, bool ignoreCase, int& index);
 WIN32P_API DWORD GetEntry(Archive* archive, int index, Entry& entry);
-// Unpacks into the buffer; kMore when the entry holds more than fits (the
-// buffer then holds the first bytes).
-WIN32P_API DWORD UnpackToMemory(Archive* archive, int index, void* buffer, ULONGLONG size);
-// Unpacks into a file at a Windows path (replaced; removed again on failure).
+// Unpacking checks the data against the entry's sizes and CRC: data that
+// ends early, runs on or does not match fails with kCorrupt.
+// The entry's bytes (empty on failure), in room that grows with the data.
+WIN32P_API DWORD UnpackToMemory(Archive* archive, int index, std::vector<BYTE>& out);
+// Into a file at a Windows path, written aside in its folder: an existing
+// file is replaced only by a whole entry and left as it was on failure.
 WIN32P_API DWORD UnpackToFile(Archive* archive, int index, std::u16string_view targetPath);
 WIN32P_API DWORD CloseRead(Archive* archive);
 

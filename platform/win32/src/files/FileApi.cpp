@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "win32/Crt.h"
@@ -388,6 +389,40 @@ int OpenPosixFile(std::u16string_view path, int flags, unsigned mode) {
   std::string posix;
   if (DWORD e = MapWindowsPath(path, &norm, &posix)) return FailOpen(e);
   return OpenMapped(norm, posix, flags, static_cast<mode_t>(mode));
+}
+
+DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void* context), void* context) {
+  const std::u16string full = NormalizeWindowsPath(target);
+  const size_t separator = full.rfind(u'\\');
+  if (separator == std::u16string::npos || separator + 1 == full.size()) return ERROR_INVALID_NAME;
+  // In the target's folder, so that the rename replaces it in one step.
+  char16_t temp[MAX_PATH + 1] = {};
+  if (::GetTempFileNameW(full.substr(0, separator + 1).c_str(), u"RKT", 0, temp) == 0) {
+    const DWORD e = ::GetLastError();
+    return e == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : e;
+  }
+  // Closes and removes the temporary file unless it took the target's place.
+  struct Aside {
+    const char16_t* path;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool placed = false;
+    ~Aside() {
+      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+      if (!placed) ::DeleteFileW(path);
+    }
+  } aside{temp};
+  aside.file = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (aside.file == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::SetLastError(ERROR_SUCCESS);
+  if (!write(aside.file, context)) {
+    const DWORD e = ::GetLastError();
+    return e == ERROR_SUCCESS ? ERROR_WRITE_FAULT : e;
+  }
+  if (!::FlushFileBuffers(aside.file)) return ::GetLastError();
+  if (!::CloseHandle(std::exchange(aside.file, INVALID_HANDLE_VALUE))) return ::GetLastError();
+  if (!::MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING)) return ::GetLastError();
+  aside.placed = true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace plat

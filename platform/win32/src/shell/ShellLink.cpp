@@ -1,13 +1,9 @@
 // The shell link object over our ".lnk" reader and writer.
 #include "win32/ShellLink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +18,7 @@
 namespace {
 
 // A shortcut is small; anything larger is not one.
-constexpr off_t kMaxLinkFile = 16 * 1024 * 1024;
+constexpr LONGLONG kMaxLinkFile = 16 * 1024 * 1024;
 
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s, plat::StrLen(s)) : std::u16string(); }
 
@@ -75,28 +71,20 @@ std::u16string RelativeTo(const std::u16string& folder, const std::u16string& ta
   return out;
 }
 
-bool ReadWholeFile(const std::string& posix, std::vector<BYTE>& out, HRESULT& hr) {
-  const int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    hr = HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLinkFile) {
-    ::close(fd);
-    hr = E_FAIL;
-    return false;
-  }
-  out.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  out.resize(done);
-  return true;
+// The whole file, through the file calls (which go on after a read that a
+// signal interrupted).
+HRESULT ReadWholeFile(const std::u16string& path, std::vector<BYTE>& out) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(::GetLastError());
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(file, &::CloseHandle);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || size.QuadPart > kMaxLinkFile) return E_FAIL;
+  out.resize(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!::ReadFile(file, out.data(), static_cast<DWORD>(out.size()), &got, nullptr)) return E_FAIL;
+  out.resize(got);
+  return S_OK;
 }
 
 class ShellLinkObject final : public IShellLinkW, public IPersistFile {
@@ -214,11 +202,10 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
   HRESULT Load(LPCOLESTR pszFileName, DWORD) override {
     if (!pszFileName) return E_INVALIDARG;
     const std::u16string path = plat::NormalizeWindowsPath(Text(pszFileName));
-    const auto posix = plat::ToPosixPath(path);
-    if (!posix) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (path.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     std::vector<BYTE> bytes;
-    HRESULT hr = E_FAIL;
-    if (!ReadWholeFile(*posix, bytes, hr)) return hr;
+    const HRESULT hr = ReadWholeFile(path, bytes);
+    if (FAILED(hr)) return hr;
     plat::ShellLinkFile link;
     if (!plat::ParseShellLink(bytes.data(), bytes.size(), link)) return E_FAIL;
     m_link = std::move(link);
@@ -230,27 +217,18 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
   HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) override {
     const std::u16string path = pszFileName ? plat::NormalizeWindowsPath(Text(pszFileName)) : m_curFile;
     if (path.empty()) return E_INVALIDARG;
-    const auto posix = plat::ToPosixPath(path);
-    if (!posix) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     // The relative path is taken anew from where the link now lies.
     const std::u16string target = TargetPath(false);
     const std::u16string reference = m_relativeReference.empty() ? path : m_relativeReference;
     if (!target.empty() && m_link.hasLinkInfo) m_link.relativePath = RelativeTo(FolderOf(reference), target);
     std::vector<BYTE> bytes;
     if (!plat::SerializeShellLink(m_link, bytes)) return E_INVALIDARG;
-    const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok) {
-      ::unlink(posix->c_str());
-      return E_FAIL;
-    }
+    // Written aside: a link that cannot be written whole leaves the old file as it was.
+    const DWORD written = plat::WriteFileAside(path, [&bytes](HANDLE file) {
+      DWORD done = 0;
+      return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != FALSE;
+    });
+    if (written != ERROR_SUCCESS) return HRESULT_FROM_WIN32(written);
     if (fRemember) {
       m_curFile = path;
       m_dirty = false;

@@ -1,9 +1,7 @@
 // The ZIP kit over minizip; only this file sees its headers.
 #include "win32/ZipKit.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unzip.h>
@@ -13,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/TimeZone.h"
+#include "win32/WinError.h"
 
 namespace plat::zip {
 
@@ -141,8 +139,10 @@ DWORD AttributesOf(const unz_file_info64& info, const std::string& rawName) {
   return attributes;
 }
 
+// Writers on Unix store UTF-8 names without the flag; bytes that are no
+// UTF-8 are the old DOS code page. (ASCII reads the same either way.)
 std::u16string NameOf(const StoredEntry& e) {
-  if (e.info.flag & kUtf8NameFlag) return FromUtf8(e.rawName);
+  if ((e.info.flag & kUtf8NameFlag) || IsValidUtf8(e.rawName)) return FromUtf8(e.rawName);
   return FromCodePage(e.rawName, 437);
 }
 
@@ -156,17 +156,40 @@ bool Indexable(const Archive* a, int index) {
   return a && !a->writing && index >= 0 && static_cast<size_t>(index) < a->entries.size();
 }
 
-// Opens the entry's data for reading: 0 or a result code.
-DWORD OpenEntryData(Archive* a, int index) {
+// Whether an entry may be unpacked at all: 0 or a result code.
+DWORD CheckUnpack(const Archive* a, int index) {
   if (!Indexable(a, index)) return kArgs;
-  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
-  if (!IsContainedName(NameOf(e))) return kCorrupt;
-  if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
-  const int err = unzOpenCurrentFilePassword(a->uf, a->hasPassword ? a->password.c_str() : nullptr);
-  if (err != UNZ_OK) return CodeOfRead(err);
+  if (!IsContainedName(NameOf(a->entries[static_cast<size_t>(index)]))) return kCorrupt;
   return kOk;
 }
 
+// The library's reader, for entries within 32-bit sizes (encrypted ones
+// too). It stops at the declared size and checks the CRC only when the data
+// reached that size, so data that ends early is caught here.
+template <typename Sink>
+DWORD StreamPlain(Archive* a, const StoredEntry& e, Sink&& sink) {
+  if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
+  const int opened = unzOpenCurrentFilePassword(a->uf, a->hasPassword ? a->password.c_str() : nullptr);
+  if (opened != UNZ_OK) return CodeOfRead(opened);
+  std::vector<char> buffer(kChunk);
+  ULONGLONG total = 0;
+  DWORD result = kOk;
+  for (;;) {
+    const int n = unzReadCurrentFile(a->uf, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) {
+      result = CodeOfRead(n);
+      break;
+    }
+    if (n == 0) break;
+    total += static_cast<unsigned>(n);
+    result = sink(buffer.data(), static_cast<size_t>(n));
+    if (result != kOk) break;
+  }
+  if (result == kOk && total != e.info.uncompressed_size) result = kCorrupt;
+  const int closed = unzCloseCurrentFile(a->uf);  // the CRC check
+  if (result == kOk && closed != UNZ_OK) result = CodeOfRead(closed);
+  return result;
+}
 
 // The library's reader stops at 4 GiB for entries that need their zip64
 // sizes, so those are read here: the data start comes from the library, the
@@ -221,6 +244,14 @@ DWORD StreamLarge(Archive* a, const StoredEntry& e, Sink&& sink) {
   if (method == Z_DEFLATED && !ended) return kCorrupt;
   if (total != e.info.uncompressed_size || crc != e.info.crc) return kCorrupt;
   return kOk;
+}
+
+// The data of an entry that CheckUnpack let through, checked against its
+// size and CRC, handed to sink(bytes, n) as it is unpacked; sink answers 0
+// to go on or a result code to stop with.
+template <typename Sink>
+DWORD StreamEntry(Archive* a, const StoredEntry& e, Sink&& sink) {
+  return e.beyond32 ? StreamLarge(a, e, sink) : StreamPlain(a, e, sink);
 }
 
 }  // namespace
@@ -432,104 +463,40 @@ DWORD GetEntry(Archive* a, int index, Entry& entry) {
   return kOk;
 }
 
-DWORD UnpackToMemory(Archive* a, int index, void* buffer, ULONGLONG size) {
+DWORD UnpackToMemory(Archive* a, int index, std::vector<BYTE>& out) {
+  out.clear();
   if (!a) return kArgs;
   if (a->writing) return kZipMode;
-  if (!buffer && size > 0) return kArgs;
-  if (Indexable(a, index) && a->entries[static_cast<size_t>(index)].beyond32 &&
-      IsContainedName(NameOf(a->entries[static_cast<size_t>(index)]))) {
-    ULONGLONG done = 0;
-    return StreamLarge(a, a->entries[static_cast<size_t>(index)], [&](const char* p, size_t n) -> DWORD {
-      if (n > size - done) {
-        std::memcpy(static_cast<char*>(buffer) + done, p, static_cast<size_t>(size - done));
-        done = size;
-        return kMore;
-      }
-      std::memcpy(static_cast<char*>(buffer) + done, p, n);
-      done += n;
-      return kOk;
-    });
-  }
-  if (DWORD code = OpenEntryData(a, index)) return code;
-  auto* p = static_cast<char*>(buffer);
-  ULONGLONG done = 0;
-  DWORD result = kOk;
-  while (done < size) {
-    const unsigned want = static_cast<unsigned>(std::min<ULONGLONG>(size - done, 1u << 30));
-    const int n = unzReadCurrentFile(a->uf, p + done, want);
-    if (n < 0) {
-      result = CodeOfRead(n);
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<unsigned>(n);
-  }
-  if (result == kOk && done == size) {
-    char probe;
-    const int n = unzReadCurrentFile(a->uf, &probe, 1);
-    if (n > 0) result = kMore;
-    else if (n < 0) result = CodeOfRead(n);
-  }
-  const int closed = unzCloseCurrentFile(a->uf);  // checks the CRC once everything was read
-  if (result == kOk && closed != UNZ_OK) result = CodeOfRead(closed);
+  if (DWORD code = CheckUnpack(a, index)) return code;
+  // The declared size is only a claim: the room grows with the data that
+  // really comes, and data beyond that size is an error.
+  const StoredEntry& e = a->entries[static_cast<size_t>(index)];
+  const DWORD result = StreamEntry(a, e, [&](const char* p, size_t n) -> DWORD {
+    if (n > e.info.uncompressed_size - out.size()) return kCorrupt;
+    out.insert(out.end(), p, p + n);
+    return kOk;
+  });
+  if (result != kOk) out.clear();
   return result;
 }
 
 DWORD UnpackToFile(Archive* a, int index, std::u16string_view targetPath) {
   if (!a) return kArgs;
   if (a->writing) return kZipMode;
-  const auto posix = PosixOf(targetPath);
-  if (!posix) return kNoFile;
-  if (!Indexable(a, index)) return kArgs;
+  if (targetPath.empty()) return kNoFile;
+  if (DWORD code = CheckUnpack(a, index)) return code;
+  // Written aside: a file already there gives way only to a whole entry.
   const StoredEntry& e = a->entries[static_cast<size_t>(index)];
-  if (!IsContainedName(NameOf(e))) return kCorrupt;
-  if (e.beyond32) {
-    const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return kNoFile;
-    DWORD result = StreamLarge(a, e, [&](const char* p, size_t n) -> DWORD {
-      while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w <= 0) return kWrite;
-        p += w;
-        n -= static_cast<size_t>(w);
-      }
-      return kOk;
-    });
-    if (::close(fd) != 0 && result == kOk) result = kWrite;
-    if (result != kOk) ::unlink(posix->c_str());
-    return result;
-  }
-  if (DWORD code = OpenEntryData(a, index)) return code;
-  const int fd = ::open(posix->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    unzCloseCurrentFile(a->uf);
-    return kNoFile;
-  }
-  std::vector<char> buffer(kChunk);
   DWORD result = kOk;
-  for (;;) {
-    const int n = unzReadCurrentFile(a->uf, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (n < 0) {
-      result = CodeOfRead(n);
-      break;
-    }
-    if (n == 0) break;
-    size_t off = 0;
-    while (off < static_cast<size_t>(n)) {
-      const ssize_t w = ::write(fd, buffer.data() + off, static_cast<size_t>(n) - off);
-      if (w <= 0) {
-        result = kWrite;
-        break;
-      }
-      off += static_cast<size_t>(w);
-    }
-    if (result != kOk) break;
-  }
-  const int closed = unzCloseCurrentFile(a->uf);
-  if (result == kOk && closed != UNZ_OK) result = CodeOfRead(closed);
-  if (::close(fd) != 0 && result == kOk) result = kWrite;
-  if (result != kOk) ::unlink(posix->c_str());
-  return result;
+  const DWORD placed = WriteFileAside(targetPath, [&](HANDLE file) {
+    result = StreamEntry(a, e, [file](const char* p, size_t n) -> DWORD {
+      DWORD written = 0;
+      return ::WriteFile(file, p, static_cast<DWORD>(n), &written, nullptr) ? kOk : kWrite;
+    });
+    return result == kOk;
+  });
+  if (result != kOk) return result;
+  return placed == ERROR_SUCCESS ? kOk : kNoFile;
 }
 
 DWORD CloseRead(Archive* a) {

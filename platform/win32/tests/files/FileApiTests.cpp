@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "support/PathTestSupport.h"
 #include "testsupport/FileFaults.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Crt.h"
 #include "win32/WinError.h"
@@ -306,6 +309,58 @@ TEST_F(FileApi, CopyFileFailingWhileWritingLeavesTheOldTargetAndNoTemporaryFile)
   EXPECT_NE(error, ERROR_SUCCESS);
   EXPECT_EQ(ReadText(P("dst.bin")), "old");
   EXPECT_EQ(List(), (std::vector<std::string>{"dst.bin", "src.bin"}));
+}
+
+TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
+  auto writeText = [](const char* text) {
+    return [text](HANDLE file) {
+      DWORD n = 0;
+      return WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr) != FALSE;
+    };
+  };
+  EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("first")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("second")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(ReadText(P("t.txt")), "second");
+  EXPECT_EQ(List(), (std::vector<std::string>{"t.txt"}));
+
+  fs::create_directories(P("dir"));
+  WriteText(P("ro.txt"), "read-only");
+  ASSERT_EQ(::chmod(P("ro.txt").c_str(), 0444), 0);
+  const std::string big(8192, 'b');
+  const struct {
+    const char* what;
+    std::u16string target;
+    std::function<bool(HANDLE)> write;
+    DWORD error;
+  } cases[] = {
+      {"the writer gives up part-way",
+       W(u"t.txt"),
+       [](HANDLE file) {
+         DWORD n = 0;
+         WriteFile(file, "par", 3, &n, nullptr);
+         return false;
+       },
+       ERROR_WRITE_FAULT},
+      {"a write stops at the file size limit",
+       W(u"t.txt"),
+       [&big](HANDLE file) {
+         testsupport::ScopedFileSizeLimit limit(4096);
+         DWORD n = 0;
+         return limit.ok() && WriteFile(file, big.data(), static_cast<DWORD>(big.size()), &n, nullptr) != FALSE;
+       },
+       ERROR_DISK_FULL},
+      {"a read-only target", W(u"ro.txt"), writeText("new"), ERROR_ACCESS_DENIED},
+      {"a folder in the way", W(u"dir"), writeText("new"), ERROR_ACCESS_DENIED},
+      {"a missing folder", W(uR"(nodir\t.txt)"), writeText("new"), ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plat::WriteFileAside(c.target, c.write), c.error);
+    EXPECT_EQ(ReadText(P("t.txt")), "second");
+    EXPECT_EQ(ReadText(P("ro.txt")), "read-only");
+    EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
+    EXPECT_TRUE(List("dir").empty());
+  }
 }
 
 TEST_F(FileApi, CopyFileIntoAReadOnlyFolderLeavesNothingBehind) {

@@ -1,19 +1,48 @@
 // Shell links: the ".lnk" format both ways (our own files and the layout
-// Windows writes), the link object's interfaces, finding a moved target, and
-// damaged or hostile files that must fail without reading past their end.
+// Windows writes), the link object's interfaces, finding a moved target,
+// damaged or hostile files that must fail without reading past their end,
+// saves that fail part-way and reads that a signal interrupts.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testsupport/FileFaults.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Module.h"
 #include "win32/ShellLink.h"
 #include "shell/ShellLinkFormat.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
+
+namespace {
+
+// The inode whose next read is to be interrupted by a signal (0: none).
+std::atomic<ino_t> g_interruptReadOf{0};
+
+}  // namespace
+
+// Every read of the process passes here: the kernel's answer for a read that
+// a signal interrupts before any byte arrived is given once, for the file
+// the test names, and everything else goes on to the C library.
+extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buffer, size_t count) {
+  using Read = ssize_t (*)(int, void*, size_t);
+  static const Read next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+  ino_t armed = g_interruptReadOf.load();
+  struct stat st;
+  if (armed != 0 && ::fstat(fd, &st) == 0 && st.st_ino == armed && g_interruptReadOf.compare_exchange_strong(armed, 0)) {
+    errno = EINTR;
+    return -1;
+  }
+  return next(fd, buffer, count);
+}
 
 namespace {
 
@@ -296,6 +325,50 @@ TEST(ShellLink, TruncatedFilesFailWithoutReadingPastTheEnd) {
   EXPECT_EQ(l.file->Load(t.Win(u"cut.lnk").c_str(), STGM_READ), E_FAIL);
   EXPECT_EQ(l.file->Load(t.Win(u"text.lnk").c_str(), STGM_READ), E_FAIL);
   EXPECT_EQ(l.file->Load(t.Win(u"missing.lnk").c_str(), STGM_READ), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(ShellLink, AFailedSaveLeavesThePreviousFileAsItWas) {
+  TestFolder t;
+  {
+    Link l;
+    ASSERT_EQ(l.link->SetPath(u"C:\\Windows\\notepad.exe"), S_OK);
+    ASSERT_EQ(l.file->Save(t.Win(u"a.lnk").c_str(), TRUE), S_OK);
+  }
+  const std::string before = t.Read("a.lnk");
+  Link l;
+  ASSERT_EQ(l.file->Load(t.Win(u"a.lnk").c_str(), STGM_READ), S_OK);
+  ASSERT_EQ(l.link->SetDescription(std::u16string(4000, u'd').c_str()), S_OK);
+  {
+    // The new link is larger than the limit: its write stops part-way.
+    testsupport::ScopedFileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_TRUE(FAILED(l.file->Save(nullptr, TRUE)));
+  }
+  EXPECT_EQ(t.Read("a.lnk"), before);
+  EXPECT_EQ(t.Entries(), (std::vector<std::string>{"a.lnk"}));
+  EXPECT_EQ(l.file->IsDirty(), S_OK);
+  // Without the limit the same save goes through.
+  ASSERT_EQ(l.file->Save(nullptr, TRUE), S_OK);
+  Link back;
+  ASSERT_EQ(back.file->Load(t.Win(u"a.lnk").c_str(), STGM_READ), S_OK);
+  char16_t buffer[MAX_PATH];
+  back.link->GetDescription(buffer, MAX_PATH);
+  EXPECT_EQ(std::u16string(buffer), std::u16string(MAX_PATH - 1, u'd'));
+}
+
+TEST(ShellLink, AReadInterruptedByASignalIsTakenUpAgain) {
+  TestFolder t;
+  const std::vector<BYTE> bytes = WindowsStyleLink();
+  t.Write("w.lnk", std::string(bytes.begin(), bytes.end()));
+  struct stat st;
+  ASSERT_EQ(::stat(t.Posix("w.lnk").c_str(), &st), 0);
+  g_interruptReadOf = st.st_ino;
+  Link l;
+  const HRESULT hr = l.file->Load(t.Win(u"w.lnk").c_str(), STGM_READ);
+  const bool interrupted = g_interruptReadOf.exchange(0) == 0;
+  ASSERT_TRUE(interrupted) << "the load never read the file";
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(l.Path(SLGP_UNCPRIORITY), u"C:\\Windows\\notepad.exe");
 }
 
 TEST(ShellLink, HostileLengthsAndCountsFail) {

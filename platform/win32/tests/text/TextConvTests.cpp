@@ -46,7 +46,13 @@ TEST(TextConv, InvalidUtf8BecomesReplacement) {
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
       {"\x80x", u"\uFFFDx"},
   };
-  for (const auto& c : cases) EXPECT_EQ(plat::FromUtf8(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::FromUtf8(c.in), c.out) << c.in;
+    EXPECT_FALSE(plat::IsValidUtf8(c.in)) << c.in;
+  }
+  for (const char* valid : {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xE2\x82\xAC", "\xF4\x8F\xBF\xBF"})
+    EXPECT_TRUE(plat::IsValidUtf8(valid)) << valid;
+  EXPECT_FALSE(plat::IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
 TEST(TextConv, Windows1252Specials) {
