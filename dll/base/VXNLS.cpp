@@ -12,6 +12,17 @@
 
 namespace {
 
+// Calls fn and gives its result; anything it throws gives the fallback, since
+// these readers and formatters answer every input without throwing.
+template <typename T, typename Fn>
+T NoThrow(T fallback, Fn&& fn) {
+  try {
+    return fn();
+  } catch (...) {
+    return fallback;
+  }
+}
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Exactly two digits at text[pos]; pos moves past them.
@@ -170,53 +181,41 @@ COleDateTime VXNLS::MakeDateTime(int year, int month, int day, int hour, int min
 // Fixed formats
 
 CString VXNLS::FormatDateISO8601(const COleDateTime& dt) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, true, false, u'-', 0, false);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 CString VXNLS::FormatDateTimeISO8601(const COleDateTime& dt, signed char tzHours, signed char tzMinutes) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, true, true, u'-', u'T', true) + IsoZone(tzHours, tzMinutes);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 CString VXNLS::FormatTimeISO8601(const COleDateTime& dt, signed char tzHours, signed char tzMinutes) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, false, true, 0, 0, true) + IsoZone(tzHours, tzMinutes);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 CString VXNLS::FormatEXIFDate(const COleDateTime& dt) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, true, false, u':', 0, false);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 CString VXNLS::FormatEXIFDateTime(const COleDateTime& dt, signed char tzHours, signed char tzMinutes,
                                   LONG hundredths, bool forceHundredths) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, true, true, u':', u' ', false) + ExifSuffix(tzHours, tzMinutes, hundredths, forceHundredths);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 CString VXNLS::FormatEXIFTime(const COleDateTime& dt, signed char tzHours, signed char tzMinutes, LONG hundredths,
                               bool forceHundredths) {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     return FixedForm(dt, false, true, 0, 0, false) + ExifSuffix(tzHours, tzMinutes, hundredths, forceHundredths);
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -401,15 +400,13 @@ bool VXNLS::ParseFreeTextDateTime(const CString& text, SDateTime& result) {
 namespace {
 // Weeks begin on Monday; week 1 holds the year's first Thursday.
 int IsoWeek(int year, int month, int day) {
-  try {
+  return NoThrow<int>(0, [&]() -> int {
     if (year < 1400 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
     // The date's constructor refuses a day beyond the month's length.
     const boost::gregorian::date date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
                                       static_cast<unsigned short>(day));
     return date.week_number();
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 }  // namespace
 
@@ -425,7 +422,7 @@ int VXNLS::GetISO8601Week(const CTime& t) {
 }
 
 VXNLS::ERelDateSpecifier VXNLS::GetRelDate(const COleDateTime& dt) {
-  try {
+  return NoThrow<VXNLS::ERelDateSpecifier>(RelOther, [&]() -> VXNLS::ERelDateSpecifier {
     if (!IsValid(dt)) return RelOther;
     const COleDateTime now = COleDateTime::GetCurrentTime();
     const COleDateTime today = MakeDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 0, 0, 0);
@@ -435,9 +432,7 @@ VXNLS::ERelDateSpecifier VXNLS::GetRelDate(const COleDateTime& dt) {
     if (NotAfter(yesterday, dt) && Before(dt, today)) return RelYesterday;
     if (NotAfter(today, dt) && Before(dt, tomorrow)) return RelToday;
     return RelOther;
-  } catch (...) {
-    return RelOther;
-  }
+  });
 }
 
 COleDateTime VXNLS::LocalDateTimeToUTC(const COleDateTime& dt) {
@@ -463,7 +458,7 @@ COleDateTime VXNLS::UTCDateTimeToLocal(const COleDateTime& dt) {
 // Through the formatter
 
 CString VXNLS::FormatFileSize(ULONGLONG bytes) const {
-  try {
+  return NoThrow<CString>(CString(), [&]() -> CString {
     constexpr ULONGLONG kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
     CString s;
     if (bytes >= kGB)
@@ -477,52 +472,40 @@ CString VXNLS::FormatFileSize(ULONGLONG bytes) const {
     else
       s.Format(u"%s Bytes", m_formatter.Number(static_cast<unsigned __int64>(bytes)).GetString());
     return s;
-  } catch (...) {
-    return CString();
-  }
+  });
 }
 
 bool VXNLS::ParseNumber(LPCTSTR text, LONG& value, LCID lcid) const {
-  try {
+  return NoThrow<bool>(false, [&]() -> bool {
     value = m_formatter.ParseInt32(text, lcid, nullptr);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool VXNLS::ParseNumber(LPCTSTR text, DWORD& value, LCID lcid) const {
-  try {
+  return NoThrow<bool>(false, [&]() -> bool {
     value = m_formatter.ParseUInt32(text, lcid, nullptr);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool VXNLS::ParseNumber(LPCTSTR text, double& value, LCID lcid) const {
-  try {
+  return NoThrow<bool>(false, [&]() -> bool {
     value = m_formatter.ParseDouble(text, lcid, nullptr);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool VXNLS::ParseNumber(LPCTSTR text, __int64& value, LCID lcid) const {
-  try {
+  return NoThrow<bool>(false, [&]() -> bool {
     value = m_formatter.ParseInt64(text, lcid, nullptr);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool VXNLS::ParseNumber(LPCTSTR text, unsigned __int64& value, LCID lcid) const {
-  try {
+  return NoThrow<bool>(false, [&]() -> bool {
     value = m_formatter.ParseUInt64(text, lcid, nullptr);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }

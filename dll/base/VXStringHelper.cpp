@@ -1,7 +1,5 @@
 #include "base/VXStringHelper.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -14,7 +12,7 @@ namespace {
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 // A Unicode decimal digit (general category Nd) and its value, or -1.
-int DigitValue(char16_t c) { return u_charDigitValue(c); }
+int DigitValue(char16_t c) { return plat::DecimalDigitValue(c); }
 bool IsDigit(char16_t c) { return DigitValue(c) >= 0; }
 
 // Compares two runs of decimal digits by their value, whatever their length:

@@ -101,3 +101,5 @@ int StrCmpLogicalW(LPCWSTR a, LPCWSTR b) {
   if (sa.size() != sb.size()) return sa.size() < sb.size() ? -1 : 1;
   return 0;
 }
+
+int plat::DecimalDigitValue(char16_t c) { return u_charDigitValue(c); }
