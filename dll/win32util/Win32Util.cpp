@@ -1,13 +1,17 @@
 #include "win32util/Win32Util.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
+#include "win32/Paths.h"
+#include "win32/WinString.h"
+#include "win32util/Win32UtilInternal.h"
 
 namespace Win32Util {
 
-namespace {
+namespace internal {
 
 std::u16string TrimWhite(const std::u16string& s) {
   size_t b = 0, e = s.size();
@@ -15,6 +19,15 @@ std::u16string TrimWhite(const std::u16string& s) {
   while (e > b && iswspace(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
+
+}  // namespace internal
+
+using internal::GrowingCall;
+using internal::TrimWhite;
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 void SplitName(const std::u16string& namePart, std::u16string* name, std::u16string* extension) {
   const size_t dot = namePart.rfind(u'.');
@@ -107,33 +120,84 @@ void SplitPath(const std::u16string& path, std::u16string* drive, std::u16string
   SplitName(namePart, name, extension);
 }
 
-bool GetFreeDiskSpace(const std::u16string& path, ULONGLONG& freeBytes) {
-  std::u16string root;
-  SplitPath(FullPath(path), &root, nullptr, nullptr, nullptr);
-  AppendSlash(root);
+std::u16string ComposePath(const std::u16string& path, const std::u16string& name) {
+  std::u16string drive, folder;
+  SplitPath(path, &drive, &folder, nullptr, nullptr);
+  std::u16string out = drive + folder;
+  if (out.empty() || !IsSeparator(out.back())) out += u'\\';
+  return out + name;
+}
 
-  // A drive root here is not one volume: folders below it can be other mounts.
-  // Ask for the nearest existing folder of the path, which lies on the
-  // volume that will hold it, and fall back to the root.
-  std::u16string probe = TrimWhite(FullPath(path));
-  while (probe.size() > root.size() && !FolderExists(probe)) {
-    const size_t sep = probe.find_last_of(u'\\', probe.size() - 2);
-    if (sep == std::u16string::npos || sep + 1 < root.size()) break;
-    probe.resize(sep + 1);
-  }
-  if (probe.size() <= root.size() || !FolderExists(probe)) probe = root;
+bool CreateFolder(const std::u16string& path) { return CreateDirectoryW(FullPath(path).c_str(), nullptr) != FALSE; }
 
-  ULARGE_INTEGER available;
-  if (::GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr)) {
-    freeBytes = available.QuadPart;
-    return true;
+std::u16string FolderOf(const std::u16string& path) {
+  std::u16string drive, folder;
+  SplitPath(path, &drive, &folder, nullptr, nullptr);
+  std::u16string out = drive + folder;
+  AppendSlash(out);
+  return out;
+}
+
+std::u16string FullPathRT(const std::u16string& path) {
+  char16_t* p = _wfullpath(nullptr, path.c_str(), 0);
+  if (!p) return std::u16string();
+  std::u16string out(p);
+  free(p);
+  return out;
+}
+
+bool ExistsBySearch(const std::u16string& path) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(path.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+std::u16string GetCurrentFolder() {
+  return GrowingCall([](DWORD n, char16_t* b) { return GetCurrentDirectoryW(n, b); });
+}
+
+bool SetCurrentFolder(const std::u16string& path) { return SetCurrentDirectoryW(path.c_str()) != FALSE; }
+
+std::u16string GetTempFileName(const std::u16string& folder, const std::u16string& prefix) {
+  std::vector<char16_t> name(MAX_PATH + 1);
+  if (!GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, name.data())) return std::u16string();
+  return name.data();
+}
+
+std::u16string GetTempPath() {
+  return GrowingCall([](DWORD n, char16_t* b) { return GetTempPathW(n, b); });
+}
+
+std::u16string SearchPath(const std::u16string& name, const std::u16string& extension) {
+  return GrowingCall([&](DWORD n, char16_t* b) {
+    return SearchPathW(nullptr, name.c_str(), extension.empty() ? nullptr : extension.c_str(), n, b, nullptr);
+  });
+}
+
+std::u16string CutFolder(const std::u16string& path, const std::u16string& folder) {
+  if (folder.empty() || path.size() <= folder.size()) return path;
+  if (CString(path.substr(0, folder.size()).c_str()).CompareNoCase(folder.c_str()) != 0) return path;
+  // Whole components only: C:\Photos is not inside C:\PhotosOld.
+  if (!IsSeparator(folder.back()) && !IsSeparator(path[folder.size()])) return path;
+  size_t cut = folder.size();
+  while (cut < path.size() && IsSeparator(path[cut])) ++cut;
+  return path.substr(cut);
+}
+
+void CutCommonFolder(std::u16string& first, std::u16string& second) {
+  size_t common = 0;  // just after the last separator both share
+  for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
+    const char16_t a = first[i], b = second[i];
+    if (IsSeparator(a) && IsSeparator(b)) {
+      common = i + 1;
+      continue;
+    }
+    if (CString(std::u16string(1, a).c_str()).CompareNoCase(std::u16string(1, b).c_str()) != 0) break;
   }
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-  if (::GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
-    freeBytes = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector * freeClusters;
-    return true;
-  }
-  return false;
+  first.erase(0, common);
+  second.erase(0, common);
 }
 
 }  // namespace Win32Util

@@ -15,28 +15,20 @@
 struct __crt_locale;
 typedef __crt_locale* _locale_t;
 
-WIN32P_API size_t wcslen(const char16_t* s);
-WIN32P_API int wcscmp(const char16_t* a, const char16_t* b);
-WIN32P_API int wcsncmp(const char16_t* a, const char16_t* b, size_t n);
 WIN32P_API int _wcsicmp(const char16_t* a, const char16_t* b);
-WIN32P_API int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n);
 WIN32P_API int wcscoll(const char16_t* a, const char16_t* b);
-WIN32P_API int _wcsicoll(const char16_t* a, const char16_t* b);
 
 WIN32P_API int iswdigit(char16_t c);
 WIN32P_API int iswalpha(char16_t c);
-WIN32P_API int iswalnum(char16_t c);
+WIN32P_API int iswalnum(char16_t c);  // called when naming object files
 WIN32P_API int iswspace(char16_t c);
-WIN32P_API int iswupper(char16_t c);
-WIN32P_API int iswlower(char16_t c);
-WIN32P_API char16_t towlower(char16_t c);
+WIN32P_API char16_t towlower(char16_t c);  // called by the data grouper's normalisation
 WIN32P_API char16_t towupper(char16_t c);
 
 // Leading white space, an optional sign, then digits; stops at the first
 // other character. Overflow gives LONG_MAX / LONG_MIN (errno ERANGE), as MSVC's run time.
 WIN32P_API LONG _wtol(const char16_t* s);
-WIN32P_API int _wtoi(const char16_t* s);
-WIN32P_API __int64 _wtoi64(const char16_t* s);
+WIN32P_API __int64 _wtoi64(const char16_t* s);  // called by the catalogue's lookup by medium serial
 WIN32P_API double _wtof(const char16_t* s);  // decimal point of the current locale
 WIN32P_API LONG _wtol_l(const char16_t* s, _locale_t locale);
 WIN32P_API double _wtof_l(const char16_t* s, _locale_t locale);

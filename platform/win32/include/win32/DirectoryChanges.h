@@ -1,5 +1,5 @@
 #pragma once
-// ReadDirectoryChangesW: a folder's change records, delivered to an I/O
+// ReadDirectoryChangesExW: a folder's change records, delivered to an I/O
 // completion routine on the thread that asked, during its alertable waits
 // (Alertable.h).
 //
@@ -112,11 +112,7 @@ typedef void(WINAPI* LPOVERLAPPED_COMPLETION_ROUTINE)(DWORD dwErrorCode, DWORD d
 // gives ERROR_INVALID_PARAMETER, a closed one ERROR_INVALID_HANDLE; a watch
 // the system cannot set up gives its error (ERROR_NOT_ENOUGH_QUOTA when the
 // system's watch limit is reached). lpBytesReturned is not used.
-WIN32P_API BOOL ReadDirectoryChangesW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLength, BOOL bWatchSubtree,
-                                      DWORD dwNotifyFilter, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped,
-                                      LPOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine);
-
-// As ReadDirectoryChangesW, with the record form chosen by the class.
+// The record form is chosen by the class.
 WIN32P_API BOOL ReadDirectoryChangesExW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLength,
                                         BOOL bWatchSubtree, DWORD dwNotifyFilter, LPDWORD lpBytesReturned,
                                         LPOVERLAPPED lpOverlapped,

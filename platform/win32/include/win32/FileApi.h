@@ -91,7 +91,7 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 // ERROR_NOT_SUPPORTED, and so does FILE_FLAG_OVERLAPPED for anything but a
 // folder. With FILE_FLAG_BACKUP_SEMANTICS an existing folder opens
 // (OPEN_EXISTING or OPEN_ALWAYS), for its times and attributes and, with
-// FILE_FLAG_OVERLAPPED, for ReadDirectoryChangesW.
+// FILE_FLAG_OVERLAPPED, for ReadDirectoryChangesExW.
 WIN32P_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                               LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                               DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

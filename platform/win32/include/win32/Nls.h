@@ -14,10 +14,6 @@ typedef DWORD LCTYPE;
 typedef WORD LANGID;
 typedef LCID* PLCID;
 
-#ifndef ERROR_INVALID_FLAGS
-#define ERROR_INVALID_FLAGS 1004L
-#endif
-
 // ---- language and locale ids -------------------------------------------------
 #define MAKELANGID(p, s) ((WORD)((((WORD)(s)) << 10) | (WORD)(p)))
 #define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3ff)
@@ -295,12 +291,8 @@ WIN32P_API int GetLocaleInfoEx(LPCWSTR lpLocaleName, LCTYPE LCType, LPWSTR lpLCD
 // written including the terminator (or needed, with cchNumber 0).
 WIN32P_API int GetNumberFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const NUMBERFMTW* lpFormat,
                                 LPWSTR lpNumberStr, int cchNumber);
-WIN32P_API int GetNumberFormatEx(LPCWSTR lpLocaleName, DWORD dwFlags, LPCWSTR lpValue,
-                                 const NUMBERFMTW* lpFormat, LPWSTR lpNumberStr, int cchNumber);
 WIN32P_API int GetCurrencyFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const CURRENCYFMTW* lpFormat,
                                   LPWSTR lpCurrencyStr, int cchCurrency);
-WIN32P_API int GetCurrencyFormatEx(LPCWSTR lpLocaleName, DWORD dwFlags, LPCWSTR lpValue,
-                                   const CURRENCYFMTW* lpFormat, LPWSTR lpCurrencyStr, int cchCurrency);
 
 // lpDate/lpTime null: now (local time). lpFormat null: the locale's picture
 // chosen by the flags.
@@ -311,10 +303,6 @@ WIN32P_API int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTi
 
 WIN32P_API LCID GetUserDefaultLCID();
 WIN32P_API LCID GetSystemDefaultLCID();
-WIN32P_API LANGID GetUserDefaultLangID();
-WIN32P_API LANGID GetSystemDefaultLangID();
-WIN32P_API LANGID GetUserDefaultUILanguage();
-WIN32P_API LANGID GetSystemDefaultUILanguage();
 WIN32P_API int GetUserDefaultLocaleName(LPWSTR lpLocaleName, int cchLocaleName);
 // The thread's locale: the user's default until SetThreadLocale changes it
 // for this thread.

@@ -15,25 +15,6 @@
 #include "win32/WinError.h"
 #include "win32/WinTypes.h"
 
-#ifndef ERROR_NONE_MAPPED
-#define ERROR_NONE_MAPPED 1332L
-#endif
-#ifndef ERROR_INVALID_SID
-#define ERROR_INVALID_SID 1337L
-#endif
-#ifndef ERROR_INVALID_ACL
-#define ERROR_INVALID_ACL 1336L
-#endif
-#ifndef ERROR_INVALID_SECURITY_DESCR
-#define ERROR_INVALID_SECURITY_DESCR 1338L
-#endif
-#ifndef ERROR_ALLOTTED_SPACE_EXCEEDED
-#define ERROR_ALLOTTED_SPACE_EXCEEDED 1344L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
-
 typedef DWORD ACCESS_MASK;
 typedef WORD SECURITY_DESCRIPTOR_CONTROL, *PSECURITY_DESCRIPTOR_CONTROL;
 typedef DWORD SECURITY_INFORMATION, *PSECURITY_INFORMATION;
@@ -191,10 +172,8 @@ WIN32P_API BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAu
                                          DWORD nSubAuthority3, DWORD nSubAuthority4, DWORD nSubAuthority5,
                                          DWORD nSubAuthority6, DWORD nSubAuthority7, PSID* pSid);
 WIN32P_API LPVOID FreeSid(PSID pSid);
-WIN32P_API BOOL IsValidSid(PSID pSid);
 WIN32P_API DWORD GetLengthSid(PSID pSid);
 WIN32P_API BOOL EqualSid(PSID pSid1, PSID pSid2);
-WIN32P_API BOOL CopySid(DWORD nDestinationSidLength, PSID pDestinationSid, PSID pSourceSid);
 
 // Access-control lists.
 WIN32P_API BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision);

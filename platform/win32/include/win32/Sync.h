@@ -111,13 +111,6 @@ WIN32P_API ULONGLONG GetTickCount64();
 WIN32P_API BOOL SetThreadPriority(HANDLE hThread, int nPriority);
 WIN32P_API int GetThreadPriority(HANDLE hThread);
 
-// Interlocked operations on 32-bit values; each returns what Windows returns
-// (the new value for Increment/Decrement, the old one for the others).
-WIN32P_API LONG InterlockedIncrement(LONG volatile* addend);
-WIN32P_API LONG InterlockedDecrement(LONG volatile* addend);
-WIN32P_API LONG InterlockedExchange(LONG volatile* target, LONG value);
-WIN32P_API LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand);
-
 namespace plat {
 
 // The owner's thread id of a critical section, 0 when free; safe from any thread.

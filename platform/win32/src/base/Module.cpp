@@ -5,8 +5,6 @@
 #include "win32/WinError.h"
 #include "win32/WinString.h"
 
-#define ERROR_PROC_NOT_FOUND_CODE 127L
-
 namespace {
 
 // The platform library: its base address (its module handle) and file name.
@@ -35,7 +33,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
       ::dlclose(lib);
     }
   }
-  if (!symbol) ::SetLastError(hModule ? ERROR_PROC_NOT_FOUND_CODE : ERROR_INVALID_HANDLE);
+  if (!symbol) ::SetLastError(hModule ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
   return reinterpret_cast<FARPROC>(symbol);
 }
 

@@ -579,13 +579,6 @@ FolderWatchHookForTesting::~FolderWatchHookForTesting() { Notifier::Get().SetHoo
 
 }  // namespace plat
 
-BOOL ReadDirectoryChangesW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLength, BOOL bWatchSubtree,
-                           DWORD dwNotifyFilter, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped,
-                           LPOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine) {
-  return ReadDirectoryChangesExW(hDirectory, lpBuffer, nBufferLength, bWatchSubtree, dwNotifyFilter, lpBytesReturned,
-                                 lpOverlapped, lpCompletionRoutine, ReadDirectoryNotifyInformation);
-}
-
 BOOL ReadDirectoryChangesExW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLength, BOOL bWatchSubtree,
                              DWORD dwNotifyFilter, LPDWORD, LPOVERLAPPED lpOverlapped,
                              LPOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine,

@@ -406,8 +406,6 @@ LPVOID FreeSid(PSID pSid) {
   return nullptr;
 }
 
-BOOL IsValidSid(PSID pSid) { return ValidSid(pSid) ? TRUE : FALSE; }
-
 DWORD GetLengthSid(PSID pSid) {
   return ValidSid(pSid) ? SidLength(static_cast<SID*>(pSid)->SubAuthorityCount) : 0;
 }
@@ -417,14 +415,6 @@ BOOL EqualSid(PSID pSid1, PSID pSid2) {
   SetLastError(ERROR_SUCCESS);
   const DWORD len = GetLengthSid(pSid1);
   return len == GetLengthSid(pSid2) && std::memcmp(pSid1, pSid2, len) == 0;
-}
-
-BOOL CopySid(DWORD nDestinationSidLength, PSID pDestinationSid, PSID pSourceSid) {
-  if (!ValidSid(pSourceSid)) return Fail(ERROR_INVALID_SID);
-  const DWORD len = GetLengthSid(pSourceSid);
-  if (!pDestinationSid || nDestinationSidLength < len) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(pDestinationSid, pSourceSid, len);
-  return TRUE;
 }
 
 // ---- ACLs ----

@@ -91,8 +91,6 @@ double ParseReal(const char16_t* s, char16_t decimalPoint) {
 
 LONG _wtol(const char16_t* s) { return ParseInteger<LONG>(s); }
 
-int _wtoi(const char16_t* s) { return ParseInteger<int>(s); }
-
 __int64 _wtoi64(const char16_t* s) { return ParseInteger<int64_t>(s); }
 
 LONG _wtol_l(const char16_t* s, _locale_t) { return ParseInteger<LONG>(s); }

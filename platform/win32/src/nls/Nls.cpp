@@ -1492,27 +1492,13 @@ int GetNumberFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const NUMBERFM
   return NumberFormat(FindLocale(Locale), dwFlags, lpValue, lpFormat, lpNumberStr, cchNumber);
 }
 
-int GetNumberFormatEx(LPCWSTR lpLocaleName, DWORD dwFlags, LPCWSTR lpValue, const NUMBERFMTW* lpFormat,
-                      LPWSTR lpNumberStr, int cchNumber) {
-  return NumberFormat(ByName(lpLocaleName), dwFlags, lpValue, lpFormat, lpNumberStr, cchNumber);
-}
-
 int GetCurrencyFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const CURRENCYFMTW* lpFormat,
                        LPWSTR lpCurrencyStr, int cchCurrency) {
   return CurrencyFormat(FindLocale(Locale), dwFlags, lpValue, lpFormat, lpCurrencyStr, cchCurrency);
 }
 
-int GetCurrencyFormatEx(LPCWSTR lpLocaleName, DWORD dwFlags, LPCWSTR lpValue, const CURRENCYFMTW* lpFormat,
-                        LPWSTR lpCurrencyStr, int cchCurrency) {
-  return CurrencyFormat(ByName(lpLocaleName), dwFlags, lpValue, lpFormat, lpCurrencyStr, cchCurrency);
-}
-
 LCID GetUserDefaultLCID() { return plat::nls::UserLcid(); }
 LCID GetSystemDefaultLCID() { return plat::nls::UserLcid(); }
-LANGID GetUserDefaultLangID() { return LANGIDFROMLCID(plat::nls::UserLcid()); }
-LANGID GetSystemDefaultLangID() { return LANGIDFROMLCID(plat::nls::UserLcid()); }
-LANGID GetUserDefaultUILanguage() { return LANGIDFROMLCID(plat::nls::UserLcid()); }
-LANGID GetSystemDefaultUILanguage() { return LANGIDFROMLCID(plat::nls::UserLcid()); }
 
 int GetUserDefaultLocaleName(LPWSTR lpLocaleName, int cchLocaleName) {
   const LocaleRecord* rec = FindLocale(LOCALE_USER_DEFAULT);

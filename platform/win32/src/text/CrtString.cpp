@@ -40,13 +40,6 @@ std::u16string_view View(const char16_t* s) {
   return s ? std::u16string_view(s, plat::StrLen(s)) : std::u16string_view();
 }
 
-std::u16string_view ViewN(const char16_t* s, size_t n) {
-  if (!s) return {};
-  size_t len = 0;
-  while (len < n && s[len]) ++len;
-  return {s, len};
-}
-
 // Yields the code units of a text after simple case folding of each code point.
 class FoldedUnits {
  public:
@@ -332,30 +325,14 @@ const __crt_locale* CLocale() {
 
 }  // namespace plat::detail
 
-size_t wcslen(const char16_t* s) { return plat::StrLen(s); }
-
-int wcscmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareOrdinal(View(a), View(b)); }
-
-int wcsncmp(const char16_t* a, const char16_t* b, size_t n) {
-  return plat::detail::CompareOrdinal(ViewN(a, n), ViewN(b, n));
-}
-
 int _wcsicmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareFolded(View(a), View(b)); }
 
-int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n) {
-  return plat::detail::CompareFolded(ViewN(a, n), ViewN(b, n));
-}
-
 int wcscoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), false); }
-
-int _wcsicoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), true); }
 
 int iswdigit(char16_t c) { return u_isdigit(c) ? 1 : 0; }
 int iswalpha(char16_t c) { return u_isalpha(c) ? 1 : 0; }
 int iswalnum(char16_t c) { return u_isalpha(c) || u_isdigit(c) ? 1 : 0; }
 int iswspace(char16_t c) { return u_isspace(c) ? 1 : 0; }
-int iswupper(char16_t c) { return u_isupper(c) ? 1 : 0; }
-int iswlower(char16_t c) { return u_islower(c) ? 1 : 0; }
 
 char16_t towlower(char16_t c) {
   UChar32 m = u_tolower(c);

@@ -520,19 +520,3 @@ int GetThreadPriority(HANDLE hThread) {
   return plat::PriorityOfNice(nice);
 }
 
-LONG InterlockedIncrement(LONG volatile* addend) {
-  return static_cast<LONG>(static_cast<ULONG>(std::atomic_ref<LONG>(*const_cast<LONG*>(addend)).fetch_add(1)) + 1u);
-}
-
-LONG InterlockedDecrement(LONG volatile* addend) {
-  return static_cast<LONG>(static_cast<ULONG>(std::atomic_ref<LONG>(*const_cast<LONG*>(addend)).fetch_sub(1)) - 1u);
-}
-
-LONG InterlockedExchange(LONG volatile* target, LONG value) {
-  return std::atomic_ref<LONG>(*const_cast<LONG*>(target)).exchange(value);
-}
-
-LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand) {
-  std::atomic_ref<LONG>(*const_cast<LONG*>(destination)).compare_exchange_strong(comparand, exchange);
-  return comparand;
-}

@@ -48,8 +48,8 @@ class Watcher {
   bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
   BOOL Issue() {
     std::memset(&slot_.ov, 0, sizeof slot_.ov);
-    return ReadDirectoryChangesW(handle_, buffer_.data(), DWORD(buffer_.size()), subtree_, filter_, nullptr,
-                                 &slot_.ov, &Routine);
+    return ReadDirectoryChangesExW(handle_, buffer_.data(), DWORD(buffer_.size()), subtree_, filter_, nullptr,
+                                   &slot_.ov, &Routine, ReadDirectoryNotifyInformation);
   }
   void Close() {
     if (handle_ != INVALID_HANDLE_VALUE) {
@@ -325,19 +325,23 @@ TEST_F(DirectoryChanges, BadCallsFail) {
   std::vector<char> buffer(1024);
   OVERLAPPED ov{};
   auto routine = [](DWORD, DWORD, LPOVERLAPPED) {};
-  HANDLE plain = CreateFileW(W().c_str(), FILE_LIST_DIRECTORY, 7, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE plain =
+      CreateFileW(W().c_str(), FILE_LIST_DIRECTORY, 7, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(plain, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ReadDirectoryChangesW(plain, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine));
+  EXPECT_FALSE(ReadDirectoryChangesExW(plain, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine,
+                                       ReadDirectoryNotifyInformation));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-  EXPECT_FALSE(ReadDirectoryChangesW(plain, buffer.data(), 1024, FALSE, kFilter, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(ReadDirectoryChangesExW(plain, buffer.data(), 1024, FALSE, kFilter, nullptr, nullptr, nullptr,
+                                       ReadDirectoryNotifyInformation));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
   CloseHandle(plain);
   HANDLE file = CreateFileW(W(u"f.txt").c_str(), GENERIC_READ, 7, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_FALSE(ReadDirectoryChangesW(file, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine));
+  EXPECT_FALSE(ReadDirectoryChangesExW(file, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine,
+                                       ReadDirectoryNotifyInformation));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   CloseHandle(file);
-  EXPECT_FALSE(ReadDirectoryChangesW(file, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine));
+  EXPECT_FALSE(ReadDirectoryChangesExW(file, buffer.data(), 1024, FALSE, kFilter, nullptr, &ov, routine,
+                                       ReadDirectoryNotifyInformation));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
   Watcher w(W(), false);
   ASSERT_TRUE(w.Issue());

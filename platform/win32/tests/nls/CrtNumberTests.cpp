@@ -42,7 +42,6 @@ TEST(CrtNumber, WtolReadsSignDigitsAndStops) {
   for (const auto& c : cases) {
     errno = 0;
     EXPECT_EQ(_wtol(c.text.c_str()), c.value) << plat::ToUtf8(c.text);
-    EXPECT_EQ(_wtoi(c.text.c_str()), c.value) << plat::ToUtf8(c.text);
     EXPECT_EQ(errno, 0) << plat::ToUtf8(c.text);
   }
 }
@@ -65,9 +64,6 @@ TEST(CrtNumber, WtolClampsAtBothEnds) {
     errno = 0;
     LONG v = _wtol(c.text.c_str());
     EXPECT_EQ(v, c.value) << plat::ToUtf8(c.text);
-    EXPECT_EQ(errno, c.range ? ERANGE : 0) << plat::ToUtf8(c.text);
-    errno = 0;
-    EXPECT_EQ(_wtoi(c.text.c_str()), c.value) << plat::ToUtf8(c.text);
     EXPECT_EQ(errno, c.range ? ERANGE : 0) << plat::ToUtf8(c.text);
   }
 }

@@ -240,7 +240,6 @@ TEST_F(NlsTest, TheDefaultsFollowTheEnvironment) {
     ScopedEnv all("LC_ALL", c.lcAll), lang("LANG", c.lang);
     EXPECT_EQ(GetUserDefaultLCID(), c.expected);
     EXPECT_EQ(GetSystemDefaultLCID(), c.expected);
-    EXPECT_EQ(GetUserDefaultLangID(), LANGIDFROMLCID(c.expected));
     EXPECT_EQ(GetThreadLocale(), c.expected);
     EXPECT_EQ(ConvertDefaultLocale(LOCALE_USER_DEFAULT), c.expected);
     for (LCID def : {LCID(LOCALE_USER_DEFAULT), LCID(LOCALE_SYSTEM_DEFAULT), LCID(LOCALE_NEUTRAL)})

@@ -25,30 +25,6 @@ class CrtLocaleTest : public ::testing::Test {
 std::u16string Name(const char16_t* s) { return s ? s : u"(null)"; }
 std::string U8(const char16_t* s) { return plat::ToUtf8(Name(s)); }
 
-TEST(CrtString, OrdinalComparesByCodeUnit) {
-  struct Case {
-    const char16_t* a;
-    const char16_t* b;
-    int cmp;
-  } cases[] = {
-      {u"", u"", 0},
-      {u"abc", u"abd", -1},
-      {u"abc", u"ab", 1},
-      {u"B", u"a", -1},                   // no case folding
-      {u"\u00E4", u"b", 1},               // ordinal, not by alphabet
-      {u"\U00010000", u"\uFFFF", -1},     // a surrogate pair sorts by its lead unit
-      {u"\uFFFF", u"\u0100", 1},          // unsigned units
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(wcscmp(c.a, c.b), c.cmp) << U8(c.a) << " / " << U8(c.b);
-    EXPECT_EQ(wcscmp(c.b, c.a), -c.cmp);
-  }
-  EXPECT_EQ(wcsncmp(u"abcX", u"abcY", 3), 0);
-  EXPECT_EQ(wcsncmp(u"abcX", u"abcY", 4), -1);
-  EXPECT_EQ(wcsncmp(u"ab", u"abc", 10), -1);  // stops at the terminator
-  EXPECT_EQ(wcslen(u"a\U0001F600"), 3u);
-}
-
 TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
   struct Case {
     const char16_t* a;
@@ -67,27 +43,25 @@ TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
     EXPECT_EQ(_wcsicmp(c.a, c.b), c.cmp) << U8(c.a) << " / " << U8(c.b);
     EXPECT_EQ(_wcsicmp(c.b, c.a), -c.cmp);
   }
-  EXPECT_EQ(_wcsnicmp(u"ABCx", u"abcy", 3), 0);
-  EXPECT_EQ(_wcsnicmp(u"ABCx", u"abcy", 4), -1);
 }
 
 TEST(CrtString, CharacterClassesAreUnicodes) {
   struct Case {
     char16_t c;
-    bool digit, alpha, space, upper, lower;
+    bool digit, alpha, space;
   } cases[] = {
-      {u'7', true, false, false, false, false},
-      {u'\u0663', true, false, false, false, false},   // Arabic-Indic three
-      {u'\u00B2', false, false, false, false, false},  // superscript two is no decimal digit
-      {u'\u00C9', false, true, false, true, false},
-      {u'\u00DF', false, true, false, false, true},
-      {u'\u4E2D', false, true, false, false, false},
-      {u'\t', false, false, true, false, false},
-      {u'\v', false, false, true, false, false},
-      {u'\u00A0', false, false, true, false, false},  // no-break space
-      {u'\u3000', false, false, true, false, false},
-      {u'_', false, false, false, false, false},
-      {u'\xD800', false, false, false, false, false},
+      {u'7', true, false, false},
+      {u'\u0663', true, false, false},   // Arabic-Indic three
+      {u'\u00B2', false, false, false},  // superscript two is no decimal digit
+      {u'\u00C9', false, true, false},
+      {u'\u00DF', false, true, false},
+      {u'\u4E2D', false, true, false},
+      {u'\t', false, false, true},
+      {u'\v', false, false, true},
+      {u'\u00A0', false, false, true},  // no-break space
+      {u'\u3000', false, false, true},
+      {u'_', false, false, false},
+      {u'\xD800', false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));
@@ -95,8 +69,6 @@ TEST(CrtString, CharacterClassesAreUnicodes) {
     EXPECT_EQ(iswalpha(c.c) != 0, c.alpha);
     EXPECT_EQ(iswalnum(c.c) != 0, c.alpha || c.digit);
     EXPECT_EQ(iswspace(c.c) != 0, c.space);
-    EXPECT_EQ(iswupper(c.c) != 0, c.upper);
-    EXPECT_EQ(iswlower(c.c) != 0, c.lower);
   }
   EXPECT_EQ(towlower(u'\u00C4'), u'\u00E4');
   EXPECT_EQ(towupper(u'\u00FF'), u'\u0178');
@@ -155,16 +127,12 @@ TEST_F(CrtLocaleTest, CollationFollowsTheLocale) {
   // "C": ordinal, so ä sorts after b and case counts by code unit.
   EXPECT_EQ(wcscoll(u"\u00E4", u"b"), 1);
   EXPECT_EQ(wcscoll(u"B", u"a"), -1);
-  EXPECT_EQ(_wcsicoll(u"B", u"a"), 1);
-  EXPECT_EQ(_wcsicoll(u"\u00C4", u"\u00E4"), 0);
 
   ASSERT_NE(_wsetlocale(LC_ALL, u"de-DE"), nullptr);
   EXPECT_EQ(wcscoll(u"a", u"\u00E4"), -1);
   EXPECT_EQ(wcscoll(u"\u00E4", u"b"), -1);
   EXPECT_EQ(wcscoll(u"B", u"a"), 1);
   EXPECT_EQ(wcscoll(u"a", u"A"), -1);    // tertiary: lower case first, but different
-  EXPECT_EQ(_wcsicoll(u"a", u"A"), 0);   // secondary: case ignored
-  EXPECT_EQ(_wcsicoll(u"a", u"\u00E4"), -1);  // accents still count
 
   // Swedish puts ä after z: the collator is the locale's, not a generic one.
   ASSERT_NE(_wsetlocale(LC_ALL, u"sv-SE"), nullptr);
@@ -198,7 +166,7 @@ TEST_F(CrtLocaleTest, LocaleChangesWhileOtherThreadsCollate) {
     readers.emplace_back([&] {
       while (!stop.load()) {
         // a < b in every locale used here.
-        if (wcscoll(u"a", u"b") != -1 || _wcsicoll(u"A", u"b") != -1) ++wrong;
+        if (wcscoll(u"a", u"b") != -1) ++wrong;
         char16_t dp = plat::CrtDecimalPoint();
         if (dp != u'.' && dp != u',') ++wrong;
       }

@@ -572,37 +572,6 @@ TEST(ThreadNameTest, KernelGetsTheShortenedName) {
   EXPECT_EQ(plat::GetThreadName(0x7FFFFFF0u), u"");
 }
 
-TEST(InterlockedTest, ReturnsWhatWindowsReturns) {
-  LONG v = 5;
-  EXPECT_EQ(InterlockedIncrement(&v), 6);
-  EXPECT_EQ(InterlockedDecrement(&v), 5);
-  EXPECT_EQ(InterlockedExchange(&v, 9), 5);
-  EXPECT_EQ(v, 9);
-  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 8), 9) << "no match, no change";
-  EXPECT_EQ(v, 9);
-  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
-  EXPECT_EQ(v, 1);
-  LONG top = 0x7FFFFFFF;
-  EXPECT_EQ(InterlockedIncrement(&top), static_cast<LONG>(0x80000000u)) << "wraps as on Windows";
-}
-
-TEST(InterlockedTest, CountsFromManyThreads) {
-  LONG volatile counter = 0;
-  {
-    std::vector<std::unique_ptr<TestThread>> threads;
-    for (int i = 0; i < 4; ++i)
-      threads.push_back(std::make_unique<TestThread>([&] {
-        for (int j = 0; j < 20000; ++j) {
-          InterlockedIncrement(&counter);
-          InterlockedIncrement(&counter);
-          InterlockedDecrement(&counter);
-        }
-        return DWORD{0};
-      }));
-  }
-  EXPECT_EQ(counter, 80000);
-}
-
 TEST(TickCountTest, MonotonicAndFollowsSleep) {
   ULONGLONG a = GetTickCount64();
   EXPECT_GT(a, 0u);

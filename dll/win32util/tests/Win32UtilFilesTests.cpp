@@ -6,7 +6,6 @@
 
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
-#include "win32/Volume.h"
 #include "win32/WinError.h"
 #include "win32util/Win32Util.h"
 
@@ -30,7 +29,7 @@ DWORD Progress(ULONGLONG total, ULONGLONG copied, void* data) {
 
 }  // namespace
 
-TEST(Win32UtilMore, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
+TEST(Win32UtilFiles, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
   TestFolder folder;
   folder.Write("big.bin", std::string(200 * 1024, 'x'));
   struct Case {
@@ -46,7 +45,8 @@ TEST(Win32UtilMore, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
   for (const Case& c : cases) {
     ProgressLog log;
     log.answerAt2 = c.answer;
-    const bool ok = Win32Util::CopyFileWithProgress(folder.Win(u"big.bin"), folder.Win(u"copy.bin"), &Progress, &log, false);
+    const bool ok =
+        Win32Util::CopyFileWithProgress(folder.Win(u"big.bin"), folder.Win(u"copy.bin"), &Progress, &log, false);
     EXPECT_EQ(ok, c.ok) << c.answer;
     EXPECT_EQ(log.calls, c.calls) << c.answer;
     EXPECT_EQ(log.total, 200u * 1024);
@@ -59,38 +59,12 @@ TEST(Win32UtilMore, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
   }
   // A target that exists is kept when asked to.
   folder.Write("copy.bin", "old");
-  EXPECT_FALSE(Win32Util::CopyFileWithProgress(folder.Win(u"big.bin"), folder.Win(u"copy.bin"), nullptr, nullptr, true));
+  EXPECT_FALSE(
+      Win32Util::CopyFileWithProgress(folder.Win(u"big.bin"), folder.Win(u"copy.bin"), nullptr, nullptr, true));
   EXPECT_EQ(folder.Read("copy.bin"), "old");
 }
 
-TEST(Win32UtilMore, PathHelpers) {
-  struct Cut {
-    const char16_t* path;
-    const char16_t* folder;
-    const char16_t* result;
-  } cuts[] = {
-      {u"C:\\Photos\\a.jpg", u"C:\\Photos", u"a.jpg"},
-      {u"C:\\Photos\\a.jpg", u"c:\\photos\\", u"a.jpg"},
-      {u"C:\\PhotosOld\\a.jpg", u"C:\\Photos", u"C:\\PhotosOld\\a.jpg"},
-      {u"C:\\Photos", u"C:\\Photos", u"C:\\Photos"},
-      {u"D:\\a.jpg", u"C:\\", u"D:\\a.jpg"},
-  };
-  for (const Cut& c : cuts) EXPECT_EQ(Win32Util::CutFolder(c.path, c.folder), c.result);
-
-  std::u16string a = u"C:\\Photos\\2024\\a.jpg", b = u"c:\\photos\\2023\\b.jpg";
-  Win32Util::CutCommonFolder(a, b);
-  EXPECT_EQ(a, u"2024\\a.jpg");
-  EXPECT_EQ(b, u"2023\\b.jpg");
-  std::u16string c = u"C:\\PhotosOld\\a", d = u"C:\\Photos\\a";
-  Win32Util::CutCommonFolder(c, d);
-  EXPECT_EQ(c, u"PhotosOld\\a");
-  EXPECT_EQ(d, u"Photos\\a");
-
-  EXPECT_EQ(Win32Util::FolderOf(u"C:\\Photos\\a.jpg"), u"C:\\Photos\\");
-  EXPECT_EQ(Win32Util::ComposePath(u"C:\\Photos\\a.jpg", u"b.jpg"), u"C:\\Photos\\b.jpg");
-}
-
-TEST(Win32UtilMore, FilesSizesAndIdentities) {
+TEST(Win32UtilFiles, FilesSizesAndIdentities) {
   TestFolder folder;
   folder.Write("a.jpg", "12345");
   ASSERT_EQ(::link(folder.Posix("a.jpg").c_str(), folder.Posix("b.jpg").c_str()), 0);
@@ -119,28 +93,4 @@ TEST(Win32UtilMore, FilesSizesAndIdentities) {
   EXPECT_TRUE(Win32Util::IsWritable(folder.Win(u"c.jpg")));
   EXPECT_EQ(GetFileAttributesW(folder.Win(u"c.jpg").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_FALSE(Win32Util::IsWritable(folder.Win(u"none.jpg")));
-}
-
-TEST(Win32UtilMore, DrivesAndVolumes) {
-  const std::vector<std::u16string> drives = Win32Util::GetDriveList();
-  ASSERT_FALSE(drives.empty());
-  EXPECT_EQ(drives[0], u"C:\\");
-  EXPECT_NE(Win32Util::GetDriveType(u"C:\\Photos\\a.jpg"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
-  EXPECT_EQ(GetDriveTypeW(u"C:\\tmp\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));  // not a root
-  EXPECT_EQ(GetDriveTypeW(u"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));       // maps to nothing
-
-  TestFolder folder;
-  std::u16string mount, name;
-  ASSERT_TRUE(Win32Util::GetVolumeOfPath(folder.Win(u"a.jpg"), mount, name));
-  ASSERT_FALSE(mount.empty());
-  EXPECT_EQ(mount.back(), u'\\');
-  EXPECT_EQ(folder.Win().rfind(mount.substr(0, mount.size() - 1), 0), 0u) << std::string(mount.begin(), mount.end());
-  ULONGLONG total = 0;
-  EXPECT_TRUE(Win32Util::GetVolumeSize(folder.Win(), total));
-  EXPECT_GT(total, 0u);
-
-  std::vector<BYTE> geometry;
-  EXPECT_FALSE(Win32Util::GetDriveGeometry(u'C', geometry));
-  EXPECT_FALSE(Win32Util::ShowFileProperties(nullptr, folder.Win()));
-  EXPECT_EQ(GetLastError(), 1155u);
 }

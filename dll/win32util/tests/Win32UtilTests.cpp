@@ -1,11 +1,8 @@
-#include "win32util/Win32Util.h"
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "UNCShareFixture.h"
 #include "testsupport/TestFolder.h"
-#include "win32/Paths.h"
+#include "win32util/Win32Util.h"
 
 namespace {
 
@@ -24,8 +21,8 @@ TEST(Win32Util, AppendSlash) {
     const char16_t* in;
     const char16_t* out;
   } cases[] = {
-      {u"C:\\a", u"C:\\a\\"}, {u"C:/a", u"C:/a/"}, {u"", u""}, {u"C:\\a\\", u"C:\\a\\"}, {u"C:/a/", u"C:/a/"},
-      {u"name", u"name\\"},
+      {u"C:\\a", u"C:\\a\\"},   {u"C:/a", u"C:/a/"},  {u"", u""},
+      {u"C:\\a\\", u"C:\\a\\"}, {u"C:/a/", u"C:/a/"}, {u"name", u"name\\"},
   };
   for (const Case& c : cases) {
     std::u16string s = c.in;
@@ -69,17 +66,6 @@ TEST(Win32Util, SplitPathOfDrivePaths) {
   EXPECT_EQ(ext, u".tif");
 }
 
-class Win32UtilUNC : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(plat::SetDriveTable(u"\\\\server\\share=" + std::u16string(dir.Posix().u16string())));
-    std::filesystem::create_directory(dir.Posix() / "photos");
-    dir.Write("file", "x");
-  }
-  void TearDown() override { plat::SetDriveTable(u""); }
-  TestFolder dir;
-};
-
 TEST_F(Win32UtilUNC, SplitPath) {
   std::u16string drive, folder, name, ext;
   Win32Util::SplitPath(u"\\\\server\\share\\dir\\a.b.jpg", &drive, &folder, &name, &ext);
@@ -104,15 +90,31 @@ TEST_F(Win32UtilUNC, SplitPath) {
   EXPECT_EQ(name, u"");
 }
 
-TEST_F(Win32UtilUNC, FreeDiskSpaceOfAShare) {
-  ULONGLONG bytes = 0;
-  EXPECT_TRUE(Win32Util::GetFreeDiskSpace(u"\\\\server\\share\\photos\\x.jpg", bytes));
-  EXPECT_GT(bytes, 0u);
-}
+TEST(Win32Util, CutComposeAndFolderOf) {
+  struct Cut {
+    const char16_t* path;
+    const char16_t* folder;
+    const char16_t* result;
+  } cuts[] = {
+      {u"C:\\Photos\\a.jpg", u"C:\\Photos", u"a.jpg"},
+      {u"C:\\Photos\\a.jpg", u"c:\\photos\\", u"a.jpg"},
+      {u"C:\\PhotosOld\\a.jpg", u"C:\\Photos", u"C:\\PhotosOld\\a.jpg"},
+      {u"C:\\Photos", u"C:\\Photos", u"C:\\Photos"},
+      {u"D:\\a.jpg", u"C:\\", u"D:\\a.jpg"},
+  };
+  for (const Cut& c : cuts) EXPECT_EQ(Win32Util::CutFolder(c.path, c.folder), c.result);
 
-TEST(Win32Util, FreeDiskSpaceOfAnUnmappedDriveFails) {
-  ULONGLONG bytes = 12345;
-  EXPECT_FALSE(Win32Util::GetFreeDiskSpace(u"Q:\\photos\\a.jpg", bytes));
+  std::u16string a = u"C:\\Photos\\2024\\a.jpg", b = u"c:\\photos\\2023\\b.jpg";
+  Win32Util::CutCommonFolder(a, b);
+  EXPECT_EQ(a, u"2024\\a.jpg");
+  EXPECT_EQ(b, u"2023\\b.jpg");
+  std::u16string c = u"C:\\PhotosOld\\a", d = u"C:\\Photos\\a";
+  Win32Util::CutCommonFolder(c, d);
+  EXPECT_EQ(c, u"PhotosOld\\a");
+  EXPECT_EQ(d, u"Photos\\a");
+
+  EXPECT_EQ(Win32Util::FolderOf(u"C:\\Photos\\a.jpg"), u"C:\\Photos\\");
+  EXPECT_EQ(Win32Util::ComposePath(u"C:\\Photos\\a.jpg", u"b.jpg"), u"C:\\Photos\\b.jpg");
 }
 
 }  // namespace
