@@ -1,7 +1,6 @@
 // Win32 file handles over file descriptors, and the sharing layer below them
 // (see FileSharing.h for its design).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "posix/FileLock.h"
 #include "win32/FileApi.h"
 #include "files/FolderHandle.h"
 #include "files/FileSharing.h"
@@ -34,54 +33,19 @@ namespace {
 constexpr off_t kShareBase = 0x7FFFFFFF00000000LL;
 enum ShareByte : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-// Whether another open file description holds a lock on the byte.
-bool Held(int fd, int byte) {
-  struct flock l = {};
-  l.l_type = F_WRLCK;
-  l.l_whence = SEEK_SET;
-  l.l_start = kShareBase + byte;
-  l.l_len = 1;
-  // A file system that cannot tell is not allowed to refuse every open.
-  if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
-  return l.l_type != F_UNLCK;
-}
+bool Held(int fd, int byte) { return posix::ByteLockedElsewhere(fd, kShareBase + byte); }
 
 // Opens by name, checked afterwards, are tried again this often when the
 // name has come to hold another file meanwhile.
 constexpr int kReopenAttempts = 8;
 
-bool Take(int fd, int byte) {
-  struct flock l = {};
-  l.l_type = F_RDLCK;
-  l.l_whence = SEEK_SET;
-  l.l_start = kShareBase + byte;
-  l.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
+bool Take(int fd, int byte) { return posix::LockByteShared(fd, kShareBase + byte); }
 
 }  // namespace
 
-ShareGuard::ShareGuard(int fd) : m_fd(fd) {
-  if (fd < 0) return;
-  // Holders keep the guard for a few system calls only; a guard that stays
-  // taken for two seconds is not one of ours (see FileSharing.h).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  auto pause = std::chrono::microseconds(20);
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      m_held = true;
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(2000));
-  }
-}
-
-ShareGuard::~ShareGuard() {
-  if (m_held) ::flock(m_fd, LOCK_UN);
-}
+// Holders keep the guard for a few system calls only; a guard that stays
+// taken for two seconds is not one of ours (see FileSharing.h).
+ShareGuard::ShareGuard(int fd) : m_lock(fd, std::chrono::seconds(2)) {}
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
   if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
