@@ -26,8 +26,10 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 #include "base/Fail.h"
+#include "files/PathError.h"
 
 using plat::detail::FailWith;
+using plat::detail::PathError;
 
 namespace plat {
 namespace {
@@ -59,12 +61,6 @@ bool IsFolder(const std::string& posix) {
   return ::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The Win32 error for a failed call on a path: a missing name tells whether
-// its folder exists.
-DWORD PathError(int err, const std::u16string& norm) {
-  if (err == ENOENT) return MissingPathError(norm);
-  return Win32ErrorFromErrno(err);
-}
 
 
 // Maps a Windows argument; false (last error set) when it has no POSIX form.

@@ -23,6 +23,7 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 #include "base/Fail.h"
+#include "files/PathError.h"
 
 namespace plat::detail {
 namespace {
@@ -83,10 +84,6 @@ using namespace plat::detail;
 std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
 
 
-DWORD PathError(int err, const std::u16string& norm) {
-  if (err == ENOENT || err == ENOTDIR) return MissingPathError(norm);
-  return Win32ErrorFromErrno(err);
-}
 
 bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
   if (!path) {
