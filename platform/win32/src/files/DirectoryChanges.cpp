@@ -553,9 +553,9 @@ struct WatchToken {
 
 }  // namespace
 
-void InjectDirectoryChangeRecords(const void* data, size_t size) { Notifier::Get().Inject(data, size); }
+void InjectDirectoryChangeRecordsForTesting(const void* data, size_t size) { Notifier::Get().Inject(data, size); }
 
-size_t DirectoryWatchCount() { return Notifier::Get().WatchCount(); }
+size_t DirectoryWatchCountForTesting() { return Notifier::Get().WatchCount(); }
 
 FolderWatchHookForTesting::FolderWatchHookForTesting(std::function<void(const std::u16string&)> hook) {
   Notifier::Get().SetHook(std::move(hook));
