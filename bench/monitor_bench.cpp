@@ -46,7 +46,7 @@ testsupport::TestFolder& Tree() {
 
 bool WaitForWatches(size_t before, size_t wanted) {
   for (int i = 0; i < 3000; ++i) {
-    if (plat::DirectoryWatchCount() >= before + wanted) return true;
+    if (plat::DirectoryWatchCountForTesting() >= before + wanted) return true;
     Sleep(5);
   }
   return false;
@@ -58,7 +58,7 @@ void BM_WatchTree(benchmark::State& state) {
   VXFileSystem fs(nullptr, &queue, 5);
   for (auto _ : state) {
     VXFileSystemMonitor monitor(&fs);
-    const size_t before = plat::DirectoryWatchCount();
+    const size_t before = plat::DirectoryWatchCountForTesting();
     monitor.BeginMonitorFolder(CString(tree.Win().c_str()), true, 23);
     if (!WaitForWatches(before, kTop * kSub + kTop + 1)) state.SkipWithError("the watches were not set up");
     monitor.Stop();
@@ -78,7 +78,7 @@ void BM_ChangesThroughMonitor(benchmark::State& state) {
   t.RenamePause = 0;
   monitor.SetTimings(t);
   monitor.Start();
-  const size_t before = plat::DirectoryWatchCount();
+  const size_t before = plat::DirectoryWatchCountForTesting();
   monitor.BeginMonitorFolder(CString(tree.Win().c_str()), true, 23);
   if (!WaitForWatches(before, kTop * kSub + kTop + 1)) state.SkipWithError("the watches were not set up");
   int round = 0;

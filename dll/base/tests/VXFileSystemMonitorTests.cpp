@@ -149,11 +149,11 @@ class FileSystemMonitor : public ::testing::Test {
     // Started with the first watch, so that a test may change the times before.
     if (!started_) monitor_->Start();
     started_ = true;
-    const size_t before = plat::DirectoryWatchCount();
+    const size_t before = plat::DirectoryWatchCountForTesting();
     if (!(m ? m->BeginMonitorFolder(folder, subtree, filter) : fs->BeginMonitorFolder(folder, subtree, filter)))
       return false;
-    for (int i = 0; i < 1000 && plat::DirectoryWatchCount() == before; ++i) Sleep(10);
-    return plat::DirectoryWatchCount() != before;
+    for (int i = 0; i < 1000 && plat::DirectoryWatchCountForTesting() == before; ++i) Sleep(10);
+    return plat::DirectoryWatchCountForTesting() != before;
   }
   bool Watch(const CString& folder, bool subtree, DWORD filter = 23) {
     return Watch(nullptr, monitor_.get(), folder, subtree, filter);

@@ -128,9 +128,9 @@ namespace plat {
 // Hands raw change records of the system (Linux inotify_event records) to the
 // reader as if it had read them, for tests of rare cases such as the loss of
 // events (IN_Q_OVERFLOW).
-WIN32P_API void InjectDirectoryChangeRecords(const void* data, size_t size);
+WIN32P_API void InjectDirectoryChangeRecordsForTesting(const void* data, size_t size);
 // How many folders are watched for all handles together (for tests).
-WIN32P_API size_t DirectoryWatchCount();
+WIN32P_API size_t DirectoryWatchCountForTesting();
 
 // While it lives, the hook runs just before a folder below a subtree watch
 // gets its own watch, with the folder's name relative to the watched folder,

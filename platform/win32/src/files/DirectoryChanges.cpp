@@ -1,6 +1,5 @@
-// Folder change reading over inotify. One inotify instance and one reader
-// thread serve every watch of the process: the kernel limits instances per
-// user to a small number, while watches are plentiful. The kernel gives one
+// Folder change reading over inotify (posix/Inotify.h: one instance and one
+// reader thread for every watch of the process). The kernel gives one
 // watch descriptor per folder and instance, so a folder seen by several
 // watches (a parent's subtree and the folder's own) is added once and
 // removed when its last watch lets it go.
@@ -8,7 +7,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,11 +20,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "posix/Inotify.h"
 #include "win32/Alertable.h"
 #include "files/FolderHandle.h"
 #include "win32/HandleObject.h"
@@ -155,7 +153,7 @@ std::optional<std::u16string> WindowsName(const std::string& rel) {
   return w;
 }
 
-class Notifier {
+class Notifier final : private posix::InotifyClient {
  public:
   static Notifier& Get() {
     // Never destroyed: the reader thread runs until the process ends.
@@ -203,10 +201,9 @@ class Notifier {
   }
 
   void Inject(const void* data, size_t size) {
-    std::vector<uint64_t> aligned((size + 7) / 8);
-    std::memcpy(aligned.data(), data, size);
+    const std::vector<posix::InotifyEvent> events = posix::ParseInotifyEvents(data, size);
     std::lock_guard<std::mutex> lock(mutex_);
-    Process(reinterpret_cast<const char*>(aligned.data()), size);
+    Process(events);
   }
 
   size_t WatchCount() {
@@ -221,43 +218,35 @@ class Notifier {
 
  private:
   DWORD StartLocked() {
-    if (fd_ >= 0) return ERROR_SUCCESS;
-    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ < 0) return errno == EMFILE || errno == ENFILE ? ERROR_NOT_ENOUGH_QUOTA : Win32ErrorFromErrno(errno);
-    std::thread([this] { ReaderLoop(); }).detach();
+    if (inotify_.Start() != 0)
+      return errno == EMFILE || errno == ENFILE ? ERROR_NOT_ENOUGH_QUOTA : Win32ErrorFromErrno(errno);
     return ERROR_SUCCESS;
   }
 
-  void ReaderLoop() {
-    SetThreadName(u"FolderChanges");
-    alignas(inotify_event) static char buffer[64 * 1024];
-    for (;;) {
-      bool moveWaiting;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        moveWaiting = pendingMove_.has_value();
-      }
-      pollfd p{fd_, POLLIN, 0};
-      int r = ::poll(&p, 1, moveWaiting ? kMovePairWaitMs : -1);
-      if (r < 0 && errno == EINTR) continue;
-      if (r == 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        FlushPendingMove();
-        DeliverTouched();
-        continue;
-      }
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      std::lock_guard<std::mutex> lock(mutex_);
-      Process(buffer, size_t(n));
-    }
+  // The reader thread's calls.
+  void ReaderStarted() override { SetThreadName(u"FolderChanges"); }
+
+  int QuietAfterMs() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pendingMove_ ? kMovePairWaitMs : -1;
+  }
+
+  void OnQuiet() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FlushPendingMove();
+    DeliverTouched();
+  }
+
+  void OnEvents(const std::vector<posix::InotifyEvent>& events) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Process(events);
   }
 
   std::string PathOf(const Watch& w, const std::string& rel) const { return PathIn(w.root, rel); }
 
   // Watches the folder at path as the watch's folder rel.
   DWORD AddDir(Watch& w, const std::string& rel, const std::string& path) {
-    int wd = ::inotify_add_watch(fd_, path.c_str(), kMask);
+    int wd = inotify_.AddWatch(path, kMask);
     if (wd < 0) return errno == ENOSPC ? ERROR_NOT_ENOUGH_QUOTA : Win32ErrorFromErrno(errno);
     auto [it, added] = w.dirs.emplace(wd, rel);
     if (added) subscribers_[wd].push_back(&w);
@@ -340,7 +329,7 @@ class Notifier {
     auto& list = it->second;
     list.erase(std::remove(list.begin(), list.end(), &w), list.end());
     if (list.empty()) {
-      ::inotify_rm_watch(fd_, wd);
+      inotify_.RemoveWatch(wd);
       subscribers_.erase(it);
     }
   }
@@ -486,13 +475,10 @@ class Notifier {
     }
   }
 
-  void Process(const char* data, size_t size) {
-    size_t offset = 0;
-    while (offset + sizeof(inotify_event) <= size) {
-      const auto* ev = reinterpret_cast<const inotify_event*>(data + offset);
-      offset += sizeof(inotify_event) + ev->len;
-      if (offset > size) break;
-      const std::string name = ev->len ? std::string(ev->name, ::strnlen(ev->name, ev->len)) : std::string();
+  void Process(const std::vector<posix::InotifyEvent>& events) {
+    for (const posix::InotifyEvent& event : events) {
+      const posix::InotifyEvent* ev = &event;
+      const std::string& name = ev->name;
       const bool dir = (ev->mask & IN_ISDIR) != 0;
 
       if (ev->mask & IN_Q_OVERFLOW) {
@@ -549,7 +535,7 @@ class Notifier {
   }
 
   std::mutex mutex_;
-  int fd_ = -1;
+  posix::Inotify inotify_{*this};
   std::unordered_map<int, std::vector<Watch*>> subscribers_;
   std::unordered_set<std::shared_ptr<Watch>> watches_;
   std::unordered_set<Watch*> touched_;
@@ -567,9 +553,9 @@ struct WatchToken {
 
 }  // namespace
 
-void InjectDirectoryChangeRecords(const void* data, size_t size) { Notifier::Get().Inject(data, size); }
+void InjectDirectoryChangeRecordsForTesting(const void* data, size_t size) { Notifier::Get().Inject(data, size); }
 
-size_t DirectoryWatchCount() { return Notifier::Get().WatchCount(); }
+size_t DirectoryWatchCountForTesting() { return Notifier::Get().WatchCount(); }
 
 FolderWatchHookForTesting::FolderWatchHookForTesting(std::function<void(const std::u16string&)> hook) {
   Notifier::Get().SetHook(std::move(hook));

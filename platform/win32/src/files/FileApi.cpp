@@ -26,6 +26,11 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
+#include "files/PathError.h"
+
+using plat::detail::FailWith;
+using plat::detail::PathError;
 
 namespace plat {
 namespace {
@@ -57,17 +62,7 @@ bool IsFolder(const std::string& posix) {
   return ::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The Win32 error for a failed call on a path: a missing name tells whether
-// its folder exists.
-DWORD PathError(int err, const std::u16string& norm) {
-  if (err == ENOENT) return MissingPathError(norm);
-  return Win32ErrorFromErrno(err);
-}
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // Maps a Windows argument; false (last error set) when it has no POSIX form.
 bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
@@ -521,15 +516,15 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::string posix;
   if (!MapArg(lpFileName, norm, posix)) return FALSE;
   struct stat st;
-  if (::lstat(posix.c_str(), &st) != 0) return Fail(PathError(errno, norm));
-  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+  if (::lstat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
+  if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return FailWith(ERROR_ACCESS_DENIED);
   // Linux would unlink an open file; Windows refuses while an open denies deleting.
   detail::PathShareCheck share(posix);
-  if (share.Missing()) return Fail(PathError(ENOENT, norm));  // removed meanwhile
+  if (share.Missing()) return FailWith(PathError(ENOENT, norm));  // removed meanwhile
   if (share.Conflicts(detail::kShareDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
-    return Fail(ERROR_SHARING_VIOLATION);
-  if (::unlink(posix.c_str()) != 0) return Fail(PathError(errno, norm));
+    return FailWith(ERROR_SHARING_VIOLATION);
+  if (::unlink(posix.c_str()) != 0) return FailWith(PathError(errno, norm));
   return TRUE;
 }
 
@@ -542,15 +537,15 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     // own, which the share modes of other opens can refuse.
     constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     detail::PathShareCheck source(src, true);
-    if (source.Conflicts(detail::kShareReadAccess, kAll)) return Fail(ERROR_SHARING_VIOLATION);
+    if (source.Conflicts(detail::kShareReadAccess, kAll)) return FailWith(ERROR_SHARING_VIOLATION);
   }
   if (!bFailIfExists) {
     detail::PathShareCheck target(dst, true);
     if (target.Conflicts(detail::kShareWriteAccess | detail::kShareDeleteAccess,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
-      return Fail(ERROR_SHARING_VIOLATION);
+      return FailWith(ERROR_SHARING_VIOLATION);
   }
-  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE)) return Fail(e);
+  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE)) return FailWith(e);
   return TRUE;
 }
 
@@ -652,11 +647,11 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
   constexpr DWORD kOffered =
       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH | MOVEFILE_FAIL_IF_NOT_TRACKABLE;
-  if (dwFlags & ~kOffered) return Fail(ERROR_INVALID_PARAMETER);
+  if (dwFlags & ~kOffered) return FailWith(ERROR_INVALID_PARAMETER);
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
   if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
-  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags)) return Fail(e);
+  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags)) return FailWith(e);
   if (dwFlags & MOVEFILE_WRITE_THROUGH) {
     SyncFolder(DirName(dst));
     if (DirName(src) != DirName(dst)) SyncFolder(DirName(src));
@@ -704,7 +699,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
 BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
   struct statvfs vfs;
-  if (DWORD e = StatFolderVolume(lpDirectoryName, vfs)) return Fail(e);
+  if (DWORD e = StatFolderVolume(lpDirectoryName, vfs)) return FailWith(e);
   ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
   if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = ULONGLONG(vfs.f_bavail) * unit;
   if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = ULONGLONG(vfs.f_blocks) * unit;
@@ -715,7 +710,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAva
 BOOL GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
   struct statvfs vfs;
-  if (DWORD e = StatFolderVolume(lpRootPathName, vfs)) return Fail(e);
+  if (DWORD e = StatFolderVolume(lpRootPathName, vfs)) return FailWith(e);
   ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
   ULONGLONG sectorsPerCluster = unit / 512 ? unit / 512 : 1;
   ULONGLONG cluster = sectorsPerCluster * 512;

@@ -1,7 +1,6 @@
 // Win32 file handles over file descriptors, and the sharing layer below them
 // (see FileSharing.h for its design).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "posix/FileLock.h"
 #include "win32/FileApi.h"
 #include "files/FolderHandle.h"
 #include "files/FileSharing.h"
@@ -24,6 +23,7 @@
 #include "win32/Volume.h"
 #include "volumes/VolumeInternal.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
 
 namespace plat::detail {
 namespace {
@@ -33,54 +33,19 @@ namespace {
 constexpr off_t kShareBase = 0x7FFFFFFF00000000LL;
 enum ShareByte : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-// Whether another open file description holds a lock on the byte.
-bool Held(int fd, int byte) {
-  struct flock l = {};
-  l.l_type = F_WRLCK;
-  l.l_whence = SEEK_SET;
-  l.l_start = kShareBase + byte;
-  l.l_len = 1;
-  // A file system that cannot tell is not allowed to refuse every open.
-  if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
-  return l.l_type != F_UNLCK;
-}
+bool Held(int fd, int byte) { return posix::ByteLockedElsewhere(fd, kShareBase + byte); }
 
 // Opens by name, checked afterwards, are tried again this often when the
 // name has come to hold another file meanwhile.
 constexpr int kReopenAttempts = 8;
 
-bool Take(int fd, int byte) {
-  struct flock l = {};
-  l.l_type = F_RDLCK;
-  l.l_whence = SEEK_SET;
-  l.l_start = kShareBase + byte;
-  l.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
+bool Take(int fd, int byte) { return posix::LockByteShared(fd, kShareBase + byte); }
 
 }  // namespace
 
-ShareGuard::ShareGuard(int fd) : m_fd(fd) {
-  if (fd < 0) return;
-  // Holders keep the guard for a few system calls only; a guard that stays
-  // taken for two seconds is not one of ours (see FileSharing.h).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  auto pause = std::chrono::microseconds(20);
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      m_held = true;
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(2000));
-  }
-}
-
-ShareGuard::~ShareGuard() {
-  if (m_held) ::flock(m_fd, LOCK_UN);
-}
+// Holders keep the guard for a few system calls only; a guard that stays
+// taken for two seconds is not one of ours (see FileSharing.h).
+ShareGuard::ShareGuard(int fd) : m_lock(fd, std::chrono::seconds(2)) {}
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
   if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
@@ -185,10 +150,6 @@ class FileObject final : public HandleObject {
 
 std::mutex g_attachmentLock;
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 HANDLE FailHandle(DWORD error) {
   SetLastError(error);
@@ -259,25 +220,25 @@ bool TargetPosition(const FileObject& f, LONGLONG distance, DWORD method, LONGLO
     case FILE_BEGIN: base = 0; break;
     case FILE_CURRENT: {
       off_t cur = ::lseek(f.fd, 0, SEEK_CUR);
-      if (cur < 0) return Fail(Win32ErrorFromErrno(errno));
+      if (cur < 0) return FailWith(Win32ErrorFromErrno(errno));
       base = cur;
       break;
     }
     case FILE_END: {
       struct stat st;
-      if (::fstat(f.fd, &st) != 0) return Fail(Win32ErrorFromErrno(errno));
+      if (::fstat(f.fd, &st) != 0) return FailWith(Win32ErrorFromErrno(errno));
       base = st.st_size;
       break;
     }
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default: return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (__builtin_add_overflow(base, distance, &target)) return Fail(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
-  if (target < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  if (__builtin_add_overflow(base, distance, &target)) return FailWith(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+  if (target < 0) return FailWith(ERROR_NEGATIVE_SEEK);
   return true;
 }
 
 bool MoveTo(const FileObject& f, LONGLONG target) {
-  if (::lseek(f.fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(Win32ErrorFromErrno(errno));
+  if (::lseek(f.fd, static_cast<off_t>(target), SEEK_SET) < 0) return FailWith(Win32ErrorFromErrno(errno));
   return true;
 }
 
@@ -410,14 +371,14 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-  if (!f->canRead) return Fail(ERROR_ACCESS_DENIED);
-  if (nNumberOfBytesToRead && !lpBuffer) return Fail(ERROR_INVALID_PARAMETER);
+  if (lpOverlapped) return FailWith(ERROR_INVALID_PARAMETER);
+  if (!f->canRead) return FailWith(ERROR_ACCESS_DENIED);
+  if (nNumberOfBytesToRead && !lpBuffer) return FailWith(ERROR_INVALID_PARAMETER);
   if (f->pipe) {
     DWORD got = 0;
     DWORD e = PipeRead(f->fd, lpBuffer, nNumberOfBytesToRead, &got);
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
-    return e ? Fail(e) : TRUE;
+    return e ? FailWith(e) : TRUE;
   }
   size_t got = 0;
   int err = 0;
@@ -432,7 +393,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     got += size_t(n);
   }
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(got);
-  if (err) return Fail(Win32ErrorFromErrno(err));
+  if (err) return FailWith(Win32ErrorFromErrno(err));
   return TRUE;
 }
 
@@ -441,14 +402,14 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  if (nNumberOfBytesToWrite && !lpBuffer) return Fail(ERROR_INVALID_PARAMETER);
+  if (lpOverlapped) return FailWith(ERROR_INVALID_PARAMETER);
+  if (!f->canWrite) return FailWith(ERROR_ACCESS_DENIED);
+  if (nNumberOfBytesToWrite && !lpBuffer) return FailWith(ERROR_INVALID_PARAMETER);
   if (f->pipe) {
     DWORD done = 0;
     DWORD e = PipeWrite(f->fd, lpBuffer, nNumberOfBytesToWrite, &done);
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-    return e ? Fail(e) : TRUE;
+    return e ? FailWith(e) : TRUE;
   }
   size_t done = 0;
   int err = 0;
@@ -467,7 +428,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     done += size_t(n);
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(done);
-  if (err) return Fail(WriteError(err));
+  if (err) return FailWith(WriteError(err));
   return TRUE;
 }
 
@@ -513,9 +474,9 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (!lpFileSize) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileSize) return FailWith(ERROR_INVALID_PARAMETER);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return Fail(Win32ErrorFromErrno(errno));
+  if (::fstat(f->fd, &st) != 0) return FailWith(Win32ErrorFromErrno(errno));
   lpFileSize->QuadPart = S_ISREG(st.st_mode) ? st.st_size : 0;
   return TRUE;
 }
@@ -523,23 +484,23 @@ BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 BOOL SetEndOfFile(HANDLE hFile) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (!f->canWrite) return FailWith(ERROR_ACCESS_DENIED);
   off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-  if (pos < 0) return Fail(Win32ErrorFromErrno(errno));
-  if (::ftruncate(f->fd, pos) != 0) return Fail(WriteError(errno));
+  if (pos < 0) return FailWith(Win32ErrorFromErrno(errno));
+  if (::ftruncate(f->fd, pos) != 0) return FailWith(WriteError(errno));
   return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE hFile) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (!f->canWrite) return FailWith(ERROR_ACCESS_DENIED);
   if (f->pipe) {
     DWORD e = PipeFlush(f->fd);
-    return e ? Fail(e) : TRUE;
+    return e ? FailWith(e) : TRUE;
   }
   // EINVAL and EROFS: a device or file system that has nothing to sync.
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return Fail(Win32ErrorFromErrno(errno));
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return FailWith(Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -562,12 +523,12 @@ int DescriptorOfHandle(HANDLE handle) {
 }  // namespace plat::detail
 
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
-  if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
   FileStatus st;
   struct stat raw;
-  if (!StatusOfFd(f->fd, st) || ::fstat(f->fd, &raw) != 0) return Fail(Win32ErrorFromErrno(errno));
+  if (!StatusOfFd(f->fd, st) || ::fstat(f->fd, &raw) != 0) return FailWith(Win32ErrorFromErrno(errno));
   BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
   info.dwFileAttributes = st.attributes;
   info.ftCreationTime = st.creation;
@@ -586,7 +547,7 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
   FileStatus st;
-  if (!StatusOfFd(f->fd, st)) return Fail(Win32ErrorFromErrno(errno));
+  if (!StatusOfFd(f->fd, st)) return FailWith(Win32ErrorFromErrno(errno));
   if (lpCreationTime) *lpCreationTime = st.creation;
   if (lpLastAccessTime) *lpLastAccessTime = st.lastAccess;
   if (lpLastWriteTime) *lpLastWriteTime = st.lastWrite;
@@ -596,7 +557,7 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return FALSE;
-  if (!f->canWriteAttributes) return Fail(ERROR_ACCESS_DENIED);
+  if (!f->canWriteAttributes) return FailWith(ERROR_ACCESS_DENIED);
   auto given = [](const FILETIME* t) { return t && (t->dwLowDateTime || t->dwHighDateTime); };
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = 0;
@@ -604,7 +565,7 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime
   if (given(lpLastAccessTime)) times[0] = TimespecOf(*lpLastAccessTime);
   if (given(lpLastWriteTime)) times[1] = TimespecOf(*lpLastWriteTime);
   if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return TRUE;
-  if (::futimens(f->fd, times) != 0) return Fail(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
+  if (::futimens(f->fd, times) != 0) return FailWith(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
   return TRUE;
 }
 

@@ -22,6 +22,8 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
+#include "files/PathError.h"
 
 namespace plat::detail {
 namespace {
@@ -81,15 +83,7 @@ using namespace plat::detail;
 
 std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
-DWORD PathError(int err, const std::u16string& norm) {
-  if (err == ENOENT || err == ENOTDIR) return MissingPathError(norm);
-  return Win32ErrorFromErrno(err);
-}
 
 bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
   if (!path) {
@@ -198,12 +192,12 @@ void ReportSkipped(const std::string& folder, const std::string& name) {
 }  // namespace
 
 BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
-  if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
   std::u16string norm;
   std::string posix;
   if (!MapArg(lpFileName, norm, posix)) return FALSE;
   FileStatus st;
-  if (!StatusOfPath(posix, BaseName(posix), st)) return Fail(PathError(errno, norm));
+  if (!StatusOfPath(posix, BaseName(posix), st)) return FailWith(PathError(errno, norm));
   auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   d->dwFileAttributes = st.attributes;
   d->ftCreationTime = st.creation;
@@ -219,12 +213,12 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::string posix;
   if (!MapArg(lpFileName, norm, posix)) return FALSE;
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return Fail(PathError(errno, norm));
+  if (::stat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
   if (S_ISDIR(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
   if (wanted != mode && ::chmod(posix.c_str(), wanted) != 0)
-    return Fail(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
+    return FailWith(errno == EPERM ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -234,9 +228,9 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (!MapArg(lpPathName, norm, posix)) return FALSE;
   if (::mkdir(posix.c_str(), 0777) == 0) return TRUE;
   int err = errno;
-  if (err == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
-  if (err == ENOENT || err == ENOTDIR) return Fail(ERROR_PATH_NOT_FOUND);
-  return Fail(Win32ErrorFromErrno(err));
+  if (err == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+  if (err == ENOENT || err == ENOTDIR) return FailWith(ERROR_PATH_NOT_FOUND);
+  return FailWith(Win32ErrorFromErrno(err));
 }
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
@@ -244,20 +238,20 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   std::string posix;
   if (!MapArg(lpPathName, norm, posix)) return FALSE;
   struct stat ls, st;
-  if (::lstat(posix.c_str(), &ls) != 0) return Fail(PathError(errno, norm));
+  if (::lstat(posix.c_str(), &ls) != 0) return FailWith(PathError(errno, norm));
   if (S_ISLNK(ls.st_mode)) {
     // A link to a folder is removed as the link, as Windows removes a
     // folder link; a link to anything else is not a folder.
-    if (::stat(posix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
-    if (::unlink(posix.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (::stat(posix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+    if (::unlink(posix.c_str()) != 0) return FailWith(Win32ErrorFromErrno(errno));
     return TRUE;
   }
-  if (!S_ISDIR(ls.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (!S_ISDIR(ls.st_mode)) return FailWith(ERROR_DIRECTORY);
   if (::rmdir(posix.c_str()) == 0) return TRUE;
   int err = errno;
-  if (err == ENOTEMPTY || err == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
-  if (err == EBUSY) return Fail(ERROR_ACCESS_DENIED);
-  return Fail(Win32ErrorFromErrno(err));
+  if (err == ENOTEMPTY || err == EEXIST) return FailWith(ERROR_DIR_NOT_EMPTY);
+  if (err == EBUSY) return FailWith(ERROR_ACCESS_DENIED);
+  return FailWith(Win32ErrorFromErrno(err));
 }
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
@@ -361,8 +355,8 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
   auto find = LookupHandleAs<FindObject>(hFindFile);
   if (!find) return FALSE;
-  if (!lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
-  if (find->next >= find->entries.size()) return Fail(ERROR_NO_MORE_FILES);
+  if (!lpFindFileData) return FailWith(ERROR_INVALID_PARAMETER);
+  if (find->next >= find->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
   ToFindData(find->entries[find->next++], *lpFindFileData);
   return TRUE;
 }

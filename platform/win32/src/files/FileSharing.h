@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "posix/FileLock.h"
 #include "win32/WinTypes.h"
 
 namespace plat::detail {
@@ -42,13 +43,9 @@ enum ShareAccess : unsigned { kShareReadAccess = 1, kShareWriteAccess = 2, kShar
 class ShareGuard {
  public:
   explicit ShareGuard(int fd);
-  ~ShareGuard();
-  ShareGuard(const ShareGuard&) = delete;
-  ShareGuard& operator=(const ShareGuard&) = delete;
 
  private:
-  int m_fd;
-  bool m_held = false;
+  posix::ScopedFlock m_lock;
 };
 
 // True when an open with the access (ShareAccess bits) and the share mode

@@ -18,6 +18,9 @@
 #include "win32/Paths.h"
 #include "text/TextCompare.h"
 #include "win32/TextConv.h"
+#include "base/Fail.h"
+
+using plat::detail::FailWith;
 
 namespace {
 
@@ -26,10 +29,6 @@ constexpr DWORD kUnixUserRid = 1;
 constexpr DWORD kUnixGroupRid = 2;
 constexpr DWORD kNoIndex = 0xFFFFFFFFu;
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // ---- SIDs ----
 
@@ -143,13 +142,13 @@ BYTE* AceAt(PACL acl, DWORD index) {
 }
 
 BOOL AddSidAce(PACL pAcl, DWORD revision, BYTE type, DWORD flags, DWORD mask, PSID pSid) {
-  if (!AclOk(pAcl) || revision < ACL_REVISION || revision > ACL_REVISION_DS) return Fail(ERROR_INVALID_ACL);
-  if (!ValidSid(pSid)) return Fail(ERROR_INVALID_SID);
-  if (flags & ~0x1Fu) return Fail(ERROR_INVALID_PARAMETER);
+  if (!AclOk(pAcl) || revision < ACL_REVISION || revision > ACL_REVISION_DS) return FailWith(ERROR_INVALID_ACL);
+  if (!ValidSid(pSid)) return FailWith(ERROR_INVALID_SID);
+  if (flags & ~0x1Fu) return FailWith(ERROR_INVALID_PARAMETER);
   const DWORD sidLen = GetLengthSid(pSid);
   const DWORD aceSize = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sidLen;
   const DWORD used = BytesInUse(pAcl);
-  if (used + aceSize > pAcl->AclSize) return Fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
+  if (used + aceSize > pAcl->AclSize) return FailWith(ERROR_ALLOTTED_SPACE_EXCEEDED);
   BYTE* p = reinterpret_cast<BYTE*>(pAcl) + used;
   ACCESS_ALLOWED_ACE ace{};
   ace.Header.AceType = type;
@@ -341,8 +340,8 @@ bool MapPath(LPCWSTR path, std::string& posix) {
 
 BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, LPDWORD cbSid,
                         LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse) {
-  if (!lpAccountName || !cbSid || !cchReferencedDomainName) return Fail(ERROR_INVALID_PARAMETER);
-  if (lpSystemName && *lpSystemName) return Fail(ERROR_NONE_MAPPED);  // only the local system is known
+  if (!lpAccountName || !cbSid || !cchReferencedDomainName) return FailWith(ERROR_INVALID_PARAMETER);
+  if (lpSystemName && *lpSystemName) return FailWith(ERROR_NONE_MAPPED);  // only the local system is known
   std::u16string name(lpAccountName);
   // "DOMAIN\name": the domain must be one of ours.
   std::u16string domainGiven;
@@ -368,15 +367,15 @@ BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, L
     domain = u"Unix Group";
     use = SidTypeGroup;
   } else {
-    return Fail(ERROR_NONE_MAPPED);
+    return FailWith(ERROR_NONE_MAPPED);
   }
-  if (!domainGiven.empty() && plat::detail::CompareFolded(domainGiven, domain) != 0) return Fail(ERROR_NONE_MAPPED);
+  if (!domainGiven.empty() && plat::detail::CompareFolded(domainGiven, domain) != 0) return FailWith(ERROR_NONE_MAPPED);
   const DWORD sidNeeded = static_cast<DWORD>(sid.size());
   const DWORD domainNeeded = static_cast<DWORD>(domain.size()) + 1;
   if (!Sid || *cbSid < sidNeeded || !ReferencedDomainName || *cchReferencedDomainName < domainNeeded) {
     *cbSid = sidNeeded;
     *cchReferencedDomainName = domainNeeded;
-    return Fail(ERROR_INSUFFICIENT_BUFFER);
+    return FailWith(ERROR_INSUFFICIENT_BUFFER);
   }
   std::memcpy(Sid, sid.data(), sid.size());
   std::memcpy(ReferencedDomainName, domain.c_str(), domainNeeded * sizeof(char16_t));
@@ -389,7 +388,7 @@ BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, L
 BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BYTE nSubAuthorityCount, DWORD n0,
                               DWORD n1, DWORD n2, DWORD n3, DWORD n4, DWORD n5, DWORD n6, DWORD n7, PSID* pSid) {
   if (!pIdentifierAuthority || !pSid || nSubAuthorityCount == 0 || nSubAuthorityCount > 8)
-    return Fail(ERROR_INVALID_PARAMETER);
+    return FailWith(ERROR_INVALID_PARAMETER);
   const DWORD all[8] = {n0, n1, n2, n3, n4, n5, n6, n7};
   BYTE* p = new BYTE[SidLength(nSubAuthorityCount)];
   SID* s = reinterpret_cast<SID*>(p);
@@ -411,7 +410,7 @@ DWORD GetLengthSid(PSID pSid) {
 }
 
 BOOL EqualSid(PSID pSid1, PSID pSid2) {
-  if (!ValidSid(pSid1) || !ValidSid(pSid2)) return Fail(ERROR_INVALID_SID);
+  if (!ValidSid(pSid1) || !ValidSid(pSid2)) return FailWith(ERROR_INVALID_SID);
   SetLastError(ERROR_SUCCESS);
   const DWORD len = GetLengthSid(pSid1);
   return len == GetLengthSid(pSid2) && std::memcmp(pSid1, pSid2, len) == 0;
@@ -421,7 +420,7 @@ BOOL EqualSid(PSID pSid1, PSID pSid2) {
 
 BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision) {
   if (!pAcl || nAclLength < sizeof(ACL) || nAclLength > 0xFFFF || (dwAclRevision != ACL_REVISION && dwAclRevision != ACL_REVISION_DS))
-    return Fail(ERROR_INVALID_PARAMETER);
+    return FailWith(ERROR_INVALID_PARAMETER);
   pAcl->AclRevision = static_cast<BYTE>(dwAclRevision);
   pAcl->Sbz1 = 0;
   pAcl->AclSize = static_cast<WORD>(nAclLength & ~3u);  // entries stay aligned to 4 bytes
@@ -434,10 +433,10 @@ BOOL IsValidAcl(PACL pAcl) { return AclOk(pAcl) ? TRUE : FALSE; }
 
 BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationLength,
                        ACL_INFORMATION_CLASS dwAclInformationClass) {
-  if (!AclOk(pAcl)) return Fail(ERROR_INVALID_ACL);
+  if (!AclOk(pAcl)) return FailWith(ERROR_INVALID_ACL);
   if (dwAclInformationClass != AclSizeInformation || !pAclInformation ||
       nAclInformationLength < sizeof(ACL_SIZE_INFORMATION))
-    return Fail(ERROR_INVALID_PARAMETER);
+    return FailWith(ERROR_INVALID_PARAMETER);
   auto* info = static_cast<ACL_SIZE_INFORMATION*>(pAclInformation);
   info->AceCount = pAcl->AceCount;
   info->AclBytesInUse = BytesInUse(pAcl);
@@ -446,26 +445,26 @@ BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationL
 }
 
 BOOL GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce) {
-  if (!AclOk(pAcl) || !pAce) return Fail(ERROR_INVALID_PARAMETER);
-  if (dwAceIndex >= pAcl->AceCount) return Fail(ERROR_INVALID_PARAMETER);
+  if (!AclOk(pAcl) || !pAce) return FailWith(ERROR_INVALID_PARAMETER);
+  if (dwAceIndex >= pAcl->AceCount) return FailWith(ERROR_INVALID_PARAMETER);
   *pAce = AceAt(pAcl, dwAceIndex);
   return TRUE;
 }
 
 BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAceList, DWORD nAceListLength) {
-  if (!AclOk(pAcl) || dwAceRevision < ACL_REVISION || dwAceRevision > ACL_REVISION_DS) return Fail(ERROR_INVALID_ACL);
-  if (!pAceList && nAceListLength) return Fail(ERROR_INVALID_PARAMETER);
+  if (!AclOk(pAcl) || dwAceRevision < ACL_REVISION || dwAceRevision > ACL_REVISION_DS) return FailWith(ERROR_INVALID_ACL);
+  if (!pAceList && nAceListLength) return FailWith(ERROR_INVALID_PARAMETER);
   // Count the entries of the list, each whole.
   WORD count = 0;
   for (DWORD off = 0; off < nAceListLength; ++count) {
-    if (nAceListLength - off < sizeof(ACE_HEADER)) return Fail(ERROR_INVALID_PARAMETER);
+    if (nAceListLength - off < sizeof(ACE_HEADER)) return FailWith(ERROR_INVALID_PARAMETER);
     ACE_HEADER h;
     std::memcpy(&h, static_cast<BYTE*>(pAceList) + off, sizeof h);
-    if (h.AceSize < sizeof(ACE_HEADER) || h.AceSize > nAceListLength - off) return Fail(ERROR_INVALID_PARAMETER);
+    if (h.AceSize < sizeof(ACE_HEADER) || h.AceSize > nAceListLength - off) return FailWith(ERROR_INVALID_PARAMETER);
     off += h.AceSize;
   }
   const DWORD used = BytesInUse(pAcl);
-  if (used + nAceListLength > pAcl->AclSize) return Fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
+  if (used + nAceListLength > pAcl->AclSize) return FailWith(ERROR_ALLOTTED_SPACE_EXCEEDED);
   const DWORD index = dwStartingAceIndex == kNoIndex || dwStartingAceIndex > pAcl->AceCount ? pAcl->AceCount : dwStartingAceIndex;
   BYTE* at = AceAt(pAcl, index);
   BYTE* end = reinterpret_cast<BYTE*>(pAcl) + used;
@@ -490,8 +489,8 @@ BOOL AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID p
 // ---- security descriptors ----
 
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision) {
-  if (!pSecurityDescriptor) return Fail(ERROR_INVALID_PARAMETER);
-  if (dwRevision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  if (!pSecurityDescriptor) return FailWith(ERROR_INVALID_PARAMETER);
+  if (dwRevision != SECURITY_DESCRIPTOR_REVISION) return FailWith(ERROR_INVALID_SECURITY_DESCR);
   *static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor) = SECURITY_DESCRIPTOR{SECURITY_DESCRIPTOR_REVISION, 0, 0,
                                                                                  nullptr, nullptr, nullptr, nullptr};
   return TRUE;
@@ -499,10 +498,10 @@ BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWOR
 
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
                                BOOL bDaclDefaulted) {
-  if (!pSecurityDescriptor) return Fail(ERROR_INVALID_PARAMETER);
+  if (!pSecurityDescriptor) return FailWith(ERROR_INVALID_PARAMETER);
   auto* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
-  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_INVALID_SECURITY_DESCR);
-  if (sd->Control & SE_SELF_RELATIVE) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return FailWith(ERROR_INVALID_SECURITY_DESCR);
+  if (sd->Control & SE_SELF_RELATIVE) return FailWith(ERROR_INVALID_SECURITY_DESCR);
   sd->Control &= static_cast<WORD>(~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
   if (bDaclPresent) {
     sd->Control |= SE_DACL_PRESENT;
@@ -516,9 +515,9 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
 
 BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL* pDacl,
                                LPBOOL lpbDaclDefaulted) {
-  if (!pSecurityDescriptor || !lpbDaclPresent || !pDacl || !lpbDaclDefaulted) return Fail(ERROR_INVALID_PARAMETER);
+  if (!pSecurityDescriptor || !lpbDaclPresent || !pDacl || !lpbDaclDefaulted) return FailWith(ERROR_INVALID_PARAMETER);
   auto* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
-  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return FailWith(ERROR_INVALID_SECURITY_DESCR);
   *lpbDaclPresent = (sd->Control & SE_DACL_PRESENT) ? TRUE : FALSE;
   *lpbDaclDefaulted = (sd->Control & SE_DACL_DEFAULTED) ? TRUE : FALSE;
   *pDacl = nullptr;
@@ -534,10 +533,10 @@ BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL 
 
 BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSECURITY_DESCRIPTOR_CONTROL pControl,
                                   LPDWORD lpdwRevision) {
-  if (!pSecurityDescriptor || !pControl || !lpdwRevision) return Fail(ERROR_INVALID_PARAMETER);
+  if (!pSecurityDescriptor || !pControl || !lpdwRevision) return FailWith(ERROR_INVALID_PARAMETER);
   auto* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
   *lpdwRevision = sd->Revision;
-  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return FailWith(ERROR_INVALID_SECURITY_DESCR);
   *pControl = sd->Control;
   return TRUE;
 }
@@ -547,10 +546,10 @@ BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
                                   SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet) {
   constexpr WORD kSettable = SE_DACL_AUTO_INHERIT_REQ | SE_SACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED |
                              SE_SACL_AUTO_INHERITED | SE_DACL_PROTECTED | SE_SACL_PROTECTED;
-  if (!pSecurityDescriptor) return Fail(ERROR_INVALID_PARAMETER);
-  if ((ControlBitsOfInterest | ControlBitsToSet) & ~kSettable) return Fail(ERROR_INVALID_PARAMETER);
+  if (!pSecurityDescriptor) return FailWith(ERROR_INVALID_PARAMETER);
+  if ((ControlBitsOfInterest | ControlBitsToSet) & ~kSettable) return FailWith(ERROR_INVALID_PARAMETER);
   auto* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
-  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return FailWith(ERROR_INVALID_SECURITY_DESCR);
   sd->Control = static_cast<WORD>((sd->Control & ~ControlBitsOfInterest) | (ControlBitsToSet & ControlBitsOfInterest));
   return TRUE;
 }
@@ -559,21 +558,21 @@ BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
 
 BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
                       PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength, LPDWORD lpnLengthNeeded) {
-  if (!lpnLengthNeeded) return Fail(ERROR_INVALID_PARAMETER);
-  if (RequestedInformation != DACL_SECURITY_INFORMATION) return Fail(ERROR_NOT_SUPPORTED);
+  if (!lpnLengthNeeded) return FailWith(ERROR_INVALID_PARAMETER);
+  if (RequestedInformation != DACL_SECURITY_INFORMATION) return FailWith(ERROR_NOT_SUPPORTED);
   std::string posix;
   if (!MapPath(lpFileName, posix)) return FALSE;
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return Fail(plat::SetLastErrorFromErrno());
+  if (::stat(posix.c_str(), &st) != 0) return FailWith(plat::SetLastErrorFromErrno());
 
   std::vector<Entry> access, defaults;
   {
     AclPtr acl(acl_get_file(posix.c_str(), ACL_TYPE_ACCESS));
-    if (!acl || !ReadPosixAcl(acl.get(), access)) return Fail(plat::SetLastErrorFromErrno());
+    if (!acl || !ReadPosixAcl(acl.get(), access)) return FailWith(plat::SetLastErrorFromErrno());
   }
   if (S_ISDIR(st.st_mode)) {
     AclPtr acl(acl_get_file(posix.c_str(), ACL_TYPE_DEFAULT));
-    if (acl && !ReadPosixAcl(acl.get(), defaults)) return Fail(plat::SetLastErrorFromErrno());
+    if (acl && !ReadPosixAcl(acl.get(), defaults)) return FailWith(plat::SetLastErrorFromErrno());
   }
 
   // The list: access entries, then the folder's defaults as inherit-only entries.
@@ -597,7 +596,7 @@ BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformat
 
   const DWORD needed = static_cast<DWORD>(sizeof(SECURITY_DESCRIPTOR_RELATIVE) + list.size());
   *lpnLengthNeeded = needed;
-  if (!pSecurityDescriptor || nLength < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  if (!pSecurityDescriptor || nLength < needed) return FailWith(ERROR_INSUFFICIENT_BUFFER);
   SECURITY_DESCRIPTOR_RELATIVE rel{SECURITY_DESCRIPTOR_REVISION, 0,
                                    static_cast<WORD>(SE_SELF_RELATIVE | SE_DACL_PRESENT), 0, 0, 0,
                                    static_cast<DWORD>(sizeof(SECURITY_DESCRIPTOR_RELATIVE))};
@@ -608,8 +607,8 @@ BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformat
 
 BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
                       PSECURITY_DESCRIPTOR pSecurityDescriptor) {
-  if (SecurityInformation != DACL_SECURITY_INFORMATION) return Fail(ERROR_NOT_SUPPORTED);
-  if (!pSecurityDescriptor) return Fail(ERROR_INVALID_PARAMETER);
+  if (SecurityInformation != DACL_SECURITY_INFORMATION) return FailWith(ERROR_NOT_SUPPORTED);
+  if (!pSecurityDescriptor) return FailWith(ERROR_INVALID_PARAMETER);
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(pSecurityDescriptor, &present, &dacl, &defaulted)) return FALSE;
@@ -618,7 +617,7 @@ BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformati
   std::string posix;
   if (!MapPath(lpFileName, posix)) return FALSE;
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return Fail(plat::SetLastErrorFromErrno());
+  if (::stat(posix.c_str(), &st) != 0) return FailWith(plat::SetLastErrorFromErrno());
   const bool folder = S_ISDIR(st.st_mode);
 
   PosixPlan access, defaults;
@@ -626,34 +625,34 @@ BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformati
     Rights all{true, true, true};
     access.owner = access.owningGroup = access.other = all;
   } else {
-    if (!AclOk(dacl)) return Fail(ERROR_INVALID_ACL);
+    if (!AclOk(dacl)) return FailWith(ERROR_INVALID_ACL);
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
       const BYTE* p = AceAt(dacl, i);
       ACE_HEADER h;
       std::memcpy(&h, p, sizeof h);
-      if (h.AceType == ACCESS_DENIED_ACE_TYPE) return Fail(ERROR_NOT_SUPPORTED);
-      if (h.AceType != ACCESS_ALLOWED_ACE_TYPE || h.AceSize < 8 + SidLength(0)) return Fail(ERROR_NOT_SUPPORTED);
+      if (h.AceType == ACCESS_DENIED_ACE_TYPE) return FailWith(ERROR_NOT_SUPPORTED);
+      if (h.AceType != ACCESS_ALLOWED_ACE_TYPE || h.AceSize < 8 + SidLength(0)) return FailWith(ERROR_NOT_SUPPORTED);
       ACCESS_MASK mask;
       std::memcpy(&mask, p + 4, 4);
       const void* sid = p + 8;
       if (!ValidSid(const_cast<void*>(sid)) || 8 + SidLength(static_cast<const SID*>(sid)->SubAuthorityCount) > h.AceSize)
-        return Fail(ERROR_INVALID_ACL);
+        return FailWith(ERROR_INVALID_ACL);
       const Account who = AccountOf(sid);
-      if (who.who == Who::None) return Fail(ERROR_NONE_MAPPED);
+      if (who.who == Who::None) return FailWith(ERROR_NONE_MAPPED);
       const bool inheritable = h.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
       if (!(h.AceFlags & INHERIT_ONLY_ACE)) access.Add(who, mask, st);
       if (folder && inheritable) defaults.Add(who, mask, st);
     }
   }
   AclPtr acl = BuildPosixAcl(access);
-  if (!acl) return Fail(plat::SetLastErrorFromErrno());
-  if (acl_set_file(posix.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0) return Fail(plat::SetLastErrorFromErrno());
+  if (!acl) return FailWith(plat::SetLastErrorFromErrno());
+  if (acl_set_file(posix.c_str(), ACL_TYPE_ACCESS, acl.get()) != 0) return FailWith(plat::SetLastErrorFromErrno());
   if (folder) {
     if (defaults.any) {
       AclPtr def = BuildPosixAcl(defaults);
-      if (!def || acl_set_file(posix.c_str(), ACL_TYPE_DEFAULT, def.get()) != 0) return Fail(plat::SetLastErrorFromErrno());
+      if (!def || acl_set_file(posix.c_str(), ACL_TYPE_DEFAULT, def.get()) != 0) return FailWith(plat::SetLastErrorFromErrno());
     } else if (acl_delete_def_file(posix.c_str()) != 0 && errno != ENOTSUP) {
-      return Fail(plat::SetLastErrorFromErrno());
+      return FailWith(plat::SetLastErrorFromErrno());
     }
   }
   return TRUE;

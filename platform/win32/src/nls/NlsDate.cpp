@@ -27,6 +27,9 @@
 #include "win32/SystemTime.h"
 #include "win32/TimeZone.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
+
+using plat::detail::FailWith;
 
 namespace {
 
@@ -44,10 +47,6 @@ int CopyOut(const std::u16string& text, LPWSTR out, int cch) {
   return need;
 }
 
-int Fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
 
 void AppendNumber(std::u16string& out, int64_t value, int minDigits) {
   std::string digits = std::to_string(value < 0 ? -value : value);
@@ -244,20 +243,20 @@ int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR
   constexpr DWORD kKinds = DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH | DATE_MONTHDAY;
   constexpr DWORD kKnown = kKinds | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING | DATE_AUTOLAYOUT |
                            LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP;
-  if (cchDate < 0 || (cchDate > 0 && !lpDateStr)) return Fail(ERROR_INVALID_PARAMETER);
+  if (cchDate < 0 || (cchDate > 0 && !lpDateStr)) return FailWith(ERROR_INVALID_PARAMETER);
   const DWORD kind = dwFlags & kKinds;
   if ((dwFlags & ~kKnown) || (kind & (kind - 1)) ||
       (lpFormat && (kind || (dwFlags & LOCALE_NOUSEROVERRIDE))) ||
       (dwFlags & (DATE_LTRREADING | DATE_RTLREADING)) == (DATE_LTRREADING | DATE_RTLREADING))
-    return Fail(ERROR_INVALID_FLAGS);
+    return FailWith(ERROR_INVALID_FLAGS);
   const LocaleRecord* rec = plat::nls::FindLocale(Locale);
-  if (!rec) return Fail(ERROR_INVALID_PARAMETER);
+  if (!rec) return FailWith(ERROR_INVALID_PARAMETER);
   SYSTEMTIME st{};
   if (lpDate) {
     // Only the date is checked; the weekday is computed, never read.
     if (lpDate->wYear < 1 || lpDate->wYear > 30827 ||
         !plat::detail::IsValidCivilDate(lpDate->wYear, lpDate->wMonth, lpDate->wDay))
-      return Fail(ERROR_INVALID_PARAMETER);
+      return FailWith(ERROR_INVALID_PARAMETER);
     st = *lpDate;
   } else {
     GetLocalTime(&st);
@@ -279,15 +278,15 @@ int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR
                    int cchTime) {
   constexpr DWORD kKnown = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT |
                            LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP;
-  if (cchTime < 0 || (cchTime > 0 && !lpTimeStr)) return Fail(ERROR_INVALID_PARAMETER);
-  if ((dwFlags & ~kKnown) || (lpFormat && (dwFlags & LOCALE_NOUSEROVERRIDE))) return Fail(ERROR_INVALID_FLAGS);
+  if (cchTime < 0 || (cchTime > 0 && !lpTimeStr)) return FailWith(ERROR_INVALID_PARAMETER);
+  if ((dwFlags & ~kKnown) || (lpFormat && (dwFlags & LOCALE_NOUSEROVERRIDE))) return FailWith(ERROR_INVALID_FLAGS);
   const LocaleRecord* rec = plat::nls::FindLocale(Locale);
-  if (!rec) return Fail(ERROR_INVALID_PARAMETER);
+  if (!rec) return FailWith(ERROR_INVALID_PARAMETER);
   SYSTEMTIME st{};
   if (lpTime) {
     // Only the time is checked; the date fields are not read.
     if (lpTime->wHour > 23 || lpTime->wMinute > 59 || lpTime->wSecond > 59 || lpTime->wMilliseconds > 999)
-      return Fail(ERROR_INVALID_PARAMETER);
+      return FailWith(ERROR_INVALID_PARAMETER);
     st = *lpTime;
   } else {
     GetLocalTime(&st);

@@ -12,6 +12,9 @@
 #include "processes/ProcessInternal.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
+
+using plat::detail::FailWith;
 
 namespace plat::detail {
 namespace {
@@ -59,10 +62,6 @@ void JobObject::UnregisterName() {
   if (it != n.jobs.end() && it->second.expired()) n.jobs.erase(it);
 }
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 }  // namespace
 }  // namespace plat::detail
@@ -116,10 +115,10 @@ HANDLE OpenJobObjectW(DWORD, BOOL, LPCWSTR lpName) {
 BOOL AssignProcessToJobObject(HANDLE hJob, HANDLE hProcess) {
   std::shared_ptr<JobObject> job = plat::LookupHandleAs<JobObject>(hJob);
   if (!job) return FALSE;
-  if (hProcess == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))) return plat::detail::Fail(ERROR_NOT_SUPPORTED);
+  if (hProcess == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))) return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
   std::shared_ptr<plat::detail::ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
-  if (hold->Record().exited.load()) return plat::detail::Fail(ERROR_ACCESS_DENIED);
+  if (hold->Record().exited.load()) return plat::detail::FailWith(ERROR_ACCESS_DENIED);
   std::lock_guard<std::mutex> lock(job->mutex);
   for (const auto& m : job->members)
     if (m == hold) return TRUE;
@@ -182,7 +181,7 @@ BOOL SetInformationJobObject(HANDLE hJob, JOBOBJECTINFOCLASS JobObjectInformatio
   if (!job) return FALSE;
   DWORD* flags = LimitFlagsIn(JobObjectInformationClass, lpJobObjectInformation, cbJobObjectInformationLength);
   if (!flags) return FALSE;
-  if (*flags & ~DWORD(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE)) return plat::detail::Fail(ERROR_NOT_SUPPORTED);
+  if (*flags & ~DWORD(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE)) return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
   job->limitFlags = *flags;
   return TRUE;
 }

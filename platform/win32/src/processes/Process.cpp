@@ -26,6 +26,7 @@
 #include "win32/TextConv.h"
 #include "threads/Waitable.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
 
 extern char** environ;
 
@@ -106,10 +107,6 @@ ConsoleState& Console() {
   return *state;
 }
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 bool HasPathSyntax(std::u16string_view program) {
   return program.find_first_of(u"\\/:") != std::u16string_view::npos;
@@ -269,25 +266,25 @@ using plat::detail::ChildRecord;
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
                     LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
-  using plat::detail::Fail;
+  using plat::detail::FailWith;
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine))
-    return Fail(ERROR_INVALID_PARAMETER);
-  if (dwCreationFlags & CREATE_SUSPENDED) return Fail(ERROR_NOT_SUPPORTED);
-  if (lpEnvironment) return Fail(ERROR_NOT_SUPPORTED);
+    return FailWith(ERROR_INVALID_PARAMETER);
+  if (dwCreationFlags & CREATE_SUSPENDED) return FailWith(ERROR_NOT_SUPPORTED);
+  if (lpEnvironment) return FailWith(ERROR_NOT_SUPPORTED);
 
   std::vector<std::u16string> args;
   if (lpCommandLine) args = plat::SplitCommandLine(std::u16string_view(lpCommandLine, plat::StrLen(lpCommandLine)));
   const std::u16string program =
       lpApplicationName ? std::u16string(lpApplicationName, plat::StrLen(lpApplicationName))
                         : (args.empty() ? std::u16string() : args[0]);
-  if (program.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (program.empty()) return FailWith(ERROR_FILE_NOT_FOUND);
 
   // The program: a Windows path, mapped, or a bare name looked up in PATH.
   const bool byPath = plat::detail::HasPathSyntax(program);
   std::string target;
   std::u16string normalized;
   if (byPath) {
-    if (DWORD e = plat::MapWindowsPath(program, &normalized, &target)) return Fail(e);
+    if (DWORD e = plat::MapWindowsPath(program, &normalized, &target)) return FailWith(e);
   } else {
     target = plat::ToUtf8(program);
   }
@@ -301,7 +298,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     struct stat st;
     if (plat::MapWindowsPath(folder, nullptr, &posixFolder) != ERROR_SUCCESS ||
         ::stat(posixFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Fail(lpCurrentDirectory ? ERROR_DIRECTORY : ERROR_CURRENT_DIRECTORY);
+      return FailWith(lpCurrentDirectory ? ERROR_DIRECTORY : ERROR_CURRENT_DIRECTORY);
   }
 
   std::vector<std::string> argStorage;
@@ -312,9 +309,9 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   argv.push_back(nullptr);
 
   plat::detail::SpawnResources res;
-  if (posix_spawn_file_actions_init(&res.actions) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (posix_spawn_file_actions_init(&res.actions) != 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY);
   res.haveActions = true;
-  if (posix_spawnattr_init(&res.attr) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (posix_spawnattr_init(&res.attr) != 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY);
   res.haveAttr = true;
 
   if (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) {
@@ -324,7 +321,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
       if (fd >= 0) {
         // A copy above 2, so that placing one descriptor cannot overwrite another still to be placed.
         res.stdFds[k] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        if (res.stdFds[k] < 0) return Fail(plat::Win32ErrorFromErrno(errno));
+        if (res.stdFds[k] < 0) return FailWith(plat::Win32ErrorFromErrno(errno));
         posix_spawn_file_actions_adddup2(&res.actions, res.stdFds[k], k);
       } else {
         posix_spawn_file_actions_addopen(&res.actions, k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -348,7 +345,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   pid_t pid = 0;
   const int err = byPath ? posix_spawn(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data())
                          : posix_spawnp(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data());
-  if (err != 0) return Fail(plat::detail::SpawnError(err, byPath, normalized));
+  if (err != 0) return FailWith(plat::detail::SpawnError(err, byPath, normalized));
 
   auto record = std::make_shared<ChildRecord>();
   record->pid = pid;
@@ -359,7 +356,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     ::kill(-pid, SIGKILL);
     int status;
     ::waitpid(pid, &status, 0);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return FailWith(ERROR_NOT_ENOUGH_MEMORY);
   }
   auto hold = std::make_shared<ChildHold>(record);
   {
@@ -378,7 +375,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
   std::shared_ptr<ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
-  if (!lpExitCode) return plat::detail::Fail(ERROR_INVALID_PARAMETER);
+  if (!lpExitCode) return plat::detail::FailWith(ERROR_INVALID_PARAMETER);
   const ChildRecord& r = hold->Record();
   *lpExitCode = r.exited.load() ? r.exitCode.load() : static_cast<DWORD>(STILL_ACTIVE);
   return TRUE;
@@ -387,7 +384,7 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   std::shared_ptr<ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
-  if (!plat::detail::KillChildGroup(hold->Record(), uExitCode, true)) return plat::detail::Fail(ERROR_ACCESS_DENIED);
+  if (!plat::detail::KillChildGroup(hold->Record(), uExitCode, true)) return plat::detail::FailWith(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
@@ -398,7 +395,7 @@ DWORD GetProcessId(HANDLE Process) {
 }
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
-  if (HandlerRoutine) return plat::detail::Fail(ERROR_NOT_SUPPORTED);
+  if (HandlerRoutine) return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
   plat::detail::ConsoleState& c = plat::detail::Console();
   std::lock_guard<std::mutex> lock(c.mutex);
   c.ignoreCtrlC = Add != FALSE;
@@ -408,7 +405,7 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
 BOOL AttachConsole(DWORD dwProcessId) {
   plat::detail::ConsoleState& c = plat::detail::Console();
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (c.attached) return plat::detail::Fail(ERROR_ACCESS_DENIED);
+  if (c.attached) return plat::detail::FailWith(ERROR_ACCESS_DENIED);
   std::shared_ptr<ChildHold> hold;
   if (dwProcessId != ATTACH_PARENT_PROCESS) {
     plat::detail::ChildTable& t = plat::detail::Children();
@@ -416,7 +413,7 @@ BOOL AttachConsole(DWORD dwProcessId) {
     auto it = t.holds.find(static_cast<pid_t>(dwProcessId));
     if (it != t.holds.end()) hold = it->second.lock();
   }
-  if (!hold) return plat::detail::Fail(ERROR_INVALID_PARAMETER);
+  if (!hold) return plat::detail::FailWith(ERROR_INVALID_PARAMETER);
   c.attached = std::move(hold);
   return TRUE;
 }
@@ -433,15 +430,15 @@ BOOL FreeConsole() {
 }
 
 BOOL GenerateConsoleCtrlEvent(DWORD dwCtrlEvent, DWORD dwProcessGroupId) {
-  if (dwCtrlEvent == CTRL_BREAK_EVENT) return plat::detail::Fail(ERROR_NOT_SUPPORTED);
-  if (dwCtrlEvent != CTRL_C_EVENT) return plat::detail::Fail(ERROR_INVALID_PARAMETER);
+  if (dwCtrlEvent == CTRL_BREAK_EVENT) return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
+  if (dwCtrlEvent != CTRL_C_EVENT) return plat::detail::FailWith(ERROR_INVALID_PARAMETER);
   plat::detail::ConsoleState& c = plat::detail::Console();
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (!c.attached) return plat::detail::Fail(ERROR_INVALID_HANDLE);
+  if (!c.attached) return plat::detail::FailWith(ERROR_INVALID_HANDLE);
   const pid_t group = c.attached->Record().pid;
   if (dwProcessGroupId != 0 && dwProcessGroupId != static_cast<DWORD>(group))
-    return plat::detail::Fail(ERROR_INVALID_PARAMETER);
+    return plat::detail::FailWith(ERROR_INVALID_PARAMETER);
   // The group stays reserved while the attachment holds its leader unreaped.
-  if (::kill(-group, SIGINT) != 0) return plat::detail::Fail(plat::Win32ErrorFromErrno(errno));
+  if (::kill(-group, SIGINT) != 0) return plat::detail::FailWith(plat::Win32ErrorFromErrno(errno));
   return TRUE;
 }

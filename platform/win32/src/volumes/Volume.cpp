@@ -19,13 +19,12 @@
 #include "win32/TextConv.h"
 #include "volumes/VolumeInternal.h"
 #include "win32/WinError.h"
+#include "base/Fail.h"
+
+using plat::detail::FailWith;
 
 namespace {
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 bool IsFolder(const std::string& posix) {
   struct stat st;
@@ -142,7 +141,7 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
                            LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
   std::u16string normalized;
   std::string posix;
-  if (DWORD e = RootOf(lpRootPathName, normalized, posix)) return Fail(e);
+  if (DWORD e = RootOf(lpRootPathName, normalized, posix)) return FailWith(e);
   const std::optional<plat::detail::MountEntry> mount = plat::detail::MountOfPath(posix);
   const bool network = mount && plat::detail::IsNetworkFileSystem(mount->fsType);
   // The status queries run where a hung network mount cannot hold the caller.
@@ -165,13 +164,13 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
     answer->vfsErrno = errno;
   };
   if (network) {
-    if (!plat::RunWithTimeout(query, plat::VolumeProbeTimeout())) return Fail(ERROR_NOT_READY);
+    if (!plat::RunWithTimeout(query, plat::VolumeProbeTimeout())) return FailWith(ERROR_NOT_READY);
   } else {
     query();
   }
-  if (answer->statResult != 0) return Fail(ERROR_PATH_NOT_FOUND);
-  if (!answer->isFolder) return Fail(ERROR_DIRECTORY);
-  if (answer->vfsResult != 0) return Fail(plat::Win32ErrorFromErrno(answer->vfsErrno));
+  if (answer->statResult != 0) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (!answer->isFolder) return FailWith(ERROR_DIRECTORY);
+  if (answer->vfsResult != 0) return FailWith(plat::Win32ErrorFromErrno(answer->vfsErrno));
 
   const std::string fsType = mount ? mount->fsType : std::string();
   std::u16string label;
@@ -190,10 +189,10 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
     flags |= FILE_PERSISTENT_ACLS;
   if ((answer->vfs.f_flag & ST_RDONLY) || (mount && mount->readOnly)) flags |= FILE_READ_ONLY_VOLUME;
 
-  if (lpVolumeNameBuffer && !CopyOut(label, lpVolumeNameBuffer, nVolumeNameSize)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  if (lpVolumeNameBuffer && !CopyOut(label, lpVolumeNameBuffer, nVolumeNameSize)) return FailWith(ERROR_INSUFFICIENT_BUFFER);
   const std::u16string fsName = WindowsFileSystemName(fsType);
   if (lpFileSystemNameBuffer && !CopyOut(fsName, lpFileSystemNameBuffer, nFileSystemNameSize))
-    return Fail(ERROR_INSUFFICIENT_BUFFER);
+    return FailWith(ERROR_INSUFFICIENT_BUFFER);
   if (lpVolumeSerialNumber) *lpVolumeSerialNumber = serial;
   if (lpMaximumComponentLength)
     *lpMaximumComponentLength = static_cast<DWORD>(answer->vfs.f_namemax ? answer->vfs.f_namemax : 255);
@@ -202,9 +201,9 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
 }
 
 BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD cchBufferLength) {
-  if (!lpszFileName || !lpszVolumePathName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpszFileName || !lpszVolumePathName) return FailWith(ERROR_INVALID_PARAMETER);
   std::u16string path = plat::NormalizeWindowsPath(lpszFileName);
-  if (path.empty()) return Fail(ERROR_INVALID_NAME);
+  if (path.empty()) return FailWith(ERROR_INVALID_NAME);
   // The drive or share root the path lies under: the walk stops there.
   std::u16string root;
   if (path.size() >= 3 && path[1] == u':') {
@@ -214,7 +213,7 @@ BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD c
     const size_t share = server == std::u16string::npos ? server : path.find(u'\\', server + 1);
     root = share == std::u16string::npos ? path + u"\\" : path.substr(0, share + 1);
   }
-  if (root.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  if (root.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
   // Walk up from the deepest existing folder while the device stays the same.
   std::u16string current = path;
   if (current.back() != u'\\') current += u'\\';
@@ -224,7 +223,7 @@ BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD c
     if (plat::MapWindowsPath(current, nullptr, &posix) == ERROR_SUCCESS &&
         ::stat(posix.empty() ? "/" : posix.c_str(), &st) == 0)
       break;
-    if (current.size() <= root.size()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (current.size() <= root.size()) return FailWith(ERROR_PATH_NOT_FOUND);
     current.resize(current.rfind(u'\\', current.size() - 2) + 1);
   }
   while (current.size() > root.size()) {
@@ -235,11 +234,11 @@ BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD c
       break;
     current = parent;
   }
-  if (!CopyOut(current, lpszVolumePathName, cchBufferLength)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  if (!CopyOut(current, lpszVolumePathName, cchBufferLength)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
   return TRUE;
 }
 
-BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR, LPWSTR, DWORD) { return Fail(ERROR_NOT_SUPPORTED); }
+BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR, LPWSTR, DWORD) { return FailWith(ERROR_NOT_SUPPORTED); }
 
 DWORD plat::VolumeProbeTimeout() { return g_probeTimeout.load(); }
 void plat::SetVolumeProbeTimeout(DWORD milliseconds) { g_probeTimeout = milliseconds; }

@@ -267,7 +267,7 @@ TEST_F(DirectoryChanges, LostEventsCompleteWithNoRecordsAndTheWatchGoesOn) {
   inotify_event overflow{};
   overflow.wd = -1;
   overflow.mask = IN_Q_OVERFLOW;
-  plat::InjectDirectoryChangeRecords(&overflow, sizeof overflow);
+  plat::InjectDirectoryChangeRecordsForTesting(&overflow, sizeof overflow);
   ASSERT_TRUE(w.WaitFor([&](const std::vector<Change>&) { return !w.errors_.empty(); }));
   EXPECT_EQ(w.errors_[0], DWORD(ERROR_NOTIFY_ENUM_DIR));
   pathtest::WriteText(P("after.txt"), "x");
@@ -295,26 +295,26 @@ TEST_F(DirectoryChanges, ABurstLargerThanTheBufferArrivesOverSeveralReads) {
 
 TEST_F(DirectoryChanges, CancelAbortsTheReadAndClosingEndsTheWatch) {
   fs::create_directories(P("a/b"));
-  const size_t before = plat::DirectoryWatchCount();
+  const size_t before = plat::DirectoryWatchCountForTesting();
   {
     Watcher w(W(), true);
     w.reissue_ = false;
     ASSERT_TRUE(w.Issue());
-    EXPECT_EQ(plat::DirectoryWatchCount(), before + 3);
+    EXPECT_EQ(plat::DirectoryWatchCountForTesting(), before + 3);
     EXPECT_TRUE(CancelIo(w.Handle()));
     SleepEx(0, TRUE);
     EXPECT_EQ(w.errors_, (std::vector<DWORD>{ERROR_OPERATION_ABORTED}));
   }
-  EXPECT_EQ(plat::DirectoryWatchCount(), before);
+  EXPECT_EQ(plat::DirectoryWatchCountForTesting(), before);
 }
 
 TEST_F(DirectoryChanges, TwoWatchesOfOneFolderShareItsWatchAndOutliveEachOther) {
   fs::create_directory(P("sub"));
-  const size_t before = plat::DirectoryWatchCount();
+  const size_t before = plat::DirectoryWatchCountForTesting();
   Watcher parent(W(), true), child(W(u"sub"), true);
   ASSERT_TRUE(parent.Issue());
   ASSERT_TRUE(child.Issue());
-  EXPECT_EQ(plat::DirectoryWatchCount(), before + 2);
+  EXPECT_EQ(plat::DirectoryWatchCountForTesting(), before + 2);
   parent.Close();
   pathtest::WriteText(P("sub/f.txt"), "x");
   EXPECT_TRUE(child.WaitForChange({FILE_ACTION_ADDED, u"f.txt"}));

@@ -222,6 +222,38 @@ TEST_F(FileApi, DeleteFileReportsWindowsErrors) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A file used as a folder of a path: the path's folder is missing, for every
+// call on a path alike.
+TEST_F(FileApi, AFileInThePlaceOfAFolderIsAMissingPath) {
+  WriteText(P("file.txt"), "keep");
+  const std::u16string through = W(uR"(file.txt\x.txt)");
+  const std::u16string deeper = W(uR"(file.txt\sub\x.txt)");
+  const std::u16string target = W(u"target.txt");
+  struct Case {
+    const char* call;
+    std::function<bool(const std::u16string&)> run;
+  } const cases[] = {
+      {"CreateFileW", [](const std::u16string& p) {
+         HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+         return h != INVALID_HANDLE_VALUE;
+       }},
+      {"CopyFileW from", [&](const std::u16string& p) { return CopyFileW(p.c_str(), target.c_str(), FALSE) != FALSE; }},
+      {"MoveFileW from", [&](const std::u16string& p) { return MoveFileW(p.c_str(), target.c_str()) != FALSE; }},
+      {"GetFileAttributesW",
+       [](const std::u16string& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string& path : {through, deeper}) {
+      SetLastError(0);
+      EXPECT_FALSE(c.run(path)) << c.call << " " << U8(path);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << c.call << " " << U8(path);
+    }
+  }
+  EXPECT_EQ(ReadText(P("file.txt")), "keep");
+  EXPECT_FALSE(fs::exists(P("target.txt")));
+}
+
 // ---- CopyFileW ----
 
 TEST_F(FileApi, CopyFileCopiesContentModeAndTimeOfLastWrite) {
