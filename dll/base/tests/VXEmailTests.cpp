@@ -195,9 +195,9 @@ class Email : public ::testing::Test {
  protected:
   void SetUp() override {
     VXEmail::Initialize();
-    plat::SetTestCertificateAuthorities(nettest::TestCertificate::Get().cert);
+    plat::SetCertificateAuthoritiesForTesting(nettest::TestCertificate::Get().cert);
   }
-  void TearDown() override { plat::SetTestCertificateAuthorities(""); }
+  void TearDown() override { plat::SetCertificateAuthoritiesForTesting(""); }
   testsupport::TestFolder m_folder;
 };
 
@@ -247,7 +247,7 @@ TEST_F(Email, StartTlsMissingNeverSendsCredentials) {
 }
 
 TEST_F(Email, UntrustedCertificateIsRefused) {
-  plat::SetTestCertificateAuthorities("");
+  plat::SetCertificateAuthoritiesForTesting("");
   for (int type : {1, 2}) {
     SmtpPeer peer;
     peer.script.implicitTls = type == 1;

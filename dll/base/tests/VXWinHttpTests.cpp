@@ -16,8 +16,8 @@ using nettest::Response;
 
 class WinHttp : public ::testing::Test {
  protected:
-  void SetUp() override { plat::SetTestCertificateAuthorities(""); }
-  void TearDown() override { plat::SetTestCertificateAuthorities(""); }
+  void SetUp() override { plat::SetCertificateAuthoritiesForTesting(""); }
+  void TearDown() override { plat::SetCertificateAuthoritiesForTesting(""); }
   testsupport::ScopedEnv m_noProxy{"no_proxy", "*"};
   testsupport::ScopedEnv m_httpProxy{"http_proxy", nullptr};
   testsupport::ScopedEnv m_httpsProxy{"https_proxy", nullptr};
@@ -168,7 +168,7 @@ TEST_F(WinHttp, HttpsTrustedRedirectToHttpRefusedUntrustedRefused) {
   EXPECT_TRUE(data.m_sContent.IsEmpty());
   EXPECT_TRUE(secure.Requests().empty());
 
-  plat::SetTestCertificateAuthorities(nettest::TestCertificate::Get().cert);
+  plat::SetCertificateAuthoritiesForTesting(nettest::TestCertificate::Get().cert);
   ASSERT_TRUE(VXWinHttp::FetchData(Url(secure.Url("/")), data));
   EXPECT_EQ(data.m_sContent, u"secret");
 

@@ -7,6 +7,7 @@
 // reason in errno, as the system calls they wrap do; none throws.
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 #include <utility>
 
@@ -57,5 +58,8 @@ ssize_t ReadFull(int fd, void* buffer, size_t length);
 ssize_t PreadFull(int fd, void* buffer, size_t length, off_t offset);
 // Writes the whole buffer, resuming after short writes; false on failure.
 bool WriteAll(int fd, const void* buffer, size_t length);
+// Reads from the position to the end of the data, appending to out; false on
+// failure (out then holds what was read before it).
+bool ReadToEnd(int fd, std::string& out);
 
 }  // namespace posix

@@ -43,4 +43,14 @@ bool WriteAll(int fd, const void* buffer, size_t length) {
   return true;
 }
 
+bool ReadToEnd(int fd, std::string& out) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ReadFull(fd, chunk, sizeof chunk);
+    if (n < 0) return false;
+    out.append(chunk, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < sizeof chunk) return true;
+  }
+}
+
 }  // namespace posix

@@ -97,4 +97,29 @@ TEST(WholeReadsTest, PreadFullLeavesThePositionAndFailuresSetErrno) {
   EXPECT_EQ(errno, EBADF);
 }
 
+TEST(WholeReadsTest, ReadToEndAppendsEverythingUpToTheEnd) {
+  // Sizes around the reader's own chunk, so that every way a read can end is met.
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300000}}) {
+    SCOPED_TRACE(size);
+    PipePair p;
+    ASSERT_TRUE(p.read && p.write);
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+    std::thread writer([fd = p.write.Release(), &data] {
+      posix::UniqueFd w(fd);
+      EXPECT_TRUE(posix::WriteAll(w.Get(), data.data(), data.size()));
+    });
+    std::string out = "kept:";
+    EXPECT_TRUE(posix::ReadToEnd(p.read.Get(), out));
+    writer.join();
+    EXPECT_EQ(out.size(), 5 + size);
+    EXPECT_TRUE(out == "kept:" + data);
+  }
+  std::string out = "kept";
+  errno = 0;
+  EXPECT_FALSE(posix::ReadToEnd(-1, out));
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(out, "kept");
+}
+
 }  // namespace

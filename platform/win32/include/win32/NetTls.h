@@ -9,6 +9,6 @@
 #include "win32/Export.h"
 
 namespace plat {
-WIN32P_API void SetTestCertificateAuthorities(const std::string& posixPemFile);
-WIN32P_API std::string TestCertificateAuthorities();
+WIN32P_API void SetCertificateAuthoritiesForTesting(const std::string& posixPemFile);
+WIN32P_API std::string CertificateAuthoritiesForTesting();
 }  // namespace plat

@@ -1,17 +1,19 @@
 #include "win32/SmtpKit.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <random>
 
-#include "net/CurlSupport.h"
+#include "posix/Curl.h"
+#include "posix/Fd.h"
+#include "win32/FileApi.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -186,10 +188,9 @@ std::string DateHeader() {
 std::string ReadAttachment(const CString& path) {
   const auto posix = plat::ToPosixPath(path.str());
   if (!posix) Fail(CString(u"Attachment not found: ") + path);
-  std::ifstream in(*posix, std::ios::binary);
-  if (!in) Fail(CString(u"Attachment cannot be read: ") + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail(CString(u"Attachment cannot be read: ") + path);
+  const posix::UniqueFd fd(plat::OpenPosixFile(path.str(), O_RDONLY));
+  std::string bytes;
+  if (!fd || !posix::ReadToEnd(fd.Get(), bytes)) Fail(CString(u"Attachment cannot be read: ") + path);
   return bytes;
 }
 
@@ -355,7 +356,7 @@ HRESULT HresultOf(CURLcode rc) {
 
 void CSmtpConnection::Connect(LPCTSTR pszHostName, AuthenticationMethod am, LPCTSTR pszUsername, LPCTSTR pszPassword,
                               int nPort, ConnectionType connectionType) {
-  plat::detail::EnsureCurl();
+  posix::EnsureCurl();
   const std::string host = Utf8(pszHostName);
   if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || std::strchr("/\\@?#%", c);
@@ -401,7 +402,7 @@ void CSmtpConnection::SendMessage(CSmtpMessage& message) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    plat::detail::ApplyTlsTrust(c);
+    posix::ApplyCurlTrust(c);
     if (s.type == SSL_TLS)
       curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     else

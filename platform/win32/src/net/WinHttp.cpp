@@ -12,10 +12,34 @@
 #include <string>
 #include <vector>
 
-#include "net/CurlSupport.h"
+#include "posix/Curl.h"
 #include "win32/WinError.h"
 
 namespace {
+
+// The Win32 error that stands for a libcurl result.
+DWORD WinHttpErrorFromCurl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_WINHTTP_TIMEOUT;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_WINHTTP_CANNOT_CONNECT;
+    case CURLE_URL_MALFORMAT: return ERROR_WINHTTP_INVALID_URL;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+    case CURLE_TOO_MANY_REDIRECTS: return ERROR_WINHTTP_REDIRECT_FAILED;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_USE_SSL_FAILED: return ERROR_WINHTTP_SECURE_FAILURE;
+    case CURLE_ABORTED_BY_CALLBACK: return ERROR_WINHTTP_OPERATION_CANCELLED;
+    case CURLE_WEIRD_SERVER_REPLY: return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+    default: return ERROR_WINHTTP_CONNECTION_ERROR;
+  }
+}
 
 enum EKind { eSession = 1, eConnection = 2, eRequest = 3 };
 
@@ -247,7 +271,7 @@ DWORD Perform(Request& r) {
     curl_easy_setopt(c.p, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c.p, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c.p, CURLOPT_FOLLOWLOCATION, 0L);
-    plat::detail::ApplyTlsTrust(c.p);
+    posix::ApplyCurlTrust(c.p);
     if (!s.agent.empty()) curl_easy_setopt(c.p, CURLOPT_USERAGENT, s.agent.c_str());
     const std::string& proxy = r.proxySet ? r.proxy : s.proxy;
     const std::string& bypass = r.proxySet ? r.bypass : s.bypass;
@@ -280,7 +304,7 @@ DWORD Perform(Request& r) {
     curl_easy_setopt(c.p, CURLOPT_WRITEDATA, &t);
 
     const CURLcode rc = curl_easy_perform(c.p);
-    if (rc != CURLE_OK) return plat::detail::WinHttpErrorFromCurl(rc);
+    if (rc != CURLE_OK) return WinHttpErrorFromCurl(rc);
     long status = 0;
     curl_easy_getinfo(c.p, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
@@ -310,7 +334,7 @@ DWORD Perform(Request& r) {
 }  // namespace
 
 HINTERNET WinHttpOpen(LPCWSTR pszAgentW, DWORD dwAccessType, LPCWSTR pszProxyW, LPCWSTR pszProxyBypassW, DWORD) {
-  plat::detail::EnsureCurl();
+  posix::EnsureCurl();
   auto* s = new Session;
   s->agent = Utf8(pszAgentW);
   s->accessType = dwAccessType;

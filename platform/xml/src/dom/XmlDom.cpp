@@ -7,16 +7,17 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "win32/Paths.h"
+#include "posix/Fd.h"
+#include "win32/FileApi.h"
 #include "win32/TextConv.h"
 
 namespace plat::xml {
@@ -761,21 +762,12 @@ HRESULT IXMLDOMDocument::load(const _variant_t& source, VARIANT_BOOL* success) {
       Fail(E_ACCESSDENIED, CString(u"Only local files can be loaded."), 0, 0, path);
       return S_FALSE;
     }
-    const auto posix = plat::ToPosixPath(path.view());
+    // Only regular files: the layer's open refuses folders, FIFOs and
+    // sockets, and devices are refused here.
+    const posix::UniqueFd fd(plat::OpenPosixFile(path.view(), O_RDONLY));
+    struct stat st {};
     std::string bytes;
-    bool read = false;
-    std::error_code ec;
-    if (posix && std::filesystem::is_regular_file(*posix, ec)) {
-      std::ifstream in(*posix, std::ios::binary);
-      if (in) {
-        try {
-          bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-          read = !in.bad();
-        } catch (const std::ios_base::failure&) {
-          read = false;
-        }
-      }
-    }
+    const bool read = fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && posix::ReadToEnd(fd.Get(), bytes);
     if (!read) {
       Fail(XMLDOM_E_NOTFOUND, CString(u"The system cannot locate the object specified."), 0, 0, path);
       return S_FALSE;
