@@ -10,6 +10,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -35,10 +36,6 @@ constexpr UINT kGroup = 7;
 
 class Caches : public ::testing::Test {
  protected:
-  void TearDown() override {
-    plat::SetDriveTable(u"");
-    plat::SetMountTableFile({});
-  }
   CString W(std::u16string_view rel = {}) const { return CString(folder_.Win(rel)); }
   // The codes waiting in the queue, in order.
   std::vector<UINT> Codes() {
@@ -50,6 +47,7 @@ class Caches : public ::testing::Test {
     }
     return out;
   }
+  testsupport::ScopedDriveTable drives_;
   TestFolder folder_;
   VXEventQueue queue_;  // not started: events wait until the test looks
 };
@@ -251,7 +249,7 @@ TEST_F(Caches, DrivesAndDiskSpace) {
 }
 
 TEST_F(Caches, NetworkFoldersAnswerThroughTheProbe) {
-  ASSERT_TRUE(plat::SetDriveTable(u"\\\\nas\\photos=" + plat::FromUtf8(folder_.Posix().string())));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"\\\\nas\\photos=" + plat::FromUtf8(folder_.Posix().string())));
   fs::create_directories(folder_.Posix("a"));
   OpenFileSystem fsys;
   EXPECT_EQ(fsys.GetDriveTypeW(u"\\\\nas\\photos\\a"), static_cast<UINT>(DRIVE_REMOTE));
@@ -275,8 +273,8 @@ TEST_F(Caches, MountsAndUnmountsRaiseDeviceEvents) {
   };
   write(false);
   fs::create_directories(folder_.Posix("stick"));
-  ASSERT_TRUE(plat::SetDriveTable(u"E:=" + plat::FromUtf8(folder_.Posix("stick"))));
-  plat::SetMountTableFile(table);
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"E:=" + plat::FromUtf8(folder_.Posix("stick"))));
+  plat::SetMountTableFileForTesting(table);
   OpenFileSystem fsys(nullptr, &queue_, kGroup);
   VXFileSystem::SFSDriveInfo drive;
   ASSERT_TRUE(fsys.GetDriveCacheItem(u"E:\\", drive));

@@ -18,6 +18,7 @@
 #include "base/CCITT32.h"
 #include "base/VXMD5.h"
 #include "base/VXStringHelper.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
@@ -40,10 +41,11 @@ class FileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = plat::CurrentFolder();
-    ASSERT_TRUE(plat::SetDriveTable(u""));
+    drives_.emplace();
+    ASSERT_TRUE(drives_->ok());
   }
   void TearDown() override {
-    plat::SetDriveTable(u"");
+    drives_.reset();
     plat::SetCurrentFolder(saved_);
   }
   CString W(std::u16string_view rel = {}) const { return CString(folder_.Win(rel)); }
@@ -64,6 +66,7 @@ class FileSystem : public ::testing::Test {
   std::string Trashed(const std::string& name) const { return folder_.Read("home/.local/share/Trash/files/" + name); }
 
   TestFolder folder_;
+  std::optional<testsupport::ScopedDriveTable> drives_;
   std::u16string saved_;
   std::optional<ScopedEnv> home_, data_;
 };

@@ -31,7 +31,7 @@ struct DriveMapping {
 WIN32P_API std::vector<DriveMapping> DriveTable();
 // Replaces the table (C: stays the root unless the text maps C: itself).
 // Same syntax as ORVIDA_DRIVES; false, and no change, when the text is malformed.
-WIN32P_API bool SetDriveTable(std::u16string_view tableText);
+WIN32P_API bool SetDriveTableForTesting(std::u16string_view tableText);
 
 // The absolute, normalised Windows form of a path (as GetFullPathNameW):
 // forward slashes become backslashes, repeated separators collapse, "." and

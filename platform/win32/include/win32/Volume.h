@@ -125,7 +125,7 @@ WIN32P_API DWORD VolumeSerialOfUuid(std::string_view uuid, std::string_view fsTy
 // The mount table the device monitor watches: the kernel's (empty, the
 // default) or a file in mountinfo form that a test writes. Read by monitors
 // when they start; the volume functions always read the kernel's table.
-WIN32P_API void SetMountTableFile(const std::string& path);
+WIN32P_API void SetMountTableFileForTesting(const std::string& path);
 WIN32P_API std::string MountTableFile();
 
 // Hears volumes arrive and go, in place of the hidden window's

@@ -335,7 +335,7 @@ bool IsWindowsName(std::string_view posixName) { return IsWindowsCompatiblePosix
 
 std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
 
-bool SetDriveTable(std::u16string_view tableText) {
+bool SetDriveTableForTesting(std::u16string_view tableText) {
   Table t;
   if (!ParseTable(tableText, t)) return false;
   auto next = std::make_shared<const Table>(std::move(t));

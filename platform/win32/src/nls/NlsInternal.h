@@ -87,6 +87,14 @@ LCID ResolveLcid(LCID lcid);
 const LocaleRecord* FindLocale(LCID lcid);
 // The record of a locale name ("de-DE", "de_DE", "de"; "" the invariant locale).
 const LocaleRecord* FindLocaleByName(std::u16string_view name);
+// The record a Win32 ...Ex call names: null is the user's default,
+// LOCALE_NAME_SYSTEM_DEFAULT the system's, else FindLocaleByName.
+const LocaleRecord* LocaleByName(LPCWSTR name);
+
+// Copies a result into a caller's buffer by the Win32 protocol: the count
+// written with its NUL, the size needed when cch is 0, else 0 with
+// ERROR_INVALID_PARAMETER or ERROR_INSUFFICIENT_BUFFER.
+int WriteResult(const std::u16string& s, LPWSTR out, int cch);
 
 // The user's locale from the environment (LC_ALL, else LANG; en-US when
 // unset, "C", "POSIX" or unknown), read again whenever the variables change.

@@ -20,8 +20,8 @@
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "files/FileSharing.h"
+#include "posix/Gio.h"
 #include "win32/Paths.h"
-#include "shell/ShellGio.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -122,11 +122,11 @@ DWORD DeleteItem(const std::u16string& item, bool toTrash) {
   if (::lstat(posix.c_str(), &st) != 0) return errno == ENOENT ? MissingPathError(norm) : Win32ErrorFromErrno(errno);
   if (S_ISREG(st.st_mode) ? InUse(posix) : (S_ISDIR(st.st_mode) && TreeInUse(posix))) return ERROR_SHARING_VIOLATION;
   if (toTrash) {
-    DWORD error = ERROR_SUCCESS;
-    switch (detail::TrashPath(posix, error)) {
-      case detail::TrashResult::kDone: return ERROR_SUCCESS;
-      case detail::TrashResult::kFailed: return error;
-      case detail::TrashResult::kNoTrash: break;  // deleted for good, as Windows does without a bin
+    int error = 0;
+    switch (posix::MoveToTrash(posix, error)) {
+      case posix::TrashOutcome::kDone: return ERROR_SUCCESS;
+      case posix::TrashOutcome::kFailed: return Win32ErrorFromErrno(error);
+      case posix::TrashOutcome::kNoTrash: break;  // deleted for good, as Windows does without a bin
     }
   }
   return DeleteForGood(posix);
@@ -323,7 +323,7 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
   if (uFlags & SHGFI_DISPLAYNAME) name.copy(psfi->szDisplayName, std::min<size_t>(name.size(), MAX_PATH - 1));
   if (uFlags & SHGFI_TYPENAME) {
     // Folders keep the name Windows gives them.
-    std::u16string type = folder ? std::u16string(u"File folder") : detail::ContentTypeDescription(ToUtf8(name), false);
+    std::u16string type = folder ? std::u16string(u"File folder") : FromUtf8(posix::ContentTypeDescription(ToUtf8(name), false));
     if (type.empty()) {
       size_t dot = name.rfind(u'.');
       std::u16string ext = dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);

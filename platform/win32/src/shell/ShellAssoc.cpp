@@ -1,12 +1,12 @@
-// File types and the programs that open them, through GIO (ShellGio.cpp).
+// File types and the programs that open them, through GIO (posix/Gio.h).
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
+#include "posix/Gio.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
-#include "shell/ShellGio.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -32,7 +32,7 @@ HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) 
   const auto posix = full.empty() ? std::nullopt : plat::ToPosixPath(full);
   struct stat st {};
   if (!posix || ::stat(posix->c_str(), &st) != 0) return Code(SE_ERR_FNF);
-  const std::string program = plat::detail::DefaultProgramFor(*posix);
+  const std::string program = posix::DefaultProgramFor(*posix);
   if (program.empty()) return Code(SE_ERR_NOASSOC);
   const auto windows = plat::ToWindowsPath(program);
   if (!windows) return Code(SE_ERR_NOASSOC);

@@ -64,7 +64,7 @@ UINT TypeOfFileSystem(const std::string& posix) {
 }
 
 UINT TypeOfFileSystemName(const std::string& fsType) {
-  if (plat::detail::IsNetworkFileSystem(fsType)) return DRIVE_REMOTE;
+  if (posix::IsNetworkFileSystem(fsType)) return DRIVE_REMOTE;
   if (fsType == "tmpfs" || fsType == "ramfs") return DRIVE_RAMDISK;
   if (fsType == "iso9660" || fsType == "udf") return DRIVE_CDROM;
   return DRIVE_FIXED;
@@ -103,6 +103,10 @@ bool CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
   return true;
 }
 
+// The mount table the device monitors watch (empty: the kernel's).
+std::mutex g_mountTableLock;
+std::string g_mountTableFile;
+
 }  // namespace
 
 DWORD GetLogicalDriveStringsW(DWORD nBufferLength, LPWSTR lpBuffer) {
@@ -123,14 +127,14 @@ UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
   std::string posix;
   if (RootOf(lpRootPathName, normalized, posix) != ERROR_SUCCESS) return DRIVE_NO_ROOT_DIR;
   if (normalized[0] == u'\\') return DRIVE_REMOTE;  // a share is a network drive on Windows
-  const std::optional<plat::detail::MountEntry> mount = plat::detail::MountOfPath(posix);
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
   // A network mount answers from the table alone: a hung server cannot block this.
-  if (mount && plat::detail::IsNetworkFileSystem(mount->fsType)) return DRIVE_REMOTE;
+  if (mount && posix::IsNetworkFileSystem(mount->fsType)) return DRIVE_REMOTE;
   if (!IsFolder(posix)) return DRIVE_NO_ROOT_DIR;
   if (!mount) return TypeOfFileSystem(posix);
   const UINT byType = TypeOfFileSystemName(mount->fsType);
   if (byType != DRIVE_FIXED) return byType;
-  const plat::detail::DeviceFacts facts = plat::detail::FactsOfDevice(mount->major, mount->minor);
+  const posix::DeviceFacts facts = posix::FactsOfDevice(mount->major, mount->minor);
   if (facts.cdrom) return DRIVE_CDROM;
   if (facts.removable) return DRIVE_REMOVABLE;
   return TypeOfFileSystem(posix);
@@ -142,8 +146,8 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
   std::u16string normalized;
   std::string posix;
   if (DWORD e = RootOf(lpRootPathName, normalized, posix)) return FailWith(e);
-  const std::optional<plat::detail::MountEntry> mount = plat::detail::MountOfPath(posix);
-  const bool network = mount && plat::detail::IsNetworkFileSystem(mount->fsType);
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
+  const bool network = mount && posix::IsNetworkFileSystem(mount->fsType);
   // The status queries run where a hung network mount cannot hold the caller.
   struct Answer {
     int statResult = -1;
@@ -177,7 +181,7 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
   DWORD serial = 0;
   if (mount) {
     serial = plat::detail::SerialOfMount(*mount);
-    if (!network) label = plat::FromUtf8(plat::detail::FactsOfDevice(mount->major, mount->minor).label);
+    if (!network) label = plat::FromUtf8(posix::FactsOfDevice(mount->major, mount->minor).label);
   } else {
     struct stat st;
     if (::stat(posix.empty() ? "/" : posix.c_str(), &st) == 0) serial = plat::detail::SerialOfDevice(st.st_dev);
@@ -239,6 +243,16 @@ BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD c
 }
 
 BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR, LPWSTR, DWORD) { return FailWith(ERROR_NOT_SUPPORTED); }
+
+void plat::SetMountTableFileForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mountTableLock);
+  g_mountTableFile = path;
+}
+
+std::string plat::MountTableFile() {
+  std::lock_guard<std::mutex> lock(g_mountTableLock);
+  return g_mountTableFile;
+}
 
 DWORD plat::VolumeProbeTimeout() { return g_probeTimeout.load(); }
 void plat::SetVolumeProbeTimeout(DWORD milliseconds) { g_probeTimeout = milliseconds; }

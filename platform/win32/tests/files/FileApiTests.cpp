@@ -490,7 +490,7 @@ TEST_F(FileApi, MoveFileAcrossVolumesCopiesFilesAndRefusesFolders) {
   std::string tmpl = "/dev/shm/orvida-test-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
   std::u16string other = plat::FromUtf8(tmpl);
-  ASSERT_TRUE(plat::SetDriveTable(u"E:=" + other));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"E:=" + other));
 
   WriteText(P("a.txt"), "content");
   struct timespec times[2] = {{1000000000, 0}, {1500000000, 0}};

@@ -432,7 +432,7 @@ TEST_F(FileHandle, MoveFileExBetweenVolumesOnlyWithCopyAllowed) {
     GTEST_SKIP() << "no second file system";
   std::string tmpl = "/dev/shm/orvida-test-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  ASSERT_TRUE(plat::SetDriveTable(u"E:=" + plat::FromUtf8(tmpl)));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"E:=" + plat::FromUtf8(tmpl)));
 
   WriteText(P("a.txt"), "a");
   EXPECT_FALSE(MoveFileExW(W(u"a.txt").c_str(), uR"(E:\a.txt)", 0));

@@ -73,7 +73,7 @@ TEST_F(FileInfo, ListingsSkipNamesWithoutWindowsFormAndLeakNoHandles) {
 }
 
 TEST_F(FileInfo, ADriveRootListsNoDots) {
-  ASSERT_TRUE(plat::SetDriveTable(u"R:=" + plat::FromUtf8(posix_)));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"R:=" + plat::FromUtf8(posix_)));
   WriteText(P("a"), "x");
   EXPECT_EQ(Listing(u"R:\\*"), (std::vector<std::string>{"a"}));
 }

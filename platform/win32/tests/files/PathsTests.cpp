@@ -23,7 +23,7 @@ class Paths : public pathtest::TempFolderTest {};
 // ---- The drive table ----
 
 TEST_F(Paths, TableParsesDrivesAndSharesWithCFirst) {
-  ASSERT_TRUE(plat::SetDriveTable(uR"(d:=/mnt/data/;\\nas\photos=/mnt//nas;E:\=/)"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(uR"(d:=/mnt/data/;\\nas\photos=/mnt//nas;E:\=/)"));
   auto t = plat::DriveTable();
   ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(U8(t[0].windows), "C:");
@@ -35,17 +35,17 @@ TEST_F(Paths, TableParsesDrivesAndSharesWithCFirst) {
   EXPECT_EQ(U8(t[3].windows), "E:");
   EXPECT_EQ(t[3].posix, "");
 
-  ASSERT_TRUE(plat::SetDriveTable(u"C:=/mnt/c"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"C:=/mnt/c"));
   t = plat::DriveTable();
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].posix, "/mnt/c");
 
-  ASSERT_TRUE(plat::SetDriveTable(u""));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u""));
   EXPECT_EQ(plat::DriveTable().size(), 1u);
 }
 
 TEST_F(Paths, MalformedTableIsRefusedAndChangesNothing) {
-  ASSERT_TRUE(plat::SetDriveTable(u"D:=/mnt/data"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/mnt/data"));
   const char16_t* bad[] = {
       u"D:/mnt/data",           // no '='
       u"D:=mnt/data",           // relative POSIX side
@@ -59,7 +59,7 @@ TEST_F(Paths, MalformedTableIsRefusedAndChangesNothing) {
       u"D:=",
   };
   for (const char16_t* tableText : bad) {
-    EXPECT_FALSE(plat::SetDriveTable(tableText)) << U8(tableText);
+    EXPECT_FALSE(plat::SetDriveTableForTesting(tableText)) << U8(tableText);
     auto t = plat::DriveTable();
     ASSERT_EQ(t.size(), 2u) << U8(tableText);
     EXPECT_EQ(t[1].posix, "/mnt/data");
@@ -155,7 +155,7 @@ TEST_F(Paths, NormalizeFollowsGetFullPathNameRules) {
 
 TEST_F(Paths, RootedAndRelativePathsFollowAUncCurrentFolder) {
   fs::create_directories(P("share/sub"));
-  ASSERT_TRUE(plat::SetDriveTable(u"\\\\nas\\photos=" + plat::FromUtf8(P("share"))));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"\\\\nas\\photos=" + plat::FromUtf8(P("share"))));
   ASSERT_TRUE(plat::SetCurrentFolder(uR"(\\NAS\Photos\sub)"));
   EXPECT_EQ(U8(plat::CurrentFolder()), R"(\\NAS\Photos\sub)");
   EXPECT_EQ(U8(plat::NormalizeWindowsPath(u"x")), R"(\\NAS\Photos\sub\x)");
@@ -169,7 +169,7 @@ TEST_F(Paths, ToPosixMapsDrivesAndSharesCaseInsensitively) {
   fs::create_directories(P("d"));
   fs::create_directories(P("nas"));
   std::u16string t = plat::FromUtf8(P());
-  ASSERT_TRUE(plat::SetDriveTable(u"D:=" + t + u"/d;\\\\nas\\photos=" + t + u"/nas"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=" + t + u"/d;\\\\nas\\photos=" + t + u"/nas"));
   EXPECT_EQ(plat::ToPosixPath(uR"(C:\no-such-dir-xyz\a.jpg)"), "/no-such-dir-xyz/a.jpg");
   EXPECT_EQ(plat::ToPosixPath(uR"(C:\)"), "/");
   EXPECT_EQ(plat::ToPosixPath(uR"(d:\x\y.txt)"), P("d/x/y.txt"));
@@ -224,7 +224,7 @@ TEST_F(Paths, AmbiguousCasePrefersTheExactNameElseTheFirstByBytes) {
 // ---- POSIX -> Windows ----
 
 TEST_F(Paths, ToWindowsTakesTheLongestPrefixOnComponentBoundaries) {
-  ASSERT_TRUE(plat::SetDriveTable(u"D:=/srv/d;E:=/srv/d/e;\\\\nas\\photos=/mnt/nas"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/srv/d;E:=/srv/d/e;\\\\nas\\photos=/mnt/nas"));
   struct Case {
     const char* in;
     std::optional<std::string> out;
@@ -261,7 +261,7 @@ TEST_F(Paths, ToWindowsTakesTheLongestPrefixOnComponentBoundaries) {
 }
 
 TEST_F(Paths, RemappedCLeavesTheRestOfTheTreeWithoutWindowsForm) {
-  ASSERT_TRUE(plat::SetDriveTable(u"C:=/mnt/c"));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"C:=/mnt/c"));
   EXPECT_EQ(plat::ToPosixPath(uR"(C:\x)"), "/mnt/c/x");
   EXPECT_EQ(U8(plat::ToWindowsPath("/mnt/c/x").value_or(u"")), R"(C:\x)");
   EXPECT_FALSE(plat::ToWindowsPath("/etc").has_value());
@@ -353,7 +353,7 @@ TEST_F(Paths, TableCanBeReplacedWhileOtherThreadsMapPaths) {
       plat::ToWindowsPath("/one/x");
     }
   });
-  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(plat::SetDriveTable(i % 2 ? u"D:=/one" : u"D:=/two"));
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(plat::SetDriveTableForTesting(i % 2 ? u"D:=/one" : u"D:=/two"));
   stop = true;
   mapper.join();
 }

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -34,14 +36,15 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedCurrent_ = plat::CurrentFolder();
-    ASSERT_TRUE(plat::SetDriveTable(u""));
+    drives_.emplace();
+    ASSERT_TRUE(drives_->ok());
     folder_ = std::make_unique<testsupport::TestFolder>();
     posix_ = folder_->Posix().string();
     win_ = folder_->Win();
   }
   void TearDown() override {
     folder_.reset();
-    plat::SetDriveTable(u"");
+    drives_.reset();
     plat::SetCurrentFolder(savedCurrent_);
   }
   // The Windows / POSIX path of a name inside the folder ("" for the folder).
@@ -59,6 +62,7 @@ class TempFolderTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<testsupport::ScopedDriveTable> drives_;
   std::unique_ptr<testsupport::TestFolder> folder_;
   std::string posix_;
   std::u16string win_;

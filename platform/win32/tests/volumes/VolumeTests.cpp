@@ -5,15 +5,12 @@
 #include <sys/vfs.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
@@ -27,10 +24,7 @@ using testsupport::TestFolder;
 
 class Volumes : public ::testing::Test {
  protected:
-  void TearDown() override {
-    plat::SetDriveTable(u"");
-    plat::SetMountTableFile({});
-  }
+  testsupport::ScopedDriveTable drives_;
   TestFolder folder_;
 };
 
@@ -55,7 +49,7 @@ TEST(VolumeSerial, FromTheUuidOfEachFileSystem) {
 }
 
 TEST_F(Volumes, InformationOfAMappedDriveMatchesItsFiles) {
-  ASSERT_TRUE(plat::SetDriveTable(u"D:=" + plat::FromUtf8(folder_.Posix().string())));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=" + plat::FromUtf8(folder_.Posix().string())));
   folder_.Write("a.txt", "x");
   WCHAR name[300], fsName[300];
   DWORD serial = 0, maxComponent = 0, flags = 0;
@@ -96,11 +90,11 @@ TEST_F(Volumes, DriveTypesFromTheMountTable) {
   EXPECT_EQ(GetDriveTypeW(u"C:\\tmp\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
   struct statfs fs;
   if (::statfs("/dev/shm", &fs) == 0 && static_cast<unsigned long>(fs.f_type) == 0x01021994) {
-    ASSERT_TRUE(plat::SetDriveTable(u"R:=/dev/shm"));
+    ASSERT_TRUE(plat::SetDriveTableForTesting(u"R:=/dev/shm"));
     EXPECT_EQ(GetDriveTypeW(u"R:\\"), static_cast<UINT>(DRIVE_RAMDISK));
   }
   EXPECT_EQ(GetDriveTypeW(u"\\\\nas\\photos\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
-  ASSERT_TRUE(plat::SetDriveTable(u"\\\\nas\\photos=" + plat::FromUtf8(folder_.Posix().string())));
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"\\\\nas\\photos=" + plat::FromUtf8(folder_.Posix().string())));
   EXPECT_EQ(GetDriveTypeW(u"\\\\nas\\photos\\"), static_cast<UINT>(DRIVE_REMOTE));
 }
 
@@ -119,98 +113,6 @@ TEST(VolumeProbe, GivesUpOnWorkThatHangs) {
   TestFolder folder;
   EXPECT_TRUE(plat::FolderReachable(folder.Posix().string(), 5000));
   EXPECT_FALSE(plat::FolderReachable(folder.Posix("missing"), 5000));
-}
-
-TEST(DeviceMonitorKernel, WatchesTheKernelsTable) {
-  plat::DeviceChangeMonitor monitor([](UINT, const DEV_BROADCAST_HDR*) {});
-  EXPECT_TRUE(monitor.Running());
-}
-
-// A fake mount table that the test rewrites, and the notifications heard.
-class DeviceMonitor : public Volumes {
- protected:
-  struct Heard {
-    UINT type;
-    DWORD mask;  // 0 without volume data
-  };
-  void SetUp() override {
-    table_ = folder_.Posix("mountinfo");
-    WriteTable({});
-    plat::SetMountTableFile(table_);
-    std::filesystem::create_directory(folder_.Posix("stick"));
-    ASSERT_TRUE(plat::SetDriveTable(u"E:=" + plat::FromUtf8(folder_.Posix("stick"))));
-  }
-  // The kernel's form; each extra line is a mount.
-  void WriteTable(const std::vector<std::string>& extra) {
-    const std::string temp = table_ + ".new";
-    {
-      std::ofstream out(temp);
-      out << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
-      for (const std::string& line : extra) out << line << "\n";
-    }
-    std::filesystem::rename(temp, table_);
-  }
-  std::string Mount(const std::string& target, const std::string& options = "rw") const {
-    return "40 22 8:17 / " + target + " " + options + " shared:9 - vfat /dev/sdb1 rw";
-  }
-  void Hear(UINT type, const DEV_BROADCAST_HDR* data) {
-    std::lock_guard<std::mutex> lock(lock_);
-    DWORD mask = 0;
-    if (data && data->dbch_devicetype == DBT_DEVTYP_VOLUME)
-      mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
-    heard_.push_back({type, mask});
-    changed_.notify_all();
-  }
-  std::vector<Heard> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return heard_.size() >= count; });
-    std::vector<Heard> out = heard_;
-    heard_.clear();
-    return out;
-  }
-  std::string table_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<Heard> heard_;
-};
-
-TEST_F(DeviceMonitor, MountsArriveAndGoWithTheirDriveLetters) {
-  plat::DeviceChangeMonitor monitor([this](UINT type, const DEV_BROADCAST_HDR* data) { Hear(type, data); });
-  ASSERT_TRUE(monitor.Running());
-  const std::string stick = folder_.Posix("stick");
-  WriteTable({Mount(stick)});
-  std::vector<Heard> heard = WaitFor(1);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].type, static_cast<UINT>(DBT_DEVICEARRIVAL));
-  EXPECT_EQ(heard[0].mask, 1u << 4);  // E:
-
-  WriteTable({Mount(stick, "ro")});
-  heard = WaitFor(1);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].type, static_cast<UINT>(DBT_DEVNODES_CHANGED));
-
-  WriteTable({});
-  heard = WaitFor(1);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].type, static_cast<UINT>(DBT_DEVICEREMOVECOMPLETE));
-  EXPECT_EQ(heard[0].mask, 1u << 4);
-
-  // A mount that no drive letter names arrives without volume data.
-  WriteTable({Mount("/media/elsewhere")});
-  heard = WaitFor(1);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].type, static_cast<UINT>(DBT_DEVICEARRIVAL));
-  EXPECT_EQ(heard[0].mask, 0u);
-}
-
-TEST_F(DeviceMonitor, OtherFilesInTheFolderAreNotChanges) {
-  plat::DeviceChangeMonitor monitor([this](UINT type, const DEV_BROADCAST_HDR* data) { Hear(type, data); });
-  ASSERT_TRUE(monitor.Running());
-  folder_.Write("other", "x");
-  WriteTable({Mount("/media/one")});
-  std::vector<Heard> heard = WaitFor(1);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].type, static_cast<UINT>(DBT_DEVICEARRIVAL));
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// What the desktop knows through GIO: its trash, the content types of file
+// names and the applications that open them. Paths and texts are UTF-8.
+//
+// Error rule: a failure gives its reason as an errno value; none throws.
+#include <string>
+
+namespace posix {
+
+enum class TrashOutcome { kDone, kNoTrash, kFailed };
+// Moves a file or folder to the desktop's trash. kNoTrash when its volume
+// has none; kFailed with the reason in `error`: ENOENT (gone), ENOSPC (no
+// room), EBUSY (in use), else EACCES.
+TrashOutcome MoveToTrash(const std::string& path, int& error);
+
+// The description of the content type a file's name suggests ("JPEG image";
+// a folder's when `folder`), or empty when the type is not known.
+std::string ContentTypeDescription(const std::string& name, bool folder);
+
+// The full path of the program of the default application for the content
+// type a file's name suggests, or empty when there is none.
+std::string DefaultProgramFor(const std::string& name);
+
+}  // namespace posix

@@ -1,0 +1,63 @@
+// The trash and content types through GIO.
+#include "posix/Gio.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+
+namespace posix {
+
+TrashOutcome MoveToTrash(const std::string& path, int& error) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* err = nullptr;
+  gboolean ok = g_file_trash(file, nullptr, &err);
+  g_object_unref(file);
+  if (ok) return TrashOutcome::kDone;
+  TrashOutcome result = TrashOutcome::kFailed;
+  error = EACCES;
+  if (err && err->domain == G_IO_ERROR) {
+    switch (err->code) {
+      case G_IO_ERROR_NOT_SUPPORTED: result = TrashOutcome::kNoTrash; break;
+      case G_IO_ERROR_NOT_FOUND: error = ENOENT; break;
+      case G_IO_ERROR_NO_SPACE: error = ENOSPC; break;
+      case G_IO_ERROR_BUSY: error = EBUSY; break;
+      default: break;
+    }
+  }
+  if (err) g_error_free(err);
+  return result;
+}
+
+std::string ContentTypeDescription(const std::string& name, bool folder) {
+  gchar* type = folder ? g_strdup("inode/directory") : g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  std::string out;
+  if (type && !g_content_type_is_unknown(type)) {
+    if (gchar* description = g_content_type_get_description(type)) {
+      out = description;
+      g_free(description);
+    }
+  }
+  g_free(type);
+  return out;
+}
+
+std::string DefaultProgramFor(const std::string& name) {
+  std::string out;
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  if (!type) return out;
+  if (!g_content_type_is_unknown(type)) {
+    if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
+      if (const char* exe = g_app_info_get_executable(app)) {
+        if (gchar* found = g_find_program_in_path(exe)) {  // an absolute path stays as it is when it runs
+          out = found;
+          g_free(found);
+        }
+      }
+      g_object_unref(app);
+    }
+  }
+  g_free(type);
+  return out;
+}
+
+}  // namespace posix
