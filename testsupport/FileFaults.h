@@ -47,7 +47,8 @@ class ScopedPermissionChecks {
   ScopedPermissionChecks() {
     if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
     __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) lowered[cap / 32].effective &= ~(1u << (cap % 32));
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      lowered[cap / 32].effective &= ~(1u << (cap % 32));
     m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
   }
   ~ScopedPermissionChecks() {

@@ -72,7 +72,8 @@ class ScopedTimeZone {
 // scope, so that LOCALE_USER_DEFAULT never depends on the machine's locale.
 class ScopedUserLocale {
  public:
-  explicit ScopedUserLocale(const char* name) : m_all(std::in_place, "LC_ALL", name), m_lang(std::in_place, "LANG", name) {
+  explicit ScopedUserLocale(const char* name)
+      : m_all(std::in_place, "LC_ALL", name), m_lang(std::in_place, "LANG", name) {
     plat::ResetUserLocale();
   }
   ~ScopedUserLocale() {

@@ -91,7 +91,8 @@ void CRKMemFile::FreeBytes::operator()(BYTE* p) const { std::free(p); }
 void CRKMemFile::Reallocate(size_t bytes) {
   if (bytes > kMaxSize) throw std::bad_alloc();
   const size_t kept = m_buffer ? std::min(bytes, m_allocated) : 0;
-  void* p = m_buffer ? std::realloc(m_buffer.get(), std::max<size_t>(bytes, 1)) : std::malloc(std::max<size_t>(bytes, 1));
+  void* p =
+      m_buffer ? std::realloc(m_buffer.get(), std::max<size_t>(bytes, 1)) : std::malloc(std::max<size_t>(bytes, 1));
   if (p == nullptr) throw std::bad_alloc();
   (void)m_buffer.release();
   m_buffer.reset(static_cast<BYTE*>(p));

@@ -94,7 +94,8 @@ VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
   SetThreadPriority(h, nPriority);  // raising may be refused without privilege
   m_dwThreadId = id;
 
-  m_strNarrowName = CStringA(plat::ToCodePage(std::u16string_view(m_strName.GetString(), m_strName.GetLength())).c_str());
+  m_strNarrowName =
+      CStringA(plat::ToCodePage(std::u16string_view(m_strName.GetString(), m_strName.GetLength())).c_str());
   SetThreadNameInt(id, m_strName);
   SetThreadName(id, m_strName);
 

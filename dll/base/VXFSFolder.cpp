@@ -178,8 +178,9 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
   if (!bRegExp)
     for (CString& p : patterns) p.MakeUpper();
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW((m_strURI + u"*.*").GetString(), FindExInfoStandard, &data,
-                                   patterns.empty() ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
+  HANDLE find =
+      ::FindFirstFileExW((m_strURI + u"*.*").GetString(), FindExInfoStandard, &data,
+                         patterns.empty() ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return true;  // missing or unreadable: a folder without entries
   try {
     do {

@@ -62,7 +62,8 @@ bool VXFileAssociation::GetFileAssoc(const CString& strFileType, SInfo& info) co
 
   info.m_strProgramName.Empty();
   VXFSFileVersionInfo version;
-  if (VXFileSystem::GetVersionInfo(info.m_strProgramPath, version)) info.m_strProgramName = version.m_strFileDescription;
+  if (VXFileSystem::GetVersionInfo(info.m_strProgramPath, version))
+    info.m_strProgramName = version.m_strFileDescription;
   if (info.m_strProgramName.IsEmpty())
     info.m_strProgramName = VXFileSystem::GetNameExtFromFileName(info.m_strProgramPath);
   return true;

@@ -2,10 +2,9 @@
 // The base library's file-system class: static helpers on path texts, files
 // and folders that every deliverable calls; the instance's caches of shell
 // icons, drives and folders (which volume a path is on, whether a medium or
-// folder is there now), its device notifications and the events it raises. Paths are Windows paths: backslashes, a folder in folder form
-// ends with exactly one backslash, an extension keeps its dot, UNC paths
-// begin with two backslashes. No helper throws: failures come back as false,
-// an empty text or an unchanged output.
+// folder is there now), its device notifications and the events it raises. Paths are Windows paths: backslashes, a
+// folder in folder form ends with exactly one backslash, an extension keeps its dot, UNC paths begin with two
+// backslashes. No helper throws: failures come back as false, an empty text or an unchanged output.
 #include <map>
 #include <utility>
 #include <vector>

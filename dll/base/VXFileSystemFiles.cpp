@@ -35,7 +35,8 @@ bool ShellDelete(const CString& path, bool toRecycleBin) {
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
   op.pFrom = from.data();
-  op.fFlags = static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | (toRecycleBin ? FOF_ALLOWUNDO : 0));
+  op.fFlags =
+      static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | (toRecycleBin ? FOF_ALLOWUNDO : 0));
   return SHFileOperationW(&op) == 0;
 }
 
@@ -160,7 +161,8 @@ bool VXFileSystem::RenameFolder(const CString& strOld, const CString& strNew, bo
   op.wFunc = oldPath.CompareNoCase(newPath) == 0 ? FO_RENAME : FO_MOVE;
   op.pFrom = from.data();
   op.pTo = to.data();
-  op.fFlags = static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | (bAllowUndo ? FOF_ALLOWUNDO : 0));
+  op.fFlags =
+      static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | (bAllowUndo ? FOF_ALLOWUNDO : 0));
   return SHFileOperationW(&op) == 0;
 }
 

@@ -35,7 +35,9 @@ CString TempFolderUpper() {
 // ---- Queue watcher ----
 
 VXFSMQueueWatcher::VXFSMQueueWatcher(VXFileSystemMonitor* pMonitor)
-    : VXDelegate(u"Engine.FSMQueueWatcher"), m_pMonitor(pMonitor), m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : VXDelegate(u"Engine.FSMQueueWatcher"),
+      m_pMonitor(pMonitor),
+      m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 VXFSMQueueWatcher::~VXFSMQueueWatcher() { CloseHandle(m_hWake); }
 

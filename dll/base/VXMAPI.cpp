@@ -53,8 +53,8 @@ ULONG VXMAPI::SendEmail(const std::vector<CString>& recipients, const CString& s
       message.nFileCount = static_cast<ULONG>(files.size());
       message.lpFiles = files.data();
     }
-    result = MAPISendMail(0, reinterpret_cast<ULONG_PTR>(hWnd), &message, bShowDialog ? (MAPI_LOGON_UI | MAPI_DIALOG) : 0,
-                          0);
+    result = MAPISendMail(0, reinterpret_cast<ULONG_PTR>(hWnd), &message,
+                          bShowDialog ? (MAPI_LOGON_UI | MAPI_DIALOG) : 0, 0);
     if (result != 0 && pLog && pLog->GetLogLevel() >= 10) {
       CString text;
       if (result == 1)

@@ -224,7 +224,8 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
     if (!WaitForThread(m_hProcessThread, ullDeadline - dwLastWait) && m_hChildProcess) {
       // The child may be what it waits for.
       TerminateProcess(m_hChildProcess, 1);
-      if (WaitForSingleObject(m_hChildProcess, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
+      if (WaitForSingleObject(m_hChildProcess, 5000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(m_hChildProcess, &m_dwExitCode);
     }
     WaitForThread(m_hProcessThread, ullDeadline);
     CloseAndClear(m_hProcessThread);

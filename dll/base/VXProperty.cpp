@@ -271,7 +271,11 @@ VXProperty::VXProperty(std::shared_ptr<VXPropertySchema> schema) : m_template(st
 }
 
 VXProperty::VXProperty(const VXProperty& other)
-    : CObject(), m_data(other.m_data), m_template(other.m_template), m_null(other.m_null), m_modified(other.m_modified) {}
+    : CObject(),
+      m_data(other.m_data),
+      m_template(other.m_template),
+      m_null(other.m_null),
+      m_modified(other.m_modified) {}
 
 VXProperty& VXProperty::operator=(const VXProperty& other) {
   if (this != &other) {

@@ -24,7 +24,8 @@ VXPropertyHandler& VXPropertyHandler::operator=(const VXPropertyHandler& other) 
   if (this == &other) return *this;
   CContainerArray copies;
   try {
-    for (const VXPropertyContainer* container : other.m_containers) copies.push_back(new VXPropertyContainer(*container));
+    for (const VXPropertyContainer* container : other.m_containers)
+      copies.push_back(new VXPropertyContainer(*container));
   } catch (...) {
     for (VXPropertyContainer* container : copies) delete container;
     throw;

@@ -15,7 +15,8 @@ constexpr ULONGLONG kMinTextBytes = 1;
 constexpr ULONGLONG kMinChoiceBytes = 4 + kMinTextBytes;
 // An element of version 1: version, value, text, status, amount, symbol,
 // face name, size, style, choice-list word, choice count, blob size.
-constexpr ULONGLONG kMinElementBytes = 2 + 32 + kMinTextBytes + 4 + 8 + kMinTextBytes + kMinTextBytes + 4 + 4 + 2 + 4 + 4;
+constexpr ULONGLONG kMinElementBytes =
+    2 + 32 + kMinTextBytes + 4 + 8 + kMinTextBytes + kMinTextBytes + 4 + 4 + 2 + 4 + 4;
 
 constexpr WORD kElementVersion = 2;
 constexpr WORD kSchemaVersion = 1;

@@ -316,7 +316,9 @@ bool VXProperty::ParseList(LPCWSTR text, int count, INT* values, const __int64* 
         value = nls.ParseInt64(part, LOCALE_USER_DEFAULT, &error);
         return !FAILED(error);
       },
-      [](__int64 value) { return value >= std::numeric_limits<INT>::min() && value <= std::numeric_limits<INT>::max(); });
+      [](__int64 value) {
+        return value >= std::numeric_limits<INT>::min() && value <= std::numeric_limits<INT>::max();
+      });
 }
 
 bool VXProperty::ParseList(LPCWSTR text, int count, FLOAT* values, const double* minimum,

@@ -24,7 +24,8 @@ DWORD VXWinSecurity::AddAccessRights(const CString& strPath, LPCWSTR pszAccount,
   if (pszAccount) {
     DWORD cbSid = 0, cchDomain = 0;
     SID_NAME_USE use;
-    if (LookupAccountNameW(nullptr, pszAccount, nullptr, &cbSid, nullptr, &cchDomain, &use)) return ERROR_INVALID_PARAMETER;
+    if (LookupAccountNameW(nullptr, pszAccount, nullptr, &cbSid, nullptr, &cchDomain, &use))
+      return ERROR_INVALID_PARAMETER;
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return GetLastError();
     accountSid.resize(cbSid);
     std::vector<WCHAR> domain(cchDomain);

@@ -34,7 +34,8 @@ int DigitValue(char16_t c, int base) {
 // up to the first that does not belong (at most `width` characters after the
 // white space when width is not 0). The value wraps at `bits` as the scan's
 // accumulator does. False when no digit was read.
-bool ScanInteger(const char16_t* s, size_t& pos, size_t length, int base, size_t width, int bits, unsigned long long& out) {
+bool ScanInteger(const char16_t* s, size_t& pos, size_t length, int base, size_t width, int bits,
+                 unsigned long long& out) {
   while (pos < length && IsScanSpace(s[pos])) ++pos;
   size_t left = width ? width : static_cast<size_t>(-1);
   bool negative = false;
@@ -120,8 +121,8 @@ BYTE RedOf(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 BYTE GreenOf(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 BYTE BlueOf(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 COLORREF MakeColor(int r, int g, int b, int a) {
-  return static_cast<COLORREF>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
-                               static_cast<uint32_t>(a) << 24);
+  return static_cast<COLORREF>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
+                               static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(a) << 24);
 }
 
 bool IsNameStart(char32_t c) {
@@ -382,7 +383,8 @@ bool VXXML::ParseColorRGBA(const CString& text, COLORREF& value) {
     size_t pos = 0;
     unsigned long long v = 0;
     if (!ScanInteger(digits.GetString(), pos, 6, 16, 32, 32, v)) return false;
-    value = MakeColor(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), 255);
+    value = MakeColor(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF),
+                      255);
     return true;
   }
   const int open = copy.Find(u'(');

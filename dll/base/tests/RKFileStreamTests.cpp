@@ -464,8 +464,9 @@ TEST(RKFileStream, MemoryFileBufferAccessSeesTypedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamRoundTrip,
-                         ::testing::Values(StreamKind{"Memory", false, false}, StreamKind{"MemoryScrambled", false, true},
-                                           StreamKind{"Disk", true, false}, StreamKind{"DiskScrambled", true, true}),
+                         ::testing::Values(StreamKind{"Memory", false, false},
+                                           StreamKind{"MemoryScrambled", false, true}, StreamKind{"Disk", true, false},
+                                           StreamKind{"DiskScrambled", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Reads a T that starts as init; on the exception, records whether it was kept.

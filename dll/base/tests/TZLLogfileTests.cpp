@@ -308,7 +308,8 @@ TEST_F(LogTest, InactiveTrackers) {
   // Twenty nested trackers on top of depth 1; the twenty-first is inactive.
   {
     std::vector<std::unique_ptr<CTZLogfileMethodTracker>> trackers;
-    for (int i = 0; i < 21; ++i) trackers.push_back(std::make_unique<CTZLogfileMethodTracker>(&log, 0, u"M", 0, nullptr));
+    for (int i = 0; i < 21; ++i)
+      trackers.push_back(std::make_unique<CTZLogfileMethodTracker>(&log, 0, u"M", 0, nullptr));
     while (!trackers.empty()) trackers.pop_back();
   }
   e = Entries();

@@ -131,7 +131,9 @@ TEST_F(FailureTest, FatalSignals) {
 TEST_F(FailureTest, AbortAndTerminate) {
   Check({
       {"abort", SIGABRT, {"signal: 6 SIGABRT\n", "exception code: 0xc0000409\n"}},
-      {"throw", SIGABRT, {"terminate: std::terminate\nexception type: std::runtime_error\n", "exception message: disk on fire\n"}},
+      {"throw",
+       SIGABRT,
+       {"terminate: std::terminate\nexception type: std::runtime_error\n", "exception message: disk on fire\n"}},
       {"terminate", SIGABRT, {"terminate: std::terminate\nprocess: ", "exception code: 0xc0000409\n"}},
   });
 }
@@ -220,7 +222,8 @@ TEST_F(DumperTest, AHelperThatCannotBeRunLeavesTheDumpInPlace) {
 // A full-memory dump leaves the rest to the system's core file. The child
 // lowers its hard limit to 1 byte, which lets no core file be written at all.
 TEST_F(DumperTest, TheDumpTypeDecidesOnTheCoreFile) {
-  for (const auto& [type, line] : {std::pair{"0", "core file: off\n"}, std::pair{"2", "core file: on, up to 1 bytes\n"}}) {
+  for (const auto& [type, line] :
+       {std::pair{"0", "core file: off\n"}, std::pair{"2", "core file: on, up to 1 bytes\n"}}) {
     SCOPED_TRACE(type);
     const ChildResult child = RunChild({"abort", dumpWin, "-", type});
     EXPECT_EQ(DeathSignal(child.status), SIGABRT);

@@ -303,7 +303,8 @@ std::string ReadUtf16File(const std::string& path) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    text +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   return VXCharConvert::ToUTF8(text);
 }
 
@@ -362,7 +363,8 @@ TEST_F(Email, MessageHeadersPartsAndBlindCopies) {
   mail.m_dwFlags = VXEmail::SMail::eHTML;
   mail.m_sBody = u"<p>Hallo</p>";
   VXEmail mailer(nullptr);
-  ASSERT_TRUE(mailer.Send(mail, AccountFor(peer.server.Port(), 2, 2), 30000)) << CStringA(mailer.GetLastError()).GetString();
+  ASSERT_TRUE(mailer.Send(mail, AccountFor(peer.server.Port(), 2, 2), 30000))
+      << CStringA(mailer.GetLastError()).GetString();
 
   std::lock_guard<std::mutex> g(peer.script.lock);
   const std::string& data = peer.script.data;
@@ -384,7 +386,8 @@ TEST_F(Email, MessageHeadersPartsAndBlindCopies) {
   EXPECT_NE(header("Content-Type").find("multipart/mixed"), std::string::npos);
 
   EXPECT_EQ(peer.script.mailFrom, "<sender@example.org>");
-  EXPECT_EQ(peer.script.rcpts, (std::vector<std::string>{"<ann@example.org>", "<carl@example.org>", "<hidden@example.org>"}));
+  EXPECT_EQ(peer.script.rcpts,
+            (std::vector<std::string>{"<ann@example.org>", "<carl@example.org>", "<hidden@example.org>"}));
 
   // Parts: the HTML body and the two files, base64.
   EXPECT_NE(data.find("Content-Type: text/html; charset=\"utf-8\""), std::string::npos);

@@ -202,7 +202,8 @@ TEST_F(Snapshots, FolderValuesAndNames) {
     const char16_t* uri;
     const char16_t* name;
     const char16_t* parent;
-  } cases[] = {{u"C:\\Photos\\2020\\", u"2020", u"C:\\Photos\\"}, {u"C:\\Photos\\", u"Photos", u"C:\\"}, {u"C:\\", u"", u""}};
+  } cases[] = {
+      {u"C:\\Photos\\2020\\", u"2020", u"C:\\Photos\\"}, {u"C:\\Photos\\", u"Photos", u"C:\\"}, {u"C:\\", u"", u""}};
   for (const Case& c : cases) {
     VXFSFolder n;
     n.Load(nullptr, c.uri);

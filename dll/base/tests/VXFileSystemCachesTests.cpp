@@ -64,7 +64,8 @@ TEST(VolumeSerialText, FormatsBothHalvesWithoutLeadingZeros) {
   struct Case {
     DWORD serial;
     const char16_t* text;
-  } cases[] = {{0x1A2B3C4Du, u"1A2B-3C4D"}, {5u, u"0-5"}, {0u, u"0-0"}, {0x00AB0001u, u"AB-1"}, {0xFFFFFFFFu, u"FFFF-FFFF"}};
+  } cases[] = {
+      {0x1A2B3C4Du, u"1A2B-3C4D"}, {5u, u"0-5"}, {0u, u"0-0"}, {0x00AB0001u, u"AB-1"}, {0xFFFFFFFFu, u"FFFF-FFFF"}};
   for (const Case& c : cases) EXPECT_EQ(VXFileSystem::FormatVolumeSerialNumber(c.serial), CString(c.text));
   VXFileSystem::SVolumeInfo info;
   info.m_dwSerialNumber = 0x1A2B3C4Du;
@@ -105,7 +106,8 @@ TEST_F(Caches, FolderCacheAnswersUntilInvalidated) {
   OpenFileSystem fsys(nullptr, &queue_, kGroup);
   // Inside the temporary folder, which the folder monitor never watches, so
   // only the cache's own rules decide here.
-  const CString tempRoot = VXFileSystem::GetTempPathW() + CString(u"cache-test-") + CString(folder_.Posix().filename().c_str());
+  const CString tempRoot =
+      VXFileSystem::GetTempPathW() + CString(u"cache-test-") + CString(folder_.Posix().filename().c_str());
   const std::string posixRoot = *plat::ToPosixPath(tempRoot.view());
   fs::create_directories(posixRoot + "/a/b");
   const CString b = tempRoot + u"\\a\\b";

@@ -177,7 +177,8 @@ TEST(FileSystemPaths, RelativePathsRespectFolderBoundaries) {
 TEST(FileSystemPaths, TokenizeGivesTheFolderChain) {
   std::vector<CString> cumulative, names;
   CString folder, noDrive, name, ext, digits = u"#";
-  VXFileSystem::Tokenize(u"C:\\Photos\\2020\\IMG_0042a7.jpg", cumulative, names, &folder, &noDrive, &name, &ext, &digits);
+  VXFileSystem::Tokenize(u"C:\\Photos\\2020\\IMG_0042a7.jpg", cumulative, names, &folder, &noDrive, &name, &ext,
+                         &digits);
   EXPECT_EQ(cumulative, (std::vector<CString>{u"C:", u"C:\\Photos", u"C:\\Photos\\2020"}));
   EXPECT_EQ(names, (std::vector<CString>{u"C:", u"Photos", u"2020"}));
   EXPECT_EQ(folder, u"C:\\Photos\\2020");
@@ -186,7 +187,8 @@ TEST(FileSystemPaths, TokenizeGivesTheFolderChain) {
   EXPECT_EQ(ext, u".jpg");
   EXPECT_EQ(digits, u"#0042");  // appended
 
-  VXFileSystem::Tokenize(u"\\\\server\\share\\dir\\a.jpg", cumulative, names, &folder, &noDrive, nullptr, nullptr, nullptr);
+  VXFileSystem::Tokenize(u"\\\\server\\share\\dir\\a.jpg", cumulative, names, &folder, &noDrive, nullptr, nullptr,
+                         nullptr);
   EXPECT_EQ(cumulative, (std::vector<CString>{u"\\\\server", u"\\\\server\\share", u"\\\\server\\share\\dir"}));
   EXPECT_EQ(names, (std::vector<CString>{u"\\\\server", u"share", u"dir"}));
   EXPECT_EQ(folder, u"\\\\server\\share\\dir");

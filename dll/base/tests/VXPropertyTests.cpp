@@ -602,7 +602,8 @@ TEST(PropertyRecords, EveryKindRoundTrips) {
   for (S::EType t : {S::TypeString, S::TypeStringB, S::TypeStringC, S::TypeFileName, S::TypePath})
     add(t).SetString(u"C:\\a\\b.jpg");
   const Data::STimeZone zone{true, 2, 0};
-  for (S::EType t : {S::TypeDate, S::TypeTime, S::TypeDateTime}) add(t).SetDateTime(COleDateTime(2024, 5, 6, 7, 8, 9), &zone);
+  for (S::EType t : {S::TypeDate, S::TypeTime, S::TypeDateTime})
+    add(t).SetDateTime(COleDateTime(2024, 5, 6, 7, 8, 9), &zone);
   add(S::TypeColor).SetColor(0x00123456);
   COleCurrency big;
   big.m_cur.int64 = 0x7FFFFFFFFFFFFFFFLL;

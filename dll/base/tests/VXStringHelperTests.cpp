@@ -169,7 +169,8 @@ TEST(StringHelperHash, StoredValues) {
   EXPECT_EQ(VXStringHelper::Hash(CString(u"ab")), 0xCD94A53Bu);
   EXPECT_EQ(VXStringHelper::Hash(CString(u"Orvida")), 0xAED9E6F9u);
   EXPECT_EQ(VXStringHelper::Hash(CString(u"IMG_0001.JPG")), 0x068F9FCBu);
-  EXPECT_EQ(VXStringHelper::Hash(CString(u"\u00e9\u20ac\U0001F600")), 0x2EBCC08Au);  // code units, surrogates as they are
+  EXPECT_EQ(VXStringHelper::Hash(CString(u"\u00e9\u20ac\U0001F600")),
+            0x2EBCC08Au);  // code units, surrogates as they are
 }
 
 TEST(StringHelperHash, StopsAtFirstNul) {

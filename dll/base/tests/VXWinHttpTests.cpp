@@ -81,7 +81,9 @@ TEST_F(WinHttp, StatusAndCharsetTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status + std::string(" ") + c.contentType);
-    HttpPeer peer([&](const Request&) { return Response(c.status, std::string("Content-Type: ") + c.contentType + "\r\n", c.body); });
+    HttpPeer peer([&](const Request&) {
+      return Response(c.status, std::string("Content-Type: ") + c.contentType + "\r\n", c.body);
+    });
     VXWinHttp::SFetchData data;
     EXPECT_EQ(VXWinHttp::FetchData(Url(peer.Url("/")), data), c.result);
     EXPECT_EQ(data.m_sStatusCode, CString(std::string(c.status, 3).c_str()));

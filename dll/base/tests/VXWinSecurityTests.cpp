@@ -17,7 +17,8 @@ using testsupport::TestFolder;
 
 // The access ACL as getfacl shows it, without comments, one entry a line.
 std::string Getfacl(const std::string& path, bool defaults = false) {
-  const std::string cmd = std::string("getfacl --omit-header --numeric ") + (defaults ? "--default " : "") + "'" + path + "' 2>/dev/null";
+  const std::string cmd =
+      std::string("getfacl --omit-header --numeric ") + (defaults ? "--default " : "") + "'" + path + "' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), ::pclose);
   std::string out;
   std::array<char, 256> buf;
@@ -36,13 +37,15 @@ TEST(VXWinSecurity, GrantingReplacesTheAccountsEntriesAndKeepsTheOthers) {
   const std::string path = folder.Posix("a.jpg");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   VXWinSecurity security;
-  EXPECT_EQ(security.AddAccessRights(folder.Win(u"a.jpg").c_str(), u"nobody", FILE_GENERIC_READ | FILE_GENERIC_WRITE), 0u);
+  EXPECT_EQ(security.AddAccessRights(folder.Win(u"a.jpg").c_str(), u"nobody", FILE_GENERIC_READ | FILE_GENERIC_WRITE),
+            0u);
   EXPECT_EQ(Getfacl(path), "user::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n");
   // A second grant for the same account replaces its entry.
   EXPECT_EQ(security.AddAccessRights(folder.Win(u"a.jpg").c_str(), u"nobody", FILE_GENERIC_READ), 0u);
   EXPECT_EQ(Getfacl(path), "user::rw-\nuser:65534:r--\ngroup::r--\nmask::r--\nother::---\n");
   // Everyone is the others' class.
-  EXPECT_EQ(security.AddAccessRights(folder.Win(u"a.jpg").c_str(), nullptr, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE), 0u);
+  EXPECT_EQ(security.AddAccessRights(folder.Win(u"a.jpg").c_str(), nullptr, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+            0u);
   EXPECT_EQ(Getfacl(path), "user::rw-\nuser:65534:r--\ngroup::r--\nmask::r--\nother::r-x\n");
 }
 

@@ -201,8 +201,8 @@ TEST(VXXMLEscape, EscapedTextReadsBackThroughTheDom) {
 namespace {
 
 COLORREF Rgba(int r, int g, int b, int a) {
-  return static_cast<COLORREF>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
-                               static_cast<uint32_t>(a) << 24);
+  return static_cast<COLORREF>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
+                               static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(a) << 24);
 }
 
 TEST(VXXMLEscape, ReplacesTheFiveSpecialCharactersAmpersandFirst) {

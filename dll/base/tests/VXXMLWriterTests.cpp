@@ -519,7 +519,8 @@ TEST(VXXMLWriter, DocumentsReadBackThroughTheDomAndTheReadingHelpers) {
   for (bool utf8 : {true, false})
     for (bool bom : {true, false})
       for (bool pretty : {true, false}) {
-        const std::string where = std::string(utf8 ? "utf-8" : "utf-16") + (bom ? " bom" : "") + (pretty ? " pretty" : "");
+        const std::string where =
+            std::string(utf8 ? "utf-8" : "utf-16") + (bom ? " bom" : "") + (pretty ? " pretty" : "");
         VXXMLWriter w;
         w.SetPretty(pretty);
         ASSERT_TRUE(w.CreateFileW(dir.Win(u"rt.xml").c_str(), utf8, bom));

@@ -12,7 +12,8 @@ template <typename T>
 class CComSafeArray {
  public:
   CComSafeArray() = default;
-  CComSafeArray(const CComSafeArray& other) : m_psa(other.m_psa ? std::make_unique<std::vector<T>>(*other.m_psa) : nullptr) {}
+  CComSafeArray(const CComSafeArray& other)
+      : m_psa(other.m_psa ? std::make_unique<std::vector<T>>(*other.m_psa) : nullptr) {}
   CComSafeArray& operator=(const CComSafeArray& other) {
     if (this != &other) m_psa = other.m_psa ? std::make_unique<std::vector<T>>(*other.m_psa) : nullptr;
     return *this;

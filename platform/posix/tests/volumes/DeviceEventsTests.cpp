@@ -103,7 +103,8 @@ TEST_F(MountMonitorTest, AListenerThatThrowsKeepsTheMonitorGoing) {
 }
 
 TEST(MountMonitor, ATableInAFolderThatIsMissingIsNotWatched) {
-  posix::MountMonitor monitor("/nonexistent-folder-of-posix-tests/mountinfo", [](posix::MountChange, const std::string&) {});
+  posix::MountMonitor monitor("/nonexistent-folder-of-posix-tests/mountinfo",
+                              [](posix::MountChange, const std::string&) {});
   EXPECT_FALSE(monitor.Running());
 }
 

@@ -79,7 +79,8 @@ typedef LONG(WINAPI* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* Exception
 // (null at first). The signal handlers, std::terminate handler and the
 // calling thread's alternate stack are set up on the first call; a null
 // filter leaves them in place and lets failures take their default course.
-WIN32P_API LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
+WIN32P_API LPTOP_LEVEL_EXCEPTION_FILTER
+SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
 
 // Dump types: the bits a caller may combine. What the dump writer makes of
 // them is described at plat::WriteCrashDump.
@@ -133,13 +134,11 @@ WIN32P_API void CloseCrashFile(int fd);
 
 // Async-signal-safe. Writes the dump of the current process for the
 // failure in info into fd, as text: the signal (number, name, code), the
-// fault address (or the sender of a signal sent by kill or raise), the exception code, process and thread ids, the registers
-// from the machine context, a back trace of the failing thread and the
-// program's executable mappings, to which the trace's addresses refer.
-// With MiniDumpWithFullMemory the system's core file completes the dump:
-// the core-file limit is raised to its hard limit, so the kernel writes
-// one when the process dies; without it the limit is set to 0 (no core).
-// True when every byte was written.
+// fault address (or the sender of a signal sent by kill or raise), the exception code, process and thread ids, the
+// registers from the machine context, a back trace of the failing thread and the program's executable mappings, to
+// which the trace's addresses refer. With MiniDumpWithFullMemory the system's core file completes the dump: the
+// core-file limit is raised to its hard limit, so the kernel writes one when the process dies; without it the limit is
+// set to 0 (no core). True when every byte was written.
 WIN32P_API bool WriteCrashDump(int fd, MINIDUMP_TYPE dumpType, const MINIDUMP_EXCEPTION_INFORMATION& info);
 
 // A program to be started at crash time: its POSIX path, its argument

@@ -216,7 +216,9 @@ class CRect : public tagRECT {
   BOOL EqualRect(LPCRECT lpRect) const { return ::EqualRect(this, lpRect); }
 
   void SetRect(int x1, int y1, int x2, int y2) { ::SetRect(this, x1, y1, x2, y2); }
-  void SetRect(POINT topLeft, POINT bottomRight) { ::SetRect(this, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y); }
+  void SetRect(POINT topLeft, POINT bottomRight) {
+    ::SetRect(this, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+  }
   void SetRectEmpty() { ::SetRectEmpty(this); }
   void CopyRect(LPCRECT lpSrcRect) { ::CopyRect(this, lpSrcRect); }
   // Swaps edges so that left <= right and top <= bottom.

@@ -135,7 +135,7 @@ WIN32P_API BOOL WinHttpCloseHandle(HINTERNET hInternet);
 // ERROR_FILE_NOT_FOUND (proxies come from the environment instead).
 WIN32P_API BOOL WinHttpGetIEProxyConfigForCurrentUser(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG* pProxyConfig);
 // Proxy scripts are not run: FALSE with ERROR_WINHTTP_AUTODETECTION_FAILED.
-WIN32P_API BOOL WinHttpGetProxyForUrl(HINTERNET hSession, LPCWSTR lpcwszUrl, WINHTTP_AUTOPROXY_OPTIONS* pAutoProxyOptions,
-                                      WINHTTP_PROXY_INFO* pProxyInfo);
+WIN32P_API BOOL WinHttpGetProxyForUrl(HINTERNET hSession, LPCWSTR lpcwszUrl,
+                                      WINHTTP_AUTOPROXY_OPTIONS* pAutoProxyOptions, WINHTTP_PROXY_INFO* pProxyInfo);
 // Frees a text that the calls above hand out.
 WIN32P_API void* GlobalFree(void* hMem);

@@ -66,7 +66,8 @@ class Out {
   Out& PutDec(long long value) {
     char digits[24];
     int n = 0;
-    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long v =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     do {
       digits[n++] = static_cast<char>('0' + v % 10);
       v /= 10;
@@ -204,7 +205,11 @@ void WriteRegisters(Out& out, const ucontext_t* uc) {
                {"r15", REG_R15}, {"rip", REG_RIP}, {"eflags", REG_EFL}, {"err", REG_ERR}, {"trapno", REG_TRAPNO},
                {"cr2", REG_CR2}};
   for (const auto& r : kRegs)
-    out.Put("  ").Put(r.name).Put(" ").PutHex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[r.index]), 16).Put("\n");
+    out.Put("  ")
+        .Put(r.name)
+        .Put(" ")
+        .PutHex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[r.index]), 16)
+        .Put("\n");
 #elif defined(__aarch64__)
   for (int i = 0; i < 31; ++i) out.Put("  x").PutDec(i).Put(" ").PutHex(uc->uc_mcontext.regs[i], 16).Put("\n");
   out.Put("  sp ").PutHex(uc->uc_mcontext.sp, 16).Put("\n");
@@ -372,7 +377,8 @@ void CopyText(char* to, size_t size, const char* from) {
 [[noreturn]] void OnTerminate() {
   if (const std::type_info* type = abi::__cxa_current_exception_type()) {
     int status = -1;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                     &std::free);
     CopyText(g_terminateType, sizeof(g_terminateType), status == 0 && name ? name.get() : type->name());
     try {
       std::rethrow_exception(std::current_exception());
@@ -443,7 +449,8 @@ thread_local SignalStack t_signalStack;
 bool InstallCrashSignalStack() {
   stack_t current;
   if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return true;
-  void* base = ::mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  void* base =
+      ::mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (base == MAP_FAILED) return false;
   stack_t ss;
   std::memset(&ss, 0, sizeof(ss));
@@ -489,7 +496,11 @@ bool WriteCrashDump(int fd, MINIDUMP_TYPE dumpType, const MINIDUMP_EXCEPTION_INF
   out.Put("Orvida crash dump\n");
   if (machine) {
     out.Put("signal: ").PutDec(machine->Signal).Put(" ").Put(SignalName(machine->Signal)).Put("\n");
-    out.Put("signal code: ").PutDec(machine->SignalCode).Put(" ").Put(SignalCodeName(machine->Signal, machine->SignalCode)).Put("\n");
+    out.Put("signal code: ")
+        .PutDec(machine->SignalCode)
+        .Put(" ")
+        .Put(SignalCodeName(machine->Signal, machine->SignalCode))
+        .Put("\n");
     if (machine->FaultAddress) out.Put("fault address: ").PutPointer(machine->FaultAddress).Put("\n");
     const siginfo_t* info = static_cast<const siginfo_t*>(machine->Info);
     if (info && info->si_code <= 0) out.Put("sent by process: ").PutDec(info->si_pid).Put("\n");

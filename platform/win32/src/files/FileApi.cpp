@@ -371,7 +371,8 @@ DWORD StatFolderVolume(LPCWSTR path, struct statvfs& vfs) {
     return e;
   }
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
+  if (::stat(posix.c_str(), &st) != 0)
+    return (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
   if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
   if (::statvfs(posix.c_str(), &vfs) != 0) return Win32ErrorFromErrno(errno);
   return ERROR_SUCCESS;
@@ -843,7 +844,9 @@ FILE* _wfopen(const char16_t* path, const char16_t* mode) {
   flags |= plus ? O_RDWR : (mode[0] == u'r' ? O_RDONLY : O_WRONLY);
   int fd = OpenPosixFile(View(path), flags, 0666);
   if (fd < 0) return nullptr;
-  const char* fmode = mode[0] == u'r' ? (plus ? "r+" : "r") : mode[0] == u'w' ? (plus ? "w+" : "w") : (plus ? "a+" : "a");
+  const char* fmode = mode[0] == u'r'   ? (plus ? "r+" : "r")
+                      : mode[0] == u'w' ? (plus ? "w+" : "w")
+                                        : (plus ? "a+" : "a");
   FILE* f = ::fdopen(fd, fmode);
   if (!f) {
     int err = errno;
@@ -890,7 +893,8 @@ int _wchmod(const char16_t* path, int pmode) {
   if (S_ISDIR(st.st_mode)) return 0;
   mode_t mode = st.st_mode & 07777;
   mode = (pmode & _S_IWRITE) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
-  if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0) return FailCrt(errno == EPERM ? EACCES : errno);
+  if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0)
+    return FailCrt(errno == EPERM ? EACCES : errno);
   return 0;
 }
 

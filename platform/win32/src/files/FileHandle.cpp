@@ -232,7 +232,8 @@ bool TargetPosition(const FileObject& f, LONGLONG distance, DWORD method, LONGLO
     }
     default: return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (__builtin_add_overflow(base, distance, &target)) return FailWith(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+  if (__builtin_add_overflow(base, distance, &target))
+    return FailWith(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
   if (target < 0) return FailWith(ERROR_NEGATIVE_SEEK);
   return true;
 }
@@ -257,7 +258,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   // Windows truncates only for a caller that may write.
   if (disposition == TRUNCATE_EXISTING && !canWrite) return FailHandle(ERROR_INVALID_PARAMETER);
   const bool writesAttributes = canWrite || (dwDesiredAccess & FILE_WRITE_ATTRIBUTES);
-  if ((dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS)) {
+  if ((dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) &&
+      (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS)) {
     // A folder opens for its times and attributes; it takes no part in sharing.
     std::u16string norm;
     std::string posix;
@@ -435,9 +437,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
   auto f = LookupHandleAs<FileObject>(hFile);
   if (!f) return INVALID_SET_FILE_POINTER;
-  LONGLONG distance = lpDistanceToMoveHigh
-                          ? static_cast<LONGLONG>((ULONGLONG(DWORD(*lpDistanceToMoveHigh)) << 32) | DWORD(lDistanceToMove))
-                          : LONGLONG(lDistanceToMove);
+  LONGLONG distance =
+      lpDistanceToMoveHigh
+          ? static_cast<LONGLONG>((ULONGLONG(DWORD(*lpDistanceToMoveHigh)) << 32) | DWORD(lDistanceToMove))
+          : LONGLONG(lDistanceToMove);
   LONGLONG target;
   if (!TargetPosition(*f, distance, dwMoveMethod, target)) return INVALID_SET_FILE_POINTER;
   // Without the high half the caller could not learn a position beyond 32 bits.

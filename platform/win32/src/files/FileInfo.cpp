@@ -325,12 +325,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   // holds several that differ in case.
   if (!wild && find->entries.size() > 1) {
     std::u16string exact = pattern;
-    auto it = std::find_if(find->entries.begin(), find->entries.end(), [&](const FindEntry& f) { return f.name == exact; });
+    auto it =
+        std::find_if(find->entries.begin(), find->entries.end(), [&](const FindEntry& f) { return f.name == exact; });
     FindEntry keep = std::move(it != find->entries.end() ? *it : find->entries.front());
     find->entries.clear();
     find->entries.push_back(std::move(keep));
   }
-  find->entries.insert(find->entries.begin(), std::make_move_iterator(dots.begin()), std::make_move_iterator(dots.end()));
+  find->entries.insert(find->entries.begin(), std::make_move_iterator(dots.begin()),
+                       std::make_move_iterator(dots.end()));
   if (find->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

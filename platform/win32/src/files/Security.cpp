@@ -419,7 +419,8 @@ BOOL EqualSid(PSID pSid1, PSID pSid2) {
 // ---- ACLs ----
 
 BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision) {
-  if (!pAcl || nAclLength < sizeof(ACL) || nAclLength > 0xFFFF || (dwAclRevision != ACL_REVISION && dwAclRevision != ACL_REVISION_DS))
+  if (!pAcl || nAclLength < sizeof(ACL) || nAclLength > 0xFFFF ||
+      (dwAclRevision != ACL_REVISION && dwAclRevision != ACL_REVISION_DS))
     return FailWith(ERROR_INVALID_PARAMETER);
   pAcl->AclRevision = static_cast<BYTE>(dwAclRevision);
   pAcl->Sbz1 = 0;
@@ -452,7 +453,8 @@ BOOL GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce) {
 }
 
 BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAceList, DWORD nAceListLength) {
-  if (!AclOk(pAcl) || dwAceRevision < ACL_REVISION || dwAceRevision > ACL_REVISION_DS) return FailWith(ERROR_INVALID_ACL);
+  if (!AclOk(pAcl) || dwAceRevision < ACL_REVISION || dwAceRevision > ACL_REVISION_DS)
+    return FailWith(ERROR_INVALID_ACL);
   if (!pAceList && nAceListLength) return FailWith(ERROR_INVALID_PARAMETER);
   // Count the entries of the list, each whole.
   WORD count = 0;
@@ -465,7 +467,8 @@ BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAc
   }
   const DWORD used = BytesInUse(pAcl);
   if (used + nAceListLength > pAcl->AclSize) return FailWith(ERROR_ALLOTTED_SPACE_EXCEEDED);
-  const DWORD index = dwStartingAceIndex == kNoIndex || dwStartingAceIndex > pAcl->AceCount ? pAcl->AceCount : dwStartingAceIndex;
+  const DWORD index =
+      dwStartingAceIndex == kNoIndex || dwStartingAceIndex > pAcl->AceCount ? pAcl->AceCount : dwStartingAceIndex;
   BYTE* at = AceAt(pAcl, index);
   BYTE* end = reinterpret_cast<BYTE*>(pAcl) + used;
   std::memmove(at + nAceListLength, at, static_cast<size_t>(end - at));
@@ -635,7 +638,8 @@ BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformati
       ACCESS_MASK mask;
       std::memcpy(&mask, p + 4, 4);
       const void* sid = p + 8;
-      if (!ValidSid(const_cast<void*>(sid)) || 8 + SidLength(static_cast<const SID*>(sid)->SubAuthorityCount) > h.AceSize)
+      if (!ValidSid(const_cast<void*>(sid)) ||
+          8 + SidLength(static_cast<const SID*>(sid)->SubAuthorityCount) > h.AceSize)
         return FailWith(ERROR_INVALID_ACL);
       const Account who = AccountOf(sid);
       if (who.who == Who::None) return FailWith(ERROR_NONE_MAPPED);
@@ -650,7 +654,8 @@ BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformati
   if (folder) {
     if (defaults.any) {
       AclPtr def = BuildPosixAcl(defaults);
-      if (!def || acl_set_file(posix.c_str(), ACL_TYPE_DEFAULT, def.get()) != 0) return FailWith(plat::SetLastErrorFromErrno());
+      if (!def || acl_set_file(posix.c_str(), ACL_TYPE_DEFAULT, def.get()) != 0)
+        return FailWith(plat::SetLastErrorFromErrno());
     } else if (acl_delete_def_file(posix.c_str()) != 0 && errno != ENOTSUP) {
       return FailWith(plat::SetLastErrorFromErrno());
     }

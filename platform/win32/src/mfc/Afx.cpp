@@ -257,7 +257,9 @@ std::atomic<HINSTANCE> g_resourceHandle{kMainModule};
 
 HINSTANCE AfxGetResourceHandle() { return g_resourceHandle.load(); }
 
-void AfxSetResourceHandle(HINSTANCE hInstResource) { g_resourceHandle.store(hInstResource ? hInstResource : kMainModule); }
+void AfxSetResourceHandle(HINSTANCE hInstResource) {
+  g_resourceHandle.store(hInstResource ? hInstResource : kMainModule);
+}
 
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   if (!lpBuffer || cchBufferMax < 0) {
@@ -298,7 +300,8 @@ void RegisterStringResource(HINSTANCE module, UINT id, std::u16string text) {
     t.retired.push_back(std::move(it->second));
     t.strings.erase(it);
   }
-  if (!text.empty()) t.strings.emplace(std::make_pair(module, id), std::make_unique<const std::u16string>(std::move(text)));
+  if (!text.empty())
+    t.strings.emplace(std::make_pair(module, id), std::make_unique<const std::u16string>(std::move(text)));
 }
 
 }  // namespace plat

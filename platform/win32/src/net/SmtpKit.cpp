@@ -382,7 +382,8 @@ void CSmtpConnection::SendMessage(CSmtpMessage& message) {
   const std::string from = "<" + CheckedAddress(message.m_From.m_sEmailAddress) + ">";
   curl_slist* recipients = nullptr;
   for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
-    for (const CSmtpAddress& a : *list) recipients = curl_slist_append(recipients, ("<" + CheckedAddress(a.m_sEmailAddress) + ">").c_str());
+    for (const CSmtpAddress& a : *list)
+      recipients = curl_slist_append(recipients, ("<" + CheckedAddress(a.m_sEmailAddress) + ">").c_str());
   struct FreeList {
     curl_slist* p;
     ~FreeList() { curl_slist_free_all(p); }

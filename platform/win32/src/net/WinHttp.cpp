@@ -282,7 +282,8 @@ DWORD Perform(Request& r) {
       curl_easy_setopt(c.p, CURLOPT_PROXY, "");
     }
     if (s.connectTimeout > 0)
-      curl_easy_setopt(c.p, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout) + std::max(0, s.resolveTimeout));
+      curl_easy_setopt(c.p, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(s.connectTimeout) + std::max(0, s.resolveTimeout));
     const int stall = std::max(s.sendTimeout, s.receiveTimeout);
     if (s.sendTimeout > 0 && s.receiveTimeout > 0) {
       curl_easy_setopt(c.p, CURLOPT_LOW_SPEED_LIMIT, 1L);

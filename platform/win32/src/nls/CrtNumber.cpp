@@ -33,7 +33,8 @@ T ParseInteger(const char16_t* s) {
     negative = *s == u'-';
     ++s;
   }
-  const U limit = negative ? static_cast<U>(std::numeric_limits<T>::max()) + 1 : static_cast<U>(std::numeric_limits<T>::max());
+  const U limit =
+      negative ? static_cast<U>(std::numeric_limits<T>::max()) + 1 : static_cast<U>(std::numeric_limits<T>::max());
   U value = 0;
   bool overflow = false;
   for (; *s >= u'0' && *s <= u'9'; ++s) {

@@ -479,8 +479,10 @@ Derived FromIcu(const std::string& id) {
     err = U_ZERO_ERROR;
     UDateFormat* f = udat_open(UDAT_DEFAULT, UDAT_DEFAULT, id.c_str(), nullptr, 0, nullptr, 0, &err);
     if (U_SUCCESS(err) && f) {
-      d.s1159 = IcuText([&](UChar* b, int32_t n, UErrorCode* e) { return udat_getSymbols(f, UDAT_AM_PMS, 0, b, n, e); });
-      d.s2359 = IcuText([&](UChar* b, int32_t n, UErrorCode* e) { return udat_getSymbols(f, UDAT_AM_PMS, 1, b, n, e); });
+      d.s1159 =
+          IcuText([&](UChar* b, int32_t n, UErrorCode* e) { return udat_getSymbols(f, UDAT_AM_PMS, 0, b, n, e); });
+      d.s2359 =
+          IcuText([&](UChar* b, int32_t n, UErrorCode* e) { return udat_getSymbols(f, UDAT_AM_PMS, 1, b, n, e); });
     }
     if (f) udat_close(f);
   }
@@ -752,7 +754,8 @@ std::unique_ptr<LocaleRecord> BuildRecord(LCID lcid, const std::string& icuId) {
     char tag[ULOC_FULLNAME_CAPACITY];
     UErrorCode err = U_ZERO_ERROR;
     int32_t len = uloc_toLanguageTag(icuId.c_str(), tag, sizeof tag, false, &err);
-    rec->name = U_SUCCESS(err) && len > 0 ? U16(std::string(tag, static_cast<size_t>(len)).c_str()) : U16(icuId.c_str());
+    rec->name =
+        U_SUCCESS(err) && len > 0 ? U16(std::string(tag, static_cast<size_t>(len)).c_str()) : U16(icuId.c_str());
   }
   rec->row = FindRow(lcid);
   if (!rec->row) {

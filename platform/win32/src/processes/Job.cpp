@@ -115,7 +115,8 @@ HANDLE OpenJobObjectW(DWORD, BOOL, LPCWSTR lpName) {
 BOOL AssignProcessToJobObject(HANDLE hJob, HANDLE hProcess) {
   std::shared_ptr<JobObject> job = plat::LookupHandleAs<JobObject>(hJob);
   if (!job) return FALSE;
-  if (hProcess == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))) return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
+  if (hProcess == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+    return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
   std::shared_ptr<plat::detail::ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
   if (hold->Record().exited.load()) return plat::detail::FailWith(ERROR_ACCESS_DENIED);

@@ -317,7 +317,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) {
     const HANDLE handles[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
     for (int k = 0; k < 3; ++k) {
-      const int fd = handles[k] && handles[k] != INVALID_HANDLE_VALUE ? plat::detail::DescriptorOfHandle(handles[k]) : -1;
+      const int fd =
+          handles[k] && handles[k] != INVALID_HANDLE_VALUE ? plat::detail::DescriptorOfHandle(handles[k]) : -1;
       if (fd >= 0) {
         // A copy above 2, so that placing one descriptor cannot overwrite another still to be placed.
         res.stdFds[k] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -384,7 +385,8 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   std::shared_ptr<ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
-  if (!plat::detail::KillChildGroup(hold->Record(), uExitCode, true)) return plat::detail::FailWith(ERROR_ACCESS_DENIED);
+  if (!plat::detail::KillChildGroup(hold->Record(), uExitCode, true))
+    return plat::detail::FailWith(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 

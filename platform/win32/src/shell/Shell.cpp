@@ -81,7 +81,8 @@ bool TreeInUse(const std::string& posix) {
 DWORD RemoveTree(int parentFd, const std::string& name) {
   struct stat st;
   if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Win32ErrorFromErrno(errno);
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name.c_str(), 0) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  if (!S_ISDIR(st.st_mode))
+    return ::unlinkat(parentFd, name.c_str(), 0) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
   int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Win32ErrorFromErrno(errno);
   DIR* d = ::fdopendir(fd);
@@ -323,7 +324,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
   if (uFlags & SHGFI_DISPLAYNAME) name.copy(psfi->szDisplayName, std::min<size_t>(name.size(), MAX_PATH - 1));
   if (uFlags & SHGFI_TYPENAME) {
     // Folders keep the name Windows gives them.
-    std::u16string type = folder ? std::u16string(u"File folder") : FromUtf8(posix::ContentTypeDescription(ToUtf8(name), false));
+    std::u16string type =
+        folder ? std::u16string(u"File folder") : FromUtf8(posix::ContentTypeDescription(ToUtf8(name), false));
     if (type.empty()) {
       size_t dot = name.rfind(u'.');
       std::u16string ext = dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);
@@ -334,7 +336,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
   }
   if (uFlags & SHGFI_ICON) {
     ShellUiProviders providers = Providers();
-    psfi->hIcon = providers.fileIcon ? providers.fileIcon(norm, uFlags & (SHGFI_SMALLICON | SHGFI_ADDOVERLAYS)) : nullptr;
+    psfi->hIcon =
+        providers.fileIcon ? providers.fileIcon(norm, uFlags & (SHGFI_SMALLICON | SHGFI_ADDOVERLAYS)) : nullptr;
     if (!psfi->hIcon) return 0;
   }
   return 1;

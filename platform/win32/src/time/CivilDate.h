@@ -56,6 +56,7 @@ inline constexpr int64_t kFileTimeEpochDays = DaysFromCivil(1601, 1, 1);
 
 static_assert(DaysFromCivil(1970, 1, 1) == 0);
 static_assert(kOleEpochDays == -25569);
-static_assert(WeekdayFromDays(0) == 4 && WeekdayFromDays(-1) == 3 && WeekdayFromDays(-4) == 0 && WeekdayFromDays(-5) == 6);
+static_assert(WeekdayFromDays(0) == 4 && WeekdayFromDays(-1) == 3 && WeekdayFromDays(-4) == 0 &&
+              WeekdayFromDays(-5) == 6);
 
 }  // namespace plat::detail

@@ -53,7 +53,8 @@ std::u16string MonthName(const NameSource& src, int mon, bool abbreviated) {
 void AppendNumber(std::u16string& out, long long value, int width, bool dropZeros) {
   std::u16string digits;
   const bool negative = value < 0;
-  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  unsigned long long v =
+      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   do {
     digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
     v /= 10;
@@ -82,7 +83,8 @@ bool LocaleForm(const NameSource& src, const struct tm& t, bool date, DWORD flag
   if (!lcid) return false;
   const SYSTEMTIME st = ToSystemTime(t);
   char16_t buf[256];
-  const int n = date ? GetDateFormatW(lcid, flags, &st, nullptr, buf, 256) : GetTimeFormatW(lcid, flags, &st, nullptr, buf, 256);
+  const int n =
+      date ? GetDateFormatW(lcid, flags, &st, nullptr, buf, 256) : GetTimeFormatW(lcid, flags, &st, nullptr, buf, 256);
   if (n <= 0) return false;
   out += buf;
   return true;

@@ -90,7 +90,8 @@ COleDateTime FromLocalTime(std::time_t t) {
     return result;
   }
   // A leap second is shown as the last second of its minute.
-  result.SetDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec);
+  result.SetDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                     tm.tm_sec > 59 ? 59 : tm.tm_sec);
   return result;
 }
 

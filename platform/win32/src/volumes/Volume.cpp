@@ -193,7 +193,8 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
     flags |= FILE_PERSISTENT_ACLS;
   if ((answer->vfs.f_flag & ST_RDONLY) || (mount && mount->readOnly)) flags |= FILE_READ_ONLY_VOLUME;
 
-  if (lpVolumeNameBuffer && !CopyOut(label, lpVolumeNameBuffer, nVolumeNameSize)) return FailWith(ERROR_INSUFFICIENT_BUFFER);
+  if (lpVolumeNameBuffer && !CopyOut(label, lpVolumeNameBuffer, nVolumeNameSize))
+    return FailWith(ERROR_INSUFFICIENT_BUFFER);
   const std::u16string fsName = WindowsFileSystemName(fsType);
   if (lpFileSystemNameBuffer && !CopyOut(fsName, lpFileSystemNameBuffer, nFileSystemNameSize))
     return FailWith(ERROR_INSUFFICIENT_BUFFER);

@@ -56,7 +56,8 @@ DWORD plat::VolumeSerialOfUuid(std::string_view uuidText, std::string_view fsTyp
     return static_cast<DWORD>(std::stoul(digits.substr(8), nullptr, 16));
   if (IsHex(digits) && digits.size() % 8 == 0) {
     DWORD folded = 0;
-    for (size_t i = 0; i < digits.size(); i += 8) folded ^= static_cast<DWORD>(std::stoul(digits.substr(i, 8), nullptr, 16));
+    for (size_t i = 0; i < digits.size(); i += 8)
+      folded ^= static_cast<DWORD>(std::stoul(digits.substr(i, 8), nullptr, 16));
     if (folded) return folded;
   }
   return detail::Fnv1a(uuid);

@@ -686,7 +686,8 @@ TEST(SplitPath, PartsAsMsvcSplitsThem) {
 
 TEST(SplitPath, TooSmallEmptiesEveryPartAndBadArgumentsAreEinval) {
   char16_t drive[_MAX_DRIVE] = u"zz", dir[_MAX_DIR] = u"zz", fname[4] = u"zz", ext[_MAX_EXT] = u"zz";
-  EXPECT_EQ(_wsplitpath_s(uR"(C:\dir\longname.txt)", drive, _MAX_DRIVE, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT), ERANGE);
+  EXPECT_EQ(_wsplitpath_s(uR"(C:\dir\longname.txt)", drive, _MAX_DRIVE, dir, _MAX_DIR, fname, 4, ext, _MAX_EXT),
+            ERANGE);
   EXPECT_EQ(drive[0], 0);
   EXPECT_EQ(dir[0], 0);
   EXPECT_EQ(fname[0], 0);

@@ -388,7 +388,8 @@ TEST_F(FileHandle, MoveFileExReplacesOnlyWhenAsked) {
   WriteText(P("old.txt"), "old");
   EXPECT_FALSE(MoveFileExW(W(u"new.txt").c_str(), W(u"old.txt").c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_TRUE(MoveFileExW(W(u"new.txt").c_str(), W(u"OLD.TXT").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_TRUE(
+      MoveFileExW(W(u"new.txt").c_str(), W(u"OLD.TXT").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   EXPECT_EQ(List(), std::vector<std::string>{"old.txt"});
   EXPECT_EQ(ReadText(P("old.txt")), "new");
 

@@ -41,7 +41,9 @@ class FileInfo : public pathtest::TempFolderTest {
   }
 };
 
-unsigned long long Value(const FILETIME& f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
+unsigned long long Value(const FILETIME& f) {
+  return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+}
 
 TEST_F(FileInfo, ListingsComeInNtfsOrderWithDotsFirst) {
   for (const char* n : {"b.jpg", "A.JPG", "_x", "a.txt", "Z", "10.jpg", "9.jpg", "ä.jpg"}) WriteText(P(n), "x");

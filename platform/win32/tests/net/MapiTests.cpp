@@ -136,7 +136,8 @@ TEST_F(MapiHandOff, TheProgramsExitCodeIsTheResult) {
   const struct {
     const char* exit;
     ULONG expected;
-  } cases[] = {{"0", SUCCESS_SUCCESS}, {"1", MAPI_E_FAILURE}, {"2", MAPI_E_ATTACHMENT_NOT_FOUND}, {"3", MAPI_E_FAILURE}};
+  } cases[] = {
+      {"0", SUCCESS_SUCCESS}, {"1", MAPI_E_FAILURE}, {"2", MAPI_E_ATTACHMENT_NOT_FOUND}, {"3", MAPI_E_FAILURE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.exit);
     testsupport::ScopedEnv exitCode("MAPI_TEST_EXIT", c.exit);

@@ -96,7 +96,8 @@ TEST(GetDateFormatTest, PictureLetters) {
       {kMonday, u"D.m.Y hh:ss t", u"D.m.Y hh:ss t"},
       {SystemTimeOf(2024, 12, 31), u"dddd", u"Tuesday"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Date(kEnUS, 0, c.st, c.picture), c.expected) << std::string(c.picture, c.picture + 3);
+  for (const Case& c : cases)
+    EXPECT_EQ(Date(kEnUS, 0, c.st, c.picture), c.expected) << std::string(c.picture, c.picture + 3);
 
   // The weekday is computed; the one given is not read.
   SYSTEMTIME wrong = kMonday;
@@ -162,7 +163,8 @@ TEST(GetDateFormatTest, RefusesBadFlagsAndValues) {
   EXPECT_EQ(DateError(kEnUS, LOCALE_NOUSEROVERRIDE, &kMonday, u"dd"), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   EXPECT_EQ(Date(kEnUS, LOCALE_NOUSEROVERRIDE | DATE_LONGDATE, kMonday), u"Monday, March 4, 2024");
 
-  for (const SYSTEMTIME& bad : {SystemTimeOf(2023, 2, 29), SystemTimeOf(2024, 13, 1), SystemTimeOf(2024, 4, 31), SystemTimeOf(2024, 1, 0), SystemTimeOf(0, 1, 1)}) {
+  for (const SYSTEMTIME& bad : {SystemTimeOf(2023, 2, 29), SystemTimeOf(2024, 13, 1), SystemTimeOf(2024, 4, 31),
+                                SystemTimeOf(2024, 1, 0), SystemTimeOf(0, 1, 1)}) {
     EXPECT_EQ(DateError(kEnUS, 0, &bad, nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << bad.wYear;
   }
   EXPECT_EQ(DateError(0x1234, 0, &kMonday, nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -171,7 +173,8 @@ TEST(GetDateFormatTest, RefusesBadFlagsAndValues) {
 }
 
 TEST(GetTimeFormatTest, RefusesBadFlagsAndValues) {
-  for (const SYSTEMTIME& bad : {SystemTimeOf(2024, 1, 1, 24), SystemTimeOf(2024, 1, 1, 0, 60), SystemTimeOf(2024, 1, 1, 0, 0, 60)})
+  for (const SYSTEMTIME& bad :
+       {SystemTimeOf(2024, 1, 1, 24), SystemTimeOf(2024, 1, 1, 0, 60), SystemTimeOf(2024, 1, 1, 0, 0, 60)})
     EXPECT_EQ(TimeError(kEnUS, 0, &bad, nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(TimeError(kEnUS, 0x10, &kMonday, nullptr), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   EXPECT_EQ(TimeError(kEnUS, LOCALE_NOUSEROVERRIDE, &kMonday, u"HH"), static_cast<DWORD>(ERROR_INVALID_FLAGS));

@@ -261,7 +261,8 @@ TEST(TerminateProcess, KillsTheChildsGroupWithTheGivenCode) {
 
 TEST(ConsoleCtrl, CtrlCReachesTheAttachedChildsGroup) {
   TestFolder folder;
-  const std::u16string trapping = Script(folder, "trap.sh", "trap 'exit 9' INT\necho ready\nwhile :; do sleep 0.05; done\n");
+  const std::u16string trapping =
+      Script(folder, "trap.sh", "trap 'exit 9' INT\necho ready\nwhile :; do sleep 0.05; done\n");
   const std::u16string plain = Script(folder, "plain.sh", "echo ready\nwhile :; do sleep 0.05; done\n");
   const std::u16string deaf = Script(folder, "deaf.sh", "trap '' INT\necho ready\nwhile :; do sleep 0.05; done\n");
   EXPECT_FALSE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));  // no console
@@ -311,7 +312,8 @@ TEST(JobObject, ClosingTheLastHandleKillsItsProcessesWithTheLimitSet) {
     const int grandchild = std::stoi(child.ReadUntil("\n"));
     ASSERT_TRUE(AssignProcessToJobObject(job, child.process));
     HANDLE second = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), job, GetCurrentProcess(), &second, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), job, GetCurrentProcess(), &second, 0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_TRUE(CloseHandle(job));
     EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(child.process, 50));  // a handle is left
     EXPECT_TRUE(CloseHandle(second));
@@ -358,7 +360,8 @@ TEST(JobObject, TerminateNamesAndLimits) {
   EXPECT_TRUE(SetInformationJobObject(job, JobObjectBasicLimitInformation, &basic, sizeof basic));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION extended;
   DWORD length = 0;
-  EXPECT_TRUE(QueryInformationJobObject(opened, JobObjectExtendedLimitInformation, &extended, sizeof extended, &length));
+  EXPECT_TRUE(
+      QueryInformationJobObject(opened, JobObjectExtendedLimitInformation, &extended, sizeof extended, &length));
   EXPECT_EQ(DWORD(sizeof extended), length);
   EXPECT_EQ(DWORD(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), extended.BasicLimitInformation.LimitFlags);
 

@@ -37,7 +37,8 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buf
   static const Read next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
   ino_t armed = g_interruptReadOf.load();
   struct stat st;
-  if (armed != 0 && ::fstat(fd, &st) == 0 && st.st_ino == armed && g_interruptReadOf.compare_exchange_strong(armed, 0)) {
+  if (armed != 0 && ::fstat(fd, &st) == 0 && st.st_ino == armed &&
+      g_interruptReadOf.compare_exchange_strong(armed, 0)) {
     errno = EINTR;
     return -1;
   }

@@ -70,7 +70,8 @@ TEST_F(Shell, FilesInUseAreNotDeletedNorAnythingAroundThem) {
   fs::create_directories(P("tree"));
   WriteText(P("tree/open.jpg"), "o");
   WriteText(P("tree/other.jpg"), "x");
-  HANDLE h = CreateFileW(W(u"tree\\open.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h =
+      CreateFileW(W(u"tree\\open.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Delete(W(u"tree\\open.jpg"), false), int(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(Delete(W(u"tree"), false), int(ERROR_SHARING_VIOLATION));

@@ -75,9 +75,11 @@ TEST(FileTimeTest, ConvertsBothWaysWithTheWindowsEpoch) {
 }
 
 TEST(FileTimeTest, RefusesFieldsOutOfRange) {
-  const SYSTEMTIME bad[] = {SystemTimeOf(2023, 2, 29), SystemTimeOf(2024, 13, 1), SystemTimeOf(2024, 0, 1), SystemTimeOf(2024, 4, 31),
-                            SystemTimeOf(2024, 1, 1, 24), SystemTimeOf(2024, 1, 1, 0, 60), SystemTimeOf(2024, 1, 1, 0, 0, 60),
-                            SystemTimeOf(2024, 1, 1, 0, 0, 0, 1000), SystemTimeOf(1600, 12, 31), SystemTimeOf(30828, 1, 1)};
+  const SYSTEMTIME bad[] = {SystemTimeOf(2023, 2, 29),          SystemTimeOf(2024, 13, 1),
+                            SystemTimeOf(2024, 0, 1),           SystemTimeOf(2024, 4, 31),
+                            SystemTimeOf(2024, 1, 1, 24),       SystemTimeOf(2024, 1, 1, 0, 60),
+                            SystemTimeOf(2024, 1, 1, 0, 0, 60), SystemTimeOf(2024, 1, 1, 0, 0, 0, 1000),
+                            SystemTimeOf(1600, 12, 31),         SystemTimeOf(30828, 1, 1)};
   for (const SYSTEMTIME& st : bad) {
     FILETIME ft{};
     SetLastError(0);
@@ -346,7 +348,8 @@ TEST(TimeZoneTest, ItsOwnInformationConvertsAsTheComputersZone) {
     ASSERT_NE(GetTimeZoneInformation(&tzi), TIME_ZONE_ID_INVALID);
     SYSTEMTIME now{};
     GetSystemTime(&now);
-    const uint64_t from = TicksOf(SystemTimeOf(now.wYear, 1, 1)), to = TicksOf(SystemTimeOf(static_cast<WORD>(now.wYear + 1), 1, 1));
+    const uint64_t from = TicksOf(SystemTimeOf(now.wYear, 1, 1)),
+                   to = TicksOf(SystemTimeOf(static_cast<WORD>(now.wYear + 1), 1, 1));
     for (uint64_t t = from; t < to; t += kTicksPerHour / 2) {
       const SYSTEMTIME st = FromTicks(t);
       ASSERT_EQ(ToLocal(&tzi, st), ToLocal(nullptr, st)) << name << " UTC " << Text(st);

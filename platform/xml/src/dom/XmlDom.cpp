@@ -513,7 +513,11 @@ IXMLDOMNodePtr IXMLDOMNode::GetlastChild() { IXMLDOMNodePtr p; Check(get_lastChi
 IXMLDOMNodePtr IXMLDOMNode::GetpreviousSibling() { IXMLDOMNodePtr p; Check(get_previousSibling(&p)); return p; }
 IXMLDOMNodePtr IXMLDOMNode::GetnextSibling() { IXMLDOMNodePtr p; Check(get_nextSibling(&p)); return p; }
 IXMLDOMNodeListPtr IXMLDOMNode::GetchildNodes() { IXMLDOMNodeListPtr p; Check(get_childNodes(&p)); return p; }
-bool IXMLDOMNode::hasChildNodes() { VARIANT_BOOL v = VARIANT_FALSE; Check(hasChildNodes(&v)); return v != VARIANT_FALSE; }
+bool IXMLDOMNode::hasChildNodes() {
+  VARIANT_BOOL v = VARIANT_FALSE;
+  Check(hasChildNodes(&v));
+  return v != VARIANT_FALSE;
+}
 IXMLDOMNamedNodeMapPtr IXMLDOMNode::Getattributes() { IXMLDOMNamedNodeMapPtr p; Check(get_attributes(&p)); return p; }
 IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const _bstr_t& query) {
   IXMLDOMNodePtr p;
@@ -682,7 +686,8 @@ _bstr_t IXMLDOMParseError::Geturl() { return m_url; }
 
 // ---------------------------------------------------------------- document
 
-IXMLDOMDocument::IXMLDOMDocument(std::shared_ptr<DocumentData> data, _xmlNode* node) : IXMLDOMNode(std::move(data), node) {
+IXMLDOMDocument::IXMLDOMDocument(std::shared_ptr<DocumentData> data, _xmlNode* node)
+    : IXMLDOMNode(std::move(data), node) {
   m_parseError = IXMLDOMParseError::Create(S_OK, CString(), 0, 0, CString());
 }
 
@@ -722,7 +727,8 @@ HRESULT IXMLDOMDocument::Parse(const char* bytes, size_t size, bool fromString, 
   // DTD are never loaded or applied; libxml2's size limits stay in force.
   int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
   if (fromString) options |= XML_PARSE_IGNORE_ENC;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, fromString ? "UTF-8" : nullptr, options);
+  xmlDocPtr doc =
+      xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, fromString ? "UTF-8" : nullptr, options);
   const bool wellFormed = ctxt->wellFormed != 0;
   xmlFreeParserCtxt(ctxt);
 
@@ -815,13 +821,19 @@ HRESULT IXMLDOMDocument::get_async(VARIANT_BOOL* value) {
   *value = m_async ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
-HRESULT IXMLDOMDocument::put_validateOnParse(VARIANT_BOOL value) { m_validateOnParse = value != VARIANT_FALSE; return S_OK; }
+HRESULT IXMLDOMDocument::put_validateOnParse(VARIANT_BOOL value) {
+  m_validateOnParse = value != VARIANT_FALSE;
+  return S_OK;
+}
 HRESULT IXMLDOMDocument::get_validateOnParse(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
   *value = m_validateOnParse ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
-HRESULT IXMLDOMDocument::put_resolveExternals(VARIANT_BOOL value) { m_resolveExternals = value != VARIANT_FALSE; return S_OK; }
+HRESULT IXMLDOMDocument::put_resolveExternals(VARIANT_BOOL value) {
+  m_resolveExternals = value != VARIANT_FALSE;
+  return S_OK;
+}
 HRESULT IXMLDOMDocument::get_resolveExternals(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
   *value = m_resolveExternals ? VARIANT_TRUE : VARIANT_FALSE;

@@ -441,8 +441,9 @@ TEST(XmlDomHostile, DocumentTypeDeclarationsAreRefusedBeforeAnythingIsExpanded) 
     for (bool fromFile : {true, false}) {
       IXMLDOMDocument2Ptr doc = NewDocument();
       doc->PutresolveExternals(true);  // asking changes nothing
-      const bool ok = fromFile ? doc->load(_variant_t(CString(folder.Win(std::u16string(name.begin(), name.end())).c_str())))
-                               : doc->loadXML(CString(text.c_str()));
+      const bool ok = fromFile
+                          ? doc->load(_variant_t(CString(folder.Win(std::u16string(name.begin(), name.end())).c_str())))
+                          : doc->loadXML(CString(text.c_str()));
       EXPECT_FALSE(ok) << text;
       IXMLDOMParseErrorPtr error = doc->GetparseError();
       EXPECT_EQ(error->GeterrorCode(), XMLDOM_E_DTDPROHIBITED) << text;
