@@ -74,12 +74,12 @@ class ScopedUserLocale {
  public:
   explicit ScopedUserLocale(const char* name)
       : m_all(std::in_place, "LC_ALL", name), m_lang(std::in_place, "LANG", name) {
-    plat::ResetUserLocale();
+    plat::ResetUserLocaleForTesting();
   }
   ~ScopedUserLocale() {
     m_all.reset();
     m_lang.reset();
-    plat::ResetUserLocale();
+    plat::ResetUserLocaleForTesting();
   }
   ScopedUserLocale(const ScopedUserLocale&) = delete;
   ScopedUserLocale& operator=(const ScopedUserLocale&) = delete;

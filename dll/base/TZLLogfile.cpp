@@ -95,7 +95,7 @@ void CTZLLogfile::SetClock(std::shared_ptr<TZLLogClock> clock) {
   m_clock = clock ? std::move(clock) : std::make_shared<TZLLogClock>();
 }
 
-void CTZLLogfile::ResetProcessValues() {
+void CTZLLogfile::ResetProcessValuesForTesting() {
   g_previousLineTime = 0;
   g_lastMemoryCheck = 0;
   g_highestPeak = 0;

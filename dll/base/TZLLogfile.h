@@ -108,7 +108,7 @@ class RKLIB_API CTZLLogfile {
   TZLLogClock& Clock() const { return *m_clock; }
   // Resets the process-wide previous line time, last memory check and highest
   // peak, as at library load (for tests).
-  static void ResetProcessValues();
+  static void ResetProcessValuesForTesting();
 
  protected:
   friend class CTZLogfileMethodTracker;

@@ -9,6 +9,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXZip.h"
 #include "win32/Mapi.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -184,7 +185,11 @@ bool VXEmail::Send(const SMail& mail, const SAccount& account, DWORD nTimeout) {
     m_pLog->AddFormat(u"Sending mail with %lu attachments. Host %s, Port:%lu", 10, __LINE__, RK_SOURCE_FILE,
                       static_cast<DWORD>(mail.m_Attachments.size()), account.m_sServer, account.m_nPort);
 
+  // The archive of the attachments goes on every way out.
   CString sArchive;
+  const auto removeArchive = plat::MakeScopeExit([&] {
+    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
+  });
   try {
     CSmtpMessage message;
     message.SetXMailer(m_sMailer);
@@ -209,8 +214,7 @@ bool VXEmail::Send(const SMail& mail, const SAccount& account, DWORD nTimeout) {
         text.Format(u"SendMail error: %s", m_sLastError.GetString());
         m_pLog->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
       }
-      if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
-      return false;
+        return false;
     }
     for (const CString& file : files) {
       CSmtpBodyPart part;
@@ -250,35 +254,32 @@ bool VXEmail::Send(const SMail& mail, const SAccount& account, DWORD nTimeout) {
       text.Format(u"SendMail error: %s (%X)", m_sLastError.GetString(), static_cast<DWORD>(e.GetErrorCode()));
       m_pLog->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
     }
-    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
     return false;
   } catch (const CRKException& e) {
     if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
     return false;
   } catch (const CException& e) {
     if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
     return false;
   } catch (...) {
     if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
     return false;
   }
-  if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
   return true;
 }
 
 bool VXEmail::SendMAPI(const SMail& mail, const SAccount&) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXEmail::SendMAPI", __LINE__, RK_SOURCE_FILE);
   CString sFiles, sArchive;
+  const auto removeArchive = plat::MakeScopeExit([&] {
+    if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
+  });
   bool result = true;
   try {
     std::vector<CString> files;
     ULONGLONG nTotal = 0;
     if (!PrepareAttachments(mail, files, sArchive, nTotal)) {
       if (m_pLog) m_pLog->AddWarning(m_sLastError, 1, __LINE__, RK_SOURCE_FILE);
-      if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
       return false;
     }
     for (const CString& f : files) {
@@ -310,6 +311,5 @@ bool VXEmail::SendMAPI(const SMail& mail, const SAccount&) {
     if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
     result = false;
   }
-  if (!sArchive.IsEmpty()) VXFileSystem::DeleteFileW(sArchive, false);
   return result;
 }

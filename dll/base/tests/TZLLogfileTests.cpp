@@ -54,11 +54,11 @@ std::string Narrow(const std::u16string& s) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CTZLLogfile::ResetProcessValues();
+    CTZLLogfile::ResetProcessValuesForTesting();
     clock = std::make_shared<FakeClock>();
     log.SetClock(clock);
   }
-  void TearDown() override { CTZLLogfile::ResetProcessValues(); }
+  void TearDown() override { CTZLLogfile::ResetProcessValuesForTesting(); }
 
   bool OpenLog(int level, bool memoryTracking = false) {
     log.MemoryTracking() = memoryTracking;

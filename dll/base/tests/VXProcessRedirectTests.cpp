@@ -127,12 +127,12 @@ TEST(VXProcessRedirect, MissingProgramFailsWithoutStarting) {
   TestFolder folder;
   const std::u16string cmd = u"\"" + folder.Win(u"missing") + u"\"";
   RecordingRedirect r;
-  const size_t handles = plat::OpenHandleCount();
+  const size_t handles = plat::OpenHandleCountForTesting();
   EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), r.StartChildProcess(cmd.c_str(), 1));
   EXPECT_FALSE(r.IsChildRunning());
   EXPECT_TRUE(r.m_started.empty());
   EXPECT_EQ(0, r.m_terminated.load());
-  EXPECT_EQ(handles, plat::OpenHandleCount());
+  EXPECT_EQ(handles, plat::OpenHandleCountForTesting());
 }
 
 TEST(VXProcessRedirect, CtrlCFirstThenKill) {

@@ -47,6 +47,6 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 }
 
 // How many handles are open now (for tests that look for leaks).
-WIN32P_API size_t OpenHandleCount();
+WIN32P_API size_t OpenHandleCountForTesting();
 
 }  // namespace plat

@@ -320,5 +320,5 @@ namespace plat {
 // Forgets the user's locale read from the environment so that the next call
 // reads LC_ALL/LANG again (the environment is also checked on each call;
 // this is for tests that change it behind the process's back).
-WIN32P_API void ResetUserLocale();
+WIN32P_API void ResetUserLocaleForTesting();
 }  // namespace plat

@@ -47,7 +47,7 @@ std::shared_ptr<HandleObject> LookupHandle(HANDLE handle) {
   return nullptr;
 }
 
-size_t OpenHandleCount() {
+size_t OpenHandleCountForTesting() {
   HandleTable& t = Table();
   std::lock_guard<std::mutex> lock(t.mutex);
   return t.objects.size();

@@ -1283,5 +1283,5 @@ int LCIDToLocaleName(LCID Locale, LPWSTR lpName, int cchName, DWORD dwFlags) {
 }
 
 namespace plat {
-void ResetUserLocale() { nls::ResetUserCache(); }
+void ResetUserLocaleForTesting() { nls::ResetUserCache(); }
 }  // namespace plat

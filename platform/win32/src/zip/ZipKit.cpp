@@ -1,6 +1,7 @@
 // The ZIP kit over minizip; only this file sees its headers.
 #include "win32/ZipKit.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "posix/Fd.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -79,7 +81,7 @@ struct Archive {
   zipFile zf = nullptr;
   bool failed = false;  // a write went wrong: the archive cannot be finished sound
   unzFile uf = nullptr;
-  std::string posixPath;
+  std::u16string path;
   std::string password;
   bool hasPassword = false;
   std::vector<StoredEntry> entries;
@@ -90,6 +92,20 @@ namespace {
 std::optional<std::string> PosixOf(std::u16string_view path) {
   if (path.empty()) return std::nullopt;
   return ToPosixPath(path);
+}
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// A file for reading, opened as the file calls open it (the path mapping,
+// and folders refused); empty when it cannot be opened.
+FilePtr OpenForReading(std::u16string_view path) {
+  FilePtr file(nullptr, &std::fclose);
+  if (path.empty()) return file;
+  posix::UniqueFd fd(OpenPosixFile(path, O_RDONLY));
+  if (!fd) return file;
+  file.reset(::fdopen(fd.Get(), "rb"));
+  if (file) fd.Release();
+  return file;
 }
 
 FILETIME FileTimeFromDos(const tm_unz& t) {
@@ -205,7 +221,7 @@ DWORD StreamLarge(Archive* a, const StoredEntry& e, Sink&& sink) {
   if (unzOpenCurrentFile2(a->uf, &m, &level, 1) != UNZ_OK) return kCorrupt;
   const ZPOS64_T start = unzGetCurrentFileZStreamPos64(a->uf);
   unzCloseCurrentFile(a->uf);
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(a->posixPath.c_str(), "rb"), &std::fclose);
+  const FilePtr f = OpenForReading(a->path);
   if (!f || ::fseeko(f.get(), static_cast<off_t>(start), SEEK_SET) != 0) return kRead;
 
   std::vector<unsigned char> in(kChunk), out(kChunk);
@@ -304,9 +320,7 @@ DWORD AddFile(Archive* a, std::u16string_view name, std::u16string_view sourcePa
     if (c == '\\') c = '/';
   if (utf8.empty() || utf8.size() > kMaxWriteNameBytes) return kArgs;
 
-  const auto posix = PosixOf(sourcePath);
-  if (!posix) return kNoFile;
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(posix->c_str(), "rb"), &std::fclose);
+  const FilePtr in = OpenForReading(sourcePath);
   struct stat st {};
   if (!in || ::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return kNoFile;
   const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
@@ -381,7 +395,7 @@ DWORD OpenArchive(std::u16string_view path, const char* password, Archive** out)
   if (!uf) return kCorrupt;
   auto a = std::make_unique<Archive>();
   a->uf = uf;
-  a->posixPath = *posix;
+  a->path = path;
   if (password) {
     a->password = password;
     a->hasPassword = true;

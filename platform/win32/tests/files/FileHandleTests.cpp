@@ -324,14 +324,14 @@ TEST_F(FileHandle, AFullDiskReportsTheBytesWritten) {
 // ---- Handles ----
 
 TEST_F(FileHandle, CloseHandleRefusesWhatIsNotALiveHandle) {
-  size_t before = plat::OpenHandleCount();
+  size_t before = plat::OpenHandleCountForTesting();
   WriteText(P("f.txt"), "abc");
   HANDLE h = Open(W(u"f.txt"), GENERIC_READ, kShareAll);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(plat::OpenHandleCount(), before + 1);
+  EXPECT_EQ(plat::OpenHandleCountForTesting(), before + 1);
   EXPECT_TRUE(CloseHandle(h));
-  EXPECT_EQ(plat::OpenHandleCount(), before);
+  EXPECT_EQ(plat::OpenHandleCountForTesting(), before);
 
   for (HANDLE bad : {h, HANDLE(nullptr), INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(uintptr_t(0x12345)),
                      reinterpret_cast<HANDLE>(&before)}) {

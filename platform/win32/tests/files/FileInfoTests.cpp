@@ -68,9 +68,9 @@ TEST_F(FileInfo, ListingsSkipNamesWithoutWindowsFormAndLeakNoHandles) {
   WriteText(P("back\\slash.jpg"), "x");
   WriteText(P("trailing."), "x");
   WriteText(P(std::string("bad\xff.jpg")), "x");
-  size_t before = plat::OpenHandleCount();
+  size_t before = plat::OpenHandleCountForTesting();
   EXPECT_EQ(Listing(W(u"*.jpg")), (std::vector<std::string>{"good.jpg"}));
-  EXPECT_EQ(plat::OpenHandleCount(), before);
+  EXPECT_EQ(plat::OpenHandleCountForTesting(), before);
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 

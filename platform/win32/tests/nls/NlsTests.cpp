@@ -250,7 +250,7 @@ TEST_F(NlsTest, TheDefaultsFollowTheEnvironment) {
   EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1.234,50");
   setenv("LANG", "en_US.UTF-8", 1);
   EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1,234.50");
-  plat::ResetUserLocale();
+  plat::ResetUserLocaleForTesting();
   EXPECT_EQ(GetUserDefaultLCID(), kEnUs);
   char16_t name[LOCALE_NAME_MAX_LENGTH];
   EXPECT_EQ(GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 6);

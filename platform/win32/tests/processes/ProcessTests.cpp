@@ -163,13 +163,13 @@ TEST(CreateProcess, MissingOrUnfitProgramsFailWithTheWindowsErrors) {
       {u"\"" + folder.Win() + u"\"", ERROR_ACCESS_DENIED},
       {u"", ERROR_FILE_NOT_FOUND},
   };
-  const size_t handles = plat::OpenHandleCount();
+  const size_t handles = plat::OpenHandleCountForTesting();
   for (const Case& c : cases) {
     Child child;
     EXPECT_EQ(c.error, child.Start(c.line)) << plat::ToUtf8(c.line);
     EXPECT_EQ(nullptr, child.process);
   }
-  EXPECT_EQ(handles, plat::OpenHandleCount());
+  EXPECT_EQ(handles, plat::OpenHandleCountForTesting());
   Child child;
   EXPECT_EQ(DWORD(ERROR_DIRECTORY), child.Start(u"pwd", folder.Win(u"nofolder").c_str()));
 }
@@ -411,10 +411,10 @@ TEST(Pipe, ReadsWritesAndEndsAsOnWindows) {
 TEST(Pipe, DuplicatesShareTheEnd) {
   HANDLE r = nullptr, w = nullptr, w2 = nullptr;
   ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
-  const size_t handles = plat::OpenHandleCount();
+  const size_t handles = plat::OpenHandleCountForTesting();
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), w, GetCurrentProcess(), &w2, 0, FALSE,
                               DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
-  EXPECT_EQ(handles, plat::OpenHandleCount());
+  EXPECT_EQ(handles, plat::OpenHandleCountForTesting());
   DWORD n = 0;
   EXPECT_FALSE(WriteFile(w, "x", 1, &n, nullptr));  // closed as asked
   ASSERT_TRUE(WriteFile(w2, "y", 1, &n, nullptr));

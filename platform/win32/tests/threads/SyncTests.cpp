@@ -372,7 +372,7 @@ DWORD WINAPI WaitThenReturn(LPVOID param) {
 
 TEST(ThreadTest, HandleSignalledAtExitWithExitCode) {
   ScopedEvent go(true, false);
-  const size_t handlesBefore = plat::OpenHandleCount();
+  const size_t handlesBefore = plat::OpenHandleCountForTesting();
   DWORD id = 0;
   HANDLE h = CreateThread(nullptr, 0, &WaitThenReturn, go.h, 0, &id);
   ASSERT_NE(h, nullptr);
@@ -396,7 +396,7 @@ TEST(ThreadTest, HandleSignalledAtExitWithExitCode) {
   EXPECT_FALSE(GetExitCodeThread(h, &code));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
-  EXPECT_EQ(plat::OpenHandleCount(), handlesBefore);
+  EXPECT_EQ(plat::OpenHandleCountForTesting(), handlesBefore);
 }
 
 TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning) {
