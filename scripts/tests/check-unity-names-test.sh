@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The unity-name check passes a tree whose targets' files keep their
+# file-local names apart and names each name two files of one target share.
+set -uo pipefail
+script="$(cd "$(dirname "$0")/.." && pwd)/check-unity-names"
+tree=$(mktemp -d "${TMPDIR:-/tmp}/orvida-check-unity-XXXXXX")
+trap 'rm -rf "$tree"' EXIT
+status=0
+
+put() {  # put <path> <line>...
+  mkdir -p "$tree/$(dirname "$1")"
+  local f="$tree/$1"; shift
+  printf '%s\n' "$@" > "$f"
+}
+expect() {  # expect <what> <exit status> <output pattern>
+  local out code
+  out=$(python3 "$script" "$tree" 2>&1); code=$?
+  if [ "$code" -ne "$2" ] || ! grep -qE -- "$3" <<<"$out"; then
+    echo "FAIL: $1 (exit $code)"; echo "$out"; status=1
+  else
+    echo "ok: $1"
+  fi
+}
+
+# Two files of one target, each with helpers of its own; a third target may
+# reuse their names; a name inside a function body or a named namespace is
+# not file-local.
+put platform/win32/src/files/A.cpp 'namespace plat {' 'namespace {' '' 'int HelperA(int x) { return x; }' \
+  'constexpr int kLimitA = 4;' 'struct StateA {' '  int View(int);' '};' '}  // namespace' '' \
+  'int Shared(int x) {' '  int View = x;' '  return View;' '}' '}  // namespace plat'
+put platform/win32/src/text/B.cpp 'namespace {' 'int HelperB(const char* s) { return *s; }' '}  // namespace' \
+  'static int CountB() { return 0; }' 'namespace plat::detail {' 'int Shared2() { return 1; }' '}  // namespace plat::detail'
+put platform/win32/tests/files/ATests.cpp 'namespace {' 'int HelperA(int x) { return x; }' '}  // namespace'
+expect "a tree whose file-local names stay apart" 0 "no target's files share"
+
+put platform/win32/src/time/C.cpp 'namespace {' 'long HelperA(long x) { return x; }' '}  // namespace'
+expect "an overload in an anonymous namespace" 1 "^platform/win32/src: file-local name HelperA in 2 files: platform/win32/src/files/A.cpp platform/win32/src/time/C.cpp"
+rm "$tree/platform/win32/src/time/C.cpp"
+
+put platform/win32/src/time/D.cpp 'static int CountB() { return 2; }'
+expect "a static function" 1 "file-local name CountB in 2 files"
+rm "$tree/platform/win32/src/time/D.cpp"
+
+put platform/win32/src/time/E.cpp 'namespace {' 'const int kLimitA[] = {1};' 'class StateA;' '}  // namespace'
+expect "a constant and a type" 1 "file-local name kLimitA in 2 files.*"
+expect "a type" 1 "file-local name StateA in 2 files"
+rm "$tree/platform/win32/src/time/E.cpp"
+
+put platform/win32/src/time/F.cpp '#define CHECKED(x) (x)'
+put platform/win32/src/time/G.cpp '#define CHECKED(x) (x)' '#undef CHECKED'
+put platform/win32/src/time/H.cpp '#define CHECKED(x) (x)'
+expect "a macro left defined" 1 "file-local name #define CHECKED in 2 files: platform/win32/src/time/F.cpp platform/win32/src/time/H.cpp"
+
+exit $status
