@@ -11,14 +11,27 @@ function(orvida_test module)
   set(target ${module}_tests)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # No absolute paths in the compile commands: tests find what they need at
+  # run time (their own program's folder), so clones share cached objects.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${target} PRIVATE
-    ORVIDA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    ORVIDA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${module}
-    DISCOVERY_TIMEOUT 60)
+  if(ORVIDA_TEST_ENTRIES STREQUAL "case")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${module}
+      DISCOVERY_TIMEOUT 60)
+  elseif(ORVIDA_TEST_ENTRIES STREQUAL "suite")
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+      "set(ORVIDA_SUITES_BINARY \"$<TARGET_FILE:${target}>\")\nset(ORVIDA_SUITES_LABEL ${module})\ninclude(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  else()
+    foreach(shard RANGE 1 ${ORVIDA_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${target}/${shard} COMMAND ${target})
+      set_tests_properties(${target}/${shard} PROPERTIES LABELS ${module}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORVIDA_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endif()
 endfunction()
 
 # orvida_test_sees_layer_sources(<module>): a platform layer's tests reach its

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/VXGUIResourceTracker.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 
 extern char** environ;
@@ -33,7 +34,7 @@ struct ChildResult {
 // holder of the pipe has closed it: the program and the helper it started,
 // which inherits that output. So when this returns, the helper has ended.
 ChildResult RunChild(const std::vector<std::string>& args) {
-  const std::string program = std::string(ORVIDA_BIN_DIR) + "/base_crash_child";
+  const std::string program = testsupport::OwnProgramFolder() + "/base_crash_child";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

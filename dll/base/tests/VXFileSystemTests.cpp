@@ -20,6 +20,7 @@
 #include "base/VXStringHelper.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/FileFaults.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/VersionBlock.h"
@@ -57,7 +58,8 @@ class FileSystem : public ::testing::Test {
       if (e.path().filename().string().starts_with("RKT")) out.push_back(e.path().string());
     return out;
   }
-  // Points the desktop's trash into the test folder (before GIO first looks).
+  // Points the desktop's trash into the test folder. GIO reads its location
+  // once per process: tests that use it run in a fresh process.
   void PrivateTrash() {
     fs::create_directories(P("home/.local/share"));
     home_.emplace("HOME", P("home").c_str());
@@ -270,6 +272,7 @@ TEST_F(FileSystem, DeletingAFileNeverTakesAFolder) {
 }
 
 TEST_F(FileSystem, CopyOverAnExistingTargetSendsItToTheRecycleBin) {
+  if (!testsupport::InFreshProcess()) return;
   PrivateTrash();
   folder_.Write("new.jpg", "new");
   folder_.Write("old.jpg", "old");
@@ -283,6 +286,7 @@ TEST_F(FileSystem, CopyOverAnExistingTargetSendsItToTheRecycleBin) {
 }
 
 TEST_F(FileSystem, FailedCopiesAndMovesLeaveBothFilesAsTheyWere) {
+  if (!testsupport::InFreshProcess()) return;
   PrivateTrash();
   folder_.Write("target.jpg", "keep");
   EXPECT_FALSE(VXFileSystem::CopyFileW(W(u"missing.jpg"), W(u"target.jpg"), false, true));
@@ -325,6 +329,7 @@ TEST_F(FileSystem, ACopyThatRunsOutOfRoomKeepsTheOldTarget) {
 }
 
 TEST_F(FileSystem, MoveOverAnExistingTarget) {
+  if (!testsupport::InFreshProcess()) return;
   PrivateTrash();
   folder_.Write("a.jpg", "a");
   folder_.Write("b.jpg", "b");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/PathTestSupport.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -82,6 +83,8 @@ TEST_F(Shell, FilesInUseAreNotDeletedNorAnythingAroundThem) {
 }
 
 TEST_F(Shell, TheRecycleBinIsTheDesktopTrash) {
+  // GIO reads the trash's location once per process.
+  if (!testsupport::InFreshProcess()) return;
   // The trash of files on the home's volume lies in $XDG_DATA_HOME.
   fs::create_directories(P("home/.local/share"));
   testsupport::ScopedEnv home("HOME", P("home").c_str());
