@@ -14,6 +14,7 @@
 #include "posix/FileLock.h"
 #include "win32/FileApi.h"
 #include "files/FolderHandle.h"
+#include "files/FileObject.h"
 #include "files/FileSharing.h"
 #include "files/FileTimes.h"
 #include "win32/HandleObject.h"
@@ -111,42 +112,26 @@ bool PathShareCheck::Conflicts(unsigned access, DWORD shareMode) const {
   return m_fd >= 0 && !ShareCompatible(m_fd, access, shareMode);
 }
 
+bool FileObject::Close() {
+  int err = 0;
+  if (lockFd >= 0 && lockFd != fd && ::close(lockFd) != 0 && errno != EINTR) err = errno;
+  lockFd = -1;
+  // The descriptor is gone even when close reports an error (EINTR included).
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) err = errno;
+  fd = -1;
+  if (err) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace plat::detail
 
 namespace {
 
 using namespace plat;
 using namespace plat::detail;
-
-class FileObject final : public HandleObject {
- public:
-  ~FileObject() override { Close(); }
-
-  bool Close() override {
-    int err = 0;
-    if (lockFd >= 0 && lockFd != fd && ::close(lockFd) != 0 && errno != EINTR) err = errno;
-    lockFd = -1;
-    // The descriptor is gone even when close reports an error (EINTR included).
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) err = errno;
-    fd = -1;
-    if (err) {
-      SetLastErrorFromErrno(err);
-      return false;
-    }
-    return true;
-  }
-
-  int fd = -1;      // the data; its offset is the file pointer
-  int lockFd = -1;  // holds the share bytes: fd itself, a read-only twin, or none
-  bool canRead = false;
-  bool canWrite = false;
-  bool pipe = false;  // an end of an anonymous pipe (see Pipe.h)
-  bool canWriteAttributes = false;  // SetFileTime
-  bool folder = false;      // opened with FILE_FLAG_BACKUP_SEMANTICS
-  bool overlapped = false;  // a folder opened with FILE_FLAG_OVERLAPPED
-  // Kept for the handle's life by other parts of the layer (a change watch).
-  std::shared_ptr<void> attachment;
-};
 
 std::mutex g_attachmentLock;
 
@@ -506,24 +491,6 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return FailWith(Win32ErrorFromErrno(errno));
   return TRUE;
 }
-
-namespace plat::detail {
-
-HANDLE RegisterPipeEnd(int fd, bool readEnd) {
-  auto end = std::make_shared<FileObject>();
-  end->fd = fd;
-  end->canRead = readEnd;
-  end->canWrite = !readEnd;
-  end->pipe = true;
-  return RegisterHandle(std::move(end));
-}
-
-int DescriptorOfHandle(HANDLE handle) {
-  auto f = LookupHandleAs<FileObject>(handle);
-  return f ? f->fd : -1;
-}
-
-}  // namespace plat::detail
 
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
   if (!lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);

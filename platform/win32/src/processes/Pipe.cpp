@@ -1,4 +1,5 @@
-// Anonymous pipes over pipe2, and cancellable synchronous pipe I/O.
+// Anonymous pipes over pipe2: their ends as file handles, and cancellable
+// synchronous pipe I/O.
 //
 // A thread that blocks on a pipe waits in poll on the pipe and on its own
 // wake-up descriptor (an eventfd made on first use); CancelSynchronousIo
@@ -20,11 +21,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
-#include "win32/HandleObject.h"
+#include "files/FileObject.h"
 #include "processes/PipeIo.h"
+#include "win32/HandleObject.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -152,6 +155,20 @@ int BytesWaiting(int fd) {
 }
 
 }  // namespace
+
+HANDLE RegisterPipeEnd(int fd, bool readEnd) {
+  auto end = std::make_shared<FileObject>();
+  end->fd = fd;
+  end->canRead = readEnd;
+  end->canWrite = !readEnd;
+  end->pipe = true;
+  return RegisterHandle(std::move(end));
+}
+
+int DescriptorOfHandle(HANDLE handle) {
+  auto f = LookupHandleAs<FileObject>(handle);
+  return f ? f->fd : -1;
+}
 
 DWORD PipeRead(int fd, void* buffer, DWORD count, DWORD* got) {
   *got = 0;
