@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/Fd.h"
 #include "win32/Crt.h"
 #include "files/FileSharing.h"
 #include "files/FileTimes.h"
@@ -94,19 +95,17 @@ int OpenMapped(const std::u16string& norm, const std::string& posix, int flags, 
       return FailOpen(ERROR_ACCESS_DENIED);
   }
   // O_NONBLOCK so that opening a FIFO cannot hang; refused below anyway.
-  int fd = ::open(posix.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) {
+  posix::UniqueFd fd(::open(posix.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode));
+  if (!fd) {
     int err = errno;
     if (err == EEXIST && exclusive) return FailOpen(ERROR_FILE_EXISTS);
     return FailOpen(PathError(err, norm));
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
     return FailOpen(ERROR_ACCESS_DENIED);
-  }
-  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.Release();
 }
 
 // ---- The private temporary folder ----
@@ -122,17 +121,13 @@ DWORD PrivateTempFolder(std::string& out) {
   std::string dir = base + "/orvida-" + std::to_string(uid);
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  posix::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return (errno == ELOOP || errno == ENOTDIR) ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
   struct stat st;
-  DWORD result = ERROR_SUCCESS;
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
-    result = ERROR_ACCESS_DENIED;
-  else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-    result = ERROR_ACCESS_DENIED;
-  ::close(fd);
-  if (result == ERROR_SUCCESS) out = std::move(dir);
-  return result;
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return ERROR_ACCESS_DENIED;
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.Get(), 0700) != 0) return ERROR_ACCESS_DENIED;
+  out = std::move(dir);
+  return ERROR_SUCCESS;
 }
 
 std::u16string Hex(UINT n) {
@@ -155,28 +150,13 @@ std::u16string UpperKey(std::u16string_view s) {
 
 // ---- Copying ----
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
 // Copies the rest of in to out: copy_file_range where the file systems
 // allow it, else read and write.
 DWORD CopyContent(int in, int out, off_t size) {
   bool useRange = true;
   off_t copied = 0;
   while (useRange) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    ssize_t n = posix::RetryAfterSignal([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
     if (n > 0) {
       copied += n;
       continue;
@@ -189,7 +169,6 @@ DWORD CopyContent(int in, int out, off_t size) {
       }
       return ERROR_SUCCESS;
     }
-    if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM ||
         errno == ETXTBSY) {
       useRange = false;
@@ -199,30 +178,16 @@ DWORD CopyContent(int in, int out, off_t size) {
   }
   std::vector<char> buf(1 << 17);
   for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Win32ErrorFromErrno(errno);
-    }
+    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.data(), buf.size()); });
+    if (n < 0) return Win32ErrorFromErrno(errno);
     if (n == 0) return ERROR_SUCCESS;
-    size_t done = 0;
-    while (done < size_t(n)) {
-      ssize_t w = ::write(out, buf.data() + done, size_t(n) - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return Win32ErrorFromErrno(errno);
-      }
-      done += size_t(w);
-    }
+    if (!posix::WriteAll(out, buf.data(), size_t(n))) return Win32ErrorFromErrno(errno);
   }
 }
 
 void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  posix::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 // Puts tmp in place of dst without replacing anything: ERROR_FILE_EXISTS when dst exists.
@@ -245,12 +210,12 @@ DWORD RenameNoReplace(const std::string& tmp, const std::string& dst) {
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
                 const std::u16string& dstNorm, bool failIfExists) {
-  Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.fd < 0) return PathError(errno, srcNorm);
+  posix::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
-  if (::fstat(in.fd, &ss) != 0) return Win32ErrorFromErrno(errno);
+  if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
   if (!S_ISREG(ss.st_mode)) return ERROR_ACCESS_DENIED;
-  ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
   struct stat ds;
   if (::lstat(dst.c_str(), &ds) == 0) {
@@ -268,20 +233,20 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
 
   std::string dir = DirName(dst);
   std::string tmp = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
-  Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (out.fd < 0) return Win32ErrorFromErrno(errno);
+  posix::UniqueFd out(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (out.Get() < 0) return Win32ErrorFromErrno(errno);
 
-  DWORD e = CopyContent(in.fd, out.fd, ss.st_size);
-  if (e == ERROR_SUCCESS && ::fchmod(out.fd, ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
+  DWORD e = CopyContent(in.Get(), out.Get(), ss.st_size);
+  if (e == ERROR_SUCCESS && ::fchmod(out.Get(), ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = ss.st_mtim;
-    if (::futimens(out.fd, times) != 0) e = Win32ErrorFromErrno(errno);
+    if (::futimens(out.Get(), times) != 0) e = Win32ErrorFromErrno(errno);
   }
-  if (e == ERROR_SUCCESS && ::fsync(out.fd) != 0) e = Win32ErrorFromErrno(errno);
-  if (e == ERROR_SUCCESS && ::close(out.release()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && ::close(out.Release()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     if (failIfExists) {
       e = RenameNoReplace(tmp, dst);

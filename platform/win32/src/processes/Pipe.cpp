@@ -26,6 +26,7 @@
 #include <unordered_map>
 
 #include "files/FileObject.h"
+#include "posix/Fd.h"
 #include "processes/PipeIo.h"
 #include "win32/HandleObject.h"
 #include "win32/Sync.h"
@@ -103,10 +104,7 @@ DWORD WaitPipe(int fd, short events, int timeoutMs, short& revents) {
     slot->cancelled = false;
   }
   pollfd fds[2] = {{fd, events, 0}, {slot->wakeFd, POLLIN, 0}};
-  int n;
-  do {
-    n = ::poll(fds, 2, timeoutMs);
-  } while (n < 0 && errno == EINTR);
+  const int n = posix::RetryAfterSignal([&] { return ::poll(fds, 2, timeoutMs); });
   const int err = errno;
   bool cancelled;
   {
@@ -133,16 +131,12 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t size, int& err) {
   sigpending(&pending);
   const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  ssize_t n;
-  do {
-    n = ::write(fd, data, size);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = posix::RetryAfterSignal([&] { return ::write(fd, data, size); });
   err = n < 0 ? errno : 0;
   if (err == EPIPE && !alreadyPending) {
     // Take back the signal this write raised.
     timespec zero = {};
-    while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-    }
+    posix::RetryAfterSignal([&] { return ::sigtimedwait(&pipeSet, nullptr, &zero); });
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return n;
