@@ -10,6 +10,7 @@
 #include "base/VXCharConvert.h"
 #include "base/WFile.h"
 #include "win32/Crt.h"
+#include "win32/CrtFile.h"
 #include "win32/FileApi.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"

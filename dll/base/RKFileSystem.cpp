@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "win32/CrtFile.h"
 #include "win32/FileApi.h"
 #include "win32util/Win32Util.h"
 

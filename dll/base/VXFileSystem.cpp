@@ -1,12 +1,14 @@
 // VXFileSystem: the instance, and the helpers on path texts.
 #include "base/VXFileSystem.h"
 
+#include <string>
 #include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystemMonitor.h"
 #include "base/VXStringHelper.h"
 #include "win32/Crt.h"
+#include "win32/CrtFile.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
@@ -25,32 +27,19 @@ CString Trimmed(const CString& s) {
 }
 
 // Drive, folder (with leading and trailing backslash), name and extension
-// (from the last dot) of a local path, as the run time's splitter cuts them,
-// for parts of any length.
-void SplitLocal(std::u16string_view p, CString* drive, CString* dir, CString* name, CString* ext) {
-  std::u16string_view drv, dr, fn, ex;
-  size_t pos = 0;
-  if (p.size() >= 2 && p[1] == u':') {
-    drv = p.substr(0, 2);
-    pos = 2;
-  }
-  std::u16string_view rest = p.substr(pos);
-  size_t sep = rest.find_last_of(u"\\/");
-  if (sep != std::u16string_view::npos) {
-    dr = rest.substr(0, sep + 1);
-    rest = rest.substr(sep + 1);
-  }
-  size_t dot = rest.rfind(u'.');
-  if (dot != std::u16string_view::npos) {
-    fn = rest.substr(0, dot);
-    ex = rest.substr(dot);
-  } else {
-    fn = rest;
-  }
-  if (drive) *drive = CString(drv);
-  if (dir) *dir = CString(dr);
-  if (name) *name = CString(fn);
-  if (ext) *ext = CString(ex);
+// (from the last dot) of a local path, as the run time's splitter cuts them;
+// each part gets room for the whole path, so parts of any length fit.
+void SplitLocal(const CString& p, CString* drive, CString* dir, CString* name, CString* ext) {
+  const size_t room = static_cast<size_t>(p.GetLength()) + 1;
+  CString* wanted[] = {drive, dir, name, ext};
+  std::u16string parts[4];
+  for (int i = 0; i < 4; ++i)
+    if (wanted[i]) parts[i].assign(room, u'\0');
+  auto buffer = [&](int i) { return wanted[i] ? parts[i].data() : nullptr; };
+  auto size = [&](int i) { return wanted[i] ? room : 0; };
+  _wsplitpath_s(p, buffer(0), size(0), buffer(1), size(1), buffer(2), size(2), buffer(3), size(3));
+  for (int i = 0; i < 4; ++i)
+    if (wanted[i]) *wanted[i] = CString(parts[i].c_str());
 }
 
 void SplitUNC(const CString& p, CString* drive, CString* dir, CString* name, CString* ext) {
@@ -122,7 +111,7 @@ void VXFileSystem::FileSplit(const CString& strPath, CString* pDrive, CString* p
   if (IsUNCPath(full))
     SplitUNC(full, pDrive, pDir, pName, pExt);
   else
-    SplitLocal(full.view(), pDrive, pDir, pName, pExt);
+    SplitLocal(full, pDrive, pDir, pName, pExt);
 }
 
 CString VXFileSystem::GetPathFromFileName(const CString& strPath) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/DigestText.h"
-#include "win32/Crt.h"
+#include "win32/CrtFile.h"
 #include "win32/MessageDigest.h"
 
 // The running SHA-1 computation. Besides what VXSHA1 forwards, it can copy the

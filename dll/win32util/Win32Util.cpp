@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "win32/Crt.h"
+#include "win32/CrtFile.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
 #include "win32/WinString.h"

@@ -47,9 +47,6 @@ WIN32P_API const char16_t* _wsetlocale(int category, const char16_t* locale);
 typedef long long __time64_t;
 WIN32P_API __time64_t _time64(__time64_t* t);
 
-// Opens a file by its Windows path (mode as fopen's, "b" and "t" accepted).
-WIN32P_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
-
 namespace plat {
 // The decimal separator of the run time's current locale ('.' in "C").
 WIN32P_API char16_t CrtDecimalPoint();

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "posix/Fd.h"
 #include "posix/Inotify.h"
 #include "win32/Alertable.h"
 #include "files/FolderHandle.h"
@@ -67,12 +68,9 @@ DWORD RecordBytes(size_t nameLength, bool extended) {
 }
 
 struct Watch {
-  ~Watch() {
-    if (rootFd >= 0) ::close(rootFd);
-  }
   // The watched folder is reached through a descriptor of its own, so that
   // the watch follows it when it is renamed or moved, as a handle does.
-  int rootFd = -1;
+  posix::UniqueFd rootFd;
   std::string root;  // DescriptorPath of that descriptor
   bool subtree = false;
   bool extended = false;  // FILE_NOTIFY_EXTENDED_INFORMATION records
@@ -101,13 +99,9 @@ using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 // The folder at path, opened for listing without following a link; null with errno set.
 DirPtr OpenDir(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (!d && fd >= 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-  }
+  posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  DIR* d = fd ? ::fdopendir(fd.Get()) : nullptr;
+  if (d) fd.Release();  // the stream owns it now
   return DirPtr(d, &::closedir);
 }
 
@@ -591,12 +585,12 @@ BOOL ReadDirectoryChangesExW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLe
           return nullptr;
         }
         auto watch = std::make_shared<Watch>();
-        watch->rootFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (watch->rootFd < 0) {
+        watch->rootFd.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!watch->rootFd) {
           *err = Win32ErrorFromErrno(errno);
           return nullptr;
         }
-        watch->root = DescriptorPath(watch->rootFd);
+        watch->root = DescriptorPath(watch->rootFd.Get());
         watch->subtree = bWatchSubtree != FALSE;
         watch->extended = infoClass == ReadDirectoryNotifyExtendedInformation;
         watch->filter = dwNotifyFilter;

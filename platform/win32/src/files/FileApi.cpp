@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/Fd.h"
 #include "win32/Crt.h"
 #include "files/FileSharing.h"
 #include "files/FileTimes.h"
@@ -29,14 +30,13 @@
 #include "base/Fail.h"
 #include "files/PathError.h"
 
+using plat::detail::ErrnoForWin32;
 using plat::detail::FailWith;
+using plat::detail::IsReadOnly;
 using plat::detail::PathError;
 
 namespace plat {
 namespace {
-
-// FILE_ATTRIBUTE_READONLY: the owner may not write the file.
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
 
@@ -77,29 +77,6 @@ bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
   return true;
 }
 
-int ErrnoForWin32(DWORD e) {
-  switch (e) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_NETPATH: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
-    case ERROR_FILENAME_EXCED_RANGE: return ENOENT;
-    default: return EINVAL;
-  }
-}
-
 // Sets the last error and errno; returns -1.
 int FailOpen(DWORD e) {
   SetLastError(e);
@@ -118,19 +95,17 @@ int OpenMapped(const std::u16string& norm, const std::string& posix, int flags, 
       return FailOpen(ERROR_ACCESS_DENIED);
   }
   // O_NONBLOCK so that opening a FIFO cannot hang; refused below anyway.
-  int fd = ::open(posix.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) {
+  posix::UniqueFd fd(::open(posix.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode));
+  if (!fd) {
     int err = errno;
     if (err == EEXIST && exclusive) return FailOpen(ERROR_FILE_EXISTS);
     return FailOpen(PathError(err, norm));
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
     return FailOpen(ERROR_ACCESS_DENIED);
-  }
-  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.Release();
 }
 
 // ---- The private temporary folder ----
@@ -146,17 +121,13 @@ DWORD PrivateTempFolder(std::string& out) {
   std::string dir = base + "/orvida-" + std::to_string(uid);
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  posix::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return (errno == ELOOP || errno == ENOTDIR) ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
   struct stat st;
-  DWORD result = ERROR_SUCCESS;
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
-    result = ERROR_ACCESS_DENIED;
-  else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-    result = ERROR_ACCESS_DENIED;
-  ::close(fd);
-  if (result == ERROR_SUCCESS) out = std::move(dir);
-  return result;
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return ERROR_ACCESS_DENIED;
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.Get(), 0700) != 0) return ERROR_ACCESS_DENIED;
+  out = std::move(dir);
+  return ERROR_SUCCESS;
 }
 
 std::u16string Hex(UINT n) {
@@ -179,28 +150,13 @@ std::u16string UpperKey(std::u16string_view s) {
 
 // ---- Copying ----
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
 // Copies the rest of in to out: copy_file_range where the file systems
 // allow it, else read and write.
 DWORD CopyContent(int in, int out, off_t size) {
   bool useRange = true;
   off_t copied = 0;
   while (useRange) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    ssize_t n = posix::RetryAfterSignal([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
     if (n > 0) {
       copied += n;
       continue;
@@ -213,7 +169,6 @@ DWORD CopyContent(int in, int out, off_t size) {
       }
       return ERROR_SUCCESS;
     }
-    if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM ||
         errno == ETXTBSY) {
       useRange = false;
@@ -223,30 +178,16 @@ DWORD CopyContent(int in, int out, off_t size) {
   }
   std::vector<char> buf(1 << 17);
   for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Win32ErrorFromErrno(errno);
-    }
+    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.data(), buf.size()); });
+    if (n < 0) return Win32ErrorFromErrno(errno);
     if (n == 0) return ERROR_SUCCESS;
-    size_t done = 0;
-    while (done < size_t(n)) {
-      ssize_t w = ::write(out, buf.data() + done, size_t(n) - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return Win32ErrorFromErrno(errno);
-      }
-      done += size_t(w);
-    }
+    if (!posix::WriteAll(out, buf.data(), size_t(n))) return Win32ErrorFromErrno(errno);
   }
 }
 
 void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  posix::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 // Puts tmp in place of dst without replacing anything: ERROR_FILE_EXISTS when dst exists.
@@ -269,12 +210,12 @@ DWORD RenameNoReplace(const std::string& tmp, const std::string& dst) {
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
                 const std::u16string& dstNorm, bool failIfExists) {
-  Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.fd < 0) return PathError(errno, srcNorm);
+  posix::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
-  if (::fstat(in.fd, &ss) != 0) return Win32ErrorFromErrno(errno);
+  if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
   if (!S_ISREG(ss.st_mode)) return ERROR_ACCESS_DENIED;
-  ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
   struct stat ds;
   if (::lstat(dst.c_str(), &ds) == 0) {
@@ -292,20 +233,20 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
 
   std::string dir = DirName(dst);
   std::string tmp = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
-  Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (out.fd < 0) return Win32ErrorFromErrno(errno);
+  posix::UniqueFd out(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (out.Get() < 0) return Win32ErrorFromErrno(errno);
 
-  DWORD e = CopyContent(in.fd, out.fd, ss.st_size);
-  if (e == ERROR_SUCCESS && ::fchmod(out.fd, ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
+  DWORD e = CopyContent(in.Get(), out.Get(), ss.st_size);
+  if (e == ERROR_SUCCESS && ::fchmod(out.Get(), ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = ss.st_mtim;
-    if (::futimens(out.fd, times) != 0) e = Win32ErrorFromErrno(errno);
+    if (::futimens(out.Get(), times) != 0) e = Win32ErrorFromErrno(errno);
   }
-  if (e == ERROR_SUCCESS && ::fsync(out.fd) != 0) e = Win32ErrorFromErrno(errno);
-  if (e == ERROR_SUCCESS && ::close(out.release()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && ::close(out.Release()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     if (failIfExists) {
       e = RenameNoReplace(tmp, dst);
@@ -721,193 +662,4 @@ BOOL GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDW
   if (lpNumberOfFreeClusters) *lpNumberOfFreeClusters = cap(ULONGLONG(vfs.f_bavail) * unit / cluster);
   if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = cap(ULONGLONG(vfs.f_blocks) * unit / cluster);
   return TRUE;
-}
-
-char16_t* _wfullpath(char16_t* absPath, const char16_t* relPath, size_t maxLength) {
-  std::u16string full = (relPath && *relPath) ? NormalizeWindowsPath(View(relPath)) : CurrentFolder();
-  if (full.empty()) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  if (!absPath) {
-    auto* p = static_cast<char16_t*>(std::malloc((full.size() + 1) * sizeof(char16_t)));
-    if (!p) {
-      errno = ENOMEM;
-      return nullptr;
-    }
-    full.copy(p, full.size());
-    p[full.size()] = 0;
-    return p;
-  }
-  if (full.size() + 1 > maxLength) {
-    errno = ERANGE;
-    return nullptr;
-  }
-  full.copy(absPath, full.size());
-  absPath[full.size()] = 0;
-  return absPath;
-}
-
-errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, size_t driveSize, char16_t* dir, size_t dirSize,
-                      char16_t* fname, size_t nameSize, char16_t* ext, size_t extSize) {
-  auto clearAll = [&] {
-    if (drive && driveSize) drive[0] = 0;
-    if (dir && dirSize) dir[0] = 0;
-    if (fname && nameSize) fname[0] = 0;
-    if (ext && extSize) ext[0] = 0;
-  };
-  if (!path || (!drive) != (driveSize == 0) || (!dir) != (dirSize == 0) || (!fname) != (nameSize == 0) ||
-      (!ext) != (extSize == 0)) {
-    clearAll();
-    errno = EINVAL;
-    return EINVAL;
-  }
-  std::u16string_view p = View(path);
-  size_t pos = 0;
-  std::u16string_view drv, dr, fn, ex;
-  if (p.size() >= 2 && p[1] == u':' &&
-      ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'))) {
-    drv = p.substr(0, 2);
-    pos = 2;
-  }
-  std::u16string_view rest = p.substr(pos);
-  size_t lastSep = rest.find_last_of(u"\\/");
-  if (lastSep != std::u16string_view::npos) {
-    dr = rest.substr(0, lastSep + 1);
-    rest = rest.substr(lastSep + 1);
-  }
-  size_t dot = rest.rfind(u'.');
-  if (dot != std::u16string_view::npos) {
-    fn = rest.substr(0, dot);
-    ex = rest.substr(dot);
-  } else {
-    fn = rest;
-  }
-  struct Part {
-    std::u16string_view text;
-    char16_t* buf;
-    size_t size;
-  } parts[] = {{drv, drive, driveSize}, {dr, dir, dirSize}, {fn, fname, nameSize}, {ex, ext, extSize}};
-  for (const Part& part : parts)
-    if (part.buf && part.text.size() + 1 > part.size) {
-      clearAll();
-      errno = ERANGE;
-      return ERANGE;
-    }
-  for (const Part& part : parts)
-    if (part.buf) {
-      part.text.copy(part.buf, part.text.size());
-      part.buf[part.text.size()] = 0;
-    }
-  return 0;
-}
-
-FILE* _wfopen(const char16_t* path, const char16_t* mode) {
-  if (!path || !mode || !*path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    errno = EINVAL;
-    return nullptr;
-  }
-  int flags;
-  bool plus = false;
-  switch (mode[0]) {
-    case u'r': flags = 0; break;
-    case u'w': flags = O_CREAT | O_TRUNC; break;
-    case u'a': flags = O_CREAT | O_APPEND; break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      errno = EINVAL;
-      return nullptr;
-  }
-  for (const char16_t* m = mode + 1; *m && *m != u','; ++m) {
-    switch (*m) {
-      case u'+': plus = true; break;
-      case u'b':
-      case u't':
-      case u'N':  // not inherited: descriptors are always close-on-exec
-      case u' ': break;
-      case u'x':
-        if (mode[0] != u'w') {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          errno = EINVAL;
-          return nullptr;
-        }
-        flags |= O_EXCL;
-        break;
-      default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        errno = EINVAL;
-        return nullptr;
-    }
-  }
-  // ", ccs=UTF-8" and the like are accepted; the stream stays in bytes.
-  flags |= plus ? O_RDWR : (mode[0] == u'r' ? O_RDONLY : O_WRONLY);
-  int fd = OpenPosixFile(View(path), flags, 0666);
-  if (fd < 0) return nullptr;
-  const char* fmode = mode[0] == u'r'   ? (plus ? "r+" : "r")
-                      : mode[0] == u'w' ? (plus ? "w+" : "w")
-                                        : (plus ? "a+" : "a");
-  FILE* f = ::fdopen(fd, fmode);
-  if (!f) {
-    int err = errno;
-    ::close(fd);
-    SetLastErrorFromErrno(err);
-    errno = err;
-  }
-  return f;
-}
-
-// ---- C run-time file functions ----
-
-namespace {
-
-int FailCrt(int err) {
-  errno = err;
-  return -1;
-}
-
-}  // namespace
-
-int _waccess(const char16_t* path, int mode) {
-  if (!path || (mode & ~6) != 0) return FailCrt(EINVAL);
-  std::u16string norm;
-  std::string posix;
-  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
-  struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
-  // Write access to a file needs it without the read-only attribute, also
-  // for root, whom Linux would let write it.
-  if ((mode & 2) && !S_ISDIR(st.st_mode) && IsReadOnly(st)) return FailCrt(EACCES);
-  int want = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
-  if (want && ::access(posix.c_str(), want) != 0) return FailCrt(EACCES);
-  return 0;
-}
-
-int _wchmod(const char16_t* path, int pmode) {
-  if (!path) return FailCrt(EINVAL);
-  std::u16string norm;
-  std::string posix;
-  if (MapWindowsPath(View(path), &norm, &posix) != ERROR_SUCCESS) return FailCrt(ENOENT);
-  struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return FailCrt(errno == EACCES ? EACCES : ENOENT);
-  if (S_ISDIR(st.st_mode)) return 0;
-  mode_t mode = st.st_mode & 07777;
-  mode = (pmode & _S_IWRITE) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
-  if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0)
-    return FailCrt(errno == EPERM ? EACCES : errno);
-  return 0;
-}
-
-int _wremove(const char16_t* path) {
-  if (!path) return FailCrt(EINVAL);
-  if (DeleteFileW(path)) return 0;
-  return FailCrt(ErrnoForWin32(GetLastError()));
-}
-
-int _wrename(const char16_t* oldName, const char16_t* newName) {
-  if (!oldName || !newName) return FailCrt(EINVAL);
-  if (MoveFileExW(oldName, newName, MOVEFILE_COPY_ALLOWED)) return 0;
-  DWORD e = GetLastError();
-  // MSVC reports an existing target as EACCES.
-  return FailCrt((e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) ? EACCES : ErrnoForWin32(e));
 }

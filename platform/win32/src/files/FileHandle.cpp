@@ -11,9 +11,11 @@
 #include <mutex>
 #include <string>
 
+#include "posix/Fd.h"
 #include "posix/FileLock.h"
 #include "win32/FileApi.h"
 #include "files/FolderHandle.h"
+#include "files/FileObject.h"
 #include "files/FileSharing.h"
 #include "files/FileTimes.h"
 #include "win32/HandleObject.h"
@@ -71,44 +73,48 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
   // one the name holds once the guard is taken, not one that a delete
   // meanwhile removed (and a new opener replaced).
   for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
-    int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+    posix::UniqueFd fd(::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW)));
+    if (!fd) {
       m_missing = errno == ENOENT;
       return;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return;
-    }
-    m_fd = fd;
-    m_guard.emplace(fd);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    m_guard.emplace(fd.Get());
     struct stat now;
     const int r = followLinks ? ::stat(posix.c_str(), &now) : ::lstat(posix.c_str(), &now);
-    if (r == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return;
-    if (r != 0) {
-      // Removed while the guard was awaited: nothing by that name was checked.
-      m_missing = errno == ENOENT;
-      m_guard.reset();
-      ::close(fd);
-      m_fd = -1;
+    if (r == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      m_fd = std::move(fd);
       return;
     }
-    m_guard.reset();
-    ::close(fd);
-    m_fd = -1;
+    // Removed while the guard was awaited: nothing by that name was checked.
+    const bool missing = r != 0 && errno == ENOENT;
+    m_guard.reset();  // before its descriptor closes
+    if (r != 0) {
+      m_missing = missing;
+      return;
+    }
   }
   m_unsettled = true;
 }
 
-PathShareCheck::~PathShareCheck() {
-  m_guard.reset();
-  if (m_fd >= 0) ::close(m_fd);
-}
-
 bool PathShareCheck::Conflicts(unsigned access, DWORD shareMode) const {
   if (m_unsettled) return true;
-  return m_fd >= 0 && !ShareCompatible(m_fd, access, shareMode);
+  return m_fd && !ShareCompatible(m_fd.Get(), access, shareMode);
+}
+
+bool FileObject::Close() {
+  int err = 0;
+  if (lockFd >= 0 && lockFd != fd && ::close(lockFd) != 0 && errno != EINTR) err = errno;
+  lockFd = -1;
+  // The descriptor is gone even when close reports an error (EINTR included).
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) err = errno;
+  fd = -1;
+  if (err) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace plat::detail
@@ -117,36 +123,6 @@ namespace {
 
 using namespace plat;
 using namespace plat::detail;
-
-class FileObject final : public HandleObject {
- public:
-  ~FileObject() override { Close(); }
-
-  bool Close() override {
-    int err = 0;
-    if (lockFd >= 0 && lockFd != fd && ::close(lockFd) != 0 && errno != EINTR) err = errno;
-    lockFd = -1;
-    // The descriptor is gone even when close reports an error (EINTR included).
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) err = errno;
-    fd = -1;
-    if (err) {
-      SetLastErrorFromErrno(err);
-      return false;
-    }
-    return true;
-  }
-
-  int fd = -1;      // the data; its offset is the file pointer
-  int lockFd = -1;  // holds the share bytes: fd itself, a read-only twin, or none
-  bool canRead = false;
-  bool canWrite = false;
-  bool pipe = false;  // an end of an anonymous pipe (see Pipe.h)
-  bool canWriteAttributes = false;  // SetFileTime
-  bool folder = false;      // opened with FILE_FLAG_BACKUP_SEMANTICS
-  bool overlapped = false;  // a folder opened with FILE_FLAG_OVERLAPPED
-  // Kept for the handle's life by other parts of the layer (a change watch).
-  std::shared_ptr<void> attachment;
-};
 
 std::mutex g_attachmentLock;
 
@@ -174,14 +150,12 @@ int ReadOnlyTwin(int fd, std::u16string_view name) {
   if (twin >= 0 || errno != ENOENT) return twin;
   std::optional<std::string> posix = ToPosixPath(name);
   if (!posix) return -1;
-  twin = ::open(posix->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (twin < 0) return -1;
+  posix::UniqueFd named(::open(posix->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!named) return -1;
   struct stat a, b;
-  if (::fstat(fd, &a) != 0 || ::fstat(twin, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
-    ::close(twin);
+  if (::fstat(fd, &a) != 0 || ::fstat(named.Get(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
     return -1;
-  }
-  return twin;
+  return named.Release();
 }
 
 // Whether the name still leads to the open file. Linux lets a name be
@@ -202,11 +176,9 @@ bool StillNamed(int fd, std::u16string_view name) {
 DWORD TruncateToZero(int fd, bool canWrite) {
   if (canWrite) return ::ftruncate(fd, 0) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
   std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  int w = ::open(proc.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (w < 0) return Win32ErrorFromErrno(errno);
-  DWORD e = ::ftruncate(w, 0) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-  ::close(w);
-  return e;
+  posix::UniqueFd w(::open(proc.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!w) return Win32ErrorFromErrno(errno);
+  return ::ftruncate(w.Get(), 0) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
 }
 
 // A write that found no room, or a file grown past what its file system
@@ -385,9 +357,9 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   size_t got = 0;
   int err = 0;
   while (got < nNumberOfBytesToRead) {
-    ssize_t n = ::read(f->fd, static_cast<char*>(lpBuffer) + got, nNumberOfBytesToRead - got);
+    ssize_t n = posix::RetryAfterSignal(
+        [&] { return ::read(f->fd, static_cast<char*>(lpBuffer) + got, nNumberOfBytesToRead - got); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       err = errno;
       break;
     }
@@ -417,9 +389,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   int err = 0;
   // A short write is continued; the next call tells why it was short.
   while (done < nNumberOfBytesToWrite) {
-    ssize_t n = ::write(f->fd, static_cast<const char*>(lpBuffer) + done, nNumberOfBytesToWrite - done);
+    ssize_t n = posix::RetryAfterSignal(
+        [&] { return ::write(f->fd, static_cast<const char*>(lpBuffer) + done, nNumberOfBytesToWrite - done); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       err = errno;
       break;
     }
@@ -506,24 +478,6 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return FailWith(Win32ErrorFromErrno(errno));
   return TRUE;
 }
-
-namespace plat::detail {
-
-HANDLE RegisterPipeEnd(int fd, bool readEnd) {
-  auto end = std::make_shared<FileObject>();
-  end->fd = fd;
-  end->canRead = readEnd;
-  end->canWrite = !readEnd;
-  end->pipe = true;
-  return RegisterHandle(std::move(end));
-}
-
-int DescriptorOfHandle(HANDLE handle) {
-  auto f = LookupHandleAs<FileObject>(handle);
-  return f ? f->fd : -1;
-}
-
-}  // namespace plat::detail
 
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
   if (!lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);

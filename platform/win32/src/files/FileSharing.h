@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "posix/Fd.h"
 #include "posix/FileLock.h"
 #include "win32/WinTypes.h"
 
@@ -66,7 +67,6 @@ bool RegisterShare(int lockFd, unsigned access, DWORD shareMode);
 class PathShareCheck {
  public:
   explicit PathShareCheck(const std::string& posix, bool followLinks = false);
-  ~PathShareCheck();
   PathShareCheck(const PathShareCheck&) = delete;
   PathShareCheck& operator=(const PathShareCheck&) = delete;
 
@@ -79,7 +79,8 @@ class PathShareCheck {
   bool Missing() const { return m_missing; }
 
  private:
-  int m_fd = -1;
+  // Declared before the guard, so that the guard goes before the descriptor closes.
+  posix::UniqueFd m_fd;
   bool m_unsettled = false;
   bool m_missing = false;
   std::optional<ShareGuard> m_guard;

@@ -11,6 +11,9 @@
 
 namespace plat::detail {
 
+// FILE_ATTRIBUTE_READONLY: the owner may not write the file.
+inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr long long kEpochDifference = 11644473600LL;
 

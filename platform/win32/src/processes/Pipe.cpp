@@ -1,4 +1,5 @@
-// Anonymous pipes over pipe2, and cancellable synchronous pipe I/O.
+// Anonymous pipes over pipe2: their ends as file handles, and cancellable
+// synchronous pipe I/O.
 //
 // A thread that blocks on a pipe waits in poll on the pipe and on its own
 // wake-up descriptor (an eventfd made on first use); CancelSynchronousIo
@@ -20,11 +21,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
-#include "win32/HandleObject.h"
+#include "files/FileObject.h"
+#include "posix/Fd.h"
 #include "processes/PipeIo.h"
+#include "win32/HandleObject.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -100,10 +104,7 @@ DWORD WaitPipe(int fd, short events, int timeoutMs, short& revents) {
     slot->cancelled = false;
   }
   pollfd fds[2] = {{fd, events, 0}, {slot->wakeFd, POLLIN, 0}};
-  int n;
-  do {
-    n = ::poll(fds, 2, timeoutMs);
-  } while (n < 0 && errno == EINTR);
+  const int n = posix::RetryAfterSignal([&] { return ::poll(fds, 2, timeoutMs); });
   const int err = errno;
   bool cancelled;
   {
@@ -130,16 +131,12 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t size, int& err) {
   sigpending(&pending);
   const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  ssize_t n;
-  do {
-    n = ::write(fd, data, size);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = posix::RetryAfterSignal([&] { return ::write(fd, data, size); });
   err = n < 0 ? errno : 0;
   if (err == EPIPE && !alreadyPending) {
     // Take back the signal this write raised.
     timespec zero = {};
-    while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-    }
+    posix::RetryAfterSignal([&] { return ::sigtimedwait(&pipeSet, nullptr, &zero); });
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return n;
@@ -152,6 +149,20 @@ int BytesWaiting(int fd) {
 }
 
 }  // namespace
+
+HANDLE RegisterPipeEnd(int fd, bool readEnd) {
+  auto end = std::make_shared<FileObject>();
+  end->fd = fd;
+  end->canRead = readEnd;
+  end->canWrite = !readEnd;
+  end->pipe = true;
+  return RegisterHandle(std::move(end));
+}
+
+int DescriptorOfHandle(HANDLE handle) {
+  auto f = LookupHandleAs<FileObject>(handle);
+  return f ? f->fd : -1;
+}
 
 DWORD PipeRead(int fd, void* buffer, DWORD count, DWORD* got) {
   *got = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// Inside the layer: pipe ends as file handles, and the descriptors behind
-// file handles for the standard handles of child processes.
+// Inside the layer, all in Pipe.cpp: pipe ends as file handles, the
+// descriptors behind file handles for the standard handles of child
+// processes, and the pipe I/O of the file calls.
 #include "win32/WinTypes.h"
 
 namespace plat::detail {

@@ -21,6 +21,7 @@
 
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"
+#include "posix/Fd.h"
 #include "processes/PipeIo.h"
 #include "processes/ProcessInternal.h"
 #include "win32/TextConv.h"
@@ -69,11 +70,10 @@ DWORD ExitCodeOf(const siginfo_t& info, const ChildRecord& record) {
 
 void MonitorChild(std::shared_ptr<ChildRecord> record) {
   siginfo_t info = {};
-  int r;
-  do {
+  int r = posix::RetryAfterSignal([&] {
     info = {};
-    r = ::waitid(P_PID, static_cast<id_t>(record->pid), &info, WEXITED | WNOWAIT);
-  } while (r != 0 && errno == EINTR);
+    return ::waitid(P_PID, static_cast<id_t>(record->pid), &info, WEXITED | WNOWAIT);
+  });
   // Failing here means another part of the program reaped the child.
   DWORD code = 1;
   if (r == 0) {
@@ -88,11 +88,7 @@ void MonitorChild(std::shared_ptr<ChildRecord> record) {
     std::unique_lock<std::mutex> lock(record->mutex);
     record->releasedChanged.wait(lock, [&] { return record->released; });
   }
-  if (r == 0) {
-    do {
-      r = ::waitid(P_PID, static_cast<id_t>(record->pid), &info, WEXITED);
-    } while (r != 0 && errno == EINTR);
-  }
+  if (r == 0) posix::RetryAfterSignal([&] { return ::waitid(P_PID, static_cast<id_t>(record->pid), &info, WEXITED); });
 }
 
 // The console the calling program is attached to (a child's), and the Ctrl+C flag.
@@ -128,12 +124,10 @@ struct SpawnResources {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   bool haveActions = false, haveAttr = false;
-  int stdFds[3] = {-1, -1, -1};
+  posix::UniqueFd stdFds[3];
   ~SpawnResources() {
     if (haveActions) posix_spawn_file_actions_destroy(&actions);
     if (haveAttr) posix_spawnattr_destroy(&attr);
-    for (int fd : stdFds)
-      if (fd >= 0) ::close(fd);
   }
 };
 
@@ -321,9 +315,9 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
           handles[k] && handles[k] != INVALID_HANDLE_VALUE ? plat::detail::DescriptorOfHandle(handles[k]) : -1;
       if (fd >= 0) {
         // A copy above 2, so that placing one descriptor cannot overwrite another still to be placed.
-        res.stdFds[k] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        if (res.stdFds[k] < 0) return FailWith(plat::Win32ErrorFromErrno(errno));
-        posix_spawn_file_actions_adddup2(&res.actions, res.stdFds[k], k);
+        res.stdFds[k].Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        if (!res.stdFds[k]) return FailWith(plat::Win32ErrorFromErrno(errno));
+        posix_spawn_file_actions_adddup2(&res.actions, res.stdFds[k].Get(), k);
       } else {
         posix_spawn_file_actions_addopen(&res.actions, k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY, 0);
       }

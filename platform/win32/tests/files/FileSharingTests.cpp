@@ -18,6 +18,7 @@
 #include "support/HandleTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "win32/Afx.h"
+#include "win32/CrtFile.h"
 #include "win32/FileApi.h"
 #include "win32/WinError.h"
 
