@@ -7,6 +7,7 @@
 #include "base/CCITT32.h"
 #include "base/RKException.h"
 #include "base/RKFileSystem.h"
+#include "base/TextUnits.h"
 #include "base/VXCharConvert.h"
 #include "base/WFile.h"
 #include "win32/Crt.h"
@@ -687,12 +688,6 @@ std::u16string DecodeUtf32(const BYTE* p, size_t n, bool bigEndian) {
   return text;
 }
 
-std::u16string CutAtNul(std::u16string text) {
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return text;
-}
-
 // UTF-16 text as UTF-16BE, UTF-32LE or UTF-32BE bytes; a lone surrogate is
 // written as U+FFFD in UTF-32.
 std::string EncodeWide(std::u16string_view text, CRKFile::EFileEncoding encoding) {
@@ -764,7 +759,7 @@ bool CRKFile::ReadTextFile(const char16_t* path, CString& text, ULONG maxBytes, 
         wide = plat::FromCodePage(upToNul, CP_THREAD_ACP);
         break;
     }
-    text = CString(CutAtNul(std::move(wide)));
+    text = CString(rklib::detail::CutAtNul(std::move(wide)));
     file.Close();
     return true;
   } catch (...) {

@@ -17,6 +17,7 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/RKFile.h"
+#include "base/TextUnits.h"
 #include "win32/Geometry.h"
 #include "win32/OleCurrency.h"
 #include "win32/OleDateTime.h"
@@ -33,18 +34,6 @@ constexpr size_t kMaxWideLength = 0x7FFFFFFF;
 constexpr size_t kMaxNarrowLength = 0xFFFFFFFE;
 // Strings up to this many units go out in one Write with their header.
 constexpr size_t kShortWide = 56;
-
-std::u16string CutAtNul(std::u16string s) {
-  const size_t nul = s.find(u'\0');
-  if (nul != std::u16string::npos) s.resize(nul);
-  return s;
-}
-
-std::string CutAtNul(std::string s) {
-  const size_t nul = s.find('\0');
-  if (nul != std::string::npos) s.resize(nul);
-  return s;
-}
 
 // The two forms a string may be stored in, as they lie in the data.
 struct StoredText {
@@ -189,9 +178,9 @@ CRKFile& CRKFile::operator>>(CString& v) {
   }
   StoredText t = ReadStoredText(*this);
   if (t.wide)
-    v = CString(CutAtNul(std::move(t.units)));
+    v = CString(rklib::detail::CutAtNul(std::move(t.units)));
   else
-    v = CString(plat::FromCodePage(CutAtNul(std::move(t.bytes)), CP_THREAD_ACP));
+    v = CString(plat::FromCodePage(rklib::detail::CutAtNul(std::move(t.bytes)), CP_THREAD_ACP));
   return *this;
 }
 
@@ -201,14 +190,14 @@ CRKFile& CRKFile::operator>>(std::u16string& v) {
   if (t.wide)
     v = std::move(t.units);  // NUL characters inside are kept
   else
-    v = plat::FromCodePage(CutAtNul(std::move(t.bytes)), CP_THREAD_ACP);
+    v = plat::FromCodePage(rklib::detail::CutAtNul(std::move(t.bytes)), CP_THREAD_ACP);
   return *this;
 }
 
 CRKFile& CRKFile::operator>>(std::string& v) {
   StoredText t = ReadStoredText(*this);
   if (t.wide)
-    v = plat::ToCodePage(CutAtNul(std::move(t.units)), CP_THREAD_ACP);
+    v = plat::ToCodePage(rklib::detail::CutAtNul(std::move(t.units)), CP_THREAD_ACP);
   else
     v = std::move(t.bytes);  // NUL bytes inside are kept
   return *this;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr WORD kVersion = 1;
+constexpr WORD kDateTimeVersion = 1;
 // Bits that say nothing about which parts are known.
 constexpr DWORD kMarkBits = VXDateTime::DTApproximate | 0x20000;
 
@@ -316,7 +316,7 @@ bool VXDateTime::operator<(const VXDateTime& other) const {
 CRKFile& operator<<(CRKFile& file, const VXDateTime& value) {
   const VXDateTime::SData& d = value.Data();
   BYTE bytes[23];
-  const WORD version = kVersion;
+  const WORD version = kDateTimeVersion;
   std::memcpy(bytes, &version, 2);
   std::memcpy(bytes + 2, &d.flags, 4);
   const BYTE parts[9] = {d.fraction, d.second, d.minute, d.hour, d.day, d.week, d.month, d.quarter, d.half};

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "base/FolderForm.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
@@ -25,12 +26,6 @@ constexpr UINT kEventFolderRenamed = 23;
 constexpr UINT kEventFileModified = 30;
 constexpr ULONGLONG kFolderCheckAge = 60000;
 constexpr DWORD kMonitorFilter = 23;
-
-CString FolderForm(const CString& path) {
-  CString out = path;
-  VXFileSystem::AppendBackslash(out);
-  return out;
-}
 
 CString Upper(const CString& text) {
   CString out = text;
@@ -212,7 +207,7 @@ bool VXFileSystem::GetDiskSpace(const CString& strPath, ULONGLONG& nAvailable, U
     ULARGE_INTEGER available{}, total{}, free{};
   };
   auto answer = std::make_shared<Answer>();
-  auto query = [answer, path = FolderForm(strPath)] {
+  auto query = [answer, path = rklib::detail::FolderForm(strPath)] {
     answer->ok = ::GetDiskFreeSpaceExW(path.GetString(), &answer->available, &answer->total, &answer->free) != FALSE;
   };
   if (GetDriveTypeW(strPath) == DRIVE_REMOTE) {
@@ -278,7 +273,7 @@ bool VXFileSystem::DirectoryOnline(const CString& strPath, DWORD dwSerial) {
 bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& strSerial, SFSFolderInfo& info) {
   SFSFolderKey key;
   key.m_strSerial = strSerial;
-  key.m_strFolder = FolderForm(strPath);
+  key.m_strFolder = rklib::detail::FolderForm(strPath);
   FileSplit(strPath, &key.m_strDrive, nullptr, nullptr, nullptr);
   {
     VXCriticalSectionLock lock(&m_FolderCacheLock);
@@ -333,7 +328,7 @@ void VXFileSystem::InvalidateFolderCache(const CString& strFolder, bool bRecursi
     if (!GetVolumeInfo(strFolder, volume)) return;
     SFSFolderKey key;
     key.m_strSerial = FormatVolumeSerialNumber(volume.m_dwSerialNumber);
-    key.m_strFolder = FolderForm(strFolder);
+    key.m_strFolder = rklib::detail::FolderForm(strFolder);
     // An entry checked with an empty serial text (any medium) names the same
     // folder on whatever medium is there now, so it goes stale with it.
     SFSFolderKey anyMedium = key;
@@ -422,10 +417,10 @@ void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
   if (!pEvent) return;
   const UINT code = pEvent->Minor();
   if (code == kEventFolderModified || code == kEventFolderRemoved || code == kEventFolderAdded) {
-    InvalidateFolderCache(FolderForm(pEvent->String1()), true);
+    InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String1()), true);
   } else if (code == kEventFolderRenamed) {
-    InvalidateFolderCache(FolderForm(pEvent->String1()), false);
-    InvalidateFolderCache(FolderForm(pEvent->String2()), false);
+    InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String1()), false);
+    InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String2()), false);
   }
   if (!m_pEventQueue) return;
   VXEvent event(*pEvent);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/FolderForm.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr UINT kFolderModified = 20, kFolderRemoved = 21, kFolderAdded = 22, kFolderRenamed = 23;
 constexpr UINT kFileModified = 30, kFileRemoved = 31, kFileAdded = 32, kFileRenamed = 33;
-
-CString FolderForm(const CString& strPath) {
-  CString s = strPath;
-  VXFileSystem::AppendBackslash(s);
-  return s;
-}
 
 // The system's temporary folder, upper case, without trailing backslash.
 CString TempFolderUpper() {
@@ -73,7 +68,7 @@ bool VXFSMonitorWorker::Start(const CString& strFolder, bool bSubtree, DWORD dwN
   m_dwNotifyFilter = dwNotifyFilter;
   CloseFolder();
   m_bClosing = false;
-  m_strFolder = FolderForm(strFolder);
+  m_strFolder = rklib::detail::FolderForm(strFolder);
   m_bSubtree = bSubtree;
   m_strTempFolder = TempFolderUpper();
   HANDLE h = CreateFileW(m_strFolder, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -286,7 +281,7 @@ bool VXFileSystemMonitor::ContainsComponents(const CString& strPath, const CStri
 
 bool VXFileSystemMonitor::BeginMonitorFolder(const CString& strFolder, bool bSubtree, DWORD dwNotifyFilter) {
   VXCriticalSectionLock lock(&m_WorkerLock);
-  CString upper = FolderForm(strFolder);
+  CString upper = rklib::detail::FolderForm(strFolder);
   upper.MakeUpper();
   const CString temp = TempFolderUpper();
   // The temporary folder and everything in it are never watched.
@@ -318,7 +313,7 @@ bool VXFileSystemMonitor::BeginMonitorFolder(const CString& strFolder, bool bSub
 void VXFileSystemMonitor::EndMonitorFolder(const CString& strFolder) {
   VXCriticalSectionLock lock(&m_WorkerLock);
   FlushQueue(true);
-  const CString folder = FolderForm(strFolder);
+  const CString folder = rklib::detail::FolderForm(strFolder);
   for (auto it = m_Workers.begin(); it != m_Workers.end(); ++it) {
     VXFSMonitorWorker* w = *it;
     if (w->Folder().CompareNoCase(folder) != 0) continue;

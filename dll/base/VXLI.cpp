@@ -1,14 +1,7 @@
 #include "base/VXLI.h"
 
+#include "base/CLocale.h"
 #include "win32/Crt.h"
-
-namespace {
-_locale_t CLocale() {
-  // Created once, thread-safe; never freed, as callers may parse during shutdown.
-  static const _locale_t locale = _create_locale(LC_ALL, "C");
-  return locale;
-}
-}  // namespace
 
 CString VXLI::FormatArgs(LPCTSTR pszFormat, const plat::fmt::Arg* args, size_t count) {
   return CString(plat::fmt::FormatW(pszFormat, args, count, u'.'));
@@ -23,5 +16,5 @@ double VXLI::StringToDouble(const CString& text) {
     copy.Remove(u',');
   else
     copy.Replace(u',', u'.');
-  return _wtof_l(copy, CLocale());
+  return _wtof_l(copy, rklib::detail::CLocale());
 }

@@ -3,7 +3,7 @@
 #include "base/RKFile.h"
 
 namespace {
-constexpr WORD kVersion = 1;
+constexpr WORD kLangStringVersion = 1;
 
 bool IsEnglish(const CString& code) { return code == u"en-us" || code.Left(2) == u"en"; }
 }  // namespace
@@ -60,7 +60,7 @@ bool VXLangString::FindByLang(const std::vector<VXLangString>& list, std::vector
 }
 
 CRKFile& operator<<(CRKFile& file, const VXLangString& value) {
-  file << static_cast<unsigned short>(kVersion);
+  file << static_cast<unsigned short>(kLangStringVersion);
   file << value.LangID();
   file << value.Value();
   return file;

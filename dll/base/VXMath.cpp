@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/CLocale.h"
 #include "base/VXLI.h"
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
@@ -17,12 +18,6 @@ struct Fraction {
   int32_t num;
   int32_t den;
 };
-
-_locale_t CLocale() {
-  // Created once, never freed: callers may parse during shutdown.
-  static const _locale_t locale = _create_locale(LC_ALL, "C");
-  return locale;
-}
 
 // The best fraction num/den for x whose bounded term stays within limit, by
 // continued fractions on an exact binary fraction of x (23 bits of the
@@ -133,8 +128,8 @@ ULONGLONG VXMath::GCD(ULONGLONG a, ULONGLONG b) {
 double VXMath::GetRational(const CString& text) {
   const int slash = text.Find(u'/');
   if (slash < 0) return _wtof(text);
-  const double num = _wtof_l(text.Left(slash), CLocale());
-  const double den = _wtof_l(text.Mid(slash + 1), CLocale());
+  const double num = _wtof_l(text.Left(slash), rklib::detail::CLocale());
+  const double den = _wtof_l(text.Mid(slash + 1), rklib::detail::CLocale());
   return num / den;
 }
 

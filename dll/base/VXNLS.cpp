@@ -23,11 +23,11 @@ T NoThrow(T fallback, Fn&& fn) {
   }
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Exactly two digits at text[pos]; pos moves past them.
 bool TwoDigits(const CString& text, int& pos, int& value) {
-  if (pos + 2 > text.GetLength() || !IsDigit(text[pos]) || !IsDigit(text[pos + 1])) return false;
+  if (pos + 2 > text.GetLength() || !IsAsciiDigit(text[pos]) || !IsAsciiDigit(text[pos + 1])) return false;
   value = (text[pos] - u'0') * 10 + (text[pos + 1] - u'0');
   pos += 2;
   return true;
@@ -94,7 +94,7 @@ void ReadFreeTextZone(const CString& zone, SHORT& hours, SHORT& minutes) {
     return;
   }
   int digits = 0;
-  while (digits < zone.GetLength() && IsDigit(zone[digits])) ++digits;
+  while (digits < zone.GetLength() && IsAsciiDigit(zone[digits])) ++digits;
   if (digits <= 2) {
     hours = static_cast<SHORT>(ReadLong(zone));
     return;
@@ -121,7 +121,7 @@ CString CutAt(const CString& s, char16_t ch) {
 // date and time, not the one inside a month name ("OCT").
 CString CutAfterDigit(const CString& s, char16_t ch) {
   for (int i = 1; i < s.GetLength(); ++i)
-    if (s[i] == ch && IsDigit(s[i - 1])) return s.Left(i);
+    if (s[i] == ch && IsAsciiDigit(s[i - 1])) return s.Left(i);
   return s;
 }
 
@@ -235,7 +235,7 @@ COleDateTime VXNLS::ParseTimeISO8601(const CString& text, signed char& tzHours, 
   if (pos < n && text[pos] == u'.') {
     ++pos;
     // The fraction's digits are checked and dropped: the value keeps whole seconds.
-    while (pos < n && IsDigit(text[pos])) ++pos;
+    while (pos < n && IsAsciiDigit(text[pos])) ++pos;
     if (pos < n && text[pos] != u'Z') {
       const char16_t sign = text[pos];
       if (sign != u'+' && sign != u'-') return Invalid();
@@ -259,7 +259,7 @@ COleDateTime VXNLS::ParseDateTimeISO8601(const CString& text, signed char& tzHou
   const int n = text.GetLength();
   if (n < 10) return Invalid();
   for (int i = 0; i < 4; ++i)
-    if (!IsDigit(text[i])) return Invalid();
+    if (!IsAsciiDigit(text[i])) return Invalid();
   const int year = (text[0] - u'0') * 1000 + (text[1] - u'0') * 100 + (text[2] - u'0') * 10 + (text[3] - u'0');
   int pos = 4, month = 0, day = 0;
   if (!IsDateSeparator(text[pos++])) return Invalid();

@@ -45,7 +45,6 @@ CString PathFromPattern(const CString& path, LPCWSTR pattern) {
   return out;
 }
 
-typedef VXPropertySchema::SPropertyData SPropertyData;
 typedef VXPropertySchema::SStringChoiceItem SStringChoiceItem;
 
 const VXNLSLocale& Formatter() { return VXNLS::Instance().Formatter(); }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/TextUnits.h"
 #include "base/VXLI.h"
+#include "win32/Gdi.h"
 
 namespace {
 
@@ -16,12 +18,10 @@ bool IsXmlUnit(char16_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
   return c != 0xFFFE && c != 0xFFFF;
 }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool IsScanSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-int DigitValue(char16_t c, int base) {
+int DigitInBase(char16_t c, int base) {
   int d = -1;
   if (c >= u'0' && c <= u'9') d = c - u'0';
   else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
@@ -52,7 +52,7 @@ bool ScanInteger(const char16_t* s, size_t& pos, size_t length, int base, size_t
   unsigned long long value = 0;
   bool any = false;
   for (; left && pos < length; ++pos, --left) {
-    const int d = DigitValue(s[pos], base);
+    const int d = DigitInBase(s[pos], base);
     if (d < 0) break;
     value = (value * static_cast<unsigned>(base) + static_cast<unsigned>(d)) & mask;
     any = true;
@@ -117,9 +117,6 @@ bool ParseIntText(const CString& text, size_t decimalWidth, int bits, unsigned l
 
 int Clamp255(LONG v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-BYTE RedOf(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-BYTE GreenOf(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-BYTE BlueOf(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 COLORREF MakeColor(int r, int g, int b, int a) {
   return static_cast<COLORREF>(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
                                static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(a) << 24);
@@ -142,11 +139,11 @@ bool IsNCName(std::u16string_view s) {
   if (s.empty()) return false;
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (IsHighSurrogate(s[i])) {
-      if (i + 1 >= s.size() || !IsLowSurrogate(s[i + 1])) return false;
+    if (rklib::detail::IsHighSurrogate(s[i])) {
+      if (i + 1 >= s.size() || !rklib::detail::IsLowSurrogate(s[i + 1])) return false;
       c = 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00);
       ++i;
-    } else if (IsLowSurrogate(s[i])) {
+    } else if (rklib::detail::IsLowSurrogate(s[i])) {
       return false;
     }
     if (i == 0 ? !IsNameStart(c) : !IsNameChar(c)) return false;
@@ -298,14 +295,14 @@ CString VXXML::EscapeString(const CString& text) {
       case u'\'': out += u"&#x0027;"; continue;
       default: break;
     }
-    if (IsHighSurrogate(c)) {
-      if (i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
+    if (rklib::detail::IsHighSurrogate(c)) {
+      if (i + 1 < in.size() && rklib::detail::IsLowSurrogate(in[i + 1])) {
         out += c;
         out += in[++i];
       } else {
         out += u'\uFFFD';
       }
-    } else if (IsLowSurrogate(c) || !IsXmlUnit(c)) {
+    } else if (rklib::detail::IsLowSurrogate(c) || !IsXmlUnit(c)) {
       out += u'\uFFFD';
     } else {
       out += c;
@@ -426,11 +423,11 @@ bool VXXML::ParseColor(const CString& text, COLORREF& value) {
 }
 
 CString VXXML::FormatColorRGB(const COLORREF& color) {
-  return VXLI::Format(u"rgb(%d,%d,%d)", static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
-                      static_cast<int>(BlueOf(color)));
+  return VXLI::Format(u"rgb(%d,%d,%d)", static_cast<int>(GetRValue(color)), static_cast<int>(GetGValue(color)),
+                      static_cast<int>(GetBValue(color)));
 }
 
 CString VXXML::FormatColorRGBA(const COLORREF& color, float alpha) {
-  return VXLI::Format(u"rgba(%d,%d,%d,%0.1f)", static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
-                      static_cast<int>(BlueOf(color)), alpha);
+  return VXLI::Format(u"rgba(%d,%d,%d,%0.1f)", static_cast<int>(GetRValue(color)), static_cast<int>(GetGValue(color)),
+                      static_cast<int>(GetBValue(color)), alpha);
 }

@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "base/RKMemFile.h"
+#include "base/TextUnits.h"
 #include "base/VXCharConvert.h"
 #include "base/VXLI.h"
 #include "base/VXXML.h"
 #include "win32/FileApi.h"
+#include "win32/Gdi.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -17,14 +19,7 @@ constexpr UINT kInitialSize = 8192;
 constexpr UINT kGrowthStep = 4096;
 constexpr DWORD kMaxDecimals = 20;
 
-BYTE RedOf(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-BYTE GreenOf(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-BYTE BlueOf(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
-
 CString Text(LPCWSTR text) { return CString(text); }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // What XML 1.0 cannot hold at all (C0 controls other than tab, line feed and
 // carriage return, lone surrogates, U+FFFE, U+FFFF) becomes U+FFFD, as the
@@ -33,12 +28,13 @@ CString XmlCharactersOnly(const CString& text) {
   std::u16string out(text.str());
   for (size_t i = 0; i < out.size(); ++i) {
     const char16_t c = out[i];
-    if (IsHighSurrogate(c) && i + 1 < out.size() && IsLowSurrogate(out[i + 1])) {
+    if (rklib::detail::IsHighSurrogate(c) && i + 1 < out.size() && rklib::detail::IsLowSurrogate(out[i + 1])) {
       ++i;
       continue;
     }
-    const bool allowed =
-        c < 0x20 ? (c == 0x09 || c == 0x0A || c == 0x0D) : !(IsHighSurrogate(c) || IsLowSurrogate(c) || c >= 0xFFFE);
+    const bool allowed = c < 0x20
+                             ? (c == 0x09 || c == 0x0A || c == 0x0D)
+                             : !(rklib::detail::IsHighSurrogate(c) || rklib::detail::IsLowSurrogate(c) || c >= 0xFFFE);
     if (!allowed) out[i] = u'\uFFFD';
   }
   return CString(std::move(out));
@@ -209,8 +205,8 @@ void VXXMLWriter::NodeWrite(LPCWSTR name, __int64 value, LPCWSTR attributes) {
 
 void VXXMLWriter::NodeWrite(LPCWSTR name, COLORREF color, LPCWSTR attributes) {
   const CString element = Text(name);
-  const CString value = VXLI::Format(u"#%02x%02x%02x", static_cast<int>(RedOf(color)),
-                                     static_cast<int>(GreenOf(color)), static_cast<int>(BlueOf(color)));
+  const CString value = VXLI::Format(u"#%02x%02x%02x", static_cast<int>(GetRValue(color)),
+                                     static_cast<int>(GetGValue(color)), static_cast<int>(GetBValue(color)));
   CString out;
   out.Format(u"<%s%s>%s</%s>", element.GetString(), Attributes(attributes).GetString(), value.GetString(),
              element.GetString());
@@ -251,8 +247,8 @@ void VXXMLWriter::NodeWrite(LPCWSTR name, bool value, LPCWSTR attributes) {
 void VXXMLWriter::NodeWriteRGBA(LPCWSTR name, COLORREF color, BYTE alpha, LPCWSTR attributes) {
   const CString element = Text(name);
   const CString value =
-      VXLI::Format(u"rgba(%d,%d,%d,%0.2f)", static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
-                   static_cast<int>(BlueOf(color)), static_cast<double>(alpha) / 255.0);
+      VXLI::Format(u"rgba(%d,%d,%d,%0.2f)", static_cast<int>(GetRValue(color)), static_cast<int>(GetGValue(color)),
+                   static_cast<int>(GetBValue(color)), static_cast<double>(alpha) / 255.0);
   CString out;
   out.Format(u"<%s%s>%s</%s>", element.GetString(), Attributes(attributes).GetString(), value.GetString(),
              element.GetString());

@@ -20,16 +20,10 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::Contents;
-using streamtest::Fill;
-using streamtest::Hex;
-using streamtest::ThrownCode;
-
-Bytes Written(const std::function<void(CRKFile&)>& write) {
+streamtest::Bytes Written(const std::function<void(CRKFile&)>& write) {
   CRKMemFile f(false, 0, 0);
   write(f);
-  return Contents(f);
+  return streamtest::Contents(f);
 }
 
 WINDOWPLACEMENT SamplePlacement() {
@@ -123,7 +117,7 @@ TEST(RKFileStream, WritesEveryEncodingByteExactly) {
        "2C 00 00 00 2C 00 00 00 02 00 00 00 03 00 00 00 FF FF FF FF 04 00 00 00 05 00 00 00 06 00 00 00 "
        "07 00 00 00 08 00 00 00 04 03 02 01 0A 00 00 00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Hex(Written(c.write)), c.hex) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(streamtest::Hex(Written(c.write)), c.hex) << c.what;
 }
 
 TEST(RKFileStream, ReadsBothStringForms) {
@@ -133,7 +127,7 @@ TEST(RKFileStream, ReadsBothStringForms) {
   std::u16string w;
 
   // The older 8-bit form: the first dword is the byte length.
-  Fill(f, {0x03, 0x00, 0x00, 0x00, 'A', 'B', 'C'});
+  streamtest::Fill(f, {0x03, 0x00, 0x00, 0x00, 'A', 'B', 'C'});
   f >> s;
   EXPECT_EQ(s, CString(u"ABC"));
   f.Rewind();
@@ -144,7 +138,7 @@ TEST(RKFileStream, ReadsBothStringForms) {
   EXPECT_EQ(w, u"ABC");
 
   // Through the ANSI code page (Windows-1252), cut at the first NUL.
-  Fill(f, {0x04, 0x00, 0x00, 0x00, 0xE9, 0x80, 0x00, 'X'});
+  streamtest::Fill(f, {0x04, 0x00, 0x00, 0x00, 0xE9, 0x80, 0x00, 'X'});
   f >> s;
   EXPECT_EQ(s, CString(u"\u00E9\u20AC"));
   f.Rewind();
@@ -152,12 +146,12 @@ TEST(RKFileStream, ReadsBothStringForms) {
   EXPECT_EQ(a, std::string("\xE9\x80\0X", 4));  // bytes unchanged, NUL kept
 
   // The wide form read as 8-bit text converts to the code page and cuts at NUL.
-  Fill(f, {0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x00, 0x00});
+  streamtest::Fill(f, {0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x00, 0x00});
   f >> a;
   EXPECT_EQ(a, "\xE9\x80");
 
   // A CString ends at the first NUL; a u16string keeps it.
-  Fill(f, {0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 'A', 0x00, 0x00, 0x00, 'B', 0x00});
+  streamtest::Fill(f, {0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 'A', 0x00, 0x00, 0x00, 'B', 0x00});
   f >> s;
   EXPECT_EQ(s, CString(u"A"));
   f.Rewind();
@@ -166,7 +160,7 @@ TEST(RKFileStream, ReadsBothStringForms) {
 
   // Zero lengths in both forms are empty strings.
   s = u"old";
-  Fill(f, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
+  streamtest::Fill(f, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
   f >> s;
   EXPECT_TRUE(s.IsEmpty());
   s = u"old";
@@ -178,7 +172,7 @@ TEST(RKFileStream, ReadsStructuredValues) {
   CRKMemFile f;
 
   // Any non-zero byte is true.
-  Fill(f, {0x05, 0x00});
+  streamtest::Fill(f, {0x05, 0x00});
   bool b = false;
   f >> b;
   EXPECT_TRUE(b);
@@ -186,7 +180,7 @@ TEST(RKFileStream, ReadsStructuredValues) {
   EXPECT_FALSE(b);
 
   // A placement of another length is skipped and comes back cleared, length 44.
-  Fill(f, {0x08, 0x00, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x2A, 0x00, 0x00, 0x00});
+  streamtest::Fill(f, {0x08, 0x00, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x2A, 0x00, 0x00, 0x00});
   WINDOWPLACEMENT w = SamplePlacement();
   f >> w;
   WINDOWPLACEMENT cleared{};
@@ -208,7 +202,7 @@ TEST(RKFileStream, ReadsStructuredValues) {
 
   // A date with a non-zero status keeps its DATE part.
   COleDateTime d(static_cast<DATE>(3.25));
-  Fill(f, {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00});
+  streamtest::Fill(f, {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00});
   f >> d;
   EXPECT_EQ(d.GetStatus(), COleDateTime::invalid);
   EXPECT_EQ(d.m_dt, 3.25);
@@ -240,7 +234,7 @@ TEST(RKFileStream, ReadsStructuredValues) {
   // The currency status is neither written nor read.
   COleCurrency c;
   c.SetStatus(COleCurrency::null);
-  Fill(f, {0x39, 0x30, 0, 0, 0, 0, 0, 0});
+  streamtest::Fill(f, {0x39, 0x30, 0, 0, 0, 0, 0, 0});
   f >> c;
   EXPECT_EQ(c.m_cur.int64, 12345);
   EXPECT_EQ(c.GetStatus(), COleCurrency::null);
@@ -368,7 +362,7 @@ TEST_P(StreamRoundTrip, EveryTypeSurvivesWithTheChecksum) {
   // Past the end a typed value throws and keeps what it held.
   int keep = 99;
   DWORD system = 0;
-  EXPECT_EQ(ThrownCode([&] { f >> keep; }, &system), RKERR_FILE_READ);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f >> keep; }, &system), RKERR_FILE_READ);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF));
   EXPECT_EQ(keep, 99);
 }
@@ -449,7 +443,7 @@ TEST(RKFileStream, MemoryFileBufferAccessSeesTypedValues) {
   CRKMemFile f(false, 0, 0);
   f << 0x11223344 << 5;
   EXPECT_EQ(f.GetBufferCurPos() - f.GetBuffer(), 8);
-  EXPECT_EQ(Hex(Contents(f)), "44 33 22 11 05 00 00 00");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(f)), "44 33 22 11 05 00 00 00");
   f.Rewind();
   int v = 0;
   f >> v;
@@ -493,7 +487,7 @@ TEST(RKFileStream, TruncatedValuesThrowEndOfFileAndKeepTheirValue) {
   fiveBits.Set(2);
   struct Case {
     const char* what;
-    Bytes data;
+    streamtest::Bytes data;
     std::function<void(CRKFile&, bool&)> read;
   };
   const Case cases[] = {
@@ -534,10 +528,10 @@ TEST(RKFileStream, TruncatedValuesThrowEndOfFileAndKeepTheirValue) {
   };
   for (const Case& c : cases) {
     CRKMemFile f;
-    Fill(f, c.data);
+    streamtest::Fill(f, c.data);
     bool kept = false;
     DWORD system = 0;
-    EXPECT_EQ(ThrownCode([&] { c.read(f, kept); }, &system), RKERR_FILE_READ) << c.what;
+    EXPECT_EQ(streamtest::ThrownCode([&] { c.read(f, kept); }, &system), RKERR_FILE_READ) << c.what;
     EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF)) << c.what;
     EXPECT_TRUE(kept) << c.what;
   }
@@ -545,7 +539,7 @@ TEST(RKFileStream, TruncatedValuesThrowEndOfFileAndKeepTheirValue) {
 
 TEST(RKFileStream, RawReadAtTheEndStillAnswersTheCount) {
   CRKMemFile f;
-  Fill(f, {1, 2, 3});
+  streamtest::Fill(f, {1, 2, 3});
   BYTE out[8];
   EXPECT_EQ(f.Read(out, 8), 3u);
   EXPECT_EQ(f.Read(out, 8), 0u);

@@ -10,8 +10,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 TEST(RKFileSystem, ChangeExtReplacesOnlyTheLastComponentsExtension) {
   struct Case {
     const char16_t* path;
@@ -53,7 +51,7 @@ TEST(RKFileSystem, TempFileNameMakesAnEmptyFileInTheTempFolder) {
 }
 
 TEST(RKFileSystem, CopyOverwritesRenameDoesNot) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   dir.Write("a.txt", "new");
   dir.Write("b.txt", "old");
 
@@ -73,7 +71,7 @@ TEST(RKFileSystem, CopyOverwritesRenameDoesNot) {
 }
 
 TEST(RKFileSystem, FullPathAndSplitPathUseTheCurrentFolder) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string saved = plat::CurrentFolder();
   ASSERT_TRUE(plat::SetCurrentFolder(dir.Win()));
 
@@ -95,7 +93,7 @@ TEST(RKFileSystem, FullPathAndSplitPathUseTheCurrentFolder) {
 }
 
 TEST(RKFileSystem, FreeDiskSpace) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   ULONGLONG bytes = 0;
   EXPECT_TRUE(CRKFileSystem::GetFreeDiskSpace(dir.Win(u"not-yet-there.jpg"), bytes));
   EXPECT_GT(bytes, 0u);

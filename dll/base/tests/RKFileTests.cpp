@@ -23,10 +23,6 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::ThrownCode;
-using testsupport::TestFolder;
-
 // The bytes combined with the scramble byte (scrambling and unscrambling are one operation).
 std::string Xored(std::string s) {
   for (char& c : s) c = static_cast<char>(static_cast<BYTE>(c) ^ CRKFile::kScrambleByte);
@@ -34,7 +30,7 @@ std::string Xored(std::string s) {
 }
 
 TEST(RKFile, WritesAndReadsAFile) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"a.bin");
   CRKFile f;
   EXPECT_FALSE(f.IsOpen());
@@ -66,32 +62,34 @@ TEST(RKFile, WritesAndReadsAFile) {
 }
 
 TEST(RKFile, FailuresCarryTheirCodes) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   CRKFile f;
   DWORD system = 0;
-  EXPECT_EQ(ThrownCode([&] { f.Open(dir.Win(u"missing.bin"), false, false, 0); }, &system), RKERR_FILE_OPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Open(dir.Win(u"missing.bin"), false, false, 0); }, &system),
+            RKERR_FILE_OPEN);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(ThrownCode([&] { f.Create(dir.Win(u"none\\x.bin"), false, 0, 0); }, &system), RKERR_FILE_CREATE);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Create(dir.Win(u"none\\x.bin"), false, 0, 0); }, &system),
+            RKERR_FILE_CREATE);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 
   // Every reading, writing and positioning operation of a closed stream.
   CRKFile closed;
   int v = 0;
   LONGLONG pos = 0;
-  EXPECT_EQ(ThrownCode([&] { closed.Write(&v, 4); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.Read(&v, 4); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed >> v; }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.Seek(0, CRKFile::eSeekBegin); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.GetFilePosition(pos); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.GetFileSize(); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.SetEndOfFile(); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { closed.Flush(); }), 0u);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.Write(&v, 4); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.Read(&v, 4); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed >> v; }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.Seek(0, CRKFile::eSeekBegin); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.GetFilePosition(pos); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.GetFileSize(); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.SetEndOfFile(); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { closed.Flush(); }), 0u);
 
   // Read-only: writing throws before anything else, even for 0 bytes.
   dir.Write("r.bin", "abcd");
   f.Open(dir.Win(u"r.bin"), true, false, 0);
-  EXPECT_EQ(ThrownCode([&] { f.Write(&v, 0); }), RKERR_FILE_READONLY);
-  EXPECT_EQ(ThrownCode([&] { f << 1; }), RKERR_FILE_READONLY);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Write(&v, 0); }), RKERR_FILE_READONLY);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f << 1; }), RKERR_FILE_READONLY);
   EXPECT_FALSE(f.WriteEncodingBOM(CRKFile::eEncodingUTF8));
   f.Flush();
   f.Close();
@@ -102,7 +100,7 @@ TEST(RKFile, FailuresCarryTheirCodes) {
   EXPECT_EQ(f.Write(&v, 0), 0u);
   // A position before the start is refused and the position stays.
   f << 7;
-  EXPECT_EQ(ThrownCode([&] { f.Seek(-10, CRKFile::eSeekCurrent); }), RKERR_FILE_SEEK);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Seek(-10, CRKFile::eSeekCurrent); }), RKERR_FILE_SEEK);
   f.GetFilePosition(pos);
   EXPECT_EQ(pos, 4);
   f.Seek(0, static_cast<CRKFile::ESeekDir>(9));  // not a direction: no move
@@ -113,35 +111,35 @@ TEST(RKFile, FailuresCarryTheirCodes) {
 }
 
 TEST(RKFile, SharingConflictsAreReportedAsInUse) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"shared.bin");
   CRKFile writer, other, reader1, reader2;
   writer.Create(path, false, 0, 0);  // exclusive
   DWORD system = 0;
-  EXPECT_EQ(ThrownCode([&] { other.Open(path, true, false, 0); }, &system), RKERR_FILE_SHARING);
+  EXPECT_EQ(streamtest::ThrownCode([&] { other.Open(path, true, false, 0); }, &system), RKERR_FILE_SHARING);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(ThrownCode([&] { other.Create(path, false, FILE_SHARE_READ, 0); }), RKERR_FILE_SHARING);
+  EXPECT_EQ(streamtest::ThrownCode([&] { other.Create(path, false, FILE_SHARE_READ, 0); }), RKERR_FILE_SHARING);
   EXPECT_FALSE(other.Open(path, true, 0));
   writer.Close();
 
   // Read-only opens share; a writable open is exclusive.
   reader1.Open(path, true, false, 0);
   reader2.Open(path, true, false, 0);
-  EXPECT_EQ(ThrownCode([&] { other.Open(path, false, false, 0); }), RKERR_FILE_SHARING);
+  EXPECT_EQ(streamtest::ThrownCode([&] { other.Open(path, false, false, 0); }), RKERR_FILE_SHARING);
   reader1.Close();
   reader2.Close();
   other.Open(path, false, false, 0);
-  EXPECT_EQ(ThrownCode([&] { reader1.Open(path, true, false, 0); }), RKERR_FILE_SHARING);
+  EXPECT_EQ(streamtest::ThrownCode([&] { reader1.Open(path, true, false, 0); }), RKERR_FILE_SHARING);
   other.Close();
 
   // A read-only open shares reading only, so it does not open beside a
   // writer, even one that shares reading.
   writer.Create(path, false, FILE_SHARE_READ, 0);
-  EXPECT_EQ(ThrownCode([&] { reader1.Open(path, true, false, 0); }), RKERR_FILE_SHARING);
+  EXPECT_EQ(streamtest::ThrownCode([&] { reader1.Open(path, true, false, 0); }), RKERR_FILE_SHARING);
 }
 
 TEST(RKFile, AnotherProcessHoldingTheFileIsASharingViolation) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"held.bin");
   CRKFile holder;
   holder.Create(path, false, 0, 0);
@@ -149,7 +147,7 @@ TEST(RKFile, AnotherProcessHoldingTheFileIsASharingViolation) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     CRKFile f;
-    const DWORD code = ThrownCode([&] { f.Open(path, true, false, 0); });
+    const DWORD code = streamtest::ThrownCode([&] { f.Open(path, true, false, 0); });
     ::_exit(code == RKERR_FILE_SHARING ? 0 : 1);
   }
   int status = 0;
@@ -197,7 +195,7 @@ TEST(RKFile, TemporaryFilesDeleteThemselvesOnCloseNotOnAbort) {
 }
 
 TEST(RKFile, ScramblingAndTheChecksum) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"s.bin");
   CRKFile f;
   f.Create(path, true, 0, 0);
@@ -254,7 +252,7 @@ std::string Difference(const std::string& got, const std::string& expected) {
 // Random writes, reads, seeks and truncations against a model of the file:
 // the buffered stream must answer exactly as an unbuffered one.
 TEST(RKFile, BufferingKeepsPositionsSizesAndContents) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   for (bool scrambled : {false, true}) {
     for (DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
       const std::u16string path = dir.Win(u"model.bin");
@@ -292,7 +290,8 @@ TEST(RKFile, BufferingKeepsPositionsSizesAndContents) {
           const LONGLONG base = dirn == 0 ? 0 : dirn == 1 ? static_cast<LONGLONG>(pos) : LONGLONG(model.size());
           const LONGLONG off = target - base;
           if (target < 0) {
-            ASSERT_EQ(ThrownCode([&] { f.Seek(off, static_cast<CRKFile::ESeekDir>(dirn)); }), RKERR_FILE_SEEK);
+            ASSERT_EQ(streamtest::ThrownCode([&] { f.Seek(off, static_cast<CRKFile::ESeekDir>(dirn)); }),
+                      RKERR_FILE_SEEK);
           } else {
             f.Seek(off, static_cast<CRKFile::ESeekDir>(dirn));
             pos = static_cast<size_t>(target);
@@ -317,7 +316,7 @@ TEST(RKFile, BufferingKeepsPositionsSizesAndContents) {
 }
 
 TEST(RKFile, PendingBytesReachTheFileAtFlushAndAbort) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   CRKFile f;
   f.Create(dir.Win(u"p.bin"), false, FILE_SHARE_READ, 0);
   f << 1 << 2 << 3;
@@ -347,18 +346,18 @@ TEST(RKFile, ACloseThatFindsTheDiskFullKeepsFailingUntilAbort) {
   f.Open(full, false, false, 0);
   f << 1 << CString(u"pending");
   DWORD system = 0;
-  EXPECT_EQ(ThrownCode([&] { f.Close(); }, &system), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }, &system), RKERR_FILE_DISKFULL);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_TRUE(f.IsOpen());
-  EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
-  EXPECT_EQ(ThrownCode([&] { f.Flush(); }), RKERR_FILE_DISKFULL);
-  EXPECT_EQ(ThrownCode([&] { f.Commit(); }), RKERR_FILE_DISKFULL);
-  EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Flush(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Commit(); }), RKERR_FILE_DISKFULL);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
   EXPECT_TRUE(f.IsOpen());
   // Abort gives the bytes up; then there is nothing left to close.
   f.Abort();
   EXPECT_FALSE(f.IsOpen());
-  EXPECT_EQ(ThrownCode([&] { f.Close(); }), 0u);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), 0u);
 
   // Nor does the destructor throw for them.
   EXPECT_NO_THROW({
@@ -375,29 +374,29 @@ TEST(RKFile, BytesAFullDiskRefusedAreWrittenOnceThereIsRoom) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 256);
   for (bool scrambled : {false, true}) {
     SCOPED_TRACE(scrambled ? "scrambled" : "plain");
-    TestFolder dir;
+    testsupport::TestFolder dir;
     CRKFile f;
     f.Create(dir.Win(u"f.bin"), scrambled, 0, 0);
     f.Write(data.data(), static_cast<UINT>(data.size()));
     {
       testsupport::ScopedFileSizeLimit limit(4096);
       ASSERT_TRUE(limit.ok());
-      EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
-      EXPECT_EQ(ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+      EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
+      EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), RKERR_FILE_DISKFULL);
     }
     EXPECT_EQ(dir.Read("f.bin").size(), 4096u);
     LONGLONG pos = 0;
     f.GetFilePosition(pos);
     EXPECT_EQ(pos, static_cast<LONGLONG>(data.size()));
     EXPECT_EQ(f.GetFileSize(), static_cast<LONGLONG>(data.size()));
-    EXPECT_EQ(ThrownCode([&] { f.Close(); }), 0u);
+    EXPECT_EQ(streamtest::ThrownCode([&] { f.Close(); }), 0u);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_TRUE(dir.Read("f.bin") == (scrambled ? Xored(data) : data));
   }
 }
 
 TEST(RKFile, SetEndOfFileTruncatesAndExtends) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   CRKFile f;
   f.Create(dir.Win(u"t.bin"), false, 0, 0);
   f.Write("abcdefgh", 8);
@@ -413,7 +412,7 @@ TEST(RKFile, SetEndOfFileTruncatesAndExtends) {
 }
 
 TEST(RKFile, TextOutputAndByteOrderMarks) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   CRKFile f;
   f.Create(dir.Win(u"t.txt"), false, 0, 0);
   f.WriteString(CString(u"A"));
@@ -446,7 +445,7 @@ TEST(RKFile, TextOutputAndByteOrderMarks) {
 }
 
 TEST(RKFile, GetEncodingReadsTheMarkAndKeepsThePosition) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   struct Case {
     std::string content;
     CRKFile::EFileEncoding encoding;
@@ -489,7 +488,7 @@ TEST(RKFile, GetEncodingReadsTheMarkAndKeepsThePosition) {
 }
 
 TEST(RKFile, ReadTextFileDecodesEveryMarkedEncoding) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string expected = u"A\u00E9\U0001F600";
   struct Case {
     const char* what;
@@ -525,7 +524,7 @@ TEST(RKFile, ReadTextFileDecodesEveryMarkedEncoding) {
 }
 
 TEST(RKFile, WriteTextFileWritesTheEncodingAndReadsBack) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"w.txt");
   EXPECT_TRUE(CRKFile::WriteTextFile(path.c_str(), CString(u"Ab"), CRKFile::eEncodingUTF16LE, true));
   EXPECT_EQ(dir.Read("w.txt"), std::string("\xFF\xFE" "A\0b\0", 6));
@@ -548,7 +547,7 @@ TEST(RKFile, WriteTextFileWritesTheEncodingAndReadsBack) {
 }
 
 TEST(RKFile, StaticFileHelpers) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string a = dir.Win(u"a.txt"), b = dir.Win(u"b.txt"), c = dir.Win(u"c.txt");
   dir.Write("a.txt", "new");
   EXPECT_TRUE(CRKFile::FileExists(a));
@@ -595,7 +594,7 @@ TEST(RKFile, StaticFileHelpers) {
 }
 
 TEST(RKFile, GetFileCRCIsTheCrcOfTheWholeFile) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   DWORD crc = 1;
   dir.Write("d.txt", "123456789");
   EXPECT_TRUE(CRKFile::GetFileCRC(dir.Win(u"d.txt"), crc));
@@ -625,7 +624,7 @@ TEST(RKFile, GetFileCRCIsTheCrcOfTheWholeFile) {
 }
 
 TEST(RKFile, CommitHandsBufferedBytesToTheSystem) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   CRKFile f;
   f.Create(dir.Win(u"log.txt"), false, FILE_SHARE_READ, 0);
   f << 1 << 2.5 << CString(u"entry");

@@ -12,24 +12,18 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::Contents;
-using streamtest::Fill;
-using streamtest::Hex;
-using streamtest::ThrownCode;
-
 TEST(RKMemFile, DefaultConstructedIsClosed) {
   CRKMemFile f;
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(f.Name(), u"MEMFILE");
   int v = 1;
-  EXPECT_EQ(ThrownCode([&] { f.Write(&v, 4); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { f.Read(&v, 4); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { f.Seek(0, CRKFile::eSeekBegin); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { f.GetFileSize(); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Write(&v, 4); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Read(&v, 4); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Seek(0, CRKFile::eSeekBegin); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.GetFileSize(); }), RKERR_FILE_NOTOPEN);
   LONGLONG pos = 0;
-  EXPECT_EQ(ThrownCode([&] { f.GetFilePosition(pos); }), RKERR_FILE_NOTOPEN);
-  EXPECT_EQ(ThrownCode([&] { f.SetEndOfFile(); }), 0u);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.GetFilePosition(pos); }), RKERR_FILE_NOTOPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.SetEndOfFile(); }), 0u);
   EXPECT_EQ(f.GetBuffer(), nullptr);
 }
 
@@ -49,11 +43,11 @@ TEST(RKMemFile, CreateEnforcesMinimumSizes) {
 
 TEST(RKMemFile, FillingTheAllocationGrowsItBeforeCopying) {
   CRKMemFile f(false, 4096, 1024);
-  const Bytes data(4096, 0x5A);
+  const streamtest::Bytes data(4096, 0x5A);
   EXPECT_EQ(f.Write(data.data(), 4096), 4096u);
   EXPECT_EQ(f.GetFileSize(), 4096);
   EXPECT_EQ(f.GetBufferSize(), 4096u + 1024u);
-  EXPECT_EQ(Contents(f), data);
+  EXPECT_EQ(streamtest::Contents(f), data);
 }
 
 TEST(RKMemFile, GetBufferBytesAreReadableWithoutAWrite) {
@@ -102,7 +96,7 @@ TEST(RKMemFile, SeekingMovesAndExtends) {
   BYTE gap[10];
   std::memset(gap, 0xCC, sizeof gap);
   EXPECT_EQ(f.Read(gap, 10), 10u);
-  EXPECT_EQ(Bytes(gap, gap + 10), Bytes(10, 0));
+  EXPECT_EQ(streamtest::Bytes(gap, gap + 10), streamtest::Bytes(10, 0));
 
   LONGLONG pos = 0;
   f.Seek(3, CRKFile::eSeekBegin);
@@ -149,7 +143,7 @@ TEST(RKMemFile, SetSizeDiscardsAndResizes) {
   LONGLONG pos = 1;
   f.GetFilePosition(pos);
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(Contents(f), Bytes(50, 0));
+  EXPECT_EQ(streamtest::Contents(f), streamtest::Bytes(50, 0));
 
   CRKMemFile closed;
   closed.SetSize(0);
@@ -162,8 +156,8 @@ TEST(RKMemFile, ScrambledBufferHoldsScrambledBytes) {
   const BYTE plain[4] = {0x00, 0x41, 0xA5, 0xFF};
   f.Write(plain, 4);
   const BYTE s = CRKFile::kScrambleByte;
-  EXPECT_EQ(Contents(f), (Bytes{static_cast<BYTE>(0x00 ^ s), static_cast<BYTE>(0x41 ^ s), static_cast<BYTE>(0xA5 ^ s),
-                                static_cast<BYTE>(0xFF ^ s)}));
+  EXPECT_EQ(streamtest::Contents(f), (streamtest::Bytes{static_cast<BYTE>(0x00 ^ s), static_cast<BYTE>(0x41 ^ s),
+                                                        static_cast<BYTE>(0xA5 ^ s), static_cast<BYTE>(0xFF ^ s)}));
   f.Rewind();
   BYTE back[4];
   EXPECT_EQ(f.Read(back, 4), 4u);
@@ -176,11 +170,11 @@ TEST(RKMemFile, ChecksumCoversPlainBytesBothWays) {
     f.BeginCheckSum();
     f.Write("123456789", 9);
     EXPECT_EQ(f.WriteCheckSum(), 0xCBF43926u);
-    const Bytes all = Contents(f);
-    const Bytes tail(all.end() - 4, all.end());
+    const streamtest::Bytes all = streamtest::Contents(f);
+    const streamtest::Bytes tail(all.end() - 4, all.end());
     const BYTE s = scrambled ? CRKFile::kScrambleByte : 0;
-    EXPECT_EQ(tail, (Bytes{static_cast<BYTE>(0x26 ^ s), static_cast<BYTE>(0x39 ^ s), static_cast<BYTE>(0xF4 ^ s),
-                           static_cast<BYTE>(0xCB ^ s)}));
+    EXPECT_EQ(tail, (streamtest::Bytes{static_cast<BYTE>(0x26 ^ s), static_cast<BYTE>(0x39 ^ s),
+                                       static_cast<BYTE>(0xF4 ^ s), static_cast<BYTE>(0xCB ^ s)}));
     f.Rewind();
     f.BeginCheckSum();
     char digits[9];
@@ -219,7 +213,7 @@ TEST(RKMemFile, AsAValueInAStream) {
   inner.Write("ABC", 3);
   CRKMemFile outer(false, 0, 0);
   outer << inner;
-  EXPECT_EQ(Hex(Contents(outer)), "01 00 00 10 00 00 00 03 00 00 00 41 42 43");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(outer)), "01 00 00 10 00 00 00 03 00 00 00 41 42 43");
 
   outer.Rewind();
   CRKMemFile back(true, 0, 0);
@@ -235,7 +229,7 @@ TEST(RKMemFile, AsAValueInAStream) {
   LONGLONG pos = 1;
   back.GetFilePosition(pos);
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(Hex(Contents(back)), "41 42 43");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(back)), "41 42 43");
 
   // A scrambled memory file travels as its scrambled bytes and reads back plain.
   CRKMemFile scrambled(true, 0, 2048);
@@ -245,7 +239,7 @@ TEST(RKMemFile, AsAValueInAStream) {
   carrier.Rewind();
   CRKMemFile loaded;
   carrier >> loaded;
-  EXPECT_EQ(Contents(loaded), Contents(scrambled));
+  EXPECT_EQ(streamtest::Contents(loaded), streamtest::Contents(scrambled));
   int v = 0;
   loaded >> v;
   EXPECT_EQ(v, 0x01020304);
@@ -253,23 +247,23 @@ TEST(RKMemFile, AsAValueInAStream) {
   // A closed memory file is an empty value.
   CRKMemFile closed, sink(false, 0, 0);
   sink << closed;
-  EXPECT_EQ(Hex(Contents(sink)), "01 00 00 00 01 00 00 00 00 00 00");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(sink)), "01 00 00 00 01 00 00 00 00 00 00");
 }
 
 TEST(RKMemFile, TruncatedOrHostileValueThrowsAndLeavesTheTarget) {
-  const Bytes hostile = {0x01, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 'A', 'B'};
+  const streamtest::Bytes hostile = {0x01, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 'A', 'B'};
   CRKMemFile in;
-  Fill(in, hostile);
+  streamtest::Fill(in, hostile);
   CRKMemFile target(false, 0, 0);
   target << 77;
   DWORD system = 0;
-  EXPECT_EQ(ThrownCode([&] { in >> target; }, &system), RKERR_FILE_READ);
+  EXPECT_EQ(streamtest::ThrownCode([&] { in >> target; }, &system), RKERR_FILE_READ);
   EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF));
   EXPECT_EQ(target.GetFileSize(), 4);
 
   // A damaged growth step is kept within bounds.
-  const Bytes huge = {0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 'Z'};
-  Fill(in, huge);
+  const streamtest::Bytes huge = {0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 'Z'};
+  streamtest::Fill(in, huge);
   in >> target;
   EXPECT_LE(target.GetGrowthStep(), 64u << 20);
   target.Seek(0, CRKFile::eSeekEnd);
@@ -287,7 +281,7 @@ TEST(RKMemFile, CopyHoldsTheWholeAllocation) {
   EXPECT_EQ(b.GetFileSize(), 12);
   EXPECT_EQ(b.GetGrowthStep(), 2000u);
   EXPECT_EQ(b.GetCheckSum(), a.GetCheckSum());
-  EXPECT_EQ(Contents(b), Contents(a));
+  EXPECT_EQ(streamtest::Contents(b), streamtest::Contents(a));
   LONGLONG pos = 1;
   b.GetFilePosition(pos);
   EXPECT_EQ(pos, 0);
@@ -308,12 +302,12 @@ TEST(RKMemFile, CopyHoldsTheWholeAllocation) {
 
 TEST(RKMemFile, WritingItsOwnBytesWhileGrowingIsSafe) {
   CRKMemFile f(false, 4096, 1024);
-  const Bytes data(4000, 0x3C);
+  const streamtest::Bytes data(4000, 0x3C);
   f.Write(data.data(), 4000);
   // Source inside the buffer, and the write needs a larger buffer.
   f.Write(f.GetBuffer(), 4000);
   EXPECT_EQ(f.GetFileSize(), 8000);
-  EXPECT_EQ(Contents(f), Bytes(8000, 0x3C));
+  EXPECT_EQ(streamtest::Contents(f), streamtest::Bytes(8000, 0x3C));
 
   f << f;  // the value of itself, into itself
   f.Seek(8000, CRKFile::eSeekBegin);
@@ -331,7 +325,7 @@ TEST(RKMemFile, DiskFormsOnAMemoryFile) {
   EXPECT_EQ(f.GetGrowthStep(), 65536u);
   f << 1;
   EXPECT_FALSE(f.Open(u"C:\\nowhere\\x.bin", true, DWORD(0)));
-  EXPECT_EQ(ThrownCode([&] { f.Open(u"C:\\nowhere\\x.bin", true, false, DWORD(0)); }), RKERR_FILE_OPEN);
+  EXPECT_EQ(streamtest::ThrownCode([&] { f.Open(u"C:\\nowhere\\x.bin", true, false, DWORD(0)); }), RKERR_FILE_OPEN);
   f.Open(u"C:\\nowhere\\x.bin", true, false);
   f.CreateTempFile(true);
   f.Flush();

@@ -1,15 +1,15 @@
-#include "base/TZLLogfile.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "TextTestSupport.h"
 #include "base/RKException.h"
-#include "win32/Memory.h"
+#include "base/TZLLogfile.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Memory.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ class FakeClock : public TZLLogClock {
   }
 };
 
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,8 +73,8 @@ class LogTest : public ::testing::Test {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t pos; (pos = text.find(u"\r\n", start)) != std::u16string::npos; start = pos + 2)
-      lines.push_back(Narrow(text.substr(start, pos - start)));
-    lines.push_back(Narrow(text.substr(start)));
+      lines.push_back(texttest::Narrow(text.substr(start, pos - start)));
+    lines.push_back(texttest::Narrow(text.substr(start)));
     return lines;
   }
   // The entry lines after "# Logfile opened.".

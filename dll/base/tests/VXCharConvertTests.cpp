@@ -9,8 +9,6 @@
 
 namespace {
 
-using testsupport::CrtLocaleGuard;
-
 const std::string kEAcuteUtf8 = "\xC3\xA9";
 
 TEST(CharConvertToUTF8, WideFormsAgree) {
@@ -100,7 +98,7 @@ TEST(CharConvertNumbers, StringToFloatIgnoresDecimalCommaLocale) {
   EXPECT_DOUBLE_EQ(VXCharConvert::StringToFloat(u"1.5"), 1.5);
   EXPECT_DOUBLE_EQ(VXCharConvert::StringToFloat(u"x"), 0.0);
   EXPECT_DOUBLE_EQ(VXCharConvert::StringToFloat(nullptr), 0.0);
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   EXPECT_DOUBLE_EQ(_wtof(u"1,5"), 1.5);  // the run time reads a comma now
   EXPECT_DOUBLE_EQ(VXCharConvert::StringToFloat(u"1.5"), 1.5);

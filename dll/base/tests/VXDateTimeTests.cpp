@@ -12,13 +12,9 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::Contents;
-using streamtest::Fill;
-using streamtest::Hex;
 using D = VXDateTime;
 
-std::string Show(const COleDateTime& dt) {
+std::string ShowDateTime(const COleDateTime& dt) {
   if (dt.GetStatus() != COleDateTime::valid) return "invalid";
   char b[32];
   std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", dt.GetYear(), dt.GetMonth(), dt.GetDay(), dt.GetHour(),
@@ -68,7 +64,7 @@ TEST_F(VXDateTimeTest, SetDate) {
   EXPECT_EQ(v.ToString(), CString(u"7/4/2021"));
   COleDateTime dt;
   ASSERT_TRUE(v.GetDate(dt));
-  EXPECT_EQ(Show(dt), "2021-07-04 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "2021-07-04 00:00:00");
 
   // Out-of-range numbers are corrected for the fields; the value stays 0.
   v.SetDate(2021, 13, 40);
@@ -117,7 +113,7 @@ TEST_F(VXDateTimeTest, SetTimeWithNumbers) {
   EXPECT_EQ(v.ToString(), CString(u"5:05:09 PM.3"));
   COleDateTime dt;
   ASSERT_TRUE(v.GetTime(dt));
-  EXPECT_EQ(Show(dt), "1899-12-30 17:05:09");
+  EXPECT_EQ(ShowDateTime(dt), "1899-12-30 17:05:09");
   v.SetTime(25, 0, 0);
   EXPECT_EQ(v.Data().value, 0.0);
   EXPECT_FALSE(v.GetTime(dt));
@@ -168,7 +164,7 @@ TEST_F(VXDateTimeTest, PartialValues) {
   v.SetYear(2021);
   EXPECT_FALSE(v.GetDate(dt));  // no month and day
   ASSERT_TRUE(v.GetDateTime(dt));
-  EXPECT_EQ(Show(dt), "2021-01-01 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "2021-01-01 00:00:00");
   EXPECT_EQ(v.ToString(), CString(u"2021"));
 
   v.SetMonthYear(0, 2021);
@@ -177,14 +173,14 @@ TEST_F(VXDateTimeTest, PartialValues) {
   v.SetMonthYear(13, 2021);
   EXPECT_EQ(v.Data().month, 12);
   ASSERT_TRUE(v.GetDateTime(dt));
-  EXPECT_EQ(Show(dt), "2021-12-01 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "2021-12-01 00:00:00");
   EXPECT_FALSE(v.GetDate(dt));
 
   v.SetCentury(20);
   ASSERT_TRUE(v.GetDate(dt));
-  EXPECT_EQ(Show(dt), "2000-01-01 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "2000-01-01 00:00:00");
   ASSERT_TRUE(v.GetDateTime(dt));
-  EXPECT_EQ(Show(dt), "2000-01-01 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "2000-01-01 00:00:00");
   EXPECT_EQ(v.ToString(), CString(u"20th century"));
   v.SetCentury(100000000);  // far out of reach of a date, and no overflow
   EXPECT_FALSE(v.GetDate(dt));
@@ -194,7 +190,7 @@ TEST_F(VXDateTimeTest, PartialValues) {
   EXPECT_EQ(v.ToString(), CString(u"Summer 1968"));
   EXPECT_FALSE(v.GetDate(dt));
   ASSERT_TRUE(v.GetDateTime(dt));  // neither year nor century: 1970-01-01
-  EXPECT_EQ(Show(dt), "1970-01-01 00:00:00");
+  EXPECT_EQ(ShowDateTime(dt), "1970-01-01 00:00:00");
 
   v.SetYear(-500);  // before Christ, signed
   EXPECT_EQ(v.ToString(), CString(u"-500"));
@@ -350,7 +346,7 @@ TEST_F(VXDateTimeTest, StreamBytes) {
   CRKMemFile f;
   f.Create(u"", false, 0, 0);
   f << v;
-  EXPECT_EQ(Hex(Contents(f)),
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(f)),
             "01 00 B0 0F 00 00 00 00 00 00 04 1A 07 03 02 E5 07 00 00 15 00 00 00 FF FF FF FF 00 00 00 00");
 
   VXDateTime p;
@@ -358,7 +354,7 @@ TEST_F(VXDateTimeTest, StreamBytes) {
   CRKMemFile g;
   g.Create(u"", false, 0, 0);
   g << p;
-  EXPECT_EQ(Hex(Contents(g)),
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(g)),
             "01 00 00 08 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF 02 00 00 00 41 00 62 00");
 }
 
@@ -395,12 +391,12 @@ TEST_F(VXDateTimeTest, StreamRoundTripKeepsEveryFieldButTheValue) {
 }
 
 TEST_F(VXDateTimeTest, StreamReaderTakesTheOlderStringForm) {
-  Bytes bytes = {0x01, 0x00, 0x00, 0x08, 0x00, 0x00};
+  streamtest::Bytes bytes = {0x01, 0x00, 0x00, 0x08, 0x00, 0x00};
   bytes.resize(23, 0);
-  const Bytes text = {0x03, 0x00, 0x00, 0x00, 'A', 'B', 'C'};
+  const streamtest::Bytes text = {0x03, 0x00, 0x00, 0x00, 'A', 'B', 'C'};
   bytes.insert(bytes.end(), text.begin(), text.end());
   CRKMemFile f;
-  Fill(f, bytes);
+  streamtest::Fill(f, bytes);
   VXDateTime v;
   f >> v;
   EXPECT_EQ(v.Data().flags, static_cast<DWORD>(D::DTPeriod));
@@ -408,9 +404,9 @@ TEST_F(VXDateTimeTest, StreamReaderTakesTheOlderStringForm) {
 }
 
 TEST_F(VXDateTimeTest, TruncatedStreamLeavesTheValue) {
-  Bytes bytes = {0x01, 0x00, 0x00, 0x02, 0x00, 0x00};
+  streamtest::Bytes bytes = {0x01, 0x00, 0x00, 0x02, 0x00, 0x00};
   CRKMemFile f;
-  Fill(f, bytes);
+  streamtest::Fill(f, bytes);
   VXDateTime v;
   v.SetYear(1999);
   EXPECT_EQ(streamtest::ThrownCode([&] { f >> v; }), static_cast<DWORD>(RKERR_FILE_READ));

@@ -1,5 +1,3 @@
-#include "base/VXDbgDumper.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TextTestSupport.h"
+#include "base/VXDbgDumper.h"
 #include "base/VXGUIResourceTracker.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
@@ -18,12 +18,6 @@
 extern char** environ;
 
 namespace {
-
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
 
 struct ChildResult {
   int status = -1;
@@ -72,7 +66,7 @@ class DumperTest : public ::testing::Test {
  protected:
   testsupport::TestFolder folder;
   std::string dumpPosix = folder.Posix("Orvida.dmp");
-  std::string dumpWin = Narrow(folder.Win(u"Orvida.dmp"));
+  std::string dumpWin = texttest::Narrow(folder.Win(u"Orvida.dmp"));
   std::string marker = folder.Posix("helper-ran");
 
   // A stand-in crash-report helper that leaves a marker file behind.
@@ -80,7 +74,7 @@ class DumperTest : public ::testing::Test {
     const std::string path = folder.Posix("helper.sh");
     folder.Write("helper.sh", "#!/bin/sh\necho helper >> '" + marker + "'\n");
     ::chmod(path.c_str(), 0700);
-    return Narrow(*plat::ToWindowsPath(path));
+    return texttest::Narrow(*plat::ToWindowsPath(path));
   }
 };
 
@@ -193,7 +187,8 @@ TEST_F(DumperTest, ThePlantedLinkIsNotFollowed) {
   const std::string helper = WriteHelper();
   for (const std::string& name : {std::string("Orvida.dmp"), std::string("dangling.dmp")}) {
     SCOPED_TRACE(name);
-    const ChildResult child = RunChild({"segv", Narrow(folder.Win(std::u16string(name.begin(), name.end()))), helper});
+    const ChildResult child =
+        RunChild({"segv", texttest::Narrow(folder.Win(std::u16string(name.begin(), name.end()))), helper});
     EXPECT_EQ(DeathSignal(child.status), SIGSEGV);
     struct stat st;
     ASSERT_EQ(::lstat(folder.Posix(name).c_str(), &st), 0);
@@ -207,7 +202,7 @@ TEST_F(DumperTest, ThePlantedLinkIsNotFollowed) {
 // No dump file, no helper: the failure takes its normal course.
 TEST_F(DumperTest, WhenTheDumpFileCannotBeMadeTheHelperIsNotStarted) {
   const std::string helper = WriteHelper();
-  const std::string missing = Narrow(folder.Win(u"no such folder\\Orvida.dmp"));
+  const std::string missing = texttest::Narrow(folder.Win(u"no such folder\\Orvida.dmp"));
   const ChildResult child = RunChild({"segv", missing, helper});
   EXPECT_EQ(DeathSignal(child.status), SIGSEGV);
   EXPECT_FALSE(folder.Exists("helper-ran"));
@@ -215,7 +210,7 @@ TEST_F(DumperTest, WhenTheDumpFileCannotBeMadeTheHelperIsNotStarted) {
 }
 
 TEST_F(DumperTest, AHelperThatCannotBeRunLeavesTheDumpInPlace) {
-  const ChildResult child = RunChild({"segv", dumpWin, Narrow(folder.Win(u"missing-helper"))});
+  const ChildResult child = RunChild({"segv", dumpWin, texttest::Narrow(folder.Win(u"missing-helper"))});
   EXPECT_EQ(DeathSignal(child.status), SIGSEGV);
   EXPECT_NE(folder.Read("Orvida.dmp").find("signal: 11 SIGSEGV\n"), std::string::npos);
 }

@@ -13,18 +13,14 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::Contents;
-using streamtest::Fill;
-
-void Put16(Bytes& b, WORD v) { b.insert(b.end(), {BYTE(v), BYTE(v >> 8)}); }
-void Put32(Bytes& b, DWORD v) { b.insert(b.end(), {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}); }
-void PutText(Bytes& b, const std::u16string& s) {
+void Put16(streamtest::Bytes& b, WORD v) { b.insert(b.end(), {BYTE(v), BYTE(v >> 8)}); }
+void Put32(streamtest::Bytes& b, DWORD v) { b.insert(b.end(), {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}); }
+void PutText(streamtest::Bytes& b, const std::u16string& s) {
   Put32(b, 0xFFFFFFFF);
   Put32(b, static_cast<DWORD>(s.size()));
   for (char16_t c : s) Put16(b, c);
 }
-void PutBlob(Bytes& b, const VXBlob& blob) {
+void PutBlob(streamtest::Bytes& b, const VXBlob& blob) {
   Put32(b, blob.Size());
   b.insert(b.end(), blob.Buffer(), blob.Buffer() + blob.Size());
 }
@@ -45,8 +41,8 @@ VXEmail::SAccount Account(const char16_t* name) {
   return a;
 }
 
-bool Contains(const Bytes& hay, const std::u16string& text) {
-  Bytes needle;
+bool Contains(const streamtest::Bytes& hay, const std::u16string& text) {
+  streamtest::Bytes needle;
   for (char16_t c : text) Put16(needle, c);
   return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
 }
@@ -77,7 +73,7 @@ TEST(EmailAccount, RecordBytesAndSecretsEnciphered) {
   VXBlob user, password;
   VXTextCoder::CodeString(u"mailuser", &user);
   VXTextCoder::CodeString(u"S3cret!", &password);
-  Bytes expected;
+  streamtest::Bytes expected;
   Put16(expected, 1);
   PutText(expected, u"Work");
   PutText(expected, u"x");
@@ -90,7 +86,7 @@ TEST(EmailAccount, RecordBytesAndSecretsEnciphered) {
   PutText(expected, u"ann@example.org");
   PutBlob(expected, user);
   PutBlob(expected, password);
-  const Bytes written = Contents(f);
+  const streamtest::Bytes written = streamtest::Contents(f);
   EXPECT_EQ(streamtest::Hex(written), streamtest::Hex(expected));
   EXPECT_EQ(user.Size(), 24u);      // 8 code units and a zero, padded to 24 bytes
   EXPECT_EQ(password.Size(), 16u);  // 7 code units and a zero
@@ -111,7 +107,7 @@ TEST(EmailAccount, RecordBytesAndSecretsEnciphered) {
 
 TEST(EmailAccount, RecordLoadPassesStreamErrors) {
   CRKMemFile f;
-  Fill(f, Bytes{1, 0, 0xFF, 0xFF});
+  streamtest::Fill(f, streamtest::Bytes{1, 0, 0xFF, 0xFF});
   VXEmail::SAccount a;
   EXPECT_EQ(streamtest::ThrownCode([&] { a.Load(&f); }), DWORD(RKERR_FILE_READ));
 }
@@ -121,7 +117,7 @@ TEST(EmailAccountList, StoreLoadSortsAndStopsAtTruncation) {
   CRKMemFile f;
   f.Create(u"", false, 0, 0);
   ASSERT_TRUE(VXEmailAccountManager::StoreAccounts(&f, list));
-  const Bytes all = Contents(f);
+  const streamtest::Bytes all = streamtest::Contents(f);
   ASSERT_GE(all.size(), 6u);
   EXPECT_EQ(all[0], 1);
   EXPECT_EQ(all[1], 0);
@@ -145,7 +141,7 @@ TEST(EmailAccountList, StoreLoadSortsAndStopsAtTruncation) {
 
   // A stream that ends inside the third record: the first two, in file order, unsorted.
   CRKMemFile cut;
-  Fill(cut, Bytes(all.begin(), all.end() - 10));
+  streamtest::Fill(cut, streamtest::Bytes(all.begin(), all.end() - 10));
   ASSERT_FALSE(VXEmailAccountManager::LoadAccounts(&cut, loaded));
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].m_sName, u"work");
@@ -167,7 +163,7 @@ TEST(EmailMail, RecordBytesEqualityAndTransientZipName) {
   CRKMemFile f;
   f.Create(u"", false, 0, 0);
   ASSERT_TRUE(m.Store(&f));
-  Bytes expected;
+  streamtest::Bytes expected;
   Put16(expected, 1);
   Put32(expected, 5);
   Put32(expected, 1);
@@ -181,7 +177,7 @@ TEST(EmailMail, RecordBytesEqualityAndTransientZipName) {
   PutText(expected, u"C:\\a.jpg");
   PutText(expected, u"B");
   PutText(expected, u"");
-  EXPECT_EQ(streamtest::Hex(Contents(f)), streamtest::Hex(expected));
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(f)), streamtest::Hex(expected));
 
   f.Rewind();
   VXEmail::SMail back;

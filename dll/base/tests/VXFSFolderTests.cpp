@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
 // root: PHOTO.JPG a.jpg README archive.tar.gz .hidden.jpg
 //       sub/b.JPG  sub/deep/c.jpg  .hid/d.jpg
@@ -47,7 +46,7 @@ class Snapshots : public ::testing::Test {
     for (const VXFSFolder& s : all) out.push_back(plat::ToUtf8(s.Name().view()));
     return out;
   }
-  TestFolder folder_;
+  testsupport::TestFolder folder_;
   VXFileSystem fsys_;
 };
 

@@ -26,7 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
 std::string SelfPath() {
   char buffer[PATH_MAX];
@@ -105,7 +104,7 @@ TEST(FileAssociationChild, ProgramsAndShortcuts) {
 }
 
 TEST(FileAssociation, DefaultProgramsOfTheDesktop) {
-  TestFolder t;
+  testsupport::TestFolder t;
   // The desktop's folders: its own applications and defaults, and the
   // system's MIME database only, so that no installed program answers.
   fs::create_directories(t.Posix("data/applications"));

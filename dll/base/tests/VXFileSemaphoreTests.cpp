@@ -14,13 +14,11 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 // Another process that takes a lock and holds it until told to unlock, or
 // until it is killed.
-class Holder {
+class LockHolder {
  public:
-  Holder(const std::u16string& path, VXFileSemaphore::ELockMode mode) {
+  LockHolder(const std::u16string& path, VXFileSemaphore::ELockMode mode) {
     if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0) return;
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -45,7 +43,7 @@ class Holder {
     if (m_pid > 0 && ::read(m_ready[0], &result, 1) == 1) m_result = result;
     ::close(m_ready[0]);
   }
-  ~Holder() { Unlock(); }
+  ~LockHolder() { Unlock(); }
 
   int Result() const { return m_result; }
   // Lets the child unlock and end, and waits for it.
@@ -74,7 +72,7 @@ class FileSemaphore : public ::testing::Test {
   CString Guarded() const { return CString(folder.Win(u"photos.rkd5").c_str()); }
   bool SemaphoreExists() const { return folder.Exists("photos.rkd5.sema"); }
 
-  TestFolder folder;
+  testsupport::TestFolder folder;
 };
 
 TEST_F(FileSemaphore, SemaphoreExtension) {
@@ -132,7 +130,7 @@ TEST_F(FileSemaphore, HoldersInAnotherProcess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "held " << c.held << ", asked " << c.asked);
-    Holder holder(folder.Win(u"photos.rkd5"), c.held);
+    LockHolder holder(folder.Win(u"photos.rkd5"), c.held);
     ASSERT_EQ(holder.Result(), S::Locked);
     {
       S semaphore;
@@ -152,7 +150,7 @@ TEST_F(FileSemaphore, KilledHolderDoesNotBlock) {
   for (auto held : {VXFileSemaphore::Exclusive, VXFileSemaphore::Shared}) {
     for (auto asked : {VXFileSemaphore::Exclusive, VXFileSemaphore::Shared}) {
       SCOPED_TRACE(testing::Message() << "held " << held << ", asked " << asked);
-      Holder holder(folder.Win(u"photos.rkd5"), held);
+      LockHolder holder(folder.Win(u"photos.rkd5"), held);
       ASSERT_EQ(holder.Result(), VXFileSemaphore::Locked);
       holder.Kill();
       // The file stays behind without a holder.
@@ -160,7 +158,7 @@ TEST_F(FileSemaphore, KilledHolderDoesNotBlock) {
       VXFileSemaphore semaphore;
       EXPECT_EQ(semaphore.LockFile(Guarded(), asked), VXFileSemaphore::Locked);
       // And the lock it gives is a real one.
-      Holder other(folder.Win(u"photos.rkd5"), VXFileSemaphore::Exclusive);
+      LockHolder other(folder.Win(u"photos.rkd5"), VXFileSemaphore::Exclusive);
       EXPECT_EQ(other.Result(), VXFileSemaphore::AlreadyLocked);
       semaphore.UnlockFile();
       EXPECT_FALSE(SemaphoreExists());
@@ -183,7 +181,7 @@ TEST_F(FileSemaphore, LastSharedHolderRemovesTheFile) {
   VXFileSemaphore first, second;
   ASSERT_EQ(first.LockFile(Guarded(), VXFileSemaphore::Shared), VXFileSemaphore::Locked);
   ASSERT_EQ(second.LockFile(Guarded(), VXFileSemaphore::Shared), VXFileSemaphore::Locked);
-  Holder third(folder.Win(u"photos.rkd5"), VXFileSemaphore::Shared);
+  LockHolder third(folder.Win(u"photos.rkd5"), VXFileSemaphore::Shared);
   ASSERT_EQ(third.Result(), VXFileSemaphore::Locked);
   EXPECT_EQ(first.UnlockFile(), VXFileSemaphore::Locked);
   EXPECT_FALSE(first.IsLocked());

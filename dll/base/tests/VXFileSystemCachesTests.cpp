@@ -19,7 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
 // Opens the protected cache operations to the tests.
 class OpenFileSystem : public VXFileSystem {
@@ -48,7 +47,7 @@ class Caches : public ::testing::Test {
     return out;
   }
   testsupport::ScopedDriveTable drives_;
-  TestFolder folder_;
+  testsupport::TestFolder folder_;
   VXEventQueue queue_;  // not started: events wait until the test looks
 };
 

@@ -15,9 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
-std::u16string LogText(const TestFolder& t) {
+std::u16string LogText(const testsupport::TestFolder& t) {
   const std::string bytes = t.Read("test.log");
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
@@ -27,7 +26,7 @@ std::u16string LogText(const TestFolder& t) {
 }
 
 TEST(FileSystemLink, ANewRecordSavedWithOnlyAPath) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("photo.jpg", "jpeg");
   VXFileSystemLink::SData data;
   EXPECT_EQ(data.m_nShowCmd, 5);
@@ -49,7 +48,7 @@ TEST(FileSystemLink, ANewRecordSavedWithOnlyAPath) {
 }
 
 TEST(FileSystemLink, EveryFieldRoundTripsAndCopiesOwnTheirItemList) {
-  TestFolder t;
+  testsupport::TestFolder t;
   VXFileSystemLink::SData data;
   data.m_strPath = u"\\\\server\\share\\tools\\edit.exe";
   data.m_strArguments = u"-n \"Ä b.txt\"";
@@ -89,7 +88,7 @@ TEST(FileSystemLink, EveryFieldRoundTripsAndCopiesOwnTheirItemList) {
 }
 
 TEST(FileSystemLink, ANonShortcutFailsWithTheWarning) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("fake.lnk", "not a shortcut at all, just text");
   CTZLLogfile log;
   ASSERT_TRUE(log.Open(t.Win(u"test.log"), 1));
@@ -107,7 +106,7 @@ TEST(FileSystemLink, ANonShortcutFailsWithTheWarning) {
 }
 
 TEST(FileSystemLink, LoadAndResolveFindsAMovedTarget) {
-  TestFolder t;
+  testsupport::TestFolder t;
   fs::create_directories(t.Posix("fav/pics"));
   t.Write("fav/pics/a.jpg", "a");
   VXFileSystemLink::SData data;

@@ -43,7 +43,7 @@ VXEvent Make(const E& e) {
   return v;
 }
 
-std::string Text(const VXEventArray& events) {
+std::string EventsText(const VXEventArray& events) {
   std::string s;
   for (const VXEvent& e : events) {
     s += std::to_string(e.Minor()) + " " + plat::ToUtf8(e.String1().view());
@@ -98,7 +98,7 @@ TEST(FileSystemMonitorMerge, EventSequences) {
     for (const E& e : c.in) in.push_back(Make(e));
     for (const E& e : c.out) expected.push_back(Make(e));
     const VXEventArray got = VXFileSystemMonitor::MergeEvents(in);
-    EXPECT_EQ(Text(got), Text(expected)) << c.what;
+    EXPECT_EQ(EventsText(got), EventsText(expected)) << c.what;
     ASSERT_EQ(got.size(), expected.size()) << c.what;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].Data1(), expected[i].Data1()) << c.what;

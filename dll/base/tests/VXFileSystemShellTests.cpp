@@ -18,8 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ScopedEnv;
-using testsupport::TestFolder;
 
 TEST(FileSystemShell, ModuleNamesAndFolders) {
   EXPECT_EQ(VXFileSystem::GetModuleFileNameW(nullptr), u"");
@@ -35,12 +33,12 @@ TEST(FileSystemShell, ModuleNamesAndFolders) {
 }
 
 TEST(FileSystemShell, SpecialFoldersAndTheSearchPath) {
-  TestFolder t;
+  testsupport::TestFolder t;
   fs::create_directories(t.Posix("home/Pictures"));
   fs::create_directories(t.Posix("tools"));
   t.Write("tools/convert.bin", "");
-  ScopedEnv home("HOME", t.Posix("home").c_str());
-  ScopedEnv config("XDG_CONFIG_HOME", t.Posix("config").c_str());
+  testsupport::ScopedEnv home("HOME", t.Posix("home").c_str());
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", t.Posix("config").c_str());
   CString out = u"stale";
   ASSERT_TRUE(VXFileSystem::GetSpecialFolder(nullptr, CSIDL_MYPICTURES, out));
   EXPECT_EQ(out, CString(t.Win(u"home\\Pictures")));
@@ -54,7 +52,7 @@ TEST(FileSystemShell, SpecialFoldersAndTheSearchPath) {
 }
 
 TEST(FileSystemShell, TypeNamesFromTheDesktopsContentTypes) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("a.png", "");
   CString out;
   ASSERT_TRUE(VXFileSystem::GetShellFileTypeName(t.Win(u"a.png").c_str(), out));
@@ -105,7 +103,7 @@ TEST(FileSystemShell, TheFolderDialogAndIconsGoThroughTheUserInterface) {
   EXPECT_FALSE(VXFileSystem::ShowFolderBrowser(nullptr, u"C:\\cancel", u"Pick a folder", out));
   EXPECT_EQ(out, u"C:\\Chosen");
 
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("x.jpg", "");
   t.Write("x.none", "");
   const CString x = t.Win(u"x.jpg").c_str(), upper = t.Win(u"X.JPG").c_str(), none = t.Win(u"x.none").c_str();

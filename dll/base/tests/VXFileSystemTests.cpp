@@ -32,8 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ScopedEnv;
-using testsupport::TestFolder;
 
 std::string U8(const CString& s) { return plat::ToUtf8(s.view()); }
 
@@ -67,10 +65,10 @@ class FileSystem : public ::testing::Test {
   }
   std::string Trashed(const std::string& name) const { return folder_.Read("home/.local/share/Trash/files/" + name); }
 
-  TestFolder folder_;
+  testsupport::TestFolder folder_;
   std::optional<testsupport::ScopedDriveTable> drives_;
   std::u16string saved_;
-  std::optional<ScopedEnv> home_, data_;
+  std::optional<testsupport::ScopedEnv> home_, data_;
 };
 
 // ---- Path texts ----
@@ -369,7 +367,7 @@ TEST_F(FileSystem, RenameToAnotherFileSystemNeverLosesTheTarget) {
   // arrives whole on the other file system, and the source stays as well.
   const auto base = testsupport::OtherFileSystem(folder_.Posix());
   if (!base) GTEST_SKIP() << "no second file system";
-  TestFolder other(*base);
+  testsupport::TestFolder other(*base);
   fs::create_directories(P("locked"));
   struct Case {
     std::string name;

@@ -8,11 +8,9 @@
 
 namespace {
 
-using testsupport::CrtLocaleGuard;
-
 TEST(VXLIFormat, FormatsWithDotWhateverTheLocale) {
   EXPECT_EQ(VXLI::Format(u"%.2f", 2.5), CString(u"2.50"));
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   // The locale is in force (CString::Format follows it) ...
   CString localised;
@@ -55,7 +53,7 @@ TEST(VXLIStringToDouble, CommaIsTheDecimalSeparator) {
 }
 
 TEST(VXLIStringToDouble, IgnoresTheRunTimeLocale) {
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   EXPECT_DOUBLE_EQ(_wtof(u"1,5"), 1.5);  // the locale is in force
   EXPECT_DOUBLE_EQ(VXLI::StringToDouble(u"1.5"), 1.5);

@@ -10,11 +10,6 @@
 
 namespace {
 
-using streamtest::Bytes;
-using streamtest::Contents;
-using streamtest::Fill;
-using streamtest::Hex;
-
 std::vector<VXLangString> ColourList() {
   return {VXLangString(u"de", u"Farbe"), VXLangString(u"en-gb", u"Colour"), VXLangString(u"en-us", u"Color")};
 }
@@ -108,18 +103,19 @@ TEST(VXLangStringStream, ByteExact) {
   CRKMemFile f;
   f.Create(u"", false, 0, 0);
   f << VXLangString(u"en-US", u"Ab");
-  EXPECT_EQ(Hex(Contents(f)),
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(f)),
             "01 00 FF FF FF FF 05 00 00 00 65 00 6E 00 2D 00 75 00 73 00 FF FF FF FF 02 00 00 00 41 00 62 00");
 
   CRKMemFile e;
   e.Create(u"", false, 0, 0);
   e << VXLangString();
-  EXPECT_EQ(Hex(Contents(e)), "01 00 FF FF FF FF 00 00 00 00 FF FF FF FF 00 00 00 00");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(e)), "01 00 FF FF FF FF 00 00 00 00 FF FF FF FF 00 00 00 00");
 
   CRKMemFile l;
   l.Create(u"", false, 0, 0);
   l << std::vector<VXLangString>{VXLangString(u"de", u"X")};
-  EXPECT_EQ(Hex(Contents(l)), "01 00 00 00 01 00 FF FF FF FF 02 00 00 00 64 00 65 00 FF FF FF FF 01 00 00 00 58 00");
+  EXPECT_EQ(streamtest::Hex(streamtest::Contents(l)),
+            "01 00 00 00 01 00 FF FF FF FF 02 00 00 00 64 00 65 00 FF FF FF FF 01 00 00 00 58 00");
 }
 
 TEST(VXLangStringStream, ListRoundTrip) {
@@ -146,7 +142,8 @@ TEST(VXLangStringStream, ListRoundTrip) {
 TEST(VXLangStringStream, ReaderTakesOlderFormsAndCodesAsStored) {
   // Version, then the 8-bit form of "EN" and "Farbe".
   CRKMemFile f;
-  Fill(f, Bytes{0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 'E', 'N', 0x05, 0x00, 0x00, 0x00, 'F', 'a', 'r', 'b', 'e'});
+  streamtest::Fill(f, streamtest::Bytes{0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 'E', 'N', 0x05, 0x00, 0x00, 0x00, 'F', 'a',
+                                        'r', 'b', 'e'});
   VXLangString s;
   f >> s;
   EXPECT_EQ(s.LangID(), CString(u"EN"));  // not lowered
@@ -154,18 +151,19 @@ TEST(VXLangStringStream, ReaderTakesOlderFormsAndCodesAsStored) {
 }
 
 TEST(VXLangStringStream, CountsOfZeroOrLessGiveAnEmptyList) {
-  for (const Bytes& bytes : {Bytes{0, 0, 0, 0}, Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
+  for (const streamtest::Bytes& bytes : {streamtest::Bytes{0, 0, 0, 0}, streamtest::Bytes{0xFF, 0xFF, 0xFF, 0xFF},
+                                         streamtest::Bytes{0x00, 0x00, 0x00, 0x80}}) {
     CRKMemFile f;
-    Fill(f, bytes);
+    streamtest::Fill(f, bytes);
     std::vector<VXLangString> list = ColourList();
     f >> list;
-    EXPECT_TRUE(list.empty()) << Hex(bytes);
+    EXPECT_TRUE(list.empty()) << streamtest::Hex(bytes);
   }
 }
 
 TEST(VXLangStringStream, CountBeyondTheDataIsRefused) {
   CRKMemFile f;
-  Fill(f, Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00});
+  streamtest::Fill(f, streamtest::Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00});
   std::vector<VXLangString> list;
   EXPECT_EQ(streamtest::ThrownCode([&] { f >> list; }), static_cast<DWORD>(RKERR_FILE_READ));
   EXPECT_TRUE(list.empty());

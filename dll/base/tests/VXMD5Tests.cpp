@@ -19,8 +19,8 @@
 
 namespace {
 
-const BYTE* Bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
-const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+const BYTE* AsBytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
+const BYTE* AsBytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
 
 // The generated test data: byte i is (i * 7 + 3) mod 256.
 std::string Pattern(size_t n) {
@@ -30,12 +30,12 @@ std::string Pattern(size_t n) {
 }
 
 std::string Md5Hex(const std::string& s) {
-  return CStringA(VXMD5::GetMD5(Bytes(s), static_cast<UINT>(s.size()))).GetString();
+  return CStringA(VXMD5::GetMD5(AsBytes(s), static_cast<UINT>(s.size()))).GetString();
 }
 
 std::string Sha1Hex(const std::string& s) {
   VXSHA1 sha1;
-  return CStringA(sha1.GetSHA1(Bytes(s), static_cast<UINT>(s.size()), VXSHA1::HexPlain)).GetString();
+  return CStringA(sha1.GetSHA1(AsBytes(s), static_cast<UINT>(s.size()), VXSHA1::HexPlain)).GetString();
 }
 
 std::string Sha256Hex(const std::string& s) {
@@ -64,7 +64,7 @@ void FeedInChunks(const std::string& data, const std::vector<size_t>& sizes, F&&
   size_t pos = 0;
   for (size_t k = 0; pos < data.size(); ++k) {
     const size_t n = std::min(sizes[k % sizes.size()], data.size() - pos);
-    update(Bytes(data) + pos, n);
+    update(AsBytes(data) + pos, n);
     pos += n;
   }
 }
@@ -195,7 +195,7 @@ template <typename Feed>
 void FeedLongMessage(Feed&& feed) {
   const std::vector<BYTE> zeros(1 << 20, 0);
   for (int i = 0; i < 512; ++i) feed(zeros.data(), static_cast<UINT>(zeros.size()));
-  feed(Bytes("abcde"), 5);
+  feed(AsBytes("abcde"), 5);
 }
 
 TEST(DigestLongMessageTest, SHA256CountsTheLengthIn64Bits) {
@@ -259,21 +259,21 @@ TEST(DigestTextTest, OneSHA256ObjectHashesManyTexts) {
 
 TEST(DigestMD5Test, DigestBytesAreWrittenAsTwoLowerCaseDigits) {
   // md5("304") = 37 bc 2f 75 bf 1b cf e8 45 0a 1a 41 c2 00 36 4c: holds the bytes 10 and 0.
-  const CString text = VXMD5::GetMD5(Bytes("304"), 3);
+  const CString text = VXMD5::GetMD5(AsBytes("304"), 3);
   EXPECT_EQ(text, u"37bc2f75bf1bcfe8450a1a41c200364c");
   EXPECT_EQ(text.GetLength(), 32);
 }
 
 TEST(DigestMD5Test, FinalIntoBufferAndCopiesContinueIndependently) {
   VXMD5 md5;
-  md5.Update(Bytes("message "), 8);
+  md5.Update(AsBytes("message "), 8);
   VXMD5 copy(md5);
-  md5.Update(Bytes("digest"), 6);
-  copy.Update(Bytes("x"), 1);
+  md5.Update(AsBytes("digest"), 6);
+  copy.Update(AsBytes("x"), 1);
   BYTE digest[16];
   md5.Final(digest);
   EXPECT_EQ(HexOf(digest, 16), "f96b697d7cb7938d525a2f31aaf161d0");
-  EXPECT_EQ(copy.Final(), VXMD5::GetMD5(Bytes("message x"), 9));
+  EXPECT_EQ(copy.Final(), VXMD5::GetMD5(AsBytes("message x"), 9));
 }
 
 // The exported building blocks, against the standard: the empty message is one
@@ -355,15 +355,15 @@ TEST(DigestSHA1Test, TextForms) {
   // Values that are not a form give an empty text.
   EXPECT_TRUE(sha1.GetHash(static_cast<VXSHA1::EHasFormat>(3)).IsEmpty());
   EXPECT_TRUE(sha1.GetHash(static_cast<VXSHA1::EHasFormat>(-1)).IsEmpty());
-  EXPECT_TRUE(sha1.GetSHA1(Bytes("abc"), 3, static_cast<VXSHA1::EHasFormat>(3)).IsEmpty());
+  EXPECT_TRUE(sha1.GetSHA1(AsBytes("abc"), 3, static_cast<VXSHA1::EHasFormat>(3)).IsEmpty());
   EXPECT_TRUE(sha1.GetSHA1(CString(u"abc"), static_cast<VXSHA1::EHasFormat>(3)).IsEmpty());
 }
 
 TEST(DigestSHA1Test, DigestStaysAfterFinalAndResetStartsAfresh) {
   VXSHA1 sha1;
   sha1.Reset();
-  sha1.Update(Bytes("ab"), 2);
-  sha1.Update(Bytes("c"), 1);
+  sha1.Update(AsBytes("ab"), 2);
+  sha1.Update(AsBytes("c"), 1);
   sha1.Final();
   const CString digest = sha1.GetHash(VXSHA1::HexPlain);
   EXPECT_EQ(digest, u"A9993E364706816ABA3E25717850C26C9CD0D89D");
@@ -374,8 +374,8 @@ TEST(DigestSHA1Test, DigestStaysAfterFinalAndResetStartsAfresh) {
   EXPECT_EQ(sha1.GetHash(VXSHA1::HexPlain), u"DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
 
   // GetSHA1 resets by itself, whatever came before.
-  sha1.Update(Bytes("junk"), 4);
-  EXPECT_EQ(sha1.GetSHA1(Bytes("abc"), 3, VXSHA1::HexPlain), digest);
+  sha1.Update(AsBytes("junk"), 4);
+  EXPECT_EQ(sha1.GetSHA1(AsBytes("abc"), 3, VXSHA1::HexPlain), digest);
 }
 
 TEST_F(DigestFileTest, SHA1OfAWholeFile) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-using testsupport::CrtLocaleGuard;
-
 TEST(VXMathGCD, BinaryMethod) {
   const struct {
     ULONGLONG a, b, gcd;
@@ -32,7 +30,7 @@ TEST(VXMathGCD, BinaryMethod) {
 }
 
 TEST(VXMathGetRational, FractionsReadInTheCLocale) {
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   EXPECT_DOUBLE_EQ(VXMath::GetRational(u"1/250"), 0.004);
   EXPECT_DOUBLE_EQ(VXMath::GetRational(u"2.5/10"), 0.25);  // the dot, whatever the locale
@@ -45,7 +43,7 @@ TEST(VXMathGetRational, FractionsReadInTheCLocale) {
 }
 
 TEST(VXMathGetRational, WithoutSlashInTheCLocale) {
-  CrtLocaleGuard c;
+  testsupport::CrtLocaleGuard c;
   EXPECT_DOUBLE_EQ(VXMath::GetRational(u"0.5"), 0.5);
   EXPECT_DOUBLE_EQ(VXMath::GetRational(u"3"), 3.0);
   EXPECT_DOUBLE_EQ(VXMath::GetRational(u""), 0.0);

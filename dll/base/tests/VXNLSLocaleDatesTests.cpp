@@ -2,41 +2,23 @@
 
 #include <memory>
 
+#include "NLSTestSupport.h"
 #include "base/VXNLSLocale.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/SystemTimeOf.h"
 #include "win32/AtlTime.h"
 #include "win32/Nls.h"
 #include "win32/OleDateTime.h"
 #include "win32/SystemTime.h"
-#include "testsupport/SystemTimeOf.h"
 
 namespace {
-
-constexpr LCID kEnUS = 1033;
-constexpr LCID kDeDE = 1031;
-constexpr LCID kEnGB = 2057;
-constexpr LCID kFrFR = 1036;
 
 // Central European time with its daylight saving, written out so that no
 // zone database is needed.
 constexpr const char* kCET = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-using UserLocale = testsupport::ScopedUserLocale;
-
 // 2021-03-04 17:05:09, a Thursday.
 COleDateTime Sample() { return COleDateTime(2021, 3, 4, 17, 5, 9); }
-
-COleDateTime Invalid() {
-  COleDateTime dt;
-  dt.SetStatus(COleDateTime::invalid);
-  return dt;
-}
-
-COleDateTime Null() {
-  COleDateTime dt;
-  dt.SetStatus(COleDateTime::null);
-  return dt;
-}
 
 using testsupport::SystemTimeOf;
 
@@ -50,7 +32,7 @@ FILETIME FileTimeOfUnix(long long seconds) {
 
 class NLSLocaleDates : public ::testing::Test {
  protected:
-  UserLocale m_profile{"en_US.UTF-8"};
+  testsupport::ScopedUserLocale m_profile{"en_US.UTF-8"};
   testsupport::ScopedTimeZone m_zone{kCET};
   testsupport::CrtLocaleGuard m_crt;  // the "C" run-time locale, put back afterwards
   VXNLSLocale m_nls;
@@ -66,21 +48,21 @@ TEST_F(NLSLocaleDates, WindowsFormsOfALocale) {
     LCID lcid;
     const char16_t* expected;
   } cases[] = {
-      {true, DATE_SHORTDATE, nullptr, kEnUS, u"3/4/2021"},
-      {true, DATE_LONGDATE, nullptr, kEnUS, u"Thursday, March 4, 2021"},
-      {true, DATE_SHORTDATE, nullptr, kDeDE, u"04.03.2021"},
-      {true, DATE_LONGDATE, nullptr, kDeDE, u"Donnerstag, 4. M\u00e4rz 2021"},
-      {true, DATE_SHORTDATE, nullptr, kEnGB, u"04/03/2021"},
-      {true, DATE_SHORTDATE, nullptr, kFrFR, u"04/03/2021"},
-      {false, 0, nullptr, kEnUS, u"5:05:09 PM"},
-      {false, TIME_NOSECONDS, nullptr, kEnUS, u"5:05 PM"},
-      {false, 0, nullptr, kDeDE, u"17:05:09"},
-      {false, TIME_NOSECONDS, nullptr, kEnGB, u"17:05"},
+      {true, DATE_SHORTDATE, nullptr, nlstest::kEnUS, u"3/4/2021"},
+      {true, DATE_LONGDATE, nullptr, nlstest::kEnUS, u"Thursday, March 4, 2021"},
+      {true, DATE_SHORTDATE, nullptr, nlstest::kDeDE, u"04.03.2021"},
+      {true, DATE_LONGDATE, nullptr, nlstest::kDeDE, u"Donnerstag, 4. M\u00e4rz 2021"},
+      {true, DATE_SHORTDATE, nullptr, nlstest::kEnGB, u"04/03/2021"},
+      {true, DATE_SHORTDATE, nullptr, nlstest::kFrFR, u"04/03/2021"},
+      {false, 0, nullptr, nlstest::kEnUS, u"5:05:09 PM"},
+      {false, TIME_NOSECONDS, nullptr, nlstest::kEnUS, u"5:05 PM"},
+      {false, 0, nullptr, nlstest::kDeDE, u"17:05:09"},
+      {false, TIME_NOSECONDS, nullptr, nlstest::kEnGB, u"17:05"},
       // A picture is used as it is and the flags are not passed with it.
-      {true, DATE_LONGDATE, u"dd.MM.yyyy", kEnUS, u"04.03.2021"},
-      {true, DATE_SHORTDATE, u"MMMM", kDeDE, u"M\u00e4rz"},
-      {false, TIME_NOSECONDS, u"HH:mm:ss", kEnUS, u"17:05:09"},
-      {false, 0, u"h 'Uhr'", kDeDE, u"5 Uhr"},
+      {true, DATE_LONGDATE, u"dd.MM.yyyy", nlstest::kEnUS, u"04.03.2021"},
+      {true, DATE_SHORTDATE, u"MMMM", nlstest::kDeDE, u"M\u00e4rz"},
+      {false, TIME_NOSECONDS, u"HH:mm:ss", nlstest::kEnUS, u"17:05:09"},
+      {false, 0, u"h 'Uhr'", nlstest::kDeDE, u"5 Uhr"},
   };
   for (const auto& c : cases) {
     const CString text = c.date ? VXNLSLocale::Date(Sample(), c.flags, c.picture, c.lcid)
@@ -91,30 +73,30 @@ TEST_F(NLSLocaleDates, WindowsFormsOfALocale) {
 
 TEST_F(NLSLocaleDates, TheUsersLocaleByDefault) {
   EXPECT_EQ(VXNLSLocale::Date(Sample()), u"3/4/2021");
-  UserLocale german("de_DE.UTF-8");
+  testsupport::ScopedUserLocale german("de_DE.UTF-8");
   EXPECT_EQ(VXNLSLocale::Date(Sample(), DATE_SHORTDATE), u"04.03.2021");
   EXPECT_EQ(VXNLSLocale::Time(Sample()), u"17:05:09");
 }
 
 TEST_F(NLSLocaleDates, InvalidAndNullValuesGiveNothing) {
-  for (const COleDateTime& dt : {Invalid(), Null()}) {
+  for (const COleDateTime& dt : {nlstest::Invalid(), nlstest::Null()}) {
     EXPECT_EQ(VXNLSLocale::Date(dt, DATE_SHORTDATE), u"");
     EXPECT_EQ(VXNLSLocale::Time(dt), u"");
     EXPECT_EQ(VXNLSLocale::Date(dt, 0, u"yyyy"), u"");
     EXPECT_EQ(m_nls.DateTime(dt, u"YYYY"), u"");
   }
   // With a zone only the zone is left.
-  EXPECT_EQ(VXNLSLocale::Time(Invalid(), 2, 0, true), u"+02:00");
+  EXPECT_EQ(VXNLSLocale::Time(nlstest::Invalid(), 2, 0, true), u"+02:00");
 }
 
 TEST_F(NLSLocaleDates, CTimesInLocalTime) {
   const CTime winter(1614873909);  // 2021-03-04 16:05:09 UTC, 17:05:09 in CET
-  EXPECT_EQ(VXNLSLocale::Date(winter, DATE_SHORTDATE, nullptr, kDeDE), u"04.03.2021");
-  EXPECT_EQ(VXNLSLocale::Time(winter, 0, nullptr, kDeDE), u"17:05:09");
+  EXPECT_EQ(VXNLSLocale::Date(winter, DATE_SHORTDATE, nullptr, nlstest::kDeDE), u"04.03.2021");
+  EXPECT_EQ(VXNLSLocale::Time(winter, 0, nullptr, nlstest::kDeDE), u"17:05:09");
   const CTime summer(1625148000);  // 2021-07-01 14:00 UTC, 16:00 in CEST
-  EXPECT_EQ(VXNLSLocale::Time(summer, 0, nullptr, kDeDE), u"16:00:00");
-  EXPECT_EQ(VXNLSLocale::Date(CTime(0), 0, u"yyyy-MM-dd", kEnUS), u"1970-01-01");
-  EXPECT_EQ(VXNLSLocale::Time(CTime(0), 0, u"HH:mm", kEnUS), u"01:00");
+  EXPECT_EQ(VXNLSLocale::Time(summer, 0, nullptr, nlstest::kDeDE), u"16:00:00");
+  EXPECT_EQ(VXNLSLocale::Date(CTime(0), 0, u"yyyy-MM-dd", nlstest::kEnUS), u"1970-01-01");
+  EXPECT_EQ(VXNLSLocale::Time(CTime(0), 0, u"HH:mm", nlstest::kEnUS), u"01:00");
   // Before 1970 there is nothing to show.
   EXPECT_EQ(VXNLSLocale::Date(CTime(-1), DATE_SHORTDATE), u"");
   EXPECT_EQ(VXNLSLocale::Time(CTime(-86400)), u"");
@@ -122,12 +104,12 @@ TEST_F(NLSLocaleDates, CTimesInLocalTime) {
 
 TEST_F(NLSLocaleDates, SystemTimesAreLocal) {
   const SYSTEMTIME st = SystemTimeOf(2021, 7, 1, 16, 0, 0);
-  EXPECT_EQ(VXNLSLocale::Date(st, DATE_LONGDATE, nullptr, kEnUS), u"Thursday, July 1, 2021");
-  EXPECT_EQ(VXNLSLocale::Time(st, 0, nullptr, kDeDE), u"16:00:00");
+  EXPECT_EQ(VXNLSLocale::Date(st, DATE_LONGDATE, nullptr, nlstest::kEnUS), u"Thursday, July 1, 2021");
+  EXPECT_EQ(VXNLSLocale::Time(st, 0, nullptr, nlstest::kDeDE), u"16:00:00");
   // Before 1900: the time 0, shown in local time.
   const SYSTEMTIME early = SystemTimeOf(1899, 12, 31, 12, 0, 0);
-  EXPECT_EQ(VXNLSLocale::Date(early, 0, u"yyyy-MM-dd", kEnUS), u"1970-01-01");
-  EXPECT_EQ(VXNLSLocale::Time(early, 0, u"HH:mm", kEnUS), u"01:00");
+  EXPECT_EQ(VXNLSLocale::Date(early, 0, u"yyyy-MM-dd", nlstest::kEnUS), u"1970-01-01");
+  EXPECT_EQ(VXNLSLocale::Time(early, 0, u"HH:mm", nlstest::kEnUS), u"01:00");
   // From 1900 to 1969 the time is negative: nothing.
   EXPECT_EQ(VXNLSLocale::Date(SystemTimeOf(1950, 6, 1, 0, 0, 0), DATE_SHORTDATE), u"");
 }
@@ -135,15 +117,15 @@ TEST_F(NLSLocaleDates, SystemTimesAreLocal) {
 TEST_F(NLSLocaleDates, SystemTimeBeforeNineteenHundredInAnotherZone) {
   testsupport::ScopedTimeZone zone("EST5");
   const SYSTEMTIME early = SystemTimeOf(1800, 1, 1, 0, 0, 0);
-  EXPECT_EQ(VXNLSLocale::Date(early, DATE_SHORTDATE, nullptr, kEnUS), u"12/31/1969");
-  EXPECT_EQ(VXNLSLocale::Time(early, 0, nullptr, kEnUS), u"7:00:00 PM");
+  EXPECT_EQ(VXNLSLocale::Date(early, DATE_SHORTDATE, nullptr, nlstest::kEnUS), u"12/31/1969");
+  EXPECT_EQ(VXNLSLocale::Time(early, 0, nullptr, nlstest::kEnUS), u"7:00:00 PM");
 }
 
 TEST_F(NLSLocaleDates, FileTimesAreUtc) {
-  EXPECT_EQ(VXNLSLocale::Time(FileTimeOfUnix(1614873909), 0, nullptr, kDeDE), u"17:05:09");
+  EXPECT_EQ(VXNLSLocale::Time(FileTimeOfUnix(1614873909), 0, nullptr, nlstest::kDeDE), u"17:05:09");
   // A summer file time shows its own daylight-saving hour.
-  EXPECT_EQ(VXNLSLocale::Time(FileTimeOfUnix(1625148000), 0, nullptr, kDeDE), u"16:00:00");
-  EXPECT_EQ(VXNLSLocale::Date(FileTimeOfUnix(1625148000), DATE_SHORTDATE, nullptr, kEnGB), u"01/07/2021");
+  EXPECT_EQ(VXNLSLocale::Time(FileTimeOfUnix(1625148000), 0, nullptr, nlstest::kDeDE), u"16:00:00");
+  EXPECT_EQ(VXNLSLocale::Date(FileTimeOfUnix(1625148000), DATE_SHORTDATE, nullptr, nlstest::kEnGB), u"01/07/2021");
   EXPECT_EQ(VXNLSLocale::Date(FileTimeOfUnix(-3600), DATE_SHORTDATE), u"");
 }
 
@@ -168,8 +150,8 @@ TEST_F(NLSLocaleDates, ZoneTexts) {
 TEST_F(NLSLocaleDates, TimeFollowedByItsZone) {
   EXPECT_EQ(VXNLSLocale::Time(Sample(), 2, 0, true), u"5:05:09 PM+02:00");
   EXPECT_EQ(VXNLSLocale::Time(Sample(), 0, 0, true), u"5:05:09 PMZ");
-  EXPECT_EQ(VXNLSLocale::Time(Sample(), 0, 0, false, 0, u"HH:mm", kDeDE), u"17:05+00:00");
-  EXPECT_EQ(VXNLSLocale::Time(Sample(), -5, 30, true, TIME_NOSECONDS, nullptr, kEnUS), u"5:05 PM-05:30");
+  EXPECT_EQ(VXNLSLocale::Time(Sample(), 0, 0, false, 0, u"HH:mm", nlstest::kDeDE), u"17:05+00:00");
+  EXPECT_EQ(VXNLSLocale::Time(Sample(), -5, 30, true, TIME_NOSECONDS, nullptr, nlstest::kEnUS), u"5:05 PM-05:30");
 }
 
 TEST_F(NLSLocaleDates, TimeStamps) {
@@ -177,24 +159,24 @@ TEST_F(NLSLocaleDates, TimeStamps) {
   EXPECT_EQ(VXNLSLocale::TimeStamp(Sample(), u"[{time}] {date} {date}", DATE_LONGDATE),
             u"[5:05:09 PM] Thursday, March 4, 2021 Thursday, March 4, 2021");
   EXPECT_EQ(VXNLSLocale::TimeStamp(Sample(), u"no fields", 0), u"no fields");
-  EXPECT_EQ(VXNLSLocale::TimeStamp(Invalid(), u"{date}, {time}", DATE_SHORTDATE), u", ");
+  EXPECT_EQ(VXNLSLocale::TimeStamp(nlstest::Invalid(), u"{date}, {time}", DATE_SHORTDATE), u", ");
   EXPECT_EQ(VXNLSLocale::TimeStamp(Sample(), nullptr, 0), u"");
-  UserLocale german("de_DE.UTF-8");
+  testsupport::ScopedUserLocale german("de_DE.UTF-8");
   EXPECT_EQ(VXNLSLocale::TimeStamp(Sample(), u"{date}, {time}", DATE_SHORTDATE), u"04.03.2021, 17:05:09");
 }
 
 // ---- names ----------------------------------------------------------------------
 
 TEST_F(NLSLocaleDates, WeekdayAndMonthNames) {
-  EXPECT_EQ(VXNLSLocale::DayLong(0, kEnUS), u"Monday");
-  EXPECT_EQ(VXNLSLocale::DayLong(6, kEnUS), u"Sunday");
-  EXPECT_EQ(VXNLSLocale::DayShort(2, kEnUS), u"Wed");
-  EXPECT_EQ(VXNLSLocale::MonthLong(0, kEnUS), u"January");
-  EXPECT_EQ(VXNLSLocale::MonthShort(11, kEnGB), u"Dec");
-  EXPECT_EQ(VXNLSLocale::DayLong(3, kDeDE), u"Donnerstag");
-  EXPECT_EQ(VXNLSLocale::MonthLong(2, kDeDE), u"M\u00e4rz");
-  EXPECT_EQ(VXNLSLocale::DayLong(6, kFrFR), u"dimanche");
-  EXPECT_EQ(VXNLSLocale::MonthLong(7, kFrFR), u"ao\u00fbt");
+  EXPECT_EQ(VXNLSLocale::DayLong(0, nlstest::kEnUS), u"Monday");
+  EXPECT_EQ(VXNLSLocale::DayLong(6, nlstest::kEnUS), u"Sunday");
+  EXPECT_EQ(VXNLSLocale::DayShort(2, nlstest::kEnUS), u"Wed");
+  EXPECT_EQ(VXNLSLocale::MonthLong(0, nlstest::kEnUS), u"January");
+  EXPECT_EQ(VXNLSLocale::MonthShort(11, nlstest::kEnGB), u"Dec");
+  EXPECT_EQ(VXNLSLocale::DayLong(3, nlstest::kDeDE), u"Donnerstag");
+  EXPECT_EQ(VXNLSLocale::MonthLong(2, nlstest::kDeDE), u"M\u00e4rz");
+  EXPECT_EQ(VXNLSLocale::DayLong(6, nlstest::kFrFR), u"dimanche");
+  EXPECT_EQ(VXNLSLocale::MonthLong(7, nlstest::kFrFR), u"ao\u00fbt");
   EXPECT_EQ(VXNLSLocale::MonthLong(4), u"May");  // the user's locale
   EXPECT_EQ(VXNLSLocale::DayLong(0, 0xFFFF), u"");  // no such locale
 }

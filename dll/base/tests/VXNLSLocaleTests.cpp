@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "NLSTestSupport.h"
 #include "base/VXNLSLocale.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/Nls.h"
@@ -10,13 +11,6 @@
 #include "win32/OleCurrency.h"
 
 namespace {
-
-constexpr LCID kEnUS = 1033;
-constexpr LCID kDeDE = 1031;
-constexpr LCID kEnGB = 2057;
-constexpr LCID kFrFR = 1036;
-
-using UserLocale = testsupport::ScopedUserLocale;
 
 // Puts the process-wide words back after a test changed them.
 class TermsGuard {
@@ -31,13 +25,13 @@ class TermsGuard {
 
 class NLSLocaleEnUS : public ::testing::Test {
  protected:
-  UserLocale m_profile{"en_US.UTF-8"};
+  testsupport::ScopedUserLocale m_profile{"en_US.UTF-8"};
   VXNLSLocale m_nls;
 };
 
 class NLSLocaleDeDE : public ::testing::Test {
  protected:
-  UserLocale m_profile{"de_DE.UTF-8"};
+  testsupport::ScopedUserLocale m_profile{"de_DE.UTF-8"};
   VXNLSLocale m_nls;
 };
 
@@ -81,7 +75,7 @@ TEST(NLSLocaleTerms, StartInEnglish) {
 }
 
 TEST(NLSLocaleTerms, AreOneObjectForEveryFormatter) {
-  UserLocale profile("en_US.UTF-8");
+  testsupport::ScopedUserLocale profile("en_US.UTF-8");
   VXNLSLocale a;
   const VXNLSLocale b;
   EXPECT_EQ(&a.NLSTerms(), &b.NLSTerms());
@@ -125,7 +119,7 @@ TEST_F(NLSLocaleDeDE, DefaultFormatsComeFromTheUsersLocale) {
 TEST(NLSLocaleFormats, SwissGroupingAndSeparatorsFitTheirFields) {
   // The Swiss group separator is one character beyond Latin-1; the grouping
   // "3;0" keeps only its first digit.
-  UserLocale profile("de_CH.UTF-8");
+  testsupport::ScopedUserLocale profile("de_CH.UTF-8");
   const VXNLSLocale nls;
   EXPECT_EQ(nls.DefNumberFormat().Grouping, 3u);
   EXPECT_EQ(CString(nls.DefNumberFormat().lpThousandSep), u"\u2019");
@@ -133,12 +127,12 @@ TEST(NLSLocaleFormats, SwissGroupingAndSeparatorsFitTheirFields) {
 }
 
 TEST(NLSLocaleFormats, CopiesPointAtTheirOwnFields) {
-  UserLocale profile("de_DE.UTF-8");
+  testsupport::ScopedUserLocale profile("de_DE.UTF-8");
   auto original = std::make_unique<VXNLSLocale>();
   VXNLSLocale copy(*original);
   VXNLSLocale assigned;
   {
-    UserLocale other("en_US.UTF-8");
+    testsupport::ScopedUserLocale other("en_US.UTF-8");
     VXNLSLocale english;
     assigned = english;
     EXPECT_EQ(CString(assigned.DefNumberFormat().lpDecimalSep), u".");
@@ -161,31 +155,31 @@ TEST(NLSLocaleFormats, CopiesPointAtTheirOwnFields) {
 
 TEST_F(NLSLocaleEnUS, LocaleItemWrappers) {
   DWORD value = 77;
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, LOCALE_IDIGITS, kEnUS), 1);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, LOCALE_IDIGITS, nlstest::kEnUS), 1);
   EXPECT_EQ(value, 2u);
   // A text item read as an integer: its leading number only.
   value = 77;
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, LOCALE_SGROUPING, kEnUS), 1);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, LOCALE_SGROUPING, nlstest::kEnUS), 1);
   EXPECT_EQ(value, 3u);
   value = 77;
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, 0xFFFF, kEnUS), 0);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(value, 0xFFFF, nlstest::kEnUS), 0);
   EXPECT_EQ(value, 77u);
 
   CString text(u"old");
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(text, LOCALE_SMONTHNAME3, kDeDE), 1);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(text, LOCALE_SMONTHNAME3, nlstest::kDeDE), 1);
   EXPECT_EQ(text, u"M\u00e4rz");
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(text, 0xFFFF, kDeDE), 0);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(text, 0xFFFF, nlstest::kDeDE), 0);
   EXPECT_TRUE(text.IsEmpty());
 
   // The buffer form: exactly fitting, one short, and failing.
   WCHAR buffer[16];
   std::memset(buffer, 'x', sizeof buffer);
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 8, LOCALE_SDAYNAME1, kEnUS), 7);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 8, LOCALE_SDAYNAME1, nlstest::kEnUS), 7);
   EXPECT_EQ(CString(buffer), u"Monday");
   std::memset(buffer, 'x', sizeof buffer);
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 6, LOCALE_SDAYNAME1, kEnUS), 0);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 6, LOCALE_SDAYNAME1, nlstest::kEnUS), 0);
   EXPECT_EQ(buffer[0], 0);
-  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 16, 0xFFFF, kEnUS), 0);
+  EXPECT_EQ(VXNLSLocale::GetLocaleInfoW(buffer, 16, 0xFFFF, nlstest::kEnUS), 0);
   EXPECT_EQ(buffer[0], 0);
 }
 
@@ -226,20 +220,21 @@ TEST_F(NLSLocaleDeDE, NumbersUseTheUsersSeparators) {
 TEST_F(NLSLocaleEnUS, TheUsersFormatAppliesInEveryLocale) {
   // The default format is always passed, so a locale id alone does not
   // change the separators.
-  for (LCID lcid : {kEnUS, kDeDE, kEnGB, kFrFR}) EXPECT_EQ(m_nls.Number(1234.5, lcid), u"1,234.50") << lcid;
+  for (LCID lcid : {nlstest::kEnUS, nlstest::kDeDE, nlstest::kEnGB, nlstest::kFrFR})
+    EXPECT_EQ(m_nls.Number(1234.5, lcid), u"1,234.50") << lcid;
 }
 
 TEST_F(NLSLocaleEnUS, ExplicitFormats) {
   WCHAR dec[] = u",";
   WCHAR thou[] = u"'";
   NUMBERFMT fmt{3, 0, 3, dec, thou, 0};
-  EXPECT_EQ(m_nls.Number(-1234.5, kEnUS, 0, &fmt), u"(1'234,500)");
-  EXPECT_EQ(m_nls.Number(0.5, kEnUS, 0, &fmt), u",500");
+  EXPECT_EQ(m_nls.Number(-1234.5, nlstest::kEnUS, 0, &fmt), u"(1'234,500)");
+  EXPECT_EQ(m_nls.Number(0.5, nlstest::kEnUS, 0, &fmt), u",500");
   // An integer with a format keeps that format's decimals.
-  EXPECT_EQ(m_nls.Number(12, kEnUS, 0, &fmt), u"12,000");
+  EXPECT_EQ(m_nls.Number(12, nlstest::kEnUS, 0, &fmt), u"12,000");
   fmt.NegativeOrder = 4;
   fmt.Grouping = 0;
-  EXPECT_EQ(m_nls.Number(-1234, kEnUS, 0, &fmt), u"1234,000 -");
+  EXPECT_EQ(m_nls.Number(-1234, nlstest::kEnUS, 0, &fmt), u"1234,000 -");
 }
 
 TEST_F(NLSLocaleEnUS, FormatNumberReadsACommaAsTheDecimalMark) {
@@ -303,8 +298,8 @@ TEST_F(NLSLocaleEnUS, NumberWithACFormatFollowsTheRunTimesDecimalPoint) {
 }
 
 TEST_F(NLSLocaleEnUS, NegativeNumberSamples) {
-  EXPECT_EQ(VXNLSLocale::NegativeNumberFormat(kEnUS), u"-1.1");
-  EXPECT_EQ(VXNLSLocale::NegativeNumberFormat(kDeDE), u"-1.1");
+  EXPECT_EQ(VXNLSLocale::NegativeNumberFormat(nlstest::kEnUS), u"-1.1");
+  EXPECT_EQ(VXNLSLocale::NegativeNumberFormat(nlstest::kDeDE), u"-1.1");
   EXPECT_EQ(VXNLSLocale::NegativeNumberFormat(0xFFFF), u"(1.1)");  // no such locale
 }
 
@@ -350,7 +345,7 @@ TEST_F(NLSLocaleEnUS, NegativeCurrencySamplesFollowTheLocalesOrder) {
   const char16_t* const samples[] = {u"(%s1.1)", u"-%s1.1", u"%s-1.1", u"%s1.1-", u"(1.1%s)",  u"-1.1%s",
                                      u"1.1-%s",  u"1.1%s-", u"-1.1 %s", u"-%s 1.1", u"1.1 %s-", u"%s 1.1-",
                                      u"%s -1.1", u"1.1- %s", u"(%s 1.1)", u"(1.1 %s)"};
-  for (LCID lcid : {kEnUS, kDeDE, kEnGB, kFrFR, static_cast<LCID>(0x0413)}) {
+  for (LCID lcid : {nlstest::kEnUS, nlstest::kDeDE, nlstest::kEnGB, nlstest::kFrFR, static_cast<LCID>(0x0413)}) {
     DWORD order = 99;
     ASSERT_EQ(VXNLSLocale::GetLocaleInfoW(order, LOCALE_INEGCURR, lcid), 1);
     ASSERT_LT(order, 16u);
@@ -358,10 +353,10 @@ TEST_F(NLSLocaleEnUS, NegativeCurrencySamplesFollowTheLocalesOrder) {
     expected.Replace(u"%s", u"EUR");
     EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"EUR", lcid), expected) << lcid;
   }
-  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"$", kEnUS), u"($1.1)");
-  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"\u20AC", kDeDE), u"-1.1 \u20AC");
+  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"$", nlstest::kEnUS), u"($1.1)");
+  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"\u20AC", nlstest::kDeDE), u"-1.1 \u20AC");
   EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(u"$", 0xFFFF), u"(1.1)");
-  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(nullptr, kEnUS), u"(1.1)");
+  EXPECT_EQ(VXNLSLocale::NegativeCurrencyFormat(nullptr, nlstest::kEnUS), u"(1.1)");
 }
 
 // ---- percentages ------------------------------------------------------------------
@@ -373,8 +368,8 @@ TEST_F(NLSLocaleEnUS, PercentagesAreNotScaled) {
   EXPECT_EQ(m_nls.Percentage(static_cast<__int64>(1234)), u"1,234%");
   EXPECT_EQ(m_nls.Percentage(static_cast<__int64>(-9223372036854775807LL - 1)), u"-9,223,372,036,854,775,808%");
   // The locale id chooses the placement; the digits keep the user's format.
-  EXPECT_EQ(m_nls.Percentage(-5.0, kDeDE), u"-5.00 %");
-  EXPECT_EQ(m_nls.Percentage(12.5, kFrFR), u"12.50 %");
+  EXPECT_EQ(m_nls.Percentage(-5.0, nlstest::kDeDE), u"-5.00 %");
+  EXPECT_EQ(m_nls.Percentage(12.5, nlstest::kFrFR), u"12.50 %");
 }
 
 TEST_F(NLSLocaleDeDE, PercentagesWithABlank) {
@@ -539,7 +534,7 @@ TEST_F(NLSLocaleDeDE, CStyleNumbersFromGermanText) {
 }
 
 TEST(NLSLocaleFormats, CStyleNumbersFromFrenchText) {
-  UserLocale profile("fr_FR.UTF-8");
+  testsupport::ScopedUserLocale profile("fr_FR.UTF-8");
   const VXNLSLocale nls;
   EXPECT_EQ(nls.ToCStyleNumber(u"1\u202F234\u202F567,5"), u"1234567.5");
   EXPECT_EQ(nls.Number(1234567.5), u"1\u202F234\u202F567,50");
@@ -549,38 +544,38 @@ TEST(NLSLocaleFormats, CStyleNumbersFromFrenchText) {
 
 TEST_F(NLSLocaleEnUS, ParsingIntegers) {
   LONG error = 1;
-  EXPECT_EQ(m_nls.ParseInt32(u"-1234", kEnUS, &error), -1234);
+  EXPECT_EQ(m_nls.ParseInt32(u"-1234", nlstest::kEnUS, &error), -1234);
   EXPECT_EQ(error, S_OK);
-  EXPECT_EQ(m_nls.ParseInt32(u"abc", kEnUS, &error), 0);
+  EXPECT_EQ(m_nls.ParseInt32(u"abc", nlstest::kEnUS, &error), 0);
   EXPECT_LT(error, 0);
   EXPECT_EQ(error, DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(m_nls.ParseInt32(u"99999999999", kEnUS, &error), 0);
+  EXPECT_EQ(m_nls.ParseInt32(u"99999999999", nlstest::kEnUS, &error), 0);
   EXPECT_EQ(error, DISP_E_OVERFLOW);
-  EXPECT_EQ(m_nls.ParseInt32(nullptr, kEnUS, &error), 0);
+  EXPECT_EQ(m_nls.ParseInt32(nullptr, nlstest::kEnUS, &error), 0);
   EXPECT_LT(error, 0);
   EXPECT_EQ(m_nls.ParseInt32(u"42"), 42);  // no error pointer
 
-  EXPECT_EQ(m_nls.ParseUInt32(u"4294967295", kEnUS, &error), 4294967295u);
+  EXPECT_EQ(m_nls.ParseUInt32(u"4294967295", nlstest::kEnUS, &error), 4294967295u);
   EXPECT_EQ(error, S_OK);
-  EXPECT_EQ(m_nls.ParseUInt32(u"4294967296", kEnUS, &error), 0u);
+  EXPECT_EQ(m_nls.ParseUInt32(u"4294967296", nlstest::kEnUS, &error), 0u);
   EXPECT_EQ(error, DISP_E_OVERFLOW);
 
-  EXPECT_EQ(m_nls.ParseInt64(u"-9223372036854775808", kEnUS, &error), -9223372036854775807LL - 1);
+  EXPECT_EQ(m_nls.ParseInt64(u"-9223372036854775808", nlstest::kEnUS, &error), -9223372036854775807LL - 1);
   EXPECT_EQ(error, S_OK);
-  EXPECT_EQ(m_nls.ParseUInt64(u"18446744073709551615", kEnUS, &error), 18446744073709551615ULL);
+  EXPECT_EQ(m_nls.ParseUInt64(u"18446744073709551615", nlstest::kEnUS, &error), 18446744073709551615ULL);
   EXPECT_EQ(error, S_OK);
-  EXPECT_EQ(m_nls.ParseUInt64(u"x1", kEnUS, &error), 0u);
+  EXPECT_EQ(m_nls.ParseUInt64(u"x1", nlstest::kEnUS, &error), 0u);
   EXPECT_EQ(error, DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(NLSLocaleEnUS, ParsingRealNumbersInALocale) {
   LONG error = 1;
-  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1.5", kEnUS, &error), 1.5);
+  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1.5", nlstest::kEnUS, &error), 1.5);
   EXPECT_EQ(error, S_OK);
-  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1,5", kDeDE, &error), 1.5);
+  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1,5", nlstest::kDeDE, &error), 1.5);
   EXPECT_EQ(error, S_OK);
-  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1,234.5", kEnUS, &error), 1234.5);
-  EXPECT_EQ(m_nls.ParseDouble(u"one", kEnUS, &error), 0.0);
+  EXPECT_DOUBLE_EQ(m_nls.ParseDouble(u"1,234.5", nlstest::kEnUS, &error), 1234.5);
+  EXPECT_EQ(m_nls.ParseDouble(u"one", nlstest::kEnUS, &error), 0.0);
   EXPECT_EQ(error, DISP_E_TYPEMISMATCH);
 }
 
@@ -590,27 +585,27 @@ TEST_F(NLSLocaleEnUS, ParsingFileSizes) {
     LCID lcid;
     ULONGLONG expected;
   } cases[] = {
-      {u"1.5 GB", kEnUS, 1610612736ULL},
-      {u"700", kEnUS, 700},
-      {u"2kb", kEnUS, 2048},
-      {u"  0.5 MB ", kEnUS, 524288},
-      {u"1 TB", kEnUS, 1099511627776ULL},
-      {u"1,5 MB", kDeDE, 1572864},
-      {u"1.9", kEnUS, 1},                       // cut toward zero
-      {u"10 bytes", kEnUS, 0},
-      {u"GB", kEnUS, 0},
+      {u"1.5 GB", nlstest::kEnUS, 1610612736ULL},
+      {u"700", nlstest::kEnUS, 700},
+      {u"2kb", nlstest::kEnUS, 2048},
+      {u"  0.5 MB ", nlstest::kEnUS, 524288},
+      {u"1 TB", nlstest::kEnUS, 1099511627776ULL},
+      {u"1,5 MB", nlstest::kDeDE, 1572864},
+      {u"1.9", nlstest::kEnUS, 1},  // cut toward zero
+      {u"10 bytes", nlstest::kEnUS, 0},
+      {u"GB", nlstest::kEnUS, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(m_nls.ParseFileSize(c.text, c.lcid), c.expected) << CString(c.text);
 
   LONG error = 1;
-  EXPECT_EQ(m_nls.ParseFileSize(u"12 KB", kEnUS, &error), 12288u);
+  EXPECT_EQ(m_nls.ParseFileSize(u"12 KB", nlstest::kEnUS, &error), 12288u);
   EXPECT_EQ(error, S_OK);
-  EXPECT_EQ(m_nls.ParseFileSize(u"many KB", kEnUS, &error), 0u);
+  EXPECT_EQ(m_nls.ParseFileSize(u"many KB", nlstest::kEnUS, &error), 0u);
   EXPECT_LT(error, 0);
   // No byte count for a negative size or one beyond 64 bits.
-  EXPECT_EQ(m_nls.ParseFileSize(u"-1 KB", kEnUS, &error), 0u);
+  EXPECT_EQ(m_nls.ParseFileSize(u"-1 KB", nlstest::kEnUS, &error), 0u);
   EXPECT_EQ(error, DISP_E_OVERFLOW);
-  EXPECT_EQ(m_nls.ParseFileSize(u"20000000 TB", kEnUS, &error), 0u);
+  EXPECT_EQ(m_nls.ParseFileSize(u"20000000 TB", nlstest::kEnUS, &error), 0u);
   EXPECT_EQ(error, DISP_E_OVERFLOW);
 }
 
@@ -627,7 +622,7 @@ TEST_F(NLSLocaleEnUS, ParsingBooleans) {
   };
   for (const auto& c : cases) {
     bool recognised = !c.recognised;
-    EXPECT_EQ(m_nls.ParseBool(c.text, kEnUS, &recognised), c.value) << CString(c.text);
+    EXPECT_EQ(m_nls.ParseBool(c.text, nlstest::kEnUS, &recognised), c.value) << CString(c.text);
     EXPECT_EQ(recognised, c.recognised) << CString(c.text);
   }
   TermsGuard guard(m_nls);
@@ -638,11 +633,11 @@ TEST_F(NLSLocaleEnUS, ParsingBooleans) {
 
 TEST_F(NLSLocaleEnUS, ParsingAmounts) {
   COleCurrency value(1, 0);
-  EXPECT_TRUE(m_nls.ParseCurrency(u"1,234.56", value, kEnUS));
+  EXPECT_TRUE(m_nls.ParseCurrency(u"1,234.56", value, nlstest::kEnUS));
   EXPECT_EQ(value.m_cur.int64, 12345600);
-  EXPECT_TRUE(m_nls.ParseCurrency(u"1234,5", value, kDeDE));
+  EXPECT_TRUE(m_nls.ParseCurrency(u"1234,5", value, nlstest::kDeDE));
   EXPECT_EQ(value.m_cur.int64, 12345000);
-  EXPECT_FALSE(m_nls.ParseCurrency(u"lots", value, kEnUS));
+  EXPECT_FALSE(m_nls.ParseCurrency(u"lots", value, nlstest::kEnUS));
   EXPECT_EQ(value.m_cur.int64, 12345000);  // unchanged
   EXPECT_EQ(value.GetStatus(), COleCurrency::valid);
 }

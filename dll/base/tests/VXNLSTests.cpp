@@ -10,21 +10,6 @@
 
 namespace {
 
-constexpr LCID kEnUS = 1033;
-constexpr LCID kDeDE = 1031;
-
-COleDateTime Invalid() {
-  COleDateTime dt;
-  dt.SetStatus(COleDateTime::invalid);
-  return dt;
-}
-
-COleDateTime Null() {
-  COleDateTime dt;
-  dt.SetStatus(COleDateTime::null);
-  return dt;
-}
-
 // "2021-03-04 10:11:12" for a valid value, "invalid"/"null" otherwise.
 std::string Show(const COleDateTime& dt) {
   if (dt.GetStatus() == COleDateTime::null) return "null";
@@ -79,14 +64,14 @@ TEST(VXNLSFixed, EXIF) {
 }
 
 TEST(VXNLSFixed, InvalidAndNullValues) {
-  EXPECT_EQ(VXNLS::FormatDateISO8601(Invalid()), CString(u"Invalid DateTime"));
-  EXPECT_EQ(VXNLS::FormatDateISO8601(Null()), CString(u""));
-  EXPECT_EQ(VXNLS::FormatEXIFDate(Invalid()), CString(u"Invalid DateTime"));
+  EXPECT_EQ(VXNLS::FormatDateISO8601(nlstest::Invalid()), CString(u"Invalid DateTime"));
+  EXPECT_EQ(VXNLS::FormatDateISO8601(nlstest::Null()), CString(u""));
+  EXPECT_EQ(VXNLS::FormatEXIFDate(nlstest::Invalid()), CString(u"Invalid DateTime"));
   // The zone suffix still follows.
-  EXPECT_EQ(VXNLS::FormatDateTimeISO8601(Invalid(), 0, 0), CString(u"Invalid DateTimeZ"));
-  EXPECT_EQ(VXNLS::FormatDateTimeISO8601(Null(), 1, 0), CString(u"+01:00"));
-  EXPECT_EQ(VXNLS::FormatEXIFDateTime(Null(), 0, 0, 0, false), CString(u""));
-  EXPECT_EQ(VXNLS::FormatEXIFTime(Invalid(), 0, 0, 5, false), CString(u"Invalid DateTime.05"));
+  EXPECT_EQ(VXNLS::FormatDateTimeISO8601(nlstest::Invalid(), 0, 0), CString(u"Invalid DateTimeZ"));
+  EXPECT_EQ(VXNLS::FormatDateTimeISO8601(nlstest::Null(), 1, 0), CString(u"+01:00"));
+  EXPECT_EQ(VXNLS::FormatEXIFDateTime(nlstest::Null(), 0, 0, 0, false), CString(u""));
+  EXPECT_EQ(VXNLS::FormatEXIFTime(nlstest::Invalid(), 0, 0, 5, false), CString(u"Invalid DateTime.05"));
 }
 
 // ---- ISO readers ---------------------------------------------------------------
@@ -324,8 +309,8 @@ TEST(VXNLSWeek, ISO8601) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(VXNLS::GetISO8601Week(COleDateTime(c.y, c.m, c.d, 12, 0, 0)), c.week) << c.y << "-" << c.m << "-" << c.d;
-  EXPECT_EQ(VXNLS::GetISO8601Week(Invalid()), 0);
-  EXPECT_EQ(VXNLS::GetISO8601Week(Null()), 0);
+  EXPECT_EQ(VXNLS::GetISO8601Week(nlstest::Invalid()), 0);
+  EXPECT_EQ(VXNLS::GetISO8601Week(nlstest::Null()), 0);
 }
 
 TEST(VXNLSWeek, CTimeCountsByItsLocalDate) {
@@ -352,8 +337,8 @@ TEST(VXNLSRelDate, TodayAndYesterday) {
         VXNLS::GetRelDate(yesterday + COleDateTimeSpan(0, 23, 59, 59)),
         VXNLS::GetRelDate(tomorrow),
         VXNLS::GetRelDate(yesterday - COleDateTimeSpan(0, 0, 0, 1)),
-        VXNLS::GetRelDate(Invalid()),
-        VXNLS::GetRelDate(Null()),
+        VXNLS::GetRelDate(nlstest::Invalid()),
+        VXNLS::GetRelDate(nlstest::Null()),
     };
     // Run again if midnight passed meanwhile.
     if (COleDateTime::GetCurrentTime().GetDay() != now.GetDay()) continue;
@@ -405,8 +390,8 @@ TEST(VXNLSTimeZone, OffsetInForceAtThatInstant) {
 
 TEST(VXNLSTimeZone, InvalidAndNullComeBackUnchanged) {
   testsupport::ScopedTimeZone berlin("Europe/Berlin");
-  EXPECT_EQ(VXNLS::LocalDateTimeToUTC(Invalid()).GetStatus(), COleDateTime::invalid);
-  EXPECT_EQ(VXNLS::UTCDateTimeToLocal(Null()).GetStatus(), COleDateTime::null);
+  EXPECT_EQ(VXNLS::LocalDateTimeToUTC(nlstest::Invalid()).GetStatus(), COleDateTime::invalid);
+  EXPECT_EQ(VXNLS::UTCDateTimeToLocal(nlstest::Null()).GetStatus(), COleDateTime::null);
   // A zone without daylight saving converts by its fixed offset all year.
   testsupport::ScopedTimeZone tokyo("Asia/Tokyo");
   EXPECT_EQ(Show(VXNLS::LocalDateTimeToUTC(COleDateTime(2021, 7, 15, 9, 0, 0))), "2021-07-15 00:00:00");
@@ -451,34 +436,34 @@ TEST(VXNLSParseNumber, ThroughTheFormatterInTheGivenLocale) {
   nlstest::ScopedUserLocale en("en_US.UTF-8");
   const VXNLS& nls = VXNLS::Instance();
   LONG i32 = 7;
-  EXPECT_TRUE(nls.ParseNumber(u"1,234", i32, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"1,234", i32, nlstest::kEnUS));
   EXPECT_EQ(i32, 1234);
-  EXPECT_TRUE(nls.ParseNumber(u"1.234", i32, kDeDE));
+  EXPECT_TRUE(nls.ParseNumber(u"1.234", i32, nlstest::kDeDE));
   EXPECT_EQ(i32, 1234);
-  EXPECT_TRUE(nls.ParseNumber(u"-2147483648", i32, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"-2147483648", i32, nlstest::kEnUS));
   EXPECT_EQ(i32, INT32_MIN);
 
   double d = 0;
-  EXPECT_TRUE(nls.ParseNumber(u"1,5", d, kDeDE));
+  EXPECT_TRUE(nls.ParseNumber(u"1,5", d, nlstest::kDeDE));
   EXPECT_DOUBLE_EQ(d, 1.5);
-  EXPECT_TRUE(nls.ParseNumber(u"1.5", d, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"1.5", d, nlstest::kEnUS));
   EXPECT_DOUBLE_EQ(d, 1.5);
   EXPECT_TRUE(nls.ParseNumber(u"1.5", d));  // the user's locale
   EXPECT_DOUBLE_EQ(d, 1.5);
 
   DWORD u32 = 0;
-  EXPECT_TRUE(nls.ParseNumber(u"4294967295", u32, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"4294967295", u32, nlstest::kEnUS));
   EXPECT_EQ(u32, 4294967295u);
   __int64 i64 = 0;
-  EXPECT_TRUE(nls.ParseNumber(u"-9223372036854775807", i64, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"-9223372036854775807", i64, nlstest::kEnUS));
   EXPECT_EQ(i64, -9223372036854775807ll);
   unsigned __int64 u64 = 0;
-  EXPECT_TRUE(nls.ParseNumber(u"18446744073709551615", u64, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"18446744073709551615", u64, nlstest::kEnUS));
   EXPECT_EQ(u64, 18446744073709551615ull);
 
   // A text that is no number stores 0 and still succeeds.
   i32 = 7;
-  EXPECT_TRUE(nls.ParseNumber(u"abc", i32, kEnUS));
+  EXPECT_TRUE(nls.ParseNumber(u"abc", i32, nlstest::kEnUS));
   EXPECT_EQ(i32, 0);
 }
 

@@ -22,7 +22,6 @@
 namespace {
 
 using testsupport::Script;
-using testsupport::TestFolder;
 
 // Records everything the handlers see.
 class RecordingRedirect : public VXProcessRedirect {
@@ -74,7 +73,7 @@ TEST(VXProcessRedirect, IdleObjectWaitsForNothing) {
 }
 
 TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "quiet.sh", "exit 3\n");
   RecordingRedirect r;
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
@@ -91,7 +90,7 @@ TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
 }
 
 TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   // Output right before the end, with zero bytes, on both streams.
   const std::u16string cmd = Script(folder, "tail.sh", "printf 'a\\000b' \nprintf 'e\\000f' >&2\nprintf 'end'\n");
   for (int round = 0; round < 3; ++round) {
@@ -109,7 +108,7 @@ TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {
 }
 
 TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "cat.sh", "exec cat\n");
   RecordingRedirect r;
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
@@ -124,7 +123,7 @@ TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
 }
 
 TEST(VXProcessRedirect, MissingProgramFailsWithoutStarting) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = u"\"" + folder.Win(u"missing") + u"\"";
   RecordingRedirect r;
   const size_t handles = plat::OpenHandleCountForTesting();
@@ -136,7 +135,7 @@ TEST(VXProcessRedirect, MissingProgramFailsWithoutStarting) {
 }
 
 TEST(VXProcessRedirect, CtrlCFirstThenKill) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   struct Case {
     std::string body;
     DWORD code;
@@ -164,7 +163,7 @@ TEST(VXProcessRedirect, CtrlCFirstThenKill) {
 }
 
 TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "daemon.sh", "sleep 30 &\necho $!\n");
   int grandchild = 0;
   {
@@ -211,7 +210,7 @@ class BlockingRedirect : public VXProcessRedirect {
 };
 
 TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   struct Case {
     BlockingRedirect::EWhere where;
     std::string body;
@@ -262,7 +261,7 @@ TEST(VXJobObject, WithoutAJob) {
 }
 
 TEST(VXJobObject, ClosingTheJobKillsItsChildrenAndTheirs) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "job.sh", "sleep 30 &\necho $!\nwait\n");
   RecordingRedirect r;  // a redirect without job of its own would do as well
   VXJobObject job;
@@ -285,7 +284,7 @@ TEST(VXJobObject, ClosingTheJobKillsItsChildrenAndTheirs) {
 }
 
 TEST(VXProcessRunner, SynchronousRunCollectsEverything) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   // Several MiB with zero bytes, and error output written at the very end.
   const std::u16string cmd =
       Script(folder, "run.sh", "head -c 3000000 /dev/zero\nprintf 'x'\nprintf 'warn\\000ing' >&2\nexit 4\n");
@@ -301,7 +300,7 @@ TEST(VXProcessRunner, SynchronousRunCollectsEverything) {
 }
 
 TEST(VXProcessRunner, TimeOutAndCallbackEndTheRun) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "slow.sh", "echo started\nexec sleep 30\n");
   VXProcessRunner runner;
   EXPECT_FALSE(runner.Run(cmd.c_str(), nullptr, 0, 0));
@@ -314,7 +313,7 @@ TEST(VXProcessRunner, TimeOutAndCallbackEndTheRun) {
 }
 
 TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "async.sh", "read x\necho \"got $x\"\n");
   VXProcessRunner runner;
   EXPECT_FALSE(runner.Run(cmd.c_str(), VXProcessRunner::Callback(), 1));  // no callback
@@ -340,7 +339,7 @@ TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
 }
 
 TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::u16string cmd = Script(folder, "value.sh", "exit 0\n");
   const DWORD_PTR value = (DWORD_PTR{0x1234} << 32) | 0x89ABCDEF;
   std::mutex lock;
@@ -366,7 +365,7 @@ TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
 }
 
 TEST(VXProcessRunner, ChildThatCannotStartIsAFailedRun) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const CString cmd = (u"\"" + folder.Win(u"missing") + u"\"").c_str();
   VXProcessRunner runner;
   EXPECT_FALSE(runner.Run(cmd, nullptr, 0, INFINITE));

@@ -15,48 +15,45 @@
 
 namespace {
 
-using proptest::ByteWriter;
-using proptest::Bytes;
-using S = VXPropertySchema;
-
 // Two containers: 1 holds ids 10 ("a.ten") and 11, 2 holds id 20.
 class Settings : public VXPropertyHandler {
  public:
   explicit Settings(bool withSecond = true) {
-    AddTemplate(S::TypeInteger, 10, 1, u"a.ten", 0, 0, u"", u"");
-    AddTemplate(S::TypeString, 11, 1, u"a.eleven", 0, 0, u"", u"");
-    if (withSecond) AddTemplate(S::TypeInteger, 20, 2, u"b.twenty", 0, 0, u"", u"");
+    AddTemplate(VXPropertySchema::TypeInteger, 10, 1, u"a.ten", 0, 0, u"", u"");
+    AddTemplate(VXPropertySchema::TypeString, 11, 1, u"a.eleven", 0, 0, u"", u"");
+    if (withSecond) AddTemplate(VXPropertySchema::TypeInteger, 20, 2, u"b.twenty", 0, 0, u"", u"");
   }
   __int64 Int(int id) const { return VXPGetProperty(id) ? VXPGetProperty(id)->GetInt() : -999; }
 };
 
-Bytes Saved(VXPropertyHandler& h) {
+proptest::Bytes Saved(VXPropertyHandler& h) {
   CRKMemFile f;
   f.Create(u"", false, 0, 0);
   EXPECT_TRUE(h.Save(&f));
   return streamtest::Contents(f);
 }
 
-bool LoadInto(VXPropertyHandler& h, const Bytes& bytes) {
+bool LoadInto(VXPropertyHandler& h, const proptest::Bytes& bytes) {
   CRKMemFile f;
   streamtest::Fill(f, bytes);
   return h.Load(&f);
 }
 
 // One container record holding integer properties (id, value).
-Bytes ContainerRecord(int id, const std::u16string& name, const std::vector<std::pair<int, __int64>>& values) {
-  ByteWriter w;
+proptest::Bytes ContainerRecord(int id, const std::u16string& name,
+                                const std::vector<std::pair<int, __int64>>& values) {
+  proptest::ByteWriter w;
   w.U16(1).I32(id).Wide(name).U32(static_cast<DWORD>(values.size()));
   for (const auto& [pid, value] : values) {
-    VXProperty p(proptest::Schema(S::TypeInteger, pid));
+    VXProperty p(proptest::Schema(VXPropertySchema::TypeInteger, pid));
     p.SetInt(value);
     w.I32(pid).Append(proptest::Written(p));
   }
   return w.bytes;
 }
 
-Bytes HandlerRecord(const std::vector<Bytes>& containers) {
-  ByteWriter w;
+proptest::Bytes HandlerRecord(const std::vector<proptest::Bytes>& containers) {
+  proptest::ByteWriter w;
   w.U16(1).U32(static_cast<DWORD>(containers.size()));
   for (const auto& c : containers) w.Append(c);
   return w.bytes;
@@ -64,7 +61,8 @@ Bytes HandlerRecord(const std::vector<Bytes>& containers) {
 
 TEST(PropertyContainer, IndexesKeepTheFirstProperty) {
   VXPropertyContainer c(3);
-  auto a = proptest::Schema(S::TypeInteger, 1, 0, 0, u"x"), b = proptest::Schema(S::TypeInteger, 1, 0, 0, u"x");
+  auto a = proptest::Schema(VXPropertySchema::TypeInteger, 1, 0, 0, u"x"),
+       b = proptest::Schema(VXPropertySchema::TypeInteger, 1, 0, 0, u"x");
   VXProperty* first = c.AddProperty(new VXProperty(a));
   VXProperty* second = c.AddProperty(new VXProperty(b));
   EXPECT_EQ(c.Properties().size(), 2u);
@@ -85,13 +83,13 @@ TEST(PropertyContainer, IndexesKeepTheFirstProperty) {
 }
 
 TEST(PropertyContainer, CopyResetAndOrder) {
-  auto withDefault = proptest::Schema(S::TypeInteger, 1, 0, 0, u"d");
-  S::SPropertyData d;
+  auto withDefault = proptest::Schema(VXPropertySchema::TypeInteger, 1, 0, 0, u"d");
+  VXPropertySchema::SPropertyData d;
   d.Value.Int = 8;
   withDefault->SetDefault({d});
   VXPropertySchemaContainer templates;
   templates.AddTemplate(withDefault);
-  templates.AddTemplate(proptest::Schema(S::TypeInteger, 2, 0, 0, u"n"));
+  templates.AddTemplate(proptest::Schema(VXPropertySchema::TypeInteger, 2, 0, 0, u"n"));
   VXPropertyContainer c(4);
   c.Name() = u"main";
   c.AddProperties(&templates);
@@ -115,7 +113,7 @@ TEST(PropertyContainer, CopyResetAndOrder) {
 
 TEST(PropertyContainer, RecordGoldenBytesAndLoad) {
   VXPropertySchemaContainer templates;
-  templates.AddTemplate(proptest::Schema(S::TypeInteger, 5));
+  templates.AddTemplate(proptest::Schema(VXPropertySchema::TypeInteger, 5));
   VXPropertyContainer c(2);
   c.Name() = u"n";
   c.AddProperties(&templates);
@@ -155,11 +153,11 @@ TEST(PropertyHandler, TemplatesAndLookups) {
   EXPECT_EQ(VXPropertyHandler().VXPGetProperty(1), nullptr);
 
   // The same id in two containers: the first container wins.
-  s.AddTemplate(S::TypeInteger, 10, 2, u"dup", 0, 0, u"", u"");
+  s.AddTemplate(VXPropertySchema::TypeInteger, 10, 2, u"dup", 0, 0, u"", u"");
   EXPECT_EQ(s.VXPGetProperty(10), s.VXPGetPropertyContainer(1)->GetProperty(10));
   EXPECT_EQ(s.VXPGetSchemaContainer()->GetTemplate(10)->Properties().Name, u"a.ten");
 
-  auto internal = s.AddInternalTemplate(S::TypeBool, 30, 3, S::FlagHidden);
+  auto internal = s.AddInternalTemplate(VXPropertySchema::TypeBool, 30, 3, VXPropertySchema::FlagHidden);
   EXPECT_TRUE(internal->IsInternal());
   EXPECT_TRUE(internal->IsHidden());
   EXPECT_TRUE(internal->Properties().Name.IsEmpty());
@@ -218,12 +216,12 @@ TEST(PropertyHandler, SaveAndLoadThroughADiskFile) {
 }
 
 TEST(PropertyHandler, LoadMatchesContainersByNumber) {
-  const Bytes c1 = ContainerRecord(1, u"first", {{10, 1}});
-  const Bytes c2 = ContainerRecord(2, u"second", {{20, 2}});
-  const Bytes c7 = ContainerRecord(7, u"unknown", {{10, 70}, {70, 7}});
+  const proptest::Bytes c1 = ContainerRecord(1, u"first", {{10, 1}});
+  const proptest::Bytes c2 = ContainerRecord(2, u"second", {{20, 2}});
+  const proptest::Bytes c7 = ContainerRecord(7, u"unknown", {{10, 70}, {70, 7}});
   const struct {
     const char* name;
-    std::vector<Bytes> stored;
+    std::vector<proptest::Bytes> stored;
     bool withSecond;
     __int64 ten, twenty;
   } cases[] = {
@@ -254,12 +252,12 @@ TEST(PropertyHandler, LoadMatchesContainersByNumber) {
 TEST(PropertyHandler, DamagedDataFailsToLoad) {
   Settings s;
   s.VXPGetProperty(10)->SetInt(3);
-  const Bytes good = Saved(s);
+  const proptest::Bytes good = Saved(s);
   for (size_t cut : {size_t(0), size_t(3), size_t(6), good.size() / 2, good.size() - 1}) {
     Settings target;
-    EXPECT_FALSE(LoadInto(target, Bytes(good.begin(), good.begin() + cut))) << cut;
+    EXPECT_FALSE(LoadInto(target, proptest::Bytes(good.begin(), good.begin() + cut))) << cut;
   }
-  Bytes huge = good;
+  proptest::Bytes huge = good;
   huge[2] = huge[3] = huge[4] = huge[5] = 0xFF;  // container count
   Settings target;
   EXPECT_FALSE(LoadInto(target, huge));

@@ -22,16 +22,10 @@
 
 namespace {
 
-using proptest::ByteWriter;
-using proptest::Bytes;
-using proptest::Schema;
-using S = VXPropertySchema;
-using Data = VXPropertySchema::SPropertyData;
-
 // The bytes of an element record after its version word and value bytes,
 // for an element with empty texts, no choices, an empty blob and the given
 // date status (the DATE only when valid).
-ByteWriter EmptyTail(ByteWriter w, int status = 0, double date = 0) {
+proptest::ByteWriter EmptyTail(proptest::ByteWriter w, int status = 0, double date = 0) {
   w.Wide(u"").I32(status);
   if (status == 0) w.F64(date);
   w.I64(0).Wide(u"").Wide(u"").I32(0).U32(0).U16(1).U32(0).U32(0);
@@ -41,9 +35,9 @@ ByteWriter EmptyTail(ByteWriter w, int status = 0, double date = 0) {
 // ---- schemas --------------------------------------------------------------------
 
 TEST(PropertySchema, DefaultsOfAnIdOnlySchema) {
-  const S s(7);
+  const VXPropertySchema s(7);
   EXPECT_EQ(s.ID(), 7);
-  EXPECT_EQ(s.Properties().Type, S::TypeInteger);
+  EXPECT_EQ(s.Properties().Type, VXPropertySchema::TypeInteger);
   EXPECT_EQ(s.Properties().Flags, 0u);
   EXPECT_EQ(s.Properties().Lines, -1);
   EXPECT_EQ(s.Properties().ExtraValue2, 0xFFFFFFu);
@@ -51,7 +45,9 @@ TEST(PropertySchema, DefaultsOfAnIdOnlySchema) {
 }
 
 TEST(PropertySchema, FlagsAndOptions) {
-  S s(1, u"a", S::TypeString, S::FlagMultiSel | S::FlagFreeChoice, S::OptionMultiline | S::OptionPassword, u"", u"");
+  VXPropertySchema s(1, u"a", VXPropertySchema::TypeString,
+                     VXPropertySchema::FlagMultiSel | VXPropertySchema::FlagFreeChoice,
+                     VXPropertySchema::OptionMultiline | VXPropertySchema::OptionPassword, u"", u"");
   EXPECT_TRUE(s.IsMultiSel());
   EXPECT_TRUE(s.IsFreeChoice());
   EXPECT_TRUE(s.IsMultiline());
@@ -72,24 +68,24 @@ TEST(PropertySchema, FlagsAndOptions) {
 }
 
 TEST(PropertySchema, CopyTakesTheRecordButNotTheDefaults) {
-  S a(1, u"a", S::TypeStringChoice, 0, 0, u"d", u"g");
-  S::SStringChoiceItem item;
+  VXPropertySchema a(1, u"a", VXPropertySchema::TypeStringChoice, 0, 0, u"d", u"g");
+  VXPropertySchema::SStringChoiceItem item;
   item.Text = u"one";
   item.Data = 1;
   item.IsDefault = true;
   a.Properties().Choices.push_back(item);
-  a.SetDefault(S::CDataArray(2));
-  S b(a);
+  a.SetDefault(VXPropertySchema::CDataArray(2));
+  VXPropertySchema b(a);
   EXPECT_EQ(b.Properties().Choices.size(), 1u);
   EXPECT_TRUE(b.HasDefault());
   EXPECT_TRUE(b.Default().empty());
-  S c(9);
-  c.SetDefault(S::CDataArray(3));
+  VXPropertySchema c(9);
+  c.SetDefault(VXPropertySchema::CDataArray(3));
   c = a;
   EXPECT_EQ(c.Default().size(), 3u);
   EXPECT_EQ(c.ID(), 1);
 
-  S::SStringChoiceItem found;
+  VXPropertySchema::SStringChoiceItem found;
   EXPECT_TRUE(a.GetDefaultStringChoice(found));
   EXPECT_EQ(found.Text, u"one");
   EXPECT_TRUE(a.GetStringChoice(1, found));
@@ -97,9 +93,10 @@ TEST(PropertySchema, CopyTakesTheRecordButNotTheDefaults) {
 }
 
 TEST(PropertySchema, EqualityByNameOrderByOrderThenName) {
-  S a(1, u"x", S::TypeInteger, 0, 0, u"", u""), b(2, u"x", S::TypeReal, 0, 0, u"", u"");
+  VXPropertySchema a(1, u"x", VXPropertySchema::TypeInteger, 0, 0, u"", u""),
+      b(2, u"x", VXPropertySchema::TypeReal, 0, 0, u"", u"");
   EXPECT_TRUE(a == b);
-  S c(3, u"a", S::TypeInteger, 0, 0, u"", u"");
+  VXPropertySchema c(3, u"a", VXPropertySchema::TypeInteger, 0, 0, u"", u"");
   EXPECT_TRUE(c < a);
   c.Properties().Order = 1;
   EXPECT_TRUE(a < c);
@@ -107,7 +104,7 @@ TEST(PropertySchema, EqualityByNameOrderByOrderThenName) {
 }
 
 TEST(PropertySchema, RecordGoldenBytesAndRoundTrip) {
-  S s(5, u"n", S::TypeStringChoice, S::FlagHasDefault, 0x4000, u"d", u"g");
+  VXPropertySchema s(5, u"n", VXPropertySchema::TypeStringChoice, VXPropertySchema::FlagHasDefault, 0x4000, u"d", u"g");
   auto& p = s.Properties();
   p.Order = 3;
   p.ExtraValue1 = 7;
@@ -118,17 +115,18 @@ TEST(PropertySchema, RecordGoldenBytesAndRoundTrip) {
   p.MinReal = 0.5;
   p.MaxReal = 2.5;
   p.ExtraList = {u"kept"};
-  S::SStringChoiceItem item;
+  VXPropertySchema::SStringChoiceItem item;
   item.Data = 4;
   item.Text = u"c";
   item.ExtraText = u"x";
   item.IsDefault = true;
   item.Tag = 8;
   p.Choices.push_back(item);
-  s.SetDefault(S::CDataArray(1));
+  s.SetDefault(VXPropertySchema::CDataArray(1));
 
-  ByteWriter w;
-  w.U16(1).I32(5).Wide(u"n").Wide(u"d").Wide(u"g").I32(3).U32(7).U32(0xFFFFFF).I32(200).U32(S::FlagHasDefault);
+  proptest::ByteWriter w;
+  w.U16(1).I32(5).Wide(u"n").Wide(u"d").Wide(u"g").I32(3).U32(7).U32(0xFFFFFF).I32(200).U32(
+      VXPropertySchema::FlagHasDefault);
   w.U32(0x4000).I32(2).Wide(u"e1").Wide(u"").I64(-1).I64(9).F64(0.5).F64(2.5);
   w.U16(1).U32(1).U32(4).Wide(u"c");
   w.U32(1).U16(2).Zeros(32);
@@ -136,7 +134,7 @@ TEST(PropertySchema, RecordGoldenBytesAndRoundTrip) {
   w.U32(0).U8(0).U8(0);
   EXPECT_EQ(streamtest::Hex(proptest::Written(s)), streamtest::Hex(w.bytes));
 
-  S back(0);
+  VXPropertySchema back(0);
   back.Properties().ExtraList = {u"reader's"};
   proptest::ReadFrom(w.bytes, back);
   EXPECT_EQ(back.ID(), 5);
@@ -154,30 +152,33 @@ TEST(PropertySchema, RecordGoldenBytesAndRoundTrip) {
 }
 
 TEST(PropertySchema, DamagedRecordsThrow) {
-  const Bytes good = proptest::Written(S(5, u"name", S::TypeInteger, 0, 0, u"", u""));
+  const proptest::Bytes good =
+      proptest::Written(VXPropertySchema(5, u"name", VXPropertySchema::TypeInteger, 0, 0, u"", u""));
   for (size_t cut : {size_t(1), size_t(10), good.size() - 1}) {
-    S back;
-    EXPECT_EQ(streamtest::ThrownCode([&] { proptest::ReadFrom(Bytes(good.begin(), good.begin() + cut), back); }),
-              RKERR_FILE_READ)
+    VXPropertySchema back;
+    EXPECT_EQ(
+        streamtest::ThrownCode([&] { proptest::ReadFrom(proptest::Bytes(good.begin(), good.begin() + cut), back); }),
+        RKERR_FILE_READ)
         << cut;
   }
   // A default count far beyond the data is refused before anything is allocated.
-  Bytes huge = good;
+  proptest::Bytes huge = good;
   std::fill(huge.end() - 4, huge.end(), 0xFF);
-  S back;
+  VXPropertySchema back;
   EXPECT_EQ(streamtest::ThrownCode([&] { proptest::ReadFrom(huge, back); }), RKERR_FILE_READ);
 }
 
 TEST(PropertySchemaContainer, AddLookupDeleteDetach) {
   VXPropertySchemaContainer c;
-  auto a = Schema(S::TypeInteger, 1), b = Schema(S::TypeInteger, 2), again = Schema(S::TypeReal, 1);
+  auto a = proptest::Schema(VXPropertySchema::TypeInteger, 1), b = proptest::Schema(VXPropertySchema::TypeInteger, 2),
+       again = proptest::Schema(VXPropertySchema::TypeReal, 1);
   EXPECT_EQ(c.AddTemplate(a), a);
   c.AddTemplate(b);
   EXPECT_EQ(c.AddTemplate(again), again);
   EXPECT_EQ(c.Size(), 2);
   EXPECT_EQ(c.GetTemplate(1), a);
   EXPECT_EQ(c.GetTemplate(3), nullptr);
-  c.AddTemplate(Schema(S::TypeInteger, 3));
+  c.AddTemplate(proptest::Schema(VXPropertySchema::TypeInteger, 3));
   EXPECT_FALSE(c.DeleteTemplate(9));
   EXPECT_TRUE(c.DeleteTemplate(2));
   ASSERT_EQ(c.Size(), 2);
@@ -197,13 +198,13 @@ TEST(PropertySchemaContainer, AddLookupDeleteDetach) {
 // ---- properties -------------------------------------------------------------------
 
 TEST(Property, ConstructionAndNull) {
-  VXProperty p(Schema(S::TypeInteger));
+  VXProperty p(proptest::Schema(VXPropertySchema::TypeInteger));
   EXPECT_TRUE(p.IsNull());
   EXPECT_EQ(p.Data().size(), 1u);
   EXPECT_FALSE(p.IsModified());
 
-  auto withDefaults = Schema(S::TypeInteger);
-  Data d;
+  auto withDefaults = proptest::Schema(VXPropertySchema::TypeInteger);
+  VXPropertySchema::SPropertyData d;
   d.Value.Int = 42;
   withDefaults->SetDefault({d, d});
   VXProperty q(withDefaults);
@@ -211,7 +212,7 @@ TEST(Property, ConstructionAndNull) {
   EXPECT_EQ(q.Data().size(), 2u);
   EXPECT_EQ(q.GetInt(), 42);
 
-  auto emptyDefaults = Schema(S::TypeInteger);
+  auto emptyDefaults = proptest::Schema(VXPropertySchema::TypeInteger);
   emptyDefaults->SetDefault({});
   VXProperty r(emptyDefaults);
   EXPECT_TRUE(r.IsNull());
@@ -222,8 +223,8 @@ TEST(Property, ConstructionAndNull) {
 }
 
 TEST(Property, SettersLeaveOneElement) {
-  auto schema = Schema(S::TypeInteger);
-  schema->SetDefault(S::CDataArray(3));
+  auto schema = proptest::Schema(VXPropertySchema::TypeInteger);
+  schema->SetDefault(VXPropertySchema::CDataArray(3));
   VXProperty p(schema);
   ASSERT_EQ(p.Data().size(), 3u);
   p.SetInt(5);
@@ -241,7 +242,7 @@ TEST(Property, SettersLeaveOneElement) {
 }
 
 TEST(Property, TypedAccessors) {
-  VXProperty p(Schema(S::TypeRect));
+  VXProperty p(proptest::Schema(VXPropertySchema::TypeRect));
   p.SetRect(CRect(10, 20, 30, 60));
   int x, y, w, h;
   p.GetRect(x, y, w, h);
@@ -285,7 +286,7 @@ TEST(Property, TypedAccessors) {
   p.GetStringArray(texts);
   EXPECT_EQ(texts, (std::vector<CString>{u"a", u"b"}));
   EXPECT_EQ(p.GetStringArray()[1].Tag, -1);
-  S::SStringChoiceItem item;
+  VXPropertySchema::SStringChoiceItem item;
   EXPECT_TRUE(p.GetStringChoice(1u, item));
   EXPECT_EQ(item.Text, u"b");
   EXPECT_FALSE(p.GetStringChoice(2u, item));
@@ -308,8 +309,8 @@ TEST(Property, TypedAccessors) {
 }
 
 TEST(Property, StringChoiceFromData) {
-  auto schema = Schema(S::TypeStringChoice);
-  S::SStringChoiceItem a;
+  auto schema = proptest::Schema(VXPropertySchema::TypeStringChoice);
+  VXPropertySchema::SStringChoiceItem a;
   a.Text = u"alpha";
   a.Data = 10;
   schema->Properties().Choices.push_back(a);
@@ -322,11 +323,11 @@ TEST(Property, StringChoiceFromData) {
 
 TEST(Property, LocalTimeUsesTheOffsetInForceAtThatInstant) {
   testsupport::ScopedTimeZone zone("Europe/Berlin");
-  VXProperty p(Schema(S::TypeDateTime));
-  const Data::STimeZone utc{true, 0, 0};
+  VXProperty p(proptest::Schema(VXPropertySchema::TypeDateTime));
+  const VXPropertySchema::SPropertyData::STimeZone utc{true, 0, 0};
   const struct {
     COleDateTime stored;
-    Data::STimeZone zone;
+    VXPropertySchema::SPropertyData::STimeZone zone;
     COleDateTime local;
   } cases[] = {
       {COleDateTime(2024, 1, 15, 10, 0, 0), utc, COleDateTime(2024, 1, 15, 11, 0, 0)},    // winter: +1
@@ -346,7 +347,7 @@ TEST(Property, LocalTimeUsesTheOffsetInForceAtThatInstant) {
 }
 
 TEST(Property, EqualityByKind) {
-  auto schema = Schema(S::TypeDateTime);
+  auto schema = proptest::Schema(VXPropertySchema::TypeDateTime);
   VXProperty a(schema), b(schema);
   EXPECT_FALSE(a == b);  // null properties are never equal
   a.SetDateTime(COleDateTime(2024, 1, 1, 10, 0, 0), nullptr);
@@ -355,11 +356,11 @@ TEST(Property, EqualityByKind) {
   b.SetDateTime(COleDateTime(2024, 1, 1, 10, 0, 1), nullptr);
   EXPECT_FALSE(a == b);
 
-  VXProperty other(Schema(S::TypeDateTime));
+  VXProperty other(proptest::Schema(VXPropertySchema::TypeDateTime));
   other.SetDateTime(COleDateTime(2024, 1, 1, 10, 0, 0), nullptr);
   EXPECT_FALSE(a == other);  // another template
 
-  auto money = Schema(S::TypeCurrency);
+  auto money = proptest::Schema(VXPropertySchema::TypeCurrency);
   VXProperty m1(money), m2(money);
   m1.SetCurrency(COleCurrency(1, 0), u"EUR");
   m2.SetCurrency(COleCurrency(2, 0), u"EUR");
@@ -368,7 +369,7 @@ TEST(Property, EqualityByKind) {
   m2.SetCurrency(COleCurrency(1, 0), u"EUR");
   EXPECT_TRUE(m1 == m2);
 
-  auto font = Schema(S::TypeFont);
+  auto font = proptest::Schema(VXPropertySchema::TypeFont);
   VXProperty f1(font), f2(font);
   f1.SetFont({u"Arial", 10, 2});
   f2.SetFont({u"Arial", 10, 0});
@@ -399,10 +400,10 @@ void ExpectStrictWeakOrder(const std::vector<VXProperty>& v) {
 }
 
 TEST(Property, OrderIsAStrictWeakOrdering) {
-  auto ints = Schema(S::TypeInteger, 1, 0, 0, u"b.int");
-  auto reals = Schema(S::TypeReal, 2, 0, 0, u"a.real");
-  auto dates = Schema(S::TypeDateTime, 3, 0, 0, u"c.date");
-  auto choices = Schema(S::TypeStringChoice, 4, 0, 0, u"d.choice");
+  auto ints = proptest::Schema(VXPropertySchema::TypeInteger, 1, 0, 0, u"b.int");
+  auto reals = proptest::Schema(VXPropertySchema::TypeReal, 2, 0, 0, u"a.real");
+  auto dates = proptest::Schema(VXPropertySchema::TypeDateTime, 3, 0, 0, u"c.date");
+  auto choices = proptest::Schema(VXPropertySchema::TypeStringChoice, 4, 0, 0, u"d.choice");
   std::vector<VXProperty> v;
   for (__int64 i : {3, -1, 3}) {
     v.emplace_back(ints);
@@ -421,7 +422,7 @@ TEST(Property, OrderIsAStrictWeakOrdering) {
   }
   for (const char16_t* t : {u"b", u"a", u"a"}) {
     v.emplace_back(choices);
-    S::SStringChoiceItem item;
+    VXPropertySchema::SStringChoiceItem item;
     item.Text = t;
     v.back().SetStringChoice(item);
   }
@@ -443,7 +444,7 @@ TEST(Property, OrderIsAStrictWeakOrdering) {
 
   // Choices order by their texts once the counts are equal.
   VXProperty ca(choices), cb(choices);
-  S::SStringChoiceItem a, b;
+  VXPropertySchema::SStringChoiceItem a, b;
   a.Text = u"a";
   b.Text = u"b";
   ca.SetStringChoice(a);
@@ -455,14 +456,14 @@ TEST(Property, OrderIsAStrictWeakOrdering) {
 // ---- records ---------------------------------------------------------------------
 
 TEST(PropertyRecords, ElementGoldenBytes) {
-  Data e;
+  VXPropertySchema::SPropertyData e;
   e.Value.Int = 0x0102030405060708;
   e.String = u"Hi";
   e.DateTime = COleDateTime(2024, 1, 2, 12, 0, 0);
   e.Currency.m_cur.int64 = -12345;
   e.CurrencyID = u"$";
   e.Font = {u"Sans", 12, 3};
-  S::SStringChoiceItem item;
+  VXPropertySchema::SStringChoiceItem item;
   item.Data = 9;
   item.Text = u"x";
   item.ExtraText = u"not stored";
@@ -470,12 +471,12 @@ TEST(PropertyRecords, ElementGoldenBytes) {
   e.Blob.Create(2, reinterpret_cast<const BYTE*>("\x01\x02"));
   e.TimeZone = {true, -3, 30};
 
-  ByteWriter w;
+  proptest::ByteWriter w;
   w.U16(2).I64(0x0102030405060708).Zeros(24).Wide(u"Hi").I32(0).F64(e.DateTime.m_dt).I64(-12345).Wide(u"$");
   w.Wide(u"Sans").I32(12).U32(3).U16(1).U32(1).U32(9).Wide(u"x").U32(2).U8(1).U8(2).U32(1).U8(0xFD).U8(30);
   EXPECT_EQ(streamtest::Hex(proptest::Written(e)), streamtest::Hex(w.bytes));
 
-  Data back;
+  VXPropertySchema::SPropertyData back;
   proptest::ReadFrom(w.bytes, back);
   EXPECT_EQ(back.Value.Int, e.Value.Int);
   EXPECT_EQ(back.String, u"Hi");
@@ -491,39 +492,39 @@ TEST(PropertyRecords, ElementGoldenBytes) {
 }
 
 TEST(PropertyRecords, ElementWithAnInvalidDateHasNoDateBytes) {
-  Data e;
+  VXPropertySchema::SPropertyData e;
   e.Reset();  // status invalid
-  const Bytes bytes = EmptyTail(ByteWriter().U16(2).Zeros(32), 1).U32(0).U8(0).U8(0).bytes;
+  const proptest::Bytes bytes = EmptyTail(proptest::ByteWriter().U16(2).Zeros(32), 1).U32(0).U8(0).U8(0).bytes;
   EXPECT_EQ(proptest::Written(e), bytes);
-  Data back;
+  VXPropertySchema::SPropertyData back;
   back.DateTime = COleDateTime(2000, 1, 1, 0, 0, 0);
   proptest::ReadFrom(bytes, back);
   EXPECT_EQ(back.DateTime.GetStatus(), COleDateTime::invalid);
 }
 
 TEST(PropertyRecords, VersionOneElementHasNoZoneAndIsWrittenAsVersionTwo) {
-  const Bytes v1 = EmptyTail(ByteWriter().U16(1).I32(77).Zeros(28)).bytes;
-  Data back;
+  const proptest::Bytes v1 = EmptyTail(proptest::ByteWriter().U16(1).I32(77).Zeros(28)).bytes;
+  VXPropertySchema::SPropertyData back;
   back.TimeZone = {true, 4, 0};
   proptest::ReadFrom(v1, back);
   EXPECT_EQ(back.Value.Int, 77);
   EXPECT_FALSE(back.TimeZone.IsSet);
   EXPECT_EQ(back.TimeZone.Hours, 0);
-  const Bytes v2 = EmptyTail(ByteWriter().U16(2).I32(77).Zeros(28)).U32(0).U8(0).U8(0).bytes;
+  const proptest::Bytes v2 = EmptyTail(proptest::ByteWriter().U16(2).I32(77).Zeros(28)).U32(0).U8(0).U8(0).bytes;
   EXPECT_EQ(proptest::Written(back), v2);
   // A later version is read as version 2; any non-zero flag sets the zone.
-  Bytes v3 = EmptyTail(ByteWriter().U16(3).I32(77).Zeros(28)).U32(5).U8(2).U8(0).bytes;
+  proptest::Bytes v3 = EmptyTail(proptest::ByteWriter().U16(3).I32(77).Zeros(28)).U32(5).U8(2).U8(0).bytes;
   proptest::ReadFrom(v3, back);
   EXPECT_TRUE(back.TimeZone.IsSet);
   EXPECT_EQ(back.TimeZone.Hours, 2);
 }
 
 TEST(PropertyRecords, PropertyGoldenBytesAndModifiedFlag) {
-  auto schema = Schema(S::TypeInteger);
+  auto schema = proptest::Schema(VXPropertySchema::TypeInteger);
   VXProperty p(schema);
   p.SetInt(-2);
-  const Bytes element = proptest::Written(p.DataElem(0));
-  const Bytes expected = ByteWriter().U16(1).U8(0).U32(1).Append(element).bytes;
+  const proptest::Bytes element = proptest::Written(p.DataElem(0));
+  const proptest::Bytes expected = proptest::ByteWriter().U16(1).U8(0).U32(1).Append(element).bytes;
   EXPECT_EQ(proptest::Written(p), expected);
 
   VXProperty back(schema);
@@ -547,12 +548,16 @@ TEST(PropertyRecords, RectOfExtremeStoredValuesWrapsAsThirtyTwoBitArithmetic) {
       {kMax, kMax, kMax, kMax, CRect(kMax, kMax, -2, -2)},
       {-5, 7, 20, 30, CRect(-5, 7, 15, 37)},
   };
-  auto schema = Schema(S::TypeRect);
+  auto schema = proptest::Schema(VXPropertySchema::TypeRect);
   for (const auto& c : cases) {
-    const Bytes element =
-        EmptyTail(ByteWriter().U16(2).I32(c.x).I32(c.y).I32(c.width).I32(c.height).Zeros(16)).U32(0).U8(0).U8(0).bytes;
+    const proptest::Bytes element =
+        EmptyTail(proptest::ByteWriter().U16(2).I32(c.x).I32(c.y).I32(c.width).I32(c.height).Zeros(16))
+            .U32(0)
+            .U8(0)
+            .U8(0)
+            .bytes;
     VXProperty p(schema);
-    proptest::ReadFrom(ByteWriter().U16(1).U8(0).U32(1).Append(element).bytes, p);
+    proptest::ReadFrom(proptest::ByteWriter().U16(1).U8(0).U32(1).Append(element).bytes, p);
     const CRect r = p.GetRect();
     EXPECT_TRUE(r.EqualRect(c.corners)) << c.x << "," << c.y << " " << c.width << "x" << c.height << ": " << r.left
                                         << "," << r.top << "," << r.right << "," << r.bottom;
@@ -566,22 +571,23 @@ TEST(PropertyRecords, RectOfExtremeStoredValuesWrapsAsThirtyTwoBitArithmetic) {
 }
 
 TEST(PropertyRecords, DamagedPropertyRecordsFailAndChangeNothing) {
-  auto schema = Schema(S::TypeString);
+  auto schema = proptest::Schema(VXPropertySchema::TypeString);
   VXProperty p(schema);
   p.SetString(u"stored");
-  const Bytes good = proptest::Written(p);
+  const proptest::Bytes good = proptest::Written(p);
   VXProperty target(schema);
   target.SetString(u"before");
   for (size_t cut = 1; cut < good.size(); cut += 7) {
-    EXPECT_EQ(streamtest::ThrownCode([&] { proptest::ReadFrom(Bytes(good.begin(), good.begin() + cut), target); }),
-              RKERR_FILE_READ)
+    EXPECT_EQ(
+        streamtest::ThrownCode([&] { proptest::ReadFrom(proptest::Bytes(good.begin(), good.begin() + cut), target); }),
+        RKERR_FILE_READ)
         << cut;
     EXPECT_EQ(target.GetString(), u"before");
   }
-  Bytes huge = good;
+  proptest::Bytes huge = good;
   huge[3] = huge[4] = huge[5] = huge[6] = 0xFF;  // element count
   EXPECT_EQ(streamtest::ThrownCode([&] { proptest::ReadFrom(huge, target); }), RKERR_FILE_READ);
-  Bytes badStatus = good;
+  proptest::Bytes badStatus = good;
   // The date status follows the version, value and text of the element.
   const size_t status = 7 + 2 + 32 + 8 + 2 * 6;
   badStatus[status] = 0x7F;
@@ -592,34 +598,37 @@ TEST(PropertyRecords, DamagedPropertyRecordsFailAndChangeNothing) {
 // Every kind survives the property record.
 TEST(PropertyRecords, EveryKindRoundTrips) {
   std::vector<VXProperty> values;
-  auto add = [&](S::EType type) -> VXProperty& {
-    values.emplace_back(Schema(type, static_cast<int>(values.size())));
+  auto add = [&](VXPropertySchema::EType type) -> VXProperty& {
+    values.emplace_back(proptest::Schema(type, static_cast<int>(values.size())));
     return values.back();
   };
-  add(S::TypeInteger).SetInt(-9000000000LL);
-  add(S::TypeReal).SetReal(3.25);
-  add(S::TypeBool).SetBool(true);
-  for (S::EType t : {S::TypeString, S::TypeStringB, S::TypeStringC, S::TypeFileName, S::TypePath})
+  add(VXPropertySchema::TypeInteger).SetInt(-9000000000LL);
+  add(VXPropertySchema::TypeReal).SetReal(3.25);
+  add(VXPropertySchema::TypeBool).SetBool(true);
+  for (VXPropertySchema::EType t :
+       {VXPropertySchema::TypeString, VXPropertySchema::TypeStringB, VXPropertySchema::TypeStringC,
+        VXPropertySchema::TypeFileName, VXPropertySchema::TypePath})
     add(t).SetString(u"C:\\a\\b.jpg");
-  const Data::STimeZone zone{true, 2, 0};
-  for (S::EType t : {S::TypeDate, S::TypeTime, S::TypeDateTime})
+  const VXPropertySchema::SPropertyData::STimeZone zone{true, 2, 0};
+  for (VXPropertySchema::EType t :
+       {VXPropertySchema::TypeDate, VXPropertySchema::TypeTime, VXPropertySchema::TypeDateTime})
     add(t).SetDateTime(COleDateTime(2024, 5, 6, 7, 8, 9), &zone);
-  add(S::TypeColor).SetColor(0x00123456);
+  add(VXPropertySchema::TypeColor).SetColor(0x00123456);
   COleCurrency big;
   big.m_cur.int64 = 0x7FFFFFFFFFFFFFFFLL;
-  add(S::TypeCurrency).SetCurrency(big, u"EUR");
-  add(S::TypePoint).SetPoint(-1, 2);
-  add(S::TypePointReal).SetPointReal(1.5f, -2.5f);
-  add(S::TypeRect).SetRect(1, 2, 3, 4);
-  add(S::TypeRectReal).SetRectReal(1, 2, 3, 4.5f);
-  add(S::TypeSize).SetSize(5, 6);
-  add(S::TypeSizeReal).SetSizeReal(5, 6.5f);
-  add(S::TypeFont).SetFont({u"DejaVu Sans", 11, 15});
-  add(S::TypeStringChoice).SetStringArray(CString(u"one"));
-  add(S::TypeStringArray).SetStringArray(std::vector<CString>{u"x", u"y"});
+  add(VXPropertySchema::TypeCurrency).SetCurrency(big, u"EUR");
+  add(VXPropertySchema::TypePoint).SetPoint(-1, 2);
+  add(VXPropertySchema::TypePointReal).SetPointReal(1.5f, -2.5f);
+  add(VXPropertySchema::TypeRect).SetRect(1, 2, 3, 4);
+  add(VXPropertySchema::TypeRectReal).SetRectReal(1, 2, 3, 4.5f);
+  add(VXPropertySchema::TypeSize).SetSize(5, 6);
+  add(VXPropertySchema::TypeSizeReal).SetSizeReal(5, 6.5f);
+  add(VXPropertySchema::TypeFont).SetFont({u"DejaVu Sans", 11, 15});
+  add(VXPropertySchema::TypeStringChoice).SetStringArray(CString(u"one"));
+  add(VXPropertySchema::TypeStringArray).SetStringArray(std::vector<CString>{u"x", u"y"});
   VXBlob blob;
   blob.Create(4, reinterpret_cast<const BYTE*>("\0\1\2\3"));
-  add(S::TypeBlob).SetBlob(blob);
+  add(VXPropertySchema::TypeBlob).SetBlob(blob);
   for (const VXProperty& p : values) {
     VXProperty back(p.Template());
     proptest::ReadFrom(proptest::Written(p), back);

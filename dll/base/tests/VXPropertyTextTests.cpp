@@ -15,15 +15,14 @@
 
 namespace {
 
-using proptest::Schema;
 using S = VXPropertySchema;
 using Data = VXPropertySchema::SPropertyData;
 
 // Puts the process-wide words back after a test changed them.
-class TermsGuard {
+class FormatterTermsGuard {
  public:
-  TermsGuard() : m_saved(VXNLS::Instance().Formatter().NLSTerms()) {}
-  ~TermsGuard() { VXNLS::Instance().Formatter().NLSTerms() = m_saved; }
+  FormatterTermsGuard() : m_saved(VXNLS::Instance().Formatter().NLSTerms()) {}
+  ~FormatterTermsGuard() { VXNLS::Instance().Formatter().NLSTerms() = m_saved; }
 
  private:
   VXNLSLocaleTerms m_saved;
@@ -33,14 +32,14 @@ class PropertyTextEnUS : public ::testing::Test {
  protected:
   nlstest::ScopedUserLocale m_locale{"en_US.UTF-8"};
   testsupport::ScopedTimeZone m_zone{"Europe/Berlin"};
-  TermsGuard m_terms;
+  FormatterTermsGuard m_terms;
 };
 
 class PropertyTextDeDE : public ::testing::Test {
  protected:
   nlstest::ScopedUserLocale m_locale{"de_DE.UTF-8"};
   testsupport::ScopedTimeZone m_zone{"Europe/Berlin"};
-  TermsGuard m_terms;
+  FormatterTermsGuard m_terms;
 };
 
 CString Text(const VXProperty& p, const char16_t* option = nullptr, const char16_t* pattern = nullptr) {
@@ -112,7 +111,7 @@ std::vector<FormatCase> FormatCases() {
 void CheckFormats(bool german) {
   int row = 0;
   for (const auto& c : FormatCases()) {
-    VXProperty p(Schema(c.type, 1, 0, c.options));
+    VXProperty p(proptest::Schema(c.type, 1, 0, c.options));
     EXPECT_EQ(Text(p, c.option), u"") << "null, row " << row;
     c.set(p);
     EXPECT_EQ(Text(p, c.option), german ? c.de : c.en) << "row " << row;
@@ -124,24 +123,24 @@ TEST_F(PropertyTextEnUS, FormatsEveryKind) { CheckFormats(false); }
 TEST_F(PropertyTextDeDE, FormatsEveryKind) { CheckFormats(true); }
 
 TEST_F(PropertyTextEnUS, PatternsIndexesAndElements) {
-  VXProperty date(Schema(S::TypeDate));
+  VXProperty date(proptest::Schema(S::TypeDate));
   date.SetDateTime(COleDateTime(2024, 1, 2, 10, 11, 12), nullptr);
   EXPECT_EQ(Text(date, nullptr, u"YYYY-MM-DD"), u"2024-01-02");
 
   // Path patterns: the longest key at each place; substituted parts are not read again.
-  VXProperty path(Schema(S::TypePath));
+  VXProperty path(proptest::Schema(S::TypePath));
   path.SetString(u"C:\\Photos\\Andes\\IMG_0042.JPG");
   EXPECT_EQ(Text(path, nullptr, u"d0 - n"), u"Andes - IMG_0042");
   EXPECT_EQ(Text(path, nullptr, u"nd"), u"0042");
   EXPECT_EQ(Text(path, nullptr, u"n"), u"IMG_0042");
   EXPECT_EQ(Text(path, nullptr, u"d0"), u"Andes");
 
-  VXProperty array(Schema(S::TypeStringArray));
+  VXProperty array(proptest::Schema(S::TypeStringArray));
   array.SetStringArray(std::vector<CString>{u"x", u"y"});
   EXPECT_EQ(array.ToString(nullptr, nullptr, 1), u"y");
   EXPECT_EQ(array.ToString(nullptr, nullptr, 2), u"");
 
-  auto schema = Schema(S::TypeInteger);
+  auto schema = proptest::Schema(S::TypeInteger);
   Data a, b;
   a.Value.Int = 1000;
   b.Value.Int = 2;
@@ -154,7 +153,7 @@ TEST_F(PropertyTextEnUS, PatternsIndexesAndElements) {
 TEST_F(PropertyTextEnUS, FontTermsComeFromTheLocaleTerms) {
   VXNLS::Instance().Formatter().NLSTerms().FontPoints = u" Pkt.";
   VXNLS::Instance().Formatter().NLSTerms().FontStrikeout = u"Durch";
-  VXProperty p(Schema(S::TypeFont));
+  VXProperty p(proptest::Schema(S::TypeFont));
   EXPECT_EQ(p.FontToString({u"Serif", 9, 8}), u"Serif,9 Pkt.,Durch");
 }
 
@@ -172,7 +171,7 @@ TEST_F(PropertyTextEnUS, UnparsableTextFailsAndStoresNothing) {
       {S::TypePoint, u"1,9999999999"}, {S::TypeRect, u"1,2,3"},       {S::TypeSizeReal, u"1,a"},
   };
   for (const auto& c : cases) {
-    auto schema = Schema(c.type);
+    auto schema = proptest::Schema(c.type);
     Data d;
     d.Value.Int = 0x1234;
     d.DateTime = COleDateTime(2020, 2, 2, 2, 2, 2);
@@ -210,7 +209,7 @@ void CheckRoundTrips() {
   };
   for (const auto& [type, set] : cases) {
     // A single text outside the (empty) choice list needs a free choice.
-    auto schema = Schema(type, 1, type == S::TypeStringArray ? DWORD(S::FlagFreeChoice) : DWORD(0));
+    auto schema = proptest::Schema(type, 1, type == S::TypeStringArray ? DWORD(S::FlagFreeChoice) : DWORD(0));
     VXProperty original(schema), back(schema);
     set(original);
     const CString text = Text(original);
@@ -227,7 +226,7 @@ TEST_F(PropertyTextEnUS, EveryKindRoundTripsThroughText) { CheckRoundTrips(); }
 TEST_F(PropertyTextDeDE, EveryKindRoundTripsThroughText) { CheckRoundTrips(); }
 
 TEST_F(PropertyTextEnUS, LimitsClampUnlessOptional) {
-  auto ints = Schema(S::TypeInteger);
+  auto ints = proptest::Schema(S::TypeInteger);
   ints->SetMinMaxInt(-10, 10);
   VXProperty p(ints);
   EXPECT_TRUE(Parse(p, u"50"));
@@ -238,19 +237,19 @@ TEST_F(PropertyTextEnUS, LimitsClampUnlessOptional) {
   EXPECT_TRUE(Parse(p, u"50"));
   EXPECT_EQ(p.GetInt(), 50);
 
-  auto reals = Schema(S::TypeReal);
+  auto reals = proptest::Schema(S::TypeReal);
   reals->SetMinMaxReal(0.5f, 2.5f);
   VXProperty r(reals);
   EXPECT_TRUE(Parse(r, u"7"));
   EXPECT_EQ(r.GetReal(), 2.5);
 
-  auto text = Schema(S::TypeString, 1, S::FlagHasMaximum);
+  auto text = proptest::Schema(S::TypeString, 1, S::FlagHasMaximum);
   text->Properties().MaxInt = 3;
   VXProperty t(text);
   EXPECT_TRUE(Parse(t, u"abcdef"));
   EXPECT_EQ(t.GetString(), u"abc");
 
-  auto points = Schema(S::TypePoint);
+  auto points = proptest::Schema(S::TypePoint);
   points->SetMinMaxInt(0, 100);
   VXProperty pt(points);
   pt.SetPoint(0, 0);
@@ -259,7 +258,7 @@ TEST_F(PropertyTextEnUS, LimitsClampUnlessOptional) {
 }
 
 TEST_F(PropertyTextEnUS, CurrencyKeepsItsFullRange) {
-  auto money = Schema(S::TypeCurrency);
+  auto money = proptest::Schema(S::TypeCurrency);
   VXProperty p(money);
   p.SetCurrency(COleCurrency(), nullptr);
   EXPECT_TRUE(Parse(p, u"900000000000000.25"));
@@ -289,7 +288,7 @@ TEST_F(PropertyTextEnUS, CurrencyKeepsItsFullRange) {
 }
 
 TEST_F(PropertyTextEnUS, Colours) {
-  VXProperty p(Schema(S::TypeColor));
+  VXProperty p(proptest::Schema(S::TypeColor));
   EXPECT_TRUE(Parse(p, u"#FF8000"));
   EXPECT_EQ(p.GetColor(), 0x000080FFu);
   EXPECT_TRUE(Parse(p, u"#00ff01"));
@@ -297,13 +296,13 @@ TEST_F(PropertyTextEnUS, Colours) {
 }
 
 TEST_F(PropertyTextDeDE, ColoursFromThreeParts) {
-  VXProperty p(Schema(S::TypeColor));
+  VXProperty p(proptest::Schema(S::TypeColor));
   EXPECT_TRUE(Parse(p, u"FF; 80 ;0"));
   EXPECT_EQ(p.GetColor(), 0x000080FFu);
 }
 
 TEST_F(PropertyTextEnUS, Choices) {
-  auto single = Schema(S::TypeStringChoice);
+  auto single = proptest::Schema(S::TypeStringChoice);
   S::SStringChoiceItem a, b;
   a.Text = u"alpha";
   a.Data = 1;
@@ -326,7 +325,7 @@ TEST_F(PropertyTextEnUS, Choices) {
   EXPECT_EQ(free.GetStringChoices().at(0).Data, 9u);
   EXPECT_FALSE(free.IsNull());
 
-  auto multi = Schema(S::TypeStringChoice, 2, S::FlagMultiSel);
+  auto multi = proptest::Schema(S::TypeStringChoice, 2, S::FlagMultiSel);
   multi->Properties().Choices = {a, b};
   b.Data = 1;
   multi->Properties().Choices[1].Data = 1;
@@ -343,12 +342,12 @@ namespace {
 
 TEST_F(PropertyTextEnUS, KindsWithoutATextFormAndForeignElements) {
   for (S::EType type : {S::TypeFont, S::TypeBlob, static_cast<S::EType>(999)}) {
-    VXProperty p(Schema(type));
+    VXProperty p(proptest::Schema(type));
     EXPECT_TRUE(Parse(p, u"anything"));
     EXPECT_TRUE(p.IsNull());
   }
   // Only the property's own first element can be parsed into.
-  VXProperty p(Schema(S::TypeInteger));
+  VXProperty p(proptest::Schema(S::TypeInteger));
   Data foreign;
   EXPECT_FALSE(p.ParseString(u"5", &foreign, 0));
   EXPECT_FALSE(p.ParseString(u"5", nullptr, 0));

@@ -20,8 +20,6 @@ int Cmp(const char16_t* a, const char16_t* b, int mode, bool numeric) {
 
 int SignOf(int v) { return (v > 0) - (v < 0); }
 
-using testsupport::CrtLocaleGuard;
-
 std::vector<CString> Parts(std::initializer_list<const char16_t*> items) {
   std::vector<CString> v;
   for (const char16_t* s : items) v.emplace_back(s);
@@ -71,7 +69,7 @@ TEST(StringHelperCompare, IntegerModeClampsOverflow) {
 
 TEST(StringHelperCompare, CollationFollowsRunTimeLocale) {
   EXPECT_LT(Cmp(u"B", u"a", 0, false), 0);  // "C" locale: ordinal
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   EXPECT_LT(Cmp(u"a", u"B", 0, false), 0);
   EXPECT_LT(Cmp(u"\u00e4", u"b", 0, false), 0);  // ä with a, before b
@@ -145,7 +143,7 @@ TEST(StringHelperCompare, NumericTextRunsUseTheModesComparison) {
 }
 
 TEST(StringHelperCompare, NumericCollatesTextUnderRunTimeLocale) {
-  CrtLocaleGuard de(u"de-DE");
+  testsupport::CrtLocaleGuard de(u"de-DE");
   ASSERT_TRUE(de.ok());
   EXPECT_LT(Cmp(u"IMG_9", u"IMG_10", 0, true), 0);
   EXPECT_LT(Cmp(u"\u00e410", u"b9", 0, true), 0);  // ä before b, whatever the numbers

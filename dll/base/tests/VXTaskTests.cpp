@@ -246,7 +246,7 @@ class ThrowingFinalizeTask : public VXTask {
 };
 
 // The log's text without its byte-order mark, narrowed (the entries are ASCII here).
-std::string LogText(const testsupport::TestFolder& folder) {
+std::string TaskLogText(const testsupport::TestFolder& folder) {
   const std::string bytes = folder.Read("tasks.log");
   std::string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
@@ -268,7 +268,7 @@ TEST_F(TaskTest, OperationsAreTracedAndDropFailuresLogged) {
     EXPECT_TRUE(m.Redo());
   }
   log.Flush();
-  const std::string text = LogText(folder);
+  const std::string text = TaskLogText(folder);
   for (const char* name : {"VXTaskManager::Add", "VXTaskManager::Undo", "VXTaskManager::Redo", "VXTaskManager::Clear"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
   EXPECT_NE(text.find(" E> "), std::string::npos) << text;
@@ -308,7 +308,7 @@ TEST_F(TaskTest, ThrowingUndoOrRedoIsLoggedAsAnError) {
     EXPECT_TRUE(log.HadErrors());
     // One error entry, with the task manager's source position.
     std::vector<std::string> errors;
-    const std::string text = LogText(folder);
+    const std::string text = TaskLogText(folder);
     for (size_t start = 0; start < text.size();) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();

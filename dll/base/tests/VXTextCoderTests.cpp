@@ -14,7 +14,7 @@ namespace {
 
 using rk::detail::Blowfish;
 
-std::vector<uint8_t> Hex(const std::string& hex) {
+std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> v;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     v.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -63,7 +63,7 @@ TEST(Blowfish, PublishedVectors) {
       {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210", "05044B62FA52D080"},
   };
   for (const Vector& v : vectors) {
-    const std::vector<uint8_t> key = Hex(v.key), plain = Hex(v.plain), cipher = Hex(v.cipher);
+    const std::vector<uint8_t> key = FromHex(v.key), plain = FromHex(v.plain), cipher = FromHex(v.cipher);
     const Blowfish bf(key.data(), key.size());
     uint32_t left = BigEndian(plain, 0), right = BigEndian(plain, 4);
     bf.Encipher(left, right);

@@ -13,8 +13,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 // The access ACL as getfacl shows it, without comments, one entry a line.
 std::string Getfacl(const std::string& path, bool defaults = false) {
   const std::string cmd =
@@ -32,7 +30,7 @@ std::string Getfacl(const std::string& path, bool defaults = false) {
 }  // namespace
 
 TEST(VXWinSecurity, GrantingReplacesTheAccountsEntriesAndKeepsTheOthers) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   folder.Write("a.jpg", "x");
   const std::string path = folder.Posix("a.jpg");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -50,7 +48,7 @@ TEST(VXWinSecurity, GrantingReplacesTheAccountsEntriesAndKeepsTheOthers) {
 }
 
 TEST(VXWinSecurity, FailuresReportTheStepsErrorAndChangeNothing) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   folder.Write("a.jpg", "x");
   const std::string before = Getfacl(folder.Posix("a.jpg"));
   VXWinSecurity security;
@@ -62,7 +60,7 @@ TEST(VXWinSecurity, FailuresReportTheStepsErrorAndChangeNothing) {
 }
 
 TEST(VXWinSecurity, AFoldersInheritableEntriesSurviveAGrant) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   const std::string path = folder.Posix();
   ASSERT_EQ(::system(("setfacl -d -m u:nobody:rx '" + path + "'").c_str()), 0);
   VXWinSecurity security;

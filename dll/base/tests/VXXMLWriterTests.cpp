@@ -21,8 +21,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 const std::string kDecl8 = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
 const std::u16string kDecl16 = u"<?xml version=\"1.0\" encoding=\"utf-16\" ?>\r\n";
 
@@ -75,7 +73,7 @@ std::string Body(Calls calls, bool pretty = true) {
 // Bytes of whole documents
 
 TEST(VXXMLWriter, WritesTheExampleDocumentToTheCharacter) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   VXXMLWriter w;
   EXPECT_FALSE(w.IsUTF8());
   EXPECT_TRUE(w.IsPretty());
@@ -95,7 +93,7 @@ TEST(VXXMLWriter, WithoutPrettyPrintingOnlyTheDeclarationEndsALine) {
 }
 
 TEST(VXXMLWriter, Utf16DocumentsAreLittleEndianWithOrWithoutByteOrderMark) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string body = u"<root>\r\n\t<a>\u00e9\u20ac\U0001F600</a>\r\n</root>\r\n";
   for (bool bom : {true, false}) {
     VXXMLWriter w;
@@ -118,7 +116,7 @@ TEST(VXXMLWriter, Utf16DocumentsAreLittleEndianWithOrWithoutByteOrderMark) {
 }
 
 TEST(VXXMLWriter, Utf8DocumentsCarryTheirByteOrderMarkOnlyWhenAsked) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   VXXMLWriter w;
   ASSERT_TRUE(w.CreateFileW(dir.Win(u"bom.xml").c_str(), true, true));
   w.NodeWrite(u"a", u"\u00e9\U0001F600");
@@ -335,7 +333,7 @@ TEST(VXXMLWriter, DocumentsWithoutAFileStayInMemory) {
 
   // An empty path: CloseFile closes what is open, writes nothing, and the
   // document can still be taken.
-  TestFolder dir;
+  testsupport::TestFolder dir;
   for (LPCWSTR path : {u"", static_cast<LPCWSTR>(nullptr)}) {
     VXXMLWriter w;
     ASSERT_TRUE(w.CreateFileW(path, true, false));
@@ -357,7 +355,7 @@ TEST(VXXMLWriter, DocumentsWithoutAFileStayInMemory) {
 // Files
 
 TEST(VXXMLWriter, FilesAreReplacedWholeAndWrittenAgainOnRequest) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   dir.Write("out.xml", std::string(20000, 'o'));
   {
     VXXMLWriter w;
@@ -406,7 +404,7 @@ void WriteLargeDocument(VXXMLWriter& w) {
 }
 
 TEST(VXXMLWriter, AFailedWriteLeavesThePreviousFileAsItWas) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::string old = kDecl8 + "<old/>";
   struct Case {
     const char* what;
@@ -485,7 +483,7 @@ TEST(VXXMLWriter, AFailedWriteLeavesThePreviousFileAsItWas) {
 }
 
 TEST(VXXMLWriter, TheErrorStaysUntilTheNextDocument) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   VXXMLWriter w;
   // CreateFileW does not touch the file; the missing folder shows at CloseFile.
   ASSERT_TRUE(w.CreateFileW(dir.Win(u"missing\\out.xml").c_str(), true, false));
@@ -510,7 +508,7 @@ TEST(VXXMLWriter, TheErrorStaysUntilTheNextDocument) {
 // Reading back
 
 TEST(VXXMLWriter, DocumentsReadBackThroughTheDomAndTheReadingHelpers) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   const std::u16string markup = u"<b>bold</b> & \"more\"";
   const std::u16string special = u"a&b<c>\"d\" 'e' \u00e9\U0001F600";
   std::u16string broken = u"c\x01t";

@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
 // The output of a command line run through the shell, with its exit status.
 std::string RunShell(const std::string& command, int* status = nullptr) {
@@ -50,17 +49,17 @@ struct RawEntry {
   bool utf8Flag = true;
 };
 
-void Put16(std::string& s, uint32_t v) {
+void ZipPut16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>((v >> 8) & 0xFF);
 }
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
+void ZipPut32(std::string& s, uint32_t v) {
+  ZipPut16(s, v & 0xFFFF);
+  ZipPut16(s, v >> 16);
 }
 void Put64(std::string& s, uint64_t v) {
-  Put32(s, static_cast<uint32_t>(v));
-  Put32(s, static_cast<uint32_t>(v >> 32));
+  ZipPut32(s, static_cast<uint32_t>(v));
+  ZipPut32(s, static_cast<uint32_t>(v >> 32));
 }
 
 std::string RawArchive(const std::vector<RawEntry>& entries) {
@@ -70,64 +69,64 @@ std::string RawArchive(const std::vector<RawEntry>& entries) {
     const bool zip64 = size >= 0xFFFFFFFFull;
     std::string extra;
     if (zip64) {
-      Put16(extra, 0x0001);
-      Put16(extra, 16);
+      ZipPut16(extra, 0x0001);
+      ZipPut16(extra, 16);
       Put64(extra, size);
       Put64(extra, size);
     }
     const uint32_t offset = static_cast<uint32_t>(out.size());
     const uint32_t size32 = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
-    Put32(out, 0x04034b50);
-    Put16(out, zip64 ? 45 : 20);
-    Put16(out, e.utf8Flag ? 0x0800 : 0);
-    Put16(out, 0);  // stored
-    Put16(out, 0);
-    Put16(out, 0x5821);  // 2024-01-01
-    Put32(out, Crc32(e.data));
-    Put32(out, size32);
-    Put32(out, size32);
-    Put16(out, static_cast<uint32_t>(e.name.size()));
-    Put16(out, static_cast<uint32_t>(extra.size()));
+    ZipPut32(out, 0x04034b50);
+    ZipPut16(out, zip64 ? 45 : 20);
+    ZipPut16(out, e.utf8Flag ? 0x0800 : 0);
+    ZipPut16(out, 0);  // stored
+    ZipPut16(out, 0);
+    ZipPut16(out, 0x5821);  // 2024-01-01
+    ZipPut32(out, Crc32(e.data));
+    ZipPut32(out, size32);
+    ZipPut32(out, size32);
+    ZipPut16(out, static_cast<uint32_t>(e.name.size()));
+    ZipPut16(out, static_cast<uint32_t>(extra.size()));
     out += e.name + extra + e.data;
 
-    Put32(central, 0x02014b50);
-    Put16(central, 20);
-    Put16(central, zip64 ? 45 : 20);
-    Put16(central, e.utf8Flag ? 0x0800 : 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0x5821);
-    Put32(central, Crc32(e.data));
-    Put32(central, size32);
-    Put32(central, size32);
-    Put16(central, static_cast<uint32_t>(e.name.size()));
-    Put16(central, static_cast<uint32_t>(extra.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, 0x20);
-    Put32(central, offset);
+    ZipPut32(central, 0x02014b50);
+    ZipPut16(central, 20);
+    ZipPut16(central, zip64 ? 45 : 20);
+    ZipPut16(central, e.utf8Flag ? 0x0800 : 0);
+    ZipPut16(central, 0);
+    ZipPut16(central, 0);
+    ZipPut16(central, 0x5821);
+    ZipPut32(central, Crc32(e.data));
+    ZipPut32(central, size32);
+    ZipPut32(central, size32);
+    ZipPut16(central, static_cast<uint32_t>(e.name.size()));
+    ZipPut16(central, static_cast<uint32_t>(extra.size()));
+    ZipPut16(central, 0);
+    ZipPut16(central, 0);
+    ZipPut16(central, 0);
+    ZipPut32(central, 0x20);
+    ZipPut32(central, offset);
     central += e.name + extra;
   }
   const uint32_t centralOffset = static_cast<uint32_t>(out.size());
   out += central;
-  Put32(out, 0x06054b50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, static_cast<uint32_t>(entries.size()));
-  Put16(out, static_cast<uint32_t>(entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, centralOffset);
-  Put16(out, 0);
+  ZipPut32(out, 0x06054b50);
+  ZipPut16(out, 0);
+  ZipPut16(out, 0);
+  ZipPut16(out, static_cast<uint32_t>(entries.size()));
+  ZipPut16(out, static_cast<uint32_t>(entries.size()));
+  ZipPut32(out, static_cast<uint32_t>(central.size()));
+  ZipPut32(out, centralOffset);
+  ZipPut16(out, 0);
   return out;
 }
 
-CString Win(const TestFolder& t, const char* relative) {
+CString WinPathIn(const testsupport::TestFolder& t, const char* relative) {
   return CString(t.Win(plat::FromUtf8(relative)).c_str());
 }
 
 // Debian's zip program run in the folder; its output when it fails.
-std::string RunZip(const TestFolder& t, const std::string& arguments) {
+std::string RunZip(const testsupport::TestFolder& t, const std::string& arguments) {
   int status = -1;
   const std::string out = RunShell("cd '" + t.Posix().string() + "' && zip -q -X " + arguments, &status);
   return status == 0 ? std::string() : "zip failed: " + out;
@@ -138,16 +137,16 @@ std::string BlobText(const VXBlob& blob) {
 }
 
 TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("a.txt", "Grüße aus Köln\n");
   t.Write("b.txt", std::string(5000, 'x'));
   t.Write("empty.txt", "");
   {
     VXZip zip;
-    ASSERT_TRUE(zip.CreateZIP(Win(t, "out.zip")));
-    EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"Bilder\\Größe\\Grüße.txt")));
-    EXPECT_TRUE(zip.AddFile(Win(t, "b.txt"), CString(u"日本語.txt")));
-    EXPECT_TRUE(zip.AddFile(Win(t, "empty.txt"), CString(u"empty.txt")));
+    ASSERT_TRUE(zip.CreateZIP(WinPathIn(t, "out.zip")));
+    EXPECT_TRUE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"Bilder\\Größe\\Grüße.txt")));
+    EXPECT_TRUE(zip.AddFile(WinPathIn(t, "b.txt"), CString(u"日本語.txt")));
+    EXPECT_TRUE(zip.AddFile(WinPathIn(t, "empty.txt"), CString(u"empty.txt")));
     EXPECT_TRUE(zip.CloseZIP());
     EXPECT_EQ(zip.GetLastError(), 0u);
     EXPECT_EQ(zip.GetLastErrorMessage(), u"Success");
@@ -171,7 +170,7 @@ TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
   EXPECT_EQ(RunShell("unzip -tq '" + zipPath + "'", &status).find("No errors"), 0u);
 
   VXZip zip;
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "out.zip"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "out.zip"), nullptr));
   VXZip::ZIPENTRY entry;
   ASSERT_TRUE(zip.GetZIPEntry(-1, entry));
   EXPECT_EQ(entry.index, 3);
@@ -188,7 +187,7 @@ TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
   VXBlob blob;
   ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()), "Grüße aus Köln\n");
-  ASSERT_TRUE(zip.UnZIPEntry(1, Win(t, "back.txt").GetString()));
+  ASSERT_TRUE(zip.UnZIPEntry(1, WinPathIn(t, "back.txt").GetString()));
   EXPECT_EQ(t.Read("back.txt"), std::string(5000, 'x'));
   // An empty entry leaves the blob as it was.
   ASSERT_TRUE(zip.UnZIPEntry(2, &blob));
@@ -198,15 +197,15 @@ TEST(Zip, NonAsciiNamesAreFlaggedAndReadByOtherReaders) {
 }
 
 TEST(Zip, FindsEntriesWithOrWithoutCase) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("thumb.png", "PNG!");
   VXZip zip;
-  ASSERT_TRUE(zip.CreateZIP(Win(t, "doc.odt")));
-  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"mimetype")));
-  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"Thumbnails/thumbnail.png")));
-  ASSERT_TRUE(zip.AddFile(Win(t, "thumb.png"), CString(u"Straße/ÄRGER.txt")));
+  ASSERT_TRUE(zip.CreateZIP(WinPathIn(t, "doc.odt")));
+  ASSERT_TRUE(zip.AddFile(WinPathIn(t, "thumb.png"), CString(u"mimetype")));
+  ASSERT_TRUE(zip.AddFile(WinPathIn(t, "thumb.png"), CString(u"Thumbnails/thumbnail.png")));
+  ASSERT_TRUE(zip.AddFile(WinPathIn(t, "thumb.png"), CString(u"Straße/ÄRGER.txt")));
   ASSERT_TRUE(zip.CloseZIP());
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "doc.odt"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "doc.odt"), nullptr));
 
   int index = 7;
   VXZip::ZIPENTRY entry;
@@ -226,63 +225,63 @@ TEST(Zip, FindsEntriesWithOrWithoutCase) {
 }
 
 TEST(Zip, ResultCodesOfWritingAndMisuse) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("a.txt", "a");
   VXZip zip;
-  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"a.txt")));  // nothing open
+  EXPECT_FALSE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"a.txt")));  // nothing open
   EXPECT_TRUE(zip.CloseZIP());
   int index;
   VXZip::ZIPENTRY entry;
   EXPECT_FALSE(zip.FindZIPEntry(u"a.txt", true, index, entry));
   EXPECT_FALSE(zip.GetZIPEntry(-1, entry));
 
-  ASSERT_TRUE(zip.CreateZIP(Win(t, "first.zip")));
-  EXPECT_FALSE(zip.AddFile(Win(t, "missing.txt"), CString(u"m.txt")));
+  ASSERT_TRUE(zip.CreateZIP(WinPathIn(t, "first.zip")));
+  EXPECT_FALSE(zip.AddFile(WinPathIn(t, "missing.txt"), CString(u"m.txt")));
   EXPECT_EQ(zip.GetLastError(), 0x200u);
   EXPECT_EQ(zip.GetLastErrorMessage(), u"Couldn't create/open file");
-  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(std::u16string(519, u'n').c_str())));
+  EXPECT_FALSE(zip.AddFile(WinPathIn(t, "a.txt"), CString(std::u16string(519, u'n').c_str())));
   EXPECT_EQ(zip.GetLastError(), 0x10000u);
   EXPECT_EQ(zip.GetLastErrorMessage(), u"Caller: faulty arguments");
-  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"")));
+  EXPECT_FALSE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"")));
   EXPECT_EQ(zip.GetLastError(), 0x10000u);
   // 259 two-byte characters: 518 bytes, the longest name.
-  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(std::u16string(259, u'é').c_str())));
-  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"a.txt")));
+  EXPECT_TRUE(zip.AddFile(WinPathIn(t, "a.txt"), CString(std::u16string(259, u'é').c_str())));
+  EXPECT_TRUE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"a.txt")));
   // A second archive finishes the first.
-  ASSERT_TRUE(zip.CreateZIP(Win(t, "second.zip")));
-  EXPECT_TRUE(zip.AddFile(Win(t, "a.txt"), CString(u"b.txt")));
+  ASSERT_TRUE(zip.CreateZIP(WinPathIn(t, "second.zip")));
+  EXPECT_TRUE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"b.txt")));
   EXPECT_TRUE(zip.CloseZIP());
   int status = -1;
   RunShell("unzip -tq '" + t.Posix("first.zip") + "'", &status);
   EXPECT_EQ(status, 0);
 
   // A failing open leaves the code of the last writing call.
-  EXPECT_FALSE(zip.CreateZIP(Win(t, "no such folder\\third.zip")));
-  EXPECT_FALSE(zip.OpenZIP(Win(t, "nothing.zip"), nullptr));
+  EXPECT_FALSE(zip.CreateZIP(WinPathIn(t, "no such folder\\third.zip")));
+  EXPECT_FALSE(zip.OpenZIP(WinPathIn(t, "nothing.zip"), nullptr));
   EXPECT_EQ(zip.GetLastError(), 0x200u);
   t.Write("junk.zip", "this is no archive at all");
-  EXPECT_FALSE(zip.OpenZIP(Win(t, "junk.zip"), nullptr));
+  EXPECT_FALSE(zip.OpenZIP(WinPathIn(t, "junk.zip"), nullptr));
   EXPECT_EQ(zip.GetLastError(), 0x200u);
   VXZip other;
   EXPECT_EQ(zip.GetLastError(), 0u);  // every constructor clears the shared code
 
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "first.zip"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "first.zip"), nullptr));
   EXPECT_TRUE(zip.GetZIPEntry(-1, entry));
   EXPECT_EQ(entry.index, 2);
-  EXPECT_FALSE(zip.AddFile(Win(t, "a.txt"), CString(u"x.txt")));  // being read
+  EXPECT_FALSE(zip.AddFile(WinPathIn(t, "a.txt"), CString(u"x.txt")));  // being read
   EXPECT_EQ(zip.GetLastError(), 0x80000u);
   EXPECT_EQ(zip.GetLastErrorMessage(), u"Caller: mixing creation and opening of zip");
 }
 
 TEST(Zip, SizesPastTwoAndFourGiBAreUnsigned) {
-  TestFolder t;
+  testsupport::TestFolder t;
   const uint64_t twoGiBPlus = 0x80000001ull;
   const uint64_t fiveGiB = 5ull << 30;
   t.Write("big.zip", RawArchive({{"small.txt", "hello"},
                                   {"two.bin", "", twoGiBPlus},
                                   {"five.bin", "", fiveGiB}}));
   VXZip zip;
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "big.zip"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "big.zip"), nullptr));
   VXZip::ZIPENTRY entry;
   ASSERT_TRUE(zip.GetZIPEntry(1, entry));
   EXPECT_EQ(entry.unc_size, twoGiBPlus);
@@ -298,12 +297,12 @@ TEST(Zip, SizesPastTwoAndFourGiBAreUnsigned) {
   ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()), "hello");
   // Its data is not there: unpacking to a file fails and leaves no file.
-  EXPECT_FALSE(zip.UnZIPEntry(2, Win(t, "five.bin").GetString()));
+  EXPECT_FALSE(zip.UnZIPEntry(2, WinPathIn(t, "five.bin").GetString()));
   EXPECT_FALSE(t.Exists("five.bin"));
 }
 
 TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
-  TestFolder t;
+  testsupport::TestFolder t;
   const std::vector<std::string> hostile = {
       "../evil.txt",  "/etc/evil.txt",  "\\evil.txt",  "C:/evil.txt", "C:evil.txt",   "a/../../evil.txt",
       "a\\..\\..\\evil.txt", "a/..", "..\\evil.txt", "a/.../evil.txt", "a/.. /evil.txt", "a/ok.txt:stream",
@@ -314,7 +313,7 @@ TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
   t.Write("hostile.zip", RawArchive(entries));
 
   VXZip zip;
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "hostile.zip"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "hostile.zip"), nullptr));
   VXZip::ZIPENTRY entry;
   ASSERT_TRUE(zip.GetZIPEntry(-1, entry));
   EXPECT_EQ(entry.index, static_cast<int>(entries.size()));
@@ -336,23 +335,23 @@ TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST(Zip, CorruptDataFailsCleanly) {
-  TestFolder t;
+  testsupport::TestFolder t;
   std::string archive = RawArchive({{"a.txt", "some text in the archive"}});
   archive[30 + 5 + 3] ^= 0x55;  // a byte of the data: the CRC no longer matches
   t.Write("bad.zip", archive);
   VXZip zip;
-  ASSERT_TRUE(zip.OpenZIP(Win(t, "bad.zip"), nullptr));
+  ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "bad.zip"), nullptr));
   VXBlob blob;
   EXPECT_FALSE(zip.UnZIPEntry(0, &blob));
-  EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "a.txt").GetString()));
+  EXPECT_FALSE(zip.UnZIPEntry(0, WinPathIn(t, "a.txt").GetString()));
   EXPECT_FALSE(t.Exists("a.txt"));
   // A directory cut short does not open.
   t.Write("cut.zip", archive.substr(0, archive.size() - 30));
-  EXPECT_FALSE(zip.OpenZIP(Win(t, "cut.zip"), nullptr));
+  EXPECT_FALSE(zip.OpenZIP(WinPathIn(t, "cut.zip"), nullptr));
 }
 
 TEST(Zip, NamesWithoutTheUtf8FlagAreReadAsUtf8WhenTheyAreUtf8) {
-  TestFolder t;
+  testsupport::TestFolder t;
   t.Write("Grüße.txt", "Grüße\n");
   t.Write("plain.txt", "plain\n");
   ASSERT_EQ(RunZip(t, "unix.zip Grüße.txt plain.txt"), "");
@@ -376,7 +375,7 @@ TEST(Zip, NamesWithoutTheUtf8FlagAreReadAsUtf8WhenTheyAreUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
     VXZip zip;
-    ASSERT_TRUE(zip.OpenZIP(Win(t, c.archive), nullptr));
+    ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, c.archive), nullptr));
     int index = -1;
     VXZip::ZIPENTRY entry;
     ASSERT_TRUE(zip.FindZIPEntry(c.name, false, index, entry));
@@ -413,7 +412,7 @@ std::string WithField(std::string archive, EntryField field, uint32_t (*change)(
 }
 
 TEST(Zip, DataThatDoesNotMatchItsEntryFailsAndReplacesNothing) {
-  TestFolder t;
+  testsupport::TestFolder t;
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " of the text\n";
   t.Write("text.txt", text);
@@ -443,14 +442,14 @@ TEST(Zip, DataThatDoesNotMatchItsEntryFailsAndReplacesNothing) {
     t.Write("bad.zip", c.archive);
     t.Write("keep.txt", "the user's own file");
     VXZip zip;
-    ASSERT_TRUE(zip.OpenZIP(Win(t, "bad.zip"), nullptr));
+    ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, "bad.zip"), nullptr));
     VXBlob blob;
     blob.Create(3, reinterpret_cast<const BYTE*>("old"));
     EXPECT_FALSE(zip.UnZIPEntry(0, &blob));
     EXPECT_EQ(BlobText(blob), "old");
-    EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "keep.txt").GetString()));
+    EXPECT_FALSE(zip.UnZIPEntry(0, WinPathIn(t, "keep.txt").GetString()));
     EXPECT_EQ(t.Read("keep.txt"), "the user's own file");
-    EXPECT_FALSE(zip.UnZIPEntry(0, Win(t, "new.txt").GetString()));
+    EXPECT_FALSE(zip.UnZIPEntry(0, WinPathIn(t, "new.txt").GetString()));
     EXPECT_EQ(t.Entries(), (std::vector<std::string>{"bad.zip", "keep.txt", "packed.zip", "stored.zip"}));
   }
 
@@ -459,11 +458,11 @@ TEST(Zip, DataThatDoesNotMatchItsEntryFailsAndReplacesNothing) {
     SCOPED_TRACE(archive);
     t.Write("keep.txt", "the user's own file");
     VXZip zip;
-    ASSERT_TRUE(zip.OpenZIP(Win(t, archive), nullptr));
+    ASSERT_TRUE(zip.OpenZIP(WinPathIn(t, archive), nullptr));
     VXBlob blob;
     ASSERT_TRUE(zip.UnZIPEntry(0, &blob));
     EXPECT_EQ(BlobText(blob), text);
-    ASSERT_TRUE(zip.UnZIPEntry(0, Win(t, "keep.txt").GetString()));
+    ASSERT_TRUE(zip.UnZIPEntry(0, WinPathIn(t, "keep.txt").GetString()));
     EXPECT_EQ(t.Read("keep.txt"), text);
   }
 }

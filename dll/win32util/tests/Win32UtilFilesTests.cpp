@@ -11,8 +11,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 struct ProgressLog {
   int calls = 0;
   DWORD answerAt2 = Win32Util::kProgressContinue;
@@ -30,7 +28,7 @@ DWORD Progress(ULONGLONG total, ULONGLONG copied, void* data) {
 }  // namespace
 
 TEST(Win32UtilFiles, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   folder.Write("big.bin", std::string(200 * 1024, 'x'));
   struct Case {
     DWORD answer;
@@ -65,7 +63,7 @@ TEST(Win32UtilFiles, CopyWithProgressReportsEachBlockAndCancelLeavesNoTarget) {
 }
 
 TEST(Win32UtilFiles, FilesSizesAndIdentities) {
-  TestFolder folder;
+  testsupport::TestFolder folder;
   folder.Write("a.jpg", "12345");
   ASSERT_EQ(::link(folder.Posix("a.jpg").c_str(), folder.Posix("b.jpg").c_str()), 0);
   folder.Write("c.jpg", "other");

@@ -6,8 +6,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 TEST(Win32Util, IsUNCPath) {
   EXPECT_TRUE(Win32Util::IsUNCPath(u"\\\\server\\share"));
   EXPECT_TRUE(Win32Util::IsUNCPath(u"  \\\\server\\share\\a.jpg"));
@@ -40,7 +38,7 @@ TEST(Win32Util, FullPathFallsBackToThePathAsGiven) {
 }
 
 TEST(Win32Util, FileAndFolderExist) {
-  TestFolder dir;
+  testsupport::TestFolder dir;
   dir.Write("a.jpg", "x");
   EXPECT_TRUE(Win32Util::FileExists(dir.Win(u"a.jpg")));
   EXPECT_FALSE(Win32Util::FileExists(dir.Win()));

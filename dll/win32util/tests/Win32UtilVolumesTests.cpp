@@ -10,8 +10,6 @@
 
 namespace {
 
-using testsupport::TestFolder;
-
 TEST_F(Win32UtilUNC, FreeDiskSpaceOfAShare) {
   ULONGLONG bytes = 0;
   EXPECT_TRUE(Win32Util::GetFreeDiskSpace(u"\\\\server\\share\\photos\\x.jpg", bytes));
@@ -31,7 +29,7 @@ TEST(Win32UtilVolumes, DrivesAndVolumes) {
   EXPECT_EQ(GetDriveTypeW(u"C:\\tmp\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));  // not a root
   EXPECT_EQ(GetDriveTypeW(u"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));       // maps to nothing
 
-  TestFolder folder;
+  testsupport::TestFolder folder;
   std::u16string mount, name;
   ASSERT_TRUE(Win32Util::GetVolumeOfPath(folder.Win(u"a.jpg"), mount, name));
   ASSERT_FALSE(mount.empty());
