@@ -19,7 +19,7 @@ bool IsRegistryForm(const std::string& s) {
   return true;
 }
 
-std::string Text(const GUID& g) {
+std::string GuidText(const GUID& g) {
   char16_t buf[39];
   EXPECT_EQ(StringFromGUID2(g, buf, 39), 39);
   return plat::ToUtf8(buf);
@@ -27,8 +27,8 @@ std::string Text(const GUID& g) {
 
 TEST(Guid, StringFormIsTheUpperCaseRegistryForm) {
   GUID g = {0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
-  EXPECT_EQ(Text(g), "{0123ABCD-4567-89EF-FEDC-BA9876543210}");
-  EXPECT_EQ(Text(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(GuidText(g), "{0123ABCD-4567-89EF-FEDC-BA9876543210}");
+  EXPECT_EQ(GuidText(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
 
   char16_t buf[64];
   buf[0] = u'#';
@@ -44,7 +44,7 @@ TEST(Guid, NewGuidsAreRandomVersion4) {
     ASSERT_EQ(CoCreateGuid(&g), S_OK);
     EXPECT_EQ(g.Data3 >> 12, 4);
     EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
-    std::string s = Text(g);
+    std::string s = GuidText(g);
     EXPECT_TRUE(IsRegistryForm(s)) << s;
     EXPECT_EQ(s[15], '4') << s;
     EXPECT_NE(std::string("89AB").find(s[20]), std::string::npos) << s;

@@ -23,11 +23,12 @@
 #include "win32/Crt.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using pathtest::ReadText;
 using pathtest::U8;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 class FileApi : public pathtest::TempFolderTest {

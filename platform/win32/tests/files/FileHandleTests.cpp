@@ -18,8 +18,6 @@
 #include "win32/HandleObject.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using handletest::kReadWrite;
 using handletest::kShareAll;
 using handletest::Open;
@@ -27,6 +25,9 @@ using handletest::ScopedHandle;
 using pathtest::ReadText;
 using pathtest::U8;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 class FileHandle : public pathtest::TempFolderTest {

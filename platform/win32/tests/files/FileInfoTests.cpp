@@ -16,10 +16,11 @@
 #include "win32/Paths.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using pathtest::U8;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 class FileInfo : public pathtest::TempFolderTest {

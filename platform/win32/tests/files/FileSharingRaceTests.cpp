@@ -16,13 +16,13 @@
 #include "win32/FileApi.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using handletest::kReadWrite;
 using handletest::Open;
 using handletest::ScopedHandle;
 using pathtest::ReadText;
 using pathtest::WriteText;
+
+namespace {
 
 // How many descriptors of this process lead to the path.
 int DescriptorsOf(const std::string& path) {

@@ -22,8 +22,6 @@
 #include "win32/FileApi.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using handletest::ChildHolder;
 using handletest::kReadWrite;
 using handletest::kShareAll;
@@ -31,6 +29,9 @@ using handletest::Open;
 using handletest::ScopedHandle;
 using pathtest::ReadText;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 constexpr DWORD R = GENERIC_READ, Wr = GENERIC_WRITE, RW = kReadWrite;

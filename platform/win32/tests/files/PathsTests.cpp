@@ -13,9 +13,10 @@
 #include "support/PathTestSupport.h"
 #include "win32/WinError.h"
 
+using pathtest::U8;
+
 namespace {
 
-using pathtest::U8;
 namespace fs = std::filesystem;
 
 class Paths : public pathtest::TempFolderTest {};

@@ -10,9 +10,9 @@
 
 #include "testsupport/TestFolder.h"
 
-namespace {
-
 using testsupport::TestFolder;
+
+namespace {
 
 std::vector<BYTE> SidOf(const char16_t* account) {
   DWORD cbSid = 0, cchDomain = 0;

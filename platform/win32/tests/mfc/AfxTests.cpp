@@ -10,11 +10,12 @@
 #include "support/PathTestSupport.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using pathtest::ReadText;
 using pathtest::U8;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 class AfxFile : public pathtest::TempFolderTest {};

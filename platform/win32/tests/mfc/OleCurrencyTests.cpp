@@ -6,7 +6,7 @@
 
 namespace {
 
-LONGLONG Value(const COleCurrency& c) { return c.m_cur.int64; }
+LONGLONG CurrencyValue(const COleCurrency& c) { return c.m_cur.int64; }
 
 TEST(OleCurrency, ValueAndLayout) {
   static_assert(sizeof(CY) == 8 && sizeof(CURRENCY) == 8);
@@ -15,12 +15,12 @@ TEST(OleCurrency, ValueAndLayout) {
   EXPECT_EQ(cy.Lo, 0x55667788u);
   EXPECT_EQ(cy.Hi, 0x11223344);
 
-  EXPECT_EQ(Value(COleCurrency()), 0);
+  EXPECT_EQ(CurrencyValue(COleCurrency()), 0);
   EXPECT_EQ(COleCurrency().GetStatus(), COleCurrency::valid);
-  EXPECT_EQ(Value(COleCurrency(4, 500)), 40500);  // 4.0500
-  EXPECT_EQ(Value(COleCurrency(-4, -500)), -40500);
-  EXPECT_EQ(Value(COleCurrency(0, 9999)), 9999);
-  EXPECT_EQ(Value(COleCurrency(cy)), 0x1122334455667788LL);
+  EXPECT_EQ(CurrencyValue(COleCurrency(4, 500)), 40500);  // 4.0500
+  EXPECT_EQ(CurrencyValue(COleCurrency(-4, -500)), -40500);
+  EXPECT_EQ(CurrencyValue(COleCurrency(0, 9999)), 9999);
+  EXPECT_EQ(CurrencyValue(COleCurrency(cy)), 0x1122334455667788LL);
   EXPECT_EQ(COleCurrency(cy).GetStatus(), COleCurrency::valid);
   COleCurrency c;
   c.SetStatus(COleCurrency::null);
@@ -31,21 +31,21 @@ TEST(OleCurrency, ValueAndLayout) {
 
 TEST(OleCurrency, Arithmetic) {
   COleCurrency a(10, 2500), b(3, 7500);
-  EXPECT_EQ(Value(a + b), 140000);
-  EXPECT_EQ(Value(a - b), 65000);
-  EXPECT_EQ(Value(b - a), -65000);
-  EXPECT_EQ(Value(-a), -102500);
-  EXPECT_EQ(Value(a * 3), 307500);
-  EXPECT_EQ(Value(a * -2), -205000);
-  EXPECT_EQ(Value(a / 4), 25625);
-  EXPECT_EQ(Value(COleCurrency(0, 7) / 2), 3);  // towards zero
-  EXPECT_EQ(Value(COleCurrency(0, -7) / 2), -3);
+  EXPECT_EQ(CurrencyValue(a + b), 140000);
+  EXPECT_EQ(CurrencyValue(a - b), 65000);
+  EXPECT_EQ(CurrencyValue(b - a), -65000);
+  EXPECT_EQ(CurrencyValue(-a), -102500);
+  EXPECT_EQ(CurrencyValue(a * 3), 307500);
+  EXPECT_EQ(CurrencyValue(a * -2), -205000);
+  EXPECT_EQ(CurrencyValue(a / 4), 25625);
+  EXPECT_EQ(CurrencyValue(COleCurrency(0, 7) / 2), 3);  // towards zero
+  EXPECT_EQ(CurrencyValue(COleCurrency(0, -7) / 2), -3);
   COleCurrency c = a;
   c += b;
   c -= COleCurrency(1, 0);
   c *= 2;
   c /= 5;
-  EXPECT_EQ(Value(c), 52000);
+  EXPECT_EQ(CurrencyValue(c), 52000);
   EXPECT_EQ(c.GetStatus(), COleCurrency::valid);
 }
 

@@ -11,6 +11,9 @@
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
 
+// Restores the run time's "C" locale however the test ends.
+using testsupport::CrtLocaleGuard;
+
 namespace {
 
 struct IntCase {
@@ -155,9 +158,6 @@ TEST(CrtNumber, WtofOverflowAndLongDigitRuns) {
   std::u16string longOne = u"1." + std::u16string(500, u'0') + u"1";
   EXPECT_EQ(_wtof(longOne.c_str()), 1.0);
 }
-
-// Restores the run time's "C" locale however the test ends.
-using testsupport::CrtLocaleGuard;
 
 TEST(CrtNumber, WtofFollowsTheCurrentLocale) {
   CrtLocaleGuard guard;

@@ -13,13 +13,13 @@
 #include "win32/CrtThreadLocale.h"
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
-
-namespace {
+#include "support/TextTestSupport.h"
 
 using testsupport::ScopedEnv;
+using texttest::TextOrNull;
+using texttest::U8;
 
-std::u16string Name(const char16_t* s) { return s ? s : u"(null)"; }
-std::string U8(const char16_t* s) { return plat::ToUtf8(Name(s)); }
+namespace {
 
 // Every test leaves the process in the "C" locale and this thread in process mode.
 class CrtThreadLocaleTest : public ::testing::Test {
@@ -55,17 +55,17 @@ TEST_F(CrtThreadLocaleTest, WindowsStyleNamesAreTakenAndReportedInThatStyle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.name));
     ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
-    EXPECT_EQ(Name(_wsetlocale(LC_ALL, c.name)), Name(c.result));
+    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, c.name)), TextOrNull(c.result));
     if (!c.result) continue;
     EXPECT_EQ(plat::CrtDecimalPoint(), c.decimal);
     // What the run time reports can be set again: a saved name restores.
     std::u16string saved = _wsetlocale(LC_ALL, nullptr);
     ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
-    EXPECT_EQ(Name(_wsetlocale(LC_ALL, saved.c_str())), saved);
+    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, saved.c_str())), saved);
   }
   // ".cp" alone: the user's locale with that code page.
   ScopedEnv all("LC_ALL", nullptr), lang("LANG", "de_AT.UTF-8");
-  EXPECT_EQ(Name(_wsetlocale(LC_ALL, u".utf8")), u"German_Austria.utf8");
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u".utf8")), u"German_Austria.utf8");
 }
 
 // Runs f on a new thread and waits for it.
@@ -107,24 +107,24 @@ TEST_F(CrtThreadLocaleTest, ASwitchedThreadLeavesTheOthersAlone) {
 
   std::thread a([&] {
     _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-    aName = Name(_wsetlocale(LC_ALL, u"de-DE"));
+    aName = TextOrNull(_wsetlocale(LC_ALL, u"de-DE"));
     aPoint = plat::CrtDecimalPoint();
     aCollate = wcscoll(u"\u00E4", u"b");  // German order: ä before b
     advance(1);
     waitFor(2);
-    aAfterProcessChange = Name(_wsetlocale(LC_ALL, nullptr));
+    aAfterProcessChange = TextOrNull(_wsetlocale(LC_ALL, nullptr));
     _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
-    aAfterDisable = Name(_wsetlocale(LC_ALL, nullptr));
+    aAfterDisable = TextOrNull(_wsetlocale(LC_ALL, nullptr));
     advance(3);
   });
   std::thread b([&] {
     waitFor(1);
-    bDuring = Name(_wsetlocale(LC_ALL, nullptr));
+    bDuring = TextOrNull(_wsetlocale(LC_ALL, nullptr));
     bPoint = plat::CrtDecimalPoint();
     bCollate = wcscoll(u"\u00E4", u"b");  // "C": ordinal, ä after b
     // A process-wide change from a thread in process mode.
     _wsetlocale(LC_ALL, u"fr-FR");
-    bAfterProcessChange = Name(_wsetlocale(LC_ALL, nullptr));
+    bAfterProcessChange = TextOrNull(_wsetlocale(LC_ALL, nullptr));
     advance(2);
     waitFor(3);
   });
@@ -151,7 +151,7 @@ TEST_F(CrtThreadLocaleTest, PerThreadModeStartsFromTheProcessLocale) {
   bool changed = false, enabled = false;
   std::thread t([&] {
     _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-    seen = Name(_wsetlocale(LC_ALL, nullptr));
+    seen = TextOrNull(_wsetlocale(LC_ALL, nullptr));
     {
       std::lock_guard<std::mutex> lock(m);
       enabled = true;
@@ -159,7 +159,7 @@ TEST_F(CrtThreadLocaleTest, PerThreadModeStartsFromTheProcessLocale) {
     cv.notify_all();
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return changed; });
-    afterProcessChange = Name(_wsetlocale(LC_ALL, nullptr));
+    afterProcessChange = TextOrNull(_wsetlocale(LC_ALL, nullptr));
   });
   {
     std::unique_lock<std::mutex> lock(m);

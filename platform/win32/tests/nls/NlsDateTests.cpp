@@ -8,15 +8,13 @@
 #include "win32/TimeZone.h"
 #include "win32/WinError.h"
 #include "testsupport/SystemTimeOf.h"
-
-namespace {
+#include "support/LocaleIds.h"
 
 using testsupport::ScopedUserLocale;
-
-constexpr LCID kEnUS = 0x0409, kEnGB = 0x0809, kDeDE = 0x0407, kFrFR = 0x040C, kEsES = 0x0C0A, kJaJP = 0x0411,
-               kRuRU = 0x0419, kPlPL = 0x0415;
-
 using testsupport::SystemTimeOf;
+using namespace localetest;
+
+namespace {
 
 const SYSTEMTIME kMonday = SystemTimeOf(2024, 3, 4, 17, 5, 9);  // Monday, 4 March 2024, 17:05:09
 

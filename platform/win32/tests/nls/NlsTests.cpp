@@ -7,14 +7,14 @@
 #include "win32/Nls.h"
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
-
-namespace {
+#include "support/LocaleIds.h"
+#include "support/TextTestSupport.h"
 
 using testsupport::ScopedEnv;
+using texttest::U8;
+using namespace localetest;
 
-constexpr LCID kEnUs = 0x0409, kEnGb = 0x0809, kDeDe = 0x0407, kFrFr = 0x040C, kDeCh = 0x0807, kJaJp = 0x0411;
-
-std::string U8(const std::u16string& s) { return plat::ToUtf8(s); }
+namespace {
 
 // The text of one locale item, or "<error N>".
 std::u16string Info(LCID lcid, LCTYPE type) {
@@ -110,24 +110,24 @@ TEST_F(NlsTest, LocaleItemsAsWindowsHasThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type);
-    EXPECT_EQ(U8(Info(kEnUs, c.type)), U8(c.enUs));
-    EXPECT_EQ(U8(Info(kEnGb, c.type)), U8(c.enGb));
-    EXPECT_EQ(U8(Info(kDeDe, c.type)), U8(c.deDe));
-    EXPECT_EQ(U8(Info(kFrFr, c.type)), U8(c.frFr));
+    EXPECT_EQ(U8(Info(kEnUS, c.type)), U8(c.enUs));
+    EXPECT_EQ(U8(Info(kEnGB, c.type)), U8(c.enGb));
+    EXPECT_EQ(U8(Info(kDeDE, c.type)), U8(c.deDe));
+    EXPECT_EQ(U8(Info(kFrFR, c.type)), U8(c.frFr));
   }
 }
 
 TEST_F(NlsTest, MoreTableLocales) {
-  EXPECT_EQ(U8(Info(kDeCh, LOCALE_SDECIMAL)), ".");
-  EXPECT_EQ(U8(Info(kDeCh, LOCALE_STHOUSAND)), U8(u"\u2019"));
-  EXPECT_EQ(U8(Info(kDeCh, LOCALE_SCURRENCY)), "CHF");
+  EXPECT_EQ(U8(Info(kDeCH, LOCALE_SDECIMAL)), ".");
+  EXPECT_EQ(U8(Info(kDeCH, LOCALE_STHOUSAND)), U8(u"\u2019"));
+  EXPECT_EQ(U8(Info(kDeCH, LOCALE_SCURRENCY)), "CHF");
   EXPECT_EQ(U8(Info(0x0C07, LOCALE_SMONTHNAME1)), U8(u"J\u00E4nner"));  // Austrian German
   EXPECT_EQ(U8(Info(0x0C0A, LOCALE_SLONGDATE)), "dddd, d' de 'MMMM' de 'yyyy");
   EXPECT_EQ(U8(Info(0x0413, LOCALE_SSHORTDATE)), "d-M-yyyy");
   EXPECT_EQ(U8(Info(0x0410, LOCALE_SSHORTDATE)), "dd/MM/yyyy");
-  EXPECT_EQ(U8(Info(kJaJp, LOCALE_ICURRDIGITS)), "0");
-  EXPECT_EQ(U8(Info(kJaJp, LOCALE_SSHORTDATE)), "yyyy/MM/dd");
-  EXPECT_EQ(U8(Info(kJaJp, LOCALE_IDEFAULTANSICODEPAGE)), "932");
+  EXPECT_EQ(U8(Info(kJaJP, LOCALE_ICURRDIGITS)), "0");
+  EXPECT_EQ(U8(Info(kJaJP, LOCALE_SSHORTDATE)), "yyyy/MM/dd");
+  EXPECT_EQ(U8(Info(kJaJP, LOCALE_IDEFAULTANSICODEPAGE)), "932");
   // The invariant locale: fixed, culture-neutral forms with English names.
   EXPECT_EQ(U8(Info(LOCALE_INVARIANT, LOCALE_SNAME)), "");
   EXPECT_EQ(U8(Info(LOCALE_INVARIANT, LOCALE_SSHORTDATE)), "MM/dd/yyyy");
@@ -165,56 +165,56 @@ TEST_F(NlsTest, GenitiveMonthNamesWhereTheLanguageHasThem) {
   ASSERT_GT(GetLocaleInfoW(plPl, LOCALE_SMONTHNAME3 | LOCALE_RETURN_GENITIVE_NAMES, buf, 64), 0);
   EXPECT_EQ(U8(buf), "marca");
   // Elsewhere the genitive is the plain name.
-  ASSERT_GT(GetLocaleInfoW(kDeDe, LOCALE_SABBREVMONTHNAME3 | LOCALE_RETURN_GENITIVE_NAMES, buf, 64), 0);
+  ASSERT_GT(GetLocaleInfoW(kDeDE, LOCALE_SABBREVMONTHNAME3 | LOCALE_RETURN_GENITIVE_NAMES, buf, 64), 0);
   EXPECT_EQ(U8(buf), U8(u"M\u00E4r"));
   // Only month names have a genitive form.
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SDAYNAME1 | LOCALE_RETURN_GENITIVE_NAMES, buf, 64), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SDAYNAME1 | LOCALE_RETURN_GENITIVE_NAMES, buf, 64), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
 }
 
 TEST_F(NlsTest, BufferProtocolAndErrors) {
   char16_t buf[32];
   // Size query: characters needed including the terminator.
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SSHORTDATE, nullptr, 0), 11);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SSHORTDATE, buf, 11), 11);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SSHORTDATE, nullptr, 0), 11);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SSHORTDATE, buf, 11), 11);
   EXPECT_EQ(U8(buf), "dd.MM.yyyy");
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SSHORTDATE, buf, 10), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SSHORTDATE, buf, 10), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
   // An empty value still needs its terminator.
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_S1159, nullptr, 0), 1);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_S1159, nullptr, 0), 1);
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SSHORTDATE, buf, -1), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SSHORTDATE, buf, -1), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SSHORTDATE, nullptr, 5), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SSHORTDATE, nullptr, 5), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, 0x0FFF, buf, 32), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, 0x0FFF, buf, 32), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
   SetLastError(0);
   EXPECT_EQ(GetLocaleInfoW(0x1234, LOCALE_SDECIMAL, buf, 32), 0);  // no such locale
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   // There are no user overrides: the flag changes nothing.
-  EXPECT_EQ(U8(Info(kDeDe, LOCALE_SDECIMAL | LOCALE_NOUSEROVERRIDE)), ",");
+  EXPECT_EQ(U8(Info(kDeDE, LOCALE_SDECIMAL | LOCALE_NOUSEROVERRIDE)), ",");
 }
 
 TEST_F(NlsTest, ReturnNumberWritesADword) {
   char16_t buf[4] = {};
   DWORD value = 0;
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_IFIRSTDAYOFWEEK | LOCALE_RETURN_NUMBER, nullptr, 0), 2);
-  ASSERT_EQ(GetLocaleInfoW(kDeDe, LOCALE_INEGCURR | LOCALE_RETURN_NUMBER, buf, 2), 2);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_IFIRSTDAYOFWEEK | LOCALE_RETURN_NUMBER, nullptr, 0), 2);
+  ASSERT_EQ(GetLocaleInfoW(kDeDE, LOCALE_INEGCURR | LOCALE_RETURN_NUMBER, buf, 2), 2);
   std::memcpy(&value, buf, sizeof value);
   EXPECT_EQ(value, 8u);
-  ASSERT_EQ(GetLocaleInfoW(kDeDe, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER, buf, 2), 2);
+  ASSERT_EQ(GetLocaleInfoW(kDeDE, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER, buf, 2), 2);
   std::memcpy(&value, buf, sizeof value);
   EXPECT_EQ(value, 0x0407u);  // the language id is written in hexadecimal
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_INEGCURR | LOCALE_RETURN_NUMBER, buf, 1), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_INEGCURR | LOCALE_RETURN_NUMBER, buf, 1), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
   SetLastError(0);
-  EXPECT_EQ(GetLocaleInfoW(kDeDe, LOCALE_SDECIMAL | LOCALE_RETURN_NUMBER, buf, 2), 0);
+  EXPECT_EQ(GetLocaleInfoW(kDeDE, LOCALE_SDECIMAL | LOCALE_RETURN_NUMBER, buf, 2), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
 }
 
@@ -224,16 +224,16 @@ TEST_F(NlsTest, TheDefaultsFollowTheEnvironment) {
     const char* lang;
     LCID expected;
   } cases[] = {
-      {nullptr, "de_DE.UTF-8", kDeDe},
-      {"fr_FR.UTF-8", "de_DE.UTF-8", kFrFr},  // LC_ALL wins
-      {"", "en_GB", kEnGb},                   // empty counts as unset
-      {nullptr, "de_CH.UTF-8@euro", kDeCh},
-      {nullptr, "de", kDeDe},                  // a language alone: its default country
+      {nullptr, "de_DE.UTF-8", kDeDE},
+      {"fr_FR.UTF-8", "de_DE.UTF-8", kFrFR},  // LC_ALL wins
+      {"", "en_GB", kEnGB},                   // empty counts as unset
+      {nullptr, "de_CH.UTF-8@euro", kDeCH},
+      {nullptr, "de", kDeDE},                  // a language alone: its default country
       {nullptr, "sv_SE.UTF-8", 0x041D},
-      {nullptr, "C.UTF-8", kEnUs},
-      {nullptr, "POSIX", kEnUs},
-      {nullptr, "xx_YY", kEnUs},
-      {nullptr, nullptr, kEnUs},
+      {nullptr, "C.UTF-8", kEnUS},
+      {nullptr, "POSIX", kEnUS},
+      {nullptr, "xx_YY", kEnUS},
+      {nullptr, nullptr, kEnUS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang ? c.lang : "(unset)");
@@ -251,7 +251,7 @@ TEST_F(NlsTest, TheDefaultsFollowTheEnvironment) {
   setenv("LANG", "en_US.UTF-8", 1);
   EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1,234.50");
   plat::ResetUserLocaleForTesting();
-  EXPECT_EQ(GetUserDefaultLCID(), kEnUs);
+  EXPECT_EQ(GetUserDefaultLCID(), kEnUS);
   char16_t name[LOCALE_NAME_MAX_LENGTH];
   EXPECT_EQ(GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 6);
   EXPECT_EQ(U8(name), "en-US");
@@ -263,15 +263,15 @@ TEST_F(NlsTest, IdsAndNames) {
     DWORD flags;
     LCID lcid;
   } cases[] = {
-      {u"de-DE", 0, kDeDe},
-      {u"en-GB", 0, kEnGb},
-      {u"fr-fr", 0, kFrFr},
-      {u"de-CH", 0, kDeCh},
-      {u"ja-JP", 0, kJaJp},
+      {u"de-DE", 0, kDeDE},
+      {u"en-GB", 0, kEnGB},
+      {u"fr-fr", 0, kFrFR},
+      {u"de-CH", 0, kDeCH},
+      {u"ja-JP", 0, kJaJP},
       {u"sr-Latn-RS", 0, 0x241A},
       {u"zh-TW", 0, 0x0404},  // ICU keeps it as zh_Hant_TW
       {u"zh-CN", 0, 0x0804},
-      {u"de", 0, kDeDe},  // a neutral name means its specific locale
+      {u"de", 0, kDeDE},  // a neutral name means its specific locale
       {u"de", LOCALE_ALLOW_NEUTRAL_NAMES, 0x0007},
       {u"", 0, LCID(LOCALE_INVARIANT)},
       {u"xx-YY", 0, 0},
@@ -285,32 +285,32 @@ TEST_F(NlsTest, IdsAndNames) {
       EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     }
   }
-  EXPECT_EQ(LocaleNameToLCID(LOCALE_NAME_USER_DEFAULT, 0), kEnUs);
+  EXPECT_EQ(LocaleNameToLCID(LOCALE_NAME_USER_DEFAULT, 0), kEnUS);
 
   char16_t buf[LOCALE_NAME_MAX_LENGTH];
-  EXPECT_EQ(LCIDToLocaleName(kFrFr, nullptr, 0, 0), 6);
-  EXPECT_EQ(LCIDToLocaleName(kFrFr, buf, LOCALE_NAME_MAX_LENGTH, 0), 6);
+  EXPECT_EQ(LCIDToLocaleName(kFrFR, nullptr, 0, 0), 6);
+  EXPECT_EQ(LCIDToLocaleName(kFrFR, buf, LOCALE_NAME_MAX_LENGTH, 0), 6);
   EXPECT_EQ(U8(buf), "fr-FR");
   EXPECT_EQ(LCIDToLocaleName(LOCALE_INVARIANT, buf, LOCALE_NAME_MAX_LENGTH, 0), 1);
   EXPECT_EQ(U8(buf), "");
   EXPECT_EQ(LCIDToLocaleName(0x0007, buf, LOCALE_NAME_MAX_LENGTH, LOCALE_ALLOW_NEUTRAL_NAMES), 3);
   EXPECT_EQ(U8(buf), "de");
   SetLastError(0);
-  EXPECT_EQ(LCIDToLocaleName(kFrFr, buf, 5, 0), 0);
+  EXPECT_EQ(LCIDToLocaleName(kFrFR, buf, 5, 0), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(LCIDToLocaleName(0x1234, buf, LOCALE_NAME_MAX_LENGTH, 0), 0);
 
   // Language-only ids and ids with a sort order answer as their locale.
   EXPECT_EQ(U8(Info(0x0007, LOCALE_SNAME)), "de-DE");
   EXPECT_EQ(U8(Info(0x0009, LOCALE_SSHORTDATE)), "M/d/yyyy");
-  EXPECT_EQ(U8(Info(MAKELCID(kDeDe, 1), LOCALE_SDECIMAL)), ",");  // German phone-book order
-  EXPECT_EQ(ConvertDefaultLocale(0x000C), kFrFr);
+  EXPECT_EQ(U8(Info(MAKELCID(kDeDE, 1), LOCALE_SDECIMAL)), ",");  // German phone-book order
+  EXPECT_EQ(ConvertDefaultLocale(0x000C), kFrFR);
   EXPECT_EQ(U8(Info(0x0404, LOCALE_IDEFAULTANSICODEPAGE)), "950");
   EXPECT_EQ(U8(Info(0x0804, LOCALE_IDEFAULTANSICODEPAGE)), "936");
-  EXPECT_EQ(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_SWISS), SORT_DEFAULT), kDeCh);
-  EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(kDeCh)), LANG_GERMAN);
-  EXPECT_EQ(SUBLANGID(LANGIDFROMLCID(kDeCh)), SUBLANG_GERMAN_SWISS);
-  EXPECT_TRUE(IsValidLocale(kDeDe, LCID_SUPPORTED));
+  EXPECT_EQ(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_SWISS), SORT_DEFAULT), kDeCH);
+  EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(kDeCH)), LANG_GERMAN);
+  EXPECT_EQ(SUBLANGID(LANGIDFROMLCID(kDeCH)), SUBLANG_GERMAN_SWISS);
+  EXPECT_TRUE(IsValidLocale(kDeDE, LCID_SUPPORTED));
   EXPECT_FALSE(IsValidLocale(0x1234, LCID_SUPPORTED));
   EXPECT_FALSE(IsValidLocale(LOCALE_USER_DEFAULT, LCID_SUPPORTED));
 
@@ -322,16 +322,16 @@ TEST_F(NlsTest, IdsAndNames) {
 }
 
 TEST_F(NlsTest, ThreadLocaleIsPerThread) {
-  EXPECT_EQ(GetThreadLocale(), kEnUs);
-  ASSERT_TRUE(SetThreadLocale(kDeDe));
-  EXPECT_EQ(GetThreadLocale(), kDeDe);
+  EXPECT_EQ(GetThreadLocale(), kEnUS);
+  ASSERT_TRUE(SetThreadLocale(kDeDE));
+  EXPECT_EQ(GetThreadLocale(), kDeDE);
   LCID other = 0;
   std::thread([&] { other = GetThreadLocale(); }).join();
-  EXPECT_EQ(other, kEnUs);
+  EXPECT_EQ(other, kEnUS);
   EXPECT_FALSE(SetThreadLocale(0x1234));
-  EXPECT_EQ(GetThreadLocale(), kDeDe);
+  EXPECT_EQ(GetThreadLocale(), kDeDE);
   ASSERT_TRUE(SetThreadLocale(LOCALE_USER_DEFAULT));
-  EXPECT_EQ(GetThreadLocale(), kEnUs);
+  EXPECT_EQ(GetThreadLocale(), kEnUS);
 }
 
 NUMBERFMTW Fmt(UINT digits, UINT grouping = 3, UINT negative = 1, UINT leadingZero = 1,
@@ -364,7 +364,7 @@ TEST_F(NlsTest, NumberFormatRoundsTheDecimalTextHalfAwayFromZero) {
   };
   for (const Case& c : cases) {
     NUMBERFMTW f = Fmt(c.digits);
-    EXPECT_EQ(U8(Number(kEnUs, c.value, &f)), c.expected) << U8(c.value);
+    EXPECT_EQ(U8(Number(kEnUS, c.value, &f)), c.expected) << U8(c.value);
   }
 }
 
@@ -390,16 +390,16 @@ TEST_F(NlsTest, NumberFormatGroupingNegativesAndLeadingZero) {
       {u"0.4", Fmt(0, 3, 1, 0), "0"},
       {u"1234.5", Fmt(2, 3, 1, 1, u" dec ", u"'"), "1'234 dec 50"},
   };
-  for (const Case& c : cases) EXPECT_EQ(U8(Number(kEnUs, c.value, &c.fmt)), c.expected) << U8(c.value);
+  for (const Case& c : cases) EXPECT_EQ(U8(Number(kEnUS, c.value, &c.fmt)), c.expected) << U8(c.value);
 }
 
 TEST_F(NlsTest, NumberFormatWithTheLocalesOwnFormat) {
-  EXPECT_EQ(U8(Number(kEnUs, u"-1234567.5")), "-1,234,567.50");
-  EXPECT_EQ(U8(Number(kEnGb, u"-1234567.5")), "-1,234,567.50");
-  EXPECT_EQ(U8(Number(kDeDe, u"-1234567.5")), "-1.234.567,50");
-  EXPECT_EQ(U8(Number(kFrFr, u"-1234567.5")), U8(u"-1\u202F234\u202F567,50"));
-  EXPECT_EQ(U8(Number(kDeCh, u"1234567.5")), U8(u"1\u2019234\u2019567.50"));
-  EXPECT_EQ(U8(Number(kDeDe, u"0.125", nullptr, LOCALE_NOUSEROVERRIDE)), "0,13");
+  EXPECT_EQ(U8(Number(kEnUS, u"-1234567.5")), "-1,234,567.50");
+  EXPECT_EQ(U8(Number(kEnGB, u"-1234567.5")), "-1,234,567.50");
+  EXPECT_EQ(U8(Number(kDeDE, u"-1234567.5")), "-1.234.567,50");
+  EXPECT_EQ(U8(Number(kFrFR, u"-1234567.5")), U8(u"-1\u202F234\u202F567,50"));
+  EXPECT_EQ(U8(Number(kDeCH, u"1234567.5")), U8(u"1\u2019234\u2019567.50"));
+  EXPECT_EQ(U8(Number(kDeDE, u"0.125", nullptr, LOCALE_NOUSEROVERRIDE)), "0,13");
 }
 
 TEST_F(NlsTest, NumberFormatRefusesWhatWindowsRefuses) {
@@ -407,25 +407,25 @@ TEST_F(NlsTest, NumberFormatRefusesWhatWindowsRefuses) {
   for (const char16_t* bad : {u"1,5", u" 1", u"1 ", u"+1", u"1e5", u"", u"-", u".", u"-.", u"1.2.3", u"abc",
                               u"--1", u"1-", u"\u0661"}) {
     SetLastError(0);
-    EXPECT_EQ(U8(Number(kEnUs, bad, &good)), "<error 87>") << U8(bad);
+    EXPECT_EQ(U8(Number(kEnUS, bad, &good)), "<error 87>") << U8(bad);
   }
-  EXPECT_EQ(U8(Number(kEnUs, nullptr, &good)), "<error 87>");
-  EXPECT_EQ(U8(Number(kEnUs, u"1", &good, LOCALE_NOUSEROVERRIDE)), "<error 1004>");  // flags need a null format
-  EXPECT_EQ(U8(Number(kEnUs, u"1", nullptr, 0x1)), "<error 1004>");
+  EXPECT_EQ(U8(Number(kEnUS, nullptr, &good)), "<error 87>");
+  EXPECT_EQ(U8(Number(kEnUS, u"1", &good, LOCALE_NOUSEROVERRIDE)), "<error 1004>");  // flags need a null format
+  EXPECT_EQ(U8(Number(kEnUS, u"1", nullptr, 0x1)), "<error 1004>");
   NUMBERFMTW tooManyDigits = Fmt(10), badOrder = Fmt(2, 3, 5), noSep = Fmt(2);
   noSep.lpDecimalSep = nullptr;
-  EXPECT_EQ(U8(Number(kEnUs, u"1", &tooManyDigits)), "<error 87>");
-  EXPECT_EQ(U8(Number(kEnUs, u"1", &badOrder)), "<error 87>");
-  EXPECT_EQ(U8(Number(kEnUs, u"1", &noSep)), "<error 87>");
+  EXPECT_EQ(U8(Number(kEnUS, u"1", &tooManyDigits)), "<error 87>");
+  EXPECT_EQ(U8(Number(kEnUS, u"1", &badOrder)), "<error 87>");
+  EXPECT_EQ(U8(Number(kEnUS, u"1", &noSep)), "<error 87>");
   EXPECT_EQ(U8(Number(0x1234, u"1")), "<error 87>");
 
   // The buffer protocol.
   char16_t buf[16];
-  EXPECT_EQ(GetNumberFormatW(kEnUs, 0, u"1234.5", nullptr, nullptr, 0), 9);  // "1,234.50"
-  EXPECT_EQ(GetNumberFormatW(kEnUs, 0, u"1234.5", nullptr, buf, 9), 9);
+  EXPECT_EQ(GetNumberFormatW(kEnUS, 0, u"1234.5", nullptr, nullptr, 0), 9);  // "1,234.50"
+  EXPECT_EQ(GetNumberFormatW(kEnUS, 0, u"1234.5", nullptr, buf, 9), 9);
   EXPECT_EQ(U8(buf), "1,234.50");
   SetLastError(0);
-  EXPECT_EQ(GetNumberFormatW(kEnUs, 0, u"1234.5", nullptr, buf, 8), 0);
+  EXPECT_EQ(GetNumberFormatW(kEnUS, 0, u"1234.5", nullptr, buf, 8), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
@@ -440,19 +440,19 @@ TEST_F(NlsTest, CurrencyFormatOrders) {
                                "$ -1.10",  "1.10- $", "($ 1.10)", "(1.10 $)"};
   for (UINT i = 0; i < 16; ++i) {
     CURRENCYFMTW f = CurFmt(i, 0);
-    EXPECT_EQ(U8(Money(kEnUs, u"-1.1", &f)), negatives[i]) << i;
+    EXPECT_EQ(U8(Money(kEnUS, u"-1.1", &f)), negatives[i]) << i;
   }
   const char* positives[4] = {"$1,234.10", "1,234.10$", "$ 1,234.10", "1,234.10 $"};
   for (UINT i = 0; i < 4; ++i) {
     CURRENCYFMTW f = CurFmt(0, i);
-    EXPECT_EQ(U8(Money(kEnUs, u"1234.1", &f)), positives[i]) << i;
+    EXPECT_EQ(U8(Money(kEnUS, u"1234.1", &f)), positives[i]) << i;
   }
   CURRENCYFMTW badNeg = CurFmt(16, 0), badPos = CurFmt(0, 4), noSym = CurFmt(0, 0);
   noSym.lpCurrencySymbol = nullptr;
-  EXPECT_EQ(U8(Money(kEnUs, u"1", &badNeg)), "<error 87>");
-  EXPECT_EQ(U8(Money(kEnUs, u"1", &badPos)), "<error 87>");
-  EXPECT_EQ(U8(Money(kEnUs, u"1", &noSym)), "<error 87>");
-  EXPECT_EQ(U8(Money(kEnUs, u"1 $")), "<error 87>");
+  EXPECT_EQ(U8(Money(kEnUS, u"1", &badNeg)), "<error 87>");
+  EXPECT_EQ(U8(Money(kEnUS, u"1", &badPos)), "<error 87>");
+  EXPECT_EQ(U8(Money(kEnUS, u"1", &noSym)), "<error 87>");
+  EXPECT_EQ(U8(Money(kEnUS, u"1 $")), "<error 87>");
 }
 
 TEST_F(NlsTest, CurrencyFormatWithTheLocalesOwnFormat) {
@@ -461,16 +461,16 @@ TEST_F(NlsTest, CurrencyFormatWithTheLocalesOwnFormat) {
     const char16_t* value;
     const char16_t* expected;
   } cases[] = {
-      {kEnUs, u"1234.56", u"$1,234.56"},
-      {kEnUs, u"-1234.56", u"($1,234.56)"},
-      {kEnGb, u"1234.56", u"\u00A31,234.56"},
-      {kEnGb, u"-1234.56", u"-\u00A31,234.56"},
-      {kDeDe, u"1234.56", u"1.234,56 \u20AC"},
-      {kDeDe, u"-1234.56", u"-1.234,56 \u20AC"},
-      {kFrFr, u"1234.56", u"1\u202F234,56 \u20AC"},
-      {kFrFr, u"-1234.565", u"-1\u202F234,57 \u20AC"},
-      {kDeCh, u"-1234.5", u"CHF-1\u2019234.50"},
-      {kJaJp, u"1234.5", u"\u00A51,235"},
+      {kEnUS, u"1234.56", u"$1,234.56"},
+      {kEnUS, u"-1234.56", u"($1,234.56)"},
+      {kEnGB, u"1234.56", u"\u00A31,234.56"},
+      {kEnGB, u"-1234.56", u"-\u00A31,234.56"},
+      {kDeDE, u"1234.56", u"1.234,56 \u20AC"},
+      {kDeDE, u"-1234.56", u"-1.234,56 \u20AC"},
+      {kFrFR, u"1234.56", u"1\u202F234,56 \u20AC"},
+      {kFrFR, u"-1234.565", u"-1\u202F234,57 \u20AC"},
+      {kDeCH, u"-1234.5", u"CHF-1\u2019234.50"},
+      {kJaJP, u"1234.5", u"\u00A51,235"},
       {0x0413, u"-5", u"\u20AC -5,00"},
   };
   for (const Case& c : cases) EXPECT_EQ(U8(Money(c.lcid, c.value)), U8(c.expected)) << U8(c.value);

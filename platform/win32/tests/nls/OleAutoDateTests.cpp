@@ -8,12 +8,12 @@
 #include "win32/OleAuto.h"
 #include "win32/SystemTime.h"
 #include "win32/TimeZone.h"
-
-namespace {
+#include "support/LocaleIds.h"
 
 using testsupport::ScopedUserLocale;
+using namespace localetest;
 
-constexpr LCID kEnUS = 0x0409, kEnGB = 0x0809, kDeDE = 0x0407, kFrFR = 0x040C, kEsES = 0x0C0A, kJaJP = 0x0411;
+namespace {
 
 // The OLE DATE of a date and time, computed independently of the parser.
 DATE Ole(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -61,14 +61,14 @@ Parsed Parse(const char16_t* text, LCID lcid, ULONG flags = 0) {
   return {hr, d};
 }
 
-struct Case {
+struct ParseCase {
   LCID lcid;
   const char16_t* text;
   DATE expected;
   ULONG flags = 0;
 };
 
-void ExpectParses(const Case& c) {
+void ExpectParses(const ParseCase& c) {
   const Parsed p = Parse(c.text, c.lcid, c.flags);
   EXPECT_EQ(p.hr, S_OK) << Utf8(c.text) << " in " << std::hex << c.lcid;
   EXPECT_NEAR(p.value, c.expected, 1e-9) << Utf8(c.text) << " in " << std::hex << c.lcid;
@@ -76,7 +76,7 @@ void ExpectParses(const Case& c) {
 
 // The supported forms, one row each.
 TEST(VarDateFromStrTest, DatesInTheLocalesOrder) {
-  const Case cases[] = {
+  const ParseCase cases[] = {
       {kEnUS, u"3/4/2024", Ole(2024, 3, 4)},
       {kEnUS, u"3-4-2024", Ole(2024, 3, 4)},
       {kEnUS, u"3.4.2024", Ole(2024, 3, 4)},
@@ -111,11 +111,11 @@ TEST(VarDateFromStrTest, DatesInTheLocalesOrder) {
       {kEnUS, u"12/31/9999", Ole(9999, 12, 31)},
       {kEnUS, u"1899-12-30", 0.0},
   };
-  for (const Case& c : cases) ExpectParses(c);
+  for (const ParseCase& c : cases) ExpectParses(c);
 }
 
 TEST(VarDateFromStrTest, MonthNames) {
-  const Case cases[] = {
+  const ParseCase cases[] = {
       {kEnUS, u"March 4, 2024", Ole(2024, 3, 4)},
       {kEnUS, u"Monday, March 4, 2024", Ole(2024, 3, 4)},
       {kEnUS, u"MONDAY, MARCH 4, 2024", Ole(2024, 3, 4)},
@@ -138,11 +138,11 @@ TEST(VarDateFromStrTest, MonthNames) {
       {kJaJP, u"2024\u5E743\u67084\u65E5", Ole(2024, 3, 4)},
       {0x0419, u"4 \u043C\u0430\u0440\u0442\u0430 2024 \u0433.", Ole(2024, 3, 4)},  // genitive
   };
-  for (const Case& c : cases) ExpectParses(c);
+  for (const ParseCase& c : cases) ExpectParses(c);
 }
 
 TEST(VarDateFromStrTest, TimesAndBoth) {
-  const Case cases[] = {
+  const ParseCase cases[] = {
       {kEnUS, u"10:30", TimeOnly(10, 30)},
       {kEnUS, u"17:05:09", TimeOnly(17, 5, 9)},
       {kEnUS, u"5:05:09 PM", TimeOnly(17, 5, 9)},
@@ -169,7 +169,7 @@ TEST(VarDateFromStrTest, TimesAndBoth) {
       {kEnUS, u"17:05", TimeOnly(17, 5), VAR_TIMEVALUEONLY},
       {kEnUS, u"1899-12-29 06:00", -1.0, VAR_DATEVALUEONLY},
   };
-  for (const Case& c : cases) ExpectParses(c);
+  for (const ParseCase& c : cases) ExpectParses(c);
 }
 
 TEST(VarDateFromStrTest, TextThatIsNoDate) {

@@ -7,15 +7,16 @@
 #include "win32/OleAuto.h"
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
+#include "support/LocaleIds.h"
+#include "support/TextTestSupport.h"
+
+using testsupport::ScopedEnv;
+using texttest::U8;
+using namespace localetest;
 
 namespace {
 
-using testsupport::ScopedEnv;
-
-constexpr LCID kEnUs = 0x0409, kDeDe = 0x0407, kFrFr = 0x040C;
 constexpr HRESULT kOk = S_OK, kMismatch = DISP_E_TYPEMISMATCH, kOverflow = DISP_E_OVERFLOW;
-
-std::string U8(const char16_t* s) { return plat::ToUtf8(s ? s : u"(null)"); }
 
 TEST(OleAutoNumber, Int32TextsInEnglish) {
   struct Case {
@@ -68,7 +69,7 @@ TEST(OleAutoNumber, Int32TextsInEnglish) {
   };
   for (const Case& c : cases) {
     LONG v = 777;
-    EXPECT_EQ(VarI4FromStr(c.text, kEnUs, 0, &v), c.hr) << U8(c.text);
+    EXPECT_EQ(VarI4FromStr(c.text, kEnUS, 0, &v), c.hr) << U8(c.text);
     if (c.hr == kOk) {
       EXPECT_EQ(v, c.value) << U8(c.text);
     } else {
@@ -83,17 +84,17 @@ TEST(OleAutoNumber, TheLocaleDecidesTheSeparators) {
     const char16_t* text;
     double value;
   } cases[] = {
-      {kEnUs, u"1,234.5", 1234.5},
-      {kEnUs, u"($1,234.50)", -1234.5},
-      {kDeDe, u"1.234,5", 1234.5},
-      {kDeDe, u"1.5", 15},  // '.' groups digits in German
-      {kDeDe, u"-12,5 \u20AC", -12.5},
-      {kDeDe, u"12,5\u20AC-", -12.5},
-      {kDeDe, u"1,5e2", 150},
-      {kFrFr, u"1 234,5", 1234.5},         // typed with a plain blank
-      {kFrFr, u"1\u202F234,5", 1234.5},   // the locale's own separator
-      {kFrFr, u"1\u00A0234,5 ", 1234.5},  // a no-break space, then trailing white space
-      {kFrFr, u"1 234,5 \u20AC", 1234.5},
+      {kEnUS, u"1,234.5", 1234.5},
+      {kEnUS, u"($1,234.50)", -1234.5},
+      {kDeDE, u"1.234,5", 1234.5},
+      {kDeDE, u"1.5", 15},  // '.' groups digits in German
+      {kDeDE, u"-12,5 \u20AC", -12.5},
+      {kDeDE, u"12,5\u20AC-", -12.5},
+      {kDeDE, u"1,5e2", 150},
+      {kFrFR, u"1 234,5", 1234.5},         // typed with a plain blank
+      {kFrFR, u"1\u202F234,5", 1234.5},   // the locale's own separator
+      {kFrFR, u"1\u00A0234,5 ", 1234.5},  // a no-break space, then trailing white space
+      {kFrFR, u"1 234,5 \u20AC", 1234.5},
   };
   for (const Case& c : cases) {
     double v = 0;
@@ -101,58 +102,58 @@ TEST(OleAutoNumber, TheLocaleDecidesTheSeparators) {
     EXPECT_EQ(v, c.value) << U8(c.text);
   }
   double v = 0;
-  EXPECT_EQ(VarR8FromStr(u"1.234,5", kEnUs, 0, &v), kMismatch);
-  EXPECT_EQ(VarR8FromStr(u"1 234", kEnUs, 0, &v), kMismatch);  // a blank is no separator in English
-  EXPECT_EQ(VarR8FromStr(u"1,5 $", kDeDe, 0, &v), kMismatch);  // another locale's symbol
+  EXPECT_EQ(VarR8FromStr(u"1.234,5", kEnUS, 0, &v), kMismatch);
+  EXPECT_EQ(VarR8FromStr(u"1 234", kEnUS, 0, &v), kMismatch);  // a blank is no separator in English
+  EXPECT_EQ(VarR8FromStr(u"1,5 $", kDeDE, 0, &v), kMismatch);  // another locale's symbol
 
   LONG l = 0;
-  EXPECT_EQ(VarI4FromStr(u"1.234,56 \u20AC", kDeDe, LOCALE_NOUSEROVERRIDE, &l), kOk);
+  EXPECT_EQ(VarI4FromStr(u"1.234,56 \u20AC", kDeDE, LOCALE_NOUSEROVERRIDE, &l), kOk);
   EXPECT_EQ(l, 1235);
-  EXPECT_EQ(VarI4FromStr(u"2,5", kDeDe, 0, &l), kOk);
+  EXPECT_EQ(VarI4FromStr(u"2,5", kDeDE, 0, &l), kOk);
   EXPECT_EQ(l, 2);
 }
 
 TEST(OleAutoNumber, DoublesAreCorrectlyRounded) {
   double v = 0;
-  ASSERT_EQ(VarR8FromStr(u"0.1", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"0.1", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, 0.1);
-  ASSERT_EQ(VarR8FromStr(u"-1.5e-3", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"-1.5e-3", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, -0.0015);
-  ASSERT_EQ(VarR8FromStr(u"1.7976931348623157e308", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"1.7976931348623157e308", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, std::numeric_limits<double>::max());
-  ASSERT_EQ(VarR8FromStr(u"1e-400", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"1e-400", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, 0.0);
-  ASSERT_EQ(VarR8FromStr(u"123456789012345678901234567890", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"123456789012345678901234567890", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, 123456789012345678901234567890.0);
-  ASSERT_EQ(VarR8FromStr(u"000.000", kEnUs, 0, &v), kOk);
+  ASSERT_EQ(VarR8FromStr(u"000.000", kEnUS, 0, &v), kOk);
   EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(VarR8FromStr(u"1e309", kEnUs, 0, &v), kOverflow);
-  EXPECT_EQ(VarR8FromStr(u"NaN", kEnUs, 0, &v), kMismatch);
-  EXPECT_EQ(VarR8FromStr(u"inf", kEnUs, 0, &v), kMismatch);
+  EXPECT_EQ(VarR8FromStr(u"1e309", kEnUS, 0, &v), kOverflow);
+  EXPECT_EQ(VarR8FromStr(u"NaN", kEnUS, 0, &v), kMismatch);
+  EXPECT_EQ(VarR8FromStr(u"inf", kEnUS, 0, &v), kMismatch);
 }
 
 TEST(OleAutoNumber, WidthsAndSigns) {
   ULONG u = 0;
-  EXPECT_EQ(VarUI4FromStr(u"4294967295", kEnUs, 0, &u), kOk);
+  EXPECT_EQ(VarUI4FromStr(u"4294967295", kEnUS, 0, &u), kOk);
   EXPECT_EQ(u, 4294967295u);
-  EXPECT_EQ(VarUI4FromStr(u"4294967296", kEnUs, 0, &u), kOverflow);
-  EXPECT_EQ(VarUI4FromStr(u"-1", kEnUs, 0, &u), kOverflow);
-  EXPECT_EQ(VarUI4FromStr(u"-0.4", kEnUs, 0, &u), kOk);  // rounds to 0
+  EXPECT_EQ(VarUI4FromStr(u"4294967296", kEnUS, 0, &u), kOverflow);
+  EXPECT_EQ(VarUI4FromStr(u"-1", kEnUS, 0, &u), kOverflow);
+  EXPECT_EQ(VarUI4FromStr(u"-0.4", kEnUS, 0, &u), kOk);  // rounds to 0
   EXPECT_EQ(u, 0u);
 
   LONGLONG i8 = 0;
-  EXPECT_EQ(VarI8FromStr(u"9223372036854775807", kEnUs, 0, &i8), kOk);
+  EXPECT_EQ(VarI8FromStr(u"9223372036854775807", kEnUS, 0, &i8), kOk);
   EXPECT_EQ(i8, std::numeric_limits<LONGLONG>::max());
-  EXPECT_EQ(VarI8FromStr(u"-9,223,372,036,854,775,808", kEnUs, 0, &i8), kOk);
+  EXPECT_EQ(VarI8FromStr(u"-9,223,372,036,854,775,808", kEnUS, 0, &i8), kOk);
   EXPECT_EQ(i8, std::numeric_limits<LONGLONG>::min());
-  EXPECT_EQ(VarI8FromStr(u"9223372036854775808", kEnUs, 0, &i8), kOverflow);
-  EXPECT_EQ(VarI8FromStr(u"123456789012345678901234567890123456789012", kEnUs, 0, &i8), kOverflow);
+  EXPECT_EQ(VarI8FromStr(u"9223372036854775808", kEnUS, 0, &i8), kOverflow);
+  EXPECT_EQ(VarI8FromStr(u"123456789012345678901234567890123456789012", kEnUS, 0, &i8), kOverflow);
 
   ULONGLONG u8 = 0;
-  EXPECT_EQ(VarUI8FromStr(u"18446744073709551615", kEnUs, 0, &u8), kOk);
+  EXPECT_EQ(VarUI8FromStr(u"18446744073709551615", kEnUS, 0, &u8), kOk);
   EXPECT_EQ(u8, std::numeric_limits<ULONGLONG>::max());
-  EXPECT_EQ(VarUI8FromStr(u"18446744073709551616", kEnUs, 0, &u8), kOverflow);
-  EXPECT_EQ(VarUI8FromStr(u"18446744073709551615.5", kEnUs, 0, &u8), kOverflow);
+  EXPECT_EQ(VarUI8FromStr(u"18446744073709551616", kEnUS, 0, &u8), kOverflow);
+  EXPECT_EQ(VarUI8FromStr(u"18446744073709551615.5", kEnUS, 0, &u8), kOverflow);
 }
 
 TEST(OleAutoNumber, CurrencyKeepsFourDecimals) {
@@ -162,16 +163,16 @@ TEST(OleAutoNumber, CurrencyKeepsFourDecimals) {
     HRESULT hr;
     LONGLONG value;
   } cases[] = {
-      {kEnUs, u"1234.56789", kOk, 12345679},
-      {kEnUs, u"0.00005", kOk, 0},  // halves to even on the fourth decimal
-      {kEnUs, u"0.00015", kOk, 2},
-      {kEnUs, u"-$1.5", kOk, -15000},
-      {kEnUs, u"$1,000,000.00", kOk, 10000000000LL},
-      {kEnUs, u"922337203685477.5807", kOk, std::numeric_limits<LONGLONG>::max()},
-      {kEnUs, u"-922337203685477.5808", kOk, std::numeric_limits<LONGLONG>::min()},
-      {kEnUs, u"922337203685477.5808", kOverflow, 0},
-      {kDeDe, u"1.234,56 \u20AC", kOk, 12345600},
-      {kDeDe, u"EUR 5", kMismatch, 0},
+      {kEnUS, u"1234.56789", kOk, 12345679},
+      {kEnUS, u"0.00005", kOk, 0},  // halves to even on the fourth decimal
+      {kEnUS, u"0.00015", kOk, 2},
+      {kEnUS, u"-$1.5", kOk, -15000},
+      {kEnUS, u"$1,000,000.00", kOk, 10000000000LL},
+      {kEnUS, u"922337203685477.5807", kOk, std::numeric_limits<LONGLONG>::max()},
+      {kEnUS, u"-922337203685477.5808", kOk, std::numeric_limits<LONGLONG>::min()},
+      {kEnUS, u"922337203685477.5808", kOverflow, 0},
+      {kDeDE, u"1.234,56 \u20AC", kOk, 12345600},
+      {kDeDE, u"EUR 5", kMismatch, 0},
   };
   for (const Case& c : cases) {
     CY cy{};
@@ -185,8 +186,8 @@ TEST(OleAutoNumber, CurrencyKeepsFourDecimals) {
 TEST(OleAutoNumber, BadArgumentsAndTheUsersLocale) {
   LONG l = 0;
   double d = 0;
-  EXPECT_EQ(VarI4FromStr(nullptr, kEnUs, 0, &l), E_INVALIDARG);
-  EXPECT_EQ(VarI4FromStr(u"1", kEnUs, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(VarI4FromStr(nullptr, kEnUS, 0, &l), E_INVALIDARG);
+  EXPECT_EQ(VarI4FromStr(u"1", kEnUS, 0, nullptr), E_INVALIDARG);
   EXPECT_EQ(VarR8FromStr(u"1", 0x1234, 0, &d), E_INVALIDARG);
 
   ScopedEnv all("LC_ALL", nullptr), lang("LANG", "de_DE.UTF-8");

@@ -13,10 +13,10 @@
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using testsupport::Script;
 using testsupport::TestFolder;
+
+namespace {
 
 // Starts the command line in the folder, without redirection; the process
 // handle, or null.

@@ -21,10 +21,10 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using testsupport::Script;
 using testsupport::TestFolder;
+
+namespace {
 
 // A child with its three standard handles on pipes; the calling side's ends
 // are kept, the child's are closed once it has started.

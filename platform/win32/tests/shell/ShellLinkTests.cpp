@@ -45,10 +45,11 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buf
   return next(fd, buffer, count);
 }
 
+using testsupport::TestFolder;
+
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TestFolder;
 
 void Put16(std::vector<BYTE>& b, unsigned v) {
   b.push_back(static_cast<BYTE>(v));

@@ -17,11 +17,12 @@
 #include "win32/Paths.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using pathtest::ReadText;
 using pathtest::U8;
 using pathtest::WriteText;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 class Shell : public pathtest::TempFolderTest {

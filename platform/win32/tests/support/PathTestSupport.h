@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TextTestSupport.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
@@ -19,7 +20,7 @@
 
 namespace pathtest {
 
-inline std::string U8(std::u16string_view s) { return plat::ToUtf8(s); }
+using texttest::U8;
 
 inline void WriteText(const std::string& posix, const std::string& content) {
   std::ofstream out(posix, std::ios::binary | std::ios::trunc);

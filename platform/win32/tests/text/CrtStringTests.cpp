@@ -11,19 +11,19 @@
 #include "nls/CrtLocale.h"
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
-
-namespace {
+#include "support/TextTestSupport.h"
 
 using testsupport::ScopedEnv;
+using texttest::TextOrNull;
+using texttest::U8;
+
+namespace {
 
 // Every test leaves the run time in the "C" locale it starts in.
 class CrtLocaleTest : public ::testing::Test {
  protected:
   void TearDown() override { ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr); }
 };
-
-std::u16string Name(const char16_t* s) { return s ? s : u"(null)"; }
-std::string U8(const char16_t* s) { return plat::ToUtf8(Name(s)); }
 
 TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
   struct Case {
@@ -79,7 +79,7 @@ TEST(CrtString, CharacterClassesAreUnicodes) {
 }
 
 TEST_F(CrtLocaleTest, SetLocaleNamesAndQueries) {
-  EXPECT_EQ(Name(_wsetlocale(LC_ALL, nullptr)), u"C");
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, nullptr)), u"C");
   EXPECT_EQ(plat::CrtDecimalPoint(), u'.');
   struct Case {
     const char16_t* name;
@@ -91,12 +91,12 @@ TEST_F(CrtLocaleTest, SetLocaleNamesAndQueries) {
   };
   for (const auto& c : cases) {
     ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
-    EXPECT_EQ(Name(_wsetlocale(LC_ALL, c.name)), Name(c.result)) << U8(c.name);
+    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, c.name)), TextOrNull(c.result)) << U8(c.name);
   }
   // A refused name leaves the locale as it was.
-  ASSERT_EQ(Name(_wsetlocale(LC_NUMERIC, u"de-DE")), u"de-DE");
+  ASSERT_EQ(TextOrNull(_wsetlocale(LC_NUMERIC, u"de-DE")), u"de-DE");
   EXPECT_EQ(_wsetlocale(LC_ALL, u"xx-YY"), nullptr);
-  EXPECT_EQ(Name(_wsetlocale(LC_COLLATE, nullptr)), u"de-DE");
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_COLLATE, nullptr)), u"de-DE");
   EXPECT_EQ(plat::CrtDecimalPoint(), u',');
   EXPECT_EQ(_wsetlocale(LC_TIME, u"C"), nullptr);  // only the combined categories are kept
   ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
@@ -119,7 +119,7 @@ TEST_F(CrtLocaleTest, EmptyNameTakesTheUsersLocale) {
   };
   for (const auto& c : cases) {
     ScopedEnv all("LC_ALL", c.lcAll), lang("LANG", c.lang);
-    EXPECT_EQ(Name(_wsetlocale(LC_ALL, u"")), c.result) << (c.lang ? c.lang : "-");
+    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u"")), c.result) << (c.lang ? c.lang : "-");
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(CrtLocaleTest, CreatedLocalesAreIndependent) {
   EXPECT_EQ(de->name, u"de-DE");
   EXPECT_EQ(de->decimalPoint, u',');
   EXPECT_EQ(de->thousandsSep, u'.');
-  EXPECT_EQ(Name(_wsetlocale(LC_ALL, nullptr)), u"C");  // the process locale is untouched
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, nullptr)), u"C");  // the process locale is untouched
   _locale_t c = _create_locale(LC_ALL, "C");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->decimalPoint, u'.');

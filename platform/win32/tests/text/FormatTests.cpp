@@ -16,6 +16,9 @@
 #include "win32/WinString.h"
 #include "testsupport/ScopedEnv.h"
 
+// Restores the run time's "C" locale however the test ends.
+using testsupport::CrtLocaleGuard;
+
 namespace {
 
 using plat::fmt::Arg;
@@ -204,9 +207,6 @@ TEST(Format, DecimalPointFromArgument) {
   const Arg i[] = {I32(1000)};
   EXPECT_EQ(FormatW(u"%d", i, 1, u','), u"1000");
 }
-
-// Restores the run time's "C" locale however the test ends.
-using testsupport::CrtLocaleGuard;
 
 TEST(Format, DecimalPointFromCurrentCrtLocale) {
   CrtLocaleGuard guard;

@@ -11,9 +11,9 @@
 #include "win32/TextConv.h"
 #include "testsupport/ScopedEnv.h"
 
-namespace {
-
 using testsupport::ScopedEnv;
+
+namespace {
 
 // The user's locale comes from the environment; the tests pin it.
 class StrCmpLogical : public ::testing::Test {

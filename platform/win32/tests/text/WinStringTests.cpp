@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string U8(const CString& s) { return plat::ToUtf8(s.view()); }
+// The whole string, embedded NULs included, as UTF-8.
+std::string CStringU8(const CString& s) { return plat::ToUtf8(s.view()); }
 
 TEST(CString, ConstructionAndAssignment) {
   EXPECT_TRUE(CString(static_cast<const char16_t*>(nullptr)).IsEmpty());
@@ -83,7 +84,8 @@ TEST(CString, CutsClampTheirArguments) {
       {s.SpanIncluding(u"cba"), u"abc"}, {s.SpanIncluding(u"x"), u""}, {s.SpanExcluding(u"dx"), u"abc"},
       {s.SpanExcluding(u""), u"abcdef"},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(U8(cases[i].got), U8(cases[i].want)) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(CStringU8(cases[i].got), CStringU8(cases[i].want)) << "case " << i;
 }
 
 TEST(CString, Searching) {
@@ -171,8 +173,8 @@ TEST(CString, ReplaceRemoveInsertDelete) {
   };
   for (const auto& c : cases) {
     CString s(c.in);
-    EXPECT_EQ(s.Replace(c.from, c.to), c.count) << U8(c.in);
-    EXPECT_EQ(U8(s), U8(c.out));
+    EXPECT_EQ(s.Replace(c.from, c.to), c.count) << CStringU8(c.in);
+    EXPECT_EQ(CStringU8(s), CStringU8(c.out));
   }
   CString s(u"banana");
   EXPECT_EQ(s.Replace(u'a', u'a'), 0);
@@ -196,7 +198,7 @@ TEST(CString, ReplaceRemoveInsertDelete) {
       {d5.Delete(2, -1), d5, u"abcdef"},
   };
   for (size_t i = 0; i < std::size(edits); ++i) {
-    EXPECT_EQ(U8(edits[i].text), U8(edits[i].want)) << "edit " << i;
+    EXPECT_EQ(CStringU8(edits[i].text), CStringU8(edits[i].want)) << "edit " << i;
     EXPECT_EQ(edits[i].got, edits[i].text.GetLength()) << "edit " << i;  // returns the new length
   }
   CString self(u"ab");
@@ -206,9 +208,9 @@ TEST(CString, ReplaceRemoveInsertDelete) {
 
 TEST(CString, Trimming) {
   CString ws(u"\t\v\u00A0 x y \r\n\u3000");
-  EXPECT_EQ(U8(CString(ws).Trim()), "x y");
-  EXPECT_EQ(U8(CString(ws).TrimLeft()), U8(u"x y \r\n\u3000"));
-  EXPECT_EQ(U8(CString(ws).TrimRight()), U8(u"\t\v\u00A0 x y"));
+  EXPECT_EQ(CStringU8(CString(ws).Trim()), "x y");
+  EXPECT_EQ(CStringU8(CString(ws).TrimLeft()), CStringU8(u"x y \r\n\u3000"));
+  EXPECT_EQ(CStringU8(CString(ws).TrimRight()), CStringU8(u"\t\v\u00A0 x y"));
   EXPECT_EQ(CString(u"--a-b--").Trim(u'-'), u"a-b");
   EXPECT_EQ(CString(u"-+a+-").Trim(u"+-"), u"a");
   EXPECT_EQ(CString(u"xxa").TrimLeft(u'x'), u"a");
@@ -226,7 +228,7 @@ std::vector<std::string> Tokens(const CString& s, const char16_t* delims, int st
       EXPECT_TRUE(tok.IsEmpty());
       return out;
     }
-    out.push_back(U8(tok));
+    out.push_back(CStringU8(tok));
   }
   ADD_FAILURE() << "Tokenize never ended";
   return out;

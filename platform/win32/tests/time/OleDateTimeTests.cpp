@@ -16,7 +16,7 @@ struct Moment {
   int year, month, day, hour, minute, second;
 };
 
-std::string Text(const COleDateTime& d) {
+std::string DateTimeText(const COleDateTime& d) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(),
                 d.GetMinute(), d.GetSecond());
@@ -75,7 +75,7 @@ TEST(OleDateTime, DatesAndTheirFields) {
   for (const Case& c : cases) {
     COleDateTime d(c.date);
     ASSERT_EQ(d.GetStatus(), COleDateTime::valid) << c.date;
-    EXPECT_EQ(Text(d), c.text) << c.date;
+    EXPECT_EQ(DateTimeText(d), c.text) << c.date;
     EXPECT_EQ(d.GetDayOfWeek(), c.dayOfWeek) << c.date;
     EXPECT_EQ(d.GetDayOfYear(), c.dayOfYear) << c.date;
     // And back from the fields to the same DATE.
@@ -100,7 +100,7 @@ TEST(OleDateTime, SplittingRoundsToTheNearestSecond) {
       {-1 - 86399.7 * second, "1899-12-30 00:00:00"},
       {-2 - 0.2 * second, "1899-12-28 00:00:00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(COleDateTime(c.date)), c.text) << c.date;
+  for (const Case& c : cases) EXPECT_EQ(DateTimeText(COleDateTime(c.date)), c.text) << c.date;
 }
 
 TEST(OleDateTime, SetDateTimeRefusesImpossibleFields) {
@@ -123,7 +123,7 @@ TEST(OleDateTime, SetDateTimeRefusesImpossibleFields) {
   }
   COleDateTime d;
   EXPECT_EQ(d.SetDateTime(2000, 2, 29, 23, 59, 59), 0);
-  EXPECT_EQ(Text(d), "2000-02-29 23:59:59");
+  EXPECT_EQ(DateTimeText(d), "2000-02-29 23:59:59");
   EXPECT_EQ(d.SetDate(2024, 3, 1), 0);
   EXPECT_EQ(d.m_dt, 45352.0);
   EXPECT_EQ(d.SetTime(18, 0, 0), 0);
@@ -140,7 +140,7 @@ TEST(OleDateTime, ValuesOutsideTheRangeAreInvalid) {
   }
   // The first day runs to its end.
   EXPECT_EQ(COleDateTime(-657434.5).GetStatus(), COleDateTime::valid);
-  EXPECT_EQ(Text(COleDateTime(-657434.5)), "0100-01-01 12:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(-657434.5)), "0100-01-01 12:00:00");
   // The stream sets a status it read on a value it leaves as it was.
   COleDateTime d(36526.0);
   d.SetStatus(COleDateTime::null);
@@ -150,7 +150,7 @@ TEST(OleDateTime, ValuesOutsideTheRangeAreInvalid) {
 TEST(OleDateTime, SystemTimeRoundTrip) {
   SYSTEMTIME st = {2024, 7, 0, 14, 9, 8, 7, 654};
   COleDateTime d(st);
-  EXPECT_EQ(Text(d), "2024-07-14 09:08:07");  // milliseconds and weekday ignored
+  EXPECT_EQ(DateTimeText(d), "2024-07-14 09:08:07");  // milliseconds and weekday ignored
   SYSTEMTIME out = {};
   ASSERT_TRUE(d.GetAsSystemTime(out));
   EXPECT_EQ(out.wYear, 2024);
@@ -182,20 +182,20 @@ TEST(OleDateTime, TimeTAndFileTimeAreLocalTime) {
   LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   // 2024-07-01 10:00:00 UTC is 12:00 in summer time.
   std::time_t t = 1719828000;
-  EXPECT_EQ(Text(COleDateTime(t)), "2024-07-01 12:00:00");
-  EXPECT_EQ(Text(COleDateTime(static_cast<__time64_t>(t))), "2024-07-01 12:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(t)), "2024-07-01 12:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(static_cast<__time64_t>(t))), "2024-07-01 12:00:00");
   // 2024-01-01 10:00:00 UTC is 11:00 in winter.
-  EXPECT_EQ(Text(COleDateTime(std::time_t(1704103200))), "2024-01-01 11:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(std::time_t(1704103200))), "2024-01-01 11:00:00");
   // The same instants as file times, sub-seconds dropped.
   auto fileTime = [](long long unix, long long ticks) {
     unsigned long long v = (unix + 11644473600LL) * 10000000ULL + ticks;
     FILETIME ft = {DWORD(v & 0xFFFFFFFF), DWORD(v >> 32)};
     return ft;
   };
-  EXPECT_EQ(Text(COleDateTime(fileTime(1719828000, 9999999))), "2024-07-01 12:00:00");
-  EXPECT_EQ(Text(COleDateTime(fileTime(1704103200, 0))), "2024-01-01 11:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(fileTime(1719828000, 9999999))), "2024-07-01 12:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(fileTime(1704103200, 0))), "2024-01-01 11:00:00");
   // Before 1970 as well.
-  EXPECT_EQ(Text(COleDateTime(fileTime(-2208988800LL, 0))), "1900-01-01 01:00:00");
+  EXPECT_EQ(DateTimeText(COleDateTime(fileTime(-2208988800LL, 0))), "1900-01-01 01:00:00");
 
   COleDateTime now = COleDateTime::GetCurrentTime();
   COleDateTime expected(std::time(nullptr));
@@ -215,13 +215,13 @@ TEST(OleDateTime, OrderAndArithmeticFollowTheTimeLine) {
   EXPECT_NEAR((zero - b).m_span, 0.75, 1e-12);
   EXPECT_NEAR((b - zero).m_span, -0.75, 1e-12);
   EXPECT_NEAR((zero - COleDateTimeSpan(0.25)).m_dt, -1.75, 1e-12);  // 1899-12-29 18:00
-  EXPECT_EQ(Text(zero - COleDateTimeSpan(0.25)), "1899-12-29 18:00:00");
-  EXPECT_EQ(Text(b + COleDateTimeSpan(1.0)), "1899-12-30 06:00:00");
+  EXPECT_EQ(DateTimeText(zero - COleDateTimeSpan(0.25)), "1899-12-29 18:00:00");
+  EXPECT_EQ(DateTimeText(b + COleDateTimeSpan(1.0)), "1899-12-30 06:00:00");
   COleDateTime leap(2024, 2, 28, 12, 0, 0);
   leap += COleDateTimeSpan(1, 12, 0, 0);
-  EXPECT_EQ(Text(leap), "2024-03-01 00:00:00");
+  EXPECT_EQ(DateTimeText(leap), "2024-03-01 00:00:00");
   leap -= COleDateTimeSpan(0, 0, 0, 1);
-  EXPECT_EQ(Text(leap), "2024-02-29 23:59:59");
+  EXPECT_EQ(DateTimeText(leap), "2024-02-29 23:59:59");
 
   COleDateTimeSpan span = COleDateTime(2024, 3, 1, 0, 0, 0) - COleDateTime(2000, 1, 1, 0, 0, 0);
   EXPECT_EQ(span.GetDays(), 8826);

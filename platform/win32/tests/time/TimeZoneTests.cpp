@@ -9,13 +9,12 @@
 #include "win32/WinError.h"
 #include "testsupport/SystemTimeOf.h"
 
-namespace {
-
 using testsupport::ScopedTimeZone;
-
 using testsupport::SystemTimeOf;
 
-std::string Text(const SYSTEMTIME& st) {
+namespace {
+
+std::string SystemTimeText(const SYSTEMTIME& st) {
   char buf[64];
   snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", st.wYear, st.wMonth, st.wDay, st.wHour,
            st.wMinute, st.wSecond, st.wMilliseconds);
@@ -27,7 +26,7 @@ FILETIME Ft(uint64_t v) { return FILETIME{static_cast<DWORD>(v), static_cast<DWO
 
 uint64_t TicksOf(const SYSTEMTIME& st) {
   FILETIME ft{};
-  EXPECT_TRUE(SystemTimeToFileTime(&st, &ft)) << Text(st);
+  EXPECT_TRUE(SystemTimeToFileTime(&st, &ft)) << SystemTimeText(st);
   return Ticks(ft);
 }
 
@@ -41,16 +40,16 @@ SYSTEMTIME FromTicks(uint64_t ticks) {
 std::string ToLocal(const TIME_ZONE_INFORMATION* tz, const SYSTEMTIME& utc) {
   SYSTEMTIME local{};
   if (!SystemTimeToTzSpecificLocalTime(tz, &utc, &local)) return "failed";
-  return Text(local);
+  return SystemTimeText(local);
 }
 
 std::string ToUtc(const TIME_ZONE_INFORMATION* tz, const SYSTEMTIME& local) {
   SYSTEMTIME utc{};
   if (!TzSpecificLocalTimeToSystemTime(tz, &local, &utc)) return "failed";
-  return Text(utc);
+  return SystemTimeText(utc);
 }
 
-std::u16string Name(const WCHAR (&name)[32]) { return std::u16string(name); }
+std::u16string ZoneName(const WCHAR (&name)[32]) { return std::u16string(name); }
 
 constexpr uint64_t kTicksPerHour = 36000000000ull;
 constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
@@ -63,10 +62,10 @@ TEST(FileTimeTest, ConvertsBothWaysWithTheWindowsEpoch) {
   EXPECT_EQ(TicksOf(SystemTimeOf(2024, 3, 31, 1, 2, 3, 456)), 133563205234560000ull);
 
   const SYSTEMTIME st = FromTicks(133563205234560000ull + 7999);  // below a millisecond: dropped
-  EXPECT_EQ(Text(st), "2024-03-31 01:02:03.456");
+  EXPECT_EQ(SystemTimeText(st), "2024-03-31 01:02:03.456");
   EXPECT_EQ(st.wDayOfWeek, 0);  // a Sunday
   EXPECT_EQ(FromTicks(kUnixEpochTicks).wDayOfWeek, 4);  // Thursday
-  EXPECT_EQ(Text(FromTicks(0x7FFFFFFFFFFFFFFFull)), "30828-09-14 02:48:05.477");
+  EXPECT_EQ(SystemTimeText(FromTicks(0x7FFFFFFFFFFFFFFFull)), "30828-09-14 02:48:05.477");
 
   // The weekday given is not read.
   SYSTEMTIME wrongDay = SystemTimeOf(2024, 2, 29);
@@ -83,7 +82,7 @@ TEST(FileTimeTest, RefusesFieldsOutOfRange) {
   for (const SYSTEMTIME& st : bad) {
     FILETIME ft{};
     SetLastError(0);
-    EXPECT_FALSE(SystemTimeToFileTime(&st, &ft)) << Text(st);
+    EXPECT_FALSE(SystemTimeToFileTime(&st, &ft)) << SystemTimeText(st);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
   const FILETIME tooLarge = Ft(0x8000000000000000ull);
@@ -138,7 +137,7 @@ TEST(FileTimeTest, LocalFileTimesUseTheOffsetOfNow) {
       const FILETIME utc = Ft(TicksOf(st));
       FILETIME local{};
       ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
-      EXPECT_EQ(static_cast<int64_t>(Ticks(local) - Ticks(utc)), offsetTicks) << Text(st);
+      EXPECT_EQ(static_cast<int64_t>(Ticks(local) - Ticks(utc)), offsetTicks) << SystemTimeText(st);
     }
   }
 }
@@ -204,7 +203,7 @@ TEST(TimeZoneTest, RoundTripsEveryHalfHourOfTheYear) {
       ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
       ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &back));
       if (TicksOf(back) != t) {
-        EXPECT_EQ(TicksOf(back), t - kTicksPerHour) << name << " " << Text(utc);
+        EXPECT_EQ(TicksOf(back), t - kTicksPerHour) << name << " " << SystemTimeText(utc);
         ++changed;
       }
     }
@@ -241,8 +240,8 @@ TEST(TimeZoneTest, InformationOfZonesWithDaylightSaving) {
     EXPECT_EQ(tzi.DaylightBias, -60);
     ExpectRule(tzi.DaylightDate, 3, 5, 2);   // last Sunday of March, 02:00
     ExpectRule(tzi.StandardDate, 10, 5, 3);  // last Sunday of October, 03:00
-    EXPECT_EQ(Name(tzi.StandardName), u"CET");
-    EXPECT_EQ(Name(tzi.DaylightName), u"CEST");
+    EXPECT_EQ(ZoneName(tzi.StandardName), u"CET");
+    EXPECT_EQ(ZoneName(tzi.DaylightName), u"CEST");
   }
   {
     ScopedTimeZone zone("America/New_York");
@@ -252,8 +251,8 @@ TEST(TimeZoneTest, InformationOfZonesWithDaylightSaving) {
     EXPECT_EQ(tzi.DaylightBias, -60);
     ExpectRule(tzi.DaylightDate, 3, 2, 2);   // second Sunday of March
     ExpectRule(tzi.StandardDate, 11, 1, 2);  // first Sunday of November
-    EXPECT_EQ(Name(tzi.StandardName), u"EST");
-    EXPECT_EQ(Name(tzi.DaylightName), u"EDT");
+    EXPECT_EQ(ZoneName(tzi.StandardName), u"EST");
+    EXPECT_EQ(ZoneName(tzi.DaylightName), u"EDT");
   }
   {
     ScopedTimeZone zone("Australia/Sydney");
@@ -275,7 +274,7 @@ TEST(TimeZoneTest, InformationOfZonesWithoutDaylightSaving) {
     EXPECT_EQ(tzi.DaylightBias, 0);
     EXPECT_EQ(tzi.StandardDate.wMonth, 0);
     EXPECT_EQ(tzi.DaylightDate.wMonth, 0);
-    EXPECT_EQ(Name(tzi.StandardName), u"UTC");
+    EXPECT_EQ(ZoneName(tzi.StandardName), u"UTC");
   }
   {
     ScopedTimeZone zone("Asia/Kolkata");
@@ -352,8 +351,8 @@ TEST(TimeZoneTest, ItsOwnInformationConvertsAsTheComputersZone) {
                    to = TicksOf(SystemTimeOf(static_cast<WORD>(now.wYear + 1), 1, 1));
     for (uint64_t t = from; t < to; t += kTicksPerHour / 2) {
       const SYSTEMTIME st = FromTicks(t);
-      ASSERT_EQ(ToLocal(&tzi, st), ToLocal(nullptr, st)) << name << " UTC " << Text(st);
-      ASSERT_EQ(ToUtc(&tzi, st), ToUtc(nullptr, st)) << name << " local " << Text(st);
+      ASSERT_EQ(ToLocal(&tzi, st), ToLocal(nullptr, st)) << name << " UTC " << SystemTimeText(st);
+      ASSERT_EQ(ToUtc(&tzi, st), ToUtc(nullptr, st)) << name << " local " << SystemTimeText(st);
     }
   }
 }

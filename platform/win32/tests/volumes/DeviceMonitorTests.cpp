@@ -15,9 +15,9 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
-namespace {
-
 using testsupport::TestFolder;
+
+namespace {
 
 TEST(DeviceMonitorKernel, WatchesTheKernelsTable) {
   plat::DeviceChangeMonitor monitor([](UINT, const DEV_BROADCAST_HDR*) {});

@@ -18,9 +18,9 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using testsupport::TestFolder;
+
+namespace {
 
 class Volumes : public ::testing::Test {
  protected:
