@@ -46,6 +46,10 @@ expect "a constant and a type" 1 "file-local name kLimitA in 2 files.*"
 expect "a type" 1 "file-local name StateA in 2 files"
 rm "$tree/platform/win32/src/time/E.cpp"
 
+put platform/win32/src/time/E.cpp 'namespace {' 'constexpr int kOther = 1, kLimitA = 4;' '}  // namespace'
+expect "the second name of a declaration" 1 "file-local name kLimitA in 2 files"
+rm "$tree/platform/win32/src/time/E.cpp"
+
 put platform/win32/src/time/F.cpp '#define CHECKED(x) (x)'
 put platform/win32/src/time/G.cpp '#define CHECKED(x) (x)' '#undef CHECKED'
 put platform/win32/src/time/H.cpp '#define CHECKED(x) (x)'
