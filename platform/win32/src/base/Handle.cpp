@@ -17,7 +17,7 @@ struct HandleTable {
   uintptr_t next = 0x1000;
 };
 
-HandleTable& Table() {
+HandleTable& Handles() {
   // Never destroyed: handles may be closed by destructors that run at exit.
   static HandleTable* table = new HandleTable;
   return *table;
@@ -28,7 +28,7 @@ HandleTable& Table() {
 HandleObject::~HandleObject() = default;
 
 HANDLE RegisterHandle(std::shared_ptr<HandleObject> object) {
-  HandleTable& t = Table();
+  HandleTable& t = Handles();
   std::lock_guard<std::mutex> lock(t.mutex);
   uintptr_t value = t.next;
   t.next += 4;
@@ -37,7 +37,7 @@ HANDLE RegisterHandle(std::shared_ptr<HandleObject> object) {
 }
 
 std::shared_ptr<HandleObject> LookupHandle(HANDLE handle) {
-  HandleTable& t = Table();
+  HandleTable& t = Handles();
   {
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
@@ -48,7 +48,7 @@ std::shared_ptr<HandleObject> LookupHandle(HANDLE handle) {
 }
 
 size_t OpenHandleCountForTesting() {
-  HandleTable& t = Table();
+  HandleTable& t = Handles();
   std::lock_guard<std::mutex> lock(t.mutex);
   return t.objects.size();
 }
@@ -58,7 +58,7 @@ size_t OpenHandleCountForTesting() {
 BOOL CloseHandle(HANDLE hObject) {
   std::shared_ptr<plat::HandleObject> object;
   {
-    plat::HandleTable& t = plat::Table();
+    plat::HandleTable& t = plat::Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(hObject));
     if (it != t.objects.end()) {

@@ -8,11 +8,11 @@
 #include <variant>
 
 #include "win32/WinError.h"
+#include "base/MainModule.h"
+
+using plat::detail::MainModule;
 
 namespace {
-
-// The handle of the main module, the same value the string resources use.
-HINSTANCE const kMainModule = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000));
 
 // An integer resource or an upper-cased text, as Windows keys names and types.
 using ResourceKey = std::variant<WORD, std::u16string>;
@@ -34,23 +34,23 @@ ResourceKey KeyOf(LPCWSTR nameOrType) {
   return text;
 }
 
-struct Entry {
+struct ResourceEntry {
   std::vector<BYTE> bytes;
 };
 
-struct Table {
+struct ResourceTable {
   std::mutex mutex;
-  std::map<std::tuple<HINSTANCE, ResourceKey, ResourceKey>, Entry*> entries;  // module, type, name
+  std::map<std::tuple<HINSTANCE, ResourceKey, ResourceKey>, ResourceEntry*> entries;  // module, type, name
   // Every entry ever registered stays alive: handles to replaced ones may still be in use.
-  std::vector<std::unique_ptr<Entry>> all;
+  std::vector<std::unique_ptr<ResourceEntry>> all;
 };
 
-Table& Resources() {
-  static Table* table = new Table;  // never destroyed: locked bytes outlive exit
+ResourceTable& Resources() {
+  static ResourceTable* table = new ResourceTable;  // never destroyed: locked bytes outlive exit
   return *table;
 }
 
-Entry* EntryOf(const void* handle) { return static_cast<Entry*>(const_cast<void*>(handle)); }
+ResourceEntry* EntryOf(const void* handle) { return static_cast<ResourceEntry*>(const_cast<void*>(handle)); }
 
 }  // namespace
 
@@ -59,10 +59,10 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!hModule) hModule = kMainModule;
+  if (!hModule) hModule = MainModule();
   const ResourceKey type = KeyOf(lpType);
   const ResourceKey name = KeyOf(lpName);
-  Table& t = Resources();
+  ResourceTable& t = Resources();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto it = t.entries.find({hModule, type, name});
   if (it != t.entries.end()) return reinterpret_cast<HRSRC>(it->second);
@@ -86,7 +86,7 @@ HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
 
 LPVOID LockResource(HGLOBAL hResData) {
   if (hResData == nullptr) return nullptr;
-  Entry* e = EntryOf(hResData);
+  ResourceEntry* e = EntryOf(hResData);
   // An empty resource still locks to a valid address.
   static BYTE empty = 0;
   return e->bytes.empty() ? &empty : e->bytes.data();
@@ -105,10 +105,10 @@ BOOL FreeResource(HGLOBAL) { return FALSE; }
 namespace plat {
 
 void RegisterResource(HINSTANCE module, UINT id, LPCWSTR type, std::vector<BYTE> bytes) {
-  if (!module) module = kMainModule;
-  auto entry = std::make_unique<Entry>();
+  if (!module) module = MainModule();
+  auto entry = std::make_unique<ResourceEntry>();
   entry->bytes = std::move(bytes);
-  Table& t = Resources();
+  ResourceTable& t = Resources();
   std::lock_guard<std::mutex> lock(t.mutex);
   t.entries[{module, KeyOf(type), static_cast<WORD>(id)}] = entry.get();
   t.all.push_back(std::move(entry));
@@ -118,10 +118,10 @@ std::vector<HMODULE> ModulesWithResource(LPCWSTR type) {
   std::vector<HMODULE> modules;
   if (!type) return modules;
   const ResourceKey key = KeyOf(type);
-  Table& t = Resources();
+  ResourceTable& t = Resources();
   std::lock_guard<std::mutex> lock(t.mutex);
   for (const auto& [k, entry] : t.entries) {
-    HMODULE m = std::get<0>(k) == kMainModule ? nullptr : std::get<0>(k);
+    HMODULE m = std::get<0>(k) == MainModule() ? nullptr : std::get<0>(k);
     if (std::get<1>(k) == key && (modules.empty() || modules.back() != m)) modules.push_back(m);
   }
   return modules;

@@ -70,7 +70,7 @@ WORD Word(const BYTE* p) {
 }
 
 // Reads the block at p (4-aligned from base); false when it does not fit.
-bool ReadBlock(const BYTE* base, const BYTE* p, const BYTE* limit, Block& out) {
+bool ReadVersionBlock(const BYTE* base, const BYTE* p, const BYTE* limit, Block& out) {
   if (limit - p < 6) return false;
   WORD length = Word(p), valueLength = Word(p + 2), type = Word(p + 4);
   if (length < 6 || length > limit - p) return false;
@@ -95,7 +95,7 @@ bool ReadBlock(const BYTE* base, const BYTE* p, const BYTE* limit, Block& out) {
   return true;
 }
 
-bool EqualNoCase(const std::u16string& a, std::u16string_view b) {
+bool EqualKeyNoCase(const std::u16string& a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (towupper(a[i]) != towupper(b[i])) return false;
@@ -126,7 +126,7 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUIN
   if (!pBlock || !lpSubBlock || !lplpBuffer) return FALSE;
   const BYTE* base = static_cast<const BYTE*>(pBlock);
   Block block;
-  if (!ReadBlock(base, base, base + Word(base), block)) return FALSE;
+  if (!ReadVersionBlock(base, base, base + Word(base), block)) return FALSE;
   std::u16string_view path(lpSubBlock, plat::StrLen(lpSubBlock));
   size_t i = 0;
   while (i < path.size()) {
@@ -139,8 +139,8 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUIN
     const BYTE* child = block.children;
     bool found = false;
     Block c;
-    while (child < block.end && ReadBlock(base, child, block.end, c)) {
-      if (EqualNoCase(c.key, name)) {
+    while (child < block.end && ReadVersionBlock(base, child, block.end, c)) {
+      if (EqualKeyNoCase(c.key, name)) {
         found = true;
         break;
       }

@@ -37,8 +37,8 @@
 namespace plat {
 namespace {
 
-constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_ONLYDIR |
-                           IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // How long a move's first half waits for its second when a read ended between them.
 constexpr int kMovePairWaitMs = 10;
 constexpr ULONG_PTR kStatusPending = 0x103;
@@ -240,7 +240,7 @@ class Notifier final : private posix::InotifyClient {
 
   // Watches the folder at path as the watch's folder rel.
   DWORD AddDir(Watch& w, const std::string& rel, const std::string& path) {
-    int wd = inotify_.AddWatch(path, kMask);
+    int wd = inotify_.AddWatch(path, kWatchMask);
     if (wd < 0) return errno == ENOSPC ? ERROR_NOT_ENOUGH_QUOTA : Win32ErrorFromErrno(errno);
     auto [it, added] = w.dirs.emplace(wd, rel);
     if (added) subscribers_[wd].push_back(&w);

@@ -28,28 +28,20 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 #include "base/Fail.h"
+#include "files/MappedPath.h"
 #include "files/PathError.h"
 
+using plat::detail::BaseName;
+using plat::detail::DirName;
 using plat::detail::ErrnoForWin32;
 using plat::detail::FailWith;
 using plat::detail::IsReadOnly;
+using plat::detail::MapArg;
 using plat::detail::PathError;
+using plat::detail::View;
 
 namespace plat {
 namespace {
-
-std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
-
-std::string DirName(const std::string& posix) {
-  size_t sep = posix.rfind('/');
-  if (sep == std::string::npos || sep == 0) return "/";
-  return posix.substr(0, sep);
-}
-
-std::string BaseName(const std::string& posix) {
-  size_t sep = posix.rfind('/');
-  return sep == std::string::npos ? posix : posix.substr(sep + 1);
-}
 
 // The last component of a normalised Windows path (empty for a root or a folder form).
 std::u16string LastComponent(const std::u16string& norm) {
@@ -60,21 +52,6 @@ std::u16string LastComponent(const std::u16string& norm) {
 bool IsFolder(const std::string& posix) {
   struct stat st;
   return ::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-
-
-// Maps a Windows argument; false (last error set) when it has no POSIX form.
-bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
-    SetLastError(e);
-    return false;
-  }
-  return true;
 }
 
 // Sets the last error and errno; returns -1.

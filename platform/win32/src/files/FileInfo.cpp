@@ -23,12 +23,14 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 #include "base/Fail.h"
+#include "base/MainModule.h"
+#include "files/MappedPath.h"
 #include "files/PathError.h"
 
 namespace plat::detail {
 namespace {
 
-void Fill(const struct statx& sx, FileStatus& out) {
+void FillStatus(const struct statx& sx, FileStatus& out) {
   if (S_ISDIR(sx.stx_mode)) out.attributes |= FILE_ATTRIBUTE_DIRECTORY;
   else if (!S_ISLNK(sx.stx_mode) && (sx.stx_mode & S_IWUSR) == 0) out.attributes |= FILE_ATTRIBUTE_READONLY;
   out.lastAccess = FileTimeOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
@@ -46,20 +48,20 @@ void Fill(const struct statx& sx, FileStatus& out) {
   out.blockSize = sx.stx_blksize;
 }
 
-constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
 bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out) {
   out = FileStatus{};
   struct statx sx;
-  if (::statx(AT_FDCWD, posix.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &sx) != 0) return false;
+  if (::statx(AT_FDCWD, posix.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) return false;
   if (S_ISLNK(sx.stx_mode)) {
     out.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     struct statx target;
-    if (::statx(AT_FDCWD, posix.c_str(), 0, kMask, &target) == 0) sx = target;  // a dangling link keeps its own
+    if (::statx(AT_FDCWD, posix.c_str(), 0, kStatxMask, &target) == 0) sx = target;  // a dangling link keeps its own
   }
-  Fill(sx, out);
+  FillStatus(sx, out);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") out.attributes |= FILE_ATTRIBUTE_HIDDEN;
   if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
   return true;
@@ -68,8 +70,8 @@ bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus&
 bool StatusOfFd(int fd, FileStatus& out) {
   out = FileStatus{};
   struct statx sx;
-  if (::statx(fd, "", AT_EMPTY_PATH, kMask, &sx) != 0) return false;
-  Fill(sx, out);
+  if (::statx(fd, "", AT_EMPTY_PATH, kStatxMask, &sx) != 0) return false;
+  FillStatus(sx, out);
   if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
   return true;
 }
@@ -81,30 +83,9 @@ namespace {
 using namespace plat;
 using namespace plat::detail;
 
-std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
-
-
-
-bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
-    SetLastError(e);
-    return false;
-  }
-  return true;
-}
-
-std::string BaseName(const std::string& posix) {
-  size_t sep = posix.rfind('/');
-  return sep == std::string::npos ? posix : posix.substr(sep + 1);
-}
-
 // Copies a result as the Win32 length convention wants: the length without
 // terminator, or the size needed with it when the buffer is too small.
-DWORD CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
+DWORD CopyOutLength(const std::u16string& text, LPWSTR buffer, DWORD size) {
   DWORD len = static_cast<DWORD>(text.size());
   if (!buffer || size <= len) return len + 1;
   text.copy(buffer, text.size());
@@ -402,7 +383,7 @@ DWORD ExistingPathAsIs(LPCWSTR in, LPWSTR out, DWORD size) {
     SetLastError(PathError(errno, norm));
     return 0;
   }
-  return CopyOut(std::u16string(View(in)), out, size);
+  return CopyOutLength(std::u16string(View(in)), out, size);
 }
 
 std::u16string ProgramFolder() {
@@ -485,7 +466,7 @@ DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD
   }
   for (const std::u16string& c : candidates) {
     if (c.empty() || !ExistsAsFile(c)) continue;
-    DWORD n = CopyOut(c, lpBuffer, nBufferLength);
+    DWORD n = CopyOutLength(c, lpBuffer, nBufferLength);
     if (lpFilePart && lpBuffer && n < nBufferLength) *lpFilePart = lpBuffer + c.rfind(u'\\') + 1;
     return n;
   }
@@ -496,8 +477,7 @@ DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   std::string posix;
   // The main module's resource handle stands for the program as well.
-  static HMODULE const kMainModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
-  if (!hModule || hModule == kMainModule) {
+  if (!hModule || hModule == MainModule()) {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) {

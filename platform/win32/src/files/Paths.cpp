@@ -18,7 +18,7 @@
 namespace plat {
 namespace {
 
-using Table = std::vector<DriveMapping>;
+using DriveMappings = std::vector<DriveMapping>;
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c; }
@@ -118,8 +118,8 @@ std::optional<std::string> ParsePosixRoot(std::u16string_view text) {
   return out;
 }
 
-bool ParseTable(std::u16string_view tableText, Table& out) {
-  Table t{{u"C:", std::string()}};
+bool ParseTable(std::u16string_view tableText, DriveMappings& out) {
+  DriveMappings t{{u"C:", std::string()}};
   bool cMapped = false;
   for (std::u16string_view entry : SplitSkipEmpty(tableText, u';')) {
     size_t eq = entry.find(u'=');
@@ -142,19 +142,19 @@ bool ParseTable(std::u16string_view tableText, Table& out) {
 }
 
 std::mutex g_tableMutex;
-std::shared_ptr<const Table> g_table;  // null until first use
+std::shared_ptr<const DriveMappings> g_table;  // null until first use
 
-std::shared_ptr<const Table> CurrentTable() {
+std::shared_ptr<const DriveMappings> CurrentTable() {
   std::lock_guard<std::mutex> lock(g_tableMutex);
   if (!g_table) {
-    Table t{{u"C:", std::string()}};
+    DriveMappings t{{u"C:", std::string()}};
     if (const char* env = std::getenv("ORVIDA_DRIVES"); env && *env) {
       if (!IsValidUtf8(env) || !ParseTable(FromUtf8(env), t)) {
         std::fprintf(stderr, "ORVIDA_DRIVES is malformed and is ignored: only C: is mapped\n");
         t = {{u"C:", std::string()}};
       }
     }
-    g_table = std::make_shared<const Table>(std::move(t));
+    g_table = std::make_shared<const DriveMappings>(std::move(t));
   }
   return g_table;
 }
@@ -336,9 +336,9 @@ bool IsWindowsName(std::string_view posixName) { return IsWindowsCompatiblePosix
 std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
 
 bool SetDriveTableForTesting(std::u16string_view tableText) {
-  Table t;
+  DriveMappings t;
   if (!ParseTable(tableText, t)) return false;
-  auto next = std::make_shared<const Table>(std::move(t));
+  auto next = std::make_shared<const DriveMappings>(std::move(t));
   std::lock_guard<std::mutex> lock(g_tableMutex);
   g_table = std::move(next);
   return true;
@@ -383,7 +383,7 @@ DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string* normalized
     comps8.push_back(ToUtf8(c));
   }
 
-  std::shared_ptr<const Table> table = CurrentTable();
+  std::shared_ptr<const DriveMappings> table = CurrentTable();
   const DriveMapping* mapping = nullptr;
   for (const DriveMapping& m : *table) {
     bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
@@ -429,7 +429,7 @@ std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
     norm += c;
   }
 
-  std::shared_ptr<const Table> table = CurrentTable();
+  std::shared_ptr<const DriveMappings> table = CurrentTable();
   const DriveMapping* best = nullptr;
   for (const DriveMapping& m : *table) {
     const std::string& p = m.posix;

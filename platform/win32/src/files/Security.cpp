@@ -186,21 +186,21 @@ ACCESS_MASK MaskOf(bool r, bool w, bool x) {
   return m;
 }
 
-struct Entry {
+struct AclEntry {
   acl_tag_t tag;
   DWORD id;
   bool r, w, x;
 };
 
 // The entries of one POSIX ACL, the rights of the group class cut by the mask.
-bool ReadPosixAcl(acl_t acl, std::vector<Entry>& out) {
+bool ReadPosixAcl(acl_t acl, std::vector<AclEntry>& out) {
   bool haveMask = false, mr = true, mw = true, mx = true;
   acl_entry_t e;
   for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &e) == 1; which = ACL_NEXT_ENTRY) {
     acl_tag_t tag;
     acl_permset_t perms;
     if (acl_get_tag_type(e, &tag) != 0 || acl_get_permset(e, &perms) != 0) return false;
-    Entry entry{tag, 0, acl_get_perm(perms, ACL_READ) == 1, acl_get_perm(perms, ACL_WRITE) == 1,
+    AclEntry entry{tag, 0, acl_get_perm(perms, ACL_READ) == 1, acl_get_perm(perms, ACL_WRITE) == 1,
                 acl_get_perm(perms, ACL_EXECUTE) == 1};
     if (tag == ACL_MASK) {
       haveMask = true;
@@ -218,7 +218,7 @@ bool ReadPosixAcl(acl_t acl, std::vector<Entry>& out) {
     out.push_back(entry);
   }
   if (haveMask) {
-    for (Entry& en : out) {
+    for (AclEntry& en : out) {
       if (en.tag == ACL_USER || en.tag == ACL_GROUP || en.tag == ACL_GROUP_OBJ) {
         en.r = en.r && mr;
         en.w = en.w && mw;
@@ -236,11 +236,12 @@ bool ReadPosixAcl(acl_t acl, std::vector<Entry>& out) {
       default: return 4;
     }
   };
-  std::stable_sort(out.begin(), out.end(), [&](const Entry& a, const Entry& b) { return rank(a.tag) < rank(b.tag); });
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const AclEntry& a, const AclEntry& b) { return rank(a.tag) < rank(b.tag); });
   return true;
 }
 
-std::vector<BYTE> SidOfEntry(const Entry& e, const struct stat& st) {
+std::vector<BYTE> SidOfEntry(const AclEntry& e, const struct stat& st) {
   switch (e.tag) {
     case ACL_USER_OBJ: return UnixSid(kUnixUserRid, st.st_uid);
     case ACL_USER: return UnixSid(kUnixUserRid, e.id);
@@ -568,7 +569,7 @@ BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformat
   struct stat st;
   if (::stat(posix.c_str(), &st) != 0) return FailWith(plat::SetLastErrorFromErrno());
 
-  std::vector<Entry> access, defaults;
+  std::vector<AclEntry> access, defaults;
   {
     AclPtr acl(acl_get_file(posix.c_str(), ACL_TYPE_ACCESS));
     if (!acl || !ReadPosixAcl(acl.get(), access)) return FailWith(plat::SetLastErrorFromErrno());
@@ -580,7 +581,7 @@ BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformat
 
   // The list: access entries, then the folder's defaults as inherit-only entries.
   std::vector<BYTE> list(sizeof(ACL));
-  auto append = [&](const Entry& e, BYTE flags) {
+  auto append = [&](const AclEntry& e, BYTE flags) {
     const std::vector<BYTE> sid = SidOfEntry(e, st);
     ACCESS_ALLOWED_ACE ace{};
     ace.Header.AceType = ACCESS_ALLOWED_ACE_TYPE;
@@ -592,8 +593,8 @@ BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformat
     std::memcpy(list.data() + at, &ace, 8);
     std::memcpy(list.data() + at + 8, sid.data(), sid.size());
   };
-  for (const Entry& e : access) append(e, 0);
-  for (const Entry& e : defaults) append(e, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE);
+  for (const AclEntry& e : access) append(e, 0);
+  for (const AclEntry& e : defaults) append(e, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE);
   ACL header{ACL_REVISION, 0, static_cast<WORD>(list.size()), static_cast<WORD>(access.size() + defaults.size()), 0};
   std::memcpy(list.data(), &header, sizeof header);
 

@@ -16,6 +16,9 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
+#include "base/MainModule.h"
+
+using plat::detail::MainModule;
 
 // ---- CObject, CException ----
 
@@ -236,9 +239,6 @@ void CFile::Abort() {
 
 namespace {
 
-// The handle meaning "the main module" (the classic image base; never a real pointer).
-HINSTANCE const kMainModule = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000));
-
 struct StringTable {
   std::mutex mutex;
   std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<const std::u16string>> strings;
@@ -251,14 +251,14 @@ StringTable& Strings() {
   return *table;
 }
 
-std::atomic<HINSTANCE> g_resourceHandle{kMainModule};
+std::atomic<HINSTANCE> g_resourceHandle{MainModule()};
 
 }  // namespace
 
 HINSTANCE AfxGetResourceHandle() { return g_resourceHandle.load(); }
 
 void AfxSetResourceHandle(HINSTANCE hInstResource) {
-  g_resourceHandle.store(hInstResource ? hInstResource : kMainModule);
+  g_resourceHandle.store(hInstResource ? hInstResource : MainModule());
 }
 
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
@@ -266,7 +266,7 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!hInstance) hInstance = kMainModule;
+  if (!hInstance) hInstance = MainModule();
   StringTable& t = Strings();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto it = t.strings.find({hInstance, uID});
@@ -292,7 +292,7 @@ namespace plat {
 
 // An empty text removes the string: Windows has no empty string resources.
 void RegisterStringResource(HINSTANCE module, UINT id, std::u16string text) {
-  if (!module) module = kMainModule;
+  if (!module) module = MainModule();
   StringTable& t = Strings();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto it = t.strings.find({module, id});

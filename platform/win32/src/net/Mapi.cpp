@@ -50,7 +50,7 @@ bool AttachmentPath(const std::u16string& windowsPath, std::string& posix) {
   return true;
 }
 
-ULONG Run(const std::vector<std::string>& files, const std::string& mailto) {
+ULONG RunMailClient(const std::vector<std::string>& files, const std::string& mailto) {
   std::vector<std::string> args = {kProgram, "--utf8"};
   for (const std::string& f : files) {
     args.push_back("--attach");
@@ -129,7 +129,7 @@ ULONG MAPISendMail(LHANDLE, ULONG_PTR, lpMapiMessage lpMessage, FLAGS, ULONG) {
       return MAPI_E_ATTACHMENT_NOT_FOUND;
     files.push_back(posix);
   }
-  return Run(files, mailto);
+  return RunMailClient(files, mailto);
 }
 
 ULONG MAPISendDocuments(ULONG_PTR, LPSTR lpszDelimChar, LPSTR lpszFilePaths, LPSTR, ULONG) {
@@ -148,5 +148,5 @@ ULONG MAPISendDocuments(ULONG_PTR, LPSTR lpszDelimChar, LPSTR lpszFilePaths, LPS
     }
     start = end + 1;
   }
-  return Run(files, "mailto:");
+  return RunMailClient(files, "mailto:");
 }

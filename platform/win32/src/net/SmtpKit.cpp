@@ -29,14 +29,14 @@ std::u16string Clean(const CString& text) {
   return s;
 }
 
-bool IsAscii(const std::u16string& s) {
+bool IsPrintableAscii(const std::u16string& s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
 }
 
 std::string Narrow(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
 // The text in the character set (unmappable characters become its substitute).
-std::string Encode(const std::u16string& text, const CString& charset) {
+std::string EncodeInCharset(const std::u16string& text, const CString& charset) {
   UErrorCode status = U_ZERO_ERROR;
   const std::string name = Narrow(Clean(charset));
   UConverter* conv = ucnv_open(name.c_str(), &status);
@@ -95,7 +95,7 @@ std::string EncodedWords(const std::u16string& text, const CString& charset) {
     while (j < text.size()) {
       size_t k = j + 1;
       if (text[j] >= 0xD800 && text[j] <= 0xDBFF && k < text.size()) ++k;
-      std::string more = Encode(text.substr(j, k - j), charset);
+      std::string more = EncodeInCharset(text.substr(j, k - j), charset);
       if (!bytes.empty() && bytes.size() + more.size() > 45) break;
       bytes += more;
       j = k;
@@ -110,13 +110,13 @@ std::string EncodedWords(const std::u16string& text, const CString& charset) {
 // An unstructured header text.
 std::string HeaderText(const CString& text, const CString& charset) {
   const std::u16string s = Clean(text);
-  if (IsAscii(s) && s.find(u"=?") == std::u16string::npos && s.size() < 900) return Narrow(s);
+  if (IsPrintableAscii(s) && s.find(u"=?") == std::u16string::npos && s.size() < 900) return Narrow(s);
   return EncodedWords(s, charset);
 }
 
 // A display name or file name as one header word.
 std::string Phrase(const std::u16string& s, const CString& charset) {
-  if (!IsAscii(s) || s.find(u"=?") != std::u16string::npos || s.size() >= 900) return EncodedWords(s, charset);
+  if (!IsPrintableAscii(s) || s.find(u"=?") != std::u16string::npos || s.size() >= 900) return EncodedWords(s, charset);
   std::string out = "\"";
   for (char16_t c : s) {
     if (c == u'"' || c == u'\\') out += '\\';
@@ -261,7 +261,7 @@ std::string CSmtpMessage::Build() const {
 
   const std::string textPart = std::string("Content-Type: ") + (m_bHTML ? "text/html" : "text/plain") +
                                "; charset=\"" + charset + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                               Base64(Encode(m_sBody.str(), m_sCharset), 76) + "\r\n";
+                               Base64(EncodeInCharset(m_sBody.str(), m_sCharset), 76) + "\r\n";
   if (!m_bMime && m_Parts.empty()) return m + textPart;
 
   // Base64 never holds "=_", so the boundary cannot occur inside a part.
@@ -307,7 +307,7 @@ void CSmtpConnection::GlobalCleanup() { curl_global_cleanup(); }
 
 namespace {
 
-std::string Utf8(LPCTSTR text) {
+std::string StrictUtf8(LPCTSTR text) {
   if (!text) return {};
   std::string out;
   const std::u16string s(text);
@@ -327,7 +327,7 @@ struct Upload {
   bool cancelled = false;
 };
 
-size_t ReadBlock(char* buffer, size_t size, size_t count, void* user) {
+size_t ReadUploadBlock(char* buffer, size_t size, size_t count, void* user) {
   auto* u = static_cast<Upload*>(user);
   const size_t left = u->data->size() - u->pos;
   if (left == 0) return 0;
@@ -357,7 +357,7 @@ HRESULT HresultOf(CURLcode rc) {
 void CSmtpConnection::Connect(LPCTSTR pszHostName, AuthenticationMethod am, LPCTSTR pszUsername, LPCTSTR pszPassword,
                               int nPort, ConnectionType connectionType) {
   posix::EnsureCurl();
-  const std::string host = Utf8(pszHostName);
+  const std::string host = StrictUtf8(pszHostName);
   if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || std::strchr("/\\@?#%", c);
       }))
@@ -369,8 +369,8 @@ void CSmtpConnection::Connect(LPCTSTR pszHostName, AuthenticationMethod am, LPCT
   s->auth = am;
   s->type = connectionType;
   if (am != AUTH_NONE) {
-    s->user = Utf8(pszUsername);
-    s->password = Utf8(pszPassword);
+    s->user = StrictUtf8(pszUsername);
+    s->password = StrictUtf8(pszPassword);
   }
   m_session = std::move(s);
 }
@@ -433,7 +433,7 @@ void CSmtpConnection::SendMessage(CSmtpMessage& message) {
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients);
     Upload upload{this, &data};
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadBlock);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUploadBlock);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
 

@@ -164,7 +164,7 @@ std::string EscapePath(const std::string& path) {
   return out;
 }
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
+bool StartsWithLower(const std::string& s, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (s.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
@@ -173,10 +173,10 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }
 
 bool EqualsNoCase(const std::string& s, const char* lower) {
-  return s.size() == std::strlen(lower) && StartsWithNoCase(s, lower);
+  return s.size() == std::strlen(lower) && StartsWithLower(s, lower);
 }
 
-bool CopyOut(std::u16string_view text, LPWSTR buffer, DWORD& length) {
+bool CopyOutHeader(std::u16string_view text, LPWSTR buffer, DWORD& length) {
   if (!buffer) return true;
   if (text.size() + 1 > length) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -314,15 +314,15 @@ DWORD Perform(Request& r) {
     curl_easy_getinfo(c.p, CURLINFO_REDIRECT_URL, &next);
     if (!IsRedirect(status) || !next) return 0;
     const std::string target = next;
-    const bool toHttps = StartsWithNoCase(target, "https://");
+    const bool toHttps = StartsWithLower(target, "https://");
     // Not followed: other schemes, and a step down from https to http.
-    if (!toHttps && (!StartsWithNoCase(target, "http://") || StartsWithNoCase(url, "https://"))) return 0;
+    if (!toHttps && (!StartsWithLower(target, "http://") || StartsWithLower(url, "https://"))) return 0;
     if (hop >= 10) return ERROR_WINHTTP_REDIRECT_FAILED;
     if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
       verb = "GET";
       body.clear();
       std::erase_if(headers, [](const std::string& h) {
-        return StartsWithNoCase(h, "content-length:") || StartsWithNoCase(h, "content-type:");
+        return StartsWithLower(h, "content-length:") || StartsWithLower(h, "content-type:");
       });
     }
     // Once the way leads to another scheme, host or port, the credentials
@@ -443,10 +443,10 @@ BOOL WinHttpCrackUrl(LPCWSTR pwszUrl, DWORD dwUrlLength, DWORD, LPURL_COMPONENTS
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  CopyOut(scheme, c->lpszScheme, c->dwSchemeLength);
-  CopyOut(host, c->lpszHostName, c->dwHostNameLength);
-  CopyOut(path, c->lpszUrlPath, c->dwUrlPathLength);
-  CopyOut(extra, c->lpszExtraInfo, c->dwExtraInfoLength);
+  CopyOutHeader(scheme, c->lpszScheme, c->dwSchemeLength);
+  CopyOutHeader(host, c->lpszHostName, c->dwHostNameLength);
+  CopyOutHeader(path, c->lpszUrlPath, c->dwUrlPathLength);
+  CopyOutHeader(extra, c->lpszExtraInfo, c->dwExtraInfoLength);
   c->nScheme = kind;
   c->nPort = port;
   if (c->lpszUserName) c->lpszUserName[0] = 0, c->dwUserNameLength = 0;

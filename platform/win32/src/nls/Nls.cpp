@@ -34,6 +34,7 @@
 
 #include "win32/Nls.h"
 #include "nls/NlsInternal.h"
+#include "text/NarrowCase.h"
 #include "text/TextCompare.h"
 #include "win32/TextConv.h"
 
@@ -282,7 +283,7 @@ std::u16string SeparatorOf(std::u16string_view picture, const char16_t* fallback
 
 // ---- orders from ICU number patterns -------------------------------------------
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F'; }
+bool IsPatternBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F'; }
 
 // A pattern part reduced to 'S' (the symbol), 'N' (the number), '-', ' ', '(' and ')'.
 std::u16string Shape(std::u16string_view part, char16_t symbol) {
@@ -296,7 +297,7 @@ std::u16string Shape(std::u16string_view part, char16_t symbol) {
     }
     inNumber = false;
     if (c == symbol) s += u'S';
-    else if (IsBlank(c)) s += u' ';
+    else if (IsPatternBlank(c)) s += u' ';
     else if (c == u'-' || c == u'(' || c == u')') s += c;
   }
   return s;
@@ -579,7 +580,7 @@ size_t RunAt(std::u16string_view picture, char16_t c) {
   return n;
 }
 
-void Fill(LocaleRecord& rec, const Derived& d) {
+void FillDerived(LocaleRecord& rec, const Derived& d) {
   auto& v = rec.values;
   const std::string& id = rec.icuId;
   const bool invariant = rec.lcid == kInvariant;
@@ -773,17 +774,17 @@ std::unique_ptr<LocaleRecord> BuildRecord(LCID lcid, const std::string& icuId) {
     ApplyLanguageDefaults(d, lang ? *lang : *FindRow(kEnUs));
   }
   rec->ansiCp = WORD(d.ansiCp);
-  Fill(*rec, d);
+  FillDerived(*rec, d);
   return rec;
 }
 
-struct Registry {
+struct LocaleRegistry {
   std::mutex mutex;
   std::unordered_map<LCID, std::unique_ptr<LocaleRecord>> records;
 };
 
-Registry& Reg() {
-  static Registry* r = new Registry;  // lives for the process: records are handed out by pointer
+LocaleRegistry& Locales() {
+  static LocaleRegistry* r = new LocaleRegistry;  // lives for the process: records are handed out by pointer
   return *r;
 }
 
@@ -883,7 +884,7 @@ LCID ResolveLcid(LCID lcid) {
 }
 
 const LocaleRecord* FindLocale(LCID lcid) {
-  Registry& r = Reg();
+  LocaleRegistry& r = Locales();
   if (lcid > 0xFFFFF) return nullptr;
   WORD langId = LANGIDFROMLCID(lcid);
   if (langId == LOCALE_USER_DEFAULT || langId == LOCALE_SYSTEM_DEFAULT || langId == LOCALE_NEUTRAL) {
@@ -931,11 +932,6 @@ const LocaleRecord* FindLocaleByName(std::u16string_view name) {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // "german_germany" and "german" -> ICU id, from ICU's English display names.
 const std::map<std::string, std::string>& EnglishNames() {
   static const std::map<std::string, std::string> names = [] {
@@ -943,10 +939,10 @@ const std::map<std::string, std::string>& EnglishNames() {
     for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
       std::string id = uloc_getAvailable(i);
       if (!Script(id).empty()) continue;
-      std::string lang = Lower(plat::ToUtf8(DisplayLanguage(id, "en")));
+      std::string lang = plat::detail::LowerNarrow(plat::ToUtf8(DisplayLanguage(id, "en")));
       if (lang.empty()) continue;
       if (HasCountry(id)) {
-        std::string country = Lower(plat::ToUtf8(DisplayCountry(id, "en")));
+        std::string country = plat::detail::LowerNarrow(plat::ToUtf8(DisplayCountry(id, "en")));
         if (!country.empty()) m.emplace(lang + "_" + country, id);
       } else {
         std::string full = Maximize(id);
@@ -984,7 +980,7 @@ bool ParseWindowsCrtLocaleName(std::string_view name, std::string& icuId, std::s
     cp = base.substr(dot + 1);
     base.resize(dot);
   }
-  std::string lower = Lower(base);
+  std::string lower = plat::detail::LowerNarrow(base);
   if (lower == "c" || lower == "posix") return false;
   if (lower.empty()) {
     if (cp.empty()) return false;
@@ -998,7 +994,7 @@ bool ParseWindowsCrtLocaleName(std::string_view name, std::string& icuId, std::s
     if (it == names.end()) return false;
     icuId = it->second;
   }
-  std::string lcp = Lower(cp);
+  std::string lcp = plat::detail::LowerNarrow(cp);
   if (lcp == "utf8" || lcp == "utf-8")
     codePage = "utf8";
   else if (lcp.empty() || lcp == "acp" || lcp == "ocp")
@@ -1066,11 +1062,11 @@ const LocaleRecord* LocaleByName(LPCWSTR name) {
 
 // ---- Win32 functions -------------------------------------------------------------
 
-namespace {
-
 using plat::nls::FindLocale;
 using plat::nls::LocaleRecord;
 using plat::nls::WriteResult;
+
+namespace {
 
 bool IsNumericType(LCTYPE t) {
   switch (t) {

@@ -30,12 +30,11 @@
 #include "base/Fail.h"
 
 using plat::detail::FailWith;
+using plat::nls::LocaleRecord;
 
 namespace {
 
-using plat::nls::LocaleRecord;
-
-int CopyOut(const std::u16string& text, LPWSTR out, int cch) {
+int CopyOutDate(const std::u16string& text, LPWSTR out, int cch) {
   const int need = static_cast<int>(text.size()) + 1;
   if (cch == 0) return need;
   if (need > cch) {
@@ -48,7 +47,7 @@ int CopyOut(const std::u16string& text, LPWSTR out, int cch) {
 }
 
 
-void AppendNumber(std::u16string& out, int64_t value, int minDigits) {
+void AppendPadded(std::u16string& out, int64_t value, int minDigits) {
   std::string digits = std::to_string(value < 0 ? -value : value);
   if (value < 0) out += u'-';
   for (int i = static_cast<int>(digits.size()); i < minDigits; ++i) out += u'0';
@@ -141,13 +140,13 @@ std::u16string FormatDate(const char16_t* pic, const SYSTEMTIME& st, const Local
         break;
       case u'd':
         if (it.count <= 2)
-          AppendNumber(out, st.wDay, it.count);
+          AppendPadded(out, st.wDay, it.count);
         else
           out += it.count == 3 ? rec.abbrevDayNames[dayIndex] : rec.dayNames[dayIndex];
         break;
       case u'M':
         if (it.count <= 2) {
-          AppendNumber(out, st.wMonth, it.count);
+          AppendPadded(out, st.wMonth, it.count);
         } else if (it.count == 3) {
           const std::u16string& g = rec.genitiveAbbrevMonthNames[month];
           out += hasDayNumber && !g.empty() ? g : rec.abbrevMonthNames[month];
@@ -158,9 +157,9 @@ std::u16string FormatDate(const char16_t* pic, const SYSTEMTIME& st, const Local
         break;
       case u'y':
         if (it.count <= 2)
-          AppendNumber(out, st.wYear % 100, it.count);
+          AppendPadded(out, st.wYear % 100, it.count);
         else
-          AppendNumber(out, st.wYear, 4);
+          AppendPadded(out, st.wYear, 4);
         break;
       case u'g':
         out += EraName(rec);
@@ -211,18 +210,18 @@ std::u16string FormatTime(const char16_t* pic, const SYSTEMTIME& st, const Local
     switch (it.letter) {
       case u'h':
         if (!(flags & TIME_FORCE24HOURFORMAT)) {
-          AppendNumber(out, st.wHour % 12 == 0 ? 12 : st.wHour % 12, n);
+          AppendPadded(out, st.wHour % 12 == 0 ? 12 : st.wHour % 12, n);
           break;
         }
         [[fallthrough]];
       case u'H':
-        AppendNumber(out, st.wHour, n);
+        AppendPadded(out, st.wHour, n);
         break;
       case u'm':
-        AppendNumber(out, st.wMinute, n);
+        AppendPadded(out, st.wMinute, n);
         break;
       case u's':
-        AppendNumber(out, st.wSecond, n);
+        AppendPadded(out, st.wSecond, n);
         break;
       case u't':
         if (n == 1)
@@ -271,7 +270,7 @@ int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR
                                                  : LOCALE_SSHORTDATE;
     picture = rec->Text(type);
   }
-  return CopyOut(FormatDate(picture.c_str(), st, *rec), lpDateStr, cchDate);
+  return CopyOutDate(FormatDate(picture.c_str(), st, *rec), lpDateStr, cchDate);
 }
 
 int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr,
@@ -292,5 +291,5 @@ int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR
     GetLocalTime(&st);
   }
   const std::u16string picture = lpFormat ? std::u16string(lpFormat) : rec->Text(LOCALE_STIMEFORMAT);
-  return CopyOut(FormatTime(picture.c_str(), st, *rec, dwFlags), lpTimeStr, cchTime);
+  return CopyOutDate(FormatTime(picture.c_str(), st, *rec, dwFlags), lpTimeStr, cchTime);
 }

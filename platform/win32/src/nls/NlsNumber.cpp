@@ -10,10 +10,10 @@
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
-namespace {
-
 using plat::nls::LocaleRecord;
 using plat::nls::WriteResult;
+
+namespace {
 
 // ---- decimal strings ---------------------------------------------------------------
 

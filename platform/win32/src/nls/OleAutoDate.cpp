@@ -50,9 +50,9 @@
 #include "win32/SystemTime.h"
 #include "win32/TimeZone.h"
 
-namespace {
-
 using plat::nls::LocaleRecord;
+
+namespace {
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
   UErrorCode status = U_ZERO_ERROR;
@@ -65,7 +65,7 @@ bool StartsWithText(std::u16string_view text, std::u16string_view prefix) {
   return prefix.size() <= text.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-bool IsBlank(char16_t c) { return u_isUWhiteSpace(c) || c == 0x00A0 || c == 0x202F; }
+bool IsDateBlank(char16_t c) { return u_isUWhiteSpace(c) || c == 0x00A0 || c == 0x202F; }
 
 bool IsWordChar(UChar32 c) {
   const int8_t type = u_charType(c);
@@ -171,9 +171,9 @@ ParseLocale BuildParseLocale(const LocaleRecord& rec) {
   const std::u16string datePunct = u"/.-";
   const std::u16string timePunct = u":";
   const char16_t ds = SingleChar(rec.Text(LOCALE_SDATE));
-  if (ds && !IsBlank(ds) && !u_isalnum(ds) && ds != u':' && ds != u',') pl.dateSep = ds;
+  if (ds && !IsDateBlank(ds) && !u_isalnum(ds) && ds != u':' && ds != u',') pl.dateSep = ds;
   const char16_t ts = SingleChar(rec.Text(LOCALE_STIME));
-  if (ts && !IsBlank(ts) && !u_isalnum(ts) && datePunct.find(ts) == std::u16string::npos && ts != pl.dateSep &&
+  if (ts && !IsDateBlank(ts) && !u_isalnum(ts) && datePunct.find(ts) == std::u16string::npos && ts != pl.dateSep &&
       ts != u',')
     pl.timeSep = ts;
   pl.order = OrderOf(rec.Text(LOCALE_SSHORTDATE));
@@ -220,8 +220,8 @@ bool Tokenize(std::u16string_view text, const ParseLocale& pl, std::vector<Token
   size_t i = 0;
   while (i < text.size()) {
     const char16_t c = text[i];
-    if (IsBlank(c)) {
-      while (i < text.size() && IsBlank(text[i])) ++i;
+    if (IsDateBlank(c)) {
+      while (i < text.size() && IsDateBlank(text[i])) ++i;
       out.push_back({Tok::Space});
       continue;
     }

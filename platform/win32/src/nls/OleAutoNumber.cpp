@@ -36,9 +36,9 @@ struct Separators {
   std::u16string decimal, thousand, monDecimal, monThousand, currency;
 };
 
-class Reader {
+class NumberReader {
  public:
-  Reader(std::u16string_view s, const Separators& sep) : m_s(s), m_sep(sep) {}
+  NumberReader(std::u16string_view s, const Separators& sep) : m_s(s), m_sep(sep) {}
 
   bool At(std::u16string_view what) const {
     return !what.empty() && m_s.substr(m_i, what.size()) == what;
@@ -189,7 +189,7 @@ HRESULT ParseText(LPCOLESTR strIn, LCID lcid, Parsed& out) {
   if (!rec) return E_INVALIDARG;
   Separators sep{rec->Text(LOCALE_SDECIMAL), rec->Text(LOCALE_STHOUSAND), rec->Text(LOCALE_SMONDECIMALSEP),
                  rec->Text(LOCALE_SMONTHOUSANDSEP), rec->Text(LOCALE_SCURRENCY)};
-  Reader reader(std::u16string_view(strIn, plat::StrLen(strIn)), sep);
+  NumberReader reader(std::u16string_view(strIn, plat::StrLen(strIn)), sep);
   return reader.Parse(out);
 }
 

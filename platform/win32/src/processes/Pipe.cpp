@@ -46,7 +46,7 @@ struct IoRegistry {
   std::unordered_map<DWORD, IoSlot*> slots;
 };
 
-IoRegistry& Registry() {
+IoRegistry& IoSlots() {
   // Never destroyed: threads may end while the process exits.
   static IoRegistry* registry = new IoRegistry;
   return *registry;
@@ -60,7 +60,7 @@ struct ThreadIo {
   ~ThreadIo() {
     if (!ready) return;
     {
-      IoRegistry& r = Registry();
+      IoRegistry& r = IoSlots();
       std::lock_guard<std::mutex> lock(r.mutex);
       r.slots.erase(id);
     }
@@ -75,7 +75,7 @@ IoSlot* CurrentSlot() {
     if (fd < 0) return nullptr;
     io.slot.wakeFd = fd;
     io.id = GetCurrentThreadId();
-    IoRegistry& r = Registry();
+    IoRegistry& r = IoSlots();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.slots[io.id] = &io.slot;
     io.ready = true;
@@ -97,7 +97,7 @@ DWORD WaitPipe(int fd, short events, int timeoutMs, short& revents) {
   revents = 0;
   IoSlot* slot = CurrentSlot();
   if (!slot) return ERROR_NOT_ENOUGH_MEMORY;
-  IoRegistry& r = Registry();
+  IoRegistry& r = IoSlots();
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     slot->waiting = true;
@@ -217,7 +217,7 @@ DWORD PipeFlush(int fd) {
 }
 
 bool CancelThreadIo(DWORD threadId) {
-  IoRegistry& r = Registry();
+  IoRegistry& r = IoSlots();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto it = r.slots.find(threadId);
   if (it == r.slots.end() || !it->second->waiting) return false;

@@ -20,16 +20,19 @@
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "files/FileSharing.h"
+#include "files/MappedPath.h"
 #include "posix/Gio.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
+using plat::detail::BaseName;
+using plat::detail::DirName;
+using plat::detail::View;
+
 namespace {
 
 using namespace plat;
-
-std::u16string_view View(LPCWSTR s) { return std::u16string_view(s, StrLen(s)); }
 
 // The items of a NUL-separated list ended by a second NUL.
 std::vector<std::u16string> ItemsOf(LPCWSTR list) {
@@ -37,17 +40,6 @@ std::vector<std::u16string> ItemsOf(LPCWSTR list) {
   if (!list) return items;
   for (const char16_t* p = list; *p; p += StrLen(p) + 1) items.emplace_back(p);
   return items;
-}
-
-std::string DirName(const std::string& posix) {
-  size_t sep = posix.rfind('/');
-  if (sep == std::string::npos || sep == 0) return "/";
-  return posix.substr(0, sep);
-}
-
-std::string BaseName(const std::string& posix) {
-  size_t sep = posix.rfind('/');
-  return sep == std::string::npos ? posix : posix.substr(sep + 1);
 }
 
 bool IsDriveRoot(const std::u16string& norm) {

@@ -22,7 +22,7 @@ constexpr LONGLONG kMaxLinkFile = 16 * 1024 * 1024;
 
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s, plat::StrLen(s)) : std::u16string(); }
 
-HRESULT CopyOut(const std::u16string& text, LPWSTR buffer, int cch) {
+HRESULT CopyOutTruncated(const std::u16string& text, LPWSTR buffer, int cch) {
   if (!buffer || cch <= 0) return E_INVALIDARG;
   const size_t n = std::min(text.size(), static_cast<size_t>(cch) - 1);
   std::memcpy(buffer, text.data(), n * sizeof(char16_t));
@@ -92,7 +92,7 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
   // ---- IShellLinkW ----
   HRESULT GetPath(LPWSTR pszFile, int cch, WIN32_FIND_DATAW* pfd, DWORD fFlags) override {
     const std::u16string path = TargetPath((fFlags & SLGP_UNCPRIORITY) != 0);
-    HRESULT hr = CopyOut(path, pszFile, cch);
+    HRESULT hr = CopyOutTruncated(path, pszFile, cch);
     if (FAILED(hr)) return hr;
     if (pfd) {
       std::memset(pfd, 0, sizeof *pfd);
@@ -102,7 +102,7 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
       pfd->ftLastWriteTime = m_link.writeTime;
       pfd->nFileSizeLow = m_link.fileSize;
       const size_t slash = path.rfind(u'\\');
-      CopyOut(slash == std::u16string::npos ? path : path.substr(slash + 1), pfd->cFileName, MAX_PATH);
+      CopyOutTruncated(slash == std::u16string::npos ? path : path.substr(slash + 1), pfd->cFileName, MAX_PATH);
     }
     return path.empty() ? S_FALSE : S_OK;
   }
@@ -126,11 +126,13 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
     m_dirty = true;
     return S_OK;
   }
-  HRESULT GetDescription(LPWSTR pszName, int cch) override { return CopyOut(m_link.name, pszName, cch); }
+  HRESULT GetDescription(LPWSTR pszName, int cch) override { return CopyOutTruncated(m_link.name, pszName, cch); }
   HRESULT SetDescription(LPCWSTR pszName) override { return SetText(m_link.name, pszName); }
-  HRESULT GetWorkingDirectory(LPWSTR pszDir, int cch) override { return CopyOut(m_link.workingDir, pszDir, cch); }
+  HRESULT GetWorkingDirectory(LPWSTR pszDir, int cch) override {
+    return CopyOutTruncated(m_link.workingDir, pszDir, cch);
+  }
   HRESULT SetWorkingDirectory(LPCWSTR pszDir) override { return SetText(m_link.workingDir, pszDir); }
-  HRESULT GetArguments(LPWSTR pszArgs, int cch) override { return CopyOut(m_link.arguments, pszArgs, cch); }
+  HRESULT GetArguments(LPWSTR pszArgs, int cch) override { return CopyOutTruncated(m_link.arguments, pszArgs, cch); }
   HRESULT SetArguments(LPCWSTR pszArgs) override { return SetText(m_link.arguments, pszArgs); }
   HRESULT GetHotkey(WORD* pwHotkey) override {
     if (!pwHotkey) return E_POINTER;
@@ -155,7 +157,7 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
   HRESULT GetIconLocation(LPWSTR pszIconPath, int cch, int* piIcon) override {
     if (!piIcon) return E_POINTER;
     *piIcon = m_link.iconIndex;
-    return CopyOut(m_link.iconLocation, pszIconPath, cch);
+    return CopyOutTruncated(m_link.iconLocation, pszIconPath, cch);
   }
   HRESULT SetIconLocation(LPCWSTR pszIconPath, int iIcon) override {
     m_link.iconIndex = iIcon;

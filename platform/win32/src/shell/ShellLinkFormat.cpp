@@ -24,9 +24,9 @@ constexpr DWORD kRebuiltFlags = kLinkHasIdList | kLinkHasLinkInfo | kLinkHasName
                                 kLinkForceNoLinkInfo | kLinkHasExpString;
 
 // A bounded view: every read checks that its bytes are there.
-class Reader {
+class LinkReader {
  public:
-  Reader(const BYTE* p, size_t n) : p_(p), n_(n) {}
+  LinkReader(const BYTE* p, size_t n) : p_(p), n_(n) {}
   size_t Left() const { return n_ - at_; }
   size_t At() const { return at_; }
   bool U16(WORD& v) { return Raw(&v, 2); }
@@ -113,7 +113,7 @@ bool ParseNetworkLink(const BYTE* info, size_t size, DWORD offset, ShellLinkFile
   return true;
 }
 
-bool ParseLinkInfo(Reader& r, ShellLinkFile& out) {
+bool ParseLinkInfo(LinkReader& r, ShellLinkFile& out) {
   DWORD size = 0;
   if (r.Left() < 4) return false;
   std::memcpy(&size, r.Here(), 4);
@@ -138,7 +138,7 @@ bool ParseLinkInfo(Reader& r, ShellLinkFile& out) {
   return AnsiAt(info, size, Get32(info + 24), out.commonPathSuffix);
 }
 
-bool ParseString(Reader& r, bool unicode, std::u16string& out) {
+bool ParseString(LinkReader& r, bool unicode, std::u16string& out) {
   WORD count = 0;
   if (!r.U16(count)) return false;
   if (unicode) {
@@ -157,7 +157,7 @@ bool ParseString(Reader& r, bool unicode, std::u16string& out) {
   return true;
 }
 
-bool ParseExtraData(Reader& r, ShellLinkFile& out) {
+bool ParseExtraData(LinkReader& r, ShellLinkFile& out) {
   const BYTE* start = r.Here();
   size_t kept = 0;
   while (r.Left() >= 4) {
@@ -258,7 +258,7 @@ std::vector<BYTE> BuildLinkInfo(const ShellLinkFile& link) {
 
 bool ParseShellLink(const BYTE* data, size_t size, ShellLinkFile& out) {
   if (!data) return false;
-  Reader r(data, size);
+  LinkReader r(data, size);
   ShellLinkFile link;
   DWORD headerSize = 0;
   BYTE clsid[16];

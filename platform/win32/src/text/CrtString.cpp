@@ -32,13 +32,12 @@
 #include "win32/CrtThreadLocale.h"
 #include "nls/NlsInternal.h"
 #include "text/TextCompare.h"
+#include "text/TextView.h"
 #include "win32/TextConv.h"
 
-namespace {
+using plat::detail::View;
 
-std::u16string_view View(const char16_t* s) {
-  return s ? std::u16string_view(s, plat::StrLen(s)) : std::u16string_view();
-}
+namespace {
 
 // Yields the code units of a text after simple case folding of each code point.
 class FoldedUnits {

@@ -27,7 +27,7 @@ constexpr UINT kMacCodePage = 10000;
 constexpr UINT kUtf7 = 65000;
 
 // ICU's UTF-16 functions take int32_t lengths; longer texts go in pieces.
-constexpr size_t kChunk = size_t(1) << 28;
+constexpr size_t kIcuChunk = size_t(1) << 28;
 
 UINT ResolveCodePage(UINT codePage) {
   switch (codePage) {
@@ -121,7 +121,7 @@ Status DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
   out.resize(in.size());  // never more code units than bytes
   size_t pos = 0, written = 0;
   while (pos < in.size()) {
-    size_t n = std::min(kChunk, in.size() - pos);
+    size_t n = std::min(kIcuChunk, in.size() - pos);
     if (pos + n < in.size()) {
       // Cut before a lead byte so that no sequence is split.
       auto isTrail = [&](size_t at) { return (static_cast<unsigned char>(in[pos + at]) & 0xC0) == 0x80; };
@@ -150,7 +150,7 @@ Status EncodeUtf8(std::u16string_view in, std::string& out, bool strict) {
   out.resize(in.size() * 3);  // at most three bytes per code unit
   size_t pos = 0, written = 0;
   while (pos < in.size()) {
-    size_t n = std::min(kChunk, in.size() - pos);
+    size_t n = std::min(kIcuChunk, in.size() - pos);
     if (pos + n < in.size() && U16_IS_LEAD(in[pos + n - 1])) --n;  // keep a pair together
     int32_t len = 0;
     UErrorCode err = U_ZERO_ERROR;

@@ -13,14 +13,12 @@
 #include "win32/Crt.h"
 #include "nls/CrtLocale.h"
 #include "text/TextCompare.h"
+#include "text/TextView.h"
 #include "win32/TextConv.h"
 
-namespace {
+using plat::detail::View;
 
-template <typename X>
-std::basic_string_view<X> View(const X* s) {
-  return s ? std::basic_string_view<X>(s) : std::basic_string_view<X>();
-}
+namespace {
 
 template <typename X>
 bool IsSpace(X c) {

@@ -25,14 +25,14 @@ class ApcQueue final : public Waitable {
   std::deque<std::function<void()>> calls;
 };
 
-struct Registry {
+struct ApcRegistry {
   std::mutex mutex;
   std::unordered_map<DWORD, std::shared_ptr<ApcQueue>> queues;
 };
 
-Registry& Reg() {
+ApcRegistry& ApcQueues() {
   // Never destroyed: threads may end while the process exits.
-  static Registry* r = new Registry;
+  static ApcRegistry* r = new ApcRegistry;
   return *r;
 }
 
@@ -43,9 +43,9 @@ struct ThreadQueue {
   ~ThreadQueue() {
     if (!queue) return;
     {
-      std::lock_guard<std::mutex> lock(Reg().mutex);
-      auto it = Reg().queues.find(id);
-      if (it != Reg().queues.end() && it->second == queue) Reg().queues.erase(it);
+      std::lock_guard<std::mutex> lock(ApcQueues().mutex);
+      auto it = ApcQueues().queues.find(id);
+      if (it != ApcQueues().queues.end() && it->second == queue) ApcQueues().queues.erase(it);
     }
     ChangeWaitState([&] { queue->calls.clear(); });
   }
@@ -57,8 +57,8 @@ std::shared_ptr<ApcQueue> OwnQueue() {
   if (!t_queue.queue) {
     t_queue.queue = std::make_shared<ApcQueue>();
     t_queue.id = GetCurrentThreadId();
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().queues[t_queue.id] = t_queue.queue;
+    std::lock_guard<std::mutex> lock(ApcQueues().mutex);
+    ApcQueues().queues[t_queue.id] = t_queue.queue;
   }
   return t_queue.queue;
 }
@@ -89,9 +89,9 @@ void EnsureApcQueue() { OwnQueue(); }
 bool QueueApc(DWORD threadId, std::function<void()> call) {
   std::shared_ptr<ApcQueue> queue;
   {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    auto it = Reg().queues.find(threadId);
-    if (it == Reg().queues.end()) return false;
+    std::lock_guard<std::mutex> lock(ApcQueues().mutex);
+    auto it = ApcQueues().queues.find(threadId);
+    if (it == ApcQueues().queues.end()) return false;
     queue = it->second;
   }
   ChangeWaitState([&] { queue->calls.push_back(std::move(call)); });

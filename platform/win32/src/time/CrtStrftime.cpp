@@ -50,7 +50,7 @@ std::u16string MonthName(const NameSource& src, int mon, bool abbreviated) {
   return LocaleItem(src, base + static_cast<LCTYPE>(mon), abbreviated ? kShortMonths[mon] : kMonths[mon]);
 }
 
-void AppendNumber(std::u16string& out, long long value, int width, bool dropZeros) {
+void AppendField(std::u16string& out, long long value, int width, bool dropZeros) {
   std::u16string digits;
   const bool negative = value < 0;
   unsigned long long v =
@@ -109,7 +109,7 @@ bool Valid(const struct tm& t, char16_t conv) {
 }
 
 // Appends one conversion; false for an unknown one or a field out of range.
-bool Convert(std::u16string& out, char16_t conv, bool alt, const struct tm& t, const NameSource& src) {
+bool AppendConversion(std::u16string& out, char16_t conv, bool alt, const struct tm& t, const NameSource& src) {
   if (!Valid(t, conv)) return false;
   const long long year = static_cast<long long>(t.tm_year) + 1900;
   switch (conv) {
@@ -117,36 +117,38 @@ bool Convert(std::u16string& out, char16_t conv, bool alt, const struct tm& t, c
     case u'A': out += DayName(src, t.tm_wday, false); return true;
     case u'b': out += MonthName(src, t.tm_mon, true); return true;
     case u'B': out += MonthName(src, t.tm_mon, false); return true;
-    case u'd': AppendNumber(out, t.tm_mday, 2, alt); return true;
-    case u'H': AppendNumber(out, t.tm_hour, 2, alt); return true;
-    case u'I': AppendNumber(out, t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12, 2, alt); return true;
-    case u'j': AppendNumber(out, t.tm_yday + 1, 3, alt); return true;
-    case u'm': AppendNumber(out, t.tm_mon + 1, 2, alt); return true;
-    case u'M': AppendNumber(out, t.tm_min, 2, alt); return true;
+    case u'd': AppendField(out, t.tm_mday, 2, alt); return true;
+    case u'H': AppendField(out, t.tm_hour, 2, alt); return true;
+    case u'I': AppendField(out, t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12, 2, alt); return true;
+    case u'j': AppendField(out, t.tm_yday + 1, 3, alt); return true;
+    case u'm': AppendField(out, t.tm_mon + 1, 2, alt); return true;
+    case u'M': AppendField(out, t.tm_min, 2, alt); return true;
     case u'p':
       out += t.tm_hour < 12 ? LocaleItem(src, LOCALE_S1159, u"AM") : LocaleItem(src, LOCALE_S2359, u"PM");
       return true;
-    case u'S': AppendNumber(out, t.tm_sec, 2, alt); return true;
-    case u'U': AppendNumber(out, (t.tm_yday + 7 - t.tm_wday) / 7, 2, alt); return true;
-    case u'W': AppendNumber(out, (t.tm_yday + 7 - (t.tm_wday + 6) % 7) / 7, 2, alt); return true;
-    case u'w': AppendNumber(out, t.tm_wday, 1, alt); return true;
-    case u'y': AppendNumber(out, year % 100, 2, alt); return true;
-    case u'Y': AppendNumber(out, year, 4, alt); return true;
+    case u'S': AppendField(out, t.tm_sec, 2, alt); return true;
+    case u'U': AppendField(out, (t.tm_yday + 7 - t.tm_wday) / 7, 2, alt); return true;
+    case u'W': AppendField(out, (t.tm_yday + 7 - (t.tm_wday + 6) % 7) / 7, 2, alt); return true;
+    case u'w': AppendField(out, t.tm_wday, 1, alt); return true;
+    case u'y': AppendField(out, year % 100, 2, alt); return true;
+    case u'Y': AppendField(out, year, 4, alt); return true;
     case u'%': out += u'%'; return true;
     case u'x':
       if (!src.c) return LocaleForm(src, t, true, alt ? DATE_LONGDATE : DATE_SHORTDATE, out);
       if (alt) {
-        return Convert(out, u'A', false, t, src) && (out += u", ", Convert(out, u'B', false, t, src)) &&
-               (out += u' ', Convert(out, u'd', true, t, src)) && (out += u", ", Convert(out, u'Y', false, t, src));
+        return AppendConversion(out, u'A', false, t, src) &&
+               (out += u", ", AppendConversion(out, u'B', false, t, src)) &&
+               (out += u' ', AppendConversion(out, u'd', true, t, src)) &&
+               (out += u", ", AppendConversion(out, u'Y', false, t, src));
       }
-      return Convert(out, u'm', false, t, src) && (out += u'/', Convert(out, u'd', false, t, src)) &&
-             (out += u'/', Convert(out, u'y', false, t, src));
+      return AppendConversion(out, u'm', false, t, src) && (out += u'/', AppendConversion(out, u'd', false, t, src)) &&
+             (out += u'/', AppendConversion(out, u'y', false, t, src));
     case u'X':
       if (!src.c) return LocaleForm(src, t, false, 0, out);
-      return Convert(out, u'H', false, t, src) && (out += u':', Convert(out, u'M', false, t, src)) &&
-             (out += u':', Convert(out, u'S', false, t, src));
+      return AppendConversion(out, u'H', false, t, src) && (out += u':', AppendConversion(out, u'M', false, t, src)) &&
+             (out += u':', AppendConversion(out, u'S', false, t, src));
     case u'c':
-      return Convert(out, u'x', alt, t, src) && (out += u' ', Convert(out, u'X', false, t, src));
+      return AppendConversion(out, u'x', alt, t, src) && (out += u' ', AppendConversion(out, u'X', false, t, src));
     default: return false;
   }
 }
@@ -176,7 +178,7 @@ size_t wcsftime(char16_t* strDest, size_t maxsize, const char16_t* format, const
       alt = true;
       ++p;
     }
-    if (!*p || !Convert(out, *p, alt, *timeptr, src)) {
+    if (!*p || !AppendConversion(out, *p, alt, *timeptr, src)) {
       errno = EINVAL;
       return 0;
     }

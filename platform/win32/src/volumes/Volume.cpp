@@ -26,7 +26,7 @@ using plat::detail::FailWith;
 namespace {
 
 
-bool IsFolder(const std::string& posix) {
+bool FolderExists(const std::string& posix) {
   struct stat st;
   return ::stat(posix.empty() ? "/" : posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -35,7 +35,7 @@ bool IsFolder(const std::string& posix) {
 std::vector<std::u16string> Drives() {
   std::vector<std::u16string> out;
   for (const plat::DriveMapping& m : plat::DriveTable())
-    if (m.windows.size() == 2 && m.windows[1] == u':' && IsFolder(m.posix)) out.push_back(m.windows);
+    if (m.windows.size() == 2 && m.windows[1] == u':' && FolderExists(m.posix)) out.push_back(m.windows);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -80,7 +80,7 @@ std::u16string WindowsFileSystemName(const std::string& fsType) {
 }
 
 // The normalised root ("X:\" or "\\server\share\") and its POSIX folder.
-DWORD RootOf(LPCWSTR lpRootPathName, std::u16string& normalized, std::string& posix) {
+DWORD MapRootArg(LPCWSTR lpRootPathName, std::u16string& normalized, std::string& posix) {
   std::u16string root = lpRootPathName ? std::u16string(lpRootPathName) : plat::CurrentFolder().substr(0, 3);
   if (root.size() == 2 && root[1] == u':') root += u'\\';
   normalized = plat::NormalizeWindowsPath(root);
@@ -97,7 +97,7 @@ DWORD RootOf(LPCWSTR lpRootPathName, std::u16string& normalized, std::string& po
 
 std::atomic<DWORD> g_probeTimeout{5000};
 
-bool CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
+bool CopyOutIfRoom(const std::u16string& text, LPWSTR buffer, DWORD size) {
   if (!buffer || size < text.size() + 1) return false;
   std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(char16_t));
   return true;
@@ -125,12 +125,12 @@ DWORD GetLogicalDriveStringsW(DWORD nBufferLength, LPWSTR lpBuffer) {
 UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
   std::u16string normalized;
   std::string posix;
-  if (RootOf(lpRootPathName, normalized, posix) != ERROR_SUCCESS) return DRIVE_NO_ROOT_DIR;
+  if (MapRootArg(lpRootPathName, normalized, posix) != ERROR_SUCCESS) return DRIVE_NO_ROOT_DIR;
   if (normalized[0] == u'\\') return DRIVE_REMOTE;  // a share is a network drive on Windows
   const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
   // A network mount answers from the table alone: a hung server cannot block this.
   if (mount && posix::IsNetworkFileSystem(mount->fsType)) return DRIVE_REMOTE;
-  if (!IsFolder(posix)) return DRIVE_NO_ROOT_DIR;
+  if (!FolderExists(posix)) return DRIVE_NO_ROOT_DIR;
   if (!mount) return TypeOfFileSystem(posix);
   const UINT byType = TypeOfFileSystemName(mount->fsType);
   if (byType != DRIVE_FIXED) return byType;
@@ -145,7 +145,7 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
                            LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
   std::u16string normalized;
   std::string posix;
-  if (DWORD e = RootOf(lpRootPathName, normalized, posix)) return FailWith(e);
+  if (DWORD e = MapRootArg(lpRootPathName, normalized, posix)) return FailWith(e);
   const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
   const bool network = mount && posix::IsNetworkFileSystem(mount->fsType);
   // The status queries run where a hung network mount cannot hold the caller.
@@ -193,10 +193,10 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
     flags |= FILE_PERSISTENT_ACLS;
   if ((answer->vfs.f_flag & ST_RDONLY) || (mount && mount->readOnly)) flags |= FILE_READ_ONLY_VOLUME;
 
-  if (lpVolumeNameBuffer && !CopyOut(label, lpVolumeNameBuffer, nVolumeNameSize))
+  if (lpVolumeNameBuffer && !CopyOutIfRoom(label, lpVolumeNameBuffer, nVolumeNameSize))
     return FailWith(ERROR_INSUFFICIENT_BUFFER);
   const std::u16string fsName = WindowsFileSystemName(fsType);
-  if (lpFileSystemNameBuffer && !CopyOut(fsName, lpFileSystemNameBuffer, nFileSystemNameSize))
+  if (lpFileSystemNameBuffer && !CopyOutIfRoom(fsName, lpFileSystemNameBuffer, nFileSystemNameSize))
     return FailWith(ERROR_INSUFFICIENT_BUFFER);
   if (lpVolumeSerialNumber) *lpVolumeSerialNumber = serial;
   if (lpMaximumComponentLength)
@@ -239,7 +239,7 @@ BOOL GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, DWORD c
       break;
     current = parent;
   }
-  if (!CopyOut(current, lpszVolumePathName, cchBufferLength)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
+  if (!CopyOutIfRoom(current, lpszVolumePathName, cchBufferLength)) return FailWith(ERROR_FILENAME_EXCED_RANGE);
   return TRUE;
 }
 

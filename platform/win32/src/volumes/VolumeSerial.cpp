@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win32/Volume.h"
+#include "text/NarrowCase.h"
 #include "volumes/VolumeInternal.h"
 
 namespace plat::detail {
@@ -33,16 +34,11 @@ DWORD Fnv1a(const std::string& text) {
 
 DWORD FoldDevice(unsigned long long dev) { return static_cast<DWORD>(dev ^ (dev >> 32)); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 }  // namespace plat::detail
 
 DWORD plat::VolumeSerialOfUuid(std::string_view uuidText, std::string_view fsTypeText) {
-  const std::string uuid = detail::Lower(std::string(uuidText));
+  const std::string uuid = detail::LowerNarrow(std::string(uuidText));
   const std::string fsType(fsTypeText);
   using detail::IsHex;
   // FAT and exFAT: XXXX-XXXX is the serial itself.

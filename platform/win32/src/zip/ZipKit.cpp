@@ -31,7 +31,7 @@ constexpr uLong kUtf8NameFlag = 1u << 11;
 // Version 2.0, host NTFS: Windows attributes in the low byte, and readers
 // elsewhere take the names as UTF-8 (for a FAT host some recode them).
 constexpr uLong kMadeByNtfs20 = (11u << 8) | 20u;
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kZipChunk = 256 * 1024;
 
 struct StoredEntry {
   unz64_file_pos pos{};
@@ -187,7 +187,7 @@ DWORD StreamPlain(Archive* a, const StoredEntry& e, Sink&& sink) {
   if (unzGoToFilePos64(a->uf, &e.pos) != UNZ_OK) return kCorrupt;
   const int opened = unzOpenCurrentFilePassword(a->uf, a->hasPassword ? a->password.c_str() : nullptr);
   if (opened != UNZ_OK) return CodeOfRead(opened);
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kZipChunk);
   ULONGLONG total = 0;
   DWORD result = kOk;
   for (;;) {
@@ -224,7 +224,7 @@ DWORD StreamLarge(Archive* a, const StoredEntry& e, Sink&& sink) {
   const FilePtr f = OpenForReading(a->path);
   if (!f || ::fseeko(f.get(), static_cast<off_t>(start), SEEK_SET) != 0) return kRead;
 
-  std::vector<unsigned char> in(kChunk), out(kChunk);
+  std::vector<unsigned char> in(kZipChunk), out(kZipChunk);
   z_stream z{};
   if (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) != Z_OK) return kNoAlloc;
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(method == Z_DEFLATED ? &z : nullptr, &inflateEnd);
@@ -345,7 +345,7 @@ DWORD AddFile(Archive* a, std::u16string_view name, std::u16string_view sourcePa
     a->failed = true;
     return kWrite;
   }
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kZipChunk);
   ULONGLONG total = 0;
   for (;;) {
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());

@@ -1,0 +1,38 @@
+#pragma once
+// Inside the layer: a Windows path argument mapped to its POSIX form, and the
+// folder and last component of a POSIX path.
+#include <string>
+
+#include "text/TextView.h"
+#include "win32/Paths.h"
+#include "win32/WinError.h"
+#include "win32/WinTypes.h"
+
+namespace plat::detail {
+
+// Maps a Windows argument; false (last error set) when it has no POSIX form.
+inline bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
+    SetLastError(e);
+    return false;
+  }
+  return true;
+}
+
+// The folder of a POSIX path ("/" for a name in the root or without a folder).
+inline std::string DirName(const std::string& posix) {
+  size_t sep = posix.rfind('/');
+  if (sep == std::string::npos || sep == 0) return "/";
+  return posix.substr(0, sep);
+}
+
+inline std::string BaseName(const std::string& posix) {
+  size_t sep = posix.rfind('/');
+  return sep == std::string::npos ? posix : posix.substr(sep + 1);
+}
+
+}  // namespace plat::detail
