@@ -1,0 +1,165 @@
+#include "engine/catalog/RKGroup5.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/RKFile.h"
+
+namespace {
+
+constexpr WORD kGroupRecordWord = 0x0060;
+constexpr DWORD kGroupExprListMarker = 0xFFEEFFAA;
+constexpr WORD kGroupExprListVersion = 5;
+// Lists written before the marker existed.
+constexpr WORD kGroupExprUnmarkedVersion = 2;
+
+std::u16string_view GroupNameView(const CString& s) {
+  return std::u16string_view(s.GetString(), static_cast<size_t>(s.GetLength()));
+}
+
+void WriteGroupExprList(CRKFile& file, const CRKGroup5::SExprList& list) {
+  file << kGroupExprListMarker << kGroupExprListVersion << static_cast<DWORD>(list.size());
+  for (const CRKGroup5::SExpr& e : list)
+    file << e.Type << e.Id << e.Text << e.MediaId << e.MediaSerial << e.Flags << e.Arg;
+}
+
+void ReadGroupExprList(CRKFile& file, CRKGroup5::SExprList& list) {
+  list.clear();
+  DWORD count = 0;
+  WORD version = kGroupExprUnmarkedVersion;
+  file >> count;
+  if (count == kGroupExprListMarker) file >> version >> count;
+  // Element by element: a count the data cannot hold ends at the stream's end
+  // instead of allocating for it.
+  for (DWORD i = 0; i < count; ++i) {
+    CRKGroup5::SExpr e;
+    file >> e.Type >> e.Id >> e.Text >> e.MediaId >> e.MediaSerial;
+    if (version >= 3) file >> e.Flags;
+    if (version >= 4) file >> e.Arg;
+    list.push_back(std::move(e));
+  }
+}
+
+DWORD ReadGroupDword(CRKFile& file) {
+  DWORD v = 0;
+  file >> v;
+  return v;
+}
+
+}  // namespace
+
+bool CRKGroup5::SExpr::operator==(const SExpr& other) const {
+  return Type == other.Type && Flags == other.Flags && Id == other.Id && Text == other.Text &&
+         MediaId == other.MediaId && MediaSerial == other.MediaSerial && Arg == other.Arg;
+}
+
+void CRKGroup5::SGroupData::Clear() { *this = SGroupData(); }
+
+CRKGroup5::CRKGroup5(UINT oid) : CRKDBObject(oid) {}
+
+CRKGroup5::CRKGroup5(const CRKGroup5& other) : CRKDBObject(other), m_data(other.m_data) {}
+
+CRKGroup5& CRKGroup5::operator=(const CRKGroup5& other) {
+  CRKDBObject::operator=(other);
+  m_data = other.m_data;
+  m_inError = other.m_inError;
+  return *this;
+}
+
+CRKGroup5::~CRKGroup5() = default;
+
+bool CRKGroup5::IsChildGroup(UINT id) const {
+  return std::find(m_data.Children.begin(), m_data.Children.end(), id) != m_data.Children.end();
+}
+
+bool CRKGroup5::operator<(const CRKGroup5& other) const {
+  if (m_data.SortSequence != other.m_data.SortSequence) return m_data.SortSequence < other.m_data.SortSequence;
+  return GroupNameView(m_data.Name) < GroupNameView(other.m_data.Name);
+}
+
+bool CRKGroup5::operator==(const CRKGroup5& other) const {
+  return m_data.Name.CompareNoCase(other.m_data.Name) == 0;
+}
+
+DWORD CRKGroup5::AddChild(UINT id) {
+  if (m_oid == kRootId) return eResultSuccess;
+  if (IsChildGroup(id)) return eResultAlreadyPresent;
+  m_data.Children.push_back(id);
+  return eResultSuccess;
+}
+
+DWORD CRKGroup5::RemoveChild(UINT id) {
+  if (m_oid == kRootId) return eResultSuccess;
+  auto it = std::find(m_data.Children.begin(), m_data.Children.end(), id);
+  if (it == m_data.Children.end()) return eResultNotFound;
+  m_data.Children.erase(it);
+  return eResultSuccess;
+}
+
+DWORD CRKGroup5::RemoveImage(UINT fileId) {
+  if (m_oid == kRootId) return eResultSuccess;
+  if (!m_data.Files.Test(fileId)) return eResultNotFound;
+  m_data.Files.Clear(fileId);
+  return eResultSuccess;
+}
+
+DWORD CRKGroup5::RemoveImage(const std::vector<UINT>& fileIds) {
+  for (UINT id : fileIds) RemoveImage(id);
+  return eResultSuccess;
+}
+
+DWORD CRKGroup5::RemoveImage(const CBitVector& fileIds) {
+  std::vector<UINT> ids;
+  fileIds.Convert(ids);
+  return RemoveImage(ids);
+}
+
+CString CRKGroup5::CleanName(const CString& text, bool allowVerticalBar) {
+  CString clean = text;
+  clean.Replace(u'"', u'_');
+  clean.Replace(u'@', u'_');
+  if (!allowVerticalBar) clean.Replace(u'|', u'_');
+  return clean;
+}
+
+void CRKGroup5::Version1SExprRead(CRKFile& file, SExprList& list) {
+  list.clear();
+  const DWORD count = ReadGroupDword(file);
+  for (DWORD i = 0; i < count; ++i) {
+    SExpr e;
+    file >> e.Type >> e.Id >> e.Text;
+    list.push_back(std::move(e));
+  }
+}
+
+CRKFile& operator<<(CRKFile& file, const CRKGroup5& group) {
+  const CRKGroup5::SGroupData& d = group.m_data;
+  file << kGroupRecordWord << group.m_oid << CRKGroup5::kStoredVersion << d.Parent;
+  WriteGroupExprList(file, d.StackExpr);
+  WriteGroupExprList(file, d.InfixExpr);
+  file << d.Name << d.Description << d.Files << d.Children << d.Shortcut;
+  file << d.Flags << static_cast<DWORD>(d.TextColor) << static_cast<DWORD>(d.BackColor) << d.IconIndex
+       << d.Thumbnail << d.SortSequence << d.ColorCodeSettings << d.TransferSettings << d.Alias;
+  return file;
+}
+
+CRKFile& operator>>(CRKFile& file, CRKGroup5& group) {
+  // Read into a fresh record, so that a record cut short leaves the caller's as it was.
+  CRKGroup5::SGroupData d;
+  WORD word = 0;
+  WORD version = 0;
+  UINT oid = 0;
+  file >> word >> oid >> version >> d.Parent;
+  ReadGroupExprList(file, d.StackExpr);
+  ReadGroupExprList(file, d.InfixExpr);
+  file >> d.Name >> d.Description >> d.Files >> d.Children >> d.Shortcut;
+  file >> d.Flags;
+  d.TextColor = COLORREF(ReadGroupDword(file));
+  d.BackColor = COLORREF(ReadGroupDword(file));
+  file >> d.IconIndex >> d.Thumbnail >> d.SortSequence >> d.ColorCodeSettings >> d.TransferSettings;
+  if (version >= CRKGroup5::kStoredVersion) file >> d.Alias;
+  if (d.Alias == oid) d.Alias = 0;
+  group.m_oid = oid;
+  group.m_data = std::move(d);
+  return file;
+}

@@ -1,0 +1,187 @@
+#pragma once
+// The category record of the catalogue: name, place in the category tree,
+// the formula (in written and in postfix order), the files assigned by hand,
+// the display settings, and its stored form. The category with id 1 is the
+// root "@All"; the record operations leave it unchanged.
+//
+// Stored form (little-endian, as CRKFile writes its values): word 0x0060,
+// dword id, word version (98), dword parent, the postfix formula list, the
+// written formula list, name, description, the assigned-file set, the child
+// list, shortcut, dwords flags, text colour, back colour, icon index,
+// thumbnail, sort sequence, colour-code settings, transfer settings, and
+// (from version 98) the alias. A formula list is the marker 0xFFEEFFAA, a
+// list version word (5) and a dword count, then per element dword type,
+// dword id, texts Text, MediaId, MediaSerial, dword flags (from version 3)
+// and text Arg (from version 4). Lists without the marker are of version 2:
+// their first dword is the count.
+#include <vector>
+
+#include "base/BitVector.h"
+#include "engine/RKEngineExport.h"
+#include "engine/catalog/RKDBObject.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKFile;
+
+class RKENGINE_API CRKGroup5 : public CRKDBObject {
+ public:
+  // The root category "@All": every file of the catalogue.
+  static constexpr UINT kRootId = 1;
+
+  // Result codes of the record operations.
+  enum : DWORD {
+    eResultSuccess = 10001,
+    eResultNotFound = 10020,
+    eResultAlreadyPresent = 10120,
+  };
+
+  // Category bits of Flags.
+  enum : DWORD {
+    eFlagExclusive = 0x00004,          // a file added leaves every other category first
+    eFlagExclusiveSiblings = 0x00008,  // a file added leaves the categories below the parent first
+    eFlagNoChildFiles = 0x00010,       // without a formula, the assigned files alone
+    eFlagSystem = 0x00020,
+    eFlagSealed = 0x00040,
+    eFlagKeywordRoot = 0x00800,
+    eFlagDDRoot = 0x04000,
+    eFlagDDChild = 0x08000,
+    eFlagDDAuto = 0x10000,
+    eFlagKeywordChild = 0x20000,
+  };
+
+  // One element of a formula.
+  struct RKENGINE_API SExpr {
+    int Type = 0;   // token kind
+    int Flags = 0;  // 1 no recursion, 2 distinct, 4 name written before '@'
+    UINT Id = 0;    // resolved category, folder or collection id; 0 when none
+    CString Text;   // text of brackets and blanks
+    CString MediaId;
+    CString MediaSerial;
+    CString Arg;  // text between the square brackets
+    bool operator==(const SExpr& other) const;
+  };
+  using SExprList = std::vector<SExpr>;
+
+  // The data part: copied, assigned and stored as a whole.
+  struct RKENGINE_API SGroupData {
+    CString Name;
+    CString Description;
+    UINT Parent = 0;
+    UINT Alias = 0;
+    SExprList InfixExpr;
+    SExprList StackExpr;
+    std::vector<UINT> Children;
+    CBitVector Files;
+    CString Shortcut;
+    DWORD Flags = 0;
+    COLORREF TextColor = COLORREF(0);
+    COLORREF BackColor = COLORREF(0xFFFFFF);
+    int IconIndex = -1;
+    UINT Thumbnail = 0;
+    int SortSequence = 0;
+    DWORD ColorCodeSettings = 0;
+    DWORD TransferSettings = 0;
+    CString LastSel;
+    // The defaults of a new category.
+    void Clear();
+  };
+
+  // The version word the writer stores; records from 98 on carry the alias.
+  static constexpr WORD kStoredVersion = 98;
+
+  explicit CRKGroup5(UINT oid = 0);
+  // A copy starts without error state; assignment copies it.
+  CRKGroup5(const CRKGroup5& other);
+  CRKGroup5& operator=(const CRKGroup5& other);
+  ~CRKGroup5() override;
+
+  const CString& Name() const { return m_data.Name; }
+  CString& Name() { return m_data.Name; }
+  const CString& Description() const { return m_data.Description; }
+  CString& Description() { return m_data.Description; }
+  UINT Parent() const { return m_data.Parent; }
+  UINT& Parent() { return m_data.Parent; }
+  UINT Alias() const { return m_data.Alias; }
+  UINT& Alias() { return m_data.Alias; }
+  const SExprList& InfixExpr() const { return m_data.InfixExpr; }
+  SExprList& InfixExpr() { return m_data.InfixExpr; }
+  const SExprList& StackExpr() const { return m_data.StackExpr; }
+  SExprList& StackExpr() { return m_data.StackExpr; }
+  const std::vector<UINT>& Children() const { return m_data.Children; }
+  std::vector<UINT>& Children() { return m_data.Children; }
+  const CBitVector& Files() const { return m_data.Files; }
+  CBitVector& Files() { return m_data.Files; }
+  const CString& Shortcut() const { return m_data.Shortcut; }
+  CString& Shortcut() { return m_data.Shortcut; }
+  DWORD Flags() const { return m_data.Flags; }
+  DWORD& Flags() { return m_data.Flags; }
+  COLORREF TextColor() const { return m_data.TextColor; }
+  COLORREF& TextColor() { return m_data.TextColor; }
+  COLORREF BackColor() const { return m_data.BackColor; }
+  COLORREF& BackColor() { return m_data.BackColor; }
+  int IconIndex() const { return m_data.IconIndex; }
+  int& IconIndex() { return m_data.IconIndex; }
+  UINT Thumbnail() const { return m_data.Thumbnail; }
+  UINT& Thumbnail() { return m_data.Thumbnail; }
+  int SortSequence() const { return m_data.SortSequence; }
+  int& SortSequence() { return m_data.SortSequence; }
+  DWORD ColorCodeSettings() const { return m_data.ColorCodeSettings; }
+  DWORD& ColorCodeSettings() { return m_data.ColorCodeSettings; }
+  DWORD TransferSettings() const { return m_data.TransferSettings; }
+  DWORD& TransferSettings() { return m_data.TransferSettings; }
+  const CString& LastSel() const { return m_data.LastSel; }
+  CString& LastSel() { return m_data.LastSel; }
+  bool InError() const { return m_inError; }
+
+  bool IsAlias() const { return m_data.Alias != 0; }
+  bool IsSystem() const { return (m_data.Flags & eFlagSystem) != 0; }
+  bool IsSealed() const { return (m_data.Flags & eFlagSealed) != 0; }
+  bool IsKeywordRoot() const { return (m_data.Flags & eFlagKeywordRoot) != 0; }
+  bool IsKeywordChild() const { return (m_data.Flags & eFlagKeywordChild) != 0; }
+  bool IsDDRoot() const { return (m_data.Flags & eFlagDDRoot) != 0; }
+  bool IsDDChild() const { return (m_data.Flags & eFlagDDChild) != 0; }
+  bool IsDD() const { return (m_data.Flags & (eFlagDDRoot | eFlagDDChild)) != 0; }
+  bool IsDDAuto() const { return (m_data.Flags & eFlagDDAuto) != 0; }
+  bool IsChildGroup(UINT id) const;
+
+  // The order of siblings: the sort sequence, then the name code unit by code
+  // unit (case-sensitive, a prefix first). A strict order, so siblings sort
+  // the same way whatever order they come in.
+  bool operator<(const CRKGroup5& other) const;
+  // The names are equal ignoring case.
+  bool operator==(const CRKGroup5& other) const;
+
+  // Child list: 10120 when the id is already a child, else appended (10001);
+  // RemoveChild takes out the first occurrence (10001), 10020 when absent.
+  // Both leave the root unchanged and answer 10001.
+  DWORD AddChild(UINT id);
+  DWORD RemoveChild(UINT id);
+  // Takes a file out of the assigned files: 10001, or 10020 when it was not
+  // assigned. The list and set forms take out every one present and answer
+  // 10001. The root is left unchanged (10001).
+  DWORD RemoveImage(UINT fileId);
+  DWORD RemoveImage(const std::vector<UINT>& fileIds);
+  DWORD RemoveImage(const CBitVector& fileIds);
+
+  // The text with every double quote and at sign (and vertical bar, unless
+  // allowed) replaced by an underscore: a name that formulas can quote.
+  static CString CleanName(const CString& text, bool allowVerticalBar);
+
+  // The oldest form of a formula list: dword count, then per element dword
+  // type, dword id and text Text.
+  static void Version1SExprRead(CRKFile& file, SExprList& list);
+
+ private:
+  SGroupData m_data;
+  bool m_inError = false;  // held only in memory
+
+  friend RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKGroup5& group);
+  friend RKENGINE_API CRKFile& operator>>(CRKFile& file, CRKGroup5& group);
+};
+
+// A short or damaged record throws the stream's CRKException and leaves the
+// record as it was. A stored alias equal to the record's own id reads as no
+// alias: such a record would show itself.
+RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKGroup5& group);
+RKENGINE_API CRKFile& operator>>(CRKFile& file, CRKGroup5& group);
