@@ -29,6 +29,13 @@ WIN32P_API char16_t towupper(char16_t c);
 // other character. Overflow gives LONG_MAX / LONG_MIN (errno ERANGE), as MSVC's run time.
 WIN32P_API LONG _wtol(const char16_t* s);
 WIN32P_API __int64 _wtoi64(const char16_t* s);  // called by the catalogue's lookup by medium serial
+// White space, an optional sign (a minus negates the unsigned value), an
+// optional "0x"/"0X" for base 16 or 0, then digits of the base (2 to 36; base
+// 0 reads "0x..." as hexadecimal, "0..." as octal, else decimal). Overflow
+// gives 0xFFFFFFFF (errno ERANGE), Windows' 32-bit ULONG_MAX. *end, when end
+// is not NULL, is past the last digit read, or s when nothing was read. Called
+// by the folder record for medium serials.
+WIN32P_API ULONG wcstoul(const char16_t* s, char16_t** end, int base);
 WIN32P_API double _wtof(const char16_t* s);  // decimal point of the current locale
 WIN32P_API LONG _wtol_l(const char16_t* s, _locale_t locale);
 WIN32P_API double _wtof_l(const char16_t* s, _locale_t locale);

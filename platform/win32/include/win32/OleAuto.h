@@ -11,6 +11,7 @@
 #include "win32/Export.h"
 #include "win32/Nls.h"
 #include "win32/OleCurrency.h"
+#include "win32/SystemTime.h"
 #include "win32/WinTypes.h"
 
 typedef WCHAR OLECHAR;
@@ -44,3 +45,9 @@ WIN32P_API HRESULT VarCyFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, CY* p
 // A date, a time or both, as a person writes them in the locale; with
 // VAR_DATEVALUEONLY the time of day is dropped, with VAR_TIMEVALUEONLY the date.
 WIN32P_API HRESULT VarDateFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, DATE* pdateOut);
+
+// The calendar fields of a DATE (days since 1899-12-30, the time of day as
+// the fraction, counted forward also before day 0), rounded to the nearest
+// second; wMilliseconds is 0. FALSE (the fields untouched) for a date before
+// 0100-01-01 or after 9999-12-31, a value that is no number, or a null pointer.
+WIN32P_API INT VariantTimeToSystemTime(DOUBLE vtime, LPSYSTEMTIME lpSystemTime);

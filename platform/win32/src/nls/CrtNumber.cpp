@@ -20,6 +20,16 @@ const char16_t* SkipSpace(const char16_t* s) {
   return s;
 }
 
+// White space, then an optional sign.
+const char16_t* SkipSpaceAndSign(const char16_t* s, bool& negative) {
+  s = SkipSpace(s);
+  if (*s == u'+' || *s == u'-') {
+    negative = *s == u'-';
+    ++s;
+  }
+  return s;
+}
+
 template <typename T>
 T ParseInteger(const char16_t* s) {
   using U = std::make_unsigned_t<T>;
@@ -27,12 +37,8 @@ T ParseInteger(const char16_t* s) {
     errno = EINVAL;
     return 0;
   }
-  s = SkipSpace(s);
   bool negative = false;
-  if (*s == u'+' || *s == u'-') {
-    negative = *s == u'-';
-    ++s;
-  }
+  s = SkipSpaceAndSign(s, negative);
   const U limit =
       negative ? static_cast<U>(std::numeric_limits<T>::max()) + 1 : static_cast<U>(std::numeric_limits<T>::max());
   U value = 0;
@@ -49,6 +55,14 @@ T ParseInteger(const char16_t* s) {
   }
   // Modular conversion: -2^31 comes out exactly.
   return negative ? static_cast<T>(U(0) - value) : static_cast<T>(value);
+}
+
+// The value of an ASCII digit or letter as a digit, 36 for anything else.
+int CrtDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+  return 36;
 }
 
 locale_t CLocaleT() {
@@ -93,6 +107,43 @@ double ParseReal(const char16_t* s, char16_t decimalPoint) {
 LONG _wtol(const char16_t* s) { return ParseInteger<LONG>(s); }
 
 __int64 _wtoi64(const char16_t* s) { return ParseInteger<int64_t>(s); }
+
+ULONG wcstoul(const char16_t* s, char16_t** end, int base) {
+  const char16_t* const start = s;
+  auto setEnd = [end](const char16_t* p) {
+    if (end) *end = const_cast<char16_t*>(p);
+  };
+  if (!s || base < 0 || base == 1 || base > 36) {
+    errno = EINVAL;
+    setEnd(start);
+    return 0;
+  }
+  bool negative = false;
+  s = SkipSpaceAndSign(s, negative);
+  // A prefix counts only with a hexadecimal digit behind it; "0x" alone is the number 0.
+  const bool hexPrefix = s[0] == u'0' && (s[1] == u'x' || s[1] == u'X') && CrtDigitValue(s[2]) < 16;
+  if (base == 0) base = hexPrefix ? 16 : (s[0] == u'0' ? 8 : 10);
+  if (base == 16 && hexPrefix) s += 2;
+  constexpr uint32_t kMax = 0xFFFFFFFFu;
+  uint32_t value = 0;
+  bool overflow = false;
+  const char16_t* digits = s;
+  for (int d; (d = CrtDigitValue(*s)) < base; ++s) {
+    if (overflow) continue;
+    if (value > (kMax - static_cast<uint32_t>(d)) / static_cast<uint32_t>(base)) overflow = true;
+    else value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+  }
+  if (s == digits) {
+    setEnd(start);
+    return 0;
+  }
+  setEnd(s);
+  if (overflow) {
+    errno = ERANGE;
+    return kMax;
+  }
+  return negative ? 0u - value : value;
+}
 
 LONG _wtol_l(const char16_t* s, _locale_t) { return ParseInteger<LONG>(s); }
 

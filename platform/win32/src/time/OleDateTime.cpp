@@ -1,6 +1,8 @@
 // COleDateTime and COleDateTimeSpan: the calendar arithmetic of OLE dates.
 #include "win32/OleDateTime.h"
 
+#include "win32/OleAuto.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -75,6 +77,20 @@ DATE DateFromLinear(double t) {
   if (t >= 0) return t;
   const double day = std::floor(t);
   return day + (day - t);
+}
+
+bool SystemTimeFromDate(DATE dt, SYSTEMTIME& st) {
+  Fields f;
+  if (!Split(dt, f)) return false;
+  st.wYear = WORD(f.year);
+  st.wMonth = WORD(f.month);
+  st.wDayOfWeek = WORD(f.dayOfWeek - 1);
+  st.wDay = WORD(f.day);
+  st.wHour = WORD(f.hour);
+  st.wMinute = WORD(f.minute);
+  st.wSecond = WORD(f.second);
+  st.wMilliseconds = 0;
+  return true;
 }
 
 bool InRange(DATE dt) {
@@ -218,17 +234,11 @@ int COleDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nM
 }
 
 bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const {
-  Fields f;
-  if (m_status != valid || !Split(m_dt, f)) return false;
-  st.wYear = WORD(f.year);
-  st.wMonth = WORD(f.month);
-  st.wDayOfWeek = WORD(f.dayOfWeek - 1);
-  st.wDay = WORD(f.day);
-  st.wHour = WORD(f.hour);
-  st.wMinute = WORD(f.minute);
-  st.wSecond = WORD(f.second);
-  st.wMilliseconds = 0;
-  return true;
+  return m_status == valid && SystemTimeFromDate(m_dt, st);
+}
+
+INT VariantTimeToSystemTime(DOUBLE vtime, LPSYSTEMTIME lpSystemTime) {
+  return lpSystemTime && SystemTimeFromDate(vtime, *lpSystemTime) ? TRUE : FALSE;
 }
 
 #define ORV_DATE_FIELD(name, member)                       \

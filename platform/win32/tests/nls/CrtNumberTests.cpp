@@ -205,4 +205,49 @@ TEST(CrtNumber, WtofLUsesTheGivenLocale) {
   _free_locale(de);
 }
 
+TEST(CrtNumber, WcstoulReadsEveryBaseAndClampsAt32Bits) {
+  struct Case {
+    std::u16string text;
+    int base;
+    uint32_t value;
+    size_t used;  // code units up to the end pointer
+    bool range;
+  };
+  const Case cases[] = {
+      {u"4294967295", 0, 0xFFFFFFFFu, 10, false},
+      {u"4294967296", 0, 0xFFFFFFFFu, 10, true},
+      {u"99999999999999999999x", 10, 0xFFFFFFFFu, 20, true},
+      {u"0xFFFFFFFF", 0, 0xFFFFFFFFu, 10, false},
+      {u"0x100000000", 0, 0xFFFFFFFFu, 11, true},
+      {u"0X1a2B", 0, 0x1A2Bu, 6, false},
+      {u"0x1A2B", 16, 0x1A2Bu, 6, false},
+      {u"1A2B", 16, 0x1A2Bu, 4, false},
+      {u"017", 0, 15u, 3, false},
+      {u"019", 0, 1u, 2, false},  // 9 is no octal digit
+      {u"0", 0, 0u, 1, false},
+      {u"0x", 0, 0u, 1, false},  // no hexadecimal digit: the 0 alone
+      {u"0xg", 16, 0u, 1, false},
+      {u"  \t+123abc", 0, 123u, 7, false},
+      {u"-1", 0, 0xFFFFFFFFu, 2, false},  // negated as unsigned
+      {u"-4294967296", 0, 0xFFFFFFFFu, 11, true},
+      {u"1011", 2, 11u, 4, false},
+      {u"zZ", 36, 35u * 36 + 35, 2, false},
+      {u"abc", 0, 0u, 0, false},
+      {u"", 10, 0u, 0, false},
+      {u"-", 0, 0u, 0, false},
+      {u"12", 1, 0u, 0, false},
+      {u"12", 37, 0u, 0, false},
+      {u"\uFF11", 0, 0u, 0, false},  // only ASCII digits count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.text) + " base " + std::to_string(c.base));
+    errno = 0;
+    char16_t* end = nullptr;
+    EXPECT_EQ(wcstoul(c.text.c_str(), &end, c.base), c.value);
+    EXPECT_EQ(static_cast<size_t>(end - c.text.c_str()), c.used);
+    EXPECT_EQ(errno == ERANGE, c.range);
+  }
+  EXPECT_EQ(wcstoul(u"77", nullptr, 8), 63u);
+}
+
 }  // namespace

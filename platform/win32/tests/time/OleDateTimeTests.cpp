@@ -1,5 +1,7 @@
 #include "win32/OleDateTime.h"
 
+#include "win32/OleAuto.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +279,48 @@ TEST(OleDateTimeSpan, PartsAndTotals) {
   EXPECT_TRUE(n < s);
   EXPECT_TRUE(s == COleDateTimeSpan(s.m_span));
   EXPECT_TRUE(s != n);
+}
+
+TEST(VariantTime, ToSystemTimeRoundsToTheSecondWithinTheDateRange) {
+  struct Case {
+    double date;
+    WORD year, month, dayOfWeek, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {0.0, 1899, 12, 6, 30, 0, 0, 0},
+      {2.0, 1900, 1, 1, 1, 0, 0, 0},
+      {1.5, 1899, 12, 0, 31, 12, 0, 0},
+      {-1.25, 1899, 12, 5, 29, 6, 0, 0},  // the fraction counts forward from the day's start
+      {-0.5, 1899, 12, 6, 30, 12, 0, 0},
+      {45000.0 + 0.4 / 86400, 2023, 3, 3, 15, 0, 0, 0},
+      {45000.0 + 0.6 / 86400, 2023, 3, 3, 15, 0, 0, 1},
+      {45000.99999999, 2023, 3, 4, 16, 0, 0, 0},  // rounds into the next day
+      {36526.0 + 13.0 / 24 + 45.0 / 1440 + 30.0 / 86400, 2000, 1, 6, 1, 13, 45, 30},
+      {-657434.0, 100, 1, 5, 1, 0, 0, 0},
+      {2958465.0 + 86399.0 / 86400, 9999, 12, 5, 31, 23, 59, 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    SYSTEMTIME st{};
+    st.wMilliseconds = 777;
+    ASSERT_EQ(VariantTimeToSystemTime(c.date, &st), TRUE);
+    EXPECT_EQ(st.wYear, c.year);
+    EXPECT_EQ(st.wMonth, c.month);
+    EXPECT_EQ(st.wDayOfWeek, c.dayOfWeek);
+    EXPECT_EQ(st.wDay, c.day);
+    EXPECT_EQ(st.wHour, c.hour);
+    EXPECT_EQ(st.wMinute, c.minute);
+    EXPECT_EQ(st.wSecond, c.second);
+    EXPECT_EQ(st.wMilliseconds, 0);
+  }
+  for (double bad : {-657435.0, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()}) {
+    SYSTEMTIME st{};
+    st.wYear = 1234;
+    EXPECT_EQ(VariantTimeToSystemTime(bad, &st), FALSE) << bad;
+    EXPECT_EQ(st.wYear, 1234);
+  }
+  EXPECT_EQ(VariantTimeToSystemTime(1.0, nullptr), FALSE);
 }
 
 }  // namespace
