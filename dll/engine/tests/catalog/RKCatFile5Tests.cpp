@@ -9,35 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "base/RKFile.h"
 #include "base/RKMemFile.h"
-#include "dll/base/tests/StreamTestSupport.h"
+#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/TestFolder.h"
-#include "win32/WinError.h"
 
 namespace {
 
-using CatFile5ByteVector = streamtest::Bytes;
+using CatFile5ByteVector = recordtest::Bytes;
+using CatFile5Bytes = recordtest::StoredBytes;
 
-// Little-endian bytes as the stream writes them, built field by field.
-struct CatFile5Bytes {
-  CatFile5ByteVector b;
-  CatFile5Bytes& W(WORD v) { return Raw(&v, 2); }
-  CatFile5Bytes& D(DWORD v) { return Raw(&v, 4); }
-  CatFile5Bytes& Q(ULONGLONG v) { return Raw(&v, 8); }
-  CatFile5Bytes& F(double v) { return Raw(&v, 8); }
-  CatFile5Bytes& S(std::u16string_view s) {
-    D(0xFFFFFFFF).D(static_cast<DWORD>(s.size()));
-    for (char16_t c : s) W(static_cast<WORD>(c));
-    return *this;
-  }
-  CatFile5Bytes& Raw(const void* p, size_t n) {
-    const BYTE* q = static_cast<const BYTE*>(p);
-    b.insert(b.end(), q, q + n);
-    return *this;
-  }
-};
 
 constexpr GUID kCatFile5Ltid = {0x01020304, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
 
@@ -303,47 +283,21 @@ TEST(RKCatFile5StoredForm, RoundTripsThroughAMemoryFileAndADiskFile) {
   CRKCatFile5 second(u"Zweite Datei.tif", 8, 3);
   second.SetGPSData(true);
 
-  CRKMemFile mem;
-  mem.Create(u"", false, 0, 0);
-  mem << sample << second;
-  mem.Rewind();
-  CRKCatFile5 a, b;
-  mem >> a >> b;
-  ExpectCatFile5Equal(a, sample);
-  ExpectCatFile5Equal(b, second);
-
-  testsupport::TestFolder dir;
-  const std::u16string path = dir.Win(u"files.bin");
-  {
-    CRKFile out;
-    out.Create(path, false, 0, 0);
-    out << sample << second;
-    out.Close();
-  }
-  CRKFile in;
-  in.Open(path, true, false, 0);
-  CRKCatFile5 c, d;
-  in >> c >> d;
-  ExpectCatFile5Equal(c, sample);
-  ExpectCatFile5Equal(d, second);
-  in.Close();
-  const std::string onDisk = dir.Read("files.bin");
-  EXPECT_EQ(CatFile5ByteVector(onDisk.begin(), onDisk.end()), streamtest::Contents(mem));
+  recordtest::ExpectRoundTrips(sample, second, [](const auto& x, const auto& y) { ExpectCatFile5Equal(x, y); });
 }
 
 TEST(RKCatFile5StoredForm, ARecordCutShortRaisesEndOfFileAndKeepsTheRecord) {
-  const CatFile5ByteVector whole = CatFile5SampleBytes();
-  for (size_t n = 0; n < whole.size(); ++n) {
-    CRKMemFile f;
-    streamtest::Fill(f, CatFile5ByteVector(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
-    CRKCatFile5 g(u"kept", 50, 9);
-    g.Properties().Width = 12;
-    DWORD system = 0;
-    EXPECT_EQ(streamtest::ThrownCode([&] { f >> g; }, &system), 10203u) << n;
-    EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF)) << n;
-    EXPECT_EQ(g.Oid(), 50u);
-    EXPECT_EQ(g.Properties().Name, CString(u"kept"));
-    EXPECT_EQ(g.Properties().FolderId, 9u);
-    EXPECT_EQ(g.Properties().Width, 12u);
-  }
+  recordtest::ExpectEveryCutThrowsAndKeeps(
+      CatFile5SampleBytes(),
+      [] {
+        CRKCatFile5 g(u"kept", 50, 9);
+        g.Properties().Width = 12;
+        return g;
+      },
+      [](const CRKCatFile5& g) {
+        EXPECT_EQ(g.Oid(), 50u);
+        EXPECT_EQ(g.Properties().Name, CString(u"kept"));
+        EXPECT_EQ(g.Properties().FolderId, 9u);
+        EXPECT_EQ(g.Properties().Width, 12u);
+      });
 }

@@ -7,36 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "base/RKFile.h"
 #include "base/RKMemFile.h"
-#include "dll/base/tests/StreamTestSupport.h"
+#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/TestFolder.h"
 #include "win32/TimeZone.h"
-#include "win32/WinError.h"
 
 namespace {
 
-using Folder5ByteVector = streamtest::Bytes;
+using Folder5ByteVector = recordtest::Bytes;
+using Folder5Bytes = recordtest::StoredBytes;
 
-// Little-endian bytes as the stream writes them, built field by field.
-struct Folder5Bytes {
-  Folder5ByteVector b;
-  Folder5Bytes& B(BYTE v) { return Raw(&v, 1); }
-  Folder5Bytes& W(WORD v) { return Raw(&v, 2); }
-  Folder5Bytes& D(DWORD v) { return Raw(&v, 4); }
-  Folder5Bytes& F(double v) { return Raw(&v, 8); }
-  Folder5Bytes& S(std::u16string_view s) {
-    D(0xFFFFFFFF).D(static_cast<DWORD>(s.size()));
-    for (char16_t c : s) W(static_cast<WORD>(c));
-    return *this;
-  }
-  Folder5Bytes& Raw(const void* p, size_t n) {
-    const BYTE* q = static_cast<const BYTE*>(p);
-    b.insert(b.end(), q, q + n);
-    return *this;
-  }
-};
 
 // A folder with a distinct value in every stored field.
 CRKFolder5 Folder5Sample() {
@@ -329,47 +309,21 @@ TEST(RKFolder5StoredForm, RoundTripsThroughAMemoryFileAndADiskFile) {
   CRKFolder5 second(CRKURI(u"C:\\Photos\\a.jpg", false), 10, 9);
   second.AddFile(3);
 
-  CRKMemFile mem;
-  mem.Create(u"", false, 0, 0);
-  mem << sample << second;
-  mem.Rewind();
-  CRKFolder5 a, b;
-  mem >> a >> b;
-  ExpectFolder5Equal(a, sample);
-  ExpectFolder5Equal(b, second);
-
-  testsupport::TestFolder dir;
-  const std::u16string path = dir.Win(u"folders.bin");
-  {
-    CRKFile out;
-    out.Create(path, false, 0, 0);
-    out << sample << second;
-    out.Close();
-  }
-  CRKFile in;
-  in.Open(path, true, false, 0);
-  CRKFolder5 c, d;
-  in >> c >> d;
-  ExpectFolder5Equal(c, sample);
-  ExpectFolder5Equal(d, second);
-  in.Close();
-  const std::string onDisk = dir.Read("folders.bin");
-  EXPECT_EQ(Folder5ByteVector(onDisk.begin(), onDisk.end()), streamtest::Contents(mem));
+  recordtest::ExpectRoundTrips(sample, second, [](const auto& x, const auto& y) { ExpectFolder5Equal(x, y); });
 }
 
 TEST(RKFolder5StoredForm, ARecordCutShortRaisesEndOfFileAndKeepsTheRecord) {
-  const Folder5ByteVector whole = Folder5SampleBytes();
-  for (size_t n = 0; n < whole.size(); ++n) {
-    CRKMemFile f;
-    streamtest::Fill(f, Folder5ByteVector(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
-    CRKFolder5 g(CRKURI(u"C:/kept/", true), 50, 1);
-    g.Files() = {4};
-    DWORD system = 0;
-    EXPECT_EQ(streamtest::ThrownCode([&] { f >> g; }, &system), 10203u) << n;
-    EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF)) << n;
-    EXPECT_EQ(g.Oid(), 50u);
-    EXPECT_EQ(g.URI().AsString(), u"file://C:/kept/");
-    EXPECT_EQ(g.Files(), (std::vector<UINT>{4}));
-    EXPECT_EQ(g.ParentFolder(), 1u);
-  }
+  recordtest::ExpectEveryCutThrowsAndKeeps(
+      Folder5SampleBytes(),
+      [] {
+        CRKFolder5 g(CRKURI(u"C:/kept/", true), 50, 1);
+        g.Files() = {4};
+        return g;
+      },
+      [](const CRKFolder5& g) {
+        EXPECT_EQ(g.Oid(), 50u);
+        EXPECT_EQ(g.URI().AsString(), u"file://C:/kept/");
+        EXPECT_EQ(g.Files(), (std::vector<UINT>{4}));
+        EXPECT_EQ(g.ParentFolder(), 1u);
+      });
 }
