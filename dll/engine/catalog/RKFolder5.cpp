@@ -1,0 +1,122 @@
+#include "engine/catalog/RKFolder5.h"
+
+#include <algorithm>
+
+#include "base/RKFile.h"
+#include "win32/Crt.h"
+#include "win32/TimeZone.h"
+
+namespace {
+
+constexpr WORD kFolderRecordWord = 0x0060;
+
+bool FolderListHas(const std::vector<UINT>& list, UINT id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+// Takes out the first occurrence; false when there is none.
+bool FolderListRemove(std::vector<UINT>& list, UINT id) {
+  auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+}  // namespace
+
+CRKFolder5::CRKFolder5(UINT oid) : CRKDBObject(oid) {}
+
+CRKFolder5::CRKFolder5(const CRKURI& uri, UINT oid, UINT parentFolder) : CRKDBObject(oid) {
+  m_data.URI = uri;
+  m_data.ParentFolder = parentFolder;
+}
+
+CRKFolder5::CRKFolder5(const CRKFolder5& other) : CRKDBObject(other), m_data(other.m_data) {}
+
+CRKFolder5& CRKFolder5::operator=(const CRKFolder5& other) {
+  CRKDBObject::operator=(other);
+  m_data = other.m_data;
+  return *this;
+}
+
+CRKFolder5::~CRKFolder5() = default;
+
+DWORD CRKFolder5::MediaSerialDW() const { return static_cast<DWORD>(_wtoi64(m_data.MediaSerial.GetString())); }
+
+CString CRKFolder5::MediaSerialWindows() const {
+  const ULONG serial = wcstoul(m_data.MediaSerial.GetString(), nullptr, 0);
+  CString text;
+  text.Format(u"%X-%X", static_cast<UINT>(serial >> 16), static_cast<UINT>(serial & 0xFFFF));
+  return text;
+}
+
+CString CRKFolder5::FriendlyName() const {
+  if (!m_data.FriendlyNameText.IsEmpty()) return m_data.FriendlyNameText;
+  return CString(m_data.URI.LastName().c_str());
+}
+
+void CRKFolder5::AddChild(UINT id) {
+  if (FolderListHas(m_data.Children, id)) return;
+  m_data.Children.push_back(id);
+  Touch();
+}
+
+void CRKFolder5::RemoveChild(UINT id) {
+  if (FolderListRemove(m_data.Children, id)) Touch();
+}
+
+void CRKFolder5::AddFile(UINT id) {
+  if (FolderListHas(m_data.Files, id)) return;
+  m_data.Files.push_back(id);
+  if (m_data.Thumbnail == 0) m_data.Thumbnail = id;
+  Touch();
+}
+
+void CRKFolder5::RemoveFile(UINT id) {
+  if (!FolderListRemove(m_data.Files, id)) return;
+  if (m_data.Thumbnail == id) m_data.Thumbnail = m_data.Files.empty() ? 0 : m_data.Files.front();
+  Touch();
+}
+
+void CRKFolder5::Touch() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  m_data.LastUpdate = COleDateTime(now);
+}
+
+bool CRKFolder5::operator<(const CRKFolder5& other) const { return m_data.URI < other.m_data.URI; }
+
+CRKFile& operator<<(CRKFile& file, const CRKFolder5& folder) {
+  const CRKFolder5::SData& d = folder.m_data;
+  file << kFolderRecordWord << folder.m_oid << kFolderRecordWord << d.Flags << d.LastUpdate;
+  file << d.MediaID << d.MediaSerial << d.Comment;
+  file << static_cast<DWORD>(d.URI.Type()) << d.URI.IsFolder() << d.URI.AsString();
+  file << d.ParentFolder << d.Children << d.Files << d.Thumbnail << d.IconIndex;
+  file << d.FriendlyNameText << d.LastSel;
+  file << d.ColorCodeSettings << static_cast<DWORD>(d.TextColor) << static_cast<DWORD>(d.BackColor);
+  return file;
+}
+
+CRKFile& operator>>(CRKFile& file, CRKFolder5& folder) {
+  // Read into a fresh record, so that a record cut short leaves the caller's as it was.
+  CRKFolder5::SData d;
+  WORD word = 0;
+  UINT oid = 0;
+  DWORD type = 0;
+  bool isFolder = false;
+  std::u16string location;
+  DWORD textColor = 0;
+  DWORD backColor = 0;
+  file >> word >> oid >> word >> d.Flags >> d.LastUpdate;
+  file >> d.MediaID >> d.MediaSerial >> d.Comment;
+  file >> type >> isFolder >> location;
+  file >> d.ParentFolder >> d.Children >> d.Files >> d.Thumbnail >> d.IconIndex;
+  file >> d.FriendlyNameText >> d.LastSel;
+  file >> d.ColorCodeSettings >> textColor >> backColor;
+  d.URI.Set(location, isFolder);
+  d.TextColor = COLORREF(textColor);
+  d.BackColor = COLORREF(backColor);
+  folder.m_oid = oid;
+  folder.m_data = std::move(d);
+  return file;
+}
