@@ -1,8 +1,3 @@
-// The library's debug mode checks that std::sort's comparator is a strict
-// weak ordering. It changes the layout of std containers, so this file is
-// built outside the unity batches and hands no container to another unit.
-#define _GLIBCXX_DEBUG 1
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dll/engine/tests/RecordDebugSort.h"
 #include "engine/RKURI.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
@@ -242,6 +238,7 @@ TEST(RKURI, SortsFilesFirstThenByTextIgnoringCase) {
     std::vector<CRKURI> sorted = set;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    ASSERT_TRUE(recordtest::SortsUnderDebugChecks(set));
     std::vector<std::u16string> texts;
     std::vector<bool> folders;
     for (const CRKURI& uri : sorted) {

@@ -12,6 +12,7 @@
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
+#include "dll/engine/tests/RecordDebugSort.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ TEST(RKCatFile5, OrderIsAStrictWeakOrderingByName) {
   std::vector<CRKCatFile5> shuffled(files.rbegin(), files.rend());
   std::rotate(shuffled.begin(), shuffled.begin() + 4, shuffled.end());
   std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_TRUE(recordtest::SortsUnderDebugChecks(shuffled));
   for (size_t i = 0; i + 1 < n; ++i) EXPECT_FALSE(shuffled[i + 1] < shuffled[i]) << i;
   EXPECT_TRUE(shuffled.front().Properties().Name.IsEmpty());
   EXPECT_EQ(CRKCatFile5::CompareNames(shuffled.back().Properties().Name, u"z"), 0);

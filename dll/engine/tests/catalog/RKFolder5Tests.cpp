@@ -11,6 +11,7 @@
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
+#include "dll/engine/tests/RecordDebugSort.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ TEST(RKFolder5, OrderIsAStrictWeakOrderingFilesFirst) {
   std::vector<CRKFolder5> shuffled(folders.rbegin(), folders.rend());
   std::rotate(shuffled.begin(), shuffled.begin() + 3, shuffled.end());
   std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_TRUE(recordtest::SortsUnderDebugChecks(shuffled));
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(entries[shuffled[i].Oid() - 1].rank, entries[i].rank) << i;
 }
 

@@ -12,6 +12,7 @@
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
 #include "testsupport/TestFolder.h"
+#include "dll/engine/tests/RecordDebugSort.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ TEST(RKGroup5, SiblingOrderIsAStrictOrderBySequenceThenOrdinalName) {
   std::vector<CRKGroup5> shuffled(groups.rbegin(), groups.rend());
   std::rotate(shuffled.begin(), shuffled.begin() + 5, shuffled.end());
   std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_TRUE(recordtest::SortsUnderDebugChecks(shuffled));
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(shuffled[i].Oid(), groups[i].Oid()) << i;
 }
 
