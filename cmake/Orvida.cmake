@@ -2,7 +2,8 @@
 
 # orvida_test(<module> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary per module, named <module>_tests, its tests labelled
-# <module> so that `ctest -L <module>` runs that module alone.
+# <module> so that `ctest -L <module>` runs that module alone; CTest runs it
+# in ORVIDA_TEST_SHARDS gtest shards, or one entry per case.
 function(orvida_test module)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVIDA_TESTS)
@@ -19,11 +20,6 @@ function(orvida_test module)
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${module}
       DISCOVERY_TIMEOUT 60)
-  elseif(ORVIDA_TEST_ENTRIES STREQUAL "suite")
-    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
-    file(GENERATE OUTPUT ${include_file} CONTENT
-      "set(ORVIDA_SUITES_BINARY \"$<TARGET_FILE:${target}>\")\nset(ORVIDA_SUITES_LABEL ${module})\ninclude(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   else()
     foreach(shard RANGE 1 ${ORVIDA_TEST_SHARDS})
       math(EXPR index "${shard} - 1")

@@ -2,25 +2,10 @@
 # The layering check passes on a tree that keeps the rules and names each
 # line of a tree that breaks one.
 set -uo pipefail
-script="$(cd "$(dirname "$0")/.." && pwd)/check-layers"
-tree=$(mktemp -d "${TMPDIR:-/tmp}/orvida-check-layers-XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-status=0
-
-put() {  # put <path> <line>...
-  mkdir -p "$tree/$(dirname "$1")"
-  local f="$tree/$1"; shift
-  printf '%s\n' "$@" > "$f"
-}
-expect() {  # expect <what> <exit status> <output pattern>
-  local out code
-  out=$(bash "$script" "$tree" 2>&1); code=$?
-  if [ "$code" -ne "$2" ] || ! grep -qE -- "$3" <<<"$out"; then
-    echo "FAIL: $1 (exit $code)"; echo "$out"; status=1
-  else
-    echo "ok: $1"
-  fi
-}
+here="$(cd "$(dirname "$0")" && pwd)"
+check=(bash "$here/../check-layers")
+# shellcheck source=planted-tree.sh
+source "$here/planted-tree.sh"
 
 put platform/win32/include/win32/Pub.h '#pragma once' 'void HookForTesting();'
 put platform/win32/src/files/Internal.h '#pragma once'

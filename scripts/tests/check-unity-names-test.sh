@@ -2,25 +2,10 @@
 # The unity-name check passes a tree whose targets' files keep their
 # file-local names apart and names each name two files of one target share.
 set -uo pipefail
-script="$(cd "$(dirname "$0")/.." && pwd)/check-unity-names"
-tree=$(mktemp -d "${TMPDIR:-/tmp}/orvida-check-unity-XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-status=0
-
-put() {  # put <path> <line>...
-  mkdir -p "$tree/$(dirname "$1")"
-  local f="$tree/$1"; shift
-  printf '%s\n' "$@" > "$f"
-}
-expect() {  # expect <what> <exit status> <output pattern>
-  local out code
-  out=$(python3 "$script" "$tree" 2>&1); code=$?
-  if [ "$code" -ne "$2" ] || ! grep -qE -- "$3" <<<"$out"; then
-    echo "FAIL: $1 (exit $code)"; echo "$out"; status=1
-  else
-    echo "ok: $1"
-  fi
-}
+here="$(cd "$(dirname "$0")" && pwd)"
+check=(python3 "$here/../check-unity-names")
+# shellcheck source=planted-tree.sh
+source "$here/planted-tree.sh"
 
 # Two files of one target, each with helpers of its own; a third target may
 # reuse their names; a name inside a function body or a named namespace is

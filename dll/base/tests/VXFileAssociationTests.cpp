@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "base/VXFileAssociation.h"
 #include "base/VXFileSystem.h"
 #include "base/VXFileSystemLink.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/VersionBlock.h"
 #include "win32/Paths.h"
@@ -27,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string SelfPath() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
 std::u16string Win(const std::string& posix) { return plat::ToWindowsPath(posix).value_or(u""); }
 
 TEST(FileAssociationChild, ProgramsAndShortcuts) {
@@ -40,7 +34,7 @@ TEST(FileAssociationChild, ProgramsAndShortcuts) {
   if (!root) GTEST_SKIP() << "runs in the child of FileAssociation.DefaultProgramsOfTheDesktop";
   const std::string folder = root;
   const std::u16string viewer = Win(folder + "/bin/viewer");
-  const std::u16string self = Win(SelfPath());
+  const std::u16string self = Win(testsupport::OwnProgramPath());
   VXFileAssociation assoc;
 
   // The same program however the type is written.
@@ -118,7 +112,7 @@ TEST(FileAssociation, DefaultProgramsOfTheDesktop) {
           "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + t.Posix("bin/viewer") +
               " %f\nMimeType=image/jpeg;\n");
   t.Write("data/applications/orvida-self.desktop",
-          "[Desktop Entry]\nType=Application\nName=Self\nExec=" + SelfPath() + " %f\nMimeType=image/png;\n");
+          "[Desktop Entry]\nType=Application\nName=Self\nExec=" + testsupport::OwnProgramPath() + " %f\nMimeType=image/png;\n");
   t.Write("config/mimeapps.list",
           "[Default Applications]\nimage/jpeg=orvida-viewer.desktop\nimage/png=orvida-self.desktop\n");
 

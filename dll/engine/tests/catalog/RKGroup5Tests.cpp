@@ -11,33 +11,14 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
-#include "testsupport/TestFolder.h"
 #include "dll/engine/tests/RecordDebugSort.h"
+#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 
 namespace {
 
 using streamtest::Bytes;
 
-// Little-endian bytes as the stream writes them, built field by field.
-struct Group5Bytes {
-  Bytes b;
-  Group5Bytes& W(WORD v) { return Raw(&v, 2); }
-  Group5Bytes& D(DWORD v) { return Raw(&v, 4); }
-  Group5Bytes& S(std::u16string_view s) {
-    D(0xFFFFFFFF).D(static_cast<DWORD>(s.size()));
-    for (char16_t c : s) W(static_cast<WORD>(c));
-    return *this;
-  }
-  Group5Bytes& Raw(const void* p, size_t n) {
-    const BYTE* q = static_cast<const BYTE*>(p);
-    b.insert(b.end(), q, q + n);
-    return *this;
-  }
-  Group5Bytes& Append(const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-    return *this;
-  }
-};
+using Group5Bytes = recordtest::StoredBytes;
 
 CRKGroup5::SExpr Group5Expr(int type, int flags, UINT id, std::u16string_view text, std::u16string_view mediaId,
                             std::u16string_view mediaSerial, std::u16string_view arg) {
@@ -424,53 +405,24 @@ TEST(RKGroup5StoredForm, ReadingReplacesTheWholeRecord) {
 }
 
 TEST(RKGroup5StoredForm, RoundTripsThroughAMemoryFileAndADiskFile) {
-  const CRKGroup5 sample = Group5Sample();
   CRKGroup5 second(8);
   second.Name() = u"Second";
   second.Parent() = 7;
-
-  CRKMemFile mem;
-  mem.Create(u"", false, 0, 0);
-  mem << sample << second;
-  mem.Rewind();
-  CRKGroup5 a, b;
-  mem >> a >> b;
-  ExpectGroup5StoredFieldsEqual(a, sample);
-  ExpectGroup5StoredFieldsEqual(b, second);
-
-  testsupport::TestFolder dir;
-  const std::u16string path = dir.Win(u"groups.bin");
-  {
-    CRKFile out;
-    out.Create(path, false, 0, 0);
-    out << sample << second;
-    out.Close();
-  }
-  CRKFile in;
-  in.Open(path, true, false, 0);
-  CRKGroup5 c, d;
-  in >> c >> d;
-  ExpectGroup5StoredFieldsEqual(c, sample);
-  ExpectGroup5StoredFieldsEqual(d, second);
-  EXPECT_EQ(in.GetFileSize(), mem.GetFileSize());
-  in.Close();
-  const std::string onDisk = dir.Read("groups.bin");
-  EXPECT_EQ(Bytes(onDisk.begin(), onDisk.end()), streamtest::Contents(mem));
+  recordtest::ExpectRoundTrips(Group5Sample(), second, ExpectGroup5StoredFieldsEqual);
 }
 
 TEST(RKGroup5StoredForm, ARecordCutShortRaisesEndOfFileAndKeepsTheRecord) {
-  const Bytes whole = Group5SampleBytes();
-  for (size_t n = 0; n < whole.size(); ++n) {
-    CRKMemFile f;
-    streamtest::Fill(f, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
-    CRKGroup5 g(50);
-    g.Name() = u"kept";
-    g.Children() = {1};
-    DWORD system = 0;
-    EXPECT_EQ(streamtest::ThrownCode([&] { f >> g; }, &system), 10203u) << n;
-    EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF)) << n;
-    EXPECT_EQ(g.Oid(), 50u);
-    EXPECT_EQ(g.Name(), CString(u"kept"));
-    EXPECT_EQ(g.Children(), (std::vector<UINT>{1}));
-  }
+  recordtest::ExpectEveryCutThrowsAndKeeps(
+      Group5SampleBytes(),
+      [] {
+        CRKGroup5 g(50);
+        g.Name() = u"kept";
+        g.Children() = {1};
+        return g;
+      },
+      [](const CRKGroup5& g) {
+        EXPECT_EQ(g.Oid(), 50u);
+        EXPECT_EQ(g.Name(), CString(u"kept"));
+        EXPECT_EQ(g.Children(), (std::vector<UINT>{1}));
+      });
 }

@@ -37,6 +37,10 @@ struct StoredBytes {
     b.insert(b.end(), q, q + n);
     return *this;
   }
+  StoredBytes& Append(const Bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+    return *this;
+  }
 };
 
 // Two records written and read back through a memory file and through a disk
