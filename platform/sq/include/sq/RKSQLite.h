@@ -1,0 +1,300 @@
+#pragma once
+// One database file, reached from many threads.
+//
+// A CRKSQLite names a file; every thread that uses it gets a handle of its
+// own (SInstanceData), opened alike on first use: write-ahead log (or a
+// rollback journal where the file lies on a remote volume, since the log's
+// shared memory does not cross machines), the synchronous mode given to
+// Open, foreign keys, a busy handler that waits up to the busy time, and the
+// SQL functions vxsql_StrUpper and vxregexp. Statements, named prepared
+// statements and transactions belong to the handle of the thread that made
+// them and are used on that thread only.
+//
+// Transactions nest per handle: the outermost begins the SQLite transaction
+// (BEGIN IMMEDIATE, so a writer never works on a stale snapshot; DEFERRED for
+// a read transaction or a read-only connection), inner ones are savepoints.
+// An inner scope that rolls back, or ends uncommitted without commit-at-end,
+// undoes its own writes only; the outermost decides what stays. When SQLite
+// ends the transaction itself (an interrupt, a full disk, an I/O error), the
+// transaction is dead: statements inside it fail instead of running in
+// autocommit, its Commit fails, and the nesting resets when its outermost
+// scope ends.
+//
+// Error rule: calls that mirror SQLite give SQLite's result code (0 success,
+// 100 a row, 101 done; extended codes are reduced to their primary code);
+// calls that answer a question give bool and log the reason of a failure.
+// Only CORRUPT, NOTADB, IOERR and FULL set the error indicator (FULL also the
+// disk-full indicator); they stay set until the connection is opened anew.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sq/RKSQExport.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+class CBitVector;
+class COleDateTime;
+class CTZLLogfile;
+class VXBlob;
+class CSQLiteTransaction;
+
+class RKSQ_API CRKSQLite {
+ public:
+  class CStatement;
+  struct SInstanceData;
+  class CPreparedStatementHolder;
+
+  // Times any connection's busy handler waited for a lock held elsewhere.
+  static std::atomic<LONG> m_BlockCounter;
+
+  CRKSQLite();
+  virtual ~CRKSQLite();
+  CRKSQLite(const CRKSQLite&) = delete;
+  CRKSQLite& operator=(const CRKSQLite&) = delete;
+
+  // The log for failures; not owned, may be null.
+  void SetLogFile(CTZLLogfile* log);
+  CTZLLogfile* GetLogFile() const { return m_log; }
+
+  // Opens an existing file (never creates one) on the calling thread's handle.
+  // syncMode: 0 FULL, 1 NORMAL, 2 OFF. writeAheadLog: the log where the volume
+  // allows it (false keeps a rollback journal). foreignKeys: enforced on every
+  // handle. busySeconds: how long a statement or BeginTrans waits for a lock.
+  // Gives 0, or 8 when the file can only be read and readOnly was false (the
+  // connection stays closed), 14 when it is missing, else SQLite's result.
+  virtual int Open(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLog, bool foreignKeys,
+                   int busySeconds);
+  // Makes a new database file and opens it for writing. An existing file is
+  // replaced when replace is true, else the call gives 14 and changes nothing.
+  virtual int Create(LPCWSTR path, int syncMode, bool writeAheadLog, bool foreignKeys, bool replace);
+  // Ends every thread's handle and statements; the log is checkpointed and
+  // removed, so the file alone holds the data. Statements that callers still
+  // hold are finalized and fail from then on.
+  virtual void Close();
+
+  bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
+  bool IsReadOnly() const { return m_readOnly; }
+  CString GetFileName() const;
+  // The file's bytes, the write-ahead log included.
+  ULONGLONG GetFileSize() const;
+  // Milliseconds since any thread last ran a statement on the connection.
+  DWORD IdleTime() const;
+  // Of the calling thread's handle.
+  __int64 GetLastInsertedRowID();
+  int GetNumberOfRowsModified();
+  CString GetLastErrorMsg();
+
+  // The database system reported damage, an I/O error or a full disk.
+  bool HasError() const { return m_hadError.load(std::memory_order_relaxed); }
+  // That error was a full disk.
+  bool IsDiskFull() const { return m_diskFull.load(std::memory_order_relaxed); }
+
+  // Runs every statement of the text on the calling thread's handle; 0 when
+  // all ran. quiet: no log line on failure; errorText: receives SQLite's
+  // message; busyMs: the lock wait for this call (0: the busy time).
+  int Execute(LPCWSTR sql, bool quiet = false, CString* errorText = nullptr, DWORD busyMs = 0);
+
+  // Table names are quoted as identifiers, so any text names a table and
+  // nothing else.
+  bool TableExists(LPCWSTR name);
+  bool DropTable(LPCWSTR name);
+  // A temporary table of the calling thread's handle with one column oid
+  // holding the ids; unique makes oid the table's key (duplicates kept once).
+  bool CreateTemporaryTableOid(LPCWSTR name, const CBitVector& ids, bool unique = false);
+  bool CreateTemporaryTableOid(LPCWSTR name, const std::vector<unsigned int>& ids, bool unique = false);
+  // A name no other call in this process has given ("tmp" without a prefix).
+  static CString CreateTemporaryTableName(LPCWSTR prefix = nullptr);
+
+  // SQLite result to engine result: 0, 100, 101 give 10001; NOTFOUND 10020;
+  // READONLY 10501; BUSY, LOCKED, CANTOPEN 10505; anything else 10000.
+  static int MapRKERR(int result);
+  // Single quotes doubled, for use inside a single-quoted literal.
+  static CString EscapeStr(LPCWSTR text);
+  static CString OidListToCSVString(const std::vector<unsigned int>& ids);
+  static CString OidListToCSVString(const CBitVector& ids);
+
+  // The calling thread's handle, opened on first use; null when the
+  // connection is closed or the handle cannot be opened (logged).
+  SInstanceData* GetInstance();
+  // Closes the handle of that thread; a handle in use (in a transaction, or
+  // with statements alive) is spared and false given. True when none is left.
+  bool RemoveInstance(DWORD threadId);
+
+ private:
+  friend class CStatement;
+  friend class CSQLiteTransaction;
+  struct Shared;
+
+  int OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLog, bool foreignKeys, int busySeconds,
+               bool create);
+  void NoteResult(int result);
+  void Touch();
+  void Log(const CString& text) const;
+
+  CTZLLogfile* m_log = nullptr;
+  std::atomic<bool> m_open{false};
+  bool m_readOnly = false;
+  std::atomic<bool> m_hadError{false};
+  std::atomic<bool> m_diskFull{false};
+  std::unique_ptr<Shared> m_shared;
+};
+
+// A thread's handle on the connection, with its named prepared statements.
+struct RKSQ_API CRKSQLite::SInstanceData {
+  SInstanceData(const SInstanceData&) = delete;
+  SInstanceData& operator=(const SInstanceData&) = delete;
+  ~SInstanceData();
+
+  // The statement registered under the name; with hold true, none while
+  // another caller still holds it (so a nested caller prepares its own).
+  std::shared_ptr<CStatement> GetPreparedStatement(LPCWSTR name, bool hold = true);
+  // Registers (or replaces) the statement under the name; false for none.
+  bool SetPreparedStatement(LPCWSTR name, std::shared_ptr<CStatement> statement);
+  // Prepares and registers the SQL under the name unless the name is known.
+  bool CreatePreparedStatement(CRKSQLite* connection, LPCWSTR name, LPCWSTR sql);
+
+  // This thread's handle is inside a transaction.
+  bool IsInTransaction() const;
+  // Some thread of the connection is inside a transaction.
+  bool IsWorkInProgress() const;
+  DWORD ThreadId() const;
+
+  struct State;  // the library's own (src/connection/Instance.h)
+
+ private:
+  friend class CRKSQLite;
+  friend class CStatement;
+  friend class ::CSQLiteTransaction;
+  explicit SInstanceData(std::unique_ptr<State> state);
+  std::unique_ptr<State> m_state;
+  std::map<std::u16string, std::shared_ptr<CStatement>> m_named;
+};
+
+// One prepared statement on the calling thread's handle. Binds copy their
+// values; texts are UTF-16. Parameters count from 1, columns from 0.
+class RKSQ_API CRKSQLite::CStatement {
+ public:
+  explicit CStatement(CRKSQLite* connection);
+  ~CStatement();
+  CStatement(const CStatement&) = delete;
+  CStatement& operator=(const CStatement&) = delete;
+
+  // The first statement of the text; 0 on success.
+  int Prepare(LPCWSTR sql);
+  bool IsPrepared() const { return m_stmt != nullptr; }
+
+  // Binding a parameter the text does not use is harmless (0).
+  int BindInt(int index, __int64 value);
+  int BindDouble(int index, double value);
+  int BindString(int index, LPCWSTR text);
+  int BindNull(int index);
+  // An empty blob binds a zero-length blob, a null pointer NULL.
+  int BindBlob(int index, const VXBlob* blob);
+  int BindBlob(int index, const VXBlob& blob) { return BindBlob(index, &blob); }
+  int BindData(int index, const void* data, int bytes, bool copy = true);
+  int ClearBindings();
+
+  // Runs the statement from its start (bindings kept): 0 when that step ends
+  // it, 100 when a row is ready, else the error. The arguments are those of
+  // CRKSQLite::Execute.
+  int Execute(bool quiet = false, CString* errorText = nullptr, DWORD busyMs = 0);
+  // The next row: 100, 101 at the end, else the error.
+  int Step(bool quiet = false);
+  // From the start, adds the column of every row; 101 after the last row.
+  int ExecuteAndFetch(std::vector<unsigned int>& ids, int column = 0, bool quiet = false);
+  int ExecuteAndFetch(CBitVector& ids, int column = 0, bool quiet = false);
+
+  // Columns of the current row; NULL reads as 0, empty, or none.
+  __int64 GetInt(int column);
+  double GetDouble(int column);
+  CString GetString(int column);
+  // A number is an OLE date; NULL gives a null date.
+  COleDateTime GetDateTime(int column);
+  // True for a blob (a zero-length one included), the blob then holds it;
+  // false, and the blob emptied, for NULL or any other type.
+  bool GetBlob(int column, VXBlob& blob);
+  bool GetBlob(int column, VXBlob* blob) { return blob && GetBlob(column, *blob); }
+  // Copies up to bytes of the column's bytes; gives how many were copied.
+  int GetData(int column, void* buffer, int bytes);
+  int GetDataSize(int column);
+  bool IsNull(int column);
+  int GetColumnCount();
+
+  int Reset();
+  void Finalize();
+  // The result of the last Prepare, Execute, Step or Reset.
+  int GetLastResult() const { return m_last; }
+
+ private:
+  friend class CRKSQLite;
+  int StepOnce(bool quiet, CString* errorText);
+  bool CheckRow(int column) const;
+  void Forget();  // the handle closed under us
+
+  CRKSQLite* m_connection;
+  SInstanceData* m_instance = nullptr;
+  sqlite3_stmt* m_stmt = nullptr;
+  int m_last = 0;
+  bool m_row = false;
+};
+
+// Holds a named prepared statement for one use; on release it is reset with
+// its bindings cleared, ready for the next caller.
+class RKSQ_API CRKSQLite::CPreparedStatementHolder {
+ public:
+  explicit CPreparedStatementHolder(std::shared_ptr<CStatement> statement);
+  ~CPreparedStatementHolder();
+  CPreparedStatementHolder(const CPreparedStatementHolder&) = delete;
+  CPreparedStatementHolder& operator=(const CPreparedStatementHolder&) = delete;
+
+  CStatement* Get() const { return m_statement.get(); }
+  CStatement* operator->() const { return m_statement.get(); }
+  explicit operator bool() const { return m_statement != nullptr; }
+
+ private:
+  std::shared_ptr<CStatement> m_statement;
+};
+
+// One transaction scope on the calling thread's handle (see the nesting rule
+// above). commitAtEnd: a scope that ends open commits, else it rolls back.
+// The label and line name the scope's origin in the log.
+class RKSQ_API CSQLiteTransaction {
+ public:
+  CSQLiteTransaction(CRKSQLite* connection, bool commitAtEnd, LPCWSTR label = nullptr, int line = 0);
+  explicit CSQLiteTransaction(CRKSQLite* connection, LPCWSTR label = nullptr, int line = 0);
+  ~CSQLiteTransaction();
+  CSQLiteTransaction(const CSQLiteTransaction&) = delete;
+  CSQLiteTransaction& operator=(const CSQLiteTransaction&) = delete;
+
+  // Waits up to the busy time. exclusive: the outermost scope also keeps
+  // readers out where the journal mode allows; read: a read transaction
+  // (DEFERRED). A write scope inside a read one is refused. True when open.
+  bool BeginTrans(bool exclusive = false, bool read = false);
+  // As BeginTrans, waiting at most the milliseconds for the write lock.
+  bool TryBeginTrans(DWORD milliseconds, bool read = false);
+  bool Commit();
+  bool Rollback();
+
+  bool IsOpen() const;
+  // GetTickCount64 when the scope began; 0 while it is not open.
+  ULONGLONG GetBeginTick() const { return m_beginTick; }
+
+ private:
+  bool Begin(bool exclusive, bool read, DWORD busyMs);
+  bool End(bool commit);
+  bool Current() const;
+
+  CRKSQLite* m_connection;
+  CRKSQLite::SInstanceData* m_instance = nullptr;
+  bool m_commitAtEnd;
+  CString m_label;
+  int m_line;
+  int m_level = 0;             // 1 outermost; 0 not open
+  ULONGLONG m_generation = 0;  // of the outermost scope it belongs to
+  ULONGLONG m_beginTick = 0;
+};

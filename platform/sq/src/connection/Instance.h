@@ -1,0 +1,69 @@
+#pragma once
+// What the library keeps per connection and per thread handle. Internal.
+//
+// Locking: Shared::lock guards the instance map, every State::live set and
+// the sqlite3_stmt pointers of registered statements while a statement is
+// registered or finalized, so Close on one thread can finalize what another
+// thread still holds. A handle itself is used only by its own thread (or by
+// Close and RemoveInstance once that thread is done with it).
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "sq/RKSQLite.h"
+
+struct CRKSQLite::Shared {
+  std::mutex lock;
+  std::map<DWORD, std::unique_ptr<SInstanceData>> instances;
+
+  std::u16string path;    // as the caller gave it
+  std::string posixPath;  // what SQLite opens
+  int syncMode = 0;
+  bool writeAheadLog = false;  // the file is kept in WAL mode
+  bool foreignKeys = true;
+  DWORD busyMs = 15000;
+
+  std::atomic<int> openTransactions{0};  // outermost scopes open over all threads
+  std::atomic<ULONGLONG> lastUse{0};     // GetTickCount64 of the last statement
+  CString openError;                     // why the last Open failed
+};
+
+struct CRKSQLite::SInstanceData::State {
+  CRKSQLite* owner = nullptr;
+  DWORD threadId = 0;
+  sqlite3* db = nullptr;
+  std::set<CStatement*> live;  // statements prepared on this handle (Shared::lock)
+
+  // The transaction nesting of this handle.
+  int depth = 0;             // open scopes; 0 outside a transaction
+  bool dead = false;         // SQLite ended the transaction under the scopes
+  bool readOuter = false;    // the outermost scope is a read transaction
+  ULONGLONG generation = 0;  // counts outermost scopes, so stale inner scopes know they are gone
+
+  // The busy handler's wait: the limit in force and when the current wait began.
+  DWORD busyLimitMs = 15000;
+  ULONGLONG busyStart = 0;
+};
+
+namespace plat::sq {
+
+// Primary result code of a possibly extended one.
+inline int Primary(int result) { return result & 0xff; }
+
+// The calling thread's handle state, or null.
+CRKSQLite::SInstanceData::State* StateOf(CRKSQLite::SInstanceData* instance);
+
+// Runs every statement of a UTF-16 text on a handle; the dead-transaction
+// rule applies. Gives the primary result; the message goes to errorText.
+int RunScript(CRKSQLite::SInstanceData::State& state, const char16_t* sql, CString* errorText);
+
+// Whether a statement may run on the handle now: false (and the transaction
+// marked dead) when SQLite ended the transaction under open scopes.
+bool TransactionAlive(CRKSQLite::SInstanceData::State& state);
+
+}  // namespace plat::sq
