@@ -1,0 +1,63 @@
+#pragma once
+// Serialized objects by 32-bit id in one table of a connection:
+//   oid INTEGER PRIMARY KEY, ts REAL (when the blob was written, an OLE date), bdata BLOB.
+// The store works on the calling thread's handle, so any thread may use it;
+// its statements are the named prepared statements of that handle.
+//
+// Error rule: every call gives SQLite's result (0 success) for
+// CRKSQLite::MapRKERR; a missing id gives SQLITE_NOTFOUND (12) to Get and
+// Delete. Iterate gives bool and keeps the result of its last step
+// (GetLastResult): 101 at the table's end, else the error that stopped it.
+#include <vector>
+
+#include "sq/RKSQExport.h"
+#include "sq/RKSQLite.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKMemFile;
+
+class RKSQ_API CRKBlobStore {
+ public:
+  CRKBlobStore();
+  explicit CRKBlobStore(CRKSQLite* connection);
+  ~CRKBlobStore();
+  CRKBlobStore(const CRKBlobStore&) = delete;
+  CRKBlobStore& operator=(const CRKBlobStore&) = delete;
+
+  // Binds the store to the table, making it when create is true; a missing
+  // table without create gives SQLITE_NOTFOUND.
+  int Attach(LPCWSTR table, bool create, CRKSQLite* connection);
+  int Close();
+  bool IsAttached() const { return m_connection != nullptr; }
+  const CString& GetTableName() const { return m_table; }
+
+  // Writes or replaces the blob: the memory file's written bytes, or the
+  // given bytes. touch: the time stamp becomes now; false keeps the time
+  // stamp of a blob being replaced.
+  int Set(UINT oid, CRKMemFile& file, bool touch = true);
+  int Set(UINT oid, const BYTE* data, UINT bytes, bool touch = true);
+  // The memory file holds exactly the blob, positioned at 0; time: the time stamp.
+  int Get(UINT oid, CRKMemFile& file, double* time = nullptr);
+  // Fills the buffer only when it has the blob's length (else SQLITE_MISMATCH).
+  int Get(UINT oid, BYTE* buffer, UINT bytes, double* time = nullptr);
+  // The blobs of the listed ids that exist, one after the other in list
+  // order, positioned at 0; found: their ids. SQLITE_NOTFOUND when none.
+  int Get(const std::vector<UINT>& oids, CRKMemFile& file, std::vector<UINT>& found);
+  int Delete(UINT oid);
+  int DeleteAll();
+  bool HasOid(UINT oid);
+  int GetOids(std::vector<UINT>& oids);
+  int GetCount(__int64& count);
+
+  // One blob per call in id order: first prepares the walk on the statement.
+  // True while a blob was delivered (the memory file as Get leaves it).
+  bool Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, CRKMemFile& file);
+  int GetLastResult() const { return m_last; }
+
+ private:
+  CRKSQLite* m_connection = nullptr;
+  CString m_table;   // as given
+  CString m_quoted;  // as an SQL identifier
+  int m_last = 0;
+};
