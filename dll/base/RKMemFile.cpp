@@ -9,6 +9,7 @@
 #include "base/BitVector.h"
 #include "base/CCITT32.h"
 #include "base/RKException.h"
+#include "base/VXBlob.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -220,6 +221,35 @@ BYTE* CRKMemFile::GetBuffer(UINT bytes) {
 void CRKMemFile::Resize(UINT bytes) {
   Settle();
   if (bytes > m_allocated || !m_buffer) Reallocate(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Exchange with a blob. The two buffers come from different allocators
+// (malloc here, new[] there), so the bytes are copied rather than handed over.
+
+void CRKMemFile::Attach(VXBlob& blob) {
+  const UINT size = blob.Size();
+  // The new buffer first, so a failed allocation leaves both sides as they were.
+  CRKMemFile loaded;
+  loaded.Reallocate(size);
+  if (size != 0) std::memcpy(loaded.m_buffer.get(), blob.Buffer(), size);
+  Settle();
+  m_buffer = std::move(loaded.m_buffer);
+  m_allocated = m_written = m_readable = size;
+  m_pos = 0;
+  m_checkSum = 0;
+  m_readOnly = false;
+  m_name = u"MEMFILE";
+  blob.Clear();
+}
+
+void CRKMemFile::Detach(VXBlob& blob) {
+  Settle();
+  if (m_buffer)
+    blob.Create(static_cast<UINT>(m_written), m_buffer.get());
+  else
+    blob.Clear();
+  Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "base/RKFile.h"
 #include "base/RKLibExport.h"
 
+class VXBlob;
+
 class RKLIB_API CRKMemFile : public CRKFile {
  public:
   CRKMemFile();  // closed, growth step 65536
@@ -62,6 +64,14 @@ class RKLIB_API CRKMemFile : public CRKFile {
   virtual void Rewind();
   // Does nothing.
   virtual void Open(const std::u16string& path, bool readOnly, bool scrambled);
+
+  // The blob's bytes become the whole file (written size the blob's size,
+  // positioned at the start, an empty blob an open empty file); the blob is
+  // left empty. The growth step and scrambled flag stay; the checksum is 0.
+  void Attach(VXBlob& blob);
+  // The blob receives the written bytes as they lie in the buffer (a closed
+  // file gives an empty blob), and the memory file is closed.
+  void Detach(VXBlob& blob);
 
   // Discards the contents (unless the allocation already has n bytes) and
   // makes a file of n bytes, positioned at the start; opens a closed one.

@@ -8,6 +8,7 @@
 #include "base/BitVector.h"
 #include "base/CCITT32.h"
 #include "base/RKException.h"
+#include "base/VXBlob.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -333,6 +334,85 @@ TEST(RKMemFile, DiskFormsOnAMemoryFile) {
   EXPECT_TRUE(f.IsOpen());
   EXPECT_EQ(f.GetFileSize(), 4);
   EXPECT_EQ(f.Name(), u"MEMFILE");
+}
+
+TEST(RKMemFile, AttachingABlobMakesItTheWholeFile) {
+  const streamtest::Bytes bytes = {1, 2, 3, 4, 5, 6, 7};
+  // Open with other contents (position past the blob's end), and closed.
+  CRKMemFile open(false, 0, 2048);
+  open << 11 << 12 << 13;
+  CRKMemFile closed;
+  for (CRKMemFile* f : {&open, &closed}) {
+    VXBlob blob;
+    blob.Create(7, bytes.data());
+    f->Attach(blob);
+    EXPECT_EQ(blob.Size(), 0u);
+    EXPECT_EQ(blob.Buffer(), nullptr);
+    ASSERT_TRUE(f->IsOpen());
+    EXPECT_EQ(f->GetFileSize(), 7);
+    LONGLONG pos = 1;
+    f->GetFilePosition(pos);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(streamtest::Contents(*f), bytes);
+    BYTE back[16] = {};
+    EXPECT_EQ(f->Read(back, 16), 7u);  // reading stops at the blob's end
+    // Writing on grows the file as usual.
+    *f << 0x0A0B0C0D;
+    EXPECT_EQ(f->GetFileSize(), 11);
+    EXPECT_EQ(streamtest::Hex(streamtest::Contents(*f)), "01 02 03 04 05 06 07 0D 0C 0B 0A");
+  }
+  EXPECT_EQ(open.GetGrowthStep(), 2048u);
+
+  // An empty blob gives an open, empty file.
+  VXBlob empty;
+  empty.Create(0);
+  CRKMemFile f(false, 0, 0);
+  f << 1;
+  f.Attach(empty);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.GetFileSize(), 0);
+  int v = 0;
+  EXPECT_EQ(f.Read(&v, 4), 0u);
+  f << 9;
+  EXPECT_EQ(f.GetFileSize(), 4);
+}
+
+TEST(RKMemFile, DetachingHandsTheWrittenBytesToTheBlob) {
+  // The written bytes, not the allocation, and not bytes only exposed by GetBuffer.
+  CRKMemFile f(false, 4096, 1024);
+  f << 0x44332211;
+  f.GetBuffer(100);
+  VXBlob blob;
+  blob.Create(3, reinterpret_cast<const BYTE*>("xyz"));
+  f.Detach(blob);
+  EXPECT_FALSE(f.IsOpen());
+  ASSERT_EQ(blob.Size(), 4u);
+  EXPECT_EQ(streamtest::Bytes(blob.Buffer(), blob.Buffer() + 4), (streamtest::Bytes{0x11, 0x22, 0x33, 0x44}));
+
+  // A file with nothing written gives a zero-length blob, a closed one an empty blob.
+  CRKMemFile nothing(false, 0, 0);
+  nothing.Detach(blob);
+  EXPECT_EQ(blob.Size(), 0u);
+  CRKMemFile closed;
+  blob.Create(2);
+  closed.Detach(blob);
+  EXPECT_EQ(blob.Size(), 0u);
+  EXPECT_FALSE(closed.IsOpen());
+
+  // A scrambled file travels as its stored bytes and reads back plain when
+  // attached to a scrambled file again.
+  CRKMemFile scrambled(true, 0, 0);
+  scrambled << 0x01020304 << CString(u"blob");
+  const streamtest::Bytes stored = streamtest::Contents(scrambled);
+  scrambled.Detach(blob);
+  EXPECT_EQ(streamtest::Bytes(blob.Buffer(), blob.Buffer() + blob.Size()), stored);
+  CRKMemFile again(true, 0, 0);
+  again.Attach(blob);
+  int v = 0;
+  CString text;
+  again >> v >> text;
+  EXPECT_EQ(v, 0x01020304);
+  EXPECT_EQ(text, u"blob");
 }
 
 }  // namespace
