@@ -29,7 +29,7 @@ class RKSQ_API CRKBlobStore {
   // table without create gives SQLITE_NOTFOUND.
   int Attach(LPCWSTR table, bool create, CRKSQLite* connection);
   int Close();
-  bool IsAttached() const { return m_connection != nullptr; }
+  bool IsAttached() const { return m_connection != nullptr && !m_quoted.IsEmpty(); }
   const CString& GetTableName() const { return m_table; }
 
   // Writes or replaces the blob: the memory file's written bytes, or the

@@ -1,0 +1,260 @@
+#include "sq/RKBlobStore.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "base/RKMemFile.h"
+#include "base/VXBlob.h"
+#include "win32/OleDateTime.h"
+
+namespace {
+
+using BlobStatement = std::shared_ptr<CRKSQLite::CStatement>;
+
+CString BlobStoreQuoted(LPCWSTR table) {
+  CString quoted(table);
+  quoted.Replace(u"\"", u"\"\"");
+  return CString(u"\"") + quoted + u"\"";
+}
+
+// The statement of one operation on the table, on the calling thread's
+// handle: the named one when it is free, else (a nested use holds it) one of
+// its own. The name is a fixed operation word and the quoted table, so no two
+// tables or operations share one; the SQL is head, table, tail.
+BlobStatement BlobStoreStatement(CRKSQLite* connection, const CString& quoted, const char16_t* op, const char16_t* head,
+                                 const char16_t* tail, int& result) {
+  result = SQLITE_MISUSE;
+  if (connection == nullptr || quoted.IsEmpty()) return nullptr;
+  CRKSQLite::SInstanceData* instance = connection->GetInstance();
+  result = SQLITE_CANTOPEN;
+  if (instance == nullptr) return nullptr;
+  result = SQLITE_OK;
+  const CString name = CString(u"RKBlobStore.") + op + u"." + quoted;
+  if (BlobStatement statement = instance->GetPreparedStatement(name, true)) return statement;
+  const CString sql = head + quoted + tail;
+  if (instance->CreatePreparedStatement(connection, name, sql)) {
+    if (BlobStatement statement = instance->GetPreparedStatement(name, true)) return statement;
+  }
+  auto statement = std::make_shared<CRKSQLite::CStatement>(connection);
+  result = statement->Prepare(sql);
+  return result == SQLITE_OK ? statement : nullptr;
+}
+
+// One use of an operation's statement; prepared tells whether it is there.
+struct BlobStoreCall {
+  BlobStoreCall(CRKSQLite* connection, const CString& quoted, const char16_t* op, const char16_t* head,
+                const char16_t* tail)
+      : holder(BlobStoreStatement(connection, quoted, op, head, tail, prepared)) {}
+  CRKSQLite::CStatement* operator->() const { return holder.Get(); }
+
+  int prepared = SQLITE_OK;  // before the holder: its initialiser sets it
+  CRKSQLite::CPreparedStatementHolder holder;
+};
+
+// The blob of the id and its time stamp; a NULL column is no blob.
+int BlobStoreRead(CRKSQLite* connection, const CString& quoted, UINT oid, VXBlob& blob, double* time) {
+  BlobStoreCall statement(connection, quoted, u"get", u"SELECT bdata, ts FROM ",
+                          u" WHERE oid = ?1 AND bdata IS NOT NULL");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  statement->BindInt(1, oid);
+  const int result = statement->Execute();
+  if (result == SQLITE_DONE || result == SQLITE_OK) return SQLITE_NOTFOUND;
+  if (result != SQLITE_ROW) return result;
+  if (!statement->GetBlob(0, blob)) return SQLITE_NOTFOUND;
+  if (time) *time = statement->GetDouble(1);
+  return SQLITE_OK;
+}
+
+// The current row's blob column into the memory file, as Get leaves it.
+int BlobStoreDeliver(CRKSQLite::CStatement& statement, int column, CRKMemFile& file) {
+  try {
+    VXBlob blob;
+    if (!statement.GetBlob(column, blob)) return SQLITE_NOTFOUND;
+    file.Attach(blob);
+    return SQLITE_OK;
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+}
+
+}  // namespace
+
+CRKBlobStore::CRKBlobStore() = default;
+
+CRKBlobStore::CRKBlobStore(CRKSQLite* connection) : m_connection(connection) {}
+
+CRKBlobStore::~CRKBlobStore() { Close(); }
+
+int CRKBlobStore::Attach(LPCWSTR table, bool create, CRKSQLite* connection) {
+  if (connection == nullptr) connection = m_connection;
+  Close();
+  if (connection == nullptr || table == nullptr || *table == 0) return SQLITE_MISUSE;
+  if (!connection->IsOpen()) return SQLITE_CANTOPEN;
+  const CString quoted = BlobStoreQuoted(table);
+  if (!connection->TableExists(table)) {
+    if (!create) return SQLITE_NOTFOUND;
+    const CString sql = u"CREATE TABLE IF NOT EXISTS " + quoted + u" (oid INTEGER PRIMARY KEY, ts REAL, bdata BLOB)";
+    const int result = connection->Execute(sql);
+    if (result != SQLITE_OK) return result;
+  }
+  m_connection = connection;
+  m_table = table;
+  m_quoted = quoted;
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::Close() {
+  m_connection = nullptr;
+  m_table.Empty();
+  m_quoted.Empty();
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::Set(UINT oid, CRKMemFile& file, bool touch) {
+  if (!file.IsOpen()) return SQLITE_MISUSE;
+  const LONGLONG size = file.GetFileSize();
+  if (size > INT_MAX) return SQLITE_TOOBIG;
+  return Set(oid, file.GetBuffer(), static_cast<UINT>(size), touch);
+}
+
+int CRKBlobStore::Set(UINT oid, const BYTE* data, UINT bytes, bool touch) {
+  if (data == nullptr && bytes != 0) return SQLITE_MISUSE;
+  if (bytes > INT_MAX) return SQLITE_TOOBIG;
+  // touch false: a blob being replaced keeps its time stamp, a new one gets now.
+  BlobStoreCall statement(m_connection, m_quoted, touch ? u"set" : u"setkeep", u"INSERT INTO ",
+                          touch ? u" (oid, ts, bdata) VALUES (?1, ?2, ?3)"
+                                  u" ON CONFLICT(oid) DO UPDATE SET ts = excluded.ts, bdata = excluded.bdata"
+                                : u" (oid, ts, bdata) VALUES (?1, ?2, ?3)"
+                                  u" ON CONFLICT(oid) DO UPDATE SET bdata = excluded.bdata");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  statement->BindInt(1, oid);
+  statement->BindDouble(2, static_cast<DATE>(COleDateTime::GetCurrentTime()));
+  // Zero bytes bind a zero-length blob, never NULL (which would be no blob).
+  if (const int bound = statement->BindData(3, data, static_cast<int>(bytes)); bound != SQLITE_OK) return bound;
+  return statement->Execute();
+}
+
+int CRKBlobStore::Get(UINT oid, CRKMemFile& file, double* time) {
+  try {
+    VXBlob blob;
+    if (const int result = BlobStoreRead(m_connection, m_quoted, oid, blob, time); result != SQLITE_OK) return result;
+    file.Attach(blob);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::Get(UINT oid, BYTE* buffer, UINT bytes, double* time) {
+  try {
+    VXBlob blob;
+    double stamp = 0;
+    if (const int result = BlobStoreRead(m_connection, m_quoted, oid, blob, &stamp); result != SQLITE_OK) return result;
+    // Only a buffer of exactly the blob's length: a shorter one would cut the
+    // object, a longer one leave bytes the caller might take for part of it.
+    if (blob.Size() != bytes) return SQLITE_MISMATCH;
+    if (bytes != 0) {
+      if (buffer == nullptr) return SQLITE_MISUSE;
+      std::memcpy(buffer, blob.Buffer(), bytes);
+    }
+    if (time) *time = stamp;
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::Get(const std::vector<UINT>& oids, CRKMemFile& file, std::vector<UINT>& found) {
+  if (!IsAttached()) return SQLITE_MISUSE;
+  try {
+    std::vector<UINT> ids;
+    CRKMemFile all(false, 0, 0);
+    VXBlob one;
+    for (UINT oid : oids) {
+      const int result = BlobStoreRead(m_connection, m_quoted, oid, one, nullptr);
+      if (result == SQLITE_NOTFOUND) continue;
+      if (result != SQLITE_OK) return result;
+      if (one.Size() != 0) all.Write(one.Buffer(), one.Size());
+      ids.push_back(oid);
+    }
+    if (ids.empty()) return SQLITE_NOTFOUND;
+    VXBlob blob;
+    all.Detach(blob);
+    file.Attach(blob);
+    found = std::move(ids);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::Delete(UINT oid) {
+  BlobStoreCall statement(m_connection, m_quoted, u"delete", u"DELETE FROM ", u" WHERE oid = ?1");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  statement->BindInt(1, oid);
+  const int result = statement->Execute();
+  if (result != SQLITE_OK) return result;
+  return m_connection->GetNumberOfRowsModified() == 0 ? SQLITE_NOTFOUND : SQLITE_OK;
+}
+
+int CRKBlobStore::DeleteAll() {
+  BlobStoreCall statement(m_connection, m_quoted, u"deleteall", u"DELETE FROM ", u"");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  return statement->Execute();
+}
+
+bool CRKBlobStore::HasOid(UINT oid) {
+  BlobStoreCall statement(m_connection, m_quoted, u"has", u"SELECT 1 FROM ", u" WHERE oid = ?1 AND bdata IS NOT NULL");
+  if (statement.prepared != SQLITE_OK) return false;
+  statement->BindInt(1, oid);
+  return statement->Execute() == SQLITE_ROW;
+}
+
+int CRKBlobStore::GetOids(std::vector<UINT>& oids) {
+  BlobStoreCall statement(m_connection, m_quoted, u"oids", u"SELECT oid FROM ",
+                          u" WHERE bdata IS NOT NULL ORDER BY oid");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  std::vector<unsigned int> ids;
+  const int result = statement->ExecuteAndFetch(ids);
+  if (result != SQLITE_DONE) return result;
+  oids = std::move(ids);
+  return SQLITE_OK;
+}
+
+int CRKBlobStore::GetCount(__int64& count) {
+  BlobStoreCall statement(m_connection, m_quoted, u"count", u"SELECT count(*) FROM ", u" WHERE bdata IS NOT NULL");
+  if (statement.prepared != SQLITE_OK) return statement.prepared;
+  const int result = statement->Execute();
+  if (result != SQLITE_ROW) return result == SQLITE_OK || result == SQLITE_DONE ? SQLITE_ERROR : result;
+  count = statement->GetInt(0);
+  return SQLITE_OK;
+}
+
+// The walk is the caller's statement, so walks may overlap and nest.
+bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, CRKMemFile& file) {
+  if (!IsAttached()) {
+    m_last = SQLITE_MISUSE;
+    return false;
+  }
+  if (first) {
+    m_last = statement.Prepare(u"SELECT oid, bdata FROM " + m_quoted + u" WHERE bdata IS NOT NULL ORDER BY oid");
+    if (m_last != SQLITE_OK) return false;
+  } else if (!statement.IsPrepared()) {
+    m_last = SQLITE_MISUSE;
+    return false;
+  }
+  m_last = statement.Step();
+  if (m_last != SQLITE_ROW) return false;
+  const int delivered = BlobStoreDeliver(statement, 1, file);
+  if (delivered != SQLITE_OK) {
+    m_last = delivered;
+    return false;
+  }
+  oid = static_cast<UINT>(statement.GetInt(0));
+  return true;
+}
