@@ -1,0 +1,45 @@
+#pragma once
+// The benchmarks' anchor: the blob store's work done with plain SQLite calls
+// and nothing of ours in between, so a benchmark can show what the store's
+// layer costs on the same rows in the same run. Only the benchmarks link it
+// (platform_sq_anchor); nothing in the system uses it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace plat::sq {
+
+class BareBlobTable {
+ public:
+  BareBlobTable() = default;
+  ~BareBlobTable();
+  BareBlobTable(const BareBlobTable&) = delete;
+  BareBlobTable& operator=(const BareBlobTable&) = delete;
+
+  // Opens the file (a POSIX path) with the pragmas a connection's handle
+  // gets (WAL, synchronous NORMAL, foreign keys, a busy time-out), making
+  // the file and the store's table when create is true.
+  bool Open(const std::string& path, const std::string& table, bool create);
+  void Close();
+
+  bool Begin();
+  bool Commit();
+  // As the store's Set with touch: the bytes, stamped now.
+  bool Set(uint32_t oid, const void* data, uint32_t bytes);
+  // As the store's Get: the blob's bytes copied out; false when it has none.
+  bool Get(uint32_t oid, std::vector<unsigned char>& bytes);
+  // As the store's Iterate: first starts the walk in id order; false at its
+  // end or on an error.
+  bool Iterate(bool first, uint32_t& oid, std::vector<unsigned char>& bytes);
+
+ private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_set = nullptr;
+  sqlite3_stmt* m_get = nullptr;
+  sqlite3_stmt* m_walk = nullptr;
+};
+
+}  // namespace plat::sq

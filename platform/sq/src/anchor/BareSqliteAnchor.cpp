@@ -1,0 +1,93 @@
+#include "sq/BareSqliteAnchor.h"
+
+#include <sqlite3.h>
+
+#include "win32/OleDateTime.h"
+
+namespace plat::sq {
+
+namespace {
+
+bool BareAnchorPrepare(sqlite3* db, const std::string& sql, sqlite3_stmt** statement) {
+  return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
+}
+
+// The same rows the store reads: NULL columns are none.
+void BareAnchorCopy(sqlite3_stmt* statement, int column, std::vector<unsigned char>& bytes) {
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+  bytes.assign(p, p + sqlite3_column_bytes(statement, column));
+}
+
+}  // namespace
+
+BareBlobTable::~BareBlobTable() { Close(); }
+
+bool BareBlobTable::Open(const std::string& path, const std::string& table, bool create) {
+  Close();
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 15000);
+  std::string quoted = "\"";
+  for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += "\"";
+  std::string setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
+  if (create) setup += "CREATE TABLE IF NOT EXISTS " + quoted + " (oid INTEGER PRIMARY KEY, ts REAL, bdata BLOB);";
+  if (sqlite3_exec(m_db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      !BareAnchorPrepare(m_db,
+                         "INSERT INTO " + quoted +
+                             " (oid, ts, bdata) VALUES (?1, ?2, ?3)"
+                             " ON CONFLICT(oid) DO UPDATE SET ts = excluded.ts, bdata = excluded.bdata",
+                         &m_set) ||
+      !BareAnchorPrepare(m_db, "SELECT bdata, ts FROM " + quoted + " WHERE oid = ?1 AND bdata IS NOT NULL", &m_get) ||
+      !BareAnchorPrepare(m_db, "SELECT oid, bdata FROM " + quoted + " WHERE bdata IS NOT NULL ORDER BY oid", &m_walk)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void BareBlobTable::Close() {
+  for (sqlite3_stmt** s : {&m_set, &m_get, &m_walk}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+bool BareBlobTable::Begin() { return sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool BareBlobTable::Commit() { return sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool BareBlobTable::Set(uint32_t oid, const void* data, uint32_t bytes) {
+  static const unsigned char kNoBytes = 0;
+  sqlite3_bind_int64(m_set, 1, oid);
+  sqlite3_bind_double(m_set, 2, static_cast<DATE>(COleDateTime::GetCurrentTime()));
+  sqlite3_bind_blob(m_set, 3, bytes ? data : &kNoBytes, static_cast<int>(bytes), SQLITE_STATIC);
+  const bool done = sqlite3_step(m_set) == SQLITE_DONE;
+  sqlite3_reset(m_set);
+  sqlite3_clear_bindings(m_set);
+  return done;
+}
+
+bool BareBlobTable::Get(uint32_t oid, std::vector<unsigned char>& bytes) {
+  sqlite3_bind_int64(m_get, 1, oid);
+  const bool found = sqlite3_step(m_get) == SQLITE_ROW;
+  if (found) BareAnchorCopy(m_get, 0, bytes);
+  sqlite3_reset(m_get);
+  sqlite3_clear_bindings(m_get);
+  return found;
+}
+
+bool BareBlobTable::Iterate(bool first, uint32_t& oid, std::vector<unsigned char>& bytes) {
+  if (first) sqlite3_reset(m_walk);
+  if (sqlite3_step(m_walk) != SQLITE_ROW) return false;
+  oid = static_cast<uint32_t>(sqlite3_column_int64(m_walk, 0));
+  BareAnchorCopy(m_walk, 1, bytes);
+  return true;
+}
+
+}  // namespace plat::sq
