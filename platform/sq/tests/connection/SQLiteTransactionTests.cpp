@@ -229,3 +229,25 @@ TEST(SQLiteThreads, TryBeginGivesUpAgainstAnotherProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SQLiteTransaction, AScopeOutlivingItsConnectionsCloseIsOver) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"re.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  auto stale = std::make_unique<CSQLiteTransaction>(&db, true, u"stale", __LINE__);
+  ASSERT_TRUE(stale->BeginTrans());
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'lost with the close')"), 0);
+  db.Close();
+  ASSERT_EQ(db.Open(path.c_str(), 0, false, true, true, 5), 0);
+  EXPECT_FALSE(stale->IsOpen());
+  EXPECT_FALSE(stale->Commit());
+  stale.reset();  // must not touch the new opening's handle
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
+  CSQLiteTransaction fresh(&db, u"fresh", __LINE__);
+  EXPECT_TRUE(fresh.BeginTrans());
+}
+
+}  // namespace
