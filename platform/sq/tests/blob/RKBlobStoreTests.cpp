@@ -387,7 +387,10 @@ TEST_F(BlobStoreTest, IterateDeliversEveryBlobOnce) {
   EXPECT_EQ(store_.GetLastResult(), kBlobDone);
 }
 
-TEST_F(BlobStoreTest, OneStoreServesTwoThreads) {
+// Under ThreadSanitizer too (the suite's name ends in Threads).
+using BlobStoreThreads = BlobStoreTest;
+
+TEST_F(BlobStoreThreads, OneStoreServesTwoThreads) {
   constexpr UINT kPerThread = 400;
   std::vector<int> failures(2);
   auto work = [&](int t) {
