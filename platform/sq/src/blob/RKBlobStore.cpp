@@ -10,17 +10,12 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
+#include "connection/Instance.h"
 #include "win32/OleDateTime.h"
 
 namespace {
 
 using BlobStatement = std::shared_ptr<CRKSQLite::CStatement>;
-
-CString BlobStoreQuoted(LPCWSTR table) {
-  CString quoted(table);
-  quoted.Replace(u"\"", u"\"\"");
-  return CString(u"\"") + quoted + u"\"";
-}
 
 // The statement of one operation on the table, on the calling thread's
 // handle: the named one when it is free, else (a nested use holds it) one of
@@ -95,7 +90,7 @@ int CRKBlobStore::Attach(LPCWSTR table, bool create, CRKSQLite* connection) {
   Close();
   if (connection == nullptr || table == nullptr || *table == 0) return SQLITE_MISUSE;
   if (!connection->IsOpen()) return SQLITE_CANTOPEN;
-  const CString quoted = BlobStoreQuoted(table);
+  const CString quoted = plat::sq::QuotedName(table);
   if (!connection->TableExists(table)) {
     if (!create) return SQLITE_NOTFOUND;
     const CString sql = u"CREATE TABLE IF NOT EXISTS " + quoted + u" (oid INTEGER PRIMARY KEY, ts REAL, bdata BLOB)";
