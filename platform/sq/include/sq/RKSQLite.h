@@ -132,6 +132,7 @@ class RKSQ_API CRKSQLite {
 
   int OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLog, bool foreignKeys, int busySeconds,
                bool create);
+  int ConfigureHandle(SInstanceData& instance);
   void NoteResult(int result);
   void Touch();
   void Log(const CString& text) const;
@@ -165,6 +166,7 @@ struct RKSQ_API CRKSQLite::SInstanceData {
   DWORD ThreadId() const;
 
   struct State;  // the library's own (src/connection/Instance.h)
+  State* GetState() const { return m_state.get(); }
 
  private:
   friend class CRKSQLite;
@@ -234,13 +236,15 @@ class RKSQ_API CRKSQLite::CStatement {
   friend class CRKSQLite;
   int StepOnce(bool quiet, CString* errorText);
   bool CheckRow(int column) const;
+  bool ReadyToBind();
   void Forget();  // the handle closed under us
 
   CRKSQLite* m_connection;
   SInstanceData* m_instance = nullptr;
   sqlite3_stmt* m_stmt = nullptr;
   int m_last = 0;
-  bool m_row = false;
+  bool m_row = false;      // a row is ready
+  bool m_stepped = false;  // stepped since the last reset
 };
 
 // Holds a named prepared statement for one use; on release it is reset with

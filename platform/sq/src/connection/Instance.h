@@ -55,7 +55,11 @@ namespace plat::sq {
 // Primary result code of a possibly extended one.
 inline int Primary(int result) { return result & 0xff; }
 
-// The calling thread's handle state, or null.
+// A name as an SQL identifier: in double quotes, inner ones doubled, so any
+// text names one table and nothing else.
+CString QuotedName(LPCWSTR name);
+
+// The handle state of an instance, or null.
 CRKSQLite::SInstanceData::State* StateOf(CRKSQLite::SInstanceData* instance);
 
 // Runs every statement of a UTF-16 text on a handle; the dead-transaction

@@ -1,0 +1,488 @@
+// The connection: opening the file, the per-thread handles, scripts, tables
+// and the static helpers.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "connection/Instance.h"
+#include "connection/SqlFunctions.h"
+#include "win32/Paths.h"
+#include "win32/ScopeExit.h"
+#include "win32/Sync.h"
+#include "win32/Volume.h"
+
+std::atomic<LONG> CRKSQLite::m_BlockCounter{0};
+
+namespace {
+
+const char16_t kSqliteLogSource[] = u"RKSQLite";
+
+// Waits for a lock held elsewhere until the handle's limit has passed, with
+// growing pauses; every wait counts in the block counter.
+int SqliteBusyWait(void* context, int attempt) {
+  auto* state = static_cast<CRKSQLite::SInstanceData::State*>(context);
+  ULONGLONG now = GetTickCount64();
+  if (attempt == 0) state->busyStart = now;
+  if (now - state->busyStart >= state->busyLimitMs) return 0;
+  CRKSQLite::m_BlockCounter.fetch_add(1, std::memory_order_relaxed);
+  static const DWORD pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  DWORD pause = attempt < 12 ? pauses[attempt] : 100;
+  DWORD left = static_cast<DWORD>(state->busyLimitMs - (now - state->busyStart));
+  Sleep(pause < left ? pause : left);
+  return 1;
+}
+
+bool SqliteFileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+ULONGLONG SqliteFileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<ULONGLONG>(st.st_size) : 0;
+}
+
+// Whether the file lies on a volume of another machine, where the log's
+// shared memory cannot be shared.
+bool SqliteOnRemoteVolume(LPCWSTR path) {
+  char16_t volume[1024] = {};
+  if (!GetVolumePathNameW(path, volume, 1024)) return false;
+  return GetDriveTypeW(volume) == DRIVE_REMOTE;
+}
+
+}  // namespace
+
+namespace plat::sq {
+
+CString QuotedName(LPCWSTR name) {
+  CString quoted(u"\"");
+  for (const char16_t* p = name ? name : u""; *p; ++p) {
+    if (*p == u'"') quoted += u'"';
+    quoted += *p;
+  }
+  quoted += u'"';
+  return quoted;
+}
+
+CRKSQLite::SInstanceData::State* StateOf(CRKSQLite::SInstanceData* instance) {
+  return instance ? instance->GetState() : nullptr;
+}
+
+bool TransactionAlive(CRKSQLite::SInstanceData::State& state) {
+  if (state.depth == 0) return true;
+  if (!state.dead && sqlite3_get_autocommit(state.db)) state.dead = true;
+  return !state.dead;
+}
+
+int RunScript(CRKSQLite::SInstanceData::State& state, const char16_t* sql, CString* errorText) {
+  const void* tail = sql;
+  while (tail && *static_cast<const char16_t*>(tail)) {
+    if (!TransactionAlive(state)) {
+      if (errorText) *errorText = u"the transaction was ended by the database";
+      return SQLITE_ABORT;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare16_v2(state.db, tail, -1, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      if (errorText) *errorText = CString(static_cast<const char16_t*>(sqlite3_errmsg16(state.db)));
+      return Primary(rc);
+    }
+    if (!stmt) continue;  // white space or a comment
+    auto finalize = plat::MakeScopeExit([&] { sqlite3_finalize(stmt); });
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+      if (errorText) *errorText = CString(static_cast<const char16_t*>(sqlite3_errmsg16(state.db)));
+      if (state.depth > 0 && sqlite3_get_autocommit(state.db)) state.dead = true;
+      return Primary(rc);
+    }
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace plat::sq
+
+using plat::sq::Primary;
+
+CRKSQLite::CRKSQLite() : m_shared(std::make_unique<Shared>()) {}
+
+CRKSQLite::~CRKSQLite() { Close(); }
+
+void CRKSQLite::SetLogFile(CTZLLogfile* log) { m_log = log; }
+
+void CRKSQLite::Log(const CString& text) const {
+  if (m_log) m_log->AddError(text.GetString(), __LINE__, kSqliteLogSource);
+}
+
+int CRKSQLite::Open(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLog, bool foreignKeys,
+                    int busySeconds) {
+  return OpenFile(path, syncMode, readOnly, writeAheadLog, foreignKeys, busySeconds, false);
+}
+
+int CRKSQLite::Create(LPCWSTR path, int syncMode, bool writeAheadLog, bool foreignKeys, bool replace) {
+  Close();
+  std::optional<std::string> posix = plat::ToPosixPath(path ? path : u"");
+  if (posix && SqliteFileExists(*posix)) {
+    if (!replace) {
+      m_shared->openError = u"The database file exists already.";
+      Log(m_shared->openError);
+      return SQLITE_CANTOPEN;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      std::string file = *posix + suffix;
+      if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        m_shared->openError.Format(u"Cannot replace %s.", path);
+        Log(m_shared->openError);
+        return SQLITE_CANTOPEN;
+      }
+    }
+  }
+  return OpenFile(path, syncMode, false, writeAheadLog, foreignKeys, 15, true);
+}
+
+int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLog, bool foreignKeys,
+                        int busySeconds, bool create) {
+  Close();
+  Shared& shared = *m_shared;
+  shared.openError.Empty();
+  m_hadError = false;
+  m_diskFull = false;
+  std::optional<std::string> posix = plat::ToPosixPath(path ? path : u"");
+  if (!posix) {
+    shared.openError.Format(u"No such database file: %s", path ? path : u"");
+    Log(shared.openError);
+    return SQLITE_CANTOPEN;
+  }
+  shared.path = path;
+  shared.posixPath = *posix;
+  shared.syncMode = syncMode < 0 || syncMode > 2 ? 0 : syncMode;
+  shared.foreignKeys = foreignKeys;
+  shared.busyMs = busySeconds > 0 ? static_cast<DWORD>(busySeconds) * 1000 : 0;
+  // WAL's shared memory does not cross machines: a file on a remote volume
+  // keeps a rollback journal.
+  shared.writeAheadLog = writeAheadLog && !SqliteOnRemoteVolume(path);
+  m_readOnly = readOnly;
+
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(shared.posixPath.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto closeOnFailure = plat::MakeScopeExit([&] {
+    if (db) sqlite3_close(db);
+  });
+  if (rc != SQLITE_OK) {
+    shared.openError = db ? CString(static_cast<const char16_t*>(sqlite3_errmsg16(db))) : CString(u"out of memory");
+    Log(shared.openError);
+    return Primary(rc);
+  }
+  if (!readOnly && sqlite3_db_readonly(db, "main") == 1) {
+    shared.openError = u"The database file can only be read.";
+    Log(shared.openError);
+    return SQLITE_READONLY;
+  }
+  // The journal mode lives in the file; the first handle sets it.
+  if (!readOnly) {
+    const char* mode = shared.writeAheadLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE";
+    rc = sqlite3_exec(db, mode, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      shared.openError = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+      Log(shared.openError);
+      NoteResult(rc);
+      return Primary(rc);
+    }
+  }
+  auto instance = std::unique_ptr<SInstanceData>(new SInstanceData(std::make_unique<SInstanceData::State>()));
+  SInstanceData::State& state = *instance->m_state;
+  state.owner = this;
+  state.threadId = GetCurrentThreadId();
+  state.db = db;
+  rc = ConfigureHandle(*instance);
+  if (rc != SQLITE_OK) {
+    state.db = nullptr;
+    return rc;
+  }
+  db = nullptr;  // the instance owns it now
+  {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.instances[state.threadId] = std::move(instance);
+  }
+  shared.lastUse = GetTickCount64();
+  m_open.store(true, std::memory_order_release);
+  return SQLITE_OK;
+}
+
+// What every handle of the connection has alike.
+int CRKSQLite::ConfigureHandle(SInstanceData& instance) {
+  SInstanceData::State& state = *instance.GetState();
+  Shared& shared = *m_shared;
+  sqlite3* db = state.db;
+  state.busyLimitMs = shared.busyMs;
+  sqlite3_busy_handler(db, SqliteBusyWait, &state);
+  static const char* const syncs[] = {"PRAGMA synchronous=FULL", "PRAGMA synchronous=NORMAL",
+                                      "PRAGMA synchronous=OFF"};
+  int rc = sqlite3_exec(db, syncs[shared.syncMode], nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db, shared.foreignKeys ? "PRAGMA foreign_keys=ON" : "PRAGMA foreign_keys=OFF", nullptr,
+                      nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = plat::sq::RegisterSqlFunctions(db);
+  if (rc != SQLITE_OK) {
+    shared.openError = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+    Log(shared.openError);
+    NoteResult(rc);
+  }
+  return Primary(rc);
+}
+
+void CRKSQLite::Close() {
+  Shared& shared = *m_shared;
+  std::map<DWORD, std::unique_ptr<SInstanceData>> instances;
+  {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    m_open.store(false, std::memory_order_release);
+    instances.swap(shared.instances);
+    // Statements that callers still hold fail from now on.
+    for (auto& [id, instance] : instances) {
+      for (CStatement* statement : instance->m_state->live) statement->Forget();
+      instance->m_state->live.clear();
+    }
+  }
+  // The last handle checkpoints the log into the file, so closing it leaves
+  // the file complete and removes the log.
+  for (auto it = instances.begin(); it != instances.end(); ++it) {
+    bool last = std::next(it) == instances.end();
+    SInstanceData::State& state = *it->second->m_state;
+    if (last && state.db && !m_readOnly && shared.writeAheadLog)
+      sqlite3_exec(state.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  instances.clear();
+  shared.openTransactions = 0;
+}
+
+CString CRKSQLite::GetFileName() const { return CString(std::u16string_view(m_shared->path)); }
+
+ULONGLONG CRKSQLite::GetFileSize() const {
+  if (m_shared->posixPath.empty()) return 0;
+  return SqliteFileBytes(m_shared->posixPath) + SqliteFileBytes(m_shared->posixPath + "-wal");
+}
+
+DWORD CRKSQLite::IdleTime() const {
+  ULONGLONG last = m_shared->lastUse.load(std::memory_order_relaxed);
+  ULONGLONG now = GetTickCount64();
+  return now > last ? static_cast<DWORD>(now - last) : 0;
+}
+
+void CRKSQLite::Touch() { m_shared->lastUse.store(GetTickCount64(), std::memory_order_relaxed); }
+
+__int64 CRKSQLite::GetLastInsertedRowID() {
+  SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  return state ? sqlite3_last_insert_rowid(state->db) : 0;
+}
+
+int CRKSQLite::GetNumberOfRowsModified() {
+  SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  return state ? sqlite3_changes(state->db) : 0;
+}
+
+CString CRKSQLite::GetLastErrorMsg() {
+  if (!IsOpen()) return m_shared->openError;
+  SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  if (!state) return m_shared->openError;
+  return CString(static_cast<const char16_t*>(sqlite3_errmsg16(state->db)));
+}
+
+void CRKSQLite::NoteResult(int result) {
+  switch (Primary(result)) {
+    case SQLITE_FULL:
+      m_diskFull = true;
+      m_hadError = true;
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+      m_hadError = true;
+      break;
+    default:
+      break;
+  }
+}
+
+CRKSQLite::SInstanceData* CRKSQLite::GetInstance() {
+  if (!IsOpen()) return nullptr;
+  Shared& shared = *m_shared;
+  DWORD thread = GetCurrentThreadId();
+  std::lock_guard<std::mutex> hold(shared.lock);
+  if (!IsOpen()) return nullptr;
+  auto found = shared.instances.find(thread);
+  if (found != shared.instances.end()) return found->second.get();
+
+  sqlite3* db = nullptr;
+  int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(shared.posixPath.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    shared.openError = db ? CString(static_cast<const char16_t*>(sqlite3_errmsg16(db))) : CString(u"out of memory");
+    if (db) sqlite3_close(db);
+    Log(shared.openError);
+    NoteResult(rc);
+    return nullptr;
+  }
+  auto instance = std::unique_ptr<SInstanceData>(new SInstanceData(std::make_unique<SInstanceData::State>()));
+  SInstanceData::State& state = *instance->m_state;
+  state.owner = this;
+  state.threadId = thread;
+  state.db = db;
+  if (ConfigureHandle(*instance) != SQLITE_OK) return nullptr;  // the instance closes the handle
+  SInstanceData* result = instance.get();
+  shared.instances[thread] = std::move(instance);
+  return result;
+}
+
+bool CRKSQLite::RemoveInstance(DWORD threadId) {
+  Shared& shared = *m_shared;
+  std::unique_ptr<SInstanceData> removed;
+  {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    auto found = shared.instances.find(threadId);
+    if (found == shared.instances.end()) return true;
+    SInstanceData& instance = *found->second;
+    bool held = false;
+    for (auto& [name, statement] : instance.m_named) held = held || statement.use_count() > 1;
+    // Registered statements are the instance's own; any other live one is a caller's.
+    size_t own = 0;
+    for (auto& [name, statement] : instance.m_named) own += instance.m_state->live.count(statement.get());
+    if (instance.m_state->depth > 0 || held || instance.m_state->live.size() > own) return false;
+    removed = std::move(found->second);
+    shared.instances.erase(found);
+  }
+  return true;  // the handle closes outside the lock (its statements unregister under it)
+}
+
+int CRKSQLite::Execute(LPCWSTR sql, bool quiet, CString* errorText, DWORD busyMs) {
+  SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  if (!state) {
+    if (errorText) *errorText = u"The database is not open.";
+    return SQLITE_MISUSE;
+  }
+  Touch();
+  DWORD saved = state->busyLimitMs;
+  if (busyMs) state->busyLimitMs = busyMs;
+  auto restore = plat::MakeScopeExit([&] { state->busyLimitMs = saved; });
+  CString message;
+  int rc = plat::sq::RunScript(*state, sql ? sql : u"", &message);
+  if (rc != SQLITE_OK) {
+    NoteResult(rc);
+    if (!quiet) Log(message);
+    if (errorText) *errorText = message;
+  }
+  return rc;
+}
+
+bool CRKSQLite::TableExists(LPCWSTR name) {
+  CStatement statement(this);
+  if (statement.Prepare(u"SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 "
+                        u"UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type='table' AND name=?1") != SQLITE_OK)
+    return false;
+  statement.BindString(1, name ? name : u"");
+  return statement.Execute() == SQLITE_ROW;
+}
+
+bool CRKSQLite::DropTable(LPCWSTR name) {
+  CString sql(u"DROP TABLE IF EXISTS ");
+  sql += plat::sq::QuotedName(name);
+  return Execute(sql) == SQLITE_OK;
+}
+
+bool CRKSQLite::CreateTemporaryTableOid(LPCWSTR name, const std::vector<unsigned int>& ids, bool unique) {
+  CString table = plat::sq::QuotedName(name);
+  CString sql;
+  sql.Format(unique ? u"CREATE TEMP TABLE %s (oid INTEGER PRIMARY KEY)" : u"CREATE TEMP TABLE %s (oid INTEGER)",
+             table.GetString());
+  if (Execute(sql) != SQLITE_OK) return false;
+  bool ok = false;
+  auto dropOnFailure = plat::MakeScopeExit([&] {
+    if (!ok) DropTable(name);
+  });
+  CSQLiteTransaction transaction(this, false, u"CreateTemporaryTableOid", __LINE__);
+  if (!transaction.BeginTrans(false, false)) return false;
+  CStatement insert(this);
+  sql.Format(unique ? u"INSERT OR IGNORE INTO %s (oid) VALUES (?1)" : u"INSERT INTO %s (oid) VALUES (?1)",
+             table.GetString());
+  if (insert.Prepare(sql) != SQLITE_OK) return false;
+  for (unsigned int id : ids) {
+    insert.BindInt(1, id);
+    if (insert.Execute() != SQLITE_OK) return false;
+  }
+  insert.Finalize();
+  ok = transaction.Commit();
+  return ok;
+}
+
+bool CRKSQLite::CreateTemporaryTableOid(LPCWSTR name, const CBitVector& ids, bool unique) {
+  std::vector<unsigned int> list;
+  ids.Convert(list);
+  return CreateTemporaryTableOid(name, list, unique);
+}
+
+CString CRKSQLite::CreateTemporaryTableName(LPCWSTR prefix) {
+  static std::atomic<ULONGLONG> counter{0};
+  CString name;
+  name.Format(u"%s_%lu_%I64u", prefix && *prefix ? prefix : u"tmp", static_cast<ULONG>(::getpid()),
+              counter.fetch_add(1) + 1);
+  return name;
+}
+
+int CRKSQLite::MapRKERR(int result) {
+  switch (Primary(result)) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return 10001;
+    case SQLITE_NOTFOUND:
+      return 10020;
+    case SQLITE_READONLY:
+      return 10501;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+      return 10505;
+    default:
+      return 10000;
+  }
+}
+
+CString CRKSQLite::EscapeStr(LPCWSTR text) {
+  CString escaped;
+  for (const char16_t* p = text ? text : u""; *p; ++p) {
+    if (*p == u'\'') escaped += u'\'';
+    escaped += *p;
+  }
+  return escaped;
+}
+
+CString CRKSQLite::OidListToCSVString(const std::vector<unsigned int>& ids) {
+  std::u16string text;
+  text.reserve(ids.size() * 7);
+  char16_t digits[16];
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) text += u',';
+    unsigned int v = ids[i];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (n) text += digits[--n];
+  }
+  return CString(std::u16string_view(text));
+}
+
+CString CRKSQLite::OidListToCSVString(const CBitVector& ids) {
+  std::vector<unsigned int> list;
+  ids.Convert(list);
+  return OidListToCSVString(list);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The SQL functions every handle has: vxsql_StrUpper (text) upper-cases by
+// Unicode rules; vxregexp (pattern, text) is true when the pattern occurs in
+// the text, case-insensitively (a pattern that does not compile fails the
+// statement). Internal.
+struct sqlite3;
+
+namespace plat::sq {
+
+int RegisterSqlFunctions(sqlite3* db);
+
+}  // namespace plat::sq

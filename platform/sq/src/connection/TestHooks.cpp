@@ -1,0 +1,27 @@
+// Test hooks of the connection.
+#include "connection/TestHooks.h"
+
+#include <sqlite3.h>
+
+#include "connection/Instance.h"
+
+namespace {
+
+int StatementInterruptOnce(void* context) {
+  auto* db = static_cast<sqlite3*>(context);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  return 1;
+}
+
+}  // namespace
+
+namespace plat::sq {
+
+bool InterruptNextStatementForTesting(CRKSQLite& connection) {
+  CRKSQLite::SInstanceData::State* state = StateOf(connection.GetInstance());
+  if (!state) return false;
+  sqlite3_progress_handler(state->db, 50, StatementInterruptOnce, state->db);
+  return true;
+}
+
+}  // namespace plat::sq

@@ -1,0 +1,159 @@
+// Transaction scopes: the outermost one is the SQLite transaction, inner ones
+// are savepoints that can be undone alone.
+#include <sqlite3.h>
+
+#include <atomic>
+
+#include "base/TZLLogfile.h"
+#include "connection/Instance.h"
+#include "win32/ScopeExit.h"
+#include "win32/Sync.h"
+
+namespace {
+
+std::atomic<ULONGLONG> g_transactionGenerations{0};
+
+CString TransactionSavepoint(const char16_t* verb, int level) {
+  CString sql;
+  sql.Format(u"%s rksq_scope_%d", verb, level);
+  return sql;
+}
+
+}  // namespace
+
+CSQLiteTransaction::CSQLiteTransaction(CRKSQLite* connection, bool commitAtEnd, LPCWSTR label, int line)
+    : m_connection(connection), m_commitAtEnd(commitAtEnd), m_label(label ? label : u""), m_line(line) {}
+
+CSQLiteTransaction::CSQLiteTransaction(CRKSQLite* connection, LPCWSTR label, int line)
+    : CSQLiteTransaction(connection, false, label, line) {}
+
+CSQLiteTransaction::~CSQLiteTransaction() {
+  if (Current()) End(m_commitAtEnd);
+}
+
+bool CSQLiteTransaction::BeginTrans(bool exclusive, bool read) { return Begin(exclusive, read, 0); }
+
+bool CSQLiteTransaction::TryBeginTrans(DWORD milliseconds, bool read) {
+  return Begin(false, read, milliseconds ? milliseconds : 1);
+}
+
+bool CSQLiteTransaction::IsOpen() const { return Current(); }
+
+bool CSQLiteTransaction::Current() const {
+  if (m_level == 0 || !m_instance || !m_connection || !m_connection->IsOpen()) return false;
+  const auto* state = plat::sq::StateOf(m_instance);
+  return state->generation == m_generation && state->depth >= m_level;
+}
+
+bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
+  if (Current()) return true;
+  m_level = 0;
+  m_instance = m_connection ? m_connection->GetInstance() : nullptr;
+  auto* state = plat::sq::StateOf(m_instance);
+  if (!state) return false;
+  auto fail = [&](const CString& why) {
+    if (m_connection->GetLogFile()) {
+      CString text;
+      text.Format(u"Transaction %s (%d) not begun: %s", m_label.GetString(), m_line, why.GetString());
+      m_connection->Log(text);
+    }
+    return false;
+  };
+  bool readTransaction = read || m_connection->IsReadOnly();
+  CString message;
+  if (state->depth == 0) {
+    const char16_t* begin = readTransaction                                         ? u"BEGIN DEFERRED"
+                            : exclusive && !m_connection->m_shared->writeAheadLog ? u"BEGIN EXCLUSIVE"
+                                                                                    : u"BEGIN IMMEDIATE";
+    DWORD saved = state->busyLimitMs;
+    if (busyMs) state->busyLimitMs = busyMs;
+    auto restore = plat::MakeScopeExit([&] { state->busyLimitMs = saved; });
+    int rc = plat::sq::RunScript(*state, begin, &message);
+    if (rc != SQLITE_OK) {
+      m_connection->NoteResult(rc);
+      return fail(message);
+    }
+    state->depth = 1;
+    state->dead = false;
+    state->readOuter = readTransaction;
+    state->generation = g_transactionGenerations.fetch_add(1) + 1;
+    m_connection->m_shared->openTransactions.fetch_add(1);
+  } else {
+    if (!plat::sq::TransactionAlive(*state)) return fail(u"the transaction was ended by the database");
+    if (state->readOuter && !readTransaction) return fail(u"a write scope inside a read transaction");
+    int rc = plat::sq::RunScript(*state, TransactionSavepoint(u"SAVEPOINT", state->depth + 1), &message);
+    if (rc != SQLITE_OK) {
+      m_connection->NoteResult(rc);
+      return fail(message);
+    }
+    ++state->depth;
+  }
+  m_level = state->depth;
+  m_generation = state->generation;
+  m_beginTick = GetTickCount64();
+  m_connection->Touch();
+  return true;
+}
+
+bool CSQLiteTransaction::Commit() { return Current() && End(true); }
+
+bool CSQLiteTransaction::Rollback() { return Current() && End(false); }
+
+bool CSQLiteTransaction::End(bool commit) {
+  auto& state = *plat::sq::StateOf(m_instance);
+  int level = m_level;
+  m_level = 0;
+  CString message;
+  bool ok = true;
+  if (level == 1) {
+    // The nesting resets whatever happens here.
+    auto reset = plat::MakeScopeExit([&] {
+      state.depth = 0;
+      state.dead = false;
+      state.readOuter = false;
+      m_connection->m_shared->openTransactions.fetch_sub(1);
+    });
+    bool dead = !plat::sq::TransactionAlive(state);
+    if (dead) {
+      if (!sqlite3_get_autocommit(state.db)) plat::sq::RunScript(state, u"ROLLBACK", nullptr);
+      ok = !commit;
+      message = u"the transaction was ended by the database";
+    } else if (commit) {
+      int rc = plat::sq::RunScript(state, u"COMMIT", &message);
+      if (rc != SQLITE_OK) {
+        m_connection->NoteResult(rc);
+        // Nothing of a failed commit may linger into the next transaction.
+        if (!sqlite3_get_autocommit(state.db)) plat::sq::RunScript(state, u"ROLLBACK", nullptr);
+        ok = false;
+      }
+    } else {
+      int rc = plat::sq::RunScript(state, u"ROLLBACK", &message);
+      if (rc != SQLITE_OK && !sqlite3_get_autocommit(state.db)) ok = false;
+    }
+  } else {
+    // Ending a scope ends the scopes opened inside it.
+    state.depth = level - 1;
+    if (!plat::sq::TransactionAlive(state)) {
+      ok = !commit;
+      message = u"the transaction was ended by the database";
+    } else {
+      int rc = commit ? plat::sq::RunScript(state, TransactionSavepoint(u"RELEASE", level), &message)
+                      : plat::sq::RunScript(state,
+                                            TransactionSavepoint(u"ROLLBACK TO", level) + u";" +
+                                                TransactionSavepoint(u"RELEASE", level),
+                                            &message);
+      if (rc != SQLITE_OK) {
+        m_connection->NoteResult(rc);
+        ok = false;
+      }
+    }
+  }
+  if (!ok && m_connection->GetLogFile()) {
+    CString text;
+    text.Format(u"Transaction %s (%d) not %s: %s", m_label.GetString(), m_line,
+                commit ? u"committed" : u"rolled back", message.GetString());
+    m_connection->Log(text);
+  }
+  m_connection->Touch();
+  return ok;
+}

@@ -1,0 +1,318 @@
+#include "sq/RKSQLite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "base/BitVector.h"
+#include "base/VXBlob.h"
+#include "connection/SqTestDatabase.h"
+#include "testsupport/DriveTable.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Sync.h"
+
+namespace {
+
+using sqtest::CreateWithTable;
+using sqtest::Query;
+using sqtest::QueryOther;
+using sqtest::QueryText;
+
+TEST(RKSQLiteOpen, OnlyCreateMakesAFileAndCreateReplacesOnlyWhenTold) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"a.db");
+  CRKSQLite db;
+  EXPECT_EQ(db.Open(path.c_str(), 0, false, true, true, 1), 14);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(dir.Exists("a.db"));
+
+  CreateWithTable(db, path);
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'x')"), 0);
+  db.Close();
+  EXPECT_EQ(db.Create(path.c_str(), 0, true, true, false), 14);
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), 1) << "a refused Create must leave the file alone";
+
+  ASSERT_EQ(db.Create(path.c_str(), 0, true, true, true), 0);
+  EXPECT_FALSE(db.TableExists(u"t"));
+  EXPECT_EQ(db.GetFileName(), CString(path.c_str()));
+}
+
+TEST(RKSQLiteOpen, WriteAheadLogWhileOpenAndNothingBesideTheFileAfterClose) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"w.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  EXPECT_EQ(QueryText(db, u"PRAGMA journal_mode"), CString(u"wal"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"), 0);
+  std::thread worker([&] { EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (3, 'c')"), 0); });
+  worker.join();
+  EXPECT_TRUE(dir.Exists("w.db-wal"));
+  EXPECT_GT(db.GetFileSize(), 0u);
+  db.Close();
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(dir.Exists("w.db-wal"));
+  EXPECT_FALSE(dir.Exists("w.db-shm"));
+  // The file alone holds the data: copy it elsewhere and read the copy.
+  std::filesystem::copy_file(dir.Posix("w.db"), dir.Posix("copy.db"));
+  EXPECT_EQ(QueryOther(dir.Win(u"copy.db"), u"SELECT count(*) FROM t"), 3);
+}
+
+TEST(RKSQLiteOpen, AFileOnARemoteShareKeepsARollbackJournal) {
+  testsupport::TestFolder dir;
+  std::u16string table = u"\\\\nas\\photos=" + std::u16string(dir.Win().begin(), dir.Win().end());
+  // The share's POSIX folder is the test folder.
+  table = u"\\\\nas\\photos=";
+  for (char c : dir.Posix().string()) table += static_cast<char16_t>(c);
+  testsupport::ScopedDriveTable drives(table);
+  ASSERT_TRUE(drives.ok());
+  CRKSQLite db;
+  CreateWithTable(db, u"\\\\nas\\photos\\remote.db");
+  EXPECT_EQ(QueryText(db, u"PRAGMA journal_mode"), CString(u"delete"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+  EXPECT_FALSE(dir.Exists("remote.db-wal"));
+  db.Close();
+  EXPECT_EQ(QueryOther(dir.Win(u"remote.db"), u"SELECT count(*) FROM t"), 1);
+}
+
+TEST(RKSQLiteOpen, AFileThatCanOnlyBeReadGives8UnlessOpenedToRead) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"r.db");
+  {
+    CRKSQLite db;
+    CreateWithTable(db, path);
+  }
+  ASSERT_EQ(::chmod(dir.Posix().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.Posix("r.db").c_str(), 0444), 0);
+  // Permissions do not bind the superuser: give them up for this process.
+  if (::geteuid() == 0) ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
+  CRKSQLite db;
+  EXPECT_EQ(db.Open(path.c_str(), 0, false, true, true, 1), 8);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_EQ(CRKSQLite::MapRKERR(8), 10501);
+  ASSERT_EQ(db.Open(path.c_str(), 0, true, true, true, 1), 0);
+  EXPECT_TRUE(db.IsReadOnly());
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
+  EXPECT_NE(db.Execute(u"INSERT INTO t VALUES (1, 1)", true), 0);
+}
+
+TEST(RKSQLiteOpen, AFileThatIsNoDatabaseFailsAndSetsTheErrorIndicator) {
+  testsupport::TestFolder dir;
+  dir.Write("junk.db", std::string(8192, 'x'));
+  CRKSQLite db;
+  EXPECT_EQ(db.Open(dir.Win(u"junk.db").c_str(), 0, false, true, true, 1), 26);
+  EXPECT_TRUE(db.HasError());
+  EXPECT_FALSE(db.IsDiskFull());
+  EXPECT_FALSE(db.GetLastErrorMsg().IsEmpty());
+}
+
+TEST(RKSQLiteHandles, EveryThreadsHandleHasForeignKeysAndTheFunctions) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"f.db"));
+  ASSERT_EQ(db.Execute(u"CREATE TABLE child (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL REFERENCES t(id))"), 0);
+  auto checks = [&] {
+    EXPECT_EQ(Query(db, u"PRAGMA foreign_keys"), 1);
+    EXPECT_NE(db.Execute(u"INSERT INTO child VALUES (1, 42)", true), 0) << "no parent 42";
+    EXPECT_EQ(QueryText(db, u"SELECT vxsql_StrUpper('stra\u00dfe \u00e9t\u00e9')"), CString(u"STRASSE \u00c9T\u00c9"));
+    EXPECT_EQ(Query(db, u"SELECT vxregexp('b.D', 'xabcdy')"), 1);
+    EXPECT_EQ(Query(db, u"SELECT vxregexp('^b', 'ab')"), 0);
+  };
+  checks();
+  std::thread worker([&] {
+    checks();
+    EXPECT_TRUE(db.RemoveInstance(GetCurrentThreadId()));
+  });
+  worker.join();
+}
+
+TEST(RKSQLiteHandles, ABadPatternFailsTheStatementAndAConstantPatternServesEveryRow) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"re.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'Holiday 2019'); INSERT INTO t VALUES (2, 'work');"
+                       u"INSERT INTO t VALUES (3, 'HOLIDAY 2020')"),
+            0);
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t WHERE vxregexp('holiday 20..', v)"), 2);
+  CRKSQLite::CStatement bad(&db);
+  ASSERT_EQ(bad.Prepare(u"SELECT count(*) FROM t WHERE vxregexp('(unclosed', v)"), 0);
+  EXPECT_EQ(bad.Execute(true), 1);
+}
+
+TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  ASSERT_EQ(db.Create(dir.Win(u"s.db").c_str(), 0, true, true, true), 0);
+  ASSERT_EQ(db.Execute(u"CREATE TABLE v (i, d, s, b)"), 0);
+  CRKSQLite::CStatement ins(&db);
+  ASSERT_EQ(ins.Prepare(u"INSERT INTO v VALUES (?1, ?2, ?3, ?4)"), 0);
+  VXBlob empty, bytes;
+  const BYTE raw[] = {0, 1, 2, 255};
+  bytes.Create(4, raw);
+  struct Row {
+    __int64 i;
+    double d;
+    const char16_t* s;
+    const VXBlob* b;
+  } rows[] = {{INT64_MAX, 0.5, u"\U0001F600 \u00e4", &bytes}, {-1, -2.25, u"", &empty}, {0, 0, nullptr, nullptr}};
+  for (const Row& r : rows) {
+    ins.BindInt(1, r.i);
+    ins.BindDouble(2, r.d);
+    ins.BindString(3, r.s);
+    ins.BindBlob(4, r.b);
+    EXPECT_EQ(ins.BindInt(9, 1), 0) << "an unused index is harmless";
+    EXPECT_EQ(ins.Execute(), 0);
+  }
+  CRKSQLite::CStatement sel(&db);
+  ASSERT_EQ(sel.Prepare(u"SELECT i, d, s, b FROM v ORDER BY rowid"), 0);
+  int rc = sel.Execute();
+  for (const Row& r : rows) {
+    ASSERT_EQ(rc, 100);
+    EXPECT_EQ(sel.GetInt(0), r.i);
+    EXPECT_EQ(sel.GetDouble(1), r.d);
+    EXPECT_EQ(sel.GetString(2), CString(r.s ? r.s : u""));
+    EXPECT_EQ(sel.IsNull(2), r.s == nullptr);
+    VXBlob out;
+    EXPECT_EQ(sel.GetBlob(3, out), r.b != nullptr);
+    if (r.b) EXPECT_TRUE(out == *r.b);
+    rc = sel.Step();
+  }
+  EXPECT_EQ(rc, 101);
+  EXPECT_EQ(sel.GetLastResult(), 101);
+}
+
+TEST(RKSQLiteStatement, ExecuteAndFetchCollectsAColumnOfEveryRow) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"e.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t (id) VALUES (3); INSERT INTO t (id) VALUES (40); INSERT INTO t (id) VALUES (7)"),
+            0);
+  CRKSQLite::CStatement st(&db);
+  ASSERT_EQ(st.Prepare(u"SELECT id FROM t ORDER BY id"), 0);
+  std::vector<unsigned int> ids;
+  EXPECT_EQ(st.ExecuteAndFetch(ids), 101);
+  EXPECT_EQ(ids, (std::vector<unsigned int>{3, 7, 40}));
+  CBitVector bits;
+  EXPECT_EQ(st.ExecuteAndFetch(bits), 101);
+  EXPECT_EQ(bits.Count(), 3u);
+  EXPECT_TRUE(bits.Test(40));
+  CRKSQLite::CStatement none(&db);
+  ASSERT_EQ(none.Prepare(u"SELECT id FROM t WHERE id > 100"), 0);
+  EXPECT_EQ(none.Execute(), 0) << "a first step that ends the statement";
+  EXPECT_EQ(none.ExecuteAndFetch(ids), 101);
+}
+
+TEST(RKSQLiteStatement, NamedStatementsAreLentToOneCallerAtATime) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"n.db"));
+  CRKSQLite::SInstanceData* inst = db.GetInstance();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->GetPreparedStatement(u"ins"), nullptr);
+  ASSERT_TRUE(inst->CreatePreparedStatement(&db, u"ins", u"INSERT INTO t (id, v) VALUES (?1, ?2)"));
+  EXPECT_TRUE(inst->CreatePreparedStatement(&db, u"ins", u"not even SQL")) << "a known name is kept";
+  {
+    CRKSQLite::CPreparedStatementHolder outer(inst->GetPreparedStatement(u"ins"));
+    ASSERT_TRUE(outer);
+    outer->BindInt(1, 1);
+    outer->BindString(2, u"outer");
+    EXPECT_EQ(inst->GetPreparedStatement(u"ins"), nullptr) << "held: a nested caller gets none";
+    EXPECT_NE(inst->GetPreparedStatement(u"ins", false), nullptr);
+    EXPECT_EQ(outer->Execute(), 0);
+  }
+  // Released with its bindings cleared: v is NULL unless bound again.
+  CRKSQLite::CPreparedStatementHolder again(inst->GetPreparedStatement(u"ins"));
+  ASSERT_TRUE(again);
+  again->BindInt(1, 2);
+  EXPECT_EQ(again->Execute(), 0);
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t WHERE v IS NULL"), 1);
+}
+
+TEST(RKSQLiteHandles, RemoveInstanceSparesAHandleInUseAndCloseEndsHeldStatements) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"h.db"));
+  const DWORD me = GetCurrentThreadId();
+  {
+    CRKSQLite::CStatement held(&db);
+    ASSERT_EQ(held.Prepare(u"SELECT 1"), 0);
+    EXPECT_FALSE(db.RemoveInstance(me));
+  }
+  {
+    CSQLiteTransaction tx(&db, false, u"test", __LINE__);
+    ASSERT_TRUE(tx.BeginTrans());
+    EXPECT_FALSE(db.RemoveInstance(me));
+  }
+  ASSERT_TRUE(db.GetInstance()->CreatePreparedStatement(&db, u"q", u"SELECT 2"));
+  EXPECT_TRUE(db.RemoveInstance(me)) << "registered statements go with the handle";
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0) << "a new handle opens on use";
+
+  CRKSQLite::CStatement survivor(&db);
+  ASSERT_EQ(survivor.Prepare(u"SELECT count(*) FROM t"), 0);
+  db.Close();
+  EXPECT_FALSE(survivor.IsPrepared());
+  EXPECT_NE(survivor.Execute(), 100);
+  EXPECT_EQ(db.GetInstance(), nullptr);
+}
+
+TEST(RKSQLiteTables, TemporaryTablesAndNamesThatCannotEscapeTheirQuotes) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"tt.db"));
+  CString a = CRKSQLite::CreateTemporaryTableName(nullptr), b = CRKSQLite::CreateTemporaryTableName(u"ids");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b.Find(u"ids"), 0);
+  CBitVector bits;
+  bits.Set(5, 32);
+  bits.Set(70, 32);
+  ASSERT_TRUE(db.CreateTemporaryTableOid(a, bits));
+  EXPECT_EQ(Query(db, CString(u"SELECT sum(oid) FROM ") + a), 75);
+  ASSERT_TRUE(db.CreateTemporaryTableOid(b, std::vector<unsigned int>{1, 1, 2}, true));
+  EXPECT_EQ(Query(db, CString(u"SELECT count(*) FROM ") + b), 2);
+  const char16_t* evil = u"x\"; DROP TABLE t; --";
+  ASSERT_TRUE(db.CreateTemporaryTableOid(evil, std::vector<unsigned int>{9}));
+  EXPECT_TRUE(db.TableExists(evil));
+  EXPECT_TRUE(db.DropTable(evil));
+  EXPECT_FALSE(db.TableExists(evil));
+  EXPECT_TRUE(db.TableExists(u"t"));
+  EXPECT_TRUE(db.DropTable(a));
+  EXPECT_FALSE(db.TableExists(a));
+}
+
+TEST(RKSQLiteStatics, ResultsTextsAndIdLists) {
+  struct Case {
+    int sqlite, engine;
+  } cases[] = {{0, 10001},   {100, 10001},  {101, 10001},     {12, 10020},  {8, 10501},  {5, 10505},
+               {6, 10505},   {14, 10505},   {1, 10000},       {11, 10000},  {19, 10000}, {13, 10000},
+               {266, 10000}, {517, 10505} /* BUSY_SNAPSHOT */, {264, 10501} /* READONLY_... */};
+  for (const Case& c : cases) EXPECT_EQ(CRKSQLite::MapRKERR(c.sqlite), c.engine) << c.sqlite;
+  EXPECT_EQ(CRKSQLite::EscapeStr(u"it's 'x'"), CString(u"it''s ''x''"));
+  EXPECT_EQ(CRKSQLite::EscapeStr(nullptr), CString());
+  EXPECT_EQ(CRKSQLite::OidListToCSVString(std::vector<unsigned int>{1, 0, 4294967295u}), CString(u"1,0,4294967295"));
+  EXPECT_EQ(CRKSQLite::OidListToCSVString(std::vector<unsigned int>{}), CString());
+  CBitVector bits;
+  bits.Set(2, 32);
+  bits.Set(33, 32);
+  EXPECT_EQ(CRKSQLite::OidListToCSVString(bits), CString(u"2,33"));
+}
+
+TEST(RKSQLiteOpen, CountersOfTheCallingThreadsHandle) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"c.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')"), 0);
+  EXPECT_EQ(db.GetLastInsertedRowID(), 2);
+  ASSERT_EQ(db.Execute(u"UPDATE t SET v = 'c'"), 0);
+  EXPECT_EQ(db.GetNumberOfRowsModified(), 2);
+  EXPECT_LT(db.IdleTime(), 60000u);
+  EXPECT_NE(db.Execute(u"SELECT nonsense FROM nowhere", true), 0);
+  EXPECT_NE(db.GetLastErrorMsg().Find(u"nowhere"), -1);
+  EXPECT_FALSE(db.HasError()) << "an SQL error is no damage";
+}
+
+}  // namespace
