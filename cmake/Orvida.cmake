@@ -1,11 +1,14 @@
 # Project-wide helpers for libraries and their test binaries.
 
-# orvida_test(<module> SOURCES <files...> LIBS <targets...>)
+# orvida_test(<module> SOURCES <files...> LIBS <targets...> [CONCURRENCY <gtest filter>])
 # One GoogleTest binary per module, named <module>_tests, its tests labelled
 # <module> so that `ctest -L <module>` runs that module alone; CTest runs it
-# in ORVIDA_TEST_SHARDS gtest shards, or one entry per case.
+# in ORVIDA_TEST_SHARDS gtest shards, or one entry per case. The tests the
+# CONCURRENCY filter names also form one entry labelled concurrency, which
+# the ThreadSanitizer configuration runs (the other configurations leave it
+# out, since the shards run those tests already).
 function(orvida_test module)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "CONCURRENCY" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVIDA_TESTS)
     return()
   endif()
@@ -27,6 +30,10 @@ function(orvida_test module)
       set_tests_properties(${target}/${shard} PROPERTIES LABELS ${module}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORVIDA_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
     endforeach()
+  endif()
+  if(T_CONCURRENCY)
+    add_test(NAME ${target}/concurrency COMMAND ${target} --gtest_filter=${T_CONCURRENCY})
+    set_tests_properties(${target}/concurrency PROPERTIES LABELS concurrency)
   endif()
 endfunction()
 

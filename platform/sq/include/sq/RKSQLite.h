@@ -300,5 +300,6 @@ class RKSQ_API CSQLiteTransaction {
   int m_line;
   int m_level = 0;             // 1 outermost; 0 not open
   ULONGLONG m_generation = 0;  // of the outermost scope it belongs to
+  ULONGLONG m_epoch = 0;       // of the connection's opening it was begun in
   ULONGLONG m_beginTick = 0;
 };

@@ -28,6 +28,7 @@ struct CRKSQLite::Shared {
   bool foreignKeys = true;
   DWORD busyMs = 15000;
 
+  std::atomic<ULONGLONG> openEpoch{0};   // changes with every Open and Close
   std::atomic<int> openTransactions{0};  // outermost scopes open over all threads
   std::atomic<ULONGLONG> lastUse{0};     // GetTickCount64 of the last statement
   CString openError;                     // why the last Open failed

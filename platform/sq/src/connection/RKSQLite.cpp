@@ -213,6 +213,7 @@ int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAhe
     shared.instances[state.threadId] = std::move(instance);
   }
   shared.lastUse = GetTickCount64();
+  shared.openEpoch.fetch_add(1);
   m_open.store(true, std::memory_order_release);
   return SQLITE_OK;
 }
@@ -245,6 +246,7 @@ void CRKSQLite::Close() {
   {
     std::lock_guard<std::mutex> hold(shared.lock);
     m_open.store(false, std::memory_order_release);
+    shared.openEpoch.fetch_add(1);
     instances.swap(shared.instances);
     // Statements that callers still hold fail from now on.
     for (auto& [id, instance] : instances) {

@@ -40,7 +40,10 @@ bool CSQLiteTransaction::TryBeginTrans(DWORD milliseconds, bool read) {
 bool CSQLiteTransaction::IsOpen() const { return Current(); }
 
 bool CSQLiteTransaction::Current() const {
-  if (m_level == 0 || !m_instance || !m_connection || !m_connection->IsOpen()) return false;
+  // A scope of an earlier opening of the connection is over: its handle is gone.
+  if (m_level == 0 || !m_instance || !m_connection || !m_connection->IsOpen() ||
+      m_connection->m_shared->openEpoch.load() != m_epoch)
+    return false;
   const auto* state = plat::sq::StateOf(m_instance);
   return state->generation == m_generation && state->depth >= m_level;
 }
@@ -90,6 +93,7 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
   }
   m_level = state->depth;
   m_generation = state->generation;
+  m_epoch = m_connection->m_shared->openEpoch.load();
   m_beginTick = GetTickCount64();
   m_connection->Touch();
   return true;

@@ -16,12 +16,9 @@
 #include "testsupport/TestFolder.h"
 #include "win32/Sync.h"
 
-namespace {
+using namespace sqtest;
 
-using sqtest::CreateWithTable;
-using sqtest::Query;
-using sqtest::QueryOther;
-using sqtest::QueryText;
+namespace {
 
 TEST(RKSQLiteOpen, OnlyCreateMakesAFileAndCreateReplacesOnlyWhenTold) {
   testsupport::TestFolder dir;
@@ -90,7 +87,9 @@ TEST(RKSQLiteOpen, AFileThatCanOnlyBeReadGives8UnlessOpenedToRead) {
   ASSERT_EQ(::chmod(dir.Posix().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(dir.Posix("r.db").c_str(), 0444), 0);
   // Permissions do not bind the superuser: give them up for this process.
-  if (::geteuid() == 0) ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
+  }
   CRKSQLite db;
   EXPECT_EQ(db.Open(path.c_str(), 0, false, true, true, 1), 8);
   EXPECT_FALSE(db.IsOpen());
@@ -179,7 +178,9 @@ TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {
     EXPECT_EQ(sel.IsNull(2), r.s == nullptr);
     VXBlob out;
     EXPECT_EQ(sel.GetBlob(3, out), r.b != nullptr);
-    if (r.b) EXPECT_TRUE(out == *r.b);
+    if (r.b) {
+      EXPECT_TRUE(out == *r.b);
+    }
     rc = sel.Step();
   }
   EXPECT_EQ(rc, 101);

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "connection/SqTestDatabase.h"
+#include "connection/TestHooks.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Sync.h"
+#include "win32/TextConv.h"
+
+using namespace sqtest;
+
+namespace {
+
+enum class End { Commit, Rollback, AbandonCommitting, AbandonRollingBack };
+
+bool CommitsAtEnd(End e) { return e == End::AbandonCommitting; }
+
+void Finish(CSQLiteTransaction& tx, End e) {
+  if (e == End::Commit) {
+    EXPECT_TRUE(tx.Commit());
+  }
+  if (e == End::Rollback) {
+    EXPECT_TRUE(tx.Rollback());
+  }
+}
+
+bool Keeps(End e) { return e == End::Commit || e == End::AbandonCommitting; }
+
+// Every way an inner scope and its outer scope can end, checked from a
+// second connection: the outer decides, and an inner scope that does not
+// keep its work undoes its own writes only.
+TEST(SQLiteTransaction, OuterAndInnerScopesEndedEveryWay) {
+  const End ends[] = {End::Commit, End::Rollback, End::AbandonCommitting, End::AbandonRollingBack};
+  for (End outerEnd : ends) {
+    for (End innerEnd : ends) {
+      SCOPED_TRACE(testing::Message() << "outer " << int(outerEnd) << " inner " << int(innerEnd));
+      testsupport::TestFolder dir;
+      const std::u16string path = dir.Win(u"n.db");
+      CRKSQLite db;
+      CreateWithTable(db, path);
+      {
+        CSQLiteTransaction outer(&db, CommitsAtEnd(outerEnd), u"outer", __LINE__);
+        ASSERT_TRUE(outer.BeginTrans(false, false));
+        ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'outer before')"), 0);
+        {
+          CSQLiteTransaction inner(&db, CommitsAtEnd(innerEnd), u"inner", __LINE__);
+          ASSERT_TRUE(inner.BeginTrans(false, false));
+          EXPECT_TRUE(inner.IsOpen());
+          ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (2, 'inner')"), 0);
+          Finish(inner, innerEnd);
+        }
+        EXPECT_TRUE(outer.IsOpen()) << "the outer goes on whatever the inner did";
+        ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (3, 'outer after')"), 0);
+        Finish(outer, outerEnd);
+      }
+      const bool outerKept = Keeps(outerEnd), innerKept = outerKept && Keeps(innerEnd);
+      EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t WHERE id IN (1, 3)"), outerKept ? 2 : 0);
+      EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t WHERE id = 2"), innerKept ? 1 : 0);
+      EXPECT_FALSE(db.GetInstance()->IsInTransaction());
+    }
+  }
+}
+
+TEST(SQLiteTransaction, AnInterruptedStatementKillsTheTransactionAndNothingAfterItWrites) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"i.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  {
+    CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+    ASSERT_TRUE(inner.BeginTrans());
+    ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+    ASSERT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
+    EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+                         u"INSERT INTO t SELECT x, 'bulk' FROM n",
+                         true),
+              9);
+    // Without the dead-transaction rule this would run in autocommit and stay.
+    EXPECT_NE(db.Execute(u"INSERT INTO t VALUES (2, 'after')", true), 0);
+    CRKSQLite::CStatement st(&db);
+    ASSERT_EQ(st.Prepare(u"INSERT INTO t VALUES (3, 'after')"), 0);
+    EXPECT_NE(st.Execute(true), 0);
+    CSQLiteTransaction nested(&db, true, u"nested", __LINE__);
+    EXPECT_FALSE(nested.BeginTrans());
+    EXPECT_FALSE(inner.Commit());
+    EXPECT_FALSE(outer.Commit());
+  }
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), 0);
+  // The nesting reset with the outermost scope: work goes on normally.
+  CSQLiteTransaction next(&db, false, u"next", __LINE__);
+  ASSERT_TRUE(next.BeginTrans());
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (4, 'next')"), 0);
+  EXPECT_TRUE(next.Commit());
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), 1);
+}
+
+TEST(SQLiteTransaction, AWriteScopeInsideAReadOneIsRefusedAndAReadInsideAWriteJoins) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"rw.db"));
+  {
+    CSQLiteTransaction read(&db, u"read", __LINE__);
+    ASSERT_TRUE(read.BeginTrans(false, true));
+    CSQLiteTransaction write(&db, u"write", __LINE__);
+    EXPECT_FALSE(write.BeginTrans(false, false));
+    EXPECT_FALSE(write.IsOpen());
+    CSQLiteTransaction innerRead(&db, u"inner read", __LINE__);
+    EXPECT_TRUE(innerRead.BeginTrans(false, true));
+  }
+  CSQLiteTransaction write(&db, u"write", __LINE__);
+  ASSERT_TRUE(write.BeginTrans(true, false));
+  EXPECT_GT(write.GetBeginTick(), 0u);
+  CSQLiteTransaction innerRead(&db, u"inner read", __LINE__);
+  EXPECT_TRUE(innerRead.BeginTrans(false, true));
+}
+
+TEST(SQLiteTransaction, AnOuterScopeEndedFirstEndsTheInnerOnes) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"o.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  CSQLiteTransaction outer(&db, u"outer", __LINE__);
+  ASSERT_TRUE(outer.BeginTrans());
+  CSQLiteTransaction inner(&db, u"inner", __LINE__);
+  ASSERT_TRUE(inner.BeginTrans());
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'x')"), 0);
+  EXPECT_TRUE(outer.Commit());
+  EXPECT_FALSE(inner.IsOpen());
+  EXPECT_FALSE(inner.Rollback()) << "nothing left to undo";
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), 1);
+  // A new outermost scope is not confused with the ended inner one.
+  CSQLiteTransaction again(&db, u"again", __LINE__);
+  ASSERT_TRUE(again.BeginTrans());
+  EXPECT_FALSE(inner.IsOpen());
+}
+
+// Read-then-write transactions on many threads: with the write lock taken at
+// the start no thread works on a stale snapshot, so no increment is lost.
+TEST(SQLiteThreads, ReadThenWriteTransactionsLoseNothing) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"c.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 0)"), 0);
+  constexpr int kThreads = 4, kRounds = 40;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kThreads; ++w) {
+    workers.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        CSQLiteTransaction tx(&db, u"increment", __LINE__);
+        if (!tx.BeginTrans()) {
+          ++failures;
+          continue;
+        }
+        __int64 v = Query(db, u"SELECT v FROM t WHERE id = 1");
+        CRKSQLite::CStatement up(&db);
+        up.Prepare(u"UPDATE t SET v = ?1 WHERE id = 1");
+        up.BindInt(1, v + 1);
+        if (up.Execute() != 0 || !tx.Commit()) ++failures;
+      }
+      db.RemoveInstance(GetCurrentThreadId());
+    });
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(QueryOther(path, u"SELECT v FROM t WHERE id = 1"), kThreads * kRounds);
+}
+
+TEST(SQLiteThreads, AnotherThreadsTransactionIsWorkInProgressAndTryBeginGivesUp) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"p.db"));
+  EXPECT_FALSE(db.GetInstance()->IsWorkInProgress());
+  std::atomic<bool> holding{false}, release{false};
+  std::thread holder([&] {
+    CSQLiteTransaction tx(&db, true, u"holder", __LINE__);
+    EXPECT_TRUE(tx.BeginTrans());
+    holding = true;
+    while (!release) Sleep(1);
+  });
+  while (!holding) Sleep(1);
+  EXPECT_TRUE(db.GetInstance()->IsWorkInProgress());
+  EXPECT_FALSE(db.GetInstance()->IsInTransaction());
+  const LONG blocked = CRKSQLite::m_BlockCounter.load();
+  CSQLiteTransaction mine(&db, u"mine", __LINE__);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(mine.TryBeginTrans(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not the 15 s busy time";
+  EXPECT_GT(CRKSQLite::m_BlockCounter.load(), blocked);
+  release = true;
+  holder.join();
+  EXPECT_TRUE(mine.TryBeginTrans(10000));
+  EXPECT_TRUE(mine.Commit());
+}
+
+// Another process holds the write lock: the sqlite3 program in a transaction.
+TEST(SQLiteThreads, TryBeginGivesUpAgainstAnotherProcess) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"x.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  const std::string marker = dir.Posix("locked");
+  const std::string command = "sqlite3 '" + dir.Posix("x.db") + "' > /dev/null";
+  FILE* other = ::popen(command.c_str(), "w");
+  ASSERT_NE(other, nullptr);
+  std::fprintf(other, "BEGIN IMMEDIATE;\nINSERT INTO t VALUES (7, 'other');\n.output %s\nSELECT 'locked';\n.output stdout\n",
+               marker.c_str());
+  std::fflush(other);
+  for (int i = 0; i < 3000 && dir.Read("locked").find("locked") == std::string::npos; ++i) Sleep(5);
+  ASSERT_NE(dir.Read("locked").find("locked"), std::string::npos) << "the other process did not take the lock";
+  CSQLiteTransaction tx(&db, u"try", __LINE__);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tx.TryBeginTrans(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ::pclose(other);  // it ends and its transaction with it
+  EXPECT_TRUE(tx.TryBeginTrans(10000));
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SQLiteTransaction, AScopeOutlivingItsConnectionsCloseIsOver) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"re.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  auto stale = std::make_unique<CSQLiteTransaction>(&db, true, u"stale", __LINE__);
+  ASSERT_TRUE(stale->BeginTrans());
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'lost with the close')"), 0);
+  db.Close();
+  ASSERT_EQ(db.Open(path.c_str(), 0, false, true, true, 5), 0);
+  EXPECT_FALSE(stale->IsOpen());
+  EXPECT_FALSE(stale->Commit());
+  stale.reset();  // must not touch the new opening's handle
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
+  CSQLiteTransaction fresh(&db, u"fresh", __LINE__);
+  EXPECT_TRUE(fresh.BeginTrans());
+}
+
+}  // namespace
