@@ -647,7 +647,10 @@ TEST_F(SettingsStoreTest, WritesJoinTheThreadsOpenTransaction) {
   store.Close();
 }
 
-TEST_F(SettingsStoreTest, TwoStoresOnOneFileLoseNothingToEightWritingThreads) {
+// Also run under ThreadSanitizer (the suite's name ends in Threads).
+using SettingsStoreThreads = SettingsStoreTest;
+
+TEST_F(SettingsStoreThreads, TwoStoresOnOneFileLoseNothingToEightWritingThreads) {
   VXSettingsStore settings;
   VXSettingsStore scripts;
   OpenStore(settings, u"settings");
