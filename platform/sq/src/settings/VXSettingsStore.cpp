@@ -3,6 +3,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "connection/Instance.h"
 #include "settings/SettingsStatement.h"
 #include "sq/RKSQLite.h"
 #include "win32/SystemInfo.h"
@@ -13,12 +14,6 @@ namespace {
 // log's commits safe from a crash of the program at little cost.
 constexpr int kSettingsSyncMode = 1;
 constexpr int kSettingsBusySeconds = 15;
-
-CString SettingsQuoteIdentifier(LPCWSTR name) {
-  CString quoted(name);
-  quoted.Replace(u"\"", u"\"\"");
-  return u"\"" + quoted + u"\"";
-}
 
 // A key pattern as a GLOB pattern: "%" is the wildcard, GLOB's own special
 // characters are bracketed so they match themselves.
@@ -127,7 +122,7 @@ bool VXSettingsStore::MakeTable(CRKSQLite* connection, LPCWSTR table) {
     Log(u"the table is missing and the database cannot be written");
     return false;
   }
-  const CString quoted = SettingsQuoteIdentifier(table);
+  const CString quoted = plat::sq::QuotedName(table);
   CString sql;
   // '' stands for "none" in the key columns: NULLs would not be equal there.
   sql.Format(
@@ -135,7 +130,7 @@ bool VXSettingsStore::MakeTable(CRKSQLite* connection, LPCWSTR table) {
       u"\"user\" TEXT NOT NULL, kind INTEGER NOT NULL, value, stamp REAL NOT NULL, "
       u"PRIMARY KEY (dbid, \"key\", machine, \"user\")) WITHOUT ROWID;"
       u"CREATE INDEX IF NOT EXISTS %s ON %s (dbid, \"user\");",
-      quoted.GetString(), SettingsQuoteIdentifier(CString(table) + u"_user").GetString(), quoted.GetString());
+      quoted.GetString(), plat::sq::QuotedName(CString(table) + u"_user").GetString(), quoted.GetString());
   if (connection->Execute(sql) != 0) {
     Log(u"cannot make the table");
     return false;
@@ -170,7 +165,7 @@ bool VXSettingsStore::Open(LPCWSTR path, bool createWhenMissing, LPCWSTR table, 
     return false;
   }
   if (!MakeTable(connection.get(), m_table)) return false;
-  m_quotedTable = SettingsQuoteIdentifier(m_table);
+  m_quotedTable = plat::sq::QuotedName(m_table);
   m_owned = std::move(connection);
   m_connection = m_owned.get();
   return true;
@@ -184,7 +179,7 @@ bool VXSettingsStore::Attach(CRKSQLite* connection, LPCWSTR table) {
     return false;
   }
   if (!MakeTable(connection, m_table)) return false;
-  m_quotedTable = SettingsQuoteIdentifier(m_table);
+  m_quotedTable = plat::sq::QuotedName(m_table);
   m_connection = connection;
   return true;
 }
