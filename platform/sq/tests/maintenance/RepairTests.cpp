@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -44,10 +45,16 @@ void RepairDamagePage(const std::string& file, __int64 page, int pageSize = 4096
   out << std::string(pageSize, '\xA5');
 }
 
+// Also with the damaged file's usual new name taken, in a folder whose name
+// needs quoting for the command line and for the sqlite3 program (a Windows
+// name has neither backslashes nor double quotes).
 TEST(SQLiteRepair, RecoversTheReadableRowsOfADamagedFileAndKeepsTheDamagedOne) {
   for (bool nameTaken : {false, true}) {
     SCOPED_TRACE(nameTaken);
-    testsupport::TestFolder dir;
+    testsupport::TestFolder top;
+    const std::string odd = nameTaken ? "it's a  folder" : "";
+    if (nameTaken) std::filesystem::create_directory(top.Posix(odd));
+    testsupport::TestFolder dir(nameTaken ? std::filesystem::path(top.Posix(odd)) : top.Posix());
     const std::u16string path = dir.Win(u"r.db");
     RepairFile(path);
     auto [page, rowsOnPage] = RepairLeafPage(path);
