@@ -2,7 +2,8 @@
 // of it (its dump, which goes on past damaged pages) is loaded into a new
 // file beside it, which takes the damaged file's place once it checks sound.
 // The dump runs in a child process, so that reading a damaged file cannot
-// take this program down.
+// take this program down. (Debian's sqlite3 is built without the page table
+// that its .recover needs; .dump reads a damaged table from both ends.)
 #include <sqlite3.h>
 #include <stdio.h>
 #include <sys/stat.h>
