@@ -48,6 +48,51 @@ class RKSQ_API CRKSQLite {
   class CStatement;
   struct SInstanceData;
   class CPreparedStatementHolder;
+  class CProgressHandlerWrapper;
+
+  // A progress handler: while a statement of the handle runs, SQLite calls
+  // handler(userValue) every steps virtual-machine steps; a non-zero answer
+  // interrupts the statement (result 9). A handler that throws interrupts it too.
+  struct SPHData {
+    int (*handler)(DWORD_PTR userValue) = nullptr;
+    DWORD_PTR userValue = 0;
+    int steps = 100;  // fewer than 1 counts as 1
+  };
+  // A progress handler whose user value is an event handle (CreateEventW):
+  // non-zero once the event is set. A manual-reset event stays set and stops
+  // every later statement under the handler too; waiting takes an auto-reset
+  // event's signal, so that one stops one statement.
+  static int EventMonitorCallback(DWORD_PTR event);
+
+  // SQLite's own log (recoverable errors, warnings and notices of every
+  // connection in the process) is always caught; these switch where it goes.
+  // On: each message is an error of the log, a notice or warning a warning;
+  // off, or without a log, the messages are dropped. Once the call returns,
+  // no message goes to a log switched away from. False when SQLite had been
+  // started by someone else before this library was loaded, so that its log
+  // could not be caught.
+  static bool EnableErrorCallback(bool on, CTZLLogfile* log);
+
+  // Compacts the database file on a connection of its own (VACUUM); the log
+  // receives failures, progress (may be null) is installed for the run, and
+  // a handler that interrupts cancels the compaction and leaves the file as
+  // it was. checkpointFirst: the write-ahead log is first written into the
+  // file and emptied; the call fails while another connection keeps it in
+  // use. Fails, with SQLite's message in errorText, while another connection
+  // holds a write transaction on the file (after a wait of a second).
+  static bool Vacuum(LPCWSTR path, CTZLLogfile* log, const SPHData* progress, bool checkpointFirst,
+                     CString* errorText);
+
+  // On an open connection that no thread is using in a transaction: checks
+  // the file (integrity_check) and, when it is damaged, rebuilds it from what
+  // can still be read (the sqlite3 program's dump) into a new file beside it,
+  // checks that one and puts it in the damaged one's place. The damaged file
+  // is kept beside as "<name>.damaged" (".damaged.2" and on when that name is
+  // taken). The connection ends up open again, with the settings it had, on
+  // the repaired file (on the damaged one when the repair failed). True when
+  // the file is sound, already or after the repair; a sound file is left
+  // untouched. A read-only connection is never repaired.
+  bool AttemptRepair();
 
   // Times any connection's busy handler waited for a lock held elsewhere.
   static std::atomic<LONG> m_BlockCounter;
@@ -262,6 +307,33 @@ class RKSQ_API CRKSQLite::CPreparedStatementHolder {
 
  private:
   std::shared_ptr<CStatement> m_statement;
+};
+
+// Installs a progress handler on the calling thread's handle for the
+// wrapper's life. Wrappers nest: the one set last is in force, and when a
+// wrapper ends (or RestoreHandler is called) the one in force before it comes
+// back, whichever order the wrappers end in. The record is copied; a null
+// record or one without a handler installs nothing. Set and restore on the
+// same thread; a handle closed meanwhile took its handlers with it.
+class RKSQ_API CRKSQLite::CProgressHandlerWrapper {
+ public:
+  CProgressHandlerWrapper(CRKSQLite* connection, const SPHData& data, bool activate = true);
+  CProgressHandlerWrapper(CRKSQLite* connection, const SPHData* data, bool activate = true);
+  ~CProgressHandlerWrapper();
+  CProgressHandlerWrapper(const CProgressHandlerWrapper&) = delete;
+  CProgressHandlerWrapper& operator=(const CProgressHandlerWrapper&) = delete;
+
+  // True when the handler is installed (already, or now).
+  bool SetHandler();
+  // Takes the handler off; what was in force before it is in force again.
+  void RestoreHandler();
+  bool IsSet() const { return m_token != 0; }
+
+ private:
+  CRKSQLite* m_connection;
+  SPHData m_data;
+  DWORD m_threadId = 0;
+  ULONGLONG m_token = 0;  // this wrapper's entry on the handle; 0 while not set
 };
 
 // One transaction scope on the calling thread's handle (see the nesting rule

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sq/RKSQLite.h"
 
@@ -49,6 +51,9 @@ struct CRKSQLite::SInstanceData::State {
   // The busy handler's wait: the limit in force and when the current wait began.
   DWORD busyLimitMs = 15000;
   ULONGLONG busyStart = 0;
+
+  // Progress handlers set by wrappers, with their tokens; the last one is in force.
+  std::vector<std::pair<ULONGLONG, CRKSQLite::SPHData>> progressHandlers;
 };
 
 namespace plat::sq {

@@ -1,0 +1,51 @@
+// SQLite's own log, caught for the whole process. SQLite takes its log
+// callback only before it starts, so it is installed while this library
+// loads, before any of its code can open a handle; EnableErrorCallback only
+// switches where the messages go.
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "base/TZLLogfile.h"
+#include "connection/Instance.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+const char16_t kErrorLogSource[] = u"SQLite";
+
+struct ErrorLogTarget {
+  std::mutex lock;  // held while a message is written, so a switch waits for it
+  bool on = false;
+  CTZLLogfile* log = nullptr;
+};
+
+ErrorLogTarget& ErrorLogTargetOf() {
+  static ErrorLogTarget target;
+  return target;
+}
+
+void ErrorLogWrite(void*, int code, const char* message) {
+  ErrorLogTarget& target = ErrorLogTargetOf();
+  std::lock_guard<std::mutex> hold(target.lock);
+  if (!target.on || !target.log) return;
+  CString text;
+  text.Format(u"SQLite %d: %s", code, plat::FromUtf8(message ? message : "").c_str());
+  int primary = plat::sq::Primary(code);
+  if (primary == SQLITE_NOTICE || primary == SQLITE_WARNING)
+    target.log->AddWarning(text.GetString(), 0, __LINE__, kErrorLogSource);
+  else
+    target.log->AddError(text.GetString(), __LINE__, kErrorLogSource);
+}
+
+const bool errorLogInstalled = sqlite3_config(SQLITE_CONFIG_LOG, ErrorLogWrite, nullptr) == SQLITE_OK;
+
+}  // namespace
+
+bool CRKSQLite::EnableErrorCallback(bool on, CTZLLogfile* log) {
+  ErrorLogTarget& target = ErrorLogTargetOf();
+  std::lock_guard<std::mutex> hold(target.lock);
+  target.on = on;
+  target.log = on ? log : nullptr;
+  return errorLogInstalled;
+}
