@@ -85,7 +85,9 @@ TEST(SQLiteRepair, RecoversTheReadableRowsOfADamagedFileAndKeepsTheDamagedOne) {
 
     const std::string kept = nameTaken ? "r.db.damaged.2" : "r.db.damaged";
     EXPECT_TRUE(FileBytes(dir.Posix(kept)).substr(0, damaged.size()) == damaged) << "the damaged file is kept";
-    if (nameTaken) EXPECT_EQ(dir.Read("r.db.damaged"), "an earlier one");
+    if (nameTaken) {
+      EXPECT_EQ(dir.Read("r.db.damaged"), "an earlier one");
+    }
     EXPECT_FALSE(dir.Exists("r.db.repaired"));
     EXPECT_FALSE(dir.Exists("r.db.dump.sql"));
     log.Close();
