@@ -79,6 +79,8 @@ IMAGING_API bool IsSession(Session session);
 IMAGING_API CString GetLastErrorText(Session session);
 // The next n calls of NewSession fail (tests of callers' failure paths).
 IMAGING_API void FailNewSessionsForTesting(int n);
+// The id the next new session tries first (tests of the counter's wrap).
+IMAGING_API void SetNextSessionIdForTesting(Session next);
 
 // ---- session settings (stored per session; the loaders and savers apply them)
 struct SessionSettings {
@@ -147,7 +149,7 @@ IMAGING_API int Remove16BitPrecision(Session session);  // 48 -> 24, 16 -> 8
 // ---- alpha mask (width x height bytes, top-down, 0 transparent, 255 opaque)
 IMAGING_API int GetAlphaMask(Session session, std::vector<BYTE>& mask);  // 0 without mask
 IMAGING_API int SetAlphaMask(Session session, const BYTE* mask, size_t bytes);  // bytes must be width x height
-IMAGING_API int RemoveAlphaMask(Session session);
+IMAGING_API int RemoveAlphaMask(Session session);  // a 32-bit picture becomes 24-bit
 IMAGING_API bool HasAlphaMask(Session session);
 
 // ---- pixel data
@@ -164,7 +166,8 @@ IMAGING_API int GetSamples(Session session, std::vector<BYTE>& samples);
 // mask); bytes must be width x height x bytes per pixel.
 IMAGING_API int LoadSamples(Session session, const BYTE* samples, size_t bytes, int width, int height, int bits);
 // Planes R, G, B and alpha, each width x height samples of 8 or 16 bits (the
-// picture's bits per channel); a null output is skipped; without mask the alpha plane is 255s.
+// picture's bits per channel); a null output is skipped; without mask the
+// alpha plane is opaque (255s, 65535s in 16-bit planes).
 IMAGING_API int GetPlanes(Session session, std::vector<BYTE>* r, std::vector<BYTE>* g, std::vector<BYTE>* b,
                           std::vector<BYTE>* a);
 struct PlaneInput {
@@ -172,6 +175,7 @@ struct PlaneInput {
   size_t bytes = 0;
 };
 // All planes of one size: width x height x (1 or 2) bytes; alpha optional.
+// 8-bit planes make a 24-bit picture, 32-bit with alpha; 16-bit ones 48 bits.
 IMAGING_API int LoadPlanes(Session session, int width, int height, bool eightBits, PlaneInput r, PlaneInput g,
                            PlaneInput b, const PlaneInput* alpha);
 // Red, green, blue of a pixel (8-bit values, 16-bit ones at their full range).
