@@ -32,7 +32,9 @@ TEST(SdkDepth, RaisesKeepTheColoursAndNeverLower) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
     OwnedSession s;
     ASSERT_TRUE(LoadRgb(s, 2, 1, rgb));
-    if (c.from != 24) ASSERT_EQ(IncreaseDepth(s, c.from), 1);
+    if (c.from != 24) {
+      ASSERT_EQ(IncreaseDepth(s, c.from), 1);
+    }
     ASSERT_EQ(IncreaseDepth(s, c.to), 1);
     EXPECT_EQ(DepthOf(s), c.expected);
     for (int x = 0; x < 2; ++x) {

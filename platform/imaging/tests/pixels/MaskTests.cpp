@@ -10,8 +10,12 @@ TEST(SdkMask, MasksStayApartBelowThirtyTwoBits) {
     SCOPED_TRACE(bits);
     OwnedSession s;
     ASSERT_EQ(NewPicture(s, 3, 2, RGB(9, 9, 9)), 1);
-    if (bits == 8) ASSERT_EQ(ConvertToGrey(s), 1);
-    if (bits == 48) ASSERT_EQ(IncreaseDepth(s, 48), 1);
+    if (bits == 8) {
+      ASSERT_EQ(ConvertToGrey(s), 1);
+    }
+    if (bits == 48) {
+      ASSERT_EQ(IncreaseDepth(s, 48), 1);
+    }
     EXPECT_FALSE(HasAlphaMask(s));
     std::vector<BYTE> mask;
     EXPECT_EQ(GetAlphaMask(s, mask), 0);

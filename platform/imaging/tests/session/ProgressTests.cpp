@@ -24,7 +24,8 @@ void ProgressRecordCall(ULONG_PTR user, short percent) {
 TEST(SdkProgress, OperationsReportTheProcessPhaseWithTheCallersValue) {
   OwnedSession s;
   ASSERT_EQ(NewPicture(s, 4, 20, RGB(1, 2, 3)), 1);
-  ProgressRecord record{s};
+  ProgressRecord record;
+  record.session = s;
   ASSERT_EQ(SetProgressCallback(s, Phase::Process, &ProgressRecordCall, reinterpret_cast<ULONG_PTR>(&record)), 1);
   ASSERT_EQ(IncreaseDepth(s, 48), 1);
   ASSERT_FALSE(record.percents.empty());
@@ -43,7 +44,8 @@ TEST(SdkProgress, OperationsReportTheProcessPhaseWithTheCallersValue) {
 TEST(SdkProgress, AnAbortFromTheCallbackStopsTheOperationAndKeepsThePicture) {
   OwnedSession s;
   ASSERT_EQ(NewPicture(s, 4, 20, RGB(1, 2, 3)), 1);
-  ProgressRecord record{s};
+  ProgressRecord record;
+  record.session = s;
   record.abortAt = 50;
   ASSERT_EQ(SetProgressCallback(s, Phase::Process, &ProgressRecordCall, reinterpret_cast<ULONG_PTR>(&record)), 1);
   EXPECT_EQ(IncreaseDepth(s, 32), 0);
