@@ -72,7 +72,9 @@ TEST(VXPIPPixels, PlaneRoundTrips) {
     EXPECT_EQ(VXPIPPixelsTestsBytes(outR), VXPIPPixelsTestsBytes(r));
     EXPECT_EQ(VXPIPPixelsTestsBytes(outG), VXPIPPixelsTestsBytes(g));
     EXPECT_EQ(VXPIPPixelsTestsBytes(outB), VXPIPPixelsTestsBytes(b));
-    if (c.alpha) EXPECT_EQ(VXPIPPixelsTestsBytes(outA), VXPIPPixelsTestsBytes(a));
+    if (c.alpha) {
+      EXPECT_EQ(VXPIPPixelsTestsBytes(outA), VXPIPPixelsTestsBytes(a));
+    }
     // Only the planes asked for.
     VXBlob onlyGreen;
     ASSERT_TRUE(pip.GetImageChannels(nullptr, &onlyGreen, nullptr, nullptr));
