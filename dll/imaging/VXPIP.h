@@ -1,0 +1,250 @@
+#pragma once
+// The system's one image type: one imaging-SDK session holding at most one
+// picture (pixels, an optional alpha mask, an optional ICC profile and its
+// metadata), with the picture's properties cached in an information record,
+// the last error, progress forwarding and an operation rectangle.
+//
+// Copies never share a session: a copy gets a duplicated one. Results are
+// booleans and nothing throws out of the object; SDK failures are logged as
+// warnings ("VXPIP::... failed with %s", the SDK's text). An object is used by
+// one thread at a time; separate objects may work on different threads.
+//
+// Pixels live in the SDK's store (see imaging/ImagingSdk.h for the layout);
+// the pointer getters reach into it and stay valid until the picture changes.
+#include <functional>
+#include <vector>
+
+#include "base/VXBlob.h"
+#include "imaging/VXPIFExport.h"
+#include "win32/Afx.h"
+#include "win32/Gdi.h"
+#include "win32/Geometry.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CTZLLogfile;
+
+namespace plat::img {
+struct SessionSettings;
+}
+
+class VXPIF_API VXPIP : public CObject {
+ public:
+  // The object's own failures; SDK failures keep the SDK's text instead.
+  enum EError {
+    eErrorNone = 1,      // nothing has failed
+    eErrorNoImage = 2,   // the object holds no picture
+    eErrorBitmap = 3,    // a GDI bitmap could not be created
+    eErrorArgument = 4,  // an argument is out of range or a size does not match
+  };
+
+  struct VXPIF_API SImageInfo {
+    SImageInfo() { Reset(); }
+    // Every number 0, every flag false, strings empty, gamma 2.2, format -1.
+    void Reset();
+
+    int m_nWidth;
+    int m_nHeight;
+    BYTE m_nBPP;
+    bool m_bReduced;    // smaller in memory than the original
+    bool m_bThumbnail;  // loaded as a thumbnail into a target size
+    int m_nXResolution;  // pixels per inch, 0 when unknown
+    int m_nYResolution;
+    ULONG m_nOriginalWidth;
+    ULONG m_nOriginalHeight;
+    short m_nColorTemperature;
+    int m_nFormat;  // the SDK's format code, -1 without picture
+    ULONG m_nSDKInfo;
+    bool m_bGray;
+    bool m_bHasICCProfile;
+    bool m_bOptionalColorSpace;  // the DCF optional (Adobe RGB) space
+    CString m_strICCProfileName;
+    double m_dGamma;
+    CString m_strFileName;
+    WORD m_nPage;
+    bool m_bPreMultiplyAlpha;  // drawing multiplies the colours with the mask
+  };
+
+  // Progress and abort: phase 0 loading or processing, 1 saving; false asks to stop.
+  typedef bool (*PIPOpCallback)(ULONG_PTR user, int phase, int percent);
+
+  explicit VXPIP(CTZLLogfile* log = nullptr, bool initRAW = false);
+  VXPIP(const VXPIP& other);
+  VXPIP& operator=(const VXPIP& other);
+  ~VXPIP() override;
+
+  // ---- session and picture
+  ULONG Session() const { return m_nSession; }
+  bool HasImage() const { return m_nSession != 0 && m_ImageInfo.m_nFormat >= 0; }
+  // The session (adopt) or a duplicate of it becomes this object's.
+  bool Assign(ULONG session, bool adopt);
+  bool Copy(const VXPIP& other);
+  // Exchanges the pictures and information records of the two objects.
+  bool Swap(VXPIP& other);
+  // Drops the picture; the session stays, so the object can load again.
+  void Unload();
+  // A picture of the size filled with the colour, at 8 (grey), 24, 32 or 48
+  // bits, with an opaque mask. False when the SDK cannot make it.
+  bool Create(int width, int height, int bitsPerPixel, COLORREF color);
+
+  // ---- information
+  int Width() const { return m_ImageInfo.m_nWidth; }
+  int Height() const { return m_ImageInfo.m_nHeight; }
+  int BPP() const { return m_ImageInfo.m_nBPP; }
+  int BitsPerChannel() const;
+  bool IsGray() const { return m_ImageInfo.m_bGray; }
+  SImageInfo& ImageInfo() { return m_ImageInfo; }
+  const SImageInfo& ImageInfo() const { return m_ImageInfo; }
+  int& ItemWidth() { return m_nItemWidth; }
+  COLORREF GetBackgroundColor() const { return m_crBackground; }
+  ULONG& RenderBackColor() { return m_nRenderBackColor; }
+  // An estimate for the caches: 4 or 8 bytes a pixel plus 64 KiB.
+  ULONGLONG GetMemoryUsed() const;
+  void FillImageInfo(bool newPicture, const char16_t* file = nullptr, short page = 0, bool keepPreMultiply = false);
+  short GetColorTemperature() const;
+  // On failure both are 72 and the result is false.
+  bool GetPhysicalPixelsPerInch(WORD& x, WORD& y) const;
+  bool SetPhysicalPixelsPerInch(WORD x, WORD y);
+
+  // ---- errors and log
+  const EError& GetLastError() const { return m_nLastError; }
+  // The SDK's text of the session's last error; empty without a session.
+  CString GetLastErrorMessage() const;
+  CTZLLogfile* LogFile() const { return m_pLog; }
+  void SetLogFile(CTZLLogfile* log) { m_pLog = log; }
+
+  // ---- progress and abort
+  void SetOpCallback(PIPOpCallback callback, ULONG_PTR user);
+  bool GetOpCallback(PIPOpCallback& callback, ULONG_PTR& user) const;
+  // The callback's answer; true without callback.
+  bool CallOpCallback(int phase, short percent);
+  void AbortImageLoad();
+  void AbortOperation();
+  // Handed to the SDK while a callback is set; object is the VXPIP.
+  static void PIPCallbackInternLoad(ULONG_PTR object, short percent);
+  static void PIPCallbackInternSave(ULONG_PTR object, short percent);
+  static void PIPCallbackInternProcess(ULONG_PTR object, short percent);
+
+  // ---- operation rectangle (empty: the whole picture)
+  bool SetOpRect(const CRect& rect, short flag);
+  bool ClearOpRect();
+  // The stored rectangle with every edge limited to the picture; empty gives the picture.
+  bool GetOpRect(CRect& rect, short& flag) const;
+  bool HasOpRect() const { return !m_rcOp.IsRectEmpty(); }
+
+  // ---- load and save options (the session's settings; nothing without a session)
+  void EnableAutoDetectFormat(bool enable);
+  void EnableAutoRotate(bool enable);
+  void EnableICCProfileSave(bool enable);
+  void EnablePSDCompositeImage(bool enable);
+  void EnableNikonThumbnails(bool enable);
+  void EnableUseNikonSDK(bool enable);  // process-wide
+  void SetFastScaleThumbnails(bool enable);
+  void Set16BitPrecision(bool keep, bool flag);
+  void SetGeneralRAWParams(bool a, bool b);
+  void SetCanonCRWParams(bool a, bool b, bool c, short v1, short v2, short v3, short v4, bool d);
+  void SetKodakPDCParams(const char16_t* profileFolder, short s, int i1, int i2, int i3, double d);
+  void SetRawColorTemperature(int temperature);
+  // The quality (limited to 5..100) and second flag are kept by the object.
+  void SetJPEGParams(short quality, double value, bool flag, bool secondFlag);
+  void SetJPEGChromaSubsampling(BYTE yh, BYTE yv, BYTE cbh, BYTE cbv, BYTE crh, BYTE crv);
+  void SetBackgroundColor(COLORREF color);
+  void SetGamma(double gamma);
+  bool SetTransparentColorIndex(short index);
+  bool SetTransparentColorInfo(const COLORREF& color, short index);
+  short JPEGQuality() const { return m_nJPEGQuality; }
+  bool JPEGSecondFlag() const { return m_bJPEGSecondFlag; }
+
+  // The profile folder of the RAW decoder: "color\" beside this library.
+  static CString m_KodakProfilePath;
+
+  // ---- alpha mask: width x height bytes, top-down, 0 transparent, 255 opaque
+  bool GetAlphaMask(VXBlob& mask) const;
+  // As a grey picture: 8 bits, 16 for pictures of more than 24 bits.
+  bool GetAlphaMask(VXPIP& mask) const;
+  // An empty blob changes nothing; otherwise it must be width x height bytes.
+  bool SetAlphaMask(VXBlob& mask);
+  bool SetAlphaMask(VXPIP& mask);
+  bool CopyAlphaMask(VXPIP& other);
+  bool FillAlphaMask(BYTE value);
+  // Starts from the mask (transparent without one); the rectangle, clipped
+  // to the picture, gets the value.
+  bool FillAlphaMask(const CRect& rect, BYTE value);
+  // Pixels within tolerance of the colour become transparent, all others opaque.
+  bool FillAlphaMaskFromColor(COLORREF color, BYTE tolerance);
+  bool InvertAlphaMask(VXBlob& mask);
+  bool InvertAlphaMask();
+  // mask becomes a grey copy of this picture.
+  bool MakeAlphaMask(VXPIP& mask) const;
+  bool HasAssociatedAlphaMask() const;
+  void SetPreMultiplyAlpha(bool preMultiply) { m_ImageInfo.m_bPreMultiplyAlpha = preMultiply; }
+
+  // ---- pixel data
+  bool IncreaseBPP(BYTE bits);
+  bool Remove16BitPrecision();
+  // A packed DIB copy (pictures with a mask as 32-bit BGRA); bits not 0
+  // raises the picture's depth first.
+  bool GetDIB(VXBlob& dib, BYTE bits);
+  const BITMAPINFO* GetDIBBitmapInfo();
+  BYTE* GetDIBBitsPtr();
+  WORD* GetDIBBits16Ptr();
+  // Samples, rows without padding, top-down, as the SDK stores them.
+  bool GetImage16(VXBlob& samples) const;
+  // bits 8 or 16 (grey samples), 24 or 48 (R, G, B); the blob must be exactly
+  // width x height x bytes per pixel.
+  bool SetImage16(VXBlob& samples, int width, int height, BYTE bits);
+  // Planes R, G, B, alpha, each width x height samples; null ones are skipped.
+  bool GetImageChannels(VXBlob* red, VXBlob* green, VXBlob* blue, VXBlob* alpha) const;
+  // Planes of the picture's size, 8- or 16-bit samples; alpha optional.
+  bool SetImageChannels(const VXBlob* red, const VXBlob* green, const VXBlob* blue, const VXBlob* alpha,
+                        bool eightBits);
+  // 16-bit components give their high byte; false outside the picture.
+  bool GetPixelColor(CPoint point, COLORREF& color) const;
+  // 256 counters of 4 bytes each; a picture with a mask counts only pixels
+  // that are not fully transparent. flag: the operation rectangle only.
+  bool GetImageHistogram(VXBlob& red, VXBlob& green, VXBlob& blue, VXBlob* luminance, bool flag) const;
+
+ protected:
+  void Destroy();
+  void Init(const VXPIP* other);
+  // Stores the code and the text, or the SDK's current text when text is null.
+  void SetLastError(EError error, const char16_t* text) const;
+  void InitRAWParameters();
+
+ private:
+  // The SDK gets the static callbacks while a user callback is set.
+  void ConnectCallbacks();
+  // Picture guard: error 2 and false without picture.
+  bool NeedImage() const;
+  // Reads, changes and writes the session's settings; nothing without a session.
+  bool ChangeSettings(const char16_t* failureFormat, const std::function<void(plat::img::SessionSettings&)>& change);
+  // A level-1 warning: format holds one %s for the SDK's text.
+  void LogWarning(const char16_t* format, int line) const;
+  // Inside a catch block: logs the exception being handled.
+  void LogCurrentException(int line) const;
+  // The picture's DIB copy as 32-bit BGRA (the picture must have a mask);
+  // the first pixel of its bottom row, or null.
+  const BYTE* GetDIB32(std::vector<BYTE>& dib) const;
+  // The SDK takes the mask (width x height bytes); a failure is logged.
+  bool PutAlphaMask(const std::vector<BYTE>& mask, const char16_t* failureFormat, int line);
+  // The bytes into the blob; false when they do not fit one.
+  static bool ToBlob(const std::vector<BYTE>& bytes, VXBlob& blob);
+  // Width x height, 0 for an empty picture.
+  ULONGLONG PixelCount() const;
+
+  CTZLLogfile* m_pLog = nullptr;
+  ULONG m_nSession = 0;
+  SImageInfo m_ImageInfo;
+  PIPOpCallback m_pOpCallback = nullptr;
+  ULONG_PTR m_nOpCallbackUser = 0;
+  COLORREF m_crBackground = COLORREF(0);
+  int m_nItemWidth = 0;
+  CRect m_rcOp;
+  short m_nOpRectFlag = 0;
+  mutable EError m_nLastError = eErrorNone;
+  mutable CString m_strLastError;
+  short m_nJPEGQuality = 75;
+  bool m_bJPEGSecondFlag = true;
+  ULONG m_nRenderBackColor = 0;
+  bool m_bRAWParametersSet = false;
+};
