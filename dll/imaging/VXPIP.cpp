@@ -8,6 +8,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "imaging/ImagingCodec.h"
 #include "imaging/ImagingSdk.h"
 
 namespace img = plat::img;
@@ -273,6 +274,11 @@ void VXPIP::FillImageInfo(bool newPicture, const char16_t* file, short page, boo
     r.m_nColorTemperature = img::GetColorTemperature(m_nSession);
     r.m_bOptionalColorSpace = img::HasOptionalColorSpace(m_nSession) == 1;
     r.m_bHasICCProfile = img::HasICCProfile(m_nSession) == 1;
+    VXBlob profile;
+    CString description;
+    if (r.m_bHasICCProfile && GetICCProfile(profile) &&
+        img::GetICCProfileDescription(m_nSession, description) == 1)
+      r.m_strICCProfileName = description;
     if (keepPreMultiply) {
       r.m_bPreMultiplyAlpha = oldPreMultiply;
     } else {
@@ -311,6 +317,13 @@ bool VXPIP::SetPhysicalPixelsPerInch(WORD x, WORD y) {
   return true;
 }
 
+bool VXPIP::GetICCProfile(VXBlob& profile) const {
+  profile.Clear();
+  std::vector<BYTE> bytes;
+  if (img::GetMetadata(m_nSession, img::Metadata::ICC, bytes) != 1 || bytes.empty()) return false;
+  return ToBlob(bytes, profile);
+}
+
 // ---- errors and log
 
 CString VXPIP::GetLastErrorMessage() const {
@@ -333,6 +346,13 @@ void VXPIP::LogWarning(const char16_t* format, int line) const {
   if (!m_pLog) return;
   CString text;
   text.Format(format, GetLastErrorMessage().GetString());
+  m_pLog->AddWarning(text.GetString(), 1, line, RK_SOURCE_FILE);
+}
+
+void VXPIP::LogWarning(const char16_t* format, const CString& value, int line) const {
+  if (!m_pLog) return;
+  CString text;
+  text.Format(format, value.GetString());
   m_pLog->AddWarning(text.GetString(), 1, line, RK_SOURCE_FILE);
 }
 

@@ -65,6 +65,72 @@ class VXPIF_API VXPIP : public CObject {
     bool m_bPreMultiplyAlpha;  // drawing multiplies the colours with the mask
   };
 
+  // Save formats: each stands for an SDK format code, a depth and an
+  // extension (MapFormat, GetExtensionForFormat). The image export names
+  // 1 "JPG", 113 "TIF", 117 "TIFLZW", 119 "TIFZIP" and 301 "PNG".
+  enum EFormat {
+    eFormatJPG = 1,
+    eFormatJPGProgressive = 2,
+    eFormatJPGB = 3,
+    eFormatJPG8 = 10,
+    eFormatJPG8Progressive = 11,
+    eFormatJPG8B = 12,
+    eFormatTIF8 = 100,
+    eFormatTIF8PackBits = 101,
+    eFormatTIF8LZW = 102,
+    eFormatTIF = 113,
+    eFormatTIFB = 114,
+    eFormatTIFPackBits = 115,
+    eFormatTIFPackBitsB = 116,
+    eFormatTIFLZW = 117,
+    eFormatTIFLZWB = 118,
+    eFormatTIFZIP = 119,
+    eFormatTIFZIPB = 120,
+    eFormatTIF32 = 130,
+    eFormatTIF32B = 131,
+    eFormatTIF32PackBits = 132,
+    eFormatTIF32PackBitsB = 133,
+    eFormatTIF32LZW = 134,
+    eFormatTIF32LZWB = 135,
+    eFormatTIF32ZIP = 136,
+    eFormatTIF32ZIPB = 137,
+    eFormatTIF32C = 150,
+    eFormatTIF32LZWC = 151,
+    eFormatTIF32ZIPC = 152,
+    eFormatGIF = 200,
+    eFormatGIFInterlaced = 201,
+    eFormatPNG8 = 300,
+    eFormatPNG = 301,
+    eFormatPNGInterlaced = 302,
+    eFormatPNG48 = 303,
+    eFormatPNG48Interlaced = 304,
+    eFormatPSD8 = 400,
+    eFormatPSD = 401,
+    eFormatTGA8 = 500,
+    eFormatTGA8RLE = 501,
+    eFormatTGA = 502,
+    eFormatTGARLE = 503,
+    eFormatBMP = 600,
+    eFormatJP2 = 700,
+  };
+
+  // Resampling of scaled loads, passed to the SDK unchanged.
+  enum EResampleType {
+    eResampleNearest = 0,
+    eResampleBilinear = 1,
+    eResampleBicubic = 2,
+    eResampleLanczos = 3,
+  };
+
+  // The SDK's auxiliary codec libraries.
+  enum EDLLMask {
+    eDLLRAW = 1,
+    eDLLHEIF = 2,
+    eDLLJPEG2000 = 4,
+    eDLLGeneric = 8,
+    eDLLAll = 15,
+  };
+
   // Progress and abort: phase 0 loading or processing, 1 saving; false asks to stop.
   typedef bool (*PIPOpCallback)(ULONG_PTR user, int phase, int percent);
 
@@ -131,6 +197,55 @@ class VXPIF_API VXPIP : public CObject {
   // The stored rectangle with every edge limited to the picture; empty gives the picture.
   bool GetOpRect(CRect& rect, short& flag) const;
   bool HasOpRect() const { return !m_rcOp.IsRectEmpty(); }
+
+  // ---- loading: each replaces the picture; a failed load leaves none
+  // page counts from 0; flags are not used.
+  bool Load(const CString& file, short page = 0, ULONG flags = 0);
+  // Fits the picture into width x height (0: no limit on that side) from the
+  // file's embedded preview where one covers the box.
+  bool LoadThumbnail(const CString& file, short width, short height, EResampleType resample = eResampleBilinear);
+  // hint: a format name such as "JPG" (may be null); width and height 0: full size.
+  bool LoadData(const BYTE* bytes, ULONG length, short page, short width, short height, EResampleType resample,
+                const char* hint);
+  bool LoadData(VXBlob& bytes, short page, short width, short height, EResampleType resample, const char* hint);
+  // A null module is this library, under whose handle it registers its resources.
+  bool LoadResource(HINSTANCE module, UINT id, const char16_t* type);
+  // The next frame of the animated GIF loaded last; delay in milliseconds, 0
+  // when there is no further frame.
+  bool GIFLoadNextFrame(CRect& frame, ULONG& delay);
+
+  // ---- saving: the picture in memory never changes
+  // bits 0 or the picture's own depth saves the picture as it is; any other
+  // depth is reached on a copy.
+  bool Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value, bool jpegFlag);
+  bool Save(const CString& file, EFormat format, bool flag, int quality, double value, bool jpegFlag);
+  bool SaveToMemory(VXBlob& out, EFormat format, BYTE bitsPerPixel, int quality, double value, bool jpegFlag);
+  // False for a value that is no save format.
+  static bool GetExtensionForFormat(EFormat format, CString& extension);
+
+  // ---- file queries: the picture in the object is not touched
+  // Texts whose pointers are null are left out.
+  bool GetImageFileInfo(const char16_t* file, short page, int& format, ULONG& width, ULONG& height, BYTE& bitsPerPixel,
+                        ULONG& pages, CString* formatName, CString* compression, CString* colorSpace,
+                        CString* description, CString* loader);
+  bool GetImageDimensions(const char16_t* file, ULONG& width, ULONG& height);
+  // At least 1 whatever the SDK counts.
+  bool GetImagePageCount(const char16_t* file, ULONG& pages);
+  static bool IsSupportedImageFile(const char16_t* file, bool flag);
+  // Upper-cased, each with its dot.
+  static void GetSupportedFileExtensions(std::vector<CString>& extensions);
+  // Process-wide: files of the extension go to the generic loader; nothing without a session.
+  void AddWICFileType(const CString& extension);
+  void AddWICFileType(const std::vector<CString>& extensions);
+  static bool GetVersionInfo(short& major, short& minor);
+  static ULONG GetLoadedDLLState();
+  static void UnloadDLLs(EDLLMask mask);
+
+  // ---- colour profile
+  // The embedded profile's bytes; false (and an empty blob) without one.
+  bool GetICCProfile(VXBlob& profile) const;
+
+  bool RAWParametersSetForTesting() const { return m_bRAWParametersSet; }
 
   // ---- load and save options (the session's settings; nothing without a session)
   void EnableAutoDetectFormat(bool enable);
@@ -210,6 +325,7 @@ class VXPIF_API VXPIP : public CObject {
   // Stores the code and the text, or the SDK's current text when text is null.
   void SetLastError(EError error, const char16_t* text) const;
   void InitRAWParameters();
+  bool MapFormat(EFormat format, int& code, int& bitsPerPixel);
 
  private:
   // The SDK gets the static callbacks while a user callback is set.
@@ -220,6 +336,8 @@ class VXPIF_API VXPIP : public CObject {
   bool ChangeSettings(const char16_t* failureFormat, const std::function<void(plat::img::SessionSettings&)>& change);
   // A level-1 warning: format holds one %s for the SDK's text.
   void LogWarning(const char16_t* format, int line) const;
+  // A level-1 warning whose one %s is the value.
+  void LogWarning(const char16_t* format, const CString& value, int line) const;
   // Inside a catch block: logs the exception being handled.
   void LogCurrentException(int line) const;
   // The picture's DIB copy as 32-bit BGRA (the picture must have a mask);

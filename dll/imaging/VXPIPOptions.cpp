@@ -5,6 +5,7 @@
 #include "base/VXFileSystem.h"
 #include "imaging/ImagingSdk.h"
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIFModule.h"
 
 namespace img = plat::img;
 
@@ -12,11 +13,12 @@ namespace img = plat::img;
 // is the library's module handle.
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
+HMODULE VXPIFModuleHandle() { return reinterpret_cast<HMODULE>(const_cast<char*>(__ehdr_start)); }
+
 namespace {
 
 CString VXPIPOptionsColorFolder() {
-  HMODULE self = reinterpret_cast<HMODULE>(const_cast<char*>(__ehdr_start));
-  CString folder = VXFileSystem::GetModuleFileFolder(self);
+  CString folder = VXFileSystem::GetModuleFileFolder(VXPIFModuleHandle());
   if (folder.IsEmpty()) return folder;
   return folder + u"color\\";
 }

@@ -1,0 +1,198 @@
+// Saving the picture to files and to memory in the save formats of EFormat.
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "imaging/ImagingCodec.h"
+#include "imaging/VXPIP.h"
+
+namespace img = plat::img;
+
+namespace {
+
+struct VXPIPSaveFormatRow {
+  int format;
+  int code;
+  int bits;
+  const char16_t* extension;
+};
+
+constexpr VXPIPSaveFormatRow kVXPIPSaveFormats[] = {
+    {1, img::kFormatJPEG, 24, u".jpg"},
+    {2, img::kFormatJPEGProgressive, 24, u".jpg"},
+    {3, img::kFormatJPEG, 24, u".jpg"},
+    {10, img::kFormatJPEG, 8, u".jpg"},
+    {11, img::kFormatJPEGProgressive, 8, u".jpg"},
+    {12, img::kFormatJPEG, 8, u".jpg"},
+    {100, img::kFormatTIFF, 8, u".tif"},
+    {101, img::kFormatTIFFPackBits, 8, u".tif"},
+    {102, img::kFormatTIFFLZW, 8, u".tif"},
+    {113, img::kFormatTIFF, 24, u".tif"},
+    {114, img::kFormatTIFF, 24, u".tif"},
+    {115, img::kFormatTIFFPackBits, 24, u".tif"},
+    {116, img::kFormatTIFFPackBits, 24, u".tif"},
+    {117, img::kFormatTIFFLZW, 24, u".tif"},
+    {118, img::kFormatTIFFLZW, 24, u".tif"},
+    {119, img::kFormatTIFFDeflate, 24, u".tif"},
+    {120, img::kFormatTIFFDeflate, 24, u".tif"},
+    {130, img::kFormatTIFF, 32, u".tif"},
+    {131, img::kFormatTIFF, 32, u".tif"},
+    {150, img::kFormatTIFF, 32, u".tif"},
+    {132, img::kFormatTIFFPackBits, 32, u".tif"},
+    {133, img::kFormatTIFFPackBits, 32, u".tif"},
+    {134, img::kFormatTIFFLZW, 32, u".tif"},
+    {135, img::kFormatTIFFLZW, 32, u".tif"},
+    {151, img::kFormatTIFFLZW, 32, u".tif"},
+    {136, img::kFormatTIFFDeflate, 32, u".tif"},
+    {137, img::kFormatTIFFDeflate, 32, u".tif"},
+    {152, img::kFormatTIFFDeflate, 32, u".tif"},
+    {200, img::kFormatGIF, 8, u".gif"},
+    {201, img::kFormatGIFInterlaced, 8, u".gif"},
+    {300, img::kFormatPNG, 8, u".png"},
+    {301, img::kFormatPNG, 24, u".png"},
+    {302, img::kFormatPNGInterlaced, 24, u".png"},
+    {303, img::kFormatPNG, 48, u".png"},
+    {304, img::kFormatPNGInterlaced, 48, u".png"},
+    {400, img::kFormatPSD, 8, u".psd"},
+    {401, img::kFormatPSD, 24, u".psd"},
+    {500, img::kFormatTGA, 8, u".tga"},
+    {501, img::kFormatTGARLE, 8, u".tga"},
+    {502, img::kFormatTGA, 24, u".tga"},
+    {503, img::kFormatTGARLE, 24, u".tga"},
+    {600, img::kFormatBMP, 24, u".bmp"},
+    {700, img::kFormatJPEG2000, 24, u".jp2"},
+};
+
+const VXPIPSaveFormatRow* VXPIPSaveFindFormat(int format) {
+  const auto* row = std::find_if(std::begin(kVXPIPSaveFormats), std::end(kVXPIPSaveFormats),
+                                 [format](const VXPIPSaveFormatRow& r) { return r.format == format; });
+  return row == std::end(kVXPIPSaveFormats) ? nullptr : row;
+}
+
+// The JPEG parameters of the session that saves; the object's own kept
+// quality is left as it is.
+bool VXPIPSaveSetJPEGParameters(ULONG session, int quality, double value, bool flag) {
+  img::SessionSettings settings;
+  if (img::GetSettings(session, settings) != 1) return false;
+  settings.jpegQuality = static_cast<short>(std::clamp(quality, 1, 100));
+  settings.jpegValue = value;
+  settings.jpegFlag = flag;
+  settings.jpegSecondFlag = true;
+  return img::SetSettings(session, settings) == 1;
+}
+
+// A copy of the picture at the depth, for a save that must not change the
+// picture: raised when the picture has fewer bits, else reduced (16 colours
+// below 8 bits, 256 otherwise). Null when the copy or its depth fails, with
+// the SDK's text of the copy's failure.
+std::unique_ptr<VXPIP> VXPIPSaveCopyAtDepth(const VXPIP& picture, int bitsPerPixel, CString& error) {
+  auto copy = std::make_unique<VXPIP>(picture);
+  const auto failed = [&] {
+    error = copy->GetLastErrorMessage();
+    return nullptr;
+  };
+  if (!copy->HasImage()) return failed();
+  // A new object's defaults replace the duplicated settings; the save must
+  // follow the picture's own (profile embedding, chroma subsampling...).
+  img::SessionSettings settings;
+  if (img::GetSettings(picture.Session(), settings) != 1 || img::SetSettings(copy->Session(), settings) != 1)
+    return failed();
+  if (picture.BPP() < bitsPerPixel) {
+    if (!copy->IncreaseBPP(static_cast<BYTE>(bitsPerPixel))) return failed();
+  } else {
+    if (img::ReduceDepth(copy->Session(), bitsPerPixel, bitsPerPixel < 8 ? 16 : 256) != 1) return failed();
+    copy->FillImageInfo(false, nullptr, 0, true);
+  }
+  return copy;
+}
+
+}  // namespace
+
+bool VXPIP::MapFormat(EFormat format, int& code, int& bitsPerPixel) {
+  const VXPIPSaveFormatRow* row = VXPIPSaveFindFormat(format);
+  if (!row) {
+    SetLastError(eErrorArgument, u"unknown save format");
+    return false;
+  }
+  code = row->code;
+  bitsPerPixel = row->bits;
+  return true;
+}
+
+bool VXPIP::GetExtensionForFormat(EFormat format, CString& extension) {
+  const VXPIPSaveFormatRow* row = VXPIPSaveFindFormat(format);
+  if (!row) return false;
+  extension = row->extension;
+  return true;
+}
+
+bool VXPIP::Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value,
+                 bool jpegFlag) {
+  CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPIP::Save", __LINE__, RK_SOURCE_FILE);
+  try {
+    if (!NeedImage()) return false;
+    std::unique_ptr<VXPIP> copy;
+    if (bitsPerPixel != 0 && bitsPerPixel != BPP()) {
+      CString error;
+      copy = VXPIPSaveCopyAtDepth(*this, bitsPerPixel, error);
+      if (!copy) {
+        LogWarning(u"VXPIP::Save failed with %s", error, __LINE__);
+        return false;
+      }
+    }
+    const VXPIP& saver = copy ? *copy : *this;
+    VXPIPSaveSetJPEGParameters(saver.m_nSession, quality, value, jpegFlag);
+    if (img::SaveFile(saver.m_nSession, file, code, flag) != 1) {
+      saver.LogWarning(u"VXPIP::Save failed with %s", __LINE__);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
+
+bool VXPIP::Save(const CString& file, EFormat format, bool flag, int quality, double value, bool jpegFlag) {
+  CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPIP::Save", __LINE__, RK_SOURCE_FILE);
+  int code = 0, bits = 0;
+  if (!MapFormat(format, code, bits)) return false;
+  return Save(file, code, static_cast<BYTE>(bits), flag, quality, value, jpegFlag);
+}
+
+bool VXPIP::SaveToMemory(VXBlob& out, EFormat format, BYTE bitsPerPixel, int quality, double value,
+                         bool jpegFlag) {
+  out.Clear();
+  try {
+    int code = 0, bits = 0;
+    if (!MapFormat(format, code, bits)) return false;
+    if (!NeedImage()) return false;
+    std::unique_ptr<VXPIP> copy;
+    if (BPP() != bits) {
+      // A depth of 0 asks for the format's own.
+      const int target = bitsPerPixel != 0 ? bitsPerPixel : bits;
+      if (target != BPP()) {
+        CString error;
+        copy = VXPIPSaveCopyAtDepth(*this, target, error);
+        if (!copy) {
+          LogWarning(u"VXPIP::SaveToMemory failed with %s", error, __LINE__);
+          return false;
+        }
+      }
+    }
+    const VXPIP& saver = copy ? *copy : *this;
+    VXPIPSaveSetJPEGParameters(saver.m_nSession, quality, value, jpegFlag);
+    std::vector<BYTE> bytes;
+    if (img::SaveMemory(saver.m_nSession, code, bytes) != 1) {
+      saver.LogWarning(u"VXPIP::SaveToMemory failed with %s", __LINE__);
+      return false;
+    }
+    return ToBlob(bytes, out);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
