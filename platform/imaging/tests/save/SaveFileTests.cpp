@@ -11,11 +11,11 @@
 #include "imaging/ImagingCodec.h"
 #include "testsupport/TestFolder.h"
 
-namespace {
-
 using namespace plat::img;
 using imaging_test::OwnedSession;
 using testsupport::TestFolder;
+
+namespace {
 
 constexpr int kWidth = 37, kHeight = 23;
 
@@ -102,10 +102,6 @@ TEST(SdkSaveFile, EveryCodeWritesWhatItClaimsToFileAndMemoryAlike) {
 }  // namespace
 
 namespace {
-
-using namespace plat::img;
-using imaging_test::OwnedSession;
-using testsupport::TestFolder;
 
 std::vector<BYTE> SaveFileBytes(std::initializer_list<int> values) {
   std::vector<BYTE> out;
