@@ -58,6 +58,9 @@ enum Format : int {
   kFormatTGARLE = 16,
   kFormatTGA = 17,
   kFormatTIFF = 18,       // uncompressed
+  kFormatTIFFCCITT = 19,  // loaded only: CCITT RLE, Group 3 or 4 fax
+  kFormatTIFFJPEG = 20,   // loaded only: JPEG-compressed TIFF
+  kFormatTIFFOther = 21,  // loaded only: any other TIFF compression
   kFormatTIFFLZW = 24,
   kFormatTIFFPackBits = 27,
   kFormatPSD = 31,
@@ -66,6 +69,9 @@ enum Format : int {
   kFormatGIF = 66,
   kFormatGIFInterlaced = 67,
   kFormatGeneric = 76,    // the generic loader
+  kFormatWebP = 80,       // loaded only
+  kFormatHEIF = 81,       // loaded only: HEIF and AVIF
+  kFormatCameraRAW = 82,  // loaded only: camera RAW files (libraw)
   kFormatMemory = 100,    // made in memory (NewPicture, samples, planes)
 };
 

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 
+#include "codec/VipsEngine.h"
 #include "imaging/ImagingCodec.h"
 #include "save/OwnWriters.h"
 #include "save/SaveEngine.h"
@@ -19,7 +19,6 @@
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
 #include "win32/ScopeExit.h"
-#include "win32/TextConv.h"
 
 namespace plat::img {
 
@@ -87,18 +86,6 @@ class SaversProgress {
   short m_last = 0;
 };
 
-CString SaversEngineError(const char16_t* what) {
-  std::string text = vips_error_buffer();
-  vips_error_clear();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  CString out(what);
-  if (!text.empty()) {
-    out += u": ";
-    out += CString(std::u16string_view(FromUtf8(text)));
-  }
-  return out;
-}
-
 void SaversSetBlob(VipsImage* image, const char* name, const std::vector<BYTE>& bytes) {
   if (!bytes.empty()) vips_image_set_blob_copy(image, name, bytes.data(), bytes.size());
 }
@@ -112,7 +99,7 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   request.progress = [&](int rows) { return progress(rows); };
   VipsImage* image = save::NewStoreImage(picture, request);
   if (!image) {
-    error = SaversEngineError(u"the picture cannot be handed to the encoder");
+    error = codec::TakeVipsError(u"the picture cannot be handed to the encoder");
     return false;
   }
   auto unref = MakeScopeExit([&] { g_object_unref(image); });
@@ -189,7 +176,7 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
     else if (out.Failed())
       error = u"the file could not be written";
     else
-      error = SaversEngineError(u"the encoder failed");
+      error = codec::TakeVipsError(u"the encoder failed");
     vips_error_clear();
     return false;
   }

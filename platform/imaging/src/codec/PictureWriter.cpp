@@ -1,0 +1,185 @@
+#include "codec/PictureWriter.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "win32/TextConv.h"
+
+namespace plat::img::codec {
+
+namespace {
+
+// Where a source pixel lands once the orientation is undone.
+struct WriterTurn {
+  int orientation = 1;
+  int width = 0, height = 0;  // of the source
+  void Map(int x, int y, int& dx, int& dy) const {
+    switch (orientation) {
+      case 2: dx = width - 1 - x; dy = y; break;
+      case 3: dx = width - 1 - x; dy = height - 1 - y; break;
+      case 4: dx = x; dy = height - 1 - y; break;
+      case 5: dx = y; dy = x; break;
+      case 6: dx = height - 1 - y; dy = x; break;
+      case 7: dx = height - 1 - y; dy = width - 1 - x; break;
+      case 8: dx = y; dy = width - 1 - x; break;
+      default: dx = x; dy = y; break;
+    }
+  }
+};
+
+struct WriterContext {
+  session::State* state = nullptr;
+  store::Picture* picture = nullptr;
+  std::vector<BYTE>* mask = nullptr;  // the mask apart, or null
+  WriterTurn turn;
+  int bands = 0;
+  bool sixteen = false;
+  std::atomic<int> lastPercent{-1};
+  std::atomic<bool> aborted{false};
+};
+
+void WriterOnEval(VipsImage* image, VipsProgress* progress, void* user) {
+  auto* context = static_cast<WriterContext*>(user);
+  const int percent = progress->percent;
+  if (context->lastPercent.exchange(percent) == percent) return;
+  if (!session::ReportProgress(*context->state, Phase::Load, short(percent))) {
+    context->aborted = true;
+    vips_image_set_kill(image, TRUE);
+  }
+}
+
+template <typename Sample>
+void WriterPixel(WriterContext& c, const Sample* in, int x, int y) {
+  int dx = 0, dy = 0;
+  c.turn.Map(x, y, dx, dy);
+  store::Picture& picture = *c.picture;
+  const bool grey = c.bands <= 2;
+  const int alphaBand = grey ? 1 : 3;
+  const bool alpha = c.bands == 2 || c.bands == 4;
+  if constexpr (sizeof(Sample) == 2) {
+    WORD* out = picture.SampleRow(dy) + size_t(dx) * (grey ? 1 : 3);
+    out[0] = in[0];
+    if (!grey) {
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+    if (alpha) (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = BYTE(in[alphaBand] >> 8);
+  } else {
+    if (grey) {
+      picture.Row(dy)[dx] = in[0];
+      if (alpha) (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = in[1];
+      return;
+    }
+    BYTE* out = picture.Row(dy) + size_t(dx) * (alpha ? 4 : 3);
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    if (alpha) out[3] = in[3];
+  }
+}
+
+int WriterWriteArea(VipsRegion* region, VipsRect* area, void* user) {
+  auto& c = *static_cast<WriterContext*>(user);
+  for (int y = area->top; y < area->top + area->height; ++y) {
+    const VipsPel* row = VIPS_REGION_ADDR(region, area->left, y);
+    if (c.sixteen) {
+      const auto* in = reinterpret_cast<const WORD*>(row);
+      for (int x = 0; x < area->width; ++x) WriterPixel(c, in + size_t(x) * size_t(c.bands), area->left + x, y);
+    } else if (c.turn.orientation == 1 && c.bands == 3) {
+      // The common case, kept to a plain swap of red and blue.
+      BYTE* out = c.picture->Row(y) + size_t(area->left) * 3;
+      for (int x = 0; x < area->width; ++x, row += 3, out += 3) {
+        out[0] = row[2];
+        out[1] = row[1];
+        out[2] = row[0];
+      }
+    } else {
+      for (int x = 0; x < area->width; ++x) WriterPixel(c, row + size_t(x) * size_t(c.bands), area->left + x, y);
+    }
+  }
+  return 0;
+}
+
+// RGB (or grey) of 8 or 16 bits, at most one alpha band.
+bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
+  const auto step = [&](int result, VipsImage* out) {
+    if (result) {
+      error = TakeVipsError(u"the picture's colours cannot be converted");
+      return false;
+    }
+    image.reset(out);
+    return true;
+  };
+  VipsImage* out = nullptr;
+  const VipsInterpretation space = vips_image_get_interpretation(image.get());
+  if (space == VIPS_INTERPRETATION_CMYK) {
+    const CString path = GetCMYKProfilePath();
+    const std::string profile = path.IsEmpty() ? std::string("cmyk") : plat::ToUtf8(path.GetString());
+    // The embedded profile first; then the SDK's CMYK profile, else libvips' own.
+    if (!step(vips_icc_transform(image.get(), &out, "srgb", "embedded", TRUE, "input_profile", profile.c_str(),
+                                 "depth", 8, nullptr),
+              out))
+      return false;
+  } else if (space == VIPS_INTERPRETATION_LAB || space == VIPS_INTERPRETATION_LABQ ||
+             space == VIPS_INTERPRETATION_LABS || space == VIPS_INTERPRETATION_LCH ||
+             space == VIPS_INTERPRETATION_XYZ || space == VIPS_INTERPRETATION_YXY ||
+             space == VIPS_INTERPRETATION_scRGB || space == VIPS_INTERPRETATION_HSV) {
+    if (!step(vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr), out)) return false;
+  }
+  const int bands = vips_image_get_bands(image.get());
+  if (bands > 4 || bands == 0) {
+    const int keep = vips_image_hasalpha(image.get()) ? 4 : 3;
+    if (!step(vips_extract_band(image.get(), &out, 0, "n", keep, nullptr), out)) return false;
+  }
+  const VipsBandFormat format = vips_image_get_format(image.get());
+  if (format == VIPS_FORMAT_USHORT && !keep16) {
+    if (!step(vips_rshift_const1(image.get(), &out, 8, nullptr), out)) return false;
+  }
+  const VipsBandFormat now = vips_image_get_format(image.get());
+  if (now != VIPS_FORMAT_UCHAR && !(now == VIPS_FORMAT_USHORT && keep16)) {
+    if (!step(vips_cast_uchar(image.get(), &out, nullptr), out)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WritePicture(VipsImage* source, int orientation, bool keep16, session::State& state, store::Picture& picture,
+                  CString& error) {
+  g_object_ref(source);
+  ImageRef image(source);
+  if (!WriterNormalise(image, keep16, error)) return false;
+  WriterContext context;
+  context.state = &state;
+  context.bands = vips_image_get_bands(image.get());
+  context.sixteen = vips_image_get_format(image.get()) == VIPS_FORMAT_USHORT;
+  context.turn = {orientation < 1 || orientation > 8 ? 1 : orientation, vips_image_get_width(image.get()),
+                  vips_image_get_height(image.get())};
+  const bool transposed = context.turn.orientation >= 5;
+  const int width = transposed ? context.turn.height : context.turn.width;
+  const int height = transposed ? context.turn.width : context.turn.height;
+  const bool grey = context.bands <= 2, alpha = context.bands == 2 || context.bands == 4;
+  const int bits = grey ? (context.sixteen ? 16 : 8) : context.sixteen ? 48 : alpha ? 32 : 24;
+  store::Picture out;
+  if (!out.Allocate(width, height, bits, error)) return false;
+  std::vector<BYTE> mask;
+  if (alpha && bits != 32) mask.resize(size_t(width) * size_t(height));
+  context.picture = &out;
+  context.mask = &mask;
+
+  vips_image_set_progress(image.get(), TRUE);
+  const gulong handler =
+      g_signal_connect(image.get(), "eval", G_CALLBACK(WriterOnEval), &context);
+  const int result = vips_sink_disc(image.get(), WriterWriteArea, &context);
+  g_signal_handler_disconnect(image.get(), handler);
+  if (result || context.aborted) {
+    error = context.aborted ? CString(u"the load was aborted") : TakeVipsError(u"the file cannot be decoded");
+    vips_error_clear();
+    return false;
+  }
+  if (alpha && bits != 32) out.SetMaskApart(std::move(mask));
+  picture = std::move(out);
+  return true;
+}
+
+}  // namespace plat::img::codec

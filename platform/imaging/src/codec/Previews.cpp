@@ -1,0 +1,75 @@
+#include "codec/Previews.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include <exiv2/exiv2.hpp>
+
+namespace plat::img::codec {
+
+namespace {
+
+void PreviewsStartExiv2() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Exiv2's XMP toolkit must be set up once before threads use it.
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
+
+}  // namespace
+
+bool FindCoveringPreview(const std::string& posixPath, int width, int height, int originalWidth,
+                         int originalHeight, std::vector<BYTE>& jpeg) {
+  if (width <= 0 || height <= 0 || originalWidth <= 0 || originalHeight <= 0) return false;
+  PreviewsStartExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath);
+    if (!image.get()) return false;
+    image->readMetadata();
+    Exiv2::PreviewManager manager(*image);
+    const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
+    const double aspect = double(originalWidth) / double(originalHeight);
+    const Exiv2::PreviewProperties* best = nullptr;
+    for (const Exiv2::PreviewProperties& properties : list) {
+      if (properties.mimeType_ != "image/jpeg" || properties.width_ < uint32_t(width) ||
+          properties.height_ < uint32_t(height) || properties.height_ == 0)
+        continue;
+      // A preview letterboxed into another shape would show bars.
+      if (std::fabs(double(properties.width_) / double(properties.height_) - aspect) > 0.02 * aspect) continue;
+      if (!best || properties.width_ < best->width_) best = &properties;
+    }
+    if (!best) return false;
+    const Exiv2::PreviewImage preview = manager.getPreviewImage(*best);
+    jpeg.assign(preview.pData(), preview.pData() + preview.size());
+    return !jpeg.empty();
+  } catch (const Exiv2::AnyError&) {
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<BYTE> ReadExifBlock(const std::string& posixPath) {
+  PreviewsStartExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath);
+    if (!image.get()) return {};
+    image->readMetadata();
+    if (image->exifData().empty()) return {};
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, image->byteOrder() == Exiv2::bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian,
+                              image->exifData());
+    std::vector<BYTE> exif{'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), blob.begin(), blob.end());
+    return exif;
+  } catch (const Exiv2::AnyError&) {
+    return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace plat::img::codec
