@@ -1,5 +1,6 @@
 #include "codec/FileHeader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -177,6 +178,16 @@ bool IsGifInterlaced(const ByteSource& file) {
     while (file.ReadAt(at, b, 1) && b[0] != 0) at += uint64_t(b[0]) + 1;
     ++at;
   }
+  return false;
+}
+
+bool HasJpegEnd(const ByteSource& file) {
+  const uint64_t size = file.Size();
+  const uint64_t tail = std::min<uint64_t>(size, 65536);
+  std::vector<BYTE> bytes(size_t(tail), 0);
+  if (!file.ReadAt(size - tail, bytes.data(), bytes.size())) return false;
+  for (size_t i = bytes.size(); i >= 2; --i)
+    if (bytes[i - 2] == 0xFF && bytes[i - 1] == 0xD9) return true;
   return false;
 }
 

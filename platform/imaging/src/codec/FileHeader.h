@@ -71,6 +71,10 @@ std::optional<TiffFields> ReadTiffFields(const ByteSource& file, int page);
 // Whether the first image of a GIF is interlaced.
 bool IsGifInterlaced(const ByteSource& file);
 
+// Whether a JPEG's end-of-image marker is in its last 64 KB: a file cut short
+// has none (libvips does not notice it when it decodes at a reduced scale).
+bool HasJpegEnd(const ByteSource& file);
+
 // Sets the orientation field of EXIF bytes (with or without the "Exif\0\0"
 // mark) in place; false when the bytes hold none.
 bool SetExifOrientation(std::vector<BYTE>& exif, int orientation);

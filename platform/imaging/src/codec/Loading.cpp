@@ -119,7 +119,7 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
       const codec::LoadSource jpeg{std::string(), preview.data(), preview.size(), ".JPG"};
       if (codec::VipsPicksLoaderOf(codec::FileKind::JPEG, jpeg) &&
           !vips_thumbnail_buffer(preview.data(), preview.size(), &out, width, "height", height, "size",
-                                 VIPS_SIZE_DOWN, "no_rotate", TRUE, "option_string", "fail_on=truncated", nullptr)) {
+                                 VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr)) {
         // The pixels are decoded within this call, while the preview's bytes live.
         VipsImage* copy = vips_image_copy_memory(out);
         g_object_unref(out);
@@ -128,19 +128,32 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
       vips_error_clear();
     }
   }
+  // A page of bytes in memory has no shrink-on-load: it shrinks while it streams.
+  if (source.IsMemory() && page > 0) {
+    if (vips_thumbnail_image(header, &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                             nullptr)) {
+      error = codec::TakeVipsError(u"the thumbnail cannot be made");
+      return nullptr;
+    }
+    return codec::ImageRef(out);
+  }
   // vips_thumbnail picks its loader itself: it must be the one the header named.
   if (!codec::VipsPicksLoaderOf(kind, source)) {
     error = u"the file's format is not supported";
     return nullptr;
   }
-  std::string options = "fail_on=truncated";
-  if (page > 0) options += ",page=" + std::to_string(page);
+  // Loader options follow the name in brackets; a name that ends in "]" itself gets an empty set.
+  std::string file = source.posixPath;
+  if (page > 0)
+    file += "[page=" + std::to_string(page) + "]";
+  else if (file.back() == ']')
+    file += "[]";
   const int failed =
       source.IsMemory()
           ? vips_thumbnail_buffer(const_cast<BYTE*>(source.data), source.bytes, &out, width, "height", height, "size",
-                                  VIPS_SIZE_DOWN, "no_rotate", TRUE, "option_string", options.c_str(), nullptr)
-          : vips_thumbnail(source.posixPath.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN,
-                           "no_rotate", TRUE, "option_string", options.c_str(), nullptr);
+                                  VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr)
+          : vips_thumbnail(file.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                           "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
   if (failed) {
     error = codec::TakeVipsError(u"the thumbnail cannot be made");
     return nullptr;
@@ -166,6 +179,11 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
     if (state.settings.autoRotate) codec::SetExifOrientation(picture.exif, 1);
     state.picture = std::move(picture);
     return 1;
+  }
+  if (kind == codec::FileKind::JPEG) {
+    const bool ended = source.IsMemory() ? codec::HasJpegEnd(codec::MemorySource(source.data, source.bytes))
+                                         : codec::HasJpegEnd(codec::FileSource(source.posixPath));
+    if (!ended) return session::Fail(state, u"the JPEG file is truncated");
   }
   codec::ImageRef header = codec::OpenWithLoader(kind, source, page, error);
   if (!header) return session::Fail(state, error);
@@ -209,6 +227,18 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   return 1;
 }
 
+int LoadingFromPath(Session session, const CString& path, int page, int boxWidth, int boxHeight) {
+  return session::WithSession(session, [&](State& state) {
+    codec::LoadSource source;
+    CString error;
+    if (!codec::SourceOfPath(path, source, error)) {
+      state.picture.reset();
+      return session::Fail(state, error);
+    }
+    return LoadingRun(session, state, source, page, boxWidth, boxHeight);
+  });
+}
+
 codec::LoadSource LoadingMemorySource(const BYTE* data, size_t bytes, const char* hint) {
   codec::LoadSource source;
   source.data = data;
@@ -233,28 +263,12 @@ std::vector<BYTE>* LoadingMetadataOf(store::Picture& picture, Metadata kind) {
 }  // namespace
 
 int LoadFile(Session session, const CString& path, int page, ULONG /*flags*/) {
-  return session::WithSession(session, [&](State& state) {
-    codec::LoadSource source;
-    CString error;
-    if (!codec::SourceOfPath(path, source, error)) {
-      state.picture.reset();
-      return session::Fail(state, error);
-    }
-    return LoadingRun(session, state, source, page, 0, 0);
-  });
+  return LoadingFromPath(session, path, page, 0, 0);
 }
 
 int LoadThumbnail(Session session, const CString& path, int width, int height, int /*resample*/) {
-  return session::WithSession(session, [&](State& state) {
-    codec::LoadSource source;
-    CString error;
-    if (!codec::SourceOfPath(path, source, error)) {
-      state.picture.reset();
-      return session::Fail(state, error);
-    }
-    // 0 stands for no limit in that direction.
-    return LoadingRun(session, state, source, 0, width > 0 ? width : 32767, height > 0 ? height : 32767);
-  });
+  // 0 stands for no limit in that direction.
+  return LoadingFromPath(session, path, 0, width > 0 ? width : 32767, height > 0 ? height : 32767);
 }
 
 int LoadMemory(Session session, const BYTE* data, size_t bytes, int page, const char* hint, int width, int height,

@@ -102,42 +102,42 @@ int WriterWriteArea(VipsRegion* region, VipsRect* area, void* user) {
 
 // RGB (or grey) of 8 or 16 bits, at most one alpha band.
 bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
-  const auto step = [&](int result, VipsImage* out) {
+  VipsImage* out = nullptr;
+  const auto step = [&](int result) {
     if (result) {
       error = TakeVipsError(u"the picture's colours cannot be converted");
       return false;
     }
     image.reset(out);
+    out = nullptr;
     return true;
   };
-  VipsImage* out = nullptr;
   const VipsInterpretation space = vips_image_get_interpretation(image.get());
   if (space == VIPS_INTERPRETATION_CMYK) {
     const CString path = GetCMYKProfilePath();
     const std::string profile = path.IsEmpty() ? std::string("cmyk") : plat::ToUtf8(path.GetString());
     // The embedded profile first; then the SDK's CMYK profile, else libvips' own.
     if (!step(vips_icc_transform(image.get(), &out, "srgb", "embedded", TRUE, "input_profile", profile.c_str(),
-                                 "depth", 8, nullptr),
-              out))
+                                 "depth", 8, nullptr)))
       return false;
   } else if (space == VIPS_INTERPRETATION_LAB || space == VIPS_INTERPRETATION_LABQ ||
              space == VIPS_INTERPRETATION_LABS || space == VIPS_INTERPRETATION_LCH ||
              space == VIPS_INTERPRETATION_XYZ || space == VIPS_INTERPRETATION_YXY ||
              space == VIPS_INTERPRETATION_scRGB || space == VIPS_INTERPRETATION_HSV) {
-    if (!step(vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr), out)) return false;
+    if (!step(vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr))) return false;
   }
   const int bands = vips_image_get_bands(image.get());
   if (bands > 4 || bands == 0) {
     const int keep = vips_image_hasalpha(image.get()) ? 4 : 3;
-    if (!step(vips_extract_band(image.get(), &out, 0, "n", keep, nullptr), out)) return false;
+    if (!step(vips_extract_band(image.get(), &out, 0, "n", keep, nullptr))) return false;
   }
   const VipsBandFormat format = vips_image_get_format(image.get());
   if (format == VIPS_FORMAT_USHORT && !keep16) {
-    if (!step(vips_rshift_const1(image.get(), &out, 8, nullptr), out)) return false;
+    if (!step(vips_rshift_const1(image.get(), &out, 8, nullptr))) return false;
   }
   const VipsBandFormat now = vips_image_get_format(image.get());
   if (now != VIPS_FORMAT_UCHAR && !(now == VIPS_FORMAT_USHORT && keep16)) {
-    if (!step(vips_cast_uchar(image.get(), &out, nullptr), out)) return false;
+    if (!step(vips_cast_uchar(image.get(), &out, nullptr))) return false;
   }
   return true;
 }
