@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+#include <vector>
+
 #include "imaging/ImagingCodec.h"
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
@@ -256,6 +259,35 @@ TEST(VXPIPSave, MetadataIsKeptThroughAReSave) {
   ASSERT_TRUE(loaded.Load(file));
   ASSERT_TRUE(loaded.Save(file, VXPIP::eFormatJPG, false, 90, 0.1, true));
   EXPECT_EQ(vxpiptest::Run(query + path), "Ann\nBirch\nBob\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Separate objects load and save at once, each in its own session.
+TEST(VXPIPSaveThreads, ObjectsSaveAndReloadOnSeveralThreads) {
+  testsupport::TestFolder folder;
+  constexpr int kThreads = 4;
+  bool ok[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      VXPIP picture;
+      if (!vxpiptest::MakePattern(picture, 32, 16 + t)) return;
+      bool good = true;
+      for (VXPIP::EFormat format : {VXPIP::eFormatPNG, VXPIP::eFormatTIFLZW, VXPIP::eFormatJPG}) {
+        CString extension;
+        VXPIP::GetExtensionForFormat(format, extension);
+        const CString file = folder.Win(VXPIPSaveTestsName("t", t, extension)).c_str();
+        VXPIP reloaded;
+        good = good && picture.Save(file, format, false, 95, 0.1, true) && reloaded.Load(file) &&
+               reloaded.Height() == 16 + t;
+      }
+      ok[t] = good;
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(ok[t]) << t;
 }
 
 }  // namespace
