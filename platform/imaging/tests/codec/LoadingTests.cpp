@@ -8,11 +8,11 @@
 #include "imaging/ImagingCodec.h"
 #include "win32/TextConv.h"
 
-namespace {
-
 using imaging_test::CodecFolder;
 using imaging_test::OwnedSession;
 using namespace plat::img;
+
+namespace {
 
 
 class LoadingTest : public ::testing::Test {
@@ -68,10 +68,6 @@ TEST_F(LoadingTest, JpegLoadsWithinTheCodecsError) {
 }  // namespace
 
 namespace {
-
-using imaging_test::CodecFolder;
-using imaging_test::OwnedSession;
-using namespace plat::img;
 
 std::string LoadingText(Session session) { return plat::ToUtf8(GetLastErrorText(session).GetString()); }
 

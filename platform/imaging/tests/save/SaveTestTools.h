@@ -1,6 +1,7 @@
 #pragma once
 // Running the command-line tools that read what the savers wrote (vipsheader,
 // exiftool): a fixed argument vector, no shell, standard output captured.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
