@@ -84,6 +84,11 @@ void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::Loa
   picture.exif = LoadingBlob(header, VIPS_META_EXIF_NAME);
   picture.iptc = LoadingBlob(header, VIPS_META_IPTC_NAME);
   picture.xmp = LoadingBlob(header, VIPS_META_XMP_NAME);
+  // Exiv2 reads what these loaders leave out; the savers write it back the same way.
+  const bool exiv2Reads = kind == codec::FileKind::TIFF || kind == codec::FileKind::PNG ||
+                          kind == codec::FileKind::WebP || kind == codec::FileKind::JPEG2000 ||
+                          kind == codec::FileKind::PSD;
+  if (exiv2Reads && page == 0) codec::ReadMissingMetadata(source, picture.exif, picture.iptc, picture.xmp);
   if (kind == codec::FileKind::TIFF) {
     const auto read = [&]() -> std::optional<codec::TiffFields> {
       if (source.IsMemory()) return codec::ReadTiffFields(codec::MemorySource(source.data, source.bytes), page);

@@ -10,21 +10,42 @@ namespace plat::img::codec {
 
 namespace {
 
-void PreviewsStartExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Exiv2's XMP toolkit must be set up once before threads use it.
-    Exiv2::XmpParser::initialize();
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-  });
+// Packets with namespaces of their own register them while they are read,
+// from whichever thread reads them.
+void PreviewsLockXmp(void* mutex, bool lock) {
+  if (lock)
+    static_cast<std::recursive_mutex*>(mutex)->lock();
+  else
+    static_cast<std::recursive_mutex*>(mutex)->unlock();
+}
+
+// "Exif\0\0" and the TIFF structure, as libvips' loaders hand EXIF.
+std::vector<BYTE> PreviewsExifBlock(const Exiv2::Image& image) {
+  if (image.exifData().empty()) return {};
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, image.byteOrder() == Exiv2::bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian,
+                            image.exifData());
+  std::vector<BYTE> exif{'E', 'x', 'i', 'f', 0, 0};
+  exif.insert(exif.end(), blob.begin(), blob.end());
+  return exif;
 }
 
 }  // namespace
 
+void EnsureExiv2() {
+  static std::once_flag once;
+  static std::recursive_mutex xmpLock;
+  std::call_once(once, [] {
+    // Exiv2's XMP toolkit must be set up once before threads use it.
+    Exiv2::XmpParser::initialize(PreviewsLockXmp, &xmpLock);
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
+
 bool FindCoveringPreview(const std::string& posixPath, int width, int height, int originalWidth,
                          int originalHeight, std::vector<BYTE>& jpeg) {
   if (width <= 0 || height <= 0 || originalWidth <= 0 || originalHeight <= 0) return false;
-  PreviewsStartExiv2();
+  EnsureExiv2();
   try {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath);
     if (!image.get()) return false;
@@ -53,22 +74,35 @@ bool FindCoveringPreview(const std::string& posixPath, int width, int height, in
 }
 
 std::vector<BYTE> ReadExifBlock(const std::string& posixPath) {
-  PreviewsStartExiv2();
+  EnsureExiv2();
   try {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath);
     if (!image.get()) return {};
     image->readMetadata();
-    if (image->exifData().empty()) return {};
-    Exiv2::Blob blob;
-    Exiv2::ExifParser::encode(blob, image->byteOrder() == Exiv2::bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian,
-                              image->exifData());
-    std::vector<BYTE> exif{'E', 'x', 'i', 'f', 0, 0};
-    exif.insert(exif.end(), blob.begin(), blob.end());
-    return exif;
-  } catch (const Exiv2::AnyError&) {
-    return {};
+    return PreviewsExifBlock(*image);
   } catch (const std::exception&) {
     return {};
+  }
+}
+
+void ReadMissingMetadata(const LoadSource& source, std::vector<BYTE>& exif, std::vector<BYTE>& iptc,
+                         std::vector<BYTE>& xmp) {
+  if (!exif.empty() && !iptc.empty() && !xmp.empty()) return;
+  EnsureExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = source.IsMemory()
+                                      ? Exiv2::ImageFactory::open(source.data, long(source.bytes))
+                                      : Exiv2::ImageFactory::open(source.posixPath, false);
+    if (!image.get()) return;
+    image->readMetadata();
+    if (exif.empty()) exif = PreviewsExifBlock(*image);
+    if (iptc.empty() && !image->iptcData().empty()) {
+      const Exiv2::DataBuf records = Exiv2::IptcParser::encode(image->iptcData());
+      iptc.assign(records.pData_, records.pData_ + records.size_);
+    }
+    if (xmp.empty()) xmp.assign(image->xmpPacket().begin(), image->xmpPacket().end());
+  } catch (const std::exception&) {
+    // What Exiv2 cannot read stays as the loader left it.
   }
 }
 

@@ -14,6 +14,7 @@
 #include "save/OwnWriters.h"
 #include "save/SaveEngine.h"
 #include "save/SaveOutput.h"
+#include "save/SavedMetadata.h"
 #include "save/StoreImage.h"
 #include "session/SessionState.h"
 #include "win32/FileApi.h"
@@ -104,13 +105,9 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   }
   auto unref = MakeScopeExit([&] { g_object_unref(image); });
   const SessionSettings& settings = state.settings;
-  if (!jpeg) {
-    // libvips writes these where the format holds them; JPEG gets ours below.
-    if (settings.embedICCOnSave) SaversSetBlob(image, VIPS_META_ICC_NAME, picture.icc);
-    SaversSetBlob(image, VIPS_META_EXIF_NAME, picture.exif);
-    SaversSetBlob(image, VIPS_META_XMP_NAME, picture.xmp);
-    SaversSetBlob(image, VIPS_META_IPTC_NAME, picture.iptc);
-  }
+  // libvips embeds the profile; JPEG gets ours below. The encoders rewrite or
+  // drop EXIF, IPTC and XMP, which are written after them (SavedMetadata).
+  if (!jpeg && settings.embedICCOnSave) SaversSetBlob(image, VIPS_META_ICC_NAME, picture.icc);
   VipsTarget* target = out.Target();
   const bool sixteen = picture.HasSixteenBitSamples();
   const int quality = std::clamp<int>(settings.jpegQuality, 1, 100);
@@ -204,7 +201,6 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
   } else {
     ok = SaversEncodeWithEngine(state, picture, code, out, progress, error);
   }
-  if (ok) session::ReportProgress(state, Phase::Save, 100);
   return ok;
 }
 
@@ -249,6 +245,13 @@ int SaveFile(Session session, const CString& path, int code, bool flag) {
       save::SaveOutput out(fd);
       if (!SaversEncode(state, picture, code, out, error)) return session::Fail(state, error);
     }
+    // Written in place through a path of its own; the fsync below covers it.
+    if (save::TakesSavedMetadata(code)) {
+      const std::optional<std::string> tempPosix = ToPosixPath(std::u16string_view(temp));
+      if (!tempPosix) return session::Fail(state, u"the file's folder cannot be written");
+      if (!save::WriteSavedMetadata(picture, *tempPosix, error)) return session::Fail(state, error);
+    }
+    session::ReportProgress(state, Phase::Save, 100);
     open = false;
     const bool synced = ::fsync(fd) == 0;
     if (!(::close(fd) == 0 && synced)) return session::Fail(state, u"the file could not be written");
@@ -270,6 +273,9 @@ int SaveMemory(Session session, int code, std::vector<BYTE>& bytes) {
       save::SaveOutput out(encoded);
       if (!SaversEncode(state, picture, code, out, error)) return session::Fail(state, error);
     }
+    if (save::TakesSavedMetadata(code) && !save::WriteSavedMetadata(picture, encoded, error))
+      return session::Fail(state, error);
+    session::ReportProgress(state, Phase::Save, 100);
     bytes = std::move(encoded);
     return 1;
   });

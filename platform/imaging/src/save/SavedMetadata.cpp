@@ -1,0 +1,138 @@
+#include "save/SavedMetadata.h"
+
+#include <cstring>
+
+#include <exiv2/exiv2.hpp>
+
+#include "codec/Previews.h"
+#include "imaging/ImagingCodec.h"
+
+namespace plat::img::save {
+
+namespace {
+
+bool SavedMetadataStartsWith(const std::vector<BYTE>& bytes, const char* text, size_t length) {
+  return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
+}
+
+// The store's EXIF, IPTC and XMP in place of what the encoder wrote; a part
+// the store holds but Exiv2 cannot read fails rather than going missing.
+bool SavedMetadataApply(Exiv2::Image& image, const store::Picture& picture, CString& error) {
+  // The encoder's own structures (the profile among them) stay unless replaced.
+  image.readMetadata();
+  if (!picture.exif.empty()) {
+    // Kept as libvips hands it, "Exif\0\0" first, or as the bare TIFF structure.
+    const size_t skip = SavedMetadataStartsWith(picture.exif, "Exif\0\0", 6) ? 6 : 0;
+    Exiv2::ExifData exif;
+    if (Exiv2::ExifParser::decode(exif, picture.exif.data() + skip, uint32_t(picture.exif.size() - skip)) ==
+        Exiv2::invalidByteOrder) {
+      error = u"the picture's EXIF cannot be read to be saved";
+      return false;
+    }
+    image.setExifData(exif);
+  }
+  if (!picture.iptc.empty()) {
+    // Bare records (TIFF, PNG) or Photoshop resources (JPEG, PSD).
+    const Exiv2::byte* records = picture.iptc.data();
+    uint32_t size = uint32_t(picture.iptc.size());
+    static const char kPhotoshop[] = "Photoshop 3.0";  // with its NUL
+    const size_t skip = SavedMetadataStartsWith(picture.iptc, kPhotoshop, sizeof kPhotoshop) ? sizeof kPhotoshop : 0;
+    if (skip || SavedMetadataStartsWith(picture.iptc, "8BIM", 4)) {
+      const Exiv2::byte* record = nullptr;
+      uint32_t header = 0, data = 0;
+      if (Exiv2::Photoshop::locateIptcIrb(records + skip, long(size - skip), &record, &header, &data) != 0 ||
+          !record) {
+        error = u"the picture's IPTC cannot be read to be saved";
+        return false;
+      }
+      records = record + header;
+      size = data;
+    }
+    Exiv2::IptcData iptc;
+    if (Exiv2::IptcParser::decode(iptc, records, size) != 0) {
+      error = u"the picture's IPTC cannot be read to be saved";
+      return false;
+    }
+    image.setIptcData(iptc);
+  }
+  if (!picture.xmp.empty()) {
+    const std::string packet(picture.xmp.begin(), picture.xmp.end());
+    if (image.imageType() == Exiv2::ImageType::psd) {
+      // Exiv2's PSD writer writes nothing from a raw packet: it gets the
+      // parsed properties, serialised anew.
+      Exiv2::XmpData xmp;
+      if (Exiv2::XmpParser::decode(xmp, packet) != 0) {
+        error = u"the picture's XMP cannot be read to be saved";
+        return false;
+      }
+      image.setXmpData(xmp);
+    } else {
+      // The packet goes in as it is.
+      image.setXmpPacket(packet);
+      image.writeXmpFromPacket(true);
+    }
+  }
+  image.writeMetadata();
+  return true;
+}
+
+bool SavedMetadataHasAny(const store::Picture& picture) {
+  return !picture.exif.empty() || !picture.iptc.empty() || !picture.xmp.empty();
+}
+
+}  // namespace
+
+bool TakesSavedMetadata(int code) {
+  switch (code) {
+    case kFormatPNG:
+    case kFormatPNGInterlaced:
+    case kFormatTIFF:
+    case kFormatTIFFLZW:
+    case kFormatTIFFPackBits:
+    case kFormatTIFFDeflate:
+    case kFormatJPEG2000:
+    case kFormatPSD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WriteSavedMetadata(const store::Picture& picture, const std::string& posixPath, CString& error) {
+  if (!SavedMetadataHasAny(picture)) return true;
+  codec::EnsureExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath, false);
+    if (image.get() && SavedMetadataApply(*image, picture, error)) return true;
+    if (error.IsEmpty()) error = u"the picture's metadata cannot be written";
+  } catch (const std::exception&) {
+    error = u"the picture's metadata cannot be written";
+  }
+  return false;
+}
+
+bool WriteSavedMetadata(const store::Picture& picture, std::vector<BYTE>& encoded, CString& error) {
+  if (!SavedMetadataHasAny(picture)) return true;
+  codec::EnsureExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), long(encoded.size()));
+    if (image.get() && SavedMetadataApply(*image, picture, error)) {
+      Exiv2::BasicIo& io = image->io();
+      if (io.open() == 0) {
+        std::vector<BYTE> out(size_t(io.size()));
+        const bool whole = io.read(out.data(), long(out.size())) == long(out.size());
+        io.close();
+        if (whole) {
+          encoded = std::move(out);
+          return true;
+        }
+      }
+    }
+    if (error.IsEmpty()) error = u"the picture's metadata cannot be written";
+  } catch (const std::exception&) {
+    error = u"the picture's metadata cannot be written";
+  }
+  return false;
+}
+
+}  // namespace plat::img::save
