@@ -160,8 +160,11 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   const int height = transposed ? context.turn.width : context.turn.height;
   const bool grey = context.bands <= 2, alpha = context.bands == 2 || context.bands == 4;
   const int bits = grey ? (context.sixteen ? 16 : 8) : context.sixteen ? 48 : alpha ? 32 : 24;
+  // The sink visits every source pixel once and the turn maps them onto every
+  // picture pixel once, so only the rows' padding needs clearing; a failed
+  // or aborted decode drops `out`.
   store::Picture out;
-  if (!out.Allocate(width, height, bits, error)) return false;
+  if (!out.Allocate(width, height, bits, error, store::Picture::Clear::PaddingOnly)) return false;
   std::vector<BYTE> mask;
   if (alpha && bits != 32) mask.resize(size_t(width) * size_t(height));
   context.picture = &out;

@@ -47,7 +47,7 @@ bool Picture::IsGrey() const {
   return true;
 }
 
-bool Picture::Allocate(int width, int height, int bitsPerPixel, CString& error) {
+bool Picture::Allocate(int width, int height, int bitsPerPixel, CString& error, Clear clear) {
   if (width < 0 || height < 0) {
     error = u"the picture's size is negative";
     return false;
@@ -73,13 +73,22 @@ bool Picture::Allocate(int width, int height, int bitsPerPixel, CString& error) 
     return false;
   }
   try {
-    std::vector<BYTE> rows;
-    std::vector<WORD> samples;
+    decltype(m_rows) rows;
+    decltype(m_samples) samples;
     std::vector<RGBQUAD> table;
-    if (sixteen)
-      samples.assign(size_t(*bytes / 2), 0);
-    else
-      rows.assign(size_t(*bytes), 0);
+    if (clear == Clear::All) {
+      if (sixteen)
+        samples.assign(size_t(*bytes / 2), 0);
+      else
+        rows.assign(size_t(*bytes), 0);
+    } else if (sixteen) {
+      samples.resize(size_t(*bytes / 2));  // sample rows have no padding
+    } else {
+      rows.resize(size_t(*bytes));
+      const size_t used = size_t(width) * size_t(bitsPerPixel / 8);
+      if (const size_t padding = size_t(*stride) - used)
+        for (size_t at = used; at < rows.size(); at += size_t(*stride)) std::memset(rows.data() + at, 0, padding);
+    }
     if (bitsPerPixel == 8) PixelStoreGreyTable(table);
     m_rows = std::move(rows);
     m_samples = std::move(samples);
@@ -180,7 +189,8 @@ void Picture::CopyRecord(const Picture& from) {
 std::optional<Picture> Picture::Converted(int bitsPerPixel, CString& error,
                                           const std::function<bool(int)>& progress) const {
   Picture out;
-  if (!out.Allocate(m_width, m_height, bitsPerPixel, error)) return std::nullopt;
+  // Every pixel is written below; an aborted conversion drops `out`.
+  if (!out.Allocate(m_width, m_height, bitsPerPixel, error, Clear::PaddingOnly)) return std::nullopt;
   out.CopyRecord(*this);
   const bool grey = IsGrey();
   for (int y = 0; y < m_height; ++y) {

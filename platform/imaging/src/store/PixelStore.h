@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "imaging/ImagingSdk.h"
@@ -36,6 +39,29 @@ std::optional<uint64_t> DibStride(int width, int bitsPerPixel);
 // width x height x bytesPerPixel checked against the limits.
 std::optional<uint64_t> CheckedBytes(int width, int height, uint64_t bytesPerPixel);
 
+// Leaves the elements a vector grows by uninitialised, so a decode that
+// writes every pixel does not pay for a clearing pass first (above malloc's
+// mmap threshold that pass also takes every page fault). Copies and the
+// value-taking forms (assign, resize(n, v)) behave as usual.
+template <typename T>
+struct UnclearedAllocator {
+  using value_type = T;
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UnclearedAllocator&, const UnclearedAllocator&) noexcept { return true; }
+};
+
 class Picture {
  public:
   int Width() const { return m_width; }
@@ -45,9 +71,14 @@ class Picture {
   bool HasSixteenBitSamples() const { return m_bits == 16 || m_bits == 48; }
   bool HasMask() const { return m_bits == 32 || m_hasMask; }
 
+  // What Allocate clears: every byte, or only the padding at the end of each
+  // DIB row, for a caller that writes every pixel before anyone reads it and
+  // drops the picture when it cannot.
+  enum class Clear { All, PaddingOnly };
+
   // An empty picture of the size and depth (8: grey table; 16, 24, 32, 48);
   // false with the reason when the size is refused or cannot be allocated.
-  bool Allocate(int width, int height, int bitsPerPixel, CString& error);
+  bool Allocate(int width, int height, int bitsPerPixel, CString& error, Clear clear = Clear::All);
 
   // Rows of 8-, 24- and 32-bit pictures (bottom-up, padded).
   BYTE* Rows() { return m_rows.data(); }
@@ -115,9 +146,9 @@ class Picture {
 
   int m_width = 0, m_height = 0, m_bits = 0;
   size_t m_stride = 0;
-  std::vector<BYTE> m_rows;
+  std::vector<BYTE, UnclearedAllocator<BYTE>> m_rows;
   std::vector<RGBQUAD> m_table;
-  std::vector<WORD> m_samples;
+  std::vector<WORD, UnclearedAllocator<WORD>> m_samples;
   std::vector<BYTE> m_mask;
   bool m_hasMask = false;
   // Rebuilt on request, so a copy of the picture starts without them.
