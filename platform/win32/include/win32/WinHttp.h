@@ -19,6 +19,8 @@
 #include <cstddef>
 
 #include "win32/Export.h"
+// Callers free the texts the proxy calls hand out with its GlobalFree.
+#include "win32/GlobalMemory.h"
 #include "win32/WinError.h"
 #include "win32/WinTypes.h"
 
@@ -131,11 +133,10 @@ WIN32P_API BOOL WinHttpReadData(HINTERNET hRequest, LPVOID lpBuffer, DWORD dwNum
 WIN32P_API BOOL WinHttpSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
 WIN32P_API BOOL WinHttpCloseHandle(HINTERNET hInternet);
 
+// Texts these two hand out are GMEM_FIXED blocks, for GlobalFree.
 // There is no per-user browser configuration here: FALSE with
 // ERROR_FILE_NOT_FOUND (proxies come from the environment instead).
 WIN32P_API BOOL WinHttpGetIEProxyConfigForCurrentUser(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG* pProxyConfig);
 // Proxy scripts are not run: FALSE with ERROR_WINHTTP_AUTODETECTION_FAILED.
 WIN32P_API BOOL WinHttpGetProxyForUrl(HINTERNET hSession, LPCWSTR lpcwszUrl,
                                       WINHTTP_AUTOPROXY_OPTIONS* pAutoProxyOptions, WINHTTP_PROXY_INFO* pProxyInfo);
-// Frees a text that the calls above hand out.
-WIN32P_API void* GlobalFree(void* hMem);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -678,9 +677,4 @@ BOOL WinHttpGetProxyForUrl(HINTERNET, LPCWSTR, WINHTTP_AUTOPROXY_OPTIONS*, WINHT
   if (pProxyInfo) *pProxyInfo = WINHTTP_PROXY_INFO{};
   SetLastError(ERROR_WINHTTP_AUTODETECTION_FAILED);
   return FALSE;
-}
-
-void* GlobalFree(void* hMem) {
-  std::free(hMem);
-  return nullptr;
 }
