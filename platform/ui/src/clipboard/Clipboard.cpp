@@ -1,0 +1,170 @@
+// The process's clipboard: who has it open, and the blocks by format. One
+// lock guards it; blocks are freed after the lock is let go.
+#include "ui/Clipboard.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "ui/WinUser.h"
+#include "win32/Sync.h"
+#include "win32/WinError.h"
+
+namespace {
+
+struct ClipboardState {
+  std::mutex lock;
+  bool open = false;
+  DWORD openThread = 0;
+  HWND openWindow = nullptr;
+  std::vector<std::pair<UINT, HGLOBAL>> formats;  // in the order placed
+
+  bool OpenByCallerLocked() const { return open && openThread == ::GetCurrentThreadId(); }
+  std::vector<std::pair<UINT, HGLOBAL>>::iterator FindLocked(UINT format) {
+    return std::find_if(formats.begin(), formats.end(), [format](const auto& entry) { return entry.first == format; });
+  }
+};
+
+// Never destroyed, so that a thread ending late at exit can still close it.
+ClipboardState& TheClipboard() {
+  static ClipboardState* state = new ClipboardState;
+  return *state;
+}
+
+void FreeClipboardBlocks(const std::vector<HGLOBAL>& blocks) {
+  for (HGLOBAL block : blocks) ::GlobalFree(block);
+}
+
+// Closes the clipboard when a thread that has it open ends.
+struct ClipboardThreadCloser {
+  ~ClipboardThreadCloser() {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.OpenByCallerLocked()) state.open = false;
+  }
+};
+
+}  // namespace
+
+BOOL OpenClipboard(HWND hWndNewOwner) {
+  if (hWndNewOwner && !IsWindow(hWndNewOwner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  thread_local ClipboardThreadCloser closer;
+  (void)closer;
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.open && (state.openThread != ::GetCurrentThreadId() || state.openWindow != hWndNewOwner)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  state.open = true;
+  state.openThread = ::GetCurrentThreadId();
+  state.openWindow = hWndNewOwner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.OpenByCallerLocked()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  state.open = false;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  std::vector<HGLOBAL> freed;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.OpenByCallerLocked()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    for (const auto& entry : state.formats) freed.push_back(entry.second);
+    state.formats.clear();
+  }
+  FreeClipboardBlocks(freed);
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
+  std::vector<HGLOBAL> freed;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.OpenByCallerLocked()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    if (!hMem) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
+    if (uFormat == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    // Only a live block can be owned, and freed later.
+    if (::GlobalFlags(hMem) == GMEM_INVALID_HANDLE) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    auto it = state.FindLocked(uFormat);
+    if (it == state.formats.end()) {
+      state.formats.emplace_back(uFormat, hMem);
+    } else {
+      if (it->second != hMem) freed.push_back(it->second);
+      it->second = hMem;
+    }
+  }
+  FreeClipboardBlocks(freed);
+  return hMem;
+}
+
+HANDLE GetClipboardData(UINT uFormat) {
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.OpenByCallerLocked()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  auto it = state.FindLocked(uFormat);
+  return it == state.formats.end() ? nullptr : it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.FindLocked(format) != state.formats.end() ? TRUE : FALSE;
+}
+
+int CountClipboardFormats() {
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return static_cast<int>(state.formats.size());
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  ClipboardState& state = TheClipboard();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.OpenByCallerLocked()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  size_t next = 0;
+  if (format != 0) {
+    auto it = state.FindLocked(format);
+    next = it == state.formats.end() ? state.formats.size() : static_cast<size_t>(it - state.formats.begin()) + 1;
+  }
+  if (next < state.formats.size()) return state.formats[next].first;
+  SetLastError(NO_ERROR);
+  return 0;
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR lpszFormat) { return RegisterWindowMessageW(lpszFormat); }
