@@ -1,0 +1,15 @@
+#pragma once
+// The benchmarks' anchor: a blend done by one direct Cairo paint over the
+// same bytes, with nothing of ours in between, so a benchmark can show what
+// the drawing layer costs in the same run. Only the benchmarks link it
+// (platform_gdi_anchor); nothing in the system uses it.
+#include <cstdint>
+
+namespace plat::gdi {
+
+// Paints width x height pre-multiplied 32-bit pixels (rows of width * 4
+// bytes) source-over onto a destination of the same layout at (0, 0),
+// scaled by constantAlpha / 255. False when Cairo fails.
+bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int height, uint8_t constantAlpha);
+
+}  // namespace plat::gdi

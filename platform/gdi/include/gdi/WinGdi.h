@@ -1,0 +1,155 @@
+#pragma once
+// The GDI calls the system draws through: device contexts, bitmaps (device-
+// dependent ones and DIB sections), copies, stretches and alpha blends.
+//
+// Handles live in one locked table of typed entries: a handle that was
+// deleted, never existed or names an object of another kind makes a call
+// fail (0, NULL or FALSE with ERROR_INVALID_HANDLE) and never touches memory.
+// Handle values are not reused within a process.
+//
+// Every device here is a 32-bit raster device at 96 DPI. The screen is
+// virtual and always present, also without a display: 1920 x 1080 pixels,
+// one surface shared by every screen DC. Device-dependent bitmaps are 32 bits
+// a pixel (bytes blue, green, red, alpha); copies keep all four bytes.
+//
+// A DIB section of 32 bits with top-down rows is drawn in place. Other
+// layouts (bottom-up rows, 8 or 24 bits) are drawn through a 32-bit copy that
+// is written back to their bits by GdiFlush, GetDIBits, GetObjectW and
+// SetDIBits; as on Windows, call GdiFlush after drawing and before touching
+// a section's bits directly.
+#include "gdi/GdiExport.h"
+#include "ui/WinUser.h"
+#include "win32/Gdi.h"
+#include "win32/WinTypes.h"
+
+struct HDC__;
+typedef HDC__* HDC;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+typedef void* HGDIOBJ;
+
+// GetObjectW's records, in their 64-bit Windows layouts.
+typedef struct tagBITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION, *PDIBSECTION;
+
+static_assert(sizeof(BITMAP) == 32 && sizeof(DIBSECTION) == 104);
+
+typedef struct _BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+} BLENDFUNCTION, *PBLENDFUNCTION;
+
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+
+// Raster operations: only SRCCOPY is drawn.
+#define SRCCOPY 0x00CC0020
+
+// CreateDIBitmap.
+#define CBM_INIT 0x04L
+
+// GetDeviceCaps.
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SHADEBLENDCAPS 45
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define DT_RASDISPLAY 1
+#define RC_BITBLT 0x0001
+#define RC_DI_BITMAP 0x0080
+#define RC_DIBTODEV 0x0200
+#define RC_STRETCHBLT 0x0800
+#define SB_CONST_ALPHA 0x00000001
+#define SB_PIXEL_ALPHA 0x00000002
+
+// The virtual screen.
+#define ORV_SCREEN_WIDTH 1920
+#define ORV_SCREEN_HEIGHT 1080
+
+// Device contexts. A memory DC starts with the 1x1 stock bitmap selected and
+// draws into whatever bitmap is selected into it. A bitmap is selected into
+// at most one DC at a time (the stock bitmap excepted).
+GDIP_API HDC CreateCompatibleDC(HDC hdc);
+// Only the L"DISPLAY" driver exists: a DC of the virtual screen.
+GDIP_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
+GDIP_API BOOL DeleteDC(HDC hdc);
+// A null window gives a DC of the virtual screen; windows have no DCs yet
+// (NULL with ERROR_INVALID_WINDOW_HANDLE).
+GDIP_API HDC GetDC(HWND hWnd);
+GDIP_API int ReleaseDC(HWND hWnd, HDC hDC);
+// Selects a bitmap into a memory DC and returns the one selected before
+// (NULL on failure: not a memory DC, or a bitmap selected elsewhere).
+GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// FALSE for a bitmap that is still selected into a DC; TRUE, doing nothing,
+// for the stock bitmap.
+GDIP_API BOOL DeleteObject(HGDIOBJ ho);
+GDIP_API int GetDeviceCaps(HDC hdc, int index);
+// BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds
+// one. A null buffer asks for the size. 0 when the buffer is too small.
+GDIP_API int GetObjectW(HANDLE h, int c, LPVOID pv);
+// Writes what was drawn into DIB sections of other layouts back to their bits.
+GDIP_API BOOL GdiFlush();
+
+// Bitmaps. Width or height 0 gives the stock bitmap, as on Windows.
+GDIP_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// A device-dependent bitmap of pbmih's size, with CBM_INIT set from the DIB
+// pjBits and pbmi describe. Both headers are checked before use.
+GDIP_API HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
+                                const BITMAPINFO* pbmi, UINT iUsage);
+// 8, 24 or 32 bits, BI_RGB (BI_BITFIELDS for 32 bits with the standard
+// masks), DIB_RGB_COLORS, no file mapping (hSection NULL). The bits start
+// zeroed and live until the bitmap is deleted.
+GDIP_API HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                                  DWORD offset);
+// With lpvBits NULL and biBitCount 0: fills the header with the bitmap's own
+// format (bottom-up, BI_RGB). Else writes scan lines start .. start + cLines
+// (counted from the bottom row for a bottom-up request) as 24 or 32 bits, or
+// as 8 bits with the colour table from an 8-bit DIB section. The request's
+// width and height must be the bitmap's. Returns the lines written.
+GDIP_API int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
+// Sets scan lines start .. start + cLines of the bitmap from a DIB of 1, 4,
+// 8, 16, 24 or 32 bits (BI_RGB or BI_BITFIELDS); lpBits holds those lines
+// only. Returns the lines set.
+GDIP_API int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
+                       UINT ColorUse);
+
+// Copies. Each is clipped to the destination bitmap (and BitBlt and
+// StretchBlt to the source bitmap: what lies outside it is not drawn).
+// Pixels are never anti-aliased; stretching picks the nearest source pixel
+// (destination pixel i of n takes source pixel i * m / n), and a negative
+// width or height mirrors.
+GDIP_API BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+GDIP_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                         int wSrc, int hSrc, DWORD rop);
+// Source over destination with pre-multiplied colours: with AC_SRC_ALPHA,
+// Dst = Src * SCA + Dst * (1 - SrcAlpha * SCA); without it the source is
+// opaque, Dst = Src * SCA + Dst * (1 - SCA) (SCA = SourceConstantAlpha / 255).
+// AC_SRC_ALPHA counts for 32-bit sources only. The source rectangle must lie
+// inside the source bitmap and no size may be negative (FALSE with
+// ERROR_INVALID_PARAMETER); the destination is clipped.
+GDIP_API BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
+                         int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn);

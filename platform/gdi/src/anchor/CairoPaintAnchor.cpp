@@ -1,0 +1,26 @@
+#include "gdi/CairoPaintAnchor.h"
+
+#include <cairo.h>
+
+namespace plat::gdi {
+
+bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int height, uint8_t constantAlpha) {
+  const int stride = width * 4;
+  cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(source), CAIRO_FORMAT_ARGB32, width,
+                                                             height, stride);
+  cairo_surface_t* dst = cairo_image_surface_create_for_data(destination, CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cr = cairo_create(dst);
+  cairo_set_source_surface(cr, src, 0, 0);
+  if (constantAlpha == 255) {
+    cairo_paint(cr);
+  } else {
+    cairo_paint_with_alpha(cr, constantAlpha / 255.0);
+  }
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(dst);
+  cairo_surface_destroy(src);
+  return ok;
+}
+
+}  // namespace plat::gdi

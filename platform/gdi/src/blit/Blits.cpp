@@ -1,0 +1,183 @@
+// BitBlt, StretchBlt and AlphaBlend between the bitmaps selected into DCs.
+// Copies are our own loops over the 32-bit rows, which keep every byte
+// (Cairo's pre-multiplied operators would not keep colours above alpha);
+// blends go through Cairo's source-over, which is GDI's pre-multiplied blend.
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "gdi/WinGdi.h"
+#include "objects/GdiObjects.h"
+#include "win32/WinError.h"
+
+using plat::gdi::Bitmap;
+using plat::gdi::ObjectTable;
+
+namespace {
+
+// Both bitmaps' pixel locks, once when they are the same bitmap.
+class BlitsPixelLocks {
+ public:
+  BlitsPixelLocks(Bitmap& a, Bitmap& b) : m_a(a.pixels, std::defer_lock) {
+    if (&a == &b) {
+      m_a.lock();
+    } else {
+      m_b = std::unique_lock(b.pixels, std::defer_lock);
+      std::lock(m_a, m_b);
+    }
+  }
+
+ private:
+  std::unique_lock<std::mutex> m_a;
+  std::unique_lock<std::mutex> m_b;
+};
+
+struct BlitsPair {
+  std::shared_ptr<Bitmap> dst;
+  std::shared_ptr<Bitmap> src;
+};
+
+bool BlitsResolve(HDC hdcDest, HDC hdcSrc, BlitsPair& pair) {
+  auto& table = ObjectTable::Get();
+  pair.dst = table.TargetOf(hdcDest);
+  pair.src = pair.dst ? table.TargetOf(hdcSrc) : nullptr;
+  return pair.dst && pair.src;
+}
+
+// Source index of destination step i of n over m source pixels, mirrored or not.
+inline int BlitsSourceStep(int i, int n, int m, bool mirror) {
+  int k = static_cast<int>(static_cast<long long>(i) * m / n);
+  return mirror ? m - 1 - k : k;
+}
+
+// A negative extent runs from the origin backwards, the origin included.
+void BlitsNormalise(int& origin, int& extent, bool& mirror) {
+  if (extent < 0) {
+    origin += extent + 1;
+    extent = -extent;
+    mirror = !mirror;
+  }
+}
+
+BOOL BlitsStretch(const BlitsPair& pair, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs) {
+  if (!wd || !hd || !ws || !hs) return TRUE;
+  bool mirrorX = false, mirrorY = false;
+  BlitsNormalise(xd, wd, mirrorX);
+  BlitsNormalise(xs, ws, mirrorX);
+  BlitsNormalise(yd, hd, mirrorY);
+  BlitsNormalise(ys, hs, mirrorY);
+  Bitmap& dst = *pair.dst;
+  Bitmap& src = *pair.src;
+  BlitsPixelLocks locks(dst, src);
+  dst.BeginPixels();
+  if (&src != &dst) src.BeginPixels();
+  // The columns to take, -1 where the source has none.
+  const int x0 = std::max(xd, 0), x1 = std::min<long long>(static_cast<long long>(xd) + wd, dst.width);
+  if (x0 >= x1) return TRUE;
+  std::vector<int> columns(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) {
+    int sx = xs + BlitsSourceStep(x - xd, wd, ws, mirrorX);
+    columns[static_cast<size_t>(x - x0)] = sx >= 0 && sx < src.width ? sx : -1;
+  }
+  // A copy within one bitmap reads from a snapshot, so overlapping rectangles do not smear.
+  std::vector<BYTE> snapshot;
+  size_t snapshotStride = src.Stride();
+  if (&src == &dst) snapshot.assign(src.Row(0), src.Row(0) + snapshotStride * static_cast<size_t>(src.height));
+  const int y0 = std::max(yd, 0), y1 = std::min<long long>(static_cast<long long>(yd) + hd, dst.height);
+  bool wrote = false;
+  for (int y = y0; y < y1; ++y) {
+    const int sy = ys + BlitsSourceStep(y - yd, hd, hs, mirrorY);
+    if (sy < 0 || sy >= src.height) continue;
+    const auto* from = reinterpret_cast<const uint32_t*>(snapshot.empty() ? src.Row(sy)
+                                                                          : snapshot.data() + snapshotStride * sy);
+    auto* to = reinterpret_cast<uint32_t*>(dst.Row(y)) + x0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i] >= 0) to[i] = from[columns[i]];
+    }
+    wrote = true;
+  }
+  dst.EndPixels(wrote);
+  return TRUE;
+}
+
+bool BlitsRopIsCopy(DWORD rop) {
+  if (rop == SRCCOPY) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  BlitsPair pair;
+  if (!BlitsResolve(hdc, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
+  return BlitsStretch(pair, x, y, cx, cy, x1, y1, cx, cy);
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop) {
+  BlitsPair pair;
+  if (!BlitsResolve(hdcDest, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
+  return BlitsStretch(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
+}
+
+BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
+                BLENDFUNCTION ftn) {
+  BlitsPair pair;
+  if (!BlitsResolve(hdcDest, hdcSrc, pair)) return FALSE;
+  Bitmap& dst = *pair.dst;
+  Bitmap& src = *pair.src;
+  if (ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 || (ftn.AlphaFormat & ~AC_SRC_ALPHA) || wd < 0 || hd < 0 ||
+      ws < 0 || hs < 0 || xs < 0 || ys < 0 || ws > src.width - xs || hs > src.height - ys) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!wd || !hd || !ws || !hs || ftn.SourceConstantAlpha == 0) return TRUE;
+  const bool srcIs32 = !src.section || src.layout.bitCount == 32;
+  // Without per-pixel alpha the source counts as opaque: Cairo reads RGB24 so.
+  const cairo_format_t format = (ftn.AlphaFormat & AC_SRC_ALPHA) && srcIs32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+  BlitsPixelLocks locks(dst, src);
+  dst.BeginPixels();
+  if (&src != &dst) src.BeginPixels();
+  // The source rectangle at the destination's size: a view of the source
+  // when neither stretched nor the destination itself, else a copy (nearest
+  // pixels when stretched, as StretchBlt picks them).
+  std::vector<uint32_t> copy;
+  cairo_surface_t* source;
+  if (ws == wd && hs == hd && &src != &dst) {
+    source = cairo_image_surface_create_for_data(src.Row(ys) + static_cast<size_t>(xs) * 4, format, ws, hs,
+                                                 static_cast<int>(src.Stride()));
+  } else {
+    copy.resize(static_cast<size_t>(wd) * static_cast<size_t>(hd));
+    std::vector<int> columns(static_cast<size_t>(wd));
+    for (int i = 0; i < wd; ++i) columns[static_cast<size_t>(i)] = xs + BlitsSourceStep(i, wd, ws, false);
+    for (int j = 0; j < hd; ++j) {
+      const auto* from = reinterpret_cast<const uint32_t*>(src.Row(ys + BlitsSourceStep(j, hd, hs, false)));
+      uint32_t* to = copy.data() + static_cast<size_t>(j) * static_cast<size_t>(wd);
+      for (int i = 0; i < wd; ++i) to[i] = from[columns[static_cast<size_t>(i)]];
+    }
+    source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()), format, wd, hd,
+                                                 wd * 4);
+  }
+  BOOL ok = FALSE;
+  if (cairo_surface_status(source) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* cr = cairo_create(dst.surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, source, xd, yd);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, xd, yd, wd, hd);
+    cairo_clip(cr);
+    if (ftn.SourceConstantAlpha == 255) {
+      cairo_paint(cr);
+    } else {
+      cairo_paint_with_alpha(cr, ftn.SourceConstantAlpha / 255.0);
+    }
+    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(source);
+  dst.EndPixels(true);
+  if (!ok) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return ok;
+}

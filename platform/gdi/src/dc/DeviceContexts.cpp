@@ -1,0 +1,207 @@
+// Device contexts, selection, deletion, device capabilities and the
+// records GetObjectW gives.
+#include <cstring>
+
+#include "gdi/WinGdi.h"
+#include "objects/GdiObjects.h"
+#include "win32/WinError.h"
+
+using plat::gdi::Bitmap;
+using plat::gdi::DeviceContext;
+using plat::gdi::ObjectTable;
+
+namespace {
+
+HDC DeviceContextsNewDc(bool screen) {
+  auto& table = ObjectTable::Get();
+  auto dc = std::make_shared<DeviceContext>();
+  dc->screen = screen;
+  std::lock_guard guard(table.Lock());
+  if (!screen) {
+    dc->selectedHandle = table.StockBitmapHandle();
+    dc->selected = table.BitmapLocked(dc->selectedHandle);
+  }
+  return table.AddLocked(std::move(dc));
+}
+
+bool DeviceContextsIsDisplay(LPCWSTR name) {
+  static constexpr char16_t kDisplay[] = u"DISPLAY";
+  if (!name) return false;
+  for (size_t i = 0;; ++i) {
+    char16_t c = name[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    if (c != kDisplay[i]) return false;
+    if (c == 0) return true;
+  }
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc) {
+    auto& table = ObjectTable::Get();
+    std::lock_guard guard(table.Lock());
+    if (!table.DcLocked(hdc)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+  }
+  return DeviceContextsNewDc(false);
+}
+
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR, LPCWSTR, const void*) {
+  if (!DeviceContextsIsDisplay(pwszDriver)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return DeviceContextsNewDc(true);
+}
+
+BOOL DeleteDC(HDC hdc) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (dc->selected && !dc->selected->stock) dc->selected->selectedInto = nullptr;
+  dc->selected.reset();
+  table.RemoveLocked(hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hWnd) {
+  if (hWnd) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return DeviceContextsNewDc(true);
+}
+
+int ReleaseDC(HWND, HDC hDC) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hDC);
+  if (!dc || !dc->screen) return 0;
+  table.RemoveLocked(hDC);
+  return 1;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  auto bitmap = table.BitmapLocked(h);
+  if (!dc || !bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Only memory DCs take bitmaps; a bitmap draws for one DC at a time.
+  if (dc->screen) return nullptr;
+  if (dc->selected == bitmap) return h;
+  if (!bitmap->stock && bitmap->selectedInto) return nullptr;
+  HGDIOBJ previous = dc->selectedHandle;
+  if (!dc->selected->stock) dc->selected->selectedInto = nullptr;
+  if (!bitmap->stock) bitmap->selectedInto = hdc;
+  dc->selected = std::move(bitmap);
+  dc->selectedHandle = h;
+  return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ ho) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto bitmap = table.BitmapLocked(ho);
+  if (!bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (bitmap->stock) return TRUE;
+  if (bitmap->selectedInto) return FALSE;
+  table.RemoveLocked(ho);
+  return TRUE;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  auto& table = ObjectTable::Get();
+  {
+    std::lock_guard guard(table.Lock());
+    if (!table.DcLocked(hdc)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+  }
+  // Memory DCs answer for the screen they are compatible with, as on Windows.
+  switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return ORV_SCREEN_WIDTH;
+    case VERTRES: return ORV_SCREEN_HEIGHT;
+    // Millimetres at 96 pixels an inch.
+    case HORZSIZE: return (ORV_SCREEN_WIDTH * 254 + 480) / 960;
+    case VERTSIZE: return (ORV_SCREEN_HEIGHT * 254 + 480) / 960;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT;
+    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+    default: return 0;
+  }
+}
+
+int GetObjectW(HANDLE h, int c, LPVOID pv) {
+  auto bitmap = ObjectTable::Get().FindBitmap(h);
+  if (!bitmap) return 0;
+  const bool asSection = bitmap->section && pv && c >= static_cast<int>(sizeof(DIBSECTION));
+  if (!pv) return bitmap->section ? sizeof(DIBSECTION) : sizeof(BITMAP);
+  if (c < static_cast<int>(sizeof(BITMAP))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard pixels(bitmap->pixels);
+  bitmap->FlushToBits();
+  DIBSECTION record{};
+  record.dsBm.bmWidth = bitmap->width;
+  record.dsBm.bmHeight = bitmap->height;
+  record.dsBm.bmPlanes = 1;
+  if (bitmap->section) {
+    const auto& layout = bitmap->layout;
+    record.dsBm.bmWidthBytes = static_cast<LONG>(layout.stride);
+    record.dsBm.bmBitsPixel = layout.bitCount;
+    record.dsBm.bmBits = bitmap->bits.get();
+    record.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    record.dsBmih.biWidth = layout.width;
+    record.dsBmih.biHeight = layout.topDown ? -layout.height : layout.height;
+    record.dsBmih.biPlanes = 1;
+    record.dsBmih.biBitCount = layout.bitCount;
+    record.dsBmih.biCompression = bitmap->createdCompression;
+    record.dsBmih.biSizeImage = static_cast<DWORD>(layout.imageBytes);
+    record.dsBmih.biClrUsed = layout.bitCount <= 8 ? layout.colors : 0;
+    if (bitmap->createdCompression == BI_BITFIELDS) std::memcpy(record.dsBitfields, layout.masks, sizeof layout.masks);
+  } else {
+    record.dsBm.bmWidthBytes = bitmap->width * 4;
+    record.dsBm.bmBitsPixel = 32;
+  }
+  if (asSection) {
+    std::memcpy(pv, &record, sizeof record);
+    return sizeof(DIBSECTION);
+  }
+  std::memcpy(pv, &record.dsBm, sizeof(BITMAP));
+  return sizeof(BITMAP);
+}
+
+BOOL GdiFlush() {
+  auto& table = ObjectTable::Get();
+  std::vector<std::shared_ptr<Bitmap>> sections;
+  {
+    std::lock_guard guard(table.Lock());
+    sections = table.SectionsLocked();
+  }
+  for (auto& section : sections) {
+    std::lock_guard pixels(section->pixels);
+    section->FlushToBits();
+  }
+  return TRUE;
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GdiTestTools.h"
+#include "gdi/WinGdi.h"
+#include "win32/WinError.h"
+
+using gditest::Mul255;
+using gditest::Px;
+
+namespace {
+
+// A memory DC with a bitmap of given pixels selected; cleans up after itself.
+class Canvas {
+ public:
+  Canvas(int width, int height, const std::vector<uint32_t>& pixels) : m_width(width), m_height(height) {
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateCompatibleBitmap(m_dc, width, height);
+    gditest::WritePixels(m_dc, m_bitmap, width, height, pixels);
+    m_old = SelectObject(m_dc, m_bitmap);
+  }
+  Canvas(int width, int height, uint32_t fill)
+      : Canvas(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, fill)) {}
+  ~Canvas() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+  }
+  HDC dc() const { return m_dc; }
+  std::vector<uint32_t> Pixels() const { return gditest::ReadPixels(m_dc, m_bitmap, m_width, m_height); }
+
+ private:
+  int m_width, m_height;
+  HDC m_dc;
+  HBITMAP m_bitmap;
+  HGDIOBJ m_old;
+};
+
+// Pixels that tell their position, with colour bytes above alpha, which a copy must keep.
+std::vector<uint32_t> Numbered(int width, int height) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(Px(0x10, 0x80 + x, 0x40 + y, 0x77));
+  return pixels;
+}
+
+// GDI's source-over of pre-multiplied pixels, scaled by sca.
+uint32_t Over(uint32_t s, uint32_t d, uint32_t sca) {
+  uint32_t sa = Mul255(s >> 24, sca);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t sc = Mul255((s >> shift) & 0xFF, sca);
+    uint32_t dc = (d >> shift) & 0xFF;
+    out |= std::min<uint32_t>(255, sc + Mul255(dc, 255 - sa)) << shift;
+  }
+  return out;
+}
+
+TEST(BitBlt, CopiesEveryByteAndClipsToBothBitmapsOnEachEdge) {
+  const uint32_t kBack = 0x11111111;
+  struct Case {
+    int dx, dy, sx, sy;
+  };
+  // Partly off the destination's left, right, top and bottom, and reading
+  // partly outside the source on each side.
+  const Case cases[] = {{0, 0, 0, 0},  {-2, 0, 0, 0}, {2, 0, 0, 0},  {0, -2, 0, 0}, {0, 2, 0, 0},
+                        {0, 0, -1, 0}, {0, 0, 2, 0},  {0, 0, 0, -2}, {0, 0, 0, 1},  {-1, 3, 1, -1}};
+  const auto src = Numbered(3, 3);
+  for (const Case& c : cases) {
+    Canvas from(3, 3, src);
+    Canvas to(4, 4, kBack);
+    ASSERT_TRUE(BitBlt(to.dc(), c.dx, c.dy, 3, 3, from.dc(), c.sx, c.sy, SRCCOPY));
+    auto got = to.Pixels();
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        int u = x - c.dx, v = y - c.dy;  // within the copied rectangle
+        int sx = u + c.sx, sy = v + c.sy;
+        bool drawn = u >= 0 && u < 3 && v >= 0 && v < 3 && sx >= 0 && sx < 3 && sy >= 0 && sy < 3;
+        EXPECT_EQ(got[y * 4 + x], drawn ? src[sy * 3 + sx] : kBack) << c.dx << "," << c.dy << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(BitBlt, OverlappingCopyWithinOneBitmapReadsTheOriginal) {
+  Canvas canvas(3, 1, {Px(1, 1, 1, 1), Px(2, 2, 2, 2), Px(3, 3, 3, 3)});
+  ASSERT_TRUE(BitBlt(canvas.dc(), 1, 0, 2, 1, canvas.dc(), 0, 0, SRCCOPY));
+  EXPECT_EQ(canvas.Pixels(), (std::vector<uint32_t>{Px(1, 1, 1, 1), Px(1, 1, 1, 1), Px(2, 2, 2, 2)}));
+}
+
+TEST(BitBlt, OnlySourceCopyIsDrawn) {
+  Canvas a(1, 1, 0u), b(1, 1, 0u);
+  SetLastError(0);
+  EXPECT_FALSE(BitBlt(a.dc(), 0, 0, 1, 1, b.dc(), 0, 0, 0x00EE0086 /* SRCPAINT */));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(StretchBlt, PicksTheNearestPixelAndMirrorsOnNegativeSizes) {
+  const uint32_t A = Px(0xFF, 1, 0, 0), B = Px(0xFF, 2, 0, 0), C = Px(0xFF, 3, 0, 0), D = Px(0xFF, 4, 0, 0);
+  const uint32_t Z = 0;
+  struct Case {
+    const char* what;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+    std::vector<uint32_t> expected;  // 4 x 2 destination
+  };
+  // Source: 4 x 1, A B C D.
+  const Case cases[] = {
+      {"same size", 0, 0, 4, 1, 0, 0, 4, 1, {A, B, C, D, Z, Z, Z, Z}},
+      {"halved", 0, 0, 2, 1, 0, 0, 4, 1, {A, C, Z, Z, Z, Z, Z, Z}},
+      {"doubled", 0, 0, 4, 2, 1, 0, 2, 1, {B, B, C, C, B, B, C, C}},
+      {"three to four", 0, 0, 4, 1, 0, 0, 3, 1, {A, A, B, C, Z, Z, Z, Z}},
+      {"mirrored", 3, 0, -4, 1, 0, 0, 4, 1, {D, C, B, A, Z, Z, Z, Z}},
+      {"off the left", -2, 1, 4, 1, 0, 0, 4, 1, {Z, Z, Z, Z, C, D, Z, Z}},
+  };
+  for (const Case& c : cases) {
+    Canvas from(4, 1, {A, B, C, D});
+    Canvas to(4, 2, Z);
+    ASSERT_TRUE(StretchBlt(to.dc(), c.dx, c.dy, c.dw, c.dh, from.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY)) << c.what;
+    EXPECT_EQ(to.Pixels(), c.expected) << c.what;
+  }
+}
+
+TEST(AlphaBlend, ConstantAlphaTreatsTheSourceAsOpaque) {
+  const uint32_t src = Px(0x00, 200, 100, 50), dst = Px(0xFF, 0, 0, 0xFF);
+  for (BYTE sca : {BYTE{255}, BYTE{128}, BYTE{64}, BYTE{1}}) {
+    Canvas from(1, 1, src);
+    Canvas to(1, 1, dst);
+    ASSERT_TRUE(AlphaBlend(to.dc(), 0, 0, 1, 1, from.dc(), 0, 0, 1, 1, {AC_SRC_OVER, 0, sca, 0}));
+    EXPECT_EQ(to.Pixels()[0], Over(src | 0xFF000000u, dst, sca)) << int(sca);
+  }
+  // At 128 exactly: half the red, green and blue, and the blue underneath at half.
+  Canvas from(1, 1, src), to(1, 1, dst);
+  AlphaBlend(to.dc(), 0, 0, 1, 1, from.dc(), 0, 0, 1, 1, {AC_SRC_OVER, 0, 128, 0});
+  EXPECT_EQ(to.Pixels()[0], Px(0xFF, 100, 50, 25 + 127));
+}
+
+TEST(AlphaBlend, PerPixelAlphaBlendsPremultipliedHalfTransparentPixels) {
+  // Half-transparent red (pre-multiplied), a transparent pixel, an opaque one.
+  const std::vector<uint32_t> src = {Px(0x80, 0x80, 0, 0), Px(0, 0, 0, 0), Px(0xFF, 10, 20, 30)};
+  const uint32_t dst = Px(0xFF, 0, 0, 0xFF);
+  for (BYTE sca : {BYTE{255}, BYTE{128}}) {
+    Canvas from(3, 1, src);
+    Canvas to(3, 1, dst);
+    ASSERT_TRUE(AlphaBlend(to.dc(), 0, 0, 3, 1, from.dc(), 0, 0, 3, 1, {AC_SRC_OVER, 0, sca, AC_SRC_ALPHA}));
+    EXPECT_EQ(to.Pixels(), (std::vector<uint32_t>{Over(src[0], dst, sca), dst, Over(src[2], dst, sca)}));
+  }
+  Canvas from(3, 1, src), to(3, 1, dst);
+  AlphaBlend(to.dc(), 0, 0, 3, 1, from.dc(), 0, 0, 3, 1, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  EXPECT_EQ(to.Pixels(), (std::vector<uint32_t>{Px(0xFF, 0x80, 0, 127), dst, Px(0xFF, 10, 20, 30)}));
+}
+
+TEST(AlphaBlend, PartlyOffEachEdgeShowsTheVisiblePartOfTheSource) {
+  std::vector<uint32_t> src;
+  for (int i = 0; i < 16; ++i) src.push_back(Px(0x80, 0x40 + i, i, 0x10));
+  const uint32_t dst = Px(0xFF, 0, 0, 0xFF);
+  struct Case {
+    int dx, dy;
+  };
+  const Case cases[] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-3, -3}, {3, 3}, {-1, 2}};
+  for (const Case& c : cases) {
+    for (BYTE format : {BYTE{0}, BYTE{AC_SRC_ALPHA}}) {
+      Canvas from(4, 4, src);
+      Canvas to(4, 4, dst);
+      ASSERT_TRUE(AlphaBlend(to.dc(), c.dx, c.dy, 4, 4, from.dc(), 0, 0, 4, 4, {AC_SRC_OVER, 0, 200, format}));
+      auto got = to.Pixels();
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+          int u = x - c.dx, v = y - c.dy;
+          bool inside = u >= 0 && u < 4 && v >= 0 && v < 4;
+          uint32_t s = inside ? src[v * 4 + u] : 0;
+          if (inside && !format) s |= 0xFF000000u;
+          EXPECT_EQ(got[y * 4 + x], inside ? Over(s, dst, 200) : dst) << c.dx << "," << c.dy << " " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(AlphaBlend, StretchesWithTheNearestPixel) {
+  Canvas from(2, 1, {Px(0xFF, 1, 2, 3), Px(0x80, 0x80, 0, 0)});
+  Canvas to(4, 2, Px(0xFF, 0, 0, 0));
+  ASSERT_TRUE(AlphaBlend(to.dc(), 0, 0, 4, 2, from.dc(), 0, 0, 2, 1, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+  const uint32_t a = Px(0xFF, 1, 2, 3), b = Px(0xFF, 0x80, 0, 0);
+  EXPECT_EQ(to.Pixels(), (std::vector<uint32_t>{a, a, b, b, a, a, b, b}));
+}
+
+TEST(AlphaBlend, RefusesWhatGdiRefuses) {
+  Canvas from(2, 2, 0u), to(2, 2, 0u);
+  struct Case {
+    const char* what;
+    int dw, dh, sx, sy, sw, sh;
+    BLENDFUNCTION blend;
+  };
+  const Case cases[] = {
+      {"source past the right", 2, 2, 1, 0, 2, 2, {AC_SRC_OVER, 0, 255, 0}},
+      {"source past the bottom", 2, 2, 0, 1, 2, 2, {AC_SRC_OVER, 0, 255, 0}},
+      {"negative source origin", 2, 2, -1, 0, 2, 2, {AC_SRC_OVER, 0, 255, 0}},
+      {"negative width", -2, 2, 0, 0, 2, 2, {AC_SRC_OVER, 0, 255, 0}},
+      {"negative source height", 2, 2, 0, 0, 2, -2, {AC_SRC_OVER, 0, 255, 0}},
+      {"blend op", 2, 2, 0, 0, 2, 2, {1, 0, 255, 0}},
+      {"blend flags", 2, 2, 0, 0, 2, 2, {AC_SRC_OVER, 1, 255, 0}},
+      {"alpha format", 2, 2, 0, 0, 2, 2, {AC_SRC_OVER, 0, 255, 2}},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(AlphaBlend(to.dc(), 0, 0, c.dw, c.dh, from.dc(), c.sx, c.sy, c.sw, c.sh, c.blend)) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GdiTestTools.h"
+#include "gdi/WinGdi.h"
+#include "win32/WinError.h"
+
+using gditest::Info;
+
+namespace {
+
+TEST(DeviceContext, ScreenAndMemoryDcsAnswerForTheVirtualScreen) {
+  HDC screen = GetDC(nullptr);
+  HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(screen && display && memory);
+  struct Case {
+    int index;
+    int expected;
+  };
+  const Case cases[] = {{BITSPIXEL, 32}, {PLANES, 1},       {LOGPIXELSX, 96},   {LOGPIXELSY, 96},
+                        {HORZRES, 1920}, {VERTRES, 1080},   {HORZSIZE, 508},    {VERTSIZE, 286},
+                        {TECHNOLOGY, DT_RASDISPLAY},        {NUMCOLORS, -1},
+                        {SHADEBLENDCAPS, SB_CONST_ALPHA | SB_PIXEL_ALPHA}};
+  for (HDC dc : {screen, display, memory}) {
+    for (const Case& c : cases) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.expected) << c.index;
+  }
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_TRUE(DeleteDC(display));
+  EXPECT_TRUE(DeleteDC(memory));
+  EXPECT_EQ(CreateDCW(u"PRINTER", nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(DeviceContext, TheScreenKeepsWhatIsDrawnOnItAcrossDcs) {
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(memory, 2, 1);
+  ASSERT_TRUE(gditest::WritePixels(memory, bitmap, 2, 1, {gditest::Px(0xFF, 1, 2, 3), gditest::Px(0xFF, 4, 5, 6)}));
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(BitBlt(screen, 1918, 1079, 2, 1, memory, 0, 0, SRCCOPY));
+  ReleaseDC(nullptr, screen);
+  // Read it back through a second screen DC into a fresh bitmap.
+  HBITMAP back = CreateCompatibleBitmap(memory, 2, 1);
+  SelectObject(memory, back);
+  HDC again = CreateDCW(u"display", nullptr, nullptr, nullptr);
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 2, 1, again, 1918, 1079, SRCCOPY));
+  SelectObject(memory, old);
+  EXPECT_EQ(gditest::ReadPixels(memory, back, 2, 1),
+            (std::vector<uint32_t>{gditest::Px(0xFF, 1, 2, 3), gditest::Px(0xFF, 4, 5, 6)}));
+  DeleteDC(again);
+  DeleteObject(bitmap);
+  DeleteObject(back);
+  DeleteDC(memory);
+}
+
+TEST(DeviceContext, SelectObjectHandsBackThePreviousBitmapStartingWithTheStockOne) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP a = CreateCompatibleBitmap(dc, 4, 3);
+  HBITMAP b = CreateCompatibleBitmap(dc, 5, 2);
+  HGDIOBJ stock = SelectObject(dc, a);
+  ASSERT_NE(stock, nullptr);
+  BITMAP record{};
+  ASSERT_EQ(GetObjectW(stock, sizeof record, &record), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(record.bmWidth, 1);
+  EXPECT_EQ(record.bmHeight, 1);
+  EXPECT_EQ(SelectObject(dc, b), a);
+  EXPECT_EQ(SelectObject(dc, stock), b);
+  // A zero size gives the stock bitmap itself; deleting it does nothing.
+  EXPECT_EQ(CreateCompatibleBitmap(dc, 0, 7), stock);
+  EXPECT_TRUE(DeleteObject(stock));
+  EXPECT_EQ(GetObjectW(stock, sizeof record, &record), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST(DeviceContext, ABitmapDrawsForOneDcAndIsNotDeletedWhileSelected) {
+  HDC one = CreateCompatibleDC(nullptr);
+  HDC two = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(one, 2, 2);
+  HGDIOBJ stock = SelectObject(one, bitmap);
+  EXPECT_EQ(SelectObject(two, bitmap), nullptr);
+  EXPECT_FALSE(DeleteObject(bitmap));
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(SelectObject(screen, stock), nullptr);  // only memory DCs take bitmaps
+  ReleaseDC(nullptr, screen);
+  // Deleting the DC lets the bitmap go free.
+  EXPECT_TRUE(DeleteDC(one));
+  EXPECT_NE(SelectObject(two, bitmap), nullptr);
+  EXPECT_TRUE(DeleteDC(two));
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST(DeviceContext, StaleAndWrongTypedHandlesFailWithInvalidHandle) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+  HDC deadDc = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(DeleteDC(deadDc));
+  HBITMAP deadBitmap = CreateCompatibleBitmap(dc, 2, 2);
+  ASSERT_TRUE(DeleteObject(deadBitmap));
+  HDC bitmapAsDc = reinterpret_cast<HDC>(bitmap);
+  HBITMAP dcAsBitmap = reinterpret_cast<HBITMAP>(dc);
+  HDC neverDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x12345678));
+  auto info = Info(2, 2, 32);
+  uint32_t pixels[4] = {};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+
+  struct Case {
+    const char* what;
+    bool (*call)(HDC dc, HBITMAP bm, HDC badDc, HBITMAP badBm, BITMAPINFO* info, void* pixels, BLENDFUNCTION blend);
+  };
+  const Case cases[] = {
+      {"DeleteDC", [](HDC, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return !!DeleteDC(d); }},
+      {"DeleteObject", [](HDC, HBITMAP, HDC, HBITMAP b, BITMAPINFO*, void*, BLENDFUNCTION) { return !!DeleteObject(b); }},
+      {"SelectObject bitmap", [](HDC dc, HBITMAP, HDC, HBITMAP b, BITMAPINFO*, void*, BLENDFUNCTION) { return SelectObject(dc, b) != nullptr; }},
+      {"SelectObject dc", [](HDC, HBITMAP bm, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return SelectObject(d, bm) != nullptr; }},
+      {"GetDeviceCaps", [](HDC, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return GetDeviceCaps(d, BITSPIXEL) != 0; }},
+      {"GetObjectW", [](HDC, HBITMAP, HDC, HBITMAP b, BITMAPINFO*, void* p, BLENDFUNCTION) { return GetObjectW(b, sizeof(BITMAP), p) != 0; }},
+      {"CreateCompatibleDC", [](HDC, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return CreateCompatibleDC(d) != nullptr; }},
+      {"CreateCompatibleBitmap", [](HDC, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return CreateCompatibleBitmap(d, 2, 2) != nullptr; }},
+      {"GetDIBits", [](HDC dc, HBITMAP, HDC, HBITMAP b, BITMAPINFO* i, void* p, BLENDFUNCTION) { return GetDIBits(dc, b, 0, 2, p, i, DIB_RGB_COLORS) != 0; }},
+      {"SetDIBits", [](HDC dc, HBITMAP, HDC, HBITMAP b, BITMAPINFO* i, void* p, BLENDFUNCTION) { return SetDIBits(dc, b, 0, 2, p, i, DIB_RGB_COLORS) != 0; }},
+      {"BitBlt to", [](HDC dc, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return !!BitBlt(d, 0, 0, 1, 1, dc, 0, 0, SRCCOPY); }},
+      {"BitBlt from", [](HDC dc, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return !!BitBlt(dc, 0, 0, 1, 1, d, 0, 0, SRCCOPY); }},
+      {"StretchBlt", [](HDC dc, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION) { return !!StretchBlt(dc, 0, 0, 2, 2, d, 0, 0, 1, 1, SRCCOPY); }},
+      {"AlphaBlend", [](HDC dc, HBITMAP, HDC d, HBITMAP, BITMAPINFO*, void*, BLENDFUNCTION f) { return !!AlphaBlend(d, 0, 0, 1, 1, dc, 0, 0, 1, 1, f); }},
+  };
+  struct Bad {
+    HDC dc;
+    HBITMAP bitmap;
+  };
+  const Bad bads[] = {{deadDc, deadBitmap}, {bitmapAsDc, dcAsBitmap}, {neverDc, reinterpret_cast<HBITMAP>(neverDc)},
+                      {nullptr, nullptr}};
+  for (const Bad& bad : bads) {
+    for (const Case& c : cases) {
+      // A null DC asks for a DC of the screen there.
+      if (!bad.dc && std::strcmp(c.what, "CreateCompatibleDC") == 0) continue;
+      SetLastError(0);
+      EXPECT_FALSE(c.call(dc, bitmap, bad.dc, bad.bitmap, info.get(), pixels, blend)) << c.what;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << c.what;
+    }
+  }
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST(DeviceContext, GetObjectGivesBitmapAndDibSectionRecords) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP ddb = CreateCompatibleBitmap(dc, 7, 3);
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectW(ddb, 0, nullptr), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(GetObjectW(ddb, sizeof(DIBSECTION), &bm), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(bm.bmType, 0);
+  EXPECT_EQ(bm.bmWidth, 7);
+  EXPECT_EQ(bm.bmHeight, 3);
+  EXPECT_EQ(bm.bmWidthBytes, 28);
+  EXPECT_EQ(bm.bmPlanes, 1);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(bm.bmBits, nullptr);
+  EXPECT_EQ(GetObjectW(ddb, sizeof(BITMAP) - 1, &bm), 0);
+
+  auto info = Info(5, -3, 24);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  DIBSECTION ds{};
+  EXPECT_EQ(GetObjectW(section, 0, nullptr), static_cast<int>(sizeof(DIBSECTION)));
+  ASSERT_EQ(GetObjectW(section, sizeof ds, &ds), static_cast<int>(sizeof(DIBSECTION)));
+  EXPECT_EQ(ds.dsBm.bmWidth, 5);
+  EXPECT_EQ(ds.dsBm.bmHeight, 3);
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, 16);
+  EXPECT_EQ(ds.dsBm.bmBitsPixel, 24);
+  EXPECT_EQ(ds.dsBm.bmBits, bits);
+  EXPECT_EQ(ds.dsBmih.biSize, sizeof(BITMAPINFOHEADER));
+  EXPECT_EQ(ds.dsBmih.biHeight, -3);
+  EXPECT_EQ(ds.dsBmih.biSizeImage, 48u);
+  EXPECT_EQ(ds.dshSection, nullptr);
+  // The section's bits start zeroed.
+  EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 48), std::vector<BYTE>(48, 0));
+  DeleteObject(section);
+  DeleteObject(ddb);
+  DeleteDC(dc);
+}
+
+}  // namespace
