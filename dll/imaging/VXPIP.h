@@ -23,6 +23,10 @@
 #include "win32/WinTypes.h"
 
 class CTZLLogfile;
+class CDC;
+class CBitmap;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
 
 namespace plat::img {
 struct SessionSettings;
@@ -213,6 +217,15 @@ class VXPIF_API VXPIP : public CObject {
   // The next frame of the animated GIF loaded last; delay in milliseconds, 0
   // when there is no further frame.
   bool GIFLoadNextFrame(CRect& frame, ULONG& delay);
+  // A device-dependent bitmap gives a 24-bit picture; a 32-bit DIB section
+  // brings its alpha as mask unless every alpha byte is 0.
+  bool Load(HBITMAP bitmap);
+  // Packed DIBs (header, colour table, bits), checked before use; an 8-bit DIB
+  // with the grey table stays 8-bit grey, other depths become 24 bits (32
+  // with a mask when a 32-bit DIB has alpha). The flags are not used.
+  bool LoadDIB(VXBlob& dib, bool flag);
+  bool LoadDIB(void* dibHandle, bool flag);  // an HGLOBAL block holding a packed DIB
+  bool LoadDIBitmap(const BITMAPINFO* info, const BYTE* bits, bool flag1, bool flag2);
 
   // ---- saving: the picture in memory never changes
   // bits 0 or the picture's own depth saves the picture as it is; any other
@@ -319,6 +332,30 @@ class VXPIF_API VXPIP : public CObject {
   // that are not fully transparent. flag: the operation rectangle only.
   bool GetImageHistogram(VXBlob& red, VXBlob& green, VXBlob& blue, VXBlob* luminance, bool flag) const;
 
+  // ---- drawing and output (a null DC stands for the screen)
+  // A device-dependent bitmap of the picture, pre-multiplied when the flag
+  // says so; bits not 0 raises the picture's own depth first.
+  bool GetBitmap(CBitmap& bitmap, CDC* dc, int bits) const;
+  // Width or height 0: the picture's; false only when that is still 0.
+  bool BitBlt(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const;
+  // Source width or height 0: the destination's. Parts left of or above the
+  // DC's origin are cut off, the source following the cut.
+  bool AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                  int sourceHeight, BYTE alpha, bool perPixelAlpha) const;
+  bool AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, BYTE alpha,
+                  bool perPixelAlpha) const;
+  bool AlphaBlend(CDC* dc, int x, int y, BYTE alpha, bool perPixelAlpha) const;
+  // Item index of a strip of items itemWidth wide.
+  bool AlphaBlendSlice(CDC* dc, int index, int itemWidth, int x, int y, BYTE alpha, bool perPixelAlpha) const;
+  // Draws the source from its origin, scaled by the factors, into the
+  // target over the background: mode 4 smooth (bilinear), others nearest.
+  bool DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool a, bool b, COLORREF background,
+                   double factor1, double factor2, int mode, double gamma, bool c);
+  bool RenderImage(CDC* dc, const CPoint& source, const CRect& target, double scale, bool flag);
+  // The picture as CF_DIB; the flag is not used.
+  bool CopyToClipboard(bool flag);
+  bool PasteFromClipboard(bool a, bool b);
+
  protected:
   void Destroy();
   void Init(const VXPIP* other);
@@ -349,6 +386,11 @@ class VXPIF_API VXPIP : public CObject {
   static bool ToBlob(const std::vector<BYTE>& bytes, VXBlob& blob);
   // Width x height, 0 for an empty picture.
   ULONGLONG PixelCount() const;
+  // The draw call behind BitBlt, DrawImageEx and RenderImage (into the DC's handle).
+  bool DrawScaled(CDC* dc, const CRect& target, COLORREF background, double factorX, double factorY, int mode,
+                  CPoint source) const;
+  // The DIB copy as 32-bit pixels, top-down, opaque where there is no mask.
+  bool GetPixels32(std::vector<DWORD>& pixels) const;
 
   CTZLLogfile* m_pLog = nullptr;
   ULONG m_nSession = 0;

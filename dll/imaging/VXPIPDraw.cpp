@@ -1,0 +1,457 @@
+// Drawing the picture into device contexts, bitmaps from it, loads from
+// bitmaps and DIBs, and the clipboard.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "gdi/AfxGdi.h"
+#include "gdi/DibCheck.h"
+#include "gdi/WinGdi.h"
+#include "imaging/ImagingSdk.h"
+#include "imaging/VXPIP.h"
+#include "ui/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/ScopeExit.h"
+
+namespace img = plat::img;
+
+namespace {
+
+// A screen DC for the calls that need some DC, released on every path.
+class VXPIPDrawScreenDC {
+ public:
+  VXPIPDrawScreenDC() : m_hdc(::GetDC(nullptr)) {}
+  ~VXPIPDrawScreenDC() {
+    if (m_hdc) ::ReleaseDC(nullptr, m_hdc);
+  }
+  VXPIPDrawScreenDC(const VXPIPDrawScreenDC&) = delete;
+  VXPIPDrawScreenDC& operator=(const VXPIPDrawScreenDC&) = delete;
+  HDC Get() const { return m_hdc; }
+
+ private:
+  HDC m_hdc;
+};
+
+// A 32-bit top-down BITMAPINFO of the size.
+BITMAPINFO VXPIPDrawInfo32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// The bitmap's pixels as 32-bit BGRA, top-down.
+bool VXPIPDrawReadBitmap(HBITMAP bitmap, int width, int height, std::vector<DWORD>& pixels) {
+  VXPIPDrawScreenDC screen;
+  if (!screen.Get() || width <= 0 || height <= 0) return false;
+  BITMAPINFO info = VXPIPDrawInfo32(width, height);
+  pixels.assign(size_t(width) * size_t(height), 0);
+  return ::GetDIBits(screen.Get(), bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) == height;
+}
+
+BYTE VXPIPDrawOver(BYTE source, BYTE alpha, BYTE background) {
+  return BYTE((unsigned(source) * alpha + unsigned(background) * (255u - alpha) + 127u) / 255u);
+}
+
+// The first destination index of [0, n) whose pixel centre maps into
+// [0, size) of the source, and one past the last.
+void VXPIPDrawSpan(int n, int origin, double factor, int size, int& first, int& end) {
+  first = n;
+  end = 0;
+  for (int i = 0; i < n; ++i) {
+    const double u = origin + (i + 0.5) / factor;
+    if (u >= 0.0 && u < size) {
+      first = std::min(first, i);
+      end = i + 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool VXPIP::GetPixels32(std::vector<DWORD>& pixels) const {
+  std::vector<BYTE> dib;
+  if (img::GetDIB(m_nSession, 1, dib) != 1) return false;
+  const auto layout = plat::gdi::ValidateDib(dib.data(), dib.size());
+  if (!layout || layout->compression != BI_RGB ||
+      (layout->bitCount != 32 && layout->bitCount != 24 && layout->bitCount > 8))
+    return false;
+  const int width = layout->width, height = layout->height;
+  const BYTE* bits = dib.data() + layout->headerBytes;
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(dib.data() + (layout->headerBytes - layout->colors * 4));
+  pixels.assign(size_t(width) * size_t(height), 0);
+  for (int row = 0; row < height; ++row) {
+    const BYTE* line = bits + size_t(layout->topDown ? row : height - 1 - row) * layout->stride;
+    DWORD* out = pixels.data() + size_t(row) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      BYTE b, g, r, a = 255;
+      if (layout->bitCount == 32) {
+        b = line[x * 4], g = line[x * 4 + 1], r = line[x * 4 + 2], a = line[x * 4 + 3];
+      } else if (layout->bitCount == 24) {
+        b = line[x * 3], g = line[x * 3 + 1], r = line[x * 3 + 2];
+      } else {
+        const int bpp = layout->bitCount;
+        const size_t bit = size_t(x) * bpp;
+        const unsigned index = (line[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        if (index >= layout->colors) return false;
+        b = table[index].rgbBlue, g = table[index].rgbGreen, r = table[index].rgbRed;
+      }
+      out[x] = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
+    }
+  }
+  return true;
+}
+
+bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double factorX, double factorY, int mode,
+                       CPoint source) const {
+  if (!dc || !dc->GetSafeHdc() || !(factorX > 0.0) || !(factorY > 0.0)) return false;
+  const int width = target.Width(), height = target.Height();
+  if (width <= 0 || height <= 0) return false;
+  std::vector<DWORD> pixels;
+  if (!GetPixels32(pixels)) return false;
+  const int pictureWidth = Width(), pictureHeight = Height();
+  // Only the part of the target whose source lies inside the picture is drawn.
+  int x0, x1, y0, y1;
+  VXPIPDrawSpan(width, source.x, factorX, pictureWidth, x0, x1);
+  VXPIPDrawSpan(height, source.y, factorY, pictureHeight, y0, y1);
+  if (x0 >= x1 || y0 >= y1) return true;
+  const BYTE backR = BYTE(DWORD(background)), backG = BYTE(DWORD(background) >> 8),
+             backB = BYTE(DWORD(background) >> 16);
+  // A source pixel over the background, as blue, green, red.
+  auto at = [&](int x, int y, double out[3]) {
+    const DWORD p = pixels[size_t(y) * size_t(pictureWidth) + size_t(x)];
+    const BYTE a = BYTE(p >> 24);
+    out[0] = VXPIPDrawOver(BYTE(p), a, backB);
+    out[1] = VXPIPDrawOver(BYTE(p >> 8), a, backG);
+    out[2] = VXPIPDrawOver(BYTE(p >> 16), a, backR);
+  };
+  const int outWidth = x1 - x0, outHeight = y1 - y0;
+  BITMAPINFO info = VXPIPDrawInfo32(outWidth, outHeight);
+  void* bitsPointer = nullptr;
+  CBitmap section;
+  if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
+    return false;
+  DWORD* out = static_cast<DWORD*>(bitsPointer);
+  for (int j = 0; j < outHeight; ++j) {
+    const double v = source.y + (y0 + j + 0.5) / factorY;
+    for (int i = 0; i < outWidth; ++i) {
+      const double u = source.x + (x0 + i + 0.5) / factorX;
+      double c[3];
+      if (mode == 4) {
+        // Bilinear between the four nearest pixel centres, the edges repeated.
+        const double fu = u - 0.5, fv = v - 0.5;
+        const int left = int(std::floor(fu)), top = int(std::floor(fv));
+        const double wx = fu - left, wy = fv - top;
+        const int xa = std::clamp(left, 0, pictureWidth - 1), xb = std::clamp(left + 1, 0, pictureWidth - 1);
+        const int ya = std::clamp(top, 0, pictureHeight - 1), yb = std::clamp(top + 1, 0, pictureHeight - 1);
+        double p00[3], p10[3], p01[3], p11[3];
+        at(xa, ya, p00), at(xb, ya, p10), at(xa, yb, p01), at(xb, yb, p11);
+        for (int k = 0; k < 3; ++k)
+          c[k] = (p00[k] * (1 - wx) + p10[k] * wx) * (1 - wy) + (p01[k] * (1 - wx) + p11[k] * wx) * wy;
+      } else {
+        at(int(std::floor(u)), int(std::floor(v)), c);
+      }
+      out[size_t(j) * size_t(outWidth) + size_t(i)] = DWORD(std::lround(c[0])) | DWORD(std::lround(c[1])) << 8 |
+                                                      DWORD(std::lround(c[2])) << 16 | 0xFF000000u;
+    }
+  }
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc)) return false;
+  CBitmap* old = memory.SelectObject(&section);
+  if (!old) return false;
+  const BOOL drawn = ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight,
+                              memory.GetSafeHdc(), 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+  return drawn != FALSE;
+}
+
+bool VXPIP::GetBitmap(CBitmap& bitmap, CDC* dc, int bits) const {
+  try {
+    bitmap.DeleteObject();
+    if (!NeedImage()) return false;
+    // The depth belongs to the picture: raising it changes the picture itself.
+    if (bits != 0) const_cast<VXPIP*>(this)->IncreaseBPP(BYTE(bits));
+    std::vector<BYTE> dib;
+    const auto layout = img::GetDIB(m_nSession, 1, dib) == 1 ? plat::gdi::ValidateDib(dib.data(), dib.size())
+                                                              : std::nullopt;
+    if (!layout) {
+      SetLastError(eErrorBitmap, u"no DIB of the picture");
+      return false;
+    }
+    BYTE* pixels = dib.data() + layout->headerBytes;
+    if (layout->bitCount > 24 && m_ImageInfo.m_bPreMultiplyAlpha) {
+      for (size_t i = 0; i + 3 < layout->imageBytes; i += 4) {
+        const unsigned alpha = pixels[i + 3];
+        for (size_t k = 0; k < 3; ++k) pixels[i + k] = BYTE(pixels[i + k] * alpha / 255u);
+      }
+    }
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    HBITMAP handle = nullptr;
+    if (dc && dc->GetSafeHdc()) {
+      handle = ::CreateDIBitmap(dc->GetSafeHdc(), &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS);
+    } else {
+      VXPIPDrawScreenDC screen;
+      handle = ::CreateDIBitmap(screen.Get(), &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS);
+    }
+    if (!handle || !bitmap.Attach(handle)) {
+      if (handle) ::DeleteObject(handle);
+      SetLastError(eErrorBitmap, u"the bitmap could not be created");
+      return false;
+    }
+    return true;
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
+
+bool VXPIP::BitBlt(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const {
+  if (!NeedImage()) return false;
+  if (width == 0) width = Width();
+  if (height == 0) height = Height();
+  if (width == 0 || height == 0) return false;
+  return DrawScaled(dc, CRect(x, y, x + width, y + height), COLORREF(0), 1.0, 1.0, 4, CPoint(sourceX, sourceY));
+}
+
+bool VXPIP::AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                       int sourceHeight, BYTE alpha, bool perPixelAlpha) const {
+  try {
+    if (!NeedImage()) return false;
+    if (BPP() < 24 && BPP() != 8) return BitBlt(dc, x, y, width, height, sourceX, sourceY);
+    if (!dc || !dc->GetSafeHdc()) return false;
+    CBitmap bitmap;
+    if (!GetBitmap(bitmap, dc, 0)) return false;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(dc)) return false;
+    CBitmap* old = memory.SelectObject(&bitmap);
+    if (!old) return false;
+    const auto restore = plat::MakeScopeExit([&] { memory.SelectObject(old); });
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(perPixelAlpha ? AC_SRC_ALPHA : 0)};
+    // What is cut off at the left or top is cut off the source as well (in
+    // source pixels when stretching), so the visible part stays in place.
+    int drawX = x, drawY = y, drawWidth = width, drawHeight = height;
+    int fromX = sourceX, fromY = sourceY, fromWidth = sourceWidth, fromHeight = sourceHeight;
+    auto cut = [](int& at, int& size, int& from, int& fromSize) {
+      if (at >= 0) return;
+      const int clipped = std::min(-at, std::max(size, 0));
+      if (fromSize != 0 && size > 0) {
+        const int sourceClipped = int(LONGLONG(clipped) * fromSize / size);
+        from += sourceClipped;
+        fromSize -= sourceClipped;
+      } else {
+        from += clipped;
+      }
+      size = std::max(size - clipped, 0);
+      at = 0;
+    };
+    cut(drawX, drawWidth, fromX, fromWidth);
+    cut(drawY, drawHeight, fromY, fromHeight);
+    if (fromWidth == 0) fromWidth = drawWidth;
+    if (fromHeight == 0) fromHeight = drawHeight;
+    if (::AlphaBlend(dc->GetSafeHdc(), drawX, drawY, drawWidth, drawHeight, memory.GetSafeHdc(), fromX, fromY,
+                     fromWidth, fromHeight, blend))
+      return true;
+    return ::BitBlt(dc->GetSafeHdc(), x, y, width, height, memory.GetSafeHdc(), sourceX, sourceY, SRCCOPY) != FALSE;
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
+
+bool VXPIP::AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, BYTE alpha,
+                       bool perPixelAlpha) const {
+  return AlphaBlend(dc, x, y, width, height, sourceX, sourceY, 0, 0, alpha, perPixelAlpha);
+}
+
+bool VXPIP::AlphaBlend(CDC* dc, int x, int y, BYTE alpha, bool perPixelAlpha) const {
+  return AlphaBlend(dc, x, y, Width(), Height(), 0, 0, 0, 0, alpha, perPixelAlpha);
+}
+
+bool VXPIP::AlphaBlendSlice(CDC* dc, int index, int itemWidth, int x, int y, BYTE alpha, bool perPixelAlpha) const {
+  return AlphaBlend(dc, x, y, itemWidth, Height(), index * itemWidth, 0, 0, 0, alpha, perPixelAlpha);
+}
+
+bool VXPIP::DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool /*a*/, bool /*b*/,
+                        COLORREF background, double factor1, double factor2, int mode, double /*gamma*/, bool /*c*/) {
+  try {
+    if (!NeedImage()) return false;
+    if (target.Width() == 0 && target.Height() == 0) return false;
+    return DrawScaled(dc, target, background, factor1, factor2, mode, source);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
+
+bool VXPIP::RenderImage(CDC* dc, const CPoint& source, const CRect& target, double scale, bool flag) {
+  // One scale for both directions, so a rendered picture keeps its aspect.
+  return DrawImageEx(dc, target, source, flag, false, COLORREF(m_nRenderBackColor), scale, scale, 4, 2.2, true);
+}
+
+namespace {
+
+// The picture from top-down BGRA pixels: with their alpha as mask, or 24 bits.
+bool VXPIPDrawLoadPixels(img::Session session, const std::vector<DWORD>& pixels, int width, int height,
+                         bool withAlpha) {
+  const size_t count = size_t(width) * size_t(height);
+  if (!withAlpha) {
+    std::vector<BYTE> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+      rgb[i * 3] = BYTE(pixels[i] >> 16), rgb[i * 3 + 1] = BYTE(pixels[i] >> 8), rgb[i * 3 + 2] = BYTE(pixels[i]);
+    }
+    return img::LoadSamples(session, rgb.data(), rgb.size(), width, height, 24) == 1;
+  }
+  std::vector<BYTE> r(count), g(count), b(count), a(count);
+  for (size_t i = 0; i < count; ++i) {
+    b[i] = BYTE(pixels[i]), g[i] = BYTE(pixels[i] >> 8), r[i] = BYTE(pixels[i] >> 16), a[i] = BYTE(pixels[i] >> 24);
+  }
+  const img::PlaneInput alpha{a.data(), count};
+  return img::LoadPlanes(session, width, height, true, {r.data(), count}, {g.data(), count}, {b.data(), count},
+                         &alpha) == 1;
+}
+
+bool VXPIPDrawAnyAlpha(const std::vector<DWORD>& pixels) {
+  return std::any_of(pixels.begin(), pixels.end(), [](DWORD p) { return (p >> 24) != 0; });
+}
+
+// An 8-bit DIB whose table is the grey ramp is a grey picture.
+bool VXPIPDrawIsGreyTable(const BITMAPINFO* info, const plat::gdi::DibLayout& layout) {
+  if (layout.bitCount != 8 || layout.colors != 256) return false;
+  for (unsigned i = 0; i < 256; ++i) {
+    const RGBQUAD& q = info->bmiColors[i];
+    if (q.rgbRed != i || q.rgbGreen != i || q.rgbBlue != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VXPIP::Load(HBITMAP bitmap) {
+  bool done = false;
+  try {
+    DIBSECTION section{};
+    const int got = ::GetObjectW(bitmap, sizeof section, &section);
+    std::vector<DWORD> pixels;
+    if (got != int(sizeof(BITMAP)) && got != int(sizeof(DIBSECTION))) {
+      SetLastError(eErrorArgument, u"not a bitmap");
+    } else if (!VXPIPDrawReadBitmap(bitmap, section.dsBm.bmWidth, section.dsBm.bmHeight, pixels)) {
+      SetLastError(eErrorArgument, u"the bitmap's bits could not be read");
+    } else {
+      // Device-dependent bitmaps carry no meaningful alpha; 32-bit sections may.
+      const bool withAlpha =
+          got == int(sizeof(DIBSECTION)) && section.dsBmih.biBitCount == 32 && VXPIPDrawAnyAlpha(pixels);
+      done = VXPIPDrawLoadPixels(m_nSession, pixels, section.dsBm.bmWidth, section.dsBm.bmHeight, withAlpha);
+      if (!done) LogWarning(u"VXPIP::Load(HBITMAP) failed with %s", __LINE__);
+    }
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  if (done)
+    FillImageInfo(true);
+  else
+    Unload();
+  return done;
+}
+
+bool VXPIP::LoadDIBitmap(const BITMAPINFO* info, const BYTE* bits, bool /*flag1*/, bool /*flag2*/) {
+  bool done = false;
+  try {
+    const auto layout = info && bits ? plat::gdi::ValidateBitmapInfo(info, SIZE_MAX) : std::nullopt;
+    if (!layout) {
+      SetLastError(eErrorArgument, u"not a valid DIB");
+    } else if (VXPIPDrawIsGreyTable(info, *layout)) {
+      std::vector<BYTE> grey(size_t(layout->width) * size_t(layout->height));
+      for (LONG row = 0; row < layout->height; ++row) {
+        const BYTE* line = bits + size_t(layout->topDown ? row : layout->height - 1 - row) * layout->stride;
+        std::memcpy(grey.data() + size_t(row) * size_t(layout->width), line, size_t(layout->width));
+      }
+      done = img::LoadSamples(m_nSession, grey.data(), grey.size(), layout->width, layout->height, 8) == 1;
+    } else {
+      // The drawing layer decodes every DIB form it accepts into a device bitmap.
+      VXPIPDrawScreenDC screen;
+      CBitmap device;
+      std::vector<DWORD> pixels;
+      if (device.Attach(::CreateDIBitmap(screen.Get(), &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS)) &&
+          VXPIPDrawReadBitmap(device, layout->width, layout->height, pixels)) {
+        const bool withAlpha = layout->bitCount == 32 && VXPIPDrawAnyAlpha(pixels);
+        done = VXPIPDrawLoadPixels(m_nSession, pixels, layout->width, layout->height, withAlpha);
+      } else {
+        SetLastError(eErrorArgument, u"the DIB could not be decoded");
+      }
+    }
+    if (layout && !done) LogWarning(u"VXPIP::LoadDIB failed with %s", __LINE__);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  // The record follows the picture, so a loaded picture reads as one.
+  if (done)
+    FillImageInfo(true);
+  else
+    Unload();
+  return done;
+}
+
+bool VXPIP::LoadDIB(VXBlob& dib, bool flag) {
+  const auto layout = plat::gdi::ValidateDib(dib.Buffer(), dib.Size());
+  if (!layout) {
+    SetLastError(eErrorArgument, u"not a valid DIB");
+    Unload();
+    return false;
+  }
+  return LoadDIBitmap(reinterpret_cast<const BITMAPINFO*>(dib.Buffer()), dib.Buffer() + layout->headerBytes, flag,
+                      false);
+}
+
+bool VXPIP::LoadDIB(void* dibHandle, bool flag) {
+  const void* bytes = dibHandle ? ::GlobalLock(dibHandle) : nullptr;
+  if (!bytes) {
+    SetLastError(eErrorArgument, u"no DIB memory");
+    Unload();
+    return false;
+  }
+  const auto unlock = plat::MakeScopeExit([&] { ::GlobalUnlock(dibHandle); });
+  const auto layout = plat::gdi::ValidateDib(bytes, ::GlobalSize(dibHandle));
+  if (!layout) {
+    SetLastError(eErrorArgument, u"not a valid DIB");
+    Unload();
+    return false;
+  }
+  return LoadDIBitmap(static_cast<const BITMAPINFO*>(bytes), static_cast<const BYTE*>(bytes) + layout->headerBytes,
+                      flag, false);
+}
+
+bool VXPIP::CopyToClipboard(bool /*flag*/) {
+  try {
+    if (!NeedImage()) return false;
+    std::vector<BYTE> dib;
+    if (img::GetDIB(m_nSession, 1, dib) != 1 || dib.empty()) return false;
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    if (!block) return false;
+    auto freeBlock = plat::MakeScopeExit([&] { ::GlobalFree(block); });
+    void* target = ::GlobalLock(block);
+    if (!target) return false;
+    std::memcpy(target, dib.data(), dib.size());
+    ::GlobalUnlock(block);
+    if (!::OpenClipboard(nullptr)) return false;
+    const auto close = plat::MakeScopeExit([] { ::CloseClipboard(); });
+    if (!::EmptyClipboard() || !::SetClipboardData(CF_DIB, block)) return false;
+    freeBlock.Release();  // the clipboard's from now on
+    return true;
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
+}
+
+bool VXPIP::PasteFromClipboard(bool a, bool /*b*/) {
+  if (!::OpenClipboard(nullptr)) return false;
+  const auto close = plat::MakeScopeExit([] { ::CloseClipboard(); });
+  HANDLE block = ::GetClipboardData(CF_DIB);
+  return block && LoadDIB(block, a);
+}

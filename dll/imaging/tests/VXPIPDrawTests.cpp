@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gdi/AfxGdi.h"
+#include "gdi/WinGdi.h"
+#include "imaging/VXPIP.h"
+#include "ui/Clipboard.h"
+#include "win32/GlobalMemory.h"
+
+namespace {
+
+// A memory DC drawing into a 32-bit top-down DIB section filled with one colour.
+struct VXPIPDrawTestsCanvas {
+  CDC dc;
+  CBitmap bitmap;
+  CBitmap* old = nullptr;
+  DWORD* bits = nullptr;
+  int width;
+
+  VXPIPDrawTestsCanvas(int w, int h, DWORD fill) : width(w) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    EXPECT_TRUE(bitmap.Attach(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0)));
+    bits = static_cast<DWORD*>(p);
+    for (int i = 0; i < w * h; ++i) bits[i] = fill;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    old = dc.SelectObject(&bitmap);
+  }
+  ~VXPIPDrawTestsCanvas() { dc.SelectObject(old); }
+  // Blue, green, red and the fourth byte, as the DIB holds them.
+  DWORD At(int x, int y) {
+    ::GdiFlush();
+    return bits[y * width + x];
+  }
+  std::vector<DWORD> Row(int y) {
+    ::GdiFlush();
+    return std::vector<DWORD>(bits + y * width, bits + (y + 1) * width);
+  }
+};
+
+constexpr DWORD VXPIPDrawTestsBGR(BYTE r, BYTE g, BYTE b, BYTE a = 255) {
+  return DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
+}
+
+VXBlob VXPIPDrawTestsBlob(const std::vector<BYTE>& bytes) {
+  VXBlob blob;
+  if (!bytes.empty()) blob.Create(UINT(bytes.size()), bytes.data());
+  return blob;
+}
+
+// A 24-bit picture of width x height from R, G, B samples, with the mask when given.
+void VXPIPDrawTestsPicture(VXPIP& pip, int width, int height, const std::vector<BYTE>& rgb,
+                           const std::vector<BYTE>& mask = {}) {
+  VXBlob samples = VXPIPDrawTestsBlob(rgb);
+  ASSERT_TRUE(pip.SetImage16(samples, width, height, 24));
+  if (!mask.empty()) {
+    VXBlob m = VXPIPDrawTestsBlob(mask);
+    ASSERT_TRUE(pip.SetAlphaMask(m));
+  }
+}
+
+// Four columns of distinct colours, one row: 10, 20, 30, 40 in red.
+std::vector<BYTE> VXPIPDrawTestsRamp(int width, int height) {
+  std::vector<BYTE> rgb;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rgb.insert(rgb.end(), {BYTE(10 * (x + 1)), BYTE(10 * (y + 1)), 0});
+  return rgb;
+}
+
+}  // namespace
+
+// A packed DIB: header, colour table, bits.
+std::vector<BYTE> VXPIPDrawTestsDib(int width, int height, WORD bits, const std::vector<RGBQUAD>& table,
+                                    const std::vector<BYTE>& pixels) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = bits;
+  h.biClrUsed = DWORD(table.size());
+  std::vector<BYTE> dib(sizeof h + table.size() * 4);
+  std::memcpy(dib.data(), &h, sizeof h);
+  if (!table.empty()) std::memcpy(dib.data() + sizeof h, table.data(), table.size() * 4);
+  dib.insert(dib.end(), pixels.begin(), pixels.end());
+  return dib;
+}
+
+TEST(VXPIPDraw, AlphaBlendHalfTransparent) {
+  // (200, 100, 0) at alpha 128 over black and over white.
+  struct {
+    BYTE constant;
+    bool perPixel;
+    bool preMultiply;
+    DWORD background;
+    DWORD expected;
+  } const cases[] = {
+      {255, false, false, 0, VXPIPDrawTestsBGR(200, 100, 0, 255)},  // the mask ignored: opaque
+      {128, false, false, 0, VXPIPDrawTestsBGR(100, 50, 0, 128)},
+      {255, true, false, 0, VXPIPDrawTestsBGR(200, 100, 0, 128)},   // colours not multiplied: too bright
+      {255, true, true, 0, VXPIPDrawTestsBGR(100, 50, 0, 128)},
+      {255, true, true, 0xFFFFFFFFu, VXPIPDrawTestsBGR(227, 177, 127, 255)},
+      {128, true, true, 0, VXPIPDrawTestsBGR(50, 25, 0, 64)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.constant) << c.perPixel << c.preMultiply << " " << c.background);
+    VXPIP pip;
+    VXPIPDrawTestsPicture(pip, 1, 1, {200, 100, 0}, {128});
+    pip.SetPreMultiplyAlpha(c.preMultiply);
+    VXPIPDrawTestsCanvas canvas(1, 1, c.background);
+    ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, 0, 0, c.constant, c.perPixel));
+    EXPECT_EQ(canvas.At(0, 0), c.expected);
+  }
+}
+
+TEST(VXPIPDraw, AlphaBlendOffTheLeftAndTopShowsTheVisiblePart) {
+  VXPIP pip;
+  VXPIPDrawTestsPicture(pip, 4, 2, VXPIPDrawTestsRamp(4, 2));
+  const DWORD none = 0;
+  {
+    VXPIPDrawTestsCanvas canvas(4, 2, none);
+    ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, -1, -1, 255, false));
+    EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{VXPIPDrawTestsBGR(20, 20, 0), VXPIPDrawTestsBGR(30, 20, 0),
+                                                 VXPIPDrawTestsBGR(40, 20, 0), none}));
+    EXPECT_EQ(canvas.Row(1), std::vector<DWORD>(4, none));
+  }
+  {
+    // Stretched twice as wide: two destination pixels cut are one source pixel.
+    VXPIPDrawTestsCanvas canvas(8, 1, none);
+    ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, -2, 0, 8, 1, 0, 1, 4, 1, 255, false));
+    const DWORD a = VXPIPDrawTestsBGR(20, 20, 0), b = VXPIPDrawTestsBGR(30, 20, 0), c = VXPIPDrawTestsBGR(40, 20, 0);
+    EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{a, a, b, b, c, c, none, none}));
+  }
+  {
+    // Off the right and bottom edges the destination clips on its own.
+    VXPIPDrawTestsCanvas canvas(2, 2, none);
+    ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, 1, 1, 255, false));
+    EXPECT_EQ(canvas.Row(0), std::vector<DWORD>(2, none));
+    EXPECT_EQ(canvas.Row(1), (std::vector<DWORD>{none, VXPIPDrawTestsBGR(10, 10, 0)}));
+  }
+}
+
+TEST(VXPIPDraw, AlphaBlendSliceDrawsOneItem) {
+  VXPIP pip;
+  VXPIPDrawTestsPicture(pip, 6, 1, VXPIPDrawTestsRamp(6, 1));
+  VXPIPDrawTestsCanvas canvas(3, 1, 0);
+  ASSERT_TRUE(pip.AlphaBlendSlice(&canvas.dc, 2, 2, 1, 0, 255, false));
+  EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(50, 10, 0), VXPIPDrawTestsBGR(60, 10, 0)}));
+}
+
+TEST(VXPIPDraw, BitBltWithZeroSizeDrawsThePicture) {
+  VXPIP pip;
+  VXPIPDrawTestsCanvas canvas(3, 2, 0);
+  EXPECT_FALSE(pip.BitBlt(&canvas.dc, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(pip.GetLastError(), VXPIP::eErrorNoImage);
+  VXPIPDrawTestsPicture(pip, 2, 2, VXPIPDrawTestsRamp(2, 2));
+  ASSERT_TRUE(pip.BitBlt(&canvas.dc, 1, 0, 0, 0, 0, 0));
+  EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(10, 10, 0), VXPIPDrawTestsBGR(20, 10, 0)}));
+  EXPECT_EQ(canvas.Row(1), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(10, 20, 0), VXPIPDrawTestsBGR(20, 20, 0)}));
+  // From a source origin: the part beyond the picture is not drawn.
+  VXPIPDrawTestsCanvas second(3, 1, 0);
+  ASSERT_TRUE(pip.BitBlt(&second.dc, 0, 0, 3, 1, 1, 1));
+  EXPECT_EQ(second.Row(0), (std::vector<DWORD>{VXPIPDrawTestsBGR(20, 20, 0), 0, 0}));
+}
+
+TEST(VXPIPDraw, DrawImageExAndRenderImageScale) {
+  VXPIP pip;
+  // Black and red; the black one transparent, so the background shows there.
+  VXPIPDrawTestsPicture(pip, 2, 1, {0, 0, 0, 200, 0, 0}, {0, 255});
+  struct {
+    int mode;
+    std::vector<DWORD> row;
+  } const cases[] = {
+      {4, {VXPIPDrawTestsBGR(0, 0, 100), VXPIPDrawTestsBGR(50, 0, 75), VXPIPDrawTestsBGR(150, 0, 25),
+           VXPIPDrawTestsBGR(200, 0, 0)}},
+      {0, {VXPIPDrawTestsBGR(0, 0, 100), VXPIPDrawTestsBGR(0, 0, 100), VXPIPDrawTestsBGR(200, 0, 0),
+           VXPIPDrawTestsBGR(200, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    VXPIPDrawTestsCanvas canvas(4, 2, 0);
+    ASSERT_TRUE(pip.DrawImageEx(&canvas.dc, CRect(0, 0, 4, 2), CPoint(0, 0), false, false, RGB(0, 0, 100), 2.0, 2.0,
+                                c.mode, 2.2, false));
+    EXPECT_EQ(canvas.Row(0), c.row);
+    EXPECT_EQ(canvas.Row(1), c.row);
+  }
+  VXPIPDrawTestsCanvas canvas(4, 2, 0);
+  EXPECT_FALSE(pip.DrawImageEx(&canvas.dc, CRect(1, 1, 1, 1), CPoint(0, 0), false, false, COLORREF(0), 1, 1, 4, 2.2,
+                               false));
+  pip.RenderBackColor() = ULONG(RGB(0, 0, 100));
+  ASSERT_TRUE(pip.RenderImage(&canvas.dc, CPoint(0, 0), CRect(0, 0, 4, 2), 2.0, false));
+  EXPECT_EQ(canvas.Row(1), cases[0].row);
+}
+
+TEST(VXPIPDraw, DibRoundTrips) {
+  struct {
+    int bits;
+    int expectedBits;
+    bool mask;
+  } const cases[] = {{8, 8, false}, {24, 24, false}, {24, 32, true}, {48, 24, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    VXPIP pip;
+    std::vector<BYTE> samples;
+    for (int i = 0; i < 3 * 2 * (c.bits / 8); ++i) samples.push_back(BYTE(i * 37 + 5));
+    VXBlob blob = VXPIPDrawTestsBlob(samples);
+    ASSERT_TRUE(pip.SetImage16(blob, 3, 2, BYTE(c.bits)));
+    if (c.mask) {
+      VXBlob mask = VXPIPDrawTestsBlob({0, 1, 128, 200, 254, 255});
+      ASSERT_TRUE(pip.SetAlphaMask(mask));
+    }
+    VXBlob dib, again;
+    ASSERT_TRUE(pip.GetDIB(dib, 0));
+    VXPIP loaded;
+    ASSERT_TRUE(loaded.LoadDIB(dib, false));
+    EXPECT_EQ(loaded.BPP(), c.expectedBits);
+    ASSERT_TRUE(loaded.GetDIB(again, 0));
+    EXPECT_EQ(std::vector<BYTE>(again.Buffer(), again.Buffer() + again.Size()),
+              std::vector<BYTE>(dib.Buffer(), dib.Buffer() + dib.Size()));
+  }
+}
+
+TEST(VXPIPDraw, MalformedDibsFailCleanly) {
+  const std::vector<BYTE> good = VXPIPDrawTestsDib(2, 1, 24, {}, std::vector<BYTE>(8, 1));
+  auto with = [&](size_t offset, DWORD value, size_t bytes) {
+    std::vector<BYTE> d = good;
+    std::memcpy(d.data() + offset, &value, bytes);
+    return d;
+  };
+  const std::vector<std::vector<BYTE>> cases = {
+      {},
+      std::vector<BYTE>(good.begin(), good.begin() + 20),  // a cut header
+      std::vector<BYTE>(good.begin(), good.end() - 1),     // a cut row
+      with(0, 12, 4),                                      // header size
+      with(4, 0, 4),                                       // width 0
+      with(8, 0, 4),                                       // height 0
+      with(4, 0x7FFFFFFF, 4),                              // too wide for the bytes
+      with(12, 2, 2),                                      // two planes
+      with(14, 3, 2),                                      // 3 bits
+      with(16, 1, 4),                                      // run-length compression
+      with(32, 300, 4),                                    // colour table beyond the bytes
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    VXPIP pip;
+    VXBlob blob = VXPIPDrawTestsBlob(cases[i]);
+    EXPECT_FALSE(pip.LoadDIB(blob, false));
+    EXPECT_FALSE(pip.HasImage());
+  }
+  VXPIP pip;
+  VXBlob blob = VXPIPDrawTestsBlob(good);
+  EXPECT_TRUE(pip.LoadDIB(blob, false));
+  EXPECT_FALSE(pip.LoadDIB(static_cast<void*>(nullptr), false));
+}
+
+TEST(VXPIPDraw, LoadBitmapHandles) {
+  // A 32-bit section: its alpha becomes the mask unless every alpha byte is 0.
+  for (BYTE alpha : {BYTE(0), BYTE(77)}) {
+    SCOPED_TRACE(int(alpha));
+    VXPIPDrawTestsCanvas canvas(2, 1, VXPIPDrawTestsBGR(10, 20, 30, alpha));
+    VXPIP pip;
+    ASSERT_TRUE(pip.Load(static_cast<HBITMAP>(canvas.bitmap.GetSafeHandle())));
+    EXPECT_EQ(pip.BPP(), alpha ? 32 : 24);
+    COLORREF colour;
+    ASSERT_TRUE(pip.GetPixelColor(CPoint(1, 0), colour));
+    EXPECT_EQ(colour, RGB(10, 20, 30));
+    VXBlob mask;
+    EXPECT_EQ(pip.GetAlphaMask(mask), alpha != 0);
+  }
+  // A device-dependent bitmap drawn into: 24 bits.
+  VXPIP source;
+  VXPIPDrawTestsPicture(source, 2, 1, {1, 2, 3, 4, 5, 6}, {9, 9});
+  CBitmap device;
+  ASSERT_TRUE(source.GetBitmap(device, nullptr, 0));
+  VXPIP pip;
+  ASSERT_TRUE(pip.Load(static_cast<HBITMAP>(device.GetSafeHandle())));
+  EXPECT_EQ(pip.BPP(), 24);
+  COLORREF colour;
+  ASSERT_TRUE(pip.GetPixelColor(CPoint(1, 0), colour));
+  EXPECT_EQ(colour, RGB(4, 5, 6));
+  EXPECT_FALSE(pip.Load(static_cast<HBITMAP>(nullptr)));
+}
+
+TEST(VXPIPDraw, ClipboardRoundTrip) {
+  VXPIP pip;
+  VXPIPDrawTestsPicture(pip, 3, 2, VXPIPDrawTestsRamp(3, 2), {0, 50, 100, 150, 200, 255});
+  ASSERT_TRUE(pip.CopyToClipboard(false));
+  EXPECT_TRUE(::IsClipboardFormatAvailable(CF_DIB));
+  VXPIP pasted;
+  ASSERT_TRUE(pasted.PasteFromClipboard(false, false));
+  VXBlob a, b;
+  ASSERT_TRUE(pip.GetDIB(a, 0));
+  ASSERT_TRUE(pasted.GetDIB(b, 0));
+  EXPECT_EQ(std::vector<BYTE>(a.Buffer(), a.Buffer() + a.Size()), std::vector<BYTE>(b.Buffer(), b.Buffer() + b.Size()));
+}
