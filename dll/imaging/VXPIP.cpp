@@ -66,6 +66,7 @@ VXPIP& VXPIP::operator=(const VXPIP& other) {
 VXPIP::~VXPIP() { Destroy(); }
 
 void VXPIP::Destroy() {
+  DropPIPDC();
   try {
     if (m_nSession) img::DestroySession(m_nSession);
   } catch (...) {

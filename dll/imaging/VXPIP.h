@@ -27,6 +27,8 @@ class CDC;
 class CBitmap;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
+struct HDC__;
+typedef HDC__* HDC;
 
 namespace plat::img {
 struct SessionSettings;
@@ -352,6 +354,22 @@ class VXPIF_API VXPIP : public CObject {
   bool DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool a, bool b, COLORREF background,
                    double factor1, double factor2, int mode, double gamma, bool c);
   bool RenderImage(CDC* dc, const CPoint& source, const CRect& target, double scale, bool flag);
+  // A 32-bit top-down BITMAPINFO of the size, for DIB sections of pictures.
+  static BITMAPINFO DibInfo32(int width, int height);
+  // The picture's own DC: a memory DC over a 32-bit copy of the picture.
+  // Drawing on it changes nothing until ReleasePIPDC writes the pixels that
+  // changed back into the picture at its own depth and deletes the DC; the
+  // mask (the alpha bytes of a 32-bit picture too) stays, the DC's alpha is
+  // ignored. Asked again before release: the same DC.
+  HDC GetPIPDC();
+  // False for an HDC that is not this picture's DC (or without picture,
+  // where an open DC is still deleted).
+  bool ReleasePIPDC(HDC dc);
+  void DeleteDisplayInfo();
+  // The picture drawn smoothly into the rectangle; the flags are not used.
+  bool Print(CDC* dc, const CRect& rect, bool a, bool b, bool c, bool d);
+  // False when the file cannot be loaded; the flags are not used.
+  bool PrintImageFile(const char16_t* file, CDC* dc, const CRect& rect, bool a, bool b);
   // The picture as CF_DIB; the flag is not used.
   bool CopyToClipboard(bool flag);
   bool PasteFromClipboard(bool a, bool b);
@@ -391,6 +409,8 @@ class VXPIF_API VXPIP : public CObject {
                   CPoint source) const;
   // The DIB copy as 32-bit pixels, top-down, opaque where there is no mask.
   bool GetPixels32(std::vector<DWORD>& pixels) const;
+  // Deletes the picture's own DC, if one is out, without writing it back.
+  void DropPIPDC();
 
   CTZLLogfile* m_pLog = nullptr;
   ULONG m_nSession = 0;
@@ -407,4 +427,11 @@ class VXPIF_API VXPIP : public CObject {
   bool m_bJPEGSecondFlag = true;
   ULONG m_nRenderBackColor = 0;
   bool m_bRAWParametersSet = false;
+  // The picture's own DC while it is out: the DC, its DIB section, the
+  // bitmap it had before and the pixels it was handed (to see what changed).
+  HDC m_hPIPDC = nullptr;
+  HBITMAP m_hPIPBitmap = nullptr;
+  void* m_hPIPOldBitmap = nullptr;
+  DWORD* m_pPIPBits = nullptr;
+  std::vector<DWORD> m_PIPCopy;
 };

@@ -34,23 +34,12 @@ class VXPIPDrawScreenDC {
   HDC m_hdc;
 };
 
-// A 32-bit top-down BITMAPINFO of the size.
-BITMAPINFO VXPIPDrawInfo32(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
 
 // The bitmap's pixels as 32-bit BGRA, top-down.
 bool VXPIPDrawReadBitmap(HBITMAP bitmap, int width, int height, std::vector<DWORD>& pixels) {
   VXPIPDrawScreenDC screen;
   if (!screen.Get() || width <= 0 || height <= 0) return false;
-  BITMAPINFO info = VXPIPDrawInfo32(width, height);
+  BITMAPINFO info = VXPIP::DibInfo32(width, height);
   pixels.assign(size_t(width) * size_t(height), 0);
   return ::GetDIBits(screen.Get(), bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) == height;
 }
@@ -74,6 +63,18 @@ void VXPIPDrawSpan(int n, int origin, double factor, int size, int& first, int& 
 }
 
 }  // namespace
+
+// A 32-bit top-down BITMAPINFO of the size.
+BITMAPINFO VXPIP::DibInfo32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 bool VXPIP::GetPixels32(std::vector<DWORD>& pixels) const {
   std::vector<BYTE> dib;
@@ -132,7 +133,7 @@ bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double
     out[2] = VXPIPDrawOver(BYTE(p >> 16), a, backR);
   };
   const int outWidth = x1 - x0, outHeight = y1 - y0;
-  BITMAPINFO info = VXPIPDrawInfo32(outWidth, outHeight);
+  BITMAPINFO info = DibInfo32(outWidth, outHeight);
   void* bitsPointer = nullptr;
   CBitmap section;
   if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
