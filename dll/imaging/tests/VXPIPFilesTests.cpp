@@ -4,6 +4,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST(VXPIPFiles, FileInformationWithoutLoading) {
   ASSERT_TRUE(vxpiptest::MakePattern(writer, 20, 30));
   ASSERT_TRUE(writer.Save(folder.Win(u"one.png").c_str(), VXPIP::eFormatPNG, false, 90, 0.1, true));
   // Two pages of 20 x 15.
-  vxpiptest::Run("vips copy " + folder.Posix("one.png") + " '" + folder.Posix("two.tif") + "[page-height=15]'");
+  testsupport::ToolOutput({"vips", "copy", folder.Posix("one.png"), folder.Posix("two.tif") + "[page-height=15]"});
   ASSERT_TRUE(folder.Exists("two.tif"));
 
   VXPIP pip;

@@ -7,6 +7,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 #include "win32/Resource.h"
 #include "win32/TextConv.h"
 
@@ -234,8 +235,8 @@ TEST(VXPIPLoad, PreMultiplyFollowsTheFormat) {
 TEST(VXPIPLoad, ProfileNameComesFromTheEmbeddedProfile) {
   testsupport::TestFolder folder;
   const CString plain = VXPIPLoadTestsPNG(folder, u"plain.png", 4, 4);
-  vxpiptest::Run("vips icc_transform " + folder.Posix("plain.png") + " " + folder.Posix("srgb.png") +
-                 " srgb --input-profile srgb");
+  testsupport::ToolOutput(
+      {"vips", "icc_transform", folder.Posix("plain.png"), folder.Posix("srgb.png"), "srgb", "--input-profile", "srgb"});
   ASSERT_TRUE(folder.Exists("srgb.png"));
   VXPIP pip;
   ASSERT_TRUE(pip.Load(folder.Win(u"srgb.png").c_str()));

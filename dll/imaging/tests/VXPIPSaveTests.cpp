@@ -9,6 +9,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -250,15 +251,15 @@ TEST(VXPIPSave, MetadataIsKeptThroughAReSave) {
   const CString file = folder.Win(u"tagged.jpg").c_str();
   ASSERT_TRUE(picture.Save(file, VXPIP::eFormatJPG, false, 90, 0.1, true));
   const std::string path = folder.Posix("tagged.jpg");
-  vxpiptest::Run("exiftool -q -overwrite_original -EXIF:Artist=Ann -IPTC:Keywords=Birch -XMP-dc:Creator=Bob " +
-                 path);
-  const std::string query = "exiftool -s3 -EXIF:Artist -IPTC:Keywords -XMP-dc:Creator ";
-  ASSERT_EQ(vxpiptest::Run(query + path), "Ann\nBirch\nBob\n");
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ann", "-IPTC:Keywords=Birch",
+                           "-XMP-dc:Creator=Bob", path});
+  const std::vector<std::string> query = {"exiftool", "-s3", "-EXIF:Artist", "-IPTC:Keywords", "-XMP-dc:Creator", path};
+  ASSERT_EQ(testsupport::ToolOutput(query), "Ann\nBirch\nBob\n");
 
   VXPIP loaded;
   ASSERT_TRUE(loaded.Load(file));
   ASSERT_TRUE(loaded.Save(file, VXPIP::eFormatJPG, false, 90, 0.1, true));
-  EXPECT_EQ(vxpiptest::Run(query + path), "Ann\nBirch\nBob\n");
+  EXPECT_EQ(testsupport::ToolOutput(query), "Ann\nBirch\nBob\n");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,18 +57,6 @@ inline std::string LogText(CTZLLogfile& log, const testsupport::TestFolder& fold
   std::string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
   return text;
-}
-
-// A command's standard output; the command is the test's own, with paths
-// from a test folder (no spaces, no quotes).
-inline std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 }  // namespace vxpiptest

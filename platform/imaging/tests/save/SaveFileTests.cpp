@@ -84,7 +84,7 @@ TEST(SdkSaveFile, EveryCodeWritesWhatItClaimsToFileAndMemoryAlike) {
     OwnedSession s;
     ASSERT_TRUE(SaveFileMakePicture(s, c.bits));
     ASSERT_EQ(SaveFile(s, Win(folder, c.name), c.code, false), 1) << save_test::ErrorOf(s);
-    const std::string header = save_test::RunTool({"vipsheader", Posix(folder, c.name)});
+    const std::string header = testsupport::ToolOutput({"vipsheader", Posix(folder, c.name)});
     EXPECT_NE(header.find(c.header), std::string::npos) << header;
     EXPECT_NE(header.find(c.loader), std::string::npos) << header;
     std::vector<BYTE> memory;

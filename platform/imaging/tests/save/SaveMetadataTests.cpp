@@ -64,7 +64,7 @@ TEST(SdkSaveMetadata, AJpegKeepsTheStoresExifXmpIptcAndProfileUnchanged) {
             SaveMetadataBytes(kXmp));
   EXPECT_EQ(SaveMetadataSegment(jpeg, 0xE2, std::string("ICC_PROFILE\0\1\1", 14)), SaveMetadataBytes(iccText));
   // And as exiftool reads them.
-  const std::string tags = save_test::RunTool({"exiftool", "-s", "-s", "-s", "-EXIF:Artist", "-XMP:Label",
+  const std::string tags = testsupport::ToolOutput({"exiftool", "-s", "-s", "-s", "-EXIF:Artist", "-XMP:Label",
                                                "-IPTC:Caption-Abstract", "-ICC_Profile:ProfileDescription",
                                                folder.Posix("m.jpg")});
   EXPECT_EQ(tags, "Ann\nKept\nHello\nArtifex Software sRGB ICC Profile\n");

@@ -52,7 +52,7 @@ const char kSavedMetadataPacket[] =
 const char kSavedMetadataValues[] = "Canon\nEOS R5\n2021:05:06 07:08:09\n6\nalpha, beta\nAnn Example\nsun, sea\nHarbour\n";
 
 std::string SavedMetadataRead(const std::string& posixPath) {
-  return save_test::RunTool({"exiftool", "-s3", "-n", "-EXIF:Make", "-EXIF:Model", "-EXIF:DateTimeOriginal",
+  return testsupport::ToolOutput({"exiftool", "-s3", "-n", "-EXIF:Make", "-EXIF:Model", "-EXIF:DateTimeOriginal",
                              "-EXIF:Orientation", "-IPTC:Keywords", "-IPTC:By-line", "-XMP-dc:Subject",
                              "-XMP-orv:Project", posixPath});
 }
@@ -83,7 +83,7 @@ TEST(SdkSavedMetadata, ReSavesOverTheUsersFileKeepEveryValue) {
       ASSERT_TRUE(SavedMetadataPicture(maker));
       ASSERT_EQ(SaveFile(maker, path, c.code, false), 1) << save_test::ErrorOf(maker);
     }
-    save_test::RunTool({"exiftool", "-q", "-q", "-overwrite_original", "-EXIF:Make=Canon", "-EXIF:Model=EOS R5",
+    testsupport::ToolOutput({"exiftool", "-q", "-q", "-overwrite_original", "-EXIF:Make=Canon", "-EXIF:Model=EOS R5",
                         "-EXIF:DateTimeOriginal=2021:05:06 07:08:09", "-EXIF:Orientation#=6", "-IPTC:Keywords=alpha",
                         "-IPTC:Keywords=beta", "-IPTC:By-line=Ann Example", "-XMP<=" + folder.Posix("packet.xmp"),
                         file});
@@ -134,13 +134,13 @@ TEST(SdkSavedMetadata, TheProfileStaysAsTheEncoderEmbedsItBesideTheOtherParts) {
     const std::vector<std::string> read = {"exiftool", "-s3", "-EXIF:Artist", "-ICC_Profile:ProfileDescription",
                                            folder.Posix(c.name)};
     ASSERT_EQ(SaveFile(s, SavedMetadataWin(folder, c.name), c.code, false), 1) << save_test::ErrorOf(s);
-    EXPECT_EQ(save_test::RunTool(read), "Ann\nArtifex Software sRGB ICC Profile\n");
+    EXPECT_EQ(testsupport::ToolOutput(read), "Ann\nArtifex Software sRGB ICC Profile\n");
     SessionSettings settings;
     ASSERT_EQ(GetSettings(s, settings), 1);
     settings.embedICCOnSave = false;
     ASSERT_EQ(SetSettings(s, settings), 1);
     ASSERT_EQ(SaveFile(s, SavedMetadataWin(folder, c.name), c.code, false), 1) << save_test::ErrorOf(s);
-    EXPECT_EQ(save_test::RunTool(read), "Ann\n");
+    EXPECT_EQ(testsupport::ToolOutput(read), "Ann\n");
   }
 }
 

@@ -65,6 +65,12 @@ inline int Primary(int result) { return result & 0xff; }
 // text names one table and nothing else.
 CString QuotedName(LPCWSTR name);
 
+// Whether a file (or a link) of that POSIX path exists.
+bool FileExists(const std::string& posixPath);
+// Removes a database file with its journal, log and shared-memory files;
+// false when one that exists could not be removed.
+bool RemoveDatabaseFiles(const std::string& posixPath);
+
 // The handle state of an instance, or null.
 CRKSQLite::SInstanceData::State* StateOf(CRKSQLite::SInstanceData* instance);
 

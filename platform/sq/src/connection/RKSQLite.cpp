@@ -38,11 +38,6 @@ int SqliteBusyWait(void* context, int attempt) {
   return 1;
 }
 
-bool SqliteFileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 ULONGLONG SqliteFileBytes(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<ULONGLONG>(st.st_size) : 0;
@@ -59,6 +54,20 @@ bool SqliteOnRemoteVolume(LPCWSTR path) {
 }  // namespace
 
 namespace plat::sq {
+
+bool FileExists(const std::string& posixPath) {
+  struct stat st {};
+  return ::lstat(posixPath.c_str(), &st) == 0;
+}
+
+bool RemoveDatabaseFiles(const std::string& posixPath) {
+  bool removed = true;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = posixPath + suffix;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) removed = false;
+  }
+  return removed;
+}
 
 CString QuotedName(LPCWSTR name) {
   CString quoted(u"\"");
@@ -128,19 +137,16 @@ int CRKSQLite::Open(LPCWSTR path, int syncMode, bool readOnly, bool writeAheadLo
 int CRKSQLite::Create(LPCWSTR path, int syncMode, bool writeAheadLog, bool foreignKeys, bool replace) {
   Close();
   std::optional<std::string> posix = plat::ToPosixPath(path ? path : u"");
-  if (posix && SqliteFileExists(*posix)) {
+  if (posix && plat::sq::FileExists(*posix)) {
     if (!replace) {
       m_shared->openError = u"The database file exists already.";
       Log(m_shared->openError);
       return SQLITE_CANTOPEN;
     }
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-      std::string file = *posix + suffix;
-      if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        m_shared->openError.Format(u"Cannot replace %s.", path);
-        Log(m_shared->openError);
-        return SQLITE_CANTOPEN;
-      }
+    if (!plat::sq::RemoveDatabaseFiles(*posix)) {
+      m_shared->openError.Format(u"Cannot replace %s.", path);
+      Log(m_shared->openError);
+      return SQLITE_CANTOPEN;
     }
   }
   return OpenFile(path, syncMode, false, writeAheadLog, foreignKeys, 15, true);

@@ -6,7 +6,6 @@
 // that its .recover needs; .dump reads a damaged table from both ends.)
 #include <sqlite3.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,15 +75,6 @@ std::u16string RepairDotCommandName(std::u16string_view name) {
   return quoted;
 }
 
-bool RepairExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-void RepairRemove(const std::string& path) {
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
-}
-
 // Whether the statement only steers the dump's own transaction.
 bool RepairIsTransactionControl(const std::string& sql) {
   size_t i = 0;
@@ -124,7 +114,7 @@ bool RepairDump(const std::string& damaged, const std::string& sqlPath, CString&
       message = u"Repair: the dump of the damaged file took too long.";
     return false;
   }
-  if (runner.GetExitCode() != 0 || !RepairExists(sqlPath)) {
+  if (runner.GetExitCode() != 0 || !plat::sq::FileExists(sqlPath)) {
     message.Format(u"Repair: the dump of the damaged file failed (exit code %lu): %s", runner.GetExitCode(),
                    plat::FromUtf8(std::string_view(runner.ErrorOutput().GetString())).c_str());
     return false;
@@ -184,7 +174,8 @@ bool RepairLoad(const std::string& sqlPath, const std::string& target, CTZLLogfi
 // A name beside the file that nothing has: <name>.damaged, .damaged.2, ...
 std::string RepairFreeName(const std::string& path) {
   std::string name = path + ".damaged";
-  for (int n = 2; RepairExists(name) || RepairExists(name + "-wal"); ++n) name = path + ".damaged." + std::to_string(n);
+  for (int n = 2; plat::sq::FileExists(name) || plat::sq::FileExists(name + "-wal"); ++n)
+    name = path + ".damaged." + std::to_string(n);
   return name;
 }
 
@@ -196,12 +187,12 @@ bool RepairSwap(const std::string& path, const std::string& repaired, const std:
     return false;
   }
   for (const char* suffix : {"-wal", "-shm"})
-    if (RepairExists(path + suffix)) ::rename((path + suffix).c_str(), (kept + suffix).c_str());
+    if (plat::sq::FileExists(path + suffix)) ::rename((path + suffix).c_str(), (kept + suffix).c_str());
   if (::rename(repaired.c_str(), path.c_str()) != 0) {
     message.Format(u"Repair: cannot put the new file in place (errno %d).", errno);
     ::rename(kept.c_str(), path.c_str());
     for (const char* suffix : {"-wal", "-shm"})
-      if (RepairExists(kept + suffix)) ::rename((kept + suffix).c_str(), (path + suffix).c_str());
+      if (plat::sq::FileExists(kept + suffix)) ::rename((kept + suffix).c_str(), (path + suffix).c_str());
     return false;
   }
   return true;
@@ -243,12 +234,12 @@ bool CRKSQLite::AttemptRepair() {
 
   const std::string sqlPath = posix + ".dump.sql";
   const std::string repaired = posix + ".repaired";
-  RepairRemove(repaired);
+  plat::sq::RemoveDatabaseFiles(repaired);
   ::unlink(sqlPath.c_str());
   bool done = false;
   auto tidy = plat::MakeScopeExit([&] {
     ::unlink(sqlPath.c_str());
-    if (!done) RepairRemove(repaired);
+    if (!done) plat::sq::RemoveDatabaseFiles(repaired);
   });
   CString message;
   const std::string kept = RepairFreeName(posix);
