@@ -119,7 +119,9 @@ bool VXPIPQR::Generate(const CString& text, VXPIP* image, unsigned size, int mod
       }
     }
     bool done = Generate(text, image, margin, moduleSize, eLevelL);
-    // PENDING-RESIZE
+    // A failed resize leaves a picture larger than asked for: not a success.
+    if (done && size != 0 && unsigned(std::max(image->Width(), image->Height())) > size)
+      done = image->Resize(int(size), int(size), VXPIP::eResampleNearest, true);
     return done;
   } catch (...) {
     VXPIPQRLogCurrentException(*image, __LINE__);

@@ -68,6 +68,11 @@ TEST_F(VXPIPQRTest, EveryLevelAndTextScansBackToItsUtf8Bytes) {
     VXPIP automatic;
     ASSERT_TRUE(qr_.Generate(CString(t.text), &automatic, 0u, 0, 0)) << t.name;
     EXPECT_EQ(Scan(automatic, std::string(t.name) + "-automatic"), t.utf8) << t.name;
+    VXPIP sized;
+    ASSERT_TRUE(qr_.Generate(CString(t.text), &sized, 300u, 0, 2)) << t.name;
+    EXPECT_EQ(sized.Width(), 300);
+    EXPECT_EQ(sized.Height(), 300);
+    EXPECT_EQ(Scan(sized, std::string(t.name) + "-sized"), t.utf8) << t.name;
   }
 }
 
@@ -125,10 +130,33 @@ TEST_F(VXPIPQRTest, QuietZoneIsWhiteAndTheFinderStartsAfterIt) {
     EXPECT_EQ(pixel(q + c.moduleSize, q + c.moduleSize), 0xFFFFFFu) << at;
     EXPECT_EQ(pixel(q + 2 * c.moduleSize, q + 2 * c.moduleSize), 0u) << at;
   }
-  // size 200, margin 2: module floor(196 / 21) = 9, a 225-pixel bitmap.
+  // size 200, margin 2: module floor(196 / 21) = 9, a 225-pixel bitmap,
+  // then resized to 200 x 200.
   VXPIP direct;
   ASSERT_TRUE(qr_.Generate(text, &direct, 2, 9, VXPIPQR::eLevelL));
   EXPECT_EQ(direct.Width(), 225);
+}
+
+TEST_F(VXPIPQRTest, AGivenSizeChoosesTheModuleAndBoundsThePicture) {
+  const CString text(u"ORVIDA-000123");  // 21 modules
+  struct Case {
+    unsigned size;
+    int moduleSize;
+    int margin;
+    int side;
+  };
+  for (const Case& c : {Case{200, 0, 2, 200},  // module 9, 225 pixels resized
+                        Case{5, 0, 4, 5},      // below twice the margin: module 1, 29 pixels resized
+                        Case{1000, 2, 0, 58},  // smaller than the size: kept as made
+                        Case{225, 0, 2, 225}}) {
+    VXPIP image;
+    ASSERT_TRUE(qr_.Generate(text, &image, c.size, c.moduleSize, c.margin)) << c.size;
+    EXPECT_EQ(image.Width(), c.side) << c.size;
+    EXPECT_EQ(image.Height(), c.side) << c.size;
+  }
+  VXPIP image;
+  ASSERT_TRUE(qr_.Generate(text, &image, 200u, 0, 2));
+  EXPECT_EQ(Scan(image, "size200"), "ORVIDA-000123");
 }
 
 TEST_F(VXPIPQRTest, FailuresLeaveTheImageAlone) {

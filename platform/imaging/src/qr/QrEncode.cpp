@@ -1,4 +1,6 @@
-// The QR encoder behind plat::img::EncodeQr.
+// The QR encoder behind plat::img::EncodeQr. libqrencode 4.1 keeps no
+// tables between calls (its QRcode_clearCache is deprecated), so there is
+// nothing to free when the image library is unloaded.
 #include "imaging/QrEncode.h"
 
 #include <qrencode.h>

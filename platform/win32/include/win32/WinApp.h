@@ -5,7 +5,10 @@
 // whenever it changed on disk and written through on every change, aside and
 // renamed into place, so the file is always whole and two application
 // objects (or two processes) see each other's values. Sections and entries
-// are found without regard to case, as in Windows INI files.
+// are found without regard to case, as in Windows INI files. Values are
+// stored in the key file's escaped form (backslashes doubled, line breaks as
+// "\n"), so every text comes back exactly; a value written by hand that is
+// not valid escaped text is read as it stands. Comments begin with "#".
 //
 // Thread-safe: several threads may read and write one object's profile.
 #include <memory>

@@ -175,6 +175,9 @@ struct CWinApp::Profile {
     const std::optional<std::string> key = Entry(*group, entry);
     if (!key) return std::nullopt;
     std::unique_ptr<gchar, WinAppGFree> value(g_key_file_get_string(keys.get(), group->c_str(), key->c_str(), nullptr));
+    // A value written by hand with lone backslashes ("C:\home\ann") is no
+    // valid escaped text; it is taken as it stands rather than lost.
+    if (!value) value.reset(g_key_file_get_value(keys.get(), group->c_str(), key->c_str(), nullptr));
     if (!value) return std::nullopt;
     return plat::FromUtf8(value.get());
   }

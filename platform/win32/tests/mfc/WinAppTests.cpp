@@ -103,6 +103,7 @@ TEST_F(WinAppProfile, AHandWrittenFileIsReadAndItsCommentsSurviveAWrite) {
   fs::create_directories(P("orvida"));
   WriteText(Ini(),
             "# chosen by hand\n[colormanagement]\n# the calibrated one\nDISPLAY = /home/ann/.color/icc/a.icc\n"
+            "[Paths]\nhand=C:\\home\\ann\\a.icc\nescaped=C:\\\\home\\\\ann\n"
             "[Numbers]\nspaced=   42\nsigned=+5\nneg=-7\ntrailing=12px\nword=abc\nempty=\nblank=   \n"
             "[Binary]\nodd=ABC\nwide=AQ\nlower=ab\nnone=\n");
   CWinApp app;
@@ -121,6 +122,8 @@ TEST_F(WinAppProfile, AHandWrittenFileIsReadAndItsCommentsSurviveAWrite) {
     ReadBinary(app, u"Binary", entry, ok);
     EXPECT_FALSE(ok) << U8(entry);
   }
+  EXPECT_EQ(app.GetProfileString(u"Paths", u"hand"), CString(u"C:\\home\\ann\\a.icc"));
+  EXPECT_EQ(app.GetProfileString(u"Paths", u"escaped"), CString(u"C:\\home\\ann"));
   EXPECT_EQ(app.GetProfileString(u"Nowhere", u"Display", u"fallback"), CString(u"fallback"));
   EXPECT_EQ(app.GetProfileString(u"Nowhere", u"Display"), CString());
 
