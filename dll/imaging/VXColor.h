@@ -15,6 +15,30 @@ class VXPIF_API VXColor : public CObject {
   VXColor() = default;
   ~VXColor() override;
 
+  // ---- HSV: components 0..1, hue in degrees 0..360 (0 for greys)
+  static void RGBtoHSV(double r, double g, double b, double& h, double& s, double& v);
+  static void HSVtoRGB(double h, double s, double v, double& r, double& g, double& b);
+
+  // ---- LCH: 16-bit components (0..65535); lightness, chroma and hue in
+  // radians. XYZ are taken from the components without a white point of
+  // their own, so only the round trip is meaningful.
+  static void RGBtoLCH(const __int64 rgb[3], double lch[3]);
+  // Results rounded to the nearest integer; negative ones become 0.
+  static void LCHtoRGB(const double lch[3], __int64 rgb[3]);
+
+  // ---- colour temperature (1000 K to 40000 K in steps of 100 K)
+  // The colour of the first table temperature at or above kelvin; false
+  // (colour untouched) above 40000 K.
+  static bool RGBFromTemperature(int kelvin, COLORREF& colour);
+  // The table temperature whose colour's hue is nearest the colour's hue,
+  // the lowest one on ties; always true.
+  static bool TemperatureFromRGB(const COLORREF& colour, int& kelvin);
+  // The daylight white point of the temperature as 8-bit sRGB, packed red
+  // highest (0x00RRGGBB); colour untouched outside 4000 to 25000 K.
+  static void WhitePointFromTemp(int kelvin, ULONG& colour);
+  // Leaves the three outputs untouched: kept for callers of the old form.
+  static void WhitePointFromTemp(int kelvin, double& x, double& y, double& z);
+
   // ---- Lab planes: 16-bit samples (L 0..65535 for 0..100, a and b 32768
   // for 0), width x height each, top row first, from the built-in sRGB
   // profile through a version-2 Lab profile with the D50 white point,
