@@ -95,6 +95,10 @@ void VXColor::HSVtoRGB(double h, double s, double v, double& r, double& g, doubl
     r = g = b = v;
     return;
   }
+  // 360 degrees (the top of the range) and beyond name hues on the circle;
+  // unreduced, 360 would fall past the last sector and come out magenta.
+  h = std::fmod(h, 360.0);
+  if (h < 0.0) h += 360.0;
   const double sector = h / 60.0;
   const double i = std::floor(sector);
   const double f = sector - i;

@@ -15,7 +15,8 @@ class VXPIF_API VXColor : public CObject {
   VXColor() = default;
   ~VXColor() override;
 
-  // ---- HSV: components 0..1, hue in degrees 0..360 (0 for greys)
+  // ---- HSV: components 0..1, hue in degrees 0..360 (0 for greys; 360 and
+  // hues outside the range are taken on the circle)
   static void RGBtoHSV(double r, double g, double b, double& h, double& s, double& v);
   static void HSVtoRGB(double h, double s, double v, double& r, double& g, double& b);
 

@@ -154,6 +154,14 @@ TEST(VXColorHSV, PrimariesSecondariesAndGreys) {
     EXPECT_NEAR(g, c.g, 1e-9);
     EXPECT_NEAR(b, c.b, 1e-9);
   }
+  // The top of the hue range is red again, as are hues a turn away.
+  for (double hue : {360.0, 720.0, -360.0}) {
+    double r = -1, g = -1, b = -1;
+    VXColor::HSVtoRGB(hue, 1.0, 1.0, r, g, b);
+    EXPECT_NEAR(r, 1.0, 1e-12) << hue;
+    EXPECT_NEAR(g, 0.0, 1e-12) << hue;
+    EXPECT_NEAR(b, 0.0, 1e-12) << hue;
+  }
   // Without saturation the hue does not count.
   double r = -1, g = -1, b = -1;
   VXColor::HSVtoRGB(200.0, 0.0, 0.3, r, g, b);
