@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,9 @@ std::shared_ptr<Bitmap> MakeDeviceBitmap(int width, int height);
 
 struct DeviceContext {
   bool screen = false;
+  // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
+  // empty for the whole screen (whose profile is the primary monitor's).
+  std::u16string device;
   std::shared_ptr<Bitmap> selected;  // under the table's lock
   HGDIOBJ selectedHandle = nullptr;
 };
