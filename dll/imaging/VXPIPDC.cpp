@@ -41,8 +41,12 @@ void VXPIPDC::Update() {
   m_pImage->GetAlphaMask(mask);
   const bool hadProfile = m_pImage->ImageInfo().m_bHasICCProfile && m_pImage->GetICCProfile(profile);
   const bool preMultiplied = m_pImage->ImageInfo().m_bPreMultiplyAlpha;
+  const int bits = m_pImage->BPP();
   m_pImage->Load(static_cast<HBITMAP>(m_Bitmap));
   m_pImage->SetAlphaMask(mask);  // an empty mask changes nothing
+  // The bitmap reloads as 24 bits; a 32-bit picture takes its mask back into
+  // its pixels, so drawing leaves its depth as it was.
+  if (bits == 32 && mask.Size() > 0) m_pImage->IncreaseBPP(32);
   if (hadProfile && profile.Size() > 0) m_pImage->SetICCProfile(profile);
   // The mask came back, and with it how the picture is to be blended.
   m_pImage->SetPreMultiplyAlpha(preMultiplied);

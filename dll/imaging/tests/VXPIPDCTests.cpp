@@ -88,6 +88,7 @@ TEST(VXPIPDC, KeepHoldsMaskAndProfile) {
     EXPECT_EQ(maskAfter == maskBefore, keep);
     EXPECT_EQ(pip.GetICCProfile(profileAfter), keep);
     EXPECT_EQ(profileAfter == profileBefore, keep);
+    EXPECT_EQ(pip.BPP(), keep ? 32 : 24);
     VXPIPDCTestsSave(pip, folder, keep ? u"kept.png" : u"not-kept.png");
   }
 }
