@@ -85,21 +85,25 @@ using RegionValue = std::unique_ptr<cairo_region_t, RegionValueDelete>;
 // A region's value is never changed in place: an operation makes a new one
 // and swaps it in, so a reader holds a reference to a value that stays as
 // it was while it reads. Changes hold the lock throughout (CombineRgn takes
-// the locks of all its regions together), so none is lost.
+// the locks of all its regions together), so none is lost. Values are
+// shared through shared_ptr rather than Cairo's own reference count, whose
+// atomics the thread checker cannot see inside the library.
+using SharedRegion = std::shared_ptr<cairo_region_t>;
+
 class Region {
  public:
-  explicit Region(RegionValue value) : m_value(std::move(value)) {}
+  explicit Region(RegionValue value) : m_value(value.release(), RegionValueDelete()) {}
   std::mutex lock;
-  RegionValue Snapshot() {
+  SharedRegion Snapshot() {
     std::lock_guard guard(lock);
-    return RegionValue(cairo_region_reference(m_value.get()));
+    return m_value;
   }
   // With the lock held.
   const cairo_region_t* ValueLocked() const { return m_value.get(); }
-  void SetLocked(RegionValue value) { m_value.swap(value); }
+  void SetLocked(RegionValue value) { m_value = SharedRegion(value.release(), RegionValueDelete()); }
 
  private:
-  RegionValue m_value;
+  SharedRegion m_value;
 };
 
 // The pixel GDI's drawing writes for a colour: alpha 0 and the colour's bytes.
