@@ -122,6 +122,9 @@ struct DeviceContext {
   HGDIOBJ penHandle = nullptr;
 };
 
+struct Icon;
+class ImageList;
+
 class ObjectTable {
  public:
   static ObjectTable& Get();
@@ -134,11 +137,15 @@ class ObjectTable {
   HGDIOBJ AddLocked(std::shared_ptr<Brush> brush);
   HGDIOBJ AddLocked(std::shared_ptr<Pen> pen);
   HGDIOBJ AddLocked(std::shared_ptr<Region> region);
+  HGDIOBJ AddLocked(std::shared_ptr<Icon> icon);
+  HGDIOBJ AddLocked(std::shared_ptr<ImageList> list);
   std::shared_ptr<Bitmap> BitmapLocked(HGDIOBJ h) const;
   std::shared_ptr<DeviceContext> DcLocked(HDC h) const;
   std::shared_ptr<Brush> BrushLocked(HGDIOBJ h) const;
   std::shared_ptr<Pen> PenLocked(HGDIOBJ h) const;
   std::shared_ptr<Region> RegionLocked(HGDIOBJ h) const;
+  std::shared_ptr<Icon> IconLocked(const void* h) const;
+  std::shared_ptr<ImageList> ImageListLocked(const void* h) const;
   void RemoveLocked(const void* h);
   std::vector<std::shared_ptr<Bitmap>> SectionsLocked() const;
 
@@ -148,6 +155,8 @@ class ObjectTable {
   std::shared_ptr<Bitmap> TargetOf(HDC h);
   std::shared_ptr<Brush> FindBrush(HGDIOBJ h);
   std::shared_ptr<Region> FindRegion(HGDIOBJ h);
+  std::shared_ptr<Icon> FindIcon(const void* h);
+  std::shared_ptr<ImageList> FindImageList(const void* h);
   // A new handle for a brush, a pen or a region.
   template <typename Object>
   HGDIOBJ Add(std::shared_ptr<Object> object) {
@@ -168,16 +177,18 @@ class ObjectTable {
     std::shared_ptr<Brush> brush;
     std::shared_ptr<Pen> pen;
     std::shared_ptr<Region> region;
+    std::shared_ptr<Icon> icon;
+    std::shared_ptr<ImageList> imageList;
   };
   uintptr_t NextValueLocked();
   template <typename Object>
-  std::shared_ptr<Object> FindLocked(HGDIOBJ h, std::shared_ptr<Object> Entry::*member) const {
+  std::shared_ptr<Object> FindLocked(const void* h, std::shared_ptr<Object> Entry::*member) const {
     auto it = m_entries.find(reinterpret_cast<uintptr_t>(h));
     return it == m_entries.end() ? nullptr : it->second.*member;
   }
   // Taking the lock; ERROR_INVALID_HANDLE when missing.
   template <typename Object>
-  std::shared_ptr<Object> FindTaking(HGDIOBJ h, std::shared_ptr<Object> Entry::*member);
+  std::shared_ptr<Object> FindTaking(const void* h, std::shared_ptr<Object> Entry::*member);
   template <typename Object>
   HGDIOBJ AddToLocked(std::shared_ptr<Object> object, std::shared_ptr<Object> Entry::*member) {
     uintptr_t value = NextValueLocked();
