@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "GdiTestTools.h"
@@ -279,6 +280,34 @@ TEST(AfxImageList, TheClassMakesFillsAndDestroysItsList) {
     handle = list;
   }
   EXPECT_FALSE(ImageList_Destroy(handle));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiImageListsThreads, ThreadsAddingToOneListAndDestroyingIconsLoseNothing) {
+  HIMAGELIST list = ImageList_Create(1, 1, ILC_COLOR32 | ILC_MASK, 0, 1);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, list, &failures] {
+      const uint32_t mine = Px(0xFF, static_cast<uint32_t>(t), 0, 0);
+      HBITMAP bitmap = ImageListTestsBitmap(1, 1, {mine});
+      for (int i = 0; i < 50; ++i) {
+        const int index = ImageList_Add(list, bitmap, nullptr);
+        HICON icon = index >= 0 ? ImageList_GetIcon(list, index, ILD_NORMAL) : nullptr;
+        if (ImageListTestsRead(icon, 1, 1).color != std::vector<uint32_t>{mine}) ++failures[t];
+        if (!DestroyIcon(icon) || DestroyIcon(icon)) ++failures[t];
+      }
+      DeleteObject(bitmap);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+  EXPECT_EQ(ImageList_GetImageCount(list), 200);
+  ImageList_Destroy(list);
 }
 
 }  // namespace
