@@ -33,10 +33,14 @@ void DeviceContextsReleaseLocked(DeviceContext& dc) {
   DeviceContextsSwapLocked(dc.pen, dc.penHandle, std::shared_ptr<plat::gdi::Pen>(), nullptr);
 }
 
-HDC DeviceContextsNewDc(bool screen) {
+// A DC of the screen, of a window (with its surface) or of memory, with the
+// stock bitmap, brush and pen a DC starts with.
+HDC DeviceContextsNewDc(bool screen, HWND window = nullptr, std::shared_ptr<Bitmap> windowSurface = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
   dc->screen = screen;
+  dc->window = window;
+  dc->windowSurface = std::move(windowSurface);
   std::lock_guard guard(table.Lock());
   if (!screen) {
     dc->selectedHandle = table.StockBitmapHandle();
@@ -96,18 +100,18 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 HDC GetDC(HWND hWnd) {
-  if (hWnd) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return DeviceContextsNewDc(true);
+  if (!hWnd) return DeviceContextsNewDc(true);
+  auto surface = plat::gdi::WindowSurface(hWnd);
+  if (!surface) return nullptr;
+  return DeviceContextsNewDc(true, hWnd, std::move(surface));
 }
 
-int ReleaseDC(HWND, HDC hDC) {
+int ReleaseDC(HWND hWnd, HDC hDC) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hDC);
-  if (!dc || !dc->screen) return 0;
+  // A window's DC is released through its own window only.
+  if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
   DeviceContextsReleaseLocked(*dc);
   table.RemoveLocked(hDC);
   return 1;

@@ -28,7 +28,7 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  target.bitmap = dc->screen ? table.ScreenBitmap() : dc->selected;
+  target.bitmap = table.TargetLocked(*dc);
   target.brush = dc->brush;
   target.pen = dc->pen;
   return true;

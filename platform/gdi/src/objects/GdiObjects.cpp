@@ -140,7 +140,12 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return dc->screen ? m_screen : dc->selected;
+  return TargetLocked(*dc);
+}
+
+std::shared_ptr<Bitmap> ObjectTable::TargetLocked(const DeviceContext& dc) const {
+  if (dc.windowSurface) return dc.windowSurface;
+  return dc.screen ? m_screen : dc.selected;
 }
 
 }  // namespace plat::gdi

@@ -112,8 +112,17 @@ inline uint32_t PixelOfColor(COLORREF color) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
+// The backing surface of a window's DCs, of the window's client size: made
+// on first use, renewed (keeping what overlaps) when the size changed. A
+// window of no width or height gets a surface of that size, on which
+// nothing is drawn. Null for a dead window (ERROR_INVALID_WINDOW_HANDLE)
+// or when the surface cannot be made.
+std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
+
 struct DeviceContext {
-  bool screen = false;
+  bool screen = false;  // a display DC: the screen, or a window when window is set
+  HWND window = nullptr;
+  std::shared_ptr<Bitmap> windowSurface;  // the window's backing surface
   std::shared_ptr<Bitmap> selected;  // under the table's lock
   HGDIOBJ selectedHandle = nullptr;
   std::shared_ptr<Brush> brush;  // the rest under the table's lock as well
@@ -148,6 +157,8 @@ class ObjectTable {
   std::shared_ptr<ImageList> ImageListLocked(const void* h) const;
   void RemoveLocked(const void* h);
   std::vector<std::shared_ptr<Bitmap>> SectionsLocked() const;
+  // The bitmap a DC draws into: its window's surface, the screen or the selected bitmap.
+  std::shared_ptr<Bitmap> TargetLocked(const DeviceContext& dc) const;
 
   // Taking the lock; ERROR_INVALID_HANDLE when missing or of another kind.
   std::shared_ptr<Bitmap> FindBitmap(HGDIOBJ h);
