@@ -34,11 +34,17 @@ void DeviceContextsReleaseLocked(DeviceContext& dc) {
   DeviceContextsSwapLocked(dc.pen, dc.penHandle, std::shared_ptr<plat::gdi::Pen>(), nullptr);
 }
 
-HDC DeviceContextsNewDc(bool screen, std::u16string device = {}) {
+// A DC of the screen (of one monitor when device names it), of a window
+// (with its surface) or of memory, with the stock bitmap, brush and pen a DC
+// starts with.
+HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = nullptr,
+                        std::shared_ptr<Bitmap> windowSurface = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
   dc->screen = screen;
   dc->device = std::move(device);
+  dc->window = window;
+  dc->windowSurface = std::move(windowSurface);
   std::lock_guard guard(table.Lock());
   if (!screen) {
     dc->selectedHandle = table.StockBitmapHandle();
@@ -110,13 +116,7 @@ HDC GetDC(HWND hWnd) {
   if (!hWnd) return DeviceContextsNewDc(true);
   auto surface = plat::gdi::WindowSurface(hWnd);
   if (!surface) return nullptr;
-  auto& table = ObjectTable::Get();
-  auto dc = std::make_shared<DeviceContext>();
-  dc->screen = true;
-  dc->window = hWnd;
-  dc->windowSurface = std::move(surface);
-  std::lock_guard guard(table.Lock());
-  return table.AddLocked(std::move(dc));
+  return DeviceContextsNewDc(true, {}, hWnd, std::move(surface));
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {

@@ -6,6 +6,7 @@
 #include "GdiTestTools.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
+#include "testsupport/TestWindow.h"
 #include "win32/WinError.h"
 
 using gditest::Canvas;
@@ -188,7 +189,7 @@ TEST(Shapes, RoundRectCornersFollowTheEllipse) {
   }
 }
 
-TEST(Shapes, ShapesDrawIntoDibSectionsOfEveryLayoutAndTheScreen) {
+TEST(Shapes, ShapesDrawIntoDibSectionsOfOtherLayoutsTheScreenAndWindows) {
   // A bottom-up 24-bit section is drawn through a copy and written back by GdiFlush.
   auto info = gditest::Info(4, 2, 24);
   void* bits = nullptr;
@@ -215,6 +216,22 @@ TEST(Shapes, ShapesDrawIntoDibSectionsOfEveryLayoutAndTheScreen) {
   SelectObject(dc, old);
   EXPECT_EQ(gditest::ReadPixels(dc, one, 1, 1), std::vector<uint32_t>{Px(0, 1, 2, 3)});
   ReleaseDC(nullptr, screen);
+
+  // And a window's DC, which starts with the white brush and black pen as well.
+  HWND window = testsupport::MakeTestWindow(0, 0, 3, 3);
+  ASSERT_NE(window, nullptr);
+  HDC windowDc = GetDC(window);
+  ASSERT_NE(windowDc, nullptr);
+  EXPECT_TRUE(RoundRect(windowDc, 0, 0, 3, 3, 0, 0));
+  HBITMAP copy = CreateCompatibleBitmap(dc, 3, 3);
+  old = SelectObject(dc, copy);
+  BitBlt(dc, 0, 0, 3, 3, windowDc, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  const uint32_t k = Px(0, 0, 0, 0), w = Px(0, 255, 255, 255);
+  EXPECT_EQ(gditest::ReadPixels(dc, copy, 3, 3), (std::vector<uint32_t>{k, k, k, k, w, k, k, k, k}));
+  ReleaseDC(window, windowDc);
+  DestroyWindow(window);
+  DeleteObject(copy);
   DeleteObject(one);
   DeleteObject(brush);
   DeleteObject(section);
