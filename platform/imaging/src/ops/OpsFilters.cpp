@@ -15,6 +15,19 @@ namespace {
 
 using FilterColour = std::function<bool(VipsImage* colour, codec::ImageRef& out)>;
 
+// The kernel reaches out to where the curve falls to 1 % of its peak (about
+// three standard deviations); libvips' shorter default cuts the curve at a
+// fifth and gives a blur of a smaller radius than asked for. Its integer
+// kernels for 8-bit samples brighten flat areas by about 2 %: the kernel is
+// taken in floating point.
+constexpr double kFilterGaussReach = 0.01;
+
+bool FilterGauss(VipsImage* in, double radius, codec::ImageRef& out) {
+  VipsImage* made = nullptr;
+  return ops::Took(vips_gaussblur(in, &made, radius, "min_ampl", kFilterGaussReach, "precision",
+                                  VIPS_PRECISION_FLOAT, nullptr), made, out);
+}
+
 int FilterApply(Session session, const std::function<int(State&, Picture&, FilterColour&)>& prepare) {
   return session::WithPicture(session, [&](State& state, Picture& picture) {
     FilterColour colour;
@@ -30,7 +43,7 @@ int FilterApply(Session session, const std::function<int(State&, Picture&, Filte
 bool FilterUnsharp(VipsImage* colour, double radius, double amount, double threshold, codec::ImageRef& out) {
   VipsImage* made = nullptr;
   codec::ImageRef blur, detail, kept;
-  if (!ops::Took(vips_gaussblur(colour, &made, radius, nullptr), made, blur) ||
+  if (!FilterGauss(colour, radius, blur) ||
       !ops::Took(vips_subtract(colour, blur.get(), &made, nullptr), made, detail))
     return false;
   if (threshold > 0) {
@@ -64,10 +77,7 @@ int GaussianBlur(Session session, double radius) {
   return FilterApply(session, [&](State& state, Picture&, FilterColour& colour) {
     if (!std::isfinite(radius)) return session::Fail(state, u"the radius is not a number");
     if (radius <= 0) return 1;
-    colour = [&](VipsImage* in, codec::ImageRef& out) {
-      VipsImage* made = nullptr;
-      return ops::Took(vips_gaussblur(in, &made, radius, nullptr), made, out);
-    };
+    colour = [&](VipsImage* in, codec::ImageRef& out) { return FilterGauss(in, radius, out); };
     return 1;
   });
 }
@@ -96,9 +106,8 @@ int Soften(Session session, int strength) {
   return FilterApply(session, [&](State&, Picture&, FilterColour& colour) {
     if (strength <= 0) return 1;
     colour = [&](VipsImage* in, codec::ImageRef& out) {
-      VipsImage* made = nullptr;
       codec::ImageRef blur;
-      return ops::Took(vips_gaussblur(in, &made, 1.0, nullptr), made, blur) &&
+      return FilterGauss(in, 1.0, blur) &&
              FilterMix(in, blur.get(), FilterShare(strength), out);
     };
     return 1;
