@@ -64,8 +64,9 @@ bool RunInto(session::State& state, const store::Picture& picture, const Build& 
   if (!codec::WritePicture(out.get(), 1, picture.HasSixteenBitSamples(), state, made, error, options))
     return session::Fail(state, error);
   CopyRecord(picture, made);
+  // An abort heard at the last report still leaves the picture as it was.
+  if (!session::ReportProgress(state, Phase::Process, 100)) return session::Fail(state, u"the operation was aborted");
   result = std::move(made);
-  session::ReportProgress(state, Phase::Process, 100);
   return true;
 }
 

@@ -272,18 +272,21 @@ int SetColorPoint(Session session, int point, COLORREF color) {
 int AdjustHSV(Session session, int hue, int saturation, int value) {
   return session::WithPicture(session, [&](State& state, Picture& picture) {
     session::OperationScope operation(state);
-    if (picture.BitsPerPixel() == 8 && !picture.IsGrey()) {
-      // Palette pictures change as 24-bit ones.
-      CString error;
-      std::optional<Picture> wide = picture.Converted(24, error);
-      if (!wide) return session::Fail(state, error);
-      picture = std::move(*wide);
-    }
     VipsRect area{};
     if (!ops::OperationArea(state, picture, area)) return 1;
+    // Changed on a copy, so that an abort leaves the picture as it was;
+    // palette pictures change as 24-bit ones.
+    std::optional<Picture> copy;
+    CString error;
+    if (picture.BitsPerPixel() == 8 && !picture.IsGrey())
+      copy = picture.Converted(24, error);
+    else
+      copy = picture;
+    if (!copy) return session::Fail(state, error);
+    Picture& work = *copy;
     const double s = (100.0 + ToneClampPercent(saturation)) / 100.0, v = (100.0 + ToneClampPercent(value)) / 100.0;
     const double h = double(hue);
-    const int bits = picture.BitsPerPixel();
+    const int bits = work.BitsPerPixel();
     const auto progress = session::RowProgress(state, area.height);
     for (int y = area.top; y < area.top + area.height; ++y) {
       if (!progress(y - area.top)) return session::Fail(state, u"the operation was aborted");
@@ -291,15 +294,15 @@ int AdjustHSV(Session session, int hue, int saturation, int value) {
         // Grey: no hue or saturation, the value scales.
         for (int x = area.left; x < area.left + area.width; ++x) {
           if (bits == 16) {
-            WORD& p = picture.SampleRow(y)[x];
+            WORD& p = work.SampleRow(y)[x];
             p = WORD(std::clamp(std::lround(p * v), 0L, 65535L));
           } else {
-            BYTE& p = picture.Row(y)[x];
+            BYTE& p = work.Row(y)[x];
             p = BYTE(std::clamp(std::lround(p * v), 0L, 255L));
           }
         }
       } else if (bits == 48) {
-        WORD* row = picture.SampleRow(y);
+        WORD* row = work.SampleRow(y);
         for (int x = area.left; x < area.left + area.width; ++x) {
           WORD* p = row + size_t(x) * 3;
           double r = p[0] / 65535.0, g = p[1] / 65535.0, b = p[2] / 65535.0;
@@ -310,7 +313,7 @@ int AdjustHSV(Session session, int hue, int saturation, int value) {
         }
       } else {
         const size_t step = size_t(bits / 8);
-        BYTE* row = picture.Row(y);
+        BYTE* row = work.Row(y);
         for (int x = area.left; x < area.left + area.width; ++x) {
           BYTE* p = row + size_t(x) * step;  // blue, green, red
           double r = p[2] / 255.0, g = p[1] / 255.0, b = p[0] / 255.0;
@@ -321,7 +324,8 @@ int AdjustHSV(Session session, int hue, int saturation, int value) {
         }
       }
     }
-    session::ReportProgress(state, Phase::Process, 100);
+    if (!session::ReportProgress(state, Phase::Process, 100)) return session::Fail(state, u"the operation was aborted");
+    picture = std::move(work);
     return 1;
   });
 }
@@ -361,8 +365,8 @@ int ReduceToStandardPalette(Session session, int bits, bool dither) {
     }
     if (picture.HasMask()) out.SetMaskApart(picture.Mask());
     ops::CopyRecord(picture, out);
+    if (!session::ReportProgress(state, Phase::Process, 100)) return session::Fail(state, u"the operation was aborted");
     picture = std::move(out);
-    session::ReportProgress(state, Phase::Process, 100);
     return 1;
   });
 }
