@@ -3,6 +3,7 @@
 #include "base/TZLLogfile.h"
 #include "imaging/ImagingOps.h"
 #include "imaging/ImagingSdk.h"
+#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;
@@ -13,15 +14,39 @@ bool VXPIP::GaussianBlur(double radius) {
 }
 
 bool VXPIP::UnsharpMask(double radius, unsigned char amount, unsigned char threshold, bool lightnessOnly) {
-  if (!NeedImage()) return false;
-  if (lightnessOnly) {
-    SetLastError(eErrorArgument, u"sharpening the lightness only is not available");
-    return false;
+  try {
+    if (!NeedImage()) return false;
+    if (!lightnessOnly) {
+      const double r = radius < 0.1 ? 0.1 : radius;
+      const int a = amount == 0 ? 1 : amount;
+      return AfterSDKStep(img::UnsharpMask(m_nSession, r, a, threshold) != 0, u"VXPIP::UnsharpMask failed with %s",
+                          __LINE__);
+    }
+    // The lightness only: L of Lab sharpened as a 16-bit grey picture; the
+    // Lab round trip drops mask and profile, so both are put back.
+    VXBlob mask, profile;
+    const bool hasMask = GetAlphaMask(mask);
+    const bool hasProfile = GetICCProfile(profile) && profile.Size() > 0;
+    const SImageInfo before = m_ImageInfo;
+    VXColor colour;
+    VXBlob L, a, b;
+    if (!colour.ToLAB16(this, &L, &a, &b)) return false;
+    VXPIP lightness(m_pLog);
+    if (!lightness.SetImage16(L, Width(), Height(), 16) || !lightness.UnsharpMask(radius, amount, threshold, false))
+      return false;
+    VXBlob sharpened;
+    if (!lightness.GetImage16(sharpened)) return false;
+    const bool rebuilt = colour.FromLAB16(this, Width(), Height(), sharpened, a, b);
+    if (hasProfile) SetICCProfile(profile);
+    if (hasMask) SetAlphaMask(mask);
+    // The picture was rebuilt as a new one: it is still the same file's.
+    FillImageInfo(false, before.m_strFileName.GetString(), short(before.m_nPage), false);
+    m_ImageInfo.m_bPreMultiplyAlpha = before.m_bPreMultiplyAlpha;
+    return rebuilt;
+  } catch (...) {
+    LogCurrentException(__LINE__);
   }
-  const double r = radius < 0.1 ? 0.1 : radius;
-  const int a = amount == 0 ? 1 : amount;
-  return AfterSDKStep(img::UnsharpMask(m_nSession, r, a, threshold) != 0, u"VXPIP::UnsharpMask failed with %s",
-                      __LINE__);
+  return false;
 }
 
 bool VXPIP::Sharpen(double strength) {

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <cstring>
+
 #include "VXPIPOpsTestPictures.h"
+#include "imaging/VXColor.h"
 
 namespace {
 
@@ -176,6 +179,46 @@ TEST(VXPIPFilters, ResultsForALook) {
     ASSERT_TRUE(c.op(pip)) << c.name;
     vxpipops::Look(pip, folder, c.name);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Sharpening the lightness only: a and b stay within rounding, mask and
+// profile stay, the lightness edge gets its overshoot.
+TEST(VXPIPFilters, LightnessOnlyUnsharpMaskKeepsColourMaskAndProfile) {
+  VXPIP pip;
+  ASSERT_TRUE(vxpipops::Draw(pip, 40, 6, [](int x, int) { return x < 20 ? RGB(160, 60, 60) : RGB(200, 110, 110); }));
+  ASSERT_TRUE(vxpipops::DrawMask(pip, [](int x, int) { return BYTE(100 + x); }));
+  const VXBlob profile = VXPIP::GetsRGBProfile();
+  ASSERT_TRUE(pip.SetICCProfile(profile));
+  VXColor colour;
+  VXBlob L0, a0, b0;
+  ASSERT_TRUE(colour.ToLAB16(&pip, &L0, &a0, &b0));
+  ASSERT_TRUE(pip.UnsharpMask(2.0, 150, 0, true));
+  EXPECT_EQ(pip.Width(), 40);
+  EXPECT_EQ(vxpipops::MaskAt(pip, 39, 5), 139);
+  VXBlob kept;
+  ASSERT_TRUE(pip.GetICCProfile(kept));
+  EXPECT_EQ(kept.Size(), profile.Size());
+  VXBlob L1, a1, b1;
+  ASSERT_TRUE(colour.ToLAB16(&pip, &L1, &a1, &b1));
+  const auto sample = [](const VXBlob& plane, int x, int y) {
+    WORD v;
+    std::memcpy(&v, plane.Buffer() + (size_t(y) * 40 + size_t(x)) * 2, 2);
+    return int(v);
+  };
+  // a and b, at the edge too: the same within the 8-bit round trip (a step is about 1/256 of the range).
+  for (int x : {2, 10, 18, 19, 20, 21, 30, 37}) {
+    EXPECT_NEAR(sample(a1, x, 3), sample(a0, x, 3), 600) << x;
+    EXPECT_NEAR(sample(b1, x, 3), sample(b0, x, 3), 600) << x;
+  }
+  EXPECT_LT(sample(L1, 19, 3), sample(L0, 19, 3) - 1000);
+  EXPECT_GT(sample(L1, 20, 3), sample(L0, 20, 3) + 1000);
+  VXPIP empty;
+  EXPECT_FALSE(empty.UnsharpMask(1.0, 100, 0, true));
+  EXPECT_EQ(empty.GetLastError(), VXPIP::eErrorNoImage);
 }
 
 }  // namespace
