@@ -31,8 +31,8 @@ void GdipApplyPen(cairo_t* cr, const Pen& pen, double width) {
     pen.GetDashPattern(pattern.data(), count);
     std::vector<double> dashes(pattern.begin(), pattern.end());
     for (double& d : dashes) d *= width;
-    // Round dash caps grow each dash by its caps, as they would in GDI+; the
-    // lengths stay those of the pattern.
+    // Round dash caps add half a width at each end of a dash; the lengths
+    // stay those of the pattern.
     cairo_set_dash(cr, dashes.data(), count, pen.GetDashOffset() * width);
     cairo_set_line_cap(cr, pen.GetDashCap() == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     return;

@@ -133,6 +133,28 @@ TEST_F(GdiplusGraphics, ArrowAnchorCapsTheEndOfALine) {
   EXPECT_EQ(At(100, 50), At(146, 50));
 }
 
+TEST_F(GdiplusGraphics, DashesFollowTheWidthAndTheDashCap) {
+  // Dashes of 3 widths and gaps of 1: with width 4, a dash on [20, 32) and a
+  // gap on [32, 36) of the line from x = 20.
+  struct {
+    DashCap cap;
+    ARGB atGapStart;  // the pixel at x = 33, one unit into the gap
+  } cases[] = {{DashCapFlat, kWhite}, {DashCapRound, kBlack}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    Canvas(120, 40, kWhite);
+    Pen pen(Color(kBlack), 4);
+    pen.SetDashStyle(DashStyleDash);
+    pen.SetDashCap(c.cap);
+    ASSERT_EQ(g->DrawLine(&pen, 20, 20, 110, 20), Ok);
+    Write(c.cap == DashCapFlat ? u"dash-flat" : u"dash-round");
+    EXPECT_EQ(At(25, 20), kBlack);
+    EXPECT_EQ(At(31, 20), kBlack);
+    EXPECT_EQ(At(33, 20), c.atGapStart);
+    EXPECT_EQ(At(38, 20), kBlack);  // the next dash, [36, 48)
+  }
+}
+
 TEST_F(GdiplusGraphics, DevicePixelPenDrawsOneRowWhateverTheScale) {
   struct {
     REAL width;
