@@ -14,6 +14,7 @@
 #include "gdi/WinGdi.h"
 #include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
 
 using namespace Gdiplus;
 
@@ -293,6 +294,33 @@ TEST_F(GdiplusGraphics, DrawsOnTheBitmapOfADc) {
   SolidBrush brush{Color(kBlack)};
   EXPECT_EQ(orphan.GetLastStatus(), InvalidParameter);
   EXPECT_EQ(orphan.FillRectangle(&brush, 0, 0, 1, 1), InvalidParameter);
+}
+
+TEST_F(GdiplusGraphics, DrawsOnAWindowsSurface) {
+  HWND hwnd = testsupport::MakeTestWindow(0, 0, 30, 20);
+  ASSERT_TRUE(hwnd);
+  HDC windowDc = GetDC(hwnd);
+  {
+    Graphics graphics(windowDc);
+    SolidBrush red{Color(255, 255, 0, 0)};
+    EXPECT_EQ(graphics.FillRectangle(&red, 10, 5, 5, 5), Ok);
+  }
+  ReleaseDC(hwnd, windowDc);
+  // What the window shows, through another of its DCs.
+  HDC shown = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP copy = CreateCompatibleBitmap(memory, 30, 20);
+  HGDIOBJ old = SelectObject(memory, copy);
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 30, 20, shown, 0, 0, SRCCOPY));
+  const auto pixels = gditest::ReadPixels(memory, copy, 30, 20);
+  ASSERT_EQ(pixels.size(), 600u);
+  EXPECT_EQ(pixels[7 * 30 + 12] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[7 * 30 + 15] & 0xFFFFFF, 0u);
+  SelectObject(memory, old);
+  DeleteObject(copy);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, shown);
+  DestroyWindow(hwnd);
 }
 
 TEST(GdiplusBitmap, KeepsColoursWithoutPremultipliedAlphaAndLocksBits) {
