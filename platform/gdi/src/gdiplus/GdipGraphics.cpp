@@ -353,10 +353,21 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
   // Translucent pens with caps apart draw opaque into a group first, so that
   // where line and caps overlap the colour is laid once.
   const bool group = !starts.empty() && color.GetAlpha() < 255;
-  if (group) cairo_push_group(cr);
-  GraphicsSource(cr, color, group);
   cairo_new_path(cr);
   GdipAppendPath(cr, points, path->Types());
+  if (group) {
+    // The group covers the line and its caps only, not the whole surface.
+    double x1, y1, x2, y2;
+    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+    const double grow = 2 * s + width;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x1 - grow, y1 - grow, x2 - x1 + 2 * grow, y2 - y1 + 2 * grow);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    GdipAppendPath(cr, points, path->Types());
+  }
+  GraphicsSource(cr, color, group);
   cairo_stroke(cr);
   if (!starts.empty()) {
     cairo_new_path(cr);
@@ -370,6 +381,7 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, color.GetAlpha() / 255.0);
+    cairo_restore(cr);
   }
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     d.DropContext();

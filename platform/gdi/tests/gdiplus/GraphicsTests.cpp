@@ -131,7 +131,9 @@ TEST_F(GdiplusGraphics, ArrowAnchorCapsTheEndOfALine) {
   Pen half(Color(128, 0, 0, 0), 4);
   half.SetEndCap(LineCapArrowAnchor);
   g->DrawLine(&half, 20, 50, 150, 50);
-  EXPECT_EQ(At(100, 50), At(146, 50));
+  EXPECT_EQ(At(100, 50), At(138, 50));  // where line and arrow overlap
+  EXPECT_NEAR(Color(At(146, 50)).GetRed(), 127, 2);
+  EXPECT_EQ(At(138, 46), At(146, 50));  // the arrow's side, beyond the line
 }
 
 TEST_F(GdiplusGraphics, DashesFollowTheWidthAndTheDashCap) {
