@@ -297,8 +297,9 @@ class GDIP_API GraphicsPath {
   Status AddPolygon(const PointF* points, INT count);
 
   Status Transform(const Matrix* matrix);
-  // The bounds of the points (control points included) after the matrix,
-  // grown by half the pen's width when a pen is given.
+  // The bounds of the points (control points included) after the matrix;
+  // with a pen, grown to hold the path as the pen strokes it (joins, ends
+  // and anchor caps), which may be more than it needs.
   Status GetBounds(RectF* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
   // Whether the point lies in the filled area (under the path's fill mode).
   BOOL IsVisible(REAL x, REAL y, const Graphics* g = nullptr) const;

@@ -16,6 +16,10 @@ void GdipAppendPath(cairo_t* cr, const std::vector<PointF>& points, const std::v
 // (anchor caps are drawn apart). width is the stroke width in user units.
 void GdipApplyPen(cairo_t* cr, const Pen& pen, double width);
 
+// Half the size of anchor caps on a stroke of the width: four widths
+// across, six units at least.
+inline double GdipAnchorHalfSize(double width) { return width * 2 > 3 ? width * 2 : 3; }
+
 // A context for hit tests on this thread: identity transform, no path, no
 // error state.
 cairo_t* GdipScratchContext();

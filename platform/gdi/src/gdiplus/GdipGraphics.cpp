@@ -310,8 +310,7 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
       p = PointF(static_cast<REAL>(x), static_cast<REAL>(y));
     }
   }
-  // Anchor caps are four line widths across (six units at least).
-  const double s = std::max(2 * width, 3.0);
+  const double s = GdipAnchorHalfSize(width);
   std::vector<GraphicsEnd> starts, ends;
   if (capsApart) {
     for (const GraphicsFigure& f : GraphicsFigures(path->Types())) {

@@ -145,11 +145,29 @@ Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* p
     bottom = std::max(bottom, p.Y);
   }
   if (pen) {
-    const REAL half = std::max(pen->GetWidth(), 1.0f) / 2;
-    left -= half;
-    top -= half;
-    right += half;
-    bottom += half;
+    // Large enough for the path as the pen strokes it: Cairo's extents of a
+    // solid stroke with the pen's miter joins and square ends (which reach
+    // as far as flat, round and triangle ends), grown by the anchor size when
+    // an open figure may carry an anchor cap.
+    const double width = std::max(pen->GetWidth(), 1.0f);
+    cairo_t* cr = GdipScratchContext();
+    GdipAppendPath(cr, points, m_types);
+    GdipApplyPen(cr, *pen, width);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    double x1, y1, x2, y2;
+    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+    const bool anchors = (pen->GetStartCap() & LineCapAnchorMask) || (pen->GetEndCap() & LineCapAnchorMask);
+    bool open = false;
+    for (size_t i = 0; i < m_types.size(); ++i) {
+      const bool last = i + 1 == m_types.size() || (m_types[i + 1] & PathPointTypePathTypeMask) == PathPointTypeStart;
+      if (last && !(m_types[i] & PathPointTypeCloseSubpath)) open = true;
+    }
+    const double grow = anchors && open ? GdipAnchorHalfSize(width) * 2 : 0;
+    left = static_cast<REAL>(std::min<double>(left, x1 - grow));
+    top = static_cast<REAL>(std::min<double>(top, y1 - grow));
+    right = static_cast<REAL>(std::max<double>(right, x2 + grow));
+    bottom = static_cast<REAL>(std::max<double>(bottom, y2 + grow));
   }
   if (!GdipFinite({left, top, right, bottom})) return Fail(ValueOverflow);
   *bounds = RectF(left, top, right - left, bottom - top);

@@ -68,11 +68,34 @@ TEST(GdiplusPath, PlacedSquareHasTheBoundsOfItsRotatedCorners) {
     outline.GetBounds(&viaMatrix, &m);
     ExpectRect(viaMatrix, c.bounds.X, c.bounds.Y, c.bounds.Width, c.bounds.Height);
   }
-  // A pen widens the bounds by half its width on every side.
+}
+
+TEST(GdiplusPath, BoundsWithAPenHoldTheStroke) {
+  GraphicsPath square;
+  square.AddRectangle(RectF(0, 0, 100, 100));
+  // A sharp corner's miter reaches beyond half the width.
+  GraphicsPath spike;
+  const PointF sharp[] = {{0, 0}, {100, 15}, {0, 30}};
+  spike.AddPolygon(sharp, 3);
+  GraphicsPath line;
+  line.AddLine(0, 0, 100, 0);
   Pen pen(Color(255, 0, 0, 0), 10);
-  RectF widened;
-  outline.GetBounds(&widened, nullptr, &pen);
-  ExpectRect(widened, -5, -5, 110, 110);
+  Pen arrow(Color(255, 0, 0, 0), 10);
+  arrow.SetEndCap(LineCapArrowAnchor);
+  RectF r;
+  square.GetBounds(&r, nullptr, &pen);
+  ExpectRect(r, -5, -5, 110, 110, 0.01);
+  spike.GetBounds(&r, nullptr, &pen);
+  EXPECT_GT(r.GetRight(), 130);  // the miter at (100, 15) reaches about 34 beyond it
+  line.GetBounds(&r, nullptr, &pen);
+  EXPECT_LE(r.GetRight(), 105.01);
+  EXPECT_GE(r.GetRight(), 105);
+  line.GetBounds(&r, nullptr, &arrow);
+  EXPECT_GE(r.Height, 40);  // the arrow is four widths across
+  // The matrix applies before the pen widens.
+  Matrix twice(2, 0, 0, 2, 0, 0);
+  square.GetBounds(&r, &twice, &pen);
+  ExpectRect(r, -5, -5, 210, 210, 0.01);
 }
 
 TEST(GdiplusPath, KeepsPointsAndTypesFigureByFigure) {
