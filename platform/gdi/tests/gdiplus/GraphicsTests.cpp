@@ -16,9 +16,11 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 
+// The directive stays inside this file's own namespace, out of the other
+// files of a unity batch.
+namespace gdiplus_graphics_tests {
 using namespace Gdiplus;
 
-namespace {
 
 constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kBlack = 0xFF000000;
@@ -374,4 +376,4 @@ TEST(GdiplusStartup, GivesTokensForKnownVersions) {
   EXPECT_EQ(GdiplusStartup(nullptr, &input, nullptr), InvalidParameter);
 }
 
-}  // namespace
+}  // namespace gdiplus_graphics_tests

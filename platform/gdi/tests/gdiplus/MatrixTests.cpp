@@ -7,9 +7,11 @@
 
 #include "gdi/GdiPlus.h"
 
+// The directive stays inside this file's own namespace, out of the other
+// files of a unity batch.
+namespace gdiplus_matrix_tests {
 using namespace Gdiplus;
 
-namespace {
 
 struct MatrixOrderCase {
   const char* name;
@@ -90,4 +92,4 @@ TEST(GdiplusMatrix, NonFiniteArgumentsFailAndChangeNothing) {
   EXPECT_TRUE(bad.IsIdentity());
 }
 
-}  // namespace
+}  // namespace gdiplus_matrix_tests

@@ -8,9 +8,11 @@
 
 #include "gdi/GdiPlus.h"
 
+// The directive stays inside this file's own namespace, out of the other
+// files of a unity batch.
+namespace gdiplus_path_tests {
 using namespace Gdiplus;
 
-namespace {
 
 std::vector<BYTE> PathTypes(const GraphicsPath& path) {
   std::vector<BYTE> types(static_cast<size_t>(path.GetPointCount()));
@@ -267,4 +269,4 @@ TEST(GdiplusPath, OutlineHitTestsFollowThePenAndKeepOpenFiguresOpen) {
   EXPECT_EQ(polyline.GetLastStatus(), InvalidParameter);
 }
 
-}  // namespace
+}  // namespace gdiplus_path_tests
