@@ -346,9 +346,8 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
   }
   cairo_set_antialias(cr, d.Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   GdipApplyPen(cr, *pen, width);
-  if (capsApart && (dashed || !GraphicsFlatLike(startCap) || !GraphicsFlatLike(endCap))) {
-    if (!dashed) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  }
+  // Solid lines whose caps are drawn apart end flat under them.
+  if (capsApart && !dashed) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   // Translucent pens with caps apart draw opaque into a group first, so that
   // where line and caps overlap the colour is laid once.
   const bool group = !starts.empty() && color.GetAlpha() < 255;
