@@ -138,6 +138,39 @@ TEST_F(GdiplusGraphics, ArrowAnchorCapsTheEndOfALine) {
   EXPECT_EQ(At(138, 46), At(146, 50));  // the arrow's side, beyond the line
 }
 
+TEST_F(GdiplusGraphics, StartCapsTakeTheirShapes) {
+  // A line of width 10 from (40, 50) to the right; anchors are 40 across.
+  const PointF probes[] = {{37, 50}, {36, 46}, {40, 65}, {28, 62}, {23, 67}, {70, 62}};
+  const struct {
+    LineCap cap;
+    const char16_t* name;
+    const char* covered;  // B where the probe is black, W where white
+  } cases[] = {
+      {LineCapFlat, u"flat", "WWWWWW"},
+      {LineCapSquare, u"square", "BBWWWW"},
+      {LineCapRound, u"round", "BWWWWW"},
+      {LineCapTriangle, u"triangle", "BWWWWW"},
+      {LineCapSquareAnchor, u"square-anchor", "BBBBBW"},
+      {LineCapRoundAnchor, u"round-anchor", "BBBBWW"},
+      {LineCapDiamondAnchor, u"diamond-anchor", "BBBWWW"},
+      {LineCapArrowAnchor, u"arrow-anchor", "WWWWWB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    Canvas(140, 100, kWhite);
+    Pen pen(Color(kBlack), 10);
+    pen.SetStartCap(c.cap);
+    ASSERT_EQ(g->DrawLine(&pen, 40, 50, 120, 50), Ok);
+    Write(u"start-cap-" + std::u16string(c.name));
+    for (size_t k = 0; k < std::size(probes); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(At(static_cast<int>(probes[k].X), static_cast<int>(probes[k].Y)), c.covered[k] == 'B' ? kBlack : kWhite);
+    }
+    EXPECT_EQ(At(100, 50), kBlack);
+    EXPECT_EQ(At(125, 50), kWhite);  // the flat end stays flat
+  }
+}
+
 TEST_F(GdiplusGraphics, DashesFollowTheWidthAndTheDashCap) {
   // Dashes of 3 widths and gaps of 1: with width 4, a dash on [20, 32) and a
   // gap on [32, 36) of the line from x = 20.
