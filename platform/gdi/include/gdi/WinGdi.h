@@ -94,7 +94,10 @@ typedef struct _BLENDFUNCTION {
 // draws into whatever bitmap is selected into it. A bitmap is selected into
 // at most one DC at a time (the stock bitmap excepted).
 GDIP_API HDC CreateCompatibleDC(HDC hdc);
-// Only the L"DISPLAY" driver exists: a DC of the virtual screen.
+// Only the L"DISPLAY" driver exists: a DC of the virtual screen. A device
+// name ("\\.\DISPLAY2", ui/Monitors.h) makes the DC of that monitor (for
+// its colour profile, gdi/Icm.h); one of no monitor fails with
+// ERROR_INVALID_PARAMETER.
 GDIP_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
 GDIP_API BOOL DeleteDC(HDC hdc);
 // A null window gives a DC of the virtual screen. A window's DC draws on the

@@ -4,6 +4,7 @@
 
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
+#include "ui/Monitors.h"
 #include "win32/WinError.h"
 
 using plat::gdi::Bitmap;
@@ -12,10 +13,11 @@ using plat::gdi::ObjectTable;
 
 namespace {
 
-HDC DeviceContextsNewDc(bool screen) {
+HDC DeviceContextsNewDc(bool screen, std::u16string device = {}) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
   dc->screen = screen;
+  dc->device = std::move(device);
   std::lock_guard guard(table.Lock());
   if (!screen) {
     dc->selectedHandle = table.StockBitmapHandle();
@@ -49,10 +51,19 @@ HDC CreateCompatibleDC(HDC hdc) {
   return DeviceContextsNewDc(false);
 }
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR, LPCWSTR, const void*) {
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void*) {
   if (!DeviceContextsIsDisplay(pwszDriver)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  // A named device must be one of the monitors; every one draws on the virtual screen.
+  plat::ui::MonitorEntry monitor;
+  if (pwszDevice && *pwszDevice) {
+    if (!plat::ui::MonitorOfDevice(pwszDevice, monitor)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return DeviceContextsNewDc(true, monitor.device);
   }
   return DeviceContextsNewDc(true);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set
   HWND window = nullptr;
   std::shared_ptr<Bitmap> windowSurface;  // the window's backing surface
+  // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
+  // empty for the whole screen (whose profile is the primary monitor's).
+  std::u16string device;
   std::shared_ptr<Bitmap> selected;  // under the table's lock
   HGDIOBJ selectedHandle = nullptr;
 };
