@@ -77,6 +77,10 @@ bool ExifFieldsRational(double value, bool isSigned, std::string& text) {
   return true;
 }
 
+bool ExifFieldsIsBytes(Exiv2::TypeId type) {
+  return type == Exiv2::undefined || type == Exiv2::unsignedByte || type == Exiv2::comment;
+}
+
 }  // namespace
 
 bool IsMakerNoteField(const Exiv2::Exifdatum& datum) {
@@ -219,8 +223,7 @@ int GetExifBytes(Meta exif, const char* key, std::vector<BYTE>& bytes) {
   return meta::WithMeta(exif, MetaKind::EXIF, [&](MetaState& state) {
     const auto it = state.exif.findKey(Exiv2::ExifKey(key));
     if (it == state.exif.end()) return MetaFail(state, u"the field is not set");
-    if (it->typeId() != Exiv2::undefined && it->typeId() != Exiv2::unsignedByte)
-      return MetaFail(state, u"the field holds no bytes");
+    if (!meta::ExifFieldsIsBytes(it->typeId())) return MetaFail(state, u"the field holds no bytes");
     bytes.resize(size_t(it->size()));
     if (!bytes.empty()) it->copy(bytes.data(), state.order);
     return 1;
@@ -231,10 +234,11 @@ int SetExifBytes(Meta exif, const char* key, const BYTE* bytes, size_t size) {
   return meta::WithMeta(exif, MetaKind::EXIF, [&](MetaState& state) {
     const Exiv2::ExifKey field(key);
     const Exiv2::TypeId type = field.defaultTypeId();
-    if (type != Exiv2::undefined && type != Exiv2::unsignedByte) return MetaFail(state, u"the field holds no bytes");
+    if (!meta::ExifFieldsIsBytes(type)) return MetaFail(state, u"the field holds no bytes");
     if (size > size_t(std::numeric_limits<long>::max()) || (size && !bytes))
       return MetaFail(state, u"the bytes are not valid");
-    Exiv2::DataValue value(type);
+    // Comments (character code and text) are UNDEFINED bytes in the file.
+    Exiv2::DataValue value(type == Exiv2::comment ? Exiv2::undefined : type);
     if (size) value.read(bytes, long(size), state.order);
     if (field.key() == "Exif.Photo.MakerNote") {
       // The raw note and the fields Exiv2 decoded from it go together.

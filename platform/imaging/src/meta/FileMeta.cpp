@@ -125,6 +125,10 @@ int MergeFileMeta(const CString& source, const CString& target, Meta exif, Meta 
     message = u"the metadata object is not valid";
     return 0;
   }
+  if (!exifObject && !iptcObject) {
+    message = u"there is no metadata to merge";
+    return 0;
+  }
   codec::LoadSource from;
   if (!codec::SourceOfPath(source, from, message)) return 0;
   codec::EnsureExiv2();
