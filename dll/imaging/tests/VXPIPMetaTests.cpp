@@ -292,6 +292,22 @@ void VXPIPMetaExpectTool(const std::string& posixPath, const std::string& makerN
   EXPECT_EQ(ToolOutput({"exiftool", "-b", "-MakerNoteUnknownText", "-MakerNoteUnknownBinary", posixPath}), makerNote);
 }
 
+// The extended file information of a file.
+struct VXPIPMetaFileInfo {
+  int format = 0;
+  ULONG width = 0, height = 0, pages = 0;
+  BYTE bits = 0;
+  CString name, compression, space, description, loader;
+  VXPIP pip;
+  VXPIPEXIF exif{&pip};
+  VXPIPIPTC iptc{&pip};
+  short orientation = -1, hasProfile = -1;
+  bool Read(const std::u16string& file) {
+    return pip.GetImageFileInfo(file.c_str(), 0, format, width, height, bits, pages, name, compression, space,
+                                description, exif, iptc, orientation, hasProfile, loader);
+  }
+};
+
 struct VXPIPMetaFormatCase {
   const char* name;
   VXPIP::EFormat format;
@@ -362,24 +378,16 @@ TEST(VXPIPMeta, ValuesExifToolWroteAreRead) {
   EXPECT_TRUE(exif.GetXResolution(resolution));
   EXPECT_DOUBLE_EQ(resolution, 150);
   // The extended file information reads the same file.
-  int format = 0;
-  ULONG width = 0, height = 0, pages = 0;
-  BYTE bits = 0;
-  CString name, compression, space, description, loader;
-  VXPIPEXIF infoExif(&pip);
-  VXPIPIPTC infoIptc(&pip);
-  short fileOrientation = -1, hasProfile = -1;
-  ASSERT_TRUE(pip.GetImageFileInfo(folder.Win(u"tool.jpg").c_str(), 0, format, width, height, bits, pages, name,
-                                   compression, space, description, infoExif, infoIptc, fileOrientation, hasProfile,
-                                   loader));
-  EXPECT_EQ(width, 96u);
-  EXPECT_EQ(height, 64u);
-  EXPECT_EQ(name, CString(u"JPEG"));
-  EXPECT_EQ(loader, CString(u"jpegload"));
-  EXPECT_EQ(fileOrientation, 8);
-  EXPECT_EQ(hasProfile, 0);
-  EXPECT_NE(infoExif.Handle(), 0u);
-  EXPECT_TRUE(infoExif.GetMakeAndModel(make, model));
+  VXPIPMetaFileInfo info;
+  ASSERT_TRUE(info.Read(folder.Win(u"tool.jpg")));
+  EXPECT_EQ(info.width, 96u);
+  EXPECT_EQ(info.height, 64u);
+  EXPECT_EQ(info.name, CString(u"JPEG"));
+  EXPECT_EQ(info.loader, CString(u"jpegload"));
+  EXPECT_EQ(info.orientation, 8);
+  EXPECT_EQ(info.hasProfile, 0);
+  EXPECT_NE(info.exif.Handle(), 0u);
+  EXPECT_TRUE(info.exif.GetMakeAndModel(make, model));
   EXPECT_EQ(model, CString(u"Bench 1"));
 }
 
@@ -736,6 +744,13 @@ TEST(VXPIPMeta, CopyImageMetaDataEmbedsTheSourcesProfileOnly) {
   const std::string profileName =
       VXPIPMetaTag(VXPIPMetaToolTags(folder.Posix("profiled.jpg"), "ICC_Profile"), "ProfileDescription");
   ASSERT_NE(profileName, "<none>");
+  {
+    // The extended file information tells the profile is there.
+    VXPIPMetaFileInfo info;
+    ASSERT_TRUE(info.Read(folder.Win(u"profiled.jpg")));
+    EXPECT_EQ(info.hasProfile, 1);
+    EXPECT_EQ(info.orientation, 6);
+  }
 
   // With a profile: the target is saved again with it, keeping the merged metadata.
   ASSERT_TRUE(VXPIPMetaSavePicture(folder, "a.jpg", VXPIP::eFormatJPG, nullptr, 40, 30));
