@@ -6,10 +6,7 @@
 // sides. ORVIDA_LOAD_BENCH_FILES sets the number of files (200).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTools.h"
 #include "imaging/ImagingCodec.h"
 #include "win32/Paths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,21 +31,6 @@ struct LoadBenchFiles {
   }
 };
 
-bool LoadBenchRun(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Made once per run in the benchmark's own temporary folder.
 const LoadBenchFiles& TheLoadBenchFiles() {
   static LoadBenchFiles files = [] {
@@ -62,32 +43,25 @@ const LoadBenchFiles& TheLoadBenchFiles() {
     // A photograph's mix of smooth areas and fine detail: ramps under noise.
     const std::string xy = made.folder + "/xy.v", ramp = made.folder + "/ramp.v", noise = made.folder + "/noise.v",
                       base = made.folder + "/base.v";
-    if (!LoadBenchRun({"vips", "xyz", xy, "4000", "3000"}) ||
-        !LoadBenchRun({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
-        !LoadBenchRun({"vips", "gaussnoise", noise, "4000", "3000", "--sigma", "12"}) ||
-        !LoadBenchRun({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
+    if (!bench_tools::RunQuietly({"vips", "xyz", xy, "4000", "3000"}) ||
+        !bench_tools::RunQuietly({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
+        !bench_tools::RunQuietly({"vips", "gaussnoise", noise, "4000", "3000", "--sigma", "12"}) ||
+        !bench_tools::RunQuietly({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
       return made;
     const std::string rgb = made.folder + "/rgb.v";
-    if (!LoadBenchRun({"vips", "cast", base, rgb, "uchar", "--shift"}) &&
-        !LoadBenchRun({"vips", "cast", base, rgb, "uchar"}))
+    if (!bench_tools::RunQuietly({"vips", "cast", base, rgb, "uchar", "--shift"}) &&
+        !bench_tools::RunQuietly({"vips", "cast", base, rgb, "uchar"}))
       return made;
     for (int i = 0; i < n; ++i) {
       const std::string file = made.folder + "/p" + std::to_string(i) + ".jpg";
-      if (!LoadBenchRun({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) return made;
+      if (!bench_tools::RunQuietly({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) return made;
       made.files.push_back(file);
     }
     made.tiny = made.folder + "/tiny.jpg";
-    LoadBenchRun({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
+    bench_tools::RunQuietly({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
     return made;
   }();
   return files;
-}
-
-double LoadBenchCpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Wall and CPU time per file, from a pass over all files less the per-file
@@ -102,19 +76,19 @@ void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& 
   double wall = 0, cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = LoadBenchCpuSeconds(who);
+    const double cpuStart = bench_tools::CpuSeconds(who);
     for (const std::string& file : files.files)
       if (!perFile(file)) state.SkipWithError("a file failed");
     double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double passCpu = LoadBenchCpuSeconds(who) - cpuStart;
+    double passCpu = bench_tools::CpuSeconds(who) - cpuStart;
     const auto tinyStart = std::chrono::steady_clock::now();
-    const double tinyCpu = LoadBenchCpuSeconds(who);
+    const double tinyCpu = bench_tools::CpuSeconds(who);
     const int tinyRuns = startup() ? 5 : 0;
     for (int i = 1; i < tinyRuns; ++i) startup();
     if (tinyRuns) {
       const double n = double(files.files.size()) / tinyRuns;
       passWall -= n * std::chrono::duration<double>(std::chrono::steady_clock::now() - tinyStart).count();
-      passCpu -= n * (LoadBenchCpuSeconds(who) - tinyCpu);
+      passCpu -= n * (bench_tools::CpuSeconds(who) - tinyCpu);
     }
     state.SetIterationTime(passWall);
     wall += passWall;
@@ -142,8 +116,8 @@ BENCHMARK(LoadFileOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 void VipsAvgOfEachJpeg(benchmark::State& state) {
   LoadBenchMeasure(
-      state, RUSAGE_CHILDREN, [](const std::string& file) { return LoadBenchRun({"vips", "avg", file}); },
-      [] { return LoadBenchRun({"vips", "avg", TheLoadBenchFiles().tiny}); });
+      state, RUSAGE_CHILDREN, [](const std::string& file) { return bench_tools::RunQuietly({"vips", "avg", file}); },
+      [] { return bench_tools::RunQuietly({"vips", "avg", TheLoadBenchFiles().tiny}); });
 }
 BENCHMARK(VipsAvgOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -165,8 +139,8 @@ void VipsthumbnailOfEachJpeg(benchmark::State& state) {
   const std::string out = TheLoadBenchFiles().folder + "/t.jpg";
   LoadBenchMeasure(
       state, RUSAGE_CHILDREN,
-      [&](const std::string& file) { return LoadBenchRun({"vipsthumbnail", "-s", "256", file, "-o", out}); },
-      [&] { return LoadBenchRun({"vipsthumbnail", "-s", "256", TheLoadBenchFiles().tiny, "-o", out}); });
+      [&](const std::string& file) { return bench_tools::RunQuietly({"vipsthumbnail", "-s", "256", file, "-o", out}); },
+      [&] { return bench_tools::RunQuietly({"vipsthumbnail", "-s", "256", TheLoadBenchFiles().tiny, "-o", out}); });
 }
 BENCHMARK(VipsthumbnailOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,9 @@
 #include "win32/WinTypes.h"
 
 class CTZLLogfile;
+class VXPIPEXIF;
+class VXPIPIPTC;
+class COleDateTime;
 class CDC;
 class CBitmap;
 class CWnd;
@@ -264,6 +267,47 @@ class VXPIF_API VXPIP : public CObject {
   static bool GetVersionInfo(short& major, short& minor);
   static ULONG GetLoadedDLLState();
   static void UnloadDLLs(EDLLMask mask);
+
+  // ---- metadata: EXIF and IPTC of the picture and of files
+  // The object's handle is freed; it takes a copy of the picture's EXIF or
+  // IPTC; false when the picture has none.
+  bool GetEXIF(VXPIPEXIF& exif);
+  bool GetIPTC(VXPIPIPTC& iptc);
+  // The object's data become the picture's, which a save writes.
+  bool SetEXIF(const VXPIPEXIF& exif);
+  bool SetIPTC(const VXPIPIPTC& iptc);
+  bool GetEXIFTimestamp(COleDateTime& date);
+  // The EXIF image description, else the IPTC caption.
+  bool GetImageDescription(CString& description);
+  // EXIF, IPTC and XMP leave the picture; its colour profile stays.
+  void RemoveMetaData();
+  // Missing pixel dimensions become the picture's; the flag clears the maker
+  // note. False when the picture has no EXIF.
+  bool RepairImageExif(bool clearMakerNote);
+  bool ResetExifOrientation();
+  // The short form's first four texts; the EXIF and IPTC read with the
+  // thumbnail (empty when the file holds none or its metadata is unreadable);
+  // orientation the EXIF orientation (0 without one); hasProfile 1 when the
+  // file embeds a colour profile; loader the codec's loader.
+  bool GetImageFileInfo(const char16_t* file, short page, int& format, ULONG& width, ULONG& height, BYTE& bitsPerPixel,
+                        ULONG& pages, CString& formatName, CString& compression, CString& colorSpace,
+                        CString& description, VXPIPEXIF& exif, VXPIPIPTC& iptc, short& orientation,
+                        short& hasProfile, CString& loader);
+  // Without decoding the picture. withThumbnail: the EXIF keeps its
+  // thumbnail; allowEmpty: a file without EXIF and IPTC gives two empty
+  // objects rather than false.
+  bool GetImageMetaData(const char16_t* file, VXPIPEXIF& exif, VXPIPIPTC& iptc, bool withThumbnail,
+                        bool allowEmpty);
+  // The target becomes the source with the objects' fields merged in,
+  // written beside it and put in place whole; message: the SDK's text.
+  bool MergeImageMetaData(const char16_t* sourceFile, const char16_t* targetFile, VXPIPEXIF& exif, VXPIPIPTC& iptc,
+                          CString& message);
+  // The source's EXIF and IPTC into the target (the same path does nothing).
+  // The pixel dimensions become the source's, or the target's with
+  // targetDimensions; ICC embeds the source's embedded profile and saves
+  // the target again, a source without one leaves its pixels alone.
+  bool CopyImageMetaData(const char16_t* source, const char16_t* target, bool resetOrientation, bool clearMakerNote,
+                         bool ICC, bool targetDimensions);
 
   // ---- colour profile
   // The embedded profile's bytes; false (and an empty blob) without one.

@@ -6,14 +6,11 @@
 
 #include "codec/Previews.h"
 #include "imaging/ImagingCodec.h"
+#include "meta/MetaState.h"
 
 namespace plat::img::save {
 
 namespace {
-
-bool SavedMetadataStartsWith(const std::vector<BYTE>& bytes, const char* text, size_t length) {
-  return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
-}
 
 // The store's EXIF, IPTC and XMP in place of what the encoder wrote; a part
 // the store holds but Exiv2 cannot read fails rather than going missing.
@@ -21,35 +18,17 @@ bool SavedMetadataApply(Exiv2::Image& image, const store::Picture& picture, CStr
   // The encoder's own structures (the profile among them) stay unless replaced.
   image.readMetadata();
   if (!picture.exif.empty()) {
-    // Kept as libvips hands it, "Exif\0\0" first, or as the bare TIFF structure.
-    const size_t skip = SavedMetadataStartsWith(picture.exif, "Exif\0\0", 6) ? 6 : 0;
     Exiv2::ExifData exif;
-    if (Exiv2::ExifParser::decode(exif, picture.exif.data() + skip, uint32_t(picture.exif.size() - skip)) ==
-        Exiv2::invalidByteOrder) {
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    if (!meta::DecodeExifBlock(picture.exif, exif, order)) {
       error = u"the picture's EXIF cannot be read to be saved";
       return false;
     }
     image.setExifData(exif);
   }
   if (!picture.iptc.empty()) {
-    // Bare records (TIFF, PNG) or Photoshop resources (JPEG, PSD).
-    const Exiv2::byte* records = picture.iptc.data();
-    uint32_t size = uint32_t(picture.iptc.size());
-    static const char kPhotoshop[] = "Photoshop 3.0";  // with its NUL
-    const size_t skip = SavedMetadataStartsWith(picture.iptc, kPhotoshop, sizeof kPhotoshop) ? sizeof kPhotoshop : 0;
-    if (skip || SavedMetadataStartsWith(picture.iptc, "8BIM", 4)) {
-      const Exiv2::byte* record = nullptr;
-      uint32_t header = 0, data = 0;
-      if (Exiv2::Photoshop::locateIptcIrb(records + skip, long(size - skip), &record, &header, &data) != 0 ||
-          !record) {
-        error = u"the picture's IPTC cannot be read to be saved";
-        return false;
-      }
-      records = record + header;
-      size = data;
-    }
     Exiv2::IptcData iptc;
-    if (Exiv2::IptcParser::decode(iptc, records, size) != 0) {
+    if (!meta::DecodeIptcBlock(picture.iptc, iptc)) {
       error = u"the picture's IPTC cannot be read to be saved";
       return false;
     }

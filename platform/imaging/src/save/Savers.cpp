@@ -1,11 +1,6 @@
-// SaveFile and SaveMemory: the saver of each format code, the temporary file
-// beside the target, and the progress and abort of a save.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// SaveFile and SaveMemory: the saver of each format code (written aside, see
+// WriteAside.h), and the progress and abort of a save.
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -16,9 +11,8 @@
 #include "save/SaveOutput.h"
 #include "save/SavedMetadata.h"
 #include "save/StoreImage.h"
+#include "save/WriteAside.h"
 #include "session/SessionState.h"
-#include "win32/FileApi.h"
-#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 
 namespace plat::img {
@@ -27,8 +21,6 @@ using session::State;
 using store::Picture;
 
 namespace {
-
-std::atomic<bool> g_saversFailNext{false};
 
 // Clears the save's abort flag when made and when it ends.
 class SaversAbortScope {
@@ -189,7 +181,7 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
     error = u"the codec engine could not start";
     return false;
   }
-  if (g_saversFailNext.exchange(false)) out.FailPartWay();
+  if (save::TakeInjectedSaveFailure()) out.FailPartWay();
   SaversProgress progress(state, picture.Height());
   bool ok = false;
   if (code == kFormatTGA || code == kFormatTGARLE || code == kFormatBMP) {
@@ -204,61 +196,24 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
   return ok;
 }
 
-CString SaversFolderOf(const std::u16string& path) {
-  const size_t separator = path.rfind(u'\\');
-  return CString(std::u16string_view(path).substr(0, separator + 1));
-}
-
 }  // namespace
 
 int SaveFile(Session session, const CString& path, int code, bool flag) {
   return session::WithPicture(session, [&](State& state, Picture& picture) {
     SaversAbortScope abort(state);
     if (!SaversCanWrite(code)) return session::Fail(state, u"the format cannot be written");
-    const std::u16string full = NormalizeWindowsPath(std::u16string_view(path.GetString()));
-    const size_t separator = full.rfind(u'\\');
-    const std::optional<std::string> posix = ToPosixPath(full);
-    if (full.empty() || separator == std::u16string::npos || separator + 1 == full.size() || !posix)
-      return session::Fail(state, u"the path is not valid");
-    struct stat existing {};
-    const bool exists = ::stat(posix->c_str(), &existing) == 0;
-    if (exists && flag) return session::Fail(state, u"the file exists and is kept");
-    if (exists && !S_ISREG(existing.st_mode)) return session::Fail(state, u"the path is not a file");
-    // The picture is written beside the target and takes its place whole,
-    // so a failed save leaves an existing file as it was.
-    char16_t temp[MAX_PATH + 1] = {};
-    if (::GetTempFileNameW(SaversFolderOf(full), u"ORV", 0, temp) == 0)
-      return session::Fail(state, u"the file's folder cannot be written");
-    bool placed = false;
-    auto removeTemp = MakeScopeExit([&] {
-      if (!placed) ::DeleteFileW(temp);
-    });
-    const int fd = OpenPosixFile(std::u16string_view(temp), O_RDWR | O_TRUNC);
-    if (fd < 0) return session::Fail(state, u"the file's folder cannot be written");
-    bool open = true;
-    auto closeFd = MakeScopeExit([&] {
-      if (open) ::close(fd);
-    });
-    if (exists) ::fchmod(fd, existing.st_mode & 07777);
     CString error;
-    {
-      save::SaveOutput out(fd);
-      if (!SaversEncode(state, picture, code, out, error)) return session::Fail(state, error);
-    }
-    // Written in place through a path of its own; the fsync below covers it.
-    if (save::TakesSavedMetadata(code)) {
-      const std::optional<std::string> tempPosix = ToPosixPath(std::u16string_view(temp));
-      if (!tempPosix) return session::Fail(state, u"the file's folder cannot be written");
-      if (!save::WriteSavedMetadata(picture, *tempPosix, error)) return session::Fail(state, error);
-    }
-    session::ReportProgress(state, Phase::Save, 100);
-    open = false;
-    const bool synced = ::fsync(fd) == 0;
-    if (!(::close(fd) == 0 && synced)) return session::Fail(state, u"the file could not be written");
-    if (!::MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING))
-      return session::Fail(state, u"the file cannot be replaced");
-    placed = true;
-    return 1;
+    const bool written = save::WriteAside(path, flag, [&](int fd, const std::string& tempPosix, CString& failure) {
+      {
+        save::SaveOutput out(fd);
+        if (!SaversEncode(state, picture, code, out, failure)) return false;
+      }
+      // Written in place through a path of its own; the write-aside's fsync covers it.
+      if (save::TakesSavedMetadata(code) && !save::WriteSavedMetadata(picture, tempPosix, failure)) return false;
+      session::ReportProgress(state, Phase::Save, 100);
+      return true;
+    }, error);
+    return written ? 1 : session::Fail(state, error);
   });
 }
 
@@ -280,7 +235,5 @@ int SaveMemory(Session session, int code, std::vector<BYTE>& bytes) {
     return 1;
   });
 }
-
-void FailNextSaveForTesting() { g_saversFailNext = true; }
 
 }  // namespace plat::img

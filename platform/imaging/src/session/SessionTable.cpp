@@ -1,6 +1,6 @@
 #include <mutex>
-#include <unordered_map>
 
+#include "session/HandleTable.h"
 #include "session/SessionState.h"
 
 namespace plat::img::session {
@@ -8,9 +8,8 @@ namespace plat::img::session {
 namespace {
 
 struct SessionTable {
-  std::mutex lock;
-  std::unordered_map<Session, std::shared_ptr<State>> sessions;
-  Session next = 1;
+  HandleTable<State> handles;
+  std::mutex lock;  // of failNext
   int failNext = 0;
 };
 
@@ -21,23 +20,9 @@ SessionTable& TheSessionTable() {
 
 }  // namespace
 
-std::shared_ptr<State> FindSession(Session session) {
-  if (session == 0) return nullptr;
-  SessionTable& table = TheSessionTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.sessions.find(session);
-  return it == table.sessions.end() ? nullptr : it->second;
-}
+std::shared_ptr<State> FindSession(Session session) { return TheSessionTable().handles.Find(session); }
 
-Session AddSession(std::shared_ptr<State> state) {
-  SessionTable& table = TheSessionTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  // Every id but 0 in use would need 2^32 sessions: memory runs out first.
-  while (table.next == 0 || table.sessions.count(table.next)) ++table.next;
-  const Session id = table.next++;
-  table.sessions.emplace(id, std::move(state));
-  return id;
-}
+Session AddSession(std::shared_ptr<State> state) { return TheSessionTable().handles.Add(std::move(state)); }
 
 bool TakeInjectedSessionFailure() {
   SessionTable& table = TheSessionTable();
@@ -47,16 +32,7 @@ bool TakeInjectedSessionFailure() {
   return true;
 }
 
-bool RemoveSession(Session session) {
-  std::shared_ptr<State> state;  // released after the lock
-  SessionTable& table = TheSessionTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.sessions.find(session);
-  if (it == table.sessions.end()) return false;
-  state = std::move(it->second);
-  table.sessions.erase(it);
-  return true;
-}
+bool RemoveSession(Session session) { return TheSessionTable().handles.Remove(session); }
 
 store::Picture* PictureOf(State& state) {
   if (!state.picture) {
@@ -91,10 +67,6 @@ void FailNewSessionsForTesting(int n) {
   table.failNext = n;
 }
 
-void SetNextSessionIdForTesting(Session next) {
-  session::SessionTable& table = session::TheSessionTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  table.next = next;
-}
+void SetNextSessionIdForTesting(Session next) { session::TheSessionTable().handles.SetNext(next); }
 
 }  // namespace plat::img

@@ -143,9 +143,10 @@ class Picture {
   bool associatedAlpha = false;
   bool optionalColorSpace = false;
   std::vector<BYTE> icc, exif, iptc, xmp;
+  // Takes the record values and metadata above from another picture.
+  void CopyRecord(const Picture& from);
 
  private:
-  void CopyRecord(const Picture& from);
   void FillHeader(BITMAPINFOHEADER& header, int bits, uint64_t stride) const;
 
   int m_width = 0, m_height = 0, m_bits = 0;
