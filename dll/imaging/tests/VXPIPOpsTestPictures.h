@@ -11,6 +11,7 @@
 
 #include "base/VXBlob.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 
@@ -63,21 +64,15 @@ inline std::vector<BYTE> Samples(const VXPIP& pip) {
   return std::vector<BYTE>(blob.Buffer(), blob.Buffer() + blob.Size());
 }
 
-// Writes the picture as PNG into the folder (and, when ORVIDA_TEST_LOOK_DIR
-// names a folder, a copy there to look at after the run) and reads it back.
+// Writes the picture as a PNG scene (see testsupport/Scenes.h) and reads it back.
 inline void Look(const VXPIP& pip, const testsupport::TestFolder& folder, const std::string& name) {
   VXPIP copy(pip);
-  const CString file(folder.Win(std::u16string(name.begin(), name.end()) + u".png").c_str());
+  const CString file(testsupport::SceneFile(folder, std::u16string(name.begin(), name.end()) + u".png").c_str());
   ASSERT_TRUE(copy.Save(file, VXPIP::eFormatPNG, false, 90, 0.1, true)) << name;
   VXPIP back;
   ASSERT_TRUE(back.Load(file));
   EXPECT_EQ(back.Width(), pip.Width());
   EXPECT_EQ(back.Height(), pip.Height());
-  if (const char* dir = std::getenv("ORVIDA_TEST_LOOK_DIR"); dir && *dir) {
-    std::error_code ec;
-    std::filesystem::copy_file(folder.Posix(name + ".png"), std::filesystem::path(dir) / (name + ".png"),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  }
 }
 
 }  // namespace vxpipops
