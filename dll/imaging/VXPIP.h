@@ -462,7 +462,7 @@ class VXPIF_API VXPIP : public CObject {
   // Blend modes of Blend (the value names the formula; any other value
   // copies the other picture). The effects name 0, 30, 70, 80, 90, 120, 130,
   // 200 and 210.
-  enum EBlendMode {
+  enum EBlendMode : int {
     eBlendNormal = 0,
     eBlendDarken = 10,
     eBlendLighten = 20,
@@ -493,7 +493,7 @@ class VXPIF_API VXPIP : public CObject {
   // Where CanvasSize puts the picture: a larger canvas takes 1 and 2 as they
   // are and any other value as top left; a smaller one keeps the middle for 1
   // and the top left for every other value.
-  enum ECanvasPosition {
+  enum ECanvasPosition : int {
     eCanvasTopLeft = 0,
     eCanvasCenter = 1,
     eCanvasBottomRight = 2,
@@ -524,9 +524,22 @@ class VXPIF_API VXPIP : public CObject {
   bool Fill(COLORREF color);
   bool CanvasSize(int width, int height, ECanvasPosition position, COLORREF color);
 
+  // ---- derived pictures and strips
+  // target: a shadow of this picture's mask (the whole picture without one)
+  // in the colour, softened by the radius and as much larger on every side;
+  // a radius below 0 is min(width, height) / 20, at least 1.
+  bool CreateAlphaSoftShadow(VXPIP& target, COLORREF color, int radius);
+  // target: a glow of the colour around the mask, blurred by radius / 2 and
+  // radius larger on every side. Without mask target becomes a copy and the
+  // result is false.
+  bool CreateHalo(VXPIP& target, int radius, COLORREF color);
+  // Item index of a strip of items itemWidth wide (below 1: the object's item
+  // width) into out; an index outside the strip (negative ones too) is error 4.
+  bool GetSlice(int index, int itemWidth, VXPIP& out) const;
+
   // ---- turning files on disc
   // Clockwise turns of RotateImageFile; eRotateNone leaves the file alone.
-  enum ERotateType {
+  enum ERotateType : int {
     eRotate90 = 1,
     eRotate180 = 2,
     eRotate270 = 3,
