@@ -105,7 +105,9 @@ void VXPIP::Init(const VXPIP* other) {
       SetBackgroundColor(background);
       SetJPEGParams(80, 0.1, true, false);
       ChangeSettings(u"VXPIP::EnableUndo failed with %s", [](img::SessionSettings& s) { s.undo = false; });
-      // No CMYK profile path is handed over while colour management has none.
+      // CMYK loads use the CMYK profile colour management found, if any.
+      const CString cmyk = CachedCMYKProfilePath();
+      if (!cmyk.IsEmpty()) SetCMYKProfilePath(cmyk.GetString());
       Set16BitPrecision(true, true);
     }
     ConnectCallbacks();

@@ -29,6 +29,8 @@ struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HDC__;
 typedef HDC__* HDC;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
 
 namespace plat::img {
 struct SessionSettings;
@@ -262,6 +264,71 @@ class VXPIF_API VXPIP : public CObject {
   // ---- colour profile
   // The embedded profile's bytes; false (and an empty blob) without one.
   bool GetICCProfile(VXBlob& profile) const;
+
+  // Rendering intents of conversions and proofing, numbered as in ICC profiles.
+  enum EProfileIntentType {
+    eProfileIntentPerceptual = 0,
+    eProfileIntentRelativeColorimetric = 1,
+    eProfileIntentSaturation = 2,
+    eProfileIntentAbsoluteColorimetric = 3,
+  };
+  // Embeds the profile without changing the pixels; false without session,
+  // for an empty blob and for bytes that are no profile. The record's
+  // profile name becomes the profile's description.
+  bool SetICCProfile(const VXBlob& profile);
+  // Converts the pixels from the embedded profile into the given one and
+  // embeds it. A picture without profile of more than 8 bits is taken as
+  // sRGB with assumeSRGB, else as Adobe RGB when its EXIF reports the DCF
+  // optional colour space; otherwise nothing is converted and the result is
+  // false (a picture of 8 bits or fewer never gets a default). flag: an
+  // assumed profile adds black-point compensation. A failed conversion
+  // leaves the picture, and its lack of profile, as they were.
+  bool ApplyICCProfile(const VXBlob& profile, EProfileIntentType intent, bool assumeSRGB, bool flag);
+  // Soft proofing through the proofing profile, into the output profile,
+  // which is embedded; the picture must have a profile.
+  bool ApplyProofingProfile(const VXBlob& output, EProfileIntentType intent, const VXBlob& proofing,
+                            EProfileIntentType proofingIntent);
+  // True without change for a picture without profile.
+  bool Convert2sRGB();
+  // The built-in profiles (the library's "ICCPROFILE" resources 3003, 3002
+  // and 3016), loaded once; the references stay valid and unchanged for the
+  // life of the process.
+  static const VXBlob& GetsRGBProfile();
+  static const VXBlob& GetAdobeRGBProfile();
+  static const VXBlob& GetProPhotoProfile();
+  // The SDK's process-wide CMYK profile for CMYK loads (nothing without a session).
+  void SetCMYKProfilePath(const char16_t* path);
+  // The profile embedded in an image file, read from its header; true with
+  // an empty blob when the file has none.
+  bool GetImageICCProfileInfo(const char16_t* file, CString& name, VXBlob& profile);
+  // Embeds the source file's profile into the target file, saved in its own
+  // format and depth (written aside: a failed save leaves the target as it
+  // was); true without change when the source has no profile.
+  bool CopyICCProfile(const char16_t* sourceFile, const char16_t* targetFile, int quality, double value, bool flag);
+  // The file's bytes, opened with sharing allowed; false (and an empty blob)
+  // when it cannot be read.
+  static bool LoadICCProfile(const char16_t* file, VXBlob& profile);
+  // The display profile the user chose ("ColorManagement"/"Display") when
+  // it names an existing file, else the profile of the screen's DC.
+  static CString GetDefaultDisplayProfileFileName();
+  // The monitor's profile (a copy of the cached bytes); a monitor the cache
+  // does not know makes it fill again. Still unknown: the default display
+  // profile (maybe empty) and false.
+  static bool GetDisplayProfile(HMONITOR monitor, VXBlob& profile);
+  // The monitors with a profile in the cache.
+  static ULONG GetDisplayCount();
+  // The ICM profile file of the DC; empty when it has none.
+  static CString GetDisplayProfileNameForDevice(HDC dc);
+  // The CMYK profile path the cache found ("RSWOP.ICM" of the colour
+  // folder or of "color\" beside the library), and a refill on next use.
+  static CString GetCachedCMYKProfilePathForTesting();
+  static void ReloadICCProfilesForTesting();
+
+  // ---- tint (a pixel iterator, VXPIPTintIterator.cpp)
+  // 24-bit pixels take the colour's hue and its saturation times strength /
+  // 100 (limited to 0..100), keeping their value; 32-bit ones stay as they
+  // are. The iterator's result.
+  bool Tint(COLORREF colour, short strength);
 
   bool RAWParametersSetForTesting() const { return m_bRAWParametersSet; }
 
@@ -553,6 +620,8 @@ class VXPIF_API VXPIP : public CObject {
   bool RotateImageFile(const char16_t* file, ERotateType type, bool flag1, bool flag2, bool flag3, CString* error);
 
  protected:
+  // Fills the process-wide profile cache once (under its lock).
+  static void LoadICCProfiles();
   void Destroy();
   void Init(const VXPIP* other);
   // Stores the code and the text, or the SDK's current text when text is null.
@@ -561,6 +630,8 @@ class VXPIF_API VXPIP : public CObject {
   bool MapFormat(EFormat format, int& code, int& bitsPerPixel);
 
  private:
+  // The CMYK profile path of the profile cache (filled when needed).
+  static CString CachedCMYKProfilePath();
   // The SDK gets the static callbacks while a user callback is set.
   void ConnectCallbacks();
   // Picture guard: error 2 and false without picture.

@@ -4,6 +4,7 @@
 
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
+#include "ui/Monitors.h"
 #include "win32/WinError.h"
 
 using plat::gdi::Bitmap;
@@ -12,15 +13,41 @@ using plat::gdi::ObjectTable;
 
 namespace {
 
-HDC DeviceContextsNewDc(bool screen) {
+// Puts a brush or pen into a DC's slot, keeping the selection counts; the
+// handle selected before.
+template <typename Object>
+HGDIOBJ DeviceContextsSwapLocked(std::shared_ptr<Object>& slot, HGDIOBJ& slotHandle, std::shared_ptr<Object> object,
+                                 HGDIOBJ handle) {
+  HGDIOBJ previous = slotHandle;
+  if (slot) --slot->selections;
+  if (object) ++object->selections;
+  slot = std::move(object);
+  slotHandle = handle;
+  return previous;
+}
+
+// What a DC going away leaves selected: free again.
+void DeviceContextsReleaseLocked(DeviceContext& dc) {
+  if (dc.selected && !dc.selected->stock) dc.selected->selectedInto = nullptr;
+  dc.selected.reset();
+  DeviceContextsSwapLocked(dc.brush, dc.brushHandle, std::shared_ptr<plat::gdi::Brush>(), nullptr);
+  DeviceContextsSwapLocked(dc.pen, dc.penHandle, std::shared_ptr<plat::gdi::Pen>(), nullptr);
+}
+
+HDC DeviceContextsNewDc(bool screen, std::u16string device = {}) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
   dc->screen = screen;
+  dc->device = std::move(device);
   std::lock_guard guard(table.Lock());
   if (!screen) {
     dc->selectedHandle = table.StockBitmapHandle();
     dc->selected = table.BitmapLocked(dc->selectedHandle);
   }
+  HGDIOBJ brush = table.StockObject(WHITE_BRUSH);
+  HGDIOBJ pen = table.StockObject(BLACK_PEN);
+  DeviceContextsSwapLocked(dc->brush, dc->brushHandle, table.BrushLocked(brush), brush);
+  DeviceContextsSwapLocked(dc->pen, dc->penHandle, table.PenLocked(pen), pen);
   return table.AddLocked(std::move(dc));
 }
 
@@ -49,10 +76,19 @@ HDC CreateCompatibleDC(HDC hdc) {
   return DeviceContextsNewDc(false);
 }
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR, LPCWSTR, const void*) {
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void*) {
   if (!DeviceContextsIsDisplay(pwszDriver)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  // A named device must be one of the monitors; every one draws on the virtual screen.
+  plat::ui::MonitorEntry monitor;
+  if (pwszDevice && *pwszDevice) {
+    if (!plat::ui::MonitorOfDevice(pwszDevice, monitor)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return DeviceContextsNewDc(true, monitor.device);
   }
   return DeviceContextsNewDc(true);
 }
@@ -65,8 +101,7 @@ BOOL DeleteDC(HDC hdc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (dc->selected && !dc->selected->stock) dc->selected->selectedInto = nullptr;
-  dc->selected.reset();
+  DeviceContextsReleaseLocked(*dc);
   table.RemoveLocked(hdc);
   return TRUE;
 }
@@ -84,6 +119,7 @@ int ReleaseDC(HWND, HDC hDC) {
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hDC);
   if (!dc || !dc->screen) return 0;
+  DeviceContextsReleaseLocked(*dc);
   table.RemoveLocked(hDC);
   return 1;
 }
@@ -92,6 +128,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hdc);
+  if (dc) {
+    if (auto brush = table.BrushLocked(h)) return DeviceContextsSwapLocked(dc->brush, dc->brushHandle, brush, h);
+    if (auto pen = table.PenLocked(h)) return DeviceContextsSwapLocked(dc->pen, dc->penHandle, pen, h);
+    if (table.RegionLocked(h)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
+  }
   auto bitmap = table.BitmapLocked(h);
   if (!dc || !bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -112,6 +156,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 BOOL DeleteObject(HGDIOBJ ho) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
+  if (table.RegionLocked(ho)) {
+    table.RemoveLocked(ho);
+    return TRUE;
+  }
+  auto brush = table.BrushLocked(ho);
+  auto pen = brush ? nullptr : table.PenLocked(ho);
+  if (brush || pen) {
+    if (brush ? brush->stock : pen->stock) return TRUE;
+    if (brush ? brush->selections : pen->selections) return FALSE;
+    table.RemoveLocked(ho);
+    return TRUE;
+  }
   auto bitmap = table.BitmapLocked(ho);
   if (!bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);

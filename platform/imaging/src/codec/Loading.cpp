@@ -12,6 +12,7 @@
 #include "codec/TurnedLoad.h"
 #include "codec/RawLoad.h"
 #include "codec/VipsEngine.h"
+#include "colour/ColourProfile.h"
 #include "imaging/ImagingCodec.h"
 #include "session/SessionState.h"
 
@@ -90,6 +91,7 @@ void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::Loa
                           kind == codec::FileKind::WebP || kind == codec::FileKind::JPEG2000 ||
                           kind == codec::FileKind::PSD;
   if (exiv2Reads && page == 0) codec::ReadMissingMetadata(source, picture.exif, picture.iptc, picture.xmp);
+  picture.optionalColorSpace = colour::ExifReportsOptionalColorSpace(picture.exif);
   if (kind == codec::FileKind::TIFF) {
     const auto read = [&]() -> std::optional<codec::TiffFields> {
       if (source.IsMemory()) return codec::ReadTiffFields(codec::MemorySource(source.data, source.bytes), page);
@@ -354,6 +356,7 @@ int SetMetadata(Session session, Metadata kind, const BYTE* bytes, size_t size) 
     if (!kept) return session::Fail(state, u"the metadata kind is unknown");
     if (size && !bytes) return session::Fail(state, u"there are no metadata bytes");
     kept->assign(bytes, bytes + size);
+    if (kind == Metadata::EXIF) picture.optionalColorSpace = colour::ExifReportsOptionalColorSpace(picture.exif);
     return 1;
   });
 }

@@ -188,10 +188,10 @@ void Picture::CopyRecord(const Picture& from) {
 
 std::optional<Picture> Picture::Converted(int bitsPerPixel, CString& error,
                                           const std::function<bool(int)>& progress) const {
-  Picture out;
   // Every pixel is written below; an aborted conversion drops `out`.
-  if (!out.Allocate(m_width, m_height, bitsPerPixel, error, Clear::PaddingOnly)) return std::nullopt;
-  out.CopyRecord(*this);
+  std::optional<Picture> blank = Blank(bitsPerPixel, error);
+  if (!blank) return std::nullopt;
+  Picture& out = *blank;
   const bool grey = IsGrey();
   for (int y = 0; y < m_height; ++y) {
     if (progress && !progress(y)) {
@@ -228,6 +228,13 @@ std::optional<Picture> Picture::Converted(int bitsPerPixel, CString& error,
       }
     }
   }
+  return blank;
+}
+
+std::optional<Picture> Picture::Blank(int bitsPerPixel, CString& error) const {
+  Picture out;
+  if (!out.Allocate(m_width, m_height, bitsPerPixel, error, Clear::PaddingOnly)) return std::nullopt;
+  out.CopyRecord(*this);
   if (bitsPerPixel != 32 && HasMask()) out.SetMaskApart(Mask());
   return out;
 }

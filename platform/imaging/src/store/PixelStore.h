@@ -117,6 +117,10 @@ class Picture {
   // progress(rows done) returns false to stop: nullopt with error "aborted".
   std::optional<Picture> Converted(int bitsPerPixel, CString& error,
                                    const std::function<bool(int)>& progress = {}) const;
+  // A picture of this one's size at the depth (as Allocate takes) with its
+  // record values, metadata and (apart, not at 32 bits) mask, whose pixels
+  // the caller writes, every one, before anyone reads them.
+  std::optional<Picture> Blank(int bitsPerPixel, CString& error) const;
 
   // The header and colour table of the DIB this picture reads as (8, 24 or
   // 32 bits; 16 and 48 bits read as 8 and 24), and the derived rows of 16-

@@ -1,0 +1,126 @@
+// Build-time tool: makes the image layer's three built-in working-space
+// profiles with LittleCMS from their published primaries, white points and
+// tone curves, and writes them as a C++ source of byte arrays that the image
+// library compiles in and registers as its "ICCPROFILE" resources.
+//
+// Usage: MakeBuiltinProfiles <output.cpp>
+// The output is the same on every run (the profile header's date is fixed),
+// so a rebuild does not recompile the library for nothing.
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProfileSpec {
+  const char* symbol;            // the array's name in the output
+  const wchar_t* description;    // the profile's description tag
+  cmsCIExyY white;
+  cmsCIExyYTRIPLE primaries;
+  // Parametric curve of type 4 (gamma, a, b, c, d) or a plain gamma (type 1).
+  int curveType;
+  double curve[5];
+};
+
+// sRGB IEC 61966-2.1: D65, the BT.709 primaries, the piecewise 2.4 curve.
+// Adobe RGB (1998): D65, gamma 563/256. ProPhoto (ROMM) RGB: D50, gamma 1.8.
+const ProfileSpec kSpecs[] = {
+    {"VXPIFBuiltinProfileSRGB",
+     L"sRGB IEC61966-2.1",
+     {0.3127, 0.3290, 1.0},
+     {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}},
+     4,
+     {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045}},
+    {"VXPIFBuiltinProfileAdobeRGB",
+     L"Adobe RGB (1998)",
+     {0.3127, 0.3290, 1.0},
+     {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}},
+     1,
+     {563.0 / 256.0, 0, 0, 0, 0}},
+    {"VXPIFBuiltinProfileProPhotoRGB",
+     L"ProPhoto RGB",
+     {0.3457, 0.3585, 1.0},
+     {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}},
+     1,
+     {1.8, 0, 0, 0, 0}},
+};
+
+bool MakeProfilesSetText(cmsHPROFILE profile, cmsTagSignature tag, const wchar_t* text) {
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  if (!mlu) return false;
+  const bool ok = cmsMLUsetWide(mlu, "en", "US", text) && cmsWriteTag(profile, tag, mlu);
+  cmsMLUfree(mlu);
+  return ok;
+}
+
+bool MakeProfilesOne(const ProfileSpec& spec, std::vector<unsigned char>& bytes) {
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, spec.curveType, spec.curve);
+  if (!curve) return false;
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&spec.white, &spec.primaries, curves);
+  cmsFreeToneCurve(curve);
+  if (!profile) return false;
+  // Version 2 profiles are read by every consumer of embedded profiles.
+  cmsSetProfileVersion(profile, 2.1);
+  bool ok = MakeProfilesSetText(profile, cmsSigProfileDescriptionTag, spec.description) &&
+            MakeProfilesSetText(profile, cmsSigCopyrightTag, L"No copyright, use freely");
+  cmsUInt32Number size = 0;
+  ok = ok && cmsSaveProfileToMem(profile, nullptr, &size) && size > 128;
+  if (ok) {
+    bytes.assign(size, 0);
+    ok = cmsSaveProfileToMem(profile, bytes.data(), &size) != 0;
+  }
+  cmsCloseProfile(profile);
+  if (!ok) return false;
+  // A fixed creation date (bytes 24..35: year, month, day, hours, minutes,
+  // seconds, big-endian words): 2000-01-01 00:00:00.
+  const unsigned char date[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::copy(date, date + 12, bytes.begin() + 24);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: MakeBuiltinProfiles <output.cpp>\n");
+    return 2;
+  }
+  std::string out =
+      "// Made at build time by MakeBuiltinProfiles from the profiles' published\n"
+      "// primaries, white points and curves. Do not edit.\n"
+      "#include <cstddef>\n\n";
+  for (const ProfileSpec& spec : kSpecs) {
+    std::vector<unsigned char> bytes;
+    if (!MakeProfilesOne(spec, bytes)) {
+      std::fprintf(stderr, "MakeBuiltinProfiles: the profile %s cannot be made\n", spec.symbol);
+      return 1;
+    }
+    out += "extern const unsigned char " + std::string(spec.symbol) + "[] = {";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i % 16 == 0) out += "\n   ";
+      out += " " + std::to_string(bytes[i]) + ",";
+    }
+    out += "\n};\nextern const std::size_t " + std::string(spec.symbol) + "Size = " + std::to_string(bytes.size()) +
+           ";\n\n";
+  }
+  const std::string temporary = std::string(argv[1]) + ".part";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << out;
+    if (!file.flush()) {
+      std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", temporary.c_str());
+      return 1;
+    }
+  }
+  if (std::rename(temporary.c_str(), argv[1]) != 0) {
+    std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
