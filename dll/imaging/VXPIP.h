@@ -25,6 +25,7 @@
 class CTZLLogfile;
 class CDC;
 class CBitmap;
+class CRgn;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HDC__;
@@ -572,6 +573,13 @@ class VXPIF_API VXPIP : public CObject {
   // The rectangle (limited to other) lands at the position; this picture
   // grows to take it (a new one is made without picture).
   bool Copy(const VXPIP& other, const CRect& rect, CPoint& position);
+  // This picture becomes other cut out along the region: soft makes the
+  // outside transparent through the mask (blurred by feather; 0 keeps the
+  // edge hard), otherwise the outside takes the background colour; crop
+  // keeps only the region's bounding box. A null region gives false.
+  bool Copy(const VXPIP& other, CRgn* region, bool crop, bool soft, short feather);
+  // The same along a polygon (alternate filling); null or no points: false.
+  bool Copy(const VXPIP& other, CPoint* polygon, int count, bool crop, bool soft, short feather);
   // Other merged over this picture at the position through its mask;
   // opacity 0..255 (the render operations pass 255), the last value unused.
   // A picture smaller than the rectangle first grows to a 32-bit one.

@@ -1,50 +1,16 @@
 // Blend: another picture mixed into this one pixel by pixel through one of
 // the blend modes, straight on the store's rows.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "base/TZLLogfile.h"
 #include "imaging/ImagingSdk.h"
+#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;
 
 namespace {
-
-// Hue in degrees (0 for grey), saturation and value in 0..1.
-void VXPIPBlendToHSV(double r, double g, double b, double& h, double& s, double& v) {
-  const double high = std::max({r, g, b}), low = std::min({r, g, b}), range = high - low;
-  v = high;
-  s = high > 0.0 ? range / high : 0.0;
-  h = 0.0;
-  if (range <= 0.0) return;
-  if (high == r)
-    h = 60.0 * std::fmod((g - b) / range, 6.0);
-  else if (high == g)
-    h = 60.0 * ((b - r) / range + 2.0);
-  else
-    h = 60.0 * ((r - g) / range + 4.0);
-  if (h < 0.0) h += 360.0;
-}
-
-void VXPIPBlendFromHSV(double h, double s, double v, double& r, double& g, double& b) {
-  if (s <= 0.0) {
-    r = g = b = v;
-    return;
-  }
-  const double sector = std::fmod(h, 360.0) / 60.0;
-  const int i = int(sector);
-  const double f = sector - i, p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
-  switch (i) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-  }
-}
 
 // The mode's result for one channel, A the other picture's value and B this one's.
 int VXPIPBlendChannel(int mode, int a, int b) {
@@ -132,9 +98,9 @@ bool VXPIP::Blend(VXPIP& other, EBlendMode mode, int opacity) {
         if (m == 60) {
           // B's hue with A's saturation and value.
           double ha, sa, va, hb, sb, vb, red, green, blue;
-          VXPIPBlendToHSV(a[2] / 255.0, a[1] / 255.0, a[0] / 255.0, ha, sa, va);
-          VXPIPBlendToHSV(b[2] / 255.0, b[1] / 255.0, b[0] / 255.0, hb, sb, vb);
-          VXPIPBlendFromHSV(hb, sa, va, red, green, blue);
+          VXColor::RGBtoHSV(a[2] / 255.0, a[1] / 255.0, a[0] / 255.0, ha, sa, va);
+          VXColor::RGBtoHSV(b[2] / 255.0, b[1] / 255.0, b[0] / 255.0, hb, sb, vb);
+          VXColor::HSVtoRGB(hb, sa, va, red, green, blue);
           result[0] = int(blue * 255), result[1] = int(green * 255), result[2] = int(red * 255);
         } else {
           for (int k = 0; k < 3; ++k) result[k] = VXPIPBlendChannel(m, a[k], b[k]);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi/AfxGdi.h"
+#include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/TestFolder.h"
 
@@ -270,4 +272,60 @@ TEST(VXPIPCompose, SlicesOfAStrip) {
     EXPECT_FALSE(strip.GetSlice(index, 32, outside)) << index;
     EXPECT_EQ(strip.GetLastError(), VXPIP::eErrorArgument) << index;
   }
+}
+
+TEST(VXPIPCompose, RegionCopiesCutAlongTheRegion) {
+  testsupport::TestFolder folder;
+  VXPIP source;
+  ASSERT_TRUE(VXPIPComposeGradient(source, 40, 40));
+  CRgn square;
+  ASSERT_TRUE(square.CreateRectRgn(10, 10, 30, 30));
+
+  // Soft with feather 0: a hard mask, 255 inside and 0 outside, nothing between.
+  VXPIP hard;
+  ASSERT_TRUE(hard.Copy(source, &square, false, true, 0));
+  EXPECT_EQ(hard.Width(), 40);
+  EXPECT_EQ(VXPIPComposeMaskAt(hard, 10, 10), 255);
+  EXPECT_EQ(VXPIPComposeMaskAt(hard, 29, 29), 255);
+  EXPECT_EQ(VXPIPComposeMaskAt(hard, 9, 10), 0);
+  EXPECT_EQ(VXPIPComposeMaskAt(hard, 30, 29), 0);
+  VXBlob mask;
+  ASSERT_TRUE(hard.GetAlphaMask(mask));
+  for (UINT i = 0; i < mask.Size(); ++i) ASSERT_TRUE(mask.Buffer()[i] == 0 || mask.Buffer()[i] == 255) << i;
+  EXPECT_EQ(VXPIPComposeAt(hard, 5, 5), RGB(5, 5, 200));  // the colours stay
+  VXPIPComposeWrite(hard, folder, u"hard.png");
+
+  // Feather 8: graded across the edge.
+  VXPIP feathered;
+  ASSERT_TRUE(feathered.Copy(source, &square, false, true, 8));
+  EXPECT_GT(VXPIPComposeMaskAt(feathered, 20, 20), 150);
+  EXPECT_LT(VXPIPComposeMaskAt(feathered, 1, 1), 30);
+  const int edge = VXPIPComposeMaskAt(feathered, 10, 20);
+  EXPECT_GT(edge, 60);
+  EXPECT_LT(edge, 200);
+  VXPIPComposeWrite(feathered, folder, u"feathered.png");
+
+  // Hard cut without a mask: the outside takes the background colour (the
+  // source's, which the copy takes over); crop keeps the box.
+  source.SetBackgroundColor(RGB(0, 255, 0));
+  VXPIP cut;
+  ASSERT_TRUE(cut.Copy(source, &square, true, false, 0));
+  EXPECT_EQ(cut.Width(), 20);
+  EXPECT_EQ(cut.Height(), 20);
+  EXPECT_EQ(VXPIPComposeAt(cut, 0, 0), RGB(10, 10, 200));
+  VXPIP uncropped;
+  ASSERT_TRUE(uncropped.Copy(source, &square, false, false, 0));
+  EXPECT_EQ(VXPIPComposeAt(uncropped, 5, 5), RGB(0, 255, 0));
+  EXPECT_EQ(VXPIPComposeAt(uncropped, 15, 15), RGB(15, 15, 200));
+
+  // A triangle, and the refusals.
+  CPoint triangle[3] = {CPoint(0, 0), CPoint(40, 0), CPoint(0, 40)};
+  VXPIP corner;
+  ASSERT_TRUE(corner.Copy(source, triangle, 3, false, true, 0));
+  EXPECT_EQ(VXPIPComposeMaskAt(corner, 5, 5), 255);
+  EXPECT_EQ(VXPIPComposeMaskAt(corner, 35, 35), 0);
+  VXPIP refused;
+  EXPECT_FALSE(refused.Copy(source, static_cast<CRgn*>(nullptr), false, true, 0));
+  EXPECT_FALSE(refused.Copy(source, static_cast<CPoint*>(nullptr), 3, false, true, 0));
+  EXPECT_FALSE(refused.Copy(source, triangle, 0, false, true, 0));
 }
