@@ -112,7 +112,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   auto brush = region ? table.FindBrush(hbr) : nullptr;
   if (!brush) return FALSE;
   if (brush->null) return TRUE;
-  const plat::gdi::RegionValue value = region->Snapshot();
+  const auto value = region->Snapshot();
   std::vector<RECT> rects(static_cast<size_t>(cairo_region_num_rectangles(value.get())));
   for (size_t i = 0; i < rects.size(); ++i) {
     cairo_rectangle_int_t r;

@@ -89,11 +89,21 @@ HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Region> region) {
   return AddToLocked(std::move(region), &Entry::region);
 }
 
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Icon> icon) { return AddToLocked(std::move(icon), &Entry::icon); }
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<ImageList> list) {
+  return AddToLocked(std::move(list), &Entry::imageList);
+}
+
 std::shared_ptr<Bitmap> ObjectTable::BitmapLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::bitmap); }
 std::shared_ptr<DeviceContext> ObjectTable::DcLocked(HDC h) const { return FindLocked(h, &Entry::dc); }
 std::shared_ptr<Brush> ObjectTable::BrushLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::brush); }
 std::shared_ptr<Pen> ObjectTable::PenLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::pen); }
 std::shared_ptr<Region> ObjectTable::RegionLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::region); }
+
+std::shared_ptr<Icon> ObjectTable::IconLocked(const void* h) const { return FindLocked(h, &Entry::icon); }
+std::shared_ptr<ImageList> ObjectTable::ImageListLocked(const void* h) const {
+  return FindLocked(h, &Entry::imageList);
+}
 
 HGDIOBJ ObjectTable::StockObject(int index) const {
   return index >= 0 && index < kStockObjects ? m_stockObjects[index] : nullptr;
@@ -110,7 +120,7 @@ std::vector<std::shared_ptr<Bitmap>> ObjectTable::SectionsLocked() const {
 }
 
 template <typename Object>
-std::shared_ptr<Object> ObjectTable::FindTaking(HGDIOBJ h, std::shared_ptr<Object> Entry::*member) {
+std::shared_ptr<Object> ObjectTable::FindTaking(const void* h, std::shared_ptr<Object> Entry::*member) {
   std::lock_guard guard(m_lock);
   auto object = FindLocked(h, member);
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
@@ -120,6 +130,8 @@ std::shared_ptr<Object> ObjectTable::FindTaking(HGDIOBJ h, std::shared_ptr<Objec
 std::shared_ptr<Bitmap> ObjectTable::FindBitmap(HGDIOBJ h) { return FindTaking(h, &Entry::bitmap); }
 std::shared_ptr<Brush> ObjectTable::FindBrush(HGDIOBJ h) { return FindTaking(h, &Entry::brush); }
 std::shared_ptr<Region> ObjectTable::FindRegion(HGDIOBJ h) { return FindTaking(h, &Entry::region); }
+std::shared_ptr<Icon> ObjectTable::FindIcon(const void* h) { return FindTaking(h, &Entry::icon); }
+std::shared_ptr<ImageList> ObjectTable::FindImageList(const void* h) { return FindTaking(h, &Entry::imageList); }
 
 std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
   std::lock_guard guard(m_lock);

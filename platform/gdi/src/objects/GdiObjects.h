@@ -86,21 +86,25 @@ using RegionValue = std::unique_ptr<cairo_region_t, RegionValueDelete>;
 // A region's value is never changed in place: an operation makes a new one
 // and swaps it in, so a reader holds a reference to a value that stays as
 // it was while it reads. Changes hold the lock throughout (CombineRgn takes
-// the locks of all its regions together), so none is lost.
+// the locks of all its regions together), so none is lost. Values are
+// shared through shared_ptr rather than Cairo's own reference count, whose
+// atomics the thread checker cannot see inside the library.
+using SharedRegion = std::shared_ptr<cairo_region_t>;
+
 class Region {
  public:
-  explicit Region(RegionValue value) : m_value(std::move(value)) {}
+  explicit Region(RegionValue value) : m_value(value.release(), RegionValueDelete()) {}
   std::mutex lock;
-  RegionValue Snapshot() {
+  SharedRegion Snapshot() {
     std::lock_guard guard(lock);
-    return RegionValue(cairo_region_reference(m_value.get()));
+    return m_value;
   }
   // With the lock held.
   const cairo_region_t* ValueLocked() const { return m_value.get(); }
-  void SetLocked(RegionValue value) { m_value.swap(value); }
+  void SetLocked(RegionValue value) { m_value = SharedRegion(value.release(), RegionValueDelete()); }
 
  private:
-  RegionValue m_value;
+  SharedRegion m_value;
 };
 
 // The pixel GDI's drawing writes for a colour: alpha 0 and the colour's bytes.
@@ -122,6 +126,9 @@ struct DeviceContext {
   HGDIOBJ penHandle = nullptr;
 };
 
+struct Icon;
+class ImageList;
+
 class ObjectTable {
  public:
   static ObjectTable& Get();
@@ -134,11 +141,15 @@ class ObjectTable {
   HGDIOBJ AddLocked(std::shared_ptr<Brush> brush);
   HGDIOBJ AddLocked(std::shared_ptr<Pen> pen);
   HGDIOBJ AddLocked(std::shared_ptr<Region> region);
+  HGDIOBJ AddLocked(std::shared_ptr<Icon> icon);
+  HGDIOBJ AddLocked(std::shared_ptr<ImageList> list);
   std::shared_ptr<Bitmap> BitmapLocked(HGDIOBJ h) const;
   std::shared_ptr<DeviceContext> DcLocked(HDC h) const;
   std::shared_ptr<Brush> BrushLocked(HGDIOBJ h) const;
   std::shared_ptr<Pen> PenLocked(HGDIOBJ h) const;
   std::shared_ptr<Region> RegionLocked(HGDIOBJ h) const;
+  std::shared_ptr<Icon> IconLocked(const void* h) const;
+  std::shared_ptr<ImageList> ImageListLocked(const void* h) const;
   void RemoveLocked(const void* h);
   std::vector<std::shared_ptr<Bitmap>> SectionsLocked() const;
 
@@ -148,6 +159,8 @@ class ObjectTable {
   std::shared_ptr<Bitmap> TargetOf(HDC h);
   std::shared_ptr<Brush> FindBrush(HGDIOBJ h);
   std::shared_ptr<Region> FindRegion(HGDIOBJ h);
+  std::shared_ptr<Icon> FindIcon(const void* h);
+  std::shared_ptr<ImageList> FindImageList(const void* h);
   // A new handle for a brush, a pen or a region.
   template <typename Object>
   HGDIOBJ Add(std::shared_ptr<Object> object) {
@@ -168,16 +181,18 @@ class ObjectTable {
     std::shared_ptr<Brush> brush;
     std::shared_ptr<Pen> pen;
     std::shared_ptr<Region> region;
+    std::shared_ptr<Icon> icon;
+    std::shared_ptr<ImageList> imageList;
   };
   uintptr_t NextValueLocked();
   template <typename Object>
-  std::shared_ptr<Object> FindLocked(HGDIOBJ h, std::shared_ptr<Object> Entry::*member) const {
+  std::shared_ptr<Object> FindLocked(const void* h, std::shared_ptr<Object> Entry::*member) const {
     auto it = m_entries.find(reinterpret_cast<uintptr_t>(h));
     return it == m_entries.end() ? nullptr : it->second.*member;
   }
   // Taking the lock; ERROR_INVALID_HANDLE when missing.
   template <typename Object>
-  std::shared_ptr<Object> FindTaking(HGDIOBJ h, std::shared_ptr<Object> Entry::*member);
+  std::shared_ptr<Object> FindTaking(const void* h, std::shared_ptr<Object> Entry::*member);
   template <typename Object>
   HGDIOBJ AddToLocked(std::shared_ptr<Object> object, std::shared_ptr<Object> Entry::*member) {
     uintptr_t value = NextValueLocked();

@@ -270,7 +270,7 @@ int GetRgnBox(HRGN hrgn, LPRECT lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERROR;
   }
-  const RegionValue value = region->Snapshot();
+  const auto value = region->Snapshot();
   *lprc = RegionsBox(value.get());
   return RegionsTypeOf(value.get());
 }
@@ -278,7 +278,7 @@ int GetRgnBox(HRGN hrgn, LPRECT lprc) {
 DWORD GetRegionData(HRGN hrgn, DWORD nCount, LPRGNDATA lpRgnData) {
   auto region = ObjectTable::Get().FindRegion(hrgn);
   if (!region) return 0;
-  const RegionValue value = region->Snapshot();
+  const auto value = region->Snapshot();
   const int count = cairo_region_num_rectangles(value.get());
   const size_t bytes = sizeof(RGNDATAHEADER) + static_cast<size_t>(count) * sizeof(RECT);
   if (bytes > 0xFFFFFFFFu) {
