@@ -26,6 +26,9 @@ class CTZLLogfile;
 class CDC;
 class CBitmap;
 class CRgn;
+class CImageList;
+struct HICON__;
+typedef HICON__* HICON;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HDC__;
@@ -611,6 +614,13 @@ class VXPIF_API VXPIP : public CObject {
   // Item index of a strip of items itemWidth wide (below 1: the object's item
   // width) into out; an index outside the strip (negative ones too) is error 4.
   bool GetSlice(int index, int itemWidth, VXPIP& out) const;
+  // Images of itemWidth x min(height, itemHeight) cut from the strip at
+  // (firstItem + i) x itemWidth, row x itemHeight into the list (emptied
+  // first; count 0: width / itemWidth). An item width below 1 fails (error 4).
+  bool CreateImageList(CImageList* list, int itemWidth, int itemHeight, int firstItem, int row, int count);
+  // One item as an icon (DestroyIcon frees it); item height 0: the picture's,
+  // item width 0: the object's item width.
+  bool CreateIcon(HICON& icon, int itemWidth, int itemHeight, int firstItem, int row);
 
   // ---- turning files on disc
   // Clockwise turns of RotateImageFile; eRotateNone leaves the file alone.
