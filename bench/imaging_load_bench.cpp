@@ -6,95 +6,33 @@
 // sides. ORVIDA_LOAD_BENCH_FILES sets the number of files (200).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "JpegBenchFiles.h"
 #include "imaging/ImagingCodec.h"
 #include "win32/Paths.h"
 
-extern char** environ;
-
 namespace {
 
-struct LoadBenchFiles {
-  std::string folder;
-  std::vector<std::string> files;  // POSIX paths
-  std::string tiny;
-  ~LoadBenchFiles() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
-};
-
-bool LoadBenchRun(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Made once per run in the benchmark's own temporary folder.
-const LoadBenchFiles& TheLoadBenchFiles() {
-  static LoadBenchFiles files = [] {
-    LoadBenchFiles made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvida-load-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return made;
-    made.folder = pattern;
+const jpegbench::Files& TheLoadBenchFiles() {
+  static const jpegbench::Files files = [] {
     const char* count = std::getenv("ORVIDA_LOAD_BENCH_FILES");
-    const int n = count ? std::max(1, std::atoi(count)) : 200;
-    // A photograph's mix of smooth areas and fine detail: ramps under noise.
-    const std::string xy = made.folder + "/xy.v", ramp = made.folder + "/ramp.v", noise = made.folder + "/noise.v",
-                      base = made.folder + "/base.v";
-    if (!LoadBenchRun({"vips", "xyz", xy, "4000", "3000"}) ||
-        !LoadBenchRun({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
-        !LoadBenchRun({"vips", "gaussnoise", noise, "4000", "3000", "--sigma", "12"}) ||
-        !LoadBenchRun({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
-      return made;
-    const std::string rgb = made.folder + "/rgb.v";
-    if (!LoadBenchRun({"vips", "cast", base, rgb, "uchar", "--shift"}) &&
-        !LoadBenchRun({"vips", "cast", base, rgb, "uchar"}))
-      return made;
-    for (int i = 0; i < n; ++i) {
-      const std::string file = made.folder + "/p" + std::to_string(i) + ".jpg";
-      if (!LoadBenchRun({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) return made;
-      made.files.push_back(file);
-    }
-    made.tiny = made.folder + "/tiny.jpg";
-    LoadBenchRun({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
-    return made;
+    return jpegbench::MakeJpegs("orvida-load-bench", 4000, 3000, count ? std::max(1, std::atoi(count)) : 200);
   }();
   return files;
 }
 
-double LoadBenchCpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+bool LoadBenchRun(std::vector<std::string> arguments) { return jpegbench::Run(std::move(arguments)); }
 
 // Wall and CPU time per file, from a pass over all files less the per-file
 // start-up measured on the tiny file.
 template <typename Fn, typename Startup>
 void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& startup) {
-  const LoadBenchFiles& files = TheLoadBenchFiles();
+  const jpegbench::Files& files = TheLoadBenchFiles();
   if (files.files.empty()) {
     state.SkipWithError("the JPEG files could not be made");
     return;
@@ -102,19 +40,19 @@ void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& 
   double wall = 0, cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = LoadBenchCpuSeconds(who);
+    const double cpuStart = jpegbench::CpuSeconds(who);
     for (const std::string& file : files.files)
       if (!perFile(file)) state.SkipWithError("a file failed");
     double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double passCpu = LoadBenchCpuSeconds(who) - cpuStart;
+    double passCpu = jpegbench::CpuSeconds(who) - cpuStart;
     const auto tinyStart = std::chrono::steady_clock::now();
-    const double tinyCpu = LoadBenchCpuSeconds(who);
+    const double tinyCpu = jpegbench::CpuSeconds(who);
     const int tinyRuns = startup() ? 5 : 0;
     for (int i = 1; i < tinyRuns; ++i) startup();
     if (tinyRuns) {
       const double n = double(files.files.size()) / tinyRuns;
       passWall -= n * std::chrono::duration<double>(std::chrono::steady_clock::now() - tinyStart).count();
-      passCpu -= n * (LoadBenchCpuSeconds(who) - tinyCpu);
+      passCpu -= n * (jpegbench::CpuSeconds(who) - tinyCpu);
     }
     state.SetIterationTime(passWall);
     wall += passWall;

@@ -1,0 +1,90 @@
+#pragma once
+// What the imaging benchmarks share: running a command-line tool (argument
+// vector, no shell, output dropped), CPU seconds of this process or its
+// children, and a folder of generated photograph-like JPEG files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace jpegbench {
+
+inline bool Run(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The files (POSIX paths) and a 1 x 1 JPEG for the tools' start-up, in a
+// temporary folder removed with the object; files empty when making failed.
+struct Files {
+  std::string folder;
+  std::vector<std::string> files;
+  std::string tiny;
+  Files() = default;
+  Files(Files&& other) noexcept
+      : folder(std::exchange(other.folder, {})), files(std::move(other.files)), tiny(std::move(other.tiny)) {}
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+  ~Files() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+// n files of width x height: a photograph's mix of smooth areas and fine
+// detail (ramps under noise), at qualities 80 to 95.
+inline Files MakeJpegs(const char* prefix, int width, int height, int n) {
+  Files made;
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return made;
+  made.folder = pattern;
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  const std::string xy = made.folder + "/xy.v", ramp = made.folder + "/ramp.v", noise = made.folder + "/noise.v",
+                    base = made.folder + "/base.v";
+  if (!Run({"vips", "xyz", xy, w, h}) || !Run({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
+      !Run({"vips", "gaussnoise", noise, w, h, "--sigma", "12"}) ||
+      !Run({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
+    return made;
+  const std::string rgb = made.folder + "/rgb.v";
+  if (!Run({"vips", "cast", base, rgb, "uchar", "--shift"}) && !Run({"vips", "cast", base, rgb, "uchar"}))
+    return made;
+  for (int i = 0; i < n; ++i) {
+    const std::string file = made.folder + "/p" + std::to_string(i) + ".jpg";
+    if (!Run({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) {
+      made.files.clear();
+      return made;
+    }
+    made.files.push_back(file);
+  }
+  made.tiny = made.folder + "/tiny.jpg";
+  Run({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
+  return made;
+}
+
+}  // namespace jpegbench
