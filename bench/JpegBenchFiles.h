@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -85,6 +88,44 @@ inline Files MakeJpegs(const char* prefix, int width, int height, int n) {
   made.tiny = made.folder + "/tiny.jpg";
   Run({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
   return made;
+}
+
+// Wall and CPU time per file of one pass over all files, less the per-file
+// start-up of a command: `startup` runs it on the tiny file and is timed five
+// times when its first run says true (false: nothing to take off).
+template <typename Fn, typename Startup>
+void Measure(benchmark::State& state, const Files& files, int who, Fn&& perFile, Startup&& startup) {
+  if (files.files.empty()) {
+    state.SkipWithError("the JPEG files could not be made");
+    return;
+  }
+  double startWall = 0, startCpu = 0;
+  {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = CpuSeconds(who);
+    const int runs = startup() ? 5 : 0;
+    for (int i = 1; i < runs; ++i) startup();
+    if (runs) {
+      startWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / runs;
+      startCpu = (CpuSeconds(who) - cpuBegin) / runs;
+    }
+  }
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = CpuSeconds(who);
+    for (const std::string& file : files.files)
+      if (!perFile(file)) state.SkipWithError("a file failed");
+    const double n = double(files.files.size());
+    const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() -
+                            n * startWall;
+    state.SetIterationTime(passWall);
+    wall += passWall;
+    cpu += CpuSeconds(who) - cpuBegin - n * startCpu;
+  }
+  const double count = double(files.files.size()) * double(state.iterations());
+  state.counters["ms_per_file"] = 1000 * wall / count;
+  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
 }
 
 }  // namespace jpegbench

@@ -6,7 +6,6 @@
 // sides. ORVIDA_LOAD_BENCH_FILES sets the number of files (200).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,39 +27,9 @@ const jpegbench::Files& TheLoadBenchFiles() {
 
 bool LoadBenchRun(std::vector<std::string> arguments) { return jpegbench::Run(std::move(arguments)); }
 
-// Wall and CPU time per file, from a pass over all files less the per-file
-// start-up measured on the tiny file.
 template <typename Fn, typename Startup>
 void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& startup) {
-  const jpegbench::Files& files = TheLoadBenchFiles();
-  if (files.files.empty()) {
-    state.SkipWithError("the JPEG files could not be made");
-    return;
-  }
-  double wall = 0, cpu = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = jpegbench::CpuSeconds(who);
-    for (const std::string& file : files.files)
-      if (!perFile(file)) state.SkipWithError("a file failed");
-    double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double passCpu = jpegbench::CpuSeconds(who) - cpuStart;
-    const auto tinyStart = std::chrono::steady_clock::now();
-    const double tinyCpu = jpegbench::CpuSeconds(who);
-    const int tinyRuns = startup() ? 5 : 0;
-    for (int i = 1; i < tinyRuns; ++i) startup();
-    if (tinyRuns) {
-      const double n = double(files.files.size()) / tinyRuns;
-      passWall -= n * std::chrono::duration<double>(std::chrono::steady_clock::now() - tinyStart).count();
-      passCpu -= n * (jpegbench::CpuSeconds(who) - tinyCpu);
-    }
-    state.SetIterationTime(passWall);
-    wall += passWall;
-    cpu += passCpu;
-  }
-  const double count = double(files.files.size()) * double(state.iterations());
-  state.counters["ms_per_file"] = 1000 * wall / count;
-  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+  jpegbench::Measure(state, TheLoadBenchFiles(), who, perFile, startup);
 }
 
 CString LoadBenchWindows(const std::string& posix) {
