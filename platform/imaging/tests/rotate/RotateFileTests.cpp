@@ -144,6 +144,29 @@ TEST(SdkRotateFile, JpegsOfPartialBlocksLoseNoRowOrColumn) {
   }
 }
 
+TEST(SdkRotateFile, AGreyJpegOfPartialBlocksStaysGrey) {
+  TestFolder folder;
+  OwnedSession session;
+  ASSERT_TRUE(imaging_test::LoadRgb(session, 30, 21, RotatePattern(30, 21)));
+  ASSERT_EQ(ConvertToGrey(session), 1);
+  ASSERT_EQ(SaveFile(session, RotateWin(folder, "g.jpg"), kFormatJPEG, false), 1);
+  int w0 = 0, h0 = 0;
+  const std::vector<BYTE> before = RotateDecode(RotateWin(folder, "g.jpg"), w0, h0);
+  CString error;
+  ASSERT_EQ(RotateFile(RotateWin(folder, "g.jpg"), kRotate90, true, false, false, error), 1)
+      << plat::ToUtf8(std::u16string_view(error.GetString()));
+  EXPECT_EQ(ToolOutput({"vipsheader", "-f", "bands", folder.Posix("g.jpg")}), "1\n");
+  int w = 0, h = 0;
+  const std::vector<BYTE> after = RotateDecode(RotateWin(folder, "g.jpg"), w, h);
+  EXPECT_EQ(w, 21);
+  EXPECT_EQ(h, 30);
+  // Grey samples, one byte a pixel: turned like the three-byte ones, one channel at a time.
+  ASSERT_EQ(after.size(), before.size());
+  for (int y = 0; y < h0; ++y)
+    for (int x = 0; x < w0; ++x)
+      EXPECT_NEAR(after[size_t(x) * 21 + size_t(20 - y)], before[size_t(y) * 30 + size_t(x)], 6) << x << "," << y;
+}
+
 TEST(SdkRotateFile, FailuresLeaveTheOriginalByteForByte) {
   TestFolder folder;
   ASSERT_TRUE(RotateMakeFile(folder, "c.jpg", 64, 48, kFormatJPEG));
