@@ -6,97 +6,30 @@
 // sides. ORVIDA_LOAD_BENCH_FILES sets the number of files (200).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/BenchTools.h"
+#include "JpegBenchFiles.h"
 #include "imaging/ImagingCodec.h"
 #include "win32/Paths.h"
 
 namespace {
 
-struct LoadBenchFiles {
-  std::string folder;
-  std::vector<std::string> files;  // POSIX paths
-  std::string tiny;
-  ~LoadBenchFiles() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
-};
-
 // Made once per run in the benchmark's own temporary folder.
-const LoadBenchFiles& TheLoadBenchFiles() {
-  static LoadBenchFiles files = [] {
-    LoadBenchFiles made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvida-load-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return made;
-    made.folder = pattern;
+const jpegbench::Files& TheLoadBenchFiles() {
+  static const jpegbench::Files files = [] {
     const char* count = std::getenv("ORVIDA_LOAD_BENCH_FILES");
-    const int n = count ? std::max(1, std::atoi(count)) : 200;
-    // A photograph's mix of smooth areas and fine detail: ramps under noise.
-    const std::string xy = made.folder + "/xy.v", ramp = made.folder + "/ramp.v", noise = made.folder + "/noise.v",
-                      base = made.folder + "/base.v";
-    if (!bench_tools::RunQuietly({"vips", "xyz", xy, "4000", "3000"}) ||
-        !bench_tools::RunQuietly({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
-        !bench_tools::RunQuietly({"vips", "gaussnoise", noise, "4000", "3000", "--sigma", "12"}) ||
-        !bench_tools::RunQuietly({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
-      return made;
-    const std::string rgb = made.folder + "/rgb.v";
-    if (!bench_tools::RunQuietly({"vips", "cast", base, rgb, "uchar", "--shift"}) &&
-        !bench_tools::RunQuietly({"vips", "cast", base, rgb, "uchar"}))
-      return made;
-    for (int i = 0; i < n; ++i) {
-      const std::string file = made.folder + "/p" + std::to_string(i) + ".jpg";
-      if (!bench_tools::RunQuietly({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) return made;
-      made.files.push_back(file);
-    }
-    made.tiny = made.folder + "/tiny.jpg";
-    bench_tools::RunQuietly({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
-    return made;
+    return jpegbench::MakeJpegs("orvida-load-bench", 4000, 3000, count ? std::max(1, std::atoi(count)) : 200);
   }();
   return files;
 }
 
-// Wall and CPU time per file, from a pass over all files less the per-file
-// start-up measured on the tiny file.
+bool LoadBenchRun(std::vector<std::string> arguments) { return jpegbench::Run(std::move(arguments)); }
+
 template <typename Fn, typename Startup>
 void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& startup) {
-  const LoadBenchFiles& files = TheLoadBenchFiles();
-  if (files.files.empty()) {
-    state.SkipWithError("the JPEG files could not be made");
-    return;
-  }
-  double wall = 0, cpu = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = bench_tools::CpuSeconds(who);
-    for (const std::string& file : files.files)
-      if (!perFile(file)) state.SkipWithError("a file failed");
-    double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double passCpu = bench_tools::CpuSeconds(who) - cpuStart;
-    const auto tinyStart = std::chrono::steady_clock::now();
-    const double tinyCpu = bench_tools::CpuSeconds(who);
-    const int tinyRuns = startup() ? 5 : 0;
-    for (int i = 1; i < tinyRuns; ++i) startup();
-    if (tinyRuns) {
-      const double n = double(files.files.size()) / tinyRuns;
-      passWall -= n * std::chrono::duration<double>(std::chrono::steady_clock::now() - tinyStart).count();
-      passCpu -= n * (bench_tools::CpuSeconds(who) - tinyCpu);
-    }
-    state.SetIterationTime(passWall);
-    wall += passWall;
-    cpu += passCpu;
-  }
-  const double count = double(files.files.size()) * double(state.iterations());
-  state.counters["ms_per_file"] = 1000 * wall / count;
-  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+  jpegbench::Measure(state, TheLoadBenchFiles(), who, perFile, startup);
 }
 
 CString LoadBenchWindows(const std::string& posix) {
@@ -116,8 +49,8 @@ BENCHMARK(LoadFileOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 void VipsAvgOfEachJpeg(benchmark::State& state) {
   LoadBenchMeasure(
-      state, RUSAGE_CHILDREN, [](const std::string& file) { return bench_tools::RunQuietly({"vips", "avg", file}); },
-      [] { return bench_tools::RunQuietly({"vips", "avg", TheLoadBenchFiles().tiny}); });
+      state, RUSAGE_CHILDREN, [](const std::string& file) { return LoadBenchRun({"vips", "avg", file}); },
+      [] { return LoadBenchRun({"vips", "avg", TheLoadBenchFiles().tiny}); });
 }
 BENCHMARK(VipsAvgOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -139,8 +72,8 @@ void VipsthumbnailOfEachJpeg(benchmark::State& state) {
   const std::string out = TheLoadBenchFiles().folder + "/t.jpg";
   LoadBenchMeasure(
       state, RUSAGE_CHILDREN,
-      [&](const std::string& file) { return bench_tools::RunQuietly({"vipsthumbnail", "-s", "256", file, "-o", out}); },
-      [&] { return bench_tools::RunQuietly({"vipsthumbnail", "-s", "256", TheLoadBenchFiles().tiny, "-o", out}); });
+      [&](const std::string& file) { return LoadBenchRun({"vipsthumbnail", "-s", "256", file, "-o", out}); },
+      [&] { return LoadBenchRun({"vipsthumbnail", "-s", "256", TheLoadBenchFiles().tiny, "-o", out}); });
 }
 BENCHMARK(VipsthumbnailOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -29,6 +29,10 @@ class COleDateTime;
 class CDC;
 class CBitmap;
 class CWnd;
+class CRgn;
+class CImageList;
+struct HICON__;
+typedef HICON__* HICON;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HDC__;
@@ -572,6 +576,114 @@ class VXPIF_API VXPIP : public CObject {
   // The picture as CF_DIB; the flag is not used.
   bool CopyToClipboard(bool flag);
   bool PasteFromClipboard(bool a, bool b);
+
+  // ---- compositing and canvas
+  // Blend modes of Blend (the value names the formula; any other value
+  // copies the other picture). The effects name 0, 30, 70, 80, 90, 120, 130,
+  // 200 and 210.
+  enum EBlendMode : int {
+    eBlendNormal = 0,
+    eBlendDarken = 10,
+    eBlendLighten = 20,
+    eBlendMultiply = 30,
+    eBlendMultiplyReverse = 40,
+    eBlendAverage = 50,
+    eBlendHue = 60,
+    eBlendSoftLight = 70,
+    eBlendHardLight = 80,
+    eBlendOverlay = 90,
+    eBlendColorDodge = 100,
+    eBlendColorBurn = 110,
+    eBlendDodge = 120,
+    eBlendBurn = 130,
+    eBlendAdd = 140,
+    eBlendSubtract = 150,
+    eBlendDifference = 160,
+    eBlendNegation = 170,
+    eBlendScreen = 180,
+    eBlendExclusion = 190,
+    eBlendLinearLight = 200,
+    eBlendVividLight = 210,
+    eBlendPinLight = 220,
+    eBlendHardMix = 230,
+    eBlendReflect = 240,
+    eBlendGlow = 250,
+  };
+  // Where CanvasSize puts the picture: a larger canvas takes 1 and 2 as they
+  // are and any other value as top left; a smaller one keeps the middle for 1
+  // and the top left for every other value.
+  enum ECanvasPosition : int {
+    eCanvasTopLeft = 0,
+    eCanvasCenter = 1,
+    eCanvasBottomRight = 2,
+  };
+  // The position is limited to this picture; what fits of other lands there.
+  bool Copy(const VXPIP& other, CPoint& position);
+  // A rectangle of width or height 0 empties this picture and gives false.
+  bool Copy(const VXPIP& other, const CRect& rect);
+  // The rectangle (limited to other) lands at the position; this picture
+  // grows to take it (a new one is made without picture).
+  bool Copy(const VXPIP& other, const CRect& rect, CPoint& position);
+  // This picture becomes other cut out along the region: soft makes the
+  // outside transparent through the mask (blurred by feather; 0 keeps the
+  // edge hard), otherwise the outside takes the background colour; crop
+  // keeps only the region's bounding box. A null region gives false.
+  bool Copy(const VXPIP& other, CRgn* region, bool crop, bool soft, short feather);
+  // The same along a polygon (alternate filling); null or no points: false.
+  bool Copy(const VXPIP& other, CPoint* polygon, int count, bool crop, bool soft, short feather);
+  // Other merged over this picture at the position through its mask;
+  // opacity 0..255 (the render operations pass 255), the last value unused.
+  // A picture smaller than the rectangle first grows to a 32-bit one.
+  bool Merge(VXPIP& other, const CRect& rect, CPoint& position, int opacity, int unused);
+  bool Merge(VXPIP& other, const CRect& rect, int opacity, int unused);
+  // EMF and WMF are not supported: false with error 4 and nothing changed.
+  bool MergeEnhancedMetafile(const CString& file);
+  bool MergeEnhancedMetafile(const CString& file, int left, int top, int right, int bottom);
+  // The picture laid over the background colour, without mask.
+  bool MergeTransparency();
+  // Mixes other (same size and depth) into this picture by the mode at the
+  // opacity (percent; below 1 nothing is done). Both are brought to 24 bits
+  // (48-bit pictures to 8 bits a channel); 32-bit pixels mix their colour
+  // bytes and keep this picture's alpha.
+  bool Blend(VXPIP& other, EBlendMode mode, int opacity);
+  // Every pixel the colour; mask and profile stay.
+  bool Fill(COLORREF color);
+  bool CanvasSize(int width, int height, ECanvasPosition position, COLORREF color);
+
+  // ---- derived pictures and strips
+  // target: a shadow of this picture's mask (the whole picture without one)
+  // in the colour, softened by the radius and as much larger on every side;
+  // a radius below 0 is min(width, height) / 20, at least 1.
+  bool CreateAlphaSoftShadow(VXPIP& target, COLORREF color, int radius);
+  // target: a glow of the colour around the mask, blurred by radius / 2 and
+  // radius larger on every side. Without mask target becomes a copy and the
+  // result is false.
+  bool CreateHalo(VXPIP& target, int radius, COLORREF color);
+  // Item index of a strip of items itemWidth wide (below 1: the object's item
+  // width) into out; an index outside the strip (negative ones too) is error 4.
+  bool GetSlice(int index, int itemWidth, VXPIP& out) const;
+  // Images of itemWidth x min(height, itemHeight) cut from the strip at
+  // (firstItem + i) x itemWidth, row x itemHeight into the list (emptied
+  // first; count 0: width / itemWidth). An item width below 1 fails (error 4).
+  bool CreateImageList(CImageList* list, int itemWidth, int itemHeight, int firstItem, int row, int count);
+  // One item as an icon (DestroyIcon frees it); item height 0: the picture's,
+  // item width 0: the object's item width.
+  bool CreateIcon(HICON& icon, int itemWidth, int itemHeight, int firstItem, int row);
+
+  // ---- turning files on disc
+  // Clockwise turns of RotateImageFile; eRotateNone leaves the file alone.
+  enum ERotateType : int {
+    eRotate90 = 1,
+    eRotate180 = 2,
+    eRotate270 = 3,
+    eRotateNone = 4,
+  };
+  // Turns the file in place (losslessly for JPEG where its blocks allow it),
+  // written aside so a failure leaves it as it was. flag1: a JPEG is written
+  // progressive; flag2: its EXIF orientation is set to 1; flag3 (the system
+  // passes true): its metadata travels with it. The SDK's text of a failure
+  // goes to error (emptied first).
+  bool RotateImageFile(const char16_t* file, ERotateType type, bool flag1, bool flag2, bool flag3, CString* error);
 
  protected:
   // Fills the process-wide profile cache once (under its lock).

@@ -69,7 +69,8 @@ IMAGING_API int SaveMemory(Session session, int code, std::vector<BYTE>& out);
 // Lowers the depth for saving: 24 (or 16 for grey 16-bit) drops precision and
 // alpha; 8 and below quantise to a palette of the given number of colours.
 IMAGING_API int ReduceDepth(Session session, int bitsPerPixel, int colors);
-// The next save fails after writing part of its output (tests of the failure path).
+// The next save (or file rotation, ImagingRotate.h) fails after writing part
+// of its output (tests of the failure path).
 IMAGING_API void FailNextSaveForTesting();
 
 // ---- metadata bytes of the picture

@@ -9,6 +9,7 @@
 #include "codec/LoaderChoice.h"
 #include "codec/PictureWriter.h"
 #include "codec/Previews.h"
+#include "codec/TurnedLoad.h"
 #include "codec/RawLoad.h"
 #include "codec/VipsEngine.h"
 #include "colour/ColourProfile.h"
@@ -169,7 +170,10 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
 }
 
 // A load into the session: box 0 x 0 is the full size.
-int LoadingRun(Session session, State& state, const codec::LoadSource& source, int page, int boxWidth, int boxHeight) {
+// forcedTurn (EXIF orientation values 2 to 8) turns the pixels so in place
+// of the file's orientation and leaves the kept EXIF as the file has it.
+int LoadingRun(Session session, State& state, const codec::LoadSource& source, int page, int boxWidth, int boxHeight,
+               int forcedTurn = 0) {
   state.picture.reset();
   LoadingForgetGif(session);
   LoadingAbortScope abortScope(state);
@@ -198,7 +202,9 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   // The declared size against the store's limits, before any pixel is decoded.
   if (width > store::kMaxSide || height > store::kMaxSide || !store::CheckedBytes(width, height, boxed ? 1 : 3))
     return session::Fail(state, u"the file declares a picture too large to load");
-  const int orientation = state.settings.autoRotate ? vips_image_get_orientation(header.get()) : 1;
+  const int orientation = forcedTurn          ? forcedTurn
+                          : state.settings.autoRotate ? vips_image_get_orientation(header.get())
+                                                      : 1;
   if (boxed) {
     const codec::ImageRef thumbnail = LoadingThumbnail(kind, source, header.get(), page, orientation,
                                                        boxWidth > 0 ? boxWidth : 32767,
@@ -211,7 +217,7 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   }
   LoadingFillRecord(header.get(), kind, source, page, picture);
   // The pixels are upright now; the kept EXIF must not turn them again.
-  if (orientation != 1) codec::SetExifOrientation(picture.exif, 1);
+  if (orientation != 1 && !forcedTurn) codec::SetExifOrientation(picture.exif, 1);
   state.picture = std::move(picture);
   if (kind == codec::FileKind::GIF) {
     LoadingGifCursor cursor;
@@ -234,7 +240,7 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   return 1;
 }
 
-int LoadingFromPath(Session session, const CString& path, int page, int boxWidth, int boxHeight) {
+int LoadingFromPath(Session session, const CString& path, int page, int boxWidth, int boxHeight, int forcedTurn = 0) {
   return session::WithSession(session, [&](State& state) {
     codec::LoadSource source;
     CString error;
@@ -242,7 +248,7 @@ int LoadingFromPath(Session session, const CString& path, int page, int boxWidth
       state.picture.reset();
       return session::Fail(state, error);
     }
-    return LoadingRun(session, state, source, page, boxWidth, boxHeight);
+    return LoadingRun(session, state, source, page, boxWidth, boxHeight, forcedTurn);
   });
 }
 
@@ -268,6 +274,14 @@ std::vector<BYTE>* LoadingMetadataOf(store::Picture& picture, Metadata kind) {
 }
 
 }  // namespace
+
+namespace codec {
+
+int LoadTurnedFile(Session session, const CString& path, int orientation) {
+  return LoadingFromPath(session, path, 0, 0, 0, orientation);
+}
+
+}  // namespace codec
 
 int LoadFile(Session session, const CString& path, int page, ULONG /*flags*/) {
   return LoadingFromPath(session, path, page, 0, 0);
