@@ -25,6 +25,7 @@
 class CTZLLogfile;
 class CDC;
 class CBitmap;
+class CWnd;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HDC__;
@@ -230,6 +231,9 @@ class VXPIF_API VXPIP : public CObject {
   bool LoadDIB(VXBlob& dib, bool flag);
   bool LoadDIB(void* dibHandle, bool flag);  // an HGLOBAL block holding a packed DIB
   bool LoadDIBitmap(const BITMAPINFO* info, const BYTE* bits, bool flag1, bool flag2);
+  // The rectangle of the window's client area as a 24-bit picture; false for
+  // a null window or an empty rectangle.
+  bool LoadWindow(CWnd* window, const CRect& rect);
 
   // ---- saving: the picture in memory never changes
   // bits 0 or the picture's own depth saves the picture as it is; any other

@@ -11,6 +11,7 @@
 #include "gdi/WinGdi.h"
 #include "imaging/ImagingSdk.h"
 #include "imaging/VXPIP.h"
+#include "ui/AfxWin.h"
 #include "ui/Clipboard.h"
 #include "win32/GlobalMemory.h"
 #include "win32/ScopeExit.h"
@@ -358,6 +359,36 @@ bool VXPIP::Load(HBITMAP bitmap) {
   else
     Unload();
   return done;
+}
+
+bool VXPIP::LoadWindow(CWnd* window, const CRect& rect) {
+  Unload();
+  if (!window || !window->GetSafeHwnd() || rect.IsRectEmpty()) return false;
+  try {
+    CDC* windowDC = window->GetDC();
+    if (!windowDC) {
+      SetLastError(eErrorArgument, u"the window has no DC");
+      return false;
+    }
+    const auto release = plat::MakeScopeExit([&] { window->ReleaseDC(windowDC); });
+    CDC memory;
+    CBitmap bitmap;
+    if (!memory.CreateCompatibleDC(windowDC) || !bitmap.CreateCompatibleBitmap(windowDC, rect.Width(), rect.Height())) {
+      SetLastError(eErrorArgument, u"no bitmap of the rectangle's size");
+      return false;
+    }
+    CBitmap* old = memory.SelectObject(&bitmap);
+    const BOOL copied = memory.BitBlt(0, 0, rect.Width(), rect.Height(), windowDC, rect.left, rect.top, SRCCOPY);
+    memory.SelectObject(old);
+    if (!copied) {
+      SetLastError(eErrorArgument, u"the window's pixels could not be copied");
+      return false;
+    }
+    return Load(static_cast<HBITMAP>(bitmap));
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return false;
 }
 
 bool VXPIP::LoadDIBitmap(const BITMAPINFO* info, const BYTE* bits, bool /*flag1*/, bool /*flag2*/) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/VXEventQueue.h"
+#include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -378,14 +379,8 @@ namespace {
 class ListenerWindow {
  public:
   ListenerWindow() {
-    static const ATOM atom = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = u"EventQueueTestWnd";
-      return RegisterClassW(&wc);
-    }();
-    EXPECT_NE(atom, 0);
-    m_hWnd = CreateWindowExW(0, u"EventQueueTestWnd", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    m_hWnd = testsupport::MakeTestWindow(0, 0, 0, 0, HWND_MESSAGE);
+    EXPECT_NE(m_hWnd, nullptr);
   }
   ~ListenerWindow() { DestroyWindow(m_hWnd); }
   HWND hwnd() const { return m_hWnd; }

@@ -46,6 +46,21 @@ class Caches : public ::testing::Test {
     }
     return out;
   }
+  // A folder inside the temporary folder, which the folder monitor never
+  // watches: there only the cache's own rules raise events, never a late
+  // report of the monitor's about a folder the test removed.
+  struct Unwatched {
+    CString win;
+    std::string posix;
+    ~Unwatched() { fs::remove_all(posix); }
+  };
+  Unwatched UnwatchedRoot() const {
+    Unwatched root{VXFileSystem::GetTempPathW() + CString(u"cache-test-") + CString(folder_.Posix().filename().c_str()),
+                   {}};
+    root.posix = *plat::ToPosixPath(root.win.view());
+    fs::create_directories(root.posix);
+    return root;
+  }
   testsupport::ScopedDriveTable drives_;
   testsupport::TestFolder folder_;
   VXEventQueue queue_;  // not started: events wait until the test looks
@@ -103,11 +118,9 @@ TEST_F(Caches, OnlineTestsOfRealFolders) {
 
 TEST_F(Caches, FolderCacheAnswersUntilInvalidated) {
   OpenFileSystem fsys(nullptr, &queue_, kGroup);
-  // Inside the temporary folder, which the folder monitor never watches, so
-  // only the cache's own rules decide here.
-  const CString tempRoot =
-      VXFileSystem::GetTempPathW() + CString(u"cache-test-") + CString(folder_.Posix().filename().c_str());
-  const std::string posixRoot = *plat::ToPosixPath(tempRoot.view());
+  const Unwatched root = UnwatchedRoot();
+  const CString& tempRoot = root.win;
+  const std::string& posixRoot = root.posix;
   fs::create_directories(posixRoot + "/a/b");
   const CString b = tempRoot + u"\\a\\b";
   ASSERT_TRUE(fsys.DirectoryOnline(b, 0u));
@@ -120,30 +133,31 @@ TEST_F(Caches, FolderCacheAnswersUntilInvalidated) {
   VXFileSystem::SFSFolderInfo info;
   ASSERT_TRUE(fsys.GetFolderCacheItem(CString(b).MakeUpper(), CString(), info));
   EXPECT_FALSE(info.m_bOnline);
-  fs::remove_all(posixRoot);
 }
 
 TEST_F(Caches, RecursiveInvalidationDropsMissingFoldersAndMarksTheOthers) {
   OpenFileSystem fsys(nullptr, &queue_, kGroup);
-  fs::create_directories(folder_.Posix("a/kept"));
-  fs::create_directories(folder_.Posix("a/gone"));
+  const Unwatched root = UnwatchedRoot();
+  auto win = [&](const char16_t* rel) { return root.win + u"\\" + rel; };
+  fs::create_directories(root.posix + "/a/kept");
+  fs::create_directories(root.posix + "/a/gone");
   DWORD serial = 0;
-  ASSERT_TRUE(fsys.GetVolumeSerialNumber(W(), serial));
-  ASSERT_TRUE(fsys.DirectoryOnline(W(u"a\\kept"), serial));
-  ASSERT_TRUE(fsys.DirectoryOnline(W(u"a\\gone"), 0u));
-  fs::remove(folder_.Posix("a/gone"));
+  ASSERT_TRUE(fsys.GetVolumeSerialNumber(root.win, serial));
+  ASSERT_TRUE(fsys.DirectoryOnline(win(u"a\\kept"), serial));
+  ASSERT_TRUE(fsys.DirectoryOnline(win(u"a\\gone"), 0u));
+  fs::remove(root.posix + "/a/gone");
   queue_.Clear();
   // Given in another case than the entries were cached with, as the cache
   // compares them.
-  fsys.InvalidateFolderCache(CString(W(u"A")).MakeUpper(), true);
+  fsys.InvalidateFolderCache(win(u"A").MakeUpper(), true);
   EXPECT_EQ(Codes(), std::vector<UINT>{10});
-  EXPECT_FALSE(fsys.DirectoryOnline(W(u"a\\gone"), 0u));
+  EXPECT_FALSE(fsys.DirectoryOnline(win(u"a\\gone"), 0u));
   // The folder that still existed was only marked: it is checked again.
-  fs::remove(folder_.Posix("a/kept"));
-  EXPECT_FALSE(fsys.DirectoryOnline(W(u"a\\kept"), serial));
+  fs::remove(root.posix + "/a/kept");
+  EXPECT_FALSE(fsys.DirectoryOnline(win(u"a\\kept"), serial));
   // Nothing cached below: no event.
   queue_.Clear();
-  fsys.InvalidateFolderCache(W(u"elsewhere"), true);
+  fsys.InvalidateFolderCache(win(u"elsewhere"), true);
   EXPECT_TRUE(Codes().empty());
 }
 

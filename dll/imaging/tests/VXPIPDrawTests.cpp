@@ -6,7 +6,12 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/Scenes.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
 #include "ui/Clipboard.h"
+#include "ui/WinUser.h"
 #include "win32/GlobalMemory.h"
 
 namespace {
@@ -42,6 +47,15 @@ struct VXPIPDrawTestsCanvas {
   std::vector<DWORD> Row(int y) {
     ::GdiFlush();
     return std::vector<DWORD>(bits + y * width, bits + (y + 1) * width);
+  }
+  // Writes what the canvas shows as a PNG file (see testsupport/Scenes.h).
+  void Keep(const std::u16string& name) {
+    static const testsupport::TestFolder fallback;
+    ::GdiFlush();
+    VXPIP scene;
+    ASSERT_TRUE(scene.Load(static_cast<HBITMAP>(bitmap.GetSafeHandle())));
+    EXPECT_TRUE(scene.Save(testsupport::SceneFile(fallback, name + u".png").c_str(), VXPIP::eFormatPNG, false, 90,
+                           0.1, true));
   }
 };
 
@@ -117,6 +131,7 @@ TEST(VXPIPDraw, AlphaBlendHalfTransparent) {
     VXPIPDrawTestsCanvas canvas(1, 1, c.background);
     ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, 0, 0, c.constant, c.perPixel));
     EXPECT_EQ(canvas.At(0, 0), c.expected);
+    canvas.Keep(u"alpha-blend-" + std::u16string(1, char16_t(u'a' + (&c - cases))));
   }
 }
 
@@ -130,6 +145,7 @@ TEST(VXPIPDraw, AlphaBlendOffTheLeftAndTopShowsTheVisiblePart) {
     EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{VXPIPDrawTestsBGR(20, 20, 0), VXPIPDrawTestsBGR(30, 20, 0),
                                                  VXPIPDrawTestsBGR(40, 20, 0), none}));
     EXPECT_EQ(canvas.Row(1), std::vector<DWORD>(4, none));
+    canvas.Keep(u"alpha-blend-off-left-top");
   }
   {
     // Stretched twice as wide: two destination pixels cut are one source pixel.
@@ -137,6 +153,7 @@ TEST(VXPIPDraw, AlphaBlendOffTheLeftAndTopShowsTheVisiblePart) {
     ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, -2, 0, 8, 1, 0, 1, 4, 1, 255, false));
     const DWORD a = VXPIPDrawTestsBGR(20, 20, 0), b = VXPIPDrawTestsBGR(30, 20, 0), c = VXPIPDrawTestsBGR(40, 20, 0);
     EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{a, a, b, b, c, c, none, none}));
+    canvas.Keep(u"alpha-blend-stretched-off-left");
   }
   {
     // Off the right and bottom edges the destination clips on its own.
@@ -144,6 +161,7 @@ TEST(VXPIPDraw, AlphaBlendOffTheLeftAndTopShowsTheVisiblePart) {
     ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, 1, 1, 255, false));
     EXPECT_EQ(canvas.Row(0), std::vector<DWORD>(2, none));
     EXPECT_EQ(canvas.Row(1), (std::vector<DWORD>{none, VXPIPDrawTestsBGR(10, 10, 0)}));
+    canvas.Keep(u"alpha-blend-off-right-bottom");
   }
 }
 
@@ -153,6 +171,7 @@ TEST(VXPIPDraw, AlphaBlendSliceDrawsOneItem) {
   VXPIPDrawTestsCanvas canvas(3, 1, 0);
   ASSERT_TRUE(pip.AlphaBlendSlice(&canvas.dc, 2, 2, 1, 0, 255, false));
   EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(50, 10, 0), VXPIPDrawTestsBGR(60, 10, 0)}));
+  canvas.Keep(u"alpha-blend-slice");
 }
 
 TEST(VXPIPDraw, BitBltWithZeroSizeDrawsThePicture) {
@@ -164,6 +183,7 @@ TEST(VXPIPDraw, BitBltWithZeroSizeDrawsThePicture) {
   ASSERT_TRUE(pip.BitBlt(&canvas.dc, 1, 0, 0, 0, 0, 0));
   EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(10, 10, 0), VXPIPDrawTestsBGR(20, 10, 0)}));
   EXPECT_EQ(canvas.Row(1), (std::vector<DWORD>{0, VXPIPDrawTestsBGR(10, 20, 0), VXPIPDrawTestsBGR(20, 20, 0)}));
+  canvas.Keep(u"bitblt-zero-size");
   // From a source origin: the part beyond the picture is not drawn.
   VXPIPDrawTestsCanvas second(3, 1, 0);
   ASSERT_TRUE(pip.BitBlt(&second.dc, 0, 0, 3, 1, 1, 1));
@@ -190,6 +210,7 @@ TEST(VXPIPDraw, DrawImageExAndRenderImageScale) {
                                 c.mode, 2.2, false));
     EXPECT_EQ(canvas.Row(0), c.row);
     EXPECT_EQ(canvas.Row(1), c.row);
+    canvas.Keep(u"draw-image-ex-mode-" + std::u16string(1, char16_t(u'0' + c.mode)));
   }
   VXPIPDrawTestsCanvas canvas(4, 2, 0);
   EXPECT_FALSE(pip.DrawImageEx(&canvas.dc, CRect(1, 1, 1, 1), CPoint(0, 0), false, false, COLORREF(0), 1, 1, 4, 2.2,
@@ -197,6 +218,7 @@ TEST(VXPIPDraw, DrawImageExAndRenderImageScale) {
   pip.RenderBackColor() = ULONG(RGB(0, 0, 100));
   ASSERT_TRUE(pip.RenderImage(&canvas.dc, CPoint(0, 0), CRect(0, 0, 4, 2), 2.0, false));
   EXPECT_EQ(canvas.Row(1), cases[0].row);
+  canvas.Keep(u"render-image");
 }
 
 TEST(VXPIPDraw, DibRoundTrips) {
@@ -299,4 +321,49 @@ TEST(VXPIPDraw, ClipboardRoundTrip) {
   ASSERT_TRUE(pip.GetDIB(a, 0));
   ASSERT_TRUE(pasted.GetDIB(b, 0));
   EXPECT_EQ(std::vector<BYTE>(a.Buffer(), a.Buffer() + a.Size()), std::vector<BYTE>(b.Buffer(), b.Buffer() + b.Size()));
+}
+
+TEST(VXPIPDraw, LoadWindowTakesTheRectangleOfAHeadlessWindow) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Attach(testsupport::MakeTestWindow(0, 0, 6, 4)));
+  // The window painted through the drawing layer: the picture's ramp drawn into its DC.
+  {
+    VXPIP painter;
+    VXPIPDrawTestsPicture(painter, 6, 4, VXPIPDrawTestsRamp(6, 4));
+    CDC* dc = wnd.GetDC();
+    ASSERT_TRUE(dc);
+    ASSERT_TRUE(painter.BitBlt(dc, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(wnd.ReleaseDC(dc), 1);
+  }
+  VXPIP pip;
+  ASSERT_TRUE(pip.LoadWindow(&wnd, CRect(2, 1, 5, 3)));
+  EXPECT_EQ(pip.Width(), 3);
+  EXPECT_EQ(pip.Height(), 2);
+  EXPECT_EQ(pip.BPP(), 24);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      COLORREF colour;
+      ASSERT_TRUE(pip.GetPixelColor(CPoint(x, y), colour));
+      EXPECT_EQ(colour, RGB(10 * (x + 3), 10 * (y + 2), 0)) << x << "," << y;
+    }
+  {
+    static const testsupport::TestFolder fallback;
+    EXPECT_TRUE(pip.Save(testsupport::SceneFile(fallback, u"load-window.png").c_str(), VXPIP::eFormatPNG, false, 90,
+                         0.1, true));
+  }
+  // Nothing without a window or with an empty rectangle; the old picture is gone either way.
+  EXPECT_FALSE(pip.LoadWindow(nullptr, CRect(0, 0, 2, 2)));
+  EXPECT_FALSE(pip.HasImage());
+  ASSERT_TRUE(pip.LoadWindow(&wnd, CRect(0, 0, 6, 4)));
+  for (const CRect& empty : {CRect(1, 1, 1, 3), CRect(1, 1, 3, 1), CRect(3, 3, 1, 1)}) {
+    EXPECT_FALSE(pip.LoadWindow(&wnd, empty));
+    EXPECT_FALSE(pip.HasImage());
+  }
+  // Beyond the client area nothing is copied: black there.
+  ASSERT_TRUE(pip.LoadWindow(&wnd, CRect(5, 3, 7, 4)));
+  COLORREF inside, outside;
+  ASSERT_TRUE(pip.GetPixelColor(CPoint(0, 0), inside));
+  ASSERT_TRUE(pip.GetPixelColor(CPoint(1, 0), outside));
+  EXPECT_EQ(inside, RGB(60, 40, 0));
+  EXPECT_EQ(outside, RGB(0, 0, 0));
 }

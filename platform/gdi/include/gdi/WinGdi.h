@@ -100,9 +100,14 @@ GDIP_API HDC CreateCompatibleDC(HDC hdc);
 // ERROR_INVALID_PARAMETER.
 GDIP_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
 GDIP_API BOOL DeleteDC(HDC hdc);
-// A null window gives a DC of the virtual screen; windows have no DCs yet
-// (NULL with ERROR_INVALID_WINDOW_HANDLE).
+// A null window gives a DC of the virtual screen. A window's DC draws on the
+// window's own backing surface of its client size (there is no display to
+// show it), kept from one DC to the next until the window is destroyed; a
+// DC taken before the window was resized keeps drawing on the surface of the
+// old size. NULL with ERROR_INVALID_WINDOW_HANDLE for a dead window.
 GDIP_API HDC GetDC(HWND hWnd);
+// 1 when released; 0 for a DC that is no display DC or, for a window's DC,
+// when hWnd is not its window.
 GDIP_API int ReleaseDC(HWND hWnd, HDC hDC);
 // Selects a bitmap into a memory DC and returns the one selected before
 // (NULL on failure: not a memory DC, or a bitmap selected elsewhere).

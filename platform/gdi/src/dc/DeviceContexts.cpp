@@ -83,18 +83,24 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 HDC GetDC(HWND hWnd) {
-  if (hWnd) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return DeviceContextsNewDc(true);
+  if (!hWnd) return DeviceContextsNewDc(true);
+  auto surface = plat::gdi::WindowSurface(hWnd);
+  if (!surface) return nullptr;
+  auto& table = ObjectTable::Get();
+  auto dc = std::make_shared<DeviceContext>();
+  dc->screen = true;
+  dc->window = hWnd;
+  dc->windowSurface = std::move(surface);
+  std::lock_guard guard(table.Lock());
+  return table.AddLocked(std::move(dc));
 }
 
-int ReleaseDC(HWND, HDC hDC) {
+int ReleaseDC(HWND hWnd, HDC hDC) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hDC);
-  if (!dc || !dc->screen) return 0;
+  // A window's DC is released through its own window only.
+  if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
   table.RemoveLocked(hDC);
   return 1;
 }

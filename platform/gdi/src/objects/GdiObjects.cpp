@@ -111,6 +111,7 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  if (dc->windowSurface) return dc->windowSurface;
   return dc->screen ? m_screen : dc->selected;
 }
 

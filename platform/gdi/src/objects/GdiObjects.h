@@ -60,8 +60,17 @@ class Bitmap {
 // (sizes above Cairo's 32767, memory).
 std::shared_ptr<Bitmap> MakeDeviceBitmap(int width, int height);
 
+// The backing surface of a window's DCs, of the window's client size: made
+// on first use, renewed (keeping what overlaps) when the size changed. A
+// window of no width or height gets a surface of that size, on which
+// nothing is drawn. Null for a dead window (ERROR_INVALID_WINDOW_HANDLE)
+// or when the surface cannot be made.
+std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
+
 struct DeviceContext {
-  bool screen = false;
+  bool screen = false;  // a display DC: the screen, or a window when window is set
+  HWND window = nullptr;
+  std::shared_ptr<Bitmap> windowSurface;  // the window's backing surface
   // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
   // empty for the whole screen (whose profile is the primary monitor's).
   std::u16string device;

@@ -14,6 +14,8 @@
 // messages sent by other threads are handled first, then posted messages in
 // the order they were posted, then WM_QUIT from PostQuitMessage, then
 // WM_TIMER of a timer whose period has elapsed.
+#include <memory>
+
 #include "ui/Export.h"
 #include "win32/Geometry.h"
 #include "win32/Sync.h"
@@ -45,6 +47,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_NCCREATE 0x0081
@@ -53,6 +57,9 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_DEVICECHANGE 0x0219
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+// WM_SIZE's wParam.
+#define SIZE_RESTORED 0
 
 // Parent of a message-only window.
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
@@ -159,8 +166,9 @@ UIP_API BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 
 // Creates a window owned by the calling thread. The procedure receives
 // WM_NCCREATE (FALSE from it fails the creation) and then WM_CREATE (-1 fails
-// it), both with a CREATESTRUCTW in lParam. Position, size and styles are
-// recorded in the CREATESTRUCTW only; there is no display.
+// it), both with a CREATESTRUCTW in lParam. There is no display: the window
+// keeps its position (within its parent, else on the screen) and its size (a
+// negative one counts as 0); styles are recorded in the CREATESTRUCTW only.
 UIP_API HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                              int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                              LPVOID lpParam);
@@ -176,6 +184,16 @@ UIP_API DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 // out of range gives 0 with ERROR_INVALID_INDEX.
 UIP_API LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 UIP_API LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+
+// Geometry. Windows have no frame: the client area is the whole window, so
+// GetClientRect gives (0, 0, width, height) and GetWindowRect the same size
+// at the window's screen position (its own position plus its ancestors').
+UIP_API BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
+UIP_API BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
+// Sends WM_MOVE (position in lParam) when the position changed and WM_SIZE
+// (SIZE_RESTORED, width and height in lParam) when the size changed; a
+// negative size counts as 0. Nothing is painted.
+UIP_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
 // (destroys the window).
@@ -248,4 +266,10 @@ namespace plat::ui {
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
 // The same, for messages whose lParam is the given one only.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam);
+// An object another layer keeps with a window under a key of its own (the
+// address of something of its own); it is released when the window is
+// destroyed or its thread ends. Get gives null for a dead window or a key
+// without object; Set fails (ERROR_INVALID_WINDOW_HANDLE) for a dead window.
+UIP_API std::shared_ptr<void> GetWindowAttachment(HWND hWnd, const void* key);
+UIP_API bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value);
 }  // namespace plat::ui

@@ -78,6 +78,16 @@ struct Window {
   LONG_PTR id = 0;
   std::vector<unsigned char> extra;
   bool destroying = false;
+  // Position within the parent (the screen for top-level windows) and size.
+  // There is no frame: the client area is the whole window.
+  HWND parent = nullptr;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  // Objects other layers keep per window (the drawing layer's backing
+  // surface); they go with the window.
+  std::map<const void*, std::shared_ptr<void>> attachments;
 };
 
 struct WindowClass {
@@ -481,6 +491,11 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     window->proc = cls->proc;
     window->instance = hInstance;
     window->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
+    window->parent = hWndParent == HWND_MESSAGE ? nullptr : hWndParent;
+    window->x = X;
+    window->y = Y;
+    window->width = std::max(nWidth, 0);
+    window->height = std::max(nHeight, 0);
     ++cls->windows;
     reg.windows[reinterpret_cast<uintptr_t>(window->hwnd)] = window;
   }
@@ -599,6 +614,86 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   SetLastError(ERROR_INVALID_INDEX);
   return 0;
 }
+
+BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  if (!lpRect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  *lpRect = RECT{0, 0, window->width, window->height};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  if (!lpRect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  // Screen coordinates: the offsets of every ancestor still alive add up.
+  LONG left = window->x, top = window->y;
+  for (HWND parent = window->parent; parent;) {
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(parent));
+    if (it == reg.windows.end()) break;
+    left += it->second->x;
+    top += it->second->y;
+    parent = it->second->parent;
+  }
+  *lpRect = RECT{left, top, left + window->width, top + window->height};
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  nWidth = std::max(nWidth, 0);
+  nHeight = std::max(nHeight, 0);
+  bool moved = false, sized = false;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    moved = window->x != X || window->y != Y;
+    sized = window->width != nWidth || window->height != nHeight;
+    window->x = X;
+    window->y = Y;
+    window->width = nWidth;
+    window->height = nHeight;
+  }
+  // Low and high words of lParam, as the window procedures read them.
+  auto pack = [](int low, int high) {
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(low)) |
+                               (static_cast<DWORD>(static_cast<WORD>(high)) << 16));
+  };
+  if (moved) SendMessageW(hWnd, WM_MOVE, 0, pack(X, Y));
+  if (sized) SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, pack(nWidth, nHeight));
+  return TRUE;
+}
+
+namespace plat::ui {
+std::shared_ptr<void> GetWindowAttachment(HWND hWnd, const void* key) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return nullptr;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  auto it = window->attachments.find(key);
+  return it == window->attachments.end() ? nullptr : it->second;
+}
+
+bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return false;
+  std::shared_ptr<void> previous;  // released outside the lock
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  auto& slot = window->attachments[key];
+  previous = std::move(slot);
+  slot = std::move(value);
+  return true;
+}
+}  // namespace plat::ui
 
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
   switch (Msg) {

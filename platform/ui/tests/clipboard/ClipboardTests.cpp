@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/TestWindow.h"
 #include "ui/Clipboard.h"
 #include "ui/WinUser.h"
 #include "win32/Gdi.h"
@@ -196,16 +197,7 @@ TEST(Clipboard, RegisteredFormatsByName) {
   EXPECT_EQ(RegisterClipboardFormatW(u""), 0u);
 }
 
-HWND ClipWindow() {
-  static const ATOM atom = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"orvcliptestwindow";
-    return RegisterClassW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"orvcliptestwindow", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
+HWND ClipWindow() { return testsupport::MakeTestWindow(0, 0, 0, 0, HWND_MESSAGE); }
 
 TEST_F(ClipboardTest, OpenedByAWindow) {
   HWND window = ClipWindow();

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,11 +204,24 @@ DWORD PipeWrite(int fd, const void* buffer, DWORD count, DWORD* done) {
 }
 
 DWORD PipeFlush(int fd) {
+  // The reader gives no sign when it takes data, so the flush looks again
+  // and again: first after pauses from 10 us doubling to about 1 ms (a
+  // reader that waits for the data takes it within microseconds, and a
+  // round trip of a line should not cost a whole poll period), then every
+  // 2 ms in a wait that CancelSynchronousIo can end.
+  long pauseNs = 10000;
   for (;;) {
     const int waiting = BytesWaiting(fd);
     if (waiting < 0) return Win32ErrorFromErrno(errno);
     if (waiting == 0) return ERROR_SUCCESS;
-    // The reader gives no sign when it takes data; look again shortly.
+    if (pauseNs <= 1000000) {
+      pollfd gone = {fd, 0, 0};
+      if (::poll(&gone, 1, 0) > 0 && (gone.revents & POLLERR)) return ERROR_NO_DATA;
+      timespec pause = {0, pauseNs};
+      ::nanosleep(&pause, nullptr);
+      pauseNs *= 2;
+      continue;
+    }
     short revents = 0;
     DWORD e = WaitPipe(fd, 0, 2, revents);
     if (e == ERROR_TIMEOUT) continue;

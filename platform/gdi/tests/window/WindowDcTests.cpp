@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "GdiTestTools.h"
+#include "gdi/WinGdi.h"
+#include "testsupport/TestWindow.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+HWND WindowDcTestsMake(int w, int h) { return testsupport::MakeTestWindow(0, 0, w, h); }
+
+// A memory DC with a bitmap of the size selected.
+struct WindowDcTestsMemory {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  int width, height;
+  WindowDcTestsMemory(int w, int h) : bitmap(CreateCompatibleBitmap(dc, w, h)), width(w), height(h) {
+    old = SelectObject(dc, bitmap);
+  }
+  ~WindowDcTestsMemory() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  void Fill(uint32_t px) { EXPECT_TRUE(gditest::WritePixels(dc, bitmap, width, height, std::vector(width * height, px))); }
+  std::vector<uint32_t> Pixels() { return gditest::ReadPixels(dc, bitmap, width, height); }
+};
+
+// What a window's DC shows, through a copy into a memory DC.
+std::vector<uint32_t> WindowDcTestsRead(HWND hwnd, int w, int h) {
+  HDC dc = GetDC(hwnd);
+  WindowDcTestsMemory copy(w, h);
+  EXPECT_TRUE(BitBlt(copy.dc, 0, 0, w, h, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  return copy.Pixels();
+}
+
+constexpr uint32_t kWindowDcTestsRed = gditest::Px(255, 255, 0, 0);
+
+}  // namespace
+
+TEST(WindowDc, DrawingStaysWithTheWindowAcrossItsDcsAndSizes) {
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  WindowDcTestsMemory red(2, 2);
+  HBITMAP loose = CreateCompatibleBitmap(red.dc, 1, 1);
+  EXPECT_EQ(SelectObject(dc, loose), nullptr);  // a window's DC takes no bitmap
+  DeleteObject(loose);
+  red.Fill(kWindowDcTestsRed);
+  // Clipped to the window's 4 x 3: the pixel at (3, 2) only.
+  ASSERT_TRUE(BitBlt(dc, 3, 2, 2, 2, red.dc, 0, 0, SRCCOPY));
+  // Another window's handle does not release it.
+  HWND other = WindowDcTestsMake(1, 1);
+  EXPECT_EQ(ReleaseDC(other, dc), 0);
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 0);
+
+  std::vector<uint32_t> expected(12, 0);
+  expected[11] = kWindowDcTestsRed;
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 4, 3), expected);
+
+  // Grown: what overlaps stays, the rest starts cleared. Shrunk: cut.
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 5, 4, FALSE));
+  std::vector<uint32_t> grown(20, 0);
+  grown[2 * 5 + 3] = kWindowDcTestsRed;
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 5, 4), grown);
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 4, 3, FALSE));
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 4, 3), expected);
+
+  // No area: a DC on which nothing is drawn.
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 0, 3, FALSE));
+  dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  BitBlt(dc, 0, 0, 2, 2, red.dc, 0, 0, SRCCOPY);
+  WindowDcTestsMemory blank(2, 2);
+  blank.Fill(0);
+  BitBlt(blank.dc, 0, 0, 2, 2, dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(blank.Pixels(), std::vector<uint32_t>(4, 0));
+
+  // A DC still out when its window goes keeps its surface until released.
+  ASSERT_TRUE(DestroyWindow(hwnd));
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  SetLastError(0);
+  EXPECT_EQ(GetDC(hwnd), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyWindow(other);
+}
+
+TEST(WindowDcThreads, ThreadsDrawingAtOnceShareOneSurface) {
+  constexpr int kThreads = 4, kRounds = 50;
+  HWND hwnd = WindowDcTestsMake(kThreads, kRounds);
+  ASSERT_TRUE(hwnd);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([=] {
+      WindowDcTestsMemory pixel(1, 1);
+      pixel.Fill(gditest::Px(255, 0, 0, 10 + t));
+      for (int i = 0; i < kRounds; ++i) {
+        HDC dc = GetDC(hwnd);
+        EXPECT_TRUE(BitBlt(dc, t, i, 1, 1, pixel.dc, 0, 0, SRCCOPY));
+        EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto pixels = WindowDcTestsRead(hwnd, kThreads, kRounds);
+  for (int i = 0; i < kRounds; ++i)
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(pixels[i * kThreads + t], gditest::Px(255, 0, 0, 10 + t));
+  DestroyWindow(hwnd);
+}
