@@ -219,6 +219,15 @@ bool VXPIP::GetDisplayProfile(HMONITOR monitor, VXBlob& profile) {
   return false;
 }
 
+bool VXPIP::GetDisplayProfile(HWND window, VXBlob& profile) {
+  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  // An invalid window: the primary monitor.
+  if (!monitor)
+    for (const plat::ui::MonitorEntry& m : plat::ui::Monitors())
+      if (m.primary) monitor = m.handle;
+  return GetDisplayProfile(monitor, profile);
+}
+
 ULONG VXPIP::GetDisplayCount() {
   VXPIPColorCache& cache = TheVXPIPColorCache();
   VXCriticalSectionLock guard(&cache.lock);
