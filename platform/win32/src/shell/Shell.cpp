@@ -21,6 +21,7 @@
 #include "win32/FileApi.h"
 #include "files/FileSharing.h"
 #include "files/MappedPath.h"
+#include "shell/XdgBase.h"
 #include "posix/Gio.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -29,6 +30,7 @@
 using plat::detail::BaseName;
 using plat::detail::DirName;
 using plat::detail::View;
+using plat::detail::XdgBase;
 
 namespace {
 
@@ -159,10 +161,16 @@ std::string HomeFolder() {
   return "/";
 }
 
-std::string XdgBase(const char* variable, const char* fallbackBelowHome) {
+}  // namespace
+
+std::string plat::detail::XdgBase(const char* variable, const char* fallbackBelowHome) {
   if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
   return HomeFolder() + "/" + fallbackBelowHome;
 }
+
+namespace {
+
+using namespace plat;
 
 // A user folder from user-dirs.dirs (XDG_PICTURES_DIR="$HOME/Pictures").
 std::string UserFolder(const std::string& key, const char* fallbackName) {

@@ -1,0 +1,62 @@
+#pragma once
+// The application object and its profile, the program's own settings file.
+// The profile is an INI file, $XDG_CONFIG_HOME/orvida/orvida5.ini
+// (~/.config/orvida/orvida5.ini when the variable is unset), read afresh
+// whenever it changed on disk and written through on every change, aside and
+// renamed into place, so the file is always whole and two application
+// objects (or two processes) see each other's values. Sections and entries
+// are found without regard to case, as in Windows INI files. Values are
+// stored in the key file's escaped form (backslashes doubled, line breaks as
+// "\n"), so every text comes back exactly; a value written by hand that is
+// not valid escaped text is read as it stands. Comments begin with "#".
+//
+// Thread-safe: several threads may read and write one object's profile.
+#include <memory>
+
+#include "win32/Afx.h"
+#include "win32/Export.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class WIN32P_API CWinApp : public CObject {
+ public:
+  // The first application object alive becomes the one AfxGetApp returns.
+  CWinApp();
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // The entry's text, or lpszDefault (empty when null) when the section or
+  // the entry is missing or the file cannot be read.
+  CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
+  // A null lpszValue removes the entry, a null lpszEntry the whole section.
+  // FALSE with the last error set when the file cannot be written (the file
+  // is then unchanged), for a name the file cannot hold (an empty section or
+  // entry, "[", "]" or "=" in it, line breaks, spaces at either end:
+  // ERROR_INVALID_PARAMETER), or when the file on disk is not an INI file
+  // that can be read (ERROR_INVALID_DATA: it is left alone rather than
+  // replaced).
+  BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+  // The entry read as a decimal number with an optional sign (leading blanks
+  // skipped, reading stops at the first other character; not a number: 0),
+  // or nDefault when the entry is missing or empty.
+  UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+  // Written as signed decimal text.
+  BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+  // *ppData receives a new BYTE[] the caller deletes with delete[], *pBytes
+  // its size. FALSE (with *ppData null and *pBytes 0) when the entry is
+  // missing, empty or not in the binary form. The form is MFC's for INI
+  // files: two letters a byte, low nibble first, each 'A' + the nibble.
+  BOOL GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes);
+  BOOL WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes);
+
+  // Points this object's profile at another file (a Windows path).
+  void SetProfilePathForTesting(LPCTSTR lpszPath);
+
+ private:
+  struct Profile;
+  std::unique_ptr<Profile> m_profile;
+};
+
+// The application object, or null when none is alive.
+WIN32P_API CWinApp* AfxGetApp();
