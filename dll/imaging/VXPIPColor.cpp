@@ -29,6 +29,7 @@
 #include "win32/Handle.h"
 #include "win32/Resource.h"
 #include "win32/ScopeExit.h"
+#include "win32/WinApp.h"
 
 namespace img = plat::img;
 
@@ -177,8 +178,11 @@ void VXPIP::ReloadICCProfilesForTesting() {
 
 CString VXPIP::GetDefaultDisplayProfileFileName() {
   try {
-    // The user's choice ("ColorManagement"/"Display" of the application
-    // profile) comes first once the application profile exists.
+    // The user's choice in the application profile comes first.
+    if (CWinApp* app = AfxGetApp()) {
+      const CString chosen = app->GetProfileString(u"ColorManagement", u"Display", u"");
+      if (VXPIPColorFileExists(chosen)) return chosen;
+    }
     HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
     if (!dc) return CString();
     const CString name = GetDisplayProfileNameForDevice(dc);

@@ -25,6 +25,7 @@
 #include "testsupport/ToolOutput.h"
 #include "ui/Monitors.h"
 #include "win32/Resource.h"
+#include "win32/WinApp.h"
 
 namespace {
 
@@ -374,6 +375,57 @@ TEST_F(VXPIPColorTest, DisplayProfilesFollowTheMonitors) {
   dc = CreateDCW(u"DISPLAY", monitors[2].device.c_str(), nullptr, nullptr);
   EXPECT_TRUE(VXPIP::GetDisplayProfileNameForDevice(dc).IsEmpty());
   DeleteDC(dc);
+}
+
+TEST_F(VXPIPColorTest, TheUsersDisplayProfileComesBeforeThePrimaryMonitors) {
+  folder.Write("screen.icc", ColorTestsBytes(VXPIP::GetsRGBProfile()));
+  folder.Write("chosen.icc", ColorTestsBytes(VXPIP::GetProPhotoProfile()));
+  const std::string table = "1920x1080+0+0=" + folder.Posix("screen.icc");
+  plat::ui::SetMonitorsForTesting(table.c_str());
+  CWinApp app;
+  ASSERT_EQ(AfxGetApp(), &app);
+  app.SetProfilePathForTesting(folder.Win(u"orvida5.ini").c_str());
+  EXPECT_EQ(VXPIP::GetDefaultDisplayProfileFileName(), CString(folder.Win(u"screen.icc").c_str()));
+  ASSERT_TRUE(app.WriteProfileString(u"ColorManagement", u"Display", folder.Win(u"chosen.icc").c_str()));
+  EXPECT_EQ(VXPIP::GetDefaultDisplayProfileFileName(), CString(folder.Win(u"chosen.icc").c_str()));
+  // The default display profile of the cache is the chosen one.
+  VXPIP::ReloadICCProfilesForTesting();
+  VXBlob profile;
+  EXPECT_FALSE(VXPIP::GetDisplayProfile(reinterpret_cast<HMONITOR>(uintptr_t(1)), profile));
+  EXPECT_TRUE(profile == VXPIP::GetProPhotoProfile());
+  // A folder or a missing file is no choice.
+  ASSERT_TRUE(app.WriteProfileString(u"ColorManagement", u"Display", folder.Win().c_str()));
+  EXPECT_EQ(VXPIP::GetDefaultDisplayProfileFileName(), CString(folder.Win(u"screen.icc").c_str()));
+  ASSERT_TRUE(app.WriteProfileString(u"ColorManagement", u"Display", folder.Win(u"gone.icc").c_str()));
+  EXPECT_EQ(VXPIP::GetDefaultDisplayProfileFileName(), CString(folder.Win(u"screen.icc").c_str()));
+}
+
+TEST_F(VXPIPColorTest, AWindowsProfileIsThatOfTheMonitorShowingMostOfIt) {
+  folder.Write("one.icc", ColorTestsBytes(VXPIP::GetsRGBProfile()));
+  folder.Write("two.icc", ColorTestsBytes(VXPIP::GetAdobeRGBProfile()));
+  const std::string table = "1920x1080+0+0=" + folder.Posix("one.icc") + ";1280x1024+1920+0=" + folder.Posix("two.icc");
+  plat::ui::SetMonitorsForTesting(table.c_str());
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"VXPIPColorTestWindow";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, u"VXPIPColorTestWindow", u"", 0, 1800, 100, 400, 300, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  VXBlob profile;
+  EXPECT_TRUE(VXPIP::GetDisplayProfile(window, profile));
+  EXPECT_TRUE(profile == VXPIP::GetAdobeRGBProfile());
+  ASSERT_TRUE(MoveWindow(window, 100, 100, 400, 300, FALSE));
+  EXPECT_TRUE(VXPIP::GetDisplayProfile(window, profile));
+  EXPECT_TRUE(profile == VXPIP::GetsRGBProfile());
+  // Off every monitor, and an invalid window: the primary one.
+  ASSERT_TRUE(MoveWindow(window, -5000, -5000, 10, 10, FALSE));
+  EXPECT_TRUE(VXPIP::GetDisplayProfile(window, profile));
+  EXPECT_TRUE(profile == VXPIP::GetsRGBProfile());
+  DestroyWindow(window);
+  EXPECT_TRUE(VXPIP::GetDisplayProfile(window, profile));
+  EXPECT_TRUE(profile == VXPIP::GetsRGBProfile());
+  UnregisterClassW(u"VXPIPColorTestWindow", nullptr);
 }
 
 TEST_F(VXPIPColorTest, TheCMYKProfileComesFromTheColourFolderOrNowhere) {
