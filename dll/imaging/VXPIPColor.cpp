@@ -269,7 +269,8 @@ bool VXPIP::GetImageICCProfileInfo(const char16_t* file, CString& name, VXBlob& 
   try {
     std::vector<BYTE> bytes;
     if (!file || img::GetFileICCProfile(CString(file), bytes, name) != 1) {
-      LogWarning(u"VXPIP::GetImageICCProfileInfo failed with %s", CString(file ? file : u""), __LINE__);
+      LogWarning(u"VXPIP::GetImageICCProfileInfo failed with %s",
+                 CString(u"no readable picture or profile: ") + (file ? file : u""), __LINE__);
       return false;
     }
     if (!bytes.empty() && !ToBlob(bytes, profile)) return false;
