@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImagingTestSession.h"
@@ -179,6 +180,30 @@ TEST_F(ColourTest, AFilesProfileIsReadFromItsHeader) {
   folder.Write("text.png", "no picture");
   EXPECT_EQ(GetFileICCProfile(folder.Win(u"text.png").c_str(), profile, description), 0);
   EXPECT_EQ(GetFileICCProfile(folder.Win(u"missing.png").c_str(), profile, description), 0);
+}
+
+// Several sessions convert at once, each over bands on all cores; each gets
+// the pixels one conversion alone gives.
+TEST(ColourThreads, ConversionsOnSeveralSessionsAtOnce) {
+  const std::vector<BYTE>& from = ColourTestsAdobe();
+  const std::vector<BYTE>& to = ColourTestsSRGB();
+  std::vector<BYTE> rgb(size_t(64) * 300 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = BYTE((i * 37) % 251);
+  const auto convert = [&](std::vector<BYTE>& out) {
+    OwnedSession s;
+    if (!imaging_test::LoadRgb(s, 64, 300, rgb) || SetICCProfile(s, from.data(), from.size()) != 1 ||
+        ConvertWithFlags(s, to.data(), to.size(), kIntentPerceptual, kColorFlagsBest) != 1)
+      return;
+    out = ColourTestsSamples(s);
+  };
+  std::vector<BYTE> alone;
+  convert(alone);
+  ASSERT_EQ(alone.size(), rgb.size());
+  std::vector<std::vector<BYTE>> results(3);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&] { convert(result); });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace
