@@ -1,7 +1,7 @@
 #pragma once
 // Running a command-line tool from a test (vipsheader, exiftool, vips...): a
 // fixed argument vector, no shell, standard output captured, standard error
-// dropped, standard input from a file when one is named (transicc).
+// dropped; standard input from a file when one is named.
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,14 +16,14 @@ extern char** environ;
 namespace testsupport {
 
 // The tool's standard output; empty when it could not run or failed.
-inline std::string ToolOutput(const std::vector<std::string>& arguments, const char* inputFile = nullptr) {
+inline std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (inputFile) posix_spawn_file_actions_addopen(&actions, 0, inputFile, O_RDONLY, 0);
+  if (!inputFile.empty()) posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

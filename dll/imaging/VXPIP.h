@@ -331,6 +331,12 @@ class VXPIF_API VXPIP : public CObject {
   static CString GetCachedCMYKProfilePathForTesting();
   static void ReloadICCProfilesForTesting();
 
+  // ---- tint (a pixel iterator, VXPIPTintIterator.cpp)
+  // 24-bit pixels take the colour's hue and its saturation times strength /
+  // 100 (limited to 0..100), keeping their value; 32-bit ones stay as they
+  // are. The iterator's result.
+  bool Tint(COLORREF colour, short strength);
+
   bool RAWParametersSetForTesting() const { return m_bRAWParametersSet; }
 
   // ---- load and save options (the session's settings; nothing without a session)

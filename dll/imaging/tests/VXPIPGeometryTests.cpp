@@ -6,8 +6,6 @@
 
 namespace {
 
-using vxpipops::MaskAt;
-using vxpipops::Pixel;
 
 const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
 
@@ -66,13 +64,13 @@ TEST(VXPIPGeometry, ResizeKindsKeepSizeDepthAndMask) {
         EXPECT_EQ(pip.Width(), 97);
         EXPECT_EQ(pip.Height(), 31);
         EXPECT_EQ(pip.BPP(), bits);
-        EXPECT_EQ(Pixel(pip, 5, 5), kRed);
-        EXPECT_EQ(Pixel(pip, 90, 25), kWhite);
+        EXPECT_EQ(vxpipops::Pixel(pip, 5, 5), kRed);
+        EXPECT_EQ(vxpipops::Pixel(pip, 90, 25), kWhite);
         if (keepAlpha) {
-          EXPECT_EQ(MaskAt(pip, 5, 5), 255);
-          EXPECT_EQ(MaskAt(pip, 90, 25), 60);
+          EXPECT_EQ(vxpipops::MaskAt(pip, 5, 5), 255);
+          EXPECT_EQ(vxpipops::MaskAt(pip, 90, 25), 60);
         } else {
-          EXPECT_EQ(MaskAt(pip, 5, 5), -1);
+          EXPECT_EQ(vxpipops::MaskAt(pip, 5, 5), -1);
         }
       }
 }
@@ -82,7 +80,7 @@ TEST(VXPIPGeometry, NearestResizeRepeatsPixels) {
   ASSERT_TRUE(GeometryTestsQuadrants(pip, 2, 2));
   ASSERT_TRUE(pip.Resize(6, 4, VXPIP::eResampleNearest, true));
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(pip, x, y), GeometryTestsQuadrant(x, y, 6, 4)) << x << "," << y;
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(vxpipops::Pixel(pip, x, y), GeometryTestsQuadrant(x, y, 6, 4)) << x << "," << y;
 }
 
 TEST(VXPIPGeometry, ResizeToNewImageLeavesTheSource) {
@@ -139,9 +137,9 @@ TEST(VXPIPGeometry, TurnsMirrorAndFlipMoveThePixelsAndTheMask) {
       EXPECT_EQ(pip.Width(), c.width);
       EXPECT_EQ(pip.Height(), c.height);
       EXPECT_EQ(pip.BPP(), bits);
-      EXPECT_EQ(Pixel(pip, c.redCorner.x, c.redCorner.y), kRed);
-      EXPECT_EQ(MaskAt(pip, c.redCorner.x, c.redCorner.y), 255);
-      EXPECT_EQ(MaskAt(pip, c.width - 1 - c.redCorner.x, c.height - 1 - c.redCorner.y), 10);
+      EXPECT_EQ(vxpipops::Pixel(pip, c.redCorner.x, c.redCorner.y), kRed);
+      EXPECT_EQ(vxpipops::MaskAt(pip, c.redCorner.x, c.redCorner.y), 255);
+      EXPECT_EQ(vxpipops::MaskAt(pip, c.width - 1 - c.redCorner.x, c.height - 1 - c.redCorner.y), 10);
     }
 }
 
@@ -151,7 +149,7 @@ TEST(VXPIPGeometry, RotateMakesAMaskOnlyForCornersThatAppear) {
     VXPIP pip;
     ASSERT_TRUE(GeometryTestsQuadrants(pip, 40, 20));
     ASSERT_TRUE(pip.Rotate(90.0, true));
-    EXPECT_EQ(MaskAt(pip, 0, 0), -1);
+    EXPECT_EQ(vxpipops::MaskAt(pip, 0, 0), -1);
     EXPECT_TRUE(pip.Rotate(0.0, true));
   }
   VXPIP pip;
@@ -160,9 +158,9 @@ TEST(VXPIPGeometry, RotateMakesAMaskOnlyForCornersThatAppear) {
   // The whole turned picture fits: 80 x 60 at 45 degrees spans about 99 x 99.
   EXPECT_NEAR(pip.Width(), 99, 2);
   EXPECT_NEAR(pip.Height(), 99, 2);
-  EXPECT_EQ(MaskAt(pip, 0, 0), 0);
-  EXPECT_EQ(MaskAt(pip, pip.Width() - 1, pip.Height() - 1), 0);
-  EXPECT_EQ(MaskAt(pip, pip.Width() / 2, pip.Height() / 2), 255);
+  EXPECT_EQ(vxpipops::MaskAt(pip, 0, 0), 0);
+  EXPECT_EQ(vxpipops::MaskAt(pip, pip.Width() - 1, pip.Height() - 1), 0);
+  EXPECT_EQ(vxpipops::MaskAt(pip, pip.Width() / 2, pip.Height() / 2), 255);
   EXPECT_TRUE(pip.ImageInfo().m_bPreMultiplyAlpha);
   vxpipops::Look(pip, folder, "rotate-45");
 }
@@ -173,10 +171,10 @@ TEST(VXPIPGeometry, RotateKeepsAMaskOfItsOwnAndTurnsIt) {
   ASSERT_TRUE(vxpipops::DrawMask(pip, [](int x, int) { return BYTE(x < 20 ? 200 : 100); }));
   ASSERT_TRUE(pip.Rotate(30.0, false));
   EXPECT_EQ(pip.BPP(), 48);
-  EXPECT_EQ(MaskAt(pip, 0, 0), 0);
+  EXPECT_EQ(vxpipops::MaskAt(pip, 0, 0), 0);
   // The left half, turned clockwise, lies above the middle.
-  EXPECT_EQ(MaskAt(pip, pip.Width() / 2, pip.Height() / 2 - 8), 200);
-  EXPECT_EQ(MaskAt(pip, pip.Width() / 2, pip.Height() / 2 + 8), 100);
+  EXPECT_EQ(vxpipops::MaskAt(pip, pip.Width() / 2, pip.Height() / 2 - 8), 200);
+  EXPECT_EQ(vxpipops::MaskAt(pip, pip.Width() / 2, pip.Height() / 2 + 8), 100);
 }
 
 TEST(VXPIPGeometry, CropToTheOperationRectangleKeepsTheMask) {
@@ -187,9 +185,9 @@ TEST(VXPIPGeometry, CropToTheOperationRectangleKeepsTheMask) {
   ASSERT_TRUE(pip.Crop());
   EXPECT_EQ(pip.Width(), 10);
   EXPECT_EQ(pip.Height(), 10);
-  EXPECT_EQ(Pixel(pip, 0, 0), kRed);
-  EXPECT_EQ(Pixel(pip, 9, 9), kWhite);
-  EXPECT_EQ(MaskAt(pip, 3, 2), 15 + 3 + 5 + 2);
+  EXPECT_EQ(vxpipops::Pixel(pip, 0, 0), kRed);
+  EXPECT_EQ(vxpipops::Pixel(pip, 9, 9), kWhite);
+  EXPECT_EQ(vxpipops::MaskAt(pip, 3, 2), 15 + 3 + 5 + 2);
 }
 
 TEST(VXPIPGeometry, CropWithoutAnAreaChangesNothing) {
@@ -251,7 +249,7 @@ TEST(VXPIPGeometry, RotatedCropCutsATurnedRectangleUpright) {
     // Red everywhere but a thin edge softened by the two resamplings.
     for (int y = 2; y < pip.Height() - 2; ++y)
       for (int x = 2; x < pip.Width() - 2; ++x) {
-        const COLORREF c = Pixel(pip, x, y);
+        const COLORREF c = vxpipops::Pixel(pip, x, y);
         ASSERT_TRUE(GetRValue(c) > 240 && GetGValue(c) < 15 && GetBValue(c) < 15) << x << "," << y;
       }
     vxpipops::Look(pip, folder, angle > 0 ? "crop-rotated-20" : "crop-rotated-minus-35");

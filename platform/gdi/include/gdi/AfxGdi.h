@@ -1,9 +1,9 @@
 #pragma once
 // The MFC drawing classes over the GDI calls: CGdiObject owns its handle
 // (the destructor deletes it unless detached), CDC owns its DC the same way.
-// SelectObject(CBitmap*) hands back the wrapper of the previous bitmap: the
-// attached CBitmap when one wraps that handle, else a wrapper kept by the
-// CDC until it is deleted (MFC's temporary objects).
+// SelectObject(CBitmap*), (CPen*) and (CBrush*) hand back the wrapper of the
+// previous object: the attached one when one wraps that handle, else a
+// wrapper kept by the CDC until it is deleted (MFC's temporary objects).
 #include <memory>
 #include <vector>
 
@@ -28,6 +28,7 @@ class GDIP_API CGdiObject {
   HGDIOBJ Detach();
   BOOL DeleteObject();
   int GetObject(int nCount, LPVOID lpObject) const;
+  BOOL CreateStockObject(int nIndex);
   // The attached wrapper of a handle, or nullptr.
   static CGdiObject* FromHandlePermanent(HGDIOBJ hObject);
 };
@@ -37,6 +38,42 @@ class GDIP_API CBitmap : public CGdiObject {
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
   BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
   int GetBitmap(BITMAP* pBitMap);
+};
+
+// ---- Pens, brushes and regions ----
+
+class GDIP_API CPen : public CGdiObject {
+ public:
+  CPen() = default;
+  // Without a pen when GDI refuses the style.
+  CPen(int nPenStyle, int nWidth, COLORREF crColor);
+  operator HPEN() const { return static_cast<HPEN>(m_hObject); }
+  BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor);
+};
+
+class GDIP_API CBrush : public CGdiObject {
+ public:
+  CBrush() = default;
+  explicit CBrush(COLORREF crColor);
+  operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
+  BOOL CreateSolidBrush(COLORREF crColor);
+};
+
+class GDIP_API CRgn : public CGdiObject {
+ public:
+  operator HRGN() const { return static_cast<HRGN>(m_hObject); }
+  BOOL CreateRectRgn(int x1, int y1, int x2, int y2);
+  BOOL CreateRectRgnIndirect(LPCRECT lpRect);
+  BOOL CreatePolygonRgn(const POINT* lpPoints, int nCount, int nMode);
+  // A region from RGNDATA bytes (checked as ExtCreateRegion checks them).
+  BOOL CreateFromData(const XFORM* lpXForm, int nCount, const RGNDATA* pRgnData);
+  // This region becomes the combination (it may be one of the sources); the
+  // region type or ERROR.
+  int CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode);
+  int CopyRgn(const CRgn* pRgnSrc);
+  int GetRgnBox(LPRECT lpRect) const;
+  // GetRegionData's answer: the bytes needed with a null buffer.
+  int GetRegionData(LPRGNDATA lpRgnData, int nCount) const;
 };
 
 class GDIP_API CDC {
@@ -58,6 +95,19 @@ class GDIP_API CDC {
 
   CBitmap* SelectObject(CBitmap* pBitmap);
   HGDIOBJ SelectObject(HGDIOBJ hObject);
+  CPen* SelectObject(CPen* pPen);
+  CBrush* SelectObject(CBrush* pBrush);
+  // Selects a stock object (GetStockObject); the wrapper of the one before.
+  CGdiObject* SelectStockObject(int nIndex);
+
+  // Fills with a colour (MFC draws this through the background colour; here
+  // the DC's state is left alone).
+  void FillSolidRect(LPCRECT lpRect, COLORREF clr);
+  void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
+  void FillRect(LPCRECT lpRect, CBrush* pBrush);
+  BOOL FillRgn(CRgn* pRgn, CBrush* pBrush);
+  BOOL RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
+  BOOL RoundRect(LPCRECT lpRect, POINT point);
 
   int GetDeviceCaps(int nIndex) const;
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
@@ -67,5 +117,9 @@ class GDIP_API CDC {
                   int nSrcWidth, int nSrcHeight, BLENDFUNCTION blend);
 
  private:
-  std::vector<std::unique_ptr<CBitmap>> m_temporaries;
+  // The wrapper of a handle SelectObject handed back: the attached one, or a
+  // temporary of the given class kept until the DC is detached.
+  template <typename Wrapper>
+  Wrapper* WrapSelected(HGDIOBJ previous);
+  std::vector<std::unique_ptr<CGdiObject>> m_temporaries;
 };

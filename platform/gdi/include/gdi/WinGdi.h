@@ -1,6 +1,7 @@
 #pragma once
 // The GDI calls the system draws through: device contexts, bitmaps (device-
-// dependent ones and DIB sections), copies, stretches and alpha blends.
+// dependent ones and DIB sections), copies, stretches and alpha blends,
+// brushes, pens, filled shapes and regions.
 //
 // Handles live in one locked table of typed entries: a handle that was
 // deleted, never existed or names an object of another kind makes a call
@@ -109,11 +110,13 @@ GDIP_API HDC GetDC(HWND hWnd);
 // 1 when released; 0 for a DC that is no display DC or, for a window's DC,
 // when hWnd is not its window.
 GDIP_API int ReleaseDC(HWND hWnd, HDC hDC);
-// Selects a bitmap into a memory DC and returns the one selected before
-// (NULL on failure: not a memory DC, or a bitmap selected elsewhere).
+// Selects a bitmap into a memory DC, or a brush or pen into any DC, and
+// returns the object of that kind selected before (NULL on failure: a
+// bitmap into a screen DC, a bitmap selected elsewhere, a region: clipping
+// is not offered).
 GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
-// FALSE for a bitmap that is still selected into a DC; TRUE, doing nothing,
-// for the stock bitmap.
+// FALSE for a bitmap, brush or pen that is still selected into a DC; TRUE,
+// doing nothing, for the stock bitmap and the stock objects.
 GDIP_API BOOL DeleteObject(HGDIOBJ ho);
 GDIP_API int GetDeviceCaps(HDC hdc, int index);
 // BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds
@@ -144,6 +147,127 @@ GDIP_API int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpv
 // only. Returns the lines set.
 GDIP_API int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
                        UINT ColorUse);
+
+// ---- Brushes, pens, shapes and regions ----
+//
+// Brushes are solid (or the stock null brush); pens are solid or null. A DC
+// starts with the stock white brush and black pen selected. Every shape is
+// drawn without anti-aliasing, covers its left and top edges and leaves out
+// its right and bottom ones, and writes 0 into the alpha byte of the pixels
+// it paints, as GDI does on 32-bit bitmaps. Pixels outside the bitmap are
+// not drawn.
+//
+// Regions are sets of whole pixels kept as y-x banded rectangles (bands from
+// the top, rectangles in a band from the left, bands with the same spans
+// merged). Coordinates lie within +-2^27, as GDI's do.
+struct HPEN__;
+typedef HPEN__* HPEN;
+struct HRGN__;
+typedef HRGN__* HRGN;
+
+// GetStockObject: the brushes and pens a DC starts with or the callers use.
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+// Pen styles.
+#define PS_SOLID 0
+#define PS_NULL 5
+
+// Region types: what CombineRgn, GetRgnBox and the region calls answer.
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_ERROR ERROR
+
+// CombineRgn.
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+
+// CreatePolygonRgn.
+#define ALTERNATE 1
+#define WINDING 2
+
+// Region data: a 32-byte header, then nCount RECTs of 16 bytes. The
+// rectangles begin at byte 32 whatever dwSize says; RGNDATA may lie at any
+// byte address (it is read and written byte by byte).
+#define RDH_RECTANGLES 1
+typedef struct _RGNDATAHEADER {
+  DWORD dwSize;    // sizeof(RGNDATAHEADER)
+  DWORD iType;     // RDH_RECTANGLES
+  DWORD nCount;    // rectangles
+  DWORD nRgnSize;  // bytes of rectangles: nCount * sizeof(RECT)
+  RECT rcBound;
+} RGNDATAHEADER, *PRGNDATAHEADER;
+
+typedef struct _RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+} RGNDATA, *PRGNDATA, *LPRGNDATA;
+
+typedef struct tagXFORM {
+  float eM11;
+  float eM12;
+  float eM21;
+  float eM22;
+  float eDx;
+  float eDy;
+} XFORM, *PXFORM, *LPXFORM;
+
+static_assert(sizeof(RGNDATAHEADER) == 32 && sizeof(XFORM) == 24);
+
+// The stock objects above (NULL for any other index). Deleting one does
+// nothing and succeeds.
+GDIP_API HGDIOBJ GetStockObject(int i);
+GDIP_API HBRUSH CreateSolidBrush(COLORREF color);
+// PS_SOLID or PS_NULL (other styles: NULL with ERROR_INVALID_PARAMETER). A
+// width of 0 or less is 1 pixel. A pen draws the frame inside the shape's
+// bounds, so a wide pen does not reach past them.
+GDIP_API HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
+
+// Fills [left, right) x [top, bottom) with the brush; a rectangle whose right
+// is not past its left (or bottom past its top) fills nothing. Non-zero on
+// success.
+GDIP_API int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+GDIP_API BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
+// A rectangle with corners rounded by ellipses of width x height (limited to
+// the rectangle's), edges normalised: the frame in the selected pen, the
+// inside in the selected brush. With the null pen the shape is one pixel
+// narrower and lower (right and bottom), as in GDI.
+GDIP_API BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+
+// Regions. The creators answer NULL with ERROR_INVALID_PARAMETER for
+// coordinates outside the range, and ERROR_NOT_ENOUGH_MEMORY when the region
+// would take too much memory.
+GDIP_API HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
+GDIP_API HRGN CreateRectRgnIndirect(const RECT* lprect);
+// The pixels whose centres lie inside the polygon (edges closed from the last
+// point back to the first) under the fill mode. At least 2 points.
+GDIP_API HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+// Sets hrgnDst (which may be either source) to the combination; hrgnSrc2 is
+// not used for RGN_COPY. The type of the result, or ERROR.
+GDIP_API int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+// The bounding box (all 0 for an empty region) and the region's type.
+GDIP_API int GetRgnBox(HRGN hrgn, LPRECT lprc);
+// With lpRgnData NULL: the bytes the data takes. Else writes the data when
+// nCount bytes hold it and returns nCount; 0 when they do not.
+GDIP_API DWORD GetRegionData(HRGN hrgn, DWORD nCount, LPRGNDATA lpRgnData);
+// A region from nCount bytes of region data. The data is checked before
+// use: at least the header, dwSize 32, iType RDH_RECTANGLES, nCount
+// rectangles inside the bytes, each with left <= right and top <= bottom and
+// within the coordinate range; failure gives NULL with
+// ERROR_INVALID_PARAMETER. Empty rectangles add nothing; the header's
+// nRgnSize and rcBound are not relied on. Only a null transformation is
+// taken (ERROR_NOT_SUPPORTED otherwise).
+GDIP_API HRGN ExtCreateRegion(const XFORM* lpx, DWORD nCount, const RGNDATA* lpData);
 
 // Copies. Each is clipped to the destination bitmap (and BitBlt and
 // StretchBlt to the source bitmap: what lies outside it is not drawn).

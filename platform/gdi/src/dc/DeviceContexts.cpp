@@ -13,16 +13,47 @@ using plat::gdi::ObjectTable;
 
 namespace {
 
-HDC DeviceContextsNewDc(bool screen, std::u16string device = {}) {
+// Puts a brush or pen into a DC's slot, keeping the selection counts; the
+// handle selected before.
+template <typename Object>
+HGDIOBJ DeviceContextsSwapLocked(std::shared_ptr<Object>& slot, HGDIOBJ& slotHandle, std::shared_ptr<Object> object,
+                                 HGDIOBJ handle) {
+  HGDIOBJ previous = slotHandle;
+  if (slot) --slot->selections;
+  if (object) ++object->selections;
+  slot = std::move(object);
+  slotHandle = handle;
+  return previous;
+}
+
+// What a DC going away leaves selected: free again.
+void DeviceContextsReleaseLocked(DeviceContext& dc) {
+  if (dc.selected && !dc.selected->stock) dc.selected->selectedInto = nullptr;
+  dc.selected.reset();
+  DeviceContextsSwapLocked(dc.brush, dc.brushHandle, std::shared_ptr<plat::gdi::Brush>(), nullptr);
+  DeviceContextsSwapLocked(dc.pen, dc.penHandle, std::shared_ptr<plat::gdi::Pen>(), nullptr);
+}
+
+// A DC of the screen (of one monitor when device names it), of a window
+// (with its surface) or of memory, with the stock bitmap, brush and pen a DC
+// starts with.
+HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = nullptr,
+                        std::shared_ptr<Bitmap> windowSurface = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
   dc->screen = screen;
   dc->device = std::move(device);
+  dc->window = window;
+  dc->windowSurface = std::move(windowSurface);
   std::lock_guard guard(table.Lock());
   if (!screen) {
     dc->selectedHandle = table.StockBitmapHandle();
     dc->selected = table.BitmapLocked(dc->selectedHandle);
   }
+  HGDIOBJ brush = table.StockObject(WHITE_BRUSH);
+  HGDIOBJ pen = table.StockObject(BLACK_PEN);
+  DeviceContextsSwapLocked(dc->brush, dc->brushHandle, table.BrushLocked(brush), brush);
+  DeviceContextsSwapLocked(dc->pen, dc->penHandle, table.PenLocked(pen), pen);
   return table.AddLocked(std::move(dc));
 }
 
@@ -76,8 +107,7 @@ BOOL DeleteDC(HDC hdc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (dc->selected && !dc->selected->stock) dc->selected->selectedInto = nullptr;
-  dc->selected.reset();
+  DeviceContextsReleaseLocked(*dc);
   table.RemoveLocked(hdc);
   return TRUE;
 }
@@ -86,13 +116,7 @@ HDC GetDC(HWND hWnd) {
   if (!hWnd) return DeviceContextsNewDc(true);
   auto surface = plat::gdi::WindowSurface(hWnd);
   if (!surface) return nullptr;
-  auto& table = ObjectTable::Get();
-  auto dc = std::make_shared<DeviceContext>();
-  dc->screen = true;
-  dc->window = hWnd;
-  dc->windowSurface = std::move(surface);
-  std::lock_guard guard(table.Lock());
-  return table.AddLocked(std::move(dc));
+  return DeviceContextsNewDc(true, {}, hWnd, std::move(surface));
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
@@ -101,6 +125,7 @@ int ReleaseDC(HWND hWnd, HDC hDC) {
   auto dc = table.DcLocked(hDC);
   // A window's DC is released through its own window only.
   if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
+  DeviceContextsReleaseLocked(*dc);
   table.RemoveLocked(hDC);
   return 1;
 }
@@ -109,6 +134,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hdc);
+  if (dc) {
+    if (auto brush = table.BrushLocked(h)) return DeviceContextsSwapLocked(dc->brush, dc->brushHandle, brush, h);
+    if (auto pen = table.PenLocked(h)) return DeviceContextsSwapLocked(dc->pen, dc->penHandle, pen, h);
+    if (table.RegionLocked(h)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
+  }
   auto bitmap = table.BitmapLocked(h);
   if (!dc || !bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -129,6 +162,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 BOOL DeleteObject(HGDIOBJ ho) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
+  if (table.RegionLocked(ho)) {
+    table.RemoveLocked(ho);
+    return TRUE;
+  }
+  auto brush = table.BrushLocked(ho);
+  auto pen = brush ? nullptr : table.PenLocked(ho);
+  if (brush || pen) {
+    if (brush ? brush->stock : pen->stock) return TRUE;
+    if (brush ? brush->selections : pen->selections) return FALSE;
+    table.RemoveLocked(ho);
+    return TRUE;
+  }
   auto bitmap = table.BitmapLocked(ho);
   if (!bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -1,5 +1,7 @@
 #include "gdi/AfxGdi.h"
 
+#include "draw/Paint.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -55,6 +57,45 @@ CGdiObject* CGdiObject::FromHandlePermanent(HGDIOBJ hObject) {
   return it == map.objects.end() ? nullptr : it->second;
 }
 
+BOOL CGdiObject::CreateStockObject(int nIndex) { return Attach(::GetStockObject(nIndex)); }
+
+CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) { CreatePen(nPenStyle, nWidth, crColor); }
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+  return Attach(::CreatePen(nPenStyle, nWidth, crColor));
+}
+
+CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
+
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) { return Attach(::CreateRectRgn(x1, y1, x2, y2)); }
+
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect) { return Attach(::CreateRectRgnIndirect(lpRect)); }
+
+BOOL CRgn::CreatePolygonRgn(const POINT* lpPoints, int nCount, int nMode) {
+  return Attach(::CreatePolygonRgn(lpPoints, nCount, nMode));
+}
+
+BOOL CRgn::CreateFromData(const XFORM* lpXForm, int nCount, const RGNDATA* pRgnData) {
+  if (nCount < 0) return FALSE;
+  return Attach(::ExtCreateRegion(lpXForm, static_cast<DWORD>(nCount), pRgnData));
+}
+
+int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode) {
+  return ::CombineRgn(*this, pRgn1 ? static_cast<HRGN>(*pRgn1) : nullptr, pRgn2 ? static_cast<HRGN>(*pRgn2) : nullptr,
+                      nCombineMode);
+}
+
+int CRgn::CopyRgn(const CRgn* pRgnSrc) { return CombineRgn(pRgnSrc, nullptr, RGN_COPY); }
+
+int CRgn::GetRgnBox(LPRECT lpRect) const { return ::GetRgnBox(*this, lpRect); }
+
+int CRgn::GetRegionData(LPRGNDATA lpRgnData, int nCount) const {
+  if (nCount < 0) return 0;
+  return static_cast<int>(::GetRegionData(*this, static_cast<DWORD>(nCount), lpRgnData));
+}
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
   return Attach(::CreateCompatibleBitmap(pDC ? pDC->m_hDC : nullptr, nWidth, nHeight));
 }
@@ -89,15 +130,58 @@ BOOL CDC::DeleteDC() {
   return ::DeleteDC(Detach());
 }
 
-CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
-  HGDIOBJ previous = ::SelectObject(m_hDC, pBitmap ? pBitmap->m_hObject : nullptr);
+template <typename Wrapper>
+Wrapper* CDC::WrapSelected(HGDIOBJ previous) {
   if (!previous) return nullptr;
-  if (auto* permanent = dynamic_cast<CBitmap*>(CGdiObject::FromHandlePermanent(previous))) return permanent;
-  auto temporary = std::make_unique<CBitmap>();
+  if (auto* permanent = dynamic_cast<Wrapper*>(CGdiObject::FromHandlePermanent(previous))) return permanent;
+  auto temporary = std::make_unique<Wrapper>();
   // Not through Attach: a temporary must not stand for the handle in the permanent map.
   temporary->m_hObject = previous;
+  Wrapper* wrapper = temporary.get();
   m_temporaries.push_back(std::move(temporary));
-  return m_temporaries.back().get();
+  return wrapper;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
+  return WrapSelected<CBitmap>(::SelectObject(m_hDC, pBitmap ? pBitmap->m_hObject : nullptr));
+}
+
+CPen* CDC::SelectObject(CPen* pPen) {
+  return WrapSelected<CPen>(::SelectObject(m_hDC, pPen ? pPen->m_hObject : nullptr));
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush) {
+  return WrapSelected<CBrush>(::SelectObject(m_hDC, pBrush ? pBrush->m_hObject : nullptr));
+}
+
+CGdiObject* CDC::SelectStockObject(int nIndex) {
+  HGDIOBJ stock = ::GetStockObject(nIndex);
+  return stock ? WrapSelected<CGdiObject>(::SelectObject(m_hDC, stock)) : nullptr;
+}
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
+  if (lpRect) plat::gdi::PaintSolidRect(m_hDC, *lpRect, clr);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
+  const RECT rect{x, y, x + cx, y + cy};
+  FillSolidRect(&rect, clr);
+}
+
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
+  ::FillRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
+}
+
+BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) {
+  return ::FillRgn(m_hDC, pRgn ? static_cast<HRGN>(*pRgn) : nullptr, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
+}
+
+BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+  return ::RoundRect(m_hDC, x1, y1, x2, y2, x3, y3);
+}
+
+BOOL CDC::RoundRect(LPCRECT lpRect, POINT point) {
+  return lpRect && ::RoundRect(m_hDC, lpRect->left, lpRect->top, lpRect->right, lpRect->bottom, point.x, point.y);
 }
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return hObject ? ::SelectObject(m_hDC, hObject) : nullptr; }

@@ -57,6 +57,18 @@ ObjectTable::ObjectTable() {
   m_stockHandle = AddLocked(std::move(stock));
   m_screen = MakeDeviceBitmap(ORV_SCREEN_WIDTH, ORV_SCREEN_HEIGHT);
   m_screen->stock = true;
+  auto stockObject = [this](int index, auto object, bool null, COLORREF color) {
+    object->stock = true;
+    object->null = null;
+    object->color = color;
+    m_stockObjects[index] = AddLocked(std::move(object));
+  };
+  stockObject(WHITE_BRUSH, std::make_shared<Brush>(), false, RGB(255, 255, 255));
+  stockObject(BLACK_BRUSH, std::make_shared<Brush>(), false, RGB(0, 0, 0));
+  stockObject(NULL_BRUSH, std::make_shared<Brush>(), true, RGB(0, 0, 0));
+  stockObject(WHITE_PEN, std::make_shared<Pen>(), false, RGB(255, 255, 255));
+  stockObject(BLACK_PEN, std::make_shared<Pen>(), false, RGB(0, 0, 0));
+  stockObject(NULL_PEN, std::make_shared<Pen>(), true, RGB(0, 0, 0));
 }
 
 uintptr_t ObjectTable::NextValueLocked() {
@@ -66,25 +78,35 @@ uintptr_t ObjectTable::NextValueLocked() {
 }
 
 HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Bitmap> bitmap) {
-  uintptr_t value = NextValueLocked();
-  m_entries[value].bitmap = std::move(bitmap);
-  return reinterpret_cast<HGDIOBJ>(value);
+  return AddToLocked(std::move(bitmap), &Entry::bitmap);
 }
-
 HDC ObjectTable::AddLocked(std::shared_ptr<DeviceContext> dc) {
-  uintptr_t value = NextValueLocked();
-  m_entries[value].dc = std::move(dc);
-  return reinterpret_cast<HDC>(value);
+  return static_cast<HDC>(AddToLocked(std::move(dc), &Entry::dc));
+}
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Brush> brush) { return AddToLocked(std::move(brush), &Entry::brush); }
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Pen> pen) { return AddToLocked(std::move(pen), &Entry::pen); }
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Region> region) {
+  return AddToLocked(std::move(region), &Entry::region);
 }
 
-std::shared_ptr<Bitmap> ObjectTable::BitmapLocked(HGDIOBJ h) const {
-  auto it = m_entries.find(reinterpret_cast<uintptr_t>(h));
-  return it == m_entries.end() ? nullptr : it->second.bitmap;
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Icon> icon) { return AddToLocked(std::move(icon), &Entry::icon); }
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<ImageList> list) {
+  return AddToLocked(std::move(list), &Entry::imageList);
 }
 
-std::shared_ptr<DeviceContext> ObjectTable::DcLocked(HDC h) const {
-  auto it = m_entries.find(reinterpret_cast<uintptr_t>(h));
-  return it == m_entries.end() ? nullptr : it->second.dc;
+std::shared_ptr<Bitmap> ObjectTable::BitmapLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::bitmap); }
+std::shared_ptr<DeviceContext> ObjectTable::DcLocked(HDC h) const { return FindLocked(h, &Entry::dc); }
+std::shared_ptr<Brush> ObjectTable::BrushLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::brush); }
+std::shared_ptr<Pen> ObjectTable::PenLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::pen); }
+std::shared_ptr<Region> ObjectTable::RegionLocked(HGDIOBJ h) const { return FindLocked(h, &Entry::region); }
+
+std::shared_ptr<Icon> ObjectTable::IconLocked(const void* h) const { return FindLocked(h, &Entry::icon); }
+std::shared_ptr<ImageList> ObjectTable::ImageListLocked(const void* h) const {
+  return FindLocked(h, &Entry::imageList);
+}
+
+HGDIOBJ ObjectTable::StockObject(int index) const {
+  return index >= 0 && index < kStockObjects ? m_stockObjects[index] : nullptr;
 }
 
 void ObjectTable::RemoveLocked(const void* h) { m_entries.erase(reinterpret_cast<uintptr_t>(h)); }
@@ -97,12 +119,19 @@ std::vector<std::shared_ptr<Bitmap>> ObjectTable::SectionsLocked() const {
   return sections;
 }
 
-std::shared_ptr<Bitmap> ObjectTable::FindBitmap(HGDIOBJ h) {
+template <typename Object>
+std::shared_ptr<Object> ObjectTable::FindTaking(const void* h, std::shared_ptr<Object> Entry::*member) {
   std::lock_guard guard(m_lock);
-  auto bitmap = BitmapLocked(h);
-  if (!bitmap) SetLastError(ERROR_INVALID_HANDLE);
-  return bitmap;
+  auto object = FindLocked(h, member);
+  if (!object) SetLastError(ERROR_INVALID_HANDLE);
+  return object;
 }
+
+std::shared_ptr<Bitmap> ObjectTable::FindBitmap(HGDIOBJ h) { return FindTaking(h, &Entry::bitmap); }
+std::shared_ptr<Brush> ObjectTable::FindBrush(HGDIOBJ h) { return FindTaking(h, &Entry::brush); }
+std::shared_ptr<Region> ObjectTable::FindRegion(HGDIOBJ h) { return FindTaking(h, &Entry::region); }
+std::shared_ptr<Icon> ObjectTable::FindIcon(const void* h) { return FindTaking(h, &Entry::icon); }
+std::shared_ptr<ImageList> ObjectTable::FindImageList(const void* h) { return FindTaking(h, &Entry::imageList); }
 
 std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
   std::lock_guard guard(m_lock);
@@ -111,8 +140,12 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (dc->windowSurface) return dc->windowSurface;
-  return dc->screen ? m_screen : dc->selected;
+  return TargetLocked(*dc);
+}
+
+std::shared_ptr<Bitmap> ObjectTable::TargetLocked(const DeviceContext& dc) const {
+  if (dc.windowSurface) return dc.windowSurface;
+  return dc.screen ? m_screen : dc.selected;
 }
 
 }  // namespace plat::gdi

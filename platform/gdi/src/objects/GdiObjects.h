@@ -60,6 +60,59 @@ class Bitmap {
 // (sizes above Cairo's 32767, memory).
 std::shared_ptr<Bitmap> MakeDeviceBitmap(int width, int height);
 
+// Brushes and pens never change once made; only their selection counts do
+// (under the table's lock).
+struct Brush {
+  bool stock = false;
+  bool null = false;  // paints nothing
+  COLORREF color = COLORREF(0);
+  int selections = 0;  // DCs it is selected into
+};
+
+struct Pen {
+  bool stock = false;
+  bool null = false;  // draws no frame, and shapes lose a pixel on the right and bottom
+  int width = 1;
+  COLORREF color = COLORREF(0);
+  int selections = 0;
+};
+
+struct RegionValueDelete {
+  void operator()(cairo_region_t* r) const noexcept { cairo_region_destroy(r); }
+};
+// One reference to a Cairo region.
+using RegionValue = std::unique_ptr<cairo_region_t, RegionValueDelete>;
+
+// A region's value is never changed in place: an operation makes a new one
+// and swaps it in, so a reader holds a reference to a value that stays as
+// it was while it reads. Changes hold the lock throughout (CombineRgn takes
+// the locks of all its regions together), so none is lost. Values are
+// shared through shared_ptr rather than Cairo's own reference count, whose
+// atomics the thread checker cannot see inside the library.
+using SharedRegion = std::shared_ptr<cairo_region_t>;
+
+class Region {
+ public:
+  explicit Region(RegionValue value) : m_value(value.release(), RegionValueDelete()) {}
+  std::mutex lock;
+  SharedRegion Snapshot() {
+    std::lock_guard guard(lock);
+    return m_value;
+  }
+  // With the lock held.
+  const cairo_region_t* ValueLocked() const { return m_value.get(); }
+  void SetLocked(RegionValue value) { m_value = SharedRegion(value.release(), RegionValueDelete()); }
+
+ private:
+  SharedRegion m_value;
+};
+
+// The pixel GDI's drawing writes for a colour: alpha 0 and the colour's bytes.
+inline uint32_t PixelOfColor(COLORREF color) {
+  const DWORD c = static_cast<DWORD>(color);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
 // The backing surface of a window's DCs, of the window's client size: made
 // on first use, renewed (keeping what overlaps) when the size changed. A
 // window of no width or height gets a surface of that size, on which
@@ -76,7 +129,14 @@ struct DeviceContext {
   std::u16string device;
   std::shared_ptr<Bitmap> selected;  // under the table's lock
   HGDIOBJ selectedHandle = nullptr;
+  std::shared_ptr<Brush> brush;  // the rest under the table's lock as well
+  HGDIOBJ brushHandle = nullptr;
+  std::shared_ptr<Pen> pen;
+  HGDIOBJ penHandle = nullptr;
 };
+
+struct Icon;
+class ImageList;
 
 class ObjectTable {
  public:
@@ -87,15 +147,39 @@ class ObjectTable {
   // With the lock held.
   HGDIOBJ AddLocked(std::shared_ptr<Bitmap> bitmap);
   HDC AddLocked(std::shared_ptr<DeviceContext> dc);
+  HGDIOBJ AddLocked(std::shared_ptr<Brush> brush);
+  HGDIOBJ AddLocked(std::shared_ptr<Pen> pen);
+  HGDIOBJ AddLocked(std::shared_ptr<Region> region);
+  HGDIOBJ AddLocked(std::shared_ptr<Icon> icon);
+  HGDIOBJ AddLocked(std::shared_ptr<ImageList> list);
   std::shared_ptr<Bitmap> BitmapLocked(HGDIOBJ h) const;
   std::shared_ptr<DeviceContext> DcLocked(HDC h) const;
+  std::shared_ptr<Brush> BrushLocked(HGDIOBJ h) const;
+  std::shared_ptr<Pen> PenLocked(HGDIOBJ h) const;
+  std::shared_ptr<Region> RegionLocked(HGDIOBJ h) const;
+  std::shared_ptr<Icon> IconLocked(const void* h) const;
+  std::shared_ptr<ImageList> ImageListLocked(const void* h) const;
   void RemoveLocked(const void* h);
   std::vector<std::shared_ptr<Bitmap>> SectionsLocked() const;
+  // The bitmap a DC draws into: its window's surface, the screen or the selected bitmap.
+  std::shared_ptr<Bitmap> TargetLocked(const DeviceContext& dc) const;
 
   // Taking the lock; ERROR_INVALID_HANDLE when missing or of another kind.
   std::shared_ptr<Bitmap> FindBitmap(HGDIOBJ h);
   // The bitmap a DC draws into.
   std::shared_ptr<Bitmap> TargetOf(HDC h);
+  std::shared_ptr<Brush> FindBrush(HGDIOBJ h);
+  std::shared_ptr<Region> FindRegion(HGDIOBJ h);
+  std::shared_ptr<Icon> FindIcon(const void* h);
+  std::shared_ptr<ImageList> FindImageList(const void* h);
+  // A new handle for a brush, a pen or a region.
+  template <typename Object>
+  HGDIOBJ Add(std::shared_ptr<Object> object) {
+    std::lock_guard guard(m_lock);
+    return AddLocked(std::move(object));
+  }
+  // GetStockObject's objects (null for other indices).
+  HGDIOBJ StockObject(int index) const;
 
   HGDIOBJ StockBitmapHandle() const { return m_stockHandle; }
   const std::shared_ptr<Bitmap>& ScreenBitmap() const { return m_screen; }
@@ -105,14 +189,35 @@ class ObjectTable {
   struct Entry {
     std::shared_ptr<Bitmap> bitmap;
     std::shared_ptr<DeviceContext> dc;
+    std::shared_ptr<Brush> brush;
+    std::shared_ptr<Pen> pen;
+    std::shared_ptr<Region> region;
+    std::shared_ptr<Icon> icon;
+    std::shared_ptr<ImageList> imageList;
   };
   uintptr_t NextValueLocked();
+  template <typename Object>
+  std::shared_ptr<Object> FindLocked(const void* h, std::shared_ptr<Object> Entry::*member) const {
+    auto it = m_entries.find(reinterpret_cast<uintptr_t>(h));
+    return it == m_entries.end() ? nullptr : it->second.*member;
+  }
+  // Taking the lock; ERROR_INVALID_HANDLE when missing.
+  template <typename Object>
+  std::shared_ptr<Object> FindTaking(const void* h, std::shared_ptr<Object> Entry::*member);
+  template <typename Object>
+  HGDIOBJ AddToLocked(std::shared_ptr<Object> object, std::shared_ptr<Object> Entry::*member) {
+    uintptr_t value = NextValueLocked();
+    m_entries[value].*member = std::move(object);
+    return reinterpret_cast<HGDIOBJ>(value);
+  }
 
   std::mutex m_lock;
   std::unordered_map<uintptr_t, Entry> m_entries;
   uintptr_t m_next = 0x10000;
   HGDIOBJ m_stockHandle = nullptr;
   std::shared_ptr<Bitmap> m_screen;
+  static constexpr int kStockObjects = 9;  // up to NULL_PEN
+  HGDIOBJ m_stockObjects[kStockObjects] = {};
 };
 
 }  // namespace plat::gdi

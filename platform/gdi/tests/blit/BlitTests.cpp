@@ -6,36 +6,11 @@
 #include "gdi/WinGdi.h"
 #include "win32/WinError.h"
 
+using gditest::Canvas;
 using gditest::Mul255;
 using gditest::Px;
 
 namespace {
-
-// A memory DC with a bitmap of given pixels selected; cleans up after itself.
-class Canvas {
- public:
-  Canvas(int width, int height, const std::vector<uint32_t>& pixels) : m_width(width), m_height(height) {
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateCompatibleBitmap(m_dc, width, height);
-    gditest::WritePixels(m_dc, m_bitmap, width, height, pixels);
-    m_old = SelectObject(m_dc, m_bitmap);
-  }
-  Canvas(int width, int height, uint32_t fill)
-      : Canvas(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, fill)) {}
-  ~Canvas() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-  }
-  HDC dc() const { return m_dc; }
-  std::vector<uint32_t> Pixels() const { return gditest::ReadPixels(m_dc, m_bitmap, m_width, m_height); }
-
- private:
-  int m_width, m_height;
-  HDC m_dc;
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-};
 
 // Pixels that tell their position, with colour bytes above alpha, which a copy must keep.
 std::vector<uint32_t> Numbered(int width, int height) {

@@ -2,7 +2,7 @@
 // The benchmarks' anchor: libvips' icc_transform called directly on 8-bit
 // RGB pixels in memory, so a benchmark can set the SDK's conversion against
 // it in the same run. Only the benchmarks link it
-// (platform_imaging_icc_anchor); nothing in the system uses it.
+// (platform_imaging_anchor); nothing in the system uses it.
 #include <cstddef>
 #include <vector>
 

@@ -78,7 +78,8 @@ IMAGING_API int SetColorPoint(Session session, int point, COLORREF color);
 IMAGING_API int ReduceToStandardPalette(Session session, int bits, bool dither);
 
 // ---- filters
-// radius: the standard deviation in pixels; 0 or less changes nothing.
+// radius: the standard deviation in pixels (the kernel reaches out to about
+// three of them); 0 or less changes nothing.
 IMAGING_API int GaussianBlur(Session session, double radius);
 // radius as for the blur; amount: percentage of the difference from the blur
 // added (100 doubles it); threshold: differences below it (0..255, scaled for

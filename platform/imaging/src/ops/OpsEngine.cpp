@@ -27,7 +27,9 @@ bool OpsEngineCastTo(VipsImage* image, VipsBandFormat format, codec::ImageRef& o
   return Took(vips_cast(now.get(), &cast, format, nullptr), cast, out);
 }
 
-void OpsEngineCopyRecord(const store::Picture& from, store::Picture& to) {
+}  // namespace
+
+void CopyRecord(const store::Picture& from, store::Picture& to) {
   to.resolutionX = from.resolutionX;
   to.resolutionY = from.resolutionY;
   to.originalWidth = from.originalWidth;
@@ -43,8 +45,6 @@ void OpsEngineCopyRecord(const store::Picture& from, store::Picture& to) {
   to.iptc = from.iptc;
   to.xmp = from.xmp;
 }
-
-}  // namespace
 
 bool RunInto(session::State& state, const store::Picture& picture, const Build& build, store::Picture& result) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return session::Fail(state, u"the picture is empty");
@@ -63,9 +63,10 @@ bool RunInto(session::State& state, const store::Picture& picture, const Build& 
   options.maskApart = picture.BitsPerPixel() != 32;
   if (!codec::WritePicture(out.get(), 1, picture.HasSixteenBitSamples(), state, made, error, options))
     return session::Fail(state, error);
-  OpsEngineCopyRecord(picture, made);
+  CopyRecord(picture, made);
+  // An abort heard at the last report still leaves the picture as it was.
+  if (!session::ReportProgress(state, Phase::Process, 100)) return session::Fail(state, u"the operation was aborted");
   result = std::move(made);
-  session::ReportProgress(state, Phase::Process, 100);
   return true;
 }
 

@@ -18,6 +18,9 @@ namespace plat::img::ops {
 // engine takes libvips' error text).
 using Build = std::function<bool(VipsImage* in, codec::ImageRef& out)>;
 
+// The record values and metadata beside the pixels, from one picture to another.
+void CopyRecord(const store::Picture& from, store::Picture& to);
+
 // Runs the operation into `result`: the result's samples are cast back to the
 // picture's format, its last band becomes the mask when it has one band more
 // than colour, and the picture's record values and metadata come along.

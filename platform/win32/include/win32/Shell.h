@@ -184,4 +184,7 @@ struct ShellUiProviders {
   PIDLIST_ABSOLUTE (*browseForFolder)(LPBROWSEINFOW info) = nullptr;
 };
 WIN32P_API void SetShellUiProviders(const ShellUiProviders& providers);
+// Changes some providers and keeps the others, in one step: how a library
+// installs the providers it offers beside those of others.
+WIN32P_API void UpdateShellUiProviders(void (*change)(ShellUiProviders& providers));
 }  // namespace plat

@@ -359,3 +359,8 @@ void plat::SetShellUiProviders(const ShellUiProviders& providers) {
   std::lock_guard<std::mutex> lock(g_providersMutex);
   g_providers = providers;
 }
+
+void plat::UpdateShellUiProviders(void (*change)(ShellUiProviders& providers)) {
+  std::lock_guard<std::mutex> lock(g_providersMutex);
+  if (change) change(g_providers);
+}

@@ -226,6 +226,11 @@ TEST_F(Shell, IconsAndTheFolderDialogNeedTheirProviders) {
   ASSERT_TRUE(SHGetPathFromIDListW(chosen, path));
   EXPECT_EQ(std::u16string(path), start);
   CoTaskMemFree(chosen);
+  // An update changes only what it sets.
+  plat::UpdateShellUiProviders([](plat::ShellUiProviders& p) { p.browseForFolder = nullptr; });
+  EXPECT_EQ(SHBrowseForFolderW(&bi), nullptr);
+  EXPECT_TRUE(DestroyIcon(reinterpret_cast<HICON>(0x1001)));
+  EXPECT_EQ(g_destroyed, 2);
   plat::SetShellUiProviders({});
 }
 

@@ -1,0 +1,95 @@
+// Resize, blur and sharpen of a 24-megapixel picture in the pixel store,
+// each against the same libvips operation called directly on the same
+// pixels in memory in the same run.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "imaging/ImagingCodec.h"
+#include "imaging/ImagingOps.h"
+#include "imaging/ImagingSdk.h"
+#include "imaging/VipsOpsAnchor.h"
+
+namespace {
+
+namespace img = plat::img;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// Smooth gradients with fine detail, so neither the blur nor the sharpening meets flat areas.
+const std::vector<uint8_t>& OpsBenchPixels() {
+  static const std::vector<uint8_t> pixels = [] {
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        uint8_t* p = rgb.data() + (size_t(y) * kWidth + x) * 3;
+        p[0] = uint8_t(x * 255 / kWidth);
+        p[1] = uint8_t(y * 255 / kHeight);
+        p[2] = uint8_t((x * 7 + y * 13) % 256);
+      }
+    return rgb;
+  }();
+  return pixels;
+}
+
+// A session holding the picture for the whole benchmark.
+struct OpsBenchSession {
+  img::Session session = img::NewSession();
+  OpsBenchSession() {
+    const auto& rgb = OpsBenchPixels();
+    img::LoadSamples(session, rgb.data(), rgb.size(), kWidth, kHeight, 24);
+  }
+  ~OpsBenchSession() { img::DestroySession(session); }
+};
+
+void BM_StoreResizeHalfLanczos(benchmark::State& state) {
+  OpsBenchSession s;
+  for (auto _ : state) {
+    const img::Session made = img::ResizeIntoNewSession(s.session, kWidth / 2, kHeight / 2, img::kResampleFinest, true);
+    if (!made) state.SkipWithError("resize failed");
+    img::DestroySession(made);
+  }
+}
+
+void BM_AnchorResizeHalfLanczos(benchmark::State& state) {
+  plat::img::anchor::AnchorResult out;
+  for (auto _ : state)
+    if (!plat::img::anchor::AnchorResize(OpsBenchPixels().data(), kWidth, kHeight, kWidth / 2, kHeight / 2, out))
+      state.SkipWithError("resize failed");
+}
+
+void BM_StoreGaussianBlur2(benchmark::State& state) {
+  OpsBenchSession s;
+  for (auto _ : state)
+    if (img::GaussianBlur(s.session, 2.0) != 1) state.SkipWithError("blur failed");
+}
+
+void BM_AnchorGaussianBlur2(benchmark::State& state) {
+  plat::img::anchor::AnchorResult out;
+  for (auto _ : state)
+    if (!plat::img::anchor::AnchorBlur(OpsBenchPixels().data(), kWidth, kHeight, 2.0, out))
+      state.SkipWithError("blur failed");
+}
+
+void BM_StoreUnsharpMask1(benchmark::State& state) {
+  OpsBenchSession s;
+  for (auto _ : state)
+    if (img::UnsharpMask(s.session, 1.0, 100, 0) != 1) state.SkipWithError("sharpen failed");
+}
+
+void BM_AnchorUnsharpMask1(benchmark::State& state) {
+  plat::img::anchor::AnchorResult out;
+  for (auto _ : state)
+    if (!plat::img::anchor::AnchorUnsharp(OpsBenchPixels().data(), kWidth, kHeight, 1.0, 1.0, out))
+      state.SkipWithError("sharpen failed");
+}
+
+BENCHMARK(BM_StoreResizeHalfLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnchorResizeHalfLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreGaussianBlur2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnchorGaussianBlur2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreUnsharpMask1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnchorUnsharpMask1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

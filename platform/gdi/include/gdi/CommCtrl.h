@@ -1,0 +1,71 @@
+#pragma once
+// Image lists and icons. An image list holds images of one size (cx x cy)
+// as 32-bit pixels, each with a mask when the list was made with ILC_MASK;
+// an icon is a 32-bit colour picture with a mask. Both live in the drawing
+// layer's handle table: stale, made-up or other kinds of handles make the
+// calls fail (ERROR_INVALID_HANDLE; for icons GetIconInfo and DestroyIcon
+// give ERROR_INVALID_CURSOR_HANDLE) and are never used.
+//
+// Masks travel as bitmaps of the same size: white (red, green and blue 255)
+// marks a transparent pixel, anything else an opaque one, as a monochrome
+// mask reads; masks handed out are white where transparent and black
+// elsewhere. DestroyIcon (win32/Shell.h) destroys the icons made here: the
+// layer installs itself as the shell's icon destroyer when it is loaded.
+#include "gdi/GdiExport.h"
+#include "gdi/WinGdi.h"
+#include "ui/WinUser.h"
+
+struct _IMAGELIST;
+typedef struct _IMAGELIST* HIMAGELIST;
+
+// ImageList_Create. The colour flags are taken; every list keeps 32-bit
+// pixels, and only an ILC_COLOR32 list keeps the alpha byte (others store 0).
+#define ILC_MASK 0x00000001
+#define ILC_COLOR 0x00000000
+#define ILC_COLORDDB 0x000000FE
+#define ILC_COLOR4 0x00000004
+#define ILC_COLOR8 0x00000008
+#define ILC_COLOR16 0x00000010
+#define ILC_COLOR24 0x00000018
+#define ILC_COLOR32 0x00000020
+
+// ImageList_GetIcon: the image and its mask as they are.
+#define ILD_NORMAL 0x00000000
+#define ILD_TRANSPARENT 0x00000001
+
+// Image sizes of 1 to 32767 pixels; cInitial and cGrow only tell how memory
+// might grow and are not relied on. NULL with ERROR_INVALID_PARAMETER for
+// other sizes or flags of neither colour nor mask.
+GDIP_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
+GDIP_API BOOL ImageList_Destroy(HIMAGELIST himl);
+// Adds width / cx images cut from the bitmap from the left (its top cy rows;
+// rows it lacks are 0), with the mask's pixels at the same places as their
+// masks (no mask, or a list without ILC_MASK: every pixel opaque). The index
+// of the first image added, or -1 (ERROR_INVALID_PARAMETER when the bitmap
+// is narrower than one image).
+GDIP_API int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+GDIP_API int ImageList_GetImageCount(HIMAGELIST himl);
+GDIP_API BOOL ImageList_RemoveAll(HIMAGELIST himl);
+// A new icon of image i (ILD_NORMAL or ILD_TRANSPARENT): its colour pixels,
+// black with alpha 0 where its mask is transparent, and its mask.
+GDIP_API HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
+
+// Icons, in the 64-bit Windows layout.
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+
+static_assert(sizeof(ICONINFO) == 32);
+
+// An icon (or cursor, fIcon FALSE) of the colour bitmap's size from copies
+// of both bitmaps, which stay the caller's. Colour icons only: hbmColor is
+// needed, and the mask must be at least as large. An icon's hot spot is its
+// centre; a cursor's is the one given.
+GDIP_API HICON CreateIconIndirect(PICONINFO piconinfo);
+// Fills the record with new bitmaps the caller deletes: the colour pixels
+// and the mask, each a 32-bit top-down DIB section.
+GDIP_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);

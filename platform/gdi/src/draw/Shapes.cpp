@@ -1,0 +1,172 @@
+// FillRect, FillRgn, RoundRect and the solid fills: our own loops over the
+// 32-bit rows, one pixel value per shape part, no anti-aliasing.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "draw/Paint.h"
+#include "gdi/WinGdi.h"
+#include "objects/GdiObjects.h"
+#include "win32/WinError.h"
+
+using plat::gdi::Bitmap;
+using plat::gdi::ObjectTable;
+
+namespace {
+
+struct ShapesTarget {
+  std::shared_ptr<Bitmap> bitmap;
+  std::shared_ptr<plat::gdi::Brush> brush;
+  std::shared_ptr<plat::gdi::Pen> pen;
+};
+
+bool ShapesResolve(HDC hdc, ShapesTarget& target) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  target.bitmap = table.TargetLocked(*dc);
+  target.brush = dc->brush;
+  target.pen = dc->pen;
+  return true;
+}
+
+// Paints [left, right) x [top, bottom) of each rectangle, clipped to the bitmap.
+void ShapesPaint(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel) {
+  if (rects.empty()) return;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  bool wrote = false;
+  for (const RECT& r : rects) {
+    const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
+    const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
+    if (x0 >= x1) continue;
+    for (LONG y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(y));
+      std::fill(row + x0, row + x1, pixel);
+      wrote = true;
+    }
+  }
+  bitmap.EndPixels(wrote);
+}
+
+// The pixels [x0, x1) of row y that lie inside the rectangle [left, right) x
+// [top, bottom) with corners rounded by ellipses of ew x eh (at most the
+// rectangle's size): those whose centres lie inside the outline, the same number cut
+// off on each side. False when the row has none.
+bool ShapesRoundRow(long long left, long long top, long long right, long long bottom, long long ew, long long eh,
+                    long long y, long long& x0, long long& x1) {
+  if (left >= right || top >= bottom || y < top || y >= bottom) return false;
+  const double a = static_cast<double>(ew) / 2;
+  const double b = static_cast<double>(eh) / 2;
+  const double centre = static_cast<double>(y) + 0.5;
+  double dy = 0;
+  if (centre < top + b) {
+    dy = top + b - centre;
+  } else if (centre > bottom - b) {
+    dy = centre - (bottom - b);
+  }
+  long long cut = 0;
+  if (dy > 0) {
+    const double t = dy / b;
+    if (t >= 1) return false;
+    cut = static_cast<long long>(std::ceil(a - a * std::sqrt(1 - t * t) - 0.5));
+  }
+  x0 = left + cut;
+  x1 = right - cut;
+  return x0 < x1;
+}
+
+}  // namespace
+
+BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, {rect}, PixelOfColor(color));
+  return TRUE;
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  ShapesTarget target;
+  if (!ShapesResolve(hDC, target)) return 0;
+  auto brush = ObjectTable::Get().FindBrush(hbr);
+  if (!brush) return 0;
+  if (!lprc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
+    ShapesPaint(*target.bitmap, {*lprc}, plat::gdi::PixelOfColor(brush->color));
+  }
+  return 1;
+}
+
+BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  auto& table = ObjectTable::Get();
+  auto region = table.FindRegion(hrgn);
+  auto brush = region ? table.FindBrush(hbr) : nullptr;
+  if (!brush) return FALSE;
+  if (brush->null) return TRUE;
+  const auto value = region->Snapshot();
+  std::vector<RECT> rects(static_cast<size_t>(cairo_region_num_rectangles(value.get())));
+  for (size_t i = 0; i < rects.size(); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(value.get(), static_cast<int>(i), &r);
+    rects[i] = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+  ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(brush->color));
+  return TRUE;
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  const plat::gdi::Pen& pen = *target.pen;
+  const plat::gdi::Brush& brush = *target.brush;
+  long long l = std::min(left, right), r = std::max(left, right);
+  long long t = std::min(top, bottom), b = std::max(top, bottom);
+  if (pen.null) {
+    --r;
+    --b;
+  }
+  if (l >= r || t >= b) return TRUE;
+  // Negative ellipse sizes round nothing; the ellipse is never larger than the shape.
+  const long long ew = std::min<long long>(std::max(width, 0), r - l);
+  const long long eh = std::min<long long>(std::max(height, 0), b - t);
+  const long long frame = pen.null ? 0 : pen.width;
+  std::vector<RECT> frameRects, insideRects;
+  // Only the rows of the bitmap are worked out.
+  const long long firstRow = std::max(t, 0LL), endRow = std::min<long long>(b, target.bitmap->height);
+  const long long firstColumn = std::max(l, 0LL), endColumn = std::min<long long>(r, target.bitmap->width);
+  auto add = [&](std::vector<RECT>& to, long long y, long long x0, long long x1) {
+    x0 = std::max(x0, firstColumn);
+    x1 = std::min(x1, endColumn);
+    if (x0 < x1)
+      to.push_back(RECT{static_cast<LONG>(x0), static_cast<LONG>(y), static_cast<LONG>(x1), static_cast<LONG>(y + 1)});
+  };
+  for (long long y = firstRow; y < endRow; ++y) {
+    long long ox0, ox1, ix0, ix1;
+    if (!ShapesRoundRow(l, t, r, b, ew, eh, y, ox0, ox1)) continue;
+    if (!frame) {
+      add(insideRects, y, ox0, ox1);
+      continue;
+    }
+    // The frame is what lies between the shape and the same shape moved in by the pen's width.
+    if (ShapesRoundRow(l + frame, t + frame, r - frame, b - frame, std::max(0LL, ew - 2 * frame),
+                       std::max(0LL, eh - 2 * frame), y, ix0, ix1)) {
+      add(frameRects, y, ox0, ix0);
+      add(frameRects, y, ix1, ox1);
+      add(insideRects, y, ix0, ix1);
+    } else {
+      add(frameRects, y, ox0, ox1);
+    }
+  }
+  if (!brush.null) ShapesPaint(*target.bitmap, insideRects, plat::gdi::PixelOfColor(brush.color));
+  if (frame) ShapesPaint(*target.bitmap, frameRects, plat::gdi::PixelOfColor(pen.color));
+  return TRUE;
+}

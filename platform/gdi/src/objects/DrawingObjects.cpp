@@ -1,0 +1,30 @@
+// Stock objects, solid brushes and pens.
+#include "gdi/WinGdi.h"
+#include "objects/GdiObjects.h"
+#include "win32/WinError.h"
+
+using plat::gdi::ObjectTable;
+
+HGDIOBJ GetStockObject(int i) {
+  HGDIOBJ object = ObjectTable::Get().StockObject(i);
+  if (!object) SetLastError(ERROR_INVALID_PARAMETER);
+  return object;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  auto brush = std::make_shared<plat::gdi::Brush>();
+  brush->color = color;
+  return static_cast<HBRUSH>(ObjectTable::Get().Add(std::move(brush)));
+}
+
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
+  if (iStyle != PS_SOLID && iStyle != PS_NULL) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto pen = std::make_shared<plat::gdi::Pen>();
+  pen->null = iStyle == PS_NULL;
+  pen->width = cWidth < 1 ? 1 : cWidth;
+  pen->color = color;
+  return static_cast<HPEN>(ObjectTable::Get().Add(std::move(pen)));
+}

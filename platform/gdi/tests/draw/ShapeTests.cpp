@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GdiTestTools.h"
+#include "gdi/AfxGdi.h"
+#include "gdi/WinGdi.h"
+#include "testsupport/TestWindow.h"
+#include "win32/WinError.h"
+
+using gditest::Canvas;
+using gditest::Px;
+
+namespace {
+
+// GDI paints with alpha 0.
+constexpr uint32_t kShapeTestsBlack = Px(0, 0, 0, 0);
+constexpr uint32_t kShapeTestsWhite = Px(0, 255, 255, 255);
+constexpr uint32_t kShapeTestsRed = Px(0, 255, 0, 0);
+constexpr uint32_t kShapeTestsTeal = Px(0, 10, 20, 30);
+
+TEST(Shapes, FillsCoverLeftAndTopEdgesButNotRightAndBottomOnes) {
+  struct Case {
+    const char* what;
+    void (*fill)(CDC& dc, CBrush& brush);
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> inner = {"......", ".###..", ".###..", "......", "......"};
+  const Case cases[] = {
+      {"FillRect",
+       [](CDC& dc, CBrush& brush) {
+         RECT r{1, 1, 4, 3};
+         EXPECT_NE(::FillRect(dc, &r, brush), 0);
+       },
+       inner},
+      {"CDC::FillRect",
+       [](CDC& dc, CBrush& brush) {
+         CRect r(1, 1, 4, 3);
+         dc.FillRect(r, &brush);
+       },
+       inner},
+      {"FillSolidRect by rectangle", [](CDC& dc, CBrush&) { dc.FillSolidRect(CRect(1, 1, 4, 3), RGB(10, 20, 30)); },
+       inner},
+      {"FillSolidRect by size", [](CDC& dc, CBrush&) { dc.FillSolidRect(1, 1, 3, 2, RGB(10, 20, 30)); }, inner},
+      {"FillRgn",
+       [](CDC& dc, CBrush& brush) {
+         CRgn region;
+         region.CreateRectRgn(1, 1, 4, 3);
+         EXPECT_TRUE(dc.FillRgn(&region, &brush));
+       },
+       inner},
+      {"clipped to the bitmap",
+       [](CDC& dc, CBrush& brush) {
+         RECT r{-5, -5, 2, 1};
+         ::FillRect(dc, &r, brush);
+         dc.FillSolidRect(4, 3, 50, 50, RGB(10, 20, 30));
+       },
+       {"##....", "......", "......", "....##", "....##"}},
+      {"right not past left",
+       [](CDC& dc, CBrush& brush) {
+         RECT r{4, 1, 1, 3};
+         ::FillRect(dc, &r, brush);
+         dc.FillSolidRect(1, 1, 0, 3, RGB(10, 20, 30));
+       },
+       {"......", "......", "......", "......", "......"}},
+      {"null brush",
+       [](CDC& dc, CBrush&) {
+         RECT r{0, 0, 6, 5};
+         ::FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+       },
+       {"......", "......", "......", "......", "......"}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(6, 5);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    CBrush brush(RGB(10, 20, 30));
+    c.fill(dc, brush);
+    dc.Detach();
+    EXPECT_EQ(canvas.Rows({{'#', kShapeTestsTeal}}), c.expected) << c.what;
+  }
+}
+
+TEST(Shapes, RoundRectFramesWithThePenFillsWithTheBrushAndLosesAPixelWithoutAPen) {
+  struct Case {
+    const char* what;
+    int pen;  // a stock pen, or -1 for a red pen 2 pixels wide
+    int brush;
+    RECT rect;
+    POINT ellipse;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"square corners, the DC's own pen and brush",
+       -2,
+       -2,
+       {0, 0, 6, 5},
+       {0, 0},
+       {"BBBBBB.", "BWWWWB.", "BWWWWB.", "BWWWWB.", "BBBBBB.", "......."}},
+      {"square corners, no pen",
+       NULL_PEN,
+       BLACK_BRUSH,
+       {0, 0, 6, 5},
+       {0, 0},
+       {"BBBBB..", "BBBBB..", "BBBBB..", "BBBBB..", ".......", "......."}},
+      {"corners given in any order",
+       NULL_PEN,
+       BLACK_BRUSH,
+       {6, 5, 0, 0},
+       {0, 0},
+       {"BBBBB..", "BBBBB..", "BBBBB..", "BBBBB..", ".......", "......."}},
+      {"a pen and no brush",
+       BLACK_PEN,
+       NULL_BRUSH,
+       {1, 1, 6, 6},
+       {0, 0},
+       {".......", ".BBBBB.", ".B...B.", ".B...B.", ".B...B.", ".BBBBB."}},
+      {"a wide pen stays inside",
+       -1,
+       WHITE_BRUSH,
+       {0, 0, 6, 6},
+       {0, 0},
+       {"RRRRRR.", "RRRRRR.", "RRWWRR.", "RRWWRR.", "RRRRRR.", "RRRRRR."}},
+      {"partly outside the bitmap",
+       NULL_PEN,
+       BLACK_BRUSH,
+       {-3, -3, 3, 3},
+       {0, 0},
+       {"BB.....", "BB.....", ".......", ".......", ".......", "......."}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(7, 6);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    CPen wide(PS_SOLID, 2, RGB(255, 0, 0));
+    CPen* oldPen = c.pen == -1 ? dc.SelectObject(&wide) : nullptr;
+    if (c.pen >= 0) dc.SelectStockObject(c.pen);
+    if (c.brush >= 0) dc.SelectStockObject(c.brush);
+    EXPECT_TRUE(dc.RoundRect(&c.rect, c.ellipse)) << c.what;
+    if (oldPen) dc.SelectObject(oldPen);
+    dc.SelectStockObject(BLACK_PEN);
+    dc.SelectStockObject(WHITE_BRUSH);
+    dc.Detach();
+    EXPECT_EQ(canvas.Rows({{'B', kShapeTestsBlack}, {'W', kShapeTestsWhite}, {'R', kShapeTestsRed}}), c.expected)
+        << c.what;
+  }
+}
+
+TEST(Shapes, RoundRectCornersFollowTheEllipse) {
+  struct Case {
+    const char* what;
+    bool pen;
+    int right;
+    int ellipse;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // Without a pen the 8 x 8 rectangle draws as 7 x 7.
+      {"small corners",
+       false,
+       8,
+       4,
+       {".BBBBB..", "BBBBBBB.", "BBBBBBB.", "BBBBBBB.", "BBBBBBB.", "BBBBBBB.", ".BBBBB..", "........"}},
+      {"a circle",
+       false,
+       8,
+       8,
+       {"..BBB...", ".BBBBB..", "BBBBBBB.", "BBBBBBB.", "BBBBBBB.", ".BBBBB..", "..BBB...", "........"}},
+      {"an ellipse larger than the rectangle",
+       false,
+       8,
+       50,
+       {"..BBB...", ".BBBBB..", "BBBBBBB.", "BBBBBBB.", "BBBBBBB.", ".BBBBB..", "..BBB...", "........"}},
+      {"a circle in a frame",
+       true,
+       7,
+       7,
+       {"..BBB...", ".BWWWB..", "BWWWWWB.", "BWWWWWB.", "BWWWWWB.", ".BWWWB..", "..BBB...", "........"}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(8, 8);
+    HGDIOBJ oldPen = SelectObject(canvas.dc(), GetStockObject(c.pen ? BLACK_PEN : NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(canvas.dc(), GetStockObject(c.pen ? WHITE_BRUSH : BLACK_BRUSH));
+    EXPECT_TRUE(RoundRect(canvas.dc(), 0, 0, c.right, c.right, c.ellipse, c.ellipse));
+    SelectObject(canvas.dc(), oldPen);
+    SelectObject(canvas.dc(), oldBrush);
+    EXPECT_EQ(canvas.Rows({{'B', kShapeTestsBlack}, {'W', kShapeTestsWhite}}), c.expected) << c.what;
+  }
+}
+
+TEST(Shapes, ShapesDrawIntoDibSectionsOfOtherLayoutsTheScreenAndWindows) {
+  // A bottom-up 24-bit section is drawn through a copy and written back by GdiFlush.
+  auto info = gditest::Info(4, 2, 24);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  RECT r{1, 0, 3, 1};  // the top row, stored last
+  ASSERT_NE(FillRect(dc, &r, brush), 0);
+  GdiFlush();
+  const BYTE* stored = static_cast<const BYTE*>(bits);
+  EXPECT_EQ(std::vector<BYTE>(stored, stored + 12), std::vector<BYTE>(12, 0));
+  EXPECT_EQ(std::vector<BYTE>(stored + 12, stored + 24), (std::vector<BYTE>{0, 0, 0, 3, 2, 1, 3, 2, 1, 0, 0, 0}));
+  SelectObject(dc, old);
+
+  // The screen takes shapes too.
+  HDC screen = GetDC(nullptr);
+  RECT corner{ORV_SCREEN_WIDTH - 1, ORV_SCREEN_HEIGHT - 1, ORV_SCREEN_WIDTH + 5, ORV_SCREEN_HEIGHT + 5};
+  EXPECT_NE(FillRect(screen, &corner, brush), 0);
+  HBITMAP one = CreateCompatibleBitmap(dc, 1, 1);
+  old = SelectObject(dc, one);
+  BitBlt(dc, 0, 0, 1, 1, screen, ORV_SCREEN_WIDTH - 1, ORV_SCREEN_HEIGHT - 1, SRCCOPY);
+  SelectObject(dc, old);
+  EXPECT_EQ(gditest::ReadPixels(dc, one, 1, 1), std::vector<uint32_t>{Px(0, 1, 2, 3)});
+  ReleaseDC(nullptr, screen);
+
+  // And a window's DC, which starts with the white brush and black pen as well.
+  HWND window = testsupport::MakeTestWindow(0, 0, 3, 3);
+  ASSERT_NE(window, nullptr);
+  HDC windowDc = GetDC(window);
+  ASSERT_NE(windowDc, nullptr);
+  EXPECT_TRUE(RoundRect(windowDc, 0, 0, 3, 3, 0, 0));
+  HBITMAP copy = CreateCompatibleBitmap(dc, 3, 3);
+  old = SelectObject(dc, copy);
+  BitBlt(dc, 0, 0, 3, 3, windowDc, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  const uint32_t k = Px(0, 0, 0, 0), w = Px(0, 255, 255, 255);
+  EXPECT_EQ(gditest::ReadPixels(dc, copy, 3, 3), (std::vector<uint32_t>{k, k, k, k, w, k, k, k, k}));
+  ReleaseDC(window, windowDc);
+  DestroyWindow(window);
+  DeleteObject(copy);
+  DeleteObject(one);
+  DeleteObject(brush);
+  DeleteObject(section);
+  DeleteDC(dc);
+}
+
+TEST(Shapes, StockObjectsBrushesAndPensAreSelectedAndDeletedAsInGdi) {
+  // One handle per stock object, the same each time; nothing for other indices.
+  const int stock[] = {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN};
+  std::vector<HGDIOBJ> seen;
+  for (int index : stock) {
+    HGDIOBJ object = GetStockObject(index);
+    ASSERT_NE(object, nullptr) << index;
+    EXPECT_EQ(GetStockObject(index), object);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), object), seen.end()) << index;
+    seen.push_back(object);
+    EXPECT_TRUE(DeleteObject(object));  // does nothing
+  }
+  EXPECT_EQ(GetStockObject(-1), nullptr);
+  EXPECT_EQ(GetStockObject(1), nullptr);
+  EXPECT_EQ(GetStockObject(9), nullptr);
+
+  // A DC starts with the white brush and the black pen.
+  HDC one = CreateCompatibleDC(nullptr);
+  HDC two = GetDC(nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
+  HPEN pen = CreatePen(PS_SOLID, 0, RGB(9, 9, 9));
+  ASSERT_TRUE(brush && pen);
+  EXPECT_EQ(SelectObject(one, brush), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(one, pen), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(two, brush), GetStockObject(WHITE_BRUSH));  // a brush may serve many DCs
+  // Not deleted while any DC holds it; free once none does.
+  EXPECT_FALSE(DeleteObject(brush));
+  EXPECT_FALSE(DeleteObject(pen));
+  EXPECT_EQ(SelectObject(one, GetStockObject(WHITE_BRUSH)), brush);
+  EXPECT_FALSE(DeleteObject(brush));
+  ReleaseDC(nullptr, two);
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteDC(one));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_FALSE(DeleteObject(pen));
+
+  // What is not offered fails plainly.
+  SetLastError(0);
+  EXPECT_EQ(CreatePen(1 /* dashes */, 1, RGB(0, 0, 0)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HRGN region = CreateRectRgn(0, 0, 1, 1);
+  SetLastError(0);
+  EXPECT_EQ(SelectObject(dc, region), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // A deleted brush, or a DC as a brush, paints nothing.
+  HBRUSH dead = CreateSolidBrush(RGB(0, 0, 0));
+  DeleteObject(dead);
+  RECT r{0, 0, 1, 1};
+  for (HBRUSH bad : {dead, reinterpret_cast<HBRUSH>(dc), static_cast<HBRUSH>(nullptr)}) {
+    SetLastError(0);
+    EXPECT_EQ(FillRect(dc, &r, bad), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SelectObject(dc, bad), nullptr);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(RoundRect(reinterpret_cast<HDC>(region), 0, 0, 1, 1, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DeleteObject(region);
+  DeleteDC(dc);
+}
+
+}  // namespace
