@@ -20,7 +20,6 @@
 namespace {
 
 using namespace plat::img;
-using imaging_test::OwnedSession;
 
 std::vector<BYTE> ColourTestsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,7 +57,7 @@ class ColourTest : public ::testing::Test {
 };
 
 TEST_F(ColourTest, OnlyBytesLittleCMSOpensAreTakenAsProfiles) {
-  OwnedSession s;
+  imaging_test::OwnedSession s;
   ASSERT_TRUE(imaging_test::LoadRgb(s, 2, 1, {200, 30, 90, 10, 250, 20}));
   const std::vector<BYTE> junk(600, 'x');
   EXPECT_EQ(SetICCProfile(s, junk.data(), junk.size()), 0);
@@ -92,7 +91,7 @@ TEST_F(ColourTest, TargetsMustBeRGBOrGreyForGreyPictures) {
   testsupport::ToolOutput({"vips", "icc_export", folder.Posix("b.v"), folder.Posix("c.tif"), "--output-profile", "cmyk"});
   const std::string cmyk = testsupport::ToolOutput({"exiftool", "-b", "-ICC_Profile", folder.Posix("c.tif")});
   ASSERT_GT(cmyk.size(), 1000u);
-  OwnedSession s;
+  imaging_test::OwnedSession s;
   ASSERT_TRUE(imaging_test::LoadRgb(s, 2, 1, {200, 30, 90, 10, 250, 20}));
   ASSERT_EQ(SetICCProfile(s, ColourTestsSRGB().data(), ColourTestsSRGB().size()), 1);
   EXPECT_EQ(ConvertToProfile(s, reinterpret_cast<const BYTE*>(cmyk.data()), cmyk.size(), kIntentPerceptual), 0);
@@ -105,7 +104,7 @@ TEST_F(ColourTest, TargetsMustBeRGBOrGreyForGreyPictures) {
 
 TEST_F(ColourTest, EachDepthConvertsAndKeepsItsMaskAndPrecision) {
   // 32 bits: the fourth byte stays.
-  OwnedSession rgba;
+  imaging_test::OwnedSession rgba;
   std::vector<BYTE> samples = {200, 30, 90, 10, 250, 20};
   ASSERT_EQ(LoadSamples(rgba, samples.data(), samples.size(), 2, 1, 24), 1);
   const BYTE mask[2] = {7, 201};
@@ -122,7 +121,7 @@ TEST_F(ColourTest, EachDepthConvertsAndKeepsItsMaskAndPrecision) {
   EXPECT_EQ(ColourTestsIcc(rgba), ColourTestsSRGB());
 
   // 8-bit grey: the colour table converts; 16-bit grey in an RGB profile becomes 48 bits.
-  OwnedSession grey;
+  imaging_test::OwnedSession grey;
   ASSERT_EQ(NewPicture(grey, 4, 4, RGB(100, 100, 100)), 1);
   ASSERT_EQ(ConvertToGrey(grey), 1);
   ASSERT_EQ(SetICCProfile(grey, ColourTestsAdobe().data(), ColourTestsAdobe().size()), 1);
@@ -130,7 +129,7 @@ TEST_F(ColourTest, EachDepthConvertsAndKeepsItsMaskAndPrecision) {
   PictureInfo info;
   ASSERT_EQ(GetPictureInfo(grey, info), 1);
   EXPECT_EQ(info.bitsPerPixel, 8);
-  OwnedSession wide;
+  imaging_test::OwnedSession wide;
   std::vector<BYTE> sixteen = {0x10, 0x80, 0xF0, 0x20};  // two 16-bit grey samples
   ASSERT_EQ(LoadSamples(wide, sixteen.data(), sixteen.size(), 2, 1, 16), 1);
   ASSERT_EQ(SetICCProfile(wide, ColourTestsAdobe().data(), ColourTestsAdobe().size()), 1);
@@ -145,7 +144,7 @@ TEST_F(ColourTest, EachDepthConvertsAndKeepsItsMaskAndPrecision) {
 }
 
 TEST_F(ColourTest, AnAbortedConversionLeavesThePicture) {
-  OwnedSession s;
+  imaging_test::OwnedSession s;
   ASSERT_EQ(NewPicture(s, 300, 2000, RGB(200, 30, 90)), 1);
   ASSERT_EQ(SetICCProfile(s, ColourTestsAdobe().data(), ColourTestsAdobe().size()), 1);
   const std::vector<BYTE> before = ColourTestsSamples(s);
@@ -164,7 +163,7 @@ TEST_F(ColourTest, AnAbortedConversionLeavesThePicture) {
 
 TEST_F(ColourTest, AFilesProfileIsReadFromItsHeader) {
   testsupport::TestFolder folder;
-  OwnedSession s;
+  imaging_test::OwnedSession s;
   ASSERT_EQ(NewPicture(s, 8, 8, RGB(1, 2, 3)), 1);
   ASSERT_EQ(SaveFile(s, folder.Win(u"plain.png").c_str(), kFormatPNG, false), 1);
   ASSERT_EQ(SetICCProfile(s, ColourTestsAdobe().data(), ColourTestsAdobe().size()), 1);
@@ -190,7 +189,7 @@ TEST(ColourThreads, ConversionsOnSeveralSessionsAtOnce) {
   std::vector<BYTE> rgb(size_t(64) * 300 * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = BYTE((i * 37) % 251);
   const auto convert = [&](std::vector<BYTE>& out) {
-    OwnedSession s;
+    imaging_test::OwnedSession s;
     if (!imaging_test::LoadRgb(s, 64, 300, rgb) || SetICCProfile(s, from.data(), from.size()) != 1 ||
         ConvertWithFlags(s, to.data(), to.size(), kIntentPerceptual, kColorFlagsBest) != 1)
       return;
