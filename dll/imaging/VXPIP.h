@@ -367,6 +367,9 @@ class VXPIF_API VXPIP : public CObject {
   // does not know makes it fill again. Still unknown: the default display
   // profile (maybe empty) and false.
   static bool GetDisplayProfile(HMONITOR monitor, VXBlob& profile);
+  // The profile of the monitor that shows most of the window (the primary
+  // one when none does).
+  static bool GetDisplayProfile(HWND window, VXBlob& profile);
   // The monitors with a profile in the cache.
   static ULONG GetDisplayCount();
   // The ICM profile file of the DC; empty when it has none.

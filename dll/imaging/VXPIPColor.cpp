@@ -29,6 +29,7 @@
 #include "win32/Handle.h"
 #include "win32/Resource.h"
 #include "win32/ScopeExit.h"
+#include "win32/WinApp.h"
 
 namespace img = plat::img;
 
@@ -177,8 +178,11 @@ void VXPIP::ReloadICCProfilesForTesting() {
 
 CString VXPIP::GetDefaultDisplayProfileFileName() {
   try {
-    // The user's choice ("ColorManagement"/"Display" of the application
-    // profile) comes first once the application profile exists.
+    // The user's choice in the application profile comes first.
+    if (CWinApp* app = AfxGetApp()) {
+      const CString chosen = app->GetProfileString(u"ColorManagement", u"Display", u"");
+      if (VXPIPColorFileExists(chosen)) return chosen;
+    }
     HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
     if (!dc) return CString();
     const CString name = GetDisplayProfileNameForDevice(dc);
@@ -219,6 +223,15 @@ bool VXPIP::GetDisplayProfile(HMONITOR monitor, VXBlob& profile) {
   return false;
 }
 
+bool VXPIP::GetDisplayProfile(HWND window, VXBlob& profile) {
+  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  // An invalid window: the primary monitor.
+  if (!monitor)
+    for (const plat::ui::MonitorEntry& m : plat::ui::Monitors())
+      if (m.primary) monitor = m.handle;
+  return GetDisplayProfile(monitor, profile);
+}
+
 ULONG VXPIP::GetDisplayCount() {
   VXPIPColorCache& cache = TheVXPIPColorCache();
   VXCriticalSectionLock guard(&cache.lock);
@@ -256,7 +269,8 @@ bool VXPIP::GetImageICCProfileInfo(const char16_t* file, CString& name, VXBlob& 
   try {
     std::vector<BYTE> bytes;
     if (!file || img::GetFileICCProfile(CString(file), bytes, name) != 1) {
-      LogWarning(u"VXPIP::GetImageICCProfileInfo failed with %s", CString(file ? file : u""), __LINE__);
+      LogWarning(u"VXPIP::GetImageICCProfileInfo failed with %s",
+                 CString(u"no readable picture or profile: ") + (file ? file : u""), __LINE__);
       return false;
     }
     if (!bytes.empty() && !ToBlob(bytes, profile)) return false;

@@ -11,7 +11,8 @@
 #include "win32/WinTypes.h"
 
 // The profile file of the DC's monitor (ui/Monitors.h): a DC made for a
-// monitor's device gives that monitor's, a screen DC (GetDC(NULL),
+// monitor's device gives that monitor's, a window's DC that of the monitor
+// showing most of the window, a screen DC (GetDC(NULL),
 // CreateDCW(L"DISPLAY", NULL, ...)) the primary monitor's. *pBufSize counts
 // characters with the terminating zero: when it is too small, or the buffer
 // is null, FALSE with ERROR_INSUFFICIENT_BUFFER and the size needed. A DC

@@ -79,7 +79,12 @@ BOOL GetICMProfileW(HDC hdc, LPDWORD pBufSize, LPWSTR pszFilename) {
   std::string profile;
   if (dc->screen) {
     plat::ui::MonitorEntry monitor;
-    if (!dc->device.empty()) {
+    // A window's DC: the monitor that shows most of the window.
+    const HMONITOR shows = dc->window ? MonitorFromWindow(dc->window, MONITOR_DEFAULTTOPRIMARY) : nullptr;
+    if (shows) {
+      for (const plat::ui::MonitorEntry& m : plat::ui::Monitors())
+        if (m.handle == shows) profile = m.profile;
+    } else if (!dc->device.empty()) {
       if (plat::ui::MonitorOfDevice(dc->device, monitor)) profile = monitor.profile;
     } else {
       for (const plat::ui::MonitorEntry& m : plat::ui::Monitors())

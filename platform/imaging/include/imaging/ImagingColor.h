@@ -37,7 +37,9 @@ enum Intent : int {
 //   the low two bits choose the transform's precision. 1: every pixel is
 //   evaluated through the profiles' own curves and matrices, with no table
 //   made first (for small pictures, where making a table costs more than
-//   the pixels); 2: LittleCMS's default table; 3: a high-resolution table.
+//   the pixels); 2: LittleCMS's default table; 3: a high-resolution table
+//   for 8-bit samples and, since any table loses 16-bit precision, no table
+//   for 16-bit ones.
 //   kColorFlagAssumedSource: the source profile was assumed for a picture
 //   that had none, so nothing is known of its black: the conversion adds
 //   black-point compensation.
@@ -58,6 +60,8 @@ IMAGING_API bool IsICCProfile(const BYTE* profile, size_t bytes, CString* descri
 IMAGING_API int ConvertToProfile(Session session, const BYTE* profile, size_t bytes, int intent);
 // The colour-system conversion: the intent and the flags above.
 IMAGING_API int ConvertWithFlags(Session session, const BYTE* profile, size_t bytes, int intent, ULONG flags);
+// The flags ConvertWithFlags was last given on the calling thread.
+IMAGING_API ULONG LastColorFlagsForTesting();
 // Soft proofing: the picture as the proofing device (a printer's profile,
 // CMYK ones included) would render it, shown in the output profile; the
 // output profile is embedded.

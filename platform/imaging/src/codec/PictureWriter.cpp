@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace plat::img::codec {
@@ -119,8 +121,12 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   };
   const VipsInterpretation space = vips_image_get_interpretation(image.get());
   if (space == VIPS_INTERPRETATION_CMYK) {
+    // The SDK's CMYK profile path is a Windows path; one without a POSIX form
+    // is no profile.
     const CString path = GetCMYKProfilePath();
-    const std::string profile = path.IsEmpty() ? std::string("cmyk") : plat::ToUtf8(path.GetString());
+    const std::optional<std::string> posix =
+        path.IsEmpty() ? std::nullopt : plat::ToPosixPath(std::u16string_view(path.GetString()));
+    const std::string profile = posix ? *posix : std::string("cmyk");
     // The embedded profile first; then the SDK's CMYK profile, else libvips' own.
     if (!step(vips_icc_transform(image.get(), &out, "srgb", "embedded", TRUE, "input_profile", profile.c_str(),
                                  "depth", 8, nullptr)))

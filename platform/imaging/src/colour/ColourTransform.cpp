@@ -50,7 +50,10 @@ bool ColourTransformIntentValid(int intent) { return intent >= kIntentPerceptual
 ColourTransformRef ColourTransformMake(cmsHPROFILE source, cmsUInt32Number in, cmsHPROFILE target,
                                        cmsUInt32Number out, cmsHPROFILE proofing, const ColourRequest& request) {
   // No pixel cache: one transform serves every band at once.
-  const cmsUInt32Number flags = request.flags | cmsFLAGS_NOCACHE | (T_EXTRA(in) ? cmsFLAGS_COPY_ALPHA : 0);
+  cmsUInt32Number flags = request.flags | cmsFLAGS_NOCACHE | (T_EXTRA(in) ? cmsFLAGS_COPY_ALPHA : 0);
+  // A table loses 16-bit precision (hundreds of levels); the best transform
+  // at 16 bits is the exact one.
+  if ((flags & cmsFLAGS_HIGHRESPRECALC) && T_BYTES(in) == 2) flags = (flags & ~cmsFLAGS_HIGHRESPRECALC) | cmsFLAGS_NOOPTIMIZE;
   if (proofing)
     return ColourTransformRef(cmsCreateProofingTransform(source, in, target, out, proofing,
                                                          cmsUInt32Number(request.intent),
@@ -170,7 +173,14 @@ int ConvertToProfile(Session session, const BYTE* profile, size_t bytes, int int
   });
 }
 
+namespace {
+thread_local ULONG tColourTransformLastFlags = 0;
+}  // namespace
+
+ULONG LastColorFlagsForTesting() { return tColourTransformLastFlags; }
+
 int ConvertWithFlags(Session session, const BYTE* profile, size_t bytes, int intent, ULONG flags) {
+  tColourTransformLastFlags = flags;
   return session::WithPicture(session, [&](State& state, Picture& picture) {
     ColourRequest request;
     request.target = profile;

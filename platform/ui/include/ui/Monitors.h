@@ -67,6 +67,9 @@ UIP_API HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 // The same for the window's rectangle (GetWindowRect); an invalid window
 // gives null with ERROR_INVALID_WINDOW_HANDLE.
 UIP_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+// The same for the window's rectangle (GetWindowRect); an invalid window
+// gives null with ERROR_INVALID_WINDOW_HANDLE.
+UIP_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 // cbSize must be sizeof(MONITORINFO) or sizeof(MONITORINFOEXW) (the latter
 // also gets the device name); a handle of no monitor gives FALSE with
 // ERROR_INVALID_MONITOR_HANDLE.

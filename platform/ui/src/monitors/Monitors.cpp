@@ -196,6 +196,15 @@ HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags) {
   return nullptr;
 }
 
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
+  RECT rect{};
+  if (!GetWindowRect(hwnd, &rect)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return MonitorFromRect(&rect, dwFlags);
+}
+
 BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   if (!lpmi || (lpmi->cbSize != sizeof(MONITORINFO) && lpmi->cbSize != sizeof(MONITORINFOEXW))) {
     SetLastError(ERROR_INVALID_PARAMETER);
