@@ -121,12 +121,15 @@ class VXPIF_API VXPIP : public CObject {
     eFormatJP2 = 700,
   };
 
-  // Resampling of scaled loads, passed to the SDK unchanged.
+  // Resampling of scaled loads and resizes, passed to the SDK unchanged; any
+  // other value resamples as nearest.
   enum EResampleType {
     eResampleNearest = 0,
     eResampleBilinear = 1,
     eResampleBicubic = 2,
     eResampleLanczos = 3,
+    eResampleSmooth = 4,  // bicubic: ordinary scaling
+    eResampleFinest = 5,  // Lanczos: thumbnails and reduced strips
   };
 
   // The SDK's auxiliary codec libraries.
@@ -292,6 +295,87 @@ class VXPIF_API VXPIP : public CObject {
   // The profile folder of the RAW decoder: "color\" beside this library.
   static CString m_KodakProfilePath;
 
+  // ---- geometry (degrees turn clockwise; the alpha mask moves with the pixels)
+  // Width or height below 1, or the current size: false, nothing done.
+  // keepAlpha: the mask is resampled along; false: the result has none.
+  bool Resize(int width, int height, EResampleType resample, bool keepAlpha);
+  // Width and height times percent / 100, truncated; a size below 1 fails
+  // and changes nothing.
+  bool Resize(double percent, EResampleType resample, bool keepAlpha);
+  // target gets the resized picture; this one stays unchanged.
+  bool ResizeToNewImage(VXPIP& target, int width, int height, EResampleType resample, bool keepAlpha);
+  // Any angle onto a canvas holding the whole picture, the new corners in the
+  // background colour, transparent where there is a mask; transparentCorners
+  // gives a picture without mask one for them (angles that are no multiple of 90).
+  bool Rotate(double degrees, bool transparentCorners);
+  bool RotateFix(int degrees);
+  bool Flip();    // upside down
+  bool Mirror();  // left and right exchanged
+  // To the operation rectangle (which stays set).
+  bool Crop();
+  // Along the rectangle whose diagonal corners are (x1, y1) and (x2, y2),
+  // fractions of the picture's size, turned by angle about its centre: the
+  // result is that rectangle upright, and no operation rectangle is left.
+  bool Crop(float angle, float x1, float y1, float x2, float y2);
+  // The size such a crop of this picture (or of one of width x height) gives
+  // at angle 0; the angle is not used.
+  bool GetCroppedSize(float angle, float x1, float y1, float x2, float y2, int& width, int& height) const;
+  static bool GetCroppedSize(int pictureWidth, int pictureHeight, float angle, float x1, float y1, float x2, float y2,
+                             int& width, int& height);
+
+  // ---- tone and colour (inside the operation rectangle; the mask stays)
+  // Which colour SetColorPoint maps: onto black, white, or a neutral grey of
+  // its own luminance.
+  enum EColorPoint {
+    eColorPointBlack = 0,
+    eColorPointWhite = 1,
+    eColorPointGray = 2,
+  };
+  // -100..100: that percentage of the full value added to every channel.
+  bool AdjustBrightness(short amount);
+  // -100..100: distances from the middle scaled by (100 + amount) / 100.
+  bool AdjustContrast(short amount);
+  // Above 1 brightens: v' = full x (v / full)^(1 / gamma).
+  bool AdjustGamma(double gamma);
+  // hue in degrees added; saturation and value -100..100 scale S and V by
+  // (100 + amount) / 100. All three 0: true, nothing done.
+  bool AdjustHSV(short hue, short saturation, short value);
+  // -100..100 each: that percentage of the full value added to the channel.
+  bool AdjustRGB(short red, short green, short blue);
+  // Black, midtone and white for red, green and blue on the samples' scale
+  // (0..255, 0..65535 at 16 bits); the midtone is the input that becomes the
+  // middle value, 128 (32768) changing nothing.
+  bool AdjustLevels(unsigned short redBlack, unsigned short redMid, unsigned short redWhite, unsigned short greenBlack,
+                    unsigned short greenMid, unsigned short greenWhite, unsigned short blueBlack,
+                    unsigned short blueMid, unsigned short blueWhite);
+  bool AdjustLevels(unsigned short black, int mid, unsigned short white);
+  // clip: the percentage of darkest and brightest pixels let go before the
+  // rest is stretched, by luminance (contrast) or per channel (levels).
+  bool AutoContrast(double clip);
+  bool AutoLevel(double clip);
+  bool Invert();
+  bool GrayScale();  // 8-bit grey (16-bit from 48 bits); the mask stays
+  // bits 1: black and white, 4: the sixteen standard colours, 8: the
+  // 216-colour cube; dither: error diffusion.
+  bool MatchStandardPalette(unsigned char bits, bool dither);
+  bool SetColorPoint(EColorPoint point, COLORREF color);
+
+  // ---- filters (inside the operation rectangle; the mask stays)
+  // radius: the blur's standard deviation in pixels.
+  bool GaussianBlur(double radius);
+  // amount: percentage of the detail added (0 taken as 1); threshold: detail
+  // below it (0..255) left alone. lightnessOnly sharpens the L of Lab only,
+  // keeping the mask and the ICC profile.
+  bool UnsharpMask(double radius, unsigned char amount, unsigned char threshold, bool lightnessOnly);
+  // strength 0..100, truncated to an integer.
+  bool Sharpen(double strength);
+  bool Soften(double strength);
+  bool Median(short size);           // the window's side
+  bool NoiseRemoval(short strength);  // 0..100: that much of the 3 x 3 median
+  bool EdgeDetect();
+  bool EdgeDetectRobertsCross();
+  bool EdgeEnhance();
+
   // ---- alpha mask: width x height bytes, top-down, 0 transparent, 255 opaque
   bool GetAlphaMask(VXBlob& mask) const;
   // As a grey picture: 8 bits, 16 for pictures of more than 24 bits.
@@ -415,6 +499,15 @@ class VXPIF_API VXPIP : public CObject {
   bool GetPixels32(std::vector<DWORD>& pixels) const;
   // Deletes the picture's own DC, if one is out, without writing it back.
   void DropPIPDC();
+  // ---- image operations' helpers
+  // The SDK's rotation of the picture, the record refreshed keeping the
+  // pre-multiply flag; a failure is logged under the operation's name.
+  bool RotateBySDK(double degrees, const char16_t* failureFormat, int line);
+  // The record refreshed keeping the pre-multiply flag after an SDK step; a
+  // failure is logged with the format.
+  bool AfterSDKStep(bool done, const char16_t* failureFormat, int line);
+  // A 3 x 3 convolution of the picture.
+  bool Convolve3x3(const int kernel[9], const char16_t* failureFormat, int line);
 
   CTZLLogfile* m_pLog = nullptr;
   ULONG m_nSession = 0;

@@ -32,8 +32,18 @@
 
 namespace plat::img {
 
-// Resampling of scaled loads; the values are the image object's EResampleType.
-enum Resample : int { kResampleNearest = 0, kResampleBilinear = 1, kResampleBicubic = 2, kResampleLanczos = 3 };
+// Resampling of scaled loads and of resizes; the values are the image
+// object's EResampleType. 4 is the smooth kind and 5 the finest, the kinds
+// callers pass for ordinary and for thumbnail-quality scaling; any other
+// value resamples as 0.
+enum Resample : int {
+  kResampleNearest = 0,
+  kResampleBilinear = 1,
+  kResampleBicubic = 2,
+  kResampleLanczos = 3,
+  kResampleSmooth = 4,  // bicubic
+  kResampleFinest = 5,  // Lanczos (three lobes)
+};
 
 // ---- loading
 // page counts from 0. flags: unused, kept for callers.

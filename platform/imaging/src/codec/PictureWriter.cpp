@@ -32,6 +32,7 @@ struct WriterContext {
   store::Picture* picture = nullptr;
   std::vector<BYTE>* mask = nullptr;  // the mask apart, or null
   WriterTurn turn;
+  Phase phase = Phase::Load;
   int bands = 0;
   bool sixteen = false;
   std::atomic<int> lastPercent{-1};
@@ -42,7 +43,7 @@ void WriterOnEval(VipsImage* image, VipsProgress* progress, void* user) {
   auto* context = static_cast<WriterContext*>(user);
   const int percent = progress->percent;
   if (context->lastPercent.exchange(percent) == percent) return;
-  if (!session::ReportProgress(*context->state, Phase::Load, short(percent))) {
+  if (!session::ReportProgress(*context->state, context->phase, short(percent))) {
     context->aborted = true;
     vips_image_set_kill(image, TRUE);
   }
@@ -70,11 +71,15 @@ void WriterPixel(WriterContext& c, const Sample* in, int x, int y) {
       if (alpha) (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = in[1];
       return;
     }
-    BYTE* out = picture.Row(dy) + size_t(dx) * (alpha ? 4 : 3);
+    const bool four = picture.BitsPerPixel() == 32;
+    BYTE* out = picture.Row(dy) + size_t(dx) * (four ? 4 : 3);
     out[0] = in[2];
     out[1] = in[1];
     out[2] = in[0];
-    if (alpha) out[3] = in[3];
+    if (four)
+      out[3] = in[3];
+    else if (alpha)
+      (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = in[3];
   }
 }
 
@@ -145,12 +150,13 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
 }  // namespace
 
 bool WritePicture(VipsImage* source, int orientation, bool keep16, session::State& state, store::Picture& picture,
-                  CString& error) {
+                  CString& error, const WriteOptions& options) {
   g_object_ref(source);
   ImageRef image(source);
   if (!WriterNormalise(image, keep16, error)) return false;
   WriterContext context;
   context.state = &state;
+  context.phase = options.phase;
   context.bands = vips_image_get_bands(image.get());
   context.sixteen = vips_image_get_format(image.get()) == VIPS_FORMAT_USHORT;
   context.turn = {orientation < 1 || orientation > 8 ? 1 : orientation, vips_image_get_width(image.get()),
@@ -159,7 +165,7 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   const int width = transposed ? context.turn.height : context.turn.width;
   const int height = transposed ? context.turn.width : context.turn.height;
   const bool grey = context.bands <= 2, alpha = context.bands == 2 || context.bands == 4;
-  const int bits = grey ? (context.sixteen ? 16 : 8) : context.sixteen ? 48 : alpha ? 32 : 24;
+  const int bits = grey ? (context.sixteen ? 16 : 8) : context.sixteen ? 48 : alpha && !options.maskApart ? 32 : 24;
   // The sink visits every source pixel once and the turn maps them onto every
   // picture pixel once, so only the rows' padding needs clearing; a failed
   // or aborted decode drops `out`.
@@ -176,7 +182,9 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   const int result = vips_sink_disc(image.get(), WriterWriteArea, &context);
   g_signal_handler_disconnect(image.get(), handler);
   if (result || context.aborted) {
-    error = context.aborted ? CString(u"the load was aborted") : TakeVipsError(u"the file cannot be decoded");
+    const bool load = options.phase == Phase::Load;
+    error = context.aborted ? CString(load ? u"the load was aborted" : u"the operation was aborted")
+                            : TakeVipsError(load ? u"the file cannot be decoded" : u"the operation failed");
     vips_error_clear();
     return false;
   }

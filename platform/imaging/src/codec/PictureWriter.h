@@ -13,7 +13,13 @@ namespace plat::img::codec {
 // stays grey; alpha becomes the mask. orientation (EXIF values 1 to 8) is the
 // turn that makes the pixels upright. Progress goes to the session's load
 // callback; an abort stops the pipeline. False with the reason.
+// The image operations write their results the same way: progress goes to
+// their phase, and a picture that kept its mask apart (24 bits) keeps it apart.
+struct WriteOptions {
+  Phase phase = Phase::Load;
+  bool maskApart = false;  // an 8-bit RGBA image gives 24 bits and the mask apart, not 32 bits
+};
 bool WritePicture(VipsImage* image, int orientation, bool keep16, session::State& state, store::Picture& picture,
-                  CString& error);
+                  CString& error, const WriteOptions& options = {});
 
 }  // namespace plat::img::codec
