@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/catalog/RKFileGroup.h"
+
+namespace {
+
+// The set bits, in order.
+std::vector<UINT> FileGroupTestsBits(const CBitVector& bits) {
+  std::vector<UINT> out;
+  for (UINT i = bits.NextSet(0); i < bits.Size(); i = bits.NextSet(i + 1)) out.push_back(i);
+  return out;
+}
+
+CBitVector FileGroupTestsVector(std::initializer_list<UINT> ids) {
+  CBitVector v;
+  for (UINT id : ids) v.Set(id);
+  return v;
+}
+
+std::vector<UINT> FileGroupTestsIds(const CRKFileGroup& g) {
+  std::vector<UINT> out;
+  for (const auto& d : g.Data()) out.push_back(d.m_nFileID);
+  return out;
+}
+
+// root [7, 3, 7] ─ a [5, 9] ─ a1 [5, 11]
+//               └ b [] ─ b1 [20]
+struct FileGroupTestsTree {
+  CRKFileGroup root;
+  CRKFileGroup *a, *a1, *b, *b1;
+  FileGroupTestsTree() {
+    root.SetFiles(std::vector<UINT>{7, 3, 7}, 100);
+    auto child = [](VXGroupBase* parent, int id, std::vector<UINT> files) {
+      auto* g = static_cast<CRKFileGroup*>(CRKFileGroup::CreateInstance());
+      g->ID() = id;
+      g->SetFiles(files, 100);
+      return static_cast<CRKFileGroup*>(parent->AddChild(g, true));
+    };
+    a = child(&root, 1, {5, 9});
+    a1 = child(a, 11, {5, 11});
+    b = child(&root, 2, {});
+    b1 = child(b, 21, {20});
+  }
+};
+
+// The base keeps names for its subclasses to set.
+struct FileGroupTestsNamed : CRKFileGroup {
+  explicit FileGroupTestsNamed(const char16_t* name) { m_strName = name; }
+};
+
+}  // namespace
+
+TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
+  FileGroupTestsTree t;
+  EXPECT_EQ(FileGroupTestsIds(t.root), (std::vector<UINT>{7, 3, 7}));  // order and repeats kept
+  for (const auto& d : t.root.Data()) EXPECT_EQ(d.m_dValue, 100.0);
+
+  struct Gather {
+    const CRKFileGroup* node;
+    bool recursive;
+    std::vector<UINT> bits;
+  } const gathers[] = {
+      {&t.root, false, {3, 7}},
+      {&t.root, true, {3, 5, 7, 9, 11, 20}},
+      {t.a, false, {5, 9}},
+      {t.a, true, {5, 9, 11}},
+      {t.b, false, {}},
+      {t.b, true, {20}},
+  };
+  for (const Gather& g : gathers) {
+    SCOPED_TRACE(testing::Message() << g.node->ID() << " " << g.recursive);
+    CBitVector out = FileGroupTestsVector({1, 2, 100});  // cleared first
+    g.node->GetFiles(out, g.recursive);
+    EXPECT_EQ(FileGroupTestsBits(out), g.bits);
+  }
+  // Bits set from a vector come in ascending order.
+  CRKFileGroup fromBits;
+  fromBits.SetFiles(FileGroupTestsVector({40, 2, 17}), 5.5);
+  EXPECT_EQ(FileGroupTestsIds(fromBits), (std::vector<UINT>{2, 17, 40}));
+
+  struct Contains {
+    const CRKFileGroup* node;
+    CBitVector files;
+    bool recursive;
+    bool expected;
+  } const contains[] = {
+      {&t.root, CBitVector(), true, false},
+      {&t.root, FileGroupTestsVector({3}), false, true},
+      {&t.root, FileGroupTestsVector({20}), false, false},
+      {t.b, FileGroupTestsVector({20}), false, false},  // only its child holds it
+      {t.b, FileGroupTestsVector({20}), true, true},
+      {&t.root, FileGroupTestsVector({4, 6, 8}), true, false},
+  };
+  for (const Contains& c : contains) {
+    SCOPED_TRACE(testing::Message() << c.node->ID() << " " << c.recursive);
+    EXPECT_EQ(c.node->ContainsFile(c.files, c.recursive), c.expected);
+  }
+
+  // A bit in both masks ends cleared; parents and children alike when recursive.
+  t.root.Flags() = 0x4;
+  t.a->Flags() = 0x2;
+  CRKFileGroup::SetFlags(&t.root, 0x2, 0x3, false);
+  EXPECT_EQ(t.root.Flags(), 0x5u);
+  EXPECT_EQ(t.a->Flags(), 0x2u);
+  CRKFileGroup::SetFlags(&t.root, 0x4 | 0x2, 0x8 | 0x2, true);
+  for (const CRKFileGroup* g : {&t.root, t.a, t.a1, t.b, t.b1}) EXPECT_EQ(g->Flags() & 0xE, 0x8u) << g->ID();
+
+  // Removal covers the whole sub-tree and every repeat.
+  t.root.RemoveFile(7);
+  EXPECT_EQ(FileGroupTestsIds(t.root), (std::vector<UINT>{3}));
+  t.root.RemoveFile(5);
+  EXPECT_EQ(FileGroupTestsIds(*t.a), (std::vector<UINT>{9}));
+  EXPECT_EQ(FileGroupTestsIds(*t.a1), (std::vector<UINT>{11}));
+  t.root.RemoveFiles(FileGroupTestsVector({9, 20, 99}));
+  EXPECT_TRUE(t.a->Data().empty());
+  EXPECT_TRUE(t.b1->Data().empty());
+  EXPECT_EQ(FileGroupTestsIds(*t.a1), (std::vector<UINT>{11}));
+
+  // Self-assignment changes nothing.
+  CRKFileGroup& root = t.root;
+  root = *&t.root;
+  EXPECT_EQ(FileGroupTestsIds(t.root), (std::vector<UINT>{3}));
+  EXPECT_EQ(t.root.Children().size(), 2u);
+}
+
+TEST(RKFileGroup, ACloneIsASeparateTree) {
+  auto source = std::make_unique<FileGroupTestsTree>();
+  source->root.Oid() = 42;
+  source->root.Type() = -3;
+  std::unique_ptr<CRKFileGroup> clone(static_cast<CRKFileGroup*>(source->root.Clone()));
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->Oid(), 42u);
+  EXPECT_EQ(clone->Type(), -3);
+  clone->RemoveFiles(FileGroupTestsVector({3, 5, 7, 9, 11, 20}));
+  CBitVector all;
+  source->root.GetFiles(all, true);
+  EXPECT_EQ(FileGroupTestsBits(all), (std::vector<UINT>{3, 5, 7, 9, 11, 20}));
+  clone->GetFiles(all, true);
+  EXPECT_TRUE(FileGroupTestsBits(all).empty());
+
+  // The source goes; the clone and its children stay usable.
+  source.reset();
+  auto* a = static_cast<CRKFileGroup*>(clone->GetChild(1));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Parent(), clone.get());
+  a->SetFiles(std::vector<UINT>{8}, 100);
+  clone->GetFiles(all, true);
+  EXPECT_EQ(FileGroupTestsBits(all), (std::vector<UINT>{8}));
+
+  // Assignment clones too; names order by ordinal comparison.
+  CRKFileGroup copy;
+  copy = *clone;
+  EXPECT_NE(copy.GetChild(1), clone->GetChild(1));
+  const FileGroupTestsNamed upper(u"Photos"), lower(u"photos");
+  EXPECT_TRUE(upper.operator<(&lower));  // "P" sorts before "p"
+  EXPECT_FALSE(lower.operator<(&upper));
+  EXPECT_FALSE(upper.operator<(&upper));
+}
