@@ -339,10 +339,15 @@ DWORD CRKCatalog::LoadFiles() {
   return LoadTable(
       eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); },
       [this](UINT oid, CRKMemFile& file) {
-        CRKCatFile5 record;
-        file >> record;
-        m_usedFormats.Set(record.Properties().Format, kStorageFormatGrowth);
-        m_files.insert_or_assign(m_files.end(), oid, std::move(record));
+        // Read in place: a million records are not copied once more each.
+        auto it = m_files.try_emplace(m_files.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          m_files.erase(it);
+          throw;
+        }
+        m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
       },
       [] {});
 }
@@ -353,9 +358,13 @@ DWORD CRKCatalog::LoadFolders() {
   return LoadTable(
       eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); },
       [this](UINT oid, CRKMemFile& file) {
-        CRKFolder5 record;
-        file >> record;
-        m_folders.insert_or_assign(m_folders.end(), oid, std::move(record));
+        auto it = m_folders.try_emplace(m_folders.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          m_folders.erase(it);
+          throw;
+        }
       },
       [this] { ConnectChildren(0); });
 }
