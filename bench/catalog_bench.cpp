@@ -1,5 +1,5 @@
 // Opening a catalogue of 100,000 and 1,000,000 file records (with 1,000 and
-// 10,000 folders): the catalogue's Open, which loads every record into
+// 10,000 folders and 50 categories): the catalogue's Open, which loads every record into
 // memory, beside a plain SQLite walk over the same rows of the same file
 // (BM_BareCatalogRead), and the resident memory the loaded catalogue takes
 // per file record (counter resident_per_file, bytes).
@@ -36,7 +36,7 @@ std::u16string CatalogBenchDatabase(int64_t files) {
   if (!written[files]) {
     CRKSQLite db;
     if (db.Create(path.c_str(), 1, true, true, true) != 0 ||
-        !testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100))) {
+        !testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50)) {
       std::fprintf(stderr, "cannot write %s\n", name.c_str());
       std::abort();
     }

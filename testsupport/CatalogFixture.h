@@ -83,9 +83,10 @@ inline void PutSpecialGroups(CatalogTables& tables) {
 // folder), in one transaction: folders file://C:/Fixture/Fnnn/ below the
 // root folder file://C:/Fixture/ (id 1), the files spread over them in
 // turn, named IMG_<id>.jpg, with a size, a checksum and portrait or
-// landscape sides; the three special categories and a header holding the
-// highest ids.
-inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount) {
+// landscape sides; the three special categories, then further top-level
+// categories Cnnn (ids from 4) holding every file whose id they divide; and
+// a header holding the highest ids.
+inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount, UINT groupCount = 0) {
   if (folderCount == 0) folderCount = 1;
   CSQLiteTransaction transaction(&db, true, u"WriteCatalogFixture", __LINE__);
   if (!transaction.BeginTrans()) return false;
@@ -114,7 +115,12 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount)
   for (const CRKFolder5& folder : folders)
     if (tables.Put(folder) != 0) return false;
   PutSpecialGroups(tables);
-  if (tables.PutHeader(folderCount, fileCount, 3) != 0) return false;
+  for (UINT id = 4; id < 4 + groupCount; ++id) {
+    CRKGroup5 group = CatalogFixtureGroup(id, (u"C" + plat::FromUtf8(std::to_string(id))).c_str(), 0, 0);
+    for (UINT file = id; file <= fileCount; file += id) group.Files().Set(file, 1024);
+    if (tables.Put(group) != 0) return false;
+  }
+  if (tables.PutHeader(folderCount, fileCount, 3 + groupCount) != 0) return false;
   return transaction.Commit();
 }
 

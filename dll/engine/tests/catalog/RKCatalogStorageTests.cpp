@@ -259,12 +259,21 @@ TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
 
 TEST(CatalogStorage, CloseEmptiesTheCatalogueAndDropsTheCache) {
   catalogtest::CatalogDatabase db;
-  ASSERT_TRUE(testsupport::WriteCatalogFixture(db.CreateFile().DB(), 4, 2));
+  ASSERT_TRUE(testsupport::WriteCatalogFixture(db.CreateFile().DB(), 4, 2, 2));
   CRKCatalog& catalog = db.Reconnect().Catalog();
   catalog.Open();
   ASSERT_NE(catalog.GroupCacheForTesting(), nullptr);
   EXPECT_EQ(catalog.NumberOfFiles(), 4u);
   EXPECT_EQ(catalog.NumberOfFolders(), 2u);
+  EXPECT_EQ(catalog.NumberOfGroups(), 5u);
+  CRKGroup5 group;
+  ASSERT_EQ(catalog.LookupGroup(4, group), 10001u);
+  EXPECT_EQ(group.Name(), CString(u"C4"));
+  EXPECT_TRUE(group.Files().Test(4));
+  EXPECT_FALSE(group.Files().Test(3));
+  std::vector<UINT> children;
+  EXPECT_EQ(catalog.GetFolderChildren(1, children, false), 10001u);
+  EXPECT_EQ(children, (std::vector<UINT>{2}));
   EXPECT_TRUE(catalog.UsedFileFormats().Test(2));
   catalog.Close();
   EXPECT_EQ(catalog.GroupCacheForTesting(), nullptr);
