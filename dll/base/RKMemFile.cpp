@@ -229,6 +229,19 @@ void CRKMemFile::Resize(UINT bytes) {
 
 void CRKMemFile::Attach(VXBlob& blob) {
   const UINT size = blob.Size();
+  // A buffer that already holds the bytes takes them in place: a walk over a
+  // table attaches one blob after another to the same file.
+  if (m_buffer && size != 0 && m_allocated >= size) {
+    Settle();
+    std::memcpy(m_buffer.get(), blob.Buffer(), size);
+    m_written = m_readable = size;
+    m_pos = 0;
+    m_checkSum = 0;
+    m_readOnly = false;
+    m_name = u"MEMFILE";
+    blob.Clear();
+    return;
+  }
   // The new buffer first, so a failed allocation leaves both sides as they were.
   CRKMemFile loaded;
   loaded.Reallocate(size);

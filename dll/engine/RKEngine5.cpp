@@ -1,0 +1,120 @@
+#include "engine/RKEngine5.h"
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
+#include "base/VXEvent.h"
+#include "base/VXEventQueue.h"
+#include "base/VXProperty.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFileTransform5.h"
+
+namespace {
+
+constexpr int kEngineTextContainer = 3;
+constexpr int kEngineEventPriority = 100;
+constexpr DWORD kEngineResultSuccess = 10001;
+constexpr DWORD kEngineResultNotFound = 10020;
+constexpr DWORD kEngineResultUnexpected = 10002;
+
+struct SEngineTextDefault {
+  int id;
+  const char16_t* text;
+};
+// The texts of the special categories and their defaults.
+constexpr SEngineTextDefault kEngineTextDefaults[] = {
+    {CRKEngine5::eOptAllDescription, u""},     {CRKEngine5::eOptBuilderDescription, u""},
+    {CRKEngine5::eOptBuilderName, u"@Builder"}, {CRKEngine5::eOptKeywordsDescription, u""},
+    {CRKEngine5::eOptKeywordsName, u"@Keywords"},
+};
+
+}  // namespace
+
+CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
+  m_db.SetLogFile(&m_log);
+  SetupProperties();
+  m_catalog->SetEngine(this);
+}
+
+CRKEngine5::~CRKEngine5() {
+  m_catalog->Close();
+  CloseBlobStores();
+  m_db.Close();
+}
+
+void CRKEngine5::SetupProperties() {
+  for (const SEngineTextDefault& text : kEngineTextDefaults)
+    AddInternalTemplate(VXPropertySchema::TypeString, text.id, kEngineTextContainer, 1);
+  for (const SEngineTextDefault& text : kEngineTextDefaults)
+    if (VXProperty* property = VXPGetProperty(text.id)) property->SetString(text.text);
+}
+
+CString CRKEngine5::GetTextOption(int id) const {
+  const VXProperty* property = VXPGetProperty(id);
+  if (!property || property->IsNull()) return CString();
+  return property->GetString();
+}
+
+bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR text1, LPCWSTR text2,
+                       DWORD /*flags*/) {
+  if (!m_eventQueue) return false;
+  VXEvent event(SEventID{group, code}, data1, data2, text1, text2, nullptr, kEngineEventPriority, 0);
+  return m_eventQueue->RaiseEvent(&event);
+}
+
+bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
+
+DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
+
+int CRKEngine5::AttachBlobStoresForTesting(bool create) {
+  return m_blobStores[eBlobFileTransforms - 1].Attach(u"b4trkc11", create, &m_db);
+}
+
+void CRKEngine5::CloseBlobStores() {
+  for (CRKBlobStore& store : m_blobStores) store.Close();
+}
+
+DWORD CRKEngine5::GetFileTransforms(UINT fileId, CRKFileTransform5* transforms) {
+  CRKBlobStore& store = m_blobStores[eBlobFileTransforms - 1];
+  if (!store.HasOid(fileId)) {
+    if (transforms) transforms->Transforms().clear();
+    return kEngineResultNotFound;
+  }
+  // A failure here is a warning of the caller's, not an error.
+  CTZLLogfile* log = nullptr;
+  const DWORD result = rk::GuardedResult(log, __LINE__, [&]() -> DWORD {
+    if (!transforms) return kEngineResultSuccess;
+    CRKMemFile file(false, 8192, 4096);
+    DWORD code = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Get(fileId, file)));
+    if (code == kEngineResultSuccess) {
+      file.Rewind();
+      if (!transforms->Load(file)) code = kEngineResultNotFound;
+    }
+    return code;
+  });
+  if (result != kEngineResultSuccess) m_log.AddWarning(result, 1, __LINE__, RK_SOURCE_FILE);
+  return result;
+}
+
+DWORD CRKEngine5::SetFileTransforms(UINT fileId, const CRKFileTransform5* transforms, bool /*syncMetadata*/) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::SetFileTransforms", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::SetFileTransforms", __LINE__);
+    // A change that cannot begin its transaction has changed nothing and says so.
+    if (!transaction.BeginTrans(false, false)) return kEngineResultUnexpected;
+    CRKBlobStore& store = m_blobStores[eBlobFileTransforms - 1];
+    DWORD result = kEngineResultSuccess;
+    if (transforms && !transforms->Transforms().empty()) {
+      CRKMemFile file(false, 4096, 4096);
+      if (!transforms->Store(file)) return kEngineResultUnexpected;
+      result = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Set(fileId, file, false)));
+    } else {
+      result = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Delete(fileId)));
+    }
+    if (result != kEngineResultSuccess) return result;
+    if (!transaction.Commit()) return kEngineResultUnexpected;
+    EQAdd(kEventGroup, kEventFileTransforms, fileId, 0, nullptr, nullptr, 0);
+    return result;
+  });
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The engine's rule for a step that may throw: a CRKException gives its own
+// code, any other MFC exception 10003, anything else 10002; each is logged
+// with the operation's line, and so is every result other than 10001.
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "win32/Afx.h"
+#include "win32/WinTypes.h"
+
+namespace rk {
+
+template <typename Body>
+DWORD GuardedResult(CTZLLogfile* log, int line, Body body) {
+  DWORD result = 10002;
+  try {
+    result = body();
+  } catch (const CRKException& e) {
+    if (log) log->AddError(&e, line, RK_SOURCE_FILE);
+    result = e.GetCode();
+  } catch (const CException& e) {
+    if (log) log->AddError(&e, line, RK_SOURCE_FILE);
+    result = 10003;
+  } catch (...) {
+    result = 10002;
+  }
+  if (result != 10001 && log) log->AddError(result, line, RK_SOURCE_FILE);
+  return result;
+}
+
+}  // namespace rk

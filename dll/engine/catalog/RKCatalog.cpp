@@ -1,0 +1,522 @@
+// The catalogue's model, ids, lookups and listings.
+#include "engine/catalog/RKCatalog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/RKEngine5.h"
+#include "engine/catalog/RKFileTransform5.h"
+#include "engine/catalog/RKGroupCache.h"
+#include "win32/Crt.h"
+
+namespace {
+
+// Bit sets of all files grow in large steps, the others in small ones.
+constexpr UINT kCatalogAllFilesGrowth = 1024;
+constexpr UINT kCatalogBitGrowth = 32;
+
+bool CatalogSameText(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()) == 0; }
+
+bool CatalogSameText(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// An empty given value matches any.
+bool CatalogMediumMatches(const CString& given, const CString& stored) {
+  return given.IsEmpty() || CatalogSameText(given, stored);
+}
+
+DWORD CatalogSerialNumber(const CString& serial) { return static_cast<DWORD>(_wtoi64(serial.GetString())); }
+
+// Whether a rotation by this angle turns the picture a quarter (or three
+// quarters): the angle is first taken into [0, 360), so -90 is 270 and 450 is 90.
+bool CatalogIsQuarterTurn(float angle) {
+  double a = std::fmod(static_cast<double>(angle), 360.0);
+  if (a < 0) a += 360.0;
+  if (a >= 360.0) a = 0;
+  return (a >= 90.0 && a < 180.0) || a >= 270.0;
+}
+
+CString CatalogNormalExtension(const CString& extension) {
+  CString ext = extension;
+  ext.MakeUpper();
+  if (ext.Find(u'.') < 0) ext = CString(u".") + ext;
+  return ext;
+}
+
+}  // namespace
+
+CRKCatalog::CRKCatalog() : m_lastPersSelUpdate(static_cast<__int64>(::time(nullptr))), m_groupSep(u"|") {
+  NewHeader();
+}
+
+CRKCatalog::~CRKCatalog() { delete m_groupCache; }
+
+void CRKCatalog::SetEngine(CRKEngine5* engine) { m_engine = engine; }
+
+CRKSQLite* CRKCatalog::Connection() const { return m_engine ? &m_engine->DB() : nullptr; }
+
+CTZLLogfile* CRKCatalog::Log() const { return m_engine ? m_engine->Log() : nullptr; }
+
+bool CRKCatalog::ReadOnly() const { return m_engine && m_engine->IsReadOnly(); }
+
+void CRKCatalog::NewHeader() {
+  m_header = SHeader{};
+  m_header.Mark[0] = 'R';
+  m_header.Mark[1] = 'K';
+  m_header.Mark[2] = 'C';
+  m_header.Mark[3] = 'F';
+  m_header.Version = kHeaderVersion;
+  m_header.LastGroup = CRKGroup5::kRootId;
+}
+
+void CRKCatalog::Notify(UINT group, UINT data1, UINT data2, LPCWSTR text) {
+  if (m_engine) m_engine->EQAdd(group, 0, data1, data2, text, nullptr, 0);
+}
+
+CRKCatalog::SHeader CRKCatalog::HeaderForTesting() {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_header;
+}
+
+UINT CRKCatalog::NumberOfFiles() {
+  CSingleLock lock(&m_cs, TRUE);
+  return static_cast<UINT>(m_files.size());
+}
+
+UINT CRKCatalog::NumberOfFolders() {
+  CSingleLock lock(&m_cs, TRUE);
+  return static_cast<UINT>(m_folders.size());
+}
+
+UINT CRKCatalog::NumberOfGroups() {
+  CSingleLock lock(&m_cs, TRUE);
+  return static_cast<UINT>(m_groups.size());
+}
+
+CBitVector CRKCatalog::UsedFileFormats() {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_usedFormats;
+}
+
+UINT CRKCatalog::GetInteractiveGroup() {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_builderGroup;
+}
+
+UINT CRKCatalog::GetTagGroup() {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_tagGroup;
+}
+
+// ---- ids
+
+UINT CRKCatalog::GenerateOID(EIdKind kind, const char16_t* name, int line) {
+  CRKSQLite* db = Connection();
+  if (!db) return 0;
+  CSQLiteTransaction transaction(db, true, name, line);
+  if (!transaction.BeginTrans(false, false)) return 0;
+  CSingleLock lock(&m_cs, TRUE);
+  // The header is packed: its fields are reached by name, never by reference.
+  UINT oid = 0;
+  switch (kind) {
+    case eIdFolder:
+      oid = ++m_header.LastFolder;
+      break;
+    case eIdFile:
+      oid = ++m_header.LastFile;
+      break;
+    case eIdGroup:
+      oid = ++m_header.LastGroup;
+      break;
+  }
+  const DWORD stored = StoreHeader();
+  if (stored != eResultSuccess && Log()) Log()->AddError(stored, line, RK_SOURCE_FILE);
+  return oid;
+}
+
+UINT CRKCatalog::GenerateFolderOID() {
+  return GenerateOID(eIdFolder, u"CRKCatalog::GenerateFolderOID", __LINE__);
+}
+
+UINT CRKCatalog::GenerateFileOID() { return GenerateOID(eIdFile, u"CRKCatalog::GenerateFileOID", __LINE__); }
+
+UINT CRKCatalog::GenerateGroupOID() {
+  return GenerateOID(eIdGroup, u"CRKCatalog::GenerateGroupOID", __LINE__);
+}
+
+bool CRKCatalog::RaiseCounters() {
+  CSingleLock lock(&m_cs, TRUE);
+  const SHeader before = m_header;
+  if (!m_files.empty() && m_files.rbegin()->first > before.LastFile) m_header.LastFile = m_files.rbegin()->first;
+  if (!m_folders.empty() && m_folders.rbegin()->first > before.LastFolder)
+    m_header.LastFolder = m_folders.rbegin()->first;
+  if (!m_groups.empty() && m_groups.rbegin()->first > before.LastGroup) m_header.LastGroup = m_groups.rbegin()->first;
+  return m_header.LastFile != before.LastFile || m_header.LastFolder != before.LastFolder ||
+         m_header.LastGroup != before.LastGroup;
+}
+
+// ---- single records
+
+CRKCatFile5* CRKCatalog::GetFile(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  auto it = m_files.find(oid);
+  return it == m_files.end() ? nullptr : &it->second;
+}
+
+CRKFolder5* CRKCatalog::GetFolder(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  auto it = m_folders.find(oid);
+  return it == m_folders.end() ? nullptr : &it->second;
+}
+
+CRKGroup5* CRKCatalog::GetGroup(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  auto it = m_groups.find(oid);
+  return it == m_groups.end() ? nullptr : &it->second;
+}
+
+DWORD CRKCatalog::LookupFile(UINT oid, CRKCatFile5& file) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKCatFile5* found = GetFile(oid);
+  if (!found) return eResultNotFound;
+  file = *found;
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKFolder5* found = GetFolder(oid);
+  if (!found) return eResultNotFound;
+  folder = *found;
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::LookupGroup(UINT oid, CRKGroup5& group) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKGroup5* found = GetGroup(oid);
+  if (!found) return eResultNotFound;
+  group = *found;
+  return eResultSuccess;
+}
+
+bool CRKCatalog::FileExists(UINT oid) { return GetFile(oid) != nullptr; }
+
+bool CRKCatalog::FolderExists(UINT oid) { return GetFolder(oid) != nullptr; }
+
+bool CRKCatalog::GroupExists(UINT oid) { return GetGroup(oid) != nullptr; }
+
+bool CRKCatalog::IsUniqueFileOID(UINT oid) { return !FileExists(oid); }
+
+bool CRKCatalog::IsUniqueFolderOID(UINT oid) { return !FolderExists(oid); }
+
+DWORD CRKCatalog::GetFileFolder(UINT fileId, UINT& folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  folderId = 0;
+  const CRKCatFile5* file = GetFile(fileId);
+  if (!file) return eResultNotFound;
+  folderId = file->Properties().FolderId;
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKCatFile5* file = GetFile(fileId);
+  if (!file) return eResultNotFound;
+  const CRKFolder5* folder = GetFolder(file->Properties().FolderId);
+  if (!folder) return eResultNotFound;
+  uri.Set(folder->URI().AsString() + file->Properties().Name.GetString(), false);
+  return eResultSuccess;
+}
+
+UINT CRKCatalog::FolderLookupFile(const CRKFolder5& folder, const CString& name) {
+  CSingleLock lock(&m_cs, TRUE);
+  for (UINT id : folder.Files()) {
+    const CRKCatFile5* file = GetFile(id);
+    if (file && CatalogSameText(file->Properties().Name, name)) return id;
+  }
+  return 0;
+}
+
+UINT CRKCatalog::LookupFile(const CString& name, UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKFolder5* folder = GetFolder(folderId);
+  return folder ? FolderLookupFile(*folder, name) : 0;
+}
+
+bool CRKCatalog::HasFolderFile(UINT folderId, const CString& name) { return LookupFile(name, folderId) != 0; }
+
+UINT CRKCatalog::LookupFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial) {
+  CSingleLock lock(&m_cs, TRUE);
+  for (const auto& [id, folder] : m_folders) {
+    if (folder.URI().IsFolder() != uri.IsFolder()) continue;
+    if (!CatalogSameText(folder.URI().AsString(), uri.AsString())) continue;
+    if (CatalogMediumMatches(mediaId, folder.MediaID()) && CatalogMediumMatches(mediaSerial, folder.MediaSerial()))
+      return id;
+  }
+  return 0;
+}
+
+UINT CRKCatalog::FindParentFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial,
+                                  UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  const std::u16string path = CRKURI::StripTrailer(uri.URIPath());
+  const size_t slash = path.rfind(u'/');
+  if (slash == std::u16string::npos) return 0;
+  const std::u16string parent = path.substr(0, slash + 1);
+  for (const auto& [id, folder] : m_folders) {
+    if (folderId != 0 && id != folderId) continue;
+    if (!CatalogSameText(mediaId, folder.MediaID()) || !CatalogSameText(mediaSerial, folder.MediaSerial())) continue;
+    if (CatalogSameText(folder.URI().AsString(), parent)) return id;
+  }
+  return 0;
+}
+
+UINT CRKCatalog::FindParentFolder(const CRKFolder5& folder, UINT folderId) {
+  if (folder.ParentFolder() != 0) return folder.ParentFolder();
+  return FindParentFolder(folder.URI(), folder.MediaID(), folder.MediaSerial(), folderId);
+}
+
+UINT CRKCatalog::GetFolderThumb(UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) {
+    if (Log()) Log()->AddError(eResultNotFound, __LINE__, RK_SOURCE_FILE);
+    return 0;
+  }
+  return folder->Thumbnail();
+}
+
+DWORD CRKCatalog::LookupFile(DWORD crc, const CString& mediaId, const CString& mediaSerial,
+                             std::vector<UINT>& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.clear();
+  for (const auto& [id, file] : m_files) {
+    if (file.Properties().CRC != crc) continue;
+    if (!mediaSerial.IsEmpty()) {
+      const CRKFolder5* folder = GetFolder(file.Properties().FolderId);
+      if (!folder || folder->MediaID() != mediaId || folder->MediaSerial() != mediaSerial) continue;
+    }
+    files.push_back(id);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::LookupFile(DWORD crc, DWORD mediaSerial, std::vector<UINT>& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.clear();
+  for (const auto& [id, file] : m_files) {
+    if (file.Properties().CRC != crc) continue;
+    if (mediaSerial != 0) {
+      const CRKFolder5* folder = GetFolder(file.Properties().FolderId);
+      if (!folder || CatalogSerialNumber(folder->MediaSerial()) != mediaSerial) continue;
+    }
+    files.push_back(id);
+  }
+  return eResultSuccess;
+}
+
+// ---- listings
+
+DWORD CRKCatalog::GetFiles(CBitVector& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  for (const auto& entry : m_files) files.Set(entry.first, kCatalogAllFilesGrowth);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFiles(std::vector<UINT>& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.clear();
+  files.reserve(m_files.size());
+  for (const auto& entry : m_files) files.push_back(entry.first);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFilesForFormat(const CBitVector& formats, CBitVector& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  for (const auto& [id, file] : m_files)
+    if (formats.Test(file.Properties().Format)) files.Set(id, kCatalogBitGrowth);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  std::vector<CString> wanted;
+  wanted.reserve(extensions.size());
+  for (const CString& ext : extensions) wanted.push_back(CatalogNormalExtension(ext));
+  for (const auto& [id, file] : m_files) {
+    CString ext = VXFileSystem::GetExtFromFileName(file.Properties().Name);
+    ext.MakeUpper();
+    if (std::find(wanted.begin(), wanted.end(), ext) != wanted.end()) files.Set(id, kCatalogBitGrowth);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFilesForExt(const CString& extension, CBitVector& files) {
+  return GetFilesForExt(std::vector<CString>{extension}, files);
+}
+
+DWORD CRKCatalog::GetFilesForCRC(DWORD crc, ULONGLONG size, CBitVector& files, const CBitVector* scope) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  for (const auto& [id, file] : m_files) {
+    if (file.Properties().CRC != crc) continue;
+    if (size != 0 && file.Properties().Size != size) continue;
+    if (scope && !scope->Test(id)) continue;
+    files.Set(id, kCatalogBitGrowth);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFilesForOrientation(DWORD kinds, CBitVector& files, bool useTransforms) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  CRKFileTransform5 transforms;
+  for (const auto& [id, file] : m_files) {
+    UINT width = file.Properties().Width;
+    UINT height = file.Properties().Height;
+    if (useTransforms && m_engine && m_engine->GetFileTransforms(id, &transforms) == eResultSuccess) {
+      // Only the steps that are applied turn the picture.
+      int quarterTurns = 0;
+      for (const auto& step : transforms.Transforms())
+        if (step.m_eType == CRKFileTransform5::STransform::eRotate && step.IsEnabled() &&
+            CatalogIsQuarterTurn(step.m_fAngle))
+          ++quarterTurns;
+      if (quarterTurns % 2 == 1) std::swap(width, height);
+    }
+    const UINT difference = width > height ? width - height : height - width;
+    if (((kinds & eOrientPortrait) && height > width) || ((kinds & eOrientLandscape) && width > height) ||
+        ((kinds & eOrientSquare) && difference <= 10))
+      files.Set(id, kCatalogBitGrowth);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders) {
+  CSingleLock lock(&m_cs, TRUE);
+  folders.clear();
+  for (const auto& entry : m_folders) folders.push_back(entry.first);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetRootFolders(std::vector<UINT>& folders) {
+  CSingleLock lock(&m_cs, TRUE);
+  folders.clear();
+  for (const auto& [id, folder] : m_folders)
+    if (folder.ParentFolder() == 0) folders.push_back(id);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR server, DWORD mediaSerial) {
+  CSingleLock lock(&m_cs, TRUE);
+  folders.clear();
+  for (const auto& [id, folder] : m_folders) {
+    if (rootsOnly && folder.ParentFolder() != 0) continue;
+    if (server && !CatalogSameText(folder.URI().Server(), std::u16string(server))) continue;
+    if (mediaSerial != 0 && CatalogSerialNumber(folder.MediaSerial()) != mediaSerial) continue;
+    folders.push_back(id);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaSerial) {
+  CSingleLock lock(&m_cs, TRUE);
+  folders.clear();
+  const std::u16string server = location ? CRKURI(location, true).Server() : std::u16string();
+  for (const auto& [id, folder] : m_folders) {
+    if (rootsOnly && folder.ParentFolder() != 0) continue;
+    if (location && !CatalogSameText(folder.URI().Server(), server)) continue;
+    if (mediaSerial && !CatalogSameText(folder.MediaSerial(), CString(mediaSerial))) continue;
+    folders.push_back(id);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::_RecurseFolder(UINT folderId, CBitVector& files) {
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return eResultNotFound;
+  for (UINT file : folder->Files()) files.Set(file, kCatalogBitGrowth);
+  for (UINT child : folder->Children()) {
+    const DWORD result = _RecurseFolder(child, files);
+    if (result != eResultSuccess) return result;
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolderFiles(UINT folderId, CBitVector& files, bool recursive) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.Reset();
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return eResultNotFound;
+  if (recursive) return _RecurseFolder(folderId, files);
+  for (UINT file : folder->Files()) files.Set(file, kCatalogBitGrowth);
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive) {
+  CSingleLock lock(&m_cs, TRUE);
+  files.clear();
+  CBitVector bits;
+  const DWORD result = GetFolderFiles(folderId, bits, recursive);
+  if (result == eResultSuccess) bits.Convert(files);
+  return result;
+}
+
+DWORD CRKCatalog::_RecurseFolderChildren(UINT folderId, std::vector<UINT>& children) {
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return eResultNotFound;
+  for (UINT child : folder->Children()) {
+    children.push_back(child);
+    const DWORD result = _RecurseFolderChildren(child, children);
+    if (result != eResultSuccess) return result;
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::GetFolderChildren(UINT folderId, std::vector<UINT>& children, bool recursive) {
+  CSingleLock lock(&m_cs, TRUE);
+  children.clear();
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return eResultNotFound;
+  if (recursive) return _RecurseFolderChildren(folderId, children);
+  children = folder->Children();
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::EnumFolders(const CRKURI& uri, std::vector<CRKFolder5>& folders) {
+  CSingleLock lock(&m_cs, TRUE);
+  folders.clear();
+  for (const auto& entry : m_folders) {
+    const CRKFolder5& folder = entry.second;
+    if (folder.URI().IsFolder() == uri.IsFolder() && CatalogSameText(folder.URI().AsString(), uri.AsString()))
+      folders.push_back(folder);
+  }
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::CalculateFileSize(UINT folderId, bool recursive, ULONGLONG& size, UINT& count,
+                                    const CBitVector* subset, CSyncObject* event) {
+  CSingleLock lock(&m_cs, TRUE);
+  size = 0;
+  count = 0;
+  std::vector<UINT> files;
+  const DWORD result = GetFolderFiles(folderId, files, recursive);
+  if (result != eResultSuccess) return result;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (subset && !subset->Test(files[i])) continue;
+    ++count;
+    const CRKCatFile5* file = GetFile(files[i]);
+    if (!file) continue;
+    size += file->Properties().Size;
+    if (event && i % 1000 == 0) {
+      if (!event->Lock(0)) return eResultStopped;
+      event->Unlock();
+    }
+  }
+  return eResultSuccess;
+}

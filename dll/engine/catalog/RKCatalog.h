@@ -1,0 +1,231 @@
+#pragma once
+// The catalogue of the open database in memory: every file, folder and
+// category record by id, mirrored one blob per record in the blob-store
+// tables of the database. Opening loads every record; every lookup answers
+// from memory. One re-entrant lock guards the maps, the header and the
+// tables' calls; changing operations open their database transaction before
+// taking it and end it after letting it go.
+//
+// Engine result codes: 10001 success, 10020 no such record, 10120 the id is
+// taken, 10124 the name is taken under the parent, 10000 a size count was
+// stopped, 10002 an unexpected failure (also a transaction that could not
+// begin), 10003 an MFC exception.
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKBase.h"
+#include "engine/RKEngineExport.h"
+#include "engine/RKURI.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKGroup5.h"
+#include "sq/RKBlobStore.h"
+#include "win32/AfxMt.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKGroupCache;
+class CRKMemFile;
+class CTZLLogfile;
+
+class RKENGINE_API CRKCatalog : public CRKBase {
+ public:
+  enum : DWORD {
+    eResultStopped = 10000,
+    eResultSuccess = 10001,
+    eResultUnexpected = 10002,
+    eResultMFC = 10003,
+    eResultNotFound = 10020,
+    eResultAlreadyPresent = 10120,
+    eResultNameTaken = 10124,
+  };
+  // Event groups raised while opening (code 0 each).
+  enum : UINT {
+    eEventLoadFiles = 210,
+    eEventLoadFolders = 220,
+    eEventLoadGroups = 230,
+    eEventProgress = 240,
+    eEventLoadDone = 241,
+  };
+  // Orientation kinds of GetFilesForOrientation.
+  enum : DWORD { eOrientPortrait = 1, eOrientLandscape = 2, eOrientSquare = 4 };
+  // Flags of the special categories.
+  enum : DWORD {
+    eFlagsRoot = 0x60,
+    eFlagBuilder = 0x400,
+    eFlagsBuilder = 0x460,
+    eFlagsKeywordRoot = 0x860,
+  };
+
+// The header record as stored: 278 bytes, little-endian, no padding.
+#pragma pack(push, 1)
+  struct SHeader {
+    char Mark[4];
+    WORD Version;
+    UINT LastFolder;
+    UINT LastFile;
+    UINT LastGroup;
+    UINT Reserved1;
+    BYTE Reserved2[256];
+  };
+#pragma pack(pop)
+  static constexpr size_t kHeaderSize = 278;
+  static constexpr WORD kHeaderVersion = 0x0500;
+
+  CRKCatalog();
+  ~CRKCatalog() override;
+  CRKCatalog(const CRKCatalog&) = delete;
+  CRKCatalog& operator=(const CRKCatalog&) = delete;
+
+  void SetEngine(CRKEngine5* engine);
+  CRKEngine5* GetEngine() const { return m_engine; }
+
+  UINT NumberOfFiles();
+  UINT NumberOfFolders();
+  UINT NumberOfGroups();
+  CBitVector UsedFileFormats();
+  UINT GetInteractiveGroup();
+  UINT GetTagGroup();
+  const CString& GroupSep() const { return m_groupSep; }
+  CString& GroupSep() { return m_groupSep; }
+
+  // The next id of the kind, stored in the header; 0 when the database
+  // transaction cannot begin.
+  UINT GenerateFolderOID();
+  UINT GenerateFileOID();
+  UINT GenerateGroupOID();
+
+  DWORD LookupFile(UINT oid, CRKCatFile5& file);
+  DWORD LookupFolder(UINT oid, CRKFolder5& folder);
+  DWORD LookupGroup(UINT oid, CRKGroup5& group);
+  bool FileExists(UINT oid);
+  bool FolderExists(UINT oid);
+  bool GroupExists(UINT oid);
+  DWORD GetFileFolder(UINT fileId, UINT& folderId);
+  DWORD GetFileURI(UINT fileId, CRKURI& uri);
+  // Names compare ignoring case; 0 when none (or no such folder).
+  UINT LookupFile(const CString& name, UINT folderId);
+  UINT FolderLookupFile(const CRKFolder5& folder, const CString& name);
+  bool HasFolderFile(UINT folderId, const CString& name);
+  // The lowest id of a folder at that location (ignoring case) on that
+  // medium; an empty medium id or serial matches any.
+  UINT LookupFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial);
+  // The catalogued folder that contains the location on the same medium,
+  // only the given one when folderId is not 0; 0 when none.
+  UINT FindParentFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial, UINT folderId = 0);
+  UINT FindParentFolder(const CRKFolder5& folder, UINT folderId = 0);
+  UINT GetFolderThumb(UINT folderId);
+  // Files with the checksum; with a medium serial, only those on that
+  // medium (texts compared exactly).
+  DWORD LookupFile(DWORD crc, const CString& mediaId, const CString& mediaSerial, std::vector<UINT>& files);
+  // With a serial number, only files whose folder's serial reads as it.
+  DWORD LookupFile(DWORD crc, DWORD mediaSerial, std::vector<UINT>& files);
+
+  DWORD GetFiles(CBitVector& files);
+  DWORD GetFiles(std::vector<UINT>& files);
+  DWORD GetFilesForFormat(const CBitVector& formats, CBitVector& files);
+  DWORD GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files);
+  DWORD GetFilesForExt(const CString& extension, CBitVector& files);
+  DWORD GetFilesForCRC(DWORD crc, ULONGLONG size, CBitVector& files, const CBitVector* scope = nullptr);
+  // Portrait, landscape or nearly square (sides within 10 pixels); with
+  // transforms, an odd number of enabled quarter turns swaps the sides.
+  DWORD GetFilesForOrientation(DWORD kinds, CBitVector& files, bool useTransforms);
+  DWORD GetFolders(std::vector<UINT>& folders);
+  DWORD GetRootFolders(std::vector<UINT>& folders);
+  DWORD GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR server, DWORD mediaSerial);
+  DWORD GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaSerial);
+  DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
+  DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
+  DWORD GetFolderChildren(UINT folderId, std::vector<UINT>& children, bool recursive);
+  DWORD EnumFolders(const CRKURI& uri, std::vector<CRKFolder5>& folders);
+  // Total size and count of the folder's files (in the subset when given);
+  // a given event that is not signalled stops the count (10000), tested at
+  // every thousandth file.
+  DWORD CalculateFileSize(UINT folderId, bool recursive, ULONGLONG& size, UINT& count,
+                          const CBitVector* subset = nullptr, CSyncObject* event = nullptr);
+
+  // Creating and opening throw CRKException with the engine result code.
+  void Create();
+  void Open();
+  void Close();
+  void Reset();
+  void Flush();
+
+  // Adds a category under its parent (a parent of 1 means the top level).
+  DWORD AddGroup(const CRKGroup5& group);
+  // Replaces a stored category; stores nothing on a read-only database.
+  DWORD UpdateGroup(const CRKGroup5& group);
+
+  SHeader HeaderForTesting();
+  CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
+
+ protected:
+  CRKCatFile5* GetFile(UINT oid);
+  CRKFolder5* GetFolder(UINT oid);
+  CRKGroup5* GetGroup(UINT oid);
+  bool IsUniqueFileOID(UINT oid);
+  bool IsUniqueFolderOID(UINT oid);
+  std::map<UINT, CRKCatFile5>& Files() { return m_files; }
+  __int64 LastPersSelUpdate() const { return m_lastPersSelUpdate; }
+  void SetDirty() { m_dirty = true; }
+  void Notify(UINT group, UINT data1, UINT data2, LPCWSTR text);
+
+  DWORD StoreHeader();
+  DWORD StoreFile(UINT oid);
+  DWORD StoreFolder(UINT oid);
+  DWORD StoreGroup(UINT oid);
+  DWORD LoadHeader();
+  DWORD LoadFile(UINT oid, CRKCatFile5& file);
+  DWORD LoadFolder(UINT oid, CRKFolder5& folder);
+  DWORD LoadGroup(UINT oid, CRKGroup5& group);
+  DWORD LoadFiles();
+  DWORD LoadFolders();
+  DWORD LoadGroups();
+  // Attaches parentless folders to the catalogued folder that contains them
+  // (only to the given one when not 0).
+  DWORD ConnectChildren(UINT folderId);
+
+  DWORD _RecurseFolder(UINT folderId, CBitVector& files);
+  DWORD _RecurseFolderChildren(UINT folderId, std::vector<UINT>& children);
+
+ private:
+  enum EStore { eStoreHeader = 0, eStoreFolders, eStoreFiles, eStoreGroups, eStoreFifth, eStoreSixth, eStoreCount };
+  struct SLoadProgress;
+
+  template <typename Begin, typename OnRecord, typename Finish>
+  DWORD LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onRecord, Finish finish);
+  enum EIdKind { eIdFolder, eIdFile, eIdGroup };
+  UINT GenerateOID(EIdKind kind, const char16_t* name, int line);
+  void AttachStores(bool create);
+  void NewHeader();
+  // Each id counter at least the highest id loaded of its kind; true when one rose.
+  bool RaiseCounters();
+  DWORD AddSpecialGroup(UINT oid, int nameSetting, int descriptionSetting, DWORD flags, int sortSequence);
+  DWORD ReadGroupRecord(CRKMemFile& file, CRKGroup5& group, UINT key);
+  CRKSQLite* Connection() const;
+  CTZLLogfile* Log() const;
+  bool ReadOnly() const;
+  void InvalidateGroupCache();
+
+  CRKEngine5* m_engine = nullptr;
+  CRKGroupCache* m_groupCache = nullptr;
+  std::map<UINT, CRKGroup5> m_groups;
+  std::map<UINT, CRKCatFile5> m_files;
+  std::map<UINT, CRKFolder5> m_folders;
+  SHeader m_header;
+  CBitVector m_usedFormats;
+  __int64 m_lastPersSelUpdate = 0;
+  bool m_dirty = false;
+  bool m_uncategorizedGuard = false;
+  UINT m_builderGroup = 0;
+  UINT m_tagGroup = 0;
+  CString m_groupSep;
+  CCriticalSection m_cs;
+  LONG m_ignoreGroupErrors = 0;
+  CRKBlobStore m_stores[eStoreCount];
+};
+
+static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);

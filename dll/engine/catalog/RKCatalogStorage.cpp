@@ -1,0 +1,564 @@
+// The catalogue's tables: creating, opening (with progress events and the
+// repair of damaged categories), closing, and storing and loading records;
+// with them the category changes and the folder connection the loads need.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKGroupCache.h"
+#include "ui/WinUser.h"
+#include "win32/WinString.h"
+
+namespace {
+
+constexpr const char16_t* kStorageTables[] = {u"b4trkc1", u"b4trkc2", u"b4trkc3", u"b4trkc4", u"b4trkc10"};
+constexpr UINT kStorageHeaderKey = 1;
+constexpr UINT kStorageRecordBytes = 4096;
+constexpr UINT kStorageFolderBytes = 131072;
+constexpr UINT kStorageGrowth = 4096;
+constexpr ULONGLONG kStoragePeekPeriodMs = 2000;
+constexpr UINT kStorageFormatGrowth = 32;
+constexpr int kStorageWalkEnd = 101;  // SQLite's "done": the walk reached the end of the table
+
+DWORD StorageMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
+
+}  // namespace
+
+// The percentages of one load step and the message-queue look every 2000 ms.
+struct CRKCatalog::SLoadProgress {
+  CRKCatalog& catalog;
+  ULONGLONG count = 1;
+  ULONGLONG done = 0;
+  UINT last = 0;
+  ULONGLONG lastPeek = GetTickCount64();
+
+  explicit SLoadProgress(CRKCatalog& owner) : catalog(owner) {}
+  // A count of 0 is taken as 1 for the percentages.
+  void Start(__int64 records) { count = records > 0 ? static_cast<ULONGLONG>(records) : 1; }
+
+  void Step() {
+    ++done;
+    const UINT percent = static_cast<UINT>(std::min<ULONGLONG>(100, done * 100 / count));
+    if (percent != last) {
+      last = percent;
+      catalog.Notify(eEventProgress, percent, 0, nullptr);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastPeek > kStoragePeekPeriodMs) {
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+      lastPeek = now;
+    }
+  }
+};
+
+void CRKCatalog::InvalidateGroupCache() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_groupCache) m_groupCache->Invalidate(0, false);
+}
+
+// ---- life
+
+void CRKCatalog::AttachStores(bool create) {
+  CRKSQLite* db = Connection();
+  for (int slot = eStoreHeader; slot <= eStoreFifth; ++slot) {
+    const int result = m_stores[slot].Attach(kStorageTables[slot], create, db);
+    if (result != 0) {
+      const DWORD code = StorageMap(result);
+      if (Log()) Log()->AddError(code, kStorageTables[slot], __LINE__, RK_SOURCE_FILE);
+      RKTHROW(code, 0);
+    }
+  }
+}
+
+DWORD CRKCatalog::AddSpecialGroup(UINT oid, int nameSetting, int descriptionSetting, DWORD flags, int sortSequence) {
+  CRKGroup5 group(oid);
+  group.Name() = nameSetting ? m_engine->GetTextOption(nameSetting) : CString(u"@All");
+  group.Description() = m_engine->GetTextOption(descriptionSetting);
+  group.Parent() = 0;
+  group.Flags() = flags;
+  group.SortSequence() = sortSequence;
+  const DWORD result = AddGroup(group);
+  if (result == eResultSuccess) {
+    if (flags & eFlagBuilder) m_builderGroup = oid;
+    if (flags & CRKGroup5::eFlagKeywordRoot) m_tagGroup = oid;
+  }
+  return result;
+}
+
+void CRKCatalog::Create() {
+  CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Create", __LINE__, RK_SOURCE_FILE);
+  Close();
+  CSingleLock lock(&m_cs, TRUE);
+  m_groupCache = new CRKGroupCache(m_engine);
+  AttachStores(true);
+  const DWORD header = StoreHeader();
+  if (header != eResultSuccess) RKTHROW(header, 0);
+  const DWORD root = AddSpecialGroup(CRKGroup5::kRootId, 0, CRKEngine5::eOptAllDescription, eFlagsRoot, -1);
+  if (root != eResultSuccess) {
+    if (Log()) Log()->AddError(root, __LINE__, RK_SOURCE_FILE);
+    RKTHROW(root, 0);
+  }
+  if (Log()) Log()->AddInformal(u"  @All created", 1, __LINE__, RK_SOURCE_FILE);
+  AddSpecialGroup(GenerateGroupOID(), CRKEngine5::eOptBuilderName, CRKEngine5::eOptBuilderDescription,
+                  eFlagsBuilder, -2);
+  AddSpecialGroup(GenerateGroupOID(), CRKEngine5::eOptKeywordsName, CRKEngine5::eOptKeywordsDescription,
+                  eFlagsKeywordRoot, -3);
+}
+
+void CRKCatalog::Open() {
+  CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Open", __LINE__, RK_SOURCE_FILE);
+  Close();
+  CSingleLock lock(&m_cs, TRUE);
+  m_groupCache = new CRKGroupCache(m_engine);
+  AttachStores(false);
+  m_dirty = false;
+  m_builderGroup = 0;
+  if (LoadHeader() != eResultSuccess && Log())
+    Log()->AddError(
+        u"BOTH copies of the database header are damage. This is BAD. Check your disk for potential problems. "
+        u"Restore a backup copy of your database if possible.",
+        __LINE__, RK_SOURCE_FILE);
+  const SHeader loaded = m_header;
+  struct SStep {
+    DWORD (CRKCatalog::*load)();
+    const char16_t* text;
+  };
+  for (const SStep step : {SStep{&CRKCatalog::LoadFiles, u"Loading files"},
+                           SStep{&CRKCatalog::LoadFolders, u"Loading folders"},
+                           SStep{&CRKCatalog::LoadGroups, u"Loading categories"}}) {
+    const DWORD result = (this->*step.load)();
+    if (result != eResultSuccess) {
+      if (Log()) Log()->AddError(result, step.text, __LINE__, RK_SOURCE_FILE);
+      RKTHROW(result, 0);
+    }
+  }
+  // An unreadable header would restart the counters and hand out the ids
+  // of catalogued records again; the loaded records tell where they stand.
+  RaiseCounters();
+  const SHeader now = m_header;
+  const bool raised =
+      now.LastFile != loaded.LastFile || now.LastFolder != loaded.LastFolder || now.LastGroup != loaded.LastGroup;
+  if (raised && !ReadOnly()) {
+    const DWORD stored = StoreHeader();
+    if (stored != eResultSuccess && Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
+  }
+  if (Log()) {
+    Log()->AddInformal(u"  Database Stats", 1, __LINE__, RK_SOURCE_FILE);
+    Log()->AddFormat(u"    %lu folders", 1, __LINE__, RK_SOURCE_FILE, static_cast<DWORD>(m_folders.size()));
+    Log()->AddFormat(u"    %lu files", 1, __LINE__, RK_SOURCE_FILE, static_cast<DWORD>(m_files.size()));
+    Log()->AddFormat(u"    %lu categories", 1, __LINE__, RK_SOURCE_FILE, static_cast<DWORD>(m_groups.size()));
+  }
+  Notify(eEventLoadDone, 0, 0, nullptr);
+}
+
+void CRKCatalog::Close() {
+  CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Close", __LINE__, RK_SOURCE_FILE);
+  CSingleLock lock(&m_cs, TRUE);
+  m_ignoreGroupErrors = 0;
+  try {
+    if (m_groupCache) {
+      CTZLLogfile* log = Log();
+      if (log && log->GetLogLevel() > 9) {
+        log->AddFormat(u"Group Cache Oid Stats: %lu hits, %lu misses, %lu invalidates.", 10, __LINE__,
+                       RK_SOURCE_FILE, static_cast<DWORD>(m_groupCache->OidHits()),
+                       static_cast<DWORD>(m_groupCache->OidMisses()),
+                       static_cast<DWORD>(m_groupCache->OidInvalidates()));
+        log->AddFormat(u"Group Cache Color Stats: %lu hits, %lu misses, %lu invalidates.", 10, __LINE__,
+                       RK_SOURCE_FILE, static_cast<DWORD>(m_groupCache->ColorHits()),
+                       static_cast<DWORD>(m_groupCache->ColorMisses()),
+                       static_cast<DWORD>(m_groupCache->ColorInvalidates()));
+      }
+      delete m_groupCache;
+      m_groupCache = nullptr;
+    }
+  } catch (const CException& e) {
+    if (Log()) Log()->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (...) {
+    if (Log()) Log()->AddError(eResultUnexpected, __LINE__, RK_SOURCE_FILE);
+  }
+  Flush();
+  for (CRKBlobStore& store : m_stores) {
+    const int result = store.Close();
+    if (result != 0 && Log()) Log()->AddError(StorageMap(result), __LINE__, RK_SOURCE_FILE);
+  }
+  m_builderGroup = 0;
+  m_tagGroup = 0;
+  Reset();
+}
+
+void CRKCatalog::Reset() {
+  CSingleLock lock(&m_cs, TRUE);
+  m_files.clear();
+  m_folders.clear();
+  m_groups.clear();
+  m_usedFormats.Reset();
+  m_dirty = false;
+  NewHeader();
+}
+
+void CRKCatalog::Flush() {}
+
+// ---- storing
+
+DWORD CRKCatalog::StoreHeader() {
+  const int result = m_stores[eStoreHeader].Set(kStorageHeaderKey, reinterpret_cast<const BYTE*>(&m_header),
+                                                static_cast<UINT>(kHeaderSize));
+  const DWORD code = StorageMap(result);
+  if (code != eResultSuccess && Log()) Log()->AddError(code, __LINE__, RK_SOURCE_FILE);
+  return code;
+}
+
+namespace {
+
+// Serialises the record under the lock, then writes it after letting go.
+template <typename Map>
+DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, UINT initialBytes, CRKBlobStore& store,
+                         CTZLLogfile* log) {
+  CRKMemFile file(false, initialBytes, kStorageGrowth);
+  {
+    CSingleLock lock(&section, TRUE);
+    auto it = records.find(oid);
+    if (it == records.end()) return CRKCatalog::eResultNotFound;
+    file << it->second;
+  }
+  const DWORD code = StorageMap(store.Set(oid, file));
+  if (code != CRKCatalog::eResultSuccess && log) log->AddError(code, __LINE__, RK_SOURCE_FILE);
+  return code;
+}
+
+// Walks the table in id order, handing each blob to the record step; the
+// step may throw the stream's exception. A walk that stops on an error is
+// no end of the table: its code is the result.
+template <typename Progress, typename OnRecord>
+DWORD StorageWalk(CRKBlobStore& store, CRKSQLite* db, __int64 count, Progress progress, CTZLLogfile* log,
+                  OnRecord onRecord) {
+  DWORD result = CRKCatalog::eResultSuccess;
+  CRKSQLite::CStatement statement(db);
+  CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
+  UINT oid = 0;
+  try {
+    progress.Start(count);
+    for (bool first = true; store.Iterate(first, statement, oid, file); first = false) {
+      onRecord(oid, file);
+      progress.Step();
+    }
+    if (store.GetLastResult() != kStorageWalkEnd) result = StorageMap(store.GetLastResult());
+  } catch (const CRKException& e) {
+    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    result = e.GetCode();
+  }
+  statement.Finalize();
+  return result;
+}
+
+template <typename Record>
+DWORD StorageLoadRecord(CRKBlobStore& store, UINT oid, UINT initialBytes, Record& record, CTZLLogfile* log) {
+  CRKMemFile file(false, initialBytes, kStorageGrowth);
+  DWORD code = StorageMap(store.Get(oid, file));
+  if (code == CRKCatalog::eResultSuccess) {
+    try {
+      file >> record;
+    } catch (const CRKException& e) {
+      code = e.GetCode();
+    }
+  }
+  if (code != CRKCatalog::eResultSuccess && log) log->AddError(code, __LINE__, RK_SOURCE_FILE);
+  return code;
+}
+
+}  // namespace
+
+DWORD CRKCatalog::StoreFile(UINT oid) {
+  return StorageStoreRecord(m_cs, m_files, oid, kStorageRecordBytes, m_stores[eStoreFiles], Log());
+}
+
+DWORD CRKCatalog::StoreFolder(UINT oid) {
+  return StorageStoreRecord(m_cs, m_folders, oid, kStorageFolderBytes, m_stores[eStoreFolders], Log());
+}
+
+DWORD CRKCatalog::StoreGroup(UINT oid) {
+  return StorageStoreRecord(m_cs, m_groups, oid, kStorageRecordBytes, m_stores[eStoreGroups], Log());
+}
+
+// ---- loading
+
+DWORD CRKCatalog::LoadHeader() {
+  CSingleLock lock(&m_cs, TRUE);
+  NewHeader();
+  SHeader stored;
+  const DWORD code = StorageMap(m_stores[eStoreHeader].Get(kStorageHeaderKey, reinterpret_cast<BYTE*>(&stored),
+                                                          static_cast<UINT>(kHeaderSize)));
+  if (code == eResultSuccess)
+    m_header = stored;
+  else if (Log())
+    Log()->AddError(code, __LINE__, RK_SOURCE_FILE);
+  return code;
+}
+
+DWORD CRKCatalog::LoadFile(UINT oid, CRKCatFile5& file) {
+  return StorageLoadRecord(m_stores[eStoreFiles], oid, kStorageRecordBytes, file, Log());
+}
+
+DWORD CRKCatalog::LoadFolder(UINT oid, CRKFolder5& folder) {
+  const DWORD code = StorageLoadRecord(m_stores[eStoreFolders], oid, kStorageFolderBytes, folder, Log());
+  ConnectChildren(oid);
+  return code;
+}
+
+DWORD CRKCatalog::LoadGroup(UINT oid, CRKGroup5& group) {
+  return StorageLoadRecord(m_stores[eStoreGroups], oid, kStorageRecordBytes, group, Log());
+}
+
+// The frame of every table load: start events, the count, the walk, the end events.
+template <typename Begin, typename OnRecord, typename Finish>
+DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onRecord, Finish finish) {
+  Notify(startEvent, 0, 0, nullptr);
+  Notify(eEventProgress, 0, 0, nullptr);
+  begin();
+  __int64 count = 0;
+  DWORD result = StorageMap(m_stores[slot].GetCount(count));
+  if (result == eResultSuccess)
+    result = StorageWalk(m_stores[slot], Connection(), count, SLoadProgress(*this), Log(), onRecord);
+  finish();
+  Notify(eEventProgress, 100, 0, nullptr);
+  Notify(eEventLoadDone, 0, 0, nullptr);
+  if (result != eResultSuccess && Log()) Log()->AddError(result, __LINE__, RK_SOURCE_FILE);
+  return result;
+}
+
+DWORD CRKCatalog::LoadFiles() {
+  CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFiles", __LINE__, RK_SOURCE_FILE);
+  CSingleLock lock(&m_cs, TRUE);
+  return LoadTable(
+      eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); },
+      [this](UINT oid, CRKMemFile& file) {
+        // Read in place: a million records are not copied once more each.
+        auto it = m_files.try_emplace(m_files.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          m_files.erase(it);
+          throw;
+        }
+        m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
+      },
+      [] {});
+}
+
+DWORD CRKCatalog::LoadFolders() {
+  CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFolders", __LINE__, RK_SOURCE_FILE);
+  CSingleLock lock(&m_cs, TRUE);
+  return LoadTable(
+      eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); },
+      [this](UINT oid, CRKMemFile& file) {
+        auto it = m_folders.try_emplace(m_folders.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          m_folders.erase(it);
+          throw;
+        }
+      },
+      [this] { ConnectChildren(0); });
+}
+
+DWORD CRKCatalog::ReadGroupRecord(CRKMemFile& file, CRKGroup5& group, UINT key) {
+  try {
+    file >> group;
+    return eResultSuccess;
+  } catch (const CException& e) {
+    if (Log()) Log()->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (...) {
+    if (Log())
+      Log()->AddFormat(u"Failed to load category with OID %lu. Most likely category name is %s", 0, __LINE__,
+                       RK_SOURCE_FILE, static_cast<DWORD>(key), group.Name());
+  }
+  return eResultUnexpected;
+}
+
+DWORD CRKCatalog::LoadGroups() {
+  CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadGroups", __LINE__, RK_SOURCE_FILE);
+  CSingleLock lock(&m_cs, TRUE);
+  std::vector<UINT> failed;
+  DWORD result = LoadTable(
+      eStoreGroups, eEventLoadGroups, [this] { m_groups.clear(); },
+      [this, &failed](UINT oid, CRKMemFile& file) {
+        CRKGroup5 record;
+        if (ReadGroupRecord(file, record, oid) != eResultSuccess) {
+          failed.push_back(oid);
+          return;
+        }
+        if (record.Flags() & eFlagBuilder)
+          m_builderGroup = oid;
+        else if (record.IsKeywordRoot())
+          m_tagGroup = oid;
+        m_groups.insert_or_assign(m_groups.end(), oid, std::move(record));
+      },
+      [] {});
+  if (result != eResultSuccess) return result;
+
+  if (!ReadOnly() && !failed.empty()) {
+    if (Log())
+      Log()->AddFormat(u"Removing %ld invalid categories", 0, __LINE__, RK_SOURCE_FILE,
+                       static_cast<LONG>(failed.size()));
+    for (UINT key : failed) m_stores[eStoreGroups].Delete(key);
+  }
+  // The repairs below take new ids: they must lie past every loaded one.
+  RaiseCounters();
+  if (!GroupExists(CRKGroup5::kRootId)) {
+    result = AddSpecialGroup(CRKGroup5::kRootId, 0, CRKEngine5::eOptAllDescription, eFlagsRoot, -1);
+    if (result == eResultSuccess && Log()) Log()->AddInformal(u"  @All created", 1, __LINE__, RK_SOURCE_FILE);
+  }
+  if (m_builderGroup != 0) {
+    CRKGroup5 builder;
+    LoadGroup(m_builderGroup, builder);
+    // The builder gathers files by hand: a formula has no place in it.
+    const bool hasFormula = !builder.InfixExpr().empty() || !builder.StackExpr().empty();
+    if (hasFormula || !builder.IsSystem() || !builder.IsSealed()) {
+      builder.InfixExpr().clear();
+      builder.StackExpr().clear();
+      builder.Flags() = eFlagsBuilder;
+      UpdateGroup(builder);
+    }
+  } else {
+    AddSpecialGroup(GenerateGroupOID(), CRKEngine5::eOptBuilderName, CRKEngine5::eOptBuilderDescription,
+                    eFlagsBuilder, -2);
+  }
+  if (m_tagGroup == 0)
+    AddSpecialGroup(GenerateGroupOID(), CRKEngine5::eOptKeywordsName, CRKEngine5::eOptKeywordsDescription,
+                    eFlagsKeywordRoot, -3);
+
+  if (Log() && Log()->GetLogLevel() > 9) {
+    ULONGLONG bytes = 0;
+    for (const auto& entry : m_groups)
+      bytes += 4 * entry.second.Children().size() + CBitVector::BufferSizeFor(entry.second.Files().Size()) + 246;
+    Log()->AddFormat(u"# Category memory usage: %lu MB", 10, __LINE__, RK_SOURCE_FILE,
+                     static_cast<DWORD>(bytes / 1048576));
+  }
+  return result;
+}
+
+// ---- changes the loads need
+
+DWORD CRKCatalog::AddGroup(const CRKGroup5& group) {
+  CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::AddGroup", __LINE__, RK_SOURCE_FILE);
+  InvalidateGroupCache();
+  CRKSQLite* db = Connection();
+  if (!db) return eResultUnexpected;
+  CSQLiteTransaction transaction(db, true, u"CRKCatalog::AddGroup", __LINE__);
+  // A change that cannot begin its transaction has changed nothing and says so.
+  if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), __LINE__, [] { return eResultUnexpected; });
+  CSingleLock lock(&m_cs, TRUE);
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
+    if (group.Oid() == 0) return eResultNotFound;
+    CRKGroup5 copy(group);
+    if (copy.Parent() == CRKGroup5::kRootId) copy.Parent() = 0;
+    const UINT oid = copy.Oid();
+    const CRKGroup5* parent = nullptr;
+    if (oid != CRKGroup5::kRootId) {
+      parent = GetGroup(copy.Parent() == 0 ? CRKGroup5::kRootId : copy.Parent());
+      if (!parent) return eResultNotFound;
+      for (UINT child : parent->Children()) {
+        const CRKGroup5* sibling = GetGroup(child);
+        if (sibling && sibling->Name() == copy.Name()) return eResultNameTaken;
+      }
+    }
+    if (GroupExists(oid)) return eResultAlreadyPresent;
+    if (copy.Parent() != 0 && parent && (parent->IsKeywordRoot() || parent->IsKeywordChild()))
+      copy.Flags() |= CRKGroup5::eFlagKeywordChild | CRKGroup5::eFlagDDChild | CRKGroup5::eFlagSystem;
+    m_groups.insert_or_assign(oid, copy);
+    DWORD result = StoreGroup(oid);
+    if (result != eResultSuccess) {
+      m_groups.erase(oid);
+      return result;
+    }
+    if (copy.Parent() != 0) {
+      CRKGroup5 updated(*GetGroup(copy.Parent()));
+      result = updated.AddChild(oid);
+      if (result == eResultSuccess) result = UpdateGroup(updated);
+      if (result != eResultSuccess) {
+        // The new record has no children yet: taking it out is all there is to undo.
+        m_groups.erase(oid);
+        m_stores[eStoreGroups].Delete(oid);
+        return result;
+      }
+    }
+    return eResultSuccess;
+  });
+}
+
+DWORD CRKCatalog::UpdateGroup(const CRKGroup5& group) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::UpdateGroup", __LINE__, RK_SOURCE_FILE);
+  if (Log()) Log()->AddFormat(u"  %s", 50, __LINE__, RK_SOURCE_FILE, group.Name().Left(100));
+  bool keywordsChanged = false;
+  DWORD result = eResultSuccess;
+  {
+    CRKSQLite* db = Connection();
+    if (!db) return eResultUnexpected;
+    CSQLiteTransaction transaction(db, true, u"CRKCatalog::UpdateGroup", __LINE__);
+    if (!ReadOnly()) {
+      if (!transaction.BeginTrans(false, false))
+        return rk::GuardedResult(Log(), __LINE__, [] { return eResultUnexpected; });
+      CSingleLock lock(&m_cs, TRUE);
+      result = rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
+        CRKGroup5* stored = GetGroup(group.Oid());
+        if (!stored) return eResultNotFound;
+        if (stored->IsKeywordChild())
+          keywordsChanged = stored->Name() != group.Name() || stored->Parent() != group.Parent() ||
+                            stored->Children() != group.Children();
+        *stored = group;
+        if (stored->Parent() == CRKGroup5::kRootId) stored->Parent() = 0;
+        return StoreGroup(group.Oid());
+      });
+    }
+  }
+  if (m_groupCache) {
+    CSingleLock lock(&m_cs, TRUE);
+    if (keywordsChanged && m_groupCache) m_groupCache->InvalidateKWCache(false);
+    if (m_groupCache) m_groupCache->Invalidate(0, false);
+  }
+  return result;
+}
+
+DWORD CRKCatalog::ConnectChildren(UINT folderId) {
+  CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::ConnectChildren", __LINE__, RK_SOURCE_FILE);
+  CRKSQLite* db = Connection();
+  if (!db) return eResultUnexpected;
+  CSQLiteTransaction transaction(db, true, u"CRKCatalog::ConnectChildren", __LINE__);
+  if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), __LINE__, [] { return eResultUnexpected; });
+  CSingleLock lock(&m_cs, TRUE);
+  DWORD last = eResultSuccess;
+  for (auto& [id, folder] : m_folders) {
+    if (folder.ParentFolder() != 0) continue;
+    const UINT parentId = FindParentFolder(folder.URI(), folder.MediaID(), folder.MediaSerial(), folderId);
+    CRKFolder5* parent = parentId != 0 && parentId != id ? GetFolder(parentId) : nullptr;
+    if (!parent) continue;
+    if (Log())
+      Log()->AddFormat(u"Connecting folder %lu(%s) to parent %lu(%s)", 4, __LINE__, RK_SOURCE_FILE,
+                       static_cast<DWORD>(id), folder.URI().AsString(), static_cast<DWORD>(parentId),
+                       parent->URI().AsString());
+    folder.ParentFolder() = parentId;
+    if (StoreFolder(id) != eResultSuccess) {
+      folder.ParentFolder() = 0;
+      if (Log()) Log()->AddError(u"Failed to store the connected folder", __LINE__, RK_SOURCE_FILE);
+      continue;
+    }
+    parent->AddChild(id);
+    last = StoreFolder(parentId);
+    if (last != eResultSuccess) {
+      parent->RemoveChild(id);
+      folder.ParentFolder() = 0;
+      StoreFolder(id);
+      if (Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);
+    }
+  }
+  if (last != eResultSuccess && Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);
+  return last;
+}

@@ -1,0 +1,305 @@
+// The catalogue on real database files: creating, loading with its events,
+// the repairs of damaged categories, the id counters after a damaged
+// header, and a table that cannot be read to its end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/RKException.h"
+#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKGroupCache.h"
+
+namespace {
+
+
+std::string StoredHeader(CRKSQLite& db) {
+  CRKBlobStore header;
+  EXPECT_EQ(header.Attach(u"b4trkc1", false, &db), 0);
+  CRKMemFile file(false, 512, 512);
+  if (header.Get(1, file) != 0) return "<none>";
+  return std::string(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetFileSize()));
+}
+
+std::vector<UINT> StoredKeys(CRKSQLite& db, const char16_t* table) {
+  CRKBlobStore store;
+  EXPECT_EQ(store.Attach(table, false, &db), 0);
+  std::vector<UINT> keys;
+  store.GetOids(keys);
+  return keys;
+}
+
+TEST(CatalogStorage, CreateStoresTheHeaderAndTheThreeSpecialCategories) {
+  catalogtest::CatalogDatabase db;
+  CRKEngine5& engine = db.CreateFile();
+  engine.VXPGetProperty(CRKEngine5::eOptAllDescription)->SetString(u"Every file");
+  CRKCatalog& catalog = engine.Catalog();
+  catalog.Create();
+
+  EXPECT_EQ(StoredHeader(engine.DB()), testsupport::CatalogTables::HeaderBytes(0, 0, 3));
+  struct Expected {
+    UINT id;
+    const char16_t* name;
+    DWORD flags;
+    int sort;
+  };
+  for (const Expected& e : {Expected{1, u"@All", 0x60, -1}, Expected{2, u"@Builder", 0x460, -2},
+                            Expected{3, u"@Keywords", 0x860, -3}}) {
+    CRKGroup5 group;
+    ASSERT_EQ(catalog.LookupGroup(e.id, group), 10001u) << e.id;
+    EXPECT_EQ(group.Name(), CString(e.name));
+    EXPECT_EQ(group.Flags(), e.flags);
+    EXPECT_EQ(group.SortSequence(), e.sort);
+    EXPECT_EQ(group.Parent(), 0u);
+  }
+  EXPECT_EQ(catalog.GetInteractiveGroup(), 2u);
+  EXPECT_EQ(catalog.GetTagGroup(), 3u);
+
+  // What was stored is what the next start loads.
+  db.Reconnect().Catalog().Open();
+  CRKCatalog& again = db.Engine().Catalog();
+  EXPECT_EQ(again.NumberOfGroups(), 3u);
+  CRKGroup5 root;
+  ASSERT_EQ(again.LookupGroup(1, root), 10001u);
+  EXPECT_EQ(root.Description(), CString(u"Every file"));
+  EXPECT_EQ(again.GetInteractiveGroup(), 2u);
+  EXPECT_EQ(again.GetTagGroup(), 3u);
+  EXPECT_EQ(again.GenerateGroupOID(), 4u);
+}
+
+TEST(CatalogStorage, LoadingRaisesStartProgressAndEndEventsPerStep) {
+  struct Case {
+    UINT files;
+    std::vector<catalogtest::SeenEvent> fileStep;
+  };
+  const Case cases[] = {
+      {3, {{210, 0, 0, 0}, {240, 0, 0, 0}, {240, 0, 33, 0}, {240, 0, 66, 0}, {240, 0, 100, 0}, {240, 0, 100, 0},
+           {241, 0, 0, 0}}},
+      // An empty table counts as one record for the percentages.
+      {0, {{210, 0, 0, 0}, {240, 0, 0, 0}, {240, 0, 100, 0}, {241, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    catalogtest::CatalogDatabase db;
+    ASSERT_TRUE(testsupport::WriteCatalogFixture(db.CreateFile().DB(), c.files, 1));
+    db.Reconnect();
+    db.Queue().Forget();
+    db.Engine().Catalog().Open();
+    const std::vector<catalogtest::SeenEvent> seen = db.Queue().Seen();
+    ASSERT_GE(seen.size(), c.fileStep.size());
+    EXPECT_EQ(std::vector<catalogtest::SeenEvent>(seen.begin(), seen.begin() + c.fileStep.size()), c.fileStep) << c.files;
+    // Then folders and categories, each begun by its own event, and the whole open ended by 241.
+    std::vector<UINT> starts;
+    for (const catalogtest::SeenEvent& e : seen)
+      if (e.group == 210 || e.group == 220 || e.group == 230) starts.push_back(e.group);
+    EXPECT_EQ(starts, (std::vector<UINT>{210, 220, 230}));
+    EXPECT_EQ(seen.back(), (catalogtest::SeenEvent{241, 0, 0, 0}));
+    EXPECT_EQ(db.Engine().Catalog().NumberOfFiles(), c.files);
+  }
+}
+
+TEST(CatalogStorage, OpenRepairsTheSpecialCategories) {
+  enum Damage { kNoRoot, kBuilderWithFormula, kNoBuilderNorKeywords };
+  for (const Damage damage : {kNoRoot, kBuilderWithFormula, kNoBuilderNorKeywords}) {
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      testsupport::CatalogTables tables(engine.DB());
+      ASSERT_EQ(tables.PutHeader(0, 0, 7), 0);
+      if (damage != kNoRoot) tables.Put(testsupport::CatalogFixtureGroup(1, u"@All", 0x60, -1));
+      if (damage != kNoBuilderNorKeywords) {
+        CRKGroup5 builder = testsupport::CatalogFixtureGroup(2, u"@Builder", 0x400, -2);
+        if (damage == kBuilderWithFormula) {
+          CRKGroup5::SExpr item;
+          item.Type = 1;
+          item.Id = 5;
+          builder.InfixExpr().push_back(item);
+          builder.StackExpr().push_back(item);
+        }
+        tables.Put(builder);
+        tables.Put(testsupport::CatalogFixtureGroup(3, u"@Keywords", 0x860, -3));
+      }
+      tables.Put(testsupport::CatalogFixtureGroup(7, u"Holidays", 0, 0));
+    }
+    for (int start = 0; start < 2; ++start) {
+      // The second start finds the repairs stored.
+      CRKCatalog& catalog = db.Reconnect().Catalog();
+      catalog.Open();
+      CRKGroup5 root;
+      ASSERT_EQ(catalog.LookupGroup(1, root), 10001u) << damage;
+      EXPECT_EQ(root.Name(), CString(u"@All"));
+      EXPECT_EQ(root.Flags(), 0x60u);
+      CRKGroup5 builder;
+      ASSERT_EQ(catalog.LookupGroup(catalog.GetInteractiveGroup(), builder), 10001u) << damage;
+      EXPECT_TRUE(builder.InfixExpr().empty() && builder.StackExpr().empty()) << damage;
+      EXPECT_EQ(builder.Flags(), 0x460u) << damage;
+      CRKGroup5 keywords;
+      ASSERT_EQ(catalog.LookupGroup(catalog.GetTagGroup(), keywords), 10001u) << damage;
+      EXPECT_EQ(keywords.Flags(), 0x860u);
+      if (damage == kNoBuilderNorKeywords) {
+        // New ones take ids past every category loaded.
+        EXPECT_EQ(catalog.GetInteractiveGroup(), 8u);
+        EXPECT_EQ(catalog.GetTagGroup(), 9u);
+        EXPECT_EQ(keywords.Name(), CString(u"@Keywords"));
+      } else {
+        EXPECT_EQ(catalog.GetInteractiveGroup(), 2u);
+      }
+      EXPECT_EQ(catalog.NumberOfGroups(), 4u);
+    }
+  }
+}
+
+TEST(CatalogStorage, UnreadableCategoryIsDeletedOnlyWhenTheDatabaseIsWritable) {
+  for (const bool readOnly : {false, true}) {
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      testsupport::CatalogTables tables(engine.DB());
+      ASSERT_EQ(tables.PutHeader(0, 0, 5), 0);
+      testsupport::PutSpecialGroups(tables);
+      tables.Put(testsupport::CatalogFixtureGroup(4, u"Kept", 0, 0));
+      ASSERT_EQ(tables.PutDamaged(tables.groups, 5), 0);
+    }
+    CRKCatalog& catalog = db.Reconnect(readOnly).Catalog();
+    catalog.Open();
+    EXPECT_EQ(catalog.NumberOfGroups(), 4u);
+    EXPECT_FALSE(catalog.GroupExists(5));
+    const std::vector<UINT> keys = StoredKeys(db.Engine().DB(), u"b4trkc4");
+    EXPECT_EQ(keys, readOnly ? (std::vector<UINT>{1, 2, 3, 4, 5}) : (std::vector<UINT>{1, 2, 3, 4}))
+        << "read-only " << readOnly;
+  }
+}
+
+TEST(CatalogStorage, CountersRiseToTheHighestLoadedIdsWhenTheHeaderFallsShort) {
+  enum Header { kDamaged, kMissing, kBehind };
+  for (const Header header : {kDamaged, kMissing, kBehind}) {
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      ASSERT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 5, 3));
+      testsupport::CatalogTables tables(engine.DB());
+      if (header == kDamaged) {
+        ASSERT_EQ(tables.PutDamaged(tables.header, 1), 0);
+      }
+      if (header == kMissing) {
+        ASSERT_EQ(tables.header.Delete(1), 0);
+      }
+      // A header written before its last ids were stored.
+      if (header == kBehind) {
+        ASSERT_EQ(tables.PutHeader(1, 2, 1), 0);
+      }
+    }
+    {
+      CRKCatalog& catalog = db.Reconnect().Catalog();
+      catalog.Open();
+      const CRKCatalog::SHeader h = catalog.HeaderForTesting();
+      EXPECT_EQ(+h.LastFolder, 3u) << header;
+      EXPECT_EQ(+h.LastFile, 5u) << header;
+      EXPECT_EQ(+h.LastGroup, 3u) << header;
+      EXPECT_EQ(StoredHeader(db.Engine().DB()), testsupport::CatalogTables::HeaderBytes(3, 5, 3)) << header;
+      EXPECT_EQ(catalog.GenerateFileOID(), 6u);
+      EXPECT_EQ(catalog.GenerateFolderOID(), 4u);
+      EXPECT_EQ(catalog.GenerateGroupOID(), 4u);
+    }
+    db.Reconnect().Catalog().Open();
+    EXPECT_EQ(db.Engine().Catalog().GenerateFileOID(), 7u) << header;
+  }
+}
+
+// Points every overflow page that holds nothing but the marker name at a
+// page past the end of the file: the records stay countable, their blobs
+// unreadable.
+size_t BreakOverflowPages(const std::string& posixPath, char16_t marker) {
+  std::fstream file(posixPath, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  size_t broken = 0;
+  for (size_t page = 0; page + pageSize <= bytes.size(); page += pageSize) {
+    bool allMarker = true;
+    for (size_t i = page + 4; i + 1 < page + pageSize && allMarker; i += 2)
+      allMarker = bytes[i] == static_cast<char>(marker & 0xFF) && bytes[i + 1] == static_cast<char>(marker >> 8);
+    if (!allMarker) continue;
+    file.seekp(static_cast<std::streamoff>(page));
+    file.write("\x7F\xFF\xFF\xFF", 4);
+    ++broken;
+  }
+  return broken;
+}
+
+TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
+  catalogtest::CatalogDatabase db;
+  {
+    CRKEngine5& engine = db.CreateFile();
+    ASSERT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 3, 1));
+    testsupport::CatalogTables tables(engine.DB());
+    CRKCatFile5 big(CString(std::u16string(20000, u'Q').c_str()), 2, 1);
+    ASSERT_EQ(tables.Put(big), 0);
+  }
+  db.Disconnect();
+  ASSERT_GT(BreakOverflowPages(db.Folder().Posix("catalog.db"), u'Q'), 0u);
+
+  CRKEngine5& engine = db.Reconnect();
+  // The table still counts its records: the damage shows only on the walk.
+  CRKBlobStore files;
+  ASSERT_EQ(files.Attach(u"b4trkc3", false, &engine.DB()), 0);
+  __int64 count = 0;
+  ASSERT_EQ(files.GetCount(count), 0);
+  EXPECT_EQ(count, 3);
+  files.Close();
+
+  try {
+    engine.Catalog().Open();
+    FAIL() << "a catalogue of " << engine.Catalog().NumberOfFiles() << " files passed for complete";
+  } catch (const CRKException& e) {
+    EXPECT_NE(e.GetCode(), 10001u);
+  }
+}
+
+TEST(CatalogStorage, CloseEmptiesTheCatalogueAndDropsTheCache) {
+  catalogtest::CatalogDatabase db;
+  ASSERT_TRUE(testsupport::WriteCatalogFixture(db.CreateFile().DB(), 4, 2, 2));
+  CRKCatalog& catalog = db.Reconnect().Catalog();
+  catalog.Open();
+  ASSERT_NE(catalog.GroupCacheForTesting(), nullptr);
+  EXPECT_EQ(catalog.NumberOfFiles(), 4u);
+  EXPECT_EQ(catalog.NumberOfFolders(), 2u);
+  EXPECT_EQ(catalog.NumberOfGroups(), 5u);
+  CRKGroup5 group;
+  ASSERT_EQ(catalog.LookupGroup(4, group), 10001u);
+  EXPECT_EQ(group.Name(), CString(u"C4"));
+  EXPECT_TRUE(group.Files().Test(4));
+  EXPECT_FALSE(group.Files().Test(3));
+  std::vector<UINT> children;
+  EXPECT_EQ(catalog.GetFolderChildren(1, children, false), 10001u);
+  EXPECT_EQ(children, (std::vector<UINT>{2}));
+  EXPECT_TRUE(catalog.UsedFileFormats().Test(2));
+  catalog.Close();
+  EXPECT_EQ(catalog.GroupCacheForTesting(), nullptr);
+  EXPECT_EQ(catalog.NumberOfFiles() + catalog.NumberOfFolders() + catalog.NumberOfGroups(), 0u);
+  EXPECT_EQ(catalog.GetInteractiveGroup(), 0u);
+  const CRKCatalog::SHeader h = catalog.HeaderForTesting();
+  EXPECT_EQ(std::string(h.Mark, 4), "RKCF");
+  EXPECT_EQ(+h.Version, 0x0500);
+  EXPECT_EQ(+h.LastFile, 0u);
+  EXPECT_EQ(+h.LastGroup, 1u);
+}
+
+TEST(CatalogStorage, GroupCacheRaisesOneEventUntilItIsFilledAgain) {
+  catalogtest::CatalogDatabase db;
+  db.CreateFile();
+  CRKGroupCache cache(&db.Engine());
+  db.Queue().Forget();
+  cache.Invalidate(0, false);
+  cache.Invalidate(0, false);
+  cache.Invalidate(7, false);
+  EXPECT_EQ(db.Queue().Seen(), (std::vector<catalogtest::SeenEvent>{{10000, 550, 1, 0}}));
+  EXPECT_EQ(cache.OidInvalidates(), 2u);
+  EXPECT_EQ(cache.ColorInvalidates(), 3u);
+  EXPECT_TRUE(cache.IsInvalidated());
+  EXPECT_TRUE(cache.ColorsStale());
+  EXPECT_TRUE(cache.NeedsKWFill());
+}
+
+}  // namespace
