@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,36 +8,17 @@
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/TestFolder.h"
+#include "VXPIPOpsTestPictures.h"
 
 namespace {
 
 // A 24-bit picture whose pixel (x, y) is (x, y, 200), without mask.
 bool VXPIPComposeGradient(VXPIP& pip, int width, int height) {
-  std::vector<BYTE> rgb;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) rgb.insert(rgb.end(), {BYTE(x), BYTE(y), BYTE(200)});
-  VXBlob samples;
-  samples.Create(UINT(rgb.size()), rgb.data());
-  return pip.SetImage16(samples, width, height, 24);
+  return vxpipops::Draw(pip, width, height, [](int x, int y) { return RGB(x, y, 200); });
 }
 
-COLORREF VXPIPComposeAt(const VXPIP& pip, int x, int y) {
-  COLORREF c = COLORREF(0xFFFFFFFF);
-  pip.GetPixelColor(CPoint(x, y), c);
-  return c;
-}
-
-BYTE VXPIPComposeMaskAt(const VXPIP& pip, int x, int y) {
-  VXBlob mask;
-  if (!pip.GetAlphaMask(mask)) return 0;
-  return mask.Buffer()[size_t(y) * size_t(pip.Width()) + size_t(x)];
-}
-
-// Written for a look into the test's folder.
-void VXPIPComposeWrite(const VXPIP& pip, const testsupport::TestFolder& folder, const std::u16string& name) {
-  VXPIP copy(pip);
-  EXPECT_TRUE(copy.Save(CString(folder.Win(name).c_str()), VXPIP::eFormatPNG, false, 90, 0.1, true));
-}
+// The mask value at (x, y); 0 without mask.
+BYTE VXPIPComposeMaskAt(const VXPIP& pip, int x, int y) { return BYTE(std::max(0, vxpipops::MaskAt(pip, x, y))); }
 
 }  // namespace
 
@@ -55,11 +37,11 @@ TEST(VXPIPCompose, CopyAtAPositionIsLimitedToThisPicture) {
     EXPECT_EQ(self.Width(), 10);
     EXPECT_EQ(self.Height(), 8);
     if (c.landX < 10 && c.landY < 8) {
-      EXPECT_EQ(VXPIPComposeAt(self, c.landX, c.landY), RGB(0, 0, 200)) << c.x;
-      EXPECT_EQ(VXPIPComposeAt(self, std::min(c.landX + 3, 9), c.landY), RGB(std::min(3, 9 - c.landX), 0, 200));
+      EXPECT_EQ(vxpipops::Pixel(self, c.landX, c.landY), RGB(0, 0, 200)) << c.x;
+      EXPECT_EQ(vxpipops::Pixel(self, std::min(c.landX + 3, 9), c.landY), RGB(std::min(3, 9 - c.landX), 0, 200));
     }
     const bool reaches = c.landX <= 9 && c.landX + 3 >= 9 && c.landY <= 7 && c.landY + 3 >= 7;
-    EXPECT_EQ(VXPIPComposeAt(self, 9, 7), reaches ? RGB(9 - c.landX, 7 - c.landY, 200) : RGB(9, 9, 9)) << c.x;
+    EXPECT_EQ(vxpipops::Pixel(self, 9, 7), reaches ? RGB(9 - c.landX, 7 - c.landY, 200) : RGB(9, 9, 9)) << c.x;
   }
 }
 
@@ -73,16 +55,16 @@ TEST(VXPIPCompose, CopyOfARectangleGrowsThisPictureOnlyWhereItMust) {
   ASSERT_TRUE(fresh.Copy(other, CRect(5, 6, 9, 8), at));
   EXPECT_EQ(fresh.Width(), 6);
   EXPECT_EQ(fresh.Height(), 5);
-  EXPECT_EQ(VXPIPComposeAt(fresh, 2, 3), RGB(5, 6, 200));
-  EXPECT_EQ(VXPIPComposeAt(fresh, 5, 4), RGB(8, 7, 200));
+  EXPECT_EQ(vxpipops::Pixel(fresh, 2, 3), RGB(5, 6, 200));
+  EXPECT_EQ(vxpipops::Pixel(fresh, 5, 4), RGB(8, 7, 200));
   // A rectangle given right to left and beyond other is normalised and limited.
   VXPIP limited;
   ASSERT_TRUE(limited.Create(4, 4, 24, RGB(1, 1, 1)));
   ASSERT_TRUE(limited.Copy(other, CRect(30, 19, 18, 17)));
   EXPECT_EQ(limited.Width(), 4);
-  EXPECT_EQ(VXPIPComposeAt(limited, 0, 0), RGB(18, 17, 200));
-  EXPECT_EQ(VXPIPComposeAt(limited, 1, 1), RGB(19, 18, 200));
-  EXPECT_EQ(VXPIPComposeAt(limited, 2, 0), RGB(1, 1, 1));
+  EXPECT_EQ(vxpipops::Pixel(limited, 0, 0), RGB(18, 17, 200));
+  EXPECT_EQ(vxpipops::Pixel(limited, 1, 1), RGB(19, 18, 200));
+  EXPECT_EQ(vxpipops::Pixel(limited, 2, 0), RGB(1, 1, 1));
   // Reaching past the right edge only: wider, and the height kept with its pixels.
   VXPIP tall;
   ASSERT_TRUE(tall.Create(10, 30, 24, RGB(4, 4, 4)));
@@ -90,9 +72,9 @@ TEST(VXPIPCompose, CopyOfARectangleGrowsThisPictureOnlyWhereItMust) {
   ASSERT_TRUE(tall.Copy(other, CRect(0, 0, 5, 5), right));
   EXPECT_EQ(tall.Width(), 13);
   EXPECT_EQ(tall.Height(), 30);
-  EXPECT_EQ(VXPIPComposeAt(tall, 12, 4), RGB(4, 4, 200));
-  EXPECT_EQ(VXPIPComposeAt(tall, 0, 29), RGB(4, 4, 4));
-  EXPECT_EQ(VXPIPComposeAt(tall, 12, 29), RGB(0, 0, 0));  // the new canvas
+  EXPECT_EQ(vxpipops::Pixel(tall, 12, 4), RGB(4, 4, 200));
+  EXPECT_EQ(vxpipops::Pixel(tall, 0, 29), RGB(4, 4, 4));
+  EXPECT_EQ(vxpipops::Pixel(tall, 12, 29), RGB(0, 0, 0));  // the new canvas
   // A rectangle of zero width or height empties this picture.
   for (const CRect& empty : {CRect(3, 3, 3, 9), CRect(3, 3, 9, 3)}) {
     VXPIP emptied;
@@ -145,11 +127,11 @@ TEST(VXPIPCompose, CanvasSizeGrowsAndShrinksAtEachPosition) {
     ASSERT_TRUE(pip.CanvasSize(c.width, c.height, c.position, RGB(250, 0, 0)));
     EXPECT_EQ(pip.Width(), c.width);
     EXPECT_EQ(pip.Height(), c.height);
-    EXPECT_EQ(VXPIPComposeAt(pip, c.probeX, c.probeY), RGB(c.fromX, c.fromY, 200)) << n;
-    EXPECT_EQ(VXPIPComposeAt(pip, 0, 0) == RGB(250, 0, 0), c.border) << n;
+    EXPECT_EQ(vxpipops::Pixel(pip, c.probeX, c.probeY), RGB(c.fromX, c.fromY, 200)) << n;
+    EXPECT_EQ(vxpipops::Pixel(pip, 0, 0) == RGB(250, 0, 0), c.border) << n;
     VXBlob mask;
     EXPECT_FALSE(pip.GetAlphaMask(mask)) << n;  // no mask appears
-    VXPIPComposeWrite(pip, folder, u"canvas" + std::u16string(1, char16_t(u'a' + n++)) + u".png");
+    vxpipops::Look(pip, folder, "canvas" + std::string(1, char('a' + n++)));
   }
 }
 
@@ -163,9 +145,9 @@ TEST(VXPIPCompose, MergeLaysOtherOverThroughItsMask) {
   ASSERT_TRUE(logo.SetAlphaMask(blob));
   CPoint at(3, 4);
   ASSERT_TRUE(self.Merge(logo, CRect(0, 0, 2, 2), at, 255, 0));
-  EXPECT_EQ(VXPIPComposeAt(self, 3, 4), RGB(200, 100, 50));
-  EXPECT_EQ(VXPIPComposeAt(self, 4, 4), RGB(0, 0, 0));
-  EXPECT_EQ(VXPIPComposeAt(self, 3, 5), RGB(100, 50, 25));
+  EXPECT_EQ(vxpipops::Pixel(self, 3, 4), RGB(200, 100, 50));
+  EXPECT_EQ(vxpipops::Pixel(self, 4, 4), RGB(0, 0, 0));
+  EXPECT_EQ(vxpipops::Pixel(self, 3, 5), RGB(100, 50, 25));
   // A picture smaller than the rectangle grows into a 32-bit one first.
   VXPIP small;
   ASSERT_TRUE(small.Create(2, 2, 24, RGB(10, 10, 10)));
@@ -173,8 +155,8 @@ TEST(VXPIPCompose, MergeLaysOtherOverThroughItsMask) {
   EXPECT_EQ(small.Width(), 5);
   EXPECT_EQ(small.Height(), 3);
   EXPECT_EQ(small.BPP(), 32);
-  EXPECT_EQ(VXPIPComposeAt(small, 0, 0), RGB(200, 100, 50));
-  EXPECT_EQ(VXPIPComposeAt(small, 1, 0), RGB(10, 10, 10));
+  EXPECT_EQ(vxpipops::Pixel(small, 0, 0), RGB(200, 100, 50));
+  EXPECT_EQ(vxpipops::Pixel(small, 1, 0), RGB(10, 10, 10));
 }
 
 TEST(VXPIPCompose, MergeTransparencyFillAndMetafiles) {
@@ -186,8 +168,8 @@ TEST(VXPIPCompose, MergeTransparencyFillAndMetafiles) {
   ASSERT_TRUE(pip.SetAlphaMask(blob));
   pip.SetBackgroundColor(RGB(0, 0, 90));
   ASSERT_TRUE(pip.MergeTransparency());
-  EXPECT_EQ(VXPIPComposeAt(pip, 0, 0), RGB(0, 0, 90));
-  EXPECT_EQ(VXPIPComposeAt(pip, 1, 0), RGB(200, 0, 0));
+  EXPECT_EQ(vxpipops::Pixel(pip, 0, 0), RGB(0, 0, 90));
+  EXPECT_EQ(vxpipops::Pixel(pip, 1, 0), RGB(200, 0, 0));
   VXBlob none;
   EXPECT_FALSE(pip.GetAlphaMask(none));
 
@@ -195,7 +177,7 @@ TEST(VXPIPCompose, MergeTransparencyFillAndMetafiles) {
   ASSERT_TRUE(masked.Create(2, 1, 24, RGB(0, 0, 0)));
   ASSERT_TRUE(masked.SetAlphaMask(blob));
   ASSERT_TRUE(masked.Fill(RGB(1, 2, 3)));
-  EXPECT_EQ(VXPIPComposeAt(masked, 0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(vxpipops::Pixel(masked, 0, 0), RGB(1, 2, 3));
   EXPECT_EQ(VXPIPComposeMaskAt(masked, 0, 0), 0);
   VXPIP empty;
   EXPECT_FALSE(empty.Fill(RGB(1, 2, 3)));
@@ -205,7 +187,7 @@ TEST(VXPIPCompose, MergeTransparencyFillAndMetafiles) {
   EXPECT_FALSE(masked.MergeEnhancedMetafile(CString(u"C:\\tmp\\logo.emf")));
   EXPECT_EQ(masked.GetLastError(), VXPIP::eErrorArgument);
   EXPECT_FALSE(masked.MergeEnhancedMetafile(CString(u"C:\\tmp\\logo.wmf"), 0, 0, 2, 1));
-  EXPECT_EQ(VXPIPComposeAt(masked, 1, 0), RGB(1, 2, 3));
+  EXPECT_EQ(vxpipops::Pixel(masked, 1, 0), RGB(1, 2, 3));
 }
 
 TEST(VXPIPCompose, SoftShadowAndHalo) {
@@ -220,39 +202,39 @@ TEST(VXPIPCompose, SoftShadowAndHalo) {
   VXBlob blob;
   blob.Create(UINT(disc.size()), disc.data());
   ASSERT_TRUE(shape.SetAlphaMask(blob));
-  VXPIPComposeWrite(shape, folder, u"shape.png");
+  vxpipops::Look(shape, folder, "shape");
 
   VXPIP shadow;
   ASSERT_TRUE(shape.CreateAlphaSoftShadow(shadow, RGB(20, 20, 20), -1));
   EXPECT_EQ(shadow.Width(), 430);  // radius 15 on every side
   EXPECT_EQ(shadow.Height(), 330);
-  EXPECT_EQ(VXPIPComposeAt(shadow, 215, 165), RGB(20, 20, 20));
+  EXPECT_EQ(vxpipops::Pixel(shadow, 215, 165), RGB(20, 20, 20));
   EXPECT_GE(VXPIPComposeMaskAt(shadow, 215, 165), 250);  // under the disc
   EXPECT_LE(VXPIPComposeMaskAt(shadow, 5, 5), 5);        // far outside it
   const int edge = VXPIPComposeMaskAt(shadow, 215 + 120, 165);
   EXPECT_GT(edge, 40);  // soft at the disc's rim
   EXPECT_LT(edge, 215);
   EXPECT_TRUE(shadow.ImageInfo().m_bPreMultiplyAlpha);
-  VXPIPComposeWrite(shadow, folder, u"shadow.png");
+  vxpipops::Look(shadow, folder, "shadow");
 
   VXPIP halo;
   ASSERT_TRUE(shape.CreateHalo(halo, 10, RGB(255, 220, 0)));
   EXPECT_EQ(halo.Width(), 420);
   EXPECT_EQ(halo.Height(), 320);
-  EXPECT_EQ(VXPIPComposeAt(halo, 210, 160), RGB(255, 220, 0));
+  EXPECT_EQ(vxpipops::Pixel(halo, 210, 160), RGB(255, 220, 0));
   EXPECT_GE(VXPIPComposeMaskAt(halo, 210, 160), 250);
   EXPECT_EQ(VXPIPComposeMaskAt(halo, 2, 2), 0);
   const int rim = VXPIPComposeMaskAt(halo, 210 + 120, 160);
   EXPECT_GT(rim, 40);
   EXPECT_LT(rim, 215);
-  VXPIPComposeWrite(halo, folder, u"halo.png");
+  vxpipops::Look(halo, folder, "halo");
 
   // Without mask: a copy and false.
   VXPIP plain, copy;
   ASSERT_TRUE(VXPIPComposeGradient(plain, 5, 4));
   EXPECT_FALSE(plain.CreateHalo(copy, 10, RGB(255, 0, 0)));
   EXPECT_EQ(copy.Width(), 5);
-  EXPECT_EQ(VXPIPComposeAt(copy, 4, 3), RGB(4, 3, 200));
+  EXPECT_EQ(vxpipops::Pixel(copy, 4, 3), RGB(4, 3, 200));
 }
 
 TEST(VXPIPCompose, SlicesOfAStrip) {
@@ -262,11 +244,11 @@ TEST(VXPIPCompose, SlicesOfAStrip) {
   ASSERT_TRUE(strip.GetSlice(3, 16, item));
   EXPECT_EQ(item.Width(), 16);
   EXPECT_EQ(item.Height(), 16);
-  EXPECT_EQ(VXPIPComposeAt(item, 0, 5), RGB(48, 5, 200));
+  EXPECT_EQ(vxpipops::Pixel(item, 0, 5), RGB(48, 5, 200));
   strip.ItemWidth() = 32;
   ASSERT_TRUE(strip.GetSlice(4, 0, item));  // the object's item width
   EXPECT_EQ(item.Width(), 32);
-  EXPECT_EQ(VXPIPComposeAt(item, 31, 0), RGB(159, 0, 200));
+  EXPECT_EQ(vxpipops::Pixel(item, 31, 0), RGB(159, 0, 200));
   for (int index : {5, 6, -1, -100}) {
     VXPIP outside;
     EXPECT_FALSE(strip.GetSlice(index, 32, outside)) << index;
@@ -292,8 +274,8 @@ TEST(VXPIPCompose, RegionCopiesCutAlongTheRegion) {
   VXBlob mask;
   ASSERT_TRUE(hard.GetAlphaMask(mask));
   for (UINT i = 0; i < mask.Size(); ++i) ASSERT_TRUE(mask.Buffer()[i] == 0 || mask.Buffer()[i] == 255) << i;
-  EXPECT_EQ(VXPIPComposeAt(hard, 5, 5), RGB(5, 5, 200));  // the colours stay
-  VXPIPComposeWrite(hard, folder, u"hard.png");
+  EXPECT_EQ(vxpipops::Pixel(hard, 5, 5), RGB(5, 5, 200));  // the colours stay
+  vxpipops::Look(hard, folder, "hard");
 
   // Feather 8: graded across the edge.
   VXPIP feathered;
@@ -303,7 +285,7 @@ TEST(VXPIPCompose, RegionCopiesCutAlongTheRegion) {
   const int edge = VXPIPComposeMaskAt(feathered, 10, 20);
   EXPECT_GT(edge, 60);
   EXPECT_LT(edge, 200);
-  VXPIPComposeWrite(feathered, folder, u"feathered.png");
+  vxpipops::Look(feathered, folder, "feathered");
 
   // Hard cut without a mask: the outside takes the background colour (the
   // source's, which the copy takes over); crop keeps the box.
@@ -312,11 +294,11 @@ TEST(VXPIPCompose, RegionCopiesCutAlongTheRegion) {
   ASSERT_TRUE(cut.Copy(source, &square, true, false, 0));
   EXPECT_EQ(cut.Width(), 20);
   EXPECT_EQ(cut.Height(), 20);
-  EXPECT_EQ(VXPIPComposeAt(cut, 0, 0), RGB(10, 10, 200));
+  EXPECT_EQ(vxpipops::Pixel(cut, 0, 0), RGB(10, 10, 200));
   VXPIP uncropped;
   ASSERT_TRUE(uncropped.Copy(source, &square, false, false, 0));
-  EXPECT_EQ(VXPIPComposeAt(uncropped, 5, 5), RGB(0, 255, 0));
-  EXPECT_EQ(VXPIPComposeAt(uncropped, 15, 15), RGB(15, 15, 200));
+  EXPECT_EQ(vxpipops::Pixel(uncropped, 5, 5), RGB(0, 255, 0));
+  EXPECT_EQ(vxpipops::Pixel(uncropped, 15, 15), RGB(15, 15, 200));
 
   // A triangle, and the refusals.
   CPoint triangle[3] = {CPoint(0, 0), CPoint(40, 0), CPoint(0, 40)};

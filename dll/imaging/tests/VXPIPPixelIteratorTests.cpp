@@ -5,27 +5,13 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPPixelIterator.h"
 #include "imaging/VXPIPTintIterator.h"
+#include "VXPIPOpsTestPictures.h"
 
 namespace {
 
 // A 24-bit picture whose pixel (x, y) is (x * 30, y * 40, 200).
 bool PixelIteratorTestsPicture(VXPIP& pip, int width, int height) {
-  std::vector<BYTE> samples;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      samples.push_back(BYTE(x * 30));
-      samples.push_back(BYTE(y * 40));
-      samples.push_back(200);
-    }
-  VXBlob blob;
-  blob.Create(UINT(samples.size()), samples.data());
-  return pip.SetImage16(blob, width, height, 24);
-}
-
-COLORREF PixelIteratorTestsAt(const VXPIP& pip, int x, int y) {
-  COLORREF colour = COLORREF(0xFFFFFFFF);
-  pip.GetPixelColor(CPoint(x, y), colour);
-  return colour;
+  return vxpipops::Draw(pip, width, height, [](int x, int y) { return RGB(x * 30, y * 40, 200); });
 }
 
 // Records each call and paints the rectangle's pixels of each row; refuses
@@ -97,7 +83,7 @@ TEST(VXPIPPixelIterator, RowsOfTheOperationRectangleAtEachDepth) {
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x) {
         const bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
-        EXPECT_EQ(PixelIteratorTestsAt(pip, x, y), inside ? RGB(3, 2, 1) : RGB(BYTE(x * 30), BYTE(y * 40), 200))
+        EXPECT_EQ(vxpipops::Pixel(pip, x, y), inside ? RGB(3, 2, 1) : RGB(BYTE(x * 30), BYTE(y * 40), 200))
             << x << ", " << y;
       }
     VXBlob maskAfter;
@@ -118,7 +104,7 @@ TEST(VXPIPPixelIterator, RefusedStoppedAndUnwalkableWalks) {
     EXPECT_TRUE(it.Failed());
     EXPECT_TRUE(it.rows.empty());
     EXPECT_TRUE(it.ended.empty());  // no EndIter
-    EXPECT_EQ(PixelIteratorTestsAt(pip, 0, 0), PixelIteratorTestsAt(original, 0, 0));
+    EXPECT_EQ(vxpipops::Pixel(pip, 0, 0), vxpipops::Pixel(original, 0, 0));
   }
   {
     SCOPED_TRACE("a row stops the walk");
@@ -128,7 +114,7 @@ TEST(VXPIPPixelIterator, RefusedStoppedAndUnwalkableWalks) {
     EXPECT_FALSE(it.ProcessPixels());
     EXPECT_EQ(it.rows.size(), 2u);
     EXPECT_EQ(it.ended, std::vector<bool>{true});
-    EXPECT_EQ(PixelIteratorTestsAt(pip, 0, 2), PixelIteratorTestsAt(original, 0, 2));
+    EXPECT_EQ(vxpipops::Pixel(pip, 0, 2), vxpipops::Pixel(original, 0, 2));
   }
   {
     SCOPED_TRACE("48 bits: the 8-bit rows are a copy, so the walk fails");
@@ -170,7 +156,7 @@ TEST(VXPIPPixelIterator, GreyPicturesAreRaisedAndCopiesWalkTheSamePicture) {
   EXPECT_EQ(pip.BPP(), 24);
   EXPECT_TRUE(copy.ProcessPixels());
   EXPECT_EQ(copy.rows.size(), 2u);
-  EXPECT_EQ(PixelIteratorTestsAt(pip, 2, 1), RGB(3, 2, 1));
+  EXPECT_EQ(vxpipops::Pixel(pip, 2, 1), RGB(3, 2, 1));
 }
 
 TEST(VXPIPTint, HueAndScaledSaturationOfTheTintOn24Bits) {
@@ -192,8 +178,8 @@ TEST(VXPIPTint, HueAndScaledSaturationOfTheTintOn24Bits) {
     VXPIP pip;
     ASSERT_TRUE(pip.Create(3, 2, 24, c.pixel));
     EXPECT_TRUE(pip.Tint(c.tint, c.strength));
-    EXPECT_EQ(PixelIteratorTestsAt(pip, 0, 0), c.expected);
-    EXPECT_EQ(PixelIteratorTestsAt(pip, 2, 1), c.expected);
+    EXPECT_EQ(vxpipops::Pixel(pip, 0, 0), c.expected);
+    EXPECT_EQ(vxpipops::Pixel(pip, 2, 1), c.expected);
   }
 }
 
@@ -202,15 +188,15 @@ TEST(VXPIPTint, OperationRectangleAnd32BitPictures) {
   ASSERT_TRUE(pip.Create(4, 4, 24, RGB(200, 100, 50)));
   ASSERT_TRUE(pip.SetOpRect(CRect(1, 1, 3, 3), 0));
   EXPECT_TRUE(pip.Tint(RGB(255, 0, 0), 100));
-  EXPECT_EQ(PixelIteratorTestsAt(pip, 1, 1), RGB(200, 0, 0));
-  EXPECT_EQ(PixelIteratorTestsAt(pip, 2, 2), RGB(200, 0, 0));
-  EXPECT_EQ(PixelIteratorTestsAt(pip, 0, 0), RGB(200, 100, 50));
-  EXPECT_EQ(PixelIteratorTestsAt(pip, 3, 2), RGB(200, 100, 50));
+  EXPECT_EQ(vxpipops::Pixel(pip, 1, 1), RGB(200, 0, 0));
+  EXPECT_EQ(vxpipops::Pixel(pip, 2, 2), RGB(200, 0, 0));
+  EXPECT_EQ(vxpipops::Pixel(pip, 0, 0), RGB(200, 100, 50));
+  EXPECT_EQ(vxpipops::Pixel(pip, 3, 2), RGB(200, 100, 50));
   // 32-bit rows are left as they are; the walk still succeeds.
   VXPIP withMask;
   ASSERT_TRUE(withMask.Create(3, 3, 32, RGB(200, 100, 50)));
   ASSERT_EQ(withMask.BPP(), 32);
   EXPECT_TRUE(withMask.Tint(RGB(255, 0, 0), 100));
-  EXPECT_EQ(PixelIteratorTestsAt(withMask, 1, 1), RGB(200, 100, 50));
+  EXPECT_EQ(vxpipops::Pixel(withMask, 1, 1), RGB(200, 100, 50));
   EXPECT_FALSE(VXPIP().Tint(RGB(255, 0, 0), 100));
 }
