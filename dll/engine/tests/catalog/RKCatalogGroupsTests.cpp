@@ -179,6 +179,32 @@ TEST_F(CatalogGroups, ChangeStepsKeepParentsAndChildrenInStepAcrossReopening) {
   }
 }
 
+TEST_F(CatalogGroups, ListingsWalkTheTreeDepthFirstInStoredOrder) {
+  const UINT events = Add(u"Events", 0);
+  const UINT b = Add(u"B", events);
+  const UINT a = Add(u"A", events);
+  const UINT bb = Add(u"BB", b);
+  const UINT people = Add(u"People", 0);
+  CRKCatalog& catalog = Catalog();
+  std::vector<UINT> list;
+  EXPECT_EQ(catalog.GetGroups(list), 10001u);
+  EXPECT_EQ(list, (std::vector<UINT>{1, 2, 3, events, b, bb, a, people}));
+  // Appended to what the list holds; a category already there is a cycle.
+  list = {people};
+  EXPECT_EQ(catalog.GetGroupChildrenRecursive(events, list), 10001u);
+  EXPECT_EQ(list, (std::vector<UINT>{people, b, bb, a}));
+  list = {bb};
+  EXPECT_EQ(catalog.GetGroupChildrenRecursive(events, list), 15014u);
+  EXPECT_EQ(catalog.GetGroupChildrenRecursive(999, list), 10020u);
+  CBitVector parents;
+  parents.Set(people, 32);
+  EXPECT_EQ(catalog.GetGroupParentsRecursive(bb, parents), 10001u);
+  std::vector<UINT> ids;
+  parents.Convert(ids);
+  EXPECT_EQ(ids, (std::vector<UINT>{events, b}));
+  EXPECT_EQ(catalog.GetGroupParentsRecursive(999, parents), 10020u);
+}
+
 // A negative sequence among positive ones: the siblings come out in one
 // order whatever order they were stored in.
 TEST_F(CatalogGroups, ReorderingSortsSiblingsTheSameWayInAnyStoredOrder) {
