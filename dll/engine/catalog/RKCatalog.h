@@ -12,7 +12,6 @@
 // begin), 10003 an MFC exception.
 #include <cstddef>
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -261,7 +260,13 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // marked stale after the lock when the body says so.
   template <typename Body>
   DWORD GroupChange(const char16_t* name, int line, Body body);
-  DWORD AppendGroupChildren(UINT oid, std::vector<UINT>& children, std::unordered_set<UINT>& seen);
+  // The record by id for a caller that holds the lock; null when absent.
+  CRKGroup5* GroupHeld(UINT oid) {
+    auto it = m_groups.find(oid);
+    return it == m_groups.end() ? nullptr : &it->second;
+  }
+  struct SGroupSeen;
+  DWORD AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGroupSeen& seen);
 
   CRKEngine5* m_engine = nullptr;
   CRKGroupCache* m_groupCache = nullptr;

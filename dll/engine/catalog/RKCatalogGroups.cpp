@@ -20,6 +20,27 @@ bool GroupsIsTop(UINT parent) { return parent == 0 || parent == CRKGroup5::kRoot
 
 }  // namespace
 
+// The categories a walk has met: a bit per id while the ids are about as
+// many as the categories, a hash set for any id beyond that.
+struct CRKCatalog::SGroupSeen {
+  std::vector<bool> bits;
+  std::unordered_set<UINT> others;
+
+  explicit SGroupSeen(const std::map<UINT, CRKGroup5>& groups) {
+    const size_t top = groups.empty() ? 0 : groups.rbegin()->first;
+    if (top <= 16 * groups.size() + 4096) bits.assign(top + 1, false);
+  }
+  // False when the id was met before.
+  bool Insert(UINT id) {
+    if (id < bits.size()) {
+      if (bits[id]) return false;
+      bits[id] = true;
+      return true;
+    }
+    return others.insert(id).second;
+  }
+};
+
 void CRKCatalog::InvalidateKeywordCache() {
   CSingleLock lock(&m_cs, TRUE);
   if (m_groupCache) m_groupCache->InvalidateKWCache(false);
@@ -77,7 +98,7 @@ DWORD CRKCatalog::GetFullGroupName(UINT oid, CString& name, LPCWSTR separator, b
   const size_t limit = m_groups.size();
   for (UINT parent = group->Parent(); !GroupsIsTop(parent);) {
     if (names.size() > limit) return eResultCycle;
-    const CRKGroup5* ancestor = GetGroup(parent);
+    const CRKGroup5* ancestor = GroupHeld(parent);
     if (!ancestor) return eResultNotFound;
     if (!(skipAutomatic && ancestor->IsDDAuto())) names.push_back(&ancestor->Name());
     parent = ancestor->Parent();
@@ -102,10 +123,10 @@ DWORD CRKCatalog::GetGroups(std::vector<UINT>& groups) {
   CSingleLock lock(&m_cs, TRUE);
   groups.clear();
   groups.reserve(m_groups.size());
-  std::unordered_set<UINT> seen;
+  SGroupSeen seen(m_groups);
   for (const auto& [id, group] : m_groups) {
     if (group.Parent() != 0) continue;
-    if (!seen.insert(id).second) return eResultCycle;
+    if (!seen.Insert(id)) return eResultCycle;
     groups.push_back(id);
     const DWORD result = AppendGroupChildren(id, groups, seen);
     if (result != eResultSuccess) return result;
@@ -122,9 +143,11 @@ DWORD CRKCatalog::GetTopLevelGroups(std::vector<UINT>& groups) {
 }
 
 // Depth first without recursion, so a deep tree cannot exhaust the stack.
-DWORD CRKCatalog::AppendGroupChildren(UINT oid, std::vector<UINT>& children, std::unordered_set<UINT>& seen) {
-  const CRKGroup5* start = GetGroup(oid);
-  if (!start) return eResultNotFound;
+// The caller holds the lock: the map is searched directly.
+DWORD CRKCatalog::AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGroupSeen& seen) {
+  auto found = m_groups.find(oid);
+  if (found == m_groups.end()) return eResultNotFound;
+  const CRKGroup5* start = &found->second;
   struct Level {
     const std::vector<UINT>* ids;
     size_t next;
@@ -137,9 +160,10 @@ DWORD CRKCatalog::AppendGroupChildren(UINT oid, std::vector<UINT>& children, std
       continue;
     }
     const UINT child = (*level.ids)[level.next++];
-    const CRKGroup5* group = GetGroup(child);
-    if (!group) return eResultNotFound;
-    if (!seen.insert(child).second) return eResultCycle;
+    found = m_groups.find(child);
+    if (found == m_groups.end()) return eResultNotFound;
+    const CRKGroup5* group = &found->second;
+    if (!seen.Insert(child)) return eResultCycle;
     children.push_back(child);
     if (!group->Children().empty()) stack.push_back({&group->Children(), 0});
   }
@@ -150,7 +174,8 @@ DWORD CRKCatalog::GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& childre
   CSingleLock lock(&m_cs, TRUE);
   return rk::GuardedResult(nullptr, __LINE__, [&]() -> DWORD {
     if (!GetGroup(oid)) return eResultNotFound;
-    std::unordered_set<UINT> seen(children.begin(), children.end());
+    SGroupSeen seen(m_groups);
+    for (UINT listed : children) seen.Insert(listed);
     return AppendGroupChildren(oid, children, seen);
   });
 }
@@ -158,7 +183,7 @@ DWORD CRKCatalog::GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& childre
 DWORD CRKCatalog::_RecurseGroup(UINT oid, CBitVector& groups) {
   CSingleLock lock(&m_cs, TRUE);
   std::vector<UINT> children;
-  std::unordered_set<UINT> seen;
+  SGroupSeen seen(m_groups);
   DWORD result = AppendGroupChildren(oid, children, seen);
   for (UINT child : children) {
     if (groups.Test(child)) return eResultCycle;
@@ -174,7 +199,7 @@ DWORD CRKCatalog::GetGroupParentsRecursive(UINT oid, CBitVector& parents) {
   if (!group) return eResultNotFound;
   for (UINT parent = group->Parent(); !GroupsIsTop(parent);) {
     if (parent == oid || parents.Test(parent)) return eResultCycle;
-    const CRKGroup5* ancestor = GetGroup(parent);
+    const CRKGroup5* ancestor = GroupHeld(parent);
     if (!ancestor) return eResultNotFound;
     parents.Set(parent, kGroupsBitGrowth);
     parent = ancestor->Parent();
