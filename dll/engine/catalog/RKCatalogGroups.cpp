@@ -172,7 +172,7 @@ DWORD CRKCatalog::AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGr
 
 DWORD CRKCatalog::GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& children) {
   CSingleLock lock(&m_cs, TRUE);
-  return rk::GuardedResult(nullptr, __LINE__, [&]() -> DWORD {
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
     if (!GetGroup(oid)) return eResultNotFound;
     SGroupSeen seen(m_groups);
     for (UINT listed : children) seen.Insert(listed);
