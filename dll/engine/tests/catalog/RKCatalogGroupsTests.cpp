@@ -173,6 +173,8 @@ TEST_F(CatalogGroups, ChangeStepsKeepParentsAndChildrenInStepAcrossReopening) {
     }
     ExpectTree(specials + step.tree, step.what);
   }
+  // The root is never renumbered either.
+  EXPECT_EQ(Group(1).SortSequence(), -1);
   for (const UINT gone : {events, y2019, y2021, summer}) {
     CRKGroup5 group;
     EXPECT_EQ(Catalog().LookupGroup(gone, group), 10020u) << gone;
