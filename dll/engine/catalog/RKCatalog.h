@@ -41,6 +41,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     eResultNotFound = 10020,
     eResultAlreadyPresent = 10120,
     eResultNameTaken = 10124,
+    eResultCycle = 15014,
   };
   // Event groups raised while opening (code 0 each).
   enum : UINT {
@@ -159,6 +160,46 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // Replaces a stored category; stores nothing on a read-only database.
   DWORD UpdateGroup(const CRKGroup5& group);
 
+  // ---- categories: the tree and its changes
+  // A category's error state changed: group 10000, code 502, the id and the new state.
+  static constexpr UINT kEventGroupError = 10000;
+  static constexpr UINT kEventGroupErrorCode = 502;
+
+  // The first category in id order whose full name (default separator) is
+  // the text code unit by code unit; 0 when none.
+  UINT LookupGroup(const CString& fullName);
+  DWORD GetGroupSortInfo(UINT oid, int& sortSequence, CString& name);
+  // The ancestors' names and the category's own, top first, joined by the
+  // separator (the catalogue's when null); with skipAutomatic, ancestors
+  // flagged data-driven automatic are left out. 15014 on a parent cycle.
+  DWORD GetFullGroupName(UINT oid, CString& name, LPCWSTR separator = nullptr, bool skipAutomatic = false);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category in id order, each followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  DWORD GetTopLevelGroups(std::vector<UINT>& groups);
+  // Appends the descendants depth first, each before its children; the list
+  // is not cleared. 15014 when one would be appended a second time.
+  DWORD GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& children);
+  DWORD GetGroupParentsRecursive(UINT oid, CBitVector& parents);
+  DWORD GetGroupAliases(UINT oid, std::vector<UINT>& aliases);
+  DWORD GetGroupReferrers(UINT oid, CRKGroup5::ERefType kind, std::vector<UINT>& referrers);
+  // Whether b lies below a, or a or one of its descendants refers to b.
+  DWORD GroupDependsOn(UINT a, UINT b, bool& depends);
+
+  // Removes the category and its whole subtree; a subtree with a cycle is
+  // left alone (15014). "@All" and the builder cannot be removed.
+  DWORD RemoveGroup(UINT oid);
+  // The child leaves the parent's list and becomes top-level.
+  DWORD RemoveGroupChild(UINT parentId, UINT childId);
+  // The new parent is checked first: absent 10020, the category itself or
+  // one below it 15014, and nothing changes.
+  DWORD MoveGroup(UINT oid, UINT newParent, LPCWSTR newName = nullptr);
+  // Before or after a sibling (renumbering the siblings from 1), or with
+  // sibling 0 the category's children back to name order.
+  DWORD ReorderGroup(UINT oid, UINT sibling, bool before);
+  DWORD SetGroupError(UINT oid, bool error);
+  void SetIgnoreGroupError(bool ignore);
+
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
 
@@ -190,6 +231,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
 
   DWORD _RecurseFolder(UINT folderId, CBitVector& files);
   DWORD _RecurseFolderChildren(UINT folderId, std::vector<UINT>& children);
+  // Sets the ids of all descendants; 15014 when one is already set.
+  DWORD _RecurseGroup(UINT oid, CBitVector& groups);
 
  private:
   enum EStore { eStoreHeader = 0, eStoreFolders, eStoreFiles, eStoreGroups, eStoreFifth, eStoreSixth, eStoreCount };
@@ -209,6 +252,21 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CTZLLogfile* Log() const;
   bool ReadOnly() const;
   void InvalidateGroupCache();
+  void InvalidateKeywordCache();
+  // The category's siblings (top-level ones without the root) sorted.
+  std::vector<UINT> SortedGroups(std::vector<UINT> ids);
+  // A category change under the protocol: cache invalidated, committing
+  // transaction, lock, exceptions turned into results; the keyword index is
+  // marked stale after the lock when the body says so.
+  template <typename Body>
+  DWORD GroupChange(const char16_t* name, int line, Body body);
+  // The record by id for a caller that holds the lock; null when absent.
+  CRKGroup5* GroupHeld(UINT oid) {
+    auto it = m_groups.find(oid);
+    return it == m_groups.end() ? nullptr : &it->second;
+  }
+  struct SGroupSeen;
+  DWORD AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGroupSeen& seen);
 
   CRKEngine5* m_engine = nullptr;
   CRKGroupCache* m_groupCache = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "base/RKFile.h"
+#include "engine/catalog/RKCatalog.h"
 
 namespace {
 
@@ -45,6 +47,57 @@ DWORD ReadGroupDword(CRKFile& file) {
   file >> v;
   return v;
 }
+
+bool GroupListHolds(const std::vector<UINT>& ids, UINT id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The categories on the way down the formulas (a second meeting is a cycle)
+// and those already answered no (met again, they answer no at once).
+struct GroupReferenceWalk {
+  CRKCatalog& catalog;
+  UINT id;
+  std::unordered_set<UINT> path;
+  std::unordered_set<UINT> answeredNo;
+
+  DWORD Refers(const CRKGroup5& group, bool& refers) {
+    refers = false;
+    const UINT oid = group.Oid();
+    if (oid == CRKGroup5::kRootId || answeredNo.count(oid)) return CRKGroup5::eResultSuccess;
+    if (!path.insert(oid).second) return CRKGroup5::kResultCycle;
+    const DWORD result = Search(group, refers);
+    path.erase(oid);
+    if (result == CRKGroup5::eResultSuccess && !refers) answeredNo.insert(oid);
+    return result;
+  }
+
+  DWORD Search(const CRKGroup5& group, bool& refers) {
+    std::vector<UINT> below;
+    DWORD result = catalog.GetGroupChildrenRecursive(group.Oid(), below);
+    if (result != CRKGroup5::eResultSuccess) return result;
+    if (GroupListHolds(below, id)) return refers = true, CRKGroup5::eResultSuccess;
+    for (const CRKGroup5::SExpr& e : group.StackExpr()) {
+      if (e.Type != CRKGroup5::eExprGroup) continue;
+      const UINT named = e.Id;
+      if (named == id) return refers = true, CRKGroup5::eResultSuccess;
+      below.clear();
+      result = catalog.GetGroupChildrenRecursive(named, below);
+      if (result != CRKGroup5::eResultSuccess) return result;
+      if (GroupListHolds(below, id)) return refers = true, CRKGroup5::eResultSuccess;
+      // The named category's own formula counts as much as its descendants'.
+      below.insert(below.begin(), named);
+      for (UINT other : below) {
+        if (other == group.Oid()) continue;
+        CRKGroup5 record;
+        result = catalog.LookupGroup(other, record);
+        if (result != CRKGroup5::eResultSuccess) return result;
+        result = Refers(record, refers);
+        if (result != CRKGroup5::eResultSuccess || refers) return result;
+      }
+    }
+    return CRKGroup5::eResultSuccess;
+  }
+};
 
 }  // namespace
 
@@ -112,6 +165,35 @@ DWORD CRKGroup5::RemoveImage(const CBitVector& fileIds) {
   std::vector<UINT> ids;
   fileIds.Convert(ids);
   return RemoveImage(ids);
+}
+
+bool CRKGroup5::HasReference(UINT id, ERefType kind) const {
+  if (m_oid == kRootId) return false;
+  for (const SExpr& e : m_data.StackExpr) {
+    switch (kind) {
+      case eRefGroup:
+        if (e.Type == eExprGroup && e.Id == id) return true;
+        break;
+      case eRefFolder:
+        if ((e.Type == eExprFolder || e.Type == eExprFolderRecursive) && e.Id == id) return true;
+        break;
+      case eRefCollection:
+        if ((e.Type == eExprRating || e.Type == eExprLabel || e.Type == eExprCollection) && (e.Id == id || id == 1))
+          return true;
+        break;
+    }
+  }
+  return false;
+}
+
+DWORD CRKGroup5::HasGroupReference(CRKCatalog& catalog, UINT id, bool& refers) const {
+  GroupReferenceWalk walk{catalog, id, {}, {}};
+  return walk.Refers(*this, refers);
+}
+
+bool CRKGroup5::HasGroupReference(CRKCatalog& catalog, UINT id) const {
+  bool refers = false;
+  return HasGroupReference(catalog, id, refers) != eResultSuccess || refers;
 }
 
 CString CRKGroup5::CleanName(const CString& text, bool allowVerticalBar) {

@@ -22,6 +22,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatalog;
 class CRKFile;
 
 class RKENGINE_API CRKGroup5 : public CRKDBObject {
@@ -35,6 +36,19 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
     eResultNotFound = 10020,
     eResultAlreadyPresent = 10120,
   };
+
+  // What a formula element refers to.
+  enum ERefType { eRefGroup = 0, eRefFolder = 1, eRefCollection = 3 };
+  // Kinds of formula elements that refer to records.
+  enum : int {
+    eExprGroup = 2,
+    eExprFolder = 4,
+    eExprFolderRecursive = 8,
+    eExprRating = 0x40000,
+    eExprLabel = 0x80000,
+    eExprCollection = 0x100000,
+  };
+  static constexpr DWORD kResultCycle = 15014;
 
   // Category bits of Flags.
   enum : DWORD {
@@ -133,6 +147,7 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   const CString& LastSel() const { return m_data.LastSel; }
   CString& LastSel() { return m_data.LastSel; }
   bool InError() const { return m_inError; }
+  void SetInError(bool error) { m_inError = error; }
 
   bool IsAlias() const { return m_data.Alias != 0; }
   bool IsSystem() const { return (m_data.Flags & eFlagSystem) != 0; }
@@ -157,6 +172,17 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // Both leave the root unchanged and answer 10001.
   DWORD AddChild(UINT id);
   DWORD RemoveChild(UINT id);
+  // Whether the postfix formula refers to the record (any collection
+  // element when the collection id is 1). False for the root.
+  bool HasReference(UINT id, ERefType kind) const;
+  // Whether the category depends on the given one: it lies below this one,
+  // or the formula (followed through the categories it names and their
+  // descendants) refers to it. A failing lookup or a cycle answers true.
+  bool HasGroupReference(CRKCatalog& catalog, UINT id) const;
+  // The same with its code: 15014 on a cycle of categories or formulas, a
+  // failing lookup's code, else 10001 with the answer.
+  DWORD HasGroupReference(CRKCatalog& catalog, UINT id, bool& refers) const;
+
   // Takes a file out of the assigned files: 10001, or 10020 when it was not
   // assigned. The list and set forms take out every one present and answer
   // 10001. The root is left unchanged (10001).

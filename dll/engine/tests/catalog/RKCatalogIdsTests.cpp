@@ -111,6 +111,16 @@ TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWri
     ASSERT_EQ(catalog.LookupGroup(2, builder), 10001u);
     builder.Description() = u"changed";
     EXPECT_EQ(catalog.UpdateGroup(builder), 10002u);
+    // The category tree's changes begin nothing and change nothing either.
+    EXPECT_EQ(catalog.MoveGroup(3, 2, u"Moved"), 10002u);
+    EXPECT_EQ(catalog.ReorderGroup(3, 2, true), 10002u);
+    EXPECT_EQ(catalog.RemoveGroup(3), 10002u);
+    EXPECT_EQ(catalog.RemoveGroupChild(2, 3), 10002u);
+    CRKGroup5 keywords;
+    ASSERT_EQ(catalog.LookupGroup(3, keywords), 10001u);
+    EXPECT_EQ(keywords.Parent(), 0u);
+    EXPECT_EQ(keywords.SortSequence(), -3);
+    EXPECT_EQ(keywords.Name(), CString(u"@Keywords"));
     CRKFileTransform5 turn;
     turn.Rotate(90, true);
     EXPECT_EQ(db.Engine().SetFileTransforms(1, &turn, false), 10002u);
