@@ -33,21 +33,22 @@ bool VXRPOpUSM::Store(CRKFile* file) {
 
 bool VXRPOpUSM::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nMode = 0;
-    m_dRadius = 1.0;
-    m_nAmount = 100;
-    m_nThreshold = 1;
+    CopyParameters(VXRPOpUSM());
     WORD version = 0;
     *file >> version >> m_nMode >> m_dRadius >> m_nAmount >> m_nThreshold;
   });
 }
 
+void VXRPOpUSM::CopyParameters(const VXRPOpUSM& other) {
+  m_nMode = other.m_nMode;
+  m_dRadius = other.m_dRadius;
+  m_nAmount = other.m_nAmount;
+  m_nThreshold = other.m_nThreshold;
+}
+
 VXRenderPipelineOperation* VXRPOpUSM::Clone() {
   auto* c = new VXRPOpUSM;
-  c->m_nMode = m_nMode;
-  c->m_dRadius = m_dRadius;
-  c->m_nAmount = m_nAmount;
-  c->m_nThreshold = m_nThreshold;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -71,18 +72,21 @@ bool VXRPOpNoiseRemoval::Store(CRKFile* file) {
 
 bool VXRPOpNoiseRemoval::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nStrength = m_nMedianSize = 0;
-    m_dBlurRadius = 0.0;
+    CopyParameters(VXRPOpNoiseRemoval());
     WORD version = 0;
     *file >> version >> m_nStrength >> m_nMedianSize >> m_dBlurRadius;
   });
 }
 
+void VXRPOpNoiseRemoval::CopyParameters(const VXRPOpNoiseRemoval& other) {
+  m_nStrength = other.m_nStrength;
+  m_nMedianSize = other.m_nMedianSize;
+  m_dBlurRadius = other.m_dBlurRadius;
+}
+
 VXRenderPipelineOperation* VXRPOpNoiseRemoval::Clone() {
   auto* c = new VXRPOpNoiseRemoval;
-  c->m_nStrength = m_nStrength;
-  c->m_nMedianSize = m_nMedianSize;
-  c->m_dBlurRadius = m_dBlurRadius;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -140,13 +144,7 @@ bool VXRPOpClipping::Store(CRKFile* file) {
 
 bool VXRPOpClipping::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nMode = 0;
-    m_Color1 = COLORREF(0x0000FFFF);
-    m_HighlightColor = COLORREF(0x000000FF);
-    m_Color3 = COLORREF(0x00FF00FF);
-    m_ShadowColor = COLORREF(0x00FF0000);
-    m_nHighlightThreshold = 255;
-    m_nShadowThreshold = 0;
+    CopyParameters(VXRPOpClipping());
     WORD version = 0;
     *file >> version;
     for (COLORREF* c : {&m_Color1, &m_HighlightColor, &m_Color3, &m_ShadowColor}) {
@@ -158,14 +156,18 @@ bool VXRPOpClipping::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpClipping::CopyParameters(const VXRPOpClipping& other) {
+  m_nMode = other.m_nMode;
+  m_Color1 = other.m_Color1;
+  m_HighlightColor = other.m_HighlightColor;
+  m_Color3 = other.m_Color3;
+  m_ShadowColor = other.m_ShadowColor;
+  m_nHighlightThreshold = other.m_nHighlightThreshold;
+  m_nShadowThreshold = other.m_nShadowThreshold;
+}
+
 VXRenderPipelineOperation* VXRPOpClipping::Clone() {
   auto* c = new VXRPOpClipping;
-  c->m_nMode = m_nMode;
-  c->m_Color1 = m_Color1;
-  c->m_HighlightColor = m_HighlightColor;
-  c->m_Color3 = m_Color3;
-  c->m_ShadowColor = m_ShadowColor;
-  c->m_nHighlightThreshold = m_nHighlightThreshold;
-  c->m_nShadowThreshold = m_nShadowThreshold;
+  c->CopyParameters(*this);
   return c;
 }

@@ -21,6 +21,10 @@ class VXPIF_API VXRPOpUSM : public VXRenderPipelineOperation {
   double m_dRadius;
   BYTE m_nAmount;
   BYTE m_nThreshold;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpUSM& other);
 };
 
 class VXPIF_API VXRPOpNoiseRemoval : public VXRenderPipelineOperation {
@@ -37,6 +41,10 @@ class VXPIF_API VXRPOpNoiseRemoval : public VXRenderPipelineOperation {
   short m_nStrength;
   short m_nMedianSize;
   double m_dBlurRadius;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpNoiseRemoval& other);
 };
 
 class VXPIF_API VXRPOpClipping : public VXRenderPipelineOperation {
@@ -61,4 +69,8 @@ class VXPIF_API VXRPOpClipping : public VXRenderPipelineOperation {
   COLORREF m_ShadowColor;
   BYTE m_nHighlightThreshold;
   BYTE m_nShadowThreshold;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpClipping& other);
 };

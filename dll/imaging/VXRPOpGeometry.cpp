@@ -71,8 +71,7 @@ bool VXRPOpRotate::Store(CRKFile* file) {
 
 bool VXRPOpRotate::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_Ops.clear();
-    m_bTransparentCorners = false;
+    CopyParameters(VXRPOpRotate());
     WORD version = 0;
     unsigned int count = 0;
     *file >> version >> m_bTransparentCorners >> count;
@@ -85,10 +84,14 @@ bool VXRPOpRotate::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpRotate::CopyParameters(const VXRPOpRotate& other) {
+  m_Ops = other.m_Ops;
+  m_bTransparentCorners = other.m_bTransparentCorners;
+}
+
 VXRenderPipelineOperation* VXRPOpRotate::Clone() {
   auto* c = new VXRPOpRotate;
-  c->m_Ops = m_Ops;
-  c->m_bTransparentCorners = m_bTransparentCorners;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -126,12 +129,7 @@ bool VXRPOpCrop::Store(CRKFile* file) {
 
 bool VXRPOpCrop::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    for (CPoint& p : m_Points) p = CPoint(0, 0);
-    m_dFrameAngle = 0.0;
-    m_nKeepAspect = 0;
-    m_nAspectWidth = 3;
-    m_nAspectHeight = 2;
-    m_nFrameValue = 240;
+    CopyParameters(VXRPOpCrop());
     WORD version = 0;
     int count = 0;
     *file >> version >> m_nKeepAspect >> m_nAspectWidth >> m_nAspectHeight >> m_nFrameValue >> count;
@@ -144,14 +142,18 @@ bool VXRPOpCrop::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpCrop::CopyParameters(const VXRPOpCrop& other) {
+  std::copy(std::begin(other.m_Points), std::end(other.m_Points), m_Points);
+  m_dFrameAngle = other.m_dFrameAngle;
+  m_nKeepAspect = other.m_nKeepAspect;
+  m_nAspectWidth = other.m_nAspectWidth;
+  m_nAspectHeight = other.m_nAspectHeight;
+  m_nFrameValue = other.m_nFrameValue;
+}
+
 VXRenderPipelineOperation* VXRPOpCrop::Clone() {
   auto* c = new VXRPOpCrop;
-  std::copy(std::begin(m_Points), std::end(m_Points), c->m_Points);
-  c->m_dFrameAngle = m_dFrameAngle;
-  c->m_nKeepAspect = m_nKeepAspect;
-  c->m_nAspectWidth = m_nAspectWidth;
-  c->m_nAspectHeight = m_nAspectHeight;
-  c->m_nFrameValue = m_nFrameValue;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -240,16 +242,19 @@ bool VXRPOpICC::Store(CRKFile* file) {
 
 bool VXRPOpICC::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_bProfile = false;
-    m_strProfile.Empty();
+    CopyParameters(VXRPOpICC());
     WORD version = 0;
     *file >> version >> m_bProfile >> m_strProfile;
   });
 }
 
+void VXRPOpICC::CopyParameters(const VXRPOpICC& other) {
+  m_bProfile = other.m_bProfile;
+  m_strProfile = other.m_strProfile;
+}
+
 VXRenderPipelineOperation* VXRPOpICC::Clone() {
   auto* c = new VXRPOpICC;
-  c->m_bProfile = m_bProfile;
-  c->m_strProfile = m_strProfile;
+  c->CopyParameters(*this);
   return c;
 }

@@ -40,6 +40,10 @@ class VXPIF_API VXRPOpRotate : public VXRenderPipelineOperation {
 
   std::vector<SOp> m_Ops;
   bool m_bTransparentCorners;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpRotate& other);
 };
 
 class VXPIF_API VXRPOpCrop : public VXRenderPipelineOperation {
@@ -61,6 +65,10 @@ class VXPIF_API VXRPOpCrop : public VXRenderPipelineOperation {
   int m_nAspectWidth;
   int m_nAspectHeight;
   int m_nFrameValue;  // kept for the crop window
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpCrop& other);
 };
 
 class VXPIF_API VXRPOpMask : public VXRenderPipelineOperation {
@@ -98,4 +106,8 @@ class VXPIF_API VXRPOpICC : public VXRenderPipelineOperation {
 
   bool m_bProfile;
   CString m_strProfile;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpICC& other);
 };

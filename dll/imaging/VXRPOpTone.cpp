@@ -27,17 +27,21 @@ bool VXRPOpHSVAdjust::Store(CRKFile* file) {
 
 bool VXRPOpHSVAdjust::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nHue = m_nSaturation = m_nValue = 0;
+    CopyParameters(VXRPOpHSVAdjust());
     WORD version = 0;
     *file >> version >> m_nHue >> m_nSaturation >> m_nValue;
   });
 }
 
+void VXRPOpHSVAdjust::CopyParameters(const VXRPOpHSVAdjust& other) {
+  m_nHue = other.m_nHue;
+  m_nSaturation = other.m_nSaturation;
+  m_nValue = other.m_nValue;
+}
+
 VXRenderPipelineOperation* VXRPOpHSVAdjust::Clone() {
   auto* c = new VXRPOpHSVAdjust;
-  c->m_nHue = m_nHue;
-  c->m_nSaturation = m_nSaturation;
-  c->m_nValue = m_nValue;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -58,17 +62,21 @@ bool VXRPOpRGBAdjust::Store(CRKFile* file) {
 
 bool VXRPOpRGBAdjust::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nRed = m_nGreen = m_nBlue = 0;
+    CopyParameters(VXRPOpRGBAdjust());
     WORD version = 0;
     *file >> version >> m_nRed >> m_nGreen >> m_nBlue;
   });
 }
 
+void VXRPOpRGBAdjust::CopyParameters(const VXRPOpRGBAdjust& other) {
+  m_nRed = other.m_nRed;
+  m_nGreen = other.m_nGreen;
+  m_nBlue = other.m_nBlue;
+}
+
 VXRenderPipelineOperation* VXRPOpRGBAdjust::Clone() {
   auto* c = new VXRPOpRGBAdjust;
-  c->m_nRed = m_nRed;
-  c->m_nGreen = m_nGreen;
-  c->m_nBlue = m_nBlue;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -89,15 +97,19 @@ bool VXRPOpBrightness::Store(CRKFile* file) {
 
 bool VXRPOpBrightness::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nBrightness = 0;
+    CopyParameters(VXRPOpBrightness());
     WORD version = 0;
     *file >> version >> m_nBrightness;
   });
 }
 
+void VXRPOpBrightness::CopyParameters(const VXRPOpBrightness& other) {
+  m_nBrightness = other.m_nBrightness;
+}
+
 VXRenderPipelineOperation* VXRPOpBrightness::Clone() {
   auto* c = new VXRPOpBrightness;
-  c->m_nBrightness = m_nBrightness;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -118,15 +130,19 @@ bool VXRPOpContrast::Store(CRKFile* file) {
 
 bool VXRPOpContrast::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nContrast = 0;
+    CopyParameters(VXRPOpContrast());
     WORD version = 0;
     *file >> version >> m_nContrast;
   });
 }
 
+void VXRPOpContrast::CopyParameters(const VXRPOpContrast& other) {
+  m_nContrast = other.m_nContrast;
+}
+
 VXRenderPipelineOperation* VXRPOpContrast::Clone() {
   auto* c = new VXRPOpContrast;
-  c->m_nContrast = m_nContrast;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -193,7 +209,7 @@ bool VXRPOpLevels::Store(CRKFile* file) {
 
 bool VXRPOpLevels::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    RPOpToneDefaultLevels(m_nLevels);
+    CopyParameters(VXRPOpLevels());
     WORD version = 0;
     *file >> version;
     for (auto& triple : m_nLevels)
@@ -201,9 +217,13 @@ bool VXRPOpLevels::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpLevels::CopyParameters(const VXRPOpLevels& other) {
+  std::copy(&other.m_nLevels[0][0], &other.m_nLevels[0][0] + 12, &m_nLevels[0][0]);
+}
+
 VXRenderPipelineOperation* VXRPOpLevels::Clone() {
   auto* c = new VXRPOpLevels;
-  std::copy(&m_nLevels[0][0], &m_nLevels[0][0] + 12, &c->m_nLevels[0][0]);
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -234,12 +254,7 @@ bool VXRPOpWhiteBalance::Store(CRKFile* file) {
 
 bool VXRPOpWhiteBalance::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nTemperatureMode = -1;
-    m_nCustomTemperature = 5500;
-    for (int i = 0; i < 3; ++i) {
-      m_nColorPoint[i] = 0;
-      m_bColorPointSet[i] = false;
-    }
+    CopyParameters(VXRPOpWhiteBalance());
     WORD version = 0;
     *file >> version >> m_nTemperatureMode >> m_nCustomTemperature;
     for (int i = 0; i < 3; ++i) {
@@ -250,14 +265,18 @@ bool VXRPOpWhiteBalance::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpWhiteBalance::CopyParameters(const VXRPOpWhiteBalance& other) {
+  m_nTemperatureMode = other.m_nTemperatureMode;
+  m_nCustomTemperature = other.m_nCustomTemperature;
+  for (int i = 0; i < 3; ++i) {
+    m_nColorPoint[i] = other.m_nColorPoint[i];
+    m_bColorPointSet[i] = other.m_bColorPointSet[i];
+  }
+}
+
 VXRenderPipelineOperation* VXRPOpWhiteBalance::Clone() {
   auto* c = new VXRPOpWhiteBalance;
-  c->m_nTemperatureMode = m_nTemperatureMode;
-  c->m_nCustomTemperature = m_nCustomTemperature;
-  for (int i = 0; i < 3; ++i) {
-    c->m_nColorPoint[i] = m_nColorPoint[i];
-    c->m_bColorPointSet[i] = m_bColorPointSet[i];
-  }
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -281,9 +300,7 @@ bool VXRPOpAutoEnhance::Store(CRKFile* file) {
 
 bool VXRPOpAutoEnhance::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nFlags = 0;
-    m_dClip = 0.01;
-    m_nSaturation = 10;
+    CopyParameters(VXRPOpAutoEnhance());
     WORD version = 0;
     unsigned int flags = 0;
     *file >> version >> flags >> m_dClip >> m_nSaturation;
@@ -291,11 +308,15 @@ bool VXRPOpAutoEnhance::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpAutoEnhance::CopyParameters(const VXRPOpAutoEnhance& other) {
+  m_nFlags = other.m_nFlags;
+  m_dClip = other.m_dClip;
+  m_nSaturation = other.m_nSaturation;
+}
+
 VXRenderPipelineOperation* VXRPOpAutoEnhance::Clone() {
   auto* c = new VXRPOpAutoEnhance;
-  c->m_nFlags = m_nFlags;
-  c->m_dClip = m_dClip;
-  c->m_nSaturation = m_nSaturation;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -316,8 +337,7 @@ bool VXRPOpTint::Store(CRKFile* file) {
 
 bool VXRPOpTint::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_Color = COLORREF(0x000099CC);
-    m_nStrength = 0;
+    CopyParameters(VXRPOpTint());
     WORD version = 0;
     unsigned int colour = 0;
     *file >> version >> colour >> m_nStrength;
@@ -325,10 +345,14 @@ bool VXRPOpTint::Load(CRKFile* file) {
   });
 }
 
+void VXRPOpTint::CopyParameters(const VXRPOpTint& other) {
+  m_Color = other.m_Color;
+  m_nStrength = other.m_nStrength;
+}
+
 VXRenderPipelineOperation* VXRPOpTint::Clone() {
   auto* c = new VXRPOpTint;
-  c->m_Color = m_Color;
-  c->m_nStrength = m_nStrength;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -351,15 +375,19 @@ bool VXRPOpExposure::Store(CRKFile* file) {
 
 bool VXRPOpExposure::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_dExposure = 0.0;
+    CopyParameters(VXRPOpExposure());
     WORD version = 0;
     *file >> version >> m_dExposure;
   });
 }
 
+void VXRPOpExposure::CopyParameters(const VXRPOpExposure& other) {
+  m_dExposure = other.m_dExposure;
+}
+
 VXRenderPipelineOperation* VXRPOpExposure::Clone() {
   auto* c = new VXRPOpExposure;
-  c->m_dExposure = m_dExposure;
+  c->CopyParameters(*this);
   return c;
 }
 
@@ -406,21 +434,22 @@ bool VXRPOpGrayscale::Store(CRKFile* file) {
 
 bool VXRPOpGrayscale::Load(CRKFile* file) {
   return LoadWithBase(file, [&] {
-    m_nMode = 0;
-    m_dOpacity = 100.0;
-    m_nRed = 40;
-    m_nGreen = m_nBlue = 30;
+    CopyParameters(VXRPOpGrayscale());
     WORD version = 0;
     *file >> version >> m_nMode >> m_dOpacity >> m_nRed >> m_nGreen >> m_nBlue;
   });
 }
 
+void VXRPOpGrayscale::CopyParameters(const VXRPOpGrayscale& other) {
+  m_nMode = other.m_nMode;
+  m_dOpacity = other.m_dOpacity;
+  m_nRed = other.m_nRed;
+  m_nGreen = other.m_nGreen;
+  m_nBlue = other.m_nBlue;
+}
+
 VXRenderPipelineOperation* VXRPOpGrayscale::Clone() {
   auto* c = new VXRPOpGrayscale;
-  c->m_nMode = m_nMode;
-  c->m_dOpacity = m_dOpacity;
-  c->m_nRed = m_nRed;
-  c->m_nGreen = m_nGreen;
-  c->m_nBlue = m_nBlue;
+  c->CopyParameters(*this);
   return c;
 }

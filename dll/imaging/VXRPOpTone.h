@@ -19,6 +19,10 @@ class VXPIF_API VXRPOpHSVAdjust : public VXRenderPipelineOperation {
   short m_nHue;
   short m_nSaturation;
   short m_nValue;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpHSVAdjust& other);
 };
 
 class VXPIF_API VXRPOpRGBAdjust : public VXRenderPipelineOperation {
@@ -34,6 +38,10 @@ class VXPIF_API VXRPOpRGBAdjust : public VXRenderPipelineOperation {
   short m_nRed;
   short m_nGreen;
   short m_nBlue;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpRGBAdjust& other);
 };
 
 class VXPIF_API VXRPOpBrightness : public VXRenderPipelineOperation {
@@ -48,6 +56,10 @@ class VXPIF_API VXRPOpBrightness : public VXRenderPipelineOperation {
   static VXRenderPipelineOperation* CreateInstance() { return new VXRPOpBrightness; }
 
   short m_nBrightness;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpBrightness& other);
 };
 
 class VXPIF_API VXRPOpContrast : public VXRenderPipelineOperation {
@@ -62,6 +74,10 @@ class VXPIF_API VXRPOpContrast : public VXRenderPipelineOperation {
   static VXRenderPipelineOperation* CreateInstance() { return new VXRPOpContrast; }
 
   short m_nContrast;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpContrast& other);
 };
 
 class VXPIF_API VXRPOpLevels : public VXRenderPipelineOperation {
@@ -79,6 +95,10 @@ class VXPIF_API VXRPOpLevels : public VXRenderPipelineOperation {
 
   // black, midtone, white: [0] the master, then red, green, blue
   short m_nLevels[4][3];
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpLevels& other);
 };
 
 class VXPIF_API VXRPOpWhiteBalance : public VXRenderPipelineOperation {
@@ -99,6 +119,10 @@ class VXPIF_API VXRPOpWhiteBalance : public VXRenderPipelineOperation {
   // kept for the window; Apply does not read them
   UINT m_nColorPoint[3];
   bool m_bColorPointSet[3];
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpWhiteBalance& other);
 };
 
 class VXPIF_API VXRPOpAutoEnhance : public VXRenderPipelineOperation {
@@ -116,6 +140,10 @@ class VXPIF_API VXRPOpAutoEnhance : public VXRenderPipelineOperation {
   UINT m_nFlags;
   double m_dClip;
   short m_nSaturation;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpAutoEnhance& other);
 };
 
 class VXPIF_API VXRPOpTint : public VXRenderPipelineOperation {
@@ -131,6 +159,10 @@ class VXPIF_API VXRPOpTint : public VXRenderPipelineOperation {
 
   COLORREF m_Color;
   short m_nStrength;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpTint& other);
 };
 
 class VXPIF_API VXRPOpExposure : public VXRenderPipelineOperation {
@@ -144,6 +176,10 @@ class VXPIF_API VXRPOpExposure : public VXRenderPipelineOperation {
   static VXRenderPipelineOperation* CreateInstance() { return new VXRPOpExposure; }
 
   double m_dExposure;  // stops
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpExposure& other);
 };
 
 class VXPIF_API VXRPOpGrayscale : public VXRenderPipelineOperation {
@@ -163,4 +199,8 @@ class VXPIF_API VXRPOpGrayscale : public VXRenderPipelineOperation {
   short m_nRed;  // percentages
   short m_nGreen;
   short m_nBlue;
+
+ private:
+  // The parameter fields only: Clone copies them, Load resets them.
+  void CopyParameters(const VXRPOpGrayscale& other);
 };
