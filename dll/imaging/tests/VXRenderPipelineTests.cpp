@@ -307,3 +307,55 @@ TEST(VXRenderPipeline, LoadStopsAtAnUnknownIdKeepingWhatWasRead) {
   EXPECT_FALSE(back.Load(&f));
   EXPECT_EQ(back.Operations().size(), 1u);
 }
+
+namespace {
+
+// Reports through the callback; stores nothing.
+class RenderPipelineTestsReporter : public VXRenderPipelineOperation {
+ public:
+  bool Report(int value) { return DoCallback(value); }
+  bool Store(CRKFile*) override { return false; }
+  VXRenderPipelineOperation* Clone() override { return new RenderPipelineTestsReporter; }
+};
+
+struct RenderPipelineTestsCalls {
+  std::vector<std::pair<ULONG_PTR, int>> seen;
+  bool answer = true;
+};
+
+bool RenderPipelineTestsCallback(ULONG_PTR user, int value) {
+  auto* calls = reinterpret_cast<RenderPipelineTestsCalls*>(user);
+  calls->seen.emplace_back(user, value);
+  return calls->answer;
+}
+
+}  // namespace
+
+TEST(VXRenderPipeline, CallbackGetsTheUserValueAndAnswers) {
+  RenderPipelineTestsReporter op;
+  EXPECT_TRUE(op.Report(5));  // no callback
+  RenderPipelineTestsCalls calls;
+  const ULONG_PTR user = reinterpret_cast<ULONG_PTR>(&calls);  // pointer-sized
+  op.SetCallback(&RenderPipelineTestsCallback, user);
+  EXPECT_TRUE(op.Report(40));
+  calls.answer = false;
+  EXPECT_FALSE(op.Report(80));
+  EXPECT_EQ(calls.seen, (std::vector<std::pair<ULONG_PTR, int>>{{user, 40}, {user, 80}}));
+  EXPECT_FALSE(op.Aborted());
+  EXPECT_EQ(op.ID(), 100);
+}
+
+TEST(VXRenderPipeline, StoreStopsAtTheFirstOperationThatFails) {
+  VXRenderPipeline p;
+  auto* b = new VXRPOpBrightness;
+  p.Append(b, true);
+  p.Append(new RenderPipelineTestsReporter, true);
+  p.Append(new VXRPOpContrast, true);
+  CRKMemFile f;
+  f.Create(u"", false, 0, 0);
+  EXPECT_FALSE(p.Store(&f));
+  // version, count, the first record and the second one's id; nothing after.
+  EXPECT_EQ(f.GetFileSize(), LONGLONG(2 + 4 + 4 + (2 + 4 + 1 + 8) + (2 + 2) + 4));
+  EXPECT_FALSE(p.Store(nullptr));
+  EXPECT_FALSE(p.Load(nullptr));
+}
