@@ -3,6 +3,8 @@
 // pixels in memory in the same run.
 #include <benchmark/benchmark.h>
 
+#include "BenchPictures.h"
+
 #include <vector>
 
 #include "imaging/ImagingCodec.h"
@@ -17,19 +19,8 @@ namespace img = plat::img;
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// Smooth gradients with fine detail, so neither the blur nor the sharpening meets flat areas.
 const std::vector<uint8_t>& OpsBenchPixels() {
-  static const std::vector<uint8_t> pixels = [] {
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = rgb.data() + (size_t(y) * kWidth + x) * 3;
-        p[0] = uint8_t(x * 255 / kWidth);
-        p[1] = uint8_t(y * 255 / kHeight);
-        p[2] = uint8_t((x * 7 + y * 13) % 256);
-      }
-    return rgb;
-  }();
+  static const std::vector<uint8_t> pixels = bench_pictures::GradientRGB(kWidth, kHeight);
   return pixels;
 }
 

@@ -26,4 +26,8 @@ bool AnchorResize(const uint8_t* rgb, int width, int height, int newWidth, int n
 bool AnchorBlur(const uint8_t* rgb, int width, int height, double sigma, AnchorResult& out);
 bool AnchorUnsharp(const uint8_t* rgb, int width, int height, double sigma, double amount, AnchorResult& out);
 
+// ---- the floor of a render pass: the pixels copied by libvips into a new
+// buffer in memory
+bool AnchorCopy(const uint8_t* rgb, int width, int height, AnchorResult& out);
+
 }  // namespace plat::img::anchor

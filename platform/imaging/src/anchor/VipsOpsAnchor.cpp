@@ -59,6 +59,12 @@ bool AnchorGauss(VipsImage* in, double sigma, VipsImage** out) {
 
 }  // namespace
 
+bool AnchorCopy(const uint8_t* rgb, int width, int height, AnchorResult& out) {
+  AnchorImages images;
+  VipsImage* in = images.Keep(AnchorInput(rgb, width, height));
+  return in && AnchorOutput(in, out.bytes, out.size);
+}
+
 bool AnchorResize(const uint8_t* rgb, int width, int height, int newWidth, int newHeight, AnchorResult& out) {
   AnchorImages images;
   VipsImage* in = images.Keep(AnchorInput(rgb, width, height));
