@@ -102,6 +102,10 @@ TEST(VXCriticalSectionLock, FailedTryDoesNotCount) {
 }
 
 TEST(VXThreadPriority, LowersStepByStepAndRestoresOnDestruction) {
+  // The steps start from normal priority; a process started with a higher
+  // nice value (threads inherit it) has none to start from.
+  if (GetThreadPriority(GetCurrentThread()) != THREAD_PRIORITY_NORMAL)
+    GTEST_SKIP() << "the test process runs below normal priority";
   std::thread t([] {
     const int initial = GetThreadPriority(GetCurrentThread());
     ASSERT_EQ(initial, THREAD_PRIORITY_NORMAL);
