@@ -1,96 +1,10 @@
-#include "imaging/VXRPOpFilters.h"
+#include "imaging/VXRPOpClipping.h"
 
 #include "base/RKFile.h"
 #include "base/VXBlob.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPRenderIterators.h"
-
-// ---- sharpening
-
-VXRPOpUSM::VXRPOpUSM() : m_nMode(0), m_dRadius(1.0), m_nAmount(100), m_nThreshold(1) { m_nID = 300; }
-VXRPOpUSM::~VXRPOpUSM() = default;
-
-bool VXRPOpUSM::Apply(VXPIP* image) {
-  if (!VXRenderPipelineOperation::Apply(image)) return false;
-  if (!image) return false;
-  if (m_nMode == 0) return image->UnsharpMask(m_dRadius, m_nAmount, m_nThreshold, false);
-  if (m_nMode != 1) return false;
-  VXColor colour;
-  VXBlob lightness, a, b;
-  if (!colour.ToLAB16(image, &lightness, &a, &b)) return false;
-  VXPIP plane;
-  if (!plane.SetImage16(lightness, image->Width(), image->Height(), 16)) return false;
-  if (!plane.UnsharpMask(m_dRadius, m_nAmount, m_nThreshold, false)) return false;
-  VXBlob sharpened;
-  if (!plane.GetImage16(sharpened)) return false;
-  return colour.FromLAB16(image, image->Width(), image->Height(), sharpened, a, b);
-}
-
-bool VXRPOpUSM::Store(CRKFile* file) {
-  return StoreWithBase(file, [&] { *file << WORD(1) << m_nMode << m_dRadius << m_nAmount << m_nThreshold; });
-}
-
-bool VXRPOpUSM::Load(CRKFile* file) {
-  return LoadWithBase(file, [&] {
-    CopyParameters(VXRPOpUSM());
-    WORD version = 0;
-    *file >> version >> m_nMode >> m_dRadius >> m_nAmount >> m_nThreshold;
-  });
-}
-
-void VXRPOpUSM::CopyParameters(const VXRPOpUSM& other) {
-  m_nMode = other.m_nMode;
-  m_dRadius = other.m_dRadius;
-  m_nAmount = other.m_nAmount;
-  m_nThreshold = other.m_nThreshold;
-}
-
-VXRenderPipelineOperation* VXRPOpUSM::Clone() {
-  auto* c = new VXRPOpUSM;
-  c->CopyParameters(*this);
-  return c;
-}
-
-// ---- noise removal
-
-VXRPOpNoiseRemoval::VXRPOpNoiseRemoval() : m_nStrength(0), m_nMedianSize(0), m_dBlurRadius(0.0) { m_nID = 1800; }
-VXRPOpNoiseRemoval::~VXRPOpNoiseRemoval() = default;
-
-bool VXRPOpNoiseRemoval::Apply(VXPIP* image) {
-  if (!VXRenderPipelineOperation::Apply(image)) return false;
-  bool result = true;
-  if (m_nStrength > 0 && !(image && image->NoiseRemoval(m_nStrength))) return false;
-  if (m_nMedianSize > 0) result = image && image->Median(m_nMedianSize);
-  if (result && m_dBlurRadius > 0.0) result = image && image->GaussianBlur(m_dBlurRadius);
-  return result;
-}
-
-bool VXRPOpNoiseRemoval::Store(CRKFile* file) {
-  return StoreWithBase(file, [&] { *file << WORD(1) << m_nStrength << m_nMedianSize << m_dBlurRadius; });
-}
-
-bool VXRPOpNoiseRemoval::Load(CRKFile* file) {
-  return LoadWithBase(file, [&] {
-    CopyParameters(VXRPOpNoiseRemoval());
-    WORD version = 0;
-    *file >> version >> m_nStrength >> m_nMedianSize >> m_dBlurRadius;
-  });
-}
-
-void VXRPOpNoiseRemoval::CopyParameters(const VXRPOpNoiseRemoval& other) {
-  m_nStrength = other.m_nStrength;
-  m_nMedianSize = other.m_nMedianSize;
-  m_dBlurRadius = other.m_dBlurRadius;
-}
-
-VXRenderPipelineOperation* VXRPOpNoiseRemoval::Clone() {
-  auto* c = new VXRPOpNoiseRemoval;
-  c->CopyParameters(*this);
-  return c;
-}
-
-// ---- clipping display
 
 VXRPOpClipping::VXRPOpClipping()
     : m_nMode(0),
