@@ -495,9 +495,18 @@ class GDIP_API GraphicsPath {
 
 // ---- images -----------------------------------------------------------------
 
+// An image read from a file: PNG, JPEG, GIF (its first frame), TIFF (its
+// first page) and BMP, checked before any pixel is allocated. A file that
+// cannot be read still gives an object: its status says why (FileNotFound,
+// UnknownImageFormat for a damaged file or one of another format, metafiles
+// included; OutOfMemory), it has no size and draws nothing.
 class GDIP_API Image {
  public:
+  explicit Image(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
+  static Image* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
   virtual ~Image();
+  // The picture's rectangle in pixels.
+  Status GetBounds(RectF* srcRect, Unit* srcUnit) const;
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
   UINT GetWidth() const;
@@ -536,6 +545,49 @@ class GDIP_API Bitmap : public Image {
  private:
   struct Lock;
   std::unique_ptr<Lock> m_lock;
+};
+
+// ---- image attributes -------------------------------------------------------
+
+// A colour transform of row vectors (r, g, b, a, 1) with components in 0..1:
+// the fifth row adds offsets.
+struct ColorMatrix {
+  REAL m[5][5];
+};
+
+enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0, ColorMatrixFlagsSkipGrays = 1, ColorMatrixFlagsAltGray = 2 };
+
+enum ColorAdjustType {
+  ColorAdjustTypeDefault = 0,
+  ColorAdjustTypeBitmap = 1,
+  ColorAdjustTypeBrush = 2,
+  ColorAdjustTypePen = 3,
+  ColorAdjustTypeText = 4,
+  ColorAdjustTypeCount = 5,
+};
+
+// How DrawImage treats the picture's colours: a colour matrix applied to
+// every pixel (without pre-multiplied alpha) before it is drawn. Only the
+// default flags and the default and bitmap kinds are drawn with; others
+// fail with NotImplemented.
+class GDIP_API ImageAttributes {
+ public:
+  ImageAttributes() = default;
+  ImageAttributes* Clone() const;
+  Status SetColorMatrix(const ColorMatrix* colorMatrix, ColorMatrixFlags mode = ColorMatrixFlagsDefault,
+                        ColorAdjustType type = ColorAdjustTypeDefault);
+  Status ClearColorMatrix(ColorAdjustType type = ColorAdjustTypeDefault);
+  Status GetLastStatus() const;
+
+  // The layer's own access: null when no matrix is set.
+  const ColorMatrix* Matrix() const { return m_hasMatrix ? &m_matrix : nullptr; }
+
+ private:
+  Status Fail(Status status) const;
+
+  ColorMatrix m_matrix{};
+  bool m_hasMatrix = false;
+  mutable Status m_lastStatus = Ok;
 };
 
 // ---- graphics ---------------------------------------------------------------
@@ -587,6 +639,14 @@ class GDIP_API Graphics {
   Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
   Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
   Status DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2);
+  // The source rectangle of the image (in pixels: the only unit taken)
+  // scaled into the destination under the world transform, its colours
+  // through the attributes' matrix. Edges are smoothed under the smoothing
+  // mode; an image drawn unscaled at whole coordinates covers whole pixels.
+  Status DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                   Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
+  Status DrawImage(Image* image, const RectF& destRect);
+  Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
 
   Status GetLastStatus() const;
 
