@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/GdiPlus.h"
+#include "gdi/WinGdi.h"
 #include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
 
@@ -47,6 +48,18 @@ TEST(GdiplusFont, TwelvePointLineHeightFollowsTheResolution) {
   // 12 points are 16 pixels at 96 DPI and 50 at 300.
   EXPECT_NEAR(font.GetHeight(&g), 16 * 2384.0 / 2048, 1e-3);
   EXPECT_NEAR(font.GetHeight(300.0f), 50 * 2384.0 / 2048, 1e-3);
+  // A graphics on a 300-DPI device.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP surface = CreateCompatibleBitmap(dc, 4, 4);
+  SelectObject(dc, surface);
+  ASSERT_TRUE(SetDcResolutionForTesting(dc, 300));
+  {
+    Graphics printer(dc);
+    EXPECT_EQ(printer.GetDpiY(), 300);
+    EXPECT_NEAR(font.GetHeight(&printer), 50 * 2384.0 / 2048, 1e-3);
+  }
+  DeleteDC(dc);
+  DeleteObject(surface);
   // A pixel-sized font does not depend on the resolution.
   Font pixels(&family, 16, FontStyleBold, UnitPixel);
   EXPECT_NEAR(pixels.GetHeight(300.0f), pixels.GetHeight(96.0f), 1e-4);
@@ -154,10 +167,20 @@ TEST(GdiplusTextPath, AlignmentPlacesTheTextAcrossAndDown) {
   const RectF rect(10, 20, 400, 300);
   const REAL em = 32;
   const StringAlignment kinds[] = {StringAlignmentNear, StringAlignmentCenter, StringAlignmentFar};
+  // All nine placements in one picture, for a look.
+  Bitmap scene(420, 340);
+  Graphics g(&scene);
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  SolidBrush paper(Color(0xFFFFFFFF)), ink(Color(0xFF000000));
+  g.FillRectangle(&paper, -1, -1, 422, 342);
+  Pen frame(Color(0xFFFF0000), 1);
+  g.DrawRectangle(&frame, rect);
   for (StringAlignment across : kinds) {
     for (StringAlignment down : kinds) {
       SCOPED_TRACE(testing::Message() << "across " << across << " down " << down);
-      const RectF r = TextBounds(TextPath(u"Wig", family, em, rect, across, down));
+      const GraphicsPath placed = TextPath(u"Wig", family, em, rect, across, down);
+      g.FillPath(&ink, &placed);
+      const RectF r = TextBounds(placed);
       ASSERT_GT(r.Width, 0);
       switch (across) {
         case StringAlignmentNear:
@@ -185,6 +208,8 @@ TEST(GdiplusTextPath, AlignmentPlacesTheTextAcrossAndDown) {
       }
     }
   }
+  testsupport::TestFolder folder;
+  EXPECT_EQ(SaveAsPngForTesting(scene, testsupport::SceneFile(folder, u"text-alignment.png")), Ok);
   // A rectangle of no size centres the text on its corner.
   const RectF c = TextBounds(TextPath(u"Wig", family, em, RectF(200, 100, 0, 0), StringAlignmentCenter,
                                       StringAlignmentCenter));
