@@ -4,6 +4,8 @@
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
+#include "gdi/AfxGdi.h"
+#include "win32/MulDiv.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -228,4 +230,35 @@ CRKFile& operator>>(CRKFile& file, VXPropertySchema& schema) {
   }
   schema.m_defaults.swap(defaults);
   return file;
+}
+
+// ---- fonts of the drawing layer ----
+
+void VXPropertySchema::SFontDef::InitFromFont(const LOGFONTW& font, CDC* pDC) {
+  WCHAR face[LF_FACESIZE];
+  std::memcpy(face, font.lfFaceName, sizeof(face));
+  face[LF_FACESIZE - 1] = 0;  // a record from outside may lack its end
+  FaceName = face;
+  HDC dc = pDC ? pDC->m_hAttribDC : ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  if (!pDC) ::ReleaseDC(nullptr, dc);
+  Size = MulDiv(-font.lfHeight, 72, dpi);
+  Style = 0;
+  if (font.lfItalic) Style |= StyleItalic;
+  if (font.lfWeight >= FW_BOLD) Style |= StyleBold;
+  if (font.lfUnderline) Style |= StyleUnderline;
+  if (font.lfStrikeOut) Style |= StyleStrikeOut;
+}
+
+BOOL VXPropertySchema::SFontDef::CreateFontW(CFont& font, CDC*) const {
+  if (font.GetSafeHandle()) font.DeleteObject();
+  LOGFONTW logFont{};
+  logFont.lfHeight = Size * 10;
+  const int n = FaceName.GetLength() < LF_FACESIZE - 1 ? FaceName.GetLength() : LF_FACESIZE - 1;
+  std::memcpy(logFont.lfFaceName, FaceName.GetString(), static_cast<size_t>(n) * sizeof(WCHAR));
+  logFont.lfItalic = (Style & StyleItalic) ? TRUE : FALSE;
+  logFont.lfWeight = (Style & StyleBold) ? FW_BOLD : FW_DONTCARE;
+  logFont.lfUnderline = (Style & StyleUnderline) ? TRUE : FALSE;
+  logFont.lfStrikeOut = (Style & StyleStrikeOut) ? TRUE : FALSE;
+  return font.CreatePointFontIndirect(&logFont, nullptr);
 }

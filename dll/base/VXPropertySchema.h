@@ -11,10 +11,13 @@
 #include "win32/Afx.h"
 #include "win32/OleCurrency.h"
 #include "win32/OleDateTime.h"
+#include "win32/Gdi.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKFile;
+class CDC;
+class CFont;
 
 class RKLIB_API VXPropertySchema : public CObject {
  public:
@@ -90,6 +93,14 @@ class RKLIB_API VXPropertySchema : public CObject {
     CString FaceName;
     LONG Size = 0;  // points
     DWORD Style = 0;
+
+    // ---- fonts of the drawing layer ----
+    // From a logical font: the size in points at the DC's LOGPIXELSY (the
+    // screen's when pDC is null).
+    void InitFromFont(const LOGFONTW& font, CDC* pDC);
+    // Replaces the font's object by one of this face, size and style, made
+    // by CFont::CreatePointFontIndirect for the screen (pDC is not used).
+    BOOL CreateFontW(CFont& font, CDC* pDC) const;
   };
 
   // One value element; every field exists whatever the kind.

@@ -42,6 +42,18 @@ class GDIP_API CBitmap : public CGdiObject {
 
 // ---- Pens, brushes and regions ----
 
+// A logical font. CreatePointFontIndirect takes lfHeight in tenths of a
+// point and makes the font for the DC's LOGPIXELSY (the screen's when pDC
+// is null): lfHeight = -MulDiv(tenths, dpi, 720).
+class GDIP_API CFont : public CGdiObject {
+ public:
+  operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+  BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
+  BOOL CreatePointFontIndirect(const LOGFONTW* lpLogFont, CDC* pDC = nullptr);
+  BOOL CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC* pDC = nullptr);
+  int GetLogFont(LOGFONTW* pLogFont) const;
+};
+
 class GDIP_API CPen : public CGdiObject {
  public:
   CPen() = default;

@@ -263,6 +263,158 @@ class GDIP_API Pen {
   mutable Status m_lastStatus = Ok;
 };
 
+// ---- fonts and string formats ----------------------------------------------
+
+enum FontStyle {
+  FontStyleRegular = 0,
+  FontStyleBold = 1,
+  FontStyleItalic = 2,
+  FontStyleBoldItalic = 3,
+  FontStyleUnderline = 4,
+  FontStyleStrikeout = 8,
+};
+
+enum Unit {
+  UnitWorld = 0,
+  UnitDisplay = 1,
+  UnitPixel = 2,
+  UnitPoint = 3,
+  UnitInch = 4,
+  UnitDocument = 5,
+  UnitMillimeter = 6,
+};
+
+enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+
+// Flags are kept as given; the layout acts on NoWrap (one line per
+// paragraph, not wrapped at the rectangle's width).
+enum StringFormatFlags {
+  StringFormatFlagsDirectionRightToLeft = 0x0001,
+  StringFormatFlagsDirectionVertical = 0x0002,
+  StringFormatFlagsNoFitBlackBox = 0x0004,
+  StringFormatFlagsDisplayFormatControl = 0x0020,
+  StringFormatFlagsNoFontFallback = 0x0400,
+  StringFormatFlagsMeasureTrailingSpaces = 0x0800,
+  StringFormatFlagsNoWrap = 0x1000,
+  StringFormatFlagsLineLimit = 0x2000,
+  StringFormatFlagsNoClip = 0x4000,
+};
+
+typedef WORD LANGID;
+
+class FontFamily;
+class Graphics;
+
+// The font families installed on the machine (fontconfig's list).
+class GDIP_API FontCollection {
+ public:
+  virtual ~FontCollection() = default;
+  INT GetFamilyCount() const;
+  // Up to numSought families, in name order.
+  Status GetFamilies(INT numSought, FontFamily* gpfamilies, INT* numFound) const;
+  Status GetLastStatus() const;
+
+ protected:
+  Status Fail(Status status) const;
+  mutable Status m_lastStatus = Ok;
+};
+
+class GDIP_API InstalledFontCollection : public FontCollection {};
+
+// A family found among the installed fonts by its exact name (any case), or
+// through a small table of Windows faces and the installed fonts that stand
+// in for them ("Tahoma" and "Verdana": DejaVu Sans; "Arial": Liberation
+// Sans; "Times New Roman": Liberation Serif; "Courier New": Liberation
+// Mono). A family found nowhere is not available: its status is
+// FontFamilyNotFound and text in it adds nothing to a path. Metrics are in
+// design units of the regular face.
+class GDIP_API FontFamily {
+ public:
+  FontFamily() = default;
+  explicit FontFamily(const WCHAR* name, const FontCollection* fontCollection = nullptr);
+
+  FontFamily* Clone() const;
+  // The name as asked for.
+  Status GetFamilyName(WCHAR name[32], LANGID language = 0) const;
+  BOOL IsAvailable() const { return !m_resolved.empty(); }
+  WORD GetEmHeight(INT style) const;
+  WORD GetCellAscent(INT style) const;
+  WORD GetCellDescent(INT style) const;
+  WORD GetLineSpacing(INT style) const;
+  Status GetLastStatus() const;
+
+  // The layer's own access: the installed family's name (UTF-8), empty when
+  // not available.
+  const std::string& InstalledName() const { return m_resolved; }
+
+ private:
+  friend class FontCollection;
+  friend class Font;
+  Status Fail(Status status) const;
+  struct Metrics {
+    WORD em = 0, ascent = 0, descent = 0, spacing = 0;
+  };
+  Metrics MetricsOf(INT style) const;
+
+  std::u16string m_name;
+  std::string m_resolved;
+  mutable Status m_lastStatus = Ok;
+};
+
+class GDIP_API Font {
+ public:
+  Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
+  Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint,
+       const FontCollection* fontCollection = nullptr);
+
+  Font* Clone() const;
+  Status GetFamily(FontFamily* family) const;
+  REAL GetSize() const { return m_size; }
+  INT GetStyle() const { return m_style; }
+  Unit GetUnit() const { return m_unit; }
+  BOOL IsAvailable() const { return m_family.IsAvailable(); }
+  // The line spacing in pixels at the graphics' vertical resolution (a
+  // null graphics: 96 DPI), or at the given resolution.
+  REAL GetHeight(const Graphics* graphics) const;
+  REAL GetHeight(REAL dpi) const;
+  Status GetLastStatus() const;
+
+ private:
+  Status Fail(Status status) const;
+  void Check();
+
+  FontFamily m_family;
+  REAL m_size;
+  INT m_style;
+  Unit m_unit;
+  mutable Status m_lastStatus = Ok;
+};
+
+class GDIP_API StringFormat {
+ public:
+  explicit StringFormat(INT formatFlags = 0, LANGID language = 0) : m_flags(formatFlags), m_language(language) {}
+  explicit StringFormat(const StringFormat* format);
+
+  StringFormat* Clone() const;
+  INT GetFormatFlags() const { return m_flags; }
+  Status SetFormatFlags(INT flags);
+  LANGID GetLanguage() const { return m_language; }
+  StringAlignment GetAlignment() const { return m_alignment; }
+  Status SetAlignment(StringAlignment align);
+  StringAlignment GetLineAlignment() const { return m_lineAlignment; }
+  Status SetLineAlignment(StringAlignment align);
+  Status GetLastStatus() const;
+
+ private:
+  Status Fail(Status status) const;
+
+  INT m_flags;
+  LANGID m_language;
+  StringAlignment m_alignment = StringAlignmentNear;
+  StringAlignment m_lineAlignment = StringAlignmentNear;
+  mutable Status m_lastStatus = Ok;
+};
+
 // ---- paths ------------------------------------------------------------------
 
 class Graphics;
@@ -295,6 +447,16 @@ class GDIP_API GraphicsPath {
   Status AddEllipse(REAL x, REAL y, REAL width, REAL height);
   // At least three points.
   Status AddPolygon(const PointF* points, INT count);
+  // The outlines of the text (length -1: up to its terminating zero) in the
+  // family and style at emSize world units to the em, each glyph contour a
+  // closed figure. The lines wrap at words within the rectangle's width
+  // (unless the format says NoWrap) and are placed by the format's
+  // alignment across and its line alignment down; a rectangle of no width
+  // or height places the text about its corner by those alignments.
+  Status AddString(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const RectF& layoutRect, const StringFormat* format);
+  Status AddString(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const PointF& origin, const StringFormat* format);
 
   Status Transform(const Matrix* matrix);
   // The bounds of the points (control points included) after the matrix;
@@ -333,9 +495,18 @@ class GDIP_API GraphicsPath {
 
 // ---- images -----------------------------------------------------------------
 
+// An image read from a file: PNG, JPEG, GIF (its first frame), TIFF (its
+// first page) and BMP, checked before any pixel is allocated. A file that
+// cannot be read still gives an object: its status says why (FileNotFound,
+// UnknownImageFormat for a damaged file or one of another format, metafiles
+// included; OutOfMemory), it has no size and draws nothing.
 class GDIP_API Image {
  public:
+  explicit Image(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
+  static Image* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
   virtual ~Image();
+  // The picture's rectangle in pixels.
+  Status GetBounds(RectF* srcRect, Unit* srcUnit) const;
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
   UINT GetWidth() const;
@@ -374,6 +545,49 @@ class GDIP_API Bitmap : public Image {
  private:
   struct Lock;
   std::unique_ptr<Lock> m_lock;
+};
+
+// ---- image attributes -------------------------------------------------------
+
+// A colour transform of row vectors (r, g, b, a, 1) with components in 0..1:
+// the fifth row adds offsets.
+struct ColorMatrix {
+  REAL m[5][5];
+};
+
+enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0, ColorMatrixFlagsSkipGrays = 1, ColorMatrixFlagsAltGray = 2 };
+
+enum ColorAdjustType {
+  ColorAdjustTypeDefault = 0,
+  ColorAdjustTypeBitmap = 1,
+  ColorAdjustTypeBrush = 2,
+  ColorAdjustTypePen = 3,
+  ColorAdjustTypeText = 4,
+  ColorAdjustTypeCount = 5,
+};
+
+// How DrawImage treats the picture's colours: a colour matrix applied to
+// every pixel (without pre-multiplied alpha) before it is drawn. Only the
+// default flags and the default and bitmap kinds are drawn with; others
+// fail with NotImplemented.
+class GDIP_API ImageAttributes {
+ public:
+  ImageAttributes() = default;
+  ImageAttributes* Clone() const;
+  Status SetColorMatrix(const ColorMatrix* colorMatrix, ColorMatrixFlags mode = ColorMatrixFlagsDefault,
+                        ColorAdjustType type = ColorAdjustTypeDefault);
+  Status ClearColorMatrix(ColorAdjustType type = ColorAdjustTypeDefault);
+  Status GetLastStatus() const;
+
+  // The layer's own access: null when no matrix is set.
+  const ColorMatrix* Matrix() const { return m_hasMatrix ? &m_matrix : nullptr; }
+
+ private:
+  Status Fail(Status status) const;
+
+  ColorMatrix m_matrix{};
+  bool m_hasMatrix = false;
+  mutable Status m_lastStatus = Ok;
 };
 
 // ---- graphics ---------------------------------------------------------------
@@ -425,6 +639,14 @@ class GDIP_API Graphics {
   Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
   Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
   Status DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2);
+  // The source rectangle of the image (in pixels: the only unit taken)
+  // scaled into the destination under the world transform, its colours
+  // through the attributes' matrix. Edges are smoothed under the smoothing
+  // mode; an image drawn unscaled at whole coordinates covers whole pixels.
+  Status DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                   Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
+  Status DrawImage(Image* image, const RectF& destRect);
+  Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
 
   Status GetLastStatus() const;
 
@@ -436,6 +658,11 @@ class GDIP_API Graphics {
   std::unique_ptr<Impl> m_impl;
   mutable Status m_lastStatus = Ok;
 };
+
+// Pango's own ink extents of the text in the family at emSize, laid out
+// from the origin (wrapped at width when above 0), as witness for tests.
+GDIP_API RectF TextInkExtentsForTesting(const std::u16string& text, const FontFamily& family, INT style, REAL emSize,
+                                        REAL width);
 
 // Writes the bitmap as a PNG file at a Windows path, for tests to look at.
 GDIP_API Status SaveAsPngForTesting(const Bitmap& bitmap, const std::u16string& windowsPath);

@@ -125,6 +125,18 @@ GDIP_API int GetObjectW(HANDLE h, int c, LPVOID pv);
 // Writes what was drawn into DIB sections of other layouts back to their bits.
 GDIP_API BOOL GdiFlush();
 
+// ---- Fonts ----
+//
+// A font handle keeps the LOGFONTW it was made from (GetObjectW gives it
+// back); DeleteObject frees it. Text is drawn through the vector-drawing
+// layer (gdi/GdiPlus.h), so fonts are not selected into DCs.
+struct HFONT__;
+typedef HFONT__* HFONT;
+GDIP_API HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+// A DC that answers LOGPIXELSX and LOGPIXELSY with another resolution (a
+// printer's, say) than the screen's 96.
+GDIP_API BOOL SetDcResolutionForTesting(HDC hdc, int dpi);
+
 // Bitmaps. Width or height 0 gives the stock bitmap, as on Windows.
 GDIP_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // A device-dependent bitmap of pbmih's size, with CBM_INIT set from the DIB

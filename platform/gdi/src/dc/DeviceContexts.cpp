@@ -162,7 +162,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 BOOL DeleteObject(HGDIOBJ ho) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
-  if (table.RegionLocked(ho)) {
+  if (table.RegionLocked(ho) || table.FontLocked(ho)) {
     table.RemoveLocked(ho);
     return TRUE;
   }
@@ -187,12 +187,15 @@ BOOL DeleteObject(HGDIOBJ ho) {
 
 int GetDeviceCaps(HDC hdc, int index) {
   auto& table = ObjectTable::Get();
+  int dpi = 96;
   {
     std::lock_guard guard(table.Lock());
-    if (!table.DcLocked(hdc)) {
+    auto dc = table.DcLocked(hdc);
+    if (!dc) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }
+    dpi = dc->dpi;
   }
   // Memory DCs answer for the screen they are compatible with, as on Windows.
   switch (index) {
@@ -206,7 +209,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return dpi;
     case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT;
     case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
     default: return 0;
@@ -214,6 +217,20 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 int GetObjectW(HANDLE h, int c, LPVOID pv) {
+  std::shared_ptr<plat::gdi::Font> font;
+  {
+    auto& table = ObjectTable::Get();
+    std::lock_guard guard(table.Lock());
+    font = table.FontLocked(h);
+  }
+  if (font) {
+    // As much of the record as the buffer holds.
+    if (!pv) return sizeof(LOGFONTW);
+    const int n = c < static_cast<int>(sizeof(LOGFONTW)) ? c : static_cast<int>(sizeof(LOGFONTW));
+    if (n <= 0) return 0;
+    std::memcpy(pv, &font->logFont, static_cast<size_t>(n));
+    return n;
+  }
   auto bitmap = ObjectTable::Get().FindBitmap(h);
   if (!bitmap) return 0;
   const bool asSection = bitmap->section && pv && c >= static_cast<int>(sizeof(DIBSECTION));
@@ -265,5 +282,28 @@ BOOL GdiFlush() {
     std::lock_guard pixels(section->pixels);
     section->FlushToBits();
   }
+  return TRUE;
+}
+
+// ---- fonts ----
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto font = std::make_shared<plat::gdi::Font>();
+  font->logFont = *lplf;
+  // The face name always ends within the record.
+  font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(ObjectTable::Get().Add(std::move(font)));
+}
+
+BOOL SetDcResolutionForTesting(HDC hdc, int dpi) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc || dpi <= 0) return FALSE;
+  dc->dpi = dpi;
   return TRUE;
 }

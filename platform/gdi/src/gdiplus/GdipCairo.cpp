@@ -64,7 +64,9 @@ cairo_t* GdipScratchContext() {
     cairo_destroy(scratch.cr);
     scratch.cr = nullptr;
   }
-  if (!scratch.surface) scratch.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  // Unbounded: text outlines traced here may lie anywhere (Pango skips
+  // glyphs outside the clip).
+  if (!scratch.surface) scratch.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
   if (!scratch.cr) scratch.cr = cairo_create(scratch.surface);
   cairo_identity_matrix(scratch.cr);
   cairo_new_path(scratch.cr);

@@ -20,8 +20,8 @@ void GdipApplyPen(cairo_t* cr, const Pen& pen, double width);
 // across, six units at least.
 inline double GdipAnchorHalfSize(double width) { return width * 2 > 3 ? width * 2 : 3; }
 
-// A context for hit tests on this thread: identity transform, no path, no
-// error state.
+// A context for hit tests and text outlines on this thread, on an unbounded
+// surface: identity transform, no path, no error state.
 cairo_t* GdipScratchContext();
 
 }  // namespace Gdiplus

@@ -13,6 +13,7 @@
 #include "gdiplus/GdipCairo.h"
 #include "gdiplus/GdipShared.h"
 #include "objects/GdiObjects.h"
+#include "win32/ScopeExit.h"
 
 namespace Gdiplus {
 
@@ -449,6 +450,146 @@ Status Graphics::DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2) 
 
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
   return DrawLine(pen, PointF(x1, y1), PointF(x2, y2));
+}
+
+// ---- images ----
+
+namespace {
+
+bool GraphicsAlphaOnly(const ColorMatrix& m) {
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      if (i == 3 && j == 3) continue;
+      if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    }
+  }
+  return true;
+}
+
+// Every pixel of the ARGB32 surface through the matrix, on colours without
+// pre-multiplied alpha.
+void GraphicsApplyMatrix(cairo_surface_t* surface, const ColorMatrix& m) {
+  cairo_surface_flush(surface);
+  BYTE* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = row[x];
+      const double a = (p >> 24) / 255.0;
+      const double in[5] = {a > 0 ? ((p >> 16) & 0xFF) / 255.0 / a : 0, a > 0 ? ((p >> 8) & 0xFF) / 255.0 / a : 0,
+                            a > 0 ? (p & 0xFF) / 255.0 / a : 0, a, 1.0};
+      double out[4];
+      for (int j = 0; j < 4; ++j) {
+        double v = 0;
+        for (int i = 0; i < 5; ++i) v += in[i] * m.m[i][j];
+        out[j] = std::clamp(v, 0.0, 1.0);
+      }
+      auto byte = [](double v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+      row[x] = (byte(out[3]) << 24) | (byte(out[0] * out[3]) << 16) | (byte(out[1] * out[3]) << 8) |
+               byte(out[2] * out[3]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+// A copy of the image's pixels in the rectangle, taken under the image's own
+// lock so that drawing never holds two pixel locks at once.
+cairo_surface_t* GraphicsImageCopy(plat::gdi::Bitmap& image, int x0, int y0, int w, int h) {
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return nullptr;
+  }
+  std::lock_guard pixels(image.pixels);
+  image.BeginPixels();
+  cairo_t* cr = cairo_create(copy);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image.surface, -x0, -y0);
+  cairo_paint(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  image.EndPixels(false);
+  if (!ok) {
+    cairo_surface_destroy(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+}  // namespace
+
+Status Graphics::DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                           Unit srcUnit, const ImageAttributes* imageAttributes) {
+  if (!image || !m_impl->target ||
+      !GdipFinite({destRect.X, destRect.Y, destRect.Width, destRect.Height, srcx, srcy, srcwidth, srcheight}) ||
+      srcwidth <= 0 || srcheight <= 0) {
+    return Fail(InvalidParameter);
+  }
+  if (srcUnit != UnitPixel) return Fail(NotImplemented);
+  const auto& source = image->Surface();
+  if (!source) return Fail(InvalidParameter);  // an image that could not be read
+  Impl& d = *m_impl;
+  if (destRect.Width == 0 || destRect.Height == 0 || d.target->width <= 0 || d.target->height <= 0) return Ok;
+  // The part of the source rectangle that lies on the image.
+  const double left = std::max<double>(srcx, 0), top = std::max<double>(srcy, 0);
+  const double right = std::min<double>(static_cast<double>(srcx) + srcwidth, source->width);
+  const double bottom = std::min<double>(static_cast<double>(srcy) + srcheight, source->height);
+  if (right <= left || bottom <= top) return Ok;
+  const int x0 = static_cast<int>(std::floor(left)), y0 = static_cast<int>(std::floor(top));
+  const int x1 = static_cast<int>(std::ceil(right)), y1 = static_cast<int>(std::ceil(bottom));
+  cairo_surface_t* pixels = GraphicsImageCopy(*source, x0, y0, x1 - x0, y1 - y0);
+  if (!pixels) return Fail(OutOfMemory);
+  auto dropPixels = plat::MakeScopeExit([&] { cairo_surface_destroy(pixels); });
+  double alpha = 1;
+  if (const ColorMatrix* m = imageAttributes ? imageAttributes->Matrix() : nullptr) {
+    if (GraphicsAlphaOnly(*m)) {
+      alpha = std::clamp<double>(m->m[3][3], 0, 1);
+    } else {
+      GraphicsApplyMatrix(pixels, *m);
+    }
+  }
+  if (alpha == 0) return Ok;
+
+  GraphicsDrawing drawing(*d.target);
+  cairo_t* cr = d.Context();
+  // Images map to pixel edges, not centres: unscaled at whole coordinates
+  // they cover whole pixels.
+  REAL e[6];
+  d.world.GetElements(e);
+  cairo_matrix_t device;
+  cairo_matrix_init(&device, e[0], e[1], e[2], e[3], e[4], e[5]);
+  cairo_set_matrix(cr, &device);
+  cairo_translate(cr, destRect.X, destRect.Y);
+  cairo_scale(cr, destRect.Width / srcwidth, destRect.Height / srcheight);
+  cairo_translate(cr, -srcx, -srcy);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_set_antialias(cr, d.Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, pixels, x0, y0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_reset_clip(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);  // lets go of the copy
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    d.DropContext();
+    return Fail(GenericError);
+  }
+  return Ok;
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& destRect) {
+  if (!image) return Fail(InvalidParameter);
+  return DrawImage(image, destRect, 0, 0, static_cast<REAL>(image->GetWidth()), static_cast<REAL>(image->GetHeight()),
+                   UnitPixel, nullptr);
+}
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height) {
+  return DrawImage(image, RectF(x, y, width, height));
 }
 
 }  // namespace Gdiplus

@@ -1,7 +1,9 @@
 #include "gdi/AfxGdi.h"
 
 #include "draw/Paint.h"
+#include "win32/MulDiv.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -64,6 +66,29 @@ CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) { CreatePen(nPenStyle, n
 BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
   return Attach(::CreatePen(nPenStyle, nWidth, crColor));
 }
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) { return Attach(::CreateFontIndirectW(lpLogFont)); }
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONTW* lpLogFont, CDC* pDC) {
+  if (!lpLogFont) return FALSE;
+  HDC dc = pDC ? pDC->m_hAttribDC : ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  if (!pDC) ::ReleaseDC(nullptr, dc);
+  if (dpi <= 0) return FALSE;
+  LOGFONTW logFont = *lpLogFont;
+  // Tenths of a point to device pixels; negative: the character height.
+  logFont.lfHeight = -std::abs(::MulDiv(dpi, logFont.lfHeight, 720));
+  return CreateFontIndirect(&logFont);
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC* pDC) {
+  LOGFONTW logFont{};
+  logFont.lfHeight = nPointSize;
+  for (int i = 0; lpszFaceName && lpszFaceName[i] && i < LF_FACESIZE - 1; ++i) logFont.lfFaceName[i] = lpszFaceName[i];
+  return CreatePointFontIndirect(&logFont, pDC);
+}
+
+int CFont::GetLogFont(LOGFONTW* pLogFont) const { return GetObject(sizeof(LOGFONTW), pLogFont); }
 
 CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
 

@@ -105,6 +105,9 @@ std::shared_ptr<ImageList> ObjectTable::ImageListLocked(const void* h) const {
   return FindLocked(h, &Entry::imageList);
 }
 
+HGDIOBJ ObjectTable::AddLocked(std::shared_ptr<Font> font) { return AddToLocked(std::move(font), &Entry::font); }
+std::shared_ptr<plat::gdi::Font> ObjectTable::FontLocked(const void* h) const { return FindLocked(h, &Entry::font); }
+
 HGDIOBJ ObjectTable::StockObject(int index) const {
   return index >= 0 && index < kStockObjects ? m_stockObjects[index] : nullptr;
 }

@@ -77,6 +77,11 @@ struct Pen {
   int selections = 0;
 };
 
+// A logical font: the record it was made from, never changed.
+struct Font {
+  LOGFONTW logFont{};
+};
+
 struct RegionValueDelete {
   void operator()(cairo_region_t* r) const noexcept { cairo_region_destroy(r); }
 };
@@ -133,6 +138,7 @@ struct DeviceContext {
   HGDIOBJ brushHandle = nullptr;
   std::shared_ptr<Pen> pen;
   HGDIOBJ penHandle = nullptr;
+  int dpi = 96;  // LOGPIXELSX and LOGPIXELSY
 };
 
 struct Icon;
@@ -152,6 +158,7 @@ class ObjectTable {
   HGDIOBJ AddLocked(std::shared_ptr<Region> region);
   HGDIOBJ AddLocked(std::shared_ptr<Icon> icon);
   HGDIOBJ AddLocked(std::shared_ptr<ImageList> list);
+  HGDIOBJ AddLocked(std::shared_ptr<Font> font);
   std::shared_ptr<Bitmap> BitmapLocked(HGDIOBJ h) const;
   std::shared_ptr<DeviceContext> DcLocked(HDC h) const;
   std::shared_ptr<Brush> BrushLocked(HGDIOBJ h) const;
@@ -159,6 +166,7 @@ class ObjectTable {
   std::shared_ptr<Region> RegionLocked(HGDIOBJ h) const;
   std::shared_ptr<Icon> IconLocked(const void* h) const;
   std::shared_ptr<ImageList> ImageListLocked(const void* h) const;
+  std::shared_ptr<Font> FontLocked(const void* h) const;
   void RemoveLocked(const void* h);
   std::vector<std::shared_ptr<Bitmap>> SectionsLocked() const;
   // The bitmap a DC draws into: its window's surface, the screen or the selected bitmap.
@@ -194,6 +202,7 @@ class ObjectTable {
     std::shared_ptr<Region> region;
     std::shared_ptr<Icon> icon;
     std::shared_ptr<ImageList> imageList;
+    std::shared_ptr<Font> font;
   };
   uintptr_t NextValueLocked();
   template <typename Object>

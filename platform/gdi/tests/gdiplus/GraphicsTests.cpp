@@ -12,6 +12,7 @@
 #include "GdiTestTools.h"
 #include "gdi/GdiPlus.h"
 #include "gdi/WinGdi.h"
+#include "gdiplus/GdiplusCanvas.h"
 #include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
@@ -26,33 +27,14 @@ constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kGrey = 0xFF808080;
 
-class GdiplusGraphics : public ::testing::Test {
+class GdiplusGraphics : public gdiplustest::CanvasTest {
  protected:
-  // A w x h bitmap filled with the colour, and a Graphics on it.
-  void Canvas(int w, int h, ARGB background) {
-    bitmap = std::make_unique<Bitmap>(w, h);
-    g = std::make_unique<Graphics>(bitmap.get());
-    SolidBrush brush{Color(background)};
-    ASSERT_EQ(g->FillRectangle(&brush, -1, -1, w + 2.0f, h + 2.0f), Ok);
-  }
-  ARGB At(int x, int y) const {
-    Color c;
-    EXPECT_EQ(bitmap->GetPixel(x, y, &c), Ok);
-    return c.GetValue();
-  }
-  void Write(const std::u16string& name) {
-    EXPECT_EQ(SaveAsPngForTesting(*bitmap, testsupport::SceneFile(folder, name + u".png")), Ok);
-  }
   // Pixels of a row between x0 and x1 that are neither of two colours.
   int Others(int y, int x0, int x1, ARGB a, ARGB b) const {
     int n = 0;
     for (int x = x0; x < x1; ++x) n += At(x, y) != a && At(x, y) != b;
     return n;
   }
-
-  testsupport::TestFolder folder;
-  std::unique_ptr<Bitmap> bitmap;
-  std::unique_ptr<Graphics> g;
 };
 
 TEST_F(GdiplusGraphics, SmoothingOffFillsWholePixelsAndOnBlendsTheEdges) {
