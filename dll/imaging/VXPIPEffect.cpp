@@ -123,6 +123,19 @@ VXPIPEffect* VXPIPEffect::Copy(const VXPIPEffect* other) {
   return this;
 }
 
+bool VXPIPEffect::SameValue(const VXProperty& a, const VXProperty& b) {
+  if (a.Template() == b.Template()) return a == b;
+  // Effects made or loaded apart hold schemas of their own: the same
+  // parameter (id and kind) compares by value, seen through one schema.
+  if (!a.Template() || !b.Template()) return false;
+  if (a.Template()->ID() != b.Template()->ID() ||
+      a.Template()->Properties().Type != b.Template()->Properties().Type)
+    return false;
+  VXProperty seen(b);
+  seen.Template() = a.Template();
+  return a == seen;
+}
+
 bool VXPIPEffect::operator==(const VXPIPEffect& other) const {
   if (this == &other) return true;
   if (m_bEnabled != other.m_bEnabled || m_nFlags != other.m_nFlags) return false;
@@ -134,7 +147,7 @@ bool VXPIPEffect::operator==(const VXPIPEffect& other) const {
     const auto& b = theirs[i]->Properties();
     if (a.size() != b.size()) return false;
     for (size_t j = 0; j < a.size(); ++j)
-      if (!(*a[j] == *b[j])) return false;
+      if (!SameValue(*a[j], *b[j])) return false;
   }
   return true;
 }

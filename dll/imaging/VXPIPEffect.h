@@ -126,6 +126,9 @@ class VXPIF_API VXPIPEffect : public VXPropertyHandler {
   unsigned int m_nFlags = 0;
 
  private:
+  // Equal values of one parameter, also when each effect has its own schema for it.
+  static bool SameValue(const VXProperty& a, const VXProperty& b);
+
   bool m_bEnabled = false;
   double m_dScaleX = 1.0;
   double m_dScaleY = 1.0;

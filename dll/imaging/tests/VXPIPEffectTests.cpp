@@ -19,8 +19,6 @@
 
 namespace {
 
-using effecttest::Bytes;
-
 std::shared_ptr<VXPIPEffect> VXPIPEffectTestsMake(int id) {
   switch (id) {
     case VXPIPEffect::eChannelMixer: return VXPIPEChannelMixer::CreateInstance();
@@ -97,11 +95,11 @@ std::vector<std::pair<std::u16string, DWORD>> VXPIPEffectTestsChoices(const VXPr
   return out;
 }
 
-Bytes VXPIPEffectTestsStored(VXPIPEffect& effect) {
+effecttest::Bytes VXPIPEffectTestsStored(VXPIPEffect& effect) {
   return effecttest::Written([&](CRKMemFile& f) { EXPECT_TRUE(effect.Store(&f)); });
 }
 
-bool VXPIPEffectTestsLoad(VXPIPEffect& effect, const Bytes& bytes) {
+bool VXPIPEffectTestsLoad(VXPIPEffect& effect, const effecttest::Bytes& bytes) {
   CRKMemFile f;
   effecttest::Fill(f, bytes);
   return effect.Load(&f);
@@ -275,6 +273,11 @@ TEST(VXPIPEffect, EqualityIgnoresScalesButNotValues) {
   EXPECT_TRUE(*a == b);
   b.Enable(true);
   EXPECT_FALSE(*a == b);
+  // Effects made apart have schemas of their own and still compare by value.
+  VXPIPEGlamour apart;
+  EXPECT_TRUE(apart == *a);
+  apart.VXPGetProperty(400)->SetBool(false);
+  EXPECT_FALSE(apart == *a);
 }
 
 TEST(VXPIPEffect, CopyTakesFlagsValuesAndEnabledButKeepsScales) {
@@ -320,14 +323,14 @@ TEST(VXPIPEffect, ResetPropertiesBringsBackTheDefaults) {
 TEST(VXPIPEffect, RecordIsVersionEnabledByteAndHandlerRecord) {
   auto levels = VXPIPELevels::CreateInstance();
   levels->VXPGetProperty(200)->SetInt(35);
-  const Bytes handler = effecttest::Written([&](CRKMemFile& f) { EXPECT_TRUE(levels->Save(&f)); });
+  const effecttest::Bytes handler = effecttest::Written([&](CRKMemFile& f) { EXPECT_TRUE(levels->Save(&f)); });
   for (bool enabled : {false, true}) {
     levels->Enable(enabled);
-    const Bytes expected = effecttest::Writer().U16(1).U8(enabled ? 1 : 0).Append(handler).bytes;
+    const effecttest::Bytes expected = effecttest::Writer().U16(1).U8(enabled ? 1 : 0).Append(handler).bytes;
     EXPECT_EQ(VXPIPEffectTestsStored(*levels), expected);
   }
   // Any non-zero byte reads as enabled, and the values come back.
-  Bytes stored = VXPIPEffectTestsStored(*levels);
+  effecttest::Bytes stored = VXPIPEffectTestsStored(*levels);
   stored[2] = 7;
   auto back = VXPIPELevels::CreateInstance();
   ASSERT_TRUE(VXPIPEffectTestsLoad(*back, stored));
@@ -339,14 +342,14 @@ TEST(VXPIPEffect, RecordIsVersionEnabledByteAndHandlerRecord) {
 TEST(VXPIPEffect, DamagedRecordFailsTheLoad) {
   auto vignette = VXPIPEVignette::CreateInstance();
   vignette->Enable(true);
-  const Bytes stored = VXPIPEffectTestsStored(*vignette);
+  const effecttest::Bytes stored = VXPIPEffectTestsStored(*vignette);
   const struct {
     const char* what;
-    Bytes bytes;
+    effecttest::Bytes bytes;
   } cases[] = {
       {"empty", {}},
-      {"only the version", Bytes(stored.begin(), stored.begin() + 2)},
-      {"cut in the handler record", Bytes(stored.begin(), stored.end() - 5)},
+      {"only the version", effecttest::Bytes(stored.begin(), stored.begin() + 2)},
+      {"cut in the handler record", effecttest::Bytes(stored.begin(), stored.end() - 5)},
       {"container count far beyond the data",
        effecttest::Writer().U16(1).U8(1).U16(1).U32(0x7FFFFFFF).bytes},
   };
