@@ -83,6 +83,14 @@ bool VXPIPEffectQueue::operator<(const VXPIPEffectQueue& other) const {
 bool VXPIPEffectQueue::operator<(const VXPIPEffectQueuePtr& other) const { return other && *this < *other; }
 
 bool VXPIPEffectQueue::Store(CRKFile* file) const {
+  try {
+    return StoreRecord(file);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool VXPIPEffectQueue::StoreRecord(CRKFile* file) const {
   if (!file) return false;
   *file << kEffectQueueVersion << m_strGUID << m_strName << static_cast<unsigned int>(m_effects.size());
   for (const VXPIPEffectPtr& effect : m_effects) {
@@ -93,6 +101,14 @@ bool VXPIPEffectQueue::Store(CRKFile* file) const {
 }
 
 bool VXPIPEffectQueue::Load(CRKFile* file, bool clear) {
+  try {
+    return LoadRecord(file, clear);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool VXPIPEffectQueue::LoadRecord(CRKFile* file, bool clear) {
   if (!file) return false;
   if (clear) m_effects.clear();
   unsigned short version = 0;

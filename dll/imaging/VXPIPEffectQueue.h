@@ -63,6 +63,10 @@ class VXPIF_API VXPIPEffectQueue {
   static void Sort(VXPIPEffectQueueList& queues);
 
  private:
+  // The records; stream failures throw, and Load and Store turn them into false.
+  bool LoadRecord(CRKFile* file, bool clear);
+  bool StoreRecord(CRKFile* file) const;
+
   CString m_strGUID;
   CString m_strName;
   VXPIPEffectList m_effects;

@@ -213,6 +213,12 @@ TEST(VXPIPEffectQueue, QueueLoadIntoEffectsAndUnknownClasses) {
   effecttest::Fill(f, unknown);
   EXPECT_FALSE(queue.Load(&f, true));
   EXPECT_EQ(QueueTestsIds(queue), std::vector<int>{300});
+  // A record cut short is a failure, not an exception.
+  CRKMemFile cut;
+  effecttest::Fill(cut, effecttest::Bytes(record.begin(), record.begin() + 9));
+  EXPECT_FALSE(queue.Load(&cut, false));
+  EXPECT_FALSE(queue.Load(nullptr, false));
+  EXPECT_FALSE(queue.Store(nullptr));
 }
 
 TEST(VXPIPEffectQueue, DamagedEffectFailsTheListKeepingEarlierQueues) {
