@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "VXPIPEffectTestSupport.h"
 #include "VXPIPOpsTestPictures.h"
 #include "base/VXProperty.h"
 #include "imaging/VXPIP.h"
@@ -107,4 +108,27 @@ TEST(VXPIPEChannelMixer, NothingHappensWithoutPixels) {
   mixer.Apply(&empty);
   mixer.Apply(nullptr);
   EXPECT_FALSE(empty.HasImage());
+}
+
+TEST(VXPIPEChannelMixer, MonochromeAndTintedScenes) {
+  testsupport::TestFolder folder;
+  VXPIP mono;
+  ASSERT_TRUE(effecttest::Scene(mono));
+  VXPIP tinted(mono);
+  VXPIPEChannelMixer mixer;
+  mixer.VXPGetProperty(100)->SetInt(100);
+  mixer.VXPGetProperty(500)->SetBool(true);
+  mixer.Apply(&mono);
+  vxpipops::Look(mono, folder, "effect-channelmixer-mono");
+  for (auto [x, y] : {std::pair{0, 0}, {600, 400}, {1199, 799}, {317, 555}}) {
+    const COLORREF c = effecttest::SceneColour(x, y);
+    const BYTE v = ChannelMixerTestsMono(GetRValue(c), GetGValue(c), GetBValue(c));
+    EXPECT_EQ(vxpipops::Pixel(mono, x, y), RGB(v, v, v)) << x << "," << y;
+  }
+  mixer.VXPGetProperty(600)->SetBool(true);
+  mixer.VXPGetProperty(800)->SetInt(50);
+  mixer.Apply(&tinted);
+  vxpipops::Look(tinted, folder, "effect-channelmixer-tinted");
+  const COLORREF warm = vxpipops::Pixel(tinted, 600, 400);
+  EXPECT_GT(GetRValue(warm), GetBValue(warm));  // the tint colour is orange
 }
