@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpAutoEnhance.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpAutoEnhance::VXRPOpAutoEnhance() : m_nFlags(0), m_dClip(0.01), m_nSaturation(10) { m_nID = 1300; }
 VXRPOpAutoEnhance::~VXRPOpAutoEnhance() = default;

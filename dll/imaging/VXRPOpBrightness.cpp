@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpBrightness.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpBrightness::VXRPOpBrightness() : m_nBrightness(0) { m_nID = 700; }
 VXRPOpBrightness::~VXRPOpBrightness() = default;

@@ -2,7 +2,6 @@
 
 #include "base/RKFile.h"
 #include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPRenderIterators.h"
 

@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpContrast.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpContrast::VXRPOpContrast() : m_nContrast(0) { m_nID = 600; }
 VXRPOpContrast::~VXRPOpContrast() = default;

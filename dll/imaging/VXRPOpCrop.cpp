@@ -1,9 +1,6 @@
 #include "imaging/VXRPOpCrop.h"
 
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
-#include <vector>
 
 #include "base/RKFile.h"
 #include "gdi/AfxGdi.h"

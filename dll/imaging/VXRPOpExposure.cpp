@@ -1,14 +1,10 @@
 #include "imaging/VXRPOpExposure.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpExposure::VXRPOpExposure() : m_dExposure(0.0) { m_nID = 1600; }
 VXRPOpExposure::~VXRPOpExposure() = default;

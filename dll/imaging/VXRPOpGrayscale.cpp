@@ -1,14 +1,10 @@
 #include "imaging/VXRPOpGrayscale.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
 #include "base/VXBlob.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpGrayscale::VXRPOpGrayscale() : m_nMode(0), m_dOpacity(100.0), m_nRed(40), m_nGreen(30), m_nBlue(30) {
   m_nID = 1700;

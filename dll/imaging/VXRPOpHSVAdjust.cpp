@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpHSVAdjust.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpHSVAdjust::VXRPOpHSVAdjust() : m_nHue(0), m_nSaturation(0), m_nValue(0) { m_nID = 200; }
 VXRPOpHSVAdjust::~VXRPOpHSVAdjust() = default;

@@ -1,12 +1,6 @@
 #include "imaging/VXRPOpICC.h"
 
-#include <algorithm>
-#include <memory>
-#include <stdexcept>
-#include <vector>
-
 #include "base/RKFile.h"
-#include "gdi/AfxGdi.h"
 #include "imaging/VXPIP.h"
 
 VXRPOpICC::VXRPOpICC() : m_bProfile(false) { m_nID = 400; }

@@ -4,11 +4,7 @@
 #include <cmath>
 
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 namespace {
 

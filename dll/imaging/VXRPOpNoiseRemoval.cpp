@@ -1,10 +1,7 @@
 #include "imaging/VXRPOpNoiseRemoval.h"
 
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
 
 VXRPOpNoiseRemoval::VXRPOpNoiseRemoval() : m_nStrength(0), m_nMedianSize(0), m_dBlurRadius(0.0) { m_nID = 1800; }
 VXRPOpNoiseRemoval::~VXRPOpNoiseRemoval() = default;

@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpRGBAdjust.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpRGBAdjust::VXRPOpRGBAdjust() : m_nRed(0), m_nGreen(0), m_nBlue(0) { m_nID = 1500; }
 VXRPOpRGBAdjust::~VXRPOpRGBAdjust() = default;

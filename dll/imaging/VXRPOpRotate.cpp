@@ -1,12 +1,6 @@
 #include "imaging/VXRPOpRotate.h"
 
-#include <algorithm>
-#include <memory>
-#include <stdexcept>
-#include <vector>
-
 #include "base/RKFile.h"
-#include "gdi/AfxGdi.h"
 #include "imaging/VXPIP.h"
 
 VXRPOpRotate::VXRPOpRotate() : m_bTransparentCorners(false) { m_nID = 900; }

@@ -1,14 +1,7 @@
 #include "imaging/VXRPOpTint.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
-#include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpTint::VXRPOpTint() : m_Color(COLORREF(0x000099CC)), m_nStrength(0) { m_nID = 1400; }
 VXRPOpTint::~VXRPOpTint() = default;

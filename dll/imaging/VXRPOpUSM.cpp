@@ -4,7 +4,6 @@
 #include "base/VXBlob.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
 
 VXRPOpUSM::VXRPOpUSM() : m_nMode(0), m_dRadius(1.0), m_nAmount(100), m_nThreshold(1) { m_nID = 300; }
 VXRPOpUSM::~VXRPOpUSM() = default;

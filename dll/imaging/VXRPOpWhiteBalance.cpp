@@ -1,14 +1,8 @@
 #include "imaging/VXRPOpWhiteBalance.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/RKFile.h"
-#include "base/VXBlob.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VXPIPRenderIterators.h"
-#include "imaging/VXPIPTintIterator.h"
 
 VXRPOpWhiteBalance::VXRPOpWhiteBalance()
     : m_nTemperatureMode(-1), m_nCustomTemperature(5500), m_nColorPoint{0, 0, 0}, m_bColorPointSet{false, false, false} {
