@@ -1,5 +1,5 @@
-// Walks of a keyword tree of 50,000 categories (three children each, so
-// eleven levels below the keywords root) in an opened catalogue: all
+// Walks of keyword trees of 5,000 and 50,000 categories (three children each,
+// so eight and eleven levels below the keywords root) in an opened catalogue: all
 // descendants of the keywords root, every category in tree order, and the
 // full name of every leaf; each beside the same walk over plain vectors of
 // child ids, parent ids and names (the *Plain anchors), to show that the
@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr UINT kGroupsBenchCount = 50000;
 constexpr UINT kGroupsBenchFirst = 4;
 constexpr UINT kGroupsBenchKeywords = 3;
 constexpr UINT kGroupsBenchFanOut = 3;
@@ -31,6 +32,7 @@ UINT GroupsBenchParent(UINT index) {
 }
 
 struct GroupsBenchTree {
+  UINT count;
   testsupport::TestFolder folder;
   CRKEngine5 engine;
   // The plain form: by id.
@@ -40,12 +42,12 @@ struct GroupsBenchTree {
   std::vector<UINT> leaves;
   UINT depth = 0;
 
-  GroupsBenchTree() {
-    const UINT top = kGroupsBenchFirst + kGroupsBenchCount;
+  explicit GroupsBenchTree(UINT categories) : count(categories) {
+    const UINT top = kGroupsBenchFirst + count;
     children.resize(top);
     parents.assign(top, 0);
     names.resize(top);
-    for (UINT i = 0; i < kGroupsBenchCount; ++i) {
+    for (UINT i = 0; i < count; ++i) {
       const UINT id = kGroupsBenchFirst + i;
       parents[id] = GroupsBenchParent(i);
       children[parents[id]].push_back(id);
@@ -66,7 +68,7 @@ struct GroupsBenchTree {
     }
     if (engine.DB().Open(path.c_str(), 1, false, true, true, 10) != 0) std::abort();
     engine.Catalog().Open();
-    if (engine.Catalog().NumberOfGroups() != kGroupsBenchCount + 3) std::abort();
+    if (engine.Catalog().NumberOfGroups() != count + 3) std::abort();
   }
 
   bool Write(CRKSQLite& db) {
@@ -93,13 +95,17 @@ struct GroupsBenchTree {
   }
 };
 
-GroupsBenchTree& GroupsBench() {
-  static GroupsBenchTree tree;
-  return tree;
+// One tree per size, made on first use; two sizes show whether the walks
+// stay linear (items per second about equal).
+GroupsBenchTree& GroupsBench(const benchmark::State& state) {
+  static std::map<UINT, std::unique_ptr<GroupsBenchTree>> trees;
+  std::unique_ptr<GroupsBenchTree>& tree = trees[UINT(state.range(0))];
+  if (!tree) tree = std::make_unique<GroupsBenchTree>(UINT(state.range(0)));
+  return *tree;
 }
 
 void BM_GroupChildrenRecursive(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   std::vector<UINT> list;
   for (auto _ : state) {
     list.clear();
@@ -108,32 +114,32 @@ void BM_GroupChildrenRecursive(benchmark::State& state) {
     benchmark::DoNotOptimize(list.data());
   }
   state.counters["depth"] = tree.depth;
-  state.SetItemsProcessed(state.iterations() * kGroupsBenchCount);
+  state.SetItemsProcessed(state.iterations() * tree.count);
 }
 
 void BM_GroupChildrenPlain(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   std::vector<UINT> list;
   for (auto _ : state) {
     list.clear();
     tree.PlainDescendants(kGroupsBenchKeywords, list);
     benchmark::DoNotOptimize(list.data());
   }
-  state.SetItemsProcessed(state.iterations() * kGroupsBenchCount);
+  state.SetItemsProcessed(state.iterations() * tree.count);
 }
 
 void BM_GetGroupsTreeOrder(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   std::vector<UINT> list;
   for (auto _ : state) {
     if (tree.engine.Catalog().GetGroups(list) != 10001u) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(list.data());
   }
-  state.SetItemsProcessed(state.iterations() * kGroupsBenchCount);
+  state.SetItemsProcessed(state.iterations() * tree.count);
 }
 
 void BM_GetGroupsPlain(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   std::vector<UINT> list;
   for (auto _ : state) {
     list.clear();
@@ -143,11 +149,11 @@ void BM_GetGroupsPlain(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(list.data());
   }
-  state.SetItemsProcessed(state.iterations() * kGroupsBenchCount);
+  state.SetItemsProcessed(state.iterations() * tree.count);
 }
 
 void BM_FullNameOfEveryLeaf(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   CString name;
   for (auto _ : state) {
     for (UINT leaf : tree.leaves)
@@ -158,7 +164,7 @@ void BM_FullNameOfEveryLeaf(benchmark::State& state) {
 }
 
 void BM_FullNamePlain(benchmark::State& state) {
-  GroupsBenchTree& tree = GroupsBench();
+  GroupsBenchTree& tree = GroupsBench(state);
   std::u16string name;
   std::vector<UINT> up;
   for (auto _ : state) {
@@ -178,9 +184,9 @@ void BM_FullNamePlain(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GroupChildrenRecursive)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupChildrenPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetGroupsTreeOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetGroupsPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullNameOfEveryLeaf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullNamePlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupChildrenRecursive)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupChildrenPlain)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetGroupsTreeOrder)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetGroupsPlain)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullNameOfEveryLeaf)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullNamePlain)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
