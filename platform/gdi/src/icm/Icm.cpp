@@ -33,7 +33,7 @@ std::string IcmColorFolder() {
     const size_t end = std::min(dirs.find(':', start), dirs.size());
     std::string folder = dirs.substr(start, end - start);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    // Relative entries are ignored, as the base-directory specification asks.
+    // Relative entries are ignored: a data folder must be an absolute path.
     if (!folder.empty() && folder[0] == '/' && IcmIsFolder(folder + "/color/icc")) return folder + "/color/icc";
     start = end + 1;
   }

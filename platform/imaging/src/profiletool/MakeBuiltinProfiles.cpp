@@ -17,7 +17,7 @@
 
 namespace {
 
-struct ProfileSpec {
+struct ProfileRecipe {
   const char* symbol;            // the array's name in the output
   const wchar_t* description;    // the profile's description tag
   cmsCIExyY white;
@@ -29,7 +29,7 @@ struct ProfileSpec {
 
 // sRGB IEC 61966-2.1: D65, the BT.709 primaries, the piecewise 2.4 curve.
 // Adobe RGB (1998): D65, gamma 563/256. ProPhoto (ROMM) RGB: D50, gamma 1.8.
-const ProfileSpec kSpecs[] = {
+const ProfileRecipe kRecipes[] = {
     {"VXPIFBuiltinProfileSRGB",
      L"sRGB IEC61966-2.1",
      {0.3127, 0.3290, 1.0},
@@ -58,16 +58,16 @@ bool MakeProfilesSetText(cmsHPROFILE profile, cmsTagSignature tag, const wchar_t
   return ok;
 }
 
-bool MakeProfilesOne(const ProfileSpec& spec, std::vector<unsigned char>& bytes) {
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, spec.curveType, spec.curve);
+bool MakeProfilesOne(const ProfileRecipe& recipe, std::vector<unsigned char>& bytes) {
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, recipe.curveType, recipe.curve);
   if (!curve) return false;
   cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&spec.white, &spec.primaries, curves);
+  cmsHPROFILE profile = cmsCreateRGBProfile(&recipe.white, &recipe.primaries, curves);
   cmsFreeToneCurve(curve);
   if (!profile) return false;
   // Version 2 profiles are read by every consumer of embedded profiles.
   cmsSetProfileVersion(profile, 2.1);
-  bool ok = MakeProfilesSetText(profile, cmsSigProfileDescriptionTag, spec.description) &&
+  bool ok = MakeProfilesSetText(profile, cmsSigProfileDescriptionTag, recipe.description) &&
             MakeProfilesSetText(profile, cmsSigCopyrightTag, L"No copyright, use freely");
   cmsUInt32Number size = 0;
   ok = ok && cmsSaveProfileToMem(profile, nullptr, &size) && size > 128;
@@ -95,18 +95,18 @@ int main(int argc, char** argv) {
       "// Made at build time by MakeBuiltinProfiles from the profiles' published\n"
       "// primaries, white points and curves. Do not edit.\n"
       "#include <cstddef>\n\n";
-  for (const ProfileSpec& spec : kSpecs) {
+  for (const ProfileRecipe& recipe : kRecipes) {
     std::vector<unsigned char> bytes;
-    if (!MakeProfilesOne(spec, bytes)) {
-      std::fprintf(stderr, "MakeBuiltinProfiles: the profile %s cannot be made\n", spec.symbol);
+    if (!MakeProfilesOne(recipe, bytes)) {
+      std::fprintf(stderr, "MakeBuiltinProfiles: the profile %s cannot be made\n", recipe.symbol);
       return 1;
     }
-    out += "extern const unsigned char " + std::string(spec.symbol) + "[] = {";
+    out += "extern const unsigned char " + std::string(recipe.symbol) + "[] = {";
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (i % 16 == 0) out += "\n   ";
       out += " " + std::to_string(bytes[i]) + ",";
     }
-    out += "\n};\nextern const std::size_t " + std::string(spec.symbol) + "Size = " + std::to_string(bytes.size()) +
+    out += "\n};\nextern const std::size_t " + std::string(recipe.symbol) + "Size = " + std::to_string(bytes.size()) +
            ";\n\n";
   }
   const std::string temporary = std::string(argv[1]) + ".part";
