@@ -96,9 +96,11 @@ void VXColor::HSVtoRGB(double h, double s, double v, double& r, double& g, doubl
     return;
   }
   // 360 degrees (the top of the range) and beyond name hues on the circle;
-  // unreduced, 360 would fall past the last sector and come out magenta.
+  // unreduced, 360 would fall past the last sector and come out magenta. A
+  // hue that is no number counts as 0 rather than picking a sector at random.
   h = std::fmod(h, 360.0);
   if (h < 0.0) h += 360.0;
+  if (!(h >= 0.0 && h < 360.0)) h = 0.0;
   const double sector = h / 60.0;
   const double i = std::floor(sector);
   const double f = sector - i;
