@@ -168,4 +168,9 @@ TEST(PlugInFile, LibraryWithoutTheExportGivesNoEntryPoint) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST(PlugInFile, LibraryNeedingAMissingSymbolDoesNotLoad) {
+  EXPECT_EQ(LoadLibraryW(PlugInTestWindowsPath("vxpiunresolved5E.rkpi").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+}
+
 }  // namespace
