@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/PathTestSupport.h"
 #include "win32/FileApi.h"
@@ -100,6 +103,29 @@ TEST_F(ModuleTest, BareNameIsTakenInTheCurrentFolderNeverOnASearchPath) {
   ASSERT_GT(GetModuleFileNameW(copy, file, MAX_PATH), 0u);
   EXPECT_EQ(std::u16string(file), W(name));
   EXPECT_TRUE(FreeLibrary(copy));
+}
+
+// Loads and frees from several threads keep one count: when all are done
+// the library is no longer known.
+TEST(ModuleThreads, LoadsAndFreesFromSeveralThreadsBalance) {
+  const std::string zlib = ModuleTestZlibPath();
+  ASSERT_FALSE(zlib.empty());
+  const std::u16string path = *plat::ToWindowsPath(zlib);
+  HMODULE handles[4] = {};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        HMODULE module = LoadLibraryW(path.c_str());
+        if (!module || !GetProcAddress(module, "zlibVersion") || !FreeLibrary(module)) ++failures;
+        handles[t] = module;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(handles[0], handles[3]);
+  EXPECT_FALSE(FreeLibrary(handles[0]));
 }
 
 }  // namespace
