@@ -202,16 +202,19 @@ DWORD CRKCatalog::SetFileGroups(UINT fileId, const std::vector<UINT>& groupIds, 
     DWORD result = eResultSuccess;
     auto note = [&](DWORD stored) {
       if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+      return stored == eResultSuccess;
     };
+    // A category whose store failed keeps in memory what it has on disk.
     if (!add)
       for (auto& [id, group] : m_groups) {
         if (id == CRKGroup5::kRootId || !group.Files().Test(fileId)) continue;
         group.Files().Clear(fileId);
-        note(StoreAssignedGroup(id));
+        if (!note(StoreAssignedGroup(id))) group.Files().Set(fileId, kGroupFilesCatalogBitGrowth);
       }
     for (UINT id : groupIds) {
       CRKGroup5* group = GroupHeld(id);
-      if (group && group->AddImage(*this, fileId) == eResultSuccess) note(StoreAssignedGroup(id));
+      if (group && group->AddImage(*this, fileId) == eResultSuccess && !note(StoreAssignedGroup(id)))
+        group->Files().Clear(fileId);
     }
     return result;
   });
@@ -225,6 +228,7 @@ DWORD CRKCatalog::CopyFileGroups(UINT sourceId, UINT targetId, bool keep, bool d
       if (group.IsDD() && (group.IsKeywordChild() ? !keywordDataDriven : !(dataDriven || keywordDataDriven))) continue;
       // Not an alias: the hand-assigned files are the category's own.
       const bool hadSource = group.Files().Test(sourceId);
+      const CBitVector before = group.Files();
       bool store = false;
       if (!keep && group.Files().Test(targetId)) {
         group.Files().Clear(targetId);
@@ -235,7 +239,10 @@ DWORD CRKCatalog::CopyFileGroups(UINT sourceId, UINT targetId, bool keep, bool d
       }
       if ((hadSource && group.AddImage(*this, targetId) == eResultSuccess) || store) {
         step = StoreAssignedGroup(id);
-        if (step != eResultSuccess) return step;
+        if (step != eResultSuccess) {
+          group.Files() = before;
+          return step;
+        }
       }
     }
     return step;
@@ -253,7 +260,10 @@ DWORD CRKCatalog::RemoveImageFromGroups(UINT fileId, UINT groupId, UINT keepGrou
       if (id == keepGroupId || id == CRKGroup5::kRootId || !group || group->RemoveImage(fileId) != eResultSuccess)
         continue;
       const DWORD stored = StoreAssignedGroup(id);
-      if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+      if (stored != eResultSuccess) {
+        group->Files().Set(fileId, kGroupFilesCatalogBitGrowth);
+        if (result == eResultSuccess) result = stored;
+      }
     }
     return result;
   });
