@@ -10,7 +10,6 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/RKGroup5.h"
-#include "engine/catalog/RKGroupCache.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {
