@@ -61,10 +61,17 @@ DWORD CRKCatalog::StoreAssignedGroup(UINT oid) {
   return stored;
 }
 
-DWORD CRKCatalog::GroupCopyFiles(const CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files) {
+DWORD CRKCatalog::GroupCopyFiles(CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files) {
+  const DWORD flags = (group.Flags() | setFlags) & ~clearFlags;
+  // Flag 0x10 counts only without a formula, for a category with
+  // sub-categories or an alias: otherwise the record computes the same set.
+  const bool flagCounts = group.StackExpr().empty() && (!group.Children().empty() || group.IsAlias());
+  if (flags == group.Flags() || (!flagCounts && (flags & ~CRKGroup5::eFlagNoChildFiles) ==
+                                                    (group.Flags() & ~CRKGroup5::eFlagNoChildFiles)))
+    return group.Calculate(*this, files, false);
   CRKGroup5 copy(group);
   copy.SetInError(group.InError());
-  copy.Flags() = (copy.Flags() | setFlags) & ~clearFlags;
+  copy.Flags() = flags;
   return copy.Calculate(*this, files, false);
 }
 
@@ -108,8 +115,10 @@ DWORD CRKCatalog::GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UI
   CSingleLock lock(&m_cs, TRUE);
   groups.clear();
   const CBitVector wanted(fileIds);
+  CBitVector both;
   auto holds = [&](const CBitVector& set) {
-    CBitVector both(set);
+    if (fileIds.size() == 1) return set.Test(fileIds.front());
+    both = set;
     both &= wanted;
     return !both.IsEmpty();
   };
@@ -128,7 +137,7 @@ DWORD CRKCatalog::GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UI
     CBitVector noted;
     CBitVector set;
     for (UINT id : order) {
-      const CRKGroup5* group = GroupHeld(id);
+      CRKGroup5* group = GroupHeld(id);
       if (id == CRKGroup5::kRootId || !group || (!dataDriven && group->IsDD())) continue;
       // A category that cannot be computed (in error, or its formula) has logged why and holds nothing here.
       if (GroupCopyFiles(*group, CRKGroup5::eFlagNoChildFiles, 0, set) == eResultSuccess && holds(set))
@@ -165,7 +174,7 @@ DWORD CRKCatalog::FilesOutsideGroups(CBitVector& files, int line, Gather gather)
 DWORD CRKCatalog::GetUncategorizedFiles(CBitVector& files) {
   return FilesOutsideGroups(files, __LINE__, [&](CBitVector& gathered) -> DWORD {
     CBitVector set;
-    for (const auto& [id, group] : m_groups) {
+    for (auto& [id, group] : m_groups) {
       if (group.Parent() != 0 || id == CRKGroup5::kRootId || (group.Flags() & eFlagBuilder) ||
           GroupFilesUsesFreeSets(group))
         continue;

@@ -169,10 +169,12 @@ TEST_F(CatalogGroupFiles, RemoveImageFromGroupsForAllOrASubtree) {
   EXPECT_EQ(FileGroups(4, false), (std::vector<UINT>{8}));
   EXPECT_EQ(FileGroups(3, false), (std::vector<UINT>{}));
 
-  // Several files in memory only: the next start has them back.
+  // Several files in memory only (the cached sets dropped): the next start has them back.
   EXPECT_EQ(GroupFiles(4), (std::vector<UINT>{1, 2, 5}));
+  EXPECT_EQ(FileGroups(5, true), (std::vector<UINT>{7}));
   ASSERT_EQ(Catalog().RemoveImageFromGroups(std::vector<UINT>{1, 5}, 4), 10001u);
   EXPECT_EQ(GroupFiles(4), (std::vector<UINT>{2}));
+  EXPECT_EQ(FileGroups(5, true), (std::vector<UINT>{}));
   tree_.Open();
   EXPECT_EQ(GroupFiles(4), (std::vector<UINT>{1, 2, 5}));
 }
