@@ -3,6 +3,7 @@
 // engine on it, and computed trees written as text.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,15 @@ inline bool GrouperIdsUnique(const VXDataGrouperGroup& node, std::set<int>& seen
   for (const VXGroupBase* child : node.Children())
     if (!GrouperIdsUnique(*static_cast<const VXDataGrouperGroup*>(child), seen)) return false;
   return true;
+}
+
+// The log (UTF-16 with a byte-order mark) as UTF-8.
+inline std::string GrouperLogText(const testsupport::TestFolder& folder, const char* name) {
+  const std::string bytes = folder.Read(name);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return plat::ToUtf8(text);
 }
 
 // What the callback heard.
