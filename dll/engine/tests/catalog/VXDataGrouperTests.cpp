@@ -138,6 +138,40 @@ TEST_F(VXDataGrouperExecute, AVariableLevelFailsTheRun) {
   EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon[1,2] Nikon[3,4] Sony[5]");
 }
 
+TEST(VXDataGrouperValues, CategoryPatternsLimitTheFiles) {
+  CRKGroup5 trips = testsupport::CatalogFixtureGroup(4, u"Trips", 0, 0);
+  trips.Files().Set(1);
+  trips.Files().Set(3);
+  trips.Files().Set(6);
+  CRKGroup5 work = testsupport::CatalogFixtureGroup(5, u"Work", 0, 0);
+  work.Files().Set(2);
+  GrouperDatabase db(GrouperFileNames(), GrouperRows(), {trips, work});
+  struct Case {
+    std::vector<CString> patterns;
+    DWORD flags;
+    bool computed;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {{CString(u"^Trips$")}, kNoOther, true, "Canon[1] Nikon[3]"},
+      {{CString(u"^trips$"), CString(u"Work")}, kNoOther, true, "Canon[1,2] Nikon[3]"},
+      // The first level's Other node holds only files of the categories.
+      {{CString(u"^Trips$")}, kWithOther, true, "Canon[1] Nikon[3] None~[6]"},
+      {{CString(u"^Nowhere$")}, kWithOther, true, ""},
+      // A pattern that cannot be searched fails the run instead of limiting it to nothing.
+      {{CString(u"Trips"), CString(u"([")}, kNoOther, false, "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    GLevel level = GrouperLevel(kCamera, c.flags, u"None");
+    level.catpattern = c.patterns;
+    VXDataGrouper grouper(&db.Engine());
+    grouper.Data().levels = {level};
+    EXPECT_EQ(grouper.Execute(nullptr, 0, nullptr), c.computed);
+    EXPECT_EQ(GrouperRender(grouper.Result()), c.tree);
+  }
+}
+
 TEST(VXDataGrouperValues, TokenizedAndLanguageValues) {
   GrouperDatabase db(GrouperFileNames(),
                      {{7, kKeywords, u"a,b", {}, u""},
