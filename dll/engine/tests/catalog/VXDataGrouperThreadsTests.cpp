@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/catalog/VXDataGrouper.h"
+#include "engine/catalog/VXDataGrouperGroupDelegate.h"
 #include "engine/tests/catalog/DataGrouperTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/SystemInfo.h"
@@ -156,6 +157,37 @@ TEST_F(VXDataGrouperThreads, AnotherConnectionWritingDoesNotStopTheWorkers) {
     transaction.Rollback();
   }
   writer.Close();
+}
+
+// Refusals left over by a failing test would reach the next one.
+struct ThreadsRefusals {
+  explicit ThreadsRefusals(int count) { VXDataGrouperGroupDelegate::RefuseTransactionsForTesting(count); }
+  ~ThreadsRefusals() { VXDataGrouperGroupDelegate::RefuseTransactionsForTesting(0); }
+};
+
+TEST_F(VXDataGrouperThreads, WorkersWithoutATransactionRunAgainAloneAfterAParallelRun) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  if (info.dwNumberOfProcessors < 2) GTEST_SKIP() << "the workers run in parallel on two processors or more";
+  const std::string before = Run();
+  {
+    // Two of the four parallel workers are refused; each gets its second
+    // chance alone, and the tree is whole.
+    ThreadsRefusals refusals(2);
+    EXPECT_EQ(Run(), before);
+  }
+  {
+    // All four refused at first, and one of them again when alone.
+    ThreadsRefusals refusals(5);
+    EXPECT_EQ(Run(false), "(none)");
+  }
+  {
+    // One after the other there is no second chance.
+    ThreadsAffinity affinity;
+    ASSERT_TRUE(affinity.OneProcessor());
+    ThreadsRefusals refusals(1);
+    EXPECT_EQ(Run(false), "(none)");
+  }
 }
 
 }  // namespace
