@@ -172,6 +172,16 @@ TEST(VXDataGrouperValues, CategoryPatternsLimitTheFiles) {
   }
 }
 
+TEST(VXDataGrouperValues, AQueryThatFailsFailsTheRun) {
+  GrouperDatabase db(GrouperFileNames(), GrouperRows());
+  ASSERT_EQ(db.Engine().DB().Execute(u"DROP TABLE md_tag_data"), 0);
+  VXDataGrouper grouper(&db.Engine());
+  grouper.Data().levels = {GrouperLevel(kCamera, kWithOther)};
+  // Not a tree of Other files alone, which would read as values that vanished.
+  EXPECT_FALSE(grouper.Execute(nullptr, 0, nullptr));
+  EXPECT_EQ(grouper.Result(), nullptr);
+}
+
 TEST(VXDataGrouperValues, TokenizedAndLanguageValues) {
   GrouperDatabase db(GrouperFileNames(),
                      {{7, kKeywords, u"a,b", {}, u""},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RKException.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperGroupDelegate.h"
 #include "engine/tests/catalog/DataGrouperTestSupport.h"
@@ -142,6 +143,23 @@ TEST_F(VXDataGrouperThreads, RefusingProgressOrCancellingFailsTheRun) {
   }
   // The next run starts afresh.
   EXPECT_NE(Run(), "");
+}
+
+bool ThreadsThrowOnProgress(VXDataGrouper::ECallbackMsg msg, ULONG_PTR user, UINT a, LONG b) {
+  GrouperListen(msg, user, a, b);
+  if (msg == VXDataGrouper::eMsgProgress) throw CRKException(10002, 0, u"test", __LINE__, false);
+  return false;
+}
+
+TEST_F(VXDataGrouperThreads, ACallbackThatThrowsLetsTheWorkGoOn) {
+  const std::string before = Run();
+  VXDataGrouper grouper(&db_.Engine());
+  grouper.Data().levels = ThreadsLevels();
+  GrouperHeard heard;
+  EXPECT_TRUE(grouper.Execute(&ThreadsThrowOnProgress, reinterpret_cast<ULONG_PTR>(&heard), nullptr));
+  EXPECT_EQ(GrouperRender(grouper.Result()), before);
+  EXPECT_EQ(heard.messages.front().first, VXDataGrouper::eMsgProgress);
+  EXPECT_EQ(heard.messages.back(), std::make_pair(0, 1u));
 }
 
 TEST_F(VXDataGrouperThreads, AnotherConnectionWritingDoesNotStopTheWorkers) {
