@@ -114,19 +114,21 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
     const CRKCatFile5* file = GetFile(fileId);
     if (!file) return eResultNotFound;
     const UINT folderId = file->Properties().FolderId;
+    std::optional<CRKFolder5> folderBefore;
     if (folderId == 0) {
       if (Log()) Log()->AddWarning(u"Unlinked file found", 0, __LINE__, RK_SOURCE_FILE);
     } else if (CRKFolder5* folder = GetFolder(folderId);
                folder && std::find(folder->Files().begin(), folder->Files().end(), fileId) != folder->Files().end()) {
       // Only a folder that lists the file changes and is stored.
-      const CRKFolder5 before = *folder;
+      folderBefore = *folder;
       folder->RemoveFile(fileId);
       const DWORD stored = StoreFolder(folderId);
       if (stored != eResultSuccess) {
-        *folder = before;
+        *folder = *folderBefore;
         return stored;
       }
     }
+    std::vector<UINT> leftGroups;
     for (auto& [id, group] : m_groups) {
       if (id == CRKGroup5::kRootId || group.RemoveImage(fileId) != eResultSuccess) continue;
       const DWORD stored = StoreGroup(id);
@@ -138,10 +140,23 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
         }
         return stored;
       }
+      leftGroups.push_back(id);
     }
-    // The blob goes first: a record whose delete failed stays, as it stays in the table.
     const DWORD deleted = FilesMap(m_stores[eStoreFiles].Delete(fileId));
-    if (deleted == eResultSuccess) m_files.erase(fileId);
+    if (deleted == eResultSuccess) {
+      m_files.erase(fileId);
+      return deleted;
+    }
+    // The record stays, as it stays in the table: it goes back into its
+    // folder and categories, so that it does not drop out of sight.
+    if (folderBefore) {
+      *GetFolder(folderId) = *folderBefore;
+      StoreFolder(folderId);
+    }
+    for (UINT id : leftGroups) {
+      GetGroup(id)->Files().Set(fileId, kFilesBitGrowth);
+      StoreGroup(id);
+    }
     return deleted;
   });
 }
@@ -243,24 +258,23 @@ DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, c
   CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::CopyFileW", __LINE__, RK_SOURCE_FILE);
   newFileId = 0;
   UINT given = 0;
-  const DWORD result =
-      RecordChange(u"CRKCatalog::CopyFileW", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
-        const CRKCatFile5* file = GetFile(fileId);
-        CRKFolder5* target = GetFolder(targetFolderId);
-        if (!file || !target) return eResultNotFound;
-        CRKCatFile5 copy(*file);
-        if (!newName.IsEmpty()) copy.Properties().Name = newName;
-        if (const UINT existing = FolderLookupFile(*target, copy.Properties().Name)) {
-          copy.Oid() = existing;
-          copy.Properties().FolderId = GetFile(existing)->Properties().FolderId;
-          given = existing;
-          return UpdateFile(copy);
-        }
-        given = GenerateFileOID();
-        if (given == 0) return eResultUnexpected;
-        copy.Oid() = given;
-        return AddFile(targetFolderId, copy);
-      });
+  const DWORD result = RecordChange(u"CRKCatalog::CopyFileW", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    const CRKCatFile5* file = GetFile(fileId);
+    CRKFolder5* target = GetFolder(targetFolderId);
+    if (!file || !target) return eResultNotFound;
+    CRKCatFile5 copy(*file);
+    if (!newName.IsEmpty()) copy.Properties().Name = newName;
+    if (const UINT existing = FolderLookupFile(*target, copy.Properties().Name)) {
+      copy.Oid() = existing;
+      copy.Properties().FolderId = GetFile(existing)->Properties().FolderId;
+      given = existing;
+      return UpdateFile(copy);
+    }
+    given = GenerateFileOID();
+    if (given == 0) return eResultUnexpected;
+    copy.Oid() = given;
+    return AddFile(targetFolderId, copy);
+  });
   if (result == eResultSuccess) newFileId = given;
   return result;
 }

@@ -165,13 +165,17 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
     }
     m_folders.erase(folderId);
     // Formulas naming the folder would fail from now on: they are cleared.
-    for (const auto& [id, group] : m_groups) {
+    for (auto& [id, group] : m_groups) {
       if (!group.HasReference(folderId, CRKGroup5::eRefFolder)) continue;
+      const CRKGroup5 before = group;
       CRKGroup5 cleared(group);
       cleared.InfixExpr().clear();
       cleared.StackExpr().clear();
       const DWORD updated = UpdateGroup(cleared);
-      if (updated != eResultSuccess && Log()) Log()->AddError(updated, __LINE__, RK_SOURCE_FILE);
+      if (updated != eResultSuccess) {
+        group = before;
+        if (Log()) Log()->AddError(updated, __LINE__, RK_SOURCE_FILE);
+      }
     }
     return eResultSuccess;
   });
@@ -321,11 +325,14 @@ DWORD CRKCatalog::MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target) {
 DWORD CRKCatalog::MoveFolderReferences(UINT oldFolderId, UINT newFolderId) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::MoveFolderReferences", __LINE__, RK_SOURCE_FILE);
   return RecordChange(u"CRKCatalog::MoveFolderReferences", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
-    for (const auto& [id, group] : m_groups) {
+    for (auto& [id, group] : m_groups) {
       CRKGroup5 moved(group);
       if (!moved.UpdateFolderReference(*this, oldFolderId, newFolderId)) continue;
+      // The category takes the record even when it cannot be stored: it gets its own back.
+      const CRKGroup5 before = group;
       const DWORD stored = UpdateGroup(moved);
       if (stored != eResultSuccess) {
+        group = before;
         if (Log()) Log()->AddError(stored, u"CRKCatalog::MoveFolderReferences", __LINE__, RK_SOURCE_FILE);
         return stored;
       }

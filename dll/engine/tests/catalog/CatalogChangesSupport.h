@@ -16,6 +16,7 @@
 // assigned, 5 "In 2019" whose formula names folder 2.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,7 +153,48 @@ class CatalogChanges : public ::testing::Test {
     return out;
   }
 
+  // A change, its result, and the catalogue as the test's view shows it after.
+  struct Step {
+    const char* what;
+    std::function<DWORD(CRKCatalog&)> change;
+    DWORD result;
+    std::string view;
+    std::function<void()> check;
+  };
+  // Each step in turn, each followed by its view, its check and memory
+  // against the file opened again.
+  void RunSteps(const std::vector<Step>& steps, const std::function<std::string()>& view) {
+    for (const Step& step : steps) {
+      EXPECT_EQ(step.change(Catalog()), step.result) << step.what;
+      EXPECT_EQ(view(), step.view) << step.what;
+      if (step.check) step.check();
+      EXPECT_TRUE(MatchesReopened()) << step.what;
+    }
+  }
+  // A change on a new catalogue while the writes of one id into one table fail.
+  struct FailingStep {
+    const char* what;
+    const char16_t* table;
+    UINT oid;
+    std::function<DWORD(CRKCatalog&)> change;
+    std::string view;
+    std::function<void()> check;
+  };
+  void RunFailing(const std::vector<FailingStep>& steps, const std::function<std::string()>& view);
+
+  // The engine restarted without waiting for locks, then another connection
+  // takes the write lock and keeps it for the rest of the test.
+  void HoldWriteLockElsewhere() {
+    Database().Reconnect(false, 0);
+    ASSERT_EQ(other_.Open(Database().Path().c_str(), kCatalogTestSync, false, true, true, 0), 0);
+    held_ = std::make_unique<CSQLiteTransaction>(&other_, true, u"held", __LINE__);
+    ASSERT_TRUE(held_->BeginTrans(false, false));
+    Catalog().Open();
+  }
+
   std::unique_ptr<CatalogDatabase> db_holder_;
+  CRKSQLite other_;
+  std::unique_ptr<CSQLiteTransaction> held_;
 };
 
 // Writes of one id into one table fail (insert, update and delete) while it
@@ -162,9 +204,10 @@ class FailingWrites {
   FailingWrites(CRKSQLite& db, const char16_t* table, UINT oid) : db_(db), table_(table) {
     for (const char16_t* kind : {u"INSERT", u"UPDATE", u"DELETE"}) {
       CString sql;
-      sql.Format(u"CREATE TEMP TRIGGER fail_%s_%s BEFORE %s ON main.\"%s\" WHEN %s.oid = %u "
-                 u"BEGIN SELECT RAISE(ABORT, 'injected'); END",
-                 table, kind, kind, table, CString(kind) == u"DELETE" ? u"OLD" : u"NEW", oid);
+      sql.Format(
+          u"CREATE TEMP TRIGGER fail_%s_%s BEFORE %s ON main.\"%s\" WHEN %s.oid = %u "
+          u"BEGIN SELECT RAISE(ABORT, 'injected'); END",
+          table, kind, kind, table, CString(kind) == u"DELETE" ? u"OLD" : u"NEW", oid);
       EXPECT_EQ(db_.Execute(sql.GetString()), 0) << Utf8(sql.GetString());
     }
   }
@@ -185,6 +228,20 @@ class FailingWrites {
   CRKSQLite& db_;
   const char16_t* table_;
 };
+
+inline void CatalogChanges::RunFailing(const std::vector<FailingStep>& steps,
+                                       const std::function<std::string()>& view) {
+  for (const FailingStep& step : steps) {
+    Build();
+    {
+      FailingWrites failing(DB(), step.table, step.oid);
+      EXPECT_EQ(step.change(Catalog()), FailingWrites::Code()) << step.what;
+    }
+    EXPECT_EQ(view(), step.view) << step.what;
+    if (step.check) step.check();
+    EXPECT_TRUE(MatchesReopened()) << step.what;
+  }
+}
 
 constexpr const char16_t* kChangesFolderTable = u"b4trkc2";
 constexpr const char16_t* kChangesFileTable = u"b4trkc3";

@@ -51,11 +51,10 @@ inline std::map<std::string, MirrorRecord> MirrorRecords(CRKCatalog& catalog) {
   for (UINT id : ids) {
     CRKFolder5 folder;
     if (catalog.LookupFolder(id, folder) != 10001u) continue;
-    records["folder " + std::to_string(id)] = {Utf8(folder.URI().AsString()) + " parent " +
-                                                   std::to_string(folder.ParentFolder()) + " children {" +
-                                                   MirrorIds(folder.Children()) + "} files [" +
-                                                   MirrorIds(folder.Files()) + "]",
-                                               MirrorBytes(folder)};
+    records["folder " + std::to_string(id)] = {
+        Utf8(folder.URI().AsString()) + " parent " + std::to_string(folder.ParentFolder()) + " children {" +
+            MirrorIds(folder.Children()) + "} files [" + MirrorIds(folder.Files()) + "]",
+        MirrorBytes(folder)};
   }
   CBitVector groups;
   catalog.GetGroups(groups);
@@ -65,10 +64,9 @@ inline std::map<std::string, MirrorRecord> MirrorRecords(CRKCatalog& catalog) {
     if (catalog.LookupGroup(id, group) != 10001u) continue;
     std::vector<UINT> files;
     group.Files().Convert(files);
-    records["category " + std::to_string(id)] = {
-        Utf8(group.Name().GetString()) + " files [" + MirrorIds(files) + "] formula of " +
-            std::to_string(group.StackExpr().size()),
-        MirrorBytes(group)};
+    records["category " + std::to_string(id)] = {Utf8(group.Name().GetString()) + " files [" + MirrorIds(files) +
+                                                     "] formula of " + std::to_string(group.StackExpr().size()),
+                                                 MirrorBytes(group)};
   }
   const CRKCatalog::SHeader header = catalog.HeaderForTesting();
   const std::string counters = std::to_string(+header.LastFolder) + "/" + std::to_string(+header.LastFile) + "/" +

@@ -18,32 +18,23 @@
 #include "dll/engine/tests/catalog/CatalogChangesSupport.h"
 #include "win32/TimeZone.h"
 
+namespace catalogtest {
 namespace {
 
-using catalogtest::CatalogChanges;
-using catalogtest::FailingWrites;
-using catalogtest::kChangesFileTable;
-using catalogtest::kChangesFolderTable;
-using catalogtest::kChangesGroupTable;
-using catalogtest::kChangesTrip;
 using FilesIds = std::vector<UINT>;
 
 const std::string kFilesStart = "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]";
 
+}  // namespace
+
 TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
   UINT added = 0;
   UINT copied = 0;
-  struct Step {
-    const char* what;
-    std::function<DWORD(CRKCatalog&)> change;
-    DWORD result;
-    std::string files;
-    std::function<void()> check;
-  };
-  const Step steps[] = {
-      {"add", [&](CRKCatalog& c) {
+  const std::vector<Step> steps = {
+      {"add",
+       [&](CRKCatalog& c) {
          added = c.GenerateFileOID();
-         return c.AddFile(4, catalogtest::ChangesFile(added, u"g.jpg", 0, 900));
+         return c.AddFile(4, ChangesFile(added, u"g.jpg", 0, 900));
        },
        10001u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
        [&] {
@@ -52,15 +43,14 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
          // The first file of a folder without one becomes its thumbnail.
          EXPECT_EQ(Folder(4).Thumbnail(), added);
        }},
-      {"add to a folder that is absent",
-       [&](CRKCatalog& c) { return c.AddFile(99, catalogtest::ChangesFile(50, u"x.jpg", 99, 1)); }, 10020u,
-       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+      {"add to a folder that is absent", [&](CRKCatalog& c) { return c.AddFile(99, ChangesFile(50, u"x.jpg", 99, 1)); },
+       10020u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
        [&] { EXPECT_FALSE(Catalog().FileExists(50)); }},
-      {"update", [&](CRKCatalog& c) { return c.UpdateFile(catalogtest::ChangesFile(added, u"g.jpg", 4, 1234)); },
-       10001u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+      {"update", [&](CRKCatalog& c) { return c.UpdateFile(ChangesFile(added, u"g.jpg", 4, 1234)); }, 10001u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
        [&] { EXPECT_EQ(File(added).Properties().Size, 1234u); }},
-      {"update one that is absent", [&](CRKCatalog& c) { return c.UpdateFile(catalogtest::ChangesFile(50, u"x", 4, 1)); },
-       10020u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
+      {"update one that is absent", [&](CRKCatalog& c) { return c.UpdateFile(ChangesFile(50, u"x", 4, 1)); }, 10020u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
       {"rename", [&](CRKCatalog& c) { return c.RenameFile(added, u"G2.jpg"); }, 10001u,
        "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[G2.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
       {"rename one that is absent", [&](CRKCatalog& c) { return c.RenameFile(50, u"x.jpg"); }, 10020u,
@@ -91,7 +81,8 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
          EXPECT_EQ(copied, 10u);
          EXPECT_EQ(File(copied).Properties().Size, 500u);
        }},
-      {"copy onto a file of that name", [&](CRKCatalog& c) {
+      {"copy onto a file of that name",
+       [&](CRKCatalog& c) {
          UINT over = 0;
          const DWORD result = c.CopyFileW(8, 1, over, u"D.JPG");
          EXPECT_EQ(over, copied);
@@ -103,7 +94,8 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
          EXPECT_EQ(File(copied).Properties().FolderId, 1u);
          EXPECT_EQ(Catalog().NumberOfFiles(), 8u);
        }},
-      {"copy into a folder that is absent", [&](CRKCatalog& c) {
+      {"copy into a folder that is absent",
+       [&](CRKCatalog& c) {
          UINT none = 77;
          const DWORD result = c.CopyFileW(5, 99, none, u"");
          EXPECT_EQ(none, 0u);
@@ -121,12 +113,7 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
   };
   ASSERT_EQ(Files(), kFilesStart);
   ASSERT_TRUE(MatchesReopened());
-  for (const Step& step : steps) {
-    EXPECT_EQ(step.change(Catalog()), step.result) << step.what;
-    EXPECT_EQ(Files(), step.files) << step.what;
-    if (step.check) step.check();
-    EXPECT_TRUE(MatchesReopened()) << step.what;
-  }
+  RunSteps(steps, [&] { return Files(); });
 }
 
 TEST_F(CatalogChanges, FileChangesStampTheFolderInUtc) {
@@ -141,29 +128,17 @@ TEST_F(CatalogChanges, FileChangesStampTheFolderInUtc) {
 }
 
 TEST_F(CatalogChanges, FileStoresThatFailUndoTheirSteps) {
-  const DWORD code = FailingWrites::Code();
-  struct Case {
-    const char* what;
-    const char16_t* table;
-    UINT oid;
-    std::function<DWORD(CRKCatalog&)> change;
-    std::string files;
-    std::function<void()> check;
-  };
-  const Case cases[] = {
+  const std::vector<FailingStep> cases = {
       {"a new record that cannot be stored", kChangesFileTable, 9,
-       [](CRKCatalog& c) { return c.AddFile(4, catalogtest::ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart,
+       [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart,
        [&] { EXPECT_FALSE(Catalog().FileExists(9)); }},
       // The file was stored, its folder not: it goes again.
       {"a folder that cannot take the new file", kChangesFolderTable, 1,
-       [](CRKCatalog& c) { return c.AddFile(1, catalogtest::ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart,
-       nullptr},
-      {"an update", kChangesFileTable, 1,
-       [](CRKCatalog& c) { return c.UpdateFile(catalogtest::ChangesFile(1, u"new.jpg", 1, 5)); }, kFilesStart,
-       [&] { EXPECT_EQ(File(1).Properties().Size, 100u); }},
+       [](CRKCatalog& c) { return c.AddFile(1, ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart, nullptr},
+      {"an update", kChangesFileTable, 1, [](CRKCatalog& c) { return c.UpdateFile(ChangesFile(1, u"new.jpg", 1, 5)); },
+       kFilesStart, [&] { EXPECT_EQ(File(1).Properties().Size, 100u); }},
       {"an update whose folder cannot be stamped", kChangesFolderTable, 1,
-       [](CRKCatalog& c) { return c.UpdateFile(catalogtest::ChangesFile(1, u"new.jpg", 1, 5)); }, kFilesStart,
-       nullptr},
+       [](CRKCatalog& c) { return c.UpdateFile(ChangesFile(1, u"new.jpg", 1, 5)); }, kFilesStart, nullptr},
       {"a rename", kChangesFileTable, 1, [](CRKCatalog& c) { return c.RenameFile(1, u"new.jpg"); }, kFilesStart,
        nullptr},
       // The file has left its folder (stored); the category that cannot be stored keeps it.
@@ -174,10 +149,15 @@ TEST_F(CatalogChanges, FileStoresThatFailUndoTheirSteps) {
          EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
        }},
       {"a removal from the folder", kChangesFolderTable, 2, [](CRKCatalog& c) { return c.RemoveFile(3); }, kFilesStart,
-       [&] { EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6})); }},
-      {"a removal whose record cannot be deleted", kChangesFileTable, 4, [](CRKCatalog& c) { return c.RemoveFile(4); },
-       "1[a.jpg,b.jpg] 2[A.JPG] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
-       [&] { EXPECT_TRUE(Catalog().FileExists(4)); }},
+       [&] {
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
+       }},
+      // A record that stays goes back into its folder and categories.
+      {"a removal whose record cannot be deleted", kChangesFileTable, 3, [](CRKCatalog& c) { return c.RemoveFile(3); },
+       kFilesStart,
+       [&] {
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
+       }},
       {"a copy over a record that cannot be stored", kChangesFileTable, 6,
        [](CRKCatalog& c) {
          UINT over = 1;
@@ -187,16 +167,7 @@ TEST_F(CatalogChanges, FileStoresThatFailUndoTheirSteps) {
        },
        kFilesStart, [&] { EXPECT_EQ(File(6).Properties().Size, 600u); }},
   };
-  for (const Case& c : cases) {
-    Build();
-    {
-      FailingWrites failing(DB(), c.table, c.oid);
-      EXPECT_EQ(c.change(Catalog()), code) << c.what;
-    }
-    EXPECT_EQ(Files(), c.files) << c.what;
-    if (c.check) c.check();
-    EXPECT_TRUE(MatchesReopened()) << c.what;
-  }
+  RunFailing(cases, [&] { return Files(); });
 }
 
 // Whatever store of a move fails, the database is rolled back and memory
@@ -217,17 +188,18 @@ TEST_F(CatalogChanges, FailedMoveRollsBackMemoryWithTheDatabase) {
   };
   for (const Case& c : cases) {
     Build();
-    const auto before = catalogtest::MirrorRecords(Catalog());
+    const auto before = MirrorRecords(Catalog());
     {
       FailingWrites failing(DB(), c.table, c.oid);
       EXPECT_EQ(Catalog().MoveFileW(2, 5, u""), FailingWrites::Code()) << c.what;
     }
     EXPECT_EQ(Files(), kFilesStart) << c.what;
     EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6})) << c.what;
-    const auto after = catalogtest::MirrorRecords(Catalog());
-    EXPECT_TRUE(before.size() == after.size() &&
-                std::equal(before.begin(), before.end(), after.begin(),
-                           [](const auto& x, const auto& y) { return x.first == y.first && x.second.bytes == y.second.bytes; }))
+    const auto after = MirrorRecords(Catalog());
+    EXPECT_TRUE(
+        before.size() == after.size() &&
+        std::equal(before.begin(), before.end(), after.begin(),
+                   [](const auto& x, const auto& y) { return x.first == y.first && x.second.bytes == y.second.bytes; }))
         << c.what;
     EXPECT_TRUE(MatchesReopened()) << c.what;
     // And the move goes through once nothing stops it.
@@ -238,17 +210,11 @@ TEST_F(CatalogChanges, FailedMoveRollsBackMemoryWithTheDatabase) {
 
 TEST_F(CatalogChanges, ChangesThatCannotBeginTheirTransactionChangeNothing) {
   // Another connection holds the write lock: every change answers 10002.
-  // The engine restarts without waiting for locks before the other takes it.
-  Database().Reconnect(false, 0);
-  CRKSQLite other;
-  ASSERT_EQ(other.Open(Database().Path().c_str(), catalogtest::kCatalogTestSync, false, true, true, 0), 0);
-  CSQLiteTransaction held(&other, true, u"held", __LINE__);
-  ASSERT_TRUE(held.BeginTrans(false, false));
-  Catalog().Open();
+  HoldWriteLockElsewhere();
   UINT copied = 0;
   const std::function<DWORD()> changes[] = {
-      [&] { return Catalog().AddFile(1, catalogtest::ChangesFile(9, u"g.jpg", 0, 1)); },
-      [&] { return Catalog().UpdateFile(catalogtest::ChangesFile(1, u"x.jpg", 1, 1)); },
+      [&] { return Catalog().AddFile(1, ChangesFile(9, u"g.jpg", 0, 1)); },
+      [&] { return Catalog().UpdateFile(ChangesFile(1, u"x.jpg", 1, 1)); },
       [&] { return Catalog().RemoveFile(1); },
       [&] { return Catalog().RenameFile(1, u"x.jpg"); },
       [&] { return Catalog().MoveFileW(1, 4, u""); },
@@ -317,4 +283,4 @@ TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
   EXPECT_TRUE(MatchesReopened());
 }
 
-}  // namespace
+}  // namespace catalogtest
