@@ -43,10 +43,29 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
     }
   } else {
     const CRKCatFile5 old = found->second;
+    // A record taken into another folder leaves the list of the one it was
+    // in: a file lies in one folder only.
+    const UINT oldFolderId = old.Properties().FolderId;
+    CRKFolder5* was = oldFolderId != folderId ? GetFolder(oldFolderId) : nullptr;
+    if (was && std::find(was->Files().begin(), was->Files().end(), fileId) == was->Files().end()) was = nullptr;
+    std::optional<CRKFolder5> wasBefore;
+    if (was) {
+      wasBefore = *was;
+      was->RemoveFile(fileId);
+      const DWORD left = StoreFolder(oldFolderId);
+      if (left != eResultSuccess) {
+        *was = *wasBefore;
+        FilesRaise(Log(), left, __LINE__);
+      }
+    }
     found->second = record;
     const DWORD stored = StoreFile(fileId);
     if (stored != eResultSuccess) {
       m_files.find(fileId)->second = old;
+      if (was) {
+        *was = *wasBefore;
+        StoreFolder(oldFolderId);
+      }
       FilesRaise(Log(), stored, __LINE__);
     }
   }

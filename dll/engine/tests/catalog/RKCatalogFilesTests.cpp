@@ -110,6 +110,14 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
        }},
       {"remove one that is absent", [&](CRKCatalog& c) { return c.RemoveFile(3); }, 10020u,
        "1[a.jpg,D.JPG] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[] 7[f.jpg] 8[]", nullptr},
+      // A record already catalogued is replaced and leaves the folder it was in.
+      {"add a record that is catalogued in another folder",
+       [&](CRKCatalog& c) { return c.AddFile(8, ChangesFile(5, u"d.jpg", 0, 555)); }, 10001u,
+       "1[a.jpg,D.JPG] 2[c.jpg] 3[] 4[G2.jpg] 5[b.jpg] 6[] 7[f.jpg] 8[d.jpg]",
+       [&] {
+         EXPECT_EQ(File(5).Properties().Size, 555u);
+         EXPECT_EQ(Folder(3).Thumbnail(), 0u);
+       }},
   };
   ASSERT_EQ(Files(), kFilesStart);
   ASSERT_TRUE(MatchesReopened());
