@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 
 namespace catalogtest {
@@ -125,6 +126,8 @@ TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
 }
 
 TEST_F(CatalogChanges, FileChangesStampTheFolderInUtc) {
+  // A zone far from UTC, so that a local time cannot pass for it.
+  const testsupport::ScopedTimeZone zone("Asia/Tokyo");
   // The folders lie nowhere on disk: their time is now, in UTC.
   SYSTEMTIME utc{};
   GetSystemTime(&utc);
@@ -240,6 +243,7 @@ class CatalogChangesThreads : public CatalogChanges {};
 TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
   std::atomic<bool> stop{false};
   std::atomic<int> unexpected{0};
+  std::atomic<int> done{0};
   auto worker = [&](unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<UINT> folderPick(1, 4);
@@ -264,6 +268,7 @@ TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
       }
       // The other thread may have removed the file meanwhile.
       if (result != 10001u && result != 10020u) ++unexpected;
+      if (result == 10001u) ++done;
     }
   };
   std::thread first(worker, 1u);
@@ -273,6 +278,7 @@ TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
   first.join();
   second.join();
   EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(done.load(), 0);
 
   std::vector<UINT> files;
   Catalog().GetFiles(files);

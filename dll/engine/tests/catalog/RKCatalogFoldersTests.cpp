@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 
 namespace catalogtest {
@@ -118,9 +119,13 @@ TEST_F(CatalogChanges, FolderStepsKeepTheTreeInStep) {
        "1:C:/Photos/ 5:D:/Photos/^ 9:C:/Photos/2020/Winter/^ 10:C:/^{1}", nullptr},
       {"remove one that is absent", [](CRKCatalog& c) { return c.RemoveFolder(77, true); }, 10020u,
        "1:C:/Photos/ 5:D:/Photos/^ 9:C:/Photos/2020/Winter/^ 10:C:/^{1}", nullptr},
+      // No catalogued folder contains the new place: the folder becomes a top-level one.
+      {"rename to a place without a catalogued parent",
+       [](CRKCatalog& c) { return c.RenameFolder(1, CRKURI(u"file://E:/Elsewhere/", true), u"M1", u"100"); }, 10001u,
+       "1:E:/Elsewhere/^ 5:D:/Photos/^ 9:C:/Photos/2020/Winter/^ 10:C:/^", nullptr},
       {"update one that is absent",
        [](CRKCatalog& c) { return c.UpdateFolder(FoldersNew(77, u"file://C:/X/", 0), true); }, 10020u,
-       "1:C:/Photos/ 5:D:/Photos/^ 9:C:/Photos/2020/Winter/^ 10:C:/^{1}", nullptr},
+       "1:E:/Elsewhere/^ 5:D:/Photos/^ 9:C:/Photos/2020/Winter/^ 10:C:/^", nullptr},
   };
   ASSERT_EQ(Tree(), kFoldersStart);
   RunSteps(steps, [&] { return Tree(); });
@@ -177,6 +182,8 @@ TEST_F(CatalogChanges, FolderReferencesMoveToTheNewFolderWithItsMedium) {
 }
 
 TEST_F(CatalogChanges, TouchTakesTheFolderTimeFromDiskInUtc) {
+  // A zone far from UTC, so that a local time cannot pass for it.
+  const testsupport::ScopedTimeZone zone("Asia/Tokyo");
   const testsupport::TestFolder disk;
   std::filesystem::create_directory(disk.Posix("shot"));
   // 2021-03-04 05:06:07 UTC.
@@ -210,6 +217,9 @@ TEST_F(CatalogChanges, FolderStoresThatFailUndoTheirSteps) {
       {"a file of a folder removed", kChangesFileTable, 4, [](CRKCatalog& c) { return c.RemoveFolder(2, true); },
        kFoldersStart + " | 1[a.jpg,b.jpg] 2[c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
       {"the parent of a folder removed", kChangesFolderTable, 1, [](CRKCatalog& c) { return c.RemoveFolder(4, true); },
+       kFoldersStart + " | " + files, nullptr},
+      {"a change of case", kChangesFolderTable, 2,
+       [](CRKCatalog& c) { return c.RenameFolder(2, CRKURI(u"file://C:/PHOTOS/2019/", true), u"M1", u"100"); },
        kFoldersStart + " | " + files, nullptr},
       {"the old parent of a folder renamed", kChangesFolderTable, 2,
        [](CRKCatalog& c) { return c.RenameFolder(3, CRKURI(u"file://C:/Photos/2020/Summer/", true), u"M1", u"100"); },
