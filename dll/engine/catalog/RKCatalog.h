@@ -305,9 +305,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void InvalidateKeywordCache();
   // The category's siblings (top-level ones without the root) sorted.
   std::vector<UINT> SortedGroups(std::vector<UINT> ids);
-  // A category change under the protocol: cache invalidated, committing
-  // transaction, lock, exceptions turned into results; the keyword index is
-  // marked stale after the lock when the body says so.
+  // A category change under the protocol (RecordChange, committing); the
+  // keyword index is marked stale afterwards when the body says so.
   template <typename Body>
   DWORD GroupChange(const char16_t* name, int line, Body body);
   // The record by id for a caller that holds the lock; null when absent.
@@ -316,8 +315,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     return it == m_groups.end() ? nullptr : &it->second;
   }
   // ---- files and folders: a change under the protocol (cache invalidated,
-  // transaction, lock, exceptions turned into results). The body gets the
-  // transaction, which commits at its end only when asked to.
+  // transaction, lock, exceptions turned into results); the categories' one
+  // too. The body gets the transaction, which commits at its end only when
+  // asked to.
   template <typename Body>
   DWORD RecordChange(const char16_t* name, int line, bool commitAtEnd, Body body);
   // Merges the folder into the catalogued target; the caller holds the lock in a transaction.
