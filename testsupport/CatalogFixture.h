@@ -72,6 +72,18 @@ inline CRKGroup5 CatalogFixtureGroup(UINT oid, const char16_t* name, DWORD flags
   return group;
 }
 
+// A folder as a scan stores it: no parent (opening connects it), its first
+// file as thumbnail.
+inline CRKFolder5 CatalogFixtureFolder(UINT id, const char16_t* location, const char16_t* medium,
+                                       const char16_t* serial, std::vector<UINT> files) {
+  CRKFolder5 folder(CRKURI(location, true), id, 0);
+  folder.MediaID() = medium;
+  folder.MediaSerial() = serial;
+  folder.Thumbnail() = files.empty() ? 0 : files.front();
+  folder.Files() = std::move(files);
+  return folder;
+}
+
 // The three special categories as a new catalogue stores them.
 inline void PutSpecialGroups(CatalogTables& tables) {
   tables.Put(CatalogFixtureGroup(1, u"@All", 0x60, -1));

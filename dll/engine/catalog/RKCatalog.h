@@ -260,6 +260,50 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool GroupCacheSetFileColorItem(UINT fileId, const CRKGroupCache::SFileColorCacheItem& item);
   void GroupCacheInvalidateFileColorCache();
 
+  // ---- files and folders: their records added, changed, moved, copied,
+  // renamed and removed with memory and database kept in step, and found by
+  // regular expression
+  // Adds the record under its own id to the folder; 10020 when the folder is absent.
+  DWORD AddFile(UINT folderId, const CRKCatFile5& file);
+  // Replaces the record of the same id, its folder id included; the folders'
+  // file lists stay as they are. A record naming no catalogued folder
+  // changes nothing (10001).
+  DWORD UpdateFile(const CRKCatFile5& file);
+  // Out of its folder, every category and the catalogue.
+  DWORD RemoveFile(UINT fileId);
+  DWORD RenameFile(UINT fileId, const CString& name);
+  // Into another folder, replacing a file of the same name there; with an
+  // empty name the file keeps its own. 10020 when the file or the target
+  // folder is absent. Commits only when every step was stored; on a failure
+  // memory is put back as it was, as the database is rolled back.
+  DWORD MoveFileW(UINT fileId, UINT targetFolderId, const CString& newName);
+  // A copy in the target folder: over a file of the same name there (taking
+  // its id), else under a new id. newFileId is 0 unless it succeeded.
+  DWORD CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName);
+
+  // 10120 when the id is taken.
+  DWORD AddFolder(const CRKFolder5& folder);
+  DWORD UpdateFolder(const CRKFolder5& folder, bool reconnect);
+  // With its files; with recursive also its sub-folders, else they become
+  // top-level folders.
+  DWORD RemoveFolder(UINT folderId, bool recursive);
+  // A new location: the same folder in another case, a place not catalogued
+  // (the folder moves in the tree, its sub-folders with it), or a catalogued
+  // folder, into which it is merged.
+  DWORD RenameFolder(UINT folderId, const CRKURI& location, const CString& mediaId, const CString& mediaSerial);
+  DWORD RenameFolder(UINT folderId, const CRKURI& location, const CString& mediaId, DWORD mediaSerial);
+  // Category formulas that name the old folder name the new one.
+  DWORD MoveFolderReferences(UINT oldFolderId, UINT newFolderId);
+  // Last update := the folder's last write on disk, else now (UTC both).
+  void TouchFolder(CRKFolder5& folder);
+
+  // Patterns ignore case; 10125 (and an empty output) when one does not
+  // compile, an empty one included. Folders match by their Windows path
+  // without trailing backslash, files by name.
+  DWORD FindFoldersRegEx(LPCWSTR pattern, std::vector<UINT>& folders, bool recursive, UINT folderId = 0);
+  DWORD RegExFolder(LPCWSTR pattern, CBitVector& files, bool recursive);
+  DWORD RegExFile(LPCWSTR pattern, CBitVector& files);
+
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
 
@@ -289,6 +333,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // (only to the given one when not 0).
   DWORD ConnectChildren(UINT folderId);
 
+  // ---- files and folders: the insertion steps; failures raise CRKException.
+  void InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& file);
+  void InternalAddFolder(UINT folderId, const CRKFolder5& folder);
+
   DWORD _RecurseFolder(UINT folderId, CBitVector& files);
   DWORD _RecurseFolderChildren(UINT folderId, std::vector<UINT>& children);
   // Sets the ids of all descendants; 15014 when one is already set.
@@ -315,9 +363,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void InvalidateKeywordCache();
   // The category's siblings (top-level ones without the root) sorted.
   std::vector<UINT> SortedGroups(std::vector<UINT> ids);
-  // A category change under the protocol: cache invalidated, committing
-  // transaction, lock, exceptions turned into results; the keyword index is
-  // marked stale after the lock when the body says so.
+  // A category change under the protocol (RecordChange, committing); the
+  // keyword index is marked stale afterwards when the body says so.
   template <typename Body>
   DWORD GroupChange(const char16_t* name, int line, Body body);
   // The record by id for a caller that holds the lock; null when absent.
@@ -325,6 +372,14 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     auto it = m_groups.find(oid);
     return it == m_groups.end() ? nullptr : &it->second;
   }
+  // ---- files and folders: a change under the protocol (cache invalidated,
+  // transaction, lock, exceptions turned into results); the categories' one
+  // too. The body gets the transaction, which commits at its end only when
+  // asked to.
+  template <typename Body>
+  DWORD RecordChange(const char16_t* name, int line, bool commitAtEnd, Body body);
+  // Merges the folder into the catalogued target; the caller holds the lock in a transaction.
+  DWORD MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target);
   struct SGroupSeen;
   DWORD AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGroupSeen& seen);
   // ---- categories and files

@@ -11,7 +11,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
-#include "engine/catalog/RKCatalogGroupChange.h"
+#include "engine/catalog/RKCatalogChange.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "win32/ScopeExit.h"

@@ -10,7 +10,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
-#include "engine/catalog/RKCatalogGroupChange.h"
+#include "engine/catalog/RKCatalogChange.h"
 #include "engine/catalog/RKGroupCache.h"
 
 namespace {

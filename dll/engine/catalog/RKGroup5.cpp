@@ -186,6 +186,26 @@ bool CRKGroup5::HasReference(UINT id, ERefType kind) const {
   return false;
 }
 
+// ---- folder references of the formula
+
+bool CRKGroup5::UpdateFolderReference(CRKCatalog& catalog, UINT oldId, UINT newId) {
+  if (m_oid == kRootId) return false;
+  CRKFolder5 folder;
+  if (catalog.LookupFolder(newId, folder) != eResultSuccess) return false;
+  auto moveFirst = [&](SExprList& list) {
+    for (SExpr& e : list)
+      if ((e.Type == eExprFolder || e.Type == eExprFolderRecursive) && e.Id == oldId) {
+        e.Id = newId;
+        e.MediaId = folder.MediaID();
+        e.MediaSerial = folder.MediaSerial();
+        return true;
+      }
+    return false;
+  };
+  moveFirst(m_data.InfixExpr);
+  return moveFirst(m_data.StackExpr);
+}
+
 DWORD CRKGroup5::HasGroupReference(CRKCatalog& catalog, UINT id, bool& refers) const {
   GroupReferenceWalk walk{catalog, id, {}, {}};
   return walk.Refers(*this, refers);

@@ -175,6 +175,11 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // Whether the postfix formula refers to the record (any collection
   // element when the collection id is 1). False for the root.
   bool HasReference(UINT id, ERefType kind) const;
+  // ---- folder references: the first element naming the old folder in each
+  // formula list names the new one, with its medium id and serial; true
+  // when the postfix list held one. False when the new folder is absent,
+  // and for the root.
+  bool UpdateFolderReference(CRKCatalog& catalog, UINT oldId, UINT newId);
   // Whether the category depends on the given one: it lies below this one,
   // or the formula (followed through the categories it names and their
   // descendants) refers to it. A failing lookup or a cycle answers true.

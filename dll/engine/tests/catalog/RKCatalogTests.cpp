@@ -15,16 +15,6 @@ namespace {
 
 using Ids = std::vector<UINT>;
 
-CRKFolder5 LookupsFolder(UINT id, const char16_t* location, const char16_t* medium, const char16_t* serial,
-                         Ids files) {
-  CRKFolder5 folder(CRKURI(location, true), id, 0);
-  folder.MediaID() = medium;
-  folder.MediaSerial() = serial;
-  folder.Thumbnail() = files.empty() ? 0 : files.front();
-  folder.Files() = std::move(files);
-  return folder;
-}
-
 CRKCatFile5 LookupsFile(UINT id, const char16_t* name, UINT folder, DWORD crc, ULONGLONG size, UINT width = 40,
                         UINT height = 30) {
   CRKCatFile5 file(name, id, folder);
@@ -48,11 +38,11 @@ class CatalogLookups : public ::testing::Test {
     testsupport::CatalogTables tables(engine.DB());
     ASSERT_EQ(tables.PutHeader(5, 5, 3), 0);
     testsupport::PutSpecialGroups(tables);
-    tables.Put(LookupsFolder(1, u"file://C:/", u"M1", u"100", {5}));
-    tables.Put(LookupsFolder(2, u"file://C:/Photos/", u"M1", u"100", {3}));
-    tables.Put(LookupsFolder(3, u"file://C:/Photos/2019/", u"M1", u"100", {1, 4}));
-    tables.Put(LookupsFolder(4, u"file://C:/Photos/", u"M2", u"200", {2}));
-    tables.Put(LookupsFolder(5, u"file://D:/Other/2020/", u"M1", u"100", {}));
+    tables.Put(testsupport::CatalogFixtureFolder(1, u"file://C:/", u"M1", u"100", {5}));
+    tables.Put(testsupport::CatalogFixtureFolder(2, u"file://C:/Photos/", u"M1", u"100", {3}));
+    tables.Put(testsupport::CatalogFixtureFolder(3, u"file://C:/Photos/2019/", u"M1", u"100", {1, 4}));
+    tables.Put(testsupport::CatalogFixtureFolder(4, u"file://C:/Photos/", u"M2", u"200", {2}));
+    tables.Put(testsupport::CatalogFixtureFolder(5, u"file://D:/Other/2020/", u"M1", u"100", {}));
     tables.Put(LookupsFile(1, u"IMG_1.jpg", 3, 7, 100, 4000, 3000));
     tables.Put(LookupsFile(2, u"img_1.JPG", 4, 7, 200, 3000, 4000));
     tables.Put(LookupsFile(3, u"a.jpg", 2, 8, 300, 1000, 1005));

@@ -1,0 +1,35 @@
+#pragma once
+// The frame of every catalogue change, for the sources that define them: the
+// category cache is emptied, the transaction begins before the catalogue lock
+// and ends after it, whatever the body throws becomes its result, and the
+// cache is emptied again under the lock after the body, since a reader
+// between the first emptying and the change may have cached a set of the old
+// state. A category change also marks the keyword index stale, after the
+// transaction, when its body says so.
+#include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKGroupCache.h"
+#include "sq/RKSQLite.h"
+
+template <typename Body>
+DWORD CRKCatalog::RecordChange(const char16_t* name, int line, bool commitAtEnd, Body body) {
+  InvalidateGroupCache();
+  CRKSQLite* db = Connection();
+  if (!db) return eResultUnexpected;
+  CSQLiteTransaction transaction(db, commitAtEnd, name, line);
+  // A change that cannot begin its transaction has changed nothing and says so.
+  if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), line, [] { return eResultUnexpected; });
+  CSingleLock lock(&m_cs, TRUE);
+  const DWORD result = rk::GuardedResult(Log(), line, [&]() -> DWORD { return body(transaction); });
+  if (m_groupCache) m_groupCache->Invalidate(0, false);
+  return result;
+}
+
+template <typename Body>
+DWORD CRKCatalog::GroupChange(const char16_t* name, int line, Body body) {
+  bool keywords = false;
+  const DWORD result = RecordChange(name, line, true, [&](CSQLiteTransaction&) -> DWORD { return body(keywords); });
+  if (keywords) InvalidateKeywordCache();
+  return result;
+}

@@ -1,0 +1,299 @@
+// Changes to the catalogue's file records: adding, replacing, removing,
+// renaming, moving and copying, each keeping the folders' file lists and the
+// categories' assigned files in step in memory and in the database. A step
+// whose store fails puts its record back as it was in memory, so that memory
+// holds what the database holds.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCatalogChange.h"
+
+namespace {
+
+constexpr UINT kFilesBitGrowth = 32;
+
+DWORD FilesMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
+
+[[noreturn]] void FilesRaise(CTZLLogfile* log, DWORD code, int line) {
+  if (log) log->AddError(code, line, RK_SOURCE_FILE);
+  RKTHROW(code, 0);
+}
+
+}  // namespace
+
+void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& file) {
+  CSingleLock lock(&m_cs, TRUE);
+  CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) FilesRaise(Log(), eResultNotFound, __LINE__);
+  CRKCatFile5 record(file);
+  record.Oid() = fileId;
+  record.Properties().FolderId = folderId;
+  auto found = m_files.find(fileId);
+  if (found == m_files.end()) {
+    m_files.emplace(fileId, record);
+    const DWORD stored = StoreFile(fileId);
+    if (stored != eResultSuccess) {
+      m_stores[eStoreFiles].Delete(fileId);
+      m_files.erase(fileId);
+      FilesRaise(Log(), stored, __LINE__);
+    }
+  } else {
+    const CRKCatFile5 old = found->second;
+    // A record taken into another folder leaves the list of the one it was
+    // in: a file lies in one folder only.
+    const UINT oldFolderId = old.Properties().FolderId;
+    CRKFolder5* was = oldFolderId != folderId ? GetFolder(oldFolderId) : nullptr;
+    if (was && std::find(was->Files().begin(), was->Files().end(), fileId) == was->Files().end()) was = nullptr;
+    std::optional<CRKFolder5> wasBefore;
+    if (was) {
+      wasBefore = *was;
+      was->RemoveFile(fileId);
+      const DWORD left = StoreFolder(oldFolderId);
+      if (left != eResultSuccess) {
+        *was = *wasBefore;
+        FilesRaise(Log(), left, __LINE__);
+      }
+    }
+    found->second = record;
+    const DWORD stored = StoreFile(fileId);
+    if (stored != eResultSuccess) {
+      m_files.find(fileId)->second = old;
+      if (was) {
+        *was = *wasBefore;
+        StoreFolder(oldFolderId);
+      }
+      FilesRaise(Log(), stored, __LINE__);
+    }
+  }
+  // A file added is one the next start loads: its format counts as used now.
+  m_usedFormats.Set(record.Properties().Format, kFilesBitGrowth);
+  if (folder->Thumbnail() == 0) {
+    folder->Thumbnail() = fileId;
+    if (StoreFolder(folderId) != eResultSuccess) folder->Thumbnail() = 0;
+  }
+}
+
+DWORD CRKCatalog::AddFile(UINT folderId, const CRKCatFile5& file) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::AddFile", __LINE__, RK_SOURCE_FILE);
+  return RecordChange(u"CRKCatalog::AddFile", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    CRKFolder5* folder = GetFolder(folderId);
+    if (!folder || file.Oid() == 0) return eResultNotFound;
+    const UINT oid = file.Oid();
+    InternalAddFile(oid, folderId, file);
+    const CRKFolder5 before = *folder;
+    folder->AddFile(oid);
+    TouchFolder(*folder);
+    const DWORD stored = StoreFolder(folderId);
+    if (stored != eResultSuccess) {
+      if (Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
+      // The list as it was; a thumbnail the file became goes to the first file left.
+      *folder = before;
+      if (folder->Thumbnail() == oid) folder->Thumbnail() = folder->Files().empty() ? 0 : folder->Files().front();
+      RemoveFile(oid);
+      return stored;
+    }
+    return eResultSuccess;
+  });
+}
+
+DWORD CRKCatalog::UpdateFile(const CRKCatFile5& file) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::UpdateFile", __LINE__, RK_SOURCE_FILE);
+  return RecordChange(u"CRKCatalog::UpdateFile", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    CRKCatFile5* stored = GetFile(file.Oid());
+    if (!stored) return eResultNotFound;
+    CRKFolder5* folder = GetFolder(file.Properties().FolderId);
+    if (!folder) {
+      if (Log()) Log()->AddWarning(u"Updated file without folder", 0, __LINE__, RK_SOURCE_FILE);
+      return eResultSuccess;
+    }
+    // Only a record that is taken marks its format as used.
+    m_usedFormats.Set(file.Properties().Format, kFilesBitGrowth);
+    const DATE stamped = folder->LastUpdate();
+    folder->Touch();
+    DWORD result = StoreFolder(file.Properties().FolderId);
+    if (result != eResultSuccess) {
+      folder->LastUpdate() = stamped;
+      return result;
+    }
+    const CRKCatFile5 old = *stored;
+    *stored = file;
+    result = StoreFile(file.Oid());
+    if (result != eResultSuccess) *stored = old;
+    return result;
+  });
+}
+
+DWORD CRKCatalog::RemoveFile(UINT fileId) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::RemoveFile", __LINE__, RK_SOURCE_FILE);
+  return RecordChange(u"CRKCatalog::RemoveFile", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    const CRKCatFile5* file = GetFile(fileId);
+    if (!file) return eResultNotFound;
+    const UINT folderId = file->Properties().FolderId;
+    std::optional<CRKFolder5> folderBefore;
+    if (folderId == 0) {
+      if (Log()) Log()->AddWarning(u"Unlinked file found", 0, __LINE__, RK_SOURCE_FILE);
+    } else if (CRKFolder5* folder = GetFolder(folderId);
+               folder && std::find(folder->Files().begin(), folder->Files().end(), fileId) != folder->Files().end()) {
+      // Only a folder that lists the file changes and is stored.
+      folderBefore = *folder;
+      folder->RemoveFile(fileId);
+      const DWORD stored = StoreFolder(folderId);
+      if (stored != eResultSuccess) {
+        *folder = *folderBefore;
+        return stored;
+      }
+    }
+    std::vector<UINT> leftGroups;
+    for (auto& [id, group] : m_groups) {
+      if (id == CRKGroup5::kRootId || group.RemoveImage(fileId) != eResultSuccess) continue;
+      const DWORD stored = StoreGroup(id);
+      if (stored != eResultSuccess) {
+        group.Files().Set(fileId, kFilesBitGrowth);
+        if (Log()) {
+          Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
+          Log()->AddWarning(u"Cannot update group after file remove!", 0, __LINE__, RK_SOURCE_FILE);
+        }
+        return stored;
+      }
+      leftGroups.push_back(id);
+    }
+    const DWORD deleted = FilesMap(m_stores[eStoreFiles].Delete(fileId));
+    if (deleted == eResultSuccess) {
+      m_files.erase(fileId);
+      return deleted;
+    }
+    // The record stays, as it stays in the table: it goes back into its
+    // folder and categories, so that it does not drop out of sight.
+    if (folderBefore) {
+      *GetFolder(folderId) = *folderBefore;
+      StoreFolder(folderId);
+    }
+    for (UINT id : leftGroups) {
+      GetGroup(id)->Files().Set(fileId, kFilesBitGrowth);
+      StoreGroup(id);
+    }
+    return deleted;
+  });
+}
+
+DWORD CRKCatalog::RenameFile(UINT fileId, const CString& name) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::RenameFile", __LINE__, RK_SOURCE_FILE);
+  return RecordChange(u"CRKCatalog::RenameFile", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    CRKCatFile5* file = GetFile(fileId);
+    if (!file) return eResultNotFound;
+    CRKFolder5* folder = GetFolder(file->Properties().FolderId);
+    if (!folder) {
+      if (Log())
+        Log()->AddWarning(u"Catalog::RenameFile: Failed to update folder for file", 0, __LINE__, RK_SOURCE_FILE);
+      return eResultSuccess;
+    }
+    const DATE stamped = folder->LastUpdate();
+    TouchFolder(*folder);
+    DWORD result = StoreFolder(file->Properties().FolderId);
+    if (result != eResultSuccess) {
+      folder->LastUpdate() = stamped;
+      return result;
+    }
+    const CString old = file->Properties().Name;
+    file->Properties().Name = name;
+    result = StoreFile(fileId);
+    if (result != eResultSuccess) file->Properties().Name = old;
+    return result;
+  });
+}
+
+DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& newName) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::MoveFileW", __LINE__, RK_SOURCE_FILE);
+  // Its transaction commits only when every step was stored.
+  return RecordChange(u"CRKCatalog::MoveFileW", __LINE__, false, [&](CSQLiteTransaction& transaction) -> DWORD {
+    CRKCatFile5* file = GetFile(fileId);
+    if (!file) return eResultNotFound;
+    const UINT sourceId = file->Properties().FolderId;
+    CRKFolder5* source = GetFolder(sourceId);
+    CRKFolder5* target = GetFolder(targetFolderId);
+    // A target that is not catalogued is reported, so that the file is put back on disk.
+    if (!target) return eResultNotFound;
+    if (!source) return eResultSuccess;
+    CRKCatFile5 copy;
+    const DWORD looked = LookupFile(fileId, copy);
+    if (looked != eResultSuccess) RKTHROW(looked, 0);
+
+    // What the rolled-back database will hold again: the records as they are now.
+    const CRKFolder5 sourceBefore = *source;
+    const CRKFolder5 targetBefore = *target;
+    std::optional<CRKCatFile5> replaced;
+    std::vector<CRKGroup5> replacedGroups;
+    auto restore = [&] {
+      *GetFile(fileId) = copy;
+      *GetFolder(sourceId) = sourceBefore;
+      *GetFolder(targetFolderId) = targetBefore;
+      if (replaced) m_files.insert_or_assign(replaced->Oid(), *replaced);
+      for (const CRKGroup5& group : replacedGroups)
+        if (CRKGroup5* held = GetGroup(group.Oid())) held->Files() = group.Files();
+    };
+    try {
+      source->RemoveFile(fileId);
+      const CString name = newName.IsEmpty() ? copy.Properties().Name : newName;
+      const UINT other = FolderLookupFile(*target, name);
+      if (other != 0 && other != fileId) {
+        replaced = *GetFile(other);
+        for (const auto& [id, group] : m_groups)
+          if (id != CRKGroup5::kRootId && group.Files().Test(other)) replacedGroups.push_back(group);
+        const DWORD removed = RemoveFile(other);
+        if (removed != eResultSuccess) {
+          if (Log()) Log()->AddError(removed, __LINE__, RK_SOURCE_FILE);
+          RKTHROW(removed, 0);
+        }
+      }
+      file->Properties().FolderId = targetFolderId;
+      if (!newName.IsEmpty()) file->Properties().Name = newName;
+      target->AddFile(fileId);
+      TouchFolder(*target);
+      DWORD stored = StoreFolder(targetFolderId);
+      if (stored != eResultSuccess) RKTHROW(stored, 0);
+      stored = StoreFile(fileId);
+      if (stored != eResultSuccess) {
+        target->RemoveFile(fileId);
+        StoreFolder(targetFolderId);
+        RKTHROW(stored, 0);
+      }
+      TouchFolder(*source);
+      stored = StoreFolder(sourceId);
+      if (stored != eResultSuccess) RKTHROW(stored, 0);
+      if (!transaction.Commit()) RKTHROW(eResultUnexpected, 0);
+    } catch (...) {
+      restore();
+      throw;
+    }
+    return eResultSuccess;
+  });
+}
+
+DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::CopyFileW", __LINE__, RK_SOURCE_FILE);
+  newFileId = 0;
+  UINT given = 0;
+  const DWORD result = RecordChange(u"CRKCatalog::CopyFileW", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    const CRKCatFile5* file = GetFile(fileId);
+    CRKFolder5* target = GetFolder(targetFolderId);
+    if (!file || !target) return eResultNotFound;
+    CRKCatFile5 copy(*file);
+    if (!newName.IsEmpty()) copy.Properties().Name = newName;
+    if (const UINT existing = FolderLookupFile(*target, copy.Properties().Name)) {
+      copy.Oid() = existing;
+      copy.Properties().FolderId = GetFile(existing)->Properties().FolderId;
+      given = existing;
+      return UpdateFile(copy);
+    }
+    given = GenerateFileOID();
+    if (given == 0) return eResultUnexpected;
+    copy.Oid() = given;
+    return AddFile(targetFolderId, copy);
+  });
+  if (result == eResultSuccess) newFileId = given;
+  return result;
+}

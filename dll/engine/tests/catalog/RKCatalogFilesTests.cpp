@@ -1,0 +1,300 @@
+// Changes to file records on a real catalogue file: each step checked
+// against the folders' file lists and the categories, and followed by a
+// check that memory equals the file opened again; stores made to fail by
+// triggers, with the undo steps and (for moves) memory rolled back with
+// the database; two threads moving, copying and renaming at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "win32/TimeZone.h"
+
+namespace catalogtest {
+namespace {
+
+using FilesIds = std::vector<UINT>;
+
+const std::string kFilesStart = "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]";
+
+}  // namespace
+
+TEST_F(CatalogChanges, FileStepsKeepFoldersAndCategoriesInStep) {
+  UINT added = 0;
+  UINT copied = 0;
+  const std::vector<Step> steps = {
+      {"add",
+       [&](CRKCatalog& c) {
+         added = c.GenerateFileOID();
+         return c.AddFile(4, ChangesFile(added, u"g.jpg", 0, 900));
+       },
+       10001u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_EQ(added, 9u);
+         EXPECT_EQ(File(added).Properties().FolderId, 4u);
+         // The first file of a folder without one becomes its thumbnail.
+         EXPECT_EQ(Folder(4).Thumbnail(), added);
+       }},
+      {"add to a folder that is absent", [&](CRKCatalog& c) { return c.AddFile(99, ChangesFile(50, u"x.jpg", 99, 1)); },
+       10020u, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+       [&] { EXPECT_FALSE(Catalog().FileExists(50)); }},
+      {"update", [&](CRKCatalog& c) { return c.UpdateFile(ChangesFile(added, u"g.jpg", 4, 1234)); }, 10001u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+       [&] { EXPECT_EQ(File(added).Properties().Size, 1234u); }},
+      {"update one that is absent", [&](CRKCatalog& c) { return c.UpdateFile(ChangesFile(50, u"x", 4, 1)); }, 10020u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[g.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
+      {"rename", [&](CRKCatalog& c) { return c.RenameFile(added, u"G2.jpg"); }, 10001u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[G2.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
+      {"rename one that is absent", [&](CRKCatalog& c) { return c.RenameFile(50, u"x.jpg"); }, 10020u,
+       "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[G2.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]", nullptr},
+      // The target holds B.JPG: that file leaves the catalogue and its category first.
+      {"move onto a name that differs in case", [&](CRKCatalog& c) { return c.MoveFileW(2, 5, u""); }, 10001u,
+       "1[a.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[e.JPG] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_FALSE(Catalog().FileExists(6));
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3}));
+         EXPECT_EQ(Folder(5).Thumbnail(), 2u);
+         EXPECT_EQ(Folder(1).Thumbnail(), 1u);
+       }},
+      {"move with a new name onto a file of that name", [&](CRKCatalog& c) { return c.MoveFileW(3, 6, u"E.jpg"); },
+       10001u, "1[a.jpg] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_FALSE(Catalog().FileExists(7));
+         // The file moved keeps its categories.
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3}));
+       }},
+      {"move into a folder that is not catalogued", [&](CRKCatalog& c) { return c.MoveFileW(4, 99, u""); }, 10020u,
+       "1[a.jpg] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]", nullptr},
+      {"move one that is absent", [&](CRKCatalog& c) { return c.MoveFileW(50, 1, u""); }, 10020u,
+       "1[a.jpg] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]", nullptr},
+      {"copy under a new id", [&](CRKCatalog& c) { return c.CopyFileW(5, 1, copied, u""); }, 10001u,
+       "1[a.jpg,d.jpg] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_EQ(copied, 10u);
+         EXPECT_EQ(File(copied).Properties().Size, 500u);
+       }},
+      {"copy onto a file of that name",
+       [&](CRKCatalog& c) {
+         UINT over = 0;
+         const DWORD result = c.CopyFileW(8, 1, over, u"D.JPG");
+         EXPECT_EQ(over, copied);
+         return result;
+       },
+       10001u, "1[a.jpg,D.JPG] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_EQ(File(copied).Properties().Size, 800u);
+         EXPECT_EQ(File(copied).Properties().FolderId, 1u);
+         EXPECT_EQ(Catalog().NumberOfFiles(), 8u);
+       }},
+      {"copy into a folder that is absent",
+       [&](CRKCatalog& c) {
+         UINT none = 77;
+         const DWORD result = c.CopyFileW(5, 99, none, u"");
+         EXPECT_EQ(none, 0u);
+         return result;
+       },
+       10020u, "1[a.jpg,D.JPG] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[E.jpg] 7[f.jpg] 8[]", nullptr},
+      {"remove", [&](CRKCatalog& c) { return c.RemoveFile(3); }, 10001u,
+       "1[a.jpg,D.JPG] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{}));
+         EXPECT_EQ(Folder(6).Thumbnail(), 0u);
+       }},
+      {"remove one that is absent", [&](CRKCatalog& c) { return c.RemoveFile(3); }, 10020u,
+       "1[a.jpg,D.JPG] 2[c.jpg] 3[d.jpg] 4[G2.jpg] 5[b.jpg] 6[] 7[f.jpg] 8[]", nullptr},
+      // A record already catalogued is replaced and leaves the folder it was in.
+      {"add a record that is catalogued in another folder",
+       [&](CRKCatalog& c) { return c.AddFile(8, ChangesFile(5, u"d.jpg", 0, 555)); }, 10001u,
+       "1[a.jpg,D.JPG] 2[c.jpg] 3[] 4[G2.jpg] 5[b.jpg] 6[] 7[f.jpg] 8[d.jpg]",
+       [&] {
+         EXPECT_EQ(File(5).Properties().Size, 555u);
+         EXPECT_EQ(Folder(3).Thumbnail(), 0u);
+       }},
+  };
+  ASSERT_EQ(Files(), kFilesStart);
+  ASSERT_TRUE(MatchesReopened());
+  RunSteps(steps, [&] { return Files(); });
+}
+
+TEST_F(CatalogChanges, FileChangesStampTheFolderInUtc) {
+  // A zone far from UTC, so that a local time cannot pass for it.
+  const testsupport::ScopedTimeZone zone("Asia/Tokyo");
+  // The folders lie nowhere on disk: their time is now, in UTC.
+  SYSTEMTIME utc{};
+  GetSystemTime(&utc);
+  const DATE now = COleDateTime(utc);
+  ASSERT_EQ(Catalog().RenameFile(1, u"z.jpg"), 10001u);
+  ASSERT_EQ(Catalog().MoveFileW(3, 4, u""), 10001u);
+  for (const UINT folder : {1u, 2u, 4u}) EXPECT_NEAR(Folder(folder).LastUpdate(), now, 120.0 / 86400) << folder;
+  EXPECT_EQ(Folder(3).LastUpdate(), 0.0);
+}
+
+TEST_F(CatalogChanges, FileStoresThatFailUndoTheirSteps) {
+  const std::vector<FailingStep> cases = {
+      {"a new record that cannot be stored", kChangesFileTable, 9,
+       [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart,
+       [&] { EXPECT_FALSE(Catalog().FileExists(9)); }},
+      // The file was stored, its folder not: it goes again.
+      {"a folder that cannot take the new file", kChangesFolderTable, 1,
+       [](CRKCatalog& c) { return c.AddFile(1, ChangesFile(9, u"g.jpg", 0, 1)); }, kFilesStart, nullptr},
+      {"an update", kChangesFileTable, 1, [](CRKCatalog& c) { return c.UpdateFile(ChangesFile(1, u"new.jpg", 1, 5)); },
+       kFilesStart, [&] { EXPECT_EQ(File(1).Properties().Size, 100u); }},
+      {"an update whose folder cannot be stamped", kChangesFolderTable, 1,
+       [](CRKCatalog& c) { return c.UpdateFile(ChangesFile(1, u"new.jpg", 1, 5)); }, kFilesStart, nullptr},
+      {"a rename", kChangesFileTable, 1, [](CRKCatalog& c) { return c.RenameFile(1, u"new.jpg"); }, kFilesStart,
+       nullptr},
+      // The file has left its folder (stored); the category that cannot be stored keeps it.
+      {"a removal from a category", kChangesGroupTable, kChangesTrip, [](CRKCatalog& c) { return c.RemoveFile(3); },
+       "1[a.jpg,b.jpg] 2[c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]",
+       [&] {
+         EXPECT_TRUE(Catalog().FileExists(3));
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
+       }},
+      {"a removal from the folder", kChangesFolderTable, 2, [](CRKCatalog& c) { return c.RemoveFile(3); }, kFilesStart,
+       [&] {
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
+       }},
+      // A record that stays goes back into its folder and categories.
+      {"a removal whose record cannot be deleted", kChangesFileTable, 3, [](CRKCatalog& c) { return c.RemoveFile(3); },
+       kFilesStart,
+       [&] {
+         EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6}));
+       }},
+      {"a copy over a record that cannot be stored", kChangesFileTable, 6,
+       [](CRKCatalog& c) {
+         UINT over = 1;
+         const DWORD result = c.CopyFileW(1, 5, over, u"b.jpg");
+         EXPECT_EQ(over, 0u);
+         return result;
+       },
+       kFilesStart, [&] { EXPECT_EQ(File(6).Properties().Size, 600u); }},
+  };
+  RunFailing(cases, [&] { return Files(); });
+}
+
+// Whatever store of a move fails, the database is rolled back and memory
+// is put back to equal it: the file in its folder, the file it would have
+// replaced back in the catalogue and its category.
+TEST_F(CatalogChanges, FailedMoveRollsBackMemoryWithTheDatabase) {
+  struct Case {
+    const char* what;
+    const char16_t* table;
+    UINT oid;
+  };
+  const Case cases[] = {
+      {"the target folder", kChangesFolderTable, 5},
+      {"the file", kChangesFileTable, 2},
+      {"the folder left", kChangesFolderTable, 1},
+      {"the removal of the same-named file", kChangesFileTable, 6},
+      {"the category of the same-named file", kChangesGroupTable, kChangesTrip},
+  };
+  for (const Case& c : cases) {
+    Build();
+    const auto before = MirrorRecords(Catalog());
+    {
+      FailingWrites failing(DB(), c.table, c.oid);
+      EXPECT_EQ(Catalog().MoveFileW(2, 5, u""), FailingWrites::Code()) << c.what;
+    }
+    EXPECT_EQ(Files(), kFilesStart) << c.what;
+    EXPECT_EQ(GroupFiles(kChangesTrip), (FilesIds{3, 6})) << c.what;
+    const auto after = MirrorRecords(Catalog());
+    EXPECT_TRUE(
+        before.size() == after.size() &&
+        std::equal(before.begin(), before.end(), after.begin(),
+                   [](const auto& x, const auto& y) { return x.first == y.first && x.second.bytes == y.second.bytes; }))
+        << c.what;
+    EXPECT_TRUE(MatchesReopened()) << c.what;
+    // And the move goes through once nothing stops it.
+    EXPECT_EQ(Catalog().MoveFileW(2, 5, u""), 10001u) << c.what;
+    EXPECT_EQ(Files(), "1[a.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[] 5[b.jpg] 6[e.JPG] 7[f.jpg] 8[]") << c.what;
+  }
+}
+
+TEST_F(CatalogChanges, ChangesThatCannotBeginTheirTransactionChangeNothing) {
+  // Another connection holds the write lock: every change answers 10002.
+  HoldWriteLockElsewhere();
+  UINT copied = 0;
+  const std::function<DWORD()> changes[] = {
+      [&] { return Catalog().AddFile(1, ChangesFile(9, u"g.jpg", 0, 1)); },
+      [&] { return Catalog().UpdateFile(ChangesFile(1, u"x.jpg", 1, 1)); },
+      [&] { return Catalog().RemoveFile(1); },
+      [&] { return Catalog().RenameFile(1, u"x.jpg"); },
+      [&] { return Catalog().MoveFileW(1, 4, u""); },
+      [&] { return Catalog().CopyFileW(1, 4, copied, u""); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(changes[i](), 10002u) << i;
+  EXPECT_EQ(Files(), kFilesStart);
+}
+
+// Two threads move, copy and rename the files of four folders for a while;
+// every file then lies in exactly one folder list, the one its record
+// names, and memory equals the file opened again.
+class CatalogChangesThreads : public CatalogChanges {};
+
+TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::atomic<int> done{0};
+  auto worker = [&](unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<UINT> folderPick(1, 4);
+    std::uniform_int_distribution<int> action(0, 9);
+    while (!stop) {
+      std::vector<UINT> files;
+      Catalog().GetFiles(files);
+      if (files.empty()) break;
+      const UINT file = files[random() % files.size()];
+      const UINT folder = folderPick(random);
+      CString name;
+      name.Format(u"n%d.jpg", static_cast<int>(random() % 6));
+      DWORD result = 10001u;
+      const int what = action(random);
+      if (what < 6) {
+        result = Catalog().MoveFileW(file, folder, what < 3 ? CString() : name);
+      } else if (what < 8) {
+        UINT copy = 0;
+        if (files.size() < 60) result = Catalog().CopyFileW(file, folder, copy, name);
+      } else {
+        result = Catalog().RenameFile(file, name);
+      }
+      // The other thread may have removed the file meanwhile.
+      if (result != 10001u && result != 10020u) ++unexpected;
+      if (result == 10001u) ++done;
+    }
+  };
+  std::thread first(worker, 1u);
+  std::thread second(worker, 2u);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(done.load(), 0);
+
+  std::vector<UINT> files;
+  Catalog().GetFiles(files);
+  std::vector<UINT> folders;
+  Catalog().GetFolders(folders);
+  std::map<UINT, int> listed;
+  for (UINT id : folders) {
+    const CRKFolder5 folder = Folder(id);
+    for (UINT file : folder.Files()) {
+      ++listed[file];
+      EXPECT_EQ(File(file).Properties().FolderId, id) << file;
+    }
+  }
+  for (UINT file : files) EXPECT_EQ(listed[file], 1) << file;
+  EXPECT_EQ(listed.size(), files.size());
+  EXPECT_TRUE(MatchesReopened());
+}
+
+}  // namespace catalogtest
