@@ -218,19 +218,32 @@ DWORD CRKCatalog::StoreHeader() {
 namespace {
 
 // Serialises the record under the lock, then writes it after letting go.
-template <typename Map>
-DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, UINT initialBytes, CRKBlobStore& store,
-                         CTZLLogfile* log) {
-  CRKMemFile file(false, initialBytes, kStorageGrowth);
+// The buffer starts at the size the record asks for: a fixed large start
+// would make every store allocate (and zero) far more than a record holds.
+template <typename Map, typename InitialBytes>
+DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, InitialBytes initialBytes,
+                         CRKBlobStore& store, CTZLLogfile* log) {
+  CRKMemFile file;
   {
     CSingleLock lock(&section, TRUE);
     auto it = records.find(oid);
     if (it == records.end()) return CRKCatalog::eResultNotFound;
+    file.Create(u"", false, initialBytes(it->second), kStorageGrowth);
     file << it->second;
   }
   const DWORD code = StorageMap(store.Set(oid, file));
   if (code != CRKCatalog::eResultSuccess && log) log->AddError(code, __LINE__, RK_SOURCE_FILE);
   return code;
+}
+
+// A record's fixed part, and for a folder its id lists besides.
+template <typename Record>
+UINT StorageRecordBytes(const Record&) {
+  return kStorageRecordBytes;
+}
+UINT StorageFolderBytes(const CRKFolder5& folder) {
+  const size_t ids = folder.Files().size() + folder.Children().size();
+  return static_cast<UINT>(kStorageRecordBytes + ids * sizeof(UINT));
 }
 
 // Walks the table in id order, handing each blob to the record step; the
@@ -276,15 +289,15 @@ DWORD StorageLoadRecord(CRKBlobStore& store, UINT oid, UINT initialBytes, Record
 }  // namespace
 
 DWORD CRKCatalog::StoreFile(UINT oid) {
-  return StorageStoreRecord(m_cs, m_files, oid, kStorageRecordBytes, m_stores[eStoreFiles], Log());
+  return StorageStoreRecord(m_cs, m_files, oid, StorageRecordBytes<CRKCatFile5>, m_stores[eStoreFiles], Log());
 }
 
 DWORD CRKCatalog::StoreFolder(UINT oid) {
-  return StorageStoreRecord(m_cs, m_folders, oid, kStorageFolderBytes, m_stores[eStoreFolders], Log());
+  return StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {
-  return StorageStoreRecord(m_cs, m_groups, oid, kStorageRecordBytes, m_stores[eStoreGroups], Log());
+  return StorageStoreRecord(m_cs, m_groups, oid, StorageRecordBytes<CRKGroup5>, m_stores[eStoreGroups], Log());
 }
 
 // ---- loading
