@@ -44,3 +44,32 @@ function(orvida_test_sees_layer_sources module)
     target_include_directories(${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
 endfunction()
+
+# orvida_plugin(<target> SOURCES <files...> [LIBS <targets...>] [OUTPUT_DIRECTORY <dir>])
+# A file-format plug-in: the library <target>.rkpi (so the target vxpimm5E is
+# the plug-in named VXPIMM), linked against vxpicore5E and found by it through
+# a run path relative to the plug-in's own folder. It exports only
+# VXPI_CreatePlugIn. It lands in OUTPUT_DIRECTORY, by default the plug-in
+# folder bin/plugins beside the programs.
+function(orvida_plugin target)
+  cmake_parse_arguments(P "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_OUTPUT_DIRECTORY)
+    set(P_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
+  endif()
+  add_library(${target} MODULE ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE vxpicore5E ${P_LIBS})
+  file(RELATIVE_PATH core_folder ${P_OUTPUT_DIRECTORY} ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+  if(core_folder STREQUAL "")
+    set(run_path "$ORIGIN")
+  else()
+    set(run_path "$ORIGIN/${core_folder}")
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".rkpi"
+    LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY}
+    BUILD_RPATH "${run_path}"
+    INSTALL_RPATH "${run_path}"
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
+endfunction()

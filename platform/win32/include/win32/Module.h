@@ -1,6 +1,7 @@
 #pragma once
 // Modules by name and their functions by name, for code that looks system
-// functions up at run time so that it also runs where they are missing.
+// functions up at run time so that it also runs where they are missing, and
+// libraries loaded by their path (the plug-ins).
 #include "win32/Export.h"
 #include "win32/WinTypes.h"
 
@@ -11,7 +12,24 @@ typedef void (*FARPROC)();
 // null, ERROR_MOD_NOT_FOUND.
 WIN32P_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // A function the module exports under that name, or null (ERROR_PROC_NOT_FOUND).
+// For a library from LoadLibraryW only its own exports count, not those of
+// the libraries it links.
 WIN32P_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+
+// ---- Libraries loaded by path
+// Loads the shared library at the Windows path (a relative one against the
+// current folder; never a library search path), resolved without regard to
+// case as every mapped path, with all its symbols bound now and none of them
+// made visible to other libraries. Each call counts once; FreeLibrary
+// unloads at the last. The handle is the library's load address, as
+// GetModuleFileNameW takes it. Null on failure: ERROR_MOD_NOT_FOUND (no such
+// file, or a library it needs is missing), ERROR_PROC_NOT_FOUND (a symbol it
+// needs is missing), ERROR_BAD_EXE_FORMAT (not a shared library of this
+// machine).
+WIN32P_API HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+// FALSE with ERROR_INVALID_HANDLE for a handle LoadLibraryW did not give or
+// that was freed as often as it was loaded.
+WIN32P_API BOOL FreeLibrary(HMODULE hLibModule);
 
 // File-system redirection of 32-bit programs on a 64-bit system: there is
 // none here, and the calls answer as on a system without it: FALSE with

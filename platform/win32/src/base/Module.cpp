@@ -1,7 +1,19 @@
 #include "win32/Module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "posix/Fd.h"
+#include "text/TextView.h"
+#include "win32/Paths.h"
 #include "win32/WinError.h"
 #include "win32/WinString.h"
 
@@ -10,6 +22,51 @@ namespace {
 // The platform library: its base address (its module handle) and file name.
 bool PlatformModule(Dl_info& info) {
   return ::dladdr(reinterpret_cast<void*>(&Wow64DisableWow64FsRedirection), &info) != 0 && info.dli_fname;
+}
+
+// The libraries LoadLibraryW loaded, by load address: their loader handle
+// and how often they were loaded.
+struct ModuleLoaded {
+  void* handle = nullptr;
+  unsigned count = 0;
+};
+
+struct ModuleTable {
+  std::mutex lock;
+  std::map<void*, ModuleLoaded> loaded;
+};
+
+ModuleTable& LoadedModules() {
+  static ModuleTable* table = new ModuleTable;  // outlives every static destructor that may free a library
+  return *table;
+}
+
+// The Win32 code for a library the loader refused: the file's header tells
+// a wrong format from a failure inside the loader.
+DWORD ModuleLoadError(const std::string& posix, const char* loaderText) {
+  struct stat st {};
+  if (::stat(posix.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return ERROR_MOD_NOT_FOUND;
+  posix::UniqueFd fd(posix::RetryAfterSignal([&] { return ::open(posix.c_str(), O_RDONLY | O_CLOEXEC); }));
+  ElfW(Ehdr) header{};
+  if (!fd || posix::ReadFull(fd.Get(), &header, sizeof header) != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_type != ET_DYN)
+    return ERROR_BAD_EXE_FORMAT;
+#if defined(__x86_64__)
+  if (header.e_machine != EM_X86_64) return ERROR_BAD_EXE_FORMAT;
+#elif defined(__aarch64__)
+  if (header.e_machine != EM_AARCH64) return ERROR_BAD_EXE_FORMAT;
+#endif
+  if (loaderText && std::strstr(loaderText, "undefined symbol")) return ERROR_PROC_NOT_FOUND;
+  return ERROR_MOD_NOT_FOUND;
+}
+
+// The load address of a library the loader opened.
+void* ModuleBase(void* handle) {
+  struct link_map* map = nullptr;
+  Dl_info info{};
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || ::dladdr(map->l_ld, &info) == 0) return nullptr;
+  return info.dli_fbase;
 }
 
 }  // namespace
@@ -32,9 +89,68 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
       symbol = ::dlsym(lib, lpProcName);
       ::dlclose(lib);
     }
+  } else if (hModule && lpProcName) {
+    ModuleTable& table = LoadedModules();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.loaded.find(static_cast<void*>(hModule));
+    if (it != table.loaded.end()) {
+      symbol = ::dlsym(it->second.handle, lpProcName);
+      // The loader also searches the libraries it links; Windows only the module.
+      Dl_info owner{};
+      if (symbol && (::dladdr(symbol, &owner) == 0 || owner.dli_fbase != it->first)) symbol = nullptr;
+    }
   }
   if (!symbol) ::SetLastError(hModule ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
   return reinterpret_cast<FARPROC>(symbol);
+}
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+  if (!lpLibFileName || !*lpLibFileName) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string posix;
+  if (plat::MapWindowsPath(plat::detail::View(lpLibFileName), nullptr, &posix) != ERROR_SUCCESS || posix.empty() ||
+      posix[0] != '/') {
+    ::SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* handle = ::dlopen(posix.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* text = ::dlerror();
+    ::SetLastError(ModuleLoadError(posix, text));
+    return nullptr;
+  }
+  void* base = ModuleBase(handle);
+  if (!base) {
+    ::dlclose(handle);
+    ::SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  ModuleTable& table = LoadedModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  ModuleLoaded& entry = table.loaded[base];
+  entry.handle = handle;
+  ++entry.count;
+  return static_cast<HMODULE>(base);
+}
+
+BOOL FreeLibrary(HMODULE hLibModule) {
+  ModuleTable& table = LoadedModules();
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.loaded.find(static_cast<void*>(hLibModule));
+    if (!hLibModule || it == table.loaded.end()) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    handle = it->second.handle;
+    if (--it->second.count == 0) table.loaded.erase(it);
+  }
+  // Outside the lock: the library's destructors may load or free others.
+  ::dlclose(handle);
+  return TRUE;
 }
 
 BOOL Wow64DisableWow64FsRedirection(LPVOID*) {

@@ -1,0 +1,3 @@
+#include "plugincore/VXPlugInBase.h"
+
+#include <gtest/gtest.h>
