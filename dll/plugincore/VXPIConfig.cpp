@@ -147,10 +147,8 @@ bool VXPIConfig::Load(const CString& path, VXPIConfigFormatList& formats, VXPICl
   }
   bool result = true;
   try {
-    IXMLDOMDocument* created = nullptr;
-    const HRESULT hr = IXMLDOMDocument::CreateInstance(&created);
     IXMLDOMDocumentPtr document;
-    document.Attach(created);
+    const HRESULT hr = IXMLDOMDocument::CreateInstance(&document);
     if (FAILED(hr) || !document) {
       errorText.Format(u"Cannot create MSXML6 instance. Make sure MSXML is installed on your machine. HRESULT: %X",
                        static_cast<DWORD>(hr));

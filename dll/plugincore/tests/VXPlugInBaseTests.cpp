@@ -1,3 +1,0 @@
-#include "plugincore/VXPlugInBase.h"
-
-#include <gtest/gtest.h>
