@@ -280,6 +280,21 @@ TEST(PlugInManagerLifecycle, ShutdownUnloadsEveryLibrary) {
   EXPECT_EQ(folder.Count("VXPICOUNTA", "create"), 3);
 }
 
+// A library the manager gives up on is not kept loaded, so that the
+// library's count stays that of its cached instances.
+TEST(PlugInManagerLifecycle, ALibraryWithoutTheExportIsLetGo) {
+  PlugInFolder folder;
+  folder.Copy("vxpinoexport5E.rkpi");
+  folder.Configure(Format("N", 1, "VXPINOEXPORT", ".N"));
+  TestManager manager;
+  ASSERT_TRUE(manager.Startup(&folder.log, folder.Win(), nullptr));
+  EXPECT_EQ(manager.GetPlugInForExtension(u".N"), nullptr);
+  EXPECT_TRUE(folder.Logged("Loading plug-in "));
+  EXPECT_FALSE(folder.Logged("Load failed for plug-in"));
+  EXPECT_FALSE(folder.Logged("plug-in failed to create or initialize."));
+  EXPECT_FALSE(PlugInFolder::Loaded(folder.Posix("vxpinoexport5E.rkpi")));
+}
+
 TEST(PlugInManagerCodecs, TheCodecCheckFollowsTheImageLayersFormats) {
   PlugInFolder folder;
   folder.Configure(Format("PNG", 1, "", ".PNG") + Format("DIS", 2, "", ".JPG", 0, "<wic>DISABLED</wic>") +
