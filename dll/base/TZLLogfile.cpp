@@ -1,12 +1,14 @@
 #include "base/TZLLogfile.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
 #include "win32/Memory.h"
+#include "win32/TextConv.h"
 #include "win32/TimeZone.h"
 #include "win32/WinString.h"
 
@@ -325,6 +327,20 @@ bool CTZLLogfile::AddError(const CRKException* e, int line, const char16_t* file
     return AddCode(Error, 0, Fmt(u"RKException: %lu - '%s'", e->GetCode(), e->GetErrorMessage()), line, file);
   } catch (...) {
     return false;
+  }
+}
+
+bool CTZLLogfile::AddCurrentException(int line, const char16_t* file, const char16_t* unknownText) {
+  try {
+    throw;
+  } catch (const CRKException& e) {
+    return AddError(&e, line, file);
+  } catch (const CException& e) {
+    return AddError(&e, line, file);
+  } catch (const std::exception& e) {
+    return AddError(plat::FromUtf8(e.what()).c_str(), line, file);
+  } catch (...) {
+    return AddError(unknownText, line, file);
   }
 }
 

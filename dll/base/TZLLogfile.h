@@ -89,6 +89,11 @@ class RKLIB_API CTZLLogfile {
   // The caller keeps and deletes (or owns) the exception.
   bool AddError(const CException* e, int line, const char16_t* file);
   bool AddError(const CRKException* e, int line, const char16_t* file);
+  // ---- the exception being handled
+  // Inside a catch block only: logs it as an error (a CRKException or a
+  // CException as those do, a std::exception by its text, any other as
+  // unknownText) and lets it go.
+  bool AddCurrentException(int line, const char16_t* file, const char16_t* unknownText = u"...");
 
   // printf-style with MSVC's letters; the level is tested before anything is formatted.
   template <typename... Args>

@@ -360,16 +360,7 @@ void VXPIP::LogWarning(const char16_t* format, const CString& value, int line) c
 }
 
 void VXPIP::LogCurrentException(int line) const {
-  if (!m_pLog) return;
-  try {
-    throw;
-  } catch (const CRKException& e) {
-    m_pLog->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (const CException& e) {
-    m_pLog->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (...) {
-    m_pLog->AddError(u"...", line, RK_SOURCE_FILE);
-  }
+  if (m_pLog) m_pLog->AddCurrentException(line, RK_SOURCE_FILE);
 }
 
 // ---- progress and abort

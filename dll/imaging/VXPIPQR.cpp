@@ -28,19 +28,7 @@ std::optional<plat::img::QrSymbol> VXPIPQREncode(const CString& text, VXPIPQR::E
 // Inside a catch block: the exception being handled as an error of the
 // image's log.
 void VXPIPQRLogCurrentException(const VXPIP& image, int line) {
-  CTZLLogfile* log = image.LogFile();
-  if (!log) return;
-  try {
-    throw;
-  } catch (const CRKException& e) {
-    log->AddError(&e, line, kVXPIPQRSource);
-  } catch (const CException& e) {
-    log->AddError(&e, line, kVXPIPQRSource);
-  } catch (const std::exception& e) {
-    log->AddError(plat::FromUtf8(e.what()).c_str(), line, kVXPIPQRSource);
-  } catch (...) {
-    log->AddError(u"unknown exception", line, kVXPIPQRSource);
-  }
+  if (CTZLLogfile* log = image.LogFile()) log->AddCurrentException(line, kVXPIPQRSource, u"unknown exception");
 }
 
 }  // namespace

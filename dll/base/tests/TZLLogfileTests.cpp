@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -405,6 +407,30 @@ TEST_F(LogTest, FlagsAndExceptions) {
   ASSERT_TRUE(OpenLog(0));
   EXPECT_TRUE(log.HadErrors());
   EXPECT_TRUE(log.HadWarnings());
+}
+
+TEST_F(LogTest, TheExceptionBeingHandled) {
+  ASSERT_TRUE(OpenLog(0));
+  const auto logThrown = [&](auto thrown, const char16_t* unknown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      EXPECT_TRUE(log.AddCurrentException(0, nullptr, unknown));
+    }
+  };
+  logThrown(CRKException(10204, 5, u"x.cpp", 1, true), u"...");
+  logThrown(CException(), u"...");
+  logThrown(std::runtime_error("bad thing"), u"...");
+  logThrown(42, u"...");
+  logThrown(42, u"unknown exception");
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(Body(e[0]).substr(0, 22), "RKException: 10204 - '");
+  EXPECT_EQ(Body(e[1]).substr(0, 25), "CException(CException): '");
+  EXPECT_EQ(Body(e[2]), "bad thing");
+  EXPECT_EQ(Body(e[3]), "...");
+  EXPECT_EQ(Body(e[4]), "unknown exception");
+  EXPECT_TRUE(log.HadErrors());
 }
 
 TEST_F(LogTest, ReopenCloseAndCopy) {

@@ -69,3 +69,23 @@ GDIP_API HICON CreateIconIndirect(PICONINFO piconinfo);
 // Fills the record with new bitmaps the caller deletes: the colour pixels
 // and the mask, each a 32-bit top-down DIB section.
 GDIP_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+
+// ---- Drawing icons ----
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+#define DI_NOMIRROR 0x0010
+
+// Draws the icon at (xLeft, yTop), stretched to cxWidth x cyWidth (0: the
+// system's icon size with DI_DEFAULTSIZE, else the icon's own), onto the
+// rectangle first filled with hbrFlickerFreeDraw when one is given.
+// DI_NORMAL: an icon with alpha (any alpha byte not 0) is blended with its
+// straight alpha (colours and the DC's alpha byte, source over); one
+// without is copied where its mask is opaque. DI_IMAGE alone copies the
+// colour pixels, DI_MASK alone the mask (white transparent, black opaque).
+// istepIfAniCur is not used. FALSE with ERROR_INVALID_PARAMETER for flags
+// with neither DI_IMAGE nor DI_MASK or a negative size.
+GDIP_API BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                         HBRUSH hbrFlickerFreeDraw, UINT diFlags);

@@ -4,6 +4,7 @@
 //
 // Error rule: a failure gives its reason as an errno value; none throws.
 #include <string>
+#include <vector>
 
 namespace posix {
 
@@ -20,5 +21,12 @@ std::string ContentTypeDescription(const std::string& name, bool folder);
 // The full path of the program of the default application for the content
 // type a file's name suggests, or empty when there is none.
 std::string DefaultProgramFor(const std::string& name);
+
+// ---- Icons of content types ----
+// The themed icon names of the content type a file's name suggests (a
+// folder's when `folder`), most specific first, as the desktop's icon
+// themes name them ("image-jpeg", "image-x-generic"); the generic file's
+// names for a type GIO does not know.
+std::vector<std::string> ContentTypeIconNames(const std::string& name, bool folder);
 
 }  // namespace posix

@@ -60,4 +60,18 @@ std::string DefaultProgramFor(const std::string& name) {
   return out;
 }
 
+std::vector<std::string> ContentTypeIconNames(const std::string& name, bool folder) {
+  std::vector<std::string> names;
+  gchar* type = folder ? g_strdup("inode/directory") : g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  if (!type) return names;
+  if (GIcon* icon = g_content_type_get_icon(type)) {
+    if (G_IS_THEMED_ICON(icon)) {
+      for (const gchar* const* n = g_themed_icon_get_names(G_THEMED_ICON(icon)); n && *n; ++n) names.emplace_back(*n);
+    }
+    g_object_unref(icon);
+  }
+  g_free(type);
+  return names;
+}
+
 }  // namespace posix

@@ -258,6 +258,17 @@ UIP_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BO
 UIP_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+// ---- System metrics ----
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+
+// The icon sizes of the shell's icons at 96 dpi: 32 (SM_CXICON, SM_CYICON)
+// and 16 (SM_CXSMICON, SM_CYSMICON); 0 for any other index, as Windows
+// answers an index it does not know.
+UIP_API int GetSystemMetrics(int nIndex);
+
 namespace plat::ui {
 // Removes the posted messages of a window in the range low..high (0..0: all)
 // from its owner's queue, from any thread; returns how many were removed.
