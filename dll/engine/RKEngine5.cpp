@@ -9,6 +9,9 @@
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileTransform5.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKGroupCache.h"
+#include "engine/metabase/VXMetabase.h"
 
 namespace {
 
@@ -31,7 +34,8 @@ constexpr SEngineTextDefault kEngineTextDefaults[] = {
 
 }  // namespace
 
-CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
+CRKEngine5::CRKEngine5()
+    : m_catalog(std::make_unique<CRKCatalog>()), m_metabase(std::make_unique<VXMetabase>(this)) {
   m_db.SetLogFile(&m_log);
   SetupProperties();
   m_catalog->SetEngine(this);
@@ -66,6 +70,29 @@ bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR te
 bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
 
 DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
+
+// ---- categories
+
+DWORD CRKEngine5::GetFullGroupName(UINT oid, CString& name, LPCWSTR separator, bool skipAutomatic) {
+  return m_catalog->GetFullGroupName(oid, name, separator, skipAutomatic);
+}
+
+DWORD CRKEngine5::GetGroupParentsRecursive(UINT oid, CBitVector& parents) {
+  return m_catalog->GetGroupParentsRecursive(oid, parents);
+}
+
+DWORD CRKEngine5::GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& children) {
+  return m_catalog->GetGroupChildrenRecursive(oid, children);
+}
+
+DWORD CRKEngine5::GetKeywordGroups(const CString& keyword, std::vector<UINT>& groups) {
+  const bool found = m_catalog->GroupCacheGetKeywordGroups(CRKGroup5::CleanName(keyword, true), groups, true);
+  return found ? kEngineResultSuccess : kEngineResultNotFound;
+}
+
+void CRKEngine5::InvalidateGroupCache(UINT oid, bool formulas) { m_catalog->GroupCacheInvalidate(oid, formulas); }
+
+void CRKEngine5::InvalidateGroupKWCache(bool refill) { m_catalog->GroupCacheInvalidateKWCache(refill); }
 
 int CRKEngine5::AttachBlobStoresForTesting(bool create) {
   return m_blobStores[eBlobFileTransforms - 1].Attach(u"b4trkc11", create, &m_db);

@@ -3,6 +3,7 @@
 // the engine's own blob stores, and the place where its parts put their
 // events. Its options are the properties of its handler base, by id.
 #include <memory>
+#include <vector>
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
@@ -16,7 +17,9 @@
 class CBitVector;
 class CRKCatalog;
 class CRKFileTransform5;
+class VXDataGrouperManager;
 class VXEventQueue;
+class VXMetabase;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -62,6 +65,23 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // A null or empty list removes the file's transforms.
   DWORD SetFileTransforms(UINT fileId, const CRKFileTransform5* transforms, bool syncMetadata);
 
+  // ---- categories: names, the tree and the category cache, through the catalogue
+  DWORD GetFullGroupName(UINT oid, CString& name, LPCWSTR separator = nullptr, bool skipAutomatic = false);
+  DWORD GetGroupParentsRecursive(UINT oid, CBitVector& parents);
+  // Appends the descendants to the list (not cleared first).
+  DWORD GetGroupChildrenRecursive(UINT oid, std::vector<UINT>& children);
+  // The keyword categories of a keyword path (cleaned as category names are,
+  // vertical bars kept): 10001 when there is one, else 10020.
+  DWORD GetKeywordGroups(const CString& keyword, std::vector<UINT>& groups);
+  // Id 0 without formulas: every cached category file set; with formulas,
+  // those of the formula categories and their ancestors.
+  void InvalidateGroupCache(UINT oid, bool formulas);
+  void InvalidateGroupKWCache(bool refill);
+  // The data-driven category manager; null while there is none, and then
+  // the keyword index ignores case.
+  VXDataGrouperManager* DataGrouperManager() const { return m_dataGrouperManager; }
+  VXMetabase& Metabase() { return *m_metabase; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -74,5 +94,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKSQLite m_db;
   VXEventQueue* m_eventQueue = nullptr;
   std::unique_ptr<CRKCatalog> m_catalog;
+  // ---- categories
+  std::unique_ptr<VXMetabase> m_metabase;
+  VXDataGrouperManager* m_dataGrouperManager = nullptr;
   CRKBlobStore m_blobStores[eBlobStoreCount];
 };

@@ -21,13 +21,13 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKGroupCache.h"
 #include "sq/RKBlobStore.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
-class CRKGroupCache;
 class CRKMemFile;
 class CTZLLogfile;
 
@@ -200,6 +200,66 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD SetGroupError(UINT oid, bool error);
   void SetIgnoreGroupError(bool ignore);
 
+  // ---- categories and files: file sets, assignments, searches, the cache
+  enum : DWORD { eResultBadPattern = 10125 };
+
+  // The category's computed file set (not from the cache); an alias gives
+  // its target's. 10020 when a record is absent.
+  DWORD GetGroupFiles(UINT oid, CBitVector& files);
+  DWORD GetGroupFiles(UINT oid, std::vector<UINT>& files);
+  // The categories holding the file, ascending: evaluating, by their
+  // computed sets (each without its sub-categories' files unless it has a
+  // formula); otherwise by hand assignment. Data-driven ones only when
+  // asked. A category in error is passed over.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The files of no top-level category's computed set, and those assigned
+  // by hand to no ordinary category. 15014 when called from within either.
+  DWORD GetUncategorizedFiles(CBitVector& files);
+  DWORD GetUnassignedFiles(CBitVector& files);
+
+  // Unless adding, the file first leaves every category; then it joins the
+  // listed ones. A failed store is logged and the walk goes on; the result
+  // is the first failed store's code.
+  DWORD SetFileGroups(UINT fileId, const std::vector<UINT>& groupIds, bool add);
+  // The target gets the source's hand assignments (in addition to its own
+  // when keeping). Data-driven categories take part only when asked.
+  DWORD CopyFileGroups(UINT sourceId, UINT targetId, bool keep, bool dataDriven, bool keywordDataDriven);
+  // Takes the file out of the category and all below it (every category
+  // for 0 or the root), storing each changed one; the one to keep is left
+  // alone. The result is the first failed store's code, else 10001.
+  DWORD RemoveImageFromGroups(UINT fileId, UINT groupId, UINT keepGroupId = 0);
+  // The same for several files, in memory only: nothing is stored.
+  DWORD RemoveImageFromGroups(const std::vector<UINT>& fileIds, UINT groupId);
+
+  // The categories whose full name ("|" between the levels) the pattern
+  // matches, ignoring case: below the start category (its children, or all
+  // its descendants when recursive), or all in id order for 0. 10125 when
+  // the pattern does not compile.
+  DWORD FindGroupsRegEx(const CString& pattern, std::vector<UINT>& groups, bool recursive, UINT startId);
+  // The union (or intersection) of the file sets of the categories the
+  // pattern text names: "pattern[;filter]" matched against full names, or
+  // "@ALL|level|level..." matched level by level against own names.
+  // Flags: 1 hand-assigned files only, 2 files of no other category (of
+  // those the filter names). 10125 for an empty text or a pattern that does
+  // not compile. Categories set in the computing set are left out.
+  DWORD RegExGroup(const CString& patternText, CBitVector& files, UINT leaveOutId, DWORD flags, bool intersect,
+                   CBitVector& computing);
+  DWORD RegExGroup(const CString& patternText, CBitVector& files, UINT leaveOutId, DWORD flags, bool intersect);
+
+  // The category cache under the catalogue lock; nothing (false) while there is none.
+  void GroupCacheInvalidate(UINT oid, bool formulas);
+  bool GroupCacheGetOidItem(UINT oid, CRKGroupCache::SOidCacheItem& item);
+  bool GroupCacheGetOids(UINT oid, std::vector<UINT>& files);
+  bool GroupCacheGetOids(UINT oid, CBitVector& files);
+  void GroupCacheSetOidItem(UINT oid, const CRKGroupCache::SOidCacheItem& item);
+  bool GroupCacheGetKeywordGroups(const CString& keyword, std::vector<UINT>& groups, bool knownKindsOnly);
+  void GroupCacheInvalidateKWCache(bool refill);
+  bool GroupCacheGetFileColors(UINT fileId, std::vector<CRKEngineColors::SColorData>& colors);
+  bool GroupCacheSetFileColorItem(UINT fileId, const CRKGroupCache::SFileColorCacheItem& item);
+  void GroupCacheInvalidateFileColorCache();
+
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
 
@@ -267,6 +327,20 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   }
   struct SGroupSeen;
   DWORD AppendGroupChildren(UINT oid, std::vector<UINT>& children, SGroupSeen& seen);
+  // ---- categories and files
+  // A category's computation holds the catalogue lock for its whole run.
+  friend class CRKGroup5;
+  // Stores a category changed by an assignment; a failure is logged with "Cannot update group!".
+  DWORD StoreAssignedGroup(UINT oid);
+  // The set of a working copy computed with the cache (the copy's own flags decide).
+  DWORD GroupCopyFiles(const CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files);
+  DWORD RegExGroupFiles(CRKGroup5& group, DWORD flags, const CBitVector* filter, CBitVector& files);
+  // All files without those the gathering adds, under the guard of the
+  // unassigned and uncategorized sets; nothing on a failure.
+  template <typename Gather>
+  DWORD FilesOutsideGroups(CBitVector& files, int line, Gather gather);
+  // The category and all below it, or every category for 0 and the root.
+  DWORD GroupScope(UINT groupId, std::vector<UINT>& scope);
 
   CRKEngine5* m_engine = nullptr;
   CRKGroupCache* m_groupCache = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCatalogGroupChange.h"
 #include "engine/catalog/RKGroupCache.h"
 
 namespace {
@@ -44,25 +45,6 @@ struct CRKCatalog::SGroupSeen {
 void CRKCatalog::InvalidateKeywordCache() {
   CSingleLock lock(&m_cs, TRUE);
   if (m_groupCache) m_groupCache->InvalidateKWCache(false);
-}
-
-template <typename Body>
-DWORD CRKCatalog::GroupChange(const char16_t* name, int line, Body body) {
-  InvalidateGroupCache();
-  CRKSQLite* db = Connection();
-  if (!db) return eResultUnexpected;
-  bool keywords = false;
-  DWORD result = eResultSuccess;
-  {
-    CSQLiteTransaction transaction(db, true, name, line);
-    if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), line, [] { return eResultUnexpected; });
-    {
-      CSingleLock lock(&m_cs, TRUE);
-      result = rk::GuardedResult(Log(), line, [&]() -> DWORD { return body(keywords); });
-    }
-    if (keywords) InvalidateKeywordCache();
-  }
-  return result;
 }
 
 // ---- reading

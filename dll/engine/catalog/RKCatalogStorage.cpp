@@ -510,7 +510,8 @@ DWORD CRKCatalog::UpdateGroup(const CRKGroup5& group) {
       result = rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
         CRKGroup5* stored = GetGroup(group.Oid());
         if (!stored) return eResultNotFound;
-        if (stored->IsKeywordChild())
+        // Below the keywords root every category is a keyword, its own children too.
+        if (stored->IsKeywordChild() || stored->IsKeywordRoot())
           keywordsChanged = stored->Name() != group.Name() || stored->Parent() != group.Parent() ||
                             stored->Children() != group.Children();
         *stored = group;

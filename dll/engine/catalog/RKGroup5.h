@@ -190,6 +190,45 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   DWORD RemoveImage(const std::vector<UINT>& fileIds);
   DWORD RemoveImage(const CBitVector& fileIds);
 
+  // ---- files: hand assignment and the computed file set
+  enum : DWORD { eResultUnexpected = 10002, eResultStopped = 10000 };
+  // A formula stack element of type 0x4000 holds its computed set already.
+  static constexpr int kStackComputed = 0x4000;
+  // Flags of a category operand: 1 its hand-assigned files only, 2 those
+  // assigned to no other category.
+  enum : int { eOperandNoRecurse = 1, eOperandDistinct = 2 };
+
+  // One element of a formula under evaluation.
+  struct RKENGINE_API SStackEntry {
+    int Type = 0;
+    int Flags = 0;
+    UINT Id = 0;
+    CBitVector FileSet;
+    CString Arg;
+  };
+
+  // Assigns a file by hand: with flag 4 it first leaves every other
+  // category, with flag 8 the other categories below the parent (stored
+  // there). 10120 when it was assigned already; the root is left as it is.
+  DWORD AddImage(CRKCatalog& catalog, UINT fileId);
+  // The hand-assigned files; an alias reads (and SetFiles replaces, storing
+  // it) its target's, following further aliases.
+  DWORD GetFiles(CRKCatalog& catalog, CBitVector& files) const;
+  DWORD SetFiles(CRKCatalog& catalog, const CBitVector& files);
+  bool HasFile(CRKCatalog& catalog, UINT fileId) const;
+  // The file set: the assigned files, the formula's and the sub-categories'
+  // (the assigned files alone when flag 0x10 is set and there is no
+  // formula); every category on the way is followed through its alias. The
+  // cache is asked first and filled after, unless bypassed. 15014 in error
+  // or on a cycle. A formula cannot be evaluated yet: 10002.
+  DWORD Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache = false);
+  DWORD Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache = false);
+  // The set of a category operand (type 2) by its flags, limited to the
+  // categories set in the filter when one is given; a computed entry
+  // (0x4000) as it holds it. Other operand kinds come with formula
+  // evaluation: 10002.
+  DWORD Fill(CRKCatalog& catalog, const SStackEntry& entry, CBitVector& files, const CBitVector* filterGroups);
+
   // The text with every double quote and at sign (and vertical bar, unless
   // allowed) replaced by an underscore: a name that formulas can quote.
   static CString CleanName(const CString& text, bool allowVerticalBar);
@@ -199,6 +238,17 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   static void Version1SExprRead(CRKFile& file, SExprList& list);
 
  private:
+  // ---- files
+  DWORD Calc(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
+  DWORD InnerCalculate_(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
+  DWORD FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBitVector& visited, const CBitVector* filterGroups,
+                    CBitVector& files);
+  // Whether the cache entry under the key means what this copy computes:
+  // flag 0x10 on a working copy changes the set of a category with
+  // sub-categories and no formula.
+  bool CacheMatches(CRKCatalog& catalog, UINT key) const;
+  void MarkError(CRKCatalog& catalog, bool error);
+
   SGroupData m_data;
   bool m_inError = false;  // held only in memory
 

@@ -1,0 +1,204 @@
+// The category cache on the catalogue of a real file: staleness and its
+// events, the three kinds of invalidation, the colour part, and the
+// keyword index with its kinds, case and lazy rebuilding.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "dll/engine/tests/catalog/GroupFilesTestSupport.h"
+#include "engine/RKEngineColors.h"
+#include "engine/catalog/RKGroupCache.h"
+#include "engine/metabase/VXMetabase.h"
+
+namespace {
+
+const catalogtest::SeenEvent kGroupCacheChanged{10000, 550, 1, 0};
+
+CRKGroupCache::SOidCacheItem CacheItem(std::initializer_list<UINT> files, DWORD flags = 0) {
+  CRKGroupCache::SOidCacheItem item;
+  item.Files = groupfilestest::Files(files);
+  item.Flags = flags;
+  return item;
+}
+
+class GroupCache : public ::testing::Test {
+ protected:
+  CRKGroupCache& Cache() { return *tree_.Catalog().GroupCacheForTesting(); }
+  // Whether the category's set is cached, and then which.
+  std::vector<UINT> Cached(UINT id) {
+    CBitVector files;
+    if (!Cache().GetOids(id, files)) return {0};
+    return groupfilestest::Ids(files);
+  }
+  groupfilestest::GroupTree tree_;
+};
+
+TEST_F(GroupCache, FullInvalidationStalesEverythingAndTheNextStoreStartsEmpty) {
+  Cache().SetOidItem(4, CacheItem({1, 2}));
+  Cache().SetOidItem(5, CacheItem({3}, 1));
+  EXPECT_EQ(Cached(4), (std::vector<UINT>{1, 2}));
+  std::vector<UINT> list;
+  EXPECT_TRUE(Cache().GetOids(5, list));
+  EXPECT_EQ(list, (std::vector<UINT>{3}));
+  CRKGroupCache::SOidCacheItem item;
+  ASSERT_TRUE(Cache().GetOidItem(5, item));
+  EXPECT_EQ(item.Flags, 1u);
+
+  Cache().Invalidate(0, false);
+  Cache().Invalidate(0, false);
+  EXPECT_EQ(tree_.Queue().Seen(), std::vector<catalogtest::SeenEvent>{kGroupCacheChanged});
+  EXPECT_EQ(Cached(4), std::vector<UINT>{0});
+  EXPECT_FALSE(Cache().GetOidItem(5, item));
+  EXPECT_EQ(Cache().OidInvalidates(), 2u);
+
+  Cache().SetOidItem(6, CacheItem({4}));
+  EXPECT_EQ(Cached(6), std::vector<UINT>{4});
+  EXPECT_EQ(Cached(4), std::vector<UINT>{0}) << "the store after a full invalidation starts from an empty cache";
+  EXPECT_EQ(Cache().FormulaGroupsForTesting(), std::set<UINT>{});
+  // Fresh again: the next full invalidation raises its event.
+  Cache().Invalidate(0, false);
+  EXPECT_EQ(tree_.Queue().Seen(), (std::vector<catalogtest::SeenEvent>{kGroupCacheChanged, kGroupCacheChanged}));
+  EXPECT_EQ(Cache().OidHits(), 4u);
+  EXPECT_EQ(Cache().OidMisses(), 3u);
+}
+
+TEST_F(GroupCache, SingleInvalidationDropsOneEntryAndAnUncachedOneRaisesNothing) {
+  Cache().SetOidItem(4, CacheItem({1}));
+  Cache().SetOidItem(7, CacheItem({5}, 1));
+  const UINT colorInvalidates = Cache().ColorInvalidates();
+  Cache().Invalidate(42, false);
+  EXPECT_TRUE(tree_.Queue().Seen().empty());
+  EXPECT_TRUE(Cache().ColorsStale());
+  EXPECT_EQ(Cache().ColorInvalidates(), colorInvalidates + 1);
+  EXPECT_EQ(Cached(4), std::vector<UINT>{1});
+
+  Cache().Invalidate(7, false);
+  EXPECT_EQ(tree_.Queue().Seen(), std::vector<catalogtest::SeenEvent>{kGroupCacheChanged});
+  EXPECT_EQ(Cached(7), std::vector<UINT>{0});
+  EXPECT_EQ(Cache().FormulaGroupsForTesting(), std::set<UINT>{});
+  EXPECT_EQ(Cached(4), std::vector<UINT>{1});
+}
+
+TEST_F(GroupCache, FormulaInvalidationDropsFormulaCategoriesTheirAncestorsAndTheRoot) {
+  // 7 lies below 6 and 4, 9 below 8; 5 and 13 are plain.
+  for (UINT id : {1u, 4u, 5u, 6u, 8u, 13u}) Cache().SetOidItem(id, CacheItem({id}));
+  Cache().SetOidItem(7, CacheItem({5}, 1));
+  Cache().SetOidItem(9, CacheItem({7}, 1));
+  EXPECT_EQ(Cache().FormulaGroupsForTesting(), (std::set<UINT>{7, 9}));
+  // Replacing an entry keeps its place in the formula list as it was.
+  Cache().SetOidItem(5, CacheItem({3}, 1));
+  EXPECT_EQ(Cache().FormulaGroupsForTesting(), (std::set<UINT>{7, 9}));
+
+  Cache().Invalidate(123, true);
+  EXPECT_EQ(tree_.Queue().Seen(), std::vector<catalogtest::SeenEvent>{kGroupCacheChanged});
+  for (UINT id : {1u, 4u, 6u, 7u, 8u, 9u}) EXPECT_EQ(Cached(id), std::vector<UINT>{0}) << id;
+  EXPECT_EQ(Cached(5), std::vector<UINT>{3});
+  EXPECT_EQ(Cached(13), std::vector<UINT>{13});
+  EXPECT_EQ(Cache().FormulaGroupsForTesting(), std::set<UINT>{});
+
+  // Nothing in the formula list: nothing dropped, no event, colours still stale.
+  tree_.Queue().Forget();
+  Cache().SetFileColorItem(1, {});
+  Cache().Invalidate(0, true);
+  EXPECT_TRUE(tree_.Queue().Seen().empty());
+  EXPECT_EQ(Cached(13), std::vector<UINT>{13});
+  EXPECT_TRUE(Cache().ColorsStale());
+}
+
+TEST_F(GroupCache, ColoursAreStaleAfterAnyInvalidationAndEmptiedByTheNextStore) {
+  CRKEngineColors::SColorData red;
+  red.oid = 4;
+  red.textcolor = COLORREF(0x0000FF);
+  red.textcolorvalid = true;
+  CRKGroupCache::SFileColorCacheItem item;
+  item.Colors = {red, CRKEngineColors::SColorData()};
+  EXPECT_TRUE(Cache().SetFileColorItem(1, item));
+  std::vector<CRKEngineColors::SColorData> colors;
+  ASSERT_TRUE(Cache().GetFileColors(1, colors));
+  EXPECT_EQ(colors, item.Colors);
+  EXPECT_EQ(colors[1].backcolor, COLORREF(0xFFFFFF));
+  EXPECT_FALSE(Cache().GetFileColors(2, colors));
+
+  tree_.Catalog().GroupCacheInvalidateFileColorCache();
+  EXPECT_FALSE(Cache().GetFileColors(1, colors));
+  Cache().SetFileColorItem(2, item);
+  EXPECT_FALSE(Cache().GetFileColors(1, colors)) << "the store after staling starts from an empty colour map";
+  EXPECT_TRUE(tree_.Catalog().GroupCacheGetFileColors(2, colors));
+  EXPECT_EQ(Cache().ColorHits(), 2u);
+  EXPECT_EQ(Cache().ColorMisses(), 3u);
+}
+
+TEST_F(GroupCache, KeywordIndexHoldsPathsBelowTheRootWithTheirKinds) {
+  EXPECT_EQ(tree_.Engine().Metabase().PathSepChar(), CString(u"|"));
+  EXPECT_TRUE(Cache().NeedsKWFill());
+  std::vector<UINT> groups;
+  EXPECT_EQ(tree_.Engine().GetKeywordGroups(u"places|paris", groups), 10001u);
+  EXPECT_EQ(groups, std::vector<UINT>{12});
+  EXPECT_FALSE(Cache().NeedsKWFill());
+  EXPECT_EQ(Cache().KeywordEntriesForTesting(u"PLACES"), (std::vector<std::pair<UINT, UINT>>{{2, 11}}));
+  EXPECT_EQ(Cache().KeywordEntriesForTesting(u"PLACES|PARIS"), (std::vector<std::pair<UINT, UINT>>{{1, 12}}));
+  // The category whose path cannot be built (its parent is gone) is left out.
+  EXPECT_TRUE(Cache().KeywordEntriesForTesting(u"LOST").empty());
+  EXPECT_EQ(tree_.Engine().GetKeywordGroups(u"Lost", groups), 10020u);
+  EXPECT_TRUE(groups.empty());
+  // The text is cleaned as category names are.
+  EXPECT_EQ(tree_.Engine().GetKeywordGroups(u"Places", groups), 10001u);
+  EXPECT_EQ(groups, std::vector<UINT>{11});
+  EXPECT_EQ(tree_.Engine().GetKeywordGroups(u"@Places", groups), 10020u);
+}
+
+TEST_F(GroupCache, KeywordIndexIsRebuiltLazilyAfterItIsMarked) {
+  std::vector<UINT> groups;
+  EXPECT_FALSE(tree_.Catalog().GroupCacheGetKeywordGroups(u"PLACES|LYON", groups, true));
+  // A new keyword below Places: the change marks the index, the next lookup rebuilds it.
+  CRKGroup5 lyon = testsupport::CatalogFixtureGroup(tree_.Catalog().GenerateGroupOID(), u"Lyon", 0, 0, 11);
+  ASSERT_EQ(tree_.Catalog().AddGroup(lyon), 10001u);
+  EXPECT_TRUE(Cache().NeedsKWFill());
+  EXPECT_TRUE(tree_.Catalog().GroupCacheGetKeywordGroups(u"Places|Lyon", groups, true));
+  EXPECT_EQ(groups, std::vector<UINT>{lyon.Oid()});
+  // Directly below the keywords root too.
+  CRKGroup5 people = testsupport::CatalogFixtureGroup(tree_.Catalog().GenerateGroupOID(), u"People", 0, 0, 3);
+  ASSERT_EQ(tree_.Catalog().AddGroup(people), 10001u);
+  EXPECT_EQ(tree_.Engine().GetKeywordGroups(u"PEOPLE", groups), 10001u);
+  EXPECT_EQ(groups, std::vector<UINT>{people.Oid()});
+
+  // Marking with refill rebuilds at once.
+  tree_.Engine().InvalidateGroupKWCache(true);
+  EXPECT_FALSE(Cache().NeedsKWFill());
+  tree_.Engine().InvalidateGroupKWCache(false);
+  EXPECT_TRUE(Cache().NeedsKWFill());
+}
+
+TEST_F(GroupCache, EngineLookupsAnswerFromTheCatalogue) {
+  CString name;
+  EXPECT_EQ(tree_.Engine().GetFullGroupName(7, name, u" > ", false), 10001u);
+  EXPECT_EQ(name, CString(u"Events > 2020 > Summer"));
+  CBitVector parents;
+  EXPECT_EQ(tree_.Engine().GetGroupParentsRecursive(7, parents), 10001u);
+  EXPECT_EQ(groupfilestest::Ids(parents), (std::vector<UINT>{4, 6}));
+  std::vector<UINT> children{99};
+  EXPECT_EQ(tree_.Engine().GetGroupChildrenRecursive(4, children), 10001u);
+  EXPECT_EQ(children, (std::vector<UINT>{99, 5, 6, 7, 16}));
+  EXPECT_EQ(tree_.Engine().DataGrouperManager(), nullptr);
+  Cache().SetOidItem(4, CacheItem({1}));
+  tree_.Engine().InvalidateGroupCache(4, false);
+  EXPECT_EQ(Cached(4), std::vector<UINT>{0});
+}
+
+TEST(GroupCacheWithoutCatalogue, CatalogueWrappersAnswerNothingWhileThereIsNoCache) {
+  CRKEngine5 engine;
+  CRKCatalog& catalog = engine.Catalog();
+  ASSERT_EQ(catalog.GroupCacheForTesting(), nullptr);
+  catalog.GroupCacheSetOidItem(4, CacheItem({1}));
+  CBitVector files;
+  EXPECT_FALSE(catalog.GroupCacheGetOids(4, files));
+  std::vector<UINT> groups;
+  EXPECT_FALSE(catalog.GroupCacheGetKeywordGroups(u"A", groups, true));
+  EXPECT_FALSE(catalog.GroupCacheSetFileColorItem(1, {}));
+  catalog.GroupCacheInvalidate(0, true);
+  EXPECT_EQ(engine.GetKeywordGroups(u"A", groups), 10020u);
+}
+
+}  // namespace
