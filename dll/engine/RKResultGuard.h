@@ -27,4 +27,21 @@ DWORD GuardedResult(CTZLLogfile* log, int line, Body body) {
   return result;
 }
 
+// ---- a step whose failure is only logged
+// Runs the body; an exception of any kind is logged with the line and gives
+// false, as a body that answers false does.
+template <typename Body>
+bool GuardedStep(CTZLLogfile* log, int line, Body body) {
+  try {
+    return body();
+  } catch (const CRKException& e) {
+    if (log) log->AddError(&e, line, RK_SOURCE_FILE);
+  } catch (const CException& e) {
+    if (log) log->AddError(&e, line, RK_SOURCE_FILE);
+  } catch (...) {
+    if (log) log->AddError(u"...", line, RK_SOURCE_FILE);
+  }
+  return false;
+}
+
 }  // namespace rk

@@ -226,15 +226,22 @@ class RKENGINE_API VXDataGrouper {
   friend class VXDataGrouperGroupDelegate;
   typedef std::vector<std::unique_ptr<VXDataGrouperGroupDelegate>> WorkerList;
 
-  // Runs the workers one after the other (only those not yet succeeded when
-  // onlyFailed); stops starting them once cancelled.
-  void RunSequential(WorkerList& workers, bool onlyFailed);
+  // Runs the workers one after the other (only those that could not open
+  // their transaction when onlyWithoutTransaction); stops starting them
+  // once cancelled.
+  void RunSequential(WorkerList& workers, bool onlyWithoutTransaction);
   void RunParallel(WorkerList& workers);
-  bool ExecuteWorkers(WorkerList& workers);
-  void BuildResult(const WorkerList& workers);
+  // The merged tree of the workers' trees, with the first level's Other
+  // node; false when the files it needs cannot be read.
+  bool BuildResult(const WorkerList& workers);
   // A copy of the level tree's sub-tree whose every node keeps only the
   // files it shares with limit; null when nothing is left of it.
   std::unique_ptr<VXDataGrouperGroup> CloneLimited(const VXDataGrouperGroup& source, const CBitVector& limit);
+  // Levels are compared by their place among the enabled levels, so that a
+  // disabled level between two enabled ones does not part them.
+  int LevelRank(int level) const;
+  // The definition index of the first enabled level after the given one.
+  int NextEnabledLevel(int level) const;
 
   SData m_Data;
   CRKEngine5* m_pEngine;

@@ -20,3 +20,38 @@ WIN32P_API BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
 // terminator, on success and, with ERROR_INSUFFICIENT_BUFFER, when the buffer
 // is too small. A user without an entry fails with ERROR_NONE_MAPPED.
 WIN32P_API BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
+
+// ---- the processors and memory pages the process may use
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_ARCHITECTURE_ARM 5
+#define PROCESSOR_ARCHITECTURE_AMD64 9
+#define PROCESSOR_ARCHITECTURE_ARM64 12
+#define PROCESSOR_ARCHITECTURE_UNKNOWN 0xFFFF
+#define PROCESSOR_INTEL_386 386
+#define PROCESSOR_AMD_X8664 8664
+
+typedef struct _SYSTEM_INFO {
+  union {
+    DWORD dwOemId;
+    struct {
+      WORD wProcessorArchitecture;
+      WORD wReserved;
+    };
+  };
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+
+// dwNumberOfProcessors counts the processors of the process's affinity mask
+// (its main thread's, which new threads inherit), so that work sized by it
+// never outnumbers the processors the process may run on;
+// dwActiveProcessorMask holds the first 64 of them. The allocation
+// granularity is the page size: mappings align to pages here.
+WIN32P_API void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);

@@ -1,7 +1,9 @@
-// Machine and user names from the kernel and the account database.
+// Machine and user names from the kernel and the account database; the
+// processors of the process's affinity mask.
 #include "win32/SystemInfo.h"
 
 #include <pwd.h>
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -62,4 +64,53 @@ BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
   if (found == nullptr || found->pw_name == nullptr || found->pw_name[0] == '\0')
     return plat::detail::FailWith(ERROR_NONE_MAPPED);
   return SystemInfoCopyName(plat::FromUtf8(found->pw_name), lpBuffer, pcbBuffer, ERROR_INSUFFICIENT_BUFFER, true);
+}
+
+void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
+  if (lpSystemInfo == nullptr) return;
+  *lpSystemInfo = SYSTEM_INFO{};
+  const long page = ::sysconf(_SC_PAGESIZE);
+  lpSystemInfo->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+  lpSystemInfo->dwAllocationGranularity = lpSystemInfo->dwPageSize;
+  lpSystemInfo->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(lpSystemInfo->dwPageSize));
+  lpSystemInfo->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(
+      sizeof(void*) == 8 ? static_cast<uintptr_t>(0x00007FFFFFFEFFFFull) : static_cast<uintptr_t>(0x7FFEFFFFu));
+#if defined(__x86_64__)
+  lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+  lpSystemInfo->dwProcessorType = PROCESSOR_AMD_X8664;
+#elif defined(__aarch64__)
+  lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+#elif defined(__i386__)
+  lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+  lpSystemInfo->dwProcessorType = PROCESSOR_INTEL_386;
+#else
+  lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+#endif
+  // The mask may be wider than cpu_set_t on machines with very many
+  // processors: grow the set until the kernel takes it.
+  DWORD count = 0;
+  DWORD_PTR mask = 0;
+  for (size_t cpus = CPU_SETSIZE; cpus <= (size_t(1) << 16); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const size_t bytes = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(bytes, set);
+    const int got = ::sched_getaffinity(::getpid(), bytes, set);
+    const int err = got == 0 ? 0 : errno;
+    if (got == 0) {
+      count = static_cast<DWORD>(CPU_COUNT_S(bytes, set));
+      for (size_t cpu = 0; cpu < sizeof(DWORD_PTR) * 8 && cpu < cpus; ++cpu)
+        if (CPU_ISSET_S(cpu, bytes, set)) mask |= DWORD_PTR(1) << cpu;
+    }
+    CPU_FREE(set);
+    if (got == 0 || err != EINVAL) break;
+  }
+  if (count == 0) {
+    // No mask to read: every processor that is online.
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    count = online > 0 ? static_cast<DWORD>(online) : 1;
+    for (DWORD cpu = 0; cpu < count && cpu < sizeof(DWORD_PTR) * 8; ++cpu) mask |= DWORD_PTR(1) << cpu;
+  }
+  lpSystemInfo->dwNumberOfProcessors = count;
+  lpSystemInfo->dwActiveProcessorMask = mask;
 }

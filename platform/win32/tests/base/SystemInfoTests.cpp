@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -80,5 +81,55 @@ INSTANTIATE_TEST_SUITE_P(Names, SystemInfoNameTest,
                                            SystemInfoNameCase{"User", &GetUserNameW, SystemInfoUserName(),
                                                               ERROR_INSUFFICIENT_BUFFER, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Sets the process's (its main thread's) affinity for one scope.
+class SystemInfoAffinity {
+ public:
+  SystemInfoAffinity() { m_saved = ::sched_getaffinity(::getpid(), sizeof(m_old), &m_old) == 0; }
+  ~SystemInfoAffinity() {
+    if (m_saved) ::sched_setaffinity(::getpid(), sizeof(m_old), &m_old);
+  }
+  SystemInfoAffinity(const SystemInfoAffinity&) = delete;
+  SystemInfoAffinity& operator=(const SystemInfoAffinity&) = delete;
+  const cpu_set_t& Old() const { return m_old; }
+  bool Saved() const { return m_saved; }
+
+ private:
+  cpu_set_t m_old;
+  bool m_saved = false;
+};
+
+TEST(SystemInfo, ProcessorsFollowTheAffinityMask) {
+  SystemInfoAffinity affinity;
+  ASSERT_TRUE(affinity.Saved());
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(CPU_COUNT(&affinity.Old())));
+  EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(::sysconf(_SC_PAGESIZE)));
+  EXPECT_EQ(info.dwAllocationGranularity, info.dwPageSize);
+  EXPECT_NE(info.dwActiveProcessorMask, DWORD_PTR(0));
+#if defined(__x86_64__)
+  EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+#endif
+
+  // Down to the one (highest) processor the process may use.
+  int last = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &affinity.Old())) last = cpu;
+  ASSERT_GE(last, 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(last, &one);
+  ASSERT_EQ(::sched_setaffinity(::getpid(), sizeof(one), &one), 0);
+  GetSystemInfo(&info);
+  EXPECT_EQ(info.dwNumberOfProcessors, 1u);
+  if (last < 64) {
+    EXPECT_EQ(info.dwActiveProcessorMask, DWORD_PTR(1) << last);
+  }
+}
 
 }  // namespace
