@@ -9,6 +9,7 @@
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileTransform5.h"
+#include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "engine/metabase/VXMetabase.h"
@@ -39,9 +40,13 @@ CRKEngine5::CRKEngine5()
   m_db.SetLogFile(&m_log);
   SetupProperties();
   m_catalog->SetEngine(this);
+  // ---- categories: the data-driven category manager lives as long as the engine
+  m_dataGrouperOwned = std::make_unique<VXDataGrouperManager>(this);
+  m_dataGrouperManager = m_dataGrouperOwned.get();
 }
 
 CRKEngine5::~CRKEngine5() {
+  m_shuttingDown = true;
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();
