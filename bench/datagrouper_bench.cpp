@@ -52,6 +52,13 @@ struct GrouperBenchData {
     if (engine.AddGroup(&group, false) != 10001u) std::abort();
     root = group.Oid();
     if (!engine.DataGrouperManager()->SetGroupData(root, definition)) std::abort();
+    // The values written go from the write-ahead log into the file, as they
+    // would lie in a database that was opened again.
+    if (engine.DB().Execute(u"PRAGMA wal_checkpoint(TRUNCATE)") != 0) std::abort();
+    // One computation first, so that no benchmark pays for reading the file cold.
+    VXDataGrouper warm(&engine);
+    warm.Data() = definition;
+    if (!warm.Execute(nullptr, 0, nullptr)) std::abort();
   }
 
   // File f has value f mod 10 at level 1, (f / 10) mod 20 at level 2 and
@@ -132,6 +139,11 @@ void BM_GrouperRefreshUnchanged(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GrouperExecuteAnchor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The computation alone runs before the refreshes (/0) and again after them
+// (/1): measured here, it runs about twice as fast once a refresh has run
+// in the process (the cause is not pinned down), so each refresh has an
+// anchor taken in the same state of the process beside it.
+BENCHMARK(BM_GrouperExecuteAnchor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GrouperRefreshFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GrouperRefreshUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GrouperExecuteAnchor)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
