@@ -34,9 +34,7 @@ bool ManagerDependsOnTags(const VXDataGrouper::SData& data, const CBitVector& ta
 
 }  // namespace
 
-VXDataGrouperManager::VXDataGrouperManager(CRKEngine5* engine) : m_engine(engine) {
-  m_normalizations.store(std::make_shared<const NormalizeMap>());
-}
+VXDataGrouperManager::VXDataGrouperManager(CRKEngine5* engine) : m_engine(engine) {}
 
 VXDataGrouperManager::~VXDataGrouperManager() = default;
 
@@ -47,16 +45,17 @@ void VXDataGrouperManager::RaiseEvent(UINT code, UINT id, UINT data2) {
 }
 
 bool VXDataGrouperManager::KeywordCaseInsensitive(UINT keywordRoot) const {
-  const std::shared_ptr<const NormalizeMap> map = m_normalizations.load();
-  auto found = map->find(keywordRoot);
-  return found == map->end() || found->second != 0;
+  const ULONGLONG published = m_keywordCase.load(std::memory_order_acquire);
+  if ((published >> 1) != keywordRoot) return true;
+  return (published & 1) != 0;
 }
 
-void VXDataGrouperManager::PublishNormalizations() {
-  auto map = std::make_shared<NormalizeMap>();
-  for (const auto& [id, entry] : m_cache)
-    if (!entry.Data.levels.empty()) map->emplace(id, entry.Data.levels.front().normalize);
-  m_normalizations.store(std::move(map));
+void VXDataGrouperManager::PublishKeywordCase() {
+  const UINT root = m_engine->Catalog().GetTagGroup();
+  auto found = m_cache.find(root);
+  const bool keepsCase =
+      found != m_cache.end() && !found->second.Data.levels.empty() && found->second.Data.levels.front().normalize == 0;
+  m_keywordCase.store((static_cast<ULONGLONG>(root) << 1) | (keepsCase ? 0 : 1), std::memory_order_release);
 }
 
 // ---- the table and the cache
@@ -82,7 +81,7 @@ void VXDataGrouperManager::Close() {
   CSingleLock lock(&m_cs, TRUE);
   m_cache.clear();
   m_anyFilters = false;
-  PublishNormalizations();
+  PublishKeywordCase();
 }
 
 bool VXDataGrouperManager::LoadCache() {
@@ -93,7 +92,7 @@ bool VXDataGrouperManager::LoadCache() {
     m_anyFilters = false;
     CRKSQLite::CStatement statement(&m_engine->DB());
     if (statement.Prepare(u"SELECT oid,flags,ts,bdata FROM groupdd") != 0) {
-      PublishNormalizations();
+      PublishKeywordCase();
       return false;
     }
     for (int step = statement.Step(); step == 100; step = statement.Step()) {
@@ -116,7 +115,7 @@ bool VXDataGrouperManager::LoadCache() {
       m_cache.insert_or_assign(id, std::move(entry));
     }
     CalculateGroupFilterOids(0);
-    PublishNormalizations();
+    PublishKeywordCase();
   }
   const DWORD elapsed = ManagerElapsed(start);
   m_engine->Stats().UpdateAvg(u"grouper.loadcache.avg", elapsed);
@@ -163,7 +162,7 @@ bool VXDataGrouperManager::GetGroups(std::vector<UINT>& ids, bool pendingOnly, b
       ++it;
     }
     if (dropped) {
-      PublishNormalizations();
+      PublishKeywordCase();
       m_anyFilters = std::any_of(m_cache.begin(), m_cache.end(),
                                  [](const auto& item) { return !item.second.Filter.IsEmpty(); });
     }
@@ -242,7 +241,7 @@ bool VXDataGrouperManager::SetGroupData(UINT id, const VXDataGrouper::SData& dat
     it->second.Stamp = when;
     if (flags || inserted) it->second.Flags = flags ? *flags : 0;
     CalculateGroupFilterOids(id);
-    PublishNormalizations();
+    PublishKeywordCase();
     lock.Unlock();
     RaiseEvent(eEventStored, id, 0);
     return true;
@@ -288,7 +287,7 @@ bool VXDataGrouperManager::DeleteGroupData(UINT id, bool keepChildren) {
     if (!transaction.Commit()) return false;
     m_cache.erase(id);
     CalculateGroupFilterOids(id);
-    PublishNormalizations();
+    PublishKeywordCase();
     return true;
   });
 }

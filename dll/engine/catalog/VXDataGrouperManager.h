@@ -18,7 +18,6 @@
 // state changed (second number the new bit), 103 a definition was stored.
 #include <atomic>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -87,7 +86,9 @@ class RKENGINE_API VXDataGrouperManager {
 
   // Whether the keyword index of that keyword root stores its paths in upper
   // case: true unless the root has a definition whose first level does not
-  // normalise. Lock-free, for callers that hold the catalogue lock.
+  // normalise. Lock-free, for callers that hold the catalogue lock: the rule
+  // is published for the catalogue's keyword root at every change of the
+  // cache.
   bool KeywordCaseInsensitive(UINT keywordRoot) const;
 
  protected:
@@ -104,7 +105,6 @@ class RKENGINE_API VXDataGrouperManager {
     VXDataGrouper::SData Data;
     CBitVector Filter;  // categories the level patterns match, without the root
   };
-  typedef std::map<UINT, int> NormalizeMap;  // category id to its first level's normalisation
 
   CTZLLogfile* Log() const;
   // Under the lock: the ids whose entry selected answers true and whose pending bit differs from pending.
@@ -115,12 +115,14 @@ class RKENGINE_API VXDataGrouperManager {
   // The category becomes a data-driven root; hand-made children go.
   void MakeDataDrivenRoot(UINT id);
   // Under the lock, after every change of the cache.
-  void PublishNormalizations();
+  void PublishKeywordCase();
   void RaiseEvent(UINT code, UINT id, UINT data2);
 
   CRKEngine5* m_engine;
   std::map<UINT, SEntry> m_cache;
   CCriticalSection m_cs;
   std::atomic<bool> m_anyFilters{false};
-  std::atomic<std::shared_ptr<const NormalizeMap>> m_normalizations;
+  // The keyword root's id shifted left by one, its case rule in bit 0 (1:
+  // paths in upper case); 0 before the first publication.
+  std::atomic<ULONGLONG> m_keywordCase{0};
 };
