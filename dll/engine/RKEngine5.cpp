@@ -11,7 +11,6 @@
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
-#include "engine/catalog/RKGroupCache.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {

@@ -332,8 +332,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   friend class CRKGroup5;
   // Stores a category changed by an assignment; a failure is logged with "Cannot update group!".
   DWORD StoreAssignedGroup(UINT oid);
-  // The set of a working copy computed with the cache (the copy's own flags decide).
-  DWORD GroupCopyFiles(const CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files);
+  // The set computed with the cache as a working copy with those flags
+  // would compute it (the record itself when the flags change nothing).
+  DWORD GroupCopyFiles(CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files);
   DWORD RegExGroupFiles(CRKGroup5& group, DWORD flags, const CBitVector* filter, CBitVector& files);
   // All files without those the gathering adds, under the guard of the
   // unassigned and uncategorized sets; nothing on a failure.

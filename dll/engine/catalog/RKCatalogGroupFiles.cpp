@@ -61,10 +61,17 @@ DWORD CRKCatalog::StoreAssignedGroup(UINT oid) {
   return stored;
 }
 
-DWORD CRKCatalog::GroupCopyFiles(const CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files) {
+DWORD CRKCatalog::GroupCopyFiles(CRKGroup5& group, DWORD setFlags, DWORD clearFlags, CBitVector& files) {
+  const DWORD flags = (group.Flags() | setFlags) & ~clearFlags;
+  // Flag 0x10 counts only without a formula, for a category with
+  // sub-categories or an alias: otherwise the record computes the same set.
+  const bool flagCounts = group.StackExpr().empty() && (!group.Children().empty() || group.IsAlias());
+  if (flags == group.Flags() || (!flagCounts && (flags & ~CRKGroup5::eFlagNoChildFiles) ==
+                                                    (group.Flags() & ~CRKGroup5::eFlagNoChildFiles)))
+    return group.Calculate(*this, files, false);
   CRKGroup5 copy(group);
   copy.SetInError(group.InError());
-  copy.Flags() = (copy.Flags() | setFlags) & ~clearFlags;
+  copy.Flags() = flags;
   return copy.Calculate(*this, files, false);
 }
 
@@ -108,8 +115,10 @@ DWORD CRKCatalog::GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UI
   CSingleLock lock(&m_cs, TRUE);
   groups.clear();
   const CBitVector wanted(fileIds);
+  CBitVector both;
   auto holds = [&](const CBitVector& set) {
-    CBitVector both(set);
+    if (fileIds.size() == 1) return set.Test(fileIds.front());
+    both = set;
     both &= wanted;
     return !both.IsEmpty();
   };
@@ -128,7 +137,7 @@ DWORD CRKCatalog::GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UI
     CBitVector noted;
     CBitVector set;
     for (UINT id : order) {
-      const CRKGroup5* group = GroupHeld(id);
+      CRKGroup5* group = GroupHeld(id);
       if (id == CRKGroup5::kRootId || !group || (!dataDriven && group->IsDD())) continue;
       // A category that cannot be computed (in error, or its formula) has logged why and holds nothing here.
       if (GroupCopyFiles(*group, CRKGroup5::eFlagNoChildFiles, 0, set) == eResultSuccess && holds(set))
@@ -165,7 +174,7 @@ DWORD CRKCatalog::FilesOutsideGroups(CBitVector& files, int line, Gather gather)
 DWORD CRKCatalog::GetUncategorizedFiles(CBitVector& files) {
   return FilesOutsideGroups(files, __LINE__, [&](CBitVector& gathered) -> DWORD {
     CBitVector set;
-    for (const auto& [id, group] : m_groups) {
+    for (auto& [id, group] : m_groups) {
       if (group.Parent() != 0 || id == CRKGroup5::kRootId || (group.Flags() & eFlagBuilder) ||
           GroupFilesUsesFreeSets(group))
         continue;
@@ -202,16 +211,19 @@ DWORD CRKCatalog::SetFileGroups(UINT fileId, const std::vector<UINT>& groupIds, 
     DWORD result = eResultSuccess;
     auto note = [&](DWORD stored) {
       if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+      return stored == eResultSuccess;
     };
+    // A category whose store failed keeps in memory what it has on disk.
     if (!add)
       for (auto& [id, group] : m_groups) {
         if (id == CRKGroup5::kRootId || !group.Files().Test(fileId)) continue;
         group.Files().Clear(fileId);
-        note(StoreAssignedGroup(id));
+        if (!note(StoreAssignedGroup(id))) group.Files().Set(fileId, kGroupFilesCatalogBitGrowth);
       }
     for (UINT id : groupIds) {
       CRKGroup5* group = GroupHeld(id);
-      if (group && group->AddImage(*this, fileId) == eResultSuccess) note(StoreAssignedGroup(id));
+      if (group && group->AddImage(*this, fileId) == eResultSuccess && !note(StoreAssignedGroup(id)))
+        group->Files().Clear(fileId);
     }
     return result;
   });
@@ -225,6 +237,7 @@ DWORD CRKCatalog::CopyFileGroups(UINT sourceId, UINT targetId, bool keep, bool d
       if (group.IsDD() && (group.IsKeywordChild() ? !keywordDataDriven : !(dataDriven || keywordDataDriven))) continue;
       // Not an alias: the hand-assigned files are the category's own.
       const bool hadSource = group.Files().Test(sourceId);
+      const CBitVector before = group.Files();
       bool store = false;
       if (!keep && group.Files().Test(targetId)) {
         group.Files().Clear(targetId);
@@ -235,7 +248,10 @@ DWORD CRKCatalog::CopyFileGroups(UINT sourceId, UINT targetId, bool keep, bool d
       }
       if ((hadSource && group.AddImage(*this, targetId) == eResultSuccess) || store) {
         step = StoreAssignedGroup(id);
-        if (step != eResultSuccess) return step;
+        if (step != eResultSuccess) {
+          group.Files() = before;
+          return step;
+        }
       }
     }
     return step;
@@ -253,7 +269,10 @@ DWORD CRKCatalog::RemoveImageFromGroups(UINT fileId, UINT groupId, UINT keepGrou
       if (id == keepGroupId || id == CRKGroup5::kRootId || !group || group->RemoveImage(fileId) != eResultSuccess)
         continue;
       const DWORD stored = StoreAssignedGroup(id);
-      if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+      if (stored != eResultSuccess) {
+        group->Files().Set(fileId, kGroupFilesCatalogBitGrowth);
+        if (result == eResultSuccess) result = stored;
+      }
     }
     return result;
   });

@@ -99,9 +99,9 @@ bool CRKGroup5::HasFile(CRKCatalog& catalog, UINT fileId) const {
 bool CRKGroup5::CacheMatches(CRKCatalog& catalog, UINT key) const {
   // Flag 0x10 changes nothing for a category with a formula or without sub-categories.
   if (!IsAlias() && (!m_data.StackExpr.empty() || m_data.Children.empty())) return true;
-  CRKGroup5 stored;
-  if (catalog.LookupGroup(key, stored) != eResultSuccess) return false;
-  return GroupFilesOwnOnly(stored) == GroupFilesOwnOnly(*this);
+  // Calculate holds the catalogue lock: the stored record is read in place.
+  const CRKGroup5* stored = catalog.GroupHeld(key);
+  return stored && GroupFilesOwnOnly(*stored) == GroupFilesOwnOnly(*this);
 }
 
 DWORD CRKGroup5::Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache) {
