@@ -1,9 +1,12 @@
-// Recalculating a data-driven category of three levels (10 x 20 x 25 values)
-// over 100,000 files, which writes about 5,200 categories: the first run
-// that makes them all, and a rerun on unchanged data that finds nothing to
-// store; each beside the computation alone on the same definition (the
-// Execute anchor), measured in the same run, to show what the writing adds.
+// Computing a data-driven category of three levels (camera, lens, a
+// three-part keyword hierarchy) over 100,000 files: Execute on one processor
+// (the process's affinity cut to one) and on all; and each level alone
+// (BM_DataGrouperLevel/<tag>) beside a bare SELECT of the same rows through
+// plain SQLite (BM_BareLevelSelect/<tag>), both in the same run, so that the
+// cost of turning rows into a level tree shows against the query itself.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +16,9 @@
 
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
-#include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
-#include "engine/catalog/VXDataGrouperManager.h"
-#include "sq/RKSQLite.h"
+#include "sq/BareSqliteAnchor.h"
+#include "testsupport/CatalogFixture.h"
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -24,126 +26,156 @@
 namespace {
 
 constexpr UINT kGrouperBenchFiles = 100000;
-constexpr UINT kGrouperBenchValues[3] = {10, 20, 25};
+enum : UINT { kGrouperBenchCamera = 10, kGrouperBenchLens = 11, kGrouperBenchKeywords = 12 };
 
+std::u16string GrouperBenchText(const char* prefix, UINT n) { return plat::FromUtf8(prefix + std::to_string(n)); }
+
+// The catalogue and its tag values, written once; an engine opened on it.
 struct GrouperBenchData {
   testsupport::TestFolder folder;
   CRKEngine5 engine;
-  UINT root = 0;
-  VXDataGrouper::SData definition;
 
   GrouperBenchData() {
     const std::u16string path = folder.Win(u"grouper.db");
-    if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0) std::abort();
-    engine.Catalog().Create();
-    if (!engine.DataGrouperManager()->Create()) std::abort();
-    if (!Fill()) {
-      std::fprintf(stderr, "cannot write the value table\n");
-      std::abort();
-    }
-    for (UINT tag = 1; tag <= 3; ++tag) {
-      VXDataGrouper::SLevel level;
-      level.tag = tag;
-      level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eTrimBlanks;
-      definition.levels.push_back(level);
-    }
-    CRKGroup5 group;
-    group.Name() = u"Values";
-    if (engine.AddGroup(&group, false) != 10001u) std::abort();
-    root = group.Oid();
-    if (!engine.DataGrouperManager()->SetGroupData(root, definition)) std::abort();
-    // The values written go from the write-ahead log into the file, as they
-    // would lie in a database that was opened again.
-    if (engine.DB().Execute(u"PRAGMA wal_checkpoint(TRUNCATE)") != 0) std::abort();
-    // One computation first, so that no benchmark pays for reading the file cold.
-    VXDataGrouper warm(&engine);
-    warm.Data() = definition;
-    if (!warm.Execute(nullptr, 0, nullptr)) std::abort();
-  }
-
-  // File f has value f mod 10 at level 1, (f / 10) mod 20 at level 2 and
-  // (f / 200) mod 25 at level 3: every combination, 20 files each.
-  bool Fill() {
-    CRKSQLite& db = engine.DB();
-    if (!testsupport::WriteTagData(db, {1, 2, 3}, {})) return false;
-    CSQLiteTransaction transaction(&db, true, u"GrouperBenchData", __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    CRKSQLite::CStatement insert(&db);
-    if (insert.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,flags) VALUES(?1,?2,?3,0)") != 0) return false;
-    const UINT divisors[3] = {1, 10, 200};
-    for (UINT file = 1; file <= kGrouperBenchFiles; ++file)
-      for (UINT tag = 1; tag <= 3; ++tag) {
-        const UINT value = (file / divisors[tag - 1]) % kGrouperBenchValues[tag - 1];
-        const std::u16string text = u"Level" + plat::FromUtf8(std::to_string(tag)) + u" value " +
-                                    plat::FromUtf8(std::to_string(value));
-        insert.BindInt(1, file);
-        insert.BindInt(2, tag);
-        insert.BindString(3, text.c_str());
-        if (insert.Execute() != 0) return false;
+    {
+      CRKSQLite db;
+      std::vector<testsupport::TagRow> rows;
+      rows.reserve(kGrouperBenchFiles * 3);
+      for (UINT id = 1; id <= kGrouperBenchFiles; ++id) {
+        rows.push_back({id, kGrouperBenchCamera, GrouperBenchText("Camera ", id % 12), {}, u""});
+        if (id % 3) rows.push_back({id, kGrouperBenchLens, GrouperBenchText("Lens ", id % 40), {}, u""});
+        rows.push_back({id, kGrouperBenchKeywords,
+                        GrouperBenchText("Country ", id % 5) + GrouperBenchText("|City ", id % 30) +
+                            GrouperBenchText("|Street ", id % 200),
+                        {}, u""});
       }
-    return transaction.Commit();
-  }
-
-  UINT Categories() {
-    std::vector<UINT> below;
-    engine.Catalog().GetGroupChildrenRecursive(root, below);
-    return static_cast<UINT>(below.size());
+      if (db.Create(path.c_str(), 1, true, true, true) != 0 ||
+          !testsupport::WriteCatalogFixture(db, kGrouperBenchFiles, 1000, 0) ||
+          !testsupport::WriteTagData(db, {kGrouperBenchCamera, kGrouperBenchLens, kGrouperBenchKeywords}, rows)) {
+        std::fprintf(stderr, "cannot write the tag values\n");
+        std::abort();
+      }
+      db.Close();
+    }
+    if (engine.DB().Open(path.c_str(), 1, false, true, true, 10) != 0) std::abort();
+    engine.Catalog().Open();
   }
 };
 
 GrouperBenchData& GrouperBench() {
-  static std::unique_ptr<GrouperBenchData> data = std::make_unique<GrouperBenchData>();
+  static auto* data = new GrouperBenchData;
   return *data;
 }
 
-void BM_GrouperExecuteAnchor(benchmark::State& state) {
+VXDataGrouper::SLevel GrouperBenchLevel(UINT tag) {
+  VXDataGrouper::SLevel level;
+  level.tag = tag;
+  level.flags |= VXDataGrouper::SLevel::eEnabled;
+  level.othername = u"Other";
+  if (tag == kGrouperBenchKeywords) level.flags |= VXDataGrouper::SLevel::eProcessHierarchies;
+  return level;
+}
+
+// Cuts the process's affinity to its first processor for one scope.
+class GrouperBenchOneProcessor {
+ public:
+  GrouperBenchOneProcessor() {
+    m_saved = ::sched_getaffinity(::getpid(), sizeof(m_old), &m_old) == 0;
+    for (int cpu = 0; m_saved && cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &m_old)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      m_set = ::sched_setaffinity(::getpid(), sizeof(one), &one) == 0;
+      break;
+    }
+  }
+  ~GrouperBenchOneProcessor() {
+    if (m_saved) ::sched_setaffinity(::getpid(), sizeof(m_old), &m_old);
+  }
+  GrouperBenchOneProcessor(const GrouperBenchOneProcessor&) = delete;
+  GrouperBenchOneProcessor& operator=(const GrouperBenchOneProcessor&) = delete;
+  bool Set() const { return m_set; }
+
+ private:
+  cpu_set_t m_old;
+  bool m_saved = false;
+  bool m_set = false;
+};
+
+void GrouperBenchRun(benchmark::State& state, const std::vector<VXDataGrouper::SLevel>& levels) {
   GrouperBenchData& data = GrouperBench();
+  VXDataGrouper grouper(&data.engine);
+  grouper.Data().levels = levels;
   for (auto _ : state) {
-    VXDataGrouper grouper(&data.engine);
-    grouper.Data() = data.definition;
-    if (!grouper.Execute(nullptr, 0, nullptr)) state.SkipWithError("computation failed");
+    if (!grouper.Execute(nullptr, 0, nullptr)) {
+      state.SkipWithError("the computation failed");
+      return;
+    }
     benchmark::DoNotOptimize(grouper.Result());
   }
+  CBitVector files;
+  grouper.Result()->Calculate(files, false);
+  state.counters["files_placed"] = files.Count();
+  state.counters["top_nodes"] = static_cast<double>(grouper.Result()->Children().size());
   state.SetItemsProcessed(state.iterations() * kGrouperBenchFiles);
 }
 
-void BM_GrouperRefreshFirst(benchmark::State& state) {
-  GrouperBenchData& data = GrouperBench();
-  UINT written = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    CRKGroup5 root;
-    data.engine.GetGroup(data.root, &root);
-    if (data.engine.RemoveGroups(root.Children()) != 10001u) state.SkipWithError("emptying failed");
-    state.ResumeTiming();
-    if (!data.engine.DataGrouperManager()->RefreshGroup(data.root, nullptr, 0, nullptr))
-      state.SkipWithError("refresh failed");
-    state.PauseTiming();
-    written = data.Categories();
-    state.ResumeTiming();
+// Arg 1: one processor; 0: all of them.
+void BM_DataGrouperExecute(benchmark::State& state) {
+  GrouperBench();
+  std::unique_ptr<GrouperBenchOneProcessor> one;
+  if (state.range(0) == 1) {
+    one = std::make_unique<GrouperBenchOneProcessor>();
+    if (!one->Set()) {
+      state.SkipWithError("the affinity could not be set");
+      return;
+    }
   }
-  state.counters["categories"] = written;
-  state.SetItemsProcessed(state.iterations() * kGrouperBenchFiles);
+  GrouperBenchRun(state, {GrouperBenchLevel(kGrouperBenchCamera), GrouperBenchLevel(kGrouperBenchLens),
+                          GrouperBenchLevel(kGrouperBenchKeywords)});
 }
 
-void BM_GrouperRefreshUnchanged(benchmark::State& state) {
+void BM_DataGrouperLevel(benchmark::State& state) {
+  GrouperBenchRun(state, {GrouperBenchLevel(static_cast<UINT>(state.range(0)))});
+}
+
+// The level's query with plain SQLite calls, every row read.
+void BM_BareLevelSelect(benchmark::State& state) {
   GrouperBenchData& data = GrouperBench();
-  if (data.Categories() == 0 && !data.engine.DataGrouperManager()->RefreshGroup(data.root, nullptr, 0, nullptr))
-    state.SkipWithError("first refresh failed");
-  for (auto _ : state)
-    if (!data.engine.DataGrouperManager()->RefreshGroup(data.root, nullptr, 0, nullptr))
-      state.SkipWithError("refresh failed");
-  state.counters["categories"] = data.Categories();
+  plat::sq::BareQuery query;
+  if (!query.Open(data.folder.Posix("grouper.db"))) {
+    state.SkipWithError("cannot open the database");
+    return;
+  }
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = query.Rows(
+        "SELECT tdata,oid FROM md_tag_data WHERE tag_oid = ?1 AND (IFNULL(tdata,'') <> '') "
+        "ORDER BY length(tdata) DESC,tdata",
+        state.range(0));
+    if (rows < 0) {
+      state.SkipWithError("the query failed");
+      return;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
   state.SetItemsProcessed(state.iterations() * kGrouperBenchFiles);
 }
 
 }  // namespace
 
-// The computation alone runs before the refreshes (/0) and again after them
-// (/1): measured here, it runs about twice as fast once a refresh has run
-// in the process (the cause is not pinned down), so each refresh has an
-// anchor taken in the same state of the process beside it.
-BENCHMARK(BM_GrouperExecuteAnchor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GrouperRefreshFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GrouperRefreshUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GrouperExecuteAnchor)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DataGrouperExecute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DataGrouperLevel)
+    ->Arg(kGrouperBenchCamera)
+    ->Arg(kGrouperBenchLens)
+    ->Arg(kGrouperBenchKeywords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_BareLevelSelect)
+    ->Arg(kGrouperBenchCamera)
+    ->Arg(kGrouperBenchLens)
+    ->Arg(kGrouperBenchKeywords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

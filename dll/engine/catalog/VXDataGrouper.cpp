@@ -7,6 +7,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/VXDataGrouperGroupDelegate.h"
 #include "win32/Afx.h"
 #include "win32/ScopeExit.h"
@@ -18,13 +19,6 @@ VXDataGrouper::VXDataGrouper(CRKEngine5* engine) : m_pEngine(engine) {}
 VXDataGrouper::~VXDataGrouper() = default;
 
 CTZLLogfile* VXDataGrouper::Log() const { return m_pEngine ? m_pEngine->Log() : nullptr; }
-
-void VXDataGrouper::RemoveFiles(CBitVector& files, const CBitVector& remove) {
-  if (files.IsEmpty() || remove.IsEmpty()) return;
-  CBitVector keep(remove);
-  keep.Resize(std::max(files.Size(), remove.Size()));
-  files &= ~keep;
-}
 
 bool VXDataGrouper::Callback(ECallbackMsg msg, UINT a, LONG b) {
   if (!m_pCallback) return true;
@@ -151,10 +145,12 @@ bool VXDataGrouper::BuildResult(const WorkerList& workers) {
   // With a scope only its files were computed: the others are not files
   // without a value.
   if (!m_Scope.empty()) all &= CBitVector(m_Scope);
+  // The files with a value on the first computed level; the merged tree
+  // has let go of those no later level placed, and they have a value.
   CBitVector other(all);
   CBitVector covered;
-  m_pResult->Calculate(covered, false);
-  RemoveFiles(other, covered);
+  workers.front()->Root().Calculate(covered, false);
+  rk::SubtractFiles(other, covered);
   if (other.IsEmpty()) return true;
   m_pResult = fresh();
   auto node = std::make_unique<VXDataGrouperGroup>(NextGroupID(), first.othername, 0, VXDataGrouperGroup::eFlagOther);
@@ -165,12 +161,18 @@ bool VXDataGrouper::BuildResult(const WorkerList& workers) {
 }
 
 bool VXDataGrouper::FindFilesForGroupRegExp(const std::vector<CString>& patterns, CBitVector& files, bool flag) {
-  (void)flag;
   files.Clear();
-  if (patterns.empty()) return true;
-  // The catalogue cannot search categories by pattern yet: a level limited
-  // by category patterns fails rather than take files it should not.
-  if (CTZLLogfile* log = Log())
-    log->AddWarning(u"VXDataGrouper: categories cannot be searched by pattern.", 1, __LINE__, RK_SOURCE_FILE);
-  return false;
+  if (!m_pEngine) return patterns.empty();
+  bool found = true;
+  for (const CString& pattern : patterns) {
+    CBitVector set;
+    // A pattern that cannot be searched limits the level to no files at
+    // all, which would read as values that vanished: the search fails.
+    if (m_pEngine->Catalog().RegExGroup(pattern, set, 0, 0, !flag) != CRKCatalog::eResultSuccess) {
+      found = false;
+      continue;
+    }
+    files |= set;
+  }
+  return found;
 }

@@ -237,8 +237,6 @@ class RKENGINE_API VXDataGrouper {
   // finds (intersecting the categories' sets when intersect is false).
   bool FindFilesForGroupRegExp(const std::vector<CString>& patterns, CBitVector& files, bool flag);
   CTZLLogfile* Log() const;
-  // files minus remove, whatever the two sizes.
-  static void RemoveFiles(CBitVector& files, const CBitVector& remove);
 
  private:
   friend class VXDataGrouperGroupDelegate;

@@ -44,7 +44,19 @@ void DelegateSplitAt(const CString& value, const CString& separator, std::vector
     VXStringHelper::Tokenize(value, parts, separator, 0, false, false);
 }
 
+std::atomic<int> delegateRefusedTransactions{0};
+
+// Takes one refusal asked for by a test, if any is left.
+bool DelegateTakeRefusal() {
+  int left = delegateRefusedTransactions.load();
+  while (left > 0 && !delegateRefusedTransactions.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
+
 }  // namespace
+
+void VXDataGrouperGroupDelegate::RefuseTransactionsForTesting(int count) { delegateRefusedTransactions.store(count); }
 
 VXDataGrouperGroupDelegate::VXDataGrouperGroupDelegate(VXDataGrouper* grouper, const DelegateLevel& level,
                                                        int levelIndex, const std::vector<UINT>& scope)
@@ -109,7 +121,7 @@ bool VXDataGrouperGroupDelegate::Run() {
   CRKEngine5* engine = m_pGrouper->Engine();
   {
     CSQLiteTransaction transaction(&engine->DB(), false, u"VXDataGrouperGroupDelegate::Invoke", __LINE__);
-    if (!transaction.TryBeginTrans(kDelegateTransactionWait, true)) {
+    if (DelegateTakeRefusal() || !transaction.TryBeginTrans(kDelegateTransactionWait, true)) {
       m_bNoTransaction = true;
       if (CTZLLogfile* log = Log())
         log->AddWarning(u"VXDataGrouper::Execute failed. Could not aquire a transaction.", 1, __LINE__,

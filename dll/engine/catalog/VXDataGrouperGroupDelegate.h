@@ -4,6 +4,7 @@
 // turns each value into tokens (split, trimmed, normalised, cut, replaced,
 // filtered) and places every distinct token as a node of its own small tree
 // with the files that carry it.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,9 @@ class RKENGINE_API VXDataGrouperGroupDelegate : public VXDelegate {
 
   // Builds the tree from the values as the run does after collecting them.
   void BuildTreeForTesting(const std::vector<SValue>& values);
+  // The next count workers of the process find their transaction refused,
+  // as when the database stays locked for longer than they wait.
+  static void RefuseTransactionsForTesting(int count);
 
  private:
   bool Run();

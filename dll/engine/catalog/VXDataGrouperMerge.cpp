@@ -3,6 +3,8 @@
 // files they share; what a node keeps of its own goes to an Other node.
 #include "engine/catalog/VXDataGrouper.h"
 
+#include "engine/catalog/RKFileSetDifference.h"
+
 int VXDataGrouper::LevelRank(int level) const {
   int rank = 0;
   for (int i = 0; i < level && i < static_cast<int>(m_Data.levels.size()); ++i)
@@ -69,7 +71,7 @@ void VXDataGrouper::InnerMerge(VXDataGrouperGroup& node, const VXDataGrouperGrou
     const SLevel& definition = m_Data.levels[static_cast<size_t>(level)];
     if ((definition.flags & SLevel::eOther) && definition.filter.empty()) {
       CBitVector rest(node.Files());
-      RemoveFiles(rest, covered);
+      rk::SubtractFiles(rest, covered);
       if (!rest.IsEmpty()) {
         const int otherLevel = levelRoot.Children().empty()
                                    ? level
@@ -78,14 +80,14 @@ void VXDataGrouper::InnerMerge(VXDataGrouperGroup& node, const VXDataGrouperGrou
                                                           VXDataGrouperGroup::eFlagOther);
         other->Files() = rest;
         node.AddChild(other.release(), true);
-        RemoveFiles(node.Files(), rest);
+        rk::SubtractFiles(node.Files(), rest);
       }
     }
   }
   if (!node.Children().empty()) {
     CBitVector below;
     node.Calculate(below, true);
-    RemoveFiles(node.Files(), below);
+    rk::SubtractFiles(node.Files(), below);
   } else if (!(node.Flags() & VXDataGrouperGroup::eFlagOther)) {
     node.Files().Clear();
   }

@@ -3,6 +3,8 @@
 // engine on it, and computed trees written as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,10 +20,21 @@ enum : UINT { kCamera = 10, kLens = 11, kKeywords = 12, kFocal = 13, kIso = 14 }
 
 class GrouperDatabase {
  public:
-  GrouperDatabase(const std::vector<std::u16string>& names, const std::vector<testsupport::TagRow>& rows) {
+  // Categories given have ids from 4 on.
+  GrouperDatabase(const std::vector<std::u16string>& names, const std::vector<testsupport::TagRow>& rows,
+                  const std::vector<CRKGroup5>& groups = {}) {
     CRKEngine5& engine = db_.CreateFile();
     EXPECT_TRUE(testsupport::WriteNamedFiles(engine.DB(), names));
     EXPECT_TRUE(testsupport::WriteTagData(engine.DB(), {kCamera, kLens, kKeywords, kFocal, kIso}, rows));
+    if (!groups.empty()) {
+      testsupport::CatalogTables tables(engine.DB());
+      UINT last = 3;
+      for (const CRKGroup5& group : groups) {
+        EXPECT_EQ(tables.Put(group), 0);
+        last = std::max(last, group.Oid());
+      }
+      EXPECT_EQ(tables.PutHeader(1, static_cast<UINT>(names.size()), last), 0);
+    }
     db_.Reconnect().Catalog().Open();
   }
   CRKEngine5& Engine() { return db_.Engine(); }
@@ -96,6 +109,15 @@ inline bool GrouperIdsUnique(const VXDataGrouperGroup& node, std::set<int>& seen
   for (const VXGroupBase* child : node.Children())
     if (!GrouperIdsUnique(*static_cast<const VXDataGrouperGroup*>(child), seen)) return false;
   return true;
+}
+
+// The log (UTF-16 with a byte-order mark) as UTF-8.
+inline std::string GrouperLogText(const testsupport::TestFolder& folder, const char* name) {
+  const std::string bytes = folder.Read(name);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return plat::ToUtf8(text);
 }
 
 // What the callback heard.

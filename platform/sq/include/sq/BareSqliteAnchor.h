@@ -42,4 +42,24 @@ class BareBlobTable {
   sqlite3_stmt* m_walk = nullptr;
 };
 
+// ---- a query's rows stepped through, for the data-driven categories' benchmark
+// Opens the file (a POSIX path) read-only; Rows steps through every row of
+// the query with the integer bound to ?1, reading each row's first column
+// as UTF-16 text and its second as an integer, and gives the number of rows
+// (-1 on an error).
+class BareQuery {
+ public:
+  BareQuery() = default;
+  ~BareQuery();
+  BareQuery(const BareQuery&) = delete;
+  BareQuery& operator=(const BareQuery&) = delete;
+
+  bool Open(const std::string& path);
+  void Close();
+  int64_t Rows(const std::string& sql, int64_t bound);
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
 }  // namespace plat::sq

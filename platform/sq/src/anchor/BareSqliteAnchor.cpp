@@ -90,4 +90,40 @@ bool BareBlobTable::Iterate(bool first, uint32_t& oid, std::vector<unsigned char
   return true;
 }
 
+// ---- a query's rows stepped through
+
+BareQuery::~BareQuery() { Close(); }
+
+bool BareQuery::Open(const std::string& path) {
+  Close();
+  if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 15000);
+  return true;
+}
+
+void BareQuery::Close() {
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+int64_t BareQuery::Rows(const std::string& sql, int64_t bound) {
+  sqlite3_stmt* statement = nullptr;
+  if (!m_db || sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return -1;
+  sqlite3_bind_int64(statement, 1, bound);
+  int64_t rows = 0;
+  int64_t sum = 0;
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    sum += sqlite3_column_bytes16(statement, 0) + (sqlite3_column_text16(statement, 0) != nullptr);
+    sum += sqlite3_column_int64(statement, 1);
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  // The sum keeps the reads from being left out; it is never negative.
+  return result == SQLITE_DONE && sum >= 0 ? rows : -1;
+}
+
 }  // namespace plat::sq
