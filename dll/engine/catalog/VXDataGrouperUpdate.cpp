@@ -11,6 +11,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/metabase/VXMetabase.h"
@@ -142,8 +143,8 @@ bool VXDataGrouper::UpdateLevel(CSQLiteTransaction& transaction, CRKGroup5& grou
         newFiles = category.Files();
         newFiles |= files;
         CBitVector leaving = scope;
-        RemoveFiles(leaving, files);
-        RemoveFiles(newFiles, leaving);
+        rk::SubtractFiles(leaving, files);
+        rk::SubtractFiles(newFiles, leaving);
       }
       const DWORD newFlags = category.Flags() | flags;
       if (newFlags != category.Flags() || !UpdateSameMembers(newFiles, category.Files())) {
