@@ -9,6 +9,7 @@
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileTransform5.h"
+#include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/metabase/VXMetabase.h"
 
@@ -38,9 +39,13 @@ CRKEngine5::CRKEngine5()
   m_db.SetLogFile(&m_log);
   SetupProperties();
   m_catalog->SetEngine(this);
+  // ---- categories: the data-driven category manager lives as long as the engine
+  m_dataGrouperOwned = std::make_unique<VXDataGrouperManager>(this);
+  m_dataGrouperManager = m_dataGrouperOwned.get();
 }
 
 CRKEngine5::~CRKEngine5() {
+  m_shuttingDown = true;
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();

@@ -2,6 +2,7 @@
 // The engine: owner of the database connection, the log, the catalogue and
 // the engine's own blob stores, and the place where its parts put their
 // events. Its options are the properties of its handler base, by id.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
+#include "engine/RKStats.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "win32/WinString.h"
@@ -17,6 +19,7 @@
 class CBitVector;
 class CRKCatalog;
 class CRKFileTransform5;
+class CRKGroup5;
 class VXDataGrouperManager;
 class VXEventQueue;
 class VXMetabase;
@@ -82,6 +85,30 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   VXDataGrouperManager* DataGrouperManager() const { return m_dataGrouperManager; }
   VXMetabase& Metabase() { return *m_metabase; }
 
+  // ---- categories through the engine (RKEngineGroups.cpp)
+  // Events of group 10000: a category was added, changed (second number the
+  // change hint) or removed; the first number is the category id.
+  enum : UINT { eEventGroupAdded = 500, eEventGroupChanged = 501, eEventGroupRemoved = 503 };
+  // 10001 when the category exists; id 0 reads the root "@All". Without a
+  // record only the presence is asked.
+  DWORD GetGroup(UINT id, CRKGroup5* group) const;
+  // Without keepId the record gets a new id, written back into it.
+  DWORD AddGroup(CRKGroup5* group, bool keepId);
+  // Stores a changed category and marks pending the data-driven categories
+  // whose patterns match it. hint: 1 renamed, 2 files, 4 order, 256 alias,
+  // 0x80 flags and formula, 0x82 files and flags.
+  DWORD SetGroup(const CRKGroup5* group, UINT hint, DWORD flags);
+  // With its subtree and its data-driven definition; 10000 when the
+  // transaction cannot begin (nothing removed).
+  DWORD RemoveGroup(UINT id);
+  // All or nothing: ids already gone are passed over.
+  DWORD RemoveGroups(const std::vector<UINT>& ids);
+  DWORD GetGroupAliases(UINT id, std::vector<UINT>& aliases);
+  // True once the engine is closing down: long work stops at its next check.
+  bool ShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
+  void SetShuttingDownForTesting(bool on) { m_shuttingDown.store(on, std::memory_order_release); }
+  CRKStats& Stats() { return m_stats; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -98,4 +125,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::unique_ptr<VXMetabase> m_metabase;
   VXDataGrouperManager* m_dataGrouperManager = nullptr;
   CRKBlobStore m_blobStores[eBlobStoreCount];
+
+  // ---- categories through the engine
+  std::atomic<bool> m_shuttingDown{false};
+  CRKStats m_stats;
+  std::unique_ptr<VXDataGrouperManager> m_dataGrouperOwned;
 };

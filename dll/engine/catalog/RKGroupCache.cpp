@@ -4,6 +4,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/VXMetabase.h"
 
 CRKGroupCache::CRKGroupCache(CRKEngine5* engine) : m_engine(engine) {}
@@ -167,6 +168,10 @@ void CRKGroupCache::FillKWCacheHeld() {
   if (!m_engine) return;
   const UINT root = m_engine->Catalog().GetTagGroup();
   if (root == 0) return;
+  // Read without the manager's lock: the catalogue lock is held here, and
+  // the manager takes the catalogue lock while it holds its own.
+  if (const VXDataGrouperManager* manager = m_engine->DataGrouperManager())
+    m_caseInsensitive = manager->KeywordCaseInsensitive(root);
   std::vector<UINT> keywords;
   m_engine->GetGroupChildrenRecursive(root, keywords);
   const CString separator = m_engine->Metabase().PathSepChar();

@@ -30,6 +30,8 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKGroup5;
+class CSQLiteTransaction;
 class CRKFile;
 class CTZLLogfile;
 class VXDataGrouperGroupDelegate;
@@ -209,6 +211,22 @@ class RKENGINE_API VXDataGrouper {
   // callback throws (logged).
   bool Callback(ECallbackMsg msg, UINT a, LONG b);
   const std::vector<UINT>& Scope() const { return m_Scope; }
+
+  // ---- writing the result into the catalogue (VXDataGrouperUpdate.cpp)
+  // Writes Result below the category: a category per value node, nested as
+  // the tree; existing ones keep their ids, vanished values are removed or
+  // emptied. True only when everything was written and committed, without
+  // cancellation; the callback hears eMsgWriting at most every 3 s.
+  bool UpdateGroup(UINT groupId, PFNCALLBACK callback, ULONG_PTR userValue);
+  // A tree made by hand, as if computed for the scope (empty: all files).
+  void SetResultForTesting(std::unique_ptr<VXDataGrouperGroup> result, std::vector<UINT> scope);
+
+ protected:
+  // The children of the category follow the children of the node, recursively.
+  bool UpdateLevel(CSQLiteTransaction& transaction, CRKGroup5& group, const VXDataGrouperGroup& node);
+  // True when open already or begun (within the milliseconds when not 0).
+  bool OpenTransaction(CSQLiteTransaction& transaction, DWORD milliseconds);
+  // ---- (end of the writing)
 
  protected:
   // Merges a level's tree into the result: every top node of the result is

@@ -17,41 +17,15 @@
 #include <vector>
 
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "testsupport/Watchdog.h"
 
 namespace {
 
 using catalogtest::SeenEvent;
 using catalogtest::Utf8;
 
-// Ends the test program when a walk has not come back in time: a hang on
-// a damaged tree must fail, not stall the run.
-class GroupsWatchdog {
- public:
-  explicit GroupsWatchdog(const char* what, int seconds = 60) : what_(what) {
-    thread_ = std::thread([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-        std::fprintf(stderr, "watchdog: %s did not return\n", what_);
-        std::abort();
-      }
-    });
-  }
-  ~GroupsWatchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  const char* what_;
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
+// A hang on a damaged tree must fail, not stall the run.
+using GroupsWatchdog = testsupport::Watchdog;
 
 std::vector<UINT> GroupsStoredKeys(CRKSQLite& db) {
   CRKBlobStore store;

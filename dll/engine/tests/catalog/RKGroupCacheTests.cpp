@@ -181,7 +181,8 @@ TEST_F(GroupCache, EngineLookupsAnswerFromTheCatalogue) {
   std::vector<UINT> children{99};
   EXPECT_EQ(tree_.Engine().GetGroupChildrenRecursive(4, children), 10001u);
   EXPECT_EQ(children, (std::vector<UINT>{99, 5, 6, 7, 16}));
-  EXPECT_EQ(tree_.Engine().DataGrouperManager(), nullptr);
+  // The engine makes its data-driven category manager with itself.
+  EXPECT_NE(tree_.Engine().DataGrouperManager(), nullptr);
   Cache().SetOidItem(4, CacheItem({1}));
   tree_.Engine().InvalidateGroupCache(4, false);
   EXPECT_EQ(Cached(4), std::vector<UINT>{0});

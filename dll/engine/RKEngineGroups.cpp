@@ -1,0 +1,111 @@
+// Categories through the engine: reading, adding, storing and removing
+// categories, each change raising its engine event and keeping the
+// data-driven categories in step. The keyword side of these changes (the
+// metadata of keyword categories), custom file orders and favourite sets
+// are not part of this slice.
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/VXDataGrouperManager.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kEngineGroupsSuccess = 10001;
+constexpr DWORD kEngineGroupsNoTransaction = 10000;
+constexpr DWORD kEngineGroupsNotFound = 10020;
+constexpr DWORD kEngineGroupsUnexpected = 10002;
+constexpr DWORD kEngineGroupsReadOnly = 10501;
+
+}  // namespace
+
+DWORD CRKEngine5::GetGroup(UINT id, CRKGroup5* group) const {
+  const UINT oid = id == 0 ? CRKGroup5::kRootId : id;
+  if (!group) return m_catalog->GroupExists(oid) ? kEngineGroupsSuccess : kEngineGroupsNotFound;
+  return m_catalog->LookupGroup(oid, *group);
+}
+
+DWORD CRKEngine5::GetGroupAliases(UINT id, std::vector<UINT>& aliases) {
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupAliases(id, aliases); });
+}
+
+DWORD CRKEngine5::AddGroup(CRKGroup5* group, bool keepId) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::AddGroup", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  if (!group) return kEngineGroupsNotFound;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    if (!keepId) {
+      const UINT oid = m_catalog->GenerateGroupOID();
+      // No id without the transaction that stores the counter.
+      if (oid == 0) return kEngineGroupsNoTransaction;
+      group->Oid() = oid;
+    } else if (m_catalog->GroupExists(group->Oid())) {
+      return kEngineGroupsNotFound;
+    }
+    const DWORD result = m_catalog->AddGroup(*group);
+    if (result == kEngineGroupsSuccess) EQAdd(kEventGroup, eEventGroupAdded, group->Oid(), 0, nullptr, nullptr, 0);
+    return result;
+  });
+}
+
+DWORD CRKEngine5::SetGroup(const CRKGroup5* group, UINT hint, DWORD flags) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::SetGroup", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  if (!group) return kEngineGroupsNotFound;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    const DWORD result = m_catalog->UpdateGroup(*group);
+    if (result != kEngineGroupsSuccess) return result;
+    EQAdd(kEventGroup, eEventGroupChanged, group->Oid(), hint, nullptr, nullptr, flags);
+    if (VXDataGrouperManager* manager = DataGrouperManager()) manager->SetFilteredGroupsPending(group->Oid());
+    return result;
+  });
+}
+
+DWORD CRKEngine5::RemoveGroup(UINT id) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveGroup", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CRKGroup5 group;
+    DWORD result = GetGroup(id, &group);
+    if (result != kEngineGroupsSuccess) return result;
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveGroup", __LINE__);
+    // Nothing was removed: saying so keeps callers from dropping what they hold for it.
+    if (!transaction.BeginTrans(false, false)) return kEngineGroupsNoTransaction;
+    VXDataGrouperManager* manager = DataGrouperManager();
+    result = m_catalog->RemoveGroup(group.Oid());
+    if (result != kEngineGroupsSuccess) {
+      transaction.Rollback();
+      if (manager) manager->SetGroupPending(group.Oid(), true);
+      return result;
+    }
+    if (manager) manager->DeleteGroupData(group.Oid(), true);
+    if (!transaction.Commit()) return kEngineGroupsUnexpected;
+    EQAdd(kEventGroup, eEventGroupRemoved, group.Oid(), 0, nullptr, nullptr, 0);
+    return result;
+  });
+}
+
+DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveGroups", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  if (ids.empty()) return kEngineGroupsSuccess;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveGroups", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return kEngineGroupsNoTransaction;
+    for (UINT id : ids) {
+      // One gone already (below another of the list, or never there) is passed over.
+      if (!m_catalog->GroupExists(id)) continue;
+      const DWORD result = m_catalog->RemoveGroup(id);
+      if (result != kEngineGroupsSuccess) return result;
+    }
+    if (VXDataGrouperManager* manager = DataGrouperManager())
+      for (UINT id : ids) manager->DeleteGroupData(id, true);
+    if (!transaction.Commit()) return kEngineGroupsUnexpected;
+    for (UINT id : ids) EQAdd(kEventGroup, eEventGroupRemoved, id, 0, nullptr, nullptr, 0);
+    return kEngineGroupsSuccess;
+  });
+}
