@@ -123,7 +123,7 @@ bool VXDataGrouper::UpdateLevel(CSQLiteTransaction& transaction, CRKGroup5& grou
     }
     const CString name = CRKGroup5::CleanName(n.Name(), false);
     names.insert(name);
-    const DWORD flags = extraFlags | ((n.Flags() & VXDataGrouperGroup::eFlagAutoGroup) ? CRKGroup5::eFlagDDAuto : 0);
+    const DWORD flags = extraFlags | ((n.Flags() & VXDataGrouperGroup::eFlagAutoGroup) ? static_cast<DWORD>(CRKGroup5::eFlagDDAuto) : DWORD{0});
     // A node with children places its files in them: its category holds none
     // of its own, whether it is new or was there before, so a rerun on the
     // same data finds nothing to change.
