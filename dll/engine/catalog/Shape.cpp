@@ -29,23 +29,36 @@ class CShapePixelIterator : public VXPIPPixelIterator {
     uint64_t Red = 0, Green = 0, Blue = 0, Pixels = 0, Bright = 0;
   };
 
-  CShapePixelIterator(VXPIP* image, int width, int cellWidth, int cellHeight, BYTE* luminance)
-      : VXPIPPixelIterator(image), m_width(width), m_cellWidth(cellWidth), m_cellHeight(cellHeight),
+  CShapePixelIterator(VXPIP* image, const std::vector<int>& cellColumns, int width, int cellHeight, BYTE* luminance)
+      : VXPIPPixelIterator(image), m_cellColumns(cellColumns), m_width(width), m_cellHeight(cellHeight),
         m_luminance(luminance) {}
 
   bool ProcessRow(int row, int firstX, int count, RGBTRIPLE* rowStart) override {
     const RGBTRIPLE* p = rowStart + firstX;
     const int cellRow = row / m_cellHeight;
+    const int* columns = m_cellColumns.data();
+    uint64_t* histogram = Histogram;
     BYTE* out = m_luminance + static_cast<size_t>(row) * m_width;
-    for (int x = 0; x < count; ++x, ++p) {
-      const int l = (59000 * p->rgbtGreen + 30000 * p->rgbtRed + 11000 * p->rgbtBlue) / 100000;
-      ++Histogram[l];
-      SCellSums& cell = Cells[ShapeCell(x / m_cellWidth, cellRow)];
-      ++cell.Pixels;
-      cell.Red += p->rgbtRed;
-      cell.Green += p->rgbtGreen;
-      cell.Blue += p->rgbtBlue;
-      out[x] = static_cast<BYTE>(l);
+    // Sums of one run of pixels in one cell, kept in locals: the byte
+    // stores of the luminance could alias the members.
+    int x = 0;
+    while (x < count) {
+      const int cell = columns[x];
+      uint64_t red = 0, green = 0, blue = 0;
+      const int runStart = x;
+      for (; x < count && columns[x] == cell; ++x, ++p) {
+        const int l = (59000 * p->rgbtGreen + 30000 * p->rgbtRed + 11000 * p->rgbtBlue) / 100000;
+        ++histogram[l];
+        red += p->rgbtRed;
+        green += p->rgbtGreen;
+        blue += p->rgbtBlue;
+        out[x] = static_cast<BYTE>(l);
+      }
+      SCellSums& sums = Cells[cell + cellRow];
+      sums.Pixels += uint64_t(x - runStart);
+      sums.Red += red;
+      sums.Green += green;
+      sums.Blue += blue;
     }
     return true;
   }
@@ -55,7 +68,8 @@ class CShapePixelIterator : public VXPIPPixelIterator {
   SCellSums Cells[kShapeCells];
 
  private:
-  int m_width, m_cellWidth, m_cellHeight;
+  const std::vector<int>& m_cellColumns;  // per x: the cell index of its column, row 0
+  int m_width, m_cellHeight;
   BYTE* m_luminance;
 };
 
@@ -111,12 +125,18 @@ bool CShape::CalcShapeInfo(VXPIP& image, SRKMatchInfo& signature, BYTE brightThr
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
     if (m_luminance.size() < pixels) m_luminance.resize(pixels);
 
-    auto it = std::make_unique<CShapePixelIterator>(&image, width, cellWidth, cellHeight, m_luminance.data());
+    std::vector<int> cellColumns(width);
+    for (int x = 0; x < width; ++x) cellColumns[x] = ShapeCell(x / cellWidth, 0);
+    auto it = std::make_unique<CShapePixelIterator>(&image, cellColumns, width, cellHeight, m_luminance.data());
     if (!it->ProcessPixels()) return false;
 
-    uint64_t cumulative[256];
+    // Whether a pixel is bright depends on its luminance alone: decided once per level.
+    bool bright[256];
     uint64_t running = 0;
-    for (int i = 0; i < 256; ++i) cumulative[i] = running += it->Histogram[i];
+    for (int i = 0; i < 256; ++i) {
+      running += it->Histogram[i];
+      bright[i] = running * 255 / pixels > brightThreshold;
+    }
     // Pixels the walk did not reach (a 32-bit picture) were not counted:
     // with an empty histogram no pixel is bright.
     if (running) {
@@ -124,7 +144,7 @@ bool CShape::CalcShapeInfo(VXPIP& image, SRKMatchInfo& signature, BYTE brightThr
         const BYTE* row = m_luminance.data() + size_t(y) * width;
         const int cellRow = y / cellHeight;
         for (int x = 0; x < width; ++x) {
-          if (cumulative[row[x]] * 255 / pixels > brightThreshold) ++it->Cells[ShapeCell(x / cellWidth, cellRow)].Bright;
+          if (bright[row[x]]) ++it->Cells[cellColumns[x] + cellRow].Bright;
         }
       }
     }
