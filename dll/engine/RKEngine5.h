@@ -23,6 +23,7 @@ class CRKGroup5;
 class VXDataGrouperManager;
 class VXEventQueue;
 class VXMetabase;
+class VXPlugInManager;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -85,6 +86,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   VXDataGrouperManager* DataGrouperManager() const { return m_dataGrouperManager; }
   VXMetabase& Metabase() { return *m_metabase; }
 
+  // ---- the plug-in manager (thumbnail blocks are decoded through it)
+  // Not owned; null (no plug-in decoding) until set.
+  void SetPlugInManager(VXPlugInManager* manager) { m_plugInManager = manager; }
+  VXPlugInManager* PlugInManager() const { return m_plugInManager; }
+
   // ---- categories through the engine (RKEngineGroups.cpp)
   // Events of group 10000: a category was added, changed (second number the
   // change hint) or removed; the first number is the category id.
@@ -124,6 +130,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- categories
   std::unique_ptr<VXMetabase> m_metabase;
   VXDataGrouperManager* m_dataGrouperManager = nullptr;
+  // ---- the plug-in manager
+  VXPlugInManager* m_plugInManager = nullptr;
   CRKBlobStore m_blobStores[eBlobStoreCount];
 
   // ---- categories through the engine
