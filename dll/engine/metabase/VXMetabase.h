@@ -264,6 +264,10 @@ class RKENGINE_API VXMetabase {
     void SetValue(const std::vector<STagValue>& values, bool merge, bool link);
     void AddValue(const STagValue& value, bool link, bool join);
 
+    // What the store is to do with the tag when the set is stored, and the
+    // language that concerns; the tag's entry is made when it has none.
+    void SetWriteFlag(UINT tagOid, UINT writeFlag, LPCWSTR langID);
+
     bool HasUpdates() const;
     bool TagHasUpdates(UINT tagOid) const;
     void MarkAllAsUpdated();
