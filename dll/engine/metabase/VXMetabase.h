@@ -362,6 +362,10 @@ class RKENGINE_API VXMetabase {
   const std::vector<CString>& ImportPathSepChars() const { return m_importPathSepChars; }
   void SetVerboseOutout(bool verbose) { m_verboseOutput = verbose; }
   bool VerboseOutput() const { return m_verboseOutput; }
+  // The program's own tags, as a list and by tag id.
+  const std::vector<std::shared_ptr<STag>>& OrvidaTagDef() const { return m_ownTagList; }
+  const CTagDefMap& OrvidaTagDefMap() const { return m_ownTagMap; }
+  const CString& ETVersion() const { return m_etVersion; }
   CGroupMap& Groups() { return m_groups; }
   const CGroupMap& Groups() const { return m_groups; }
   const SSystemInfo& SystemInfo() const { return m_systemInfo; }
