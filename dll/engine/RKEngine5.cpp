@@ -12,32 +12,24 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "sq/VXSettingsStore.h"
 
 namespace {
 
-constexpr int kEngineTextContainer = 3;
 constexpr int kEngineEventPriority = 100;
 constexpr DWORD kEngineResultSuccess = 10001;
 constexpr DWORD kEngineResultNotFound = 10020;
 constexpr DWORD kEngineResultUnexpected = 10002;
 
-struct SEngineTextDefault {
-  int id;
-  const char16_t* text;
-};
-// The texts of the special categories and their defaults.
-constexpr SEngineTextDefault kEngineTextDefaults[] = {
-    {CRKEngine5::eOptAllDescription, u""},     {CRKEngine5::eOptBuilderDescription, u""},
-    {CRKEngine5::eOptBuilderName, u"@Builder"}, {CRKEngine5::eOptKeywordsDescription, u""},
-    {CRKEngine5::eOptKeywordsName, u"@Keywords"},
-};
-
 }  // namespace
 
-CRKEngine5::CRKEngine5()
-    : m_catalog(std::make_unique<CRKCatalog>()), m_metabase(std::make_unique<VXMetabase>(this)) {
+CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_db.SetLogFile(&m_log);
   SetupProperties();
+  // ---- metadata store: made after the options, which it reads at once
+  m_settings = std::make_unique<VXSettingsStore>();
+  m_settings->SetLogFile(&m_log);
+  m_metabase = std::make_unique<VXMetabase>(this);
   m_catalog->SetEngine(this);
   // ---- categories: the data-driven category manager lives as long as the engine
   m_dataGrouperOwned = std::make_unique<VXDataGrouperManager>(this);
@@ -49,13 +41,6 @@ CRKEngine5::~CRKEngine5() {
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();
-}
-
-void CRKEngine5::SetupProperties() {
-  for (const SEngineTextDefault& text : kEngineTextDefaults)
-    AddInternalTemplate(VXPropertySchema::TypeString, text.id, kEngineTextContainer, 1);
-  for (const SEngineTextDefault& text : kEngineTextDefaults)
-    if (VXProperty* property = VXPGetProperty(text.id)) property->SetString(text.text);
 }
 
 CString CRKEngine5::GetTextOption(int id) const {

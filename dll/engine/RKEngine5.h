@@ -21,9 +21,11 @@ class CRKCatalog;
 class CRKFileTransform5;
 class CRKGroup5;
 class VXDataGrouperManager;
+class VXEvent;
 class VXEventQueue;
 class VXMetabase;
 class VXPlugInManager;
+class VXSettingsStore;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -91,6 +93,27 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetPlugInManager(VXPlugInManager* manager) { m_plugInManager = manager; }
   VXPlugInManager* PlugInManager() const { return m_plugInManager; }
 
+  // ---- metadata store: the options it reads, progress events, settings
+  enum : int {
+    eOptConfigFolder = 10,
+    eOptLangID = 20,
+    eOptUILangID = 30,
+    eOptETPath = 140,
+    eOptImportPathSeparators = 151,
+    eOptValueSeparator = 164,
+    eOptPathSeparator = 165,
+  };
+  // The progress callback of Create, Open and Close: 0 cancels.
+  typedef int (*PFNPROGRESS)(VXEvent* event, DWORD_PTR userValue);
+  // The callback's answer, on the thread that last created, opened or
+  // closed a database; 0 without a callback and on every other thread.
+  int SendEvent(VXEvent* event);
+  // A list option's texts; empty when it is not a list or is null.
+  std::vector<CString> GetTextListOption(int id) const;
+  // The database's settings store "dbset", attached when a database opens.
+  VXSettingsStore* Settings() const { return m_settings.get(); }
+  void SetOpenerForTesting(PFNPROGRESS callback, DWORD_PTR userValue) { SetOpener(callback, userValue); }
+
   // ---- categories through the engine (RKEngineGroups.cpp)
   // Events of group 10000: a category was added, changed (second number the
   // change hint) or removed; the first number is the category id.
@@ -138,4 +161,13 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::atomic<bool> m_shuttingDown{false};
   CRKStats m_stats;
   std::unique_ptr<VXDataGrouperManager> m_dataGrouperOwned;
+
+  // ---- metadata store: progress events and settings
+  // What Create, Open and Close record first: the caller's callback, its
+  // value and the calling thread.
+  void SetOpener(PFNPROGRESS callback, DWORD_PTR userValue);
+  PFNPROGRESS m_progressCallback = nullptr;
+  DWORD_PTR m_progressValue = 0;
+  DWORD m_openerThread = 0;
+  std::unique_ptr<VXSettingsStore> m_settings;
 };

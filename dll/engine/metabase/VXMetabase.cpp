@@ -1,15 +1,49 @@
 #include "engine/metabase/VXMetabase.h"
 
 #include "engine/RKEngine5.h"
+#include "win32/Crt.h"
 
-VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {}
+VXMetabase::SSystemInfo::SSystemInfo() {
+  // Nothing recorded yet: every date null until md_system is read.
+  for (COleDateTime* date : {&etFileDate, &lastImport, &cfgFileDate, &etConfigFileDate})
+    date->SetStatus(COleDateTime::null);
+}
 
-VXMetabase::~VXMetabase() = default;
+VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {
+  // Values are read as numbers in the "C" locale whatever the process's locale.
+  m_locale = _create_locale(LC_ALL, "C");
+  OnPropertiesChanged();
+  Touch();
+}
+
+VXMetabase::~VXMetabase() {
+  m_groups.clear();
+  m_tags.clear();
+  if (m_locale) _free_locale(m_locale);
+}
 
 CString VXMetabase::PathSepChar() const {
   // An empty separator would make every keyword path one level.
   const CString separator = m_engine ? m_engine->GetTextOption(kOptPathSepChar) : CString();
   return separator.IsEmpty() ? CString(u"|") : separator;
+}
+
+void VXMetabase::OnPropertiesChanged() {
+  m_groupOperation = true;
+  if (m_engine) {
+    m_sepChar = m_engine->GetTextOption(CRKEngine5::eOptValueSeparator);
+    m_pathSepChar = m_engine->GetTextOption(kOptPathSepChar);
+    m_importPathSepChars = m_engine->GetTextListOption(CRKEngine5::eOptImportPathSeparators);
+  }
+  if (m_importPathSepChars.empty()) m_importPathSepChars.push_back(u"|");
+  if (m_uiLangID.IsEmpty()) m_uiLangID = u"en";
+  // The tool drivers take their character sets and language here once they exist.
+}
+
+void VXMetabase::Touch() { m_lastUpdate = COleDateTime::GetCurrentTime(); }
+
+UINT VXMetabase::GetTagOid(ETagCacheID slot) const {
+  return slot >= 0 && slot < eTagCacheCount ? m_tagCache[slot] : 0;
 }
 
 // ---- category operations
@@ -29,4 +63,16 @@ void VXMetabase::AddKeywordGroupPendingFilesForTesting(UINT fileId) {
 CBitVector VXMetabase::KeywordGroupPendingFilesForTesting() const {
   std::lock_guard<std::mutex> lock(m_pendingLock);
   return m_keywordPendingFiles;
+}
+
+// ---- test hooks
+
+void VXMetabase::SetCategorySetForTesting(ECategorySet set, const CBitVector& tags) { m_categorySets[set] = tags; }
+
+void VXMetabase::SetTagOidForTesting(ETagCacheID slot, UINT tagOid) { m_tagCache[slot] = tagOid; }
+
+void VXMetabase::SetWriteBackFileCacheForTesting(const CBitVector& files) {
+  CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
+  m_writeBackFileCache = files;
+  m_writeBackFileCacheInvalid = false;
 }

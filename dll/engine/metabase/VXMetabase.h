@@ -1,20 +1,330 @@
 #pragma once
-// The engine's metadata store. So far: the separator of the levels of
-// hierarchical keywords, which the keyword categories are named by.
+// The engine's metadata store: the definitions of every known tag and tag
+// group (in the md_ tables and in memory), the value sets of files, and the
+// lookups from ids, keys and names to definitions.
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "win32/AfxMt.h"
+#include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKSQLite;
+struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
  public:
   // The engine option that holds the keyword level separator.
   static constexpr int kOptPathSepChar = 165;
+
+  // ---- records: tag definitions, groups and values
+  // One tag definition: a row of md_tag with its names, descriptions and
+  // value names. Shared between its group's tag map and the store's tag map.
+  struct RKENGINE_API STag {
+    enum EType : UINT {
+      eUndefined = 0,
+      eBinary = 1,
+      eString = 2,
+      eBool = 5,
+      eInteger = 100,
+      eUnsigned = 101,
+      eDigits = 102,
+      eReal = 200,
+      eRational = 220,
+      eDate = 500,
+      eTime = 510,
+      eDateTime = 520,
+      eLangAlt = 2000,
+    };
+    // A link from the configuration file; type 1 maps through the thesaurus.
+    struct STagLink {
+      UINT target = 0;
+      UINT type = 0;
+      bool operator==(const STagLink&) const = default;
+    };
+    using CValueNames = std::map<CString, std::vector<VXLangString>>;
+
+    STag();
+    STag(const STag&);
+    STag& operator=(const STag&);
+    ~STag();
+
+    // Back to the defaults; ntype and the group id text stay.
+    void Clear();
+    // By id, ordinal and with regard to case.
+    bool operator<(const STag& other) const;
+
+    bool IsRepeatable() const { return (flags & 0x2) != 0; }
+    // EXIF, IPTC or GPS mapped into XMP (a PDF mapping does not count).
+    bool IsXMPMapped() const { return (flags & (0x80000 | 0x100000 | 0x200000)) != 0; }
+    bool IsNumeric() const;
+
+    // "group\id\tag\idx".
+    CString Key(const CString& groupId) const;
+    // The name for the language, falling back on English and neutral names.
+    CString GetDisplayName(const CString& langID) const;
+    // The name of the value key for the language; false when there is none.
+    bool GetValue(const CString& key, const CString& langID, CString& name) const;
+    // The key of the first value (in key order) whose name for the language
+    // is the text.
+    bool MapValue(const CString& value, const CString& langID, CString& key) const;
+    bool MapValue(const VXLangString& value, CString& key) const;
+
+    UINT oid = 0;
+    // 0 tool tag, 1 alias, 2 function, 3 composite, 4 the program's own tag
+    // (the column "class").
+    UINT tclass = 0;
+    CString id;
+    int idx = 0;
+    CString tag;
+    std::vector<VXLangString> names;
+    std::vector<VXLangString> descriptions;
+    CValueNames valueNames;
+    UINT dtype = eString;
+    CString ntype;
+    UINT flags = 0;
+    int cnt = 0;
+    UINT repeat = 1;
+    CString groupId;
+    bool valuesLoaded = false;
+    std::vector<STagLink> links;
+    // 0 own, 1 image, 2 audio, 3 PDF, 4 office document, 5 video.
+    UINT category = 1;
+    UINT aliasOid = 0;
+    std::vector<UINT> compositeSources;
+    CString functionText;
+  };
+
+  // The tags of a group by key. Every access that can change an entry counts
+  // as a change, so that the group's case-insensitive index follows it.
+  class RKENGINE_API CTagMap {
+   public:
+    using Map = std::map<CString, std::shared_ptr<STag>>;
+    using iterator = Map::iterator;
+    using const_iterator = Map::const_iterator;
+    using value_type = Map::value_type;
+
+    CTagMap() = default;
+    CTagMap(const CTagMap& other) : m_map(other.m_map) {}
+    CTagMap& operator=(const CTagMap& other) {
+      m_map = other.m_map;
+      ++m_changes;
+      return *this;
+    }
+
+    size_t size() const { return m_map.size(); }
+    bool empty() const { return m_map.empty(); }
+    size_t count(const CString& key) const { return m_map.count(key); }
+    const_iterator begin() const { return m_map.begin(); }
+    const_iterator end() const { return m_map.end(); }
+    const_iterator cbegin() const { return m_map.cbegin(); }
+    const_iterator cend() const { return m_map.cend(); }
+    const_iterator find(const CString& key) const { return m_map.find(key); }
+    const Map& Entries() const { return m_map; }
+
+    iterator begin() { return Changed().begin(); }
+    iterator end() { return Changed().end(); }
+    iterator find(const CString& key) { return Changed().find(key); }
+    std::shared_ptr<STag>& operator[](const CString& key) { return Changed()[key]; }
+    std::pair<iterator, bool> insert(const value_type& entry) { return Changed().insert(entry); }
+    template <typename... Args>
+    std::pair<iterator, bool> emplace(Args&&... args) {
+      return Changed().emplace(std::forward<Args>(args)...);
+    }
+    size_t erase(const CString& key) { return Changed().erase(key); }
+    iterator erase(const_iterator position) { return Changed().erase(position); }
+    void clear() { Changed().clear(); }
+
+    // Counts every access above that may change the map.
+    ULONGLONG Changes() const { return m_changes; }
+
+   private:
+    Map& Changed() {
+      ++m_changes;
+      return m_map;
+    }
+    Map m_map;
+    ULONGLONG m_changes = 0;
+  };
+
+  // One tag group (a row of md_tag_group) with its tags.
+  struct RKENGINE_API STagGroup {
+    enum ESource : UINT { eSourceNone = 0, eSourceET = 1, eSourceConfig = 2 };
+    using CIndex = std::map<CString, std::shared_ptr<STag>>;
+
+    STagGroup();
+    STagGroup(const STagGroup& other);
+    STagGroup& operator=(const STagGroup& other);
+    ~STagGroup();
+
+    void Clear();
+    void ClearTags();
+    // The index anew from the tags, keys upper-cased; of keys equal but for
+    // case the first in key order stays.
+    void MakeTagsUC();
+    // The index entry of the key in any case (tagsUC.end() when none); the
+    // index is first rebuilt when the tags changed since it was built. Lookups
+    // take no lock, so whoever fills a group builds its index before readers
+    // may come (MakeTagsUC), and they never rebuild it.
+    CIndex::iterator FindTag(const CString& key);
+    bool operator<(const STagGroup& other) const;
+
+    UINT oid = 0;
+    UINT src = eSourceNone;
+    CString id;
+    std::vector<VXLangString> names;
+    // The tool's names of the group in the order of its group families.
+    std::vector<CString> etgNames;
+    CTagMap tags;
+    // Derived from tags for lookups without regard to case.
+    CIndex tagsUC;
+
+   private:
+    static constexpr ULONGLONG kNeverIndexed = ~0ULL;
+    ULONGLONG m_indexedAt = kNeverIndexed;
+  };
+
+  // One value of one tag.
+  struct RKENGINE_API STagValue {
+    explicit STagValue(UINT tagOid = 0);
+    STagValue(const STagValue&);
+    STagValue& operator=(const STagValue&);
+    ~STagValue();
+
+    UINT oid;
+    // Language and the value as the tool prints it (tdata).
+    VXLangString value;
+    // Language and the raw value (rdata).
+    VXLangString raw;
+    UINT flags = 0;
+  };
+
+  // Value flags: the write-back bits are stored; the others describe a
+  // change within a value set (only UseRaw is stored).
+  enum EValueFlags : UINT {
+    eValueWriteBack = 0x1 | 0x2 | 0x4,
+    eValuePartial = 0x400,
+    eValueUpdate = 0x800,
+    eValueDelete = 0x1000,
+    eValueDontChange = 0x2000,
+    eValueUseRaw = 0x4000,
+  };
+
+  // The value set of one file.
+  class RKENGINE_API CTagValues {
+   public:
+    struct RKENGINE_API STagData {
+      STagData();
+      STagData(const STagData&);
+      STagData& operator=(const STagData&);
+      ~STagData();
+      // 0 none, 1 delete, 2 delete the language, 4 replace, 8 replace the language.
+      UINT writeFlag = 0;
+      CString lang;
+      std::vector<STagValue> values;
+    };
+    using CData = std::map<UINT, STagData>;
+
+    explicit CTagValues(VXMetabase* metabase);
+    CTagValues(const CTagValues& other);
+    CTagValues(CTagValues&& other) noexcept;
+    CTagValues& operator=(const CTagValues& other);
+    CTagValues& operator=(CTagValues&& other) noexcept;
+    virtual ~CTagValues();
+    bool operator==(const CTagValues& other) const { return Equals(other, false); }
+
+    // All tag data; the link guard stays.
+    void Clear();
+    void GetTags(CBitVector& tags) const;
+    bool HasTag(UINT tagOid) const;
+    bool HasXMP() const;
+    bool HasEXIF() const;
+    bool HasGPS() const;
+    bool HasIPTC() const;
+    bool HasPDF() const;
+    bool GetValue(UINT tagOid, std::vector<STagValue>& values) const;
+    bool GetData(UINT tagOid, STagData& data) const;
+    UINT GetMemorySize() const;
+
+    // The bool arguments of these three have no effect.
+    void RemoveValues(UINT tagOid, bool link, LPCWSTR langID);
+    void DeleteValues(UINT tagOid, bool link, LPCWSTR langID);
+    void ClearValues(UINT tagOid, bool link);
+
+    void SetValue(const STagValue& value, bool link);
+    // Flags 0x2000 keeps each value's own flags.
+    void SetValue(UINT tagOid, const std::vector<STagValue>& values, UINT flags, bool merge, bool link);
+    void SetValue(const std::vector<STagValue>& values, bool merge, bool link);
+    void AddValue(const STagValue& value, bool link, bool join);
+
+    // What the store is to do with the tag when the set is stored, and the
+    // language that concerns; the tag's entry is made when it has none.
+    void SetWriteFlag(UINT tagOid, UINT writeFlag, LPCWSTR langID);
+
+    bool HasUpdates() const;
+    bool TagHasUpdates(UINT tagOid) const;
+    void MarkAllAsUpdated();
+    // Write flags and the languages of the tag data are not compared.
+    bool Equals(const CTagValues& other, bool compareFlags) const;
+
+    bool GetStr(UINT tagOid, VXLangString& value, bool raw) const;
+    bool GetStr(const CString& tagName, VXLangString& value, bool raw) const;
+    bool GetInt(UINT tagOid, int& value, bool raw) const;
+    bool GetDouble(UINT tagOid, double& value, bool raw) const;
+    bool GetBool(UINT tagOid, bool& value, bool raw) const;
+    bool GetKey(UINT tagOid, int& key) const;
+
+    VXMetabase* Metabase() const { return m_metabase; }
+    const CData& Data() const { return m_data; }
+    const CBitVector& LinkGuard() const { return m_linkGuard; }
+
+   private:
+    // The first value's printed or raw text; false without one.
+    bool FirstText(UINT tagOid, bool raw, CString& text) const;
+    bool InCategory(const CBitVector& set) const;
+
+    VXMetabase* m_metabase;
+    CData m_data;
+    CBitVector m_linkGuard;
+  };
+
+  // The standard tag slots 0 to 236; their names come with the standard tags.
+  enum ETagCacheID : int {
+    eTagCacheCount = 237,
+  };
+
+  // The recorded items of md_system.
+  struct RKENGINE_API SSystemInfo {
+    SSystemInfo();
+    CString etVersion;
+    COleDateTime etFileDate;
+    COleDateTime lastImport;
+    COleDateTime cfgFileDate;
+    COleDateTime etConfigFileDate;
+  };
+
+  // The six tag sets by the kind of their group.
+  enum ECategorySet : int {
+    eCatIPTC = 0,
+    eCatEXIF,
+    eCatPDF,
+    eCatXMP,
+    eCatGPS,
+    eCatComposite,
+    eCatCount,
+  };
+
+  using CGroupMap = std::map<CString, STagGroup>;
+  using CTagDefMap = std::map<UINT, std::shared_ptr<STag>>;
 
   explicit VXMetabase(CRKEngine5* engine);
   virtual ~VXMetabase();
@@ -33,6 +343,63 @@ class RKENGINE_API VXMetabase {
   void AddKeywordGroupPendingFilesForTesting(UINT fileId);
   CBitVector KeywordGroupPendingFilesForTesting() const;
 
+  // ---- lifecycle and tables
+  // The ten md_ tables, dropped first when they exist.
+  bool Create(CRKSQLite* db, const CString& langID, const CString& uiLangID);
+  bool Close();
+  bool GetSystemInfo(SSystemInfo& info);
+  // rkmbcfg.xml in the configuration folder changed since it was applied.
+  bool ConfigFileModified();
+  void OnPropertiesChanged();
+  void Touch();
+  static const char16_t* const kCreateScript;
+
+  // ---- store accessors
+  UINT GetTagOid(ETagCacheID slot) const;
+  const CBitVector& GetWriteBackUnsafeTags() const { return m_unsafeTags; }
+  const COleDateTime& LastUpdate() const { return m_lastUpdate; }
+  const CString& LangID() const { return m_langID; }
+  const CString& UILangID() const { return m_uiLangID; }
+  const CString& SepChar() const { return m_sepChar; }
+  const std::vector<CString>& ImportPathSepChars() const { return m_importPathSepChars; }
+  void SetVerboseOutout(bool verbose) { m_verboseOutput = verbose; }
+  bool VerboseOutput() const { return m_verboseOutput; }
+  // The program's own tags, as a list and by tag id.
+  const std::vector<std::shared_ptr<STag>>& OrvidaTagDef() const { return m_ownTagList; }
+  const CTagDefMap& OrvidaTagDefMap() const { return m_ownTagMap; }
+  const CString& ETVersion() const { return m_etVersion; }
+  CGroupMap& Groups() { return m_groups; }
+  const CGroupMap& Groups() const { return m_groups; }
+  const SSystemInfo& SystemInfo() const { return m_systemInfo; }
+  CRKSQLite* Database() const { return m_db; }
+  CRKEngine5* Engine() const { return m_engine; }
+
+  // ---- lookups
+  bool GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load);
+  bool GetTag(const CString& key, STag& tag, bool load);
+  bool GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
+              bool load);
+  CString GetTagKey(UINT tagOid) const;
+  UINT GetOid(const CString& groupId, const CString& tagId, const CString& tagName, int index);
+  UINT GetOid(const CString& key);
+  // Appends; true when the list is not empty afterwards.
+  bool GetOidByName(const CString& name, std::vector<UINT>& oids, bool pattern) const;
+  // Reads the value names from md_tag_value; marks them loaded whatever happens.
+  bool GetTagValues(STag& tag);
+
+  // ---- test hooks: the load fills these tables
+  // The group under its id and each of its tags in the tag map.
+  void AddGroupForTesting(const STagGroup& group);
+  void SetCategorySetForTesting(ECategorySet set, const CBitVector& tags);
+  void SetTagOidForTesting(ETagCacheID slot, UINT tagOid);
+  void SetWriteBackFileCacheForTesting(const CBitVector& files);
+  // Own tags by name, for one-part keys.
+  void AddOwnTagForTesting(const std::shared_ptr<STag>& tag);
+
+ protected:
+  // The shared definition itself.
+  bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
+
  private:
   CRKEngine5* m_engine;
 
@@ -40,4 +407,37 @@ class RKENGINE_API VXMetabase {
   std::atomic<bool> m_groupOperation{true};
   mutable std::mutex m_pendingLock;
   CBitVector m_keywordPendingFiles;
+
+  // ---- lifecycle, tables and records
+  __crt_locale* m_locale = nullptr;
+  CRKSQLite* m_db = nullptr;
+  SSystemInfo m_systemInfo;
+  std::vector<CString> m_readableExtensions;
+  std::vector<CString> m_writableExtensions;
+  bool m_configChanged = false;
+  COleDateTime m_lastUpdate;
+  CString m_langID;
+  CString m_uiLangID;
+  CString m_sepChar;
+  CString m_pathSepChar;
+  std::vector<CString> m_importPathSepChars;
+  CString m_etVersion;
+  CGroupMap m_groups;
+  CTagDefMap m_tags;
+  std::vector<UINT> m_searchScope;
+  UINT m_tagCache[eTagCacheCount] = {};
+  UINT m_ownGroupOid = 0;
+  CBitVector m_ownTags;
+  std::vector<CString> m_groupNameLangs;
+  std::vector<CString> m_tagNameLangs;
+  CBitVector m_unsafeTags;
+  CBitVector m_categorySets[eCatCount];
+  bool m_verboseOutput = false;
+  std::vector<std::shared_ptr<STag>> m_ownTagList;
+  CTagDefMap m_ownTagMap;
+  std::map<CString, std::shared_ptr<STag>> m_ownTagsByName;
+  CBitVector m_writeBackFileCache;
+  bool m_writeBackFileCacheInvalid = true;
+  CCriticalSection m_writeBackFileCacheLock;
+  std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
 };

@@ -1,0 +1,162 @@
+// Finding tag definitions by id, key and name, and reading the names of
+// their values on first need.
+#include <utility>
+
+#include "base/TZLLogfile.h"
+#include "base/VXRegExp.h"
+#include "base/VXStringHelper.h"
+#include "engine/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+#include "win32/Crt.h"
+
+bool VXMetabase::GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load) {
+  const auto entry = m_tags.find(tagOid);
+  if (entry == m_tags.end()) return false;
+  if (load && !entry->second->valuesLoaded) GetTagValues(*entry->second);
+  tag = entry->second;
+  return true;
+}
+
+bool VXMetabase::GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load) {
+  tag.Clear();
+  std::shared_ptr<STag> found;
+  if (!GetTag(tagOid, found, load)) return false;
+  tag = *found;
+  if (group) {
+    // The group's id is case-sensitive, as the group map's key.
+    const auto entry = m_groups.find(found->groupId);
+    if (entry != m_groups.end()) *group = entry->second;
+  }
+  return true;
+}
+
+bool VXMetabase::GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
+                        bool load) {
+  tag.Clear();
+  const auto group = m_groups.find(groupId);
+  if (group == m_groups.end()) return false;
+  STag probe;
+  probe.id = tagId;
+  probe.tag = tagName;
+  probe.idx = index;
+  const auto entry = group->second.FindTag(probe.Key(groupId));
+  if (entry == group->second.tagsUC.end()) return false;
+  if (load && !entry->second->valuesLoaded) GetTagValues(*entry->second);
+  tag = *entry->second;
+  return true;
+}
+
+bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
+  std::vector<CString> parts;
+  if (key.Find(u"\\\\") < 0) {
+    VXStringHelper::Split(key, u"\\", parts, false);
+  } else {
+    // A doubled backslash ends a part and begins the next with a backslash.
+    CString marked = key;
+    marked.Replace(u"\\\\", u"\\\r");
+    VXStringHelper::Split(marked, u"\\", parts, false);
+    for (CString& part : parts) part.Replace(u'\r', u'\\');
+  }
+  std::erase_if(parts, [](const CString& part) { return part.IsEmpty(); });
+  switch (parts.size()) {
+    case 4:
+      return GetTag(parts[0], parts[1], parts[2], _wtol(parts[3].GetString()), tag, load);
+    case 3:
+      return GetTag(parts[0], parts[1], parts[2], 0, tag, load);
+    case 1: {
+      const auto own = m_ownTagsByName.find(parts[0]);
+      if (own == m_ownTagsByName.end()) {
+        tag.Clear();
+        return false;
+      }
+      const STag& def = *own->second;
+      return GetTag(def.aliasOid != 0 ? def.aliasOid : def.oid, tag, nullptr, load);
+    }
+    default:
+      tag.Clear();
+      return false;
+  }
+}
+
+CString VXMetabase::GetTagKey(UINT tagOid) const {
+  const auto entry = m_tags.find(tagOid);
+  if (entry == m_tags.end()) return CString();
+  return entry->second->Key(entry->second->groupId);
+}
+
+UINT VXMetabase::GetOid(const CString& groupId, const CString& tagId, const CString& tagName, int index) {
+  STag tag;
+  return GetTag(groupId, tagId, tagName, index, tag, true) ? tag.oid : 0;
+}
+
+UINT VXMetabase::GetOid(const CString& key) {
+  STag tag;
+  return GetTag(key, tag, true) ? tag.oid : 0;
+}
+
+bool VXMetabase::GetOidByName(const CString& name, std::vector<UINT>& oids, bool pattern) const {
+  VXRegExp expression;
+  // A pattern that does not compile matches nothing.
+  const bool compiled = pattern && expression.SetPattern(name.GetString(), false) == VXRegExp::RePatternSet;
+  for (const auto& [groupId, group] : m_groups) {
+    for (const auto& [key, tag] : group.tags.Entries()) {
+      const bool match = pattern ? compiled && expression.Match(tag->tag.GetString()) == VXRegExp::ReMatch
+                                 : tag->tag.Compare(name.GetString()) == 0;
+      if (match) oids.push_back(tag->oid);
+    }
+  }
+  return !oids.empty();
+}
+
+bool VXMetabase::GetTagValues(STag& tag) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GetTagValues", __LINE__, RK_SOURCE_FILE);
+  // Marked loaded whatever happens below, so a failing read is not repeated.
+  tag.valuesLoaded = true;
+  if (!m_db) return false;
+  CRKSQLite::SInstanceData* instance = m_db->GetInstance();
+  if (!instance) return false;
+  std::shared_ptr<CRKSQLite::CStatement> statement = instance->GetPreparedStatement(u"mb_gtv");
+  if (!statement) {
+    statement = std::make_shared<CRKSQLite::CStatement>(m_db);
+    if (statement->Prepare(u"SELECT tkey,lang,value FROM md_tag_value WHERE tag_oid = ?1 ORDER BY tkey,lang,value") !=
+        0)
+      return false;
+    instance->SetPreparedStatement(u"mb_gtv", statement);
+  }
+  CRKSQLite::CPreparedStatementHolder holder(statement);
+  holder->BindInt(1, tag.oid);
+  const int first = holder->Execute(true);
+  CString currentKey;
+  std::vector<VXLangString> current;
+  bool open = false;
+  for (int result = first; result == 100; result = holder->Step(true)) {
+    const CString key = holder->GetString(0);
+    if (open && key.Compare(currentKey.GetString()) != 0) {
+      tag.valueNames[currentKey] = std::move(current);
+      current.clear();
+    }
+    currentKey = key;
+    open = true;
+    current.emplace_back(holder->GetString(1), holder->GetString(2).GetString());
+  }
+  if (open) tag.valueNames[currentKey] = std::move(current);
+  return first == 100 || first == 0;
+}
+
+// ---- test hooks
+
+void VXMetabase::AddGroupForTesting(const STagGroup& group) {
+  STagGroup& stored = m_groups[group.id] = group;
+  for (const auto& [key, tag] : stored.tags.Entries()) {
+    tag->groupId = stored.id;
+    m_tags[tag->oid] = tag;
+  }
+}
+
+void VXMetabase::AddOwnTagForTesting(const std::shared_ptr<STag>& tag) {
+  m_ownTagList.push_back(tag);
+  m_ownTagMap[tag->oid] = tag;
+  m_ownTagsByName[tag->tag] = tag;
+}
