@@ -422,6 +422,36 @@ class RKENGINE_API VXMetabase {
   const std::vector<std::shared_ptr<STag>>& OrvidaTagDef() const { return m_ownTagList; }
   const CTagDefMap& OrvidaTagDefMap() const { return m_ownTagMap; }
 
+  // A tag filter of the configuration: a tag by key, tags by patterns of
+  // group, tag id and name (case-insensitive), or a value.
+  struct RKENGINE_API STagFilter {
+    enum : UINT { eExclude = 2 };
+    enum EValueMode : UINT { eContains = 0, eMatch = 1 };
+    CString group;
+    CString tid;
+    CString tag;
+    CString tagKey;
+    UINT flags = 0;
+    bool isValue = false;
+    CString value;
+    UINT valueMode = eContains;
+  };
+  // A composite tag's two lists of referenced tags.
+  struct RKENGINE_API SCompositeTag {
+    struct SRef {
+      UINT oid = 0;
+      std::vector<CString> fileClasses;  // upper case
+      std::vector<CString> extensions;
+    };
+    std::vector<SRef> refs[2];
+  };
+  void LoadTagFilters(IXMLDOMElement* element, std::vector<STagFilter>& filters);
+  void MapFiltersToTagOids(const std::vector<STagFilter>& filters, CBitVector& tags);
+  // second: fills the second list. Marks each referenced tag's role (bit 1
+  // for the first list, bit 2 for the second).
+  void LoadCompositeTagRef(bool second, IXMLDOMElement* element, SCompositeTag& composite);
+  UINT CompositeTagRole(UINT oid) const;
+
   // Fills the 237 slots from the groups; a missing tag leaves its slot 0.
   void PrepareStandardTagOids();
   // The five composite location tags and the tags they are made of.
@@ -444,6 +474,7 @@ class RKENGINE_API VXMetabase {
   bool WriteTagListSystemRows(const CString& version, const COleDateTime& fileDate, const COleDateTime& configDate);
   void WriteTagListDebugCopy(const CString& input, bool isFile);
   void SendTagListEvent(UINT code, UINT value);
+  std::map<UINT, UINT> m_compositeTagRoles;
 
  public:
   // ---- test hooks: the load fills these tables

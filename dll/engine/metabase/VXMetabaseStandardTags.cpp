@@ -302,7 +302,8 @@ struct StandardTagsComposite {
 
 constexpr StandardTagsComposite kStandardTagsComposites[] = {
     {u"Composite\\City\\City",
-     u"XMP::photoshop\\City\\City;XMP::iptcExt\\LocationShownCity\\LocationShownCity;IPTC::ApplicationRecord\\90\\City"},
+     u"XMP::photoshop\\City\\City;XMP::iptcExt\\LocationShownCity\\LocationShownCity;IPTC::"
+     u"ApplicationRecord\\90\\City"},
     {u"Composite\\Country\\Country",
      u"XMP::photoshop\\Country\\Country;XMP::iptcExt\\LocationShownCountryName\\LocationShownCountryName;"
      u"IPTC::ApplicationRecord\\101\\Country-PrimaryLocationName"},
@@ -336,8 +337,7 @@ std::vector<std::pair<CString, CString>> VXMetabase::SecondTagKeysForTesting() {
 
 std::vector<std::pair<int, CString>> VXMetabase::StandardTagKeysForTesting() {
   std::vector<std::pair<int, CString>> keys;
-  for (const StandardTagsEntry& entry : kStandardTagsEntries)
-    keys.emplace_back(entry.slot, StandardTagsKey(entry));
+  for (const StandardTagsEntry& entry : kStandardTagsEntries) keys.emplace_back(entry.slot, StandardTagsKey(entry));
   return keys;
 }
 
@@ -350,8 +350,7 @@ std::shared_ptr<VXMetabase::STag> VXMetabase::FindStandardTag(const CString& key
 void VXMetabase::PrepareStandardTagOids() {
   std::fill(std::begin(m_tagCache), std::end(m_tagCache), 0u);
   for (const StandardTagsEntry& entry : kStandardTagsEntries)
-    if (const std::shared_ptr<STag> tag = FindStandardTag(StandardTagsKey(entry)))
-      m_tagCache[entry.slot] = tag->oid;
+    if (const std::shared_ptr<STag> tag = FindStandardTag(StandardTagsKey(entry))) m_tagCache[entry.slot] = tag->oid;
 }
 
 void VXMetabase::PrepareCompositeTagMap() {

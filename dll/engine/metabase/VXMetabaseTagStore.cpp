@@ -129,12 +129,13 @@ DWORD VXMetabase::StoreTagRows(CRKSQLite& db, UINT groupOid, STag& tag) {
   auto deleteDescs = TagStoreStatement(db, u"mb_st_deltdesc", u"DELETE FROM md_tag_desc WHERE tag_oid=?1");
   auto deleteValues = TagStoreStatement(db, u"mb_st_deltval", u"DELETE FROM md_tag_value WHERE tag_oid=?1");
   const bool isNew = tag.oid == 0;
-  auto write = isNew ? TagStoreStatement(db, u"mb_st_tag0",
-                                         u"INSERT INTO md_tag (group_oid,class,id,tag,idx,dtype,ntype,cnt,repeat,flags) "
-                                         u"VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)")
-                     : TagStoreStatement(db, u"mb_st_tag1",
-                                         u"UPDATE md_tag SET group_oid=?1,class=?2,id=?3,tag=?4,idx=?5,dtype=?6,"
-                                         u"ntype=?7,cnt=?8,repeat=?9,flags=?10 WHERE oid=?11");
+  auto write = isNew
+                   ? TagStoreStatement(db, u"mb_st_tag0",
+                                       u"INSERT INTO md_tag (group_oid,class,id,tag,idx,dtype,ntype,cnt,repeat,flags) "
+                                       u"VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)")
+                   : TagStoreStatement(db, u"mb_st_tag1",
+                                       u"UPDATE md_tag SET group_oid=?1,class=?2,id=?3,tag=?4,idx=?5,dtype=?6,"
+                                       u"ntype=?7,cnt=?8,repeat=?9,flags=?10 WHERE oid=?11");
   auto insertName =
       TagStoreStatement(db, u"mb_st_tname", u"INSERT INTO md_tag_name (tag_oid,lang,value) VALUES(?1,?2,?3)");
   auto insertDesc =

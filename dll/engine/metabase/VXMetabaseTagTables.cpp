@@ -92,14 +92,13 @@ VXMetabase::STag::EType VXMetabase::ParseType(const CString& text) {
     add(STag::eBinary, {u"BINARY"});
     add(STag::eString, {u"STRING"});
     add(STag::eBool, {u"BOOL", u"BOOLEAN"});
-    add(STag::eInteger, {u"INTEGER", u"INT8", u"INT8S", u"INT16", u"INT16S", u"INT32", u"INT", u"INT32S",
-                         u"INT32SDATA", u"INT64", u"INT64S", u"INT64SDATA"});
+    add(STag::eInteger, {u"INTEGER", u"INT8", u"INT8S", u"INT16", u"INT16S", u"INT32", u"INT", u"INT32S", u"INT32SDATA",
+                         u"INT64", u"INT64S", u"INT64SDATA"});
     add(STag::eUnsigned, {u"INT8U", u"INT16U", u"IN16U", u"INT32U", u"INT32UDATA", u"INT64U", u"INT64UDATA"});
     add(STag::eDigits, {u"DIGITS"});
-    add(STag::eReal,
-        {u"FLOAT", u"FLOATU", u"FLOATS", u"REAL", u"REALS", u"REALU", u"DOUBLE", u"DOUBLEU", u"DOUBLES"});
-    add(STag::eRational, {u"RATIONAL", u"RATIONAL32", u"RATIONAL32U", u"RATIONAL32S", u"RATIONAL64",
-                          u"RATIONAL64U", u"RATIONAL64S"});
+    add(STag::eReal, {u"FLOAT", u"FLOATU", u"FLOATS", u"REAL", u"REALS", u"REALU", u"DOUBLE", u"DOUBLEU", u"DOUBLES"});
+    add(STag::eRational,
+        {u"RATIONAL", u"RATIONAL32", u"RATIONAL32U", u"RATIONAL32S", u"RATIONAL64", u"RATIONAL64U", u"RATIONAL64S"});
     add(STag::eDate, {u"DATE"});
     add(STag::eTime, {u"TIME"});
     add(STag::eDateTime, {u"DATETIME"});
@@ -115,10 +114,9 @@ VXMetabase::STag::EType VXMetabase::ParseType(const CString& text) {
 
 void VXMetabase::ParseFlags(const CString& text, UINT& flags) {
   static const std::map<CString, UINT> kFlags = {
-      {u"AVOID", 0x10},     {u"BINARY", 0x8},     {u"DROP", 0x20},    {u"LIST", 0x2},
-      {u"MAKERNOTES", 0x40}, {u"MANDATORY", 0x80}, {u"PERMANENT", 0x100}, {u"UNSAFE", 0x200},
-      {u"PROTECTED", 0x400}, {u"BAG", 0x802},      {u"SEQ", 0x1002},   {u"ALT", 0x2002},
-      {u"1", 0x2}};
+      {u"AVOID", 0x10},     {u"BINARY", 0x8},      {u"DROP", 0x20},    {u"LIST", 0x2},        {u"MAKERNOTES", 0x40},
+      {u"MANDATORY", 0x80}, {u"PERMANENT", 0x100}, {u"UNSAFE", 0x200}, {u"PROTECTED", 0x400}, {u"BAG", 0x802},
+      {u"SEQ", 0x1002},     {u"ALT", 0x2002},      {u"1", 0x2}};
   std::vector<CString> tokens;
   VXStringHelper::Tokenize(text, tokens, u',', 0, false, false);
   for (CString token : tokens) {
@@ -141,8 +139,8 @@ void VXMetabase::ParseOrvidaTagData(const std::shared_ptr<STag>& tag, IXMLDOMEle
     tag->dtype = ParseType(TagTablesText(datatype));
   if (TagTablesChildBool(element, u"readonly", on)) tag->flags = on ? (tag->flags & ~0x1u) : (tag->flags | 0x1);
   static constexpr std::pair<const char16_t*, UINT> kBits[] = {
-      {u"unsafewb", 0x10000},       {u"keyword_mapped", 0x20000},  {u"warn_unsafe", 0x40000},
-      {u"resource", 0x800000},      {u"xml_data", 0x1000000},      {u"json_data", 0x2000000},
+      {u"unsafewb", 0x10000},         {u"keyword_mapped", 0x20000},  {u"warn_unsafe", 0x40000},
+      {u"resource", 0x800000},        {u"xml_data", 0x1000000},      {u"json_data", 0x2000000},
       {u"xmp_mapped_iptc", 0x100000}, {u"xmp_mapped_exif", 0x80000}, {u"xmp_mapped_gps", 0x200000},
       {u"xmp_mapped_pdf", 0x400000}};
   for (const auto& [name, bit] : kBits) {
@@ -293,9 +291,10 @@ bool VXMetabase::LoadTag(IXMLDOMElement* element, STagGroup& group) {
   }
   CString text = TagTablesTrimmedAttr(element, u"class");
   text.MakeLower();
-  static const std::map<CString, UINT> kClasses = {
-      {u"alias", eClassAlias}, {u"function", eClassFunction}, {u"composite", eClassComposite},
-      {u"orvida", eClassOrvida}};
+  static const std::map<CString, UINT> kClasses = {{u"alias", eClassAlias},
+                                                   {u"function", eClassFunction},
+                                                   {u"composite", eClassComposite},
+                                                   {u"orvida", eClassOrvida}};
   const auto cls = kClasses.find(text);
   tag->tclass = cls == kClasses.end() ? eClassTool : cls->second;
 
@@ -512,8 +511,7 @@ bool VXMetabase::Parse(const CString& input, bool isFile, const CString& version
 bool VXMetabase::WriteTagListSystemRows(const CString& version, const COleDateTime& fileDate,
                                         const COleDateTime& configDate) {
   CRKSQLite::CStatement statement(m_db);
-  if (statement.Prepare(u"INSERT OR REPLACE INTO md_system (sname,tvalue,nvalue) VALUES (?1,?2,?3)") != 0)
-    return false;
+  if (statement.Prepare(u"INSERT OR REPLACE INTO md_system (sname,tvalue,nvalue) VALUES (?1,?2,?3)") != 0) return false;
   const auto row = [&](LPCWSTR name, const CString* text, const COleDateTime* date) {
     statement.BindString(1, name);
     if (text)
@@ -539,7 +537,8 @@ void VXMetabase::WriteTagListDebugCopy(const CString& input, bool isFile) {
   } else {
     written = CRKFile::WriteTextFile(path, input, CRKFile::eEncodingUTF16LE, false);
   }
-  if (written) m_engine->Log()->AddFormat(u"  DEBUG DATA copied to : '%s", 0, __LINE__, kTagTablesSource, path.GetString());
+  if (written)
+    m_engine->Log()->AddFormat(u"  DEBUG DATA copied to : '%s", 0, __LINE__, kTagTablesSource, path.GetString());
 }
 
 void VXMetabase::SendTagListEvent(UINT code, UINT value) {

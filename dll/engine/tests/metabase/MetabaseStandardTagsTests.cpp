@@ -8,8 +8,6 @@
 
 namespace {
 
-using metabasetest::Number;
-
 // Slots whose key names no tag of the installed tool's list, neither in
 // the first form nor in the second: Composite LensID_3 and LensID_4, and
 // the program's own file tags, which come from the configuration file.
@@ -63,9 +61,9 @@ TEST_F(MetabaseStandardTags, SecondKeysNameTagsOfTheInstalledTool) {
     EXPECT_NE(store.GetOid(second), 0u);
     EXPECT_EQ(VXMetabase::SecondTagKey(key), second);
   }
-  for (const char16_t* key : {u"Composite\\LensID_3\\LensID\\0", u"Composite\\LensID_4\\LensID\\0",
-                              u"Composite\\DateTimeCreated_2\\DateTimeCreated\\0",
-                              u"Composite\\DateTimeCreated_3\\DateTimeCreated\\0"}) {
+  for (const char16_t* key :
+       {u"Composite\\LensID_3\\LensID\\0", u"Composite\\LensID_4\\LensID\\0",
+        u"Composite\\DateTimeCreated_2\\DateTimeCreated\\0", u"Composite\\DateTimeCreated_3\\DateTimeCreated\\0"}) {
     EXPECT_TRUE(VXMetabase::SecondTagKey(key).IsEmpty()) << plat::ToUtf8(key);
     EXPECT_EQ(store.GetOid(key), 0u) << plat::ToUtf8(key);
   }
@@ -83,16 +81,13 @@ TEST_F(MetabaseStandardTags, CompositeLocationTagsMapToTheirSources) {
        {u"XMP::photoshop\\City\\City\\0", u"XMP::iptcExt\\LocationShownCity\\LocationShownCity\\0",
         u"IPTC::ApplicationRecord\\90\\City\\0"}},
       {u"Composite\\MWG-Country\\Country\\0",
-       {u"XMP::photoshop\\Country\\Country\\0",
-        u"XMP::iptcExt\\LocationShownCountryName\\LocationShownCountryName\\0",
+       {u"XMP::photoshop\\Country\\Country\\0", u"XMP::iptcExt\\LocationShownCountryName\\LocationShownCountryName\\0",
         u"IPTC::ApplicationRecord\\101\\Country-PrimaryLocationName\\0"}},
       {u"Composite\\MWG-State\\State\\0",
-       {u"XMP::photoshop\\State\\State\\0",
-        u"XMP::iptcExt\\LocationShownProvinceState\\LocationShownProvinceState\\0",
+       {u"XMP::photoshop\\State\\State\\0", u"XMP::iptcExt\\LocationShownProvinceState\\LocationShownProvinceState\\0",
         u"IPTC::ApplicationRecord\\95\\Province-State\\0"}},
       {u"Composite\\MWG-Location\\Location\\0",
-       {u"XMP::iptcCore\\Location\\Location\\0",
-        u"XMP::iptcExt\\LocationShownSublocation\\LocationShownSublocation\\0",
+       {u"XMP::iptcCore\\Location\\Location\\0", u"XMP::iptcExt\\LocationShownSublocation\\LocationShownSublocation\\0",
         u"IPTC::ApplicationRecord\\92\\Sub-location\\0"}},
       {u"Composite\\MWG-Copyright\\Copyright\\0",
        {u"XMP::dc\\rights\\Rights\\0", u"IPTC::ApplicationRecord\\116\\CopyrightNotice\\0"}},
@@ -135,9 +130,8 @@ TEST(MetabaseStandardTagsSmall, MissingGroupsLeaveTheirSourcesAndSlotsOut) {
   ASSERT_TRUE(store.MapCompositeTag(store.GetOid(u"Composite\\Country\\Country\\0"), sources));
   EXPECT_EQ(sources, (std::vector<UINT>{store.GetOid(u"XMP::photoshop\\Country\\Country\\0")}));
   EXPECT_EQ(store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(1)), store.GetOid(u"Exif::Main\\271\\Make\\0"));
-  for (int slot : {14, 212, 213, 2})
-    EXPECT_EQ(store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(slot)), 0u) << slot;
-  EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag"), 6);
+  for (int slot : {14, 212, 213, 2}) EXPECT_EQ(store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(slot)), 0u) << slot;
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag"), 6);
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 
 namespace {
 
-using metabasetest::Column;
-using metabasetest::Number;
-
 VXMetabase::STagGroup TagStoreGroup(const char16_t* id) {
   VXMetabase::STagGroup group;
   group.src = VXMetabase::STagGroup::eSourceET;
@@ -40,9 +37,9 @@ TEST(MetabaseTagStore, GroupsAndTagsStoredTwiceKeepOnlyTheNewRows) {
   ASSERT_NE(group.oid, 0u);
   const std::u16string path = db.Path();
   // Without names the group is named by its id in English.
-  EXPECT_EQ(Column(path, u"SELECT lang || '=' || value FROM md_tag_group_name"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT lang || '=' || value FROM md_tag_group_name"),
             (std::vector<std::u16string>{u"en=Exif::Main"}));
-  EXPECT_EQ(Column(path, u"SELECT id || ':' || value FROM md_tag_group_etg ORDER BY id"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT id || ':' || value FROM md_tag_group_etg ORDER BY id"),
             (std::vector<std::u16string>{u"0:Tool", u"1:", u"2:Camera"}));
 
   const UINT groupOid = group.oid;
@@ -50,17 +47,18 @@ TEST(MetabaseTagStore, GroupsAndTagsStoredTwiceKeepOnlyTheNewRows) {
   group.src = VXMetabase::STagGroup::eSourceConfig;
   ASSERT_TRUE(store.StoreGroup(group));
   EXPECT_EQ(group.oid, groupOid);
-  EXPECT_EQ(Column(path, u"SELECT lang || '=' || value FROM md_tag_group_name ORDER BY rowid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT lang || '=' || value FROM md_tag_group_name ORDER BY rowid"),
             (std::vector<std::u16string>{u"de=Exif-Haupt", u"en=Exif main"}));
-  EXPECT_EQ(Number(path, u"SELECT src FROM md_tag_group"), 2);
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT src FROM md_tag_group"), 2);
 
   VXMetabase::STag tag = TagStoreTag();
   ASSERT_TRUE(store.StoreTag(group.oid, tag));
   ASSERT_NE(tag.oid, 0u);
-  EXPECT_EQ(Column(path, u"SELECT class||'|'||id||'|'||tag||'|'||idx||'|'||dtype||'|'||ntype||'|'||cnt||'|'||"
-                         u"repeat||'|'||flags FROM md_tag"),
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT class||'|'||id||'|'||tag||'|'||idx||'|'||dtype||'|'||ntype||'|'||cnt||'|'||"
+                                 u"repeat||'|'||flags FROM md_tag"),
             (std::vector<std::u16string>{u"0|271|Make|0|2|string|0|1|1"}));
-  EXPECT_EQ(Column(path, u"SELECT tkey||':'||lang||'='||value FROM md_tag_value ORDER BY rowid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT tkey||':'||lang||'='||value FROM md_tag_value ORDER BY rowid"),
             (std::vector<std::u16string>{u"1:en=One", u"1:de=Eins", u"2:en=Two"}));
 
   const UINT tagOid = tag.oid;
@@ -70,12 +68,13 @@ TEST(MetabaseTagStore, GroupsAndTagsStoredTwiceKeepOnlyTheNewRows) {
   tag.flags = 0x803;
   ASSERT_TRUE(store.StoreTag(group.oid, tag));
   EXPECT_EQ(tag.oid, tagOid);
-  EXPECT_EQ(Column(path, u"SELECT lang||'='||value FROM md_tag_name"), (std::vector<std::u16string>{u"fr=Fabricant"}));
-  EXPECT_EQ(Number(path, u"SELECT count(*) FROM md_tag_desc"), 0);
-  EXPECT_EQ(Column(path, u"SELECT tkey FROM md_tag_value ORDER BY rowid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT lang||'='||value FROM md_tag_name"),
+            (std::vector<std::u16string>{u"fr=Fabricant"}));
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT count(*) FROM md_tag_desc"), 0);
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT tkey FROM md_tag_value ORDER BY rowid"),
             (std::vector<std::u16string>{u"1", u"1"}));
-  EXPECT_EQ(Number(path, u"SELECT flags FROM md_tag"), 0x803);
-  EXPECT_EQ(Number(path, u"SELECT count(*) FROM md_tag"), 1);
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT flags FROM md_tag"), 0x803);
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT count(*) FROM md_tag"), 1);
 }
 
 // A statement that fails half-way through a store leaves the rows as they
@@ -107,10 +106,10 @@ TEST(MetabaseTagStore, AFailingStatementRollsTheWholeStoreBack) {
     changed.names = {VXLangString(u"fr", u"Fabricant")};
     EXPECT_FALSE(store.StoreTag(group.oid, changed));
     EXPECT_EQ(changed.oid, oid);
-    EXPECT_EQ(Column(db.Path(), u"SELECT tag FROM md_tag"), (std::vector<std::u16string>{u"Make"}));
-    EXPECT_EQ(Column(db.Path(), u"SELECT lang FROM md_tag_name ORDER BY rowid"),
+    EXPECT_EQ(metabasetest::Column(db.Path(), u"SELECT tag FROM md_tag"), (std::vector<std::u16string>{u"Make"}));
+    EXPECT_EQ(metabasetest::Column(db.Path(), u"SELECT lang FROM md_tag_name ORDER BY rowid"),
               (std::vector<std::u16string>{u"en", u"de"}));
-    EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag_desc"), 1);
+    EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_desc"), 1);
 
     // A new tag whose rows went keeps no id that points at nothing.
     if (c.failsNewTags) {
@@ -118,7 +117,7 @@ TEST(MetabaseTagStore, AFailingStatementRollsTheWholeStoreBack) {
       fresh.id = u"272";
       EXPECT_FALSE(store.StoreTag(group.oid, fresh));
       EXPECT_EQ(fresh.oid, 0u);
-      EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag"), 1);
+      EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag"), 1);
     }
     ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fail"), 0);
   }
@@ -129,7 +128,8 @@ TEST(MetabaseTagStore, AFailingStatementRollsTheWholeStoreBack) {
   group.names = {VXLangString(u"de", u"Neu")};
   group.id = u"Renamed";
   EXPECT_FALSE(store.StoreGroup(group));
-  EXPECT_EQ(Column(db.Path(), u"SELECT id FROM md_tag_group"), (std::vector<std::u16string>{u"Exif::Main"}));
+  EXPECT_EQ(metabasetest::Column(db.Path(), u"SELECT id FROM md_tag_group"),
+            (std::vector<std::u16string>{u"Exif::Main"}));
 }
 
 TEST(MetabaseTagStore, ReadOnlyDatabaseStoresNothing) {
@@ -158,9 +158,10 @@ TEST(MetabaseTagStore, DeletedTagsAndGroupsTakeTheirRowsWithThem) {
   ASSERT_TRUE(store.StoreTag(group.oid, make));
   ASSERT_TRUE(store.StoreTag(group.oid, model));
   CString sql;
-  sql.Format(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (1,%u,'Canon','',NULL,0),"
-             u"(1,%u,'EOS','',NULL,0)",
-             make.oid, model.oid);
+  sql.Format(
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (1,%u,'Canon','',NULL,0),"
+      u"(1,%u,'EOS','',NULL,0)",
+      make.oid, model.oid);
   ASSERT_EQ(db.Engine().DB().Execute(sql), 0);
   std::vector<UINT> withData;
   ASSERT_TRUE(store.GetTagsWithData(withData));
@@ -169,12 +170,12 @@ TEST(MetabaseTagStore, DeletedTagsAndGroupsTakeTheirRowsWithThem) {
   EXPECT_TRUE(store.DeleteTag(make.oid));
   ASSERT_TRUE(store.GetTagsWithData(withData));
   EXPECT_EQ(withData, (std::vector<UINT>{model.oid}));
-  EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag_name"), 2);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_name"), 2);
 
   EXPECT_TRUE(store.DeleteGroup(group.oid));
-  EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag"), 0);
-  EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag_data"), 0);
-  EXPECT_EQ(Number(db.Path(), u"SELECT count(*) FROM md_tag_group_etg"), 0);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag"), 0);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_data"), 0);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_group_etg"), 0);
 }
 
 TEST(MetabaseTagStore, LanguageIdsMapOntoTheLanguagesOfStoredNames) {
@@ -197,8 +198,8 @@ TEST(MetabaseTagStore, LanguageIdsMapOntoTheLanguagesOfStoredNames) {
   const auto groups = VXMetabase::eMapLangGroupNames;
   for (const Case c : {Case{u"EN-US", tags, u"en"}, Case{u" x-Default ", tags, u"en"}, Case{u"de-CH", tags, u"de"},
                        Case{u"es_MX", tags, u"es"}, Case{u"fr", tags, u""}, Case{u"zh_CN", tags, u"zh_cn"},
-                       Case{u"de-CH", groups, u""}, Case{u"es-ES", groups, u"es"},
-                       Case{u"-de", tags, u""}, Case{u"Fr-CA", static_cast<VXMetabase::EMapLangType>(7), u"fr-ca"}})
+                       Case{u"de-CH", groups, u""}, Case{u"es-ES", groups, u"es"}, Case{u"-de", tags, u""},
+                       Case{u"Fr-CA", static_cast<VXMetabase::EMapLangType>(7), u"fr-ca"}})
     EXPECT_EQ(store.MapLangID(c.id, c.kind), CString(c.expected)) << plat::ToUtf8(c.id);
 
   std::vector<CString> languages;

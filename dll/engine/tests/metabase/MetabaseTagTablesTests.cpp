@@ -3,33 +3,29 @@
 // new database.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "base/RKFile.h"
 #include "base/VXFileSystem.h"
-#include "win32/Paths.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
+#include "win32/Paths.h"
 
 namespace {
-
-using metabasetest::Column;
-using metabasetest::Number;
-using metabasetest::XmlRoot;
 
 TEST(MetabaseTagTables, TypeKeywords) {
   struct Case {
     const char16_t* text;
     UINT type;
   };
-  for (const Case c : {Case{u" int16u ", 101}, Case{u"IN16U", 101}, Case{u"int32s", 100}, Case{u"int64sData", 100},
-                       Case{u"Boolean", 5}, Case{u"string", 2}, Case{u"binary", 1}, Case{u"digits", 102},
-                       Case{u"doubleU", 200}, Case{u"rational64s", 220}, Case{u"date", 500}, Case{u"time", 510},
-                       Case{u"DateTime", 520}, Case{u"lang-alt", 2000}, Case{u"?", 0}, Case{u"undef", 0},
-                       Case{u"int16uRev", 0}, Case{u"", 0}})
+  for (const Case c :
+       {Case{u" int16u ", 101}, Case{u"IN16U", 101}, Case{u"int32s", 100}, Case{u"int64sData", 100},
+        Case{u"Boolean", 5}, Case{u"string", 2}, Case{u"binary", 1}, Case{u"digits", 102}, Case{u"doubleU", 200},
+        Case{u"rational64s", 220}, Case{u"date", 500}, Case{u"time", 510}, Case{u"DateTime", 520},
+        Case{u"lang-alt", 2000}, Case{u"?", 0}, Case{u"undef", 0}, Case{u"int16uRev", 0}, Case{u"", 0}})
     EXPECT_EQ(static_cast<UINT>(VXMetabase::ParseType(c.text)), c.type) << plat::ToUtf8(c.text);
 }
 
@@ -39,10 +35,10 @@ TEST(MetabaseTagTables, FlagKeywords) {
     UINT before;
     UINT after;
   };
-  for (const Case c : {Case{u"LIST, unsafe", 0x1, 0x202}, Case{u"Bag,List", 0x1, 0x803}, Case{u"seq", 0, 0x1002},
-                       Case{u"Alt", 0, 0x2002}, Case{u" 1 ", 0, 0x2}, Case{u"Flattened,Unknown", 0x1, 0x1},
-                       Case{u"Avoid,Binary,Drop,MakerNotes,Mandatory,Permanent,Protected", 0x1, 0x5F9},
-                       Case{u"", 0x4000, 0x4000}})
+  for (const Case c :
+       {Case{u"LIST, unsafe", 0x1, 0x202}, Case{u"Bag,List", 0x1, 0x803}, Case{u"seq", 0, 0x1002},
+        Case{u"Alt", 0, 0x2002}, Case{u" 1 ", 0, 0x2}, Case{u"Flattened,Unknown", 0x1, 0x1},
+        Case{u"Avoid,Binary,Drop,MakerNotes,Mandatory,Permanent,Protected", 0x1, 0x5F9}, Case{u"", 0x4000, 0x4000}})
     EXPECT_EQ(
         [&] {
           UINT flags = c.before;
@@ -80,7 +76,7 @@ class MetabaseOwnTags : public ::testing::Test {
   }
   bool LoadConfig(const char16_t* tagdef, bool changed = true) {
     store_->SetConfigChangedForTesting(changed);
-    IXMLDOMElementPtr root = XmlRoot(tagdef);
+    IXMLDOMElementPtr root = metabasetest::XmlRoot(tagdef);
     const bool loaded = store_->LoadTagDef(root);
     store_->UpdateTagMap();
     return loaded;
@@ -154,50 +150,53 @@ TEST_F(MetabaseOwnTags, OwnTagsOfEveryClassAreReadSortedAndMapped) {
   // Stored: the own tags of classes 2 to 4 with their classes; the alias
   // lent its names to its target.
   const std::u16string path = db_.Path();
-  EXPECT_EQ(Column(path, u"SELECT t.tag||':'||t.class FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
-                         u"WHERE g.id='Orvida::Own' ORDER BY t.tag"),
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT t.tag||':'||t.class FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
+                                 u"WHERE g.id='Orvida::Own' ORDER BY t.tag"),
             (std::vector<std::u16string>{u"Both:3", u"Upper:2", u"file.aaa:4", u"file.note:4"}));
-  EXPECT_EQ(Column(path, u"SELECT n.value FROM md_tag_name n JOIN md_tag t ON t.oid=n.tag_oid WHERE t.tag='Make'"),
+  EXPECT_EQ(metabasetest::Column(
+                path, u"SELECT n.value FROM md_tag_name n JOIN md_tag t ON t.oid=n.tag_oid WHERE t.tag='Make'"),
             (std::vector<std::u16string>{u"Camera maker"}));
 }
 
 TEST_F(MetabaseOwnTags, ToolListReadsFlagsNamesAndValueNames) {
   const std::u16string path = db_.Path();
-  EXPECT_EQ(Column(path, u"SELECT id||':'||src FROM md_tag_group ORDER BY oid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT id||':'||src FROM md_tag_group ORDER BY oid"),
             (std::vector<std::u16string>{u"Exif::Main:1", u"Composite:1"}));
-  EXPECT_EQ(Column(path, u"SELECT value FROM md_tag_group_etg WHERE group_oid=1 ORDER BY id"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT value FROM md_tag_group_etg WHERE group_oid=1 ORDER BY id"),
             (std::vector<std::u16string>{u"EXIF", u"IFD0", u"Image"}));
   // No desc: named by its id.
-  EXPECT_EQ(Column(path, u"SELECT lang||'='||value FROM md_tag_group_name WHERE group_oid=2"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT lang||'='||value FROM md_tag_group_name WHERE group_oid=2"),
             (std::vector<std::u16string>{u"en=Composite"}));
-  EXPECT_EQ(Column(path, u"SELECT tag||'|'||dtype||'|'||ntype||'|'||cnt||'|'||flags FROM md_tag ORDER BY oid"),
-            (std::vector<std::u16string>{u"Make|2|string|0|1", u"Orientation|101|int16u|1|1",
-                                         u"Aperture|0|?|0|16384"}));
+  EXPECT_EQ(
+      metabasetest::Column(path, u"SELECT tag||'|'||dtype||'|'||ntype||'|'||cnt||'|'||flags FROM md_tag ORDER BY oid"),
+      (std::vector<std::u16string>{u"Make|2|string|0|1", u"Orientation|101|int16u|1|1", u"Aperture|0|?|0|16384"}));
   // Names with a language only; the first of two keys of one id wins.
-  EXPECT_EQ(Column(path, u"SELECT lang||'='||value FROM md_tag_name WHERE tag_oid=1 ORDER BY rowid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT lang||'='||value FROM md_tag_name WHERE tag_oid=1 ORDER BY rowid"),
             (std::vector<std::u16string>{u"en=Make", u"de=Hersteller"}));
-  EXPECT_EQ(Column(path, u"SELECT tkey||':'||lang||'='||value FROM md_tag_value ORDER BY rowid"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT tkey||':'||lang||'='||value FROM md_tag_value ORDER BY rowid"),
             (std::vector<std::u16string>{u"1:en=Horizontal", u"1:de=Horizontal (normal)"}));
-  EXPECT_EQ(Column(path, u"SELECT tvalue FROM md_system WHERE sname='etversion'"),
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT tvalue FROM md_system WHERE sname='etversion'"),
             (std::vector<std::u16string>{u"12.57"}));
   EXPECT_EQ(store_->SystemInfo().etVersion, CString(u"12.57"));
   EXPECT_EQ(store_->SystemInfo().etFileDate, COleDateTime(2024, 1, 2, 3, 4, 5));
 }
 
 TEST_F(MetabaseOwnTags, TagWithoutIdEndsItsTable) {
-  ASSERT_TRUE(LoadConfig(u"<tagdef><table name='Orvida::Own'>"
-                         u"<tag id='1' name='first' class='orvida'/><tag name='noid' class='orvida'/>"
-                         u"<tag id='3' name='third' class='orvida'/></table>"
-                         u"<table name='Orvida::Other'><tag id='4' name='fourth' class='orvida'/></table></tagdef>"));
+  ASSERT_TRUE(
+      LoadConfig(u"<tagdef><table name='Orvida::Own'>"
+                 u"<tag id='1' name='first' class='orvida'/><tag name='noid' class='orvida'/>"
+                 u"<tag id='3' name='third' class='orvida'/></table>"
+                 u"<table name='Orvida::Other'><tag id='4' name='fourth' class='orvida'/></table></tagdef>"));
   std::vector<std::u16string> names;
   for (const auto& tag : store_->OrvidaTagDef()) names.emplace_back(tag->tag.GetString());
   EXPECT_EQ(names, (std::vector<std::u16string>{u"first", u"fourth"}));
   // The tool list fails as a whole and changes nothing.
-  const __int64 tags = Number(db_.Path(), u"SELECT count(*) FROM md_tag");
+  const __int64 tags = metabasetest::Number(db_.Path(), u"SELECT count(*) FROM md_tag");
   EXPECT_FALSE(store_->ParseData(u"<taginfo><table name='New'><tag name='x'/></table></taginfo>", u"12.58",
                                  COleDateTime(), COleDateTime()));
-  EXPECT_EQ(Number(db_.Path(), u"SELECT count(*) FROM md_tag"), tags);
-  EXPECT_EQ(Column(db_.Path(), u"SELECT tvalue FROM md_system WHERE sname='etversion'"),
+  EXPECT_EQ(metabasetest::Number(db_.Path(), u"SELECT count(*) FROM md_tag"), tags);
+  EXPECT_EQ(metabasetest::Column(db_.Path(), u"SELECT tvalue FROM md_system WHERE sname='etversion'"),
             (std::vector<std::u16string>{u"12.57"}));
   EXPECT_EQ(store_->Groups().count(u"New"), 0u);
 }
@@ -209,8 +208,8 @@ TEST_F(MetabaseOwnTags, NewGroupOnAReadOnlyDatabaseReadsNoTag) {
   // The script cannot run on a read-only connection; the store keeps it.
   EXPECT_FALSE(store.Create(&engine.DB(), u"en", u"en"));
   store.SetConfigChangedForTesting(true);
-  IXMLDOMElementPtr root =
-      XmlRoot(u"<tagdef><table name='Orvida::Own'><tag id='1' name='first' class='orvida'/></table></tagdef>");
+  IXMLDOMElementPtr root = metabasetest::XmlRoot(
+      u"<tagdef><table name='Orvida::Own'><tag id='1' name='first' class='orvida'/></table></tagdef>");
   EXPECT_TRUE(store.LoadTagDef(root));
   EXPECT_TRUE(store.OrvidaTagDef().empty());
   EXPECT_EQ(store.Groups().count(u"Orvida::Own"), 0u);
@@ -226,28 +225,70 @@ TEST_F(MetabaseOwnTags, RemovedOwnTagIsDeletedAndTheToolsTagsStay) {
   sql.Format(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (7,%u,'2.8','2.8',NULL,0)",
              aperture);
   ASSERT_EQ(db_.Engine().DB().Execute(sql), 0);
-  ASSERT_TRUE(LoadConfig(u"<tagdef><table name='Composite'>"
-                         u"<tag id='Declared' name='Declared' type='string'/>"
-                         u"<tag id='Mine' name='Mine' class='function'><function>x</function></tag>"
-                         u"<tag id='Kept' name='Kept' class='orvida'/></table></tagdef>"));
+  ASSERT_TRUE(
+      LoadConfig(u"<tagdef><table name='Composite'>"
+                 u"<tag id='Declared' name='Declared' type='string'/>"
+                 u"<tag id='Mine' name='Mine' class='function'><function>x</function></tag>"
+                 u"<tag id='Kept' name='Kept' class='orvida'/></table></tagdef>"));
   const UINT mine = Oid(u"Composite\\Mine\\Mine\\0");
   const UINT declared = Oid(u"Composite\\Declared\\Declared\\0");
   ASSERT_NE(mine, 0u);
   ASSERT_NE(declared, 0u);
 
-  ASSERT_TRUE(LoadConfig(u"<tagdef><table name='Composite'><tag id='Kept' name='Kept' class='orvida'/>"
-                         u"</table></tagdef>"));
+  ASSERT_TRUE(
+      LoadConfig(u"<tagdef><table name='Composite'><tag id='Kept' name='Kept' class='orvida'/>"
+                 u"</table></tagdef>"));
   const std::u16string path = db_.Path();
-  EXPECT_EQ(Column(path, u"SELECT t.tag FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
-                         u"WHERE g.id='Composite' ORDER BY t.tag"),
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT t.tag FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
+                                 u"WHERE g.id='Composite' ORDER BY t.tag"),
             (std::vector<std::u16string>{u"Aperture", u"Declared", u"Kept"}));
-  EXPECT_EQ(Column(path, u"SELECT tdata FROM md_tag_data"), (std::vector<std::u16string>{u"2.8"}));
+  EXPECT_EQ(metabasetest::Column(path, u"SELECT tdata FROM md_tag_data"), (std::vector<std::u16string>{u"2.8"}));
   EXPECT_EQ(Oid(u"Composite\\Mine\\Mine\\0"), 0u);
   EXPECT_NE(Oid(u"Composite\\Exif-Aperture\\Aperture\\0"), 0u);
 
   // Without a change of the file nothing is deleted.
   ASSERT_TRUE(LoadConfig(u"<tagdef><table name='Composite'/></tagdef>", false));
-  EXPECT_EQ(Number(path, u"SELECT count(*) FROM md_tag WHERE tag='Kept'"), 1);
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT count(*) FROM md_tag WHERE tag='Kept'"), 1);
+}
+
+TEST_F(MetabaseOwnTags, FiltersAndCompositeReferencesNameTags) {
+  const UINT make = Oid(u"Exif::Main\\271\\Make\\0");
+  const UINT orientation = Oid(u"Exif::Main\\274\\Orientation\\0");
+  const UINT aperture = Oid(u"Composite\\Exif-Aperture\\Aperture\\0");
+  std::vector<VXMetabase::STagFilter> filters;
+  store_->LoadTagFilters(
+      metabasetest::XmlRoot(u"<filters><tag tagkey='Exif::Main\\271\\make\\0' exclude='yes'/>"
+                            u"<tag group='^comp' tag='(unclosed'/><tag group='^COMP' exclude='maybe'/>"
+                            u"<value type=' match '>Canon</value><value></value><value>Nik</value></filters>"),
+      filters);
+  ASSERT_EQ(filters.size(), 4u);
+  EXPECT_EQ(filters[0].flags, 2u);
+  EXPECT_EQ(filters[1].group, CString(u"^COMP"));
+  EXPECT_EQ(filters[1].flags, 0u);
+  EXPECT_TRUE(filters[2].isValue);
+  EXPECT_EQ(filters[2].valueMode, 1u);
+  EXPECT_EQ(filters[3].valueMode, 0u);
+  CBitVector tags;
+  store_->MapFiltersToTagOids(filters, tags);
+  std::vector<UINT> ids;
+  tags.Convert(ids);
+  EXPECT_EQ(ids, (std::vector<UINT>{make, aperture}));
+
+  VXMetabase::SCompositeTag composite;
+  const auto refs = metabasetest::XmlRoot(
+      u"<c><tag tagkey='Exif::Main\\274\\Orientation\\0' fileclass=' jpeg;tiff ' extension='jpg; tif'/>"
+      u"<tag tagkey='Nowhere\\1\\x\\0'/><tag/></c>");
+  store_->LoadCompositeTagRef(true, refs, composite);
+  ASSERT_EQ(composite.refs[1].size(), 1u);
+  EXPECT_TRUE(composite.refs[0].empty());
+  EXPECT_EQ(composite.refs[1][0].oid, orientation);
+  EXPECT_EQ(composite.refs[1][0].fileClasses, (std::vector<CString>{u"JPEG", u"TIFF"}));
+  EXPECT_EQ(composite.refs[1][0].extensions, (std::vector<CString>{u"jpg", u"tif"}));
+  EXPECT_EQ(store_->CompositeTagRole(orientation), 2u);
+  store_->LoadCompositeTagRef(false, refs, composite);
+  EXPECT_EQ(store_->CompositeTagRole(orientation), 3u);
+  EXPECT_EQ(store_->CompositeTagRole(make), 0u);
 }
 
 TEST_F(MetabaseOwnTags, ProgressEventsOfTheImport) {
@@ -270,29 +311,36 @@ class MetabaseRealTagList : public ::testing::Test {
 
 TEST_F(MetabaseRealTagList, ImportsEveryGroupAndTag) {
   const std::u16string path = import_->db.Path();
-  EXPECT_EQ(Number(path, u"SELECT count(*) FROM md_tag_group"), 1090);
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT count(*) FROM md_tag_group"), 1090);
   // 26,750 tags in the list; 8 of them differ from another tag of their
   // table only in case and take its row.
-  EXPECT_EQ(Number(path, u"SELECT count(*) FROM md_tag"), 26742);
-  EXPECT_EQ(Column(path, u"SELECT t.dtype||'|'||t.ntype||'|'||t.flags FROM md_tag t JOIN md_tag_group g ON "
-                         u"g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='271' AND t.tag='Make' AND t.idx=0"),
-            (std::vector<std::u16string>{u"2|string|1"}));
-  EXPECT_EQ(Column(path, u"SELECT t.flags FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
-                         u"WHERE g.id='XMP::dc' AND t.id='subject' AND t.tag='Subject' AND t.idx=0"),
+  EXPECT_EQ(metabasetest::Number(path, u"SELECT count(*) FROM md_tag"), 26742);
+  EXPECT_EQ(
+      metabasetest::Column(path,
+                           u"SELECT t.dtype||'|'||t.ntype||'|'||t.flags FROM md_tag t JOIN md_tag_group g ON "
+                           u"g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='271' AND t.tag='Make' AND t.idx=0"),
+      (std::vector<std::u16string>{u"2|string|1"}));
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT t.flags FROM md_tag t JOIN md_tag_group g ON g.oid=t.group_oid "
+                                 u"WHERE g.id='XMP::dc' AND t.id='subject' AND t.tag='Subject' AND t.idx=0"),
             (std::vector<std::u16string>{u"2051"}));
-  EXPECT_EQ(Column(path, u"SELECT n.lang||'='||n.value FROM md_tag_name n JOIN md_tag t ON t.oid=n.tag_oid "
-                         u"JOIN md_tag_group g ON g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='271' "
-                         u"AND n.lang IN ('en','de','fr') ORDER BY n.lang"),
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT n.lang||'='||n.value FROM md_tag_name n JOIN md_tag t ON t.oid=n.tag_oid "
+                                 u"JOIN md_tag_group g ON g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='271' "
+                                 u"AND n.lang IN ('en','de','fr') ORDER BY n.lang"),
             (std::vector<std::u16string>{u"de=Gerätehersteller", u"en=Make", u"fr=Fabricant"}));
-  EXPECT_EQ(Column(path, u"SELECT v.lang||'='||v.value FROM md_tag_value v JOIN md_tag t ON t.oid=v.tag_oid "
-                         u"JOIN md_tag_group g ON g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='274' "
-                         u"AND v.tkey='1' AND v.lang IN ('en','fr') ORDER BY v.lang"),
+  EXPECT_EQ(metabasetest::Column(path,
+                                 u"SELECT v.lang||'='||v.value FROM md_tag_value v JOIN md_tag t ON t.oid=v.tag_oid "
+                                 u"JOIN md_tag_group g ON g.oid=t.group_oid WHERE g.id='Exif::Main' AND t.id='274' "
+                                 u"AND v.tkey='1' AND v.lang IN ('en','fr') ORDER BY v.lang"),
             (std::vector<std::u16string>{u"en=Horizontal (normal)", u"fr=Horizontale (normale)"}));
-  EXPECT_EQ(Column(path, u"SELECT sname||'='||coalesce(tvalue,'')||'|'||(nvalue IS NULL) FROM md_system "
-                         u"ORDER BY sname"),
-            (std::vector<std::u16string>{u"etconfigfiledate=|0", u"etfiledate=|0", u"etversion=12.57|1",
-                                         u"lastimport=|0"}));
-  const std::vector<std::u16string> fileDate = Column(path, u"SELECT nvalue FROM md_system WHERE sname='etfiledate'");
+  EXPECT_EQ(
+      metabasetest::Column(path,
+                           u"SELECT sname||'='||coalesce(tvalue,'')||'|'||(nvalue IS NULL) FROM md_system "
+                           u"ORDER BY sname"),
+      (std::vector<std::u16string>{u"etconfigfiledate=|0", u"etfiledate=|0", u"etversion=12.57|1", u"lastimport=|0"}));
+  const std::vector<std::u16string> fileDate =
+      metabasetest::Column(path, u"SELECT nvalue FROM md_system WHERE sname='etfiledate'");
   ASSERT_EQ(fileDate.size(), 1u);
   EXPECT_NEAR(std::stod(plat::ToUtf8(fileDate[0])), COleDateTime(2023, 2, 3, 4, 5, 6).m_dt, 1e-9);
   EXPECT_EQ(import_->db.Store().Groups().size(), 1090u);
@@ -328,8 +376,8 @@ TEST(MetabaseTagListErrors, TruncatedListRollsBackAndLeavesADebugCopy) {
   const CString debugPath = VXFileSystem::GetTempPathW() + u"ORVIDA_DEBUG_XML.XML";
   CRKFile::WriteTextFile(debugPath, u"", CRKFile::eEncodingUTF16LE, false);
   EXPECT_FALSE(store.ParseData(cut, u"12.57", COleDateTime(), COleDateTime()));
-  EXPECT_EQ(Number(fresh.Path(), u"SELECT count(*) FROM md_tag_group"), 0);
-  EXPECT_EQ(Number(fresh.Path(), u"SELECT count(*) FROM md_system"), 0);
+  EXPECT_EQ(metabasetest::Number(fresh.Path(), u"SELECT count(*) FROM md_tag_group"), 0);
+  EXPECT_EQ(metabasetest::Number(fresh.Path(), u"SELECT count(*) FROM md_system"), 0);
   EXPECT_TRUE(store.Groups().empty());
   // UTF-16LE without a byte-order mark.
   const std::optional<std::string> posix = plat::ToPosixPath(debugPath.GetString());

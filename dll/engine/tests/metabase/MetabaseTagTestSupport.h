@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/VXEvent.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
@@ -15,15 +16,13 @@
 #include "win32/SystemTime.h"
 #include "win32/TextConv.h"
 #include "xml/XmlDom.h"
-#include "base/VXEvent.h"
 
 namespace metabasetest {
 
 // The list as the tool prints it for the import: every tag with its
 // flags and names in all languages, MWG tags included.
 inline const std::string& RealTagList() {
-  static const std::string list =
-      testsupport::ToolOutput({"exiftool", "-f", "-t", "-l", "-listx", "-use", "MWG"});
+  static const std::string list = testsupport::ToolOutput({"exiftool", "-f", "-t", "-l", "-listx", "-use", "MWG"});
   return list;
 }
 
