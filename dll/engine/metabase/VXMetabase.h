@@ -265,6 +265,10 @@ class RKENGINE_API VXMetabase {
     void SetValue(const std::vector<STagValue>& values, bool merge, bool link);
     void AddValue(const STagValue& value, bool link, bool join);
 
+    // What the store is to do with the tag when the set is stored, and the
+    // language that concerns; the tag's entry is made when it has none.
+    void SetWriteFlag(UINT tagOid, UINT writeFlag, LPCWSTR langID);
+
     bool HasUpdates() const;
     bool TagHasUpdates(UINT tagOid) const;
     void MarkAllAsUpdated();
@@ -359,6 +363,10 @@ class RKENGINE_API VXMetabase {
   const std::vector<CString>& ImportPathSepChars() const { return m_importPathSepChars; }
   void SetVerboseOutout(bool verbose) { m_verboseOutput = verbose; }
   bool VerboseOutput() const { return m_verboseOutput; }
+  // The program's own tags, as a list and by tag id.
+  const std::vector<std::shared_ptr<STag>>& OrvidaTagDef() const { return m_ownTagList; }
+  const CTagDefMap& OrvidaTagDefMap() const { return m_ownTagMap; }
+  const CString& ETVersion() const { return m_etVersion; }
   CGroupMap& Groups() { return m_groups; }
   const CGroupMap& Groups() const { return m_groups; }
   const SSystemInfo& SystemInfo() const { return m_systemInfo; }

@@ -124,8 +124,6 @@ bool VXMetabase::GetTagValues(STag& tag) {
         0)
       return false;
     instance->SetPreparedStatement(u"mb_gtv", statement);
-    statement = instance->GetPreparedStatement(u"mb_gtv");
-    if (!statement) return false;
   }
   CRKSQLite::CPreparedStatementHolder holder(statement);
   holder->BindInt(1, tag.oid);

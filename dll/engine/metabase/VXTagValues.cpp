@@ -156,6 +156,12 @@ void CTagValues::AddValue(const STagValue& value, bool /*link*/, bool join) {
   // none, no entry exists for either tag and nothing is linked.
 }
 
+void CTagValues::SetWriteFlag(UINT tagOid, UINT writeFlag, LPCWSTR langID) {
+  STagData& data = m_data[tagOid];
+  data.writeFlag = writeFlag;
+  data.lang = langID ? CString(langID) : CString();
+}
+
 bool CTagValues::HasUpdates() const {
   for (const auto& entry : m_data) {
     if (entry.second.writeFlag != 0) return true;
