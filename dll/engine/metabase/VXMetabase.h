@@ -427,8 +427,6 @@ class RKENGINE_API VXMetabase {
                  const COleDateTime& configDate);
   bool ParseFile(const CString& path, const CString& version, const COleDateTime& fileDate,
                  const COleDateTime& configDate);
-  const std::vector<std::shared_ptr<STag>>& OrvidaTagDef() const { return m_ownTagList; }
-  const CTagDefMap& OrvidaTagDefMap() const { return m_ownTagMap; }
 
   // A tag filter of the configuration: a tag by key, tags by patterns of
   // group, tag id and name (case-insensitive), or a value.
