@@ -173,7 +173,9 @@ class RKENGINE_API VXMetabase {
     // case the first in key order stays.
     void MakeTagsUC();
     // The index entry of the key in any case (tagsUC.end() when none); the
-    // index is first rebuilt when the tags changed since it was built.
+    // index is first rebuilt when the tags changed since it was built. Lookups
+    // take no lock, so whoever fills a group builds its index before readers
+    // may come (MakeTagsUC), and they never rebuild it.
     CIndex::iterator FindTag(const CString& key);
     bool operator<(const STagGroup& other) const;
 
