@@ -15,6 +15,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/Crt.h"
+#include "win32/ScopeExit.h"
 #include "win32/SystemTime.h"
 #include "xml/XmlDom.h"
 
@@ -250,6 +251,8 @@ bool VXMetabase::LoadTable(IXMLDOMElement* element, STagGroup::ESource source) {
     if (writable && !StoreGroup(*group)) return false;
   }
 
+  // The index is built here, by the filler, so that lookups never rebuild it.
+  const auto indexAtEnd = plat::MakeScopeExit([group] { group->MakeTagsUC(); });
   for (const IXMLDOMElementPtr& tag : TagTablesChildren(element, u"tag"))
     if (!LoadTag(tag, *group)) return false;
 
@@ -502,6 +505,7 @@ bool VXMetabase::Parse(const CString& input, bool isFile, const CString& version
   }
   if (restore) {
     m_groups = std::move(before);
+    for (auto& [id, group] : m_groups) group.MakeTagsUC();
     UpdateTagMap();
   }
   SendTagListEvent(103, 0);
