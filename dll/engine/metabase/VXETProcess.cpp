@@ -133,25 +133,16 @@ std::u16string VXETProcess::ErrorText() const {
 }
 
 bool VXETProcess::EndsWithMarker(const std::string& output, ULONGLONG marker) {
+  // Output without a final line break (a binary value) runs into the marker.
   const std::string line = EtProcessMarkerLine(marker) + "\n";
-  if (output.size() < line.size() || output.compare(output.size() - line.size(), line.size(), line) != 0)
-    return false;
-  return output.size() == line.size() || output[output.size() - line.size() - 1] == '\n';
+  return output.size() >= line.size() && output.compare(output.size() - line.size(), line.size(), line) == 0;
 }
 
 std::string VXETProcess::StripMarkers(const std::string& raw) const {
-  std::string out;
-  out.reserve(raw.size());
-  size_t pos = 0;
-  while (pos < raw.size()) {
-    size_t end = raw.find('\n', pos);
-    const size_t next = end == std::string::npos ? raw.size() : end + 1;
-    if (end == std::string::npos) end = raw.size();
-    const std::string_view line(raw.data() + pos, end - pos);
-    bool marker = false;
-    for (ULONGLONG m : m_markers) marker = marker || line == EtProcessMarkerLine(m);
-    if (!marker) out.append(raw, pos, next - pos);
-    pos = next;
+  std::string out = raw;
+  for (ULONGLONG m : m_markers) {
+    const std::string line = EtProcessMarkerLine(m) + "\n";
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at)) out.erase(at, line.size());
   }
   return out;
 }
@@ -160,16 +151,18 @@ void VXETProcess::CompleteIfDone() {
   if (m_bComplete || m_markers.empty()) return;
   const ULONGLONG last = m_markers.back();
   if (!EndsWithMarker(m_rawOutput, last) || !EndsWithMarker(m_rawError, last)) return;
-  std::string reply = StripMarkers(m_rawOutput);
   // The tool names files by their POSIX paths, raw or escaped for XML.
-  std::u16string text = plat::FromUtf8(reply);
-  for (const auto& [posix, windows] : m_paths) {
-    const std::u16string from = plat::FromUtf8(posix);
-    EtProcessReplacePath(text, EtProcessXmlEscape(from), EtProcessXmlEscape(windows));
-    EtProcessReplacePath(text, from, windows);
-  }
-  m_strReply = std::move(text);
-  m_strErrorText = plat::FromUtf8(StripMarkers(m_rawError));
+  auto mapBack = [this](const std::string& raw) {
+    std::u16string text = plat::FromUtf8(StripMarkers(raw));
+    for (const auto& [posix, windows] : m_paths) {
+      const std::u16string from = plat::FromUtf8(posix);
+      EtProcessReplacePath(text, EtProcessXmlEscape(from), EtProcessXmlEscape(windows));
+      EtProcessReplacePath(text, from, windows);
+    }
+    return text;
+  };
+  m_strReply = mapBack(m_rawOutput);
+  m_strErrorText = mapBack(m_rawError);
   m_bComplete = true;
   m_pOwner->m_bReplyComplete = true;
   m_pOwner->OnReady();

@@ -4,10 +4,11 @@
 // the driver when the reply is complete.
 //
 // The request's marker numbers are set before it is written; the reply is
-// complete when the last of them ends, as a line of its own, both the
+// complete when the last of them, with its line break, ends both the
 // standard output and the error output (the tool echoes it to both once the
-// command is done). The markers of the numbers sent are removed, nothing
-// else: a "{ready}" in a file's text stays as it is.
+// command is done; a binary value without a final line break runs into it).
+// The markers of the numbers sent are removed, nothing else: a "{ready}" in
+// a file's text stays as it is.
 #include <atomic>
 #include <string>
 #include <utility>
@@ -49,8 +50,7 @@ class RKENGINE_API VXETProcess : public CRedirect {
   // the executable each was started as.
   static std::vector<std::pair<DWORD, std::u16string>> RunningTools();
 
-  // The completion test on its own: whether output ends with the marker
-  // line of that number (for the scan's tests).
+  // Whether output ends with the marker of that number.
   static bool EndsWithMarker(const std::string& output, ULONGLONG marker);
 
  private:

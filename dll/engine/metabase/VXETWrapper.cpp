@@ -181,7 +181,14 @@ bool VXETWrapper::IsASCIIPathName(LPCWSTR lpszPath) {
   return true;
 }
 
-std::u16string VXETWrapper::GetSafePathName(LPCWSTR lpszPath) { return lpszPath ? lpszPath : u""; }
+std::u16string VXETWrapper::GetSafePathName(LPCWSTR lpszPath) {
+  const std::u16string path = lpszPath ? lpszPath : u"";
+  // A name no Windows file can have (a line break would split its line into
+  // two arguments) gives an empty line, which the writer refuses.
+  std::string posix;
+  if (EtWrapperIsPathLine(path) && !EtWrapperMapPath(path, posix)) return {};
+  return path;
+}
 
 std::u16string VXETWrapper::ConfigPath() const {
   return EtWrapperFolderOf(m_strExecutable) + kEtWrapperConfigName;
@@ -286,6 +293,14 @@ void VXETWrapper::ProcessClose(bool bKill) {
 bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
   try {
     m_nLastActivity = GetTickCount64();
+    if (strText == kEtWrapperStopText) {
+      m_bReplyComplete = false;
+      if (m_pProcess) {
+        m_pProcess->ExpectReply({}, {});
+        m_pProcess->WriteInput(ConvertCharSet(strText.c_str()).c_str());
+      }
+      return true;
+    }
     // One argument a line; each line checked, file names mapped, markers framed.
     std::u16string out;
     std::vector<ULONGLONG> markers;
@@ -307,8 +322,9 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       const bool wasValue = valueNext;
       valueNext = false;
       if (line.empty()) {
-        out += u"\r\n";
-        continue;
+        // The tool would take it for a file name: a name that could not be sent.
+        LogError(u"ExifTool: a request holds an empty line; nothing was sent", __LINE__);
+        return false;
       }
       if (EtWrapperIsPathLine(line)) {
         std::string posix;

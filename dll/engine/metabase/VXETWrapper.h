@@ -107,7 +107,8 @@ class RKENGINE_API VXETWrapper {
   static std::string ConvertCharSet(LPCWSTR lpszText);
   static bool IsASCIIPathName(LPCWSTR lpszPath);
   // The path unchanged: there are no short names; the line writer maps the
-  // path when it writes it.
+  // path when it writes it. Empty for a path no Windows file can have (a
+  // line break, a double quote...), which the writer then refuses.
   static std::u16string GetSafePathName(LPCWSTR lpszPath);
   // Ends the tools this program started that still run (of that executable
   // when a path is given) and the tools an earlier run of this installation
