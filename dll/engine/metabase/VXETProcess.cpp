@@ -164,7 +164,7 @@ void VXETProcess::CompleteIfDone() {
   m_strReply = mapBack(m_rawOutput);
   m_strErrorText = mapBack(m_rawError);
   m_bComplete = true;
-  m_pOwner->m_bReplyComplete = true;
+  m_pOwner->SetReplyComplete(true);
   m_pOwner->OnReady();
 }
 

@@ -109,6 +109,7 @@ VXETWrapper::VXETWrapper(CTZLLogfile* pLog, LPCWSTR lpszExecutable)
       m_pProcess(nullptr),
       m_bReplyComplete(false),
       m_nLastActivity(0) {
+  m_hReplyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   char16_t temp[MAX_PATH + 1] = {};
   if (GetTempPathW(MAX_PATH, temp)) m_strTempFolder = temp;
   // Numbers a file's text cannot guess: a random start, then counting.
@@ -116,7 +117,18 @@ VXETWrapper::VXETWrapper(CTZLLogfile* pLog, LPCWSTR lpszExecutable)
   m_nNextMarker = 1000000000ull + ((static_cast<ULONGLONG>(random()) << 20) ^ random()) % 1000000000000000ull;
 }
 
-VXETWrapper::~VXETWrapper() { ProcessClose(false); }
+VXETWrapper::~VXETWrapper() {
+  ProcessClose(false);
+  if (m_hReplyEvent) CloseHandle(m_hReplyEvent);
+}
+
+void VXETWrapper::SetReplyComplete(bool bComplete) {
+  m_bReplyComplete = bComplete;
+  if (bComplete)
+    SetEvent(m_hReplyEvent);
+  else
+    ResetEvent(m_hReplyEvent);
+}
 
 void VXETWrapper::LogError(const char16_t* text, int line) const {
   if (m_pLog) m_pLog->AddError(text, line, kEtWrapperSource);
@@ -294,7 +306,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
   try {
     m_nLastActivity = GetTickCount64();
     if (strText == kEtWrapperStopText) {
-      m_bReplyComplete = false;
+      SetReplyComplete(false);
       if (m_pProcess) {
         m_pProcess->ExpectReply({}, {});
         m_pProcess->WriteInput(ConvertCharSet(strText.c_str()).c_str());
@@ -360,7 +372,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       out += line + u"\r\n";
     }
     const std::string bytes = ConvertCharSet(out.c_str());
-    m_bReplyComplete = false;
+    SetReplyComplete(false);
     if (m_pProcess) {
       m_pProcess->ExpectReply(std::move(markers), std::move(paths));
       m_pProcess->WriteInput(bytes.c_str());
@@ -455,10 +467,10 @@ bool VXETWrapper::ProcessRun(const std::u16string& strArgs, std::u16string& strR
   VXETProcess* process = m_pProcess;
   process->m_bForwardOutput = bForward;
   ClearProcessOutput();
-  m_bReplyComplete = false;
+  SetReplyComplete(false);
   bool result = false;
   if (!WriteProcessFile(strArgs)) {
-    m_bReplyComplete = true;
+    SetReplyComplete(true);
   } else {
     const DWORD interval = strArgs.find(u"listx") != std::u16string::npos ? m_dwPollListxMs : m_dwPollMs;
     const ULONGLONG idleLimit = std::max<DWORD>(1, m_dwIdleLimitMs / std::max<DWORD>(1, interval));
@@ -474,7 +486,7 @@ bool VXETWrapper::ProcessRun(const std::u16string& strArgs, std::u16string& strR
         CheckProgress(watch);
         lastCheck = GetTickCount64();
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+      WaitForSingleObject(m_hReplyEvent, interval);
       const ULONGLONG activity = m_nLastActivity;
       if (activity == lastActivity && !watch.progress) ++idlePolls;
       lastActivity = activity;

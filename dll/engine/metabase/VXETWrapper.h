@@ -168,6 +168,10 @@ class RKENGINE_API VXETWrapper {
   VXCriticalSection m_csOutput;
   VXCriticalSection m_csOpen;
   std::atomic<bool> m_bReplyComplete;
+  // Set with reply complete, so that a run returns as soon as its reply is
+  // in rather than at the next poll.
+  HANDLE m_hReplyEvent = nullptr;
+  void SetReplyComplete(bool bComplete);
   std::atomic<ULONGLONG> m_nLastActivity;
 
   // The hang watch: poll intervals, idle limit, progress check interval,

@@ -126,7 +126,9 @@ pid_t EtKillSpawn(std::vector<std::string> args, const std::vector<std::string>&
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  // Not the shard settings of a sharded run: the helper runs its one test whatever its shard.
+  for (char** e = environ; *e; ++e)
+    if (!std::string(*e).starts_with("GTEST_")) envStore.emplace_back(*e);
   for (const std::string& e : extraEnv) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
