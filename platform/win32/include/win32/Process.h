@@ -195,6 +195,68 @@ WIN32P_API BOOL QueryInformationJobObject(HANDLE hJob, JOBOBJECTINFOCLASS JobObj
 WIN32P_API BOOL SetInformationJobObject(HANDLE hJob, JOBOBJECTINFOCLASS JobObjectInformationClass,
                                         LPVOID lpJobObjectInformation, DWORD cbJobObjectInformationLength);
 
+// ---- Other processes: snapshots, opening by id, I/O counters ----
+// A snapshot lists the processes of the system from /proc as they were when
+// it was taken, with their parents. szExeFile is the file name of the
+// process's program (the interpreter's for a script), or the kernel's short
+// name when the program cannot be read (another user's process).
+#define TH32CS_SNAPPROCESS 0x00000002
+#define PROCESS_TERMINATE 0x0001
+#define PROCESS_QUERY_INFORMATION 0x0400
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+
+typedef struct tagPROCESSENTRY32W {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ProcessID;
+  ULONG_PTR th32DefaultHeapID;
+  DWORD th32ModuleID;
+  DWORD cntThreads;
+  DWORD th32ParentProcessID;
+  LONG pcPriClassBase;
+  DWORD dwFlags;
+  WCHAR szExeFile[MAX_PATH];
+} PROCESSENTRY32W, *LPPROCESSENTRY32W;
+
+// Only TH32CS_SNAPPROCESS is offered (else ERROR_NOT_SUPPORTED); the
+// snapshot is closed with CloseHandle.
+WIN32P_API HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
+// dwSize must be the structure's size (else ERROR_BAD_LENGTH); past the last
+// entry FALSE with ERROR_NO_MORE_FILES.
+WIN32P_API BOOL Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
+WIN32P_API BOOL Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
+
+// A handle of a process by its id: for a child of this program the handle
+// its start gave (waitable, with its exit code); for any other process a
+// handle bound to that very process (a process descriptor, so a reused id
+// never reaches another), not waitable, which TerminateProcess kills (with
+// the process group it leads) and which GetProcessId, GetProcessIoCounters
+// and QueryFullProcessImageNameW accept. A process that is not there:
+// ERROR_INVALID_PARAMETER; another user's: ERROR_ACCESS_DENIED.
+WIN32P_API HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+// Read and write operation counts (the read and write calls of
+// /proc/PID/io; the byte counts likewise); the other counts are 0. Readable
+// for this user's processes only (else ERROR_ACCESS_DENIED).
+WIN32P_API BOOL GetProcessIoCounters(HANDLE hProcess, IO_COUNTERS* lpIoCounters);
+// The Windows path of the process's program; dwFlags must be 0. *lpdwSize
+// holds the buffer's length on entry and the path's length on return
+// (ERROR_INSUFFICIENT_BUFFER when it does not fit).
+WIN32P_API BOOL QueryFullProcessImageNameW(HANDLE hProcess, DWORD dwFlags, LPWSTR lpExeName, LPDWORD lpdwSize);
+
+namespace plat {
+
+// What a process of this user shows of itself beyond the snapshot: its
+// argument vector and whether it has this very platform library loaded (is
+// a program of this installation). False for another user's process or one
+// that is gone.
+struct ProcessDetails {
+  std::vector<std::u16string> arguments;
+  bool loadsThisPlatform = false;
+};
+WIN32P_API bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details);
+
+}  // namespace plat
+
 namespace plat {
 
 // A Windows command line split into arguments as the C run time splits it:

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +378,8 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 }
 
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
+  if (auto other = plat::LookupHandleAs<plat::detail::OtherProcessObject>(hProcess))
+    return plat::detail::KillOtherProcess(*other) ? TRUE : plat::detail::FailWith(ERROR_ACCESS_DENIED);
   std::shared_ptr<ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
   if (!plat::detail::KillChildGroup(hold->Record(), uExitCode, true))
@@ -386,8 +389,37 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
 
 DWORD GetProcessId(HANDLE Process) {
   if (Process == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))) return GetCurrentProcessId();
-  std::shared_ptr<ChildHold> hold = plat::detail::HoldOfProcess(Process);
-  return hold ? static_cast<DWORD>(hold->Record().pid) : 0;
+  return static_cast<DWORD>(plat::detail::ProcessIdOfHandle(Process));
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD dwProcessId) {
+  const pid_t pid = static_cast<pid_t>(dwProcessId);
+  if (pid <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  {
+    // A child of ours gets a handle that shares its record, as its start gave.
+    plat::detail::ChildTable& t = plat::detail::Children();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.holds.find(pid);
+    if (it != t.holds.end())
+      if (std::shared_ptr<ChildHold> hold = it->second.lock())
+        return plat::RegisterHandle(std::make_shared<plat::detail::ProcessObject>(std::move(hold)));
+  }
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) {
+    SetLastError(errno == ESRCH || errno == EINVAL ? ERROR_INVALID_PARAMETER : plat::Win32ErrorFromErrno(errno));
+    return nullptr;
+  }
+  struct stat st;
+  const std::string procFolder = "/proc/" + std::to_string(pid);
+  if (::stat(procFolder.c_str(), &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return plat::RegisterHandle(std::make_shared<plat::detail::OtherProcessObject>(fd, pid));
 }
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {

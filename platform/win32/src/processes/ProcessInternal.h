@@ -11,9 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "win32/HandleObject.h"
 #include "win32/WinTypes.h"
 
 namespace plat::detail {
+
+// The handle OpenProcess gives for a process that is no child of this
+// program: a process descriptor, so the id cannot come to mean another.
+class OtherProcessObject final : public HandleObject {
+ public:
+  OtherProcessObject(int pidfd, pid_t pid) : pidfd(pidfd), pid(pid) {}
+  ~OtherProcessObject() override;
+  const int pidfd;
+  const pid_t pid;
+};
+// The process id behind a process handle of either kind; 0 (last error set) for anything else.
+pid_t ProcessIdOfHandle(HANDLE hProcess);
+// SIGKILL to another process (and to the group it leads); false when it has ended.
+bool KillOtherProcess(const OtherProcessObject& process);
 
 struct ChildRecord {
   pid_t pid = 0;  // also the id of its process group

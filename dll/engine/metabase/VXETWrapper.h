@@ -1,0 +1,192 @@
+#pragma once
+// The driver of the outside metadata tool: one tool process per driver in
+// stay-open mode, fed requests on its standard input, each reply collected
+// from its output, with a watch that replaces a tool that stopped working.
+//
+// Requests are argument lines, one argument a line, commands separated by
+// "-execute" lines. As a request is written every "-execute" becomes
+// "-echo4", a marker and "-execute" with the marker's number: numbers are the
+// driver's own (a random start, then counting), so no text of a file can
+// end a reply early, and a reply is complete only when its last marker has
+// ended both the standard output and the error output. Windows paths on
+// their own lines are written as POSIX paths (and mapped back in the reply);
+// a line that could change what the tool does (a file name with a line
+// break, a line the tool would alter) is refused and nothing is written.
+//
+// One thread uses a driver at a time; the tool's output arrives on the
+// threads of its process object.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/VXCriticalSection.h"
+#include "engine/RKEngineExport.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinTypes.h"
+
+class CTZLLogfile;
+class VXETProcess;
+
+class RKENGINE_API VXETWrapper {
+ public:
+  // Character-set slots: even for reading, odd for writing.
+  enum ECharSetType {
+    eCharSetExifToolRead = 0,
+    eCharSetExifToolWrite = 1,
+    eCharSetIPTCRead = 2,
+    eCharSetIPTCWrite = 3,
+    eCharSetPhotoshopRead = 4,
+    eCharSetPhotoshopWrite = 5,
+    eCharSetID3Read = 6,
+    eCharSetID3Write = 7,
+    eCharSetEXIFRead = 8,
+    eCharSetEXIFWrite = 9,
+    eCharSetCount = 10
+  };
+  // The store's character-set choices as code-page numbers.
+  enum EMetabaseCodePage {
+    eCodePageNone = 0,
+    eCodePageDefault = 1,
+    eCodePageUTF8 = 10,
+    eCodePageLatin = 100,
+    eCodePageLatin2 = 110,
+    eCodePageCyrillic = 120,
+    eCodePageGreek = 130,
+    eCodePageTurkish = 140,
+    eCodePageHebrew = 150,
+    eCodePageArabic = 160,
+    eCodePageBaltic = 170,
+    eCodePageVietnam = 180,
+    eCodePageThai = 190,
+    eCodePageMacRoman = 500,
+    eCodePageMacLatin2 = 510,
+    eCodePageMacCyrillic = 520,
+    eCodePageMacGreek = 530,
+    eCodePageMacTurkish = 540,
+    eCodePageMacRomanian = 550,
+    eCodePageMacIceland = 560,
+    eCodePageMacCroatian = 570
+  };
+
+  // The executable's Windows path; "exiftool.exe" when null (found on PATH
+  // as "exiftool").
+  VXETWrapper(CTZLLogfile* pLog, LPCWSTR lpszExecutable);
+  virtual ~VXETWrapper();
+  VXETWrapper(const VXETWrapper&) = delete;
+  VXETWrapper& operator=(const VXETWrapper&) = delete;
+
+  // ---- Virtual operations, in slot order ----
+  virtual void OnWriteBegin(const std::u16string& strArgs);
+  virtual void OnExtractBegin(const std::u16string& strArgs);
+  virtual bool ProcessOpen();
+  virtual void ProcessClose(bool bKill);
+  // Sends one request and waits for its reply. False when the tool could not
+  // be started or the request was refused, when the tool ended or hung (it
+  // is closed then, and the next run starts a new one), or when the error
+  // output holds "Error:" (the reply is handed out all the same).
+  virtual bool ProcessRun(const std::u16string& strArgs, std::u16string& strReply, std::u16string& strErrors,
+                          bool bForward);
+  virtual void OnWriteProcessReady();
+  // On the reader threads, under the output lock.
+  virtual void OnWriteProcessStdOut(const char* pszChunk);
+  virtual void OnWriteProcessStdErr(const char* pszChunk);
+
+  // ---- Settings ----
+  // Takes effect at the next start of the tool.
+  void SetExecutablePathAndFileName(const std::u16string& strPath);
+  const std::u16string& ExecutablePath() const { return m_strExecutable; }
+  // "-" becomes "_", lower case; "en_us" is "en". Always true.
+  bool SetLangID(const std::u16string& strID);
+  const std::u16string& LangID() const { return m_strLangID; }
+  void SetCharSet(ECharSetType eSlot, const std::u16string& strName);
+  const std::u16string& CharSet(ECharSetType eSlot) const;
+  static LPCWSTR MapCharacterSet(EMetabaseCodePage eCodePage);
+  static LPCWSTR GetCharSetTag();
+  static std::u16string GetFormattedETCharSetArg();
+  // The placeholder replaced by "UTF8", then UTF-8 without a byte-order mark.
+  static std::string ConvertCharSet(LPCWSTR lpszText);
+  static bool IsASCIIPathName(LPCWSTR lpszPath);
+  // The path unchanged: there are no short names; the line writer maps the
+  // path when it writes it. Empty for a path no Windows file can have (a
+  // line break, a double quote...), which the writer then refuses.
+  static std::u16string GetSafePathName(LPCWSTR lpszPath);
+  // Ends the tools this program started that still run (of that executable
+  // when a path is given) and the tools an earlier run of this installation
+  // left behind when it died: processes of this user running the tool with
+  // this installation's configuration whose parent is no program of this
+  // installation. Another program's tool is never touched.
+  static void KillExifToolProcessess(const std::u16string& strExecutable);
+
+  // ---- The process ----
+  // The whole text, as one request or the stop text. False when a line was
+  // refused (nothing written) or on an exception.
+  bool WriteProcessFile(const std::u16string& strText);
+  bool WriteProcessRunning() const;
+  HANDLE GetProcessHandle() const;
+  void OnReady();
+  void ClearProcessOutput();
+  std::u16string Output() const;
+  const std::u16string& ErrorOutput() const { return m_strErrorOutput; }
+  const std::u16string& Args() const { return m_strArgs; }
+  std::u16string& ErrorOutput() { return m_strErrorOutput; }
+  std::u16string& Args() { return m_strArgs; }
+
+  // ---- Services ----
+  bool Version(std::u16string& strVersion);
+  // The last-write time of the tool (the link followed) and of its
+  // configuration, as stored (UTC).
+  bool FileDate(COleDateTime& date);
+  bool ETConfigFileDate(COleDateTime& date);
+  // The tool's configuration beside the executable (Windows path).
+  std::u16string ConfigPath() const;
+
+  static bool ParseDateTime(LPCWSTR lpszText, COleDateTime& result, int& nFraction, bool bToLocal,
+                            bool* pbHasZone = nullptr, int* pnZoneHours = nullptr, int* pnZoneMinutes = nullptr);
+  static bool ParseTime(LPCWSTR lpszText, COleDateTime& result, int& nFraction, bool bToLocal,
+                        bool* pbHasZone = nullptr, int* pnZoneHours = nullptr, int* pnZoneMinutes = nullptr);
+  static bool ParseTime(LPCWSTR lpszText, int& nHour, int& nMinute, int& nSecond, int& nFraction, int& nZoneHours,
+                        int& nZoneMinutes, bool& bHasZone);
+
+  // The hang watch's timing (the design's values by default).
+  void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);
+
+ protected:
+  friend class VXETProcess;
+
+  CTZLLogfile* m_pLog;
+  std::u16string m_strExecutable;
+  std::u16string m_strVersion;
+  std::u16string m_strTempFolder;
+  std::u16string m_strErrorOutput;
+  std::u16string m_strArgs;
+  std::u16string m_strLangID;
+  std::vector<std::u16string> m_readableExtensions;
+  std::vector<std::u16string> m_writableExtensions;
+  std::u16string m_charSets[eCharSetCount];
+  UINT m_nCodePage;
+  VXETProcess* m_pProcess;
+  VXCriticalSection m_csOutput;
+  VXCriticalSection m_csOpen;
+  std::atomic<bool> m_bReplyComplete;
+  // Set with reply complete, so that a run returns as soon as its reply is
+  // in rather than at the next poll.
+  HANDLE m_hReplyEvent = nullptr;
+  void SetReplyComplete(bool bComplete);
+  std::atomic<ULONGLONG> m_nLastActivity;
+
+  // The hang watch: poll intervals, idle limit, progress check interval,
+  // the window within which output counts as progress.
+  DWORD m_dwPollMs = 100;
+  DWORD m_dwPollListxMs = 1000;
+  DWORD m_dwIdleLimitMs = 120000;
+  DWORD m_dwProgressCheckMs = 10000;
+  DWORD m_dwOutputWindowMs = 30000;
+
+  // The next marker number (random start per driver).
+  ULONGLONG m_nNextMarker;
+
+ private:
+  void LogError(const char16_t* text, int line) const;
+  struct SHangWatch;
+  void CheckProgress(SHangWatch& watch) const;
+};
