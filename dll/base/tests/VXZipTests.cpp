@@ -352,12 +352,13 @@ TEST(Zip, CorruptDataFailsCleanly) {
 
 TEST(Zip, NamesWithoutTheUtf8FlagAreReadAsUtf8WhenTheyAreUtf8) {
   testsupport::TestFolder t;
-  t.Write("Grüße.txt", "Grüße\n");
-  t.Write("plain.txt", "plain\n");
-  ASSERT_EQ(RunZip(t, "unix.zip Grüße.txt plain.txt"), "");
-  const std::string unix = t.Read("unix.zip");
-  ASSERT_GT(unix.size(), 8u);
-  ASSERT_EQ(unix[7] & 0x08, 0) << "zip flagged the name as UTF-8";
+  // As older Unix writers store them: UTF-8 bytes without the flag. (Info-ZIP's
+  // zip flags them whenever a UTF-8 locale is installed, so it cannot write this.)
+  RawEntry umlauts{"Grüße.txt", "Grüße\n"};
+  umlauts.utf8Flag = false;
+  RawEntry plain{"plain.txt", "plain\n"};
+  plain.utf8Flag = false;
+  t.Write("unix.zip", RawArchive({umlauts, plain}));
   // Bytes that are no UTF-8 are the DOS code page: 0x81 is "ü" there.
   RawEntry dos{"\x81" "ber.txt", "dos"};
   dos.utf8Flag = false;
