@@ -84,7 +84,7 @@ struct SemaphoreNames {
   std::map<std::string, std::weak_ptr<SemaphoreName>> names;
 };
 
-SemaphoreNames& Names() {
+SemaphoreNames& SemaphoreNameTable() {
   static SemaphoreNames* names = new SemaphoreNames;
   return *names;
 }
@@ -184,7 +184,7 @@ LONG ReadSemaphoreCount(const std::string& folder) {
 // ERROR_ALREADY_EXISTS or ERROR_SUCCESS on success.
 std::shared_ptr<SemaphoreName> OpenSemaphoreName(const std::u16string& name, LONG initial, LONG maximum) {
   const std::string utf8 = ToUtf8(name);
-  SemaphoreNames& names = Names();
+  SemaphoreNames& names = SemaphoreNameTable();
   std::lock_guard<std::mutex> guard(names.lock);
   if (auto existing = names.names[utf8].lock()) {
     SetLastError(ERROR_ALREADY_EXISTS);
