@@ -7,22 +7,17 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "plugincore/VXPIFileFormat.h"
+#include "plugincore/tests/TestPlugInBase.h"
 #include "win32/Sync.h"
 
 namespace {
 
-class LoaderTestPlugIn : public VXPIFileFormat {
+class LoaderTestPlugIn : public VXPITestPlugInBase {
  public:
-  void Terminate() override {}
   SVXPIPlugInInfo* GetPlugInInfo() override {
     m_Info.ShortName = u"VXPILOADTEST";
     return &m_Info;
   }
-  void ReservedHook(DWORD) override {}
-  bool OpenFile(CString) override { return true; }
-  bool ReservedQuery(DWORD) override { return false; }
-  bool CloseFile() override { return true; }
   bool LoadFile(CString path, VXPIP*, SLoadInfo*, bool) override {
     path.MakeUpper();
     if (path.Right(6) == u".EMPTY") return true;
@@ -41,9 +36,7 @@ class LoaderTestPlugIn : public VXPIFileFormat {
     SetLastError(static_cast<EErrorClass>(7), u"aborted");
     return false;
   }
-  bool LoadData(const BYTE*, UINT, VXPIP*, SLoadInfo*) override { return false; }
   void AbortLoad() override { m_abort = true; }
-  VXPIStageWindow* GetStageWindow(const UINT&, DWORD, CWnd*, UINT) override { return nullptr; }
 
  private:
   std::atomic<bool> m_abort{false};

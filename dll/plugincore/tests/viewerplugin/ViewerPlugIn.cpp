@@ -2,7 +2,7 @@
 // reports to its host through its notifier: code 1 with format id * 1000 +
 // page when it loads a file, code 2 with the format id when it unloads one.
 // Its capabilities are its format id, so that tests tell viewers apart.
-#include "plugincore/VXPIFileFormat.h"
+#include "plugincore/tests/TestPlugInBase.h"
 #include "plugincore/VXPIStageWindow.h"
 
 namespace {
@@ -25,20 +25,12 @@ class TestViewer : public VXPIStageWindow {
   UINT m_formatId;
 };
 
-class ViewerPlugIn : public VXPIFileFormat {
+class ViewerPlugIn : public VXPITestPlugInBase {
  public:
-  void Terminate() override {}
   SVXPIPlugInInfo* GetPlugInInfo() override {
     m_Info.ShortName = u"VXPIVIEWER";
     return &m_Info;
   }
-  void ReservedHook(DWORD) override {}
-  bool OpenFile(CString) override { return true; }
-  bool ReservedQuery(DWORD) override { return false; }
-  bool CloseFile() override { return true; }
-  bool LoadFile(CString, VXPIP*, SLoadInfo*, bool) override { return false; }
-  bool LoadData(const BYTE*, UINT, VXPIP*, SLoadInfo*) override { return false; }
-  void AbortLoad() override {}
   VXPIStageWindow* GetStageWindow(const UINT& formatId, DWORD style, CWnd* parent, UINT controlId) override {
     if (formatId != 9001 && formatId != 9002) return nullptr;
     auto* viewer = new TestViewer(formatId);
