@@ -9,6 +9,7 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
+#include "win32/Crt.h"
 
 // ---- run-time classes and command targets
 
@@ -213,12 +214,17 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
   cs.hMenu = (dwStyle & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)) : nullptr;
   cs.lpCreateParams = lpParam;
   if (!PreCreateWindow(cs)) return FALSE;
+  // Only a window of the standard class is taken over at WM_NCCREATE: a
+  // window another class's procedure makes meanwhile must not take this one.
+  const bool standardClass = reinterpret_cast<ULONG_PTR>(cs.lpszClass) <= 0xFFFF
+                                 ? reinterpret_cast<ULONG_PTR>(cs.lpszClass) == standard
+                                 : _wcsicmp(cs.lpszClass, kWndStandardClass) == 0;
   CWnd* const outer = t_wndCreating;
-  t_wndCreating = this;
+  t_wndCreating = standardClass ? this : nullptr;
   HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                 cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   // Not taken when the class is not the standard one (or creation failed early).
-  if (t_wndCreating == this) t_wndCreating = outer;
+  t_wndCreating = outer;
   if (!hwnd) {
     m_hWnd = nullptr;
     return FALSE;
