@@ -151,6 +151,15 @@ TEST_F(StageContainerTest, SizeFocusAndSettingsReachTheCurrentViewer) {
   EXPECT_NE(GetWindowLongPtrW(container.m_hWnd, GWL_STYLE) & WS_CLIPCHILDREN, 0);
 }
 
+TEST_F(StageContainerTest, CommandsGoToTheCurrentViewerFirst) {
+  EXPECT_EQ(container.SendMessage(WM_COMMAND, 500, 0), 0);  // no viewer: not handled
+  container.LoadFile(plugIns.Path(u"a.vwb"), 0, 0);
+  EXPECT_EQ(container.SendMessage(WM_COMMAND, 500, 0), 1);
+  EXPECT_EQ(container.SendMessage(WM_COMMAND, 501, 0), 0);
+  ASSERT_TRUE(plugcoretest::PumpUntil([] { return !Notes(5).empty(); }));
+  EXPECT_EQ(Notes(5), std::vector<LPARAM>{9002});
+}
+
 TEST_F(StageContainerTest, DestroyingTheContainerUnloadsAndDestroysItsViewers) {
   container.LoadFile(plugIns.Path(u"a.vwa"), 0, 0);
   VXPIStageWindow* viewer = Current();

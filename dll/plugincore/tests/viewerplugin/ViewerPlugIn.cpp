@@ -1,7 +1,8 @@
 // A plug-in with viewers for two formats (ids 9001 and 9002). A viewer
 // reports to its host through its notifier: code 1 with format id * 1000 +
 // page when it loads a file, code 2 with the format id when it unloads one.
-// Its capabilities are its format id, so that tests tell viewers apart.
+// Its capabilities are its format id, so that tests tell viewers apart;
+// command 500 makes it report code 5 with its format id.
 #include "plugincore/tests/TestPlugInBase.h"
 #include "plugincore/VXPIStageWindow.h"
 
@@ -21,9 +22,18 @@ class TestViewer : public VXPIStageWindow {
   }
   void UnloadFile() override { PostMessageW(static_cast<EMsg>(2), static_cast<LPARAM>(m_formatId)); }
 
+ protected:
+  // Command 500 reports code 5 with the format id.
+  void OnTestCommand() { PostMessageW(static_cast<EMsg>(5), static_cast<LPARAM>(m_formatId)); }
+  DECLARE_MESSAGE_MAP()
+
  private:
   UINT m_formatId;
 };
+
+BEGIN_MESSAGE_MAP(TestViewer, VXPIStageWindow)
+  ON_COMMAND(500, OnTestCommand)
+END_MESSAGE_MAP()
 
 class ViewerPlugIn : public VXPITestPlugInBase {
  public:
