@@ -118,13 +118,18 @@ void VXPILoaderDelegate::ChangeStateMT(EState state) {
   m_eState = state;
 }
 
-bool VXPILoaderDelegate::AbortSet() const { return WaitForSingleObject(m_hAbort, 0) == WAIT_OBJECT_0; }
+bool VXPILoaderDelegate::AbortSet() const {
+  // A request that came in without Cancel (while the worker was taking the
+  // one before) ends the running load as Cancel would.
+  return WaitForSingleObject(m_hAbort, 0) == WAIT_OBJECT_0 || m_nRequestSerial.load() != m_nLoadingSerial.load();
+}
 
 DWORD VXPILoaderDelegate::Identity() const { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(this)); }
 
 VXPILoaderDelegate::SLoaderRequest VXPILoaderDelegate::TakeRequest() {
   CSingleLock lock(&m_StateLock, TRUE);
-  return SLoaderRequest{m_strFileName, m_nPage, m_dwRequestFlags, m_LoadInfo, m_nRequestSerial};
+  m_nLoadingSerial = m_nRequestSerial.load();
+  return SLoaderRequest{m_strFileName, m_nPage, m_dwRequestFlags, m_LoadInfo, m_nRequestSerial.load()};
 }
 
 bool VXPILoaderDelegate::PPICB(const VXPIFileFormat::SCBIData* data) {
@@ -141,11 +146,12 @@ bool VXPILoaderDelegate::PPICB(const VXPIFileFormat::SCBIData* data) {
   return true;
 }
 
-void VXPILoaderDelegate::Load(const SLoaderRequest& request, HANDLE semaphore) {
+void VXPILoaderDelegate::Load(HANDLE semaphore) {
   VXPlugInManager* manager = VXPlugInManager::Instance();
   CTZLLogfile* log = manager->LogFile();
   if (log) log->AddFormat(u"VXPILoaderDelegate::Pending", 10, __LINE__, RK_SOURCE_FILE);
   ResetEvent(m_hIdle);
+  const SLoaderRequest request = TakeRequest();
   // Every way out of a load, an exception included, leaves the loader idle
   // for Cancel and GetFile.
   const auto becomeIdle = [&] {
@@ -222,7 +228,7 @@ DWORD VXPILoaderDelegate::Invoke() {
   try {
     while (!IsKilled()) {
       if (WaitForMultipleObjects(2, wakers, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) continue;
-      Load(TakeRequest(), semaphore);
+      Load(semaphore);
     }
   } catch (const CException& e) {
     char16_t text[512] = {};

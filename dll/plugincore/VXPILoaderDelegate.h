@@ -93,8 +93,9 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
     ULONGLONG Serial = 0;
   };
   SLoaderRequest TakeRequest();
-  // One load of the request; throws what the plug-in throws.
-  void Load(const SLoaderRequest& request, HANDLE semaphore);
+  // Takes the request and loads it; throws what the plug-in throws.
+  void Load(HANDLE semaphore);
+  // The abort event is set, or a newer request came in.
   bool AbortSet() const;
   DWORD Identity() const;
 
@@ -107,8 +108,11 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
   CString m_strFileName;
   int m_nPage = 0;
   DWORD m_dwRequestFlags = 0;
-  // Counts the requests, so that the worker leaves a newer one pending.
-  ULONGLONG m_nRequestSerial = 0;
+  // Counts the requests (written under the state lock), so that the
+  // worker leaves a newer one pending and ends the load it runs for it.
+  std::atomic<ULONGLONG> m_nRequestSerial{0};
+  // The serial of the request being loaded.
+  std::atomic<ULONGLONG> m_nLoadingSerial{0};
   CCriticalSection m_StateLock;
   CCriticalSection m_ImageLock;
   // Keeps the worker from letting go of its plug-in while Cancel calls it.
