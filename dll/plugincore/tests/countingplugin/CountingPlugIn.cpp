@@ -4,7 +4,7 @@
 // how many instances came and went, also across unloads of the library.
 #include <fstream>
 
-#include "plugincore/VXPIFileFormat.h"
+#include "plugincore/tests/TestPlugInBase.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-class CountingPlugIn : public VXPIFileFormat {
+class CountingPlugIn : public VXPITestPlugInBase {
  public:
   ~CountingPlugIn() override { Note("delete"); }
   bool Initialize(const CString& folder) override {
@@ -27,14 +27,6 @@ class CountingPlugIn : public VXPIFileFormat {
     m_Info.ShortName = VXPI_COUNTING_NAME;
     return &m_Info;
   }
-  void ReservedHook(DWORD) override {}
-  bool OpenFile(CString) override { return true; }
-  bool ReservedQuery(DWORD) override { return false; }
-  bool CloseFile() override { return true; }
-  bool LoadFile(CString, VXPIP*, SLoadInfo*, bool) override { return false; }
-  bool LoadData(const BYTE*, UINT, VXPIP*, SLoadInfo*) override { return false; }
-  void AbortLoad() override {}
-  VXPIStageWindow* GetStageWindow(const UINT&, DWORD, CWnd*, UINT) override { return nullptr; }
 
  private:
   void Note(const char* what) {

@@ -20,6 +20,13 @@ bool ByteLockedElsewhere(int fd, off_t offset);
 // without waiting. fd must be open for reading.
 bool LockByteShared(int fd, off_t offset);
 
+// Takes an exclusive (write) lock on the byte at offset for fd's
+// description, without waiting; a shared one of the same description is
+// turned into it. fd must be open for writing.
+bool LockByteExclusive(int fd, off_t offset);
+// Lets go of fd's description's lock on the byte at offset.
+bool UnlockByte(int fd, off_t offset);
+
 // Holds flock(LOCK_EX) on a descriptor for one scope. It waits at most the
 // time given (pausing between tries) and then goes on without the lock;
 // Held() tells which.

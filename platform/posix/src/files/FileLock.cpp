@@ -32,6 +32,16 @@ bool LockByteShared(int fd, off_t offset) {
   return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
+bool LockByteExclusive(int fd, off_t offset) {
+  struct flock l = OneByte(F_WRLCK, offset);
+  return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+bool UnlockByte(int fd, off_t offset) {
+  struct flock l = OneByte(F_UNLCK, offset);
+  return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
 ScopedFlock::ScopedFlock(int fd, std::chrono::steady_clock::duration wait) : m_fd(fd) {
   if (fd < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -61,6 +61,33 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 // WM_SIZE's wParam.
 #define SIZE_RESTORED 0
 
+// ---- window state: styles, visibility, enabling, focus
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
+#define WM_PAINT 0x000F
+#define WM_ERASEBKGND 0x0014
+#define WM_SHOWWINDOW 0x0018
+#define WM_COMMAND 0x0111
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+
+#define GWL_STYLE (-16)
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define SW_SHOWNA 8
+
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+// ----
+
 // Parent of a message-only window.
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
 
@@ -194,6 +221,40 @@ UIP_API BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 // (SIZE_RESTORED, width and height in lParam) when the size changed; a
 // negative size counts as 0. Nothing is painted.
 UIP_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+
+// ---- window state
+// The style given to CreateWindowExW (GWL_STYLE) is kept and changed by
+// these calls; WS_VISIBLE and WS_DISABLED are the window's visibility and
+// enabling. Nothing is drawn: they are states that callers read back.
+// A window's children are destroyed with it, after its WM_DESTROY.
+UIP_API HWND GetParent(HWND hWnd);
+// Makes the window a child of the new parent (null: top-level) and returns
+// the old parent; null with ERROR_INVALID_PARAMETER when the new parent is
+// the window or one of its descendants.
+UIP_API HWND SetParent(HWND hWndChild, HWND hWndNewParent);
+// SW_HIDE hides, the other commands show; sends WM_SHOWWINDOW when the
+// state changes. Returns whether the window was visible before.
+UIP_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
+// Visible only with every ancestor visible.
+UIP_API BOOL IsWindowVisible(HWND hWnd);
+// Sends WM_ENABLE when the state changes; a disabled window loses the
+// focus. Returns whether the window was disabled before.
+UIP_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+UIP_API BOOL IsWindowEnabled(HWND hWnd);
+// The focus is per thread, on a window of the calling thread. Sends
+// WM_KILLFOCUS (the new window in wParam) to the window that had it, then
+// WM_SETFOCUS (the old one in wParam) to the new one; null takes the focus
+// away. Returns the previous focus window; null with ERROR_ACCESS_DENIED for
+// another thread's window, null for a disabled one.
+UIP_API HWND SetFocus(HWND hWnd);
+UIP_API HWND GetFocus();
+// No display and no painting cycle here: TRUE for a live window, which
+// repaints when its owner draws it.
+UIP_API BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+// The window colours of the default scheme: white windows with black text
+// (0 for other indices).
+UIP_API COLORREF GetSysColor(int nIndex);
+// ----
 
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
 // (destroys the window).

@@ -1,14 +1,171 @@
+// CWnd over the headless window layer: a process-wide map from window
+// handles to their CWnd objects, the standard window class whose procedure
+// sends every message to its CWnd, and the message-map dispatch.
 #include <algorithm>
+#include <bit>
+#include <mutex>
+#include <unordered_map>
 
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
+#include "win32/Crt.h"
+
+// ---- run-time classes and command targets
+
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
+  for (const CRuntimeClass* rc = this; rc; rc = rc->m_pBaseClass)
+    if (rc == pBaseClass) return TRUE;
+  return FALSE;
+}
+
+CCmdTarget::CCmdTarget() = default;
+CCmdTarget::~CCmdTarget() = default;
+
+const CRuntimeClass* CCmdTarget::GetThisClass() {
+  static const CRuntimeClass rc{"CCmdTarget", static_cast<int>(sizeof(CCmdTarget)), nullptr};
+  return &rc;
+}
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return GetThisClass(); }
+BOOL CCmdTarget::IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, &entries[0]};
+  return &map;
+}
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+      if (e->nMessage != WM_COMMAND || e->pRegistered || static_cast<int>(e->nCode) != nCode || nID < e->nID ||
+          nID > e->nLastID)
+        continue;
+      if (pHandlerInfo) {
+        pHandlerInfo->pTarget = this;
+        pHandlerInfo->pmf = e->pfn;
+        return TRUE;
+      }
+      (this->*(e->pfn))();
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// ---- the handle map and the standard class
+
+struct CWndDispatch {
+  std::mutex lock;
+  std::unordered_map<HWND, CWnd*> windows;
+
+  static CWndDispatch& Get() {
+    // Never destroyed: windows may go at process exit after static destruction.
+    static CWndDispatch* dispatch = new CWndDispatch;
+    return *dispatch;
+  }
+  void Enter(HWND hwnd, CWnd* wnd) {
+    std::lock_guard<std::mutex> guard(lock);
+    windows[hwnd] = wnd;
+  }
+  void Leave(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(lock);
+    windows.erase(hwnd);
+  }
+  CWnd* Find(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second;
+  }
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+namespace {
+
+// The CWnd whose window is being made on this thread, until WM_NCCREATE.
+thread_local CWnd* t_wndCreating = nullptr;
+// The messages being handled on this thread, innermost last (for Default).
+thread_local std::vector<MSG> t_wndCurrent;
+
+const char16_t kWndStandardClass[] = u"AfxWnd";
+
+ATOM WndStandardClassAtom() {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &CWndDispatch::Proc;
+    wc.lpszClassName = kWndStandardClass;
+    return RegisterClassW(&wc);
+  }();
+  return atom;
+}
+
+WORD WndLowWord(LPARAM value) { return static_cast<WORD>(static_cast<ULONG_PTR>(value) & 0xFFFF); }
+WORD WndHighWord(LPARAM value) { return static_cast<WORD>((static_cast<ULONG_PTR>(value) >> 16) & 0xFFFF); }
+
+}  // namespace
+
+LRESULT CALLBACK CWndDispatch::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWndDispatch& dispatch = Get();
+  CWnd* wnd = dispatch.Find(hwnd);
+  if (!wnd && t_wndCreating && message == WM_NCCREATE) {
+    wnd = t_wndCreating;
+    t_wndCreating = nullptr;
+    wnd->m_hWnd = hwnd;
+    wnd->m_pfnSuper = DefWindowProcW;
+    dispatch.Enter(hwnd, wnd);
+  }
+  if (!wnd) return DefWindowProcW(hwnd, message, wParam, lParam);
+  MSG current{};
+  current.hwnd = hwnd;
+  current.message = message;
+  current.wParam = wParam;
+  current.lParam = lParam;
+  t_wndCurrent.push_back(current);
+  struct PopCurrent {
+    ~PopCurrent() { t_wndCurrent.pop_back(); }
+  } pop;
+  const LRESULT result = wnd->WindowProc(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window goes: its DCs and the object's hold on it with it.
+    while (!wnd->m_dcs.empty()) wnd->ReleaseDC(wnd->m_dcs.back().get());
+    dispatch.Leave(hwnd);
+    wnd->m_hWnd = nullptr;
+    wnd->m_pfnSuper = nullptr;
+    wnd->PostNcDestroy();
+  }
+  return result;
+}
+
+// ---- CWnd
+
+const CRuntimeClass* CWnd::GetThisClass() {
+  static const CRuntimeClass rc{"CWnd", static_cast<int>(sizeof(CWnd)), CCmdTarget::GetThisClass()};
+  return &rc;
+}
+const CRuntimeClass* CWnd::GetRuntimeClass() const { return GetThisClass(); }
+
+const AFX_MSGMAP* CWnd::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
+  static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
+  return &map;
+}
+const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
   while (!m_dcs.empty()) ReleaseDC(m_dcs.back().get());
-  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  if (m_hWnd && ::IsWindow(m_hWnd)) {
+    // The object is half gone: the window's last messages go to its class.
+    CWndDispatch::Get().Leave(m_hWnd);
+    if (m_pfnSuper && m_pfnSuper != DefWindowProcW)
+      ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::DestroyWindow(m_hWnd);
+  } else if (m_hWnd) {
+    CWndDispatch::Get().Leave(m_hWnd);
+  }
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
@@ -20,13 +177,196 @@ BOOL CWnd::Attach(HWND hWndNew) {
 HWND CWnd::Detach() {
   while (!m_dcs.empty()) ReleaseDC(m_dcs.back().get());
   HWND h = m_hWnd;
+  if (h && CWndDispatch::Get().Find(h) == this) {
+    CWndDispatch::Get().Leave(h);
+    if (m_pfnSuper && m_pfnSuper != DefWindowProcW)
+      ::SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+  }
+  m_pfnSuper = nullptr;
   m_hWnd = nullptr;
   return h;
 }
 
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? CWndDispatch::Get().Find(hWnd) : nullptr; }
+
+LPCWSTR CWnd::StandardClassName() { return kWndStandardClass; }
+
+BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, void*) {
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+  if (m_hWnd) return FALSE;
+  const ATOM standard = WndStandardClassAtom();
+  if (!standard) return FALSE;
+  CREATESTRUCTW cs{};
+  cs.dwExStyle = dwExStyle;
+  cs.lpszClass = lpszClassName ? lpszClassName : kWndStandardClass;
+  cs.lpszName = lpszWindowName;
+  cs.style = static_cast<LONG>(dwStyle);
+  cs.x = rect.left;
+  cs.y = rect.top;
+  cs.cx = rect.right - rect.left;
+  cs.cy = rect.bottom - rect.top;
+  cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+  cs.hMenu = (dwStyle & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)) : nullptr;
+  cs.lpCreateParams = lpParam;
+  if (!PreCreateWindow(cs)) return FALSE;
+  // Only a window of the standard class is taken over at WM_NCCREATE: a
+  // window another class's procedure makes meanwhile must not take this one.
+  const bool standardClass = reinterpret_cast<ULONG_PTR>(cs.lpszClass) <= 0xFFFF
+                                 ? reinterpret_cast<ULONG_PTR>(cs.lpszClass) == standard
+                                 : _wcsicmp(cs.lpszClass, kWndStandardClass) == 0;
+  CWnd* const outer = t_wndCreating;
+  t_wndCreating = standardClass ? this : nullptr;
+  HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  // Not taken when the class is not the standard one (or creation failed early).
+  t_wndCreating = outer;
+  if (!hwnd) {
+    m_hWnd = nullptr;
+    return FALSE;
+  }
+  if (!m_hWnd) {
+    // Another class: its procedure answers what the maps leave.
+    m_hWnd = hwnd;
+    CWndDispatch::Get().Enter(hwnd, this);
+    m_pfnSuper = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWndDispatch::Proc)));
+  }
+  return TRUE;
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
+
+BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_hWnd ? ::PostMessageW(m_hWnd, message, wParam, lParam) : FALSE;
+}
+
+LRESULT CWnd::Default() {
+  if (t_wndCurrent.empty()) return 0;
+  const MSG& m = t_wndCurrent.back();
+  return DefWindowProc(m.message, m.wParam, m.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pfnSuper) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  LRESULT result = 0;
+  if (message == WM_COMMAND) {
+    if (!OnCommand(wParam, lParam)) return FALSE;
+    if (pResult) *pResult = 1;
+    return TRUE;
+  }
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+      const bool matches = e->pRegistered ? (*e->pRegistered != 0 && *e->pRegistered == message)
+                                          : (e->nMessage == message && message != WM_COMMAND);
+      if (!matches) continue;
+      switch (e->nSig) {
+        case AfxSig_is:
+          result = (this->*std::bit_cast<int (CWnd::*)(LPCREATESTRUCTW)>(e->pfn))(
+              reinterpret_cast<LPCREATESTRUCTW>(lParam));
+          break;
+        case AfxSig_vv:
+          (this->*std::bit_cast<void (CWnd::*)()>(e->pfn))();
+          break;
+        case AfxSig_vwii:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, int, int)>(e->pfn))(
+              static_cast<UINT>(wParam), static_cast<int>(WndLowWord(lParam)), static_cast<int>(WndHighWord(lParam)));
+          break;
+        case AfxSig_vW:
+          (this->*std::bit_cast<void (CWnd::*)(CWnd*)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)));
+          break;
+        case AfxSig_bD: {
+          CDC dc;
+          dc.Attach(reinterpret_cast<HDC>(wParam));
+          result = (this->*std::bit_cast<BOOL (CWnd::*)(CDC*)>(e->pfn))(&dc);
+          // The DC is the sender's.
+          dc.Detach();
+          break;
+        }
+        case AfxSig_lwl:
+          result = (this->*std::bit_cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+          break;
+        case AfxSig_bv:
+          result = (this->*std::bit_cast<BOOL (CWnd::*)()>(e->pfn))();
+          break;
+        default:
+          continue;
+      }
+      if (pResult) *pResult = result;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+  return OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), CN_COMMAND, nullptr, nullptr);
+}
+
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CWnd::PostNcDestroy() {}
+
+int CWnd::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+
+// ---- state and geometry
+
+BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+BOOL CWnd::EnableWindow(BOOL bEnable) { return ::EnableWindow(m_hWnd, bEnable); }
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+  ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+}
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
+  if (lpRect)
+    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+}
+void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
+CWnd* CWnd::SetFocus() { return FromHandlePermanent(::SetFocus(m_hWnd)); }
+CWnd* CWnd::GetParent() const { return FromHandlePermanent(::GetParent(m_hWnd)); }
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
+  return FromHandlePermanent(::SetParent(m_hWnd, pWndNewParent ? pWndNewParent->m_hWnd : nullptr));
+}
+int CWnd::GetDlgCtrlID() const { return static_cast<int>(::GetWindowLongPtrW(m_hWnd, GWLP_ID)); }
+
 void CWnd::GetClientRect(LPRECT lpRect) const {
   if (lpRect && !::GetClientRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
 }
+
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+  if (lpRect && !::GetWindowRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
+}
+
+// ---- device contexts
 
 CDC* CWnd::GetDC() {
   HDC hdc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;

@@ -57,6 +57,8 @@ struct Queue {
   std::vector<Timer> timers;
   bool quit = false;
   int quitCode = 0;
+  // The thread's focus window; touched by the owning thread only.
+  HWND focus = nullptr;
   bool alive = true;
   // Advanced with every arrival, so that a waiting thread sees that it must look again.
   uint64_t arrivals = 0;
@@ -81,6 +83,7 @@ struct Window {
   // Position within the parent (the screen for top-level windows) and size.
   // There is no frame: the client area is the whole window.
   HWND parent = nullptr;
+  LONG_PTR style = 0;
   int x = 0;
   int y = 0;
   int width = 0;
@@ -492,6 +495,9 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     window->instance = hInstance;
     window->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
     window->parent = hWndParent == HWND_MESSAGE ? nullptr : hWndParent;
+    window->style = static_cast<LONG_PTR>(static_cast<DWORD>(dwStyle));
+    // A child's menu handle is its control id.
+    if (dwStyle & WS_CHILD) window->id = reinterpret_cast<LONG_PTR>(hMenu);
     window->x = X;
     window->y = Y;
     window->width = std::max(nWidth, 0);
@@ -534,6 +540,15 @@ BOOL DestroyWindow(HWND hWnd) {
     window->destroying = true;
   }
   CallProc(hWnd, WM_DESTROY, 0, 0);
+  // Then the children, each with its own children.
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::mutex> guard(reg.lock);
+    for (const auto& [key, other] : reg.windows)
+      if (other->parent == hWnd && !other->destroying) children.push_back(other->hwnd);
+  }
+  for (HWND child : children) DestroyWindow(child);
+  if (t_queue.queue && t_queue.queue->focus == hWnd) t_queue.queue->focus = nullptr;
   CallProc(hWnd, WM_NCDESTROY, 0, 0);
   {
     std::lock_guard<std::mutex> guard(reg.lock);
@@ -563,6 +578,7 @@ namespace {
 // The field of a named index (user data, id), or null. Registry lock held.
 LONG_PTR* WindowField(Window& window, int index) {
   if (index == GWLP_USERDATA) return &window.userData;
+  if (index == GWL_STYLE) return &window.style;
   if (index == GWLP_ID) return &window.id;
   return nullptr;
 }
@@ -673,6 +689,118 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
   if (sized) SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, pack(nWidth, nHeight));
   return TRUE;
 }
+
+// ---- window state
+
+namespace {
+// Sets or clears style bits; true when they changed. Registry lock not held.
+bool ChangeStyleBits(const std::shared_ptr<Window>& window, LONG_PTR bits, bool on) {
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  const LONG_PTR before = window->style;
+  window->style = on ? (before | bits) : (before & ~bits);
+  return window->style != before;
+}
+LONG_PTR StyleOf(const std::shared_ptr<Window>& window) {
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  return window->style;
+}
+}  // namespace
+
+HWND GetParent(HWND hWnd) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  return reg.windows.count(reinterpret_cast<uintptr_t>(window->parent)) ? window->parent : nullptr;
+}
+
+HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
+  std::shared_ptr<Window> window = ValidWindow(hWndChild);
+  if (!window) return nullptr;
+  if (hWndNewParent == HWND_MESSAGE) hWndNewParent = nullptr;
+  if (hWndNewParent && !ValidWindow(hWndNewParent)) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (HWND up = hWndNewParent; up;) {
+    if (up == hWndChild) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(up));
+    up = it == reg.windows.end() ? nullptr : it->second->parent;
+  }
+  const HWND previous = window->parent;
+  window->parent = hWndNewParent;
+  return previous;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  const bool show = nCmdShow != SW_HIDE;
+  const bool wasVisible = (StyleOf(window) & WS_VISIBLE) != 0;
+  if (ChangeStyleBits(window, WS_VISIBLE, show)) SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+  if (!hWnd) return FALSE;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (HWND up = hWnd; up;) {
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(up));
+    if (it == reg.windows.end()) return up == hWnd ? FALSE : TRUE;
+    if (!(it->second->style & WS_VISIBLE)) return FALSE;
+    up = it->second->parent;
+  }
+  return TRUE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  const bool wasDisabled = (StyleOf(window) & WS_DISABLED) != 0;
+  if (ChangeStyleBits(window, WS_DISABLED, !bEnable)) {
+    if (!bEnable && window->threadId == CurrentThreadId() && CurrentQueue()->focus == hWnd) SetFocus(nullptr);
+    SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  }
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  return window && !(StyleOf(window) & WS_DISABLED) ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND hWnd) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  if (hWnd) {
+    std::shared_ptr<Window> window = ValidWindow(hWnd);
+    if (!window) return nullptr;
+    if (window->threadId != queue->threadId) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (StyleOf(window) & WS_DISABLED) return nullptr;
+  }
+  HWND previous = queue->focus;
+  if (previous && !LookupWindow(previous)) previous = nullptr;
+  if (previous == hWnd) return previous;
+  queue->focus = hWnd;
+  if (previous) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+  // The old window's handler may have moved the focus on.
+  if (hWnd && queue->focus == hWnd) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
+HWND GetFocus() {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  return queue->focus && LookupWindow(queue->focus) ? queue->focus : nullptr;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) { return ValidWindow(hWnd) ? TRUE : FALSE; }
+
+// ----
 
 namespace plat::ui {
 std::shared_ptr<void> GetWindowAttachment(HWND hWnd, const void* key) {

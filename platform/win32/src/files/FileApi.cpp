@@ -30,6 +30,7 @@
 #include "base/Fail.h"
 #include "files/MappedPath.h"
 #include "files/PathError.h"
+#include "files/PrivateFolder.h"
 
 using plat::detail::BaseName;
 using plat::detail::DirName;
@@ -87,6 +88,8 @@ int OpenMapped(const std::u16string& norm, const std::string& posix, int flags, 
 
 // ---- The private temporary folder ----
 
+}  // namespace
+
 // $TMPDIR (when absolute) or /tmp, plus orvida-<uid>: created 0700, and
 // refused when it is a link, not a folder, someone else's, or cannot be made private.
 DWORD PrivateTempFolder(std::string& out) {
@@ -106,6 +109,8 @@ DWORD PrivateTempFolder(std::string& out) {
   out = std::move(dir);
   return ERROR_SUCCESS;
 }
+
+namespace {
 
 std::u16string Hex(UINT n) {
   static const char16_t digits[] = u"0123456789ABCDEF";

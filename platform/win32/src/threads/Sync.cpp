@@ -198,14 +198,22 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   WaitHub& hub = Hub();
   std::unique_lock<std::mutex> lock(hub.mutex);
+  DWORD poll = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const DWORD p = objects[i]->PollMilliseconds();
+    if (p && (!poll || p < poll)) poll = p;
+  }
   for (;;) {
     if (waitAll) {
       bool all = true;
-      for (DWORD i = 0; i < count && all; ++i) all = objects[i]->Signalled();
+      DWORD looked = 0;
+      for (; looked < count && all; ++looked) all = objects[looked]->Signalled();
       if (all) {
         for (DWORD i = 0; i < count; ++i) objects[i]->Acquire();
         return WAIT_OBJECT_0;
       }
+      // The last one looked at answered no; those before it may hold a reserve.
+      for (DWORD i = 0; i + 1 < looked; ++i) objects[i]->Unreserve();
     } else {
       for (DWORD i = 0; i < count; ++i)
         if (objects[i]->Signalled()) {
@@ -214,7 +222,10 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
         }
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
-    if (milliseconds == INFINITE) {
+    const auto now = std::chrono::steady_clock::now();
+    if (poll && (milliseconds == INFINITE || now + std::chrono::milliseconds(poll) < deadline)) {
+      hub.changed.wait_for(lock, std::chrono::milliseconds(poll));
+    } else if (milliseconds == INFINITE) {
       hub.changed.wait(lock);
     } else if (hub.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
       // One last look: a signal may have come with the deadline.

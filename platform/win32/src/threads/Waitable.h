@@ -20,6 +20,15 @@ class WIN32P_API Waitable : public HandleObject {
   // Called when a wait is satisfied by this object (an auto-reset event
   // takes its signal back).
   virtual void Acquire() {}
+  // ---- objects whose state another process changes (named semaphores)
+  // A Signalled that took something in reserve for the wait gives it back
+  // here when the wait is not satisfied (a wait for all that still misses
+  // another object).
+  virtual void Unreserve() {}
+  // Nothing in this process tells of such a change: a wait on the object
+  // looks again after this many milliseconds; 0 for objects whose changes
+  // all go through ChangeWaitState.
+  virtual DWORD PollMilliseconds() const { return 0; }
 };
 
 // Runs the change under the wait lock, then wakes every wait to look again.

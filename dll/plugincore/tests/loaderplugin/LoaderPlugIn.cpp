@@ -1,0 +1,47 @@
+// A plug-in for the background loader's tests, whose loads behave by the
+// file's extension:
+//   .SLOW   reports progress (1, 2, ... up to 99) until the callback (or,
+//           without one, AbortLoad) asks it to stop, then fails;
+//   .EMPTY  succeeds without putting a picture into the image;
+//   .THROW  throws.
+#include <atomic>
+#include <stdexcept>
+
+#include "plugincore/tests/TestPlugInBase.h"
+#include "win32/Sync.h"
+
+namespace {
+
+class LoaderTestPlugIn : public VXPITestPlugInBase {
+ public:
+  SVXPIPlugInInfo* GetPlugInInfo() override {
+    m_Info.ShortName = u"VXPILOADTEST";
+    return &m_Info;
+  }
+  bool LoadFile(CString path, VXPIP*, SLoadInfo*, bool) override {
+    path.MakeUpper();
+    if (path.Right(6) == u".EMPTY") return true;
+    if (path.Right(6) == u".THROW") throw std::runtime_error("the test plug-in throws");
+    m_abort = false;
+    SCBIData data;
+    data.UserData = m_CallBackUserData;
+    data.Kind = CBKProgress;
+    // With a callback it is the callback that stops the load (AbortLoad
+    // only comes first), so that an abort is always seen there.
+    for (LONG percent = 1;; percent = percent < 99 ? percent + 1 : 99) {
+      data.Value = percent;
+      if (m_pfnCallBack ? !m_pfnCallBack(&data) : m_abort.load()) break;
+      Sleep(1);
+    }
+    SetLastError(static_cast<EErrorClass>(7), u"aborted");
+    return false;
+  }
+  void AbortLoad() override { m_abort = true; }
+
+ private:
+  std::atomic<bool> m_abort{false};
+};
+
+}  // namespace
+
+VXPI_EXPORT VXPIFileFormat* VXPI_CreatePlugIn() { return new LoaderTestPlugIn; }
