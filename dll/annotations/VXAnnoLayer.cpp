@@ -8,6 +8,7 @@
 #include "base/RKFile.h"
 #include "base/VXGUID.h"
 #include "gui/VXGUIKeyboard.h"
+#include "ui/AfxWin.h"
 
 using Gdiplus::Color;
 using Gdiplus::PointF;
@@ -69,6 +70,12 @@ void VXAnnoLayer::DeleteAll() {
   m_objects.clear();
 }
 
+void VXAnnoLayer::UpdateParent(const CRect* rect) const {
+  CWnd* wnd = m_container ? m_container->Wnd() : nullptr;
+  if (!wnd || !wnd->GetSafeHwnd()) return;
+  wnd->InvalidateRect(rect, TRUE);
+}
+
 bool VXAnnoLayer::IsCtrl() const { return VXGUIKeyboard::CTRLPressed(); }
 bool VXAnnoLayer::IsShift() const { return VXGUIKeyboard::SHIFTPressed(); }
 bool VXAnnoLayer::IsAlt() const { return VXGUIKeyboard::ALTPressed(); }
@@ -92,6 +99,7 @@ bool VXAnnoLayer::OnEndEditPolygon(bool cancel) {
 void VXAnnoLayer::Clear() {
   DeleteAll();
   MarkModified();
+  Repaint();
 }
 
 void VXAnnoLayer::AddObject(VXAnnoObject* object, VXAnnoObject* position, bool before) {
@@ -111,12 +119,14 @@ void VXAnnoLayer::AddObject(VXAnnoObject* object, VXAnnoObject* position, bool b
   }
   MarkModified();
   OnEndEditPolygon(true);
+  Repaint();
 }
 
 void VXAnnoLayer::DeleteObject(VXAnnoObject* object) {
   OnEndEditPolygon(true);
   if (DetachObject(object)) delete object;
   MarkModified();
+  Repaint();
 }
 
 bool VXAnnoLayer::DetachObject(VXAnnoObject* object) {
@@ -125,6 +135,7 @@ bool VXAnnoLayer::DetachObject(VXAnnoObject* object) {
   if (m_trackedObject == object) m_trackedObject = nullptr;
   m_objects.erase(at);
   MarkModified();
+  Repaint();
   return true;
 }
 
@@ -140,6 +151,7 @@ void VXAnnoLayer::DeleteSelection() {
   m_objects.swap(kept);
   m_trackedObject = nullptr;
   MarkModified();
+  Repaint();
 }
 
 int VXAnnoLayer::GetZOrder(const VXAnnoObject* object) const {
@@ -156,6 +168,7 @@ void VXAnnoLayer::SetZOrder(VXAnnoObject* object, int index) {
   else
     m_objects.push_back(object);
   MarkModified();
+  Repaint();
 }
 
 void VXAnnoLayer::BringToTop(VXAnnoObject* object) { SetZOrder(object, static_cast<int>(m_objects.size())); }
@@ -168,6 +181,7 @@ void VXAnnoLayer::BringUp(VXAnnoObject* object) {
   if (at < 0 || at + 1 >= static_cast<int>(m_objects.size())) return;
   std::swap(m_objects[at], m_objects[at + 1]);
   MarkModified();
+  Repaint();
 }
 
 void VXAnnoLayer::BringDown(VXAnnoObject* object) {
@@ -175,6 +189,7 @@ void VXAnnoLayer::BringDown(VXAnnoObject* object) {
   if (at <= 0) return;
   std::swap(m_objects[at], m_objects[at - 1]);
   MarkModified();
+  Repaint();
 }
 
 // The selected objects keep their relative order: single steps start from the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "annotations/VXAnnoObject.h"
+#include "win32/Geometry.h"
 
 class VXAnnoContainer;
 
@@ -81,6 +82,9 @@ class RKANNO_API VXAnnoLayer {
   bool IsCtrl() const;
   bool IsShift() const;
   bool IsAlt() const;
+  // Invalidates that rectangle (the whole client area without one) of the
+  // container's window, with erasing; nothing without a window handle.
+  void UpdateParent(const CRect* rect) const;
 
   // The layer record. Load answers false when the objects stopped early (a
   // class id the factory does not create, or class data its kind rejects):
@@ -90,6 +94,7 @@ class RKANNO_API VXAnnoLayer {
 
  private:
   void MarkModified();
+  void Repaint() const { UpdateParent(nullptr); }
   void DeleteAll();
 
   int m_reserved = 0;
