@@ -4,6 +4,7 @@
 
 #include "annotations/VXAnnoContainer.h"
 #include "base/RKMemFile.h"
+#include "dll/annotations/tests/AnnoTestKeys.h"
 #include "dll/annotations/tests/AnnoTestKinds.h"
 #include "gdi/GdiPlus.h"
 #include "testsupport/Scenes.h"
@@ -172,6 +173,21 @@ TEST_F(AnnoLayerTest, VisibilityAlphaAndGripperSize) {
   EXPECT_EQ(layer->GetGripperSize().Height, 4);
 }
 
+TEST(AnnoLayerGrid, PointsSnapUnlessAltOrSnappingIsOff) {
+  VXAnnoContainer c(nullptr);
+  VXAnnoLayer* layer = c.Layers()[0];
+  c.Properties().GridSize = PointF(10, 0);
+  const PointF p(24.7f, 13.3f);
+  EXPECT_TRUE(layer->AdjustPointToGrid(p).Equals(PointF(20, 13.3f)));  // spacing 0 keeps y
+  EXPECT_TRUE(layer->AdjustPointToGrid(PointF(-14.7f, 0)).Equals(PointF(-10, 0)));  // toward zero
+  {
+    AnnoTestKeysDown alt{VK_MENU};
+    EXPECT_TRUE(layer->AdjustPointToGrid(p).Equals(p));
+  }
+  c.Properties().SnapToGrid = false;
+  EXPECT_TRUE(layer->AdjustPointToGrid(p).Equals(p));
+}
+
 TEST(AnnoLayerInfo, SummaryRectanglesTruncateTowardZero) {
   VXAnnoContainer c(nullptr);
   VXAnnoLayer* layer = c.Layers()[0];
@@ -278,6 +294,12 @@ TEST_F(AnnoLayerPixels, SelectedObjectShowsDashedFrameAndGrippers) {
   EXPECT_LT(knob.GetRed(), 60);
   // The object itself is red.
   EXPECT_EQ(At(*selected, 100, 100).GetValue(), 0xFFFF0000u);
+  // A hidden container draws nothing, a hidden layer neither.
+  c.SetVisible(false);
+  EXPECT_EQ(At(*Render(nullptr), 100, 100).GetValue(), 0xFFFFFFFFu);
+  c.SetVisible(true);
+  layer->SetVisible(false);
+  EXPECT_EQ(At(*Render(nullptr), 100, 100).GetValue(), 0xFFFFFFFFu);
 }
 
 TEST_F(AnnoLayerPixels, GridOnlyWithShowGridAndSnapToGrid) {
