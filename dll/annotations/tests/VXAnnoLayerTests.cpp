@@ -256,7 +256,9 @@ class AnnoLayerPixels : public ::testing::Test {
       g.FillRectangle(&white, 0, 0, 200, 200);
       c.Draw(&g);
     }
-    if (scene) EXPECT_EQ(Gdiplus::SaveAsPngForTesting(*bitmap, testsupport::SceneFile(folder, scene)), Gdiplus::Ok);
+    if (scene) {
+      EXPECT_EQ(Gdiplus::SaveAsPngForTesting(*bitmap, testsupport::SceneFile(folder, scene)), Gdiplus::Ok);
+    }
     return bitmap;
   }
   static Gdiplus::Color At(const Gdiplus::Bitmap& b, int x, int y) {

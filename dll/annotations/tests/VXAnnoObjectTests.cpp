@@ -158,7 +158,9 @@ TEST_F(AnnoObjectTest, HugeAnglesRotateIntoRange) {
     ASSERT_TRUE(rect->RotateBegin(VXAnnoObject::htRotate, PointF(600, 500)));
     rect->RotateDelta(PointF(500, 600));
     EXPECT_GT(rect->GetAngle(), -180);
-    if (!shift) EXPECT_LE(rect->GetAngle(), 180);
+    if (!shift) {
+      EXPECT_LE(rect->GetAngle(), 180);
+    }
     rect->RotateEnd(false);
   }
   EXPECT_EQ(VXAnnoShapeBase::SnapAngle(1e300), VXAnnoShapeBase::SnapAngle(std::fmod(1e300, 360.0)));
