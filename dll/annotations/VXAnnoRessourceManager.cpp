@@ -1,0 +1,9 @@
+#include "annotations/VXAnnoRessourceManager.h"
+
+VXAnnoRessourceManager::VXAnnoRessourceManager() : m_defaultLayerName(u"Layer") {}
+VXAnnoRessourceManager::~VXAnnoRessourceManager() = default;
+
+VXAnnoRessourceManager& VXAnnoRessourceManager::Instance() {
+  static VXAnnoRessourceManager manager;
+  return manager;
+}

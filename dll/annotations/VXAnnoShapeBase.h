@@ -1,0 +1,71 @@
+#pragma once
+// The base of the kinds drawn from a graphics path: the outline and its
+// transformed copy, resizing about the centre and rotation with 15-degree
+// snapping.
+#include <memory>
+
+#include "annotations/VXAnnoObject.h"
+
+class RKANNO_API VXAnnoShapeBase : public VXAnnoObject {
+ public:
+  // Kinds of the built-in objects.
+  enum EType {
+    typeNone = 0,
+    typeSquare = 1000,
+    typeRectangle = 1010,
+    typeCircle = 1020,
+    typeEllipse = 1030,
+    typeTriangle = 1040,
+    typePolyline = 2000,
+    typePolygon = 2010,
+    typeRegion = 3000,
+  };
+
+  explicit VXAnnoShapeBase(VXAnnoLayer* layer);
+  // Copies rebuild their outline through Create, so the copy of a kind is made by the kind.
+  VXAnnoShapeBase(const VXAnnoShapeBase& other) = delete;
+  VXAnnoShapeBase& operator=(const VXAnnoShapeBase& other);
+  ~VXAnnoShapeBase() override;
+
+  Gdiplus::RectF GetBoundingRect() const override;
+  Gdiplus::RectF GetAbsoluteBoundingRect() const override;
+  EHitTarget HitTest(const Gdiplus::PointF& point) override;
+  void Draw(Gdiplus::Graphics* g) override = 0;
+  bool ResizeBegin(EHitTarget target, const Gdiplus::PointF& point) override;
+  bool ResizeDelta(const Gdiplus::PointF& point) override;
+  void ResizeEnd(bool cancel) override;
+  bool RotateBegin(EHitTarget target, const Gdiplus::PointF& point) override;
+  bool RotateDelta(const Gdiplus::PointF& point) override;
+  void RotateEnd(bool cancel) override;
+  void OnContainerPropertiesChanged() override;
+  VXAnnoObject* Clone() override;
+
+  // Empties both paths and keeps the class data; kinds build their outline
+  // here and answer false for class data they do not know.
+  virtual bool Create(const CString& classData) = 0;
+
+  bool GetScaleText() const { return m_scaleText; }
+  void SetScaleText(bool scaleText) { m_scaleText = scaleText; }
+  const Gdiplus::GraphicsPath* OutlinePath() const { return m_outlinePath.get(); }
+  const Gdiplus::GraphicsPath* TransformedPath() const { return m_transformedPath.get(); }
+
+  // The shape-base block that follows the object record.
+  bool StoreShapeBase(CRKFile* file) const;
+  bool LoadShapeBase(CRKFile* file);
+
+  // The 15-degree snapping of a rotation: a in (-180, 180] on multiples of 15.
+  static float SnapAngle(double angle);
+
+ protected:
+  void Init() override;
+  void UpdateTransform() override;
+
+  std::unique_ptr<Gdiplus::GraphicsPath> m_outlinePath;
+  std::unique_ptr<Gdiplus::GraphicsPath> m_transformedPath;
+  float m_rotateOffset = 0;
+  float m_startAngle = 0;
+  Gdiplus::PointF m_pivot;
+  Gdiplus::PointF m_startLocation;
+  Gdiplus::SizeF m_startScale;
+  bool m_scaleText = false;
+};
