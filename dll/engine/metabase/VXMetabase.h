@@ -19,6 +19,7 @@
 
 class CRKEngine5;
 class CRKSQLite;
+class IXMLDOMElement;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -387,6 +388,103 @@ class RKENGINE_API VXMetabase {
   // Reads the value names from md_tag_value; marks them loaded whatever happens.
   bool GetTagValues(STag& tag);
 
+  // ---- tag definitions: their rows, the table/tag grammar, standard tags
+  // Which cached language list MapLangID maps onto.
+  enum EMapLangType : int { eMapLangTagNames = 0, eMapLangGroupNames = 1 };
+  // The class column of md_tag; classes 1 to 4 are the program's own tags.
+  enum ETagClass : UINT { eClassTool = 0, eClassAlias = 1, eClassFunction = 2, eClassComposite = 3, eClassOrvida = 4 };
+
+  // A group with id 0 is inserted and gets the row's id. False on a
+  // read-only database or any error (nothing written then).
+  bool StoreGroup(STagGroup& group);
+  // The tag's row with its names, descriptions and value names, all or
+  // nothing; a new tag whose rows were rolled back keeps id 0.
+  bool StoreTag(UINT groupOid, STag& tag);
+  bool DeleteGroup(UINT groupOid);
+  bool DeleteTag(UINT tagOid);
+  // The languages of stored names, cached until the store opens or closes.
+  void GetGroupNameLanguages(std::vector<CString>& languages);
+  void GetTagNameLanguages(std::vector<CString>& languages);
+  bool GetTagsWithData(std::vector<UINT>& tags);
+  // The language of stored names that serves the id ("de-CH" -> "de");
+  // empty when none does.
+  CString MapLangID(const CString& langID, EMapLangType kind);
+
+  // The configuration's tagdef section (source 2): the own tags anew.
+  bool LoadTagDef(IXMLDOMElement* element);
+  bool LoadTable(IXMLDOMElement* element, STagGroup::ESource source);
+  bool LoadTag(IXMLDOMElement* element, STagGroup& group);
+  void ParseOrvidaTagData(const std::shared_ptr<STag>& tag, IXMLDOMElement* element, bool store);
+  static STag::EType ParseType(const CString& text);
+  // ORs the keywords' bits into flags.
+  static void ParseFlags(const CString& text, UINT& flags);
+  // The tag map anew from the groups; of equal ids the first group's wins.
+  void UpdateTagMap();
+  // The own definition of the id (an alias under its target's id); null when none.
+  const STag* GetTagDef(UINT oid) const;
+  // The tool's tag list (source 1), in one transaction: all or nothing.
+  bool Parse(const CString& input, bool isFile, const CString& version, const COleDateTime& fileDate,
+             const COleDateTime& configDate, bool reset);
+  bool ParseData(const CString& text, const CString& version, const COleDateTime& fileDate,
+                 const COleDateTime& configDate);
+  bool ParseFile(const CString& path, const CString& version, const COleDateTime& fileDate,
+                 const COleDateTime& configDate);
+
+  // A tag filter of the configuration: a tag by key, tags by patterns of
+  // group, tag id and name (case-insensitive), or a value.
+  struct RKENGINE_API STagFilter {
+    enum : UINT { eExclude = 2 };
+    enum EValueMode : UINT { eContains = 0, eMatch = 1 };
+    CString group;
+    CString tid;
+    CString tag;
+    CString tagKey;
+    UINT flags = 0;
+    bool isValue = false;
+    CString value;
+    UINT valueMode = eContains;
+  };
+  // A composite tag's two lists of referenced tags.
+  struct RKENGINE_API SCompositeTag {
+    struct SRef {
+      UINT oid = 0;
+      std::vector<CString> fileClasses;  // upper case
+      std::vector<CString> extensions;
+    };
+    std::vector<SRef> refs[2];
+  };
+  void LoadTagFilters(IXMLDOMElement* element, std::vector<STagFilter>& filters);
+  void MapFiltersToTagOids(const std::vector<STagFilter>& filters, CBitVector& tags);
+  // second: fills the second list. Marks each referenced tag's role (bit 1
+  // for the first list, bit 2 for the second).
+  void LoadCompositeTagRef(bool second, IXMLDOMElement* element, SCompositeTag& composite);
+  UINT CompositeTagRole(UINT oid) const;
+
+  // Fills the 237 slots from the groups; a missing tag leaves its slot 0.
+  void PrepareStandardTagOids();
+  // The five composite location tags and the tags they are made of.
+  void PrepareCompositeTagMap();
+  bool MapCompositeTag(UINT oid, std::vector<UINT>& sources) const;
+  // The key under which the installed tool lists a tag whose key the
+  // engine knows in another form; empty when there is none.
+  static CString SecondTagKey(const CString& key);
+  static std::vector<std::pair<CString, CString>> SecondTagKeysForTesting();
+  // (slot, key) of every standard tag.
+  static std::vector<std::pair<int, CString>> StandardTagKeysForTesting();
+  void SetConfigChangedForTesting(bool changed) { m_configChanged = changed; }
+
+ private:
+  DWORD StoreTagRows(CRKSQLite& db, UINT groupOid, STag& tag);
+  void CollectLanguages(LPCWSTR sql, std::vector<CString>& cache, std::vector<CString>& languages);
+  std::shared_ptr<STag> FindTagByKey(const CString& key);
+  std::shared_ptr<STag> FindStandardTag(const CString& key);
+  void DeleteUndeclaredOwnTags(const STagGroup& group);
+  bool WriteTagListSystemRows(const CString& version, const COleDateTime& fileDate, const COleDateTime& configDate);
+  void WriteTagListDebugCopy(const CString& input, bool isFile);
+  void SendTagListEvent(UINT code, UINT value);
+  std::map<UINT, UINT> m_compositeTagRoles;
+
+ public:
   // ---- test hooks: the load fills these tables
   // The group under its id and each of its tags in the tag map.
   void AddGroupForTesting(const STagGroup& group);

@@ -62,4 +62,33 @@ class BareQuery {
   sqlite3* m_db = nullptr;
 };
 
+// ---- rows inserted with a statement, for the tag list import's benchmark
+// Opens (makes) the file (a POSIX path) as the connection's handles are
+// set up, runs a script, and inserts rows: each row's values bound in
+// order, texts as UTF-8, a null value as NULL.
+struct BareValue {
+  bool isNull = false;
+  bool isText = false;
+  int64_t number = 0;
+  std::string text;
+};
+
+class BareRows {
+ public:
+  BareRows() = default;
+  ~BareRows();
+  BareRows(const BareRows&) = delete;
+  BareRows& operator=(const BareRows&) = delete;
+
+  bool Open(const std::string& path);
+  void Close();
+  bool Execute(const std::string& sql);
+  // Prepares the statement once and runs it for every row; false at the
+  // first failure.
+  bool Insert(const std::string& sql, const std::vector<std::vector<BareValue>>& rows);
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
 }  // namespace plat::sq

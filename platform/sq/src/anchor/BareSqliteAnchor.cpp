@@ -126,4 +126,51 @@ int64_t BareQuery::Rows(const std::string& sql, int64_t bound) {
   return result == SQLITE_DONE && sum >= 0 ? rows : -1;
 }
 
+// ---- rows inserted with a statement
+
+BareRows::~BareRows() { Close(); }
+
+bool BareRows::Open(const std::string& path) {
+  Close();
+  if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 15000);
+  return Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+}
+
+void BareRows::Close() {
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+bool BareRows::Execute(const std::string& sql) {
+  return m_db && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool BareRows::Insert(const std::string& sql, const std::vector<std::vector<BareValue>>& rows) {
+  sqlite3_stmt* statement = nullptr;
+  if (!m_db || !BareAnchorPrepare(m_db, sql, &statement)) return false;
+  bool ok = true;
+  for (const std::vector<BareValue>& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int index = static_cast<int>(i) + 1;
+      if (row[i].isNull)
+        sqlite3_bind_null(statement, index);
+      else if (row[i].isText)
+        sqlite3_bind_text(statement, index, row[i].text.data(), static_cast<int>(row[i].text.size()),
+                          SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_int64(statement, index, row[i].number);
+    }
+    ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    if (!ok) break;
+  }
+  sqlite3_finalize(statement);
+  return ok;
+}
+
 }  // namespace plat::sq
