@@ -388,6 +388,44 @@ class RKENGINE_API VXMetabase {
   // Reads the value names from md_tag_value; marks them loaded whatever happens.
   bool GetTagValues(STag& tag);
 
+  // ---- configuration file: input languages, search scope, propagation rule sets
+  // An input language of the configuration; flags bit 0: neutral.
+  struct RKENGINE_API SInputLanguage {
+    enum : UINT { eNeutral = 0x1 };
+    CString code;
+    std::vector<VXLangString> names;
+    UINT flags = 0;
+  };
+  // One rule of a propagation rule set: the tool's command lines and the
+  // extensions (with their ".") of the files it copies from and to.
+  struct RKENGINE_API SPropagationRule {
+    std::vector<CString> precommands;
+    std::vector<CString> commands;
+    std::vector<CString> sourceExtensions;
+    std::vector<CString> destExtensions;
+  };
+  struct RKENGINE_API SPropagationRuleSet {
+    enum : UINT { eWarning = 0x1 };
+    CString key;
+    std::vector<VXLangString> names;
+    std::vector<VXLangString> descriptions;
+    std::vector<CString> reset;
+    std::vector<SPropagationRule> rules;
+    UINT flags = 0;
+  };
+  // The rule sets in the order of the configuration file.
+  class RKENGINE_API CPropagationData : public std::vector<SPropagationRuleSet> {
+   public:
+    // The first rule set of that key (case-sensitive) into the output; false,
+    // the output untouched, when there is none.
+    bool GetRuleSet(const CString& key, SPropagationRuleSet& ruleSet) const;
+  };
+  // The propagation section: the rule sets anew.
+  bool LoadPropagation(IXMLDOMElement* element);
+  const CPropagationData& PropagationData() const { return m_propagation; }
+  // Leading and trailing white space removed.
+  static CString CleanString(const CString& text);
+
   // ---- tag definitions: their rows, the table/tag grammar, standard tags
   // Which cached language list MapLangID maps onto.
   enum EMapLangType : int { eMapLangTagNames = 0, eMapLangGroupNames = 1 };
@@ -538,4 +576,6 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- configuration file
+  CPropagationData m_propagation;
 };
