@@ -388,6 +388,35 @@ class RKENGINE_API VXMetabase {
   // Reads the value names from md_tag_value; marks them loaded whatever happens.
   bool GetTagValues(STag& tag);
 
+  // ---- naming and selection
+  // "group:tag" with the tool group name that addresses the tag when writing;
+  // empty when no tag has the id.
+  CString GetTagWriterID(UINT tagOid);
+  bool CanWriteTag(UINT tagOid);
+  bool GetTagGroup(UINT tagOid, STagGroup& group) const;
+  enum EFormatFlags : UINT { eFormatLocalized = 0x1, eFormatTagId = 0x2, eFormatIndex = 0x4, eFormatGroup = 0x8 };
+  bool GetFormattedTagName(UINT tagOid, UINT flags, CString& name) const;
+  bool IsCompositeTag(UINT tagOid) const;
+  enum ESelectFlags : UINT {
+    eSelectGroupId = 0x1,
+    eSelectGroupName = 0x2,
+    eSelectTagId = 0x4,
+    eSelectTagName = 0x8,
+    eSelectDisplayName = 0x10,
+    eSelectPlainText = 0x20,
+    eSelectWithData = 0x40,
+    eSelectWritable = 0x80,
+  };
+  // Copies of the groups (and their tags) the patterns select, by group id;
+  // false with an empty output when the event was signalled.
+  bool SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags, std::vector<STagGroup>& groups,
+                    LPCWSTR langID, CEvent* cancel);
+  bool IsSupportedExtension(const CString& extension, bool writable) const;
+  void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
+    m_readableExtensions = readable;
+    m_writableExtensions = writable;
+  }
+
   // ---- configuration file: input languages, search scope, propagation rule sets
   // An input language of the configuration; flags bit 0: neutral.
   struct RKENGINE_API SInputLanguage {
