@@ -454,6 +454,14 @@ class RKENGINE_API VXMetabase {
   const CPropagationData& PropagationData() const { return m_propagation; }
   // Leading and trailing white space removed.
   static CString CleanString(const CString& text);
+  // Reads "rkmbcfg.xml" of the configuration folder: only the languages, or
+  // every section (the tag data rules only when the file changed).
+  bool LoadMetaConfigFile(bool languagesOnly);
+  bool LoadLangDef(IXMLDOMElement* element);
+  bool LoadSearchEngine(IXMLDOMElement* element);
+  const std::vector<SInputLanguage>& InputLanguages() const { return m_inputLanguages; }
+  const std::vector<UINT>& SearchScope() const { return m_searchScope; }
+  bool ConfigChanged() const { return m_configChanged; }
 
   // ---- tag definitions: their rows, the table/tag grammar, standard tags
   // Which cached language list MapLangID maps onto.
@@ -607,4 +615,12 @@ class RKENGINE_API VXMetabase {
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- configuration file
   CPropagationData m_propagation;
+  std::vector<SInputLanguage> m_inputLanguages;
+  CString ConfigFilePath() const;
+  // The file's last-write time as an OLE date; false when it cannot be read.
+  bool ReadConfigFileDate(COleDateTime& date) const;
+  // More than half a second apart, or one of them missing or invalid.
+  static bool ConfigDatesDiffer(const COleDateTime& fileDate, const COleDateTime& recorded);
+  void ApplyTagDataRules(IXMLDOMElement* root);
+  void ApplyTagLinks(IXMLDOMElement* root);
 };

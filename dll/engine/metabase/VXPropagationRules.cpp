@@ -7,30 +7,17 @@
 #include "base/VXXML.h"
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseConfigXml.h"
 #include "xml/XmlDom.h"
 
 namespace {
 
 constexpr const char16_t* kPropagationSource = u"VXPropagationRules";
 
-// The elements the constant path selects below the node, in document order.
-std::vector<IXMLDOMElementPtr> PropagationSelect(IXMLDOMNode* node, LPCWSTR path) {
-  std::vector<IXMLDOMElementPtr> elements;
-  IXMLDOMNodeListPtr list = node->selectNodes(_bstr_t(path));
-  if (!list) return elements;
-  const LONG count = list->Getlength();
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMElementPtr element;
-    IXMLDOMNodePtr item = list->Getitem(i);
-    if (item && item->QueryInterface(&element) == S_OK && element) elements.push_back(element);
-  }
-  return elements;
-}
-
 // The elements' texts, trimmed, empty ones dropped.
 std::vector<CString> PropagationTexts(IXMLDOMNode* node, LPCWSTR path) {
   std::vector<CString> texts;
-  for (const IXMLDOMElementPtr& element : PropagationSelect(node, path)) {
+  for (const IXMLDOMElementPtr& element : metabaseconfig::SelectElements(node, path)) {
     CString text = VXMetabase::CleanString(CString(element->Gettext()));
     if (!text.IsEmpty()) texts.push_back(text);
   }
@@ -43,16 +30,6 @@ std::vector<CString> PropagationExtensions(IXMLDOMNode* node, LPCWSTR path) {
   for (CString& extension : extensions)
     if (extension.Find(u'.') < 0) extension = u"." + extension;
   return extensions;
-}
-
-// (lang, text) of each element that has a lang attribute.
-std::vector<VXLangString> PropagationLangTexts(IXMLDOMNode* node, LPCWSTR path) {
-  std::vector<VXLangString> texts;
-  for (const IXMLDOMElementPtr& element : PropagationSelect(node, path)) {
-    CString lang;
-    if (VXXML::HasAttribute(element, u"lang", lang)) texts.emplace_back(lang, CString(element->Gettext()));
-  }
-  return texts;
 }
 
 }  // namespace
@@ -76,7 +53,7 @@ bool VXMetabase::LoadPropagation(IXMLDOMElement* element) {
   m_propagation.clear();
   if (!element) return true;
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
-  for (const IXMLDOMElementPtr& setElement : PropagationSelect(element, u"rules/ruleset")) {
+  for (const IXMLDOMElementPtr& setElement : metabaseconfig::SelectElements(element, u"rules/ruleset")) {
     SPropagationRuleSet ruleSet;
     if (!VXXML::HasAttribute(setElement, u"key", ruleSet.key)) {
       if (log) log->AddWarning(u"Missing key attribute in rule", 0, __LINE__, kPropagationSource);
@@ -86,13 +63,13 @@ bool VXMetabase::LoadPropagation(IXMLDOMElement* element) {
     bool warn = false;
     if (VXXML::HasAttribute(setElement, u"warning", warning) && VXXML::ParseBool(warning, warn) && warn)
       ruleSet.flags |= SPropagationRuleSet::eWarning;
-    ruleSet.names = PropagationLangTexts(setElement, u"name");
+    ruleSet.names = metabaseconfig::LangTexts(setElement, u"name");
     if (ruleSet.names.empty()) {
       if (log) log->AddWarning(u"Missing name node in rule", 0, __LINE__, kPropagationSource);
       continue;
     }
-    ruleSet.descriptions = PropagationLangTexts(setElement, u"desc");
-    for (const IXMLDOMElementPtr& ruleElement : PropagationSelect(setElement, u"rule")) {
+    ruleSet.descriptions = metabaseconfig::LangTexts(setElement, u"desc");
+    for (const IXMLDOMElementPtr& ruleElement : metabaseconfig::SelectElements(setElement, u"rule")) {
       SPropagationRule rule;
       rule.precommands = PropagationTexts(ruleElement, u"precommand");
       rule.commands = PropagationTexts(ruleElement, u"command");
@@ -104,7 +81,7 @@ bool VXMetabase::LoadPropagation(IXMLDOMElement* element) {
       rule.destExtensions = PropagationExtensions(ruleElement, u"dest/e");
       ruleSet.rules.push_back(std::move(rule));
     }
-    for (const IXMLDOMElementPtr& resetElement : PropagationSelect(setElement, u"reset")) {
+    for (const IXMLDOMElementPtr& resetElement : metabaseconfig::SelectElements(setElement, u"reset")) {
       std::vector<CString> parts;
       VXStringHelper::Tokenize(CString(resetElement->Gettext()), parts, u',', u'"', false, false);
       ruleSet.reset.insert(ruleSet.reset.end(), parts.begin(), parts.end());
