@@ -412,6 +412,10 @@ class RKENGINE_API VXMetabase {
   bool SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags, std::vector<STagGroup>& groups,
                     LPCWSTR langID, CEvent* cancel);
   bool IsSupportedExtension(const CString& extension, bool writable) const;
+  // A tag the tool reported that the tables lack, by the four parts of its
+  // report, with its group when that is new; all or nothing: a failed store
+  // or commit leaves the maps as they were. False when a store failed.
+  bool AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
     m_readableExtensions = readable;
     m_writableExtensions = writable;

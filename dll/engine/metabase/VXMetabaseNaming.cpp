@@ -6,6 +6,7 @@
 
 #include "base/VXRegExp.h"
 #include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
 
 namespace {
@@ -169,4 +170,62 @@ bool VXMetabase::IsSupportedExtension(const CString& extension, bool writable) c
   clean.MakeUpper();
   const std::vector<CString>& list = writable ? m_writableExtensions : m_readableExtensions;
   return std::find(list.begin(), list.end(), clean) != list.end();
+}
+
+bool VXMetabase::AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index) {
+  if (!m_db) return true;
+  CSQLiteTransaction transaction(m_db, false, u"VXMetabase::AddTag", __LINE__);
+  if (!transaction.BeginTrans()) return true;
+
+  bool groupAdded = false;
+  auto entry = m_groups.find(groupId);
+  if (entry == m_groups.end()) {
+    STagGroup created;
+    created.src = STagGroup::eSourceET;
+    created.id = groupId;
+    if (!StoreGroup(created)) {
+      transaction.Rollback();
+      return false;
+    }
+    entry = m_groups.emplace(groupId, std::move(created)).first;
+    entry->second.MakeTagsUC();
+    groupAdded = true;
+  }
+  STagGroup& group = entry->second;
+  auto tag = std::make_shared<STag>();
+  tag->tclass = eClassTool;
+  tag->id = tagId;
+  tag->idx = index;
+  tag->tag = tagName;
+  tag->groupId = group.id;
+  tag->dtype = STag::eString;
+  tag->ntype = u"string";
+  tag->flags = 0x4;
+  tag->cnt = 0;
+  tag->repeat = 1;
+  const CString key = tag->Key(group.id);
+  if (group.FindTag(key) != group.tagsUC.end()) return true;
+
+  // Rows that are rolled back must not stay in the maps: SQLite would hand
+  // their ids to the next inserts and two definitions would share one id.
+  const auto forget = [&] {
+    if (groupAdded) m_groups.erase(entry);
+  };
+  if (!StoreTag(group.oid, *tag) || tag->oid == 0) {
+    transaction.Rollback();
+    forget();
+    return false;
+  }
+  group.tags.emplace(key, tag);
+  group.MakeTagsUC();
+  m_tags[tag->oid] = tag;
+  if (!transaction.Commit()) {
+    m_tags.erase(tag->oid);
+    group.tags.erase(key);
+    group.MakeTagsUC();
+    forget();
+    return false;
+  }
+  Touch();
+  return true;
 }
