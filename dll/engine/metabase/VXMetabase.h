@@ -388,6 +388,85 @@ class RKENGINE_API VXMetabase {
   // Reads the value names from md_tag_value; marks them loaded whatever happens.
   bool GetTagValues(STag& tag);
 
+  // ---- naming and selection
+  // "group:tag" with the tool group name that addresses the tag when writing;
+  // empty when no tag has the id.
+  CString GetTagWriterID(UINT tagOid);
+  bool CanWriteTag(UINT tagOid);
+  bool GetTagGroup(UINT tagOid, STagGroup& group) const;
+  enum EFormatFlags : UINT { eFormatLocalized = 0x1, eFormatTagId = 0x2, eFormatIndex = 0x4, eFormatGroup = 0x8 };
+  bool GetFormattedTagName(UINT tagOid, UINT flags, CString& name) const;
+  bool IsCompositeTag(UINT tagOid) const;
+  enum ESelectFlags : UINT {
+    eSelectGroupId = 0x1,
+    eSelectGroupName = 0x2,
+    eSelectTagId = 0x4,
+    eSelectTagName = 0x8,
+    eSelectDisplayName = 0x10,
+    eSelectPlainText = 0x20,
+    eSelectWithData = 0x40,
+    eSelectWritable = 0x80,
+  };
+  // Copies of the groups (and their tags) the patterns select, by group id;
+  // false with an empty output when the event was signalled.
+  bool SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags, std::vector<STagGroup>& groups,
+                    LPCWSTR langID, CEvent* cancel);
+  bool IsSupportedExtension(const CString& extension, bool writable) const;
+  // A tag the tool reported that the tables lack, by the four parts of its
+  // report, with its group when that is new; all or nothing: a failed store
+  // or commit leaves the maps as they were. False when a store failed.
+  bool AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index);
+  void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
+    m_readableExtensions = readable;
+    m_writableExtensions = writable;
+  }
+
+  // ---- configuration file: input languages, search scope, propagation rule sets
+  // An input language of the configuration; flags bit 0: neutral.
+  struct RKENGINE_API SInputLanguage {
+    enum : UINT { eNeutral = 0x1 };
+    CString code;
+    std::vector<VXLangString> names;
+    UINT flags = 0;
+  };
+  // One rule of a propagation rule set: the tool's command lines and the
+  // extensions (with their ".") of the files it copies from and to.
+  struct RKENGINE_API SPropagationRule {
+    std::vector<CString> precommands;
+    std::vector<CString> commands;
+    std::vector<CString> sourceExtensions;
+    std::vector<CString> destExtensions;
+  };
+  struct RKENGINE_API SPropagationRuleSet {
+    enum : UINT { eWarning = 0x1 };
+    CString key;
+    std::vector<VXLangString> names;
+    std::vector<VXLangString> descriptions;
+    std::vector<CString> reset;
+    std::vector<SPropagationRule> rules;
+    UINT flags = 0;
+  };
+  // The rule sets in the order of the configuration file.
+  class RKENGINE_API CPropagationData : public std::vector<SPropagationRuleSet> {
+   public:
+    // The first rule set of that key (case-sensitive) into the output; false,
+    // the output untouched, when there is none.
+    bool GetRuleSet(const CString& key, SPropagationRuleSet& ruleSet) const;
+  };
+  // The propagation section: the rule sets anew.
+  bool LoadPropagation(IXMLDOMElement* element);
+  const CPropagationData& PropagationData() const { return m_propagation; }
+  // Leading and trailing white space removed.
+  static CString CleanString(const CString& text);
+  // Reads "rkmbcfg.xml" of the configuration folder: only the languages, or
+  // every section (the tag data rules only when the file changed).
+  bool LoadMetaConfigFile(bool languagesOnly);
+  bool LoadLangDef(IXMLDOMElement* element);
+  bool LoadSearchEngine(IXMLDOMElement* element);
+  const std::vector<SInputLanguage>& InputLanguages() const { return m_inputLanguages; }
+  const std::vector<UINT>& SearchScope() const { return m_searchScope; }
+  bool ConfigChanged() const { return m_configChanged; }
+
   // ---- tag definitions: their rows, the table/tag grammar, standard tags
   // Which cached language list MapLangID maps onto.
   enum EMapLangType : int { eMapLangTagNames = 0, eMapLangGroupNames = 1 };
@@ -538,4 +617,14 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- configuration file
+  CPropagationData m_propagation;
+  std::vector<SInputLanguage> m_inputLanguages;
+  CString ConfigFilePath() const;
+  // The file's last-write time as an OLE date; false when it cannot be read.
+  bool ReadConfigFileDate(COleDateTime& date) const;
+  // More than half a second apart, or one of them missing or invalid.
+  static bool ConfigDatesDiffer(const COleDateTime& fileDate, const COleDateTime& recorded);
+  void ApplyTagDataRules(IXMLDOMElement* root);
+  void ApplyTagLinks(IXMLDOMElement* root);
 };

@@ -116,17 +116,30 @@ bool VXMetabase::GetSystemInfo(SSystemInfo& info) {
   });
 }
 
-bool VXMetabase::ConfigFileModified() {
-  if (m_systemInfo.etFileDate.GetStatus() != COleDateTime::valid) GetSystemInfo(m_systemInfo);
+CString VXMetabase::ConfigFilePath() const {
   const CString folder = m_engine ? m_engine->GetTextOption(kMetabaseCreateOptConfigFolder) : CString();
+  return folder + u"rkmbcfg.xml";
+}
+
+bool VXMetabase::ReadConfigFileDate(COleDateTime& date) const {
   FILETIME creation{}, access{}, write{};
-  if (!VXFileSystem::GetFileTime(folder + u"rkmbcfg.xml", creation, access, write)) return true;
-  const COleDateTime fileDate = MetabaseCreateFileTimeToDate(write);
-  const COleDateTime& recorded = m_systemInfo.cfgFileDate;
+  if (!VXFileSystem::GetFileTime(ConfigFilePath(), creation, access, write)) return false;
+  date = MetabaseCreateFileTimeToDate(write);
+  return true;
+}
+
+bool VXMetabase::ConfigDatesDiffer(const COleDateTime& fileDate, const COleDateTime& recorded) {
   if (fileDate.GetStatus() != recorded.GetStatus()) return true;
   if (fileDate.GetStatus() == COleDateTime::valid)
     return std::fabs(static_cast<DATE>(fileDate) - static_cast<DATE>(recorded)) >= kMetabaseCreateHalfSecond;
   return fileDate.GetStatus() != COleDateTime::null;
+}
+
+bool VXMetabase::ConfigFileModified() {
+  if (m_systemInfo.etFileDate.GetStatus() != COleDateTime::valid) GetSystemInfo(m_systemInfo);
+  COleDateTime fileDate;
+  if (!ReadConfigFileDate(fileDate)) return true;
+  return ConfigDatesDiffer(fileDate, m_systemInfo.cfgFileDate);
 }
 
 bool VXMetabase::Close() {
