@@ -275,6 +275,39 @@ TEST_F(AnnoLayerMouseTest, CursorByTargetAndSelection) {
   EXPECT_EQ(GetCursor(), nullptr);
 }
 
+// Counts the mouse hooks the layer gives the object under the pointer.
+class AnnoMouseHookedRect : public AnnoTestRect {
+ public:
+  using AnnoTestRect::AnnoTestRect;
+  std::vector<std::string> hooks;
+  void OnLButtonDown(UINT, PointF) override { hooks.push_back("down"); }
+  void OnLButtonUp(UINT, PointF p) override { hooks.push_back("up " + std::to_string(static_cast<int>(p.X))); }
+  void OnLButtonDblClk(UINT, PointF) override { hooks.push_back("dblclk"); }
+  void OnMouseMove(UINT, PointF) override { hooks.push_back("move"); }
+};
+
+TEST_F(AnnoLayerMouseTest, ObjectHooksDoubleClickAndCaptureWhenTheObjectGoes) {
+  layer->Clear();
+  auto* hooked = new AnnoMouseHookedRect(layer);
+  ASSERT_TRUE(hooked->Create(AnnoTestRect::KnownData));
+  hooked->SetLocation(PointF(0.5f, 0.5f));
+  layer->AddObject(hooked);
+  EXPECT_FALSE(Send(WM_MOUSEMOVE, 500, 500));  // hovering: the object hears it, the layer does not take it
+  EXPECT_TRUE(Send(WM_LBUTTONDBLCLK, 500, 500));
+  EXPECT_FALSE(Send(WM_LBUTTONDBLCLK, 900, 900));
+  ASSERT_TRUE(Send(WM_LBUTTONDOWN, 500, 500));
+  EXPECT_TRUE(Send(WM_MOUSEMOVE, 520, 500));  // dragging: no hover hook
+  EXPECT_TRUE(Key(VK_ESCAPE));                // released where the pointer is
+  EXPECT_EQ(hooked->hooks, std::vector<std::string>({"move", "dblclk", "down", "up 520"}));
+
+  // Deleting the pressed object ends the capture with it.
+  ASSERT_TRUE(Send(WM_LBUTTONDOWN, 500, 500));
+  EXPECT_TRUE(Captured());
+  layer->DeleteSelection();
+  EXPECT_FALSE(layer->IsTracking());
+  EXPECT_FALSE(Captured());
+}
+
 TEST(AnnoLayerCursors, HotSpotsOfTheLoadedCursors) {
   const std::pair<UINT, POINT> hot[] = {{130, {16, 16}}, {131, {14, 15}}, {132, {0, 0}}, {133, {15, 15}},
                                         {134, {15, 15}}, {135, {15, 15}}, {136, {15, 15}}};
