@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "annotations/VXAnnoObject.h"
+#include "ui/WinUser.h"
 #include "win32/Geometry.h"
 #include "win32/WinTypes.h"
 
@@ -61,7 +62,10 @@ class RKANNO_API VXAnnoContainer {
   virtual CString GetDefaultText(VXAnnoObject* object);
 
   virtual void Draw(Gdiplus::Graphics* g);
+  // The active layer's answer when it is visible, else the first visible layer's.
+  virtual bool OnSetCursor(UINT hitTest, UINT message);
   virtual void SetModified(bool modified) { m_modified = modified; }
+  virtual bool IsTracking();
   virtual bool HasSelection() const;
   virtual void GetSelection(std::vector<VXAnnoObject*>& out, bool firstLayerOnly, bool visibleOnly) const;
   virtual void ResetSelection();
@@ -70,6 +74,9 @@ class RKANNO_API VXAnnoContainer {
   // Every layer without a list, else the layers whose id is in it, in list order.
   virtual bool Store(CRKFile* file, const std::vector<CString>* layerIds) const;
   virtual void Clear();
+  // Offered to the visible layers in order until one takes it; ignored while
+  // hidden or without a window with a handle.
+  virtual bool RelayEvent(MSG* msg);
 
   VXAnnoLayer* AddLayer(const CString& name, VXAnnoLayer* before, bool);
   VXAnnoLayer* GetLayer(const CString& id) const;

@@ -97,6 +97,8 @@ bool VXAnnoLayer::OnEndEditPolygon(bool cancel) {
 }
 
 void VXAnnoLayer::Clear() {
+  // A drag whose object goes ends with it, capture and all.
+  if (m_trackedObject) SetTrackingCapture(false);
   DeleteAll();
   MarkModified();
   Repaint();
@@ -132,7 +134,10 @@ void VXAnnoLayer::DeleteObject(VXAnnoObject* object) {
 bool VXAnnoLayer::DetachObject(VXAnnoObject* object) {
   const auto at = std::find(m_objects.begin(), m_objects.end(), object);
   if (at == m_objects.end()) return false;
-  if (m_trackedObject == object) m_trackedObject = nullptr;
+  if (m_trackedObject == object) {
+    SetTrackingCapture(false);
+    m_trackedObject = nullptr;
+  }
   m_objects.erase(at);
   MarkModified();
   Repaint();
@@ -149,6 +154,7 @@ void VXAnnoLayer::DeleteSelection() {
       kept.push_back(object);
   }
   m_objects.swap(kept);
+  if (m_trackedObject) SetTrackingCapture(false);
   m_trackedObject = nullptr;
   MarkModified();
   Repaint();

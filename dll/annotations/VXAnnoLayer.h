@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "annotations/VXAnnoObject.h"
+#include "ui/WinUser.h"
 #include "win32/Geometry.h"
 
 class VXAnnoContainer;
@@ -25,11 +26,17 @@ class RKANNO_API VXAnnoLayer {
   virtual void OnContainerPropertiesChanged();
   // Outside the polygon-drawing state: the negation of cancel, nothing else.
   virtual bool OnEndEditPolygon(bool cancel);
+  // A message of the container's window, its point in screen coordinates;
+  // false (ignored) while the container has no window with a handle.
+  virtual bool RelayEvent(MSG* msg);
   virtual void Clear();
   virtual void ResetSelection();
   virtual void SelectAll();
   virtual void SelectObject(VXAnnoObject* object, bool exclusive);
   virtual void FocusObject(VXAnnoObject* object);
+  // Sets the cursor for the part of the object under the pointer (client area
+  // only); true whenever an object is there.
+  virtual bool OnSetCursor(UINT hitTest, UINT message);
   virtual void Draw(Gdiplus::Graphics* g);
 
   // Objects. AddObject takes the object over unless a position object not in
@@ -86,13 +93,34 @@ class RKANNO_API VXAnnoLayer {
   // container's window, with erasing; nothing without a window handle.
   void UpdateParent(const CRect* rect) const;
 
+  // ---- interaction
+  bool IsTracking() const { return m_trackedObject != nullptr; }
+  VXAnnoObject::EHitTarget TrackingTarget() const { return m_trackingTarget; }
+  // ----
+
   // The layer record. Load answers false when the objects stopped early (a
   // class id the factory does not create, or class data its kind rejects):
   // the rest of the record cannot be found then.
   bool Store(CRKFile* file) const;
   bool Load(CRKFile* file);
 
+ protected:
+  // Points in image units.
+  virtual bool OnLButtonDown(UINT flags, Gdiplus::PointF point);
+  virtual bool OnLButtonUp(UINT flags, Gdiplus::PointF point);
+  virtual bool OnLButtonDblClk(UINT flags, Gdiplus::PointF point);
+  virtual bool OnMouseMove(UINT flags, Gdiplus::PointF point);
+  virtual bool OnChar(UINT key);
+
  private:
+  // ---- interaction
+  // The container's window handle; null without a window or handle.
+  HWND WindowHandle() const;
+  // A screen point through the window's client area to an image point.
+  bool ScreenToImage(POINT screen, Gdiplus::PointF& image) const;
+  void SetTrackingCapture(bool on) const;
+  void EndTracking(bool cancel);
+  // ----
   void MarkModified();
   void Repaint() const { UpdateParent(nullptr); }
   void DeleteAll();
@@ -115,4 +143,8 @@ class RKANNO_API VXAnnoLayer {
   std::unique_ptr<Gdiplus::SolidBrush> m_curveGripperBrush;
   VXAnnoObject* m_trackedObject = nullptr;
   VXAnnoObject::EHitTarget m_trackingTarget = VXAnnoObject::htNone;
+  Gdiplus::PointF m_pressPoint{0, 0};
+  bool m_beginNotified = false;
+  bool m_dragChanged = false;
+  bool m_dragStarted = false;
 };
