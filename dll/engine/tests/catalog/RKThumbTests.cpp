@@ -133,8 +133,10 @@ TEST(RKThumb, StoresItsHeaderAndBytes) {
     EXPECT_EQ(a.Width(), b.Width());
     EXPECT_EQ(a.Height(), b.Height());
     ASSERT_EQ(a.DataSize(), b.DataSize());
-    if (a.DataSize()) EXPECT_EQ(std::vector<BYTE>(a.Data(), a.Data() + a.DataSize()),
-                                std::vector<BYTE>(b.Data(), b.Data() + b.DataSize()));
+    if (a.DataSize()) {
+      EXPECT_EQ(std::vector<BYTE>(a.Data(), a.Data() + a.DataSize()),
+                std::vector<BYTE>(b.Data(), b.Data() + b.DataSize()));
+    }
   });
 }
 
