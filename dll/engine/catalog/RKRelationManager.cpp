@@ -188,13 +188,19 @@ bool CRKRelationManager::Create() {
 void CRKRelationManager::Open() {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::Open", __LINE__, RK_SOURCE_FILE);
   Close();
-  if (!rk::GuardedStep(m_engine->Log(), __LINE__, [&] { return LoadDefs(); })) Close();
+  if (!rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+        LoadDefs();
+        UpdateVerbCache();
+        return true;
+      }))
+    Close();
 }
 
 void CRKRelationManager::Close() {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::Close", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
   m_defs = std::make_shared<const SRelationDefList>();
+  m_verbCache.clear();
   m_verbCacheValid = false;
 }
 
@@ -345,4 +351,150 @@ bool CRKRelationManager::GetPropagateDefsEXIFGPS(std::vector<UINT>& ids) const {
 DWORD CRKRelationManager::OnFileAdd(UINT, UINT) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::OnFileAdd", __LINE__, RK_SOURCE_FILE);
   return 10001;
+}
+
+// ---- the verb cache
+
+void CRKRelationManager::UpdateVerbCache() {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::UpdateVerbCache", __LINE__,
+                                  RK_SOURCE_FILE);
+  CSingleLock lock(&m_cs, TRUE);
+  m_verbCache.clear();
+  CRKSQLite::CStatement statement(&m_engine->DB());
+  if (statement.Prepare(u"SELECT rr.moid,rr.loid,rd.verbs FROM rel_rel rr INNER JOIN rel_def rd ON rr.def = rd.oid "
+                        u"WHERE rd.Flags & 1 ORDER BY rr.moid,rd.seq DESC,rr.rowid") == 0) {
+    for (int step = statement.Step(); step == 100; step = statement.Step()) {
+      const UINT master = static_cast<UINT>(statement.GetInt(0));
+      if (master == 0) continue;
+      m_verbCache[master].emplace_back(static_cast<UINT>(statement.GetInt(1)), static_cast<UINT>(statement.GetInt(2)));
+    }
+  }
+  m_verbCacheValid = true;
+  if (CTZLLogfile* log = m_engine->Log())
+    log->AddFormat(u"    %lu entries cached.", 50, __LINE__, RK_SOURCE_FILE, static_cast<DWORD>(m_verbCache.size()));
+}
+
+UINT CRKRelationManager::GetVerbFile(UINT fileId, EVerb verb) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (!m_verbCacheValid) UpdateVerbCache();
+  const auto found = m_verbCache.find(fileId);
+  if (found == m_verbCache.end()) return 0;
+  for (const auto& [linked, verbs] : found->second)
+    if (verbs & verb) return linked;
+  return 0;
+}
+
+void CRKRelationManager::GetVerbFiles(const std::vector<UINT>& files, std::vector<UINT>& out, EVerb verb) {
+  out = files;
+  CSingleLock lock(&m_cs, TRUE);
+  if (!m_verbCacheValid) UpdateVerbCache();
+  for (UINT& file : out) {
+    const auto found = m_verbCache.find(file);
+    if (found == m_verbCache.end()) continue;
+    for (const auto& [linked, verbs] : found->second) {
+      if (!(verbs & verb)) continue;
+      file = linked;
+      break;
+    }
+  }
+}
+
+// ---- stacks
+
+bool CRKRelationManager::StackGetStack(UINT fileId, ERelationType type, UINT& stack) {
+  stack = 0;
+  CRKSQLite::CStatement statement(&m_engine->DB());
+  const char16_t* sql = type == eRelationVersion
+                            ? u"SELECT s.oid FROM rel_stack s WHERE s.toid = ?1 AND s.rtype = ?2"
+                            : u"SELECT e.soid FROM rel_stack_elem e INNER JOIN rel_stack s ON e.soid = s.oid "
+                              u"WHERE e.oid = ?1 AND s.rtype = ?2";
+  if (statement.Prepare(sql) != 0) return false;
+  statement.BindInt(1, fileId);
+  statement.BindInt(2, type);
+  if (statement.Step() != 100) return false;
+  stack = static_cast<UINT>(statement.GetInt(0));
+  return true;
+}
+
+bool CRKRelationManager::StackGetTop(UINT stack, UINT& top) {
+  top = 0;
+  CRKSQLite::CStatement statement(&m_engine->DB());
+  if (statement.Prepare(u"SELECT toid from rel_stack WHERE oid = ?1 AND rtype = ?2") != 0) return false;
+  statement.BindInt(1, stack);
+  statement.BindInt(2, eRelationStack);
+  if (statement.Step() != 100) return false;
+  top = static_cast<UINT>(statement.GetInt(0));
+  return true;
+}
+
+bool CRKRelationManager::StackFixTop(UINT stack) {
+  CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKRelationManager::StackFixTop", __LINE__);
+  if (!transaction.BeginTrans(false, false)) return false;
+  bool replaced = false;
+  {
+    CRKSQLite::CStatement check(&m_engine->DB());
+    if (check.Prepare(u"SELECT s.toid FROM rel_stack s LEFT JOIN rel_stack_elem e ON e.soid = s.oid AND e.oid = "
+                      u"s.toid WHERE s.oid = ?1 AND s.rtype = ?2 AND e.oid IS NULL ") == 0) {
+      check.BindInt(1, stack);
+      check.BindInt(2, eRelationStack);
+      if (check.Step() == 100) {
+        CRKSQLite::CStatement update(&m_engine->DB());
+        if (update.Prepare(u"UPDATE rel_stack SET toid = (SELECT oid from rel_stack_elem WHERE soid = ?1) "
+                           u"WHERE oid = ?1 AND rtype = ?2") == 0) {
+          update.BindInt(1, stack);
+          update.BindInt(2, eRelationStack);
+          replaced = update.Execute() == 0;
+        }
+      }
+    }
+  }
+  if (!transaction.Commit()) return false;
+  if (replaced) {
+    UINT top = 0;
+    StackGetTop(stack, top);
+    m_engine->EQAdd(CRKEngine5::kEventGroup, eEventStackTopChanged, stack, top, nullptr, nullptr, 0);
+  }
+  return replaced;
+}
+
+// ---- a file leaves the catalogue
+
+DWORD CRKRelationManager::OnFileRemove(UINT fileId) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::OnFileRemove", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedResult(m_engine->Log(), __LINE__, [&]() -> DWORD {
+    CRKSQLite& db = m_engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"CRKRelationManager::OnFileRemove(UINT)", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return 10000;
+    auto runForFile = [&](const char16_t* sql, UINT id) {
+      CRKSQLite::CStatement statement(&db);
+      int result = statement.Prepare(sql);
+      if (result != 0) return result;
+      statement.BindInt(1, id);
+      return statement.Execute();
+    };
+    int result = runForFile(u"DELETE FROM rel_rel WHERE moid = ?1 OR loid = ?1", fileId);
+    UINT stack = 0;
+    const bool stacked = result == 0 && StackGetStack(fileId, eRelationStack, stack);
+    if (result == 0) result = runForFile(u"DELETE FROM rel_stack_elem WHERE oid = ?1", fileId);
+    if (result == 0 && stacked) StackFixTop(stack);
+    if (result == 0) result = runForFile(u"DELETE FROM rel_stack WHERE toid = ?1", fileId);
+    if (result == 0 && stacked) {
+      result = runForFile(u"DELETE FROM rel_stack WHERE oid = ?1 AND toid IS NULL", stack);
+      if (result == 0) {
+        m_engine->EQAdd(CRKEngine5::kEventGroup, eEventLinksChanged, fileId, 0, nullptr, nullptr, 0);
+        m_engine->EQAdd(CRKEngine5::kEventGroup, eEventStackDeleted, fileId, 0, nullptr, nullptr, 0);
+        m_engine->EQAdd(CRKEngine5::kEventGroup, eEventStackElementRemoved, 0, fileId, nullptr, nullptr, 0);
+      }
+    }
+    const DWORD code = static_cast<DWORD>(CRKSQLite::MapRKERR(result));
+    if (code != 10001) return code;
+    {
+      CSingleLock lock(&m_cs, TRUE);
+      m_verbCache.erase(fileId);
+      for (auto& [master, entries] : m_verbCache)
+        std::erase_if(entries, [fileId](const std::pair<UINT, UINT>& e) { return e.first == fileId; });
+    }
+    if (!transaction.Commit()) return 10000;
+    return code;
+  });
 }

@@ -14,7 +14,9 @@
 // The definitions list is read by other threads (detection, propagation,
 // queries) while the user edits definitions: every change builds a new list
 // and swaps it in under the manager's lock, and readers hold a snapshot.
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/RKEngineExport.h"
@@ -156,11 +158,31 @@ class RKENGINE_API CRKRelationManager {
 
   // Called when the engine adds or copies a file; nothing to do (10001).
   DWORD OnFileAdd(UINT fileId, UINT flags);
+  // Takes the file out of every link and stack; an engine result code.
+  DWORD OnFileRemove(UINT fileId);
+
+  // ---- the verb cache: which linked file stands in for a master
+  // 0 when none does (the file itself is used); a version is no master.
+  UINT GetVerbFile(UINT fileId, EVerb verb);
+  // A copy of the input with each master replaced by its stand-in.
+  void GetVerbFiles(const std::vector<UINT>& files, std::vector<UINT>& out, EVerb verb);
+
+  // ---- stacks: the few operations file removal needs
+  enum : UINT { eEventLinksChanged = 820, eEventStackDeleted = 831, eEventStackElementRemoved = 833,
+                eEventStackTopChanged = 835 };
+  // Type 20: the version stack the file heads; other types: the stack of
+  // that type the file is an element of.
+  bool StackGetStack(UINT fileId, ERelationType type, UINT& stack);
+  bool StackGetTop(UINT stack, UINT& top);
 
  protected:
   bool LoadDefs();
   bool InnerAddDef(SRelationDef& def);
   void InvalidateVerbCache();
+  void UpdateVerbCache();
+  // A regular stack whose top is no longer among its elements takes its
+  // first element as top (none left: NULL); true when the top was replaced.
+  bool StackFixTop(UINT stack);
 
  private:
   bool WriteDefRow(const char16_t* sql, const SRelationDef& def, UINT oid);
@@ -168,5 +190,8 @@ class RKENGINE_API CRKRelationManager {
   CRKEngine5* m_engine;
   mutable CCriticalSection m_cs;
   std::shared_ptr<const SRelationDefList> m_defs;
+  // Under m_cs: per master, (linked file, verb mask) by definition Seq
+  // descending, then link order.
+  std::map<UINT, std::vector<std::pair<UINT, UINT>>> m_verbCache;
   bool m_verbCacheValid = false;
 };

@@ -261,3 +261,83 @@ TEST(RelationManager, AHeldDefinitionOutlivesTheListItCameFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Definitions 1 (enabled, verbs 1, seq 0), 2 (enabled, verbs 3, seq 5) and
+// 3 (disabled, verbs 1); links of master 10 through all three, of master 20
+// through the disabled one only.
+class VerbDatabase : public RelationDatabase {
+ public:
+  VerbDatabase() {
+    Exec(u"DELETE FROM rel_def");
+    Exec(u"INSERT INTO rel_def (oid,seq,verbs,flags,attributes) VALUES (1,0,1,1,0),(2,5,3,1,0),(3,1,1,0,0)");
+    Exec(u"INSERT INTO rel_rel (moid,loid,def,rtype) VALUES (10,11,1,10),(10,12,2,10),(10,13,3,10),(20,21,3,10),"
+         u"(30,31,1,20)");
+    Manager().Open();
+  }
+  void Exec(const char16_t* sql) { ASSERT_EQ(Engine().DB().Execute(sql), 0) << catalogtest::Utf8(sql); }
+};
+
+TEST(RelationManager, TheVerbCacheTakesTheHighestSeqFirstAndSkipsDisabledDefinitions) {
+  VerbDatabase db;
+  struct Case {
+    UINT file;
+    EVerb verb;
+    UINT expected;
+  } cases[] = {
+      {10, eVerbThumbnail, 12},  // definition 2 has the higher Seq
+      {10, eVerbPrint, 12},
+      {10, eVerbWeb, 0},
+      {20, eVerbThumbnail, 0},  // only a disabled definition links it
+      {11, eVerbThumbnail, 0},  // a linked file is no master
+      {99, eVerbThumbnail, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(db.Manager().GetVerbFile(c.file, c.verb), c.expected) << c.file;
+  std::vector<UINT> out;
+  db.Manager().GetVerbFiles({20, 10, 30, 5}, out, eVerbThumbnail);
+  EXPECT_EQ(out, (std::vector<UINT>{20, 12, 31, 5}));
+}
+
+TEST(RelationManager, RemovingAFileTakesItsLinksAndVerbEntries) {
+  VerbDatabase db;
+  ASSERT_EQ(db.Manager().GetVerbFile(10, eVerbThumbnail), 12u);
+  db.Exec(u"INSERT INTO rel_stack (oid,rtype,toid,state,color) VALUES (7,20,12,0,0)");
+  db.Queue().Forget();
+  EXPECT_EQ(db.Manager().OnFileRemove(12), 10001u);
+  EXPECT_EQ(db.Column(u"SELECT moid||'-'||loid FROM rel_rel ORDER BY rowid"),
+            (std::vector<std::string>{"10-11", "10-13", "20-21", "30-31"}));
+  EXPECT_TRUE(db.Column(u"SELECT oid FROM rel_stack").empty());  // the stack it headed
+  // Taken from the cache at once, without a rebuild.
+  EXPECT_EQ(db.Manager().GetVerbFile(10, eVerbThumbnail), 11u);
+  EXPECT_TRUE(db.Queue().Seen().empty());  // no stack events for an unstacked file
+}
+
+TEST(RelationManager, RemovingAStackedFileRepairsTheTopOrDropsTheStack) {
+  VerbDatabase db;
+  db.Exec(u"INSERT INTO rel_stack (oid,rtype,toid,state,color) VALUES (4,30,40,0,0),(5,30,50,0,0)");
+  db.Exec(u"INSERT INTO rel_stack_elem (soid,oid) VALUES (4,40),(4,41),(4,42),(5,50)");
+  db.Queue().Forget();
+  EXPECT_EQ(db.Manager().OnFileRemove(40), 10001u);
+  EXPECT_EQ(db.Column(u"SELECT oid||':'||toid FROM rel_stack WHERE oid = 4"), (std::vector<std::string>{"4:41"}));
+  EXPECT_EQ(db.Column(u"SELECT oid FROM rel_stack_elem WHERE soid = 4 ORDER BY oid"),
+            (std::vector<std::string>{"41", "42"}));
+  EXPECT_EQ(db.Queue().Seen(), (std::vector<catalogtest::SeenEvent>{{10000, 835, 4, 41},
+                                                                    {10000, 820, 40, 0},
+                                                                    {10000, 831, 40, 0},
+                                                                    {10000, 833, 0, 40}}));
+  // The last file of a stack: the stack goes, and its element rows with it.
+  EXPECT_EQ(db.Manager().OnFileRemove(50), 10001u);
+  EXPECT_TRUE(db.Column(u"SELECT oid FROM rel_stack WHERE oid = 5").empty());
+  EXPECT_TRUE(db.Column(u"SELECT oid FROM rel_stack_elem WHERE soid = 5").empty());
+}
+
+TEST(RelationManager, TheEngineOwnsOneRelationManager) {
+  catalogtest::CatalogDatabase file;
+  CRKEngine5& engine = file.CreateFile();
+  EXPECT_EQ(&engine.RelationManager(), &engine.RelationManager());
+  ASSERT_TRUE(engine.RelationManager().Create());
+  EXPECT_EQ(engine.RelationManager().Defs()->size(), 5u);
+}
+
+}  // namespace
