@@ -10,6 +10,7 @@
 #include "base/VXStringHelper.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr WORD kRelationRecordVersion = 1;
 constexpr UINT kRelationBlobStep = 4096;
+// The metadata store's standard slot of XMP::exif GPSDateTime.
+constexpr int kRelationGPSDateTimeSlot = 67;
 
 const char16_t kRelationTablesScript[] =
     u"DROP TABLE IF EXISTS rel_def;DROP TABLE IF EXISTS rel_rel;CREATE TABLE rel_def (oid INTEGER PRIMARY KEY, ts "
@@ -189,6 +192,16 @@ void CRKRelationManager::Open() {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::Open", __LINE__, RK_SOURCE_FILE);
   Close();
   if (!rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+        if (m_sortFileName.Data().keys.empty()) {
+          CRKSortDefinition::SSortKey key;
+          key.Key = CRKSortDefinition::eKeyFileNameLogical;
+          m_sortFileName.Data().keys = {key};
+          key.Key = CRKSortDefinition::eKeyCaptureTime;
+          m_sortCaptureTime.Data().keys = {key};
+          key.Key = CRKSortDefinition::eKeyTagValue;
+          key.Id = m_engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationGPSDateTimeSlot));
+          m_sortTagValue.Data().keys = {key};
+        }
         LoadDefs();
         UpdateVerbCache();
         return true;

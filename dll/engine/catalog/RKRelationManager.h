@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/RKEngineExport.h"
+#include "engine/query/RKSortDefinition.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -155,6 +156,10 @@ class RKENGINE_API CRKRelationManager {
   // Rule names separated by ";": definitions holding any (all = false) or every one of them.
   bool GetDefsForRules(const CString& rules, std::vector<UINT>& ids, bool all) const;
   bool GetPropagateDefsEXIFGPS(std::vector<UINT>& ids) const;
+  // The orders of candidate files: by file name, by capture time, by GPSDateTime.
+  const CRKSortDefinition& FileNameSort() const { return m_sortFileName; }
+  const CRKSortDefinition& CaptureTimeSort() const { return m_sortCaptureTime; }
+  const CRKSortDefinition& TagValueSort() const { return m_sortTagValue; }
 
   // Called when the engine adds or copies a file; nothing to do (10001).
   DWORD OnFileAdd(UINT fileId, UINT flags);
@@ -194,4 +199,8 @@ class RKENGINE_API CRKRelationManager {
   // descending, then link order.
   std::map<UINT, std::vector<std::pair<UINT, UINT>>> m_verbCache;
   bool m_verbCacheValid = false;
+  // Filled by the first Open.
+  CRKSortDefinition m_sortFileName;
+  CRKSortDefinition m_sortCaptureTime;
+  CRKSortDefinition m_sortTagValue;
 };

@@ -10,6 +10,7 @@
 #include "base/VXBlob.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMetabase.h"
 
 namespace {
 
@@ -338,6 +339,27 @@ TEST(RelationManager, TheEngineOwnsOneRelationManager) {
   EXPECT_EQ(&engine.RelationManager(), &engine.RelationManager());
   ASSERT_TRUE(engine.RelationManager().Create());
   EXPECT_EQ(engine.RelationManager().Defs()->size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelationManager, OpenFillsTheThreeAscendingCandidateOrders) {
+  RelationDatabase db;
+  EXPECT_TRUE(db.Manager().FileNameSort().Data().keys.empty());
+  db.Manager().Open();
+  using Key = CRKSortDefinition::SSortKey;
+  auto only = [](const CRKSortDefinition& sort) { return sort.Data().keys; };
+  Key name, time, tag;
+  name.Key = 22;
+  time.Key = 200;
+  tag.Key = 1000;
+  tag.Id = db.Engine().Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(67));
+  EXPECT_EQ(only(db.Manager().FileNameSort()), std::vector<Key>{name});
+  EXPECT_EQ(only(db.Manager().CaptureTimeSort()), std::vector<Key>{time});
+  EXPECT_EQ(only(db.Manager().TagValueSort()), std::vector<Key>{tag});
+  EXPECT_EQ(db.Manager().TagValueSort().Data().keys[0].Order, CRKSortDefinition::eAscending);
 }
 
 }  // namespace
