@@ -347,7 +347,9 @@ bool CRKRelationManager::GetDefsForRules(const CString& rules, std::vector<UINT>
   VXStringHelper::Split(rules, u";", parts, true);
   std::erase_if(parts, [](const CString& part) { return part.IsEmpty(); });
   if (parts.empty()) return false;
-  for (const SRelationDef& def : *Defs()) {
+  // Held for the whole walk: a range over *Defs() would drop the list at once.
+  const std::shared_ptr<const SRelationDefList> defs = Defs();
+  for (const SRelationDef& def : *defs) {
     size_t equal = 0;
     for (const CString& part : parts)
       for (const CString& rule : def.Rules)

@@ -138,7 +138,8 @@ TEST(RelationManager, TheRowDecidesIdAndPositionAndTheListKeepsSeqThenOid) {
   ASSERT_TRUE(db.Manager().AddDef(b));
   ASSERT_TRUE(db.Manager().AddDef(c));
   std::vector<UINT> order;
-  for (const SRelationDef& d : *db.Manager().Defs()) order.push_back(d.Oid);
+  const auto defs = db.Manager().Defs();
+  for (const SRelationDef& d : *defs) order.push_back(d.Oid);
   EXPECT_EQ(order, (std::vector<UINT>{b.Oid, a.Oid, c.Oid}));
   // A blob holding another id and position: the row's are kept.
   {
@@ -151,12 +152,12 @@ TEST(RelationManager, TheRowDecidesIdAndPositionAndTheListKeepsSeqThenOid) {
     ASSERT_EQ(statement.Execute(), 0);
   }
   db.Manager().Open();
-  const auto defs = db.Manager().Defs();
-  ASSERT_EQ(defs->size(), 3u);
-  EXPECT_EQ((*defs)[0].Oid, a.Oid);
-  EXPECT_EQ((*defs)[0].Seq, 0);
-  EXPECT_EQ((*defs)[1].Oid, b.Oid);
-  EXPECT_EQ((*defs)[2].Oid, c.Oid);
+  const auto reloaded = db.Manager().Defs();
+  ASSERT_EQ(reloaded->size(), 3u);
+  EXPECT_EQ((*reloaded)[0].Oid, a.Oid);
+  EXPECT_EQ((*reloaded)[0].Seq, 0);
+  EXPECT_EQ((*reloaded)[1].Oid, b.Oid);
+  EXPECT_EQ((*reloaded)[2].Oid, c.Oid);
 }
 
 TEST(RelationManager, ReplaceMaskTextParsesAndFormats) {
