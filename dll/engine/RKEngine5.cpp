@@ -1,5 +1,6 @@
 #include "engine/RKEngine5.h"
 
+
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
@@ -11,6 +12,7 @@
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 
@@ -34,6 +36,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   // ---- categories: the data-driven category manager lives as long as the engine
   m_dataGrouperOwned = std::make_unique<VXDataGrouperManager>(this);
   m_dataGrouperManager = m_dataGrouperOwned.get();
+  // ---- relations: the one relation manager, opened and closed with the database
+  m_relationManager = std::make_unique<CRKRelationManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {

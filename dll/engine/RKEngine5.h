@@ -20,6 +20,7 @@ class CBitVector;
 class CRKCatalog;
 class CRKFileTransform5;
 class CRKGroup5;
+class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
@@ -138,6 +139,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetShuttingDownForTesting(bool on) { m_shuttingDown.store(on, std::memory_order_release); }
   CRKStats& Stats() { return m_stats; }
 
+  // ---- relations
+  CRKRelationManager& RelationManager() { return *m_relationManager; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -170,4 +174,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD_PTR m_progressValue = 0;
   DWORD m_openerThread = 0;
   std::unique_ptr<VXSettingsStore> m_settings;
+
+  // ---- relations
+  std::unique_ptr<CRKRelationManager> m_relationManager;
 };

@@ -1,0 +1,206 @@
+#pragma once
+// Relations between catalogue files: a master (typically a camera RAW file)
+// and its buddy files or versions, decided by relation definitions kept in
+// "rel_def". The links live in "rel_rel", stacks in "rel_stack" and
+// "rel_stack_elem".
+//
+// Stored form of a definition (the "data" blob): word version 1; Oid, Name,
+// Comment, Type, MapType, Attributes, Verbs, Rules, Flags, TimeSpan,
+// MasterPattern, VersionPattern, SearchScope, Depth, Color; the categories
+// (count, then word 1, GroupOid, Mode each); the folders (count, then word 1,
+// FolderOid, Path each); the replace masks (count, then word 1, Search,
+// Replace, Flags each).
+//
+// The definitions list is read by other threads (detection, propagation,
+// queries) while the user edits definitions: every change builds a new list
+// and swaps it in under the manager's lock, and readers hold a snapshot.
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/RKEngineExport.h"
+#include "engine/query/RKSortDefinition.h"
+#include "win32/AfxMt.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKFile;
+
+enum ERelationType : int {
+  eRelationAll = 0,  // as a filter: every type
+  eRelationBuddy = 10,
+  eRelationVersion = 20,
+  eRelationStack = 30,
+};
+
+enum EVerb : UINT {
+  eVerbThumbnail = 1,  // thumbnails, cache images, annotations, faces, viewer
+  eVerbPrint = 2,
+  eVerbWeb = 4,
+  eVerbMail = 16,
+};
+
+struct RKENGINE_API SReplaceMask {
+  CString Search;
+  CString Replace;
+  UINT Flags = 0;
+  bool operator==(const SReplaceMask&) const = default;
+};
+
+struct RKENGINE_API SRelationFolder {
+  UINT FolderOid = 0;  // 0 when given by path
+  CString Path;
+  bool operator==(const SRelationFolder&) const = default;
+};
+
+struct RKENGINE_API SRelationCategory {
+  UINT GroupOid = 0;
+  UINT Mode = 0;
+  bool operator==(const SRelationCategory&) const = default;
+};
+
+struct RKENGINE_API SRelationDef {
+  // Bits of Flags. The editing marks belong to the user interface and are never stored.
+  enum : UINT {
+    eFlagEnabled = 1,
+    eFlagShowColor = 2,
+    eFlagPropagate = 8,
+    eFlagNew = 0x20,
+    eFlagChanged = 0x40,
+    eFlagDeleted = 0x80,
+    eFlagEditMarks = 0xE0,
+  };
+  // Bits of SearchScope.
+  enum : UINT {
+    eScopeSubfolders = 1,
+    eScopeParents = 2,
+    eScopeOwnFolder = 4,
+    eScopeFolders = 8,
+    eScopeDatabase = 0x10,
+  };
+
+  UINT Oid = 0;
+  int Seq = 0;
+  CString Name;
+  CString Comment;
+  ERelationType Type = eRelationBuddy;
+  int MapType = 10;
+  UINT Attributes = 0;
+  UINT Verbs = 0;
+  std::vector<CString> Rules;
+  UINT Flags = eFlagEnabled;
+  int TimeSpan = 2;
+  CString MasterPattern;
+  std::vector<SReplaceMask> ReplaceMasks;
+  CString VersionPattern;
+  UINT SearchScope = 5;
+  int Depth = 1;
+  std::vector<SRelationFolder> Folders;
+  std::vector<SRelationCategory> Categories;
+  UINT Color = 0;  // 0x00BBGGRR
+
+  void Reset() { *this = SRelationDef(); }
+  void Store(CRKFile& file) const;
+  // Resets the record first; a stream cut short throws the stream's exception.
+  void Load(CRKFile& file);
+  bool operator==(const SRelationDef&) const = default;
+};
+
+using SRelationDefList = std::vector<SRelationDef>;
+
+class RKENGINE_API CRKRelationManager {
+ public:
+  // Events of group 10000, the definition id first.
+  enum : UINT { eEventDefAdded = 800, eEventDefUpdated = 801, eEventDefDeleted = 802 };
+  // The engine's text properties that name the default definitions.
+  enum : int {
+    eOptNameNEFBuddy = 5300,
+    eOptNameCR2Buddy = 5310,
+    eOptNameCRWBuddy = 5320,
+    eOptNameORFBuddy = 5330,
+    eOptNameNEFVersions = 5400,
+  };
+
+  explicit CRKRelationManager(CRKEngine5* engine);
+  virtual ~CRKRelationManager();
+  CRKRelationManager(const CRKRelationManager&) = delete;
+  CRKRelationManager& operator=(const CRKRelationManager&) = delete;
+
+  static CString GetFileNamePattern() { return u"{filename}"; }
+  static CString GetNamePattern() { return u"{name}"; }
+  static CString GetExtPattern() { return u"{ext}"; }
+  // The user's mask text: pairs "search/replace" split at "/" (double quotes
+  // protect a slash); an odd last part and pairs that are not both valid
+  // regular expressions are dropped. True when a mask results.
+  static bool ConvertReplace(const CString& text, std::vector<SReplaceMask>& masks);
+  static bool ConvertReplace(const std::vector<SReplaceMask>& masks, CString& text);
+
+  // The five built-in definitions; with store they replace the stored ones.
+  bool SetupDefaults(SRelationDefList& defs, bool store);
+  // The four tables and the defaults, for a new database.
+  bool Create();
+  void Open();
+  void Close();
+
+  // The new id is written into the record.
+  bool AddDef(SRelationDef& def);
+  bool UpdateDef(SRelationDef& def);
+  // With all its links; stacks stay.
+  bool DeleteDef(UINT id);
+  // The definition points into the snapshot it was found in.
+  bool GetDef(UINT id, std::shared_ptr<const SRelationDef>& def) const;
+  // The loaded definitions in Seq, then Oid, order; never changes once taken.
+  std::shared_ptr<const SRelationDefList> Defs() const;
+  // Rule names separated by ";": definitions holding any (all = false) or every one of them.
+  bool GetDefsForRules(const CString& rules, std::vector<UINT>& ids, bool all) const;
+  bool GetPropagateDefsEXIFGPS(std::vector<UINT>& ids) const;
+  // The orders of candidate files: by file name, by capture time, by GPSDateTime.
+  const CRKSortDefinition& FileNameSort() const { return m_sortFileName; }
+  const CRKSortDefinition& CaptureTimeSort() const { return m_sortCaptureTime; }
+  const CRKSortDefinition& TagValueSort() const { return m_sortTagValue; }
+
+  // Called when the engine adds or copies a file; nothing to do (10001).
+  DWORD OnFileAdd(UINT fileId, UINT flags);
+  // Takes the file out of every link and stack; an engine result code.
+  DWORD OnFileRemove(UINT fileId);
+
+  // ---- the verb cache: which linked file stands in for a master
+  // 0 when none does (the file itself is used); a version is no master.
+  UINT GetVerbFile(UINT fileId, EVerb verb);
+  // A copy of the input with each master replaced by its stand-in.
+  void GetVerbFiles(const std::vector<UINT>& files, std::vector<UINT>& out, EVerb verb);
+
+  // ---- stacks: the few operations file removal needs
+  enum : UINT { eEventLinksChanged = 820, eEventStackDeleted = 831, eEventStackElementRemoved = 833,
+                eEventStackTopChanged = 835 };
+  // Type 20: the version stack the file heads; other types: the stack of
+  // that type the file is an element of.
+  bool StackGetStack(UINT fileId, ERelationType type, UINT& stack);
+  bool StackGetTop(UINT stack, UINT& top);
+
+ protected:
+  bool LoadDefs();
+  bool InnerAddDef(SRelationDef& def);
+  void InvalidateVerbCache();
+  void UpdateVerbCache();
+  // A regular stack whose top is no longer among its elements takes its
+  // first element as top (none left: NULL); true when the top was replaced.
+  bool StackFixTop(UINT stack);
+
+ private:
+  bool WriteDefRow(const char16_t* sql, const SRelationDef& def, UINT oid);
+
+  CRKEngine5* m_engine;
+  mutable CCriticalSection m_cs;
+  std::shared_ptr<const SRelationDefList> m_defs;
+  // Under m_cs: per master, (linked file, verb mask) by definition Seq
+  // descending, then link order.
+  std::map<UINT, std::vector<std::pair<UINT, UINT>>> m_verbCache;
+  bool m_verbCacheValid = false;
+  // Filled by the first Open.
+  CRKSortDefinition m_sortFileName;
+  CRKSortDefinition m_sortCaptureTime;
+  CRKSortDefinition m_sortTagValue;
+};

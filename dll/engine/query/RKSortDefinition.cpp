@@ -1,0 +1,5 @@
+#include "engine/query/RKSortDefinition.h"
+
+CRKSortDefinition::CRKSortDefinition() = default;
+
+CRKSortDefinition::~CRKSortDefinition() = default;

@@ -1,0 +1,55 @@
+// Readers walk the relation definitions on three threads while another
+// thread adds and deletes definitions: every list a reader holds stays
+// whole and ordered.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "engine/catalog/RKRelationManager.h"
+
+namespace {
+
+TEST(RelationManagerThreads, ReadersWalkTheDefinitionsWhileTheyChange) {
+  catalogtest::CatalogDatabase file;
+  CRKRelationManager manager(&file.CreateFile());
+  ASSERT_TRUE(manager.Create());
+  std::atomic<bool> done{false};
+  std::atomic<int> faults{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const auto defs = manager.Defs();
+        for (size_t i = 1; i < defs->size(); ++i) {
+          const SRelationDef& a = (*defs)[i - 1];
+          const SRelationDef& b = (*defs)[i];
+          if (a.Seq > b.Seq || (a.Seq == b.Seq && a.Oid >= b.Oid)) ++faults;
+        }
+        for (const SRelationDef& d : *defs)
+          if (d.Name.IsEmpty() || d.ReplaceMasks.empty()) ++faults;
+        std::vector<UINT> ids;
+        manager.GetDefsForRules(u"EXIF", ids, false);
+        std::shared_ptr<const SRelationDef> def;
+        if (!defs->empty() && manager.GetDef(defs->back().Oid, def) && def->Name.IsEmpty()) ++faults;
+      }
+    });
+  }
+  for (int i = 0; i < 40; ++i) {
+    SRelationDef def;
+    def.Name = u"Edited";
+    def.Seq = i % 3;
+    def.Rules = {u"EXIF"};
+    def.ReplaceMasks = {{u"^_*", u"", 0}};
+    ASSERT_TRUE(manager.AddDef(def));
+    if (i % 2 == 0) ASSERT_TRUE(manager.DeleteDef(def.Oid));
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(manager.Defs()->size(), 25u);
+}
+
+}  // namespace
