@@ -43,8 +43,11 @@ TEST(RelationManagerThreads, ReadersWalkTheDefinitionsWhileTheyChange) {
     def.Seq = i % 3;
     def.Rules = {u"EXIF"};
     def.ReplaceMasks = {{u"^_*", u"", 0}};
-    ASSERT_TRUE(manager.AddDef(def));
-    if (i % 2 == 0) ASSERT_TRUE(manager.DeleteDef(def.Oid));
+    // EXPECT, not ASSERT: the readers must still be told to stop and be joined.
+    EXPECT_TRUE(manager.AddDef(def));
+    if (i % 2 == 0) {
+      EXPECT_TRUE(manager.DeleteDef(def.Oid));
+    }
   }
   done = true;
   for (std::thread& t : readers) t.join();
