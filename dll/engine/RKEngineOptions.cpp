@@ -9,7 +9,7 @@ namespace {
 
 enum class EEngineOptionDefault { eNone, eInt, eBool, eText, eNull, eList };
 
-struct SEngineOptionSpec {
+struct SEngineOptionEntry {
   int id;
   int container;
   VXPropertySchema::EType type;
@@ -25,7 +25,7 @@ constexpr auto kEngineOptList = VXPropertySchema::TypeStringArray;
 
 // In the order of registration: the database settings (container 0), then
 // paths, languages and the localised names (container 3).
-constexpr SEngineOptionSpec kEngineOptionSpecs[] = {
+constexpr SEngineOptionEntry kEngineOptionTable[] = {
     {60, 0, kEngineOptInt, EEngineOptionDefault::eInt, 0, nullptr},
     {71, 0, kEngineOptInt, EEngineOptionDefault::eInt, 1, nullptr},
     {72, 0, kEngineOptInt, EEngineOptionDefault::eInt, 1, nullptr},
@@ -140,21 +140,22 @@ constexpr SEngineOptionSpec kEngineOptionSpecs[] = {
 }  // namespace
 
 void CRKEngine5::SetupProperties() {
-  for (const SEngineOptionSpec& spec : kEngineOptionSpecs) AddInternalTemplate(spec.type, spec.id, spec.container, 1);
-  for (const SEngineOptionSpec& spec : kEngineOptionSpecs) {
-    VXProperty* property = VXPGetProperty(spec.id);
+  for (const SEngineOptionEntry& option : kEngineOptionTable)
+    AddInternalTemplate(option.type, option.id, option.container, 1);
+  for (const SEngineOptionEntry& option : kEngineOptionTable) {
+    VXProperty* property = VXPGetProperty(option.id);
     if (!property) continue;
-    switch (spec.kind) {
+    switch (option.kind) {
       case EEngineOptionDefault::eNone:
         break;
       case EEngineOptionDefault::eInt:
-        property->SetInt(spec.number);
+        property->SetInt(option.number);
         break;
       case EEngineOptionDefault::eBool:
-        property->SetBool(spec.number != 0);
+        property->SetBool(option.number != 0);
         break;
       case EEngineOptionDefault::eText:
-        property->SetString(spec.text);
+        property->SetString(option.text);
         break;
       case EEngineOptionDefault::eNull:
         property->SetNull(true);
