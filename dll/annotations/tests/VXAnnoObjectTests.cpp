@@ -210,6 +210,10 @@ TEST_F(AnnoObjectTest, ObjectRecordBytesOfBothVersions) {
   expected.put<WORD>(2).put<int>(7).put<int>(30000).str(AnnoTestRect::KnownData).str(u"t").str(u"d").put<BYTE>(0);
   expected.put<float>(0.25f).put<float>(0.5f).put<float>(2).put<float>(3).put<float>(45).put<float>(0.5f);
   expected.str(u"Faces").put<WORD>(1).put<BYTE>(1);
+  // The text record of a new text block.
+  expected.put<WORD>(3).str(u"").put<float>(0).put<DWORD>(0xFF000000).put<DWORD>(0xFF000000).put<float>(0);
+  expected.str(u"Tahoma").put<int>(0).put<float>(12).put<int>(1).put<int>(1);
+  expected.put<float>(0.2f).put<float>(0.2f).put<float>(0.2f).put<float>(0.2f).put<DWORD>(0x00FFFFFF).put<BYTE>(0);
   AnnoObjectBuf stored;
   ASSERT_TRUE(rect->Store(&stored.file));
   EXPECT_EQ(AnnoObjectBytes(stored.file), AnnoObjectBytes(expected.file));
