@@ -149,7 +149,9 @@ TEST_F(AnnoCatalogueTest, LanguageFallsBackToItsBaseThenEnThenDefault) {
     Manager::SSticker sticker;
     const bool found = m.GetSticker(CString(u"s") + CString(std::to_string(i).c_str()), sticker);
     EXPECT_EQ(found, cases[i].name != nullptr);
-    if (found) EXPECT_EQ(sticker.Name, CString(cases[i].name));
+    if (found) {
+      EXPECT_EQ(sticker.Name, CString(cases[i].name));
+    }
   }
 }
 
