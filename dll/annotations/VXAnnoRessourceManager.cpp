@@ -410,9 +410,9 @@ bool VXAnnoRessourceManager::StoreUserObject(SUserObject& record, const VXAnnoOb
       file.Write(RessourceUserObjectMagic, sizeof RessourceUserObjectMagic);
       file << RessourceUserObjectVersion << record.ID << record.Name << record.Description
            << static_cast<int>(record.ClassID) << record.ClassData;
-      stored = object->Store(&file);
-      if (stored) {
+      if (object->Store(&file)) {
         file.Close();
+        // Only now is the new file whole; a failed close above leaves stored false.
         stored = CRKFile::RenameFile(aside, target, false);
       } else {
         file.Abort();

@@ -14,6 +14,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "dll/annotations/tests/AnnoTestCatalogue.h"
+#include "testsupport/FileFaults.h"
 #include "win32/TextConv.h"
 
 using Manager = VXAnnoRessourceManager;
@@ -328,6 +329,17 @@ TEST_F(AnnoCatalogueTest, FailingStoreKeepsTheOlderObject) {
   VXAnnoObject* loaded = nullptr;
   ASSERT_TRUE(m.LoadUserObject(older.FileName, layer, loaded));
   EXPECT_FLOAT_EQ(loaded->GetLocation().X, 0.25f);
+
+  // A disk that fills up while the new file is written.
+  {
+    testsupport::ScopedFileSizeLimit full(64);
+    ASSERT_TRUE(full.ok());
+    Manager::SUserObject cut = Record(u"Car");
+    EXPECT_FALSE(m.StoreUserObject(cut, Square(0.75f)));
+  }
+  EXPECT_EQ(cat.folder.Read("user/Car.rkau"), olderBytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cat.folder.Posix("user")), {}), 1);
+  EXPECT_EQ(m.GetUserObjects()[0].ID, older.ID);
 }
 
 TEST_F(AnnoCatalogueTest, FilesThatMakeNoObjectLoadAsFalseWithNull) {
