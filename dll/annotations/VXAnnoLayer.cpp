@@ -5,6 +5,7 @@
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoRessourceManager.h"
+#include "annotations/VXAnnoSticker.h"
 #include "base/RKFile.h"
 #include "base/VXGUID.h"
 #include "gui/VXGUIKeyboard.h"
@@ -355,6 +356,9 @@ bool VXAnnoLayer::Load(CRKFile* file) {
     *file >> classId >> classData;
     VXAnnoObject* object =
         VXAnnoContainer::CreateInstance(this, static_cast<VXAnnoObject::EClassID>(classId), classData);
+    // A sticker gone from the catalogue keeps its record, so that it and the
+    // objects after it are not lost.
+    if (!object && classId == VXAnnoObject::classSticker) object = VXAnnoSticker::CreateMissing(this, classData);
     if (!object) return false;
     m_objects.push_back(object);
     object->Load(file);
