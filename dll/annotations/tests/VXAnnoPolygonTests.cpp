@@ -8,6 +8,8 @@
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoShape.h"
+#include "annotations/VXAnnoText.h"
 #include "base/RKException.h"
 #include "dll/annotations/tests/AnnoTestPolygons.h"
 
@@ -345,6 +347,22 @@ TEST_F(AnnoPolygonTest, CopyStyleOnlyFromShapesAndCallouts) {
   EXPECT_EQ(p->GetFrameColor().GetValue(), 0xFFFF0000u);
   EXPECT_FLOAT_EQ(p->GetFrameWidth(), 10);
   EXPECT_FLOAT_EQ(p->HitTestPen()->GetWidth(), 10);
+
+  // From a shape: the frame, fill and text style, and the hit-test pen follows.
+  auto* shape = new VXAnnoShape(layer);
+  layer->AddObject(shape);
+  ASSERT_TRUE(shape->Create(u"747CFC14-CBCF-4283-8B4D-34B36E482454"));
+  shape->SetFrameColor(Gdiplus::Color(0xFF0000FF));
+  shape->SetFrameWidth(30);
+  shape->Text()->SetFontSize(31);
+  EXPECT_TRUE(p->CopyStyle(shape, 0));
+  EXPECT_EQ(p->GetFrameColor().GetValue(), 0xFF0000FFu);
+  EXPECT_FLOAT_EQ(p->GetFrameWidth(), 30);
+  EXPECT_FLOAT_EQ(p->Text()->GetFontSize(), 31);
+  EXPECT_FLOAT_EQ(p->HitTestPen()->GetWidth(), 30);
+  Gdiplus::Color pen;
+  p->HitTestPen()->GetColor(&pen);
+  EXPECT_EQ(pen.GetValue(), 0xFF0000FFu);
 }
 
 TEST_F(AnnoPolygonTest, FrameSettersKeepTheHitTestPenAtLeastTenWide) {

@@ -11,6 +11,8 @@
 #include "annotations/VXAnnoText.h"
 #include "dll/annotations/tests/AnnoTestKeys.h"
 #include "dll/annotations/tests/AnnoTestPolygons.h"
+#include "testsupport/Scenes.h"
+#include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "ui/Keyboard.h"
@@ -389,6 +391,60 @@ TEST_F(AnnoRegionTest, ContainerWithPolygonsAndRegionsGoesThroughItsStream) {
   AnnoTestPatch(damaged, lastCount, 0x7FFFFFFF);
   EXPECT_FALSE(RegionTestLoad(loaded, damaged));
   EXPECT_EQ(RegionTestStore(loaded), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A selected polygon with text and a labelled region on a white picture.
+TEST(AnnoRegionPixels, PolygonAndRegionDrawTheirPartsWhereExpected) {
+  testsupport::TestFolder folder;
+  VXAnnoContainer c(nullptr);
+  c.Properties().ImageSize = Gdiplus::SizeF(400, 300);
+  VXAnnoLayer* layer = c.Layers()[0];
+  VXAnnoPolygon* polygon = AnnoTestAddPolygon(
+      layer, kAnnoTestPolygonKind, {PointF(0.1f, 0.1f), PointF(0.5f, 0.1f), PointF(0.5f, 0.6f), PointF(0.1f, 0.6f)});
+  polygon->SetFrameWidth(2);
+  polygon->SetFillColor(Gdiplus::Color(0xFFFFFF00));
+  polygon->Text()->SetExpression(u"Zone");
+  polygon->Text()->SetFontSize(20);
+  polygon->SetSelected(true);
+  auto* region = new VXAnnoRegion(layer);
+  layer->AddObject(region);
+  region->CreateFace(kRegionTestKind, RectF(0.6f, 0.2f, 0.3f, 0.3f));
+  region->SetTag(u"Ann");
+
+  Gdiplus::Bitmap bitmap(400, 300);
+  {
+    Gdiplus::Graphics g(&bitmap);
+    Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+    g.FillRectangle(&white, 0, 0, 400, 300);
+    c.Draw(&g);
+  }
+  EXPECT_EQ(Gdiplus::SaveAsPngForTesting(bitmap, testsupport::SceneFile(folder, u"polygon-region.png")), Gdiplus::Ok);
+  const auto at = [&](int x, int y) {
+    Gdiplus::Color px;
+    bitmap.GetPixel(x, y, &px);
+    return px.GetValue();
+  };
+  EXPECT_EQ(at(60, 60), 0xFFFFFF00u);   // the fill
+  EXPECT_EQ(at(200, 30), 0xFFDCDCDCu);  // the round handle of the point (200, 30)
+  // The text in the middle of the polygon's bounds: dark letters on the fill.
+  const RectF text = RegionTestInkBounds(bitmap, 45, 35, 195, 175);
+  int dark = 0;
+  for (int y = 80; y < 130; ++y)
+    for (int x = 60; x < 180; ++x) dark += (at(x, y) & 0xFF) < 0x40;
+  EXPECT_GT(dark, 50);
+  EXPECT_GT(text.Width, 0);
+  // The region's frame (green over white) and its label below it.
+  EXPECT_EQ(at(300, 100), 0xFFFFFFFFu);  // no visible fill inside
+  const Gdiplus::Color frame(at(240, 60));
+  EXPECT_GT(frame.GetGreen(), 200);
+  EXPECT_LT(frame.GetRed(), 100);
+  const RectF label = region->LabelRect();
+  ASSERT_GT(label.Height, 0);
+  EXPECT_NEAR(label.Y, 150 + label.Height / 2, 1);
 }
 
 }  // namespace
