@@ -190,7 +190,9 @@ bool VXAnnoRessourceManager::Load(CString& errorText) {
   m_shapes.clear();
   VXFileSystem fileSystem(m_log);
   VXFSFolder folder;
-  const bool listed = fileSystem.ScanFolder(m_ressourceFolder, 0, {CString(RessourceCatalogueFilter)}, false, folder);
+  // The listing takes a missing folder for an empty one.
+  const bool listed = VXFileSystem::DirectoryExistsStatic(m_ressourceFolder) &&
+                      fileSystem.ScanFolder(m_ressourceFolder, 0, {CString(RessourceCatalogueFilter)}, false, folder);
   if (listed)
     for (const VXFSFile& file : folder.Files()) LoadXML(file.FullName(), errorText);
   if (!errorText.IsEmpty() && m_log) m_log->AddError(errorText.GetString(), __LINE__, RK_SOURCE_FILE);

@@ -7,6 +7,7 @@
 
 #include "annotations/VXAnnoLayer.h"
 #include "base/RKMemFile.h"
+#include "dll/annotations/tests/AnnoTestBuf.h"
 #include "dll/annotations/tests/AnnoTestKeys.h"
 #include "dll/annotations/tests/AnnoTestKinds.h"
 
@@ -23,19 +24,7 @@ std::vector<BYTE> AnnoObjectBytes(CRKMemFile& file) {
   return bytes;
 }
 
-struct AnnoObjectBuf {
-  CRKMemFile file;
-  AnnoObjectBuf() { file.Create(u"", false, 4096, 1024); }
-  template <typename T>
-  AnnoObjectBuf& put(T v) {
-    file.Write(&v, sizeof v);
-    return *this;
-  }
-  AnnoObjectBuf& str(const CString& s) {
-    file << s;
-    return *this;
-  }
-};
+using AnnoObjectBuf = AnnoTestBuf;
 
 // A rectangle of 100 x 75 centred on (500, 500) of a 1000 x 1000 image: its
 // handle frame is (442, 454.5, 116, 91).
