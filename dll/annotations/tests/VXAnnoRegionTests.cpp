@@ -16,6 +16,7 @@
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
