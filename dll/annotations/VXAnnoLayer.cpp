@@ -277,8 +277,12 @@ bool VXAnnoLayer::HasSelection() const {
 
 void VXAnnoLayer::GetSelection(std::vector<VXAnnoObject*>& out, bool all) const {
   out.clear();
-  for (VXAnnoObject* object : m_objects)
-    if (object->GetSelected() && (all || object->GetVisible())) out.push_back(object);
+  for (VXAnnoObject* object : m_objects) {
+    if (!object->GetSelected()) continue;
+    // The polygon being drawn is not yet one the user can act on.
+    if (!all && (!object->GetVisible() || (m_editPolygon && m_editPolygon == object))) continue;
+    out.push_back(object);
+  }
 }
 
 VXAnnoObject* VXAnnoLayer::GetFocusedObject() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
@@ -137,6 +138,24 @@ TEST_F(AnnoLayerPolygonTest, AddingOrDeletingObjectsAbandonsThePolygon) {
   layer->DeleteObject(rect);
   EXPECT_TRUE(layer->Objects().empty());
   EXPECT_FALSE(layer->IsTracking());
+}
+
+TEST_F(AnnoLayerPolygonTest, SelectionLeavesOutThePolygonBeingDrawn) {
+  AnnoTestKindScope kinds;
+  auto* rect = new AnnoTestRect(layer);
+  rect->Create(AnnoTestRect::KnownData);
+  layer->AddObject(rect);
+  VXAnnoPolygon* polygon = BeginWithOnePress();
+  layer->SelectAll();
+  std::vector<VXAnnoObject*> selection;
+  layer->GetSelection(selection, false);
+  EXPECT_EQ(selection, std::vector<VXAnnoObject*>({rect}));
+  layer->GetSelection(selection, true);
+  EXPECT_EQ(selection, std::vector<VXAnnoObject*>({rect, polygon}));
+  // The selection goes to the top without the polygon.
+  layer->BringToTop();
+  EXPECT_EQ(layer->GetZOrder(polygon), 0);
+  EXPECT_EQ(layer->GetZOrder(rect), 1);
 }
 
 TEST_F(AnnoLayerPolygonTest, DetachingThePolygonBeingDrawnForgetsIt) {
