@@ -5,7 +5,8 @@
 
 class RKANNO_API VXAnnoCallout : public VXAnnoShape {
  public:
-  enum EType { calloutBox = 0 };
+  // Over int: a stream may hold any kind.
+  enum EType : int { calloutBox = 0 };
 
   explicit VXAnnoCallout(VXAnnoLayer* layer);
   VXAnnoCallout(const VXAnnoCallout& other);

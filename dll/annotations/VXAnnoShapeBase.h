@@ -10,7 +10,8 @@
 class RKANNO_API VXAnnoShapeBase : public VXAnnoObject {
  public:
   // Kinds of the built-in objects.
-  enum EType {
+  // Over int, as streams hold any number here.
+  enum EType : int {
     typeNone = 0,
     typeSquare = 1000,
     typeRectangle = 1010,

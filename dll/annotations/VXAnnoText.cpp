@@ -28,6 +28,13 @@ std::unique_ptr<Gdiplus::StringFormat> TextCentredFormat() {
   return format;
 }
 
+// A stored alignment; a number that names none is taken as centred.
+Gdiplus::StringAlignment TextAlignmentOf(int value) {
+  return value >= Gdiplus::StringAlignmentNear && value <= Gdiplus::StringAlignmentFar
+             ? static_cast<Gdiplus::StringAlignment>(value)
+             : Gdiplus::StringAlignmentCenter;
+}
+
 template <typename T>
 std::unique_ptr<T> TextCloneOf(const std::unique_ptr<T>& object) {
   return object ? std::unique_ptr<T>(object->Clone()) : nullptr;
@@ -206,8 +213,8 @@ bool VXAnnoText::Load(CRKFile* file) {
   }
   if (version >= 3) *file >> m_fontAutoScale;
   SetFontFace(face);
-  SetHorzAlignment(static_cast<Gdiplus::StringAlignment>(horz));
-  SetVertAlignment(static_cast<Gdiplus::StringAlignment>(vert));
+  SetHorzAlignment(TextAlignmentOf(horz));
+  SetVertAlignment(TextAlignmentOf(vert));
   m_displayText = m_expression;
   m_textDirty = true;
   return true;

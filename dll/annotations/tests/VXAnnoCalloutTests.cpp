@@ -47,6 +47,14 @@ TEST_F(AnnoCalloutTest, NewCalloutHasItsBoxAndDefaults) {
   EXPECT_EQ(callout->GetAnchorFillColor().GetValue(), Color(200, 192, 0, 0).GetValue());
 }
 
+TEST_F(AnnoCalloutTest, OtherKindsHaveNoBox) {
+  callout->SetType(static_cast<VXAnnoCallout::EType>(7));
+  EXPECT_EQ(callout->OutlinePath()->GetPointCount(), 0);
+  EXPECT_EQ(callout->GetFeatures(), 3u);
+  callout->SetType(VXAnnoCallout::calloutBox);
+  EXPECT_FLOAT_EQ(callout->GetBoxRect().Width, 100);
+}
+
 TEST_F(AnnoCalloutTest, ArrowLeavesTheBoxTowardTheAnchor) {
   struct Case {
     const char* name;
