@@ -7,6 +7,8 @@
 
 #include "annotations/VXAnnoCallout.h"
 #include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoPolygon.h"
+#include "annotations/VXAnnoRegion.h"
 #include "annotations/VXAnnoRessourceManager.h"
 #include "annotations/VXAnnoShape.h"
 #include "annotations/VXAnnoSticker.h"
@@ -189,6 +191,10 @@ VXAnnoObject* VXAnnoContainer::CreateInstance(VXAnnoLayer* layer, VXAnnoObject::
     case VXAnnoObject::classSticker:
       return AnnoContainerMake<VXAnnoSticker>(layer, classData);
     // ---- polygons and regions
+    case VXAnnoObject::classPolygon:
+      return VXAnnoPolygon::CreateInstance(layer, id, classData);
+    case VXAnnoObject::classRegion:
+      return VXAnnoRegion::CreateInstance(layer, id, classData);
     // ----
     default:
       return nullptr;

@@ -20,6 +20,7 @@ class RKANNO_API VXAnnoShapeBase : public VXAnnoObject {
     typeTriangle = 1040,
     typePolyline = 2000,
     typePolygon = 2010,
+    typeBezier = 2020,
     typeRegion = 3000,
   };
 
