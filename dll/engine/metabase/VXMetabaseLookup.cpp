@@ -2,6 +2,7 @@
 // their values on first need.
 #include <utility>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXRegExp.h"
 #include "base/VXStringHelper.h"
