@@ -263,7 +263,10 @@ void VXAnnoPolygon::OnLButtonDblClk(UINT, PointF position) {
       changed = true;
     }
   }
-  if (changed) UpdateTransform();
+  if (!changed) return;
+  UpdateTransform();
+  // A point added or taken away is an edit to be saved like any drag.
+  if (VXAnnoContainer* container = Container()) container->SetModified(true);
 }
 
 unsigned int VXAnnoPolygon::FindNearestSegment(const std::vector<PointF>& points, bool clamp, const PointF& p,

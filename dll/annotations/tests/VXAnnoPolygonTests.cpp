@@ -161,8 +161,10 @@ TEST_F(AnnoPolygonTest, DoubleClickOnAPointDeletesItWhileEnoughStay) {
   for (const Case& k : cases) {
     VXAnnoPolygon* p = Add(k.kind, {});
     for (const PointF& point : k.points) p->AddPoint(point);
+    c.SetModified(false);
     DoubleClickAt(p, k.points[1]);
     EXPECT_EQ(p->Points().size(), k.kept) << k.points.size() << " points";
+    EXPECT_EQ(c.Modified(), k.kept < k.points.size()) << k.points.size() << " points";
     if (k.kept < k.points.size()) {
       EXPECT_FLOAT_EQ(p->Points()[1].X, k.points[2].X);
     }
@@ -221,8 +223,10 @@ TEST_F(AnnoPolygonTest, DoubleClickOnTheOutlineInsertsIntoTheNearestSegment) {
   for (const Case& k : cases) {
     VXAnnoPolygon* p = Add(k.kind, {});
     for (const PointF& point : k.points) p->AddPoint(point);
+    c.SetModified(false);
     DoubleClickAt(p, k.click);
     ASSERT_EQ(p->Points().size(), k.points.size() + 1) << k.what;
+    EXPECT_TRUE(c.Modified()) << k.what;
     EXPECT_NEAR(p->Points()[k.at].X, k.click.X, 1e-5) << k.what;
     EXPECT_NEAR(p->Points()[k.at].Y, k.click.Y, 1e-5) << k.what;
   }
