@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
-#include "win32/TextConv.h"
 
 namespace {
 
@@ -33,8 +31,6 @@ FormulaBenchOperands FormulaBenchFor(UINT i) {
   return {i % kFormulaBenchPlain, (i * 7 + 3) % kFormulaBenchPlain, (i * 13 + 5) % kFormulaBenchPlain,
           2 + i % (kFormulaBenchFolders - 1)};
 }
-
-std::u16string FormulaBenchNumber(UINT n) { return plat::FromUtf8(std::to_string(n)); }
 
 struct FormulaBenchCatalogue {
   testsupport::TestFolder folder;
@@ -60,12 +56,12 @@ struct FormulaBenchCatalogue {
     catalog.Open();
     for (UINT i = 0; i < kFormulaBenchFormulas; ++i) {
       const FormulaBenchOperands o = FormulaBenchFor(i);
-      const std::u16string text = u"(\"P" + FormulaBenchNumber(o.a) + u"\" OR \"P" + FormulaBenchNumber(o.b) +
-                                  u"\") AND \"@Folder[file://C:/Fixture/F" + FormulaBenchNumber(o.folder) +
-                                  u"/]\" OR \"P" + FormulaBenchNumber(o.c) + u"\"";
-      CRKGroup5 group = testsupport::CatalogFixtureGroup(catalog.GenerateGroupOID(),
-                                                         (u"F" + FormulaBenchNumber(i)).c_str(), 0, 0);
-      if (catalog.AddGroup(group) != 10001u || group.SetExpression(catalog, CString(text)).Code != 10001 ||
+      CString text;
+      text.Format(u"(\"P%u\" OR \"P%u\") AND \"@Folder[file://C:/Fixture/F%u/]\" OR \"P%u\"", o.a, o.b, o.folder, o.c);
+      CString name;
+      name.Format(u"F%u", i);
+      CRKGroup5 group = testsupport::CatalogFixtureGroup(catalog.GenerateGroupOID(), name.GetString(), 0, 0);
+      if (catalog.AddGroup(group) != 10001u || group.SetExpression(catalog, text).Code != 10001 ||
           catalog.UpdateGroup(group) != 10001u) {
         std::fprintf(stderr, "cannot set formula %u\n", i);
         std::abort();
@@ -87,8 +83,9 @@ struct FormulaBenchCatalogue {
     if (!transaction.BeginTrans()) return false;
     testsupport::CatalogTables tables(db);
     for (UINT j = 0; j < kFormulaBenchPlain; ++j) {
-      CRKGroup5 group = testsupport::CatalogFixtureGroup(kFormulaBenchFirstPlain + j,
-                                                         (u"P" + FormulaBenchNumber(j)).c_str(), 0, 0);
+      CString name;
+      name.Format(u"P%u", j);
+      CRKGroup5 group = testsupport::CatalogFixtureGroup(kFormulaBenchFirstPlain + j, name.GetString(), 0, 0);
       for (UINT file = j == 0 ? kFormulaBenchPlain : j; file <= kFormulaBenchFiles; file += kFormulaBenchPlain)
         group.Files().Set(file, 1024);
       for (UINT file = j * 500 + 1; file <= j * 500 + 500; ++file) group.Files().Set(file, 1024);

@@ -233,11 +233,12 @@ DWORD CRKGroup5::FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBit
     case eExprGroup:
       break;
     case eExprFolder: {
-      CRKFolder5 folder;
-      const DWORD found = catalog.LookupFolder(entry.Id, folder);
-      if (found == eResultSuccess)
-        for (UINT file : folder.Files()) files.Set(file, kGroupFilesBitGrowth);
-      return found;
+      // Sized once from the id list: a folder's ids lie far apart.
+      CSingleLock lock(&catalog.m_cs, TRUE);
+      const CRKFolder5* folder = catalog.GetFolder(entry.Id);
+      if (!folder) return eResultNotFound;
+      files = folder->Files();
+      return eResultSuccess;
     }
     case eExprFolderRecursive:
       return GetFolderFilesRecursive(catalog, entry.Id, files);
@@ -284,5 +285,23 @@ DWORD CRKGroup5::FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBit
 }
 
 DWORD CRKGroup5::GetFolderFilesRecursive(CRKCatalog& catalog, UINT folderId, CBitVector& files) const {
-  return catalog.GetFolderFiles(folderId, files, true);
+  // Depth first in child order without recursion; a folder met again (a
+  // damaged tree) is not walked twice. The ids are gathered, then set at once.
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  files.Reset();
+  std::vector<UINT> ids;
+  std::vector<UINT> pending{folderId};
+  CBitVector walked;
+  while (!pending.empty()) {
+    const UINT id = pending.back();
+    pending.pop_back();
+    if (walked.Test(id)) continue;
+    walked.Set(id, kGroupFilesBitGrowth);
+    const CRKFolder5* folder = catalog.GetFolder(id);
+    if (!folder) return eResultNotFound;
+    ids.insert(ids.end(), folder->Files().begin(), folder->Files().end());
+    pending.insert(pending.end(), folder->Children().rbegin(), folder->Children().rend());
+  }
+  files = ids;
+  return eResultSuccess;
 }

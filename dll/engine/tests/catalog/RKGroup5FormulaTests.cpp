@@ -347,3 +347,57 @@ TEST_F(GroupFormula, AnExceptionInTheDistinctWalkLeavesErrorsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupFormulaText, BracketedArgumentsAndMediumGroups) {
+  struct IndexCase {
+    const char16_t* text;
+    bool found;
+    const char16_t* index;  // text form: up to the last ']'
+    LONG number;            // number form: up to the first ']'
+  };
+  const IndexCase indexCases[] = {
+      {u"Rating[ 3 ]", true, u"3", 3},
+      {u"FileRegExp[^a[0-9]]$]", true, u"^a[0-9]]$", 0},
+      {u"Label[\tRed ]x", true, u"Red", 0},
+      {u"Rating[12]3]", true, u"12]3", 12},
+      {u"Rating[4", false, u"", 0},
+      {u"Rating]4[", false, u"", 0},
+      {u"Rating", false, u"", 0},
+  };
+  for (const IndexCase& c : indexCases) {
+    CString index = u"unset";
+    LONG number = -1;
+    EXPECT_EQ(CRKGroup5::ParseIndex(c.text, index), c.found) << catalogtest::Utf8(c.text);
+    EXPECT_EQ(CRKGroup5::ParseIndex(c.text, number), c.found) << catalogtest::Utf8(c.text);
+    EXPECT_EQ(index, CString(c.found ? c.index : u"unset")) << catalogtest::Utf8(c.text);
+    EXPECT_EQ(number, c.found ? c.number : -1) << catalogtest::Utf8(c.text);
+  }
+  struct FolderCase {
+    const char16_t* text;
+    const char16_t* location;
+    const char16_t* mediaId;
+    const char16_t* serial;
+  };
+  const FolderCase folderCases[] = {
+      {u"file://C:/Photos/", u"file://C:/Photos/", u"", u""},
+      {u"file://C:/Photos/<vol|12ab>", u"file://C:/Photos/", u"VOL", u"12AB"},
+      {u"file://C:/Photos/<my.vol.12ab>", u"file://C:/Photos/", u"MY.VOL", u"12AB"},
+      {u"file://C:/Photos/<vol>", u"file://C:/Photos/", u"VOL", u""},
+      {u"file://C:/Photos/<vol|12ab", u"file://C:/Photos/", u"", u""},
+  };
+  for (const FolderCase& c : folderCases) {
+    CRKURI location;
+    CString mediaId = u"x";
+    CString serial = u"y";
+    CRKGroup5::ParseFolderToken(c.text, location, mediaId, serial);
+    CRKURI expected;
+    expected.Set(c.location, true);
+    EXPECT_EQ(location.AsString(), expected.AsString()) << catalogtest::Utf8(c.text);
+    EXPECT_EQ(mediaId, CString(c.mediaId)) << catalogtest::Utf8(c.text);
+    EXPECT_EQ(serial, CString(c.serial)) << catalogtest::Utf8(c.text);
+  }
+}
+
+}  // namespace
