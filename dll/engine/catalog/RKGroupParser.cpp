@@ -1,5 +1,6 @@
 #include "engine/catalog/RKGroupParser.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -101,18 +102,20 @@ bool CRKGroupParser::MatchTokenType(SToken& token) {
     SetError(eErrorEmptyToken);
     return false;
   }
-  static constexpr std::pair<const char16_t*, int> kOperators[] = {
-      {u"AND", eTokenAnd}, {u"OR", eTokenOr}, {u"NOT", eTokenNot}};
-  for (const auto& [word, type] : kOperators)
-    if (text.CompareNoCase(word) == 0) {
-      token.Type = type;
-      text.MakeUpper();
-      return true;
-    }
+  // Brackets and blanks first: they are most of the parts of a long formula.
   if (text == u"(") return token.Type = eTokenOpen, true;
   if (text == u")") return token.Type = eTokenClose, true;
   if (text == u" " || text == u"\t" || text == u"\r" || text == u"\n" || text == u"\r\n")
     return token.Type = eTokenBlank, true;
+  static constexpr std::pair<const char16_t*, int> kOperators[] = {
+      {u"AND", eTokenAnd}, {u"OR", eTokenOr}, {u"NOT", eTokenNot}};
+  if (text.GetLength() <= 3)
+    for (const auto& [word, type] : kOperators)
+      if (text.CompareNoCase(word) == 0) {
+        token.Type = type;
+        text.MakeUpper();
+        return true;
+      }
   if (text.GetLength() < 2) {
     SetError(eErrorShortToken);
     return false;

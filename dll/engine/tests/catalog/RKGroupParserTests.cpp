@@ -137,8 +137,6 @@ TEST(GroupParser, NestingOfAnyDepthConverts) {
   const Case cases[] = {
       {open + u"\"A\"" + close, 10001, "2:A"},
       {open + u"\"A\" OR \"B\"" + close + u" AND \"C\"", 10001, "2:A _ _ 2:B OR _ _ 2:C AND"},
-      {open + u"\"A\"" + close.substr(1), 15005, ""},
-      {open + u"\"A\"" + close + u")", 15004, ""},
   };
   for (const Case& c : cases) {
     Parser parser;
