@@ -75,9 +75,8 @@ bool VXPIMultiMedia::GetEPUBCoverImage(const CString& path, VXPIP* image, int wa
 
     IXMLDOMDocumentPtr document;
     {
-      IXMLDOMDocument* created = nullptr;
-      const HRESULT hr = IXMLDOMDocument::CreateInstance(&created);
-      if (FAILED(hr) || !created) {
+      const HRESULT hr = IXMLDOMDocument::CreateInstance(&document);
+      if (FAILED(hr) || !document) {
         if (CTZLLogfile* log = DocumentsLog()) {
           CString text;
           text.Format(u"Cannot create MSXML6 instance. Make sure MSXML is installed on your machine. HRESULT: %X",
@@ -86,7 +85,6 @@ bool VXPIMultiMedia::GetEPUBCoverImage(const CString& path, VXPIP* image, int wa
         }
         return false;
       }
-      document = created;
     }
     document->Putasync(false);
     document->PutvalidateOnParse(true);
