@@ -117,7 +117,8 @@ TEST_F(Shell, AlwaysFailingGivesTheFactorysIconElseTheShellsError) {
 }
 
 TEST_F(Shell, AValidCacheEntryIsUsedWithoutRunningTheThumbnailer) {
-  WriteDocument("cached.pdf", "fail");
+  // Not used, an entry leaves the picture to the thumbnailer (77 wide).
+  WriteDocument("cached.pdf", "small-fails");
   struct stat info {};
   ASSERT_EQ(::stat(Posix("cached.pdf").c_str(), &info), 0);
   // The test folder's path needs no escapes in a URI.
@@ -134,24 +135,39 @@ TEST_F(Shell, AValidCacheEntryIsUsedWithoutRunningTheThumbnailer) {
   }
   const std::string entry = Posix("cache") + "/thumbnails/large/" + hex + ".png";
   std::filesystem::create_directories(Posix("cache") + "/thumbnails/large");
+  const std::string valid =
+      ShellTestWithText(PictureBytes(folder.root, 91, 60), {{"Thumb::URI", uriText}, {"Thumb::MTime", std::to_string(info.st_mtime)}});
+  // A chunk that claims nearly 4 GiB, right after the signature.
+  const std::string hostile = valid.substr(0, 8) + std::string("\xFF\xFF\xFF\xF0tEXt", 8) + valid.substr(8, 40);
   struct Case {
     const char* name;
-    std::string mtime;
+    std::string entry;
     bool used;
   } cases[] = {
-      {"stale", std::to_string(info.st_mtime - 5), false},
-      {"valid", std::to_string(info.st_mtime), true},
+      {"stale", ShellTestWithText(PictureBytes(folder.root, 91, 60), {{"Thumb::URI", uriText}, {"Thumb::MTime", std::to_string(info.st_mtime - 5)}}), false},
+      {"another file's", ShellTestWithText(PictureBytes(folder.root, 91, 60), {{"Thumb::URI", uriText + "x"}, {"Thumb::MTime", std::to_string(info.st_mtime)}}), false},
+      {"hostile", hostile, false},
+      {"valid", valid, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(entry, std::ios::binary)
-        << ShellTestWithText(PictureBytes(folder.root, 91, 60), {{"Thumb::URI", uriText}, {"Thumb::MTime", c.mtime}});
+    std::ofstream(entry, std::ios::binary) << c.entry;
     std::filesystem::remove(Posix("cached.pdf.runs"));
     VXPIP image;
-    EXPECT_EQ(Load("cached.pdf", image, 200), c.used);
-    EXPECT_EQ(image.Width(), c.used ? 91 : 0);
+    EXPECT_TRUE(Load("cached.pdf", image, 200));
+    EXPECT_EQ(image.Width(), c.used ? 91 : 77);
     EXPECT_EQ(Runs("cached.pdf").empty(), c.used);
   }
+}
+
+TEST_F(Shell, TheThumbnailerGetsAFileNameAsItIs) {
+  // Blanks, quotes, shell characters and a field of the Exec line.
+  const std::string name = "100% %s a;b $(false) 'x' `y`.pdf";
+  WriteDocument(name, "small-fails", 66);
+  VXPIP image;
+  ASSERT_TRUE(Load(name, image, 1000));
+  EXPECT_EQ(image.Width(), 66);
+  EXPECT_EQ(Runs(name), std::vector<int>{1000});
 }
 
 TEST_F(Shell, AHangingThumbnailerIsEndedAndNotRunAgain) {
