@@ -12,6 +12,7 @@
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
 #include "win32/FileApi.h"
+#include "win32/Handle.h"
 #include "win32/ScopeExit.h"
 #include "xml/XmlDom.h"
 
@@ -45,7 +46,14 @@ bool VXPIMultiMedia::LoadXMLFromBlob(const VXBlob& blob, IXMLDOMDocument* docume
   const CString temp = VXFileSystem::GetTempFileNameW();
   if (temp.IsEmpty()) return false;
   const auto remove = plat::MakeScopeExit([&] { DeleteFileW(temp); });
-  if (!blob.Store(temp)) return false;
+  {
+    // Written plainly: a file read at once and deleted needs no flush to the disk.
+    const HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const auto close = plat::MakeScopeExit([&] { CloseHandle(file); });
+    DWORD written = 0;
+    if (!WriteFile(file, blob.Buffer(), blob.Size(), &written, nullptr) || written != blob.Size()) return false;
+  }
   VARIANT_BOOL loaded = VARIANT_FALSE;
   const HRESULT hr = document->load(_variant_t(_bstr_t(temp)), &loaded);
   return SUCCEEDED(hr) && loaded == VARIANT_TRUE;
