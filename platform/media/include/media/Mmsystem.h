@@ -204,6 +204,9 @@ static_assert(sizeof(MCI_OPEN_PARMSW) == 40 && sizeof(MCI_STATUS_PARMS) == 24 &&
 // 0 on success, else an MCIERR_ code. dwParam is the command's parameter
 // block (it may be null only for commands that need nothing from it).
 MEDIAP_API MCIERROR mciSendCommandW(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam);
+// The id of the open device of that alias (compared without regard to
+// case), or 0.
+MEDIAP_API MCIDEVICEID mciGetDeviceIDW(LPCWSTR pszDevice);
 // MCI's text of an error code, cut to cchErrorText characters with the
 // terminator; FALSE (and an empty text) for a code MCI does not know.
 MEDIAP_API BOOL mciGetErrorStringW(MCIERROR mcierr, LPWSTR pszText, UINT cchText);

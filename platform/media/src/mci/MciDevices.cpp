@@ -397,6 +397,15 @@ MCIERROR MciWhereOrPut(MciDevice& device, UINT command, DWORD_PTR flags, DWORD_P
 
 }  // namespace
 
+MCIDEVICEID mciGetDeviceIDW(LPCWSTR pszDevice) {
+  const std::u16string alias = MciFoldAlias(pszDevice);
+  MciTable& table = MciTable::Get();
+  std::lock_guard guard(table.lock);
+  for (const auto& [id, device] : table.devices)
+    if (device->pipeline && device->alias == alias) return id;
+  return 0;
+}
+
 MCIERROR mciSendCommandW(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam) {
   if (uMsg == MCI_OPEN) return MciOpen(fdwCommand, dwParam);
   if (uMsg == MCI_CLOSE) return MciClose(IDDevice, fdwCommand, dwParam);

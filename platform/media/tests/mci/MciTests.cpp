@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gdi/WinGdi.h"
-#include "mci/MediaFiles.h"
+#include "testsupport/MediaFiles.h"
 #include "media/Mmsystem.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
@@ -22,7 +22,7 @@ struct MciNotice {
 class MciTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(mediatest::WriteToneWav(folder.Posix("tone.wav"), 10));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("tone.wav"), 10));
     window = testsupport::MakeTestWindow(0, 0, 0, 0);
     ASSERT_NE(window, nullptr);
   }
@@ -156,11 +156,13 @@ TEST_F(MciTest, AnAliasNamesOneDeviceOfTheProcessUntilItIsClosed) {
   MCIERROR error = 0;
   EXPECT_EQ(Open(folder.Win(u"tone.wav"), u"vxmcidev", &error), 0u);
   EXPECT_EQ(error, MCIERROR(MCIERR_DUPLICATE_ALIAS));
+  EXPECT_EQ(mciGetDeviceIDW(u"VxMciDev"), first);
   const MCIDEVICEID other = Open(folder.Win(u"tone.wav"), u"OTHER");
   EXPECT_NE(other, 0u);
   EXPECT_NE(other, first);
   ASSERT_EQ(mciSendCommandW(first, MCI_CLOSE, MCI_WAIT, 0), 0u);
   EXPECT_EQ(mciSendCommandW(first, MCI_STOP, MCI_WAIT, 0), MCIERROR(MCIERR_INVALID_DEVICE_ID));
+  EXPECT_EQ(mciGetDeviceIDW(u"VXMCIDEV"), 0u);
   EXPECT_NE(Open(folder.Win(u"tone.wav")), 0u);
 }
 
@@ -201,7 +203,7 @@ TEST_F(MciTest, VolumeRunsFromZeroToAThousand) {
 }
 
 TEST_F(MciTest, TheVideoSizeComesFromTheStreamAndFramesReachTheWindow) {
-  ASSERT_TRUE(mediatest::WriteTestAvi(folder.Posix("clip.avi"), 320, 240, 5));
+  ASSERT_TRUE(testsupport::WriteTestAvi(folder.Posix("clip.avi"), 320, 240, 5));
   const MCIDEVICEID audio = Open(folder.Win(u"tone.wav"), u"SOUND");
   ASSERT_NE(audio, 0u);
   const MCIDEVICEID id = Open(folder.Win(u"clip.avi"));

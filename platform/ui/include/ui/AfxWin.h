@@ -239,3 +239,10 @@ class UIP_API CWnd : public CCmdTarget {
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;
 };
+
+// ---- the thread's main window
+// MFC's main window of the calling thread (its CWinThread's m_pMainWnd):
+// null until the thread sets one. Windows that belong to no other window
+// (hidden helpers of a library, say) are made its children.
+UIP_API CWnd* AfxGetMainWnd();
+UIP_API void AfxSetMainWnd(CWnd* pWnd);

@@ -1,12 +1,12 @@
 #pragma once
-// Media files the tests write with GStreamer's own command-line tool: a
+// Media files tests write with GStreamer's own command-line tool: a
 // tone as WAV, and a test picture as motion-JPEG AVI.
 #include <filesystem>
 #include <string>
 
 #include "testsupport/ToolOutput.h"
 
-namespace mediatest {
+namespace testsupport {
 
 // A mono 44.1 kHz tone of the given tenths of a second; false when the tool failed.
 inline bool WriteToneWav(const std::string& path, int tenths) {
@@ -26,4 +26,4 @@ inline bool WriteTestAvi(const std::string& path, int width, int height, int fra
   return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0;
 }
 
-}  // namespace mediatest
+}  // namespace testsupport
