@@ -251,6 +251,9 @@ UIP_API HWND GetFocus();
 // No display and no painting cycle here: TRUE for a live window, which
 // repaints when its owner draws it.
 UIP_API BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+// Sends WM_PAINT to a live window: with no painting cycle, a window is
+// painted when its owner asks.
+UIP_API BOOL UpdateWindow(HWND hWnd);
 // The window colours of the default scheme: white windows with black text
 // (0 for other indices).
 UIP_API COLORREF GetSysColor(int nIndex);
