@@ -100,6 +100,10 @@ TEST_F(TextControlsTest, AnEditKeepsItsTextSelectionFontAndTabStops) {
   CEdit single;
   ASSERT_TRUE(single.Create(WS_CHILD, CRect(0, 0, 40, 30), &parent, 503));
   EXPECT_FALSE(single.SetTabStops(27));
+  // Controls are found by their ids.
+  EXPECT_EQ(GetDlgItem(parent, 501), edit.GetSafeHwnd());
+  EXPECT_EQ(GetDlgItem(parent, 503), single.GetSafeHwnd());
+  EXPECT_EQ(GetDlgItem(parent, 504), nullptr);
 }
 
 TEST(DialogBaseUnitsTest, AreTheSystemFontsWidthAndHeight) {
