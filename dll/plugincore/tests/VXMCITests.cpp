@@ -89,8 +89,10 @@ TEST_F(VXMCITest, PlayingToTheEndTellsTheOwnerOnce) {
 }
 
 TEST_F(VXMCITest, ASeekGoesOnPlayingOrStaysPaused) {
+  // Long enough that the play does not end before the pause.
+  ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("long.wav"), 30));
   VXMCI player(nullptr, &owner, nullptr);
-  ASSERT_TRUE(player.Open(folder.Win(u"tone.wav").c_str()));
+  ASSERT_TRUE(player.Open(folder.Win(u"long.wav").c_str()));
   ASSERT_TRUE(player.Play());
   ASSERT_TRUE(player.Seek(300));
   DWORD mode = 0, position = 0;
@@ -100,11 +102,11 @@ TEST_F(VXMCITest, ASeekGoesOnPlayingOrStaysPaused) {
 
   ASSERT_TRUE(player.Pause());
   EXPECT_TRUE(player.IsPaused());
-  ASSERT_TRUE(player.Seek(800));
+  ASSERT_TRUE(player.Seek(2800));
   ASSERT_TRUE(player.GetStatus(mode));
   EXPECT_EQ(mode, DWORD(MCI_MODE_PAUSE));
   ASSERT_TRUE(player.GetPosition(position));
-  EXPECT_NEAR(double(position), 800.0, 30.0);
+  EXPECT_NEAR(double(position), 2800.0, 30.0);
   EXPECT_TRUE(player.IsPaused());
   // The aborted notice of the first play is no end.
   Pump(100);

@@ -112,10 +112,12 @@ TEST_F(MciTest, CommandsThatEndOrReplaceAPlayTellItsWindowSo) {
       {"close", MCI_CLOSE, MCI_NOTIFY_ABORTED},
       {"play again", MCI_PLAY, MCI_NOTIFY_SUPERSEDED},
   };
+  // Long enough that no play ends by itself meanwhile.
+  ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("long.wav"), 100));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     notices.clear();
-    const MCIDEVICEID id = Open(folder.Win(u"tone.wav"));
+    const MCIDEVICEID id = Open(folder.Win(u"long.wav"));
     ASSERT_NE(id, 0u);
     ASSERT_EQ(Play(id), 0u);
     if (c.command == MCI_SEEK)
@@ -135,14 +137,15 @@ TEST_F(MciTest, CommandsThatEndOrReplaceAPlayTellItsWindowSo) {
 }
 
 TEST_F(MciTest, ASeekDuringAPauseStaysPausedThereAndTheResumedPlayStillNotifies) {
-  const MCIDEVICEID id = Open(folder.Win(u"tone.wav"));
+  ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("long.wav"), 30));
+  const MCIDEVICEID id = Open(folder.Win(u"long.wav"));
   ASSERT_NE(id, 0u);
   ASSERT_EQ(Play(id), 0u);
   ASSERT_EQ(mciSendCommandW(id, MCI_PAUSE, MCI_WAIT, 0), 0u);
   EXPECT_EQ(Status(id, MCI_STATUS_MODE), DWORD_PTR(MCI_MODE_PAUSE));
-  ASSERT_EQ(Seek(id, 700), 0u);
+  ASSERT_EQ(Seek(id, 2700), 0u);
   EXPECT_EQ(Status(id, MCI_STATUS_MODE), DWORD_PTR(MCI_MODE_PAUSE));
-  EXPECT_NEAR(double(Status(id, MCI_STATUS_POSITION)), 700.0, 30.0);
+  EXPECT_NEAR(double(Status(id, MCI_STATUS_POSITION)), 2700.0, 30.0);
   EXPECT_TRUE(NoticesSoFar().empty());
   ASSERT_EQ(mciSendCommandW(id, MCI_RESUME, MCI_WAIT, 0), 0u);
   const auto got = WaitForNotices(1);
