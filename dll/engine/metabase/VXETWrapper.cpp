@@ -187,6 +187,29 @@ std::string VXETWrapper::ConvertCharSet(LPCWSTR lpszText) {
   return plat::ToUtf8(text);
 }
 
+bool VXETWrapper::IsExclusionArgument(const std::u16string& text) {
+  if (!text.starts_with(u"--") || text.size() < 3) return false;
+  std::u16string name = text.substr(2);
+  if (name.back() == u'#') name.pop_back();
+  // Each colon-separated part (groups, then the tag) a name or a pattern.
+  size_t start = 0;
+  while (true) {
+    const size_t colon = name.find(u':', start);
+    const size_t end = colon == std::u16string::npos ? name.size() : colon;
+    if (end == start || name[start] == u'-') return false;
+    for (size_t k = start; k < end; ++k) {
+      const char16_t c = name[k];
+      const bool word = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                        c == u'-' || c == u'*' || c == u'?';
+      if (!word) return false;
+    }
+    if (colon == std::u16string::npos) break;
+    start = colon + 1;
+  }
+  // The line writer would take the next line for this one's value.
+  return !EtWrapperTakesValue(text);
+}
+
 bool VXETWrapper::IsASCIIPathName(LPCWSTR lpszPath) {
   for (; lpszPath && *lpszPath; ++lpszPath)
     if (*lpszPath >= 128) return false;
