@@ -341,6 +341,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
     std::vector<ULONGLONG> markers;
     std::vector<std::pair<std::string, std::u16string>> paths;
     bool valueNext = false;
+    bool valueOptional = false;
     size_t pos = 0;
     while (pos <= strText.size()) {
       size_t end = strText.find(u'\n', pos);
@@ -354,8 +355,10 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
         LogError(u"ExifTool: a request line holds a line break; nothing was sent", __LINE__);
         return false;
       }
-      const bool wasValue = valueNext;
+      // "-lang" takes the next line only when it is no option.
+      const bool wasValue = valueNext && !(valueOptional && !line.empty() && line[0] == u'-');
       valueNext = false;
+      valueOptional = false;
       if (line.empty()) {
         // The tool would take it for a file name: a name that could not be sent.
         LogError(u"ExifTool: a request holds an empty line; nothing was sent", __LINE__);
@@ -386,6 +389,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       }
       if (line[0] == u'-' && !wasValue) {
         valueNext = EtWrapperTakesValue(line);
+        valueOptional = EtWrapperLower(line) == u"-lang";
       } else if (!wasValue) {
         // Not an option, not an option's value, not a full path: a file
         // name the tool would look for in its own folder, or a broken line.
