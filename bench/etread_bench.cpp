@@ -4,6 +4,7 @@
 // stay-open tool fed the same requests, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,8 +21,15 @@
 
 namespace {
 
-constexpr int kEtReadBenchFiles = 1000;
 constexpr int kEtReadBenchBatch = 50;
+
+// 1,000 files unless ORVIDA_ETREAD_BENCH_FILES says otherwise.
+int EtReadBenchCount() {
+  const char* text = std::getenv("ORVIDA_ETREAD_BENCH_FILES");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 1000;
+}
+const int kEtReadBenchFiles = EtReadBenchCount();
 
 const jpegbench::Files& EtReadBenchFiles() {
   static const jpegbench::Files files = jpegbench::MakeJpegs("orvida-etreadbench", 64, 48, kEtReadBenchFiles);
@@ -74,7 +82,7 @@ EtReadBenchSetup& EtReadBench() {
 }
 
 void EtReadBenchDriverRead(benchmark::State& state) {
-  if (EtReadBenchFiles().files.size() != kEtReadBenchFiles) {
+  if (EtReadBenchFiles().files.size() != static_cast<size_t>(kEtReadBenchFiles)) {
     state.SkipWithError("the files could not be made");
     return;
   }
@@ -86,7 +94,7 @@ void EtReadBenchDriverRead(benchmark::State& state) {
   }
   size_t read = 0;
   for (auto _ : state) read = EtReadBench().Read(driver);
-  if (read != kEtReadBenchFiles) state.SkipWithError("not every file was read");
+  if (read != static_cast<size_t>(kEtReadBenchFiles)) state.SkipWithError("not every file was read");
   state.counters["files"] = benchmark::Counter(double(kEtReadBenchFiles) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
@@ -121,7 +129,7 @@ EtReadBenchBare EtReadBenchBareRequests() {
 }
 
 void EtReadBenchBareTool(benchmark::State& state) {
-  if (EtReadBenchFiles().files.size() != kEtReadBenchFiles) {
+  if (EtReadBenchFiles().files.size() != static_cast<size_t>(kEtReadBenchFiles)) {
     state.SkipWithError("the files could not be made");
     return;
   }
