@@ -20,6 +20,7 @@
 class CRKEngine5;
 class CRKSQLite;
 class IXMLDOMElement;
+class VXMetabaseTagManager;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -375,6 +376,9 @@ class RKENGINE_API VXMetabase {
   CRKSQLite* Database() const { return m_db; }
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- tag manager: what the import leaves out; made with the store
+  VXMetabaseTagManager* TagManager() const { return m_tagManager.get(); }
+
   // ---- lookups
   bool GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load);
   bool GetTag(const CString& key, STag& tag, bool load);
@@ -617,6 +621,8 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- tag manager
+  std::unique_ptr<VXMetabaseTagManager> m_tagManager;
   // ---- configuration file
   CPropagationData m_propagation;
   std::vector<SInputLanguage> m_inputLanguages;
