@@ -604,7 +604,8 @@ bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoSta
     if (flags & eAutoStackKeepStacked) {
       CBitVector stacked;
       StackGetStacks(stacked, &files);
-      work &= ~stacked;
+      for (UINT file : files)
+        if (stacked.Test(file)) work.Clear(file);
     }
     if (work.IsEmpty()) return true;
     CRKSQLite& db = m_engine->DB();

@@ -440,6 +440,19 @@ TEST(RelationStacks, AutomaticStacking) {
        true,
        {"1:1:0:-[1,3]"}},
       {"all stacked, flag 1", oldStacks, {1, 2, 3, 4}, M::eAutoStackCaptureTime, 60, 1, true, old},
+      // File 3 stays in its stack; 1 and 2 are stacked.
+      {"some stacked, flag 1",
+       [&](AutoStackDatabase& db) {
+         times(db);
+         db.Exec(u"INSERT INTO rel_stack (oid,rtype,toid,state) VALUES (5,30,3,0)");
+         db.Exec(u"INSERT INTO rel_stack_elem (soid,oid) VALUES (5,3),(5,9)");
+       },
+       {1, 2, 3, 4},
+       M::eAutoStackCaptureTime,
+       200,
+       1,
+       true,
+       {"5:3:0:-[3,9]", "6:1:0:-[1,2]"}},
       {"unknown mode", oldStacks, {1, 2, 3, 4}, static_cast<M::EAutoStackType>(9), 60, 0, false, old},
       {"expression mode", oldStacks, {1, 2, 3, 4}, M::eAutoStackExpression, 0, 0, false, old},
       {"no values", oldStacks, {1, 2, 3, 4}, M::eAutoStackDocumentID, 0, 0, false, old},
