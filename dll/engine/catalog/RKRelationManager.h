@@ -268,6 +268,97 @@ class RKENGINE_API CRKRelationManager {
   bool DeleteManualRelation(UINT master, UINT fileId, UINT def);
   bool DeleteManualRelation(UINT master, const std::vector<UINT>& files, UINT def);
 
+  // ---- stacks: lookups, changes and automatic stacking (RKRelationStacks.cpp)
+  // Events of group 10000 besides 830, 831, 833 and 835 above.
+  enum : UINT { eEventStackElementAdded = 832, eEventStackStateChanged = 834 };
+  // Bits of StackGetFileStatus, regular stacks only.
+  enum : ULONG {
+    eStackStatusElement = 1,  // an element, not the top
+    eStackStatusTop = 2,
+    eStackStatusCollapsed = 4,
+    eStackStatusColored = 8,
+  };
+  // What automatic stacking groups the files by.
+  enum EAutoStackType : int {
+    eAutoStackCaptureTime = 0,  // number: the largest span in seconds
+    eAutoStackGPSTime = 1,
+    eAutoStackGPSPosition = 2,  // number: the distance limit in metres
+    eAutoStackDocumentID = 3,
+    eAutoStackExpression = 4,
+  };
+  // Flags of automatic stacking.
+  enum : ULONG {
+    eAutoStackKeepStacked = 1,  // files already in a regular stack stay where they are
+    eAutoStackTopFromRating = 2,
+    eAutoStackCollapse = 4,
+    eAutoStackSkipEmpty = 8,
+    eAutoStackColor = 16,
+  };
+
+  // True when any flag is set; the first stack found counts.
+  bool StackGetFileStatus(UINT fileId, ULONG& flags, UINT& stack, ULONG& color);
+  bool StackIsExpanded(UINT stack, ERelationType type);
+  bool StackIsTop(UINT fileId, ERelationType type);
+  // A top counts.
+  bool StackIsElement(UINT fileId);
+  // Type 30: element rows of the files; type 20: the version stacks they
+  // head. True when the count is not 0.
+  bool StackIsStacked(const std::vector<UINT>& files, ERelationType type, UINT* count);
+  bool StackIsStacked(const CBitVector& files, ERelationType type, UINT* count);
+  // The top included.
+  bool StackGetElements(UINT stack, std::vector<UINT>& files);
+  bool StackGetElements(UINT stack, CBitVector& files);
+  // byFile: the id is a file and the count that of its stack.
+  bool StackGetElementCount(UINT id, UINT& count, bool byFile);
+  // The files (of the list, or all) that are in a regular stack.
+  bool StackGetStacks(CBitVector& out, const std::vector<UINT>* files);
+  // The files that collapsed stacks hide; with a list only listed elements
+  // (and with topsInList only those whose top is listed too) and the
+  // versions of listed masters.
+  bool StackGetStackedAndCollapsed(CBitVector& out, const std::vector<UINT>* files, bool topsInList);
+  bool StackGetTops(CBitVector& out);
+  // Element files that are the top of no stack.
+  bool StackGetElems(CBitVector& out);
+  // found: the stack exists; a stack without colour reads 0.
+  bool StackGetColor(UINT stack, ERelationType type, ULONG& color, bool& found);
+
+  // Type 20: the id given is the master and becomes the top; other types
+  // start without a top. The id becomes the new stack's.
+  bool StackCreate(UINT& stack, ERelationType type, ULONG state);
+  bool StackDelete(UINT stack, ERelationType type);
+  // A file already in the stack is passed over.
+  bool StackCreateElement(UINT stack, UINT fileId);
+  bool StackCreateElement(UINT stack, const std::vector<UINT>& files);
+  // One regular stack of the files, headed by top (0: the first file).
+  bool StackStackFiles(const std::vector<UINT>& files, UINT top, UINT* stack);
+  // Regular stacks left with no element but their top go, all of them.
+  bool StackUnstackFiles(const std::vector<UINT>& files);
+  bool StackSetTop(UINT stack, ERelationType type, UINT top, ULONG source);
+  // The element with the highest rating; the top stays when none has one.
+  bool StackSetTopFromRating(UINT stack, UINT* top);
+  bool StackExpand(UINT stack, ERelationType type, bool expand);
+  // The stacks of the files (type 20: those the files head, made when missing).
+  bool StackExpand(const std::vector<UINT>& files, ERelationType type, bool expand);
+  // A stack that does not exist is made collapsed; its id replaces the given one.
+  bool StackToggleState(UINT& stack, ERelationType type);
+  bool StackSetColor(UINT stack, ERelationType type, ULONG color);
+  bool StackRemoveColor(UINT stack, ERelationType type);
+  // Stacks the files by the mode. The sort definition name is not used yet:
+  // groups keep the order they were formed in. Grouping by an expression
+  // (mode 4) is not available yet and, like an unknown mode, stacks nothing
+  // and answers false.
+  bool StackAutoStack(const std::vector<UINT>& files, EAutoStackType mode, double number, LPCWSTR expression,
+                      ULONG flags, LPCWSTR sortDefinition, ULONG color);
+
+ protected:
+  bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);
+
+ private:
+  // StackUnstackFiles that never deletes the spared stack (0: none).
+  bool UnstackFiles(const std::vector<UINT>& files, UINT spare);
+  // A group of automatic stacking: stacked, then topped, coloured, collapsed by the flags.
+  void AutoStackGroup(const std::vector<UINT>& group, ULONG flags, ULONG color);
+
  protected:
   // The listed masters whose version stack is collapsed.
   bool GetStackedMasters(const std::vector<UINT>& files, CBitVector& out);
