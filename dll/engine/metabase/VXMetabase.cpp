@@ -17,6 +17,7 @@ VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {
 }
 
 VXMetabase::~VXMetabase() {
+  WatchRollbacks(nullptr);
   m_groups.clear();
   m_tags.clear();
   if (m_locale) _free_locale(m_locale);
