@@ -127,4 +127,31 @@ TEST(VXMetabaseAddTag, ATransactionAroundAddTagDecidesWhatTheMapsKeep) {
   }
 }
 
+// A database opened for reading only takes no new tag: AddTag fails and
+// neither the maps nor the tables change.
+TEST(VXMetabaseAddTag, OnAReadOnlyDatabaseNothingIsAdded) {
+  metabasetest::StoreDatabase db;
+  VXMetabase& store = db.Create();
+  ASSERT_TRUE(store.AddTag(u"G1", u"1", u"First", 0));
+  // The store keeps its tables; the connection under it can only read now.
+  ASSERT_EQ(db.Engine().DB().Open(db.Path().c_str(), 1, true, true, true, 10), 0);
+  ASSERT_TRUE(db.Engine().IsReadOnly());
+  struct Case {
+    const char16_t* group;
+    const char16_t* id;
+  };
+  for (const Case& c : {Case{u"G1", u"2"}, Case{u"G2", u"3"}}) {
+    SCOPED_TRACE(plat::ToUtf8(c.group));
+    EXPECT_FALSE(store.AddTag(c.group, c.id, u"Refused", 0));
+    EXPECT_EQ(store.Groups().size(), 1u);
+    EXPECT_EQ(store.Groups().at(u"G1").tags.size(), 1u);
+    CString key;
+    key.Format(u"%s\\%s\\Refused\\0", c.group, c.id);
+    EXPECT_EQ(store.GetOid(key), 0u);
+  }
+  EXPECT_NE(store.GetOid(u"G1\\1\\First\\0"), 0u);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag"), 1);
+  EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_group"), 1);
+}
+
 }  // namespace
