@@ -14,6 +14,7 @@
 #include "base/BitVector.h"
 #include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "engine/metabase/VXETWrapper.h"
 #include "win32/AfxMt.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
@@ -22,6 +23,7 @@
 class CRKEngine5;
 class CRKSQLite;
 class IXMLDOMElement;
+class VXMetabaseTagManager;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -378,11 +380,17 @@ class RKENGINE_API VXMetabase {
   CRKSQLite* Database() const { return m_db; }
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- tag manager: what the import leaves out; made with the store
+  VXMetabaseTagManager* TagManager() const { return m_tagManager.get(); }
+
   // ---- lookups
   bool GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load);
   bool GetTag(const CString& key, STag& tag, bool load);
   bool GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
               bool load);
+  // A tag as the tool reported it; with a language the id is cut before its
+  // first hyphen (after the first character).
+  bool GetTag(const VXETWrapper::STagData& reported, STag& tag, bool load);
   CString GetTagKey(UINT tagOid) const;
   UINT GetOid(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   UINT GetOid(const CString& key);
@@ -582,6 +590,8 @@ class RKENGINE_API VXMetabase {
  protected:
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
+  // AddTag by the parts of the report, the id as reported.
+  bool AddTag(const VXETWrapper::STagData& reported);
 
  private:
   // ---- the tag tables' lock
@@ -690,6 +700,8 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- tag manager
+  std::unique_ptr<VXMetabaseTagManager> m_tagManager;
   // ---- configuration file
   CPropagationData m_propagation;
   std::vector<SInputLanguage> m_inputLanguages;
