@@ -19,6 +19,7 @@ VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {
 }
 
 VXMetabase::~VXMetabase() {
+  WatchRollbacks(nullptr);
   m_groups.clear();
   m_tags.clear();
   m_tagManager.reset();

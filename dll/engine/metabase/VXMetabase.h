@@ -3,15 +3,18 @@
 // group (in the md_ tables and in memory), the value sets of files, and the
 // lookups from ids, keys and names to definitions.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
 #include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "engine/metabase/VXETWrapper.h"
 #include "win32/AfxMt.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
@@ -175,8 +178,9 @@ class RKENGINE_API VXMetabase {
     void MakeTagsUC();
     // The index entry of the key in any case (tagsUC.end() when none); the
     // index is first rebuilt when the tags changed since it was built. Lookups
-    // take no lock, so whoever fills a group builds its index before readers
-    // may come (MakeTagsUC), and they never rebuild it.
+    // share the store's tag tables' lock, so whoever changes a group's tags
+    // rebuilds its index (MakeTagsUC) before letting go of the lock taken
+    // alone, and lookups never rebuild it.
     CIndex::iterator FindTag(const CString& key);
     bool operator<(const STagGroup& other) const;
 
@@ -384,12 +388,17 @@ class RKENGINE_API VXMetabase {
   bool GetTag(const CString& key, STag& tag, bool load);
   bool GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
               bool load);
+  // A tag as the tool reported it; with a language the id is cut before its
+  // first hyphen (after the first character).
+  bool GetTag(const VXETWrapper::STagData& reported, STag& tag, bool load);
   CString GetTagKey(UINT tagOid) const;
   UINT GetOid(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   UINT GetOid(const CString& key);
   // Appends; true when the list is not empty afterwards.
   bool GetOidByName(const CString& name, std::vector<UINT>& oids, bool pattern) const;
-  // Reads the value names from md_tag_value; marks them loaded whatever happens.
+  // Reads the value names from md_tag_value; marks them loaded whatever
+  // happens. On a shared definition only under the tag tables' lock taken
+  // alone (the lookups' load argument does so).
   bool GetTagValues(STag& tag);
 
   // ---- naming and selection
@@ -418,7 +427,8 @@ class RKENGINE_API VXMetabase {
   bool IsSupportedExtension(const CString& extension, bool writable) const;
   // A tag the tool reported that the tables lack, by the four parts of its
   // report, with its group when that is new; all or nothing: a failed store
-  // or commit leaves the maps as they were. False when a store failed.
+  // or commit leaves the maps as they were, and so does a later rollback of
+  // a transaction around AddTag's own. False when a store failed.
   bool AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
     m_readableExtensions = readable;
@@ -580,6 +590,75 @@ class RKENGINE_API VXMetabase {
  protected:
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
+  // AddTag by the parts of the report, the id as reported.
+  bool AddTag(const VXETWrapper::STagData& reported);
+
+ private:
+  // ---- the tag tables' lock
+  // Lookups share it; AddTag, the one-time read of a definition's value
+  // names and the rebuilding of the maps take it alone. It is taken after
+  // any database transaction, never before one begins. Taken alone it
+  // notes its holder, so that a rollback notice that comes on the holder's
+  // own thread (SQLite ending a transaction under a statement) goes on
+  // without waiting for itself.
+  // A reader-writer lock that lets a waiting writer in before new readers:
+  // lookups come all the time, and an import's AddTag must not wait for a
+  // moment with no lookup at all. Not re-entrant for readers.
+  class CTagTablesLock {
+   public:
+    void lock_shared();
+    void unlock_shared();
+    void lock();
+    void unlock();
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_readersMayGo;
+    std::condition_variable m_writerMayGo;
+    int m_readers = 0;
+    int m_waitingWriters = 0;
+    bool m_writing = false;
+  };
+  using CTagTablesReadLock = std::shared_lock<CTagTablesLock>;
+  class CTagTablesWriteLock {
+   public:
+    explicit CTagTablesWriteLock(VXMetabase& store);
+    ~CTagTablesWriteLock() { Unlock(); }
+    CTagTablesWriteLock(const CTagTablesWriteLock&) = delete;
+    CTagTablesWriteLock& operator=(const CTagTablesWriteLock&) = delete;
+    void Unlock();
+
+   private:
+    VXMetabase& m_store;
+    bool m_owns = false;
+  };
+  // Finds the definition under the shared lock and hands it to use; with
+  // load, value names not read yet are read first under the lock alone.
+  template <typename Find, typename Use>
+  bool LookUpTag(Find find, bool load, Use use);
+
+  // A tag AddTag put into the maps inside a transaction of the thread that
+  // is still open: a rollback of that transaction takes it out again.
+  struct SPendingTag {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    CString groupId;
+    CString key;
+    UINT oid = 0;
+    bool groupAdded = false;
+  };
+  // Listens to the rollbacks of that database (none for null).
+  void WatchRollbacks(CRKSQLite* db);
+  void OnTagTablesRollback(DWORD thread, ULONGLONG transaction);
+  // The tag (and the group AddTag made for it) out of the maps; under the lock alone.
+  void TakeOutAddedTag(const SPendingTag& added);
+
+  mutable CTagTablesLock m_tagLock;
+  std::atomic<DWORD> m_tagLockWriter{0};
+  std::vector<SPendingTag> m_pendingTags;
+  std::atomic<size_t> m_pendingTagCount{0};
+  CRKSQLite* m_rollbackDb = nullptr;
+  ULONGLONG m_rollbackToken = 0;
 
  private:
   CRKEngine5* m_engine;

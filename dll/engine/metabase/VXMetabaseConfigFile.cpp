@@ -177,8 +177,10 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
       if (statement.Execute() == 0) m_systemInfo.cfgFileDate = fileDate;
     }
   }
-  if (m_configChanged && !languagesOnly)
+  if (m_configChanged && !languagesOnly) {
+    CTagTablesWriteLock alone(*this);
     for (auto& [oid, tag] : m_tags) tag->flags &= ~kConfigFileRuleFlags;
+  }
 
   try {
     IXMLDOMDocumentPtr document;
