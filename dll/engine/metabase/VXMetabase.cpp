@@ -1,6 +1,7 @@
 #include "engine/metabase/VXMetabase.h"
 
 #include "engine/RKEngine5.h"
+#include "engine/metabase/VXMetabaseTagManager.h"
 #include "win32/Crt.h"
 
 VXMetabase::SSystemInfo::SSystemInfo() {
@@ -14,11 +15,14 @@ VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {
   m_locale = _create_locale(LC_ALL, "C");
   OnPropertiesChanged();
   Touch();
+  m_tagManager = std::make_unique<VXMetabaseTagManager>(this);
 }
 
 VXMetabase::~VXMetabase() {
+  WatchRollbacks(nullptr);
   m_groups.clear();
   m_tags.clear();
+  m_tagManager.reset();
   if (m_locale) _free_locale(m_locale);
 }
 

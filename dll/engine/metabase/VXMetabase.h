@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 class CRKEngine5;
 class CRKSQLite;
 class IXMLDOMElement;
+class VXMetabaseTagManager;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -375,6 +377,9 @@ class RKENGINE_API VXMetabase {
   CRKSQLite* Database() const { return m_db; }
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- tag manager: what the import leaves out; made with the store
+  VXMetabaseTagManager* TagManager() const { return m_tagManager.get(); }
+
   // ---- lookups
   bool GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load);
   bool GetTag(const CString& key, STag& tag, bool load);
@@ -385,7 +390,9 @@ class RKENGINE_API VXMetabase {
   UINT GetOid(const CString& key);
   // Appends; true when the list is not empty afterwards.
   bool GetOidByName(const CString& name, std::vector<UINT>& oids, bool pattern) const;
-  // Reads the value names from md_tag_value; marks them loaded whatever happens.
+  // Reads the value names from md_tag_value; marks them loaded whatever
+  // happens. On a shared definition only under the tag tables' lock taken
+  // alone (the lookups' load argument does so).
   bool GetTagValues(STag& tag);
 
   // ---- naming and selection
@@ -414,7 +421,8 @@ class RKENGINE_API VXMetabase {
   bool IsSupportedExtension(const CString& extension, bool writable) const;
   // A tag the tool reported that the tables lack, by the four parts of its
   // report, with its group when that is new; all or nothing: a failed store
-  // or commit leaves the maps as they were. False when a store failed.
+  // or commit leaves the maps as they were, and so does a later rollback of
+  // a transaction around AddTag's own. False when a store failed.
   bool AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
     m_readableExtensions = readable;
@@ -578,6 +586,54 @@ class RKENGINE_API VXMetabase {
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
 
  private:
+  // ---- the tag tables' lock
+  // Lookups share it; AddTag, the one-time read of a definition's value
+  // names and the rebuilding of the maps take it alone. It is taken after
+  // any database transaction, never before one begins. Taken alone it
+  // notes its holder, so that a rollback notice that comes on the holder's
+  // own thread (SQLite ending a transaction under a statement) goes on
+  // without waiting for itself.
+  class CTagTablesWriteLock {
+   public:
+    explicit CTagTablesWriteLock(VXMetabase& store);
+    ~CTagTablesWriteLock() { Unlock(); }
+    CTagTablesWriteLock(const CTagTablesWriteLock&) = delete;
+    CTagTablesWriteLock& operator=(const CTagTablesWriteLock&) = delete;
+    void Unlock();
+
+   private:
+    VXMetabase& m_store;
+    bool m_owns = false;
+  };
+  // Finds the definition under the shared lock and hands it to use; with
+  // load, value names not read yet are read first under the lock alone.
+  template <typename Find, typename Use>
+  bool LookUpTag(Find find, bool load, Use use);
+
+  // A tag AddTag put into the maps inside a transaction of the thread that
+  // is still open: a rollback of that transaction takes it out again.
+  struct SPendingTag {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    CString groupId;
+    CString key;
+    UINT oid = 0;
+    bool groupAdded = false;
+  };
+  // Listens to the rollbacks of that database (none for null).
+  void WatchRollbacks(CRKSQLite* db);
+  void OnTagTablesRollback(DWORD thread, ULONGLONG transaction);
+  // The tag (and the group AddTag made for it) out of the maps; under the lock alone.
+  void TakeOutAddedTag(const SPendingTag& added);
+
+  mutable std::shared_mutex m_tagLock;
+  std::atomic<DWORD> m_tagLockWriter{0};
+  std::vector<SPendingTag> m_pendingTags;
+  std::atomic<size_t> m_pendingTagCount{0};
+  CRKSQLite* m_rollbackDb = nullptr;
+  ULONGLONG m_rollbackToken = 0;
+
+ private:
   CRKEngine5* m_engine;
 
   // ---- category operations
@@ -617,6 +673,8 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- tag manager
+  std::unique_ptr<VXMetabaseTagManager> m_tagManager;
   // ---- configuration file
   CPropagationData m_propagation;
   std::vector<SInputLanguage> m_inputLanguages;

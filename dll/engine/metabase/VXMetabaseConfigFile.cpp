@@ -13,6 +13,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseConfigXml.h"
+#include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
 #include "xml/XmlDom.h"
 
@@ -176,8 +177,10 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
       if (statement.Execute() == 0) m_systemInfo.cfgFileDate = fileDate;
     }
   }
-  if (m_configChanged && !languagesOnly)
+  if (m_configChanged && !languagesOnly) {
+    CTagTablesWriteLock alone(*this);
     for (auto& [oid, tag] : m_tags) tag->flags &= ~kConfigFileRuleFlags;
+  }
 
   try {
     IXMLDOMDocumentPtr document;
@@ -213,7 +216,8 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
       if (m_configChanged) ApplyTagDataRules(root);
       ApplyTagLinks(root);
     }
-    // The tag manager's section is read by the tag manager, which this store does not hold yet.
+    if (IXMLDOMElementPtr tagManager = metabaseconfig::SelectElement(document, u"vx_mbconfig/tag_manager"))
+      m_tagManager->LoadConfig(tagManager);
     if (IXMLDOMElementPtr search = metabaseconfig::SelectElement(document, u"vx_mbconfig/search_engine"))
       LoadSearchEngine(search);
     if (IXMLDOMElementPtr propagation = metabaseconfig::SelectElement(document, u"vx_mbconfig/propagation"))

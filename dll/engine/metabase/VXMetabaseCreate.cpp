@@ -75,6 +75,7 @@ bool VXMetabase::Create(CRKSQLite* db, const CString& langID, const CString& uiL
   return rk::GuardedStep(log, __LINE__, [&] {
     Close();
     m_db = db;
+    WatchRollbacks(db);
     m_langID = langID;
     m_uiLangID = uiLangID;
     const bool created = m_db && m_db->Execute(kCreateScript, false, nullptr, 0) == 0;
@@ -147,8 +148,13 @@ bool VXMetabase::Close() {
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::Close", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(log, __LINE__, [&] {
     KeywordGroupPendingFilesReset();
-    m_groups.clear();
-    m_tags.clear();
+    {
+      CTagTablesWriteLock alone(*this);
+      m_groups.clear();
+      m_tags.clear();
+      m_pendingTags.clear();
+      m_pendingTagCount.store(0);
+    }
     m_groupNameLangs.clear();
     m_tagNameLangs.clear();
     {
