@@ -3,6 +3,7 @@
 // group (in the md_ tables and in memory), the value sets of files, and the
 // lookups from ids, keys and names to definitions.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <functional>
@@ -183,8 +184,9 @@ class RKENGINE_API VXMetabase {
     void MakeTagsUC();
     // The index entry of the key in any case (tagsUC.end() when none); the
     // index is first rebuilt when the tags changed since it was built. Lookups
-    // take no lock, so whoever fills a group builds its index before readers
-    // may come (MakeTagsUC), and they never rebuild it.
+    // share the store's tag tables' lock, so whoever changes a group's tags
+    // rebuilds its index (MakeTagsUC) before letting go of the lock taken
+    // alone, and lookups never rebuild it.
     CIndex::iterator FindTag(const CString& key);
     bool operator<(const STagGroup& other) const;
 
@@ -672,6 +674,25 @@ class RKENGINE_API VXMetabase {
   // notes its holder, so that a rollback notice that comes on the holder's
   // own thread (SQLite ending a transaction under a statement) goes on
   // without waiting for itself.
+  // A reader-writer lock that lets a waiting writer in before new readers:
+  // lookups come all the time, and an import's AddTag must not wait for a
+  // moment with no lookup at all. Not re-entrant for readers.
+  class CTagTablesLock {
+   public:
+    void lock_shared();
+    void unlock_shared();
+    void lock();
+    void unlock();
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_readersMayGo;
+    std::condition_variable m_writerMayGo;
+    int m_readers = 0;
+    int m_waitingWriters = 0;
+    bool m_writing = false;
+  };
+  using CTagTablesReadLock = std::shared_lock<CTagTablesLock>;
   class CTagTablesWriteLock {
    public:
     explicit CTagTablesWriteLock(VXMetabase& store);
@@ -705,7 +726,7 @@ class RKENGINE_API VXMetabase {
   // The tag (and the group AddTag made for it) out of the maps; under the lock alone.
   void TakeOutAddedTag(const SPendingTag& added);
 
-  mutable std::shared_mutex m_tagLock;
+  mutable CTagTablesLock m_tagLock;
   std::atomic<DWORD> m_tagLockWriter{0};
   std::vector<SPendingTag> m_pendingTags;
   std::atomic<size_t> m_pendingTagCount{0};

@@ -15,6 +15,35 @@
 
 // ---- the tag tables' lock
 
+void VXMetabase::CTagTablesLock::lock_shared() {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  m_readersMayGo.wait(hold, [this] { return !m_writing && m_waitingWriters == 0; });
+  ++m_readers;
+}
+
+void VXMetabase::CTagTablesLock::unlock_shared() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (--m_readers == 0 && m_waitingWriters > 0) m_writerMayGo.notify_one();
+}
+
+void VXMetabase::CTagTablesLock::lock() {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  ++m_waitingWriters;
+  m_writerMayGo.wait(hold, [this] { return !m_writing && m_readers == 0; });
+  --m_waitingWriters;
+  m_writing = true;
+}
+
+void VXMetabase::CTagTablesLock::unlock() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_writing = false;
+  // Writers first; the readers held back meanwhile go when none waits.
+  if (m_waitingWriters > 0)
+    m_writerMayGo.notify_one();
+  else
+    m_readersMayGo.notify_all();
+}
+
 VXMetabase::CTagTablesWriteLock::CTagTablesWriteLock(VXMetabase& store) : m_store(store) {
   const DWORD self = GetCurrentThreadId();
   // Only this thread writes its own id, so seeing it means this thread holds the lock.
@@ -34,7 +63,7 @@ void VXMetabase::CTagTablesWriteLock::Unlock() {
 template <typename Find, typename Use>
 bool VXMetabase::LookUpTag(Find find, bool load, Use use) {
   {
-    std::shared_lock<std::shared_mutex> shared(m_tagLock);
+    CTagTablesReadLock shared(m_tagLock);
     const std::shared_ptr<STag>* found = find();
     if (!found) return false;
     if (!load || (*found)->valuesLoaded) {
@@ -118,7 +147,7 @@ bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
     case 1: {
       UINT target = 0;
       {
-        std::shared_lock<std::shared_mutex> shared(m_tagLock);
+        CTagTablesReadLock shared(m_tagLock);
         const auto own = m_ownTagsByName.find(parts[0]);
         if (own != m_ownTagsByName.end())
           target = own->second->aliasOid != 0 ? own->second->aliasOid : own->second->oid;
@@ -136,7 +165,7 @@ bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
 }
 
 CString VXMetabase::GetTagKey(UINT tagOid) const {
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   const auto entry = m_tags.find(tagOid);
   if (entry == m_tags.end()) return CString();
   return entry->second->Key(entry->second->groupId);
@@ -156,7 +185,7 @@ bool VXMetabase::GetOidByName(const CString& name, std::vector<UINT>& oids, bool
   VXRegExp expression;
   // A pattern that does not compile matches nothing.
   const bool compiled = pattern && expression.SetPattern(name.GetString(), false) == VXRegExp::RePatternSet;
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   for (const auto& [groupId, group] : m_groups) {
     for (const auto& [key, tag] : group.tags.Entries()) {
       const bool match = pattern ? compiled && expression.Match(tag->tag.GetString()) == VXRegExp::ReMatch
@@ -208,6 +237,7 @@ bool VXMetabase::GetTagValues(STag& tag) {
 void VXMetabase::AddGroupForTesting(const STagGroup& group) {
   CTagTablesWriteLock alone(*this);
   STagGroup& stored = m_groups[group.id] = group;
+  stored.MakeTagsUC();
   for (const auto& [key, tag] : stored.tags.Entries()) {
     tag->groupId = stored.id;
     m_tags[tag->oid] = tag;

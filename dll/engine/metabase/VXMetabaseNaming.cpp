@@ -67,7 +67,7 @@ bool VXMetabase::CanWriteTag(UINT tagOid) {
 }
 
 bool VXMetabase::GetTagGroup(UINT tagOid, STagGroup& group) const {
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   const auto tag = m_tags.find(tagOid);
   if (tag == m_tags.end()) return false;
   const auto entry = m_groups.find(tag->second->groupId);
@@ -77,7 +77,7 @@ bool VXMetabase::GetTagGroup(UINT tagOid, STagGroup& group) const {
 }
 
 bool VXMetabase::GetFormattedTagName(UINT tagOid, UINT flags, CString& name) const {
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   const auto tag = m_tags.find(tagOid);
   if (tag == m_tags.end()) return false;
   const auto group = m_groups.find(tag->second->groupId);
@@ -125,7 +125,7 @@ bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPat
   const bool tagTests = (flags & (eSelectTagId | eSelectTagName | eSelectDisplayName)) != 0;
   const CString lang = langID ? CString(langID) : CString();
 
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   for (const auto& [groupId, group] : m_groups) {
     if (cancel && cancel->Lock(0)) {
       groups.clear();

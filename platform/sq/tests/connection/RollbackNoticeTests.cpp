@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -181,6 +183,43 @@ TEST(SQLiteRollbackNotice, EveryListenerHearsUntilRemovedAndOtherThreadsAreNamed
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[1].first, worker);
   EXPECT_NE(notices[1].second, notices[0].second);
+}
+
+}  // namespace
+
+namespace {
+
+// Rollbacks on several threads while listeners come and go: the listener
+// that stays hears every one of them.
+TEST(SQLiteRollbackNoticeThreads, ListenersComeAndGoWhileThreadsRollBack) {
+  constexpr int kThreads = 4;
+  constexpr int kRollbacks = 40;
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"n.db"));
+  RollbackNoticeRecorder stays(db);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRollbacks; ++i) {
+        CSQLiteTransaction tx(&db, false, u"tx", __LINE__);
+        if (tx.BeginTrans()) tx.Rollback();
+      }
+      db.RemoveInstance(GetCurrentThreadId());
+    });
+  }
+  std::thread churn([&] {
+    while (!done.load()) RollbackNoticeRecorder passing(db);
+  });
+  for (std::thread& thread : threads) thread.join();
+  done.store(true);
+  churn.join();
+  const auto notices = stays.Notices();
+  EXPECT_EQ(notices.size(), static_cast<size_t>(kThreads * kRollbacks));
+  std::set<ULONGLONG> transactions;
+  for (const auto& notice : notices) transactions.insert(notice.second);
+  EXPECT_EQ(transactions.size(), notices.size());
 }
 
 }  // namespace
