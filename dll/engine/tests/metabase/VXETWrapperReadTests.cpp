@@ -111,8 +111,17 @@ class ETRead : public ::testing::Test {
 };
 
 TEST_F(ETRead, ReadsOneFileAndBatchesOfFiftyInOneRequest) {
+  // Copies of one picture, each given its own name as its comment in one run of the tool.
+  const std::u16string seed = Jpeg("seed/seed.jpg");
   std::vector<std::u16string> names;
-  for (int k = 0; k < 50; ++k) names.push_back(Jpeg("f" + std::to_string(k) + ".jpg", "file " + std::to_string(k)));
+  std::vector<std::string> tagging{"exiftool", "-q", "-overwrite_original", "-Comment<file $FileName"};
+  for (int k = 0; k < 50; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".jpg";
+    std::filesystem::copy_file(folder_.Posix("seed/seed.jpg"), folder_.Posix(name));
+    names.push_back(folder_.Win(plat::FromUtf8(name)));
+    tagging.push_back(folder_.Posix(name));
+  }
+  testsupport::ToolOutput(tagging);
   ASSERT_TRUE(Read(names));
   ASSERT_EQ(results_.size(), 50u);
   for (size_t k = 0; k < names.size(); ++k) {
@@ -121,7 +130,8 @@ TEST_F(ETRead, ReadsOneFileAndBatchesOfFiftyInOneRequest) {
     EXPECT_EQ(result.fileId, k + 1);
     EXPECT_EQ(result.toolFlags, 0x40u);
     EXPECT_EQ(result.kindFlags, 0x20u);
-    EXPECT_EQ(ReadTestPrinted(ReadTestFind(result, u"File:Comment")), std::vector<std::string>{"file " + std::to_string(k)});
+    EXPECT_EQ(ReadTestPrinted(ReadTestFind(result, u"File:Comment")),
+              std::vector<std::string>{"file f" + std::to_string(k) + ".jpg"});
     // The file's XMP view was its first extra file, gone after the read.
     ASSERT_FALSE(files_[k].extraFiles.empty());
     EXPECT_NE(files_[k].extraFiles.front().find(u"rkt"), std::u16string::npos);
@@ -155,7 +165,7 @@ TEST_F(ETRead, ReadsOneFileAndBatchesOfFiftyInOneRequest) {
   ASSERT_TRUE(driver_.ExtractInfo(store_, one, result, 0, callback, reinterpret_cast<DWORD_PTR>(&calls)));
   EXPECT_EQ(result.fileName, names[7]);
   EXPECT_EQ(result.fileId, 70u);
-  EXPECT_EQ(ReadTestPrinted(ReadTestFind(result, u"File:Comment")), std::vector<std::string>{"file 7"});
+  EXPECT_EQ(ReadTestPrinted(ReadTestFind(result, u"File:Comment")), std::vector<std::string>{"file f7.jpg"});
   EXPECT_EQ(calls, (std::vector<std::pair<int, UINT>>{{0, 1}, {1, 1}}));
 }
 
@@ -348,9 +358,9 @@ class ReplyReplacingDriver : public VXETWrapper {
     return ok;
   }
   std::set<std::u16string> temporaries_;
+  std::u16string reply_;
 
  private:
-  std::u16string reply_;
   std::u16string request_;
 };
 
@@ -366,9 +376,11 @@ TEST_F(ETRead, NoTemporaryFileOutlivesARead) {
       {"an empty reply", u"", false},
       {"a reply that does not parse", u"<?xml version='1.0' encoding='UTF-8'?>\n<rdf:RDF><rdf:Description", false},
   };
+  ReplyReplacingDriver driver(u"keep", u"-X\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ReplyReplacingDriver driver(c.reply, u"-X\r\n");
+    driver.reply_ = c.reply;
+    driver.temporaries_.clear();
     std::vector<SFileDef> files(1);
     files[0].fileName = file;
     std::vector<SETFileData> results;

@@ -220,6 +220,28 @@ TEST(VXMetabaseTagManager, ARequestedTrimOutlivesTheProgram) {
   EXPECT_TRUE(engine.Metabase().TagManager()->NeedsTrim());
 }
 
+TEST(VXMetabaseTagManager, TheConfigurationFileHandsItsSectionToTheManager) {
+  metabasetest::StoreDatabase db;
+  VXMetabase& store = db.Create();
+  ASSERT_TRUE(store.ParseData(u"<?xml version='1.0' encoding='UTF-8'?><taginfo>"
+                              u"<table name='Exif::Main' g0='EXIF' g1='IFD0' g2='Image'><desc lang='en'>Exif</desc>"
+                              u"<tag id='271' name='Make' type='string' writable='true'><desc lang='en'>Make</desc></tag>"
+                              u"</table></taginfo>",
+                              u"12.57", COleDateTime(2024, 1, 2, 3, 4, 5), COleDateTime()));
+  store.UpdateTagMap();
+  testsupport::TestFolder config;
+  config.Write("rkmbcfg.xml",
+               "<?xml version='1.0' encoding='UTF-8'?><vx_mbconfig><tag_manager>"
+               "<tag group='Exif::Main' type='EXCLUDE' import_exclude='--IFD0:Make'>271\\Make</tag>"
+               "<immediate>--File:all</immediate></tag_manager></vx_mbconfig>");
+  db.Engine().VXPGetProperty(10)->SetString(CString(config.Win().c_str()) + u"\\");
+  ASSERT_TRUE(store.LoadMetaConfigFile(false));
+  const UINT make = store.GetOid(u"Exif::Main\\271\\Make\\0");
+  ASSERT_NE(make, 0u);
+  EXPECT_EQ(TagManagerBits(store.TagManager()->GetExcludedTags()), TagManagerIds{make});
+  EXPECT_EQ(TagManagerTexts(store.TagManager()->GetARGExcludes()), std::vector<std::string>{"--File:all"});
+}
+
 TEST(VXMetabaseTagManager, CompareListsWhatTheDialogChanged) {
   struct Case {
     const char* what;
