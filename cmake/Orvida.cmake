@@ -1,14 +1,15 @@
 # Project-wide helpers for libraries and their test binaries.
 
-# orvida_test(<module> SOURCES <files...> LIBS <targets...> [CONCURRENCY <gtest filter>])
+# orvida_test(<module> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [CONCURRENCY <gtest filter>])
 # One GoogleTest binary per module, named <module>_tests, its tests labelled
 # <module> so that `ctest -L <module>` runs that module alone; CTest runs it
-# in ORVIDA_TEST_SHARDS gtest shards, or one entry per case. The tests the
+# in ORVIDA_TEST_SHARDS gtest shards (SHARDS times as many for a binary whose
+# tests run long, so that no shard nears the time-out), or one entry per case. The tests the
 # CONCURRENCY filter names also form one entry labelled concurrency, which
 # the ThreadSanitizer configuration runs (the other configurations leave it
 # out, since the shards run those tests already).
 function(orvida_test module)
-  cmake_parse_arguments(T "" "CONCURRENCY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "CONCURRENCY;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVIDA_TESTS)
     return()
   endif()
@@ -24,11 +25,15 @@ function(orvida_test module)
       PROPERTIES LABELS ${module}
       DISCOVERY_TIMEOUT 60)
   else()
-    foreach(shard RANGE 1 ${ORVIDA_TEST_SHARDS})
+    set(shards ${ORVIDA_TEST_SHARDS})
+    if(T_SHARDS)
+      math(EXPR shards "${ORVIDA_TEST_SHARDS} * ${T_SHARDS}")
+    endif()
+    foreach(shard RANGE 1 ${shards})
       math(EXPR index "${shard} - 1")
       add_test(NAME ${target}/${shard} COMMAND ${target})
       set_tests_properties(${target}/${shard} PROPERTIES LABELS ${module}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORVIDA_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endif()
   if(T_CONCURRENCY)

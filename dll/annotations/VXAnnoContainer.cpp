@@ -5,8 +5,13 @@
 #include <map>
 #include <memory>
 
+#include "annotations/VXAnnoCallout.h"
 #include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoPolygon.h"
+#include "annotations/VXAnnoRegion.h"
 #include "annotations/VXAnnoRessourceManager.h"
+#include "annotations/VXAnnoShape.h"
+#include "annotations/VXAnnoSticker.h"
 #include "base/RKException.h"
 #include "base/RKFile.h"
 
@@ -16,6 +21,14 @@ constexpr char AnnoStreamMagic[6] = {'R', 'K', 'A', 'N', 'N', 'O'};
 std::map<int, VXAnnoContainer::Creator>& AnnoContainerCreators() {
   static std::map<int, VXAnnoContainer::Creator> creators;
   return creators;
+}
+
+// A kind made for the layer, or null when its Create rejects the class data.
+template <typename Kind>
+VXAnnoObject* AnnoContainerMake(VXAnnoLayer* layer, const CString& classData) {
+  auto object = std::make_unique<Kind>(layer);
+  if (!object->Create(classData)) return nullptr;
+  return object.release();
 }
 
 // Deletes the layers it holds unless they were taken over.
@@ -167,11 +180,25 @@ void VXAnnoContainer::SetCreatorForTesting(VXAnnoObject::EClassID id, Creator cr
 
 VXAnnoObject* VXAnnoContainer::CreateInstance(VXAnnoLayer* layer, VXAnnoObject::EClassID id,
                                               const CString& classData) {
-  // The kinds register as they are built; until then no id is created.
   const auto& creators = AnnoContainerCreators();
   const auto it = creators.find(id);
-  if (it == creators.end()) return nullptr;
-  return it->second(layer, classData);
+  if (it != creators.end()) return it->second(layer, classData);
+  switch (id) {
+    case VXAnnoObject::classShape:
+      return AnnoContainerMake<VXAnnoShape>(layer, classData);
+    case VXAnnoObject::classCallout:
+      return AnnoContainerMake<VXAnnoCallout>(layer, classData);
+    case VXAnnoObject::classSticker:
+      return AnnoContainerMake<VXAnnoSticker>(layer, classData);
+    // ---- polygons and regions
+    case VXAnnoObject::classPolygon:
+      return VXAnnoPolygon::CreateInstance(layer, id, classData);
+    case VXAnnoObject::classRegion:
+      return VXAnnoRegion::CreateInstance(layer, id, classData);
+    // ----
+    default:
+      return nullptr;
+  }
 }
 
 bool VXAnnoContainer::Store(CRKFile* file, const std::vector<CString>* layerIds) const {

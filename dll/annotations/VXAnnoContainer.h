@@ -99,7 +99,7 @@ class RKANNO_API VXAnnoContainer {
   // The factory: null for ids it does not create and for class data the kind rejects.
   static VXAnnoObject* CreateInstance(VXAnnoLayer* layer, VXAnnoObject::EClassID id, const CString& classData);
   static const std::vector<SBuiltInKind>& BuiltInKinds();
-  // The creators of the kinds, by class id, as the kinds are built.
+  // A test's own creator of a class id, in place of the built-in kind (null removes it).
   using Creator = std::function<VXAnnoObject*(VXAnnoLayer*, const CString&)>;
   static void SetCreatorForTesting(VXAnnoObject::EClassID id, Creator creator);
 

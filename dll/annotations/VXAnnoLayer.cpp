@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "annotations/VXAnnoContainer.h"
+#include "annotations/VXAnnoPolygon.h"
 #include "annotations/VXAnnoRessourceManager.h"
+#include "annotations/VXAnnoSticker.h"
 #include "base/RKFile.h"
 #include "base/VXGUID.h"
 #include "gui/VXGUIKeyboard.h"
@@ -65,6 +67,7 @@ void VXAnnoLayer::MarkModified() {
 
 void VXAnnoLayer::DeleteAll() {
   m_trackedObject = nullptr;
+  m_editPolygon = nullptr;
   m_trackingTarget = VXAnnoObject::htNone;
   for (VXAnnoObject* object : m_objects) delete object;
   m_objects.clear();
@@ -91,14 +94,9 @@ void VXAnnoLayer::OnContainerPropertiesChanged() {
   for (VXAnnoObject* object : m_objects) object->OnContainerPropertiesChanged();
 }
 
-bool VXAnnoLayer::OnEndEditPolygon(bool cancel) {
-  // Polygons are drawn in the edit state only; in the normal state there is nothing to end.
-  return !cancel;
-}
-
 void VXAnnoLayer::Clear() {
   // A drag whose object goes ends with it, capture and all.
-  if (m_trackedObject) SetTrackingCapture(false);
+  if (m_trackedObject || m_editPolygon) SetTrackingCapture(false);
   DeleteAll();
   MarkModified();
   Repaint();
@@ -138,6 +136,8 @@ bool VXAnnoLayer::DetachObject(VXAnnoObject* object) {
     SetTrackingCapture(false);
     m_trackedObject = nullptr;
   }
+  // The caller may delete it: the drawing state must not point at it.
+  if (m_editPolygon && m_editPolygon == object) DropEditPolygon();
   m_objects.erase(at);
   MarkModified();
   Repaint();
@@ -277,8 +277,12 @@ bool VXAnnoLayer::HasSelection() const {
 
 void VXAnnoLayer::GetSelection(std::vector<VXAnnoObject*>& out, bool all) const {
   out.clear();
-  for (VXAnnoObject* object : m_objects)
-    if (object->GetSelected() && (all || object->GetVisible())) out.push_back(object);
+  for (VXAnnoObject* object : m_objects) {
+    if (!object->GetSelected()) continue;
+    // The polygon being drawn is not yet one the user can act on.
+    if (!all && (!object->GetVisible() || (m_editPolygon && m_editPolygon == object))) continue;
+    out.push_back(object);
+  }
 }
 
 VXAnnoObject* VXAnnoLayer::GetFocusedObject() const {
@@ -355,6 +359,9 @@ bool VXAnnoLayer::Load(CRKFile* file) {
     *file >> classId >> classData;
     VXAnnoObject* object =
         VXAnnoContainer::CreateInstance(this, static_cast<VXAnnoObject::EClassID>(classId), classData);
+    // A sticker gone from the catalogue keeps its record, so that it and the
+    // objects after it are not lost.
+    if (!object && classId == VXAnnoObject::classSticker) object = VXAnnoSticker::CreateMissing(this, classData);
     if (!object) return false;
     m_objects.push_back(object);
     object->Load(file);

@@ -11,6 +11,7 @@
 #include "win32/Geometry.h"
 
 class VXAnnoContainer;
+class VXAnnoPolygon;
 
 class RKANNO_API VXAnnoLayer {
  public:
@@ -24,8 +25,15 @@ class RKANNO_API VXAnnoLayer {
   virtual void SetVisible(bool visible);
   virtual void SetAlpha(float alpha);
   virtual void OnContainerPropertiesChanged();
-  // Outside the polygon-drawing state: the negation of cancel, nothing else.
+  // ---- polygon drawing
+  // Enters the polygon-drawing state with one of the layer's polygons; every
+  // click then appends a point.
+  virtual bool OnBeginEditPolygon(VXAnnoPolygon* polygon);
+  // Keeps the polygon (selected) when not cancelled and it has two points or
+  // more, else deletes it; true when it was kept. Outside the drawing state:
+  // the negation of cancel, nothing else.
   virtual bool OnEndEditPolygon(bool cancel);
+  // ----
   // A message of the container's window, its point in screen coordinates;
   // false (ignored) while the container has no window with a handle.
   virtual bool RelayEvent(MSG* msg);
@@ -94,13 +102,17 @@ class RKANNO_API VXAnnoLayer {
   void UpdateParent(const CRect* rect) const;
 
   // ---- interaction
-  bool IsTracking() const { return m_trackedObject != nullptr; }
+  bool IsTracking() const { return m_trackedObject != nullptr || m_editPolygon != nullptr; }
   VXAnnoObject::EHitTarget TrackingTarget() const { return m_trackingTarget; }
+  // ----
+  // ---- polygon drawing
+  VXAnnoPolygon* GetEditPolygon() const { return m_editPolygon; }
   // ----
 
   // The layer record. Load answers false when the objects stopped early (a
   // class id the factory does not create, or class data its kind rejects):
-  // the rest of the record cannot be found then.
+  // the rest of the record cannot be found then. A sticker whose catalogue
+  // entry is gone is kept without picture.
   bool Store(CRKFile* file) const;
   bool Load(CRKFile* file);
 
@@ -120,6 +132,12 @@ class RKANNO_API VXAnnoLayer {
   bool ScreenToImage(POINT screen, Gdiplus::PointF& image) const;
   void SetTrackingCapture(bool on) const;
   void EndTracking(bool cancel);
+  // ----
+  // ---- polygon drawing: the handlers of the drawing state
+  bool EditPolygonLButtonDown(Gdiplus::PointF point);
+  bool EditPolygonChar(UINT key);
+  // Forgets the polygon being drawn (it is no longer the layer's).
+  void DropEditPolygon();
   // ----
   void MarkModified();
   void Repaint() const { UpdateParent(nullptr); }
@@ -147,4 +165,7 @@ class RKANNO_API VXAnnoLayer {
   bool m_beginNotified = false;
   bool m_dragChanged = false;
   bool m_dragStarted = false;
+  // ---- polygon drawing: one of m_objects while drawing, else null
+  VXAnnoPolygon* m_editPolygon = nullptr;
+  // ----
 };

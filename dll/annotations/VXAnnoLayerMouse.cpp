@@ -117,6 +117,7 @@ bool VXAnnoLayer::RelayEvent(MSG* msg) {
 }
 
 bool VXAnnoLayer::OnLButtonDown(UINT flags, PointF p) {
+  if (m_layerState == layerEditPolygon) return EditPolygonLButtonDown(p);
   if (m_layerState != layerNormal) return false;
   m_pressPoint = p;
   m_trackedObject = nullptr;
@@ -163,6 +164,11 @@ bool VXAnnoLayer::OnLButtonDown(UINT flags, PointF p) {
 }
 
 bool VXAnnoLayer::OnMouseMove(UINT flags, PointF p) {
+  if (m_layerState == layerEditPolygon) {
+    // The polygon draws the segment to the pointer itself.
+    Repaint();
+    return false;
+  }
   if (m_layerState != layerNormal) return false;
   if (!m_dragStarted && (std::fabs(p.X - m_pressPoint.X) > kLayerMouseDragThreshold ||
                          std::fabs(p.Y - m_pressPoint.Y) > kLayerMouseDragThreshold))
@@ -228,6 +234,10 @@ void VXAnnoLayer::EndTracking(bool cancel) {
 }
 
 bool VXAnnoLayer::OnLButtonUp(UINT flags, PointF p) {
+  if (m_layerState == layerEditPolygon) {
+    m_beginNotified = false;
+    return true;
+  }
   if (m_layerState != layerNormal) return false;
   m_beginNotified = false;
   if (!m_trackedObject) return false;
@@ -241,6 +251,10 @@ bool VXAnnoLayer::OnLButtonUp(UINT flags, PointF p) {
 }
 
 bool VXAnnoLayer::OnLButtonDblClk(UINT flags, PointF p) {
+  if (m_layerState == layerEditPolygon) {
+    OnEndEditPolygon(false);
+    return true;
+  }
   if (m_layerState != layerNormal) return false;
   VXAnnoObject::EHitTarget target;
   VXAnnoObject* under = GetObjectFromPoint(p, target);
@@ -250,6 +264,7 @@ bool VXAnnoLayer::OnLButtonDblClk(UINT flags, PointF p) {
 }
 
 bool VXAnnoLayer::OnChar(UINT key) {
+  if (m_layerState == layerEditPolygon) return EditPolygonChar(key);
   if (m_layerState != layerNormal || key != VK_ESCAPE || !m_trackedObject) return false;
   POINT cursor{};
   PointF p;

@@ -13,7 +13,8 @@ class VXAnnoLayer;
 
 class RKANNO_API VXAnnoObject {
  public:
-  enum EClassID {
+  // Over int, as streams and files hold any number here.
+  enum EClassID : int {
     classNone = 0,
     classObject = 10000,
     classSticker = 20000,

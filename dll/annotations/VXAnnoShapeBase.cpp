@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "annotations/VXAnnoContainer.h"
+#include "annotations/VXAnnoLayer.h"
 #include "base/RKFile.h"
 #include "gui/VXGUIKeyboard.h"
 
@@ -29,6 +31,7 @@ VXAnnoShapeBase& VXAnnoShapeBase::operator=(const VXAnnoShapeBase& other) {
   VXAnnoObject::operator=(other);
   m_scaleText = other.m_scaleText;
   Create(m_classData);
+  m_text->Clone(*other.m_text);
   UpdateTransform();
   return *this;
 }
@@ -41,6 +44,45 @@ void VXAnnoShapeBase::Init() {
   m_transformedPath = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeAlternate);
   m_scale = SizeF(1, 1);
   m_scaleText = false;
+  if (!m_text) m_text = std::make_unique<VXAnnoText>();
+}
+
+void VXAnnoShapeBase::SetAlpha(float alpha) {
+  VXAnnoObject::SetAlpha(alpha);
+  m_text->SetAlpha(alpha);
+}
+
+VXAnnoContainer* VXAnnoShapeBase::Container() const { return m_layer ? m_layer->Container() : nullptr; }
+
+void VXAnnoShapeBase::PlacementMatrix(Gdiplus::Matrix& m, const PointF& location, float w, float h,
+                                      const SizeF& scale, float angle) {
+  const float halfW = scale.Width * w / 2, halfH = scale.Height * h / 2;
+  m.Reset();
+  m.Scale(scale.Width, scale.Height, Gdiplus::MatrixOrderAppend);
+  m.Translate(-halfW, -halfH, Gdiplus::MatrixOrderAppend);
+  m.Rotate(angle, Gdiplus::MatrixOrderAppend);
+  m.Translate(halfW, halfH, Gdiplus::MatrixOrderAppend);
+  m.Translate(location.X - halfW, location.Y - halfH, Gdiplus::MatrixOrderAppend);
+}
+
+void VXAnnoShapeBase::DrawTextBlock(Gdiplus::Graphics* g, float w, float h, const SizeF& scale) {
+  VXAnnoContainer* container = Container();
+  if (m_text->GetText(container).IsEmpty()) return;
+  const Gdiplus::GraphicsState saved = g->Save();
+  m_text->SetAlpha(m_alpha * (m_layer ? m_layer->GetAlpha() : 1.0f));
+  const PointF l = GetAbsoluteLocation();
+  const float scaledW = scale.Width * w, scaledH = scale.Height * h;
+  g->TranslateTransform(l.X - scaledW / 2, l.Y - scaledH / 2);
+  g->TranslateTransform(scaledW / 2, scaledH / 2);
+  g->RotateTransform(m_angle);
+  g->TranslateTransform(-scaledW / 2, -scaledH / 2);
+  if (m_scaleText) {
+    g->ScaleTransform(scale.Width, scale.Height);
+    m_text->Draw(container, Gdiplus::RectF(0, 0, w, h), g);
+  } else {
+    m_text->Draw(container, Gdiplus::RectF(0, 0, scaledW, scaledH), g);
+  }
+  g->Restore(saved);
 }
 
 void VXAnnoShapeBase::UpdateTransform() {
@@ -170,12 +212,13 @@ VXAnnoObject* VXAnnoShapeBase::Clone() { return nullptr; }
 
 bool VXAnnoShapeBase::StoreShapeBase(CRKFile* file) const {
   *file << static_cast<WORD>(1) << m_scaleText;
-  return true;
+  return m_text->Store(file);
 }
 
 bool VXAnnoShapeBase::LoadShapeBase(CRKFile* file) {
   WORD version = 0;
   *file >> version >> m_scaleText;
+  const bool loaded = m_text->Load(file);
   UpdateTransform();
-  return true;
+  return loaded;
 }

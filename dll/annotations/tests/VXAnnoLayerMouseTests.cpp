@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/VXAnnoCallout.h"
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoCursors.h"
 #include "annotations/VXAnnoLayer.h"
@@ -233,6 +234,32 @@ TEST_F(AnnoLayerMouseTest, EscapeDuringAMoveRestoresTheLocation) {
     EXPECT_FALSE(Key(VK_ESCAPE));
     EXPECT_EQ(c.calls.size(), 2u);
   }
+}
+
+TEST_F(AnnoLayerMouseTest, CalloutAnchorAndBoxDragApartAndEscapeRestores) {
+  // The box (150, 187.5) to (250, 212.5); the anchor's knob at (500, 500), above the rectangle.
+  auto* callout = static_cast<VXAnnoCallout*>(
+      VXAnnoContainer::CreateInstance(layer, VXAnnoObject::classCallout, u"C720B321-93A1-4772-8FEE-81E7D901D204"));
+  ASSERT_NE(callout, nullptr);
+  layer->AddObject(callout);
+  callout->SetLocation(PointF(0.2f, 0.2f));
+  ASSERT_TRUE(Send(WM_LBUTTONDOWN, 504, 504));
+  EXPECT_EQ(layer->TrackingTarget(), VXAnnoObject::htAnchor);
+  EXPECT_TRUE(Send(WM_MOUSEMOVE, 604, 554));
+  EXPECT_NEAR(callout->GetAnchorPos().X, 0.6f, 1e-5);
+  EXPECT_TRUE(Key(VK_ESCAPE));
+  EXPECT_FLOAT_EQ(callout->GetAnchorPos().X, 0.5f);
+  EXPECT_FLOAT_EQ(callout->GetAnchorPos().Y, 0.5f);
+  EXPECT_FLOAT_EQ(callout->GetLocation().X, 0.2f);
+  EXPECT_FLOAT_EQ(rect->GetLocation().X, 0.5f);
+
+  ASSERT_TRUE(Send(WM_LBUTTONDOWN, 200, 200));
+  EXPECT_EQ(layer->TrackingTarget(), VXAnnoObject::htInside);
+  EXPECT_TRUE(Send(WM_MOUSEMOVE, 300, 300));
+  EXPECT_TRUE(Send(WM_LBUTTONUP, 300, 300));
+  EXPECT_NEAR(callout->GetLocation().X, 0.3f, 1e-5);
+  EXPECT_FLOAT_EQ(callout->GetAnchorPos().X, 0.5f);
+  EXPECT_FLOAT_EQ(callout->GetAnchorPos().Y, 0.5f);
 }
 
 TEST_F(AnnoLayerMouseTest, CursorByTargetAndSelection) {

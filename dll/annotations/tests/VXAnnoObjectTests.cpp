@@ -7,6 +7,7 @@
 
 #include "annotations/VXAnnoLayer.h"
 #include "base/RKMemFile.h"
+#include "dll/annotations/tests/AnnoTestBuf.h"
 #include "dll/annotations/tests/AnnoTestKeys.h"
 #include "dll/annotations/tests/AnnoTestKinds.h"
 
@@ -23,19 +24,7 @@ std::vector<BYTE> AnnoObjectBytes(CRKMemFile& file) {
   return bytes;
 }
 
-struct AnnoObjectBuf {
-  CRKMemFile file;
-  AnnoObjectBuf() { file.Create(u"", false, 4096, 1024); }
-  template <typename T>
-  AnnoObjectBuf& put(T v) {
-    file.Write(&v, sizeof v);
-    return *this;
-  }
-  AnnoObjectBuf& str(const CString& s) {
-    file << s;
-    return *this;
-  }
-};
+using AnnoObjectBuf = AnnoTestBuf;
 
 // A rectangle of 100 x 75 centred on (500, 500) of a 1000 x 1000 image: its
 // handle frame is (442, 454.5, 116, 91).
@@ -210,6 +199,10 @@ TEST_F(AnnoObjectTest, ObjectRecordBytesOfBothVersions) {
   expected.put<WORD>(2).put<int>(7).put<int>(30000).str(AnnoTestRect::KnownData).str(u"t").str(u"d").put<BYTE>(0);
   expected.put<float>(0.25f).put<float>(0.5f).put<float>(2).put<float>(3).put<float>(45).put<float>(0.5f);
   expected.str(u"Faces").put<WORD>(1).put<BYTE>(1);
+  // The text record of a new text block.
+  expected.put<WORD>(3).str(u"").put<float>(0).put<DWORD>(0xFF000000).put<DWORD>(0xFF000000).put<float>(0);
+  expected.str(u"Tahoma").put<int>(0).put<float>(12).put<int>(1).put<int>(1);
+  expected.put<float>(0.2f).put<float>(0.2f).put<float>(0.2f).put<float>(0.2f).put<DWORD>(0x00FFFFFF).put<BYTE>(0);
   AnnoObjectBuf stored;
   ASSERT_TRUE(rect->Store(&stored.file));
   EXPECT_EQ(AnnoObjectBytes(stored.file), AnnoObjectBytes(expected.file));

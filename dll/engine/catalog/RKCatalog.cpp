@@ -196,6 +196,7 @@ DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
 
 DWORD CRKCatalog::LookupGroup(UINT oid, CRKGroup5& group) {
   CSingleLock lock(&m_cs, TRUE);
+  if (m_failGroupLookup != 0 && oid == m_failGroupLookup) RKTHROW(eResultUnexpected, 0);
   const CRKGroup5* found = GetGroup(oid);
   if (!found) return eResultNotFound;
   group = *found;

@@ -304,6 +304,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD RegExFolder(LPCWSTR pattern, CBitVector& files, bool recursive);
   DWORD RegExFile(LPCWSTR pattern, CBitVector& files);
 
+  // ---- category formulas
+  // A lookup of the category by id throws CRKException from now on; 0 ends it.
+  void FailGroupLookupForTesting(UINT oid) { m_failGroupLookup = oid; }
+
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
 
@@ -413,6 +417,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CString m_groupSep;
   CCriticalSection m_cs;
   LONG m_ignoreGroupErrors = 0;
+  // ---- category formulas
+  UINT m_failGroupLookup = 0;
   CRKBlobStore m_stores[eStoreCount];
 };
 

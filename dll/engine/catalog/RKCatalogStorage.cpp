@@ -241,6 +241,22 @@ template <typename Record>
 UINT StorageRecordBytes(const Record&) {
   return kStorageRecordBytes;
 }
+// ---- category formulas: a category's formula lists and file set besides,
+// so that a long formula is written without growing the buffer step by step
+// (an element: type, id, flags, four texts of 8 bytes plus their code units).
+size_t StorageExprBytes(const CRKGroup5::SExprList& list) {
+  size_t bytes = 16;
+  for (const CRKGroup5::SExpr& e : list)
+    bytes += 56 + sizeof(char16_t) * static_cast<size_t>(e.Text.GetLength() + e.MediaId.GetLength() +
+                                                         e.MediaSerial.GetLength() + e.Arg.GetLength());
+  return bytes;
+}
+UINT StorageGroupBytes(const CRKGroup5& group) {
+  const size_t bytes = kStorageRecordBytes + StorageExprBytes(group.StackExpr()) + StorageExprBytes(group.InfixExpr()) +
+                       group.Files().BufferSize() + group.Children().size() * sizeof(UINT);
+  return static_cast<UINT>(std::min<size_t>(bytes, 0x7FFFFFFF));
+}
+
 UINT StorageFolderBytes(const CRKFolder5& folder) {
   const size_t ids = folder.Files().size() + folder.Children().size();
   return static_cast<UINT>(kStorageRecordBytes + ids * sizeof(UINT));
@@ -297,7 +313,7 @@ DWORD CRKCatalog::StoreFolder(UINT oid) {
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {
-  return StorageStoreRecord(m_cs, m_groups, oid, StorageRecordBytes<CRKGroup5>, m_stores[eStoreGroups], Log());
+  return StorageStoreRecord(m_cs, m_groups, oid, StorageGroupBytes, m_stores[eStoreGroups], Log());
 }
 
 // ---- loading

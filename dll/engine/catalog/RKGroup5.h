@@ -19,11 +19,13 @@
 #include "base/BitVector.h"
 #include "engine/RKEngineExport.h"
 #include "engine/catalog/RKDBObject.h"
+#include "engine/catalog/RKGroupParser.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKCatalog;
 class CRKFile;
+class CRKURI;
 
 class RKENGINE_API CRKGroup5 : public CRKDBObject {
  public:
@@ -39,16 +41,16 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
 
   // What a formula element refers to.
   enum ERefType { eRefGroup = 0, eRefFolder = 1, eRefCollection = 3 };
-  // Kinds of formula elements that refer to records.
+  // Kinds of formula elements that refer to records (the parser's token kinds).
   enum : int {
-    eExprGroup = 2,
-    eExprFolder = 4,
-    eExprFolderRecursive = 8,
-    eExprRating = 0x40000,
-    eExprLabel = 0x80000,
-    eExprCollection = 0x100000,
+    eExprGroup = CRKGroupParser::eTokenGroup,
+    eExprFolder = CRKGroupParser::eTokenFolder,
+    eExprFolderRecursive = CRKGroupParser::eTokenFolderRecursive,
+    eExprRating = CRKGroupParser::eTokenRating,
+    eExprLabel = CRKGroupParser::eTokenLabel,
+    eExprCollection = CRKGroupParser::eTokenCollection,
   };
-  static constexpr DWORD kResultCycle = 15014;
+  static constexpr DWORD kResultCycle = CRKGroupParser::eErrorCycle;
 
   // Category bits of Flags.
   enum : DWORD {
@@ -198,10 +200,10 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // ---- files: hand assignment and the computed file set
   enum : DWORD { eResultUnexpected = 10002, eResultStopped = 10000 };
   // A formula stack element of type 0x4000 holds its computed set already.
-  static constexpr int kStackComputed = 0x4000;
+  static constexpr int kStackComputed = CRKGroupParser::eTokenComputed;
   // Flags of a category operand: 1 its hand-assigned files only, 2 those
   // assigned to no other category.
-  enum : int { eOperandNoRecurse = 1, eOperandDistinct = 2 };
+  enum : int { eOperandNoRecurse = CRKGroupParser::eTokenNoRecurse, eOperandDistinct = CRKGroupParser::eTokenDistinct };
 
   // One element of a formula under evaluation.
   struct RKENGINE_API SStackEntry {
@@ -225,14 +227,42 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // (the assigned files alone when flag 0x10 is set and there is no
   // formula); every category on the way is followed through its alias. The
   // cache is asked first and filled after, unless bypassed. 15014 in error
-  // or on a cycle. A formula cannot be evaluated yet: 10002.
+  // or on a cycle; a formula that fails marks the category in error. An
+  // exception on the way gives 10000 and the error mark.
   DWORD Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache = false);
   DWORD Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache = false);
-  // The set of a category operand (type 2) by its flags, limited to the
-  // categories set in the filter when one is given; a computed entry
-  // (0x4000) as it holds it. Other operand kinds come with formula
-  // evaluation: 10002.
+  // The set of a formula operand: a category by its flags (the distinct
+  // form limited to the categories set in the filter when one is given), a
+  // folder, folders or files by regular expression, the uncategorized and
+  // the unassigned files; a computed entry (0x4000) as it holds it. The
+  // collection kinds cannot be computed here (10002); other kinds give an
+  // empty set.
   DWORD Fill(CRKCatalog& catalog, const SStackEntry& entry, CBitVector& files, const CBitVector* filterGroups);
+
+  // ---- the formula: set from its text, shown again, evaluated
+  // Parses the text, resolves the categories and folders it names and
+  // stores it in written and in postfix order. An unknown category (15010),
+  // the category itself or an ancestor, or one that depends on this one
+  // (15014) marks the category in error, with the operand's position. On
+  // any error the formula held before stays. The root takes no formula.
+  CRKGroupParser::SError SetExpression(CRKCatalog& catalog, const CString& text);
+  // The formula rendered from its written order; a category or folder that
+  // is gone ends the text there.
+  CString Expression(CRKCatalog& catalog) const;
+  // The assigned files and the formula's (the root: every file).
+  DWORD Evaluate(CRKCatalog& catalog, CBitVector& files);
+  // Whether the file is in the file set (with the cache).
+  bool HasImage(CRKCatalog& catalog, UINT fileId);
+  // The trimmed text between the first '[' and the last ']' after it; the
+  // number form reads the text up to the first ']' as an integer. False
+  // (nothing set) without both brackets.
+  static bool ParseIndex(const CString& text, CString& index);
+  static bool ParseIndex(const CString& text, LONG& index);
+  // A folder operand's text: the location, then optionally the medium id
+  // and serial in angle brackets, split at a vertical bar or, as a formula
+  // is rendered, at the last full stop. Upper-cased; both empty when the
+  // group is not closed.
+  static void ParseFolderToken(const CString& text, CRKURI& location, CString& mediaId, CString& mediaSerial);
 
   // The text with every double quote and at sign (and vertical bar, unless
   // allowed) replaced by an underscore: a name that formulas can quote.
@@ -243,6 +273,16 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   static void Version1SExprRead(CRKFile& file, SExprList& list);
 
  private:
+  // ---- the formula
+  // The formula elements of the tokens; the first category, folder or
+  // collection not found ends it with its code (position -1).
+  CRKGroupParser::SError ConvertTokenStream(CRKCatalog& catalog, const CRKGroupParser::STokenList& tokens,
+                                            SExprList& list) const;
+  // The formula's files alone, the categories being computed in visited.
+  DWORD Evaluate(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
+  DWORD GetFolderFilesRecursive(CRKCatalog& catalog, UINT folderId, CBitVector& files) const;
+  void WarnFormula(CRKCatalog& catalog, int code) const;
+
   // ---- files
   DWORD Calc(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
   DWORD InnerCalculate_(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);

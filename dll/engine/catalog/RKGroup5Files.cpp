@@ -1,7 +1,8 @@
 // The files of a category: hand assignment, aliases, and the file set
-// computed from the assigned files and the sub-categories, with the
-// category cache in front. A computation walks the tree without recursion
-// and stops with 15014 at a category met twice on one path.
+// computed from the assigned files, the formula and the sub-categories,
+// with the category cache in front. A computation walks the tree without
+// recursion and stops with 15014 at a category met twice on one path; a
+// formula's category operands start walks of their own on the same path.
 #include <vector>
 
 #include "base/RKException.h"
@@ -41,17 +42,20 @@ bool GroupFilesOwnOnly(const CRKGroup5& group) {
   return group.StackExpr().empty() && (group.Flags() & CRKGroup5::eFlagNoChildFiles) != 0;
 }
 
-DWORD GroupFilesNoFormulas(CRKCatalog& catalog, const CRKGroup5& group) {
+// Collections are not part of the catalogue: their operands cannot be computed here.
+DWORD GroupFilesNoCollections(CRKCatalog& catalog, const CRKGroup5& group) {
   if (CTZLLogfile* log = GroupFilesLog(catalog))
-    log->AddFormat(u"The formula of category '%s' cannot be evaluated", 1, __LINE__, RK_SOURCE_FILE, group.Name());
+    log->AddFormat(u"The collection operand of category '%s' cannot be computed", 1, __LINE__, RK_SOURCE_FILE,
+                   group.Name());
   return CRKGroup5::eResultUnexpected;
 }
 
 }  // namespace
 
 void CRKGroup5::MarkError(CRKCatalog& catalog, bool error) {
-  m_inError = error;
+  // The catalogue first: when this is its own record, it sees the change and announces it.
   catalog.SetGroupError(m_oid, error);
+  m_inError = error;
 }
 
 DWORD CRKGroup5::AddImage(CRKCatalog& catalog, UINT fileId) {
@@ -184,9 +188,16 @@ DWORD CRKGroup5::InnerCalculate_(CRKCatalog& catalog, CBitVector& visited, CBitV
     }
     files |= holder->Files();
     if (ownOnly) return eResultSuccess;
-    if (!holder->StackExpr().empty()) return GroupFilesNoFormulas(catalog, *holder);
     visited.Set(holder->Oid(), kGroupFilesBitGrowth);
     path.push_back({*holder, 0});
+    if (path.back().group.StackExpr().empty()) return eResultSuccess;
+    CBitVector formula;
+    const DWORD evaluated = path.back().group.Evaluate(catalog, visited, formula);
+    if (evaluated != eResultSuccess) {
+      MarkError(catalog, true);
+      return evaluated;
+    }
+    files |= formula;
     return eResultSuccess;
   };
   DWORD result = enter(*this);
@@ -218,7 +229,37 @@ DWORD CRKGroup5::FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBit
     files = entry.FileSet;
     return eResultSuccess;
   }
-  if (entry.Type != eExprGroup) return GroupFilesNoFormulas(catalog, *this);
+  switch (entry.Type) {
+    case eExprGroup:
+      break;
+    case eExprFolder: {
+      // Sized once from the id list: a folder's ids lie far apart.
+      CSingleLock lock(&catalog.m_cs, TRUE);
+      const CRKFolder5* folder = catalog.GetFolder(entry.Id);
+      if (!folder) return eResultNotFound;
+      files = folder->Files();
+      return eResultSuccess;
+    }
+    case eExprFolderRecursive:
+      return GetFolderFilesRecursive(catalog, entry.Id, files);
+    case CRKGroupParser::eTokenGroupPattern:
+      return catalog.RegExGroup(entry.Arg, files, m_oid, static_cast<DWORD>(entry.Flags), false, visited);
+    case CRKGroupParser::eTokenFolderRegExp:
+    case CRKGroupParser::eTokenFolderRegExpRecursive:
+      return catalog.RegExFolder(entry.Arg, files, entry.Type == CRKGroupParser::eTokenFolderRegExpRecursive);
+    case CRKGroupParser::eTokenFileRegExp:
+      return catalog.RegExFile(entry.Arg, files);
+    case CRKGroupParser::eTokenUncategorized:
+      return catalog.GetUncategorizedFiles(files);
+    case CRKGroupParser::eTokenUnassigned:
+      return catalog.GetUnassignedFiles(files);
+    case eExprRating:
+    case eExprLabel:
+    case eExprCollection:
+      return GroupFilesNoCollections(catalog, *this);
+    default:
+      return eResultSuccess;
+  }
   CRKGroup5 named;
   DWORD result = catalog.LookupGroup(entry.Id, named);
   if (result != eResultSuccess) return result;
@@ -240,5 +281,27 @@ DWORD CRKGroup5::FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBit
     CRKGroup5 record;
     if (catalog.LookupGroup(other, record) == eResultSuccess) rk::SubtractFiles(files, record.Files());
   }
+  return eResultSuccess;
+}
+
+DWORD CRKGroup5::GetFolderFilesRecursive(CRKCatalog& catalog, UINT folderId, CBitVector& files) const {
+  // Depth first in child order without recursion; a folder met again (a
+  // damaged tree) is not walked twice. The ids are gathered, then set at once.
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  files.Reset();
+  std::vector<UINT> ids;
+  std::vector<UINT> pending{folderId};
+  CBitVector walked;
+  while (!pending.empty()) {
+    const UINT id = pending.back();
+    pending.pop_back();
+    if (walked.Test(id)) continue;
+    walked.Set(id, kGroupFilesBitGrowth);
+    const CRKFolder5* folder = catalog.GetFolder(id);
+    if (!folder) return eResultNotFound;
+    ids.insert(ids.end(), folder->Files().begin(), folder->Files().end());
+    pending.insert(pending.end(), folder->Children().rbegin(), folder->Children().rend());
+  }
+  files = ids;
   return eResultSuccess;
 }

@@ -25,6 +25,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CBitVector;
 class CRKEngine5;
 class CRKFile;
 
@@ -110,6 +111,20 @@ struct RKENGINE_API SRelationDef {
 
 using SRelationDefList = std::vector<SRelationDef>;
 
+// One link of a master: a linked file under a definition.
+struct RKENGINE_API SRelationLink {
+  UINT Oid = 0;  // the linked file; 0 for a file on disk the catalogue lacks
+  CString Path;  // that file's full path; empty for catalogue files
+  UINT Def = 0;
+  ERelationType Type = eRelationBuddy;
+  bool Manual = false;
+  UINT Flags = 0;  // the "flags" column of rel_rel
+  // Same file and type; paths compared without regard to case.
+  bool operator==(const SRelationLink& o) const {
+    return Oid == o.Oid && Type == o.Type && Path.CompareNoCase(o.Path) == 0;
+  }
+};
+
 class RKENGINE_API CRKRelationManager {
  public:
   // Events of group 10000, the definition id first.
@@ -173,14 +188,186 @@ class RKENGINE_API CRKRelationManager {
   void GetVerbFiles(const std::vector<UINT>& files, std::vector<UINT>& out, EVerb verb);
 
   // ---- stacks: the few operations file removal needs
-  enum : UINT { eEventLinksChanged = 820, eEventStackDeleted = 831, eEventStackElementRemoved = 833,
-                eEventStackTopChanged = 835 };
+  enum : UINT {
+    eEventLinksChanged = 820,
+    eEventStackDeleted = 831,
+    eEventStackElementRemoved = 833,
+    eEventStackTopChanged = 835
+  };
   // Type 20: the version stack the file heads; other types: the stack of
   // that type the file is an element of.
   bool StackGetStack(UINT fileId, ERelationType type, UINT& stack);
   bool StackGetTop(UINT stack, UINT& top);
 
+  // ---- queries and manual relations
+  // Bits of GetFileStatus, over version links only.
+  enum : UINT { eStatusMaster = 1, eStatusVersion = 2, eStatusManualMaster = 4, eStatusManualVersion = 8 };
+  // The state of a master's version stack.
+  enum EStackFlags : UINT { eStackExpanded = 0, eStackCollapsed = 1 };
+  enum : UINT { eEventStackCreated = 830 };
+  // True when the file takes part in a version link; status 0 otherwise.
+  bool GetFileStatus(UINT fileId, UINT& status);
+  // The colour of the highest-Seq definition with flag 2 that links the file.
+  bool GetDominantColor(UINT fileId, UINT& color);
+  // A master's links through enabled definitions, by Seq, then linked file.
+  bool GetRelationInfo(UINT master, std::vector<SRelationLink>& links, bool firstOnly, ERelationType type);
+  // The masters of a linked file; each link's Oid is the master.
+  bool GetLinkMasters(UINT linked, std::vector<SRelationLink>& links, UINT def = 0, ERelationType type = eRelationAll);
+  bool GetMasterDefs(UINT master, std::vector<UINT>& defs, ERelationType type,
+                     const std::vector<UINT>* files = nullptr);
+  // Versions through enabled definitions whose attributes share a bit with
+  // the mask (0: any); 0x40001 without a definition list takes the
+  // definitions that have propagation rules. The list form of the masters
+  // lets exceptions pass.
+  bool GetVersions(const std::vector<UINT>& masters, CBitVector& versions, UINT attributes,
+                   const std::vector<UINT>* defs = nullptr);
+  bool GetVersions(UINT master, CBitVector& versions, UINT attributes, const std::vector<UINT>* defs = nullptr);
+  bool GetVersions(const std::vector<UINT>& masters, std::vector<UINT>& versions, UINT attributes,
+                   const std::vector<UINT>* defs = nullptr);
+  bool GetVersions(UINT master, std::vector<UINT>& versions, UINT attributes, const std::vector<UINT>* defs = nullptr);
+  // Versions, their versions and so on, each file once (cycles end); the
+  // given files only when included or when they are versions of one another.
+  // Exceptions pass to the caller.
+  bool GetVersionsChain(const std::vector<UINT>& files, std::vector<UINT>& chain, UINT attributes, bool include,
+                        const std::vector<UINT>* defs = nullptr);
+  bool GetVersionsChain(const std::vector<UINT>& files, CBitVector& chain, UINT attributes, bool include,
+                        const std::vector<UINT>* defs = nullptr);
+  bool GetVersionsChain(UINT file, std::vector<UINT>& chain, UINT attributes, bool include,
+                        const std::vector<UINT>* defs = nullptr);
+  bool GetVersionsChain(UINT file, CBitVector& chain, UINT attributes, bool include,
+                        const std::vector<UINT>* defs = nullptr);
+  // The given files that are versions and no masters, version masters, buddy
+  // files; every definition counts.
+  bool GetVersionFiles(const CBitVector& files, CBitVector& out);
+  bool GetMasterFiles(const CBitVector& files, CBitVector& out);
+  bool GetBuddyFiles(const CBitVector& files, CBitVector& out);
+  // Every master; every linked file that is no master.
+  bool GetMasters(CBitVector& out);
+  bool GetLinks(CBitVector& out);
+  bool GetMastersForDef(UINT def, CBitVector& out);
+  bool GetLinksForDef(UINT def, CBitVector& out);
+  // The masters the file stands in for with the verb, by definition Seq.
+  bool GetVerbMasters(UINT fileId, std::vector<UINT>& masters, EVerb verb);
+
+  // Writes (replaces) one link; a version link also writes the master's
+  // version stack, expanded.
+  bool SetRelationInfo(UINT master, const SRelationLink& link);
+  // A master's links: with replace its old links go first (manual ones kept
+  // when asked), and the linked files leave other masters' versions.
+  bool SetRelationInfo(UINT master, const std::vector<SRelationLink>& links, bool replace, bool keepManual,
+                       EStackFlags state);
+  // A master's links of one definition (0: all); version stacks left without
+  // links go too.
+  bool DeleteRelations(UINT master, UINT def, bool keepManual);
+  bool DeleteRelations(const std::vector<UINT>& masters, UINT def, bool keepManual);
+  // Links made by hand; the definition need not be enabled, a file is never
+  // its own master.
+  bool CreateManualRelation(UINT master, UINT fileId, UINT def);
+  bool CreateManualRelation(UINT master, const std::vector<UINT>& files, UINT def);
+  // The master's version stack goes with its last link.
+  bool DeleteManualRelation(UINT master, UINT fileId, UINT def);
+  bool DeleteManualRelation(UINT master, const std::vector<UINT>& files, UINT def);
+
+  // ---- stacks: lookups, changes and automatic stacking (RKRelationStacks.cpp)
+  // Events of group 10000 besides 830, 831, 833 and 835 above.
+  enum : UINT { eEventStackElementAdded = 832, eEventStackStateChanged = 834 };
+  // Bits of StackGetFileStatus, regular stacks only.
+  enum : ULONG {
+    eStackStatusElement = 1,  // an element, not the top
+    eStackStatusTop = 2,
+    eStackStatusCollapsed = 4,
+    eStackStatusColored = 8,
+  };
+  // What automatic stacking groups the files by.
+  enum EAutoStackType : int {
+    eAutoStackCaptureTime = 0,  // number: the largest span in seconds
+    eAutoStackGPSTime = 1,
+    eAutoStackGPSPosition = 2,  // number: the distance limit in metres
+    eAutoStackDocumentID = 3,
+    eAutoStackExpression = 4,
+  };
+  // Flags of automatic stacking.
+  enum : ULONG {
+    eAutoStackKeepStacked = 1,  // files already in a regular stack stay where they are
+    eAutoStackTopFromRating = 2,
+    eAutoStackCollapse = 4,
+    eAutoStackSkipEmpty = 8,
+    eAutoStackColor = 16,
+  };
+
+  // True when any flag is set; the first stack found counts.
+  bool StackGetFileStatus(UINT fileId, ULONG& flags, UINT& stack, ULONG& color);
+  bool StackIsExpanded(UINT stack, ERelationType type);
+  bool StackIsTop(UINT fileId, ERelationType type);
+  // A top counts.
+  bool StackIsElement(UINT fileId);
+  // Type 30: element rows of the files; type 20: the version stacks they
+  // head. True when the count is not 0.
+  bool StackIsStacked(const std::vector<UINT>& files, ERelationType type, UINT* count);
+  bool StackIsStacked(const CBitVector& files, ERelationType type, UINT* count);
+  // The top included.
+  bool StackGetElements(UINT stack, std::vector<UINT>& files);
+  bool StackGetElements(UINT stack, CBitVector& files);
+  // byFile: the id is a file and the count that of its stack.
+  bool StackGetElementCount(UINT id, UINT& count, bool byFile);
+  // The files (of the list, or all) that are in a regular stack.
+  bool StackGetStacks(CBitVector& out, const std::vector<UINT>* files);
+  // The files that collapsed stacks hide; with a list only listed elements
+  // (and with topsInList only those whose top is listed too) and the
+  // versions of listed masters.
+  bool StackGetStackedAndCollapsed(CBitVector& out, const std::vector<UINT>* files, bool topsInList);
+  bool StackGetTops(CBitVector& out);
+  // Element files that are the top of no stack.
+  bool StackGetElems(CBitVector& out);
+  // found: the stack exists; a stack without colour reads 0.
+  bool StackGetColor(UINT stack, ERelationType type, ULONG& color, bool& found);
+
+  // Type 20: the id given is the master and becomes the top; other types
+  // start without a top. The id becomes the new stack's.
+  bool StackCreate(UINT& stack, ERelationType type, ULONG state);
+  bool StackDelete(UINT stack, ERelationType type);
+  // A file already in the stack is passed over.
+  bool StackCreateElement(UINT stack, UINT fileId);
+  bool StackCreateElement(UINT stack, const std::vector<UINT>& files);
+  // One regular stack of the files, headed by top (0: the first file).
+  bool StackStackFiles(const std::vector<UINT>& files, UINT top, UINT* stack);
+  // Regular stacks left with no element but their top go, all of them.
+  bool StackUnstackFiles(const std::vector<UINT>& files);
+  bool StackSetTop(UINT stack, ERelationType type, UINT top, ULONG source);
+  // The element with the highest rating; the top stays when none has one.
+  bool StackSetTopFromRating(UINT stack, UINT* top);
+  bool StackExpand(UINT stack, ERelationType type, bool expand);
+  // The stacks of the files (type 20: those the files head, made when missing).
+  bool StackExpand(const std::vector<UINT>& files, ERelationType type, bool expand);
+  // A stack that does not exist is made collapsed; its id replaces the given one.
+  bool StackToggleState(UINT& stack, ERelationType type);
+  bool StackSetColor(UINT stack, ERelationType type, ULONG color);
+  bool StackRemoveColor(UINT stack, ERelationType type);
+  // Stacks the files by the mode. The sort definition name is not used yet:
+  // groups keep the order they were formed in. Grouping by an expression
+  // (mode 4) is not available yet and, like an unknown mode, stacks nothing
+  // and answers false.
+  bool StackAutoStack(const std::vector<UINT>& files, EAutoStackType mode, double number, LPCWSTR expression,
+                      ULONG flags, LPCWSTR sortDefinition, ULONG color);
+
  protected:
+  bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);
+
+ private:
+  // StackUnstackFiles that never deletes the spared stack (0: none).
+  bool UnstackFiles(const std::vector<UINT>& files, UINT spare);
+  // A group of automatic stacking: stacked, then topped, coloured, collapsed by the flags.
+  void AutoStackGroup(const std::vector<UINT>& group, ULONG flags, ULONG color);
+
+ protected:
+  // The listed masters whose version stack is collapsed.
+  bool GetStackedMasters(const std::vector<UINT>& files, CBitVector& out);
+  // Collapses the version stacks of the masters.
+  bool StackMasters(const CBitVector& masters);
+  bool Get(bool masters, UINT def, CBitVector& out);
+  bool InnerGetVersionChain(const std::vector<UINT>& files, std::vector<UINT>& chain, CBitVector& visited,
+                            UINT attributes, bool include, const std::vector<UINT>* defs, int depth);
+
   bool LoadDefs();
   bool InnerAddDef(SRelationDef& def);
   void InvalidateVerbCache();
@@ -191,6 +378,14 @@ class RKENGINE_API CRKRelationManager {
 
  private:
   bool WriteDefRow(const char16_t* sql, const SRelationDef& def, UINT oid);
+  // The "{defs} {attr}" part of the version queries.
+  CString VersionsFilter(UINT attributes, bool anyMask, const std::vector<UINT>* defs) const;
+  // The master's one version stack row: its state replaced, or the row made.
+  bool WriteVersionStack(UINT master, UINT state);
+  bool InsertLink(UINT master, const SRelationLink& link);
+  // The links of the masters the clause names ("= ?1" with the master, or
+  // an "IN" list), in a transaction of the label.
+  bool DeleteLinks(LPCWSTR masters, UINT master, UINT def, bool keepManual, LPCWSTR label);
 
   CRKEngine5* m_engine;
   mutable CCriticalSection m_cs;

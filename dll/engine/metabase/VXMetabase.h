@@ -16,6 +16,7 @@
 #include "base/BitVector.h"
 #include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "engine/metabase/VXETWrapper.h"
 #include "win32/AfxMt.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
@@ -396,6 +397,9 @@ class RKENGINE_API VXMetabase {
   bool GetTag(const CString& key, STag& tag, bool load);
   bool GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
               bool load);
+  // A tag as the tool reported it; with a language the id is cut before its
+  // first hyphen (after the first character).
+  bool GetTag(const VXETWrapper::STagData& reported, STag& tag, bool load);
   CString GetTagKey(UINT tagOid) const;
   UINT GetOid(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   UINT GetOid(const CString& key);
@@ -665,6 +669,8 @@ class RKENGINE_API VXMetabase {
  protected:
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
+  // AddTag by the parts of the report, the id as reported.
+  bool AddTag(const VXETWrapper::STagData& reported);
 
  private:
   // ---- the tag tables' lock

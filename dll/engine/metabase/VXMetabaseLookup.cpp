@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXRegExp.h"
 #include "base/VXStringHelper.h"
@@ -125,6 +126,15 @@ bool VXMetabase::GetTag(const CString& groupId, const CString& tagId, const CStr
         return found == group->second.tagsUC.end() ? nullptr : &found->second;
       },
       load, [&](const std::shared_ptr<STag>& found) { tag = *found; });
+}
+
+bool VXMetabase::GetTag(const VXETWrapper::STagData& reported, STag& tag, bool load) {
+  CString id(reported.id.c_str());
+  if (!reported.language.empty()) {
+    const int hyphen = id.Find(u'-');
+    if (hyphen > 0) id = id.Left(hyphen);
+  }
+  return GetTag(CString(reported.group.c_str()), id, CString(reported.name.c_str()), reported.index, tag, load);
 }
 
 bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {

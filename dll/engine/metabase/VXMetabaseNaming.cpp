@@ -255,6 +255,11 @@ bool VXMetabase::AddTag(const CString& groupId, const CString& tagId, const CStr
   return true;
 }
 
+bool VXMetabase::AddTag(const VXETWrapper::STagData& reported) {
+  return AddTag(CString(reported.group.c_str()), CString(reported.id.c_str()), CString(reported.name.c_str()),
+                reported.index);
+}
+
 // ---- rollbacks of transactions around AddTag
 
 void VXMetabase::WatchRollbacks(CRKSQLite* db) {

@@ -51,6 +51,11 @@ TEST_F(ImgDef, TheDeliveredConfigurationNamesTheImageLayersFormats) {
   VXPIP::GetSupportedFileExtensions(readable);
   const std::set<CString> layer(readable.begin(), readable.end());
   for (const auto& format : manager.Formats()) {
+    // The other classes are the multimedia plug-in's.
+    if (format.Class != CString(u"image")) {
+      EXPECT_EQ(format.PlugIn, CString(u"VXPIMM")) << plat::ToUtf8(format.Tag.view());
+      continue;
+    }
     EXPECT_EQ(format.PlugIn, CString(u"VXPIIMGDEF")) << plat::ToUtf8(format.Tag.view());
     for (const auto& ext : format.Extensions) {
       // Only the thumbnail kinds are not files of their own for the image layer.

@@ -249,7 +249,7 @@ TEST_F(CatalogGroupFiles, CyclesOfAliasesAndChildrenEndWithRecursion) {
   EXPECT_EQ(Catalog().GetGroupFiles(6, files), 15014u) << "a category in error is not computed";
 }
 
-TEST_F(CatalogGroupFiles, AFormulaThatCannotBeEvaluatedGivesNoSet) {
+TEST_F(CatalogGroupFiles, AFormulaAddsItsFilesToTheCategoryAndItsParent) {
   CRKGroup5 formula = testsupport::CatalogFixtureGroup(Catalog().GenerateGroupOID(), u"Formula", 0, 0, 4);
   formula.Files().Set(11, 32);
   CRKGroup5::SExpr operand;
@@ -259,18 +259,16 @@ TEST_F(CatalogGroupFiles, AFormulaThatCannotBeEvaluatedGivesNoSet) {
   formula.InfixExpr().push_back(operand);
   ASSERT_EQ(Catalog().AddGroup(formula), 10001u);
   CBitVector files;
-  EXPECT_EQ(Catalog().GetGroupFiles(formula.Oid(), files), 10002u);
-  EXPECT_TRUE(files.IsEmpty());
-  // The parent's set would miss the formula's files: none either.
-  EXPECT_EQ(Catalog().GetGroupFiles(4, files), 10002u);
-  EXPECT_EQ(Catalog().GetUncategorizedFiles(files), 10002u);
-  EXPECT_TRUE(files.IsEmpty());
+  EXPECT_EQ(Catalog().GetGroupFiles(formula.Oid(), files), 10001u);
+  EXPECT_EQ(groupfilestest::Ids(files), (std::vector<UINT>{6, 11}));
+  EXPECT_EQ(Catalog().GetGroupFiles(4, files), 10001u);
+  EXPECT_EQ(groupfilestest::Ids(files), (std::vector<UINT>{1, 2, 3, 4, 5, 6, 11}));
+  EXPECT_EQ(Uncategorized(), (std::vector<UINT>{12}));
   CRKGroup5 record;
   ASSERT_EQ(Catalog().LookupGroup(formula.Oid(), record), 10001u);
   EXPECT_FALSE(record.InError());
-  // The categories of a file pass over what cannot be computed.
-  EXPECT_EQ(FileGroups(5, true), (std::vector<UINT>{7}));
-  // The failure left the guard of the free sets cleared.
+  // Evaluated alone (flag 0x10 on a copy), a category with a formula keeps the formula's files.
+  EXPECT_EQ(FileGroups(6, true), (std::vector<UINT>{8, formula.Oid()}));
   ASSERT_EQ(Catalog().RemoveGroup(formula.Oid()), 10001u);
   EXPECT_EQ(Uncategorized(), (std::vector<UINT>{11, 12}));
 }
@@ -306,7 +304,13 @@ TEST_F(CatalogGroupFiles, DistinctOperandKeepsFilesOfNoOtherCategory) {
   EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 10001u);
   EXPECT_EQ(groupfilestest::Ids(files), (std::vector<UINT>{7}));
   entry.Type = CRKGroup5::eExprFolder;
+  entry.Id = 2;
+  EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 10001u);
+  EXPECT_EQ(groupfilestest::Ids(files), (std::vector<UINT>{2, 4, 6, 8, 10, 12}));
+  // Collections are not the catalogue's to compute.
+  entry.Type = CRKGroup5::eExprCollection;
   EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 10002u);
+  EXPECT_TRUE(files.IsEmpty());
 }
 
 TEST_F(CatalogGroupFiles, FindGroupsRegExMatchesFullNamesIgnoringCase) {

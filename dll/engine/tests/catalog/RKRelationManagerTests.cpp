@@ -9,30 +9,13 @@
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/catalog/RelationTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {
 
-class RelationDatabase {
- public:
-  RelationDatabase() : manager_(&db_.CreateFile()) { EXPECT_TRUE(manager_.Create()); }
-  CRKEngine5& Engine() { return db_.Engine(); }
-  CRKRelationManager& Manager() { return manager_; }
-  catalogtest::RecordingQueue& Queue() { return db_.Queue(); }
-  std::vector<std::string> Column(const char16_t* sql) {
-    CRKSQLite::CStatement statement(&Engine().DB());
-    EXPECT_EQ(statement.Prepare(sql), 0);
-    std::vector<std::string> values;
-    for (int step = statement.Step(); step == 100; step = statement.Step())
-      values.push_back(catalogtest::Utf8(std::u16string(statement.GetString(0).GetString())));
-    return values;
-  }
-
- private:
-  catalogtest::CatalogDatabase db_;
-  CRKRelationManager manager_;
-};
+using relationtest::RelationDatabase;
 
 SRelationDef RelationTestFullDef() {
   SRelationDef def;
@@ -278,7 +261,6 @@ class VerbDatabase : public RelationDatabase {
          u"(30,31,1,20)");
     Manager().Open();
   }
-  void Exec(const char16_t* sql) { ASSERT_EQ(Engine().DB().Execute(sql), 0) << catalogtest::Utf8(sql); }
 };
 
 TEST(RelationManager, TheVerbCacheTakesTheHighestSeqFirstAndSkipsDisabledDefinitions) {

@@ -1,6 +1,6 @@
 // Readers walk the relation definitions on three threads while another
 // thread adds and deletes definitions: every list a reader holds stays
-// whole and ordered.
+// whole and ordered, and a colour looked up in it stays right.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +16,15 @@ TEST(RelationManagerThreads, ReadersWalkTheDefinitionsWhileTheyChange) {
   catalogtest::CatalogDatabase file;
   CRKRelationManager manager(&file.CreateFile());
   ASSERT_TRUE(manager.Create());
+  // A linked file whose colour comes from a definition that stays while others come and go.
+  SRelationDef colored;
+  colored.Name = u"Colored";
+  colored.Seq = 7;
+  colored.Flags = SRelationDef::eFlagEnabled | SRelationDef::eFlagShowColor;
+  colored.Color = 0x336699;
+  colored.ReplaceMasks = {{u"^_*", u"", 0}};
+  ASSERT_TRUE(manager.AddDef(colored));
+  ASSERT_TRUE(manager.CreateManualRelation(1, 2, colored.Oid));
   std::atomic<bool> done{false};
   std::atomic<int> faults{0};
   std::vector<std::thread> readers;
@@ -34,6 +43,8 @@ TEST(RelationManagerThreads, ReadersWalkTheDefinitionsWhileTheyChange) {
         manager.GetDefsForRules(u"EXIF", ids, false);
         std::shared_ptr<const SRelationDef> def;
         if (!defs->empty() && manager.GetDef(defs->back().Oid, def) && def->Name.IsEmpty()) ++faults;
+        UINT color = 0;
+        if (!manager.GetDominantColor(2, color) || color != 0x336699) ++faults;
       }
     });
   }
@@ -52,7 +63,7 @@ TEST(RelationManagerThreads, ReadersWalkTheDefinitionsWhileTheyChange) {
   done = true;
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(faults.load(), 0);
-  EXPECT_EQ(manager.Defs()->size(), 25u);
+  EXPECT_EQ(manager.Defs()->size(), 26u);
 }
 
 }  // namespace

@@ -154,4 +154,44 @@ TEST(VXMetabaseAddTag, OnAReadOnlyDatabaseNothingIsAdded) {
   EXPECT_EQ(metabasetest::Number(db.Path(), u"SELECT count(*) FROM md_tag_group"), 1);
 }
 
+// A reported tag: added by its parts, found again with its language's
+// suffix cut from the id.
+class AddTagReportedStore : public VXMetabase {
+ public:
+  using VXMetabase::VXMetabase;
+  using VXMetabase::AddTag;
+};
+
+TEST(VXMetabaseAddTag, AReportedTagIsAddedAndFoundByItsReport) {
+  metabasetest::StoreDatabase db;
+  CRKEngine5& engine = db.CreateFile();
+  AddTagReportedStore store(&engine);
+  ASSERT_TRUE(store.Create(&engine.DB(), u"en", u"en"));
+  VXETWrapper::STagData reported;
+  reported.group = u"XMP::dc";
+  reported.id = u"title";
+  reported.name = u"Title";
+  ASSERT_TRUE(store.AddTag(reported));
+  const UINT oid = store.GetOid(u"XMP::dc\\title\\Title\\0");
+  ASSERT_NE(oid, 0u);
+  struct Case {
+    const char16_t* id;
+    const char16_t* language;
+    bool found;
+  };
+  const Case cases[] = {{u"title", u"", true},   {u"title-de", u"de", true}, {u"title-de", u"", false},
+                        {u"-title", u"de", false}, {u"TITLE", u"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.id));
+    VXETWrapper::STagData lookup = reported;
+    lookup.id = c.id;
+    lookup.language = c.language;
+    VXMetabase::STag tag;
+    EXPECT_EQ(store.GetTag(lookup, tag, false), c.found);
+    if (c.found) {
+      EXPECT_EQ(tag.oid, oid);
+    }
+  }
+}
+
 }  // namespace

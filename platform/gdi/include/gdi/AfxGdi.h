@@ -111,6 +111,14 @@ class GDIP_API CDC {
   CBrush* SelectObject(CBrush* pBrush);
   // Selects a stock object (GetStockObject); the wrapper of the one before.
   CGdiObject* SelectStockObject(int nIndex);
+  // ---- fonts and text colours
+  CFont* SelectObject(CFont* pFont);
+  BOOL GetTextMetrics(LPTEXTMETRICW lpMetrics) const;
+  COLORREF SetTextColor(COLORREF crColor);
+  COLORREF GetTextColor() const;
+  COLORREF SetBkColor(COLORREF crColor);
+  COLORREF GetBkColor() const;
+  // ----
 
   // Fills with a colour (MFC draws this through the background colour; here
   // the DC's state is left alone).

@@ -20,4 +20,12 @@ GDIP_API HICON ThemedFileIcon(std::u16string_view windowsPath, UINT flags);
 // Makes ThemedFileIcon the shell's icon provider (SHGetFileInfoW with
 // SHGFI_ICON), keeping the other providers; the program does this at start.
 GDIP_API void InstallThemedFileIcons();
+
+// ---- the shell's image extraction
+// Makes the drawing layer the shell's bitmap maker for thumbnails and the
+// item image factory's icons: picture files read through the imaging SDK,
+// and the icon provider's icon drawn at the size, both as 32-bit DIB
+// sections. The program does this at start; doing it again changes nothing.
+GDIP_API void InstallShellImageBitmaps();
+// ----
 }  // namespace plat

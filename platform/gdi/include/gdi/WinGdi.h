@@ -133,6 +133,50 @@ GDIP_API BOOL GdiFlush();
 struct HFONT__;
 typedef HFONT__* HFONT;
 GDIP_API HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+// ---- stock fonts, selected fonts and text metrics
+// GetStockObject's fonts: SYSTEM_FONT (what a DC starts with, bold, 16
+// pixels high), DEFAULT_GUI_FONT (8 points) and ANSI_FIXED_FONT (fixed
+// pitch, 10 points), on the installed DejaVu families.
+#define ANSI_FIXED_FONT 11
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+// tmPitchAndFamily: set for a variable-pitch font (as Windows names it).
+#define TMPF_FIXED_PITCH 0x01
+typedef struct tagTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60);
+// The metrics of the font selected into the DC, laid out by Pango at the
+// DC's resolution: a negative lfHeight is the em in pixels, a positive one
+// the cell height (ascent and descent). tmAveCharWidth is the width of "x".
+GDIP_API BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+// The colours text would be drawn in and behind (CLR_INVALID for a bad DC);
+// the Set forms return the colour before.
+#define CLR_INVALID (static_cast<COLORREF>(0xFFFFFFFF))
+GDIP_API COLORREF SetTextColor(HDC hdc, COLORREF color);
+GDIP_API COLORREF GetTextColor(HDC hdc);
+GDIP_API COLORREF SetBkColor(HDC hdc, COLORREF color);
+GDIP_API COLORREF GetBkColor(HDC hdc);
+// ----
 // A DC that answers LOGPIXELSX and LOGPIXELSY with another resolution (a
 // printer's, say) than the screen's 96.
 GDIP_API BOOL SetDcResolutionForTesting(HDC hdc, int dpi);

@@ -54,6 +54,8 @@ HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = n
   HGDIOBJ pen = table.StockObject(BLACK_PEN);
   DeviceContextsSwapLocked(dc->brush, dc->brushHandle, table.BrushLocked(brush), brush);
   DeviceContextsSwapLocked(dc->pen, dc->penHandle, table.PenLocked(pen), pen);
+  dc->fontHandle = table.StockObject(SYSTEM_FONT);
+  dc->font = table.FontLocked(dc->fontHandle);
   return table.AddLocked(std::move(dc));
 }
 
@@ -137,6 +139,13 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   if (dc) {
     if (auto brush = table.BrushLocked(h)) return DeviceContextsSwapLocked(dc->brush, dc->brushHandle, brush, h);
     if (auto pen = table.PenLocked(h)) return DeviceContextsSwapLocked(dc->pen, dc->penHandle, pen, h);
+    if (auto font = table.FontLocked(h)) {
+      // The DC keeps the font's record while it is selected.
+      HGDIOBJ previous = dc->fontHandle;
+      dc->font = std::move(font);
+      dc->fontHandle = h;
+      return previous;
+    }
     if (table.RegionLocked(h)) {
       SetLastError(ERROR_NOT_SUPPORTED);
       return nullptr;
@@ -162,6 +171,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 BOOL DeleteObject(HGDIOBJ ho) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
+  if (auto font = table.FontLocked(ho); font && font->stock) return TRUE;
   if (table.RegionLocked(ho) || table.FontLocked(ho)) {
     table.RemoveLocked(ho);
     return TRUE;

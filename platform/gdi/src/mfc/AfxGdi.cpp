@@ -179,6 +179,17 @@ CBrush* CDC::SelectObject(CBrush* pBrush) {
   return WrapSelected<CBrush>(::SelectObject(m_hDC, pBrush ? pBrush->m_hObject : nullptr));
 }
 
+// ---- fonts and text colours
+CFont* CDC::SelectObject(CFont* pFont) {
+  return WrapSelected<CFont>(::SelectObject(m_hDC, pFont ? pFont->m_hObject : nullptr));
+}
+BOOL CDC::GetTextMetrics(LPTEXTMETRICW lpMetrics) const { return ::GetTextMetricsW(m_hAttribDC, lpMetrics); }
+COLORREF CDC::SetTextColor(COLORREF crColor) { return ::SetTextColor(m_hDC, crColor); }
+COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hAttribDC); }
+COLORREF CDC::SetBkColor(COLORREF crColor) { return ::SetBkColor(m_hDC, crColor); }
+COLORREF CDC::GetBkColor() const { return ::GetBkColor(m_hAttribDC); }
+// ----
+
 CGdiObject* CDC::SelectStockObject(int nIndex) {
   HGDIOBJ stock = ::GetStockObject(nIndex);
   return stock ? WrapSelected<CGdiObject>(::SelectObject(m_hDC, stock)) : nullptr;

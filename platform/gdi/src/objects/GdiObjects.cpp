@@ -69,6 +69,20 @@ ObjectTable::ObjectTable() {
   stockObject(WHITE_PEN, std::make_shared<Pen>(), false, RGB(255, 255, 255));
   stockObject(BLACK_PEN, std::make_shared<Pen>(), false, RGB(0, 0, 0));
   stockObject(NULL_PEN, std::make_shared<Pen>(), true, RGB(0, 0, 0));
+  // ---- the stock fonts, on the installed families that stand in for them
+  auto stockFont = [this](int index, const char16_t* face, LONG height, LONG weight, BYTE pitchAndFamily) {
+    auto font = std::make_shared<Font>();
+    font->stock = true;
+    font->logFont.lfHeight = height;
+    font->logFont.lfWeight = weight;
+    font->logFont.lfPitchAndFamily = pitchAndFamily;
+    std::u16string_view name(face);
+    std::copy(name.begin(), name.end(), font->logFont.lfFaceName);
+    m_stockObjects[index] = AddLocked(std::move(font));
+  };
+  stockFont(SYSTEM_FONT, u"DejaVu Sans", 16, 700, 0x22);           // variable pitch, swiss
+  stockFont(DEFAULT_GUI_FONT, u"DejaVu Sans", -11, 400, 0x22);
+  stockFont(ANSI_FIXED_FONT, u"DejaVu Sans Mono", -13, 400, 0x31);  // fixed pitch, modern
 }
 
 uintptr_t ObjectTable::NextValueLocked() {

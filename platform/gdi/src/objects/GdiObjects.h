@@ -80,6 +80,7 @@ struct Pen {
 // A logical font: the record it was made from, never changed.
 struct Font {
   LOGFONTW logFont{};
+  bool stock = false;  // never deleted
 };
 
 struct RegionValueDelete {
@@ -139,6 +140,11 @@ struct DeviceContext {
   std::shared_ptr<Pen> pen;
   HGDIOBJ penHandle = nullptr;
   int dpi = 96;  // LOGPIXELSX and LOGPIXELSY
+  // ---- text: the selected font and the colours text is drawn in
+  std::shared_ptr<Font> font;
+  HGDIOBJ fontHandle = nullptr;
+  COLORREF textColor = COLORREF(0);
+  COLORREF bkColor = COLORREF(0xFFFFFF);
 };
 
 struct Icon;
@@ -225,7 +231,7 @@ class ObjectTable {
   uintptr_t m_next = 0x10000;
   HGDIOBJ m_stockHandle = nullptr;
   std::shared_ptr<Bitmap> m_screen;
-  static constexpr int kStockObjects = 9;  // up to NULL_PEN
+  static constexpr int kStockObjects = 18;  // up to DEFAULT_GUI_FONT
   HGDIOBJ m_stockObjects[kStockObjects] = {};
 };
 

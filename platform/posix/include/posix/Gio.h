@@ -29,4 +29,12 @@ std::string DefaultProgramFor(const std::string& name);
 // names for a type GIO does not know.
 std::vector<std::string> ContentTypeIconNames(const std::string& name, bool folder);
 
+// ---- Content types of files, for the desktop's thumbnailers ----
+// The content type of a file judged by its name and its first bytes
+// ("application/pdf"), "application/octet-stream" when nothing tells.
+std::string ContentTypeOfFile(const std::string& name, const unsigned char* data, size_t size);
+// Whether the type is the other one or one of its kinds (subclasses).
+bool ContentTypeIsA(const std::string& type, const std::string& super);
+// ----
+
 }  // namespace posix

@@ -74,4 +74,20 @@ std::vector<std::string> ContentTypeIconNames(const std::string& name, bool fold
   return names;
 }
 
+// ---- content types of files
+
+std::string ContentTypeOfFile(const std::string& name, const unsigned char* data, size_t size) {
+  gchar* type = g_content_type_guess(name.c_str(), data, size, nullptr);
+  if (!type) return "application/octet-stream";
+  gchar* mime = g_content_type_get_mime_type(type);
+  std::string result(mime ? mime : type);
+  g_free(mime);
+  g_free(type);
+  return result;
+}
+
+bool ContentTypeIsA(const std::string& type, const std::string& super) {
+  return g_content_type_is_a(type.c_str(), super.c_str()) != FALSE;
+}
+
 }  // namespace posix

@@ -62,6 +62,27 @@ class BareQuery {
   sqlite3* m_db = nullptr;
 };
 
+// ---- one prepared query run per id, for the relation queries' benchmark
+// Opens the file (a POSIX path) read-only and prepares the query once; Rows
+// runs it from its start with the id bound to ?1, reads the first two
+// columns of every row as integers and gives the number of rows (-1 on an
+// error).
+class BarePreparedLookup {
+ public:
+  BarePreparedLookup() = default;
+  ~BarePreparedLookup();
+  BarePreparedLookup(const BarePreparedLookup&) = delete;
+  BarePreparedLookup& operator=(const BarePreparedLookup&) = delete;
+
+  bool Open(const std::string& path, const std::string& sql);
+  void Close();
+  int64_t Rows(int64_t id);
+
+ private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_statement = nullptr;
+};
+
 // ---- rows inserted with a statement, for the tag list import's benchmark
 // Opens (makes) the file (a POSIX path) as the connection's handles are
 // set up, runs a script, and inserts rows: each row's values bound in

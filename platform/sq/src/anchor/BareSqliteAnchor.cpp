@@ -126,6 +126,43 @@ int64_t BareQuery::Rows(const std::string& sql, int64_t bound) {
   return result == SQLITE_DONE && sum >= 0 ? rows : -1;
 }
 
+// ---- one prepared query run per id
+
+BarePreparedLookup::~BarePreparedLookup() { Close(); }
+
+bool BarePreparedLookup::Open(const std::string& path, const std::string& sql) {
+  Close();
+  if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 15000);
+  return true;
+}
+
+void BarePreparedLookup::Close() {
+  sqlite3_finalize(m_statement);
+  m_statement = nullptr;
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+int64_t BarePreparedLookup::Rows(int64_t id) {
+  if (!m_statement) return -1;
+  sqlite3_reset(m_statement);
+  sqlite3_bind_int64(m_statement, 1, id);
+  int64_t rows = 0;
+  int64_t sum = 0;
+  int result;
+  while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    sum += sqlite3_column_int64(m_statement, 0) + sqlite3_column_int64(m_statement, 1);
+    ++rows;
+  }
+  // The sum keeps the reads from being left out.
+  return result == SQLITE_DONE && sum != -1 ? rows : -1;
+}
+
 // ---- rows inserted with a statement
 
 BareRows::~BareRows() { Close(); }

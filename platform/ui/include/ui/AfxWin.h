@@ -27,6 +27,7 @@
 #include "win32/Geometry.h"
 
 class CDC;
+class CFont;
 class CWnd;
 
 // ---- run-time classes
@@ -64,6 +65,7 @@ enum AfxSig : UINT_PTR {
   AfxSig_bD,    // BOOL (CDC*)
   AfxSig_lwl,   // LRESULT (WPARAM, LPARAM)
   AfxSig_bv,    // BOOL ()
+  AfxSig_hDWw,  // HBRUSH (CDC*, CWnd*, UINT)
 };
 
 // A registered message's entry: nMessage is 0xC000 and nSig the address of
@@ -120,6 +122,29 @@ struct AFX_CMDHANDLERINFO {
   {WM_SETFOCUS, 0, 0, 0, AfxSig_vW, AFX_MSG_HANDLER(void (CWnd::*)(CWnd*), &ThisClass::OnSetFocus), nullptr},
 #define ON_WM_ERASEBKGND() \
   {WM_ERASEBKGND, 0, 0, 0, AfxSig_bD, AFX_MSG_HANDLER(BOOL (CWnd::*)(CDC*), &ThisClass::OnEraseBkgnd), nullptr},
+// ---- control colours: every WM_CTLCOLOR... message, with its kind (CTLCOLOR_...)
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WM_CTLCOLORSTATIC 0x0138
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+#define AFX_CTLCOLOR_ENTRY(message)                                                                       \
+  {message, 0, 0, 0, AfxSig_hDWw, AFX_MSG_HANDLER(HBRUSH (CWnd::*)(CDC*, CWnd*, UINT), &ThisClass::OnCtlColor), \
+   nullptr},
+#define ON_WM_CTLCOLOR()                                                                             \
+  AFX_CTLCOLOR_ENTRY(WM_CTLCOLORMSGBOX) AFX_CTLCOLOR_ENTRY(WM_CTLCOLOREDIT) AFX_CTLCOLOR_ENTRY(WM_CTLCOLORLISTBOX) \
+  AFX_CTLCOLOR_ENTRY(WM_CTLCOLORBTN) AFX_CTLCOLOR_ENTRY(WM_CTLCOLORDLG)                                           \
+  AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR) AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC)
+// ----
 #define ON_MESSAGE(message, memberFxn) \
   {message, 0, 0, 0, AfxSig_lwl, AFX_MSG_HANDLER(LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::memberFxn), nullptr},
 #define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                          \
@@ -207,6 +232,15 @@ class UIP_API CWnd : public CCmdTarget {
   void GetClientRect(LPRECT lpRect) const;
   void GetWindowRect(LPRECT lpRect) const;
 
+  // ---- text, font and painting (through the window's messages)
+  void SetWindowText(LPCWSTR lpszString);
+  void GetWindowText(CString& rString) const;
+  int GetWindowTextLength() const;
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+  // Paints the window now (WM_PAINT; there is no painting cycle).
+  void UpdateWindow();
+  // ----
+
   // ---- device contexts
   // A DC of the window's client area, or nullptr.
   CDC* GetDC();
@@ -232,6 +266,8 @@ class UIP_API CWnd : public CCmdTarget {
   void OnSize(UINT nType, int cx, int cy);
   void OnSetFocus(CWnd* pOldWnd);
   BOOL OnEraseBkgnd(CDC* pDC);
+  // The window class's answer: a brush, or null.
+  HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
  private:
   friend struct CWndDispatch;
@@ -239,3 +275,10 @@ class UIP_API CWnd : public CCmdTarget {
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;
 };
+
+// ---- the thread's main window
+// MFC's main window of the calling thread (its CWinThread's m_pMainWnd):
+// null until the thread sets one. Windows that belong to no other window
+// (hidden helpers of a library, say) are made its children.
+UIP_API CWnd* AfxGetMainWnd();
+UIP_API void AfxSetMainWnd(CWnd* pWnd);

@@ -228,6 +228,8 @@ UIP_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL b
 // enabling. Nothing is drawn: they are states that callers read back.
 // A window's children are destroyed with it, after its WM_DESTROY.
 UIP_API HWND GetParent(HWND hWnd);
+// The child of that control id (GWLP_ID); null with ERROR_CONTROL_ID_NOT_FOUND.
+UIP_API HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 // Makes the window a child of the new parent (null: top-level) and returns
 // the old parent; null with ERROR_INVALID_PARAMETER when the new parent is
 // the window or one of its descendants.
@@ -251,6 +253,9 @@ UIP_API HWND GetFocus();
 // No display and no painting cycle here: TRUE for a live window, which
 // repaints when its owner draws it.
 UIP_API BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+// Sends WM_PAINT to a live window: with no painting cycle, a window is
+// painted when its owner asks.
+UIP_API BOOL UpdateWindow(HWND hWnd);
 // The window colours of the default scheme: white windows with black text
 // (0 for other indices).
 UIP_API COLORREF GetSysColor(int nIndex);

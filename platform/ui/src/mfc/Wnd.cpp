@@ -307,6 +307,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_lwl:
           result = (this->*std::bit_cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
           break;
+        case AfxSig_hDWw: {
+          CDC dc;
+          dc.Attach(reinterpret_cast<HDC>(wParam));
+          result = reinterpret_cast<LRESULT>((this->*std::bit_cast<HBRUSH (CWnd::*)(CDC*, CWnd*, UINT)>(e->pfn))(
+              &dc, FromHandlePermanent(reinterpret_cast<HWND>(lParam)), message - WM_CTLCOLORMSGBOX));
+          dc.Detach();
+          break;
+        }
         case AfxSig_bv:
           result = (this->*std::bit_cast<BOOL (CWnd::*)()>(e->pfn))();
           break;
@@ -335,6 +343,7 @@ void CWnd::OnDestroy() { Default(); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnSetFocus(CWnd*) { Default(); }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
 // ---- state and geometry
 

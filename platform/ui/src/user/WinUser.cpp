@@ -706,6 +706,24 @@ LONG_PTR StyleOf(const std::shared_ptr<Window>& window) {
 }
 }  // namespace
 
+// ---- child windows by control id
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+  if (!ValidWindow(hDlg)) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  HWND found = nullptr;
+  // The earliest made child of that id, as Windows finds the first in z-order.
+  uintptr_t foundKey = UINTPTR_MAX;
+  for (const auto& [key, other] : reg.windows)
+    if (other->parent == hDlg && !other->destroying && other->id == nIDDlgItem && key < foundKey) {
+      found = other->hwnd;
+      foundKey = key;
+    }
+  if (!found) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return found;
+}
+// ----
+
 HWND GetParent(HWND hWnd) {
   std::shared_ptr<Window> window = ValidWindow(hWnd);
   if (!window) return nullptr;

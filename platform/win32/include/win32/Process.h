@@ -268,4 +268,12 @@ namespace plat {
 // anything else are literal, and "" inside quotes is a literal quote.
 WIN32P_API std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 
+// ---- the inverse of SplitCommandLine
+// The command line that SplitCommandLine splits into exactly these
+// arguments: each one quoted, backslashes and quotes escaped by those rules.
+// False (and the line empty) when there is no argument or the program name
+// holds a quote or is empty, since that name has no escapes.
+WIN32P_API bool JoinCommandLine(const std::vector<std::u16string>& arguments, std::u16string& commandLine);
+// ----
+
 }  // namespace plat

@@ -26,6 +26,11 @@ class WIN32P_API CWinApp : public CObject {
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
+  // ---- start-up of a library's application object
+  // What a derived application does once its library is loaded; TRUE.
+  virtual BOOL InitInstance();
+  // ----
+
   // The entry's text, or lpszDefault (empty when null) when the section or
   // the entry is missing or the file cannot be read.
   CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);

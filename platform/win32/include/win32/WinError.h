@@ -70,6 +70,7 @@
 #define ERROR_INVALID_SECURITY_DESCR 1338L
 #define ERROR_ALLOTTED_SPACE_EXCEEDED 1344L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
 #define ERROR_INVALID_CURSOR_HANDLE 1402L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
@@ -102,6 +103,25 @@
 
 WIN32P_API DWORD GetLastError();
 WIN32P_API void SetLastError(DWORD error);
+
+// ---- the system's message texts
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define ERROR_MR_MID_NOT_FOUND 317L
+// The English text of a Win32 error or an HRESULT (one of FACILITY_WIN32
+// gives its Win32 error's), ended by "\r\n" as Windows ends it, into the
+// caller's buffer of nSize characters; the number of characters without the
+// terminator. Only FORMAT_MESSAGE_FROM_SYSTEM with
+// FORMAT_MESSAGE_IGNORE_INSERTS is offered (else ERROR_INVALID_PARAMETER);
+// the language is not read. 0 with ERROR_MR_MID_NOT_FOUND for a number the
+// table does not know, ERROR_INSUFFICIENT_BUFFER when the text does not fit.
+WIN32P_API DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                LPWSTR lpBuffer, DWORD nSize, void* Arguments);
+// ----
 
 namespace plat {
 // The Win32 error that Windows reports for the condition errno names. ENOENT

@@ -252,6 +252,8 @@ CWinApp::~CWinApp() {
   g_winAppCurrent.compare_exchange_strong(self, nullptr);
 }
 
+BOOL CWinApp::InitInstance() { return TRUE; }
+
 void CWinApp::SetProfilePathForTesting(LPCTSTR lpszPath) {
   std::lock_guard<std::mutex> guard(m_profile->lock);
   m_profile->SetPath(plat::NormalizeWindowsPath(WinAppText(lpszPath)));

@@ -253,6 +253,30 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   return args;
 }
 
+bool JoinCommandLine(const std::vector<std::u16string>& arguments, std::u16string& line) {
+  line.clear();
+  if (arguments.empty() || arguments[0].empty() || arguments[0].find(u'"') != std::u16string::npos) return false;
+  line = u"\"" + arguments[0] + u"\"";
+  for (size_t k = 1; k < arguments.size(); ++k) {
+    line += u" \"";
+    size_t slashes = 0;
+    for (char16_t c : arguments[k]) {
+      if (c == u'\\') {
+        ++slashes;
+      } else {
+        // Backslashes before a quote are doubled and the quote escaped.
+        if (c == u'"') line.append(slashes + 1, u'\\');
+        slashes = 0;
+      }
+      line += c;
+    }
+    // Before the closing quote, every backslash is doubled.
+    line.append(slashes, u'\\');
+    line += u'"';
+  }
+  return true;
+}
+
 }  // namespace plat
 
 using plat::detail::ChildHold;

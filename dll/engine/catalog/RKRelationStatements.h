@@ -1,0 +1,90 @@
+#pragma once
+// Statement helpers of the relation manager's sources: named statements of
+// the calling thread's handle, one-shot statements with integer parameters,
+// and id lists for "IN (...)".
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "sq/RKSQLite.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+namespace rkrelation {
+
+using RelationQueriesStatementPtr = std::shared_ptr<CRKSQLite::CStatement>;
+
+// A named statement of the calling thread's handle, prepared on first use;
+// while an outer caller holds it, this call prepares its own.
+inline RelationQueriesStatementPtr RelationQueriesNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql) {
+  if (CRKSQLite::SInstanceData* instance = db.GetInstance()) {
+    if (instance->CreatePreparedStatement(&db, name, sql))
+      if (RelationQueriesStatementPtr statement = instance->GetPreparedStatement(name, true)) return statement;
+  }
+  auto statement = std::make_shared<CRKSQLite::CStatement>(&db);
+  return statement->Prepare(sql) == 0 ? statement : nullptr;
+}
+
+// Prepares the text, binds ?1, ?2, ... in order and runs it; 0 when it ran.
+inline int RelationQueriesRun(CRKSQLite& db, LPCWSTR sql, std::initializer_list<__int64> binds) {
+  CRKSQLite::CStatement statement(&db);
+  int result = statement.Prepare(sql);
+  if (result != 0) return result;
+  int index = 1;
+  for (__int64 value : binds) statement.BindInt(index++, value);
+  result = statement.Execute(true);
+  return result == 100 ? 0 : result;
+}
+
+// Every row's first column into the set (emptied first); true when the
+// fetch ran to its end.
+inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_list<__int64> binds, CBitVector& out) {
+  out.Reset();
+  CRKSQLite::CStatement statement(&db);
+  if (statement.Prepare(sql) != 0) return false;
+  int index = 1;
+  for (__int64 value : binds) statement.BindInt(index++, value);
+  return statement.ExecuteAndFetch(out, 0, true) == 101;
+}
+
+// Every row's first column in row order (emptied first); true when the
+// fetch ran to its end.
+inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_list<__int64> binds,
+                                 std::vector<unsigned int>& out) {
+  out.clear();
+  CRKSQLite::CStatement statement(&db);
+  if (statement.Prepare(sql) != 0) return false;
+  int index = 1;
+  for (__int64 value : binds) statement.BindInt(index++, value);
+  return statement.ExecuteAndFetch(out, 0, true) == 101;
+}
+
+// Ids for the text inside "IN (...)": a temporary table of the calling
+// thread's handle when one can be made (never on a read-only connection),
+// else the ids themselves. The table goes with the object.
+class RelationQueriesIdSet {
+ public:
+  RelationQueriesIdSet(CRKSQLite& db, const std::vector<UINT>& ids) : m_db(db) {
+    const CString table = CRKSQLite::CreateTemporaryTableName();
+    if (!db.IsReadOnly() && db.CreateTemporaryTableOid(table, ids)) {
+      m_table = table;
+      m_in.Format(u"SELECT oid FROM %s", table.GetString());
+    } else {
+      m_in = CRKSQLite::OidListToCSVString(ids);
+    }
+  }
+  ~RelationQueriesIdSet() {
+    if (!m_table.IsEmpty()) m_db.DropTable(m_table);
+  }
+  RelationQueriesIdSet(const RelationQueriesIdSet&) = delete;
+  RelationQueriesIdSet& operator=(const RelationQueriesIdSet&) = delete;
+  LPCWSTR In() const { return m_in.GetString(); }
+
+ private:
+  CRKSQLite& m_db;
+  CString m_table;
+  CString m_in;
+};
+
+}  // namespace rkrelation

@@ -1,0 +1,65 @@
+// The distance in every unit and the text forms of a coordinate in each
+// hemisphere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geo/VXGeoUtil.h"
+#include "win32/WinString.h"
+
+namespace {
+
+TEST(GeoUtil, DistanceInEveryUnit) {
+  // A quarter of a meridian: from the equator to the pole is pi/2 radii.
+  const double quarter = 1.5707963267948966;
+  struct Case {
+    VXGeoUtil::EUnits units;
+    double radius;
+  };
+  const Case cases[] = {{VXGeoUtil::Kilometers, 6367},
+                        {VXGeoUtil::Miles, 3956},
+                        {VXGeoUtil::NauticalMiles, 3437.7},
+                        {VXGeoUtil::Meters, 6367000}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(VXGeoUtil::GetDistance(0, 10, 90, 10, c.units), quarter * c.radius, c.radius * 1e-9) << c.units;
+    EXPECT_EQ(VXGeoUtil::GetDistance(48.1, 11.5, 48.1, 11.5, c.units), 0.0);
+  }
+  // Paris to London, and the same way back.
+  const double km = VXGeoUtil::GetDistance(48.8566, 2.3522, 51.5074, -0.1278, VXGeoUtil::Kilometers);
+  EXPECT_NEAR(km, 343.3, 0.5);
+  EXPECT_DOUBLE_EQ(VXGeoUtil::GetDistance(51.5074, -0.1278, 48.8566, 2.3522, VXGeoUtil::Kilometers), km);
+  EXPECT_EQ(VXGeoUtil::GetDistance(0, 0, 1, 1, static_cast<VXGeoUtil::EUnits>(4)), 0.0);
+}
+
+TEST(GeoUtil, CoordinateTextInEachFormAndHemisphere) {
+  struct Case {
+    double value;
+    bool latitude;
+    VXGeoUtil::EStrFormat form;
+    const char16_t* text;
+  };
+  // 48.1375 = 48°8'15"; -0.5 = 0°30'0" west or south.
+  const Case cases[] = {
+      {48.1375, true, VXGeoUtil::DegMinSec, u"48°8'15.00\" N"},
+      {-48.1375, true, VXGeoUtil::DegMinSecD, u"48d8'15.00\" S"},
+      {11.575, false, VXGeoUtil::DegMinSecDeg, u"11 deg 34'30.00\" E"},
+      {-0.5, false, VXGeoUtil::DegMinSecSpace, u"0 30'0.00\" W"},
+      {-0.5, true, VXGeoUtil::DegMinSecDeg, u"0 deg 30'0.00\" S"},
+      {48.1375, true, VXGeoUtil::DegDecMin, u"48°8.250' N"},
+      {-122.419416, false, VXGeoUtil::DegDecMin, u"122°25.165' W"},
+      {-122.419416, false, VXGeoUtil::Decimal, u"-122.4194160000"},
+      {48.1375, true, VXGeoUtil::Decimal, u"48.1375000000"},
+      {48.1375, true, static_cast<VXGeoUtil::EStrFormat>(9), u" N"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::u16string(VXGeoUtil::ConvertCoordinateToStr(c.value, c.latitude, c.form).GetString()),
+              std::u16string(c.text))
+        << c.value << " form " << c.form;
+  // The three-part form: any negative part makes the whole negative.
+  EXPECT_EQ(std::u16string(VXGeoUtil::ConvertCoordinateToStr(10, -30, 0, false, VXGeoUtil::DegMinSec).GetString()),
+            u"10°30'0.00\" W");
+  EXPECT_EQ(std::u16string(VXGeoUtil::ConvertCoordinateToStr(10, 30, 0, true, VXGeoUtil::Decimal).GetString()),
+            u"10.5000000000");
+}
+
+}  // namespace

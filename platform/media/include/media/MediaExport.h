@@ -1,0 +1,3 @@
+#pragma once
+// Marks what the media layer exports; everything else stays hidden.
+#define MEDIAP_API __attribute__((visibility("default")))

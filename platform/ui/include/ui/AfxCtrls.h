@@ -1,0 +1,117 @@
+#pragma once
+// The standard controls the viewers show files in, headless: the edit
+// control (window class "EDIT"), the rich-edit control ("RICHEDIT50W") with
+// RTF stream-in, and the web-browser control's wrapper. Each keeps its text
+// (or address) and state as the real control does; nothing is shown. Qt
+// widgets take their place on screen later.
+//
+// An edit control paints its background when it is painted (UpdateWindow):
+// it asks its parent for its colours with WM_CTLCOLORSTATIC when it is
+// read-only or disabled, else WM_CTLCOLOREDIT (WPARAM its DC, LPARAM its
+// window), fills its client area with the brush the parent returns (the
+// window colour when none) and keeps the DC's text and background colours.
+#include <vector>
+
+#include "com/Variant.h"
+#include "gdi/AfxGdi.h"
+#include "ui/AfxWin.h"
+#include "win32/WinString.h"
+
+// ---- messages and styles
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_CLEAR 0x0303
+
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_SETTABSTOPS 0x00CB
+#define EM_SETREADONLY 0x00CF
+#define EM_STREAMIN (WM_USER + 73)
+
+#define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define ES_MULTILINE 0x0004L
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define ES_WANTRETURN 0x1000L
+
+// EM_STREAMIN's formats.
+#define SF_TEXT 0x0001
+#define SF_RTF 0x0002
+#define SFF_SELECTION 0x8000
+
+// Reads up to cb bytes into pbBuff and tells how many in *pcb (0 at the
+// end); non-zero stops the stream (it becomes dwError).
+typedef DWORD(CALLBACK* EDITSTREAMCALLBACK)(DWORD_PTR dwCookie, LPBYTE pbBuff, LONG cb, LONG* pcb);
+typedef struct _editstream {
+  DWORD_PTR dwCookie;
+  DWORD dwError;
+  EDITSTREAMCALLBACK pfnCallback;
+} EDITSTREAM;
+
+// The dialog base units of the system font: its average character width
+// (low word) and its height (high word). A dialog unit across is a quarter
+// of the first, down an eighth of the second.
+UIP_API LONG GetDialogBaseUnits();
+
+class UIP_API CEdit : public CWnd {
+ public:
+  // The rectangle is in the parent's client coordinates.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // In dialog units: one stop every cxEachStop, or the stops given.
+  BOOL SetTabStops(int cxEachStop);
+  BOOL SetTabStops(int nTabStops, const int* rgTabStops);
+  BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+  // nEndChar -1: to the end; nStartChar -1 removes the selection.
+  void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+  void GetSel(int& nStartChar, int& nEndChar) const;
+  // Deletes the selection.
+  void Clear();
+
+  // What a real control shows and cannot be read back: the tab stops in
+  // pixels (dialog units through the dialog base units), and the colours
+  // the last paint used (text, text background, the brush's colour).
+  std::vector<int> GetTabStopPixelsForTesting() const;
+  struct PaintColors {
+    COLORREF text;
+    COLORREF background;
+    COLORREF brush;
+    bool painted;
+  };
+  PaintColors LastPaintForTesting() const;
+};
+
+class UIP_API CRichEditCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // Reads the stream through its callback and puts its text in place of
+  // the whole text (SFF_SELECTION: of the selection). SF_RTF reads RTF
+  // (groups nested deeper than the reader keeps are read as text of the
+  // deepest kept group); SF_TEXT reads text in the ANSI code page. The
+  // characters read.
+  long StreamIn(int nFormat, EDITSTREAM& es);
+  void SetSel(long nStartChar, long nEndChar);
+  void GetSel(long& nStartChar, long& nEndChar) const;
+  void Clear();
+  long GetTextLength() const;
+};
+
+// The web-browser control's wrapper: it keeps the address it was sent to.
+class UIP_API CWebBrowser2 : public CWnd {
+ public:
+  // The control's class id.
+  static CString GetClsid();
+  BOOL Create(LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // Goes to the address in URL (the other arguments may be empty); nothing
+  // without a window.
+  void Navigate2(VARIANT* URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
+  CString GetLocationURL() const;
+
+ private:
+  CString m_location;
+};
