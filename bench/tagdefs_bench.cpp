@@ -36,6 +36,8 @@ const CString& TagDefsBenchList() {
 bool TagDefsBenchImport(CRKEngine5& engine, const std::u16string& path, bool timed, benchmark::State* state) {
   if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0) return false;
   VXMetabase& store = engine.Metabase();
+  // Empty tables: the import below is what is measured.
+  store.SetCreateLoadsToolListForTesting(false);
   if (!store.Create(&engine.DB(), u"en", u"en")) return false;
   if (timed && state) state->ResumeTiming();
   const bool parsed = store.ParseData(TagDefsBenchList(), u"12.57", COleDateTime::GetCurrentTime(), COleDateTime());

@@ -34,6 +34,8 @@ struct TagLookupBenchStore {
         plat::FromUtf8(testsupport::ToolOutput({"exiftool", "-f", "-t", "-l", "-listx", "-use", "MWG"})).c_str());
     if (list.IsEmpty() || engine.DB().Create(folder.Win(u"lookup.db").c_str(), 1, true, true, true) != 0) return;
     VXMetabase& store = engine.Metabase();
+    // Empty tables: the list is imported below.
+    store.SetCreateLoadsToolListForTesting(false);
     if (!store.Create(&engine.DB(), u"en", u"en") ||
         !store.ParseData(list, u"12.57", COleDateTime::GetCurrentTime(), COleDateTime()))
       return;

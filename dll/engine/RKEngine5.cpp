@@ -7,6 +7,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileTransform5.h"
@@ -38,10 +39,15 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_dataGrouperManager = m_dataGrouperOwned.get();
   // ---- relations: the one relation manager, opened and closed with the database
   m_relationManager = std::make_unique<CRKRelationManager>(this);
+  // ---- the background update queue: disabled until started
+  m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
   m_shuttingDown = true;
+  // The store's workers use the catalogue and the category manager: they
+  // end before anything they reach goes.
+  m_metabase->StopWorkers();
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();
@@ -61,6 +67,8 @@ bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR te
 }
 
 bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
+
+bool CRKEngine5::UpdateQueueBusy() { return m_updateQueue->Busy(); }
 
 DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
 

@@ -23,6 +23,7 @@ class CBitVector;
 class CRKCatalog;
 class CRKFileTransform5;
 class CRKGroup5;
+class CRKEngineUpdateQueue;
 class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
@@ -149,6 +150,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- relations
   CRKRelationManager& RelationManager() { return *m_relationManager; }
 
+  // ---- the background update queue (its state; made with the engine)
+  CRKEngineUpdateQueue& UpdateQueue() { return *m_updateQueue; }
+  bool UpdateQueueBusy();
+
   // ---- file formats: metadata options and thumbnail companions (RKEngineFormats.cpp)
   // The metadata options of the extension's format (with its dot, any
   // case): the database's own (true), else the plug-in manager's (false).
@@ -206,6 +211,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- relations
   std::unique_ptr<CRKRelationManager> m_relationManager;
+
+  // ---- the background update queue
+  std::unique_ptr<CRKEngineUpdateQueue> m_updateQueue;
 
   // ---- file formats
   std::map<CString, SVXPIMetadataInfo::SOptions> m_mdOptions;

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -20,9 +22,14 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CMBLazyKeywordGroupDel;
+class CMBLoader;
 class CRKEngine5;
 class CRKSQLite;
 class IXMLDOMElement;
+class VXAsyncResult;
+class VXETWrapper;
+class VXProperty;
 class VXMetabaseTagManager;
 struct __crt_locale;
 
@@ -294,6 +301,8 @@ class RKENGINE_API VXMetabase {
     const CBitVector& LinkGuard() const { return m_linkGuard; }
 
    private:
+    // The store's readers append stored rows as they come.
+    friend class VXMetabase;
     // The first value's printed or raw text; false without one.
     bool FirstText(UINT tagOid, bool raw, CString& text) const;
     bool InCategory(const CBitVector& set) const;
@@ -566,6 +575,76 @@ class RKENGINE_API VXMetabase {
   static std::vector<std::pair<int, CString>> StandardTagKeysForTesting();
   void SetConfigChangedForTesting(bool changed) { m_configChanged = changed; }
 
+  // ---- opening, loading and the workers (VXMetabaseLoad.cpp)
+  // Loads the store from an existing database; asynchronous: on the loader
+  // thread, true at once.
+  bool Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async);
+  // True when no asynchronous load was started or it has completed; with
+  // wait, blocks until it has.
+  bool IsReady(bool wait);
+  // The installed tool's version differs from the recorded one.
+  bool NeedsUpdate();
+  // The tag tables anew from the tool's tag list; the store reloaded.
+  bool UpdateETTagTable();
+  // Wakes the keywords category refresher after files were added to the
+  // keyword-pending set.
+  void SignalKeywordRefresher();
+  // Stops the loader and the refresher (each waited for without limit).
+  void StopWorkers();
+  const CBitVector& CategorySet(ECategorySet set) const { return m_categorySets[set]; }
+  UINT OwnGroupOid() const { return m_ownGroupOid; }
+  const CBitVector& OwnTags() const { return m_ownTags; }
+  const std::vector<CString>& ReadableExtensions() const { return m_readableExtensions; }
+  const std::vector<CString>& WritableExtensions() const { return m_writableExtensions; }
+  bool WriteBackFileCacheValid() const;
+  CBitVector WriteBackFileCacheForTesting() const;
+  const VXETWrapper* ImportDriverForTesting() const { return m_importDriver.get(); }
+  const VXETWrapper* WriteBackDriverForTesting() const { return m_writeBackDriver.get(); }
+  // Runs on the loading thread before the load's first step.
+  void SetLoadHookForTesting(std::function<void()> hook) { m_loadHook = std::move(hook); }
+  // Off: Create leaves the tables empty instead of importing the tool's list.
+  void SetCreateLoadsToolListForTesting(bool on) { m_createLoadsToolList = on; }
+  // The refresher's wait after a pass that could not begin its transaction
+  // (2000 ms), shortened by tests.
+  void SetKeywordRetryForTesting(DWORD milliseconds) { m_keywordRetryMs = milliseconds; }
+  DWORD KeywordRetryMs() const { return m_keywordRetryMs; }
+
+  // ---- value cache (VXMetabaseValueCache.cpp): complete value sets of files
+  bool ValueCacheTest(UINT fileId);
+  void ValueCacheSet(UINT fileId, const CTagValues& values);
+  bool ValueCacheGet(UINT fileId, CTagValues& values);
+  bool ValueCacheGetValue(UINT fileId, UINT tagOid, std::vector<STagValue>& values);
+  // File id 0 clears the whole cache.
+  void ValueCacheRemove(UINT fileId);
+  void ValueCacheRemove(const std::vector<UINT>& fileIds);
+  void ValueCacheRemove(const CBitVector& fileIds);
+  struct SValueCacheStats {
+    ULONG entries = 0;
+    ULONG hits = 0;
+    ULONGLONG bytes = 0;
+  };
+  SValueCacheStats ValueCacheStats() const;
+  UINT ValueCacheHitsForTesting(UINT fileId) const;
+  // Runs in a reader between its database read and its filling of the cache.
+  void SetValueCacheFillHookForTesting(std::function<void(UINT fileId)> hook) { m_valueCacheFillHook = std::move(hook); }
+
+  // ---- reading stored values (VXMetabaseFileValues.cpp)
+  // langID null: every language; tags null or empty: every tag. quiet goes
+  // to the statement's Execute and Step.
+  bool GetFileValues(UINT fileId, CTagValues& values, LPCWSTR langID, const std::vector<UINT>* tags, bool quiet);
+  bool GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues>& values, LPCWSTR langID,
+                     const std::vector<UINT>* tags);
+  // Options: ";"-separated RAW, RAWFRM, FORMATTED. Always true.
+  bool ConvertTagValueToProperty(const STagValue& value, const STag& tag, VXProperty* property, LPCWSTR options);
+
+ protected:
+  friend class CMBLoader;
+  friend class CMBLazyKeywordGroupDel;
+  // The load itself; its result carries no meaning.
+  bool InnerLoad();
+
+ public:
+
  private:
   DWORD StoreTagRows(CRKSQLite& db, UINT groupOid, STag& tag);
   void CollectLanguages(LPCWSTR sql, std::vector<CString>& cache, std::vector<CString>& languages);
@@ -665,7 +744,7 @@ class RKENGINE_API VXMetabase {
 
   // ---- category operations
   std::atomic<bool> m_groupOperation{true};
-  mutable std::mutex m_pendingLock;
+  mutable std::timed_mutex m_pendingLock;
   CBitVector m_keywordPendingFiles;
 
   // ---- lifecycle, tables and records
@@ -712,4 +791,55 @@ class RKENGINE_API VXMetabase {
   static bool ConfigDatesDiffer(const COleDateTime& fileDate, const COleDateTime& recorded);
   void ApplyTagDataRules(IXMLDOMElement* root);
   void ApplyTagLinks(IXMLDOMElement* root);
+
+  // ---- opening, loading and the workers
+  // The groups and tags of the tables into the maps; the tags that lost
+  // their key to a later tag of the same key.
+  std::vector<std::shared_ptr<STag>> LoadTagTables();
+  // Category sets, own tags and unsafe tags from the loaded groups.
+  void ClassifyLoadedTags();
+  void CreateDrivers();
+  // Character sets and language of each existing driver from the options.
+  void ApplyDriverOptions();
+  void LoadWriteBackFileCache();
+  // Each in its own handler; logged when log, else swallowed.
+  void FreeDrivers(bool log);
+  std::unique_ptr<CMBLoader> m_loader;
+  VXAsyncResult* m_loadResult = nullptr;
+  std::unique_ptr<CMBLazyKeywordGroupDel> m_keywordRefresher;
+  CCriticalSection m_writeBackDriverLock;
+  std::unique_ptr<VXETWrapper> m_writeBackDriver;
+  CCriticalSection m_copyDriverLock;
+  std::unique_ptr<VXETWrapper> m_copyDriver;
+  CCriticalSection m_importDriverLock;
+  std::unique_ptr<VXETWrapper> m_importDriver;
+  std::function<void()> m_loadHook;
+  bool m_createLoadsToolList = true;
+  DWORD m_keywordRetryMs = 2000;
+
+  // ---- value cache
+  struct SValueCacheEntry {
+    ULONGLONG lastAccess = 0;
+    UINT memorySize = 0;
+    UINT hits = 0;
+    std::shared_ptr<CTagValues> values;
+  };
+  // A reader notes the generation before it reads the database and may fill
+  // the cache afterwards only when no removal of that file (or of all files)
+  // came in between: a removal raises the generation and, while readers are
+  // out, records it for the file, so a set read before a store never
+  // overwrites the writer's removal.
+  ULONGLONG ValueCacheBeginRead();
+  void ValueCacheEndRead(ULONGLONG noted);
+  // Under the cache lock.
+  bool ValueCacheMayFill(UINT fileId, ULONGLONG noted) const;
+  void ValueCacheNoteRemoval(UINT fileId);
+  void ValueCacheRunFillHook(UINT fileId);
+  std::map<UINT, SValueCacheEntry> m_valueCache;
+  mutable CCriticalSection m_valueCacheLock;
+  ULONGLONG m_valueCacheGeneration = 0;
+  ULONGLONG m_valueCacheClearedAt = 0;
+  std::map<UINT, ULONGLONG> m_valueCacheRemovedAt;
+  std::multiset<ULONGLONG> m_valueCacheReaders;
+  std::function<void(UINT)> m_valueCacheFillHook;
 };

@@ -159,7 +159,9 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
   Touch();
   const CString path = ConfigFilePath();
 
+  // A file that cannot be read has no date to record.
   COleDateTime fileDate;
+  fileDate.SetStatus(COleDateTime::invalid);
   if (ReadConfigFileDate(fileDate)) {
     if (ConfigDatesDiffer(fileDate, m_systemInfo.cfgFileDate)) m_configChanged = true;
   } else {

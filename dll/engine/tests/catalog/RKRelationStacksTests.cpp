@@ -346,6 +346,7 @@ constexpr UINT kStacksTestTagBase = 1000;  // tag id = slot + this
 class AutoStackDatabase : public StacksDatabase {
  public:
   AutoStackDatabase() {
+    Engine().Metabase().SetCreateLoadsToolListForTesting(false);
     EXPECT_TRUE(Engine().Metabase().Create(&Engine().DB(), u"en", u"en"));
     for (int slot : {39, 44, 67, 68, 69, 71, 78}) {
       Engine().Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(slot), kStacksTestTagBase + slot);

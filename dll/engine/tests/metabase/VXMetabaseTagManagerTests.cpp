@@ -204,6 +204,7 @@ TEST(VXMetabaseTagManager, ARequestedTrimOutlivesTheProgram) {
   {
     CRKEngine5 engine;
     ASSERT_EQ(engine.DB().Create(path.c_str(), 1, true, true, true), 0);
+    engine.Metabase().SetCreateLoadsToolListForTesting(false);
     ASSERT_TRUE(engine.Metabase().Create(&engine.DB(), u"en", u"en"));
     ASSERT_TRUE(engine.Settings()->Attach(&engine.DB(), u"dbset"));
     engine.Metabase().TagManager()->Update({{5, {SData::eExclude, {}}}}, {});
