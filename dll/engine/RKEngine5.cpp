@@ -9,6 +9,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
@@ -38,10 +39,14 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_dataGrouperManager = m_dataGrouperOwned.get();
   // ---- relations: the one relation manager, opened and closed with the database
   m_relationManager = std::make_unique<CRKRelationManager>(this);
+  // ---- collections: made after the options, which name the collections
+  m_collectionManager = std::make_unique<CRKCollectionManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
   m_shuttingDown = true;
+  // ---- collections: the tree goes before the connection it would store through
+  m_collectionManager.reset();
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();

@@ -18,6 +18,7 @@
 
 class CBitVector;
 class CRKCatalog;
+class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKGroup5;
 class CRKRelationManager;
@@ -142,6 +143,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- relations
   CRKRelationManager& RelationManager() { return *m_relationManager; }
 
+  // ---- collections
+  // The one collection manager, opened and closed with the database.
+  CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -177,4 +182,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- relations
   std::unique_ptr<CRKRelationManager> m_relationManager;
+
+  // ---- collections
+  std::unique_ptr<CRKCollectionManager> m_collectionManager;
 };
