@@ -2,24 +2,17 @@
 // 200 small files in requests of 10, against N bare stay-open tool
 // processes fed the same request bytes over plain pipes, in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BareExifTool.h"
 #include "JpegBenchFiles.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "testsupport/OwnProgram.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,7 +24,7 @@ const jpegbench::Files& EtBenchFiles() {
   return files;
 }
 
-std::string EtBenchToolFolder() { return testsupport::OwnProgramFolder() + "/exiftool"; }
+std::string EtBenchToolFolder() { return bench_tools::BareExifToolFolder(); }
 
 // The requests as the driver is given them (Windows paths).
 std::vector<std::u16string> EtBenchRequests() {
@@ -76,57 +69,6 @@ void EtBenchDrivers(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 
-// A bare tool in stay-open mode on two pipes.
-struct EtBenchBareTool {
-  pid_t pid = 0;
-  int in = -1, out = -1;
-  EtBenchBareTool() {
-    int toTool[2], fromTool[2];
-    if (::pipe2(toTool, O_CLOEXEC) != 0 || ::pipe2(fromTool, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toTool[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromTool[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string config = EtBenchToolFolder() + "/orvida_et.config";
-    std::vector<std::string> args = {"/usr/bin/exiftool", "-config", config, "-stay_open", "True", "-@", "-"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toTool[0]);
-    ::close(fromTool[1]);
-    in = toTool[1];
-    out = fromTool[0];
-  }
-  ~EtBenchBareTool() {
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      int status;
-      ::waitpid(pid, &status, 0);
-    }
-  }
-  // Writes the request and reads until the reply ends with its marker.
-  bool Run(const std::string& request, const std::string& marker) {
-    for (size_t done = 0; done < request.size();) {
-      const ssize_t w = ::write(in, request.data() + done, request.size() - done);
-      if (w <= 0) return false;
-      done += static_cast<size_t>(w);
-    }
-    std::string reply;
-    char buffer[65536];
-    while (reply.size() < marker.size() || reply.compare(reply.size() - marker.size(), marker.size(), marker) != 0) {
-      const ssize_t r = ::read(out, buffer, sizeof buffer);
-      if (r <= 0) return false;
-      reply.append(buffer, static_cast<size_t>(r));
-    }
-    return true;
-  }
-};
-
 void EtBenchBareTools(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   if (EtBenchFiles().files.empty()) {
@@ -141,9 +83,9 @@ void EtBenchBareTools(benchmark::State& state) {
     for (size_t i = k; i < k + kEtBenchPerRequest && i < files.size(); ++i) r += files[i] + "\r\n";
     requests.push_back(r + "-echo4\r\n{ready123456789}\r\n-execute123456789\r\n");
   }
-  std::vector<std::unique_ptr<EtBenchBareTool>> tools;
+  std::vector<std::unique_ptr<bench_tools::BareExifTool>> tools;
   for (int i = 0; i < n; ++i) {
-    tools.push_back(std::make_unique<EtBenchBareTool>());
+    tools.push_back(std::make_unique<bench_tools::BareExifTool>());
     if (tools.back()->pid <= 0 || !tools.back()->Run("-ver\r\n-execute1\r\n", "{ready1}\n")) {
       state.SkipWithError("the tool did not start");
       return;

@@ -7,6 +7,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -39,12 +40,17 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_dataGrouperManager = m_dataGrouperOwned.get();
   // ---- relations: the one relation manager, opened and closed with the database
   m_relationManager = std::make_unique<CRKRelationManager>(this);
+  // ---- the background update queue: disabled until started
+  m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
   m_shuttingDown = true;
+  // The store's workers use the catalogue and the category manager: they
+  // end before anything they reach goes.
+  m_metabase->StopWorkers();
   // ---- collections: the tree goes before the connection it would store through
   m_collectionManager.reset();
   m_catalog->Close();
@@ -66,6 +72,8 @@ bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR te
 }
 
 bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
+
+bool CRKEngine5::UpdateQueueBusy() { return m_updateQueue->Busy(); }
 
 DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
 

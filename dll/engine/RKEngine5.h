@@ -3,7 +3,9 @@
 // the engine's own blob stores, and the place where its parts put their
 // events. Its options are the properties of its handler base, by id.
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/RKBase.h"
@@ -11,6 +13,7 @@
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
+#include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "win32/WinString.h"
@@ -21,6 +24,7 @@ class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKGroup5;
+class CRKEngineUpdateQueue;
 class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
@@ -91,8 +95,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   VXMetabase& Metabase() { return *m_metabase; }
 
   // ---- the plug-in manager (thumbnail blocks are decoded through it)
-  // Not owned; null (no plug-in decoding) until set.
-  void SetPlugInManager(VXPlugInManager* manager) { m_plugInManager = manager; }
+  // Not owned; null (no plug-in decoding) until set. The lists derived from
+  // the formats' metadata options follow it.
+  void SetPlugInManager(VXPlugInManager* manager) {
+    m_plugInManager = manager;
+    UpdateMDTHMExtensions();
+  }
   VXPlugInManager* PlugInManager() const { return m_plugInManager; }
 
   // ---- metadata store: the options it reads, progress events, settings
@@ -143,6 +151,32 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- relations
   CRKRelationManager& RelationManager() { return *m_relationManager; }
 
+  // ---- the background update queue (its state; made with the engine)
+  CRKEngineUpdateQueue& UpdateQueue() { return *m_updateQueue; }
+  bool UpdateQueueBusy();
+
+  // ---- file formats: metadata options and thumbnail companions (RKEngineFormats.cpp)
+  // The metadata options of the extension's format (with its dot, any
+  // case): the database's own (true), else the plug-in manager's (false).
+  bool GetMDOptions(const CString& extension, SVXPIMetadataInfo::SOptions& options) const;
+  // The extensions (with their dot) whose files come with a ".thm" thumbnail file, ascending.
+  const std::vector<CString>& GetMDTHMExtensions() const { return m_mdTHMExtensions; }
+  // The thumbnail list and the set of extensions scans leave out, anew from
+  // the options of the plug-in manager and of the database.
+  void UpdateMDTHMExtensions();
+  // The database's options in place of a stored set (keys in upper case).
+  void SetMDOptionsForTesting(const std::map<CString, SVXPIMetadataInfo::SOptions>& options) {
+    m_mdOptions = options;
+    UpdateMDTHMExtensions();
+  }
+
+  // ---- files through the engine (RKEngineFiles.cpp)
+  // The catalogue's folder at the path (folder form) on its medium: the
+  // volume's name and serial unless given; 0 when there is none.
+  UINT GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial) const;
+  // The catalogue's file at the full path; 0 when there is none.
+  UINT GetFile(const CString& fullPath, ULONG serial) const;
+
   // ---- collections
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
@@ -182,6 +216,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- relations
   std::unique_ptr<CRKRelationManager> m_relationManager;
+
+  // ---- the background update queue
+  std::unique_ptr<CRKEngineUpdateQueue> m_updateQueue;
+
+  // ---- file formats
+  std::map<CString, SVXPIMetadataInfo::SOptions> m_mdOptions;
+  std::vector<CString> m_mdTHMExtensions;
+  std::set<CString> m_mdExcludedExtensions;
 
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;

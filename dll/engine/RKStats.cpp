@@ -1,5 +1,7 @@
 #include "engine/RKStats.h"
 
+#include "base/TZLLogfile.h"
+
 CRKStats::CRKStats(const CRKStats& other) {
   std::lock_guard<std::mutex> lock(other.m_mutex);
   m_data = other.m_data;
@@ -36,4 +38,44 @@ void CRKStats::UpdateMax(const std::u16string& name, DWORD sample) {
   std::lock_guard<std::mutex> lock(m_mutex);
   SData& data = m_data[name];
   if (sample > data.Value1) data.Value1 = sample;
+}
+
+CRKStats::Map::iterator CRKStats::Get(const std::u16string& name, bool create) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_data.find(name);
+  if (found == m_data.end() && create) found = m_data.emplace(name, SData()).first;
+  return found;
+}
+
+void CRKStats::Dump(CTZLLogfile* log, LPCWSTR prefix) const {
+  if (!log) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& [name, data] : m_data) {
+    CString line;
+    line.Format(u"%s\"%s\"\t%lu\t%lu\t%0.2f\t\"%s\"", prefix ? prefix : u"", name.c_str(), data.Value1, data.Value2,
+                data.Average, data.Unit.c_str());
+    log->Add(line.GetString(), CTZLLogfile::Special, 0, 0, nullptr);
+  }
+}
+
+void CRKStats::Dump(CTZLLogfile* log, const std::u16string& name, LPCWSTR prefix) const {
+  if (!log) return;
+  Map::const_iterator found;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    found = m_data.find(name);
+    if (found == m_data.end()) return;
+  }
+  Dump(log, found, prefix);
+}
+
+void CRKStats::Dump(CTZLLogfile* log, Map::const_iterator counter, LPCWSTR prefix) const {
+  if (!log || counter == m_data.end()) return;
+  CString line;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    line.Format(u"%s\"%s\"\t\t\t%lu\t\t%lu\t\t%0.2f\t\t\"%s\"", prefix ? prefix : u"", counter->first.c_str(),
+                counter->second.Value1, counter->second.Value2, counter->second.Average, counter->second.Unit.c_str());
+  }
+  log->Add(line.GetString(), CTZLLogfile::Special, 0, 0, nullptr);
 }

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "engine/RKEngineExport.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
+
+class CTZLLogfile;
 
 class RKENGINE_API CRKStats {
  public:
@@ -34,6 +37,17 @@ class RKENGINE_API CRKStats {
   // One more sample; the average is the whole-number quotient of sum and count.
   void UpdateAvg(const std::u16string& name, DWORD sample);
   void UpdateMax(const std::u16string& name, DWORD sample);
+
+  // ---- single counters and the log
+  // The counter, writable; a missing one is made with create, else end().
+  // Map iterators stay valid while other counters come and go.
+  Map::iterator Get(const std::u16string& name, bool create);
+  Map::iterator End() { return m_data.end(); }
+  // Every counter in name order, one statistics line each; nothing without a log.
+  void Dump(CTZLLogfile* log, LPCWSTR prefix) const;
+  // That counter when it exists.
+  void Dump(CTZLLogfile* log, const std::u16string& name, LPCWSTR prefix) const;
+  void Dump(CTZLLogfile* log, Map::const_iterator counter, LPCWSTR prefix) const;
 
  private:
   mutable std::mutex m_mutex;

@@ -187,6 +187,29 @@ std::string VXETWrapper::ConvertCharSet(LPCWSTR lpszText) {
   return plat::ToUtf8(text);
 }
 
+bool VXETWrapper::IsExclusionArgument(const std::u16string& text) {
+  if (!text.starts_with(u"--") || text.size() < 3) return false;
+  std::u16string name = text.substr(2);
+  if (name.back() == u'#') name.pop_back();
+  // Each colon-separated part (groups, then the tag) a name or a pattern.
+  size_t start = 0;
+  while (true) {
+    const size_t colon = name.find(u':', start);
+    const size_t end = colon == std::u16string::npos ? name.size() : colon;
+    if (end == start || name[start] == u'-') return false;
+    for (size_t k = start; k < end; ++k) {
+      const char16_t c = name[k];
+      const bool word = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                        c == u'-' || c == u'*' || c == u'?';
+      if (!word) return false;
+    }
+    if (colon == std::u16string::npos) break;
+    start = colon + 1;
+  }
+  // The line writer would take the next line for this one's value.
+  return !EtWrapperTakesValue(text);
+}
+
 bool VXETWrapper::IsASCIIPathName(LPCWSTR lpszPath) {
   for (; lpszPath && *lpszPath; ++lpszPath)
     if (*lpszPath >= 128) return false;
@@ -318,6 +341,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
     std::vector<ULONGLONG> markers;
     std::vector<std::pair<std::string, std::u16string>> paths;
     bool valueNext = false;
+    bool valueOptional = false;
     size_t pos = 0;
     while (pos <= strText.size()) {
       size_t end = strText.find(u'\n', pos);
@@ -331,8 +355,10 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
         LogError(u"ExifTool: a request line holds a line break; nothing was sent", __LINE__);
         return false;
       }
-      const bool wasValue = valueNext;
+      // "-lang" takes the next line only when it is no option.
+      const bool wasValue = valueNext && !(valueOptional && !line.empty() && line[0] == u'-');
       valueNext = false;
+      valueOptional = false;
       if (line.empty()) {
         // The tool would take it for a file name: a name that could not be sent.
         LogError(u"ExifTool: a request holds an empty line; nothing was sent", __LINE__);
@@ -363,6 +389,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       }
       if (line[0] == u'-' && !wasValue) {
         valueNext = EtWrapperTakesValue(line);
+        valueOptional = EtWrapperLower(line) == u"-lang";
       } else if (!wasValue) {
         // Not an option, not an option's value, not a full path: a file
         // name the tool would look for in its own folder, or a broken line.

@@ -17,6 +17,7 @@
 // threads of its process object.
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/VXCriticalSection.h"
@@ -25,7 +26,9 @@
 #include "win32/WinTypes.h"
 
 class CTZLLogfile;
+class IXMLDOMElement;
 class VXETProcess;
+class VXMetabase;
 
 class RKENGINE_API VXETWrapper {
  public:
@@ -66,6 +69,63 @@ class RKENGINE_API VXETWrapper {
     eCodePageMacRomanian = 550,
     eCodePageMacIceland = 560,
     eCodePageMacCroatian = 570
+  };
+
+  // ---- Reading metadata ----
+  // One file to read; the read adds its extra files (first the temporary
+  // XMP file of the read, then a ".thm" companion when one is used).
+  struct RKENGINE_API SFileDef {
+    enum : UINT { eSidecarOnly = 0x200 };
+    std::u16string fileName;
+    std::vector<std::u16string> extraFiles;
+    UINT fileId = 0;
+    // 0x200: when the XMP comes from the sidecar, the file itself is not read.
+    UINT toolFlags = 0;
+    // The caller's word, handed through into the result.
+    UINT kindFlags = 0;
+  };
+  // One tag as the tool reported it.
+  struct RKENGINE_API STagData {
+    enum : UINT { eBase64 = 0x01, eNumeric = 0x02, eStructure = 0x18 };
+    // The tool's table ("Exif::Main", "XMP::exif").
+    std::u16string group;
+    std::u16string id;
+    int index = 0;
+    // The element's name after its first colon, without a language suffix.
+    std::u16string name;
+    // Family-1 group, colon, tag name, without a language suffix.
+    std::u16string elementName;
+    // (printed value, raw value); the raw value is empty when the tool gave none.
+    std::vector<std::pair<std::u16string, std::u16string>> values;
+    std::u16string language;
+    UINT flags = 0;
+    // group\id\name\index, the language appended.
+    std::u16string Key() const;
+  };
+  // The metadata read for one file.
+  struct RKENGINE_API SETFileData {
+    enum : UINT { eRequested = 0x40 };
+    // As the caller gave it; in a companion result the name the tool reported.
+    std::u16string fileName;
+    std::vector<std::u16string> extraFiles;
+    UINT fileId = 0;
+    // The file's tool flags, with 0x40 in a result that belongs to a requested file.
+    UINT toolFlags = 0;
+    UINT kindFlags = 0;
+    std::vector<STagData> tags;
+    LONG state = 0;
+  };
+  // What a read tells its callback: 0 begins (a: files), 1 over (a: 1),
+  // 2 every file read (a: files).
+  enum ECallbackMsg { eCallbackBegin = 0, eCallbackEnd = 1, eCallbackSuccess = 2 };
+  typedef bool (*PFNCALLBACK)(ECallbackMsg msg, UINT a, UINT b, LPCWSTR text, DWORD_PTR user);
+  // Read flags.
+  enum : UINT {
+    eReadNumeric = 0x0001,
+    eReadIgnoreMinorErrors = 0x0008,
+    eReadExifToXMP = 0x1000,
+    eReadIptcToXMP = 0x2000,
+    eReadPdfToXMP = 0x8000,
   };
 
   // The executable's Windows path; "exiftool.exe" when null (found on PATH
@@ -146,6 +206,37 @@ class RKENGINE_API VXETWrapper {
                         bool* pbHasZone = nullptr, int* pnZoneHours = nullptr, int* pnZoneMinutes = nullptr);
   static bool ParseTime(LPCWSTR lpszText, int& nHour, int& nMinute, int& nSecond, int& nFraction, int& nZoneHours,
                         int& nZoneMinutes, bool& bHasZone);
+
+  // ---- Reading metadata (VXETWrapperRead.cpp) ----
+  // One file; the first result, when there is one, into result.
+  bool ExtractInfo(VXMetabase* store, SFileDef& file, SETFileData& result, UINT flags, PFNCALLBACK callback,
+                   DWORD_PTR user);
+  // Many files (the store sends at most 50) in one request; the files list
+  // grows by the main files that ".thm" files bring.
+  bool ExtractInfo(VXMetabase* store, std::vector<SFileDef>& files, std::vector<SETFileData>& results, UINT flags,
+                   PFNCALLBACK callback, DWORD_PTR user);
+  bool InnerParseFiles(VXMetabase* store, std::vector<SFileDef>& files, std::vector<SETFileData>& results,
+                       bool append, UINT flags, PFNCALLBACK callback, DWORD_PTR user);
+  bool ProcessOutput(VXMetabase* store, const std::u16string& reply, std::vector<SFileDef>& files,
+                     std::vector<SETFileData>& results, UINT flags, PFNCALLBACK callback, DWORD_PTR user);
+  // Appends one result per described file.
+  bool ParseXML(const std::u16string& reply, std::vector<SETFileData>& results, UINT flags);
+  // False when the tag is to be left out.
+  bool GetValues(IXMLDOMElement* element, STagData& tag);
+  static bool GetAttribute(IXMLDOMElement* element, LPCWSTR name, std::u16string& value);
+  // The tool's tag list into the store's tag table.
+  bool LoadTagInfo(VXMetabase* store);
+  bool List(std::vector<std::u16string>& out, LPCWSTR group, bool writable);
+  bool ListGroups(std::vector<std::u16string>& out, LONG family, bool deletable);
+  bool ListExtensions(std::vector<std::u16string>& out, bool writable);
+  bool ListLanguages(std::vector<std::u16string>& out);
+  static void ParseList(const std::u16string& reply, std::vector<std::u16string>& out);
+  // With or without its dot, in any case, blanks around it ignored.
+  bool IsSupportedExtension(const std::u16string& extension, bool writable);
+  // An exclusion argument the requests may carry: "--" and a tag name
+  // (group prefixes with colons, the wildcards "*" and "?", a trailing
+  // "#"), which the line writer reads as an option without a value.
+  static bool IsExclusionArgument(const std::u16string& text);
 
   // The hang watch's timing (the design's values by default).
   void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);

@@ -1,6 +1,10 @@
 #include "engine/metabase/VXMetabase.h"
 
 #include "engine/RKEngine5.h"
+#include "engine/metabase/MBLazyKeywordGroupDel.h"
+#include "engine/metabase/MBLoader.h"
+#include "engine/metabase/VXETWrapper.h"
+#include "engine/metabase/VXMetabaseTagManager.h"
 #include "win32/Crt.h"
 
 VXMetabase::SSystemInfo::SSystemInfo() {
@@ -12,13 +16,23 @@ VXMetabase::SSystemInfo::SSystemInfo() {
 VXMetabase::VXMetabase(CRKEngine5* engine) : m_engine(engine) {
   // Values are read as numbers in the "C" locale whatever the process's locale.
   m_locale = _create_locale(LC_ALL, "C");
+  // The workers are made here and started by Open and the load.
+  m_loader = std::make_unique<CMBLoader>(this);
+  m_keywordRefresher = std::make_unique<CMBLazyKeywordGroupDel>(this);
   OnPropertiesChanged();
   Touch();
+  m_tagManager = std::make_unique<VXMetabaseTagManager>(this);
 }
 
 VXMetabase::~VXMetabase() {
+  FreeDrivers(false);
+  StopWorkers();
+  m_keywordRefresher.reset();
+  m_loader.reset();
+  WatchRollbacks(nullptr);
   m_groups.clear();
   m_tags.clear();
+  m_tagManager.reset();
   if (m_locale) _free_locale(m_locale);
 }
 
@@ -37,7 +51,7 @@ void VXMetabase::OnPropertiesChanged() {
   }
   if (m_importPathSepChars.empty()) m_importPathSepChars.push_back(u"|");
   if (m_uiLangID.IsEmpty()) m_uiLangID = u"en";
-  // The tool drivers take their character sets and language here once they exist.
+  ApplyDriverOptions();
 }
 
 void VXMetabase::Touch() { m_lastUpdate = COleDateTime::GetCurrentTime(); }
@@ -51,17 +65,17 @@ UINT VXMetabase::GetTagOid(ETagCacheID slot) const {
 bool VXMetabase::EnableGroupOperation(bool enable) { return m_groupOperation.exchange(enable); }
 
 void VXMetabase::KeywordGroupPendingFilesReset() {
-  std::lock_guard<std::mutex> lock(m_pendingLock);
+  std::lock_guard<std::timed_mutex> lock(m_pendingLock);
   m_keywordPendingFiles.Reset();
 }
 
 void VXMetabase::AddKeywordGroupPendingFilesForTesting(UINT fileId) {
-  std::lock_guard<std::mutex> lock(m_pendingLock);
+  std::lock_guard<std::timed_mutex> lock(m_pendingLock);
   m_keywordPendingFiles.Set(fileId, 32);
 }
 
 CBitVector VXMetabase::KeywordGroupPendingFilesForTesting() const {
-  std::lock_guard<std::mutex> lock(m_pendingLock);
+  std::lock_guard<std::timed_mutex> lock(m_pendingLock);
   return m_keywordPendingFiles;
 }
 

@@ -3,9 +3,13 @@
 // group (in the md_ tables and in memory), the value sets of files, and the
 // lookups from ids, keys and names to definitions.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -17,9 +21,15 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CMBLazyKeywordGroupDel;
+class CMBLoader;
 class CRKEngine5;
 class CRKSQLite;
 class IXMLDOMElement;
+class VXAsyncResult;
+class VXETWrapper;
+class VXProperty;
+class VXMetabaseTagManager;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -174,8 +184,9 @@ class RKENGINE_API VXMetabase {
     void MakeTagsUC();
     // The index entry of the key in any case (tagsUC.end() when none); the
     // index is first rebuilt when the tags changed since it was built. Lookups
-    // take no lock, so whoever fills a group builds its index before readers
-    // may come (MakeTagsUC), and they never rebuild it.
+    // share the store's tag tables' lock, so whoever changes a group's tags
+    // rebuilds its index (MakeTagsUC) before letting go of the lock taken
+    // alone, and lookups never rebuild it.
     CIndex::iterator FindTag(const CString& key);
     bool operator<(const STagGroup& other) const;
 
@@ -289,6 +300,8 @@ class RKENGINE_API VXMetabase {
     const CBitVector& LinkGuard() const { return m_linkGuard; }
 
    private:
+    // The store's readers append stored rows as they come.
+    friend class VXMetabase;
     // The first value's printed or raw text; false without one.
     bool FirstText(UINT tagOid, bool raw, CString& text) const;
     bool InCategory(const CBitVector& set) const;
@@ -375,6 +388,9 @@ class RKENGINE_API VXMetabase {
   CRKSQLite* Database() const { return m_db; }
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- tag manager: what the import leaves out; made with the store
+  VXMetabaseTagManager* TagManager() const { return m_tagManager.get(); }
+
   // ---- lookups
   bool GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load);
   bool GetTag(const CString& key, STag& tag, bool load);
@@ -385,7 +401,9 @@ class RKENGINE_API VXMetabase {
   UINT GetOid(const CString& key);
   // Appends; true when the list is not empty afterwards.
   bool GetOidByName(const CString& name, std::vector<UINT>& oids, bool pattern) const;
-  // Reads the value names from md_tag_value; marks them loaded whatever happens.
+  // Reads the value names from md_tag_value; marks them loaded whatever
+  // happens. On a shared definition only under the tag tables' lock taken
+  // alone (the lookups' load argument does so).
   bool GetTagValues(STag& tag);
 
   // ---- naming and selection
@@ -414,7 +432,8 @@ class RKENGINE_API VXMetabase {
   bool IsSupportedExtension(const CString& extension, bool writable) const;
   // A tag the tool reported that the tables lack, by the four parts of its
   // report, with its group when that is new; all or nothing: a failed store
-  // or commit leaves the maps as they were. False when a store failed.
+  // or commit leaves the maps as they were, and so does a later rollback of
+  // a transaction around AddTag's own. False when a store failed.
   bool AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index);
   void SetExtensionsForTesting(const std::vector<CString>& readable, const std::vector<CString>& writable) {
     m_readableExtensions = readable;
@@ -552,6 +571,76 @@ class RKENGINE_API VXMetabase {
   static std::vector<std::pair<int, CString>> StandardTagKeysForTesting();
   void SetConfigChangedForTesting(bool changed) { m_configChanged = changed; }
 
+  // ---- opening, loading and the workers (VXMetabaseLoad.cpp)
+  // Loads the store from an existing database; asynchronous: on the loader
+  // thread, true at once.
+  bool Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async);
+  // True when no asynchronous load was started or it has completed; with
+  // wait, blocks until it has.
+  bool IsReady(bool wait);
+  // The installed tool's version differs from the recorded one.
+  bool NeedsUpdate();
+  // The tag tables anew from the tool's tag list; the store reloaded.
+  bool UpdateETTagTable();
+  // Wakes the keywords category refresher after files were added to the
+  // keyword-pending set.
+  void SignalKeywordRefresher();
+  // Stops the loader and the refresher (each waited for without limit).
+  void StopWorkers();
+  const CBitVector& CategorySet(ECategorySet set) const { return m_categorySets[set]; }
+  UINT OwnGroupOid() const { return m_ownGroupOid; }
+  const CBitVector& OwnTags() const { return m_ownTags; }
+  const std::vector<CString>& ReadableExtensions() const { return m_readableExtensions; }
+  const std::vector<CString>& WritableExtensions() const { return m_writableExtensions; }
+  bool WriteBackFileCacheValid() const;
+  CBitVector WriteBackFileCacheForTesting() const;
+  const VXETWrapper* ImportDriverForTesting() const { return m_importDriver.get(); }
+  const VXETWrapper* WriteBackDriverForTesting() const { return m_writeBackDriver.get(); }
+  // Runs on the loading thread before the load's first step.
+  void SetLoadHookForTesting(std::function<void()> hook) { m_loadHook = std::move(hook); }
+  // Off: Create leaves the tables empty instead of importing the tool's list.
+  void SetCreateLoadsToolListForTesting(bool on) { m_createLoadsToolList = on; }
+  // The refresher's wait after a pass that could not begin its transaction
+  // (2000 ms), shortened by tests.
+  void SetKeywordRetryForTesting(DWORD milliseconds) { m_keywordRetryMs = milliseconds; }
+  DWORD KeywordRetryMs() const { return m_keywordRetryMs; }
+
+  // ---- value cache (VXMetabaseValueCache.cpp): complete value sets of files
+  bool ValueCacheTest(UINT fileId);
+  void ValueCacheSet(UINT fileId, const CTagValues& values);
+  bool ValueCacheGet(UINT fileId, CTagValues& values);
+  bool ValueCacheGetValue(UINT fileId, UINT tagOid, std::vector<STagValue>& values);
+  // File id 0 clears the whole cache.
+  void ValueCacheRemove(UINT fileId);
+  void ValueCacheRemove(const std::vector<UINT>& fileIds);
+  void ValueCacheRemove(const CBitVector& fileIds);
+  struct SValueCacheStats {
+    ULONG entries = 0;
+    ULONG hits = 0;
+    ULONGLONG bytes = 0;
+  };
+  SValueCacheStats ValueCacheStats() const;
+  UINT ValueCacheHitsForTesting(UINT fileId) const;
+  // Runs in a reader between its database read and its filling of the cache.
+  void SetValueCacheFillHookForTesting(std::function<void(UINT fileId)> hook) { m_valueCacheFillHook = std::move(hook); }
+
+  // ---- reading stored values (VXMetabaseFileValues.cpp)
+  // langID null: every language; tags null or empty: every tag. quiet goes
+  // to the statement's Execute and Step.
+  bool GetFileValues(UINT fileId, CTagValues& values, LPCWSTR langID, const std::vector<UINT>* tags, bool quiet);
+  bool GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues>& values, LPCWSTR langID,
+                     const std::vector<UINT>* tags);
+  // Options: ";"-separated RAW, RAWFRM, FORMATTED. Always true.
+  bool ConvertTagValueToProperty(const STagValue& value, const STag& tag, VXProperty* property, LPCWSTR options);
+
+ protected:
+  friend class CMBLoader;
+  friend class CMBLazyKeywordGroupDel;
+  // The load itself; its result carries no meaning.
+  bool InnerLoad();
+
+ public:
+
  private:
   DWORD StoreTagRows(CRKSQLite& db, UINT groupOid, STag& tag);
   void CollectLanguages(LPCWSTR sql, std::vector<CString>& cache, std::vector<CString>& languages);
@@ -578,11 +667,78 @@ class RKENGINE_API VXMetabase {
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
 
  private:
+  // ---- the tag tables' lock
+  // Lookups share it; AddTag, the one-time read of a definition's value
+  // names and the rebuilding of the maps take it alone. It is taken after
+  // any database transaction, never before one begins. Taken alone it
+  // notes its holder, so that a rollback notice that comes on the holder's
+  // own thread (SQLite ending a transaction under a statement) goes on
+  // without waiting for itself.
+  // A reader-writer lock that lets a waiting writer in before new readers:
+  // lookups come all the time, and an import's AddTag must not wait for a
+  // moment with no lookup at all. Not re-entrant for readers.
+  class CTagTablesLock {
+   public:
+    void lock_shared();
+    void unlock_shared();
+    void lock();
+    void unlock();
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_readersMayGo;
+    std::condition_variable m_writerMayGo;
+    int m_readers = 0;
+    int m_waitingWriters = 0;
+    bool m_writing = false;
+  };
+  using CTagTablesReadLock = std::shared_lock<CTagTablesLock>;
+  class CTagTablesWriteLock {
+   public:
+    explicit CTagTablesWriteLock(VXMetabase& store);
+    ~CTagTablesWriteLock() { Unlock(); }
+    CTagTablesWriteLock(const CTagTablesWriteLock&) = delete;
+    CTagTablesWriteLock& operator=(const CTagTablesWriteLock&) = delete;
+    void Unlock();
+
+   private:
+    VXMetabase& m_store;
+    bool m_owns = false;
+  };
+  // Finds the definition under the shared lock and hands it to use; with
+  // load, value names not read yet are read first under the lock alone.
+  template <typename Find, typename Use>
+  bool LookUpTag(Find find, bool load, Use use);
+
+  // A tag AddTag put into the maps inside a transaction of the thread that
+  // is still open: a rollback of that transaction takes it out again.
+  struct SPendingTag {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    CString groupId;
+    CString key;
+    UINT oid = 0;
+    bool groupAdded = false;
+  };
+  // Listens to the rollbacks of that database (none for null).
+  void WatchRollbacks(CRKSQLite* db);
+  void OnTagTablesRollback(DWORD thread, ULONGLONG transaction);
+  // The tag (and the group AddTag made for it) out of the maps; under the lock alone.
+  void TakeOutAddedTag(const SPendingTag& added);
+
+  mutable CTagTablesLock m_tagLock;
+  std::atomic<DWORD> m_tagLockWriter{0};
+  std::vector<SPendingTag> m_pendingTags;
+  std::atomic<size_t> m_pendingTagCount{0};
+  CRKSQLite* m_rollbackDb = nullptr;
+  ULONGLONG m_rollbackToken = 0;
+
+ private:
   CRKEngine5* m_engine;
 
   // ---- category operations
   std::atomic<bool> m_groupOperation{true};
-  mutable std::mutex m_pendingLock;
+  mutable std::timed_mutex m_pendingLock;
   CBitVector m_keywordPendingFiles;
 
   // ---- lifecycle, tables and records
@@ -617,6 +773,8 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
+  // ---- tag manager
+  std::unique_ptr<VXMetabaseTagManager> m_tagManager;
   // ---- configuration file
   CPropagationData m_propagation;
   std::vector<SInputLanguage> m_inputLanguages;
@@ -627,4 +785,55 @@ class RKENGINE_API VXMetabase {
   static bool ConfigDatesDiffer(const COleDateTime& fileDate, const COleDateTime& recorded);
   void ApplyTagDataRules(IXMLDOMElement* root);
   void ApplyTagLinks(IXMLDOMElement* root);
+
+  // ---- opening, loading and the workers
+  // The groups and tags of the tables into the maps; the tags that lost
+  // their key to a later tag of the same key.
+  std::vector<std::shared_ptr<STag>> LoadTagTables();
+  // Category sets, own tags and unsafe tags from the loaded groups.
+  void ClassifyLoadedTags();
+  void CreateDrivers();
+  // Character sets and language of each existing driver from the options.
+  void ApplyDriverOptions();
+  void LoadWriteBackFileCache();
+  // Each in its own handler; logged when log, else swallowed.
+  void FreeDrivers(bool log);
+  std::unique_ptr<CMBLoader> m_loader;
+  VXAsyncResult* m_loadResult = nullptr;
+  std::unique_ptr<CMBLazyKeywordGroupDel> m_keywordRefresher;
+  CCriticalSection m_writeBackDriverLock;
+  std::unique_ptr<VXETWrapper> m_writeBackDriver;
+  CCriticalSection m_copyDriverLock;
+  std::unique_ptr<VXETWrapper> m_copyDriver;
+  CCriticalSection m_importDriverLock;
+  std::unique_ptr<VXETWrapper> m_importDriver;
+  std::function<void()> m_loadHook;
+  bool m_createLoadsToolList = true;
+  DWORD m_keywordRetryMs = 2000;
+
+  // ---- value cache
+  struct SValueCacheEntry {
+    ULONGLONG lastAccess = 0;
+    UINT memorySize = 0;
+    UINT hits = 0;
+    std::shared_ptr<CTagValues> values;
+  };
+  // A reader notes the generation before it reads the database and may fill
+  // the cache afterwards only when no removal of that file (or of all files)
+  // came in between: a removal raises the generation and, while readers are
+  // out, records it for the file, so a set read before a store never
+  // overwrites the writer's removal.
+  ULONGLONG ValueCacheBeginRead();
+  void ValueCacheEndRead(ULONGLONG noted);
+  // Under the cache lock.
+  bool ValueCacheMayFill(UINT fileId, ULONGLONG noted) const;
+  void ValueCacheNoteRemoval(UINT fileId);
+  void ValueCacheRunFillHook(UINT fileId);
+  std::map<UINT, SValueCacheEntry> m_valueCache;
+  mutable CCriticalSection m_valueCacheLock;
+  ULONGLONG m_valueCacheGeneration = 0;
+  ULONGLONG m_valueCacheClearedAt = 0;
+  std::map<UINT, ULONGLONG> m_valueCacheRemovedAt;
+  std::multiset<ULONGLONG> m_valueCacheReaders;
+  std::function<void(UINT)> m_valueCacheFillHook;
 };

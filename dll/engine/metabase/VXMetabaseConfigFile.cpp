@@ -13,6 +13,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseConfigXml.h"
+#include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
 #include "xml/XmlDom.h"
 
@@ -158,7 +159,9 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
   Touch();
   const CString path = ConfigFilePath();
 
+  // A file that cannot be read has no date to record.
   COleDateTime fileDate;
+  fileDate.SetStatus(COleDateTime::invalid);
   if (ReadConfigFileDate(fileDate)) {
     if (ConfigDatesDiffer(fileDate, m_systemInfo.cfgFileDate)) m_configChanged = true;
   } else {
@@ -176,8 +179,10 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
       if (statement.Execute() == 0) m_systemInfo.cfgFileDate = fileDate;
     }
   }
-  if (m_configChanged && !languagesOnly)
+  if (m_configChanged && !languagesOnly) {
+    CTagTablesWriteLock alone(*this);
     for (auto& [oid, tag] : m_tags) tag->flags &= ~kConfigFileRuleFlags;
+  }
 
   try {
     IXMLDOMDocumentPtr document;
@@ -213,7 +218,8 @@ bool VXMetabase::LoadMetaConfigFile(bool languagesOnly) {
       if (m_configChanged) ApplyTagDataRules(root);
       ApplyTagLinks(root);
     }
-    // The tag manager's section is read by the tag manager, which this store does not hold yet.
+    if (IXMLDOMElementPtr tagManager = metabaseconfig::SelectElement(document, u"vx_mbconfig/tag_manager"))
+      m_tagManager->LoadConfig(tagManager);
     if (IXMLDOMElementPtr search = metabaseconfig::SelectElement(document, u"vx_mbconfig/search_engine"))
       LoadSearchEngine(search);
     if (IXMLDOMElementPtr propagation = metabaseconfig::SelectElement(document, u"vx_mbconfig/propagation"))

@@ -6,6 +6,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
+#include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -75,11 +76,12 @@ bool VXMetabase::Create(CRKSQLite* db, const CString& langID, const CString& uiL
   return rk::GuardedStep(log, __LINE__, [&] {
     Close();
     m_db = db;
+    WatchRollbacks(db);
     m_langID = langID;
     m_uiLangID = uiLangID;
     const bool created = m_db && m_db->Execute(kCreateScript, false, nullptr, 0) == 0;
-    // Filling the tables from the tool's tag list follows the script once
-    // the tool's driver is there.
+    // The new tables are filled from the tool's tag list and loaded.
+    if (created && m_createLoadsToolList) UpdateETTagTable();
     Touch();
     return created;
   });
@@ -147,10 +149,18 @@ bool VXMetabase::Close() {
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::Close", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(log, __LINE__, [&] {
     KeywordGroupPendingFilesReset();
-    m_groups.clear();
-    m_tags.clear();
+    StopWorkers();
+    FreeDrivers(true);
+    {
+      CTagTablesWriteLock alone(*this);
+      m_groups.clear();
+      m_tags.clear();
+      m_pendingTags.clear();
+      m_pendingTagCount.store(0);
+    }
     m_groupNameLangs.clear();
     m_tagNameLangs.clear();
+    m_propagation.clear();
     {
       CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
       if (m_db && !m_db->IsReadOnly() && !m_writeBackFileCacheInvalid && m_engine && m_engine->Settings()) {
@@ -164,9 +174,15 @@ bool VXMetabase::Close() {
       m_writeBackFileCache.Clear();
       m_writeBackFileCacheInvalid = true;
     }
+    const SValueCacheStats stats = ValueCacheStats();
+    if (log)
+      log->AddFormat(u"ValueCache Stats: %lu entries, %lu total hits, %0.2f MB", 2, __LINE__, RK_SOURCE_FILE,
+                     stats.entries, stats.hits, static_cast<double>(stats.bytes) / 1048576.0);
+    ValueCacheRemove(0u);
     for (UINT& slot : m_tagCache) slot = 0;
     m_configChanged = false;
     m_compositeSourceMap.clear();
+    if (m_engine) VXETWrapper::KillExifToolProcessess(m_engine->GetTextOption(CRKEngine5::eOptETPath).GetString());
     return true;
   });
 }

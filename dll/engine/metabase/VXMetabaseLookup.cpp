@@ -1,5 +1,7 @@
 // Finding tag definitions by id, key and name, and reading the names of
 // their values on first need.
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "base/RKException.h"
@@ -10,42 +12,120 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/Crt.h"
+#include "win32/Sync.h"
+
+// ---- the tag tables' lock
+
+void VXMetabase::CTagTablesLock::lock_shared() {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  m_readersMayGo.wait(hold, [this] { return !m_writing && m_waitingWriters == 0; });
+  ++m_readers;
+}
+
+void VXMetabase::CTagTablesLock::unlock_shared() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (--m_readers == 0 && m_waitingWriters > 0) m_writerMayGo.notify_one();
+}
+
+void VXMetabase::CTagTablesLock::lock() {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  ++m_waitingWriters;
+  m_writerMayGo.wait(hold, [this] { return !m_writing && m_readers == 0; });
+  --m_waitingWriters;
+  m_writing = true;
+}
+
+void VXMetabase::CTagTablesLock::unlock() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_writing = false;
+  // Writers first; the readers held back meanwhile go when none waits.
+  if (m_waitingWriters > 0)
+    m_writerMayGo.notify_one();
+  else
+    m_readersMayGo.notify_all();
+}
+
+VXMetabase::CTagTablesWriteLock::CTagTablesWriteLock(VXMetabase& store) : m_store(store) {
+  const DWORD self = GetCurrentThreadId();
+  // Only this thread writes its own id, so seeing it means this thread holds the lock.
+  if (m_store.m_tagLockWriter.load() == self) return;
+  m_store.m_tagLock.lock();
+  m_store.m_tagLockWriter.store(self);
+  m_owns = true;
+}
+
+void VXMetabase::CTagTablesWriteLock::Unlock() {
+  if (!m_owns) return;
+  m_owns = false;
+  m_store.m_tagLockWriter.store(0);
+  m_store.m_tagLock.unlock();
+}
+
+template <typename Find, typename Use>
+bool VXMetabase::LookUpTag(Find find, bool load, Use use) {
+  {
+    CTagTablesReadLock shared(m_tagLock);
+    const std::shared_ptr<STag>* found = find();
+    if (!found) return false;
+    if (!load || (*found)->valuesLoaded) {
+      use(*found);
+      return true;
+    }
+  }
+  // The value names are read once, under the lock alone; another thread may
+  // have read them (or the tables changed) since the shared lock was let go.
+  CTagTablesWriteLock alone(*this);
+  const std::shared_ptr<STag>* found = find();
+  if (!found) return false;
+  if (!(*found)->valuesLoaded) GetTagValues(**found);
+  use(*found);
+  return true;
+}
 
 bool VXMetabase::GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load) {
-  const auto entry = m_tags.find(tagOid);
-  if (entry == m_tags.end()) return false;
-  if (load && !entry->second->valuesLoaded) GetTagValues(*entry->second);
-  tag = entry->second;
-  return true;
+  return LookUpTag(
+      [&]() -> const std::shared_ptr<STag>* {
+        const auto entry = m_tags.find(tagOid);
+        return entry == m_tags.end() ? nullptr : &entry->second;
+      },
+      load, [&](const std::shared_ptr<STag>& found) { tag = found; });
 }
 
 bool VXMetabase::GetTag(UINT tagOid, STag& tag, STagGroup* group, bool load) {
   tag.Clear();
-  std::shared_ptr<STag> found;
-  if (!GetTag(tagOid, found, load)) return false;
-  tag = *found;
-  if (group) {
-    // The group's id is case-sensitive, as the group map's key.
-    const auto entry = m_groups.find(found->groupId);
-    if (entry != m_groups.end()) *group = entry->second;
-  }
-  return true;
+  return LookUpTag(
+      [&]() -> const std::shared_ptr<STag>* {
+        const auto entry = m_tags.find(tagOid);
+        return entry == m_tags.end() ? nullptr : &entry->second;
+      },
+      load, [&](const std::shared_ptr<STag>& found) {
+        tag = *found;
+        if (group) {
+          // The group's id is case-sensitive, as the group map's key.
+          const auto entry = m_groups.find(found->groupId);
+          if (entry != m_groups.end()) *group = entry->second;
+        }
+      });
 }
 
 bool VXMetabase::GetTag(const CString& groupId, const CString& tagId, const CString& tagName, int index, STag& tag,
                         bool load) {
   tag.Clear();
-  const auto group = m_groups.find(groupId);
-  if (group == m_groups.end()) return false;
   STag probe;
   probe.id = tagId;
   probe.tag = tagName;
   probe.idx = index;
-  const auto entry = group->second.FindTag(probe.Key(groupId));
-  if (entry == group->second.tagsUC.end()) return false;
-  if (load && !entry->second->valuesLoaded) GetTagValues(*entry->second);
-  tag = *entry->second;
-  return true;
+  const CString key = probe.Key(groupId);
+  return LookUpTag(
+      [&]() -> const std::shared_ptr<STag>* {
+        const auto group = m_groups.find(groupId);
+        if (group == m_groups.end()) return nullptr;
+        // Whoever changes a group's tags rebuilds its index under the lock
+        // alone, so this finds it current and only reads it.
+        const auto found = group->second.FindTag(key);
+        return found == group->second.tagsUC.end() ? nullptr : &found->second;
+      },
+      load, [&](const std::shared_ptr<STag>& found) { tag = *found; });
 }
 
 bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
@@ -66,13 +146,18 @@ bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
     case 3:
       return GetTag(parts[0], parts[1], parts[2], 0, tag, load);
     case 1: {
-      const auto own = m_ownTagsByName.find(parts[0]);
-      if (own == m_ownTagsByName.end()) {
+      UINT target = 0;
+      {
+        CTagTablesReadLock shared(m_tagLock);
+        const auto own = m_ownTagsByName.find(parts[0]);
+        if (own != m_ownTagsByName.end())
+          target = own->second->aliasOid != 0 ? own->second->aliasOid : own->second->oid;
+      }
+      if (target == 0) {
         tag.Clear();
         return false;
       }
-      const STag& def = *own->second;
-      return GetTag(def.aliasOid != 0 ? def.aliasOid : def.oid, tag, nullptr, load);
+      return GetTag(target, tag, nullptr, load);
     }
     default:
       tag.Clear();
@@ -81,6 +166,7 @@ bool VXMetabase::GetTag(const CString& key, STag& tag, bool load) {
 }
 
 CString VXMetabase::GetTagKey(UINT tagOid) const {
+  CTagTablesReadLock shared(m_tagLock);
   const auto entry = m_tags.find(tagOid);
   if (entry == m_tags.end()) return CString();
   return entry->second->Key(entry->second->groupId);
@@ -100,6 +186,7 @@ bool VXMetabase::GetOidByName(const CString& name, std::vector<UINT>& oids, bool
   VXRegExp expression;
   // A pattern that does not compile matches nothing.
   const bool compiled = pattern && expression.SetPattern(name.GetString(), false) == VXRegExp::RePatternSet;
+  CTagTablesReadLock shared(m_tagLock);
   for (const auto& [groupId, group] : m_groups) {
     for (const auto& [key, tag] : group.tags.Entries()) {
       const bool match = pattern ? compiled && expression.Match(tag->tag.GetString()) == VXRegExp::ReMatch
@@ -149,7 +236,9 @@ bool VXMetabase::GetTagValues(STag& tag) {
 // ---- test hooks
 
 void VXMetabase::AddGroupForTesting(const STagGroup& group) {
+  CTagTablesWriteLock alone(*this);
   STagGroup& stored = m_groups[group.id] = group;
+  stored.MakeTagsUC();
   for (const auto& [key, tag] : stored.tags.Entries()) {
     tag->groupId = stored.id;
     m_tags[tag->oid] = tag;
@@ -157,6 +246,7 @@ void VXMetabase::AddGroupForTesting(const STagGroup& group) {
 }
 
 void VXMetabase::AddOwnTagForTesting(const std::shared_ptr<STag>& tag) {
+  CTagTablesWriteLock alone(*this);
   m_ownTagList.push_back(tag);
   m_ownTagMap[tag->oid] = tag;
   m_ownTagsByName[tag->tag] = tag;

@@ -1,13 +1,16 @@
 // Names of tags for the tool's command line and for the user, the tag
 // selector's choice of groups and tags, and the extensions the tool handles.
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <vector>
 
 #include "base/VXRegExp.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ bool VXMetabase::CanWriteTag(UINT tagOid) {
 }
 
 bool VXMetabase::GetTagGroup(UINT tagOid, STagGroup& group) const {
+  CTagTablesReadLock shared(m_tagLock);
   const auto tag = m_tags.find(tagOid);
   if (tag == m_tags.end()) return false;
   const auto entry = m_groups.find(tag->second->groupId);
@@ -73,6 +77,7 @@ bool VXMetabase::GetTagGroup(UINT tagOid, STagGroup& group) const {
 }
 
 bool VXMetabase::GetFormattedTagName(UINT tagOid, UINT flags, CString& name) const {
+  CTagTablesReadLock shared(m_tagLock);
   const auto tag = m_tags.find(tagOid);
   if (tag == m_tags.end()) return false;
   const auto group = m_groups.find(tag->second->groupId);
@@ -120,6 +125,7 @@ bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPat
   const bool tagTests = (flags & (eSelectTagId | eSelectTagName | eSelectDisplayName)) != 0;
   const CString lang = langID ? CString(langID) : CString();
 
+  CTagTablesReadLock shared(m_tagLock);
   for (const auto& [groupId, group] : m_groups) {
     if (cancel && cancel->Lock(0)) {
       groups.clear();
@@ -174,58 +180,115 @@ bool VXMetabase::IsSupportedExtension(const CString& extension, bool writable) c
 
 bool VXMetabase::AddTag(const CString& groupId, const CString& tagId, const CString& tagName, int index) {
   if (!m_db) return true;
+  CRKSQLite::SInstanceData* instance = m_db->GetInstance();
+  const bool nested = instance && instance->IsInTransaction();
   CSQLiteTransaction transaction(m_db, false, u"VXMetabase::AddTag", __LINE__);
   if (!transaction.BeginTrans()) return true;
 
-  bool groupAdded = false;
+  SPendingTag added;
+  added.thread = GetCurrentThreadId();
+  added.transaction = instance->TransactionId();
+  added.groupId = groupId;
+  // Taken after the transaction began, let go before it ends: its end may
+  // bring a rollback notice, which takes the lock itself.
+  CTagTablesWriteLock alone(*this);
+  // What earlier transactions of this thread added and kept is settled.
+  std::erase_if(m_pendingTags, [&](const SPendingTag& pending) {
+    return pending.thread == added.thread && pending.transaction != added.transaction;
+  });
+  m_pendingTagCount.store(m_pendingTags.size());
+
   auto entry = m_groups.find(groupId);
-  if (entry == m_groups.end()) {
-    STagGroup created;
-    created.src = STagGroup::eSourceET;
-    created.id = groupId;
-    if (!StoreGroup(created)) {
-      transaction.Rollback();
-      return false;
-    }
-    entry = m_groups.emplace(groupId, std::move(created)).first;
-    entry->second.MakeTagsUC();
-    groupAdded = true;
-  }
-  STagGroup& group = entry->second;
+  STagGroup created;
+  added.groupAdded = entry == m_groups.end();
   auto tag = std::make_shared<STag>();
   tag->tclass = eClassTool;
   tag->id = tagId;
   tag->idx = index;
   tag->tag = tagName;
-  tag->groupId = group.id;
+  tag->groupId = groupId;
   tag->dtype = STag::eString;
   tag->ntype = u"string";
   tag->flags = 0x4;
   tag->cnt = 0;
   tag->repeat = 1;
-  const CString key = tag->Key(group.id);
-  if (group.FindTag(key) != group.tagsUC.end()) return true;
+  added.key = tag->Key(groupId);
+  if (!added.groupAdded && entry->second.FindTag(added.key) != entry->second.tagsUC.end()) return true;
+
+  // Stored first, into the maps only once every row is there.
+  bool stored = true;
+  if (added.groupAdded) {
+    created.src = STagGroup::eSourceET;
+    created.id = groupId;
+    stored = StoreGroup(created);
+  }
+  const UINT groupOid = added.groupAdded ? created.oid : entry->second.oid;
+  if (stored) stored = StoreTag(groupOid, *tag) && tag->oid != 0;
+  if (!stored) {
+    alone.Unlock();
+    transaction.Rollback();
+    return false;
+  }
+  if (added.groupAdded) entry = m_groups.emplace(groupId, std::move(created)).first;
+  STagGroup& group = entry->second;
+  group.tags.emplace(added.key, tag);
+  group.MakeTagsUC();
+  m_tags[tag->oid] = tag;
+  added.oid = tag->oid;
+  alone.Unlock();
 
   // Rows that are rolled back must not stay in the maps: SQLite would hand
   // their ids to the next inserts and two definitions would share one id.
-  const auto forget = [&] {
-    if (groupAdded) m_groups.erase(entry);
-  };
-  if (!StoreTag(group.oid, *tag) || tag->oid == 0) {
-    transaction.Rollback();
-    forget();
+  if (!transaction.Commit()) {
+    CTagTablesWriteLock again(*this);
+    TakeOutAddedTag(added);
     return false;
   }
-  group.tags.emplace(key, tag);
-  group.MakeTagsUC();
-  m_tags[tag->oid] = tag;
-  if (!transaction.Commit()) {
-    m_tags.erase(tag->oid);
-    group.tags.erase(key);
-    group.MakeTagsUC();
-    forget();
-    return false;
+  if (nested) {
+    // Kept only as long as the transaction around this one: its rollback
+    // notice takes the tag out again.
+    CTagTablesWriteLock again(*this);
+    m_pendingTags.push_back(added);
+    m_pendingTagCount.store(m_pendingTags.size());
   }
   Touch();
   return true;
+}
+
+// ---- rollbacks of transactions around AddTag
+
+void VXMetabase::WatchRollbacks(CRKSQLite* db) {
+  if (db == m_rollbackDb) return;
+  if (m_rollbackDb && m_rollbackToken) m_rollbackDb->RemoveRollbackListener(m_rollbackToken);
+  m_rollbackDb = db;
+  m_rollbackToken = 0;
+  if (db)
+    m_rollbackToken =
+        db->AddRollbackListener([this](DWORD thread, ULONGLONG transaction) { OnTagTablesRollback(thread, transaction); });
+}
+
+void VXMetabase::OnTagTablesRollback(DWORD thread, ULONGLONG transaction) {
+  // Most rollbacks concern no tag: they pass without the lock.
+  if (transaction == 0 || m_pendingTagCount.load() == 0) return;
+  CTagTablesWriteLock alone(*this);
+  // Newest first, so that a group goes after the tags added to it.
+  for (auto it = m_pendingTags.rbegin(); it != m_pendingTags.rend(); ++it)
+    if (it->thread == thread && it->transaction == transaction) TakeOutAddedTag(*it);
+  std::erase_if(m_pendingTags, [&](const SPendingTag& pending) {
+    return pending.thread == thread && pending.transaction == transaction;
+  });
+  m_pendingTagCount.store(m_pendingTags.size());
+}
+
+void VXMetabase::TakeOutAddedTag(const SPendingTag& added) {
+  const auto tag = m_tags.find(added.oid);
+  if (tag != m_tags.end() && tag->second->Key(tag->second->groupId).CompareNoCase(added.key) == 0) m_tags.erase(tag);
+  const auto group = m_groups.find(added.groupId);
+  if (group == m_groups.end()) return;
+  group->second.tags.erase(added.key);
+  group->second.MakeTagsUC();
+  if (!added.groupAdded) return;
+  // The group's row is gone with the transaction, and so is every tag in it.
+  for (const auto& [key, inGroup] : group->second.tags.Entries()) m_tags.erase(inGroup->oid);
+  m_groups.erase(group);
 }

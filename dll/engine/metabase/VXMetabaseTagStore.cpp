@@ -190,6 +190,7 @@ bool VXMetabase::DeleteGroup(UINT groupOid) {
     }
     if (deleted) deleted = transaction.Commit();
     if (deleted) {
+      CTagTablesWriteLock alone(*this);
       const auto found = std::find_if(m_groups.begin(), m_groups.end(),
                                       [&](const auto& entry) { return entry.second.oid == groupOid; });
       if (found != m_groups.end()) m_groups.erase(found);
@@ -212,7 +213,10 @@ bool VXMetabase::DeleteTag(UINT tagOid) {
       deleted = statement.Execute() == 0;
     }
     if (deleted) deleted = transaction.Commit();
-    if (deleted) m_tags.erase(tagOid);
+    if (deleted) {
+      CTagTablesWriteLock alone(*this);
+      m_tags.erase(tagOid);
+    }
   }
   Touch();
   return deleted;

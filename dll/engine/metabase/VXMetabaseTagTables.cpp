@@ -423,6 +423,7 @@ bool VXMetabase::LoadTagDef(IXMLDOMElement* element) {
 }
 
 void VXMetabase::UpdateTagMap() {
+  CTagTablesWriteLock alone(*this);
   m_tags.clear();
   for (const auto& [id, group] : m_groups)
     for (const auto& [key, tag] : group.tags.Entries()) m_tags.emplace(tag->oid, tag);
@@ -504,8 +505,11 @@ bool VXMetabase::Parse(const CString& input, bool isFile, const CString& version
     m_engine->Log()->AddCurrentException(__LINE__, kTagTablesSource);
   }
   if (restore) {
-    m_groups = std::move(before);
-    for (auto& [id, group] : m_groups) group.MakeTagsUC();
+    {
+      CTagTablesWriteLock alone(*this);
+      m_groups = std::move(before);
+      for (auto& [id, group] : m_groups) group.MakeTagsUC();
+    }
     UpdateTagMap();
   }
   SendTagListEvent(103, 0);

@@ -256,10 +256,10 @@ bool CTagValues::GetBool(UINT tagOid, bool& value, bool raw) const {
 bool CTagValues::GetKey(UINT tagOid, int& key) const {
   key = 0;
   if (!m_metabase) return false;
-  const auto def = m_metabase->m_tags.find(tagOid);
-  if (def == m_metabase->m_tags.end()) return false;
-  STag& tag = *def->second;
-  if (!tag.valuesLoaded) m_metabase->GetTagValues(tag);
+  // Through the lookup, which reads the value names once under the tag tables' lock.
+  std::shared_ptr<STag> def;
+  if (!m_metabase->GetTag(tagOid, def, true)) return false;
+  const STag& tag = *def;
   const auto entry = m_data.find(tagOid);
   if (entry == m_data.end() || entry->second.values.empty()) return false;
   const STagValue& first = entry->second.values.front();

@@ -5,7 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/TZLLogfile.h"
+#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
 #include "engine/RKStats.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -38,6 +42,41 @@ TEST(RKStats, AverageIsTheWholeQuotientAndMaximumTheLargestSample) {
   EXPECT_EQ(copy.Data().size(), 3u);
   stats = copy;
   EXPECT_EQ(stats.Snapshot(u"grouper.refreshgroup.max").Value1, 20u);
+}
+
+TEST(RKStats, GetMakesACounterOnlyWhenAskedAndDumpWritesStatisticsLinesInNameOrder) {
+  testsupport::TestFolder folder;
+  CRKStats stats;
+  EXPECT_TRUE(stats.Get(u"missing", false) == stats.End());
+  EXPECT_TRUE(stats.Data().empty());
+  stats.Get(u"metabase.loadtime", true)->second.Unit = u"12ms";
+  EXPECT_EQ(stats.Get(u"metabase.loadtime", false)->second.Unit, u"12ms");
+
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(folder.Win(u"stats.log"), 0));
+  // An empty table, a null log and a missing name write nothing.
+  CRKStats().Dump(&log, u"#STS#: ");
+  stats.Dump(nullptr, u"#STS#: ");
+  stats.Dump(&log, u"nothing", u"#STS#: ");
+  stats.UpdateAvg(u"b.avg", 1);
+  stats.UpdateAvg(u"b.avg", 2);
+  stats.UpdateMax(u"B.max", 7);
+  stats.Dump(&log, u"#STS#: ");
+  stats.Dump(&log, u"metabase.loadtime", u"#STS#: ");
+  log.Close();
+  const std::string text = groupertest::GrouperLogText(folder, "stats.log");
+  std::vector<std::string> lines;
+  for (size_t at = text.find("#STS#: "); at != std::string::npos; at = text.find("#STS#: ", at + 1))
+    lines.push_back(text.substr(at, text.find_first_of("\r\n", at) - at));
+  // Upper case sorts before lower case.
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "#STS#: \"B.max\"\t7\t0\t0.00\t\"\"",
+                       "#STS#: \"b.avg\"\t2\t3\t1.00\t\"\"",
+                       "#STS#: \"metabase.loadtime\"\t0\t0\t0.00\t\"12ms\"",
+                       "#STS#: \"metabase.loadtime\"\t\t\t0\t\t0\t\t0.00\t\t\"12ms\"",
+                   }))
+      << text;
+  EXPECT_NE(text.find(" S> "), std::string::npos) << text;
 }
 
 TEST(RKStatsThreads, SamplesFromManyThreadsAreAllCounted) {

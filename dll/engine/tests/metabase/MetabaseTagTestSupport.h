@@ -33,6 +33,8 @@ class StoreDatabase : public catalogtest::CatalogDatabase {
  public:
   VXMetabase& Create() {
     CRKEngine5& engine = CreateFile();
+    // Tables without the tool's list: the tests put in what they need.
+    engine.Metabase().SetCreateLoadsToolListForTesting(false);
     EXPECT_TRUE(engine.Metabase().Create(&engine.DB(), u"en", u"en"));
     return engine.Metabase();
   }

@@ -59,6 +59,8 @@ class MetabaseDatabase {
  public:
   MetabaseDatabase() : path_(dir_.Win(u"metabase.db")) {
     EXPECT_EQ(engine_.DB().Create(path_.c_str(), 1, true, true, true), 0);
+    // Tables without the tool's list: the tests put in what they need.
+    engine_.Metabase().SetCreateLoadsToolListForTesting(false);
     EXPECT_TRUE(engine_.Metabase().Create(&engine_.DB(), u"en", u"de"));
   }
   CRKEngine5& Engine() { return engine_; }

@@ -162,4 +162,28 @@ TEST_F(VXMetabaseConfigFile, AnUnchangedFileKeepsTheRuleBitsAndSkipsTheRules) {
   EXPECT_EQ(groupertest::GrouperLogText(logs_, "second.log").find("Invalid pattern"), std::string::npos);
 }
 
+// A database that can only be read: the rules of a changed file apply in
+// memory on every load, and neither their results nor the file's date are
+// stored.
+TEST_F(VXMetabaseConfigFile, OnAReadOnlyDatabaseTheRulesApplyInMemoryOnly) {
+  config_.Write("rkmbcfg.xml", kConfigFileFixture);
+  const UINT make = Oid(u"Exif::Main\\271\\Make\\0");
+  ASSERT_EQ(db_.Engine().DB().Open(db_.Path().c_str(), 1, true, true, true, 10), 0);
+  ASSERT_TRUE(db_.Engine().IsReadOnly());
+  store_->SetConfigChangedForTesting(false);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(store_->LoadMetaConfigFile(false));
+    EXPECT_TRUE(store_->ConfigChanged());
+    EXPECT_TRUE(store_->ConfigFileModified());
+    EXPECT_EQ(Flags(u"Exif::Main\\271\\Make\\0") & 0x03BF8000u, 0x1000000u);
+    EXPECT_EQ(Flags(u"XMP::xmp\\Label\\Label\\0") & 0x03BF8000u, 0x20000u);
+  }
+  EXPECT_EQ(metabasetest::Number(db_.Path(), u"SELECT count(*) FROM md_system WHERE sname='cfgfiledate'"), 0);
+  CString sql;
+  sql.Format(u"SELECT flags FROM md_tag WHERE oid=%u", make);
+  EXPECT_EQ(metabasetest::Number(db_.Path(), sql.GetString()) & 0x03BF8000, 0);
+  EXPECT_EQ(metabasetest::Number(db_.Path(), u"SELECT count(*) FROM md_tag WHERE flags & 0x20000"), 0);
+}
+
 }  // namespace

@@ -201,7 +201,20 @@ TEST_F(VXMetabaseNaming, SelectGroupsWithDataTakesTagsThatHaveValues) {
   ASSERT_EQ(db_->Engine().DB().Execute(insert), 0);
   std::vector<VXMetabase::STagGroup> groups;
   const bool selected = store_->SelectGroups(u"", u"", 0x48 | 0x20, groups, nullptr, nullptr);
+  // Without a tag test the data and writable flags select nothing on their
+  // own, and a group the group filter took comes whole.
+  std::vector<VXMetabase::STagGroup> alone;
+  const bool dataAlone = store_->SelectGroups(u"", u"", 0x40, alone, nullptr, nullptr);
+  const bool writableAlone = store_->SelectGroups(u"", u"", 0x80, alone, nullptr, nullptr);
+  std::vector<VXMetabase::STagGroup> whole;
+  const bool byGroup = store_->SelectGroups(u"^Exif::Main$", u"", 0x41, whole, nullptr, nullptr);
   ASSERT_EQ(db_->Engine().DB().Execute(u"DELETE FROM md_tag_data"), 0);
+  EXPECT_FALSE(dataAlone);
+  EXPECT_FALSE(writableAlone);
+  EXPECT_TRUE(alone.empty());
+  ASSERT_TRUE(byGroup);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].tags.size(), store_->Groups().at(u"Exif::Main").tags.size());
   ASSERT_TRUE(selected);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].id, CString(u"Exif::Main"));

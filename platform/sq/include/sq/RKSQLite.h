@@ -26,6 +26,7 @@
 // Only CORRUPT, NOTADB, IOERR and FULL set the error indicator (FULL also the
 // disk-full indicator); they stay set until the connection is opened anew.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,6 +171,24 @@ class RKSQ_API CRKSQLite {
   // with statements alive) is spared and false given. True when none is left.
   bool RemoveInstance(DWORD threadId);
 
+  // ---- rollback notice
+  // Users that keep state beside the tables (in-memory copies of rows, ids
+  // handed out) hear when an outermost transaction of any handle rolls back,
+  // so they can drop what it wrote. A listener is called once per such
+  // rollback, on the thread whose handle rolled back, with that thread's id
+  // and the transaction's id (SInstanceData::TransactionId while it was open;
+  // 0 for one begun outside CSQLiteTransaction): on Rollback, on a failed
+  // Commit, and when SQLite ended the transaction itself (an interrupt, a
+  // full disk, an I/O error). An inner scope undone alone is no rollback of
+  // the transaction; the outermost one that rolls back later is. A listener
+  // must not use the connection and must not add or remove listeners.
+  using RollbackListener = std::function<void(DWORD threadId, ULONGLONG transactionId)>;
+  // A token for RemoveRollbackListener; 0 (nothing added) for an empty listener.
+  ULONGLONG AddRollbackListener(RollbackListener listener);
+  // Once it returns the listener is called no more (a call under way on
+  // another thread is waited for). False for an unknown token.
+  bool RemoveRollbackListener(ULONGLONG token);
+
  private:
   friend class CStatement;
   friend class CSQLiteTransaction;
@@ -206,6 +225,9 @@ struct RKSQ_API CRKSQLite::SInstanceData {
 
   // This thread's handle is inside a transaction.
   bool IsInTransaction() const;
+  // The id of the handle's open outermost transaction (unique in the
+  // process, never 0); 0 outside a transaction.
+  ULONGLONG TransactionId() const;
   // Some thread of the connection is inside a transaction.
   bool IsWorkInProgress() const;
   DWORD ThreadId() const;

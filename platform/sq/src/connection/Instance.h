@@ -13,11 +13,25 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sq/RKSQLite.h"
+
+namespace plat::sq {
+
+// The connection's rollback listeners. Calls share the lock, so removing a
+// listener waits for a call under way.
+struct RollbackListeners {
+  std::shared_mutex lock;
+  std::vector<std::pair<ULONGLONG, CRKSQLite::RollbackListener>> listeners;
+  ULONGLONG lastToken = 0;
+  void Notify(DWORD threadId, ULONGLONG transactionId);
+};
+
+}  // namespace plat::sq
 
 struct CRKSQLite::Shared {
   std::mutex lock;
@@ -34,10 +48,12 @@ struct CRKSQLite::Shared {
   std::atomic<int> openTransactions{0};  // outermost scopes open over all threads
   std::atomic<ULONGLONG> lastUse{0};     // GetTickCount64 of the last statement
   CString openError;                     // why the last Open failed
+  plat::sq::RollbackListeners rollbackListeners;
 };
 
 struct CRKSQLite::SInstanceData::State {
   CRKSQLite* owner = nullptr;
+  plat::sq::RollbackListeners* rollbackListeners = nullptr;  // the connection's
   DWORD threadId = 0;
   sqlite3* db = nullptr;
   std::set<CStatement*> live;  // statements prepared on this handle (Shared::lock)
@@ -77,6 +93,10 @@ CRKSQLite::SInstanceData::State* StateOf(CRKSQLite::SInstanceData* instance);
 // Runs every statement of a UTF-16 text on a handle; the dead-transaction
 // rule applies. Gives the primary result; the message goes to errorText.
 int RunScript(CRKSQLite::SInstanceData::State& state, const char16_t* sql, CString* errorText);
+
+// SQLite's rollback hook of a handle (its context the handle's State): tells
+// the connection's listeners.
+void RollbackHook(void* state);
 
 // Whether a statement may run on the handle now: false (and the transaction
 // marked dead) when SQLite ended the transaction under open scopes.

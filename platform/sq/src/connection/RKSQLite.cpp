@@ -231,6 +231,8 @@ int CRKSQLite::ConfigureHandle(SInstanceData& instance) {
   sqlite3* db = state.db;
   state.busyLimitMs = shared.busyMs;
   sqlite3_busy_handler(db, SqliteBusyWait, &state);
+  state.rollbackListeners = &shared.rollbackListeners;
+  sqlite3_rollback_hook(db, plat::sq::RollbackHook, &state);
   static const char* const syncs[] = {"PRAGMA synchronous=FULL", "PRAGMA synchronous=NORMAL",
                                       "PRAGMA synchronous=OFF"};
   int rc = sqlite3_exec(db, syncs[shared.syncMode], nullptr, nullptr, nullptr);

@@ -1,0 +1,73 @@
+#pragma once
+// A bare stay-open metadata tool on two pipes, the anchor the driver
+// benchmarks compare with: the tool of the build's tool folder, fed request
+// bytes and read until the reply ends with a marker.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/OwnProgram.h"
+
+extern char** environ;
+
+namespace bench_tools {
+
+inline std::string BareExifToolFolder() { return testsupport::OwnProgramFolder() + "/exiftool"; }
+
+// A bare tool in stay-open mode on two pipes.
+struct BareExifTool {
+  pid_t pid = 0;
+  int in = -1, out = -1;
+  BareExifTool() {
+    int toTool[2], fromTool[2];
+    if (::pipe2(toTool, O_CLOEXEC) != 0 || ::pipe2(fromTool, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toTool[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromTool[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string config = BareExifToolFolder() + "/orvida_et.config";
+    std::vector<std::string> args = {"/usr/bin/exiftool", "-config", config, "-stay_open", "True", "-@", "-"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toTool[0]);
+    ::close(fromTool[1]);
+    in = toTool[1];
+    out = fromTool[0];
+  }
+  ~BareExifTool() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      int status;
+      ::waitpid(pid, &status, 0);
+    }
+  }
+  // Writes the request and reads until the reply ends with its marker.
+  bool Run(const std::string& request, const std::string& marker) {
+    for (size_t done = 0; done < request.size();) {
+      const ssize_t w = ::write(in, request.data() + done, request.size() - done);
+      if (w <= 0) return false;
+      done += static_cast<size_t>(w);
+    }
+    std::string reply;
+    char buffer[65536];
+    while (reply.size() < marker.size() || reply.compare(reply.size() - marker.size(), marker.size(), marker) != 0) {
+      const ssize_t r = ::read(out, buffer, sizeof buffer);
+      if (r <= 0) return false;
+      reply.append(buffer, static_cast<size_t>(r));
+    }
+    return true;
+  }
+};
+
+}  // namespace bench_tools

@@ -1,0 +1,225 @@
+// The notice of outermost rollbacks: once per rollback of the real
+// transaction, whichever way it comes, never for a savepoint alone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "connection/SqTestDatabase.h"
+#include "connection/TestHooks.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Sync.h"
+
+using namespace sqtest;
+
+namespace {
+
+// Every notice a connection gave: (thread, transaction).
+class RollbackNoticeRecorder {
+ public:
+  explicit RollbackNoticeRecorder(CRKSQLite& db) : db_(db) {
+    token_ = db.AddRollbackListener([this](DWORD thread, ULONGLONG transaction) {
+      std::lock_guard<std::mutex> hold(lock_);
+      notices_.emplace_back(thread, transaction);
+    });
+  }
+  ~RollbackNoticeRecorder() { db_.RemoveRollbackListener(token_); }
+  std::vector<std::pair<DWORD, ULONGLONG>> Notices() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return notices_;
+  }
+  ULONGLONG Token() const { return token_; }
+
+ private:
+  CRKSQLite& db_;
+  ULONGLONG token_ = 0;
+  std::mutex lock_;
+  std::vector<std::pair<DWORD, ULONGLONG>> notices_;
+};
+
+// One way a transaction (with a scope nested in it) can end; it gives the
+// id of the outermost transaction, read while it was open.
+struct RollbackNoticeCase {
+  const char* name;
+  std::function<ULONGLONG(CRKSQLite&)> run;
+  size_t notices;
+};
+
+ULONGLONG RollbackNoticeOpenId(CRKSQLite& db) { return db.GetInstance()->TransactionId(); }
+
+const RollbackNoticeCase kRollbackNoticeCases[] = {
+    {"committed", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(outer.Commit());
+       return id;
+     }, 0},
+    {"rolled back", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(outer.Rollback());
+       return id;
+     }, 1},
+    {"left open without commit at end", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       return RollbackNoticeOpenId(db);
+     }, 1},
+    {"inner scope rolled back, outer committed", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       {
+         CSQLiteTransaction inner(&db, false, u"inner", __LINE__);
+         EXPECT_TRUE(inner.BeginTrans());
+         EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+         EXPECT_TRUE(inner.Rollback());
+       }
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(outer.Commit());
+       return id;
+     }, 0},
+    {"inner scope committed, outer rolled back", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       {
+         CSQLiteTransaction inner(&db, false, u"inner", __LINE__);
+         EXPECT_TRUE(inner.BeginTrans());
+         EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+         EXPECT_TRUE(inner.Commit());
+       }
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(outer.Rollback());
+       return id;
+     }, 1},
+    {"commit refused by a deferred constraint", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       EXPECT_EQ(db.Execute(u"INSERT INTO child VALUES (1, 99)"), 0);
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_FALSE(outer.Commit());
+       return id;
+     }, 1},
+    {"ended by SQLite after an interrupt", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+       EXPECT_TRUE(inner.BeginTrans());
+       EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
+       EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+                            u"INSERT INTO t SELECT x, 'bulk' FROM n",
+                            true),
+                 9);
+       EXPECT_FALSE(inner.Commit());
+       EXPECT_FALSE(outer.Commit());
+       return id;
+     }, 1},
+};
+
+TEST(SQLiteRollbackNotice, OncePerOutermostRollbackWithItsThreadAndTransaction) {
+  for (const RollbackNoticeCase& c : kRollbackNoticeCases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TestFolder dir;
+    CRKSQLite db;
+    CreateWithTable(db, dir.Win(u"n.db"));
+    ASSERT_EQ(db.Execute(u"CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                         u"CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER "
+                         u"REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"),
+              0);
+    RollbackNoticeRecorder recorder(db);
+    const ULONGLONG id = c.run(db);
+    EXPECT_NE(id, 0u);
+    const auto notices = recorder.Notices();
+    ASSERT_EQ(notices.size(), c.notices);
+    for (const auto& [thread, transaction] : notices) {
+      EXPECT_EQ(thread, GetCurrentThreadId());
+      EXPECT_EQ(transaction, id);
+    }
+    EXPECT_FALSE(db.GetInstance()->IsInTransaction());
+    EXPECT_EQ(db.GetInstance()->TransactionId(), 0u);
+  }
+}
+
+TEST(SQLiteRollbackNotice, EveryListenerHearsUntilRemovedAndOtherThreadsAreNamed) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"n.db"));
+  RollbackNoticeRecorder first(db);
+  auto second = std::make_unique<RollbackNoticeRecorder>(db);
+  const auto rollBack = [&db] {
+    CSQLiteTransaction tx(&db, false, u"tx", __LINE__);
+    ASSERT_TRUE(tx.BeginTrans());
+    ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+  };
+  rollBack();
+  EXPECT_EQ(first.Notices().size(), 1u);
+  EXPECT_EQ(second->Notices().size(), 1u);
+
+  const ULONGLONG token = second->Token();
+  second.reset();
+  EXPECT_FALSE(db.RemoveRollbackListener(token));
+  EXPECT_EQ(db.AddRollbackListener(nullptr), 0u);
+
+  DWORD worker = 0;
+  std::thread thread([&] {
+    worker = GetCurrentThreadId();
+    rollBack();
+    EXPECT_TRUE(db.RemoveInstance(GetCurrentThreadId()));
+  });
+  thread.join();
+  const auto notices = first.Notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].first, worker);
+  EXPECT_NE(notices[1].second, notices[0].second);
+}
+
+}  // namespace
+
+namespace {
+
+// Rollbacks on several threads while listeners come and go: the listener
+// that stays hears every one of them.
+TEST(SQLiteRollbackNoticeThreads, ListenersComeAndGoWhileThreadsRollBack) {
+  constexpr int kThreads = 4;
+  constexpr int kRollbacks = 40;
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"n.db"));
+  RollbackNoticeRecorder stays(db);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRollbacks; ++i) {
+        CSQLiteTransaction tx(&db, false, u"tx", __LINE__);
+        if (tx.BeginTrans()) tx.Rollback();
+      }
+      db.RemoveInstance(GetCurrentThreadId());
+    });
+  }
+  std::thread churn([&] {
+    while (!done.load()) RollbackNoticeRecorder passing(db);
+  });
+  for (std::thread& thread : threads) thread.join();
+  done.store(true);
+  churn.join();
+  const auto notices = stays.Notices();
+  EXPECT_EQ(notices.size(), static_cast<size_t>(kThreads * kRollbacks));
+  std::set<ULONGLONG> transactions;
+  for (const auto& notice : notices) transactions.insert(notice.second);
+  EXPECT_EQ(transactions.size(), notices.size());
+}
+
+}  // namespace
