@@ -292,7 +292,7 @@ std::vector<std::shared_ptr<VXMetabase::STag>> VXMetabase::LoadTagTables() {
 
 void VXMetabase::ClassifyLoadedTags() {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
-  std::shared_lock<std::shared_mutex> shared(m_tagLock);
+  CTagTablesReadLock shared(m_tagLock);
   m_unsafeTags.Clear();
   for (const auto& [oid, tag] : m_tags)
     if (tag->flags & kMetabaseLoadUnsafeFlag) m_unsafeTags.Set(oid, 1024);
