@@ -8,6 +8,7 @@
 #include "base/VXCriticalSection.h"
 #include "base/VXNLS.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/metabase/VXMetabase.h"
@@ -206,6 +207,10 @@ void CRKCollection::InnerCalculate(bool /*force*/) {
     m_data.Flags &= ~eFlagNeedsRecalc;
     return;
   }
+  // Background work goes first: the collection stays stale, unless it was
+  // never calculated or it is the pending write-back set.
+  CRKEngineUpdateQueue& queue = engine->UpdateQueue();
+  if ((queue.Busy() || queue.Paused()) && !m_data.NeverCalculated && m_nID != 5) return;
   const CBitVector oldSet = m_data.Oids;
   lock.Leave();
 

@@ -10,6 +10,7 @@
 #include "base/VXBlob.h"
 #include "base/VXStringHelper.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCollection.h"
 #include "sq/RKSQLite.h"
@@ -381,7 +382,9 @@ const CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) 
 CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
   VXCriticalSectionLock lock(&m_cs);
   auto* collection = static_cast<CRKCollection*>(m_root->FindGroup(id));
-  if (!collection || noRecalc || !(collection->Data().Flags & CRKCollection::eFlagNeedsRecalc)) return collection;
+  if (!collection || noRecalc || !(collection->Data().Flags & CRKCollection::eFlagNeedsRecalc) ||
+      m_engine->UpdateQueueBusy())
+    return collection;
   lock.Leave();
   // The transaction first, the lock second, each within the time limit;
   // past it the caller gets the stale collection.
@@ -692,12 +695,18 @@ bool CRKCollectionManager::CollectionSetNeedsRecalc(int id, bool needsRecalc) {
 
 // ---- invalidation and the file hooks
 
+bool CRKCollectionManager::QueueIdle() {
+  CRKEngineUpdateQueue& queue = m_engine->UpdateQueue();
+  return !queue.Busy() && !queue.Paused();
+}
+
 void CRKCollectionManager::InvalidateCollection(int id, bool recalculateNow, bool recurse) {
   CRKCollection* collection = GetCollection(id, true);
-  if (collection) collection->Invalidate(recalculateNow, recurse);
+  if (collection) collection->Invalidate(recalculateNow && QueueIdle(), recurse);
 }
 
 void CRKCollectionManager::InvalidateCollections(bool recalculateNow) {
+  recalculateNow = recalculateNow && QueueIdle();
   m_engine->InvalidateGroupCache(0, false);
   VXCriticalSectionLock lock(&m_cs);
   CollectionWalk(m_root, [&](CRKCollection* collection) {

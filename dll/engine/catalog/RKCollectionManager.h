@@ -123,6 +123,8 @@ class RKENGINE_API CRKCollectionManager {
   CRKCollection* AddStored(CRKCollection* parent, int id);
   DWORD RemoveFromAll(const CBitVector& oids);
   bool StoreRow(int id, int parentId);
+  // No background work waiting and no pause of it running.
+  bool QueueIdle();
 
   CRKEngine5* m_engine;
   CRKCollection* m_root;

@@ -7,6 +7,7 @@
 
 #include "base/VXNLS.h"
 #include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "engine/RKEngineUpdateQueue.h"
 
 namespace {
 
@@ -56,6 +57,47 @@ TEST(RKCollection, ACalculationThatChangesTheSetRaisesItsEvents) {
   db.Queue().Forget();
   EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
   EXPECT_EQ(CollectionEvents(db.Queue()), (std::vector<catalogtest::SeenEvent>{{600, 1, 0, 0}, {600, 2, 0, 0}}));
+}
+
+TEST(RKCollection, BackgroundWorkDefersCalculationExceptForNewAndPendingSets) {
+  const char* states[] = {"busy", "paused"};
+  for (const char* state : states) {
+    SCOPED_TRACE(state);
+    collectiontest::CollectionDatabase db;
+    CRKCollectionManager& manager = db.Manager();
+    EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
+    CRKEngineUpdateQueue& queue = db.Engine().UpdateQueue();
+    if (std::string(state) == "busy") {
+      queue.Enable(true);
+      queue.SetEmptyForTesting(false);
+      ASSERT_TRUE(queue.Busy());
+    } else {
+      queue.Pause(60000);
+      ASSERT_TRUE(queue.Paused());
+    }
+    manager.SetCollectionOids(31, std::vector<UINT>{1, 2}, true);
+    manager.SetCollectionOids(51, std::vector<UINT>{3}, true);
+    EXPECT_TRUE(manager.GetCollection(34, true)->NeedsRecalc());
+    // Calculated before: the old set, still stale.
+    EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
+    EXPECT_TRUE(manager.GetCollection(34, true)->NeedsRecalc());
+    CBitVector direct;
+    manager.GetCollection(34, true)->GetOids(direct);
+    EXPECT_EQ(direct.Count(), 6u);
+    // Never calculated: calculated all the same.
+    CBitVector pins;
+    manager.GetCollection(54, true)->GetOids(pins);
+    std::vector<UINT> pinIds;
+    pins.Convert(pinIds);
+    EXPECT_EQ(pinIds, (std::vector<UINT>{1, 2, 4, 5, 6}));
+    // The pending write-back set always is (the tables are missing: empty, fresh).
+    manager.GetCollection(5, true)->GetOids(direct);
+    EXPECT_FALSE(manager.GetCollection(5, true)->NeedsRecalc());
+
+    queue.SetEmptyForTesting(true);
+    queue.Pause(0);
+    EXPECT_EQ(collectiontest::Oids(manager, 34), (std::vector<UINT>{3, 4, 5, 6}));
+  }
 }
 
 TEST(RKCollection, TheNoneSetsLeaveOutTheFilesOfTheirMembers) {
