@@ -10,6 +10,7 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
@@ -41,6 +42,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_relationManager = std::make_unique<CRKRelationManager>(this);
   // ---- the background update queue: disabled until started
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
+  // ---- collections: made after the options, which name the collections
+  m_collectionManager = std::make_unique<CRKCollectionManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
@@ -48,6 +51,8 @@ CRKEngine5::~CRKEngine5() {
   // The store's workers use the catalogue and the category manager: they
   // end before anything they reach goes.
   m_metabase->StopWorkers();
+  // ---- collections: the tree goes before the connection it would store through
+  m_collectionManager.reset();
   m_catalog->Close();
   CloseBlobStores();
   m_db.Close();

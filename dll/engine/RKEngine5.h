@@ -21,6 +21,7 @@
 
 class CBitVector;
 class CRKCatalog;
+class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
@@ -176,6 +177,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The catalogue's file at the full path; 0 when there is none.
   UINT GetFile(const CString& fullPath, ULONG serial) const;
 
+  // ---- collections
+  // The one collection manager, opened and closed with the database.
+  CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -219,4 +224,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::map<CString, SVXPIMetadataInfo::SOptions> m_mdOptions;
   std::vector<CString> m_mdTHMExtensions;
   std::set<CString> m_mdExcludedExtensions;
+
+  // ---- collections
+  std::unique_ptr<CRKCollectionManager> m_collectionManager;
 };

@@ -1,0 +1,390 @@
+#include "engine/catalog/RKCollection.h"
+
+#include <mutex>
+#include <utility>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
+#include "base/VXNLS.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFileSetDifference.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+#include "win32/Sync.h"
+
+namespace {
+
+std::mutex g_collectionClockMutex;
+std::function<COleDateTime()> g_collectionClock;
+
+constexpr DWORD kCollectionTransTryMs = 10;
+constexpr int kCollectionTransRetries = 10;
+constexpr DWORD kCollectionTransRetrySleepMs = 50;
+constexpr DWORD kCollectionLockWaitMs = 500;
+
+// Members of the none sets, in the order they are subtracted.
+struct SCollectionNoneSet {
+  int id;
+  int members[3];
+};
+const SCollectionNoneSet kCollectionNoneSets[] = {
+    {13, {11, 12, 0}},
+    {34, {31, 32, 33}},
+    {54, {51, 52, 53}},
+};
+
+COleDateTime CollectionDayStart(const COleDateTime& day) {
+  return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
+}
+
+}  // namespace
+
+COleDateTime CRKCollection::Now() {
+  std::lock_guard<std::mutex> lock(g_collectionClockMutex);
+  return g_collectionClock ? g_collectionClock() : COleDateTime::GetCurrentTime();
+}
+
+void CRKCollection::SetClockForTesting(std::function<COleDateTime()> clock) {
+  std::lock_guard<std::mutex> lock(g_collectionClockMutex);
+  g_collectionClock = std::move(clock);
+}
+
+CRKCollection::CRKCollection(CRKCollectionManager* manager, int id, DWORD flags, const std::vector<UINT>* oids)
+    : m_manager(manager) {
+  m_nID = id;
+  m_data.TimeStamp = COleDateTime::GetCurrentTime();
+  m_data.Flags = flags;
+  if (oids) m_data.Oids = *oids;
+  Invalidate(false, false);
+}
+
+CRKCollection::CRKCollection(const CRKCollection& other)
+    : VXGroupBase(other), m_manager(other.m_manager), m_data(other.m_data) {}
+
+CRKCollection& CRKCollection::operator=(const CRKCollection& other) {
+  if (this == &other) return *this;
+  VXCriticalSectionLock lock(&other.m_manager->CriticalSection());
+  VXGroupBase::operator=(other);
+  m_manager = other.m_manager;
+  m_data = other.m_data;
+  return *this;
+}
+
+CRKCollection::~CRKCollection() = default;
+
+CRKCollection* CRKCollection::CreateInstance() const {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  return new CRKCollection(m_manager, 1, 0);
+}
+
+VXGroupBase* CRKCollection::Clone() const {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  return new CRKCollection(*this);
+}
+
+void CRKCollection::GetOids(CBitVector& oids) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  if (m_data.Flags & eFlagNeedsRecalc) {
+    lock.Leave();
+    Calculate(false);
+    lock.Enter();
+  }
+  oids = m_data.Oids;
+}
+
+void CRKCollection::GetOids(std::vector<UINT>& oids) {
+  CBitVector set;
+  GetOids(set);
+  oids.clear();
+  set.Convert(oids);
+}
+
+void CRKCollection::MarkChangedAndStore(bool changed, bool store) {
+  // The caller holds the lock once; it is let go before the store.
+  if (!changed) return;
+  m_data.Flags |= eFlagModified;
+  if (store) {
+    m_manager->CriticalSection().Leave();
+    Store();
+    m_manager->CriticalSection().Enter();
+  }
+}
+
+void CRKCollection::AddFile(UINT oid, bool store) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  const bool changed = !m_data.Oids.Test(oid);
+  m_data.Oids.Set(oid, 32);
+  MarkChangedAndStore(changed, store);
+}
+
+void CRKCollection::AddFiles(const std::vector<UINT>& oids, bool store) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  bool changed = false;
+  for (UINT oid : oids) {
+    if (m_data.Oids.Test(oid)) continue;
+    m_data.Oids.Set(oid);
+    changed = true;
+  }
+  MarkChangedAndStore(changed, store);
+}
+
+void CRKCollection::RemoveFile(UINT oid, bool store) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  const bool changed = m_data.Oids.Test(oid);
+  m_data.Oids.Clear(oid);
+  MarkChangedAndStore(changed, store);
+}
+
+void CRKCollection::RemoveFiles(const std::vector<UINT>& oids, bool store) {
+  if (oids.empty()) return;
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  bool changed = false;
+  for (UINT oid : oids) {
+    if (!m_data.Oids.Test(oid)) continue;
+    m_data.Oids.Clear(oid);
+    changed = true;
+  }
+  MarkChangedAndStore(changed, store);
+}
+
+void CRKCollection::ToggleFile(UINT oid, bool store) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  m_data.Oids.Toggle(oid);
+  MarkChangedAndStore(true, store);
+}
+
+void CRKCollection::ToggleFiles(const std::vector<UINT>& oids, bool store) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  for (UINT oid : oids) m_data.Oids.Toggle(oid);
+  MarkChangedAndStore(true, store);
+}
+
+bool CRKCollection::Store() {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  // Cleared before the row is built, so that a change made meanwhile marks
+  // it again; put back when the row could not be written.
+  const bool wasModified = (m_data.Flags & eFlagModified) != 0;
+  m_data.Flags &= ~eFlagModified;
+  const int id = m_nID;
+  lock.Leave();
+  const bool stored = m_manager->StoreCollection(id);
+  if (!stored && wasModified) {
+    lock.Enter();
+    m_data.Flags |= eFlagModified;
+  }
+  return stored;
+}
+
+void CRKCollection::Invalidate(bool recalculateNow, bool recurse) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  if (m_data.Flags & eFlagStatic) {
+    m_data.Flags &= ~eFlagNeedsRecalc;
+    return;
+  }
+  const bool wasStale = (m_data.Flags & eFlagNeedsRecalc) != 0;
+  m_data.Flags |= eFlagNeedsRecalc;
+  if (!wasStale || (m_data.Flags & eFlagDynamic))
+    m_manager->Engine()->EQAdd(eEventGroupCollection, eEventInvalidated, static_cast<UINT>(m_nID), 0, nullptr,
+                               nullptr, 0);
+  if (recurse) {
+    for (VXGroupBase* child : m_Children) static_cast<CRKCollection*>(child)->Invalidate(recalculateNow, recurse);
+  }
+  if (recalculateNow) {
+    lock.Leave();
+    Calculate(true);
+  }
+}
+
+void CRKCollection::Calculate(bool force) { InnerCalculate(force); }
+
+void CRKCollection::InnerCalculate(bool /*force*/) {
+  CRKEngine5* engine = m_manager->Engine();
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  if (m_data.Flags & eFlagStatic) {
+    m_data.Flags &= ~eFlagNeedsRecalc;
+    return;
+  }
+  // Background work goes first: the collection stays stale, unless it was
+  // never calculated or it is the pending write-back set.
+  CRKEngineUpdateQueue& queue = engine->UpdateQueue();
+  if ((queue.Busy() || queue.Paused()) && !m_data.NeverCalculated && m_nID != 5) return;
+  const CBitVector oldSet = m_data.Oids;
+  lock.Leave();
+
+  CTZLogfileMethodTracker tracker(engine->Log(), 10, u"CRKCollection::InnerCalculate", __LINE__, RK_SOURCE_FILE);
+  if (engine->Log()->GetLogLevel() >= 10)
+    engine->Log()->AddFormat(u"\t [%lu] '%s'", 10, __LINE__, RK_SOURCE_FILE, static_cast<ULONG>(m_nID),
+                             m_strName);
+
+  CSQLiteTransaction transaction(&engine->DB(), true, u"CRKCollection::InnerCalculate", __LINE__);
+  bool began = transaction.TryBeginTrans(kCollectionTransTryMs);
+  for (int retry = 0; !began && retry < kCollectionTransRetries; ++retry) {
+    Sleep(kCollectionTransRetrySleepMs);
+    began = transaction.TryBeginTrans(kCollectionTransTryMs);
+  }
+  bool locked = false;
+  if (began) {
+    locked = lock.TryEnter(kCollectionLockWaitMs);
+    if (!locked) transaction.Commit();
+  }
+  if (!began || !locked) {
+    if (engine->Log()->GetLogLevel() >= 50)
+      engine->Log()->AddFormat(u"CRKCollection::InnerCalculate: Failed to get transaction or CS lock for '%s'", 2,
+                               __LINE__, RK_SOURCE_FILE, m_strName);
+  } else {
+    engine->EQAdd(eEventGroupCollection, eEventCalcStart, 0, 0, nullptr, nullptr, 0);
+    m_data.Flags &= ~eFlagNeedsRecalc;
+    const ULONGLONG start = GetTickCount64();
+    const int id = m_nID;
+    if (id == 5) {
+      CalcPendingWB();
+    } else if (id == 13 || id == 34 || id == 54) {
+      CalcNoneSet();
+    } else if (id >= 71 && id <= 77) {
+      CalcFileHist(1, static_cast<EDateRange>(id - 70));
+    } else if (id >= 91 && id <= 97) {
+      CalcFileHist(2, static_cast<EDateRange>(id - 90));
+    } else if (id >= 111 && id <= 117) {
+      CalcFileHist(100, static_cast<EDateRange>(id - 110));
+    }
+    const bool changed = oldSet != m_data.Oids;
+    transaction.Commit();
+    if (changed) {
+      m_data.NeverCalculated = false;
+      engine->EQAdd(eEventGroupEngine, eEventChanged, static_cast<UINT>(id), 0, nullptr, nullptr, 0);
+      const DWORD elapsed = static_cast<DWORD>(GetTickCount64() - start);
+      engine->Stats().UpdateAvg(u"collections.calc.avg", elapsed);
+      engine->Stats().UpdateMax(u"collections.calc.max", elapsed);
+    }
+  }
+  engine->EQAdd(eEventGroupCollection, eEventCalcEnd, 0, 0, nullptr, nullptr, 0);
+}
+
+bool CRKCollection::NeedsRecalc() const {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  return (m_data.Flags & eFlagNeedsRecalc) != 0;
+}
+
+bool CRKCollection::IsDynamic() const {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  return (m_data.Flags & eFlagDynamic) != 0;
+}
+
+bool CRKCollection::IsMutable() const {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  return (m_data.Flags & eFlagMutable) != 0;
+}
+
+bool CRKCollection::ContainsFile(UINT oid) {
+  VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  if (m_data.Flags & eFlagNeedsRecalc) {
+    lock.Leave();
+    Calculate(false);
+    lock.Enter();
+  }
+  return m_data.Oids.Test(oid);
+}
+
+// ---- calculators (run inside InnerCalculate, the lock held)
+
+void CRKCollection::CalcNoneSet() {
+  CRKEngine5* engine = m_manager->Engine();
+  engine->EQAdd(eEventGroupActivity, 0, 0, 0, nullptr, nullptr, 0);
+  CBitVector all;
+  engine->GetFiles(all);
+  for (const SCollectionNoneSet& entry : kCollectionNoneSets) {
+    if (entry.id != m_nID) continue;
+    for (int member : entry.members) {
+      if (member == 0) continue;
+      CRKCollection* collection = m_manager->GetCollection(member, true);
+      if (!collection) continue;
+      CBitVector set;
+      collection->GetOids(set);
+      if (!set.IsEmpty()) rk::SubtractFiles(all, set);
+    }
+  }
+  m_data.Oids = std::move(all);
+}
+
+void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
+  CRKEngine5* engine = m_manager->Engine();
+  const COleDateTime now = Now();
+  const int dayOfWeek = now.GetDayOfWeek();
+  const int daysSinceMonday = dayOfWeek == 1 ? 6 : dayOfWeek - 2;
+  engine->EQAdd(eEventGroupActivity, 0, 0, 0, nullptr, nullptr, 0);
+  m_data.Oids.Reset();
+  CRKSQLite::CStatement statement(&engine->DB());
+  if (statement.Prepare(
+          u"SELECT DISTINCT oid FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) ORDER BY ts DESC") != 0)
+    return;
+  const COleDateTime today = CollectionDayStart(now);
+  const COleDateTimeSpan lastSecond(0, 23, 59, 59);
+  const COleDateTimeSpan oneSecond(0, 0, 0, 1);
+  COleDateTime from, to;
+  switch (range) {
+    case eRangeToday:
+      from = today;
+      to = today + lastSecond;
+      break;
+    case eRangeYesterday:
+      from = today - COleDateTimeSpan(1, 0, 0, 0);
+      to = from + lastSecond;
+      break;
+    case eRangeThisWeek:
+      from = today - COleDateTimeSpan(daysSinceMonday, 0, 0, 0);
+      to = from + COleDateTimeSpan(7, 0, 0, 0);
+      break;
+    case eRangeLastWeek:
+      from = today - COleDateTimeSpan(daysSinceMonday + 7, 0, 0, 0);
+      to = from + COleDateTimeSpan(7, 0, 0, 0);
+      break;
+    case eRangeThisMonth:
+      from = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0);
+      to = now.GetMonth() == 12 ? COleDateTime(now.GetYear(), 12, 31, 23, 59, 59)
+                                : COleDateTime(now.GetYear(), now.GetMonth() + 1, 1, 0, 0, 0) - oneSecond;
+      break;
+    case eRangeLastMonth:
+      from = now.GetMonth() == 1 ? COleDateTime(now.GetYear() - 1, 12, 1, 0, 0, 0)
+                                 : COleDateTime(now.GetYear(), now.GetMonth() - 1, 1, 0, 0, 0);
+      to = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0) - oneSecond;
+      break;
+    case eRangeLastThreeMonths:
+      to = today + lastSecond;
+      from = to - COleDateTimeSpan(90, 0, 0, 0);
+      break;
+    default:
+      return;
+  }
+  statement.BindInt(1, historyType);
+  statement.BindDouble(2, static_cast<DATE>(VXNLS::LocalDateTimeToUTC(from)));
+  statement.BindDouble(3, static_cast<DATE>(VXNLS::LocalDateTimeToUTC(to)));
+  statement.ExecuteAndFetch(m_data.Oids);
+  // Both ends in ISO form: the log is read across locales.
+  if (engine->Log()->GetLogLevel() >= 50)
+    engine->Log()->AddFormat(u"CalcFileHist: from %s to %s - %lu results.", 50, __LINE__, RK_SOURCE_FILE,
+                             VXNLS::FormatDateTimeISO8601(from), VXNLS::FormatDateTimeISO8601(to),
+                             static_cast<ULONG>(m_data.Oids.Count()));
+}
+
+void CRKCollection::CalcPendingWB() {
+  // The files with values waiting for write-back in the store's language:
+  // marked values, and the rows of removed values still to be written.
+  CRKEngine5* engine = m_manager->Engine();
+  const CString lang = engine->Metabase().LangID();
+  m_data.Oids.Reset();
+  const char16_t* const queries[] = {
+      u"SELECT DISTINCT oid FROM md_tag_data WHERE ((flags & (1|2|4)) <> 0) AND IFNULL(lang,'') = ?1",
+      u"SELECT DISTINCT oid FROM md_tag_data_wb WHERE IFNULL(lang,'') = ?1",
+  };
+  for (const char16_t* sql : queries) {
+    CRKSQLite::CStatement statement(&engine->DB());
+    if (statement.Prepare(sql) != 0) continue;
+    statement.BindString(1, lang);
+    CBitVector found;
+    statement.ExecuteAndFetch(found);
+    m_data.Oids |= found;
+  }
+}

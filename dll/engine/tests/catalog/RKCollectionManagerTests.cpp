@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+
+namespace {
+
+
+struct STreeCase {
+  int id;
+  int parent;
+  const char* name;
+  const char* invariant;
+  DWORD flags;
+};
+
+TEST(RKCollectionManager, CreateStoresTheDefaultRowsAndOpenBuildsTheTree) {
+  collectiontest::CollectionDatabase db;
+  const std::vector<std::vector<__int64>> expected = {{2, 1, 0, 0},   {4, 1, 0, 0},   {11, 10, 0, 0}, {12, 10, 0, 0},
+                                                      {31, 30, 0, 0}, {32, 30, 0, 0}, {33, 30, 0, 0}, {51, 50, 0, 0},
+                                                      {52, 50, 0, 0}, {53, 50, 0, 0}};
+  EXPECT_EQ(db.Rows(u"SELECT id,pid,ooid,flags FROM col ORDER BY id"), expected);
+
+  CRKCollectionManager& manager = db.Reopen();
+  const STreeCase cases[] = {
+      {1, 0, "Collections", "", 0x01},           {2, 1, "Bookmarks", "Bookmarks", 0x18},
+      {4, 1, "Protected Files", "ProtectedFiles", 0x18}, {5, 1, "Pending Write-back", "PendingWriteBack", 0x01},
+      {10, 1, "Flags", "Flags", 0x01},           {11, 10, "On", "On", 0x18},
+      {13, 10, "None", "None", 0x09},            {34, 30, "None", "None", 0x09},
+      {53, 50, "Blue", "Blue", 0x18},            {77, 70, "Three Months", "LastThreeMonth", 0x01},
+      {97, 90, "Three Month", "LastThreeMonth", 0x01}, {111, 110, "Today", "Today", 0x01},
+      {10007, 10000, "Reject", "Reject", 0x01},  {10006, 10000, "None", "None", 0x01},
+      {11000, 1, "Label", "Label", 0x03},        {100001, 100000, "Master", "Master", 0x01},
+      {200000, 1, "Annotations", "Annotations", 0x03},
+  };
+  for (const STreeCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    const CRKCollection* collection = manager.GetCollection(c.id, true);
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->Parent() ? collection->Parent()->ID() : 0, c.parent);
+    EXPECT_EQ(catalogtest::Utf8(manager.GetCollectionName(c.id, false).GetString()), c.name);
+    EXPECT_EQ(catalogtest::Utf8(manager.GetCollectionName(c.id, true).GetString()), c.invariant);
+    EXPECT_EQ(collection->Data().Flags, c.flags);
+  }
+  EXPECT_EQ(manager.GetCollection(200000, true)->Data().AnnoLevel, 1);
+  std::vector<int> ids;
+  manager.GetCollections(ids);
+  EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 9), (std::vector<int>{1, 2, 4, 5, 10, 11, 12, 13, 30}));
+  std::vector<int> rating;
+  EXPECT_TRUE(manager.GetCollectionChildren(10000, rating, false));
+  EXPECT_EQ(rating, (std::vector<int>{10001, 10002, 10003, 10004, 10005, 10007, 10006}));
+  EXPECT_EQ(ids.size(), 55u);
+}
+
+TEST(RKCollectionManager, OpenAddsTheProtectedFilesRowToAnOlderDatabase) {
+  collectiontest::CollectionDatabase db;
+  db.Exec(u"DELETE FROM col WHERE id = 4");
+  CRKCollectionManager& manager = db.Reopen();
+  EXPECT_EQ(db.Rows(u"SELECT id,pid,flags FROM col WHERE id = 4"), (std::vector<std::vector<__int64>>{{4, 1, 0}}));
+  ASSERT_NE(manager.GetCollection(4, true), nullptr);
+  EXPECT_EQ(manager.GetCollection(4, true)->Data().Flags, 0x18u);
+}
+
+TEST(RKCollectionManager, StoredSetsRoundTripAsBytes) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  EXPECT_TRUE(manager.SetCollectionOids(2, std::vector<UINT>{3, 70000}, true));
+  EXPECT_EQ(db.RowBytes(2), std::string("\x01\x00\x02\x00\x00\x00\x03\x00\x00\x00\x70\x11\x01\x00", 14));
+  EXPECT_EQ(db.RowBytes(12), std::string("\x01\x00\x00\x00\x00\x00", 6));
+
+  std::vector<UINT> many;
+  for (UINT i = 0; i < 100000; ++i) many.push_back(i * 3 + 1);
+  EXPECT_TRUE(manager.SetCollectionOids(31, many, true));
+  CRKCollectionManager& reopened = db.Reopen();
+  EXPECT_EQ(collectiontest::Oids(reopened, 31), many);
+  EXPECT_EQ(collectiontest::Oids(reopened, 2), (std::vector<UINT>{3, 70000}));
+}
+
+TEST(RKCollectionManager, AReadOnlyDatabaseBuildsTheTreeAndWritesNothing) {
+  collectiontest::CollectionDatabase db;
+  db.Manager().SetCollectionOids(2, std::vector<UINT>{1, 2}, true);
+  const std::string before = db.RowBytes(2);
+  CRKCollectionManager& manager = db.Reopen(true);
+  std::vector<int> ids;
+  manager.GetCollections(ids);
+  EXPECT_EQ(ids.size(), 55u);
+  EXPECT_TRUE(manager.SetCollectionOids(2, std::vector<UINT>{5}, true));
+  EXPECT_EQ(collectiontest::Oids(manager, 2), (std::vector<UINT>{5}));
+  EXPECT_EQ(db.RowBytes(2), before);
+}
+
+TEST(RKCollectionManager, LookupsByParentAndNameAndByPath) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  // A label item as the label calculation makes them.
+  auto* red = new CRKCollection(&manager, 11002, 0x01);
+  red->SetName(u"Red");
+  manager.GetRoot()->FindGroup(11000)->AddChild(red, true);
+
+  struct SNameCase {
+    int parent;
+    const char16_t* name;
+    int id;
+  };
+  const SNameCase names[] = {
+      {10, u"flags", 10}, {10, u"On", 11},      {10, u"oFF", 12},   {11000, u"red", 11002},
+      {10000, u"None", 10006}, {10, u"Red", 0}, {11000, u"Blue", 0}, {999, u"On", 0},     {10, nullptr, 10},
+  };
+  for (const SNameCase& c : names)
+    EXPECT_EQ(manager.GetCollection(c.parent, c.name, true), c.id) << c.parent << " " << (c.name ? "name" : "null");
+
+  struct SPathCase {
+    const char16_t* path;
+    bool invariant;
+    int id;
+  };
+  const SPathCase paths[] = {
+      {u"Flags|On", true, 11},          {u"Flags|On", false, 11},         {u"Rating|None", true, 10006},
+      {u"ProtectedFiles", true, 4},     {u"ProtectedFiles", false, 0},    {u"Protected Files", false, 4},
+      {u"Protected Files", true, 0},    {u"flags|on", true, 0},           {u"", true, 1},
+      {u"Added|LastThreeMonth", true, 77}, {u"Added|Three Months", false, 77}, {u"Label|Red", false, 11002},
+  };
+  for (const SPathCase& c : paths)
+    EXPECT_EQ(manager.GetCollection(c.path, true, c.invariant), c.id)
+        << catalogtest::Utf8(c.path) << " " << c.invariant;
+
+  CString qualified;
+  EXPECT_TRUE(manager.GetQualifiedCollectionName(10006, qualified, u'|', true, false));
+  EXPECT_EQ(catalogtest::Utf8(qualified.GetString()), "Rating|None");
+  EXPECT_TRUE(manager.GetQualifiedCollectionName(10006, qualified, u'/', false, true));
+  EXPECT_EQ(catalogtest::Utf8(qualified.GetString()), "Collections/Rating/None");
+  EXPECT_FALSE(manager.GetQualifiedCollectionName(4242, qualified, u'|', true, false));
+}
+
+TEST(RKCollectionManager, RatingsLabelsAndTypeNames) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  const std::pair<double, int> ratings[] = {{2.9, 10002}, {-0.5, 10006}, {-1, 10007}, {6, 0}, {5, 10005}, {0, 10006}};
+  for (const auto& [rating, id] : ratings) EXPECT_EQ(CRKCollectionManager::CollectionForRating(rating), id) << rating;
+  EXPECT_TRUE(manager.GetCollection(11000, true)->Children().empty());
+  EXPECT_EQ(manager.CollectionForLabel(CString()), 11001);
+
+  const std::pair<int, const char*> types[] = {
+      {11001, "label-none"}, {11005, "label-item"},      {230007, "anno-shape"}, {300000, "anno-ink"},
+      {5200000, ""},         {1, "root"},                {0, "none"},            {97, "updated-lastthreemonths"},
+      {100010, "relation-item"}, {100011, "relation-item"}, {1199999, "anno-ink"}, {1200001, "anno-region"},
+  };
+  for (const auto& [type, name] : types)
+    EXPECT_EQ(catalogtest::Utf8(CRKCollectionManager::GetCollectionTypeName(
+                  static_cast<CRKCollectionManager::EType>(type)).GetString()),
+              name)
+        << type;
+  EXPECT_EQ(manager.GetCollectionType(13), 13);
+  EXPECT_EQ(manager.GetCollectionType(4242), CRKCollectionManager::eTypeNone);
+  EXPECT_TRUE(manager.CollectionMutable(13));
+  EXPECT_FALSE(manager.CollectionMutable(5));
+}
+
+TEST(RKCollectionManager, StoredCollectionsChangeByHandAndMarkTheirNoneSets) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  EXPECT_EQ(collectiontest::Oids(manager, 13), (std::vector<UINT>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(manager.CollectionAddFile(11, 2, true));
+  EXPECT_TRUE(manager.CollectionAddFiles(12, {4, 5}, true));
+  EXPECT_TRUE(manager.CollectionNeedsRecalc(13, false));
+  EXPECT_EQ(collectiontest::Oids(manager, 13), (std::vector<UINT>{1, 3, 6}));
+  EXPECT_TRUE(manager.CollectionRemoveFiles(12, {5}, false));
+  EXPECT_TRUE(manager.CollectionContainsFile(12, 4));
+  EXPECT_FALSE(manager.CollectionContainsFile(12, 5));
+  // Not stored yet: the next start still has the stored set.
+  EXPECT_EQ(collectiontest::Oids(db.Reopen(), 12), (std::vector<UINT>{4, 5}));
+
+  CRKCollection* bookmarks = db.Manager().GetCollection(2);
+  bookmarks->ToggleFiles({1, 2}, false);
+  bookmarks->ToggleFile(2, false);
+  EXPECT_EQ(collectiontest::Oids(db.Manager(), 2), (std::vector<UINT>{1}));
+  EXPECT_TRUE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_TRUE(db.Manager().StoreAll());
+  EXPECT_FALSE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{1}));
+  EXPECT_FALSE(db.Manager().CollectionAddFile(4242, 1, true));
+}
+
+TEST(RKCollectionManager, AFailedStoreKeepsTheModifiedMarkForTheNextStoreAll) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  db.Exec(u"CREATE TRIGGER col_refused BEFORE INSERT ON col BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  manager.CollectionAddFile(2, 3, true);
+  CRKCollection* bookmarks = manager.GetCollection(2, true);
+  EXPECT_TRUE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_FALSE(bookmarks->Store());
+  EXPECT_TRUE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_EQ(db.RowBytes(2), std::string("\x01\x00\x00\x00\x00\x00", 6));
+
+  db.Exec(u"DROP TRIGGER col_refused");
+  EXPECT_TRUE(manager.StoreAll());
+  EXPECT_FALSE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{3}));
+}
+
+TEST(RKCollectionManager, FileRemovalStoresTheCollectionsThatHeldTheFiles) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  manager.SetCollectionOids(2, std::vector<UINT>{1, 3, 5}, true);
+  manager.SetCollectionOids(31, std::vector<UINT>{3}, true);
+  manager.SetCollectionOids(52, std::vector<UINT>{4, 5}, true);
+  EXPECT_EQ(manager.OnFileRemove(3), 10001u);
+  EXPECT_EQ(manager.OnFileRemove(std::vector<UINT>{5, 6}), 10001u);
+  EXPECT_EQ(manager.OnFileRemove(std::vector<UINT>{}), 10001u);
+  CRKCollectionManager& reopened = db.Reopen();
+  EXPECT_EQ(collectiontest::Oids(reopened, 2), (std::vector<UINT>{1}));
+  EXPECT_EQ(collectiontest::Oids(reopened, 31), (std::vector<UINT>{}));
+  EXPECT_EQ(collectiontest::Oids(reopened, 52), (std::vector<UINT>{4}));
+
+  // A refused store: 10000, memory changed, and the mark kept for StoreAll.
+  db.Exec(u"CREATE TRIGGER col_refused BEFORE INSERT ON col BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(reopened.OnFileRemove(1), 10000u);
+  EXPECT_EQ(collectiontest::Oids(reopened, 2), (std::vector<UINT>{}));
+  db.Exec(u"DROP TRIGGER col_refused");
+  EXPECT_TRUE(reopened.StoreAll());
+  EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{}));
+}
+
+TEST(RKCollectionManager, FileUpdatesMarkCollectionsByKind) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  const int watched[] = {5, 71, 91, 111, 10001, 13};
+  struct SKindCase {
+    UINT kind;
+    std::vector<int> stale;
+  };
+  const SKindCase cases[] = {
+      {1, {5, 71, 91}}, {2, {5, 71, 91}}, {4, {5, 71, 91}}, {16, {91}}, {8, {5, 71, 91, 111, 10001, 13}},
+  };
+  for (const SKindCase& c : cases) {
+    for (int id : watched) manager.CollectionSetNeedsRecalc(id, false);
+    manager.OnFileUpdate(1, c.kind);
+    std::vector<int> stale;
+    for (int id : watched)
+      if (manager.GetCollection(id, true)->NeedsRecalc()) stale.push_back(id);
+    EXPECT_EQ(stale, c.stale) << c.kind;
+  }
+  for (int id : watched) manager.CollectionSetNeedsRecalc(id, false);
+  manager.OnFileAdd(1);
+  for (int id : watched) EXPECT_TRUE(manager.GetCollection(id, true)->NeedsRecalc()) << id;
+  EXPECT_FALSE(manager.GetCollection(2, true)->NeedsRecalc());
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/VXNLS.h"
+#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "engine/RKEngineUpdateQueue.h"
+
+namespace {
+
+
+std::vector<catalogtest::SeenEvent> CollectionEvents(catalogtest::RecordingQueue& queue) {
+  std::vector<catalogtest::SeenEvent> events;
+  for (const catalogtest::SeenEvent& e : queue.Seen())
+    if (e.group == 600 || (e.group == 10000 && e.code == 400)) events.push_back(e);
+  return events;
+}
+
+TEST(RKCollection, InvalidationRaisesOnceUnlessDynamicAndNeverWhenStatic) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  manager.CollectionSetNeedsRecalc(71, false);
+  db.Queue().Forget();
+  manager.InvalidateCollection(71, false, false);
+  manager.InvalidateCollection(71, false, false);
+  manager.InvalidateCollection(11000, false, false);
+  manager.InvalidateCollection(11000, false, false);
+  manager.InvalidateCollection(2, false, false);
+  EXPECT_EQ(CollectionEvents(db.Queue()),
+            (std::vector<catalogtest::SeenEvent>{{600, 3, 71, 0}, {600, 3, 11000, 0}, {600, 3, 11000, 0}}));
+  EXPECT_FALSE(manager.GetCollection(2, true)->NeedsRecalc());
+
+  // Recursion reaches every child, in order.
+  for (int id = 70; id <= 77; ++id) manager.CollectionSetNeedsRecalc(id, false);
+  db.Queue().Forget();
+  manager.InvalidateCollection(70, false, true);
+  std::vector<catalogtest::SeenEvent> expected;
+  for (UINT id = 70; id <= 77; ++id) expected.push_back({600, 3, id, 0});
+  EXPECT_EQ(CollectionEvents(db.Queue()), expected);
+}
+
+TEST(RKCollection, ACalculationThatChangesTheSetRaisesItsEvents) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  db.Queue().Forget();
+  EXPECT_EQ(collectiontest::Oids(manager, 34), (std::vector<UINT>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(CollectionEvents(db.Queue()),
+            (std::vector<catalogtest::SeenEvent>{{600, 1, 0, 0}, {10000, 400, 34, 0}, {600, 2, 0, 0}}));
+  EXPECT_FALSE(manager.GetCollection(34, true)->NeedsRecalc());
+  EXPECT_FALSE(manager.GetCollection(34, true)->Data().NeverCalculated);
+
+  // The same set again: no change event.
+  manager.InvalidateCollection(34, false, false);
+  db.Queue().Forget();
+  EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
+  EXPECT_EQ(CollectionEvents(db.Queue()), (std::vector<catalogtest::SeenEvent>{{600, 1, 0, 0}, {600, 2, 0, 0}}));
+}
+
+TEST(RKCollection, BackgroundWorkDefersCalculationExceptForNewAndPendingSets) {
+  const char* states[] = {"busy", "paused"};
+  for (const char* state : states) {
+    SCOPED_TRACE(state);
+    collectiontest::CollectionDatabase db;
+    CRKCollectionManager& manager = db.Manager();
+    EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
+    CRKEngineUpdateQueue& queue = db.Engine().UpdateQueue();
+    if (std::string(state) == "busy") {
+      queue.Enable(true);
+      queue.SetEmptyForTesting(false);
+      ASSERT_TRUE(queue.Busy());
+    } else {
+      queue.Pause(60000);
+      ASSERT_TRUE(queue.Paused());
+    }
+    manager.SetCollectionOids(31, std::vector<UINT>{1, 2}, true);
+    manager.SetCollectionOids(51, std::vector<UINT>{3}, true);
+    EXPECT_TRUE(manager.GetCollection(34, true)->NeedsRecalc());
+    // Calculated before: the old set, still stale.
+    EXPECT_EQ(collectiontest::Oids(manager, 34).size(), 6u);
+    EXPECT_TRUE(manager.GetCollection(34, true)->NeedsRecalc());
+    CBitVector direct;
+    manager.GetCollection(34, true)->GetOids(direct);
+    EXPECT_EQ(direct.Count(), 6u);
+    // Never calculated: calculated all the same.
+    CBitVector pins;
+    manager.GetCollection(54, true)->GetOids(pins);
+    std::vector<UINT> pinIds;
+    pins.Convert(pinIds);
+    EXPECT_EQ(pinIds, (std::vector<UINT>{1, 2, 4, 5, 6}));
+    // The pending write-back set always is (the tables are missing: empty, fresh).
+    manager.GetCollection(5, true)->GetOids(direct);
+    EXPECT_FALSE(manager.GetCollection(5, true)->NeedsRecalc());
+
+    queue.SetEmptyForTesting(true);
+    queue.Pause(0);
+    EXPECT_EQ(collectiontest::Oids(manager, 34), (std::vector<UINT>{3, 4, 5, 6}));
+  }
+}
+
+TEST(RKCollection, TheNoneSetsLeaveOutTheFilesOfTheirMembers) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  manager.SetCollectionOids(31, std::vector<UINT>{1}, true);
+  manager.SetCollectionOids(33, std::vector<UINT>{2, 3}, true);
+  manager.SetCollectionOids(51, std::vector<UINT>{6}, true);
+  manager.SetCollectionOids(53, std::vector<UINT>{6, 5}, true);
+  manager.SetCollectionOids(12, std::vector<UINT>{4}, true);
+  EXPECT_EQ(collectiontest::Oids(manager, 13), (std::vector<UINT>{1, 2, 3, 5, 6}));
+  EXPECT_EQ(collectiontest::Oids(manager, 34), (std::vector<UINT>{4, 5, 6}));
+  EXPECT_EQ(collectiontest::Oids(manager, 54), (std::vector<UINT>{1, 2, 3, 4}));
+  // A store of a member marks its none set stale.
+  manager.CollectionAddFile(52, 1, true);
+  EXPECT_TRUE(manager.GetCollection(54, true)->NeedsRecalc());
+  EXPECT_EQ(collectiontest::Oids(manager, 54), (std::vector<UINT>{2, 3, 4}));
+}
+
+TEST(RKCollection, AnotherConnectionsWriteLockLeavesTheCollectionStale) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  CRKCollection* none = manager.GetCollection(34, true);
+  db.Queue().Forget();
+  {
+    collectiontest::CollectionWriteLock holder(db.Path());
+    CBitVector oids;
+    none->GetOids(oids);
+    EXPECT_TRUE(oids.IsEmpty());
+    EXPECT_TRUE(none->NeedsRecalc());
+    EXPECT_EQ(CollectionEvents(db.Queue()), (std::vector<catalogtest::SeenEvent>{{600, 2, 0, 0}}));
+  }
+  std::vector<UINT> after;
+  none->GetOids(after);
+  EXPECT_EQ(after.size(), 6u);
+  EXPECT_FALSE(none->NeedsRecalc());
+}
+
+TEST(RKCollection, ThePendingWriteBackSetHoldsTheMarkedFilesOfTheStoresLanguage) {
+  collectiontest::CollectionDatabase db;
+  db.Exec(
+      u"CREATE TABLE md_tag_data (oid INTEGER, tag_oid INTEGER, tdata TEXT, rdata TEXT, lang TEXT, flags "
+      u"INTEGER);CREATE TABLE md_tag_data_wb (oid INTEGER, tag_oid INTEGER, lang TEXT, flags INTEGER);"
+      u"INSERT INTO md_tag_data VALUES (1,7,'a','',NULL,1),(2,7,'b','','',0),(3,7,'c','',NULL,4),"
+      u"(4,7,'d','','de',2);INSERT INTO md_tag_data_wb VALUES (5,7,NULL,0),(6,7,'de',0);");
+  db.Engine().Metabase();
+  EXPECT_EQ(collectiontest::Oids(db.Manager(), 5), (std::vector<UINT>{1, 3, 5}));
+}
+
+// The date collections under a zone with daylight saving time, at set clock times.
+class RKCollectionFileHist : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    hadZone_ = zone != nullptr;
+    if (zone) oldZone_ = zone;
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    CRKCollection::SetClockForTesting(nullptr);
+    if (hadZone_)
+      ::setenv("TZ", oldZone_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  bool hadZone_ = false;
+  std::string oldZone_;
+};
+
+struct SHistRow {
+  UINT oid;
+  int type;
+  COleDateTime time;
+  bool utc = false;  // the time is already UTC
+};
+
+struct SHistCase {
+  const char* what;
+  COleDateTime now;
+  int id;
+  std::vector<UINT> oids;
+};
+
+TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
+  collectiontest::CollectionDatabase db;
+  db.Exec(
+      u"CREATE TABLE IF NOT EXISTS filehist (oid INTEGER, ts REAL, type INT, userid TEXT, oid2 INTEGER, flags "
+      u"INTEGER, title TEXT, tdata TEXT, bdata BLOB);CREATE INDEX IF NOT EXISTS idx_filehist_oid ON filehist (oid);");
+  // Local times, stored as UTC the way the history stores them.
+  const SHistRow rows[] = {
+      {1, 1, {2026, 12, 20, 0, 0, 0}},    // Sunday, first second
+      {2, 1, {2026, 12, 20, 23, 59, 59}}, // Sunday, last second
+      {3, 1, {2026, 12, 14, 0, 0, 0}},    // the Monday of that week
+      {4, 1, {2026, 12, 13, 23, 59, 59}}, // the Sunday before
+      {5, 1, {2026, 12, 7, 0, 0, 0}},     // the Monday of the week before
+      {6, 1, {2026, 12, 1, 0, 0, 0}},     // first of December
+      {7, 1, {2026, 11, 30, 23, 59, 59}}, // last of November
+      {8, 1, {2026, 9, 21, 23, 59, 58}},  // one second before 90 days back from the Sunday's end
+      {9, 1, {2026, 9, 21, 23, 59, 59}},
+      {10, 2, {2026, 12, 20, 12, 0, 0}},  // updated, not added
+      {11, 100, {2026, 12, 19, 12, 0, 0}},
+      {12, 1, {2025, 12, 31, 23, 59, 59}}, // for January
+      {13, 1, {2026, 1, 1, 0, 0, 0}},
+      {14, 1, {2026, 3, 29, 1, 30, 0}},    // the night the clocks go forward
+      {15, 1, {2026, 3, 29, 3, 30, 0}},
+      {16, 1, {2026, 3, 28, 23, 30, 0}},
+      {17, 1, {2026, 3, 29, 21, 30, 0}, true},  // 23:30 summer time
+      {18, 1, {2026, 3, 29, 22, 30, 0}, true},  // 00:30 the next day
+  };
+  for (const SHistRow& r : rows) {
+    CRKSQLite::CStatement statement(&db.Engine().DB());
+    ASSERT_EQ(statement.Prepare(u"INSERT INTO filehist (oid, ts, type) VALUES (?1, ?2, ?3)"), 0);
+    statement.BindInt(1, r.oid);
+    statement.BindDouble(2, static_cast<DATE>(r.utc ? r.time : VXNLS::LocalDateTimeToUTC(r.time)));
+    statement.BindInt(3, r.type);
+    ASSERT_EQ(statement.Execute(), 0);
+  }
+  const COleDateTime sunday(2026, 12, 20, 15, 0, 0);
+  const COleDateTime january(2026, 1, 5, 10, 0, 0);
+  const COleDateTime dstDay(2026, 3, 29, 12, 0, 0);
+  const SHistCase cases[] = {
+      {"today on a Sunday", sunday, 71, {1, 2}},
+      {"yesterday", sunday, 72, {}},
+      {"this week from Monday", sunday, 73, {1, 2, 3}},
+      {"last week", sunday, 74, {3, 4, 5}},
+      {"this month in December", sunday, 75, {1, 2, 3, 4, 5, 6}},
+      {"last month", sunday, 76, {7}},
+      {"three months", sunday, 77, {1, 2, 3, 4, 5, 6, 7, 9}},
+      {"updated today", sunday, 91, {10}},
+      {"viewed yesterday", sunday, 112, {11}},
+      {"last month in January", january, 76, {12}},
+      {"this month in January", january, 75, {13}},
+      {"today across the change", dstDay, 71, {14, 15, 17}},
+      {"yesterday before the change", dstDay, 72, {16}},
+  };
+  CRKCollectionManager& manager = db.Manager();
+  for (const SHistCase& c : cases) {
+    const COleDateTime now = c.now;
+    CRKCollection::SetClockForTesting([now] { return now; });
+    manager.InvalidateCollection(c.id, false, false);
+    EXPECT_EQ(collectiontest::Oids(manager, c.id), c.oids) << c.what;
+  }
+}
+
+}  // namespace
