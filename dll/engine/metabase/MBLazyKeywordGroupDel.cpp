@@ -59,12 +59,21 @@ DWORD CMBLazyKeywordGroupDel::Invoke() {
   return 0;
 }
 
+namespace {
+// A wait on the pending set's lock ends at a wall-clock deadline: that wait is
+// pthread_mutex_timedlock, which the thread checker sees; a steady-clock wait
+// is a call it does not follow, so it would take the guarded reads for races.
+std::chrono::system_clock::time_point KeywordRefresherDeadline(int milliseconds) {
+  return std::chrono::system_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+}  // namespace
+
 DWORD CMBLazyKeywordGroupDel::RefreshPending() {
   CRKEngine5* engine = m_store->Engine();
   if (!engine->UpdateQueue().Enabled()) return kKeywordRefresherQueueOff;
   std::vector<UINT> files;
   {
-    std::unique_lock<std::timed_mutex> lock(m_store->m_pendingLock, std::chrono::milliseconds(100));
+    std::unique_lock<std::timed_mutex> lock(m_store->m_pendingLock, KeywordRefresherDeadline(100));
     if (!lock.owns_lock()) return kKeywordRefresherLockBusy;
     m_store->m_keywordPendingFiles.Convert(files);
   }
@@ -81,7 +90,7 @@ DWORD CMBLazyKeywordGroupDel::RefreshPending() {
   }
   {
     // Files added during the pass stay for the next one.
-    std::unique_lock<std::timed_mutex> lock(m_store->m_pendingLock, std::chrono::milliseconds(1000));
+    std::unique_lock<std::timed_mutex> lock(m_store->m_pendingLock, KeywordRefresherDeadline(1000));
     if (lock.owns_lock())
       for (UINT file : files) m_store->m_keywordPendingFiles.Clear(file);
   }
