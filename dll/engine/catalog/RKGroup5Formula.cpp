@@ -37,38 +37,6 @@ CString FormulaGroupName(const FormulaParser::SToken& token) {
   return name;
 }
 
-// The keyword an operand is written with, by kind and flags.
-const char16_t* FormulaKeyword(int type, int flags) {
-  switch (type) {
-    case FormulaParser::eTokenGroup:
-    case FormulaParser::eTokenGroupPattern:
-      if (flags & FormulaParser::eTokenNoRecurse) return u"@CatNoRecurse";
-      if (flags & FormulaParser::eTokenDistinct) return u"@CatDistinct";
-      return type == FormulaParser::eTokenGroup ? nullptr : u"@Category";
-    case FormulaParser::eTokenFolder:
-      return u"@Folder";
-    case FormulaParser::eTokenFolderRecursive:
-      return u"@RFolder";
-    case FormulaParser::eTokenFolderRegExp:
-      return u"@FolderRegExp";
-    case FormulaParser::eTokenFolderRegExpRecursive:
-      return u"@RFolderRegExp";
-    case FormulaParser::eTokenFileRegExp:
-      return u"@FileRegExp";
-    case FormulaParser::eTokenUncategorized:
-      return u"@UnCategorized";
-    case FormulaParser::eTokenUnassigned:
-      return u"@Unassigned";
-    case FormulaParser::eTokenRating:
-      return u"@Rating";
-    case FormulaParser::eTokenLabel:
-      return u"@Label";
-    case FormulaParser::eTokenCollection:
-      return u"@Collection";
-  }
-  return nullptr;
-}
-
 void FormulaAppendQuoted(CString& text, const CString& operand) {
   text.AppendChar(u'"');
   text += operand;
@@ -245,7 +213,7 @@ CRKGroupParser::SError CRKGroup5::SetExpression(CRKCatalog& catalog, const CStri
 CString CRKGroup5::Expression(CRKCatalog& catalog) const {
   CString text;
   for (const SExpr& e : m_data.InfixExpr) {
-    const char16_t* keyword = FormulaKeyword(e.Type, e.Flags);
+    const char16_t* keyword = FormulaParser::KeywordOf(e.Type, e.Flags);
     switch (e.Type) {
       case FormulaParser::eTokenGroup: {
         CString name;

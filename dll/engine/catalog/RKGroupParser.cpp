@@ -147,6 +147,21 @@ bool CRKGroupParser::MatchTokenType(SToken& token) {
   return false;
 }
 
+const char16_t* CRKGroupParser::KeywordOf(int type, int flags) {
+  // A category is written by its pattern keyword when a walk flag asks for one;
+  // no recursion wins over distinct.
+  int walk = flags & eTokenNoRecurse ? eTokenNoRecurse : flags & eTokenDistinct;
+  if (type == eTokenGroup) {
+    if (!walk) return nullptr;
+    type = eTokenGroupPattern;
+  } else if (type != eTokenGroupPattern) {
+    walk = 0;
+  }
+  for (const GroupParserKeyword& keyword : kGroupParserKeywords)
+    if (!keyword.prefix && keyword.type == type && keyword.flags == walk) return keyword.text;
+  return nullptr;
+}
+
 bool CRKGroupParser::CheckToken(const SToken& token) {
   if (token.Type == eTokenOpen) ++m_depth;
   if (token.Type == eTokenClose && --m_depth < 0) SetError(eErrorUnmatchedClose);

@@ -98,6 +98,10 @@ class RKENGINE_API CRKGroupParser : public CRKBase {
   int ErrorCode() const { return m_code; }
   int ErrorPosition() const { return m_position; }
 
+  // The keyword an operand of the kind and flags is written with (a
+  // category's own name has none): the one the parser reads it by.
+  static const char16_t* KeywordOf(int type, int flags);
+
  protected:
   // The next part after the pointer: one blank, one bracket, one quoted
   // string with its quotes, or a run up to the next of these.

@@ -134,7 +134,9 @@ TEST(VXMetabaseFileValues, MoreThanAThousandFilesGoThroughATemporaryTableWhereIt
     EXPECT_EQ(many.size(), c.files);
     EXPECT_EQ(probe.Seen(), c.tables) << c.files;
     EXPECT_EQ(ValuesOf(many.at(2)), (std::vector<std::string>{"11  Nikon Nikon 0"}));
-    if (c.files == 1001) EXPECT_EQ(ValuesOf(many.at(1001)), (std::vector<std::string>{"11  Last Last 0"}));
+    if (c.files == 1001) {
+      EXPECT_EQ(ValuesOf(many.at(1001)), (std::vector<std::string>{"11  Last Last 0"}));
+    }
   }
   // The table goes with the read.
   {
