@@ -23,6 +23,7 @@ class CBitVector;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
+class CRKFolder5;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
@@ -189,6 +190,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // time, in one transaction.
   void UpdateFileLastMDImport(UINT fileId);
   void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
+
+  // ---- folders through the engine (RKEngineFolders.cpp)
+  // Every folder of the catalogue.
+  DWORD GetFolders(std::vector<UINT>& folders) const;
+  // A copy of the folder's record; 10020 for an unknown id.
+  DWORD GetFolder(UINT folder, CRKFolder5* out) const;
+  // Whether the folder holds a file of that name (ignoring case).
+  bool HasFolderFile(UINT folder, const CString& name) const;
 
   // ---- collections
   // The one collection manager, opened and closed with the database.
