@@ -39,7 +39,8 @@ std::string DetectBenchName(UINT pair, const char* ext) {
 }
 
 // One database for the run: pair k (from 1) is NEF 2k-1 and JPG 2k, in
-// folder (k-1) % 100 + 1; one enabled version rule "\.nef$" over the JPG of
+// folder (k-1) / 100 + 1 (a folder's files have consecutive ids, as a scan
+// gives them); one enabled version rule "\.nef$" over the JPG of
 // the same name in the master's own folder.
 struct DetectBenchDatabase {
   DetectBenchDatabase() : path(folder.Win(u"detect.db")), posix(folder.Posix("detect.db")) {
@@ -50,11 +51,14 @@ struct DetectBenchDatabase {
       testsupport::CatalogTables tables(engine.DB());
       std::vector<CRKFolder5> folders;
       for (UINT id = 1; id <= kDetectBenchFolders; ++id) {
-        const std::u16string location = folder.Win(u"F" + plat::FromUtf8(std::to_string(id))) + u"\\";
+        std::u16string location = folder.Win(u"");
+        location += u"\\F";
+        location += plat::FromUtf8(std::to_string(id));
+        location += u"\\";
         folders.emplace_back(CRKURI(location, true), id, 0);
       }
       for (UINT pair = 1; pair <= kDetectBenchPairs; ++pair) {
-        const UINT target = (pair - 1) % kDetectBenchFolders + 1;
+        const UINT target = (pair - 1) / (kDetectBenchPairs / kDetectBenchFolders) + 1;
         for (UINT side = 0; side < 2; ++side) {
           const UINT id = 2 * pair - 1 + side;
           CRKCatFile5 file(plat::FromUtf8(DetectBenchName(pair, side == 0 ? "NEF" : "JPG")).c_str(), id, target);
