@@ -20,6 +20,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
@@ -230,6 +231,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
 
+  // ---- annotations
+  // The one annotation manager; its tables are created, opened and closed with the database.
+  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
+
  private:
   void SetupProperties();
 
@@ -271,4 +276,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
+
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };

@@ -95,7 +95,6 @@ class RKENGINE_API CRKAnnoManager {
   bool DeleteContainerImpl(UINT fileId, DWORD sender, bool history, bool noRegions, UINT skip);
   bool CopyContainerImpl(UINT source, UINT target, DWORD sender);
   void WriteRegionsBack(UINT fileId);
-  void LogFailure(const char* what, const char* file, int line) const;
 
   CRKEngine5* m_engine;
   // Read by any thread; changed only after a commit.
