@@ -8,6 +8,7 @@
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoRegion.h"
 #include "base/RKException.h"
+#include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
@@ -42,6 +43,16 @@ class MetaAnnoBareContainer : public VXAnnoContainer {
 }  // namespace
 
 VXMetabaseAnno::~VXMetabaseAnno() = default;
+
+bool VXMetabase::ImportRegionsToAnnotations(UINT fileId) {
+  if (!m_engine) return false;
+  const VXProperty* on = m_engine->VXPGetProperty(CRKAnnoManager::eOptWriteRegions);
+  if (!on || on->IsNull() || !on->GetBool()) return true;
+  VXMetabaseAnno anno(m_engine);
+  return anno.RegionsToAnnotations(fileId, m_engine->GetTextOption(CRKAnnoManager::eOptRegionLayer),
+                                   m_engine->GetTextOption(CRKAnnoManager::eOptKeywordBasePaths), SepChar(),
+                                   VXMBSRegionInfo::typeFace, 0, 0, 0);
+}
 
 VXMetabaseAnno::SArea VXMetabaseAnno::StoredToDisplayed(int orientation, const SArea& s) {
   switch (orientation) {

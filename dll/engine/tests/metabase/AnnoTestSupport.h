@@ -14,6 +14,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
@@ -32,16 +33,17 @@ constexpr UINT kAnnoFileCount = 5;
 constexpr const char16_t* kAnnoShapeClassData = u"68AAFB62-6CB1-49D3-ACF1-D2EBC4E3BC87";
 constexpr const char16_t* kAnnoPetClassData = u"PET-REGION";
 
-// The tag definitions the annotation code reads, with their standard slots.
-constexpr const char16_t* kAnnoTagRows =
-    u"INSERT INTO md_tag_group (oid, src, id) VALUES (2, 1, 'XMP::Lightroom'), (3, 1, 'MWG::Regions'), "
-    u"(4, 1, 'Exif::Main'), (5, 1, 'XMP::xmp'), (6, 1, 'XMP::tiff');"
-    u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
-    u"(20, 0, 2, 'hierarchicalSubject', 'HierarchicalSubject', 0, 2, 'string', 0, 1, 0), "
-    u"(21, 0, 3, 'Regions', 'RegionInfo', 0, 2, 'struct', 0, 0, 0), "
-    u"(22, 0, 4, '274', 'Orientation', 0, 3, 'int16u', 1, 0, 0), "
-    u"(23, 0, 6, 'Software', 'Software', 0, 2, 'string', 0, 0, 0), "
-    u"(24, 0, 5, 'CreatorTool', 'CreatorTool', 0, 2, 'string', 0, 0, 0);";
+// The tag definitions the annotation code reads; the standard slots follow their keys.
+inline const std::vector<sfvtest::TagSpec>& AnnoTags() {
+  static const std::vector<sfvtest::TagSpec> tags = {
+      {kAnnoKeywordsTag, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject", 0x2},
+      {kAnnoRegionsTag, u"MWG::Regions", u"Regions", u"RegionInfo", 0},
+      {kAnnoOrientationTag, u"Exif::Main", u"274", u"Orientation", 0},
+      {kAnnoSoftwareTag, u"XMP::tiff", u"Software", u"Software", 0},
+      {kAnnoCreatorToolTag, u"XMP::xmp", u"CreatorTool", u"CreatorTool", 0},
+  };
+  return tags;
+}
 
 class AnnoDatabase {
  public:
@@ -66,13 +68,7 @@ class AnnoDatabase {
     engine.Metabase().SetCreateLoadsToolListForTesting(false);
     EXPECT_TRUE(engine.Metabase().Create(&engine.DB(), u"en", u"en"));
     EXPECT_TRUE(engine.Settings()->Attach(&engine.DB(), u"dbset"));
-    EXPECT_EQ(engine.DB().Execute(kAnnoTagRows), 0);
-    engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(85), kAnnoKeywordsTag);
-    engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(10), kAnnoOrientationTag);
-    engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(82), kAnnoSoftwareTag);
-    engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(81), kAnnoCreatorToolTag);
-    engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(VXMBSRegionInfo::kRegionInfoSlot),
-                                          kAnnoRegionsTag);
+    sfvtest::PutTags(engine, AnnoTags());
     EXPECT_TRUE(engine.RelationManager().Create());
     engine.RelationManager().Open();
     Manager().Open();

@@ -227,3 +227,64 @@ TEST_F(AnnoManager, BasePathsPrefixEveryKeywordInOptionOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annotest;
+
+// Keywords made from person-region tags, on the real value store.
+class AnnoKeywords : public ::testing::Test {
+ protected:
+  void SetUp() override { db_.SetOption(CRKAnnoManager::eOptWriteRegions, false); }
+  bool Store(UINT file, const std::vector<const char16_t*>& persons, DWORD flags = 0) {
+    VXAnnoContainer container(nullptr);
+    VXAnnoLayer* layer = PrepareContainer(container);
+    for (const char16_t* tag : persons) AddRegion(layer, tag);
+    AddRegion(layer, u"Rex", 0.5f, 0.5f, 0.1f, 0.1f, kAnnoPetClassData);
+    return db_.Manager().SetContainer(file, container, CRKAnnoManager::eUpdateNone, 0, flags);
+  }
+  AnnoDatabase db_;
+};
+
+TEST_F(AnnoKeywords, PersonTagsBecomeKeywordsOfTheWholeChainAndLeaveWithTheirRegion) {
+  db_.LinkVersions(1, {2, 3});
+  db_.PutValue(2, kAnnoKeywordsTag, u"Trips|Rome");
+  ASSERT_TRUE(Store(1, {u"Ann", u"Ben", u"Ann"}));
+  EXPECT_EQ(db_.Keywords(1), (std::vector<std::string>{"Persons|Ann", "Persons|Ben"}));
+  EXPECT_EQ(db_.Keywords(2), (std::vector<std::string>{"Trips|Rome", "Persons|Ann", "Persons|Ben"}));
+  EXPECT_EQ(db_.Keywords(3), (std::vector<std::string>{"Persons|Ann", "Persons|Ben"}));
+
+  // Ben's region goes: his keyword leaves every file, Ann's stays.
+  ASSERT_TRUE(Store(1, {u"Ann"}));
+  for (UINT file : {1u, 3u}) EXPECT_EQ(db_.Keywords(file), std::vector<std::string>{"Persons|Ann"}) << file;
+  EXPECT_EQ(db_.Keywords(2), (std::vector<std::string>{"Trips|Rome", "Persons|Ann"}));
+
+  // Flag bit 1 leaves the keywords alone.
+  ASSERT_TRUE(Store(1, {u"Cid"}, CRKAnnoManager::eNoKeywordUpdate));
+  EXPECT_EQ(db_.Keywords(1), std::vector<std::string>{"Persons|Ann"});
+
+  // Deleting takes the stored tags away again under their base paths.
+  ASSERT_TRUE(Store(1, {u"Ann", u"Cid"}));
+  ASSERT_TRUE(db_.Manager().DeleteContainer(1, 0, true, false, 0));
+  EXPECT_TRUE(db_.Keywords(1).empty());
+  EXPECT_EQ(db_.Keywords(2), std::vector<std::string>{"Trips|Rome"});
+}
+
+TEST_F(AnnoKeywords, TwoBasePathsAndTagsThatDifferInCase) {
+  db_.SetText(CRKAnnoManager::eOptKeywordBasePaths, u"Persons;People");
+  ASSERT_TRUE(Store(4, {u"ann", u"Ann"}));
+  // Two region tags, one keyword value per base path (values compare without case).
+  EXPECT_EQ(db_.Keywords(4), (std::vector<std::string>{"People|Ann", "Persons|Ann"}));
+
+  // A copy adds the source's raw tags under the base paths, each value once.
+  ASSERT_TRUE(db_.Manager().CopyContainer(4, 5, 0));
+  EXPECT_EQ(db_.Keywords(5), (std::vector<std::string>{"Persons|ann", "People|ann"}));
+}
+
+TEST_F(AnnoKeywords, WithTheOptionOffNoKeywordChanges) {
+  db_.SetOption(CRKAnnoManager::eOptSyncKeywords, false);
+  ASSERT_TRUE(Store(1, {u"Ann"}));
+  EXPECT_TRUE(db_.Keywords(1).empty());
+}
+
+}  // namespace

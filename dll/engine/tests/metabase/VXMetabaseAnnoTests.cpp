@@ -186,4 +186,91 @@ TEST_F(MetaAnno, ARegionInfoThatDoesNotLoadLeavesTheStoredFacesInPlace) {
   EXPECT_EQ(ObjectTags(Stored(2)), (std::vector<std::string>{"Eve", "arrow"}));
 }
 
+// The stored RegionInfo of the file, read again; false without one.
+bool MetaAnnoStoredRegions(AnnoDatabase& db, UINT file, VXMBSRegionInfo& info) {
+  VXMetabase::CTagValues values(&db.Engine().Metabase());
+  db.Engine().Metabase().ValueCacheRemove(file);
+  return db.Engine().Metabase().GetFileValues(file, values, nullptr, nullptr, false) && info.Load(values);
+}
+
+TEST_F(MetaAnno, FacesGoBackIntoTheMetadataInTheStoredImageForEveryOrientation) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const UINT file = 1 + (orientation - 1) % 4;
+    ASSERT_TRUE(db_.Manager().DeleteContainer(file, 0, false, true, 0));
+    db_.Engine().DB().Execute(u"DELETE FROM md_tag_data");
+    db_.PutValue(file, kAnnoRegionsTag,
+                 RegionXml("", {RegionItem("0.25", "0.5", "0.1", "0.2", MetaAnnoFace("Ann")),
+                                RegionItem("0.3", "0.35", "0.2", "0.4", MetaAnnoFace("Ben"))}));
+    db_.PutValue(file, kAnnoOrientationTag, u"", CString(std::to_string(orientation).c_str()));
+    ASSERT_TRUE(Convert(file));
+    if (orientation == 6) {
+      EXPECT_EQ(MetaAnnoFaces(Stored(file)).front(), "Ann 0.500 0.250 0.200 0.100");
+    }
+    VXMetabaseAnno anno(&db_.Engine());
+    ASSERT_TRUE(anno.AnnotationsToRegions(file, CString(), 0, 0));
+    VXMBSRegionInfo info(&db_.Engine().Metabase());
+    ASSERT_TRUE(MetaAnnoStoredRegions(db_, file, info));
+    EXPECT_EQ(RegionLines(info),
+              (std::vector<std::string>{"1 Ann 0.250 0.500 0.100 0.200", "1 Ben 0.300 0.350 0.200 0.400"}));
+    const bool turned = orientation >= 5;
+    EXPECT_EQ(info.AppliedToDimensions().W, turned ? 1080 : 1920);
+    EXPECT_EQ(info.AppliedToDimensions().H, turned ? 1920 : 1080);
+    EXPECT_EQ(info.AppliedToDimensions().unit, VXMetabaseStruct::SDimension::unitPixel);
+  }
+}
+
+TEST_F(MetaAnno, WithoutStoredAnnotationsRegionInfoIsDeleted) {
+  db_.PutValue(3, kAnnoRegionsTag, RegionXml("", {RegionItem("0.5", "0.5", "0.1", "0.1", MetaAnnoFace("Ann"))}));
+  VXMetabaseAnno anno(&db_.Engine());
+  ASSERT_TRUE(anno.AnnotationsToRegions(3, CString(), 0, 0));
+  VXMBSRegionInfo info(&db_.Engine().Metabase());
+  EXPECT_FALSE(MetaAnnoStoredRegions(db_, 3, info));
+  EXPECT_EQ(db_.Column(u"SELECT COUNT(*) FROM md_tag_data WHERE tag_oid = 21"), std::vector<std::string>{"0"});
+}
+
+TEST_F(MetaAnno, StoringAContainerWritesTheRegionsOfTheGivenFileOnly) {
+  db_.SetOption(CRKAnnoManager::eOptWriteRegions, true);
+  db_.LinkVersions(1, {2});
+  VXAnnoContainer container(nullptr);
+  VXAnnoLayer* layer = PrepareContainer(container);
+  AddRegion(layer, u"Ann", 0.2f, 0.4f, 0.1f, 0.2f);
+  AddShape(layer, u"arrow");
+  AddRegion(container.AddLayer(u"Other", nullptr, false), u"Rex", 0.5f, 0.5f, 0.1f, 0.1f, kAnnoPetClassData);
+  ASSERT_TRUE(db_.Manager().SetContainer(1, container, CRKAnnoManager::eUpdateNone, 0, 0));
+  VXMBSRegionInfo info(&db_.Engine().Metabase());
+  ASSERT_TRUE(MetaAnnoStoredRegions(db_, 1, info));
+  EXPECT_EQ(RegionLines(info), std::vector<std::string>{"1 Ann 0.250 0.500 0.100 0.200"});
+  EXPECT_FALSE(MetaAnnoStoredRegions(db_, 2, info));
+  // Flag bit 0 skips the write-back.
+  AddRegion(layer, u"Ben");
+  ASSERT_TRUE(db_.Manager().SetContainer(1, container, CRKAnnoManager::eUpdateNone, 0,
+                                         CRKAnnoManager::eNoRegionWriteBack));
+  ASSERT_TRUE(MetaAnnoStoredRegions(db_, 1, info));
+  EXPECT_EQ(info.Regions().size(), 1u);
+}
+
+TEST_F(MetaAnno, StoringValuesWithTheRegionsFlagFillsTheRegionLayer) {
+  VXMetabase& store = db_.Engine().Metabase();
+  auto storeRegions = [&](UINT file) {
+    VXMetabase::CTagValues values(&store);
+    values.AddValue(metabasetest::Value(kAnnoRegionsTag, u"",
+                                        RegionXml("", {RegionItem("0.5", "0.5", "0.1", "0.1", MetaAnnoFace("Ann"))}),
+                                        VXMetabase::eValueUpdate),
+                    false, false);
+    return store.SetFileValues(file, values, VXMetabase::eSFVRegions, 0);
+  };
+  db_.SetText(CRKAnnoManager::eOptRegionLayer, u"Faces");
+  db_.SetOption(CRKAnnoManager::eOptWriteRegions, true);
+  ASSERT_TRUE(storeRegions(1));
+  VXAnnoContainer& stored = Stored(1);
+  ASSERT_EQ(stored.Layers().size(), 1u);
+  EXPECT_EQ(stored.Layers()[0]->Name(), u"Faces");
+  EXPECT_EQ(ObjectTags(stored), std::vector<std::string>{"Ann"});
+  // With option 252 off the values are stored and no annotations made.
+  db_.SetOption(CRKAnnoManager::eOptWriteRegions, false);
+  ASSERT_TRUE(storeRegions(2));
+  EXPECT_FALSE(db_.Manager().HasContainer(2, 0));
+}
+
 }  // namespace
