@@ -13,6 +13,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
@@ -44,6 +45,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
+  // ---- annotations
+  m_annoManager = std::make_unique<CRKAnnoManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
