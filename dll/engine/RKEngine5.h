@@ -23,6 +23,7 @@ class CBitVector;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
+class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
@@ -181,6 +182,21 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
 
+  // ---- categories of files, every category (RKEngineFileGroups.cpp)
+  // The categories holding the file, ascending: with evaluate by their
+  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files, ascending.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  // The descendants as a set: cleared first, filled only on success.
+  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
+
+  // ---- geo locations
+  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -227,4 +243,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
+
+  // ---- geo locations
+  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 };
