@@ -369,14 +369,14 @@ class RKENGINE_API CRKRelationManager {
   enum : UINT { eCategoryInclude = 1, eCategoryExclude = 2, eCategorySubtree = 4 };
   // One run: the category set is computed once for the versions that link
   // through the same definitions.
+  // The set depends on the linking definitions and the filter alone, so
+  // the versions a computation was made for are not part of the key.
   struct RKENGINE_API SPropagateState {
     std::vector<UINT> defs;
     CBitVector groups;
     bool computed = false;
     bool hasFilter = false;
     std::vector<UINT> filter;
-    bool hasFiles = false;
-    std::vector<UINT> files;
   };
   // Gives the versions (and, recursively, their versions) of the masters
   // among the files what their definitions propagate, in one transaction.
