@@ -970,6 +970,7 @@ class RKENGINE_API VXMetabase {
   CBitVector m_writeBackFileCache;
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
+  void RebuildWriteBackFilesIfStale(LPCWSTR langID);
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;
