@@ -26,6 +26,8 @@ class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
+
+class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
@@ -235,6 +237,40 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
 
+  // ---- categories of files, every category (RKEngineFileGroups.cpp)
+  // The categories holding the file, ascending: with evaluate by their
+  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files, ascending.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  // The descendants as a set: cleared first, filled only on success.
+  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
+
+  // ---- geo locations
+  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
+
+  // ---- colour label definitions (RKEngineLabelDefs.cpp)
+  // One label: the text files carry in their label tag, its display colour
+  // (0x00BBGGRR) and flags (1: the colour is used).
+  struct RKENGINE_API SLabelDef {
+    CString Name;
+    COLORREF Color = COLORREF(0);
+    DWORD Flags = 0;
+    bool operator==(const SLabelDef&) const = default;
+  };
+  // The labels changed: group 10000, code 110.
+  static constexpr UINT kEventLabelDefs = 110;
+  // In display order; empty until a database is created or opened.
+  const std::vector<SLabelDef>& XMPGetLabelDefs() const { return m_labelDefs; }
+  // Replaces the list, stores it (not on a read-only database) and raises (10000, 110).
+  void XMPSetLabelDefs(const std::vector<SLabelDef>& labels);
+  void LoadLabelDefsForTesting() { LoadLabelDefs(); }
+  void SetupDefaultLabelDefsForTesting() { SetupDefaultLabelDefs(); }
+  void StoreLabelDefsForTesting() { StoreLabelDefs(); }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -243,6 +279,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- annotations
   // The one annotation manager; its tables are created, opened and closed with the database.
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
+
+ protected:
+  // ---- colour label definitions
+  // From "xmp.labeldefs" of the database's settings; the 17 defaults when
+  // nothing is stored or the stored value is damaged.
+  void LoadLabelDefs();
+  void StoreLabelDefs();
+  void SetupDefaultLabelDefs();
 
  private:
   void SetupProperties();
@@ -288,4 +332,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- annotations
   std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- geo locations
+  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
+
+  // ---- colour label definitions
+  std::vector<SLabelDef> m_labelDefs;
 };
