@@ -19,8 +19,8 @@
 
 namespace {
 
-using engineobjecttest::EngineDatabase;
-using Seen = engineobjecttest::PriorityQueue::SSeen;
+using EngineObjectDatabase = engineobjecttest::EngineDatabase;
+using EngineObjectSeen = engineobjecttest::PriorityQueue::SSeen;
 
 struct SCallbackLog {
   int calls = 0;
@@ -38,7 +38,7 @@ int EngineObjectCallback(VXEvent* event, DWORD_PTR value) {
 VXEvent PanicEvent(UINT code) { return VXEvent(SEventID{80, code}, 7, 8, u"one", u"two", nullptr, 100, 0); }
 
 TEST(EngineObject, PanicOfCodeOneIsRecordedOnceAndResetClearsIt) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   SCallbackLog callback;
   engine.SetOpenerForTesting(EngineObjectCallback, reinterpret_cast<DWORD_PTR>(&callback));
@@ -66,7 +66,7 @@ TEST(EngineObject, PanicOfCodeOneIsRecordedOnceAndResetClearsIt) {
   engine.EnginePanic(PanicEvent(200));
   EXPECT_EQ(callback.calls, 2);
   // The callback did not take it: the queue gets the copy.
-  EXPECT_EQ(db.Queue().Seen(), (std::vector<Seen>{{80, 200, 7, 99999}}));
+  EXPECT_EQ(db.Queue().Seen(), (std::vector<EngineObjectSeen>{{80, 200, 7, 99999}}));
   EXPECT_NE(db.LogText().find("minor:200"), std::string::npos);
 
   engine.ResetEnginePanic();
@@ -76,19 +76,19 @@ TEST(EngineObject, PanicOfCodeOneIsRecordedOnceAndResetClearsIt) {
 }
 
 TEST(EngineObject, PanicOfAnotherCodeIsOnlyAWarning) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   db.Engine().EnginePanic(PanicEvent(3));
   EXPECT_TRUE(db.Engine().IsEngineInPanic());
   EXPECT_FALSE(db.Engine().IsDBDamaged());
   // Without a callback the queue has it.
-  EXPECT_EQ(db.Queue().Seen(), (std::vector<Seen>{{80, 3, 7, 99999}}));
+  EXPECT_EQ(db.Queue().Seen(), (std::vector<EngineObjectSeen>{{80, 3, 7, 99999}}));
   db.ReadSettings([](VXSettingsStore& store) { EXPECT_FALSE(store.Has(u"db.lasterror")); });
   EXPECT_EQ(db.LogText().find("physically damaged"), std::string::npos);
 }
 
 TEST(EngineObject, CanModifySetByFlagsAndTheWriteBackOption) {
   // File 1 is plain, 2 waits for a core update, 3 for a metadata update.
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   struct Case {
     std::vector<UINT> files;
@@ -128,7 +128,7 @@ TEST(EngineObject, ValidNames) {
 }
 
 TEST(EngineObject, StateQueriesOnRealFilesAndFolders) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   // The folder exists; folder 2 lies on a drive that is not mapped; 99 is unknown.
   EXPECT_TRUE(engine.IsFolderOnline(1));
@@ -167,7 +167,7 @@ TEST(EngineObject, StateQueriesOnRealFilesAndFolders) {
 }
 
 TEST(EngineObject, CacheManagerOpensBelowTheConfiguredFolder) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetUniqueIDStringForTesting(u"{0A1B2C3D-0000-1111-2222-333344445555}");
   const std::u16string configured = db.Folder().Win(u"cache");
@@ -185,7 +185,7 @@ TEST(EngineObject, CacheManagerOpensBelowTheConfiguredFolder) {
 }
 
 TEST(EngineObject, CacheManagerFallsBackToTheTemporaryFolderAndAReadOnlyDatabaseRecordsNothing) {
-  EngineDatabase db(true);
+  EngineObjectDatabase db(true);
   CRKEngine5& engine = db.Engine();
   engine.SetUniqueIDStringForTesting(u"{FALLBACK}");
   db.Folder().Write("plain", "not a folder");
@@ -202,7 +202,7 @@ TEST(EngineObject, CacheManagerFallsBackToTheTemporaryFolderAndAReadOnlyDatabase
 }
 
 TEST(EngineObject, ThumbSpecIsStoredAndAFailedWriteKeepsTheOldOne) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   const CRKEngine5::SRKThumbInfoNew initial;
   EXPECT_EQ(initial.Words[0], 100u);
@@ -231,7 +231,7 @@ TEST(EngineObject, ThumbSpecIsStoredAndAFailedWriteKeepsTheOldOne) {
 }
 
 TEST(EngineObject, ReleaseMemoryClearsTheThumbnailCacheAboveLevelZero) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.CreateThumbCacheForTesting();
   engine.ThumbCache()->InsertForTesting(1, CSize(100, 100), 0, 1000);
@@ -269,7 +269,7 @@ TEST(EngineObject, DestructionWithQueuedEventsAndListenersIsClean) {
 // A panic raised on a worker thread never reaches the opener's callback;
 // the queue gets the copy, and the flags the worker set are seen here.
 TEST(EngineObjectThreads, PanicFromAnotherThreadGoesToTheQueue) {
-  EngineDatabase db;
+  EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   SCallbackLog callback;
   engine.SetOpenerForTesting(EngineObjectCallback, reinterpret_cast<DWORD_PTR>(&callback));
@@ -284,7 +284,7 @@ TEST(EngineObjectThreads, PanicFromAnotherThreadGoesToTheQueue) {
   EXPECT_EQ(callback.calls, 0);
   EXPECT_TRUE(engine.IsEngineInPanic());
   EXPECT_TRUE(engine.IsDBDamaged());
-  EXPECT_EQ(db.Queue().Seen(), (std::vector<Seen>{{80, 1, 7, 99999}}));
+  EXPECT_EQ(db.Queue().Seen(), (std::vector<EngineObjectSeen>{{80, 1, 7, 99999}}));
   EXPECT_EQ(engine.GetApplicationUIIdleTime(), 999u);
 }
 

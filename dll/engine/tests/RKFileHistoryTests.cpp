@@ -13,12 +13,12 @@
 
 namespace {
 
-using engineobjecttest::EngineDatabase;
-using Rows = std::vector<std::string>;
+using FileHistoryDatabase = engineobjecttest::EngineDatabase;
+using FileHistoryRows = std::vector<std::string>;
 
 // Polls until the rows are there (or a generous limit has passed).
-Rows WaitForRows(EngineDatabase& db, size_t count) {
-  Rows rows;
+FileHistoryRows FileHistoryWaitForRows(FileHistoryDatabase& db, size_t count) {
+  FileHistoryRows rows;
   for (int i = 0; i < 600; ++i) {
     rows = db.HistoryRows();
     if (rows.size() >= count) break;
@@ -27,18 +27,18 @@ Rows WaitForRows(EngineDatabase& db, size_t count) {
   return rows;
 }
 
-void MakeQueueBusy(CRKEngine5& engine, bool busy) {
+void FileHistoryQueueBusy(CRKEngine5& engine, bool busy) {
   engine.UpdateQueue().SetEmptyForTesting(!busy);
   engine.UpdateQueue().Enable(busy);
 }
 
 TEST(FileHistory, BufferedEventsWaitForAnIdleQueueAndAFreeDatabase) {
-  EngineDatabase db;
+  FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetWritableForTesting(true);
   engine.SetApplicationUIIdleTime(60000);
   ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
-  MakeQueueBusy(engine, true);
+  FileHistoryQueueBusy(engine, true);
 
   const CRKFileHistoryEvent updated(1, CRKFileHistoryEvent::eUpdated);
   ASSERT_TRUE(engine.FileHistory()->AppendHistory(&updated, false));
@@ -52,7 +52,7 @@ TEST(FileHistory, BufferedEventsWaitForAnIdleQueueAndAFreeDatabase) {
   {
     CSQLiteTransaction blocker(&other, false, u"blocker", __LINE__);
     ASSERT_TRUE(blocker.BeginTrans());
-    MakeQueueBusy(engine, false);
+    FileHistoryQueueBusy(engine, false);
     const CRKFileHistoryEvent moved(2, CRKFileHistoryEvent::eMoved);
     ASSERT_TRUE(engine.FileHistory()->AppendHistory(&moved, false));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -60,21 +60,21 @@ TEST(FileHistory, BufferedEventsWaitForAnIdleQueueAndAFreeDatabase) {
     blocker.Rollback();
   }
   other.Close();
-  EXPECT_EQ(WaitForRows(db, 2), (Rows{"1|2", "2|20"}));
+  EXPECT_EQ(FileHistoryWaitForRows(db, 2), (FileHistoryRows{"1|2", "2|20"}));
   EXPECT_EQ(engine.FileHistory()->Writer().PendingForTesting(), 0u);
 }
 
 TEST(FileHistory, ImmediateEventsAreWrittenAtOnceAndRepeatsReplaceEarlierRows) {
-  EngineDatabase db;
+  FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetWritableForTesting(true);
   ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
-  MakeQueueBusy(engine, true);
+  FileHistoryQueueBusy(engine, true);
   CRKFileHistory& history = *engine.FileHistory();
 
   const CRKFileHistoryEvent added(1, CRKFileHistoryEvent::eAdded);
   ASSERT_TRUE(history.AppendHistory(&added, true));
-  EXPECT_EQ(db.HistoryRows(), Rows{"1|1"});
+  EXPECT_EQ(db.HistoryRows(), FileHistoryRows{"1|1"});
   // 'Added' exists once per file; another type within 10 s replaces its repeat;
   // user-defined events are never replaced.
   CRKFileHistoryEvent later = added;
@@ -83,7 +83,7 @@ TEST(FileHistory, ImmediateEventsAreWrittenAtOnceAndRepeatsReplaceEarlierRows) {
   const CRKFileHistoryEvent user(1, CRKFileHistoryEvent::eUserDefined, 0, 0, u"note", u"title");
   for (const CRKFileHistoryEvent* event : {&std::as_const(later), &updated, &updated, &user, &user})
     ASSERT_TRUE(history.AppendHistory(event, true));
-  EXPECT_EQ(db.HistoryRows(), (Rows{"1|1", "1|2", "1|1000", "1|1000"}));
+  EXPECT_EQ(db.HistoryRows(), (FileHistoryRows{"1|1", "1|2", "1|1000", "1|1000"}));
 
   // File 0 is accepted and not stored; a file the catalogue lacks is not stored.
   const CRKFileHistoryEvent none(0, CRKFileHistoryEvent::eUpdated);
@@ -99,7 +99,7 @@ TEST(FileHistory, ImmediateEventsAreWrittenAtOnceAndRepeatsReplaceEarlierRows) {
 }
 
 TEST(FileHistory, NothingIsKeptWhenTheDatabaseCannotBeWritten) {
-  EngineDatabase db;
+  FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
   // Without the semaphore's writable mark.
@@ -110,30 +110,30 @@ TEST(FileHistory, NothingIsKeptWhenTheDatabaseCannotBeWritten) {
   db.Destroy();
   EXPECT_TRUE(db.HistoryRows().empty());
 
-  EngineDatabase readOnly(true);
+  FileHistoryDatabase readOnly(true);
   readOnly.Engine().SetWritableForTesting(true);
   ASSERT_EQ(readOnly.Engine().OpenFileHistoryForTesting(), 10001u);
   EXPECT_FALSE(readOnly.Engine().FileHistory()->AppendHistory(&event, false));
 }
 
 TEST(FileHistory, DestructionWritesWhatIsBuffered) {
-  EngineDatabase db;
+  FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetWritableForTesting(true);
   ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
-  MakeQueueBusy(engine, true);
+  FileHistoryQueueBusy(engine, true);
   for (UINT file : {1u, 2u, 3u}) {
     const CRKFileHistoryEvent event(file, CRKFileHistoryEvent::eRenamed);
     ASSERT_TRUE(engine.FileHistory()->AppendHistory(&event, false));
   }
   EXPECT_TRUE(db.HistoryRows().empty());
   db.Destroy();
-  EXPECT_EQ(db.HistoryRows(), (Rows{"1|22", "2|22", "3|22"}));
+  EXPECT_EQ(db.HistoryRows(), (FileHistoryRows{"1|22", "2|22", "3|22"}));
 }
 
 // Appends from many threads while the writer runs: every event is stored once.
 TEST(FileHistoryThreads, AppendsFromManyThreadsAreAllStored) {
-  EngineDatabase db;
+  FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetWritableForTesting(true);
   engine.SetApplicationUIIdleTime(60000);
