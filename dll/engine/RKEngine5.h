@@ -452,9 +452,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // What Create, Open and Close record first: the caller's callback, its
   // value and the calling thread.
   void SetOpener(PFNPROGRESS callback, DWORD_PTR userValue);
-  PFNPROGRESS m_progressCallback = nullptr;
-  DWORD_PTR m_progressValue = 0;
-  DWORD m_openerThread = 0;
+  // Read by SendEvent and EnginePanic on any thread.
+  std::atomic<PFNPROGRESS> m_progressCallback{nullptr};
+  std::atomic<DWORD_PTR> m_progressValue{0};
+  std::atomic<DWORD> m_openerThread{0};
   std::unique_ptr<VXSettingsStore> m_settings;
 
   // ---- relations

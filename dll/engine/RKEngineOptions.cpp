@@ -263,14 +263,17 @@ std::vector<CString> CRKEngine5::GetTextListOption(int id) const {
 // ---- the progress callback of the opener thread
 
 void CRKEngine5::SetOpener(PFNPROGRESS callback, DWORD_PTR userValue) {
-  m_progressCallback = callback;
-  m_progressValue = userValue;
-  m_openerThread = ::GetCurrentThreadId();
+  m_progressCallback.store(callback, std::memory_order_relaxed);
+  m_progressValue.store(userValue, std::memory_order_relaxed);
+  m_openerThread.store(::GetCurrentThreadId(), std::memory_order_release);
 }
 
 int CRKEngine5::SendEvent(VXEvent* event) {
-  if (!m_progressCallback || ::GetCurrentThreadId() != m_openerThread) return 0;
-  return m_progressCallback(event, m_progressValue);
+  // Only the opener itself wrote the callback, so on that thread it is current.
+  if (::GetCurrentThreadId() != m_openerThread.load(std::memory_order_acquire)) return 0;
+  const PFNPROGRESS callback = m_progressCallback.load(std::memory_order_relaxed);
+  if (!callback) return 0;
+  return callback(event, m_progressValue.load(std::memory_order_relaxed));
 }
 
 // ---- applying changed options

@@ -15,6 +15,7 @@
 #include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "engine/RKCacheManager.h"
 #include "engine/ThumbCache.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/FileApi.h"
 
 namespace {
@@ -269,6 +270,8 @@ TEST(EngineObject, DestructionWithQueuedEventsAndListenersIsClean) {
 // A panic raised on a worker thread never reaches the opener's callback;
 // the queue gets the copy, and the flags the worker set are seen here.
 TEST(EngineObjectThreads, PanicFromAnotherThreadGoesToTheQueue) {
+  // A fixed zone: the log's clock on both threads then leaves the C library's zone name alone.
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
   EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   SCallbackLog callback;
@@ -290,6 +293,7 @@ TEST(EngineObjectThreads, PanicFromAnotherThreadGoesToTheQueue) {
 
 // Readers on other threads of the idle time, the panic and closing flags while the opener writes them.
 TEST(EngineObjectThreads, SharedFlagsAreReadWhileWritten) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
   CRKEngine5 engine;
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;

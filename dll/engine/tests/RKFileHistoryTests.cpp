@@ -10,6 +10,7 @@
 
 #include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -133,6 +134,9 @@ TEST(FileHistory, DestructionWritesWhatIsBuffered) {
 
 // Appends from many threads while the writer runs: every event is stored once.
 TEST(FileHistoryThreads, AppendsFromManyThreadsAreAllStored) {
+  // With TZ unset the C library rebuilds its zone name on every tzset,
+  // under a lock the thread checker cannot see; a fixed zone keeps it still.
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
   FileHistoryDatabase db;
   CRKEngine5& engine = db.Engine();
   engine.SetWritableForTesting(true);
