@@ -87,6 +87,31 @@ TEST(EngineObject, PanicOfAnotherCodeIsOnlyAWarning) {
   EXPECT_EQ(db.LogText().find("physically damaged"), std::string::npos);
 }
 
+TEST(EngineObject, StartupChecksTheToolTheConfigurationFolderAndTheLanguage) {
+  EngineObjectDatabase db;
+  CRKEngine5& engine = db.Engine();
+  db.Folder().Write("exiftool", "#!/bin/sh\n");
+  std::filesystem::create_directories(db.Folder().Posix("config"));
+  engine.VXPGetProperty(140)->SetString(db.Folder().Win(u"exiftool").c_str());
+  engine.VXPGetProperty(10)->SetString(db.Folder().Win(u"config").c_str());
+  engine.VXPGetProperty(30)->SetString(u"de");
+  engine.VXPGetProperty(5500)->SetString(u"WHO|Leute");
+  EXPECT_TRUE(engine.Startup());
+  EXPECT_EQ(engine.GetTextOption(10), CString(db.Folder().Win(u"config\\").c_str()));
+  EXPECT_EQ(engine.GetTextOption(251), CString(u"WHO|Leute"));
+  EXPECT_NE(db.LogText().find("Engine config folder at '"), std::string::npos);
+
+  // Each missing piece is logged and makes start-up fail.
+  engine.VXPGetProperty(140)->SetString(db.Folder().Win(u"missing-tool").c_str());
+  engine.VXPGetProperty(10)->SetString(db.Folder().Win(u"missing").c_str());
+  engine.VXPGetProperty(30)->SetString(u"");
+  EXPECT_FALSE(engine.Startup());
+  const std::string log = db.LogText();
+  EXPECT_NE(log.find("ET executable does not exist or is inaccessible: '"), std::string::npos);
+  EXPECT_NE(log.find("Config folder does not exist or is inaccessible: '"), std::string::npos);
+  EXPECT_NE(log.find("UILangID not set"), std::string::npos);
+}
+
 TEST(EngineObject, CanModifySetByFlagsAndTheWriteBackOption) {
   // File 1 is plain, 2 waits for a core update, 3 for a metadata update.
   EngineObjectDatabase db;
