@@ -58,7 +58,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsDescription = 5020,
     eOptKeywordsName = 5021,
   };
-  // The engine's blob stores by number.
   // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
   // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
   // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
