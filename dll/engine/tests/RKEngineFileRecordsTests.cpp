@@ -12,13 +12,12 @@
 
 namespace {
 
-using catalogtest::SeenEvent;
-using Seen = std::vector<SeenEvent>;
+using FileRecordsSeen = std::vector<catalogtest::SeenEvent>;
 
 // The file, folder and category events (the category cache's own are left out).
-Seen FileRecordsEvents(sfvtest::SFVDatabase& db) {
-  Seen out;
-  for (const SeenEvent& e : db.Events(10000))
+FileRecordsSeen FileRecordsEvents(sfvtest::SFVDatabase& db) {
+  FileRecordsSeen out;
+  for (const catalogtest::SeenEvent& e : db.Events(10000))
     if (e.code == 101 || e.code == 201 || e.code == 235 || e.code == 501) out.push_back(e);
   return out;
 }
@@ -30,7 +29,7 @@ TEST(EngineFileRecords, SetFileStoresTheRecordAndRaisesTheEventsOfItsKind) {
   record.Properties().Width = 640;
   const struct {
     UINT kind;
-    Seen events;
+    FileRecordsSeen events;
   } cases[] = {
       {1, {{10000, 235, 2, 0}}},
       {2, {{10000, 235, 2, 1}}},
@@ -54,13 +53,13 @@ TEST(EngineFileRecords, PendingMarksAreSetOnceAndClearedWithTheFilesTime) {
   engine.SetFilePending(1, false);
   engine.SetFilePending(1, false);
   EXPECT_TRUE(db.Record(1).GetPending());
-  EXPECT_EQ(FileRecordsEvents(db), (Seen{{10000, 235, 1, 0}}));
+  EXPECT_EQ(FileRecordsEvents(db), (FileRecordsSeen{{10000, 235, 1, 0}}));
 
   db.Queue().Forget();
   engine.SetFilePending(2, true);
   EXPECT_TRUE(db.Record(2).GetPendingMetadata());
   EXPECT_TRUE(db.Store().NeedsWriteBackFile(2, u"en"));
-  EXPECT_EQ(FileRecordsEvents(db), (Seen{{10000, 235, 2, 1}}));
+  EXPECT_EQ(FileRecordsEvents(db), (FileRecordsSeen{{10000, 235, 2, 1}}));
 
   // Cleared: the store forgets the file and the record takes the file's time on disk.
   db.Queue().Forget();
@@ -71,7 +70,7 @@ TEST(EngineFileRecords, PendingMarksAreSetOnceAndClearedWithTheFilesTime) {
   VXFSFile info;
   ASSERT_TRUE(VXFileSystem::GetFileInformationStatic(CString(db.FilePath(2).c_str()), info));
   EXPECT_EQ(record.Properties().LastUpdated, info.UTCLastModified().m_dt);
-  EXPECT_EQ(FileRecordsEvents(db), (Seen{{10000, 235, 2, 1}}));
+  EXPECT_EQ(FileRecordsEvents(db), (FileRecordsSeen{{10000, 235, 2, 1}}));
 
   // A clear mark still tells the store, and nothing is stored.
   db.Store().UpdateWriteBackFile(3, true);
@@ -108,7 +107,7 @@ TEST(EngineFileRecords, AssigningFilesStoresTheCategoryUnlessNothingChanged) {
     read.Files().Convert(out);
     return out;
   };
-  const Seen changed{{10000, 501, group.Oid(), 2}};
+  const FileRecordsSeen changed{{10000, 501, group.Oid(), 2}};
 
   db.Queue().Forget();
   ASSERT_EQ(engine.AddGroupFiles(alias.Oid(), 1u, false, 0), 10001u);
