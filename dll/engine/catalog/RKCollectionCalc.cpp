@@ -61,6 +61,14 @@ void CollectionCalcFetch(CRKSQLite& db, LPCWSTR sql, Bind bind, CBitVector& oids
   statement.ExecuteAndFetch(oids);
 }
 
+// Every file of the catalogue but those the query of the tag finds.
+void CollectionCalcFilesWithout(CRKEngine5& engine, LPCWSTR sql, UINT tag, CBitVector& oids) {
+  CBitVector found;
+  CollectionCalcFetch(engine.DB(), sql, [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, found);
+  engine.GetFiles(oids);
+  rk::SubtractFiles(oids, found);
+}
+
 // A sibling's set from a bulk calculation: fresh, and stored where the
 // database can be written.
 void CollectionCalcReplace(CRKCollectionManager* manager, int id, const CBitVector& oids, bool writable) {
@@ -105,12 +113,8 @@ void CRKCollection::CalcRating() {
   CRKSQLite& db = engine->DB();
   if (stale < 2) {
     if (m_nID == CRKCollectionManager::eTypeRatingNone) {
-      CBitVector rated;
-      CollectionCalcFetch(
-          db, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND CAST(tdata AS REAL) <> 0.0",
-          [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, rated);
-      engine->GetFiles(m_data.Oids);
-      rk::SubtractFiles(m_data.Oids, rated);
+      CollectionCalcFilesWithout(
+          *engine, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND CAST(tdata AS REAL) <> 0.0", tag, m_data.Oids);
       return;
     }
     const double rating =
@@ -206,12 +210,8 @@ void CRKCollection::CalcLabel() {
   CRKSQLite& db = engine->DB();
   if (stale < 2) {
     if (m_nID == CRKCollectionManager::eTypeLabelNone) {
-      CBitVector labelled;
-      CollectionCalcFetch(
-          db, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND IFNULL(tdata,'') <> ''",
-          [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, labelled);
-      engine->GetFiles(m_data.Oids);
-      rk::SubtractFiles(m_data.Oids, labelled);
+      CollectionCalcFilesWithout(
+          *engine, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND IFNULL(tdata,'') <> ''", tag, m_data.Oids);
       return;
     }
     CollectionCalcFetch(

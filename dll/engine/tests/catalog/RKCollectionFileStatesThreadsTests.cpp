@@ -10,26 +10,30 @@
 
 namespace {
 
-using Manager = CRKCollectionManager;
+using StatesManager = CRKCollectionManager;
 
 TEST(RKCollectionFileStatesThreads, SettersOnThreadsKeepEveryChange) {
   collectiontest::CollectionDatabase db(40);
-  Manager& manager = db.Manager();
+  StatesManager& manager = db.Manager();
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
   std::thread flags([&] {
-    for (UINT oid = 1; oid <= 40; ++oid)
-      if (!manager.SetFlag({oid}, oid % 2 ? Manager::eTypeFlagOn : Manager::eTypeFlagOff, false)) ++failures;
+    for (UINT oid = 1; oid <= 40; ++oid) {
+      const StatesManager::EType flag = oid % 2 ? StatesManager::eTypeFlagOn : StatesManager::eTypeFlagOff;
+      if (!manager.SetFlag({oid}, flag, false)) ++failures;
+    }
   });
   std::thread dots([&] {
-    for (UINT oid = 1; oid <= 40; ++oid)
-      if (!manager.SetDot({oid}, oid % 3 ? Manager::eTypeDotBlue : Manager::eTypeDotRed, false)) ++failures;
+    for (UINT oid = 1; oid <= 40; ++oid) {
+      const StatesManager::EType dot = oid % 3 ? StatesManager::eTypeDotBlue : StatesManager::eTypeDotRed;
+      if (!manager.SetDot({oid}, dot, false)) ++failures;
+    }
   });
   std::thread reader([&] {
     while (!done) {
-      Manager::SFileData data;
+      StatesManager::SFileData data;
       manager.GetFileData(7, data, false);
-      manager.FileInCollection(Manager::eTypeFlagNone, 7, false);
+      manager.FileInCollection(StatesManager::eTypeFlagNone, 7, false);
     }
   });
   flags.join();
