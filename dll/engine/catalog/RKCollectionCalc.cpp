@@ -181,6 +181,14 @@ void CRKCollection::CalcLabel() {
     std::vector<VXMetabase::SGroupResultItem> values;
     engine->Metabase().GroupBy(tag, values, 1, nullptr, nullptr);
     for (const VXMetabase::SGroupResultItem& value : values) list(value.Value);
+    // Labels beyond the id range get no collection; they do not count as changes either.
+    const size_t room = static_cast<size_t>(kCollectionCalcLabelLast - CRKCollectionManager::eTypeLabelNone);
+    if (names.size() > room) {
+      engine->Log()->AddFormat(u"CRKCollection::CalcLabel: no collection for %lu labels from '%s' on", 1, __LINE__,
+                               RK_SOURCE_FILE, static_cast<ULONG>(names.size() - room), names[room]);
+      for (size_t k = room; k < names.size(); ++k) listed.erase(names[k].GetString());
+      names.resize(room);
+    }
     if (listed == present) {
       // Unchanged labels keep their collections and ids.
       for (VXGroupBase* child : m_Children) static_cast<CRKCollection*>(child)->Invalidate(false, true);
@@ -188,14 +196,7 @@ void CRKCollection::CalcLabel() {
     }
     ClearChildren();
     int id = CRKCollectionManager::eTypeLabelNone + 1;
-    for (const CString& name : names) {
-      if (id > kCollectionCalcLabelLast) {
-        engine->Log()->AddFormat(u"CRKCollection::CalcLabel: no collection for %lu labels beyond '%s'", 1, __LINE__,
-                                 RK_SOURCE_FILE, static_cast<ULONG>(names.size() - (id - 11002)), name);
-        break;
-      }
-      CollectionCalcAddChild(this, m_manager, id++, name);
-    }
+    for (const CString& name : names) CollectionCalcAddChild(this, m_manager, id++, name);
     CollectionCalcAddChild(this, m_manager, CRKCollectionManager::eTypeLabelNone, engine->GetTextOption(6610));
     engine->EQAdd(eEventGroupEngine, eEventLabelsRebuilt, 0, 0, nullptr, nullptr, 0);
     return;
