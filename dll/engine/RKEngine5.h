@@ -23,6 +23,7 @@ class CBitVector;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
+class CRKFolder5;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
@@ -176,6 +177,27 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial) const;
   // The catalogue's file at the full path; 0 when there is none.
   UINT GetFile(const CString& fullPath, ULONG serial) const;
+
+  // ---- a folder's files (RKEngineFolderFiles.cpp)
+  // 10001 with the folder's files, with those of all its sub-folders when
+  // recursive; the catalogue's code otherwise.
+  DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
+  DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
+
+  // ---- update times of files (RKEngineUpdateTimes.cpp)
+  // The file's last metadata import becomes now (UTC); files the catalogue
+  // does not hold are passed over. The list form gives every file the same
+  // time, in one transaction.
+  void UpdateFileLastMDImport(UINT fileId);
+  void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
+
+  // ---- folders through the engine (RKEngineFolders.cpp)
+  // Every folder of the catalogue.
+  DWORD GetFolders(std::vector<UINT>& folders) const;
+  // A copy of the folder's record; 10020 for an unknown id.
+  DWORD GetFolder(UINT folder, CRKFolder5* out) const;
+  // Whether the folder holds a file of that name (ignoring case).
+  bool HasFolderFile(UINT folder, const CString& name) const;
 
   // ---- collections
   // The one collection manager, opened and closed with the database.
