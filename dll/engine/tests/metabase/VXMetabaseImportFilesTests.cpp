@@ -267,6 +267,12 @@ TEST_F(ImportFiles, TheWholeRoadWithTheTool) {
     EXPECT_GT(importtest::LastImport(Engine(), id), 40000.5);
   }
 
+  // Three reads and one store timed; the program's own tags written with the values.
+  EXPECT_EQ(Engine().Stats().Snapshot(u"meta.etx.avg").Value1, 3u);
+  EXPECT_EQ(Engine().Stats().Snapshot(u"meta.importfiles.avg").Value1, 1u);
+  EXPECT_EQ(Stored(1, importtest::kOwnName), std::vector<std::u16string>{u"f1.jpg"});
+  EXPECT_EQ(Stored(1, importtest::kOwnExt), std::vector<std::u16string>{u"jpg"});
+
   // The main image's directory wins over the thumbnail's.
   EXPECT_EQ(Stored(kMain, importtest::kOrientation), std::vector<std::u16string>{u"Rotate 90 CW"});
   EXPECT_EQ(Stored(kMain, importtest::kXResolution), std::vector<std::u16string>{u"300"});
