@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BareExifTool.h"
+#include "RecordingETDriver.h"
 #include "JpegBenchFiles.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKURI.h"
@@ -36,17 +37,7 @@ int ImportBenchCount() {
 }
 const int kImportBenchFiles = ImportBenchCount();
 
-// The driver, keeping the request text of every read.
-class ImportBenchDriver : public VXETWrapper {
- public:
-  ImportBenchDriver()
-      : VXETWrapper(nullptr, plat::ToWindowsPath(bench_tools::BareExifToolFolder() + "/exiftool").value_or(u"").c_str()) {}
-  void OnExtractBegin(const std::u16string& args) override {
-    VXETWrapper::OnExtractBegin(args);
-    requests.push_back(args);
-  }
-  std::vector<std::u16string> requests;
-};
+using ImportBenchDriver = bench_tools::RecordingETDriver;
 
 // The files, tagged in one run of the tool (titles, keywords, a maker), in
 // the catalogue of a store on its own database file.
