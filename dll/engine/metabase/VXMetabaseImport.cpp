@@ -273,12 +273,13 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
 
   // ---- image regions (option 252): the file's face regions become annotations here
 
-  // Keywords the merge changed must go back into the file.
-  for (UINT tagOid : changedTags) {
-    UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
-    m_engine->SetFilePending(fileId, true);
-    UpdateWriteBackFile(fileId, true);
-  }
+  // Keywords the merge changed must go back into the file, once they are stored.
+  if (stored)
+    for (UINT tagOid : changedTags) {
+      UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
+      m_engine->SetFilePending(fileId, true);
+      UpdateWriteBackFile(fileId, true);
+    }
   if (!NeedsWriteBackFile(fileId, m_langID.GetString())) {
     m_engine->ResetFilePending(fileId, true);
     UpdateWriteBackFile(fileId, false);
