@@ -211,6 +211,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD GetFolder(UINT folder, CRKFolder5* out) const;
   // Whether the folder holds a file of that name (ignoring case).
   bool HasFolderFile(UINT folder, const CString& name) const;
+
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
   // kind), a file's pending state changed (second number 1 for metadata),
