@@ -20,6 +20,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
@@ -265,6 +266,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
 
+  // ---- annotations
+  // The one annotation manager; its tables are created, opened and closed with the database.
+  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
@@ -320,4 +325,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- colour label definitions
   std::vector<SLabelDef> m_labelDefs;
+
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };

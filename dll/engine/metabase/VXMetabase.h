@@ -810,6 +810,12 @@ class RKENGINE_API VXMetabase {
   // one transaction; the commit's result.
   bool SetQuelltarTagsUpdateFolder(UINT folderId);
 
+  // ---- regions and annotations (VXMetabaseAnno.cpp)
+  // With option 252 on: the file's face regions become person regions of the
+  // layer of option 253 (the step of an import and of storing with
+  // eSFVRegions). False when the conversion failed; true when it is off.
+  bool ImportRegionsToAnnotations(UINT fileId);
+
   // ---- storing file values (VXMetabaseSetFileValues.cpp)
   enum ESetFileValuesFlags : UINT {
     eSFVReplaceAll = 0x01,       // every row of the file goes first; the own tags are rewritten
