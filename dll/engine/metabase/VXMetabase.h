@@ -756,6 +756,22 @@ class RKENGINE_API VXMetabase {
   // The changed values of the set as text lines (CR LF) into the file;
   // nothing without a path. The bool is not used.
   void DumpFileValues(const CTagValues& values, LPCWSTR path, bool unused);
+  // The tool's report of one file as values of the store's definitions
+  // (flags 0x800): ignored and excluded entries left out, the main image's
+  // values before those of other directories (the thumbnail's), unknown
+  // tags added to the definitions. A tag without the list or multilang flag
+  // keeps its first report.
+  void MapReportedTags(const std::vector<VXETWrapper::STagData>& tags, CTagValues& values);
+  // The length of the import's transaction slices (2000 ms), shortened by tests.
+  void SetImportSliceForTesting(DWORD milliseconds) { m_importSliceMs = milliseconds; }
+  // Runs in the import of read results before each file's values are imported.
+  void SetImportFileHookForTesting(std::function<void(UINT fileId)> hook) { m_importFileHook = std::move(hook); }
+
+ private:
+  DWORD m_importSliceMs = 2000;
+  std::function<void(UINT)> m_importFileHook;
+
+ public:
 
   // ---- the program's own file tags (VXMetabaseOwnTags.cpp)
   // Flags of SetQuelltarTags: name, extension and format; folder name; unique id.
