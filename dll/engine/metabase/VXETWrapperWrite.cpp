@@ -620,10 +620,16 @@ bool VXETWrapper::InnerCopy(const std::u16string& source, const std::u16string& 
   try {
     std::u16string tagText = tags;
     if (!tagText.empty() && tagText[0] != u'-') tagText = u"-" + tagText;
-    const std::u16string sourceLine = noSource ? u"" : u"-tagsfromfile\r\n" + GetSafePathName(source.c_str());
+    // Parts left empty give no line: the line writer refuses empty lines.
     std::u16string text = kEtWriteHead;
-    text += (keep ? u"" : u"-all=\r\n") + sourceLine + u"\r\n" + tagText + u"\r\n" + (extra ? *extra : u"") + u"\r\n" +
-            target + u"\r\n-execute9999\r\n";
+    if (!keep) text += u"-all=\r\n";
+    if (!noSource) text += u"-tagsfromfile\r\n" + GetSafePathName(source.c_str()) + u"\r\n";
+    for (const std::u16string* part : std::initializer_list<const std::u16string*>{&tagText, extra}) {
+      if (!part || part->empty()) continue;
+      text += *part;
+      if (!part->ends_with(u"\r\n")) text += u"\r\n";
+    }
+    text += target + u"\r\n-execute9999\r\n";
     OnWriteBegin(text);
     std::u16string reply, errors;
     return ProcessRun(text, reply, errors, true);
