@@ -20,14 +20,14 @@
 
 namespace {
 
-using Writer = VXETWrapper::Writer;
-using SOptions = SVXPIMetadataInfo::SOptions;
+using WriteTestWriter = VXETWrapper::Writer;
+using WriteTestSOptions = SVXPIMetadataInfo::SOptions;
 
 constexpr ULONG kWriteTestSync = VXETWrapper::eWriteInPlace | VXETWrapper::eWriteIgnoreMinor |
                                  VXETWrapper::eWriteSyncIPTC | VXETWrapper::eWriteSyncEXIF | VXETWrapper::eWriteSyncGPS;
 
-SOptions WriteTestOptions(DWORD xmp, DWORD iptc) {
-  SOptions options;
+WriteTestSOptions WriteTestOptions(DWORD xmp, DWORD iptc) {
+  WriteTestSOptions options;
   options.XMP = xmp;
   options.IPTC = iptc;
   options.EXIF = 0xB;
@@ -51,7 +51,7 @@ class ETWrite : public ::testing::Test {
   void SetUp() override { store_ = &db_.Create(); }
   CRKEngine5& Engine() { return db_.Engine(); }
   void Options(DWORD xmp, DWORD iptc) { Engine().SetMDOptionsForTesting({{u".JPG", WriteTestOptions(xmp, iptc)}}); }
-  bool Write(const std::u16string& file, Writer& writer, ULONG flags = kWriteTestSync) {
+  bool Write(const std::u16string& file, WriteTestWriter& writer, ULONG flags = kWriteTestSync) {
     VXETWrapper::SFileNamePair pair;
     pair.strFileName = file;
     pair.strWBFileName = file.substr(0, file.size() - 4) + u".xmp";
@@ -73,7 +73,7 @@ const char kWriteTestCaptionUtf8[] = "Line one\r\nLine \"two\"\nA&amp;B &#xA;x \
 TEST_F(ETWrite, XmpAndExifIntoAJpegThatTakesXmpEveryValueExact) {
   Options(0xB, 0xB);
   const std::u16string file = ettest::MakeJpeg(folder_, "a.jpg");
-  Writer writer(&driver_, 0);
+  WriteTestWriter writer(&driver_, 0);
   writer.SetSep(u"\x01");
   writer.Set(u"XMP-dc:Description", kWriteTestCaption, u"x-default");
   writer.Set(u"XMP-dc:Title", u" leading blank", u"x-default");
@@ -81,7 +81,7 @@ TEST_F(ETWrite, XmpAndExifIntoAJpegThatTakesXmpEveryValueExact) {
   writer.AddListItem(u"XMP-dc:Subject", u"sea, sand", nullptr, true);
   writer.AddListItem(u"XMP-dc:Subject", u"R&D", nullptr, true);
   writer.Set(u"XMP-xmp:Rating", u"3", nullptr);
-  const Writer::STimeZone zone(1, 0, true, false);
+  const WriteTestWriter::STimeZone zone(1, 0, true, false);
   writer.SetDateTime(u"XMP-exif:DateTimeOriginal", COleDateTime(2024, 3, 9, 14, 5, 7), 25, &zone);
   writer.SetGPSCoordinates({48.5, u"N", 11.25, u"E", -5.0});
   writer.Set(u"EXIF:Make", u"Maker", nullptr);
@@ -116,7 +116,7 @@ TEST_F(ETWrite, XmpOnlyGoesIntoASidecarMadeFirstThenIntoTheFile) {
   Options(0x1, 0xB);
   const std::u16string file = ettest::MakeJpeg(folder_, "b.jpg");
   testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=Maker", folder_.Posix("b.jpg")});
-  Writer writer(&driver_, 0);
+  WriteTestWriter writer(&driver_, 0);
   writer.Set(u"XMP-dc:Description", u"From the sidecar", u"x-default");
   writer.AddListItem(u"XMP-dc:Subject", u"k1", nullptr, true);
   ASSERT_TRUE(Write(file, writer, kWriteTestSync | VXETWrapper::eWriteEXIFToXMP)) << plat::ToUtf8(driver_.ErrorOutput());
@@ -152,7 +152,7 @@ TEST_F(ETWrite, XmpOnlyGoesIntoASidecarMadeFirstThenIntoTheFile) {
 TEST_F(ETWrite, IptcCommandsLeaveForAFormatWithoutIptcTheXmpCoreStays) {
   Options(0xB, 0x1);
   const std::u16string file = ettest::MakeJpeg(folder_, "c.jpg");
-  Writer writer(&driver_, 0);
+  WriteTestWriter writer(&driver_, 0);
   writer.Set(u"IPTC:ObjectName", u"native", nullptr);
   writer.AddListItem(u"IPTC:Keywords", u"native", nullptr, true);
   writer.Set(u"XMP-dc:Title", u"core", u"x-default");
@@ -170,7 +170,7 @@ TEST_F(ETWrite, RefusedNamesFailTheFileButTheOtherCommandsAreWritten) {
   Options(0xB, 0xB);
   const std::u16string file = ettest::MakeJpeg(folder_, "d.jpg");
   folder_.Write("secret.txt", "secret");
-  Writer writer(&driver_, 0);
+  WriteTestWriter writer(&driver_, 0);
   writer.Set(u"XMP-dc:Title", u"kept", u"x-default");
   writer.Set((u"XMP-dc:Rights<=" + folder_.Win(u"secret.txt")).c_str(), u"x", nullptr);
   writer.Set(u"XMP-dc:Description", u"x", u"en<=/etc/hostname");
@@ -194,7 +194,7 @@ TEST_F(ETWrite, RefusedNamesFailTheFileButTheOtherCommandsAreWritten) {
 TEST_F(ETWrite, TheToolsMessagesBecomeTheFilesResults) {
   Engine().SetMDOptionsForTesting({{u".JPG", WriteTestOptions(0xB, 0xB)}, {u".TXT", WriteTestOptions(0xB, 0xB)}});
   const std::u16string missing = folder_.Win(u"missing.jpg");
-  Writer writer(&driver_, 0);
+  WriteTestWriter writer(&driver_, 0);
   writer.Set(u"EXIF:Artist", u"Ann", nullptr);
   EXPECT_FALSE(Write(missing, writer, VXETWrapper::eWriteInPlace));
   ASSERT_EQ(results_.count(missing), 1u) << plat::ToUtf8(driver_.ErrorOutput());
