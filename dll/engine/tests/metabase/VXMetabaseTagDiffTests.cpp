@@ -77,6 +77,12 @@ class TagDiffTest : public ::testing::Test {
     options.User = 0;
     return options;
   }
+  // A JPEG that takes XMP, and IPTC and EXIF made where missing.
+  void SOptionsForEndToEnd() {
+    TagDiffSOptions options = Options();
+    options.User = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF;
+    Engine().SetMDOptionsForTesting({{u".JPG", options}});
+  }
   CRKEngine5& Engine() { return db_.Engine(); }
   CRKSQLite& DB() { return Engine().DB(); }
   static GUID Ltid(UINT id) {
@@ -356,6 +362,60 @@ TEST_F(TagDiffTest, ABatchThatCannotBeReadIsNoEmptyDiff) {
   store.ValueCacheRemove(0u);
   EXPECT_FALSE(unreadable.CreateDiff(1, 3, u"en"));
   EXPECT_TRUE(unreadable.Diff().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Values stored as an edit stores them, then the diff, the writer and one
+// write, read back from the file by the tool.
+TEST_F(TagDiffTest, EditsStoredWithWriteBackMarksReachTheFileExactly) {
+  const std::u16string file = ettest::MakeJpeg(folder_, "a.jpg");
+  Load(nullptr, {{1, u"a.jpg", 1}});
+  SOptionsForEndToEnd();
+  VXMetabase::CTagValues values(store_);
+  auto edit = [&](UINT tag, const char16_t* lang, const char16_t* text) {
+    VXMetabase::STagValue value(tag);
+    value.value = VXLangString(lang, text);
+    value.raw = VXLangString(lang, text);
+    value.flags = VXMetabase::eValueUpdate | 0x2;
+    values.AddValue(value, false, false);
+  };
+  edit(120, u"en", u"Harbour &amp; sea\nsecond line");
+  edit(44, u"", u"3.0");
+  edit(85, u"", u"Places|Harbour");
+  edit(107, u"", u" Harbour");
+  edit(107, u"", u"Sea \"blue\"");
+  values.SetWriteFlag(85, 4, u"en");
+  ASSERT_TRUE(store_->SetFileValues(1, values, 8, 0));
+  ASSERT_GT(metabasetest::Number(db_.Path(), u"SELECT COUNT(*) FROM md_tag_data WHERE oid = 1 AND (flags & 2) <> 0"), 0);
+
+  VXMetabaseTagDiff diff(&Engine());
+  ASSERT_TRUE(diff.CreateDiff(std::vector<UINT>{1}, 3, u"en"));
+  VXETWrapper driver(nullptr, ettest::ToolPath().c_str());
+  TagDiffWriter writer(&driver, 0);
+  ASSERT_TRUE(diff.ToWriter(1, writer));
+  VXETWrapper::SFileNamePair pair;
+  pair.nFileId = 1;
+  pair.strFileName = file;
+  pair.strWBFileName = folder_.Win(u"a.xmp");
+  VXETWrapper::CResultMap results;
+  ASSERT_TRUE(driver.Write(store_, pair, writer, results,
+                           VXETWrapper::eWriteInPlace | VXETWrapper::eWriteIgnoreMinor | VXETWrapper::eWriteSyncIPTC, nullptr))
+      << plat::ToUtf8(driver.ErrorOutput());
+  auto read = [&](const std::string& tag) {
+    return testsupport::ToolOutput({"exiftool", "-b", "-" + tag, folder_.Posix("a.jpg")});
+  };
+  EXPECT_EQ(read("XMP-dc:Title-en"), "Harbour &amp; sea\nsecond line");
+  EXPECT_EQ(read("XMP-xmp:Rating"), "3");
+  EXPECT_EQ(read("XMP-lr:HierarchicalSubject"), "Places|Harbour");
+  EXPECT_EQ(read("XMP-dc:Subject"), " Harbour\nSea \"blue\"");
+  EXPECT_EQ(read("IPTC:Keywords"), " Harbour\nSea \"blue\"");
+  EXPECT_EQ(read("XMP-xmp:CreatorTool"), "Quelltar Orvida 5.8.0.3 (Windows)");
+  EXPECT_EQ(read("XMP-xmpMM:DocumentID"), "xmp.did:" + plat::ToUtf8(LtidText(1)));
+  EXPECT_EQ(read("XMP-xmpMM:OriginalDocumentID"), "xmp.did:" + plat::ToUtf8(LtidText(1)));
+  EXPECT_EQ(read("XMP-xmpMM:InstanceID").rfind("xmp.iid:", 0), 0u);
 }
 
 }  // namespace
