@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,19 +108,7 @@ std::vector<std::string> EtWriteBenchBareRequests() {
   std::vector<std::u16string> requests;
   EtWriteBench().Write(driver, &requests);
   std::vector<std::string> bare;
-  for (const std::u16string& request : requests) {
-    std::string bytes;
-    for (size_t pos = 0; pos < request.size();) {
-      size_t end = request.find(u"\r\n", pos);
-      if (end == std::u16string::npos) end = request.size();
-      const std::u16string line = request.substr(pos, end - pos);
-      pos = end + 2;
-      const std::optional<std::string> posix =
-          line.size() > 2 && line[1] == u':' ? plat::ToPosixPath(line) : std::optional<std::string>();
-      bytes += (posix ? *posix : VXETWrapper::ConvertCharSet(line.c_str())) + "\r\n";
-    }
-    bare.push_back(bytes);
-  }
+  for (const std::u16string& request : requests) bare.push_back(bench_tools::BareToolRequestBytes(request));
   return bare;
 }
 

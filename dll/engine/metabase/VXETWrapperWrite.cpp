@@ -64,13 +64,6 @@ const VXProperty* EtWriteOption(VXMetabase* store, int id) {
   return property && !property->IsNull() ? property : nullptr;
 }
 
-// "Quelltar Orvida 5.8.0.3 (Windows)".
-std::u16string EtWriteCreatorTool() {
-  std::u16string version = kEtWriteVersion;
-  std::replace(version.begin(), version.end(), u',', u'.');
-  return u"Quelltar Orvida " + version + u" (Windows)";
-}
-
 std::u16string EtWriteArgFile(const std::u16string& folder, const char16_t* name) {
   return u"-@\r\n" + folder + name + u"\r\n";
 }
@@ -277,6 +270,12 @@ void VXETWrapper::Writer::STimeZone::SetFromCurrentTZ() {
 }
 
 // ---- the write request
+
+std::u16string VXETWrapper::CreatorTool() {
+  std::u16string version = kEtWriteVersion;
+  std::replace(version.begin(), version.end(), u',', u'.');
+  return u"Quelltar Orvida " + version + u" (Windows)";
+}
 
 std::u16string VXETWrapper::ArgFilesFolder() const {
   const size_t slash = m_strExecutable.find_last_of(u"\\/");
@@ -580,7 +579,7 @@ bool VXETWrapper::CreateXMPSidecarFile(const std::u16string& fileName, ULONG fla
     if (readable)
       text += u"-tagsfromfile\r\n" + safeFile + u"\r\n-all:all\r\n" + safeTarget + u"\r\n{ph}-execute9999\r\n";
     else
-      text += u"-xmp:MetadataDate=now\r\n-xmp:ModifyDate=now\r\n-xmp:CreatorTool=" + EtWriteCreatorTool() + u"\r\n" +
+      text += u"-xmp:MetadataDate=now\r\n-xmp:ModifyDate=now\r\n-xmp:CreatorTool=" + CreatorTool() + u"\r\n" +
               safeTarget + u"\r\n{ph}-execute9999\r\n";
     std::u16string conversions;
     if (readable) {

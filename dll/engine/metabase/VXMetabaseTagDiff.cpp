@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char16_t kTagDiffSource[] = u"VXMetabaseTagDiff";
-constexpr char16_t kTagDiffVersion[] = u"5,8,0,3";
 constexpr DWORD kTagDiffFound = 10001;
 // Tag definition flags.
 constexpr UINT kTagDiffList = 0x2;
@@ -374,9 +373,7 @@ bool VXMetabaseTagDiff::ToWriter(UINT fileId, VXETWrapper::Writer& writer) {
       VXMetabase::CTagValues values(&store);
       if (!store.GetFileValues(fileId, values, nullptr, nullptr, false) || !values.HasXMP()) return true;
     }
-    std::u16string version = kTagDiffVersion;
-    std::replace(version.begin(), version.end(), u',', u'.');
-    writer.AddCommand((u"-XMP:CreatorTool=Quelltar Orvida " + version + u" (Windows)").c_str());
+    writer.AddCommand((u"-XMP:CreatorTool=" + VXETWrapper::CreatorTool()).c_str());
     VXMetabase::CTagValues values(&store);
     store.GetFileValues(fileId, values, nullptr, nullptr, false);
     CString documentId;

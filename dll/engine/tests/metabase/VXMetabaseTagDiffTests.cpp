@@ -100,20 +100,13 @@ class TagDiffTest : public ::testing::Test {
     if (rows) {
       ASSERT_EQ(DB().Execute(rows), 0);
     }
-    VXFileSystem::SVolumeInfo volume;
-    ASSERT_TRUE(VXFileSystem::GetVolumeInfoStatic(CString(folder_.Win().c_str()), volume));
-    CString serial;
-    serial.Format(u"%lu", static_cast<DWORD>(volume.m_dwSerialNumber));
-    CString medium = volume.m_strVolumeName;
-    medium.MakeUpper();
     std::vector<UINT> ids;
     for (const STagDiffFile& f : files) ids.push_back(f.id);
     {
       testsupport::CatalogTables tables(DB());
       ASSERT_EQ(tables.PutHeader(1, 20, 3), 0);
       testsupport::PutSpecialGroups(tables);
-      tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(folder_.Win(), true).AsString().c_str(),
-                                                   medium.GetString(), serial.GetString(), ids));
+      ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder_.Win(), ids));
       for (const STagDiffFile& f : files) {
         CRKCatFile5 record(f.name, f.id, 1);
         record.Properties().Format = f.format;
