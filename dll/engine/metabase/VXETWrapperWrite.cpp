@@ -447,7 +447,8 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
             u"-IFD0:XPSubject=\r\n";
       }
       if (options.WriteIPTC() && (flags & eWriteSyncIPTC) && (options.UserAllowCreateIPTCEXIF() || fileHasIPTC)) {
-        if (m_charSets[eCharSetIPTCWrite].empty() && !fileHasIPTC) removal += u"-IPTC:codedcharacterset=UTF8\r\n";
+        // New IPTC is marked as UTF-8 before anything else is cleared.
+        if (m_charSets[eCharSetIPTCWrite].empty() && !fileHasIPTC) removal.insert(0, u"-IPTC:codedcharacterset=UTF8\r\n");
         conversions += EtWriteArgFile(argFolder, u"xmp2iptc.args");
         const VXProperty* zoneOption = EtWriteOption(store, kEtWriteOptIPTCZone);
         std::u16string zone = zoneOption ? std::u16string(zoneOption->GetString().GetString()) : u"";
