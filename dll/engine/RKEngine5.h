@@ -20,11 +20,13 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
+class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
@@ -234,6 +236,21 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
 
+  // ---- categories of files, every category (RKEngineFileGroups.cpp)
+  // The categories holding the file, ascending: with evaluate by their
+  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files, ascending.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  // The descendants as a set: cleared first, filled only on success.
+  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
+
+  // ---- geo locations
+  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
+
   // ---- colour label definitions (RKEngineLabelDefs.cpp)
   // One label: the text files carry in their label tag, its display colour
   // (0x00BBGGRR) and flags (1: the colour is used).
@@ -257,6 +274,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
+
+  // ---- annotations
+  // The one annotation manager; its tables are created, opened and closed with the database.
+  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
  protected:
   // ---- colour label definitions
@@ -308,6 +329,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
+  // ---- geo locations
+  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
+
   // ---- colour label definitions
   std::vector<SLabelDef> m_labelDefs;
+
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };
