@@ -190,6 +190,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The catalogue's file at the full path; 0 when there is none.
   UINT GetFile(const CString& fullPath, ULONG serial) const;
 
+  // ---- a folder's files (RKEngineFolderFiles.cpp)
+  // 10001 with the folder's files, with those of all its sub-folders when
+  // recursive; the catalogue's code otherwise.
+  DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
+  DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
+
+  // ---- update times of files (RKEngineUpdateTimes.cpp)
+  // The file's last metadata import becomes now (UTC); files the catalogue
+  // does not hold are passed over. The list form gives every file the same
+  // time, in one transaction.
+  void UpdateFileLastMDImport(UINT fileId);
+  void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
+
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
   // kind), a file's pending state changed (second number 1 for metadata),
@@ -207,19 +220,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
   void ResetFilePending(UINT fileId, bool metadata);
   void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
-
-  // ---- a folder's files (RKEngineFolderFiles.cpp)
-  // 10001 with the folder's files, with those of all its sub-folders when
-  // recursive; the catalogue's code otherwise.
-  DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
-  DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
-
-  // ---- update times of files (RKEngineUpdateTimes.cpp)
-  // The file's last metadata import becomes now (UTC); files the catalogue
-  // does not hold are passed over. The list form gives every file the same
-  // time, in one transaction.
-  void UpdateFileLastMDImport(UINT fileId);
-  void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
 
   // ---- collections
   // The one collection manager, opened and closed with the database.
