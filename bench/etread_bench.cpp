@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "BareExifTool.h"
+#include "RecordingETDriver.h"
 #include "JpegBenchFiles.h"
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
@@ -36,17 +36,7 @@ const jpegbench::Files& EtReadBenchFiles() {
   return files;
 }
 
-// The driver, keeping the request text of every read.
-class EtReadBenchDriver : public VXETWrapper {
- public:
-  EtReadBenchDriver()
-      : VXETWrapper(nullptr, plat::ToWindowsPath(bench_tools::BareExifToolFolder() + "/exiftool").value_or(u"").c_str()) {}
-  void OnExtractBegin(const std::u16string& args) override {
-    VXETWrapper::OnExtractBegin(args);
-    requests.push_back(args);
-  }
-  std::vector<std::u16string> requests;
-};
+using EtReadBenchDriver = bench_tools::RecordingETDriver;
 
 struct EtReadBenchSetup {
   CRKEngine5 engine;
@@ -110,21 +100,8 @@ EtReadBenchBare EtReadBenchBareRequests() {
   EtReadBenchBare bare;
   EtReadBenchDriver driver;
   EtReadBench().Read(driver);
-  for (const std::u16string& request : driver.requests) {
-    std::string bytes;
-    for (size_t pos = 0; pos < request.size();) {
-      size_t end = request.find(u"\r\n", pos);
-      if (end == std::u16string::npos) end = request.size();
-      const std::u16string line = request.substr(pos, end - pos);
-      pos = end + 2;
-      const std::optional<std::string> posix =
-          line.size() > 2 && line[1] == u':' ? plat::ToPosixPath(line) : std::optional<std::string>();
-      const std::string text = posix ? *posix : plat::ToUtf8(line);
-      if (posix && text.find("/rkt") != std::string::npos) bare.temporaries.push_back(text);
-      bytes += text + "\r\n";
-    }
-    bare.requests.push_back(bytes);
-  }
+  for (const std::u16string& request : driver.requests)
+    bare.requests.push_back(bench_tools::BareExifToolRequest(request, bare.temporaries));
   return bare;
 }
 

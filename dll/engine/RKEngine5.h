@@ -30,7 +30,6 @@ class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
-
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
@@ -471,9 +470,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
-
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 
@@ -510,6 +506,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
   std::vector<CString> m_portabilityErrors;
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);

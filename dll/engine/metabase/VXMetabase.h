@@ -902,6 +902,9 @@ class RKENGINE_API VXMetabase {
   // failed store. False when none was listed in values.
   bool InnerSetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
                         std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+  // After an import of the file, with options 71 and 72 at 1: each of its
+  // masters propagates to it (VXMetabaseImportPropagate.cpp).
+  void PropagateFromMasters(UINT fileId);
 
  public:
 
