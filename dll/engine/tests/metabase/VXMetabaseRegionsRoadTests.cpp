@@ -41,40 +41,48 @@ constexpr const char* kRegionsRoadFaces =
     "{Area={W=0.3,H=0.3,X=0.5,Y=0.5,Unit=normalized},Type=Pet,Name=Rex},"
     "{Area={W=0.05,H=0.05,X=0.4,Y=0.4,Unit=normalized},Type=Focus,FocusUsage=Evaluated|, Used}]}";
 
-TEST(RegionsRoad, ImportedFacesBecomeAnnotationsAndAnEditedFaceReachesTheFile) {
-  metabasetest::StoreDatabase db;
-  VXMetabase& store = db.Create();
-  CRKEngine5& engine = db.Engine();
-  ASSERT_TRUE(engine.Settings()->Attach(&engine.DB(), u"dbset"));
-  SVXPIMetadataInfo::SOptions jpeg;
-  jpeg.IPTC = jpeg.EXIF = jpeg.XMP = 0xB;
-  jpeg.User = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF;
-  engine.SetMDOptionsForTesting({{u".JPG", jpeg}});
-  testsupport::TestFolder folder;
-  const std::u16string file = ettest::MakeJpeg(folder, "faces.jpg");
-  regiontest::TagRegions(file, kRegionsRoadFaces);
+class RegionsRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VXMetabase& store = db.Create();
+    CRKEngine5& engine = db.Engine();
+    ASSERT_TRUE(engine.Settings()->Attach(&engine.DB(), u"dbset"));
+    SVXPIMetadataInfo::SOptions jpeg;
+    jpeg.IPTC = jpeg.EXIF = jpeg.XMP = 0xB;
+    jpeg.User = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF;
+    engine.SetMDOptionsForTesting({{u".JPG", jpeg}});
+    file = ettest::MakeJpeg(folder, "faces.jpg");
+    regiontest::TagRegions(file, kRegionsRoadFaces);
 
-  ASSERT_EQ(engine.DB().Execute(kRegionsRoadTags), 0);
-  {
-    testsupport::CatalogTables tables(engine.DB());
-    ASSERT_EQ(tables.PutHeader(1, 1, 3), 0);
-    testsupport::PutSpecialGroups(tables);
-    ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder.Win(), {1}));
-    CRKCatFile5 record(u"faces.jpg", 1, 1);
-    record.Properties().Width = 8;
-    record.Properties().Height = 8;
-    tables.Put(record);
+    ASSERT_EQ(engine.DB().Execute(kRegionsRoadTags), 0);
+    {
+      testsupport::CatalogTables tables(engine.DB());
+      ASSERT_EQ(tables.PutHeader(1, 1, 3), 0);
+      testsupport::PutSpecialGroups(tables);
+      ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder.Win(), {1}));
+      CRKCatFile5 record(u"faces.jpg", 1, 1);
+      record.Properties().Width = 8;
+      record.Properties().Height = 8;
+      tables.Put(record);
+    }
+    engine.Catalog().Open();
+    ASSERT_TRUE(store.Open(&engine.DB(), u"en", u"en", false));
+    for (auto& [id, group] : store.Groups())
+      for (auto& [key, tag] : group.tags)
+        if (tag->oid == 155) tag->flags = 0x1000001;
+    ASSERT_EQ(store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(VXMBSRegionInfo::kRegionInfoSlot)), 155u);
+    ASSERT_TRUE(engine.RelationManager().Create());
+    engine.RelationManager().Open();
+    engine.AnnoManager().Open();
   }
-  engine.Catalog().Open();
-  ASSERT_TRUE(store.Open(&engine.DB(), u"en", u"en", false));
-  for (auto& [id, group] : store.Groups())
-    for (auto& [key, tag] : group.tags)
-      if (tag->oid == 155) tag->flags = 0x1000001;
-  ASSERT_EQ(store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(VXMBSRegionInfo::kRegionInfoSlot)), 155u);
-  ASSERT_TRUE(engine.RelationManager().Create());
-  engine.RelationManager().Open();
-  engine.AnnoManager().Open();
+  metabasetest::StoreDatabase db;
+  testsupport::TestFolder folder;
+  std::u16string file;
+};
 
+TEST_F(RegionsRoad, ImportedFacesBecomeAnnotationsAndAnEditedFaceReachesTheFile) {
+  VXMetabase& store = db.Store();
+  CRKEngine5& engine = db.Engine();
   // The import: the faces in the layer "Persons", the pet and the focus region left out.
   VXETWrapper driver(nullptr, ettest::ToolPath().c_str());
   std::vector<VXMetabase::SFileDef> files{{1, VXMetabase::SFileDef::eImportNew, 0}};
@@ -105,6 +113,33 @@ TEST(RegionsRoad, ImportedFacesBecomeAnnotationsAndAnEditedFaceReachesTheFile) {
   EXPECT_EQ(regiontest::ToolRegions(file),
             "Face;Face/Anna, B.;Bob/0.250000;0.600000/0.500000;0.500000/0.100000;0.100000/0.200000;0.100000/"
             "8.000000/8.000000");
+}
+
+TEST_F(RegionsRoad, RegionsThatDoNotLoadAreLeftOutOfTheWrite) {
+  CRKEngine5& engine = db.Engine();
+  VXMetabase& store = db.Store();
+  VXMetabase::CTagValues values(&store);
+  VXMetabase::STagValue damaged(155);
+  damaged.value = VXLangString(u"en", regiontest::RegionXml("", {regiontest::RegionItem("0.5", "", "0.1", "0.1", "")}));
+  damaged.flags = VXMetabase::eValueUpdate | 0x2;
+  VXMetabase::STagValue keyword(85);
+  keyword.value = VXLangString(u"", u"Persons|Ann");
+  keyword.flags = VXMetabase::eValueUpdate | 0x2;
+  values.AddValue(damaged, false, false);
+  values.AddValue(keyword, false, false);
+  ASSERT_TRUE(store.SetFileValues(1, values, VXMetabase::eSFVPending, 0));
+  VXMetabaseTagDiff diff(&engine);
+  ASSERT_TRUE(diff.CreateDiff(std::vector<UINT>{1}, 3, u"en"));
+  VXETWrapper driver(nullptr, ettest::ToolPath().c_str());
+  VXETWrapper::Writer writer(&driver, 0);
+  ASSERT_TRUE(diff.ToWriter(1, writer));
+  bool regions = false, keywords = false;
+  for (const std::u16string& command : writer.Commands()) {
+    regions = regions || command.find(u"RegionInfo") != std::u16string::npos;
+    keywords = keywords || command.find(u"Persons|Ann") != std::u16string::npos;
+  }
+  EXPECT_FALSE(regions);
+  EXPECT_TRUE(keywords);
 }
 
 }  // namespace
