@@ -272,6 +272,7 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
   const bool stored = SetFileValues(fileId, values, storeFlags, 0);
 
   // ---- image regions (option 252): the file's face regions become annotations here
+  if (!importOnly) ImportRegionsToAnnotations(fileId);
 
   // Keywords the merge changed must go back into the file, once they are stored.
   if (stored)
