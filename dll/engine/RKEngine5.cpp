@@ -15,6 +15,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 
@@ -44,6 +45,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
+  // ---- metadata templates: the one template manager
+  m_mdTemplateManager = std::make_unique<VXMDTemplateManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {
