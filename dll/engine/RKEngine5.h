@@ -21,6 +21,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
@@ -145,6 +146,18 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // All or nothing: ids already gone are passed over.
   DWORD RemoveGroups(const std::vector<UINT>& ids);
   DWORD GetGroupAliases(UINT id, std::vector<UINT>& aliases);
+  // ---- assigning files to categories (RKEngineGroupFiles.cpp)
+  // An alias assigns to its target. 10001 also when a single file was
+  // assigned already (nothing stored then); 10000 when the transaction
+  // cannot begin. withMetadata: the keyword of a keyword category is
+  // written to the files' metadata too.
+  DWORD AddGroupFiles(UINT group, UINT fileId, bool withMetadata, DWORD flags);
+  DWORD AddGroupFiles(UINT group, const std::vector<UINT>& fileIds, bool withMetadata, DWORD flags);
+  DWORD AddGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags);
+  // The category is stored (and its event raised) also when none was assigned.
+  DWORD RemoveGroupFiles(UINT group, UINT fileId, bool withMetadata, DWORD flags);
+  DWORD RemoveGroupFiles(UINT group, const std::vector<UINT>& fileIds, bool withMetadata, DWORD flags);
+  DWORD RemoveGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags);
   // True once the engine is closing down: long work stops at its next check.
   bool ShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
   void SetShuttingDownForTesting(bool on) { m_shuttingDown.store(on, std::memory_order_release); }
@@ -178,6 +191,24 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial) const;
   // The catalogue's file at the full path; 0 when there is none.
   UINT GetFile(const CString& fullPath, ULONG serial) const;
+
+  // ---- file records and pending marks (RKEngineFileRecords.cpp)
+  // Events of group 10000: a file record changed (second number the update
+  // kind), a file's pending state changed (second number 1 for metadata),
+  // a folder's content changed (second number 8).
+  enum : UINT { eEventFolderChanged = 101, eEventFileChanged = 201, eEventFilePending = 235 };
+  // Update kinds: 1 core pending, 2 metadata pending, 4, 8 date-time, 16
+  // touched, 32 last import, 0x40 date or flags, 128 write-back error, 256
+  // last cache update.
+  // Stores the record in a transaction, tells the collections and raises
+  // the change events; 10000 when the transaction cannot begin.
+  DWORD SetFile(const CRKCatFile5* file, bool withHistory, UINT updateType);
+  // The file waits for core work (metadata false) or for a metadata
+  // write-back; an unknown file is passed over.
+  void SetFilePending(UINT fileId, bool metadata);
+  void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
+  void ResetFilePending(UINT fileId, bool metadata);
+  void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
 
   // ---- collections
   // The one collection manager, opened and closed with the database.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "win32/Sync.h"

@@ -296,6 +296,88 @@ class RKENGINE_API VXMetabase {
     bool GetBool(UINT tagOid, bool& value, bool raw) const;
     bool GetKey(UINT tagOid, int& key) const;
 
+    // ---- typed getters (VXTagValuesTyped.cpp): fixed standard tag slots
+    // Flags bit 0: the altitude is there. Degrees and metres.
+    struct RKENGINE_API SGPSCoords {
+      enum : UINT { eAltitude = 0x1 };
+      UINT flags = 0;
+      double latitude = 0.0;
+      double longitude = 0.0;
+      double altitude = 0.0;
+    };
+    // The crop of the raw development settings; unit -1 when unknown.
+    struct RKENGINE_API SCropData {
+      bool hasCrop = false;
+      double top = 0.0;
+      double left = 0.0;
+      double bottom = 0.0;
+      double right = 0.0;
+      double angle = 0.0;
+      double width = 0.0;
+      double height = 0.0;
+      int unit = -1;
+      bool alreadyApplied = false;
+    };
+    bool GetRating(double& rating) const;
+    bool GetLabel(CString& label) const;
+    // True only when both are there; x is set even when y is missing.
+    bool GetResolution(double& x, double& y) const;
+    bool GetXMPDocumentID(CString& id) const;
+    bool GetXMPOriginalDocumentID(CString& id) const;
+    bool GetXMPInstanceID(CString& id) const;
+    bool GetXMPCreatorTool(CString& tool) const;
+    bool GetXMPSoftware(CString& software) const;
+    bool GetMake(VXLangString& value) const;
+    bool GetModel(VXLangString& value) const;
+    bool GetCameraSerialNumber(VXLangString& value) const;
+    bool GetExposureProgram(VXLangString& value) const;
+    bool GetExposureProgram(int& key) const;
+    bool GetExposureMode(VXLangString& value) const;
+    bool GetExposureTime(VXLangString& value) const;
+    bool GetFNumber(VXLangString& value) const;
+    bool GetMeteringMode(VXLangString& value) const;
+    bool GetMeteringMode(int& key) const;
+    bool GetExposureComp(VXLangString& value) const;
+    bool GetPrientation(int& orientation) const;
+    bool GetFlashMode(VXLangString& value) const;
+    bool GetFlashMode(int& key) const;
+    bool GetFlashExposureComp(VXLangString& value) const;
+    bool GetISO(VXLangString& value) const;
+    bool GetFocalLength(VXLangString& value) const;
+    bool GetFocalLengthIn35mmFormat(VXLangString& value) const;
+    bool GetLensInfo(VXLangString& value) const;
+    bool GetICCProfileName(VXLangString& value) const;
+    bool GetLightSource(VXLangString& value) const;
+    bool GetLightSource(int& key) const;
+    bool GetWhiteBalance(VXLangString& value) const;
+    bool GetWhiteBalance(int& key) const;
+    bool GetColorSpace(VXLangString& value) const;
+    bool GetCopyright(VXLangString& value) const;
+    // The date text, with "." and the sub-seconds when there are any.
+    bool GetDateTime(VXLangString& value) const;
+    bool GetDateTimeOriginal(VXLangString& value) const;
+    bool GetDateTimeDigitized(VXLangString& value) const;
+    bool GetGPSPosition(VXLangString& value) const;
+    bool GetID3Title(VXLangString& value) const;
+    bool GetID3Artist(VXLangString& value) const;
+    bool GetID3Album(VXLangString& value) const;
+    bool GetID3Year(VXLangString& value) const;
+    bool GetID3Comment(VXLangString& value) const;
+    bool GetID3Track(VXLangString& value) const;
+    bool GetID3Genre(VXLangString& value) const;
+    // The capture date; the zone offset in minutes. A capture date that does
+    // not parse is false even when a later one would.
+    bool GetEXIFDateTime(COleDateTime& dateTime, int* tzMinutes, bool* updated) const;
+    // The best date of the file: the capture date, else the format's dates,
+    // the composite and the XMP dates (these last win over a format date
+    // unless keepFormatDate). updated: the tag that gave it has updates.
+    bool GetFileDateTime(UINT fileId, COleDateTime& dateTime, int* tzMinutes, bool* updated,
+                         bool keepFormatDate) const;
+    bool GetGPSCoordinates(SGPSCoords& coords) const;
+    bool GetCropData(SCropData& crop) const;
+    // Marks the set as written by this program (CreatorTool, to be written back).
+    void SetXMPCreatorTool();
+
     VXMetabase* Metabase() const { return m_metabase; }
     const CData& Data() const { return m_data; }
     const CBitVector& LinkGuard() const { return m_linkGuard; }
@@ -637,6 +719,59 @@ class RKENGINE_API VXMetabase {
   // Options: ";"-separated RAW, RAWFRM, FORMATTED. Always true.
   bool ConvertTagValueToProperty(const STagValue& value, const STag& tag, VXProperty* property, LPCWSTR options);
 
+  // ---- storing file values (VXMetabaseSetFileValues.cpp)
+  enum ESetFileValuesFlags : UINT {
+    eSFVReplaceAll = 0x01,       // every row of the file goes first; the own tags are rewritten
+    eSFVPromoteKeywords = 0x04,  // flat keywords from changed hierarchical ones (not with eSFVImport)
+    eSFVPending = 0x08,          // the file becomes pending write-back
+    eSFVImport = 0x10,           // the values come from the file
+    eSFVNoWriteBack = 0x20,      // no md_tag_data_wb rows
+    eSFVListInsert = 0x40,       // LIST tags: updated values inserted without deleting equal rows
+    eSFVRegions = 0x80,          // image regions become annotations afterwards
+  };
+  // The one writer of a file's values: rows, write-back marks, the catalogue
+  // record's date, GPS and error marks, the crop transform, keyword
+  // categories and events, in one transaction. originator: the second
+  // number of the event (10000, 600).
+  bool SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULONG originator);
+  // Same size, and every file of a that b holds has an equal set.
+  static bool Equal(const std::map<UINT, CTagValues>& a, const std::map<UINT, CTagValues>& b, bool compareFlags);
+  // From the stored values; false when nothing is stored.
+  bool HasIPTC(UINT fileId);
+  bool HasEXIF(UINT fileId);
+  bool HasGPS(UINT fileId);
+
+  // ---- keyword merge and promotion (VXMetabaseKeywords.cpp)
+  // How flat keywords come from a hierarchical one (engine option 160).
+  enum EKWHierarchyMode : int { eKWHNone = 0, eKWHLastLevel = 1, eKWHAllLevels = 2, eKWHWhole = 3 };
+  enum EMergeKeywordFlags : UINT {
+    eMKNormalize = 0x01,
+    eMKThesaurus = 0x02,
+    eMKThesaurusAnywhere = 0x04,
+    eMKThesaurusRefresh = 0x08,
+    eMKThesaurusPath = 0x10,
+    eMKThesaurusSynonyms = 0x20,
+    eMKHierarchyMaster = 0x40,
+    eMKSupplementalCategories = 0x80,
+  };
+  // The hierarchical keywords from whatever the file carries and the flat
+  // lists from them; changedTags: the flat tags whose value count changed.
+  void MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags, EKWHierarchyMode mode,
+                     std::vector<UINT>& changedTags);
+  // The flat keyword tags rewritten from the hierarchical keywords.
+  void PromoteKeywords(UINT fileId, CTagValues& values, DWORD unused, EKWHierarchyMode mode, bool force);
+  // The file's keyword categories after keywords were inserted and deleted;
+  // the refresher is woken for a keyword without category. Always true.
+  bool UpdateKeywords(UINT fileId, const std::vector<CString>& inserted, const std::vector<CString>& deleted);
+
+  // ---- write-back file set (VXMetabaseWriteBackFiles.cpp): files with pending write-back
+  // Rebuilt from the database when stale.
+  bool GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID);
+  bool NeedsWriteBackFile(UINT fileId, LPCWSTR langID);
+  void UpdateWriteBackFile(UINT fileId, bool pending);
+  void UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pending);
+  void InvalidateWriteBackFileCache();
+
  protected:
   friend class CMBLoader;
   friend class CMBLazyKeywordGroupDel;
@@ -650,6 +785,8 @@ class RKENGINE_API VXMetabase {
   void CollectLanguages(LPCWSTR sql, std::vector<CString>& cache, std::vector<CString>& languages);
   std::shared_ptr<STag> FindTagByKey(const CString& key);
   std::shared_ptr<STag> FindStandardTag(const CString& key);
+  // The id of a fixed key ("group\id\tag"), through the second-key table; 0 when missing.
+  UINT GetFixedKeyOid(const CString& key);
   void DeleteUndeclaredOwnTags(const STagGroup& group);
   bool WriteTagListSystemRows(const CString& version, const COleDateTime& fileDate, const COleDateTime& configDate);
   void WriteTagListDebugCopy(const CString& input, bool isFile);
@@ -667,6 +804,12 @@ class RKENGINE_API VXMetabase {
   void AddOwnTagForTesting(const std::shared_ptr<STag>& tag);
 
  protected:
+  // ---- write-back file set
+  // The tag of the files must be rewritten: one md_tag_data_wb row each
+  // (language null or empty: none); runs in the caller's transaction.
+  bool UpdateWriteBackTable(const std::vector<UINT>& fileIds, UINT tagOid, LPCWSTR langID, UINT flags);
+  bool UpdateWriteBackTable(UINT fileId, UINT tagOid, LPCWSTR langID, UINT flags);
+
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
   // AddTag by the parts of the report, the id as reported.
@@ -778,6 +921,7 @@ class RKENGINE_API VXMetabase {
   CBitVector m_writeBackFileCache;
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
+  void RebuildWriteBackFilesIfStale(LPCWSTR langID);
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;
