@@ -240,10 +240,37 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // separator); 0 when there is none.
   UINT GetGroup(const CString& fullName) const;
 
+  // ---- colour label definitions (RKEngineLabelDefs.cpp)
+  // One label: the text files carry in their label tag, its display colour
+  // (0x00BBGGRR) and flags (1: the colour is used).
+  struct RKENGINE_API SLabelDef {
+    CString Name;
+    COLORREF Color = COLORREF(0);
+    DWORD Flags = 0;
+    bool operator==(const SLabelDef&) const = default;
+  };
+  // The labels changed: group 10000, code 110.
+  static constexpr UINT kEventLabelDefs = 110;
+  // In display order; empty until a database is created or opened.
+  const std::vector<SLabelDef>& XMPGetLabelDefs() const { return m_labelDefs; }
+  // Replaces the list, stores it (not on a read-only database) and raises (10000, 110).
+  void XMPSetLabelDefs(const std::vector<SLabelDef>& labels);
+  void LoadLabelDefsForTesting() { LoadLabelDefs(); }
+  void SetupDefaultLabelDefsForTesting() { SetupDefaultLabelDefs(); }
+  void StoreLabelDefsForTesting() { StoreLabelDefs(); }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
+
+ protected:
+  // ---- colour label definitions
+  // From "xmp.labeldefs" of the database's settings; the 17 defaults when
+  // nothing is stored or the stored value is damaged.
+  void LoadLabelDefs();
+  void StoreLabelDefs();
+  void SetupDefaultLabelDefs();
 
  private:
   void SetupProperties();
@@ -292,4 +319,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];
+
+  // ---- colour label definitions
+  std::vector<SLabelDef> m_labelDefs;
 };

@@ -440,6 +440,31 @@ class RKENGINE_API VXMetabase {
   void AddKeywordGroupPendingFilesForTesting(UINT fileId);
   CBitVector KeywordGroupPendingFilesForTesting() const;
 
+  // ---- grouping by tag values
+  // One group of files sharing a value: index from 1 in result order, the
+  // value, the number of files and their ids (ascending).
+  struct RKENGINE_API SGroupResultItem {
+    UINT Index = 0;
+    CString Value;
+    UINT Count = 0;
+    std::vector<UINT> Oids;
+  };
+  enum EGroupByFlags : UINT {
+    eGroupByDescending = 0x2,
+    eGroupByNumericAscending = 0x4,
+    eGroupByNumericDescending = 0x8,
+    eGroupByRawValue = 0x40,
+    eGroupByLikeFilter = 0x80,
+    eGroupBySkipEmpty = 0x100,
+    eGroupByRawAscending = 0x200,
+    eGroupByRawDescending = 0x400,
+  };
+  // The files by the values of the tag (a value of its own for each
+  // distinct text, compared with case); filter: an exact value, or a LIKE
+  // pattern with 0x80; lang: only rows of that language. Without rows, one
+  // item with an empty value and no files. False when the query fails.
+  bool GroupBy(UINT tagOid, std::vector<SGroupResultItem>& items, UINT flags, LPCWSTR filter, LPCWSTR lang);
+
   // ---- lifecycle and tables
   // The ten md_ tables, dropped first when they exist.
   bool Create(CRKSQLite* db, const CString& langID, const CString& uiLangID);
