@@ -8,6 +8,7 @@
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -47,6 +48,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
   // ---- metadata templates: the one template manager
   m_mdTemplateManager = std::make_unique<VXMDTemplateManager>(this);
+  // ---- geo locations: the list lives in the database's settings
+  m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {

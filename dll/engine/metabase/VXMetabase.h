@@ -23,6 +23,7 @@
 #include "win32/WinTypes.h"
 
 class CMBLazyKeywordGroupDel;
+class CRKGeoLocation;
 class CMBLoader;
 class CRKEngine5;
 class CRKSQLite;
@@ -796,6 +797,32 @@ class RKENGINE_API VXMetabase {
   void UpdateWriteBackFile(UINT fileId, bool pending);
   void UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pending);
   void InvalidateWriteBackFileCache();
+
+  // ---- GPS coordinates and locations (VXMetabaseLocation.cpp)
+  // Flags of SetLocation and SetLocationAuto.
+  enum : UINT { eLocationCoordinates = 0x1, eLocationPlaceTexts = 0x2 };
+  // Gives the files (and, with engine option 71, the files of their version
+  // chains through the definitions that propagate EXIF and GPS data) the
+  // location's coordinates and place texts as the flags ask, in one
+  // transaction. values receives every file's values as read before the
+  // change, changedTags the ids of the tags written. False, with nothing
+  // changed, when the transaction cannot begin, the values cannot be read
+  // or a store fails.
+  bool SetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                   std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+  // The same with, for each listed file that has coordinates, the nearest
+  // stored location within whose radius it lies; a location that asks for
+  // its coordinates to be applied adds them for its own files only.
+  bool SetLocationAuto(const std::vector<UINT>& fileIds, UINT flags, std::map<UINT, CTagValues>& values,
+                       CBitVector& changedTags, ULONG originator);
+
+ protected:
+  // The listed files that values holds, in list order; stops at the first
+  // failed store. False when none was listed in values.
+  bool InnerSetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                        std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+
+ public:
 
  protected:
   friend class CMBLoader;

@@ -7,6 +7,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/VXDataGrouperManager.h"
