@@ -25,6 +25,7 @@ class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
+class CRKFolder5;
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
@@ -210,6 +211,27 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
   void ResetFilePending(UINT fileId, bool metadata);
   void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
+
+  // ---- a folder's files (RKEngineFolderFiles.cpp)
+  // 10001 with the folder's files, with those of all its sub-folders when
+  // recursive; the catalogue's code otherwise.
+  DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
+  DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
+
+  // ---- update times of files (RKEngineUpdateTimes.cpp)
+  // The file's last metadata import becomes now (UTC); files the catalogue
+  // does not hold are passed over. The list form gives every file the same
+  // time, in one transaction.
+  void UpdateFileLastMDImport(UINT fileId);
+  void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
+
+  // ---- folders through the engine (RKEngineFolders.cpp)
+  // Every folder of the catalogue.
+  DWORD GetFolders(std::vector<UINT>& folders) const;
+  // A copy of the folder's record; 10020 for an unknown id.
+  DWORD GetFolder(UINT folder, CRKFolder5* out) const;
+  // Whether the folder holds a file of that name (ignoring case).
+  bool HasFolderFile(UINT folder, const CString& name) const;
 
   // ---- collections
   // The one collection manager, opened and closed with the database.

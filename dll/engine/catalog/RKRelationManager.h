@@ -14,6 +14,7 @@
 // The definitions list is read by other threads (detection, propagation,
 // queries) while the user edits definitions: every change builds a new list
 // and swaps it in under the manager's lock, and readers hold a snapshot.
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include "base/BitVector.h"
 #include "engine/RKEngineExport.h"
+#include "engine/RKURI.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"
@@ -28,6 +30,7 @@
 
 class CRKEngine5;
 class CRKFile;
+class VXEvent;
 
 enum ERelationType : int {
   eRelationAll = 0,  // as a filter: every type
@@ -123,6 +126,19 @@ struct RKENGINE_API SRelationLink {
   bool operator==(const SRelationLink& o) const {
     return Oid == o.Oid && Type == o.Type && Path.CompareNoCase(o.Path) == 0;
   }
+};
+
+// A master's links by master id, each list in the order found; a list may be empty.
+using SRelationLinkMap = std::map<UINT, std::vector<SRelationLink>>;
+
+// A buddy file found on disk.
+struct RKENGINE_API SBuddy {
+  UINT Master = 0;  // the file whose buddy it is
+  UINT Oid = 0;     // 0 when the catalogue does not hold it
+  CRKURI Location;  // full path
+  bool Sidecar = false;  // the master's XMP sidecar
+  // By id when this entry has one, else by location ignoring case.
+  bool operator==(const SBuddy& o) const;
 };
 
 class RKENGINE_API CRKRelationManager {
@@ -399,6 +415,71 @@ class RKENGINE_API CRKRelationManager {
   bool Propagate(UINT master, const SRelationLink& link, SPropagateState& state);
   bool InnerGetPropagationGroups(UINT master, CBitVector& groups, SPropagateState* state,
                                  const std::vector<UINT>* defs, const std::vector<UINT>* versions);
+
+  // ---- finding related files (RKRelationFind.cpp)
+  // The progress callback of detection: 0 cancels. Events of group 5400.
+  using PFNPROGRESS = int (*)(VXEvent* event, DWORD_PTR userValue);
+  enum : UINT {
+    eProgressGroup = 5400,
+    eProgressStart = 100,
+    eProgressStep = 101,
+    eProgressEnd = 102,
+  };
+  // The main detection over the definitions (filter 0: every type). False
+  // when cancelled, when the engine is closing, or when a master's scan was
+  // cut short; the map then holds nothing to store.
+  bool FindRelated(const std::vector<UINT>& files, const SRelationDefList& defs, SRelationLinkMap& links,
+                   ERelationType filter, PFNPROGRESS callback, DWORD_PTR userValue);
+  // "{name}" in a pattern text (and "{name}:N", the first N characters) by
+  // the escaped value.
+  static void RegExpReplace(CString& pattern, const CString& placeholder, const CString& value);
+  // The folders whose detection the changed files call for, ascending.
+  bool FindFoldersToUpdate(const std::vector<UINT>& files, std::vector<UINT>& folders);
+  bool UpdateFolder(UINT folder, bool subfolders, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  bool UpdateFolders(const CBitVector& folders, bool subfolders, bool keepManual, PFNPROGRESS callback,
+                     DWORD_PTR userValue);
+  bool UpdateFolders(const std::vector<UINT>& folders, bool subfolders, bool keepManual, PFNPROGRESS callback,
+                     DWORD_PTR userValue);
+  // Detects over the files and replaces their automatic links (of every
+  // definition) by what was found; nothing changes unless the whole
+  // detection ran.
+  bool UpdateRelations(const CBitVector& files, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  bool UpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  // Runs before each master's scan with the master and its definition.
+  void SetMasterScanHookForTesting(std::function<void(UINT master, const SRelationDef& def)> hook) {
+    m_masterScanHook = std::move(hook);
+  }
+
+  // ---- buddy files on disk (RKRelationBuddies.cpp)
+  enum : UINT {
+    eBuddySidecarIfSeparate = 1,  // the sidecar only when the format keeps its XMP there
+    eBuddyRecursive = 2,          // the buddies of the buddies too
+  };
+  bool GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+
+ protected:
+  // The related files of one master under one definition; false, with the
+  // files found so far, when the engine closes or the callback cancels.
+  bool FindRelated(const CBitVector& scope, UINT master, const SRelationDef& def, std::vector<UINT>& found,
+                   UINT& examined, PFNPROGRESS callback, DWORD_PTR userValue, int percent);
+  void GetSearchScope(UINT fileId, bool outward, const SRelationDef& def, CBitVector& scope,
+                      std::vector<CString>* paths);
+  void IncludeFolder(UINT folder, bool outward, const SRelationDef& def, CBitVector& scope, int depth);
+  bool FindExternalLinks(const CBitVector& scope, UINT master, const SRelationDef& def,
+                         std::vector<SRelationLink>& links);
+  bool IsLinkFileName(const CString& masterName, const SRelationDef& def, const CString& candidate);
+  // The definition's version pattern filled from the master's file name
+  // (name and extension, rewritten by the replace masks first).
+  static CString FillVersionPattern(const CString& masterName, const SRelationDef& def);
+  bool InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+
+ private:
+  // Gives the callback a progress event; its answer (1 without a callback).
+  int Progress(PFNPROGRESS callback, DWORD_PTR userValue, UINT code, UINT data1, UINT data2);
+  void RaiseBusy();
+  bool InnerUpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback,
+                            DWORD_PTR userValue, SRelationLinkMap& links);
+  std::function<void(UINT, const SRelationDef&)> m_masterScanHook;
 
  protected:
   bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);
