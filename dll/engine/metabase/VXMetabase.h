@@ -799,6 +799,16 @@ class RKENGINE_API VXMetabase {
   void InvalidateWriteBackFileCache();
 
   // ---- GPS coordinates and locations (VXMetabaseLocation.cpp)
+  // True when the file has a latitude and a longitude (the altitude too when stored).
+  bool GetGPSCoordinates(UINT fileId, CTagValues::SGPSCoords& coords);
+  // An entry for each listed file that has both; false only after an exception.
+  bool GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>& coords);
+  // Latitude, longitude and, with the altitude bit, the altitude; the file
+  // becomes pending write-back.
+  bool SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords);
+  // Every file in ascending id, in one transaction; a file that fails is
+  // left as it was and makes the result false, the others are written.
+  bool SetGPSCoordinates(const std::map<UINT, CTagValues::SGPSCoords>& coords);
   // Flags of SetLocation and SetLocationAuto.
   enum : UINT { eLocationCoordinates = 0x1, eLocationPlaceTexts = 0x2 };
   // Gives the files (and, with engine option 71, the files of their version
