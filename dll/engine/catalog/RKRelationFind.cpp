@@ -32,8 +32,6 @@
 
 namespace {
 
-using rkrelation::RelationQueriesFetch;
-
 constexpr const char16_t* kRelationFindSource = u"RKRelationManager";
 constexpr DWORD kRelationFindSuccess = 10001;
 constexpr int kRelationFindEventPriority = 100;
@@ -262,7 +260,7 @@ bool CRKRelationManager::FindRelated(const CBitVector& scope, UINT master, const
     CBitVector matched;
     if (def.MapType == kRelationFindByGPSTime) {
       const UINT tag = store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindGPSDateTimeSlot));
-      RelationQueriesFetch(m_engine->DB(),
+      rkrelation::RelationQueriesFetch(m_engine->DB(),
                            u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?2 AND tdata = "
                            u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
                            {master, tag}, matched);
@@ -270,7 +268,7 @@ bool CRKRelationManager::FindRelated(const CBitVector& scope, UINT master, const
       const UINT documentId = store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindDocumentIDSlot));
       const UINT original =
           store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindOriginalDocumentIDSlot));
-      RelationQueriesFetch(m_engine->DB(),
+      rkrelation::RelationQueriesFetch(m_engine->DB(),
                            u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?3 AND tdata = "
                            u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
                            {master, documentId, original}, matched);
@@ -427,8 +425,6 @@ bool CRKRelationManager::FindRelated(const std::vector<UINT>& files, const SRela
 
 bool CRKRelationManager::InnerUpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback,
                                               DWORD_PTR userValue, SRelationLinkMap& links) {
-  if (m_engine->ShuttingDown()) return false;
-  if (Progress(callback, userValue, eProgressStart, static_cast<UINT>(files.size()), 0) == 0) return false;
   // The snapshot stays the same while the user edits definitions meanwhile.
   const std::shared_ptr<const SRelationDefList> defs = Defs();
   if (!FindRelated(files, *defs, links, eRelationAll, callback, userValue)) return false;
@@ -481,6 +477,7 @@ bool CRKRelationManager::UpdateRelations(const std::vector<UINT>& files, bool ke
   bool result = false;
   try {
     if (m_engine->ShuttingDown()) return false;
+    if (Progress(callback, userValue, eProgressStart, static_cast<UINT>(files.size()), 0) == 0) return false;
     result = InnerUpdateRelations(files, keepManual, callback, userValue, links);
   } catch (...) {
     m_engine->Log()->AddCurrentException(__LINE__, kRelationFindSource);
