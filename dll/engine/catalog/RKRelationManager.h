@@ -416,6 +416,7 @@ class RKENGINE_API CRKRelationManager {
   bool InnerGetPropagationGroups(UINT master, CBitVector& groups, SPropagateState* state,
                                  const std::vector<UINT>* defs, const std::vector<UINT>* versions);
 
+ public:
   // ---- finding related files (RKRelationFind.cpp)
   // The progress callback of detection: 0 cancels. Events of group 5400.
   using PFNPROGRESS = int (*)(VXEvent* event, DWORD_PTR userValue);

@@ -14,6 +14,7 @@
 #include "engine/RKResultGuard.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/ScopeExit.h"
+#include "win32/WinError.h"
 
 namespace {
 
