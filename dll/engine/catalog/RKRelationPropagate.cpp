@@ -12,6 +12,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "sq/RKSQLite.h"
@@ -129,6 +130,29 @@ bool CRKRelationManager::Propagate(UINT master, const SRelationLink& link, SProp
         if (group.AddImage(catalog, version) == kRelationPropagateSuccess) m_engine->SetGroup(&group, 2, 0);
       }
     }
+  }
+  // The collection marks; passing no versions keeps each setter from
+  // following version chains of its own. Their results are not checked.
+  CRKCollectionManager& collections = m_engine->CollectionManager();
+  const std::vector<UINT> target{version};
+  if (def->Attributes & ePropagateBookmark) collections.SetBookmark(target, collections.GetFileBookmark(master), false);
+  if (def->Attributes & ePropagateFlag) {
+    CRKCollectionManager::EType flag = CRKCollectionManager::eTypeFlagNone;
+    collections.GetFileFlag(master, flag);
+    collections.SetFlag(target, flag, false);
+  }
+  if (def->Attributes & ePropagateDot) {
+    CRKCollectionManager::EType dot = CRKCollectionManager::eTypeDotNone;
+    collections.GetFileDot(master, dot);
+    collections.SetDot(target, dot, false);
+  }
+  if (def->Attributes & ePropagatePins) {
+    bool red = false, green = false, blue = false;
+    collections.GetFilePins(master, red, green, blue);
+    // Exclusive: the version ends with exactly the master's pins.
+    const UINT pins = CRKCollectionManager::ePinsClear + (red ? CRKCollectionManager::ePinsRed : 0u) +
+                      (green ? CRKCollectionManager::ePinsGreen : 0u) + (blue ? CRKCollectionManager::ePinsBlue : 0u);
+    collections.SetPin(target, pins, true, false);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "base/BitVector.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "sq/RKSQLite.h"
@@ -59,6 +60,7 @@ class PropagateDatabase {
     }
     EXPECT_EQ(tables.PutHeader(1, 8, kPropagateTrip), 0);
     engine.Catalog().Open();
+    EXPECT_EQ(engine.CollectionManager().Create(), 10001u);
     EXPECT_TRUE(Manager().Create());
     Exec(u"DELETE FROM rel_def");
   }
@@ -292,6 +294,44 @@ TEST(RelationPropagate, FailsWhenTheTransactionCannotBegin) {
   targets.Set(2);
   EXPECT_FALSE(db.Manager().Propagate(1, false, &targets, nullptr, false));
   EXPECT_TRUE(targets.IsEmpty());
+}
+
+TEST(RelationPropagate, CollectionMarksAreCopiedExactly) {
+  using C = CRKCollectionManager;
+  PropagateDatabase db({});
+  db.Chain(db.AddDef(CRKRelationManager::ePropagateBookmark | CRKRelationManager::ePropagateFlag |
+                         CRKRelationManager::ePropagateDot | CRKRelationManager::ePropagatePins,
+                     {}));
+  C& marks = db.Engine().CollectionManager();
+  ASSERT_TRUE(marks.SetBookmark({1}, true, false));
+  ASSERT_TRUE(marks.SetFlag({1}, C::eTypeFlagOn, false));
+  ASSERT_TRUE(marks.SetDot({1}, C::eTypeDotGreen, false));
+  ASSERT_TRUE(marks.SetPin({1}, C::ePinsRed | C::ePinsBlue, true, false));
+  // The versions' own marks: a green pin the master lacks, a dot of another colour.
+  ASSERT_TRUE(marks.SetPin({2, 4}, C::ePinsGreen, true, false));
+  ASSERT_TRUE(marks.SetDot({4}, C::eTypeDotRed, false));
+  ASSERT_TRUE(db.Manager().Propagate(1, false, nullptr, nullptr, false));
+  for (UINT version : {2u, 3u, 4u}) {
+    EXPECT_TRUE(marks.GetFileBookmark(version)) << version;
+    C::EType flag = C::eTypeFlagNone, dot = C::eTypeDotNone;
+    marks.GetFileFlag(version, flag);
+    marks.GetFileDot(version, dot);
+    EXPECT_EQ(flag, C::eTypeFlagOn) << version;
+    EXPECT_EQ(dot, C::eTypeDotGreen) << version;
+    bool red = false, green = true, blue = false;
+    marks.GetFilePins(version, red, green, blue);
+    EXPECT_TRUE(red && !green && blue) << version;
+  }
+  // A master without marks takes them away again: no bookmark, no pins.
+  ASSERT_TRUE(marks.SetBookmark({1}, false, false));
+  ASSERT_TRUE(marks.SetPin({1}, C::ePinsClear, true, false));
+  ASSERT_TRUE(db.Manager().Propagate(1, false, nullptr, nullptr, false));
+  bool red = true, green = true, blue = true;
+  marks.GetFilePins(3, red, green, blue);
+  EXPECT_FALSE(red || green || blue);
+  EXPECT_FALSE(marks.GetFileBookmark(3));
+  // A file outside every chain keeps what it had.
+  EXPECT_FALSE(marks.GetFileBookmark(7));
 }
 
 }  // namespace
