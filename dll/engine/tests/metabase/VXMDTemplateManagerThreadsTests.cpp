@@ -17,11 +17,11 @@ using mdtemplatetest::Lang;
 using mdtemplatetest::MakeItem;
 using mdtemplatetest::TagItem;
 
-constexpr UINT kThreadsFiles = 500;
-constexpr int kThreadsApplications = 2;
+constexpr UINT kMDTemplateThreadsFiles = 500;
+constexpr int kMDTemplateThreadsApplications = 2;
 
 TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
-  ApplyDatabase db(kThreadsFiles);
+  ApplyDatabase db(kMDTemplateThreadsFiles);
   VXMDTemplateManager& manager = db.Manager();
   VXMDTemplate applied = Template({TagItem(sfvtest::kSubject, 0x4, {Lang(u"", u"one;two")}),
                                    TagItem(sfvtest::kHeadline, 0, {Lang(u"", u"Head")}),
@@ -31,7 +31,7 @@ TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   applied.ID() = u"APPLIED";
   ASSERT_TRUE(manager.SetTemplate(applied, false));
   std::vector<UINT> files;
-  for (UINT file = 1; file <= kThreadsFiles; ++file) files.push_back(file);
+  for (UINT file = 1; file <= kMDTemplateThreadsFiles; ++file) files.push_back(file);
 
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
@@ -52,7 +52,7 @@ TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   });
 
   int applications = 0;
-  for (int attempt = 0; applications < kThreadsApplications && attempt < 10000; ++attempt) {
+  for (int attempt = 0; applications < kMDTemplateThreadsApplications && attempt < 10000; ++attempt) {
     if (applications % 2 == 0) {
       VXMDTemplate copy;
       if (!manager.GetTemplate(u"APPLIED", copy)) continue;
@@ -68,13 +68,13 @@ TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   done = true;
   editor.join();
 
-  EXPECT_EQ(applications, kThreadsApplications);
+  EXPECT_EQ(applications, kMDTemplateThreadsApplications);
   EXPECT_EQ(failures.load(), 0);
-  for (UINT file : {1u, 250u, kThreadsFiles})
+  for (UINT file : {1u, 250u, kMDTemplateThreadsFiles})
     EXPECT_EQ(db.Texts(file, {sfvtest::kSubject, sfvtest::kHeadline}),
               (std::vector<std::string>{"6|one", "6|two", "8|Head"}))
         << file;
-  EXPECT_EQ(db.Members(11).size(), kThreadsFiles);
+  EXPECT_EQ(db.Members(11).size(), kMDTemplateThreadsFiles);
   // The list holds the applied template once, under its last name.
   size_t held = 0;
   {
