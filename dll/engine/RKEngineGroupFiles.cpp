@@ -21,6 +21,13 @@ constexpr DWORD kGroupFilesAlreadyAssigned = 10120;
 constexpr DWORD kGroupFilesNotAssigned = 10020;
 constexpr UINT kGroupFilesHintFiles = 2;
 
+// The category, or the target of an alias.
+DWORD GroupFilesLookupTarget(CRKCatalog& catalog, UINT group, CRKGroup5& record) {
+  DWORD result = catalog.LookupGroup(group, record);
+  if (result == kGroupFilesSuccess && record.IsAlias()) result = catalog.LookupGroup(record.Alias(), record);
+  return result;
+}
+
 }  // namespace
 
 DWORD CRKEngine5::AddGroupFiles(UINT group, UINT fileId, bool withMetadata, DWORD flags) {
@@ -49,8 +56,7 @@ DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool /*with
     CSQLiteTransaction transaction(&m_db, true, u"CRKEngine5::AddGroupFiles", __LINE__);
     if (!transaction.BeginTrans()) return kGroupFilesNoTransaction;
     CRKGroup5 record;
-    DWORD result = m_catalog->LookupGroup(group, record);
-    if (result == kGroupFilesSuccess && record.IsAlias()) result = m_catalog->LookupGroup(record.Alias(), record);
+    DWORD result = GroupFilesLookupTarget(*m_catalog, group, record);
     if (result != kGroupFilesSuccess) return result;
     UINT count = 0;
     bool added = false;
@@ -75,8 +81,7 @@ DWORD CRKEngine5::RemoveGroupFiles(UINT group, const CBitVector& files, bool /*w
     CSQLiteTransaction transaction(&m_db, true, u"CRKEngine5::RemoveGroupFiles", __LINE__);
     if (!transaction.BeginTrans()) return kGroupFilesNoTransaction;
     CRKGroup5 record;
-    DWORD result = m_catalog->LookupGroup(group, record);
-    if (result == kGroupFilesSuccess && record.IsAlias()) result = m_catalog->LookupGroup(record.Alias(), record);
+    DWORD result = GroupFilesLookupTarget(*m_catalog, group, record);
     if (result != kGroupFilesSuccess) return result;
     result = record.RemoveImage(files);
     if (result != kGroupFilesSuccess && result != kGroupFilesNotAssigned) return result;

@@ -16,6 +16,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKResultGuard.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
@@ -26,7 +27,6 @@
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKSQLite.h"
-#include "win32/Afx.h"
 
 namespace {
 
@@ -109,8 +109,8 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetFileValues", __LINE__, RK_SOURCE_FILE);
   const bool import = (flags & eSFVImport) != 0;
   bool mergedPending = false;
-  bool result = false;
-  try {
+  const bool done = rk::GuardedStep(log, __LINE__, [&] {
+    bool result = false;
     // 1. The engine is told that a store is under way.
     ValueCacheRemove(fileId);
     if (m_engine) {
@@ -472,17 +472,10 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
 
     // 13. The write-back worker is woken for edits.
     if ((!import || mergedPending) && m_engine) m_engine->UpdateQueue().SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
-    ValueCacheRemove(fileId);
     return result;
-  } catch (const CRKException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (const CException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (...) {
-    if (log) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-  }
+  });
   ValueCacheRemove(fileId);
-  return false;
+  return done;
 }
 
 bool VXMetabase::Equal(const std::map<UINT, CTagValues>& a, const std::map<UINT, CTagValues>& b, bool compareFlags) {

@@ -30,8 +30,9 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
     }
   }
   if (!m_db) return false;
+  // A read transaction: the rebuild keeps no writer waiting.
   CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GetWriteBackFiles", __LINE__);
-  if (!transaction.BeginTrans()) return false;
+  if (!transaction.BeginTrans(false, true)) return false;
   const LPCWSTR lang = langID ? langID : u"";
   CBitVector marked;
   CRKSQLite::CStatement rows(m_db);

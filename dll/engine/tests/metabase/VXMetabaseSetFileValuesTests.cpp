@@ -14,8 +14,6 @@
 
 namespace {
 
-using sfvtest::SFVDatabase;
-using sfvtest::V;
 using Rows = std::vector<std::string>;
 using namespace sfvtest;
 
