@@ -84,9 +84,11 @@ TEST(RKCollectionFileStates, SettersChangeTheirCollectionsAndStoreThem) {
     for (const auto& [id, oids] : c.expected) EXPECT_EQ(collectiontest::Oids(db.Manager(), id), oids) << id;
     // What the user saw set is there at the next start.
     CRKCollectionManager& reopened = db.Reopen();
-    for (const auto& [id, oids] : c.expected)
-      if (reopened.GetCollection(id, true)->Data().Flags & CRKCollection::eFlagStatic)
+    for (const auto& [id, oids] : c.expected) {
+      if (reopened.GetCollection(id, true)->Data().Flags & CRKCollection::eFlagStatic) {
         EXPECT_EQ(collectiontest::Oids(reopened, id), oids) << id;
+      }
+    }
   }
 }
 
