@@ -12,7 +12,10 @@
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "engine/RKURI.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXETWrapper.h"
+#include "testsupport/CatalogFixture.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/TextConv.h"
 
@@ -120,6 +123,31 @@ inline std::vector<std::string> Values(const VXMetabase::CTagValues& values) {
                     metabasetest::Utf8(v.value.Value()) + " " + metabasetest::Utf8(v.raw.Value()) + " " +
                     std::to_string(v.flags));
   return out;
+}
+
+// A catalogue of one folder (Windows path with its backslash) holding the
+// named files under ids 1, 2, ..., opened on the engine.
+inline void PutCatalog(CRKEngine5& engine, const std::u16string& folder, const std::vector<std::u16string>& names) {
+  {
+    testsupport::CatalogTables tables(engine.DB());
+    EXPECT_EQ(tables.PutHeader(1, static_cast<UINT>(names.size()), 3), 0);
+    testsupport::PutSpecialGroups(tables);
+    std::vector<UINT> ids;
+    for (UINT id = 1; id <= names.size(); ++id) {
+      ids.push_back(id);
+      CRKCatFile5 file(names[id - 1], id, 1);
+      file.Properties().LastMDImport = 40000.5;
+      tables.Put(file);
+    }
+    tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(folder, true).AsString().c_str(), u"MEDIUM", u"1", ids));
+  }
+  engine.Catalog().Open();
+}
+
+inline DATE LastImport(CRKEngine5& engine, UINT file) {
+  CRKCatFile5 record;
+  if (engine.Catalog().LookupFile(file, record) != 10001) return -1;
+  return record.Properties().LastMDImport;
 }
 
 }  // namespace importtest
