@@ -745,6 +745,71 @@ class RKENGINE_API VXMetabase {
   // Options: ";"-separated RAW, RAWFRM, FORMATTED. Always true.
   bool ConvertTagValueToProperty(const STagValue& value, const STag& tag, VXProperty* property, LPCWSTR options);
 
+  // ---- import of file values (VXMetabaseImport.cpp, VXMetabaseImportServices.cpp)
+  // One catalogue file to import.
+  struct RKENGINE_API SFileDef {
+    // Import flags: the file is new in the catalogue; import only, without side effects.
+    enum : UINT { eImportNew = 0x1, eImportOnly = 0x2 };
+    // Written by ImportFiles.
+    enum EStatus : UINT { eStatusNoLocation = 0, eStatusExtract = 1, eStatusMissing = 4 };
+    UINT fileId = 0;
+    UINT importFlags = 0;
+    UINT status = eStatusNoLocation;
+  };
+  // Flags of ImportFiles: apply the import templates afterwards; extract
+  // only (the tool's results into results, nothing imported).
+  enum : DWORD { eImportApplyTemplates = 0x01, eImportExtractOnly = 0x04 };
+  // Reads the files through the tool in batches of 50 and imports what was
+  // read. A null wrapper means the store's own (then under the import lock).
+  // False when any batch could not be read, any file's values could not be
+  // stored, or on an exception; the files of the other batches are imported.
+  bool ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrapper* wrapper,
+                   std::vector<VXETWrapper::SETFileData>* results);
+  // Imports results read before, in transaction slices of about 2 s; false
+  // when the transaction cannot begin or any file's values were not stored.
+  bool ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWORD flags);
+  // One file's reported tags mapped onto definitions, keywords merged, and
+  // stored; flags bit 0: import only. The store's result; a file whose
+  // values were not stored keeps its last-import time.
+  bool ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData>& tags, UINT flags);
+  // The tool's error text kept for the file (standard slot 0).
+  bool GetExtraError(UINT fileId, CString& text);
+  // An empty or null text removes it.
+  bool SetExtraError(UINT fileId, LPCWSTR text);
+  // The XMP document, original document and instance ids filled before a write.
+  void InjectStandardValues(UINT fileId, CTagValues& values, bool newInstance, const CTagValues* previous,
+                            bool ignorePrevious);
+  // The changed values of the set as text lines (CR LF) into the file;
+  // nothing without a path. The bool is not used.
+  void DumpFileValues(const CTagValues& values, LPCWSTR path, bool unused);
+  // The tool's report of one file as values of the store's definitions
+  // (flags 0x800): ignored and excluded entries left out, the main image's
+  // values before those of other directories (the thumbnail's), unknown
+  // tags added to the definitions. A tag without the list or multilang flag
+  // keeps its first report.
+  void MapReportedTags(const std::vector<VXETWrapper::STagData>& tags, CTagValues& values);
+  // The length of the import's transaction slices (2000 ms), shortened by tests.
+  void SetImportSliceForTesting(DWORD milliseconds) { m_importSliceMs = milliseconds; }
+  // Runs in the import of read results before each file's values are imported.
+  void SetImportFileHookForTesting(std::function<void(UINT fileId)> hook) { m_importFileHook = std::move(hook); }
+
+ private:
+  DWORD m_importSliceMs = 2000;
+  std::function<void(UINT)> m_importFileHook;
+
+ public:
+
+  // ---- the program's own file tags (VXMetabaseOwnTags.cpp)
+  // Flags of SetQuelltarTags: name, extension and format; folder name; unique id.
+  enum : UINT { eOwnTagsName = 0x01, eOwnTagsFolder = 0x02, eOwnTagsLtid = 0x04 };
+  // Mirrors the file's catalogue data in its own tags; only changed tags are
+  // written. False when a tag could not be written or, with name or folder
+  // asked for, the file is not catalogued.
+  bool SetQuelltarTags(UINT fileId, UINT flags);
+  // The folder tag of every file of the folder anew (existing rows only), in
+  // one transaction; the commit's result.
+  bool SetQuelltarTagsUpdateFolder(UINT folderId);
+
   // ---- storing file values (VXMetabaseSetFileValues.cpp)
   enum ESetFileValuesFlags : UINT {
     eSFVReplaceAll = 0x01,       // every row of the file goes first; the own tags are rewritten
@@ -833,55 +898,6 @@ class RKENGINE_API VXMetabase {
                         std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
 
  public:
-
-  // ---- import of file values (VXMetabaseImport.cpp, VXMetabaseImportServices.cpp)
-  // One catalogue file to import.
-  struct RKENGINE_API SFileDef {
-    // Import flags: the file is new in the catalogue; import only, without side effects.
-    enum : UINT { eImportNew = 0x1, eImportOnly = 0x2 };
-    // Written by ImportFiles.
-    enum EStatus : UINT { eStatusNoLocation = 0, eStatusExtract = 1, eStatusMissing = 4 };
-    UINT fileId = 0;
-    UINT importFlags = 0;
-    UINT status = eStatusNoLocation;
-  };
-  // Flags of ImportFiles: apply the import templates afterwards; extract
-  // only (the tool's results into results, nothing imported).
-  enum : DWORD { eImportApplyTemplates = 0x01, eImportExtractOnly = 0x04 };
-  // Reads the files through the tool in batches of 50 and imports what was
-  // read. A null wrapper means the store's own (then under the import lock).
-  // False when any batch could not be read, any file's values could not be
-  // stored, or on an exception; the files of the other batches are imported.
-  bool ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrapper* wrapper,
-                   std::vector<VXETWrapper::SETFileData>* results);
-  // Imports results read before, in transaction slices of about 2 s; false
-  // when the transaction cannot begin or any file's values were not stored.
-  bool ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWORD flags);
-  // One file's reported tags mapped onto definitions, keywords merged, and
-  // stored; flags bit 0: import only. The store's result; a file whose
-  // values were not stored keeps its last-import time.
-  bool ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData>& tags, UINT flags);
-  // The tool's error text kept for the file (standard slot 0).
-  bool GetExtraError(UINT fileId, CString& text);
-  // An empty or null text removes it.
-  bool SetExtraError(UINT fileId, LPCWSTR text);
-  // The XMP document, original document and instance ids filled before a write.
-  void InjectStandardValues(UINT fileId, CTagValues& values, bool newInstance, const CTagValues* previous,
-                            bool ignorePrevious);
-  // The changed values of the set as text lines (CR LF) into the file;
-  // nothing without a path. The bool is not used.
-  void DumpFileValues(const CTagValues& values, LPCWSTR path, bool unused);
-
-  // ---- the program's own file tags (VXMetabaseOwnTags.cpp)
-  // Flags of SetQuelltarTags: name, extension and format; folder name; unique id.
-  enum : UINT { eOwnTagsName = 0x01, eOwnTagsFolder = 0x02, eOwnTagsLtid = 0x04 };
-  // Mirrors the file's catalogue data in its own tags; only changed tags are
-  // written. False when a tag could not be written or, with name or folder
-  // asked for, the file is not catalogued.
-  bool SetQuelltarTags(UINT fileId, UINT flags);
-  // The folder tag of every file of the folder anew (existing rows only), in
-  // one transaction; the commit's result.
-  bool SetQuelltarTagsUpdateFolder(UINT folderId);
 
  protected:
   friend class CMBLoader;

@@ -256,7 +256,8 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
         result = SetFileValuesRunFile(*m_db, u"mb_deltd", u"DELETE FROM md_tag_data WHERE oid = ?1", fileId) &&
                  SetFileValuesRunFile(*m_db, u"mb_delwb", u"DELETE FROM md_tag_data_wb WHERE oid = ?1", fileId);
         ValueCacheRemove(fileId);
-        // The program's own tags of the file are rewritten here.
+        // The rows just removed held the program's own tags too.
+        SetQuelltarTags(fileId, eOwnTagsName | eOwnTagsFolder | eOwnTagsLtid);
         values.MarkAllAsUpdated();
         for (const auto& entry : values.Data()) changed.Set(entry.first, 32);
         collectKeywords = false;
