@@ -14,6 +14,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
@@ -50,6 +51,8 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_mdTemplateManager = std::make_unique<VXMDTemplateManager>(this);
   // ---- geo locations: the list lives in the database's settings
   m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
+  // ---- annotations
+  m_annoManager = std::make_unique<CRKAnnoManager>(this);
 }
 
 CRKEngine5::~CRKEngine5() {

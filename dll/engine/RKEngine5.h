@@ -21,6 +21,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
@@ -302,6 +303,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
 
+  // ---- annotations
+  // The one annotation manager; its tables are created, opened and closed with the database.
+  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
@@ -363,4 +368,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };

@@ -16,6 +16,7 @@
 // One thread uses a driver at a time; the tool's output arrives on the
 // threads of its process object.
 #include <atomic>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,6 +238,161 @@ class RKENGINE_API VXETWrapper {
   // (group prefixes with colons, the wildcards "*" and "?", a trailing
   // "#"), which the line writer reads as an option without a value.
   static bool IsExclusionArgument(const std::u16string& text);
+
+  // ---- Writing metadata (VXETWrapperWrite.cpp) ----
+  // The argument lines of one write, collected by a caller. Values pass
+  // through CleanValue, so one value is always one line and reaches the file
+  // as given. Tag names and languages that do not have the tool's forms are
+  // refused: the command is left out and noted (Refused), and Write reports
+  // the file as failed.
+  class RKENGINE_API Writer {
+   public:
+    // A time-zone offset.
+    struct RKENGINE_API STimeZone {
+      STimeZone() = default;
+      STimeZone(UINT hours, UINT minutes, bool positive, bool utc)
+          : bUTC(utc), bPositive(positive), nHours(hours), nMinutes(minutes) {}
+      // "Z" for UTC, else "+hh:mm" or "-hh:mm".
+      std::u16string ToString() const;
+      // The system's zone now (daylight time included); zero gives UTC.
+      void SetFromCurrentTZ();
+      bool bUTC = false;
+      bool bPositive = false;
+      UINT nHours = 0;
+      UINT nMinutes = 0;
+    };
+    struct RKENGINE_API SGPSCoordinates {
+      double dLatitude = 0;
+      std::u16string strLatitudeRef;
+      double dLongitude = 0;
+      std::u16string strLongitudeRef;
+      // Metres; negative below sea level.
+      double dAltitude = 0;
+    };
+    enum EDateTimeTag : int {
+      eEXIFDateTimeOriginal = 0,
+      eEXIFCreateDate = 1,
+      eEXIFModifyDate = 2,
+      eXMPDateTimeOriginal = 3,
+      eXMPDateTimeDigitized = 4,
+      eXMPModifyDate = 5,
+      eDateTimeOriginal = 6,
+      eCreateDate = 7,
+      eModifyDate = 8,
+    };
+
+    Writer(VXETWrapper* owner, UINT flags);
+    Writer(const Writer&) = default;
+    Writer& operator=(const Writer&) = default;
+    virtual ~Writer() = default;
+
+    // ---- Virtual operations, in slot order ----
+    // "&" first, then double quotes, carriage returns and line feeds become
+    // character references; a leading blank becomes "&#x20;" (the tool's
+    // argument reader would drop it).
+    virtual void CleanValue(std::u16string& value);
+    // Puts "-sep" and the separator in front unless write flag 0x02 is set.
+    virtual bool PrepareWrite(VXETWrapper* driver, ULONG writeFlags);
+
+    void Reset();
+    bool IsEmpty() const { return m_commands.empty(); }
+    void SetSep(LPCWSTR separator);
+    const std::u16string& GetSep() const { return m_strSeparator; }
+    UINT GetFlags() const { return m_nFlags; }
+    void SetFlags(UINT flags) { m_nFlags = flags; }
+    // Appends the text as it is (no cleaning, no check) with a line break.
+    void AddCommand(LPCWSTR text);
+    // A null value deletes the tag.
+    void Set(LPCWSTR tag, LPCWSTR value, LPCWSTR lang);
+    void AddListItem(LPCWSTR tag, LPCWSTR value, LPCWSTR lang, bool assign);
+    void RemoveListItem(LPCWSTR tag, LPCWSTR value, LPCWSTR lang);
+    void ReplaceListItem(LPCWSTR tag, LPCWSTR oldValue, LPCWSTR newValue, LPCWSTR lang);
+    void RemoveTag(LPCWSTR tag);
+    void RemoveGroup(LPCWSTR group);
+    void RemoveAll();
+    void SetDateTime(LPCWSTR tag, LPCWSTR text);
+    void SetDateTime(EDateTimeTag kind, LPCWSTR text);
+    // subSeconds -1: none.
+    void SetDateTime(LPCWSTR tag, const COleDateTime& date, LONG subSeconds, const STimeZone* zone);
+    void SetDateTime(EDateTimeTag kind, const COleDateTime& date, LONG subSeconds, const STimeZone* zone);
+    void SetGPSCoordinates(const SGPSCoordinates& coordinates);
+
+    const std::vector<std::u16string>& Commands() const { return m_commands; }
+    // The tag names and languages refused since the last Reset.
+    const std::vector<std::u16string>& Refused() const { return m_refused; }
+    // The tool's tag-name form: colon-separated group prefixes and the name,
+    // each of letters, digits, "-" and "_" (not beginning with "-"), an
+    // optional trailing "#".
+    static bool IsToolTagName(const std::u16string& name);
+    // Letters, digits and "-".
+    static bool IsLanguageTag(const std::u16string& lang);
+    // The tags a kind stands for; none for another value.
+    static std::vector<std::u16string> DateTimeTags(EDateTimeTag kind);
+
+   protected:
+    // "-tag[-lang]<op>value" after the checks; false when refused.
+    bool AddTagCommand(LPCWSTR tag, LPCWSTR lang, const char16_t* op, const std::u16string* value);
+
+    UINT m_nFlags;
+    std::u16string m_strSeparator;
+    std::vector<std::u16string> m_commands;
+    VXETWrapper* m_pOwner;
+    std::vector<std::u16string> m_refused;
+  };
+
+  // The file of one write. Flag 0x02: no synchronisation command for the file.
+  struct RKENGINE_API SFileNamePair {
+    enum : UINT { eNoSync = 0x02 };
+    UINT nFileId = 0;
+    UINT nFlags = 0;
+    std::u16string strFileName;
+    // The XMP sidecar.
+    std::u16string strWBFileName;
+  };
+  // The tool's verdict on one file: 0 nothing reported, 1 warning, 2 error.
+  struct RKENGINE_API SResult {
+    enum EKind : int { eNone = 0, eWarning = 1, eError = 2 };
+    std::u16string strMessage;
+    int nKind = eNone;
+  };
+  using CResultMap = std::map<std::u16string, SResult>;
+  // Write flags.
+  enum EWriteFlags : ULONG {
+    eWriteInPlace = 0x1,
+    eWriteNoSep = 0x2,
+    eWriteSyncNoSource = 0x4,
+    eWriteIgnoreMinor = 0x8,
+    eWriteQuiet = 0x10,
+    eWriteStampXMP = 0x20,
+    eWriteNoMWG = 0x40,
+    eWriteKeepFileDate = 0x80,
+    eWriteSyncIPTC = 0x1000,
+    eWriteSyncEXIF = 0x2000,
+    eWriteSyncGPS = 0x4000,
+    eWriteSyncPDF = 0x8000,
+    eWriteIPTCToXMP = 0x10000,
+    eWriteEXIFToXMP = 0x20000,
+    eWriteGPSToXMP = 0x40000,
+    eWritePDFToXMP = 0x80000,
+    eWriteVerbose = 0x100000,
+    eWriteNoSync = 0x200000,
+  };
+
+  // One request for the file: the XMP sidecar, the file, the copy of XMP
+  // into the file's other metadata. The request text when asked.
+  bool Write(VXMetabase* store, const SFileNamePair& file, Writer& writer, CResultMap& results, ULONG flags,
+             std::u16string* request);
+  static void ParseResult(const std::u16string& errors, CResultMap& results);
+  bool CreateXMPSidecarFile(const std::u16string& fileName, ULONG flags, const std::u16string* sidecar);
+  bool Copy(const std::u16string& source, const std::u16string& target, const std::u16string& tags, bool keep,
+            bool noSource);
+  bool InnerCopy(const std::u16string& source, const std::u16string& target, const std::u16string& tags, bool keep,
+                 const std::u16string* extra, bool noSource);
+  // The request as given; the reply is discarded.
+  bool Run(const std::u16string& args);
+  bool Remove(const std::u16string& file, const std::u16string* keep);
+  // The executable's folder with "arg_files\".
+  std::u16string ArgFilesFolder() const;
 
   // The hang watch's timing (the design's values by default).
   void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);

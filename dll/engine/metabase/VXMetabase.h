@@ -810,6 +810,12 @@ class RKENGINE_API VXMetabase {
   // one transaction; the commit's result.
   bool SetQuelltarTagsUpdateFolder(UINT folderId);
 
+  // ---- regions and annotations (VXMetabaseAnno.cpp)
+  // With option 252 on: the file's face regions become person regions of the
+  // layer of option 253 (the step of an import and of storing with
+  // eSFVRegions). False when the conversion failed; true when it is off.
+  bool ImportRegionsToAnnotations(UINT fileId);
+
   // ---- storing file values (VXMetabaseSetFileValues.cpp)
   enum ESetFileValuesFlags : UINT {
     eSFVReplaceAll = 0x01,       // every row of the file goes first; the own tags are rewritten
@@ -896,6 +902,9 @@ class RKENGINE_API VXMetabase {
   // failed store. False when none was listed in values.
   bool InnerSetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
                         std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+  // After an import of the file, with options 71 and 72 at 1: each of its
+  // masters propagates to it (VXMetabaseImportPropagate.cpp).
+  void PropagateFromMasters(UINT fileId);
 
  public:
 

@@ -290,7 +290,8 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
     UpdateWriteBackFile(fileId, false);
   }
 
-  // ---- propagation from version masters (options 71 and 72): the master's values reach the file here
+  // ---- propagation from version masters (options 71 and 72)
+  if (!importOnly) PropagateFromMasters(fileId);
 
   // A file whose values were not stored keeps its last-import time, so that
   // it is read again.

@@ -465,6 +465,10 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
           m_engine->SetFile(&record, false, kSFVHintWriteBackError);
         }
         // With eSFVRegions (and option 252) the image regions become annotations here.
+        if (flags & eSFVRegions) {
+          ValueCacheRemove(fileId);
+          ImportRegionsToAnnotations(fileId);
+        }
         result = transaction.Commit();
         if (result && m_engine) m_engine->EQAdd(kSFVEventGroup, kSFVEventStored, fileId, originator, nullptr, nullptr, 0);
       }
