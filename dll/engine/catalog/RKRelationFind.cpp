@@ -199,8 +199,7 @@ void CRKRelationManager::GetSearchScope(UINT fileId, bool outward, const SRelati
 
 int CRKRelationManager::Progress(PFNPROGRESS callback, DWORD_PTR userValue, UINT code, UINT data1, UINT data2) {
   if (!callback) return 1;
-  VXEvent event(SEventID{eProgressGroup, code}, data1, data2, nullptr, nullptr, nullptr, kRelationFindEventPriority,
-                0);
+  VXEvent event(SEventID{eProgressGroup, code}, data1, data2, nullptr, nullptr, nullptr, kRelationFindEventPriority, 0);
   return callback(&event, userValue);
 }
 
@@ -234,8 +233,7 @@ bool CRKRelationManager::FindRelated(const CBitVector& scope, UINT master, const
         if (file != master && m_engine->Catalog().LookupFile(file, record) == kRelationFindSuccess) {
           bool match = false;
           if (def.MapType == kRelationFindByName) {
-            match = pattern.PatternValid() &&
-                    pattern.Match(record.Properties().Name.GetString()) == VXRegExp::ReMatch;
+            match = pattern.PatternValid() && pattern.Match(record.Properties().Name.GetString()) == VXRegExp::ReMatch;
           } else {
             const double seconds = (static_cast<DATE>(record.GetEffectiveDate()) - masterTime) * 86400.0;
             match = std::llabs(std::llround(seconds)) <= std::llabs(static_cast<long long>(def.TimeSpan));
@@ -260,18 +258,19 @@ bool CRKRelationManager::FindRelated(const CBitVector& scope, UINT master, const
     CBitVector matched;
     if (def.MapType == kRelationFindByGPSTime) {
       const UINT tag = store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindGPSDateTimeSlot));
-      rkrelation::RelationQueriesFetch(m_engine->DB(),
-                           u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?2 AND tdata = "
-                           u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
-                           {master, tag}, matched);
+      rkrelation::RelationQueriesFetch(
+          m_engine->DB(),
+          u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?2 AND tdata = "
+          u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
+          {master, tag}, matched);
     } else {
       const UINT documentId = store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindDocumentIDSlot));
-      const UINT original =
-          store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindOriginalDocumentIDSlot));
-      rkrelation::RelationQueriesFetch(m_engine->DB(),
-                           u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?3 AND tdata = "
-                           u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
-                           {master, documentId, original}, matched);
+      const UINT original = store.GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationFindOriginalDocumentIDSlot));
+      rkrelation::RelationQueriesFetch(
+          m_engine->DB(),
+          u"SELECT DISTINCT oid FROM md_tag_data WHERE oid <> ?1 AND tag_oid = ?3 AND tdata = "
+          u"(SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2) ",
+          {master, documentId, original}, matched);
     }
     matched &= candidates;
     matched.Clear(master);

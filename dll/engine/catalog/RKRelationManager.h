@@ -134,9 +134,9 @@ using SRelationLinkMap = std::map<UINT, std::vector<SRelationLink>>;
 
 // A buddy file found on disk.
 struct RKENGINE_API SBuddy {
-  UINT Master = 0;  // the file whose buddy it is
-  UINT Oid = 0;     // 0 when the catalogue does not hold it
-  CRKURI Location;  // full path
+  UINT Master = 0;       // the file whose buddy it is
+  UINT Oid = 0;          // 0 when the catalogue does not hold it
+  CRKURI Location;       // full path
   bool Sidecar = false;  // the master's XMP sidecar
   // By id when this entry has one, else by location ignoring case.
   bool operator==(const SBuddy& o) const;

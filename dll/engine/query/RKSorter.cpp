@@ -107,8 +107,7 @@ bool CRKSorter::KeyCompare(const SSortCacheItem& a, const SSortCacheItem& b) con
       case CRKSortDefinition::eKeyTagValue:
         c = key.ValueKind == kSorterKindNumber || key.ValueKind == kSorterKindRawNumber
                 ? SorterCompareNumbers(a.Numbers, b.Numbers)
-                : VXStringHelper::Compare(a.SortText, b.SortText, static_cast<VXStringHelper::ECompareMode>(0),
-                                          false);
+                : VXStringHelper::Compare(a.SortText, b.SortText, static_cast<VXStringHelper::ECompareMode>(0), false);
         break;
       default:
         break;

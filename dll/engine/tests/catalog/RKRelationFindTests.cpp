@@ -58,14 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Own folder and parents: the parent's PSD joins DSC_0001 (sub-folders come with any depth).
         NameCase{"Parents", eRelationVersion, kRelationFindAround, 6, 1, {}, "1:3,4,2,10;5:9,6;8:;"},
         // Listed folder by a path with variables: R\jpg\<own folder's name>\.
-        NameCase{"PathVariables", eRelationVersion, kRelationFindAround, 8, 1, {{0, u"*\\jpg\\{d0}\\"}},
-                 "1:11;5:;8:;"},
+        NameCase{"PathVariables", eRelationVersion, kRelationFindAround, 8, 1, {{0, u"*\\jpg\\{d0}\\"}}, "1:11;5:;8:;"},
         // Listed folder by id.
         NameCase{"FolderId", eRelationVersion, kRelationFindAround, 8, 1, {{5, u""}}, "1:11;5:;8:;"},
         // The first three characters of the name: every DSC JPG, and each ends under the last master.
         NameCase{"NamePrefix", eRelationVersion, u"^{name}:3.*\\.jpg$", 4, 1, {}, "1:;5:;8:2,6;"},
         // Buddies: the catalogue's files and the DNG that only the disk holds.
-        NameCase{"BuddiesOnDisk", eRelationBuddy, u"^(_*{name})[+\\-_]*[0-9|a-z]*\\.(jpg|dng)$", 4, 1, {},
+        NameCase{"BuddiesOnDisk",
+                 eRelationBuddy,
+                 u"^(_*{name})[+\\-_]*[0-9|a-z]*\\.(jpg|dng)$",
+                 4,
+                 1,
+                 {},
                  "1:4,2,DSC_0001-2.DNG;5:6;8:;"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
@@ -114,8 +118,8 @@ TEST(RelationFindTimes, TimeSpanRoundsTheDifferenceToTheSecond) {
     def.TimeSpan = span;
     shoot.AddDef(def);
     SRelationLinkMap links;
-    ASSERT_TRUE(shoot.Manager().FindRelated(Shoot::AllFiles(), *shoot.Manager().Defs(), links, eRelationAll,
-                                            nullptr, 0));
+    ASSERT_TRUE(
+        shoot.Manager().FindRelated(Shoot::AllFiles(), *shoot.Manager().Defs(), links, eRelationAll, nullptr, 0));
     // By capture time; DSC_0002.JPG (6) lies before the master.
     EXPECT_EQ(LinksText(links), span == 0 ? "1:6,2;5:;8:;" : "1:6,2,3,4;5:;8:;") << span;
   }
@@ -128,8 +132,9 @@ TEST(RelationFindTimes, GPSTimeAndDocumentIdComeFromStoredValues) {
   shoot.Engine().Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(79), 903);
   // GPS times: 1, 2 and 11 share one (11 lies outside the scope), 5 and 6 another.
   // Document ids: 3 and 9 name 1's document as their original, 4 names another.
-  shoot.Exec(u"INSERT INTO md_tag (oid,id,tag) VALUES (901,'XMP-exif','GPSDateTime'),(902,'XMP-xmpMM','DocumentID'),"
-             u"(903,'XMP-xmpMM','OriginalDocumentID')");
+  shoot.Exec(
+      u"INSERT INTO md_tag (oid,id,tag) VALUES (901,'XMP-exif','GPSDateTime'),(902,'XMP-xmpMM','DocumentID'),"
+      u"(903,'XMP-xmpMM','OriginalDocumentID')");
   shoot.Exec(
       u"INSERT INTO md_tag_data (oid,tag_oid,tdata) VALUES (1,901,'2024:05:01 10:00:00Z'),(2,901,'2024:05:01 "
       u"10:00:00Z'),(11,901,'2024:05:01 10:00:00Z'),(5,901,'2024:05:02 10:00:00Z'),(6,901,'2024:05:02 10:00:00Z'),"
@@ -139,8 +144,8 @@ TEST(RelationFindTimes, GPSTimeAndDocumentIdComeFromStoredValues) {
     shoot.Manager().Open();
     shoot.AddDef(Shoot::Def(eRelationVersion, mapType, kRelationFindNef, u"", 5));
     SRelationLinkMap links;
-    ASSERT_TRUE(shoot.Manager().FindRelated(Shoot::AllFiles(), *shoot.Manager().Defs(), links, eRelationAll,
-                                            nullptr, 0));
+    ASSERT_TRUE(
+        shoot.Manager().FindRelated(Shoot::AllFiles(), *shoot.Manager().Defs(), links, eRelationAll, nullptr, 0));
     EXPECT_EQ(LinksText(links), mapType == 200 ? "1:2;5:6;8:;" : "1:3,9;5:;8:;") << mapType;
   }
 }
@@ -203,8 +208,8 @@ TEST_F(RelationFindStore, WithoutEnabledDefinitionsOnlyDeletes) {
   off.Flags = 0;
   ASSERT_TRUE(shoot.Manager().UpdateDef(off));
   RelationFindRecord record;
-  EXPECT_TRUE(shoot.Manager().UpdateFolders(std::vector<UINT>{2}, false, true,
-                                            &RelationFindCallback, reinterpret_cast<DWORD_PTR>(&record)));
+  EXPECT_TRUE(shoot.Manager().UpdateFolders(std::vector<UINT>{2}, false, true, &RelationFindCallback,
+                                            reinterpret_cast<DWORD_PTR>(&record)));
   EXPECT_TRUE(record.seen.empty());
   EXPECT_EQ(shoot.Rows().size(), 3u);
   ASSERT_TRUE(shoot.Manager().UpdateRelations(Shoot::AllFiles(), true, nullptr, 0));
@@ -223,8 +228,7 @@ TEST_F(RelationFindStore, ACancelAtTheFirstEventTouchesNothing) {
 
 TEST_F(RelationFindStore, ProgressFindsThenStores) {
   RelationFindRecord record;
-  ASSERT_TRUE(shoot.Manager().UpdateFolder(2, true, true, &RelationFindCallback,
-                                           reinterpret_cast<DWORD_PTR>(&record)));
+  ASSERT_TRUE(shoot.Manager().UpdateFolder(2, true, true, &RelationFindCallback, reinterpret_cast<DWORD_PTR>(&record)));
   // The files of folder 2 and its sub-folder.
   EXPECT_EQ(record.seen, (std::vector<std::string>{"5400/100(9,0)", "5400/101(0,0)", "5400/101(0,100)",
                                                    "5400/101(1,100)", "5400/102(1,0)"}));
@@ -236,11 +240,11 @@ TEST_F(RelationFindStore, ProgressFindsThenStores) {
 
 TEST_F(RelationFindStore, ExternalLinksAreNotStored) {
   shoot.Exec(u"DELETE FROM rel_rel");
-  const UINT buddies =
-      shoot.AddDef(Shoot::Def(eRelationBuddy, 10, kRelationFindNef, u"^{name}-2\\.dng$", 4));
+  const UINT buddies = shoot.AddDef(Shoot::Def(eRelationBuddy, 10, kRelationFindNef, u"^{name}-2\\.dng$", 4));
   ASSERT_TRUE(shoot.Manager().UpdateRelations(std::vector<UINT>{1}, false, nullptr, 0));
   // The version links of 1; the buddy on disk has no row.
-  for (const std::string& row : shoot.Rows()) EXPECT_EQ(row.find("/" + std::to_string(buddies) + "/"), std::string::npos);
+  for (const std::string& row : shoot.Rows())
+    EXPECT_EQ(row.find("/" + std::to_string(buddies) + "/"), std::string::npos);
   EXPECT_EQ(shoot.Rows().size(), 3u);
 }
 

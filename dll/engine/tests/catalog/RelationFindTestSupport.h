@@ -45,8 +45,8 @@ struct ShootFile {
 
 inline const std::vector<ShootFile>& ShootFiles() {
   static const std::vector<ShootFile> files = {
-      {1, 2, u"DSC_0001.NEF"}, {2, 2, u"DSC_0001.JPG"},   {3, 2, u"_DSC_0001.TIF"}, {4, 2, u"DSC_0001-1.DNG"},
-      {5, 2, u"DSC_0002.NEF"}, {6, 2, u"DSC_0002.JPG"},   {7, 2, u"IMG_0009.JPG"},  {8, 2, u"DSC_0003.NEF"},
+      {1, 2, u"DSC_0001.NEF"},   {2, 2, u"DSC_0001.JPG"},  {3, 2, u"_DSC_0001.TIF"}, {4, 2, u"DSC_0001-1.DNG"},
+      {5, 2, u"DSC_0002.NEF"},   {6, 2, u"DSC_0002.JPG"},  {7, 2, u"IMG_0009.JPG"},  {8, 2, u"DSC_0003.NEF"},
       {9, 3, u"DSC_0002_A.TIF"}, {10, 1, u"DSC_0001.PSD"}, {11, 5, u"DSC_0001.JPG"},
   };
   return files;
@@ -144,8 +144,8 @@ class Shoot {
     db_.Queue().Forget();
     return def.Oid;
   }
-  static SRelationDef Def(ERelationType type, int mapType, const char16_t* master, const char16_t* version,
-                          UINT scope, int depth = 1) {
+  static SRelationDef Def(ERelationType type, int mapType, const char16_t* master, const char16_t* version, UINT scope,
+                          int depth = 1) {
     SRelationDef def;
     def.Type = type;
     def.MapType = mapType;
