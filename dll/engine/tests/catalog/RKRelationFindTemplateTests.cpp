@@ -10,27 +10,26 @@
 
 namespace {
 
-using relationfindtest::Shoot;
 using SDataItem = VXMDTemplate::SDataItem;
 
 const char16_t kFindTemplateNef[] = u"\\.nef$";
 const char16_t kFindTemplateAround[] = u"^(_*{name})[+\\-_]*[0-9|a-z]*\\.(jpg|tif|dng|psd)$";
 
 TEST(RelationFindTemplate, VersionsByTheKindsOfTheItems) {
-  Shoot shoot;
+  relationfindtest::Shoot shoot;
   // Flags within the own folder; metadata by rules with the sub-folders too;
   // a disabled definition and buddy files carry everything and never count.
-  SRelationDef flags = Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 4);
+  SRelationDef flags = relationfindtest::Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 4);
   flags.Attributes = CRKRelationManager::ePropagateFlag;
   shoot.AddDef(flags);
-  SRelationDef rules = Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 5);
+  SRelationDef rules = relationfindtest::Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 5);
   rules.Rules = {u"Keywords"};
   shoot.AddDef(rules);
-  SRelationDef off = Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 6);
+  SRelationDef off = relationfindtest::Shoot::Def(eRelationVersion, 10, kFindTemplateNef, kFindTemplateAround, 6);
   off.Attributes = ~0u;
   off.Flags = 0;
   shoot.AddDef(off);
-  SRelationDef buddies = Shoot::Def(eRelationBuddy, 10, kFindTemplateNef, kFindTemplateAround, 6);
+  SRelationDef buddies = relationfindtest::Shoot::Def(eRelationBuddy, 10, kFindTemplateNef, kFindTemplateAround, 6);
   buddies.Attributes = ~0u;
   shoot.AddDef(buddies);
   shoot.Manager().Open();
@@ -52,11 +51,11 @@ TEST(RelationFindTemplate, VersionsByTheKindsOfTheItems) {
     item.Type = c.kind;
     tmpl.SetItem(item);
     std::vector<UINT> related{99};
-    ASSERT_TRUE(shoot.Manager().FindRelated(Shoot::AllFiles(), &tmpl, related, nullptr, 0)) << c.kind;
+    ASSERT_TRUE(shoot.Manager().FindRelated(relationfindtest::Shoot::AllFiles(), &tmpl, related, nullptr, 0)) << c.kind;
     EXPECT_EQ(related, c.expected) << c.kind;
   }
   std::vector<UINT> related{99};
-  EXPECT_FALSE(shoot.Manager().FindRelated(Shoot::AllFiles(), nullptr, related, nullptr, 0));
+  EXPECT_FALSE(shoot.Manager().FindRelated(relationfindtest::Shoot::AllFiles(), nullptr, related, nullptr, 0));
   EXPECT_TRUE(related.empty());
 }
 

@@ -13,9 +13,6 @@
 namespace {
 
 using namespace mdapplytest;
-using mdtemplatetest::Lang;
-using mdtemplatetest::MakeItem;
-using mdtemplatetest::TagItem;
 
 constexpr UINT kMDTemplateThreadsFiles = 500;
 constexpr int kMDTemplateThreadsApplications = 2;
@@ -23,10 +20,10 @@ constexpr int kMDTemplateThreadsApplications = 2;
 TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   ApplyDatabase db(kMDTemplateThreadsFiles);
   VXMDTemplateManager& manager = db.Manager();
-  VXMDTemplate applied = Template({TagItem(sfvtest::kSubject, 0x4, {Lang(u"", u"one;two")}),
-                                   TagItem(sfvtest::kHeadline, 0, {Lang(u"", u"Head")}),
-                                   MakeItem(SDataItem::eTypeFlag, 1), MakeItem(SDataItem::eTypeBookmark, 1),
-                                   MakeItem(SDataItem::eTypeDotRed, 1)},
+  VXMDTemplate applied = Template({mdtemplatetest::TagItem(sfvtest::kSubject, 0x4, {mdtemplatetest::Lang(u"", u"one;two")}),
+                                   mdtemplatetest::TagItem(sfvtest::kHeadline, 0, {mdtemplatetest::Lang(u"", u"Head")}),
+                                   mdtemplatetest::MakeItem(SDataItem::eTypeFlag, 1), mdtemplatetest::MakeItem(SDataItem::eTypeBookmark, 1),
+                                   mdtemplatetest::MakeItem(SDataItem::eTypeDotRed, 1)},
                                   u"Applied");
   applied.ID() = u"APPLIED";
   ASSERT_TRUE(manager.SetTemplate(applied, false));
@@ -38,7 +35,7 @@ TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   std::thread editor([&] {
     for (int round = 0; !done.load(); ++round) {
       const std::u16string suffix = plat::FromUtf8(std::to_string(round));
-      VXMDTemplate other = Template({MakeItem(SDataItem::eTypeFlag, 2)}, (u"Other " + suffix).c_str());
+      VXMDTemplate other = Template({mdtemplatetest::MakeItem(SDataItem::eTypeFlag, 2)}, (u"Other " + suffix).c_str());
       manager.SetTemplate(other, round % 8 == 0);
       // A rename: the template goes and comes back under another name with its id.
       VXMDTemplate renamed;
