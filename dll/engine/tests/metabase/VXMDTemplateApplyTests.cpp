@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "base/RKFile.h"
+#include "base/VXFileSystem.h"
 
 #include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
@@ -177,6 +181,50 @@ TEST(VXMDTemplateApply, VersionsReceiveTheirShareUnderOption71) {
     ASSERT_TRUE(db.Manager().ApplyTemplate(&tmpl, {1}));
     EXPECT_EQ(db.Members(11), option ? (std::vector<UINT>{1, 2, 3}) : std::vector<UINT>{1}) << option;
   }
+}
+
+// An import with flag 0x01 applies the engine's templates: new, updated and
+// read-only new files by their settings; an updated read-only file without
+// its own template takes the updated one; import-only results and files gone
+// from disk are left out.
+TEST(VXMDTemplateApply, ImportTemplatesByTheKindOfFile) {
+  ApplyDatabase db(6);
+  CRKEngine5& engine = db.Engine();
+  struct Setting {
+    void (CRKEngine5::*set)(const CString&);
+    SDataItem item;
+    const char16_t* id;
+  };
+  const Setting settings[] = {
+      {&CRKEngine5::SetImportTemplateNew, MakeItem(SDataItem::eTypeBookmark, 1), u"NEW"},
+      {&CRKEngine5::SetImportTemplateUpdate, MakeItem(SDataItem::eTypeFlag, 1), u"UPDATED"},
+      {&CRKEngine5::SetImportTemplateNewRO, MakeItem(SDataItem::eTypeDotRed, 1), u"NEWRO"},
+  };
+  for (const Setting& setting : settings) {
+    VXMDTemplate tmpl = Template({setting.item}, setting.id);
+    tmpl.ID() = setting.id;
+    ASSERT_TRUE(db.Manager().SetTemplate(tmpl, false));
+    (engine.*setting.set)(setting.id);
+  }
+  ASSERT_TRUE(CRKFile::SetReadOnly(db.Values().FilePath(3), true));
+  ASSERT_TRUE(CRKFile::SetReadOnly(db.Values().FilePath(4), true));
+  ASSERT_TRUE(CRKFile::DeleteFileW(db.Values().FilePath(6), false));
+  std::vector<VXETWrapper::SETFileData> results;
+  for (const auto& [file, kind, tool] : std::vector<std::tuple<UINT, UINT, UINT>>{
+           {1, 0x20, 0}, {2, 0x40, 0}, {3, 0x20, 0}, {4, 0x40, 0}, {5, 0x20, 0x200}, {6, 0x20, 0}}) {
+    VXETWrapper::SETFileData result;
+    result.fileId = file;
+    result.kindFlags = kind;
+    result.toolFlags = tool;
+    results.push_back(result);
+  }
+  std::vector<VXETWrapper::SETFileData> again = results;
+  ASSERT_TRUE(engine.Metabase().ImportFiles(results, 0));
+  EXPECT_TRUE(db.Members(2).empty());
+  ASSERT_TRUE(engine.Metabase().ImportFiles(again, VXMetabase::eImportApplyTemplates));
+  EXPECT_EQ(db.Members(2), std::vector<UINT>{1});
+  EXPECT_EQ(db.Members(11), (std::vector<UINT>{2, 4}));
+  EXPECT_EQ(db.Members(31), std::vector<UINT>{3});
 }
 
 }  // namespace
