@@ -99,6 +99,13 @@ TEST_F(TypedGetters, ReadFixedSlotsOfSetsTheToolRead) {
     return copy;
   };
   const CTagValues noExifISO = without(full, 15);
+  // The installed tool makes no composite ISO for these files: the slot's
+  // tag is added and given a value by hand, between the other two.
+  ASSERT_TRUE(db_.Store().AddTag(u"Composite", u"ISO", u"ISO", 0));
+  db_.Store().PrepareStandardTagOids();
+  ASSERT_NE(db_.Store().GetTagOid(mbslot::Of(16)), 0u);
+  CTagValues compositeISO = noExifISO;
+  compositeISO.AddValue(V(db_.Store().GetTagOid(mbslot::Of(16)), u"320"), false, false);
   const CTagValues noFocal35 = without(full, 18);
 
   auto text = [](bool (CTagValues::*get)(VXLangString&) const) {
@@ -150,6 +157,7 @@ TEST_F(TypedGetters, ReadFixedSlotsOfSetsTheToolRead) {
       {"Make found by name in another group", other, text(&CTagValues::GetMake), "yes Nikon"},
       {"Model", full, text(&CTagValues::GetModel), "yes EOS 5"},
       {"ISO of the EXIF slot first", full, text(&CTagValues::GetISO), "yes 200"},
+      {"ISO of the composite slot second", compositeISO, text(&CTagValues::GetISO), "yes 320"},
       {"ISO of the XMP slot last", noExifISO, text(&CTagValues::GetISO), "yes 400"},
       {"ISO of XMP alone", other, text(&CTagValues::GetISO), "yes 800"},
       {"date with sub-seconds", full, text(&CTagValues::GetDateTimeOriginal), "yes 2021:03:04 10:11:12.45"},
