@@ -61,6 +61,14 @@ void CollectionCalcFetch(CRKSQLite& db, LPCWSTR sql, Bind bind, CBitVector& oids
   statement.ExecuteAndFetch(oids);
 }
 
+// Every file of the catalogue but those the query of the tag finds.
+void CollectionCalcFilesWithout(CRKEngine5& engine, LPCWSTR sql, UINT tag, CBitVector& oids) {
+  CBitVector found;
+  CollectionCalcFetch(engine.DB(), sql, [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, found);
+  engine.GetFiles(oids);
+  rk::SubtractFiles(oids, found);
+}
+
 // A sibling's set from a bulk calculation: fresh, and stored where the
 // database can be written.
 void CollectionCalcReplace(CRKCollectionManager* manager, int id, const CBitVector& oids, bool writable) {
@@ -105,12 +113,8 @@ void CRKCollection::CalcRating() {
   CRKSQLite& db = engine->DB();
   if (stale < 2) {
     if (m_nID == CRKCollectionManager::eTypeRatingNone) {
-      CBitVector rated;
-      CollectionCalcFetch(
-          db, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND CAST(tdata AS REAL) <> 0.0",
-          [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, rated);
-      engine->GetFiles(m_data.Oids);
-      rk::SubtractFiles(m_data.Oids, rated);
+      CollectionCalcFilesWithout(
+          *engine, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND CAST(tdata AS REAL) <> 0.0", tag, m_data.Oids);
       return;
     }
     const double rating =
@@ -177,6 +181,14 @@ void CRKCollection::CalcLabel() {
     std::vector<VXMetabase::SGroupResultItem> values;
     engine->Metabase().GroupBy(tag, values, 1, nullptr, nullptr);
     for (const VXMetabase::SGroupResultItem& value : values) list(value.Value);
+    // Labels beyond the id range get no collection; they do not count as changes either.
+    const size_t room = static_cast<size_t>(kCollectionCalcLabelLast - CRKCollectionManager::eTypeLabelNone);
+    if (names.size() > room) {
+      engine->Log()->AddFormat(u"CRKCollection::CalcLabel: no collection for %lu labels from '%s' on", 1, __LINE__,
+                               RK_SOURCE_FILE, static_cast<ULONG>(names.size() - room), names[room]);
+      for (size_t k = room; k < names.size(); ++k) listed.erase(names[k].GetString());
+      names.resize(room);
+    }
     if (listed == present) {
       // Unchanged labels keep their collections and ids.
       for (VXGroupBase* child : m_Children) static_cast<CRKCollection*>(child)->Invalidate(false, true);
@@ -184,14 +196,7 @@ void CRKCollection::CalcLabel() {
     }
     ClearChildren();
     int id = CRKCollectionManager::eTypeLabelNone + 1;
-    for (const CString& name : names) {
-      if (id > kCollectionCalcLabelLast) {
-        engine->Log()->AddFormat(u"CRKCollection::CalcLabel: no collection for %lu labels beyond '%s'", 1, __LINE__,
-                                 RK_SOURCE_FILE, static_cast<ULONG>(names.size() - (id - 11002)), name);
-        break;
-      }
-      CollectionCalcAddChild(this, m_manager, id++, name);
-    }
+    for (const CString& name : names) CollectionCalcAddChild(this, m_manager, id++, name);
     CollectionCalcAddChild(this, m_manager, CRKCollectionManager::eTypeLabelNone, engine->GetTextOption(6610));
     engine->EQAdd(eEventGroupEngine, eEventLabelsRebuilt, 0, 0, nullptr, nullptr, 0);
     return;
@@ -206,12 +211,8 @@ void CRKCollection::CalcLabel() {
   CRKSQLite& db = engine->DB();
   if (stale < 2) {
     if (m_nID == CRKCollectionManager::eTypeLabelNone) {
-      CBitVector labelled;
-      CollectionCalcFetch(
-          db, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND IFNULL(tdata,'') <> ''",
-          [&](CRKSQLite::CStatement& s) { s.BindInt(1, tag); }, labelled);
-      engine->GetFiles(m_data.Oids);
-      rk::SubtractFiles(m_data.Oids, labelled);
+      CollectionCalcFilesWithout(
+          *engine, u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND IFNULL(tdata,'') <> ''", tag, m_data.Oids);
       return;
     }
     CollectionCalcFetch(

@@ -79,8 +79,6 @@ bool CRKCollectionManager::ChangeFileStates(LPCWSTR trackerName, const std::vect
     CSQLiteTransaction transaction(&m_engine->DB(), false, trackerName, __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
     VXCriticalSectionLock lock(&m_cs);
-    // Categories may be formulas over these collections.
-    m_engine->InvalidateGroupCache(0, true);
     CBitVector chosen(files);
     if (withVersions) {
       CBitVector versions;
@@ -106,6 +104,10 @@ bool CRKCollectionManager::ChangeFileStates(LPCWSTR trackerName, const std::vect
     for (int id : remove) apply(id, false);
     if (noneSet != 0) InvalidateCollection(noneSet, false, false);
     lock.Leave();
+    // Categories may be formulas over these collections. Their cache is the
+    // catalogue's, whose lock a formula holds while it reads collections:
+    // it is taken only once the collections' lock is let go.
+    m_engine->InvalidateGroupCache(0, true);
     return transaction.Commit() && stored;
   });
 }

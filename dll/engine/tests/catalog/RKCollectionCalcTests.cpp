@@ -143,6 +143,24 @@ TEST(RKCollectionCalc, LabelsFromTheDefinitionsAndTheValues) {
   EXPECT_FALSE(collections.Test(11000));
 }
 
+TEST(RKCollectionCalc, LabelsBeyondTheirIdRangeGetNoCollection) {
+  collectiontest::CollectionDatabase db;
+  db.CreateMetabase();
+  db.Exec(
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata) SELECT 1,200,printf('L%04d',i) FROM n");
+  CRKCollectionManager& manager = db.Manager();
+  ASSERT_NE(manager.GetCollection(11000, false), nullptr);
+  const std::vector<int> ids = CollectionCalcChildren(manager, 11000);
+  ASSERT_EQ(ids.size(), 19998u - 11002u + 2u);
+  EXPECT_EQ(ids[ids.size() - 2], 19998);
+  EXPECT_EQ(ids.back(), 11001);
+  EXPECT_EQ(manager.GetCollectionName(19998, false), CString(u"L8997"));
+  db.Queue().Forget();
+  EXPECT_EQ(manager.CollectionForLabel(u"L8998"), 0);
+  EXPECT_EQ(CollectionCalcEvents(db, 10000, 401), 0) << "the labels that fit are unchanged";
+}
+
 TEST(RKCollectionCalc, RelationItemsAlternateMasterAndVersion) {
   collectiontest::CollectionDatabase db;
   CRKRelationManager& relations = db.Engine().RelationManager();
