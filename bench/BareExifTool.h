@@ -8,16 +8,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/metabase/VXETWrapper.h"
 #include "testsupport/OwnProgram.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
 
 extern char** environ;
 
 namespace bench_tools {
 
 inline std::string BareExifToolFolder() { return testsupport::OwnProgramFolder() + "/exiftool"; }
+
+// A request of the driver as the bytes the tool reads: Windows paths as
+// POSIX paths (each also into paths when given), the character set filled in.
+inline std::string BareToolRequestBytes(const std::u16string& request, std::vector<std::string>* paths = nullptr) {
+  std::string bytes;
+  for (size_t pos = 0; pos < request.size();) {
+    size_t end = request.find(u"\r\n", pos);
+    if (end == std::u16string::npos) end = request.size();
+    const std::u16string line = request.substr(pos, end - pos);
+    pos = end + 2;
+    const std::optional<std::string> posix =
+        line.size() > 2 && line[1] == u':' ? plat::ToPosixPath(line) : std::optional<std::string>();
+    if (posix && paths) paths->push_back(*posix);
+    bytes += (posix ? *posix : VXETWrapper::ConvertCharSet(line.c_str())) + "\r\n";
+  }
+  return bytes;
+}
 
 // A bare tool in stay-open mode on two pipes.
 struct BareExifTool {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,19 +110,10 @@ EtReadBenchBare EtReadBenchBareRequests() {
   EtReadBenchDriver driver;
   EtReadBench().Read(driver);
   for (const std::u16string& request : driver.requests) {
-    std::string bytes;
-    for (size_t pos = 0; pos < request.size();) {
-      size_t end = request.find(u"\r\n", pos);
-      if (end == std::u16string::npos) end = request.size();
-      const std::u16string line = request.substr(pos, end - pos);
-      pos = end + 2;
-      const std::optional<std::string> posix =
-          line.size() > 2 && line[1] == u':' ? plat::ToPosixPath(line) : std::optional<std::string>();
-      const std::string text = posix ? *posix : plat::ToUtf8(line);
-      if (posix && text.find("/rkt") != std::string::npos) bare.temporaries.push_back(text);
-      bytes += text + "\r\n";
-    }
-    bare.requests.push_back(bytes);
+    std::vector<std::string> paths;
+    bare.requests.push_back(bench_tools::BareToolRequestBytes(request, &paths));
+    for (const std::string& path : paths)
+      if (path.find("/rkt") != std::string::npos) bare.temporaries.push_back(path);
   }
   return bare;
 }

@@ -48,6 +48,12 @@ struct GPSBenchStore {
     store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(71), kLocationBenchAltitude);
     CRKSQLite& db = engine.DB();
     if (db.Execute(u"BEGIN IMMEDIATE") != 0) return;
+    // The rows refer to their tags.
+    db.Execute(u"INSERT INTO md_tag_group (oid, src, id) VALUES (1, 1, 'XMP::exif')");
+    db.Execute(u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
+               u"(1, 0, 1, 'GPSLatitude', 'GPSLatitude', 0, 2, 'string', 0, 1, 0), "
+               u"(2, 0, 1, 'GPSLongitude', 'GPSLongitude', 0, 2, 'string', 0, 1, 0), "
+               u"(3, 0, 1, 'GPSAltitude', 'GPSAltitude', 0, 2, 'string', 0, 1, 0)");
     CRKSQLite::CStatement insert(&db);
     if (insert.Prepare(u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) VALUES (?1,?2,'',?3,NULL,0)") !=
         0)

@@ -396,7 +396,9 @@ class RKENGINE_API CRKRelationManager {
     std::vector<UINT> filter;
   };
   // Gives the versions (and, recursively, their versions) of the masters
-  // among the files what their definitions propagate, in one transaction.
+  // among the files what their definitions propagate, in one transaction:
+  // categories, bookmark, flag, colour dot, pins and annotations (rating,
+  // label and user attributes are not carried yet).
   // With targets, a dry run: only the versions that would receive values
   // are collected. allowed limits the versions that receive anything. The
   // write-back of the masters' metadata to their versions (writeBack,

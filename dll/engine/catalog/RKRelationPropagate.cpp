@@ -15,6 +15,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "sq/RKSQLite.h"
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
@@ -154,6 +155,7 @@ bool CRKRelationManager::Propagate(UINT master, const SRelationLink& link, SProp
                       (green ? CRKCollectionManager::ePinsGreen : 0u) + (blue ? CRKCollectionManager::ePinsBlue : 0u);
     collections.SetPin(target, pins, true, false);
   }
+  if (def->Attributes & ePropagateAnnotations) m_engine->AnnoManager().CopyContainer(master, version, 0);
   return true;
 }
 

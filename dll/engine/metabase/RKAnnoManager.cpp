@@ -25,6 +25,9 @@ constexpr const char16_t* kAnnoCreateScript =
     u"CREATE TABLE annoo (oid INTEGER PRIMARY KEY, coid INTEGER, class INTEGER, classdata TEXT, tag TEXT, "
     u"FOREIGN KEY(coid) REFERENCES annoc(oid) ON DELETE CASCADE);"
     u"CREATE INDEX idx_annoo_classdata ON annoo(classdata);CREATE INDEX idx_annoo_class ON annoo(class);";
+// Not part of the table script: without it every container stored or deleted
+// scans all object rows for its own (the delete by coid and the cascade).
+constexpr const char16_t* kAnnoObjectIndex = u"CREATE INDEX IF NOT EXISTS idx_annoo_coid ON annoo(coid);";
 constexpr UINT kAnnoEventGroup = 10000;
 constexpr DWORD kAnnoResultSuccess = 10001;
 constexpr DWORD kAnnoResultRemoveFailed = 17201;
@@ -120,7 +123,8 @@ bool CRKAnnoManager::Create() {
       std::lock_guard<std::mutex> lock(m_filesLock);
       m_files.Clear();
     }
-    return m_engine->DB().Execute(kAnnoCreateScript) == 0;
+    CRKSQLite& db = m_engine->DB();
+    return db.Execute(kAnnoCreateScript) == 0 && db.Execute(kAnnoObjectIndex) == 0;
   } catch (...) {
     m_engine->Log()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
@@ -132,6 +136,8 @@ void CRKAnnoManager::Open() {
     Close();
     CRKSQLite& db = m_engine->DB();
     if (!db.TableExists(u"annoc") && !Create()) return;
+    // Tables made before the index: it is added where the file can be written.
+    if (!db.IsReadOnly()) db.Execute(kAnnoObjectIndex, true);
     CBitVector files;
     CRKSQLite::CStatement statement(&db);
     if (statement.Prepare(u"SELECT DISTINCT oid FROM annoc") != 0) return;

@@ -393,6 +393,8 @@ class RKENGINE_API VXETWrapper {
   bool Remove(const std::u16string& file, const std::u16string* keep);
   // The executable's folder with "arg_files\".
   std::u16string ArgFilesFolder() const;
+  // The program as XMP names the tool that wrote a file: "Quelltar Orvida 5.8.0.3 (Windows)".
+  static std::u16string CreatorTool();
 
   // The hang watch's timing (the design's values by default).
   void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);

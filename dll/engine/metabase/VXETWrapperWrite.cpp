@@ -64,13 +64,6 @@ const VXProperty* EtWriteOption(VXMetabase* store, int id) {
   return property && !property->IsNull() ? property : nullptr;
 }
 
-// "Quelltar Orvida 5.8.0.3 (Windows)".
-std::u16string EtWriteCreatorTool() {
-  std::u16string version = kEtWriteVersion;
-  std::replace(version.begin(), version.end(), u',', u'.');
-  return u"Quelltar Orvida " + version + u" (Windows)";
-}
-
 std::u16string EtWriteArgFile(const std::u16string& folder, const char16_t* name) {
   return u"-@\r\n" + folder + name + u"\r\n";
 }
@@ -278,6 +271,12 @@ void VXETWrapper::Writer::STimeZone::SetFromCurrentTZ() {
 
 // ---- the write request
 
+std::u16string VXETWrapper::CreatorTool() {
+  std::u16string version = kEtWriteVersion;
+  std::replace(version.begin(), version.end(), u',', u'.');
+  return u"Quelltar Orvida " + version + u" (Windows)";
+}
+
 std::u16string VXETWrapper::ArgFilesFolder() const {
   const size_t slash = m_strExecutable.find_last_of(u"\\/");
   return (slash == std::u16string::npos ? std::u16string() : m_strExecutable.substr(0, slash + 1)) + u"arg_files\\";
@@ -448,7 +447,8 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
             u"-IFD0:XPSubject=\r\n";
       }
       if (options.WriteIPTC() && (flags & eWriteSyncIPTC) && (options.UserAllowCreateIPTCEXIF() || fileHasIPTC)) {
-        if (m_charSets[eCharSetIPTCWrite].empty() && !fileHasIPTC) removal += u"-IPTC:codedcharacterset=UTF8\r\n";
+        // New IPTC is marked as UTF-8 before anything else is cleared.
+        if (m_charSets[eCharSetIPTCWrite].empty() && !fileHasIPTC) removal.insert(0, u"-IPTC:codedcharacterset=UTF8\r\n");
         conversions += EtWriteArgFile(argFolder, u"xmp2iptc.args");
         const VXProperty* zoneOption = EtWriteOption(store, kEtWriteOptIPTCZone);
         std::u16string zone = zoneOption ? std::u16string(zoneOption->GetString().GetString()) : u"";
@@ -580,7 +580,7 @@ bool VXETWrapper::CreateXMPSidecarFile(const std::u16string& fileName, ULONG fla
     if (readable)
       text += u"-tagsfromfile\r\n" + safeFile + u"\r\n-all:all\r\n" + safeTarget + u"\r\n{ph}-execute9999\r\n";
     else
-      text += u"-xmp:MetadataDate=now\r\n-xmp:ModifyDate=now\r\n-xmp:CreatorTool=" + EtWriteCreatorTool() + u"\r\n" +
+      text += u"-xmp:MetadataDate=now\r\n-xmp:ModifyDate=now\r\n-xmp:CreatorTool=" + CreatorTool() + u"\r\n" +
               safeTarget + u"\r\n{ph}-execute9999\r\n";
     std::u16string conversions;
     if (readable) {
@@ -620,10 +620,16 @@ bool VXETWrapper::InnerCopy(const std::u16string& source, const std::u16string& 
   try {
     std::u16string tagText = tags;
     if (!tagText.empty() && tagText[0] != u'-') tagText = u"-" + tagText;
-    const std::u16string sourceLine = noSource ? u"" : u"-tagsfromfile\r\n" + GetSafePathName(source.c_str());
+    // Parts left empty give no line: the line writer refuses empty lines.
     std::u16string text = kEtWriteHead;
-    text += (keep ? u"" : u"-all=\r\n") + sourceLine + u"\r\n" + tagText + u"\r\n" + (extra ? *extra : u"") + u"\r\n" +
-            target + u"\r\n-execute9999\r\n";
+    if (!keep) text += u"-all=\r\n";
+    if (!noSource) text += u"-tagsfromfile\r\n" + GetSafePathName(source.c_str()) + u"\r\n";
+    for (const std::u16string* part : std::initializer_list<const std::u16string*>{&tagText, extra}) {
+      if (!part || part->empty()) continue;
+      text += *part;
+      if (!part->ends_with(u"\r\n")) text += u"\r\n";
+    }
+    text += target + u"\r\n-execute9999\r\n";
     OnWriteBegin(text);
     std::u16string reply, errors;
     return ProcessRun(text, reply, errors, true);

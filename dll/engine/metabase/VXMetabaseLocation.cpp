@@ -57,20 +57,26 @@ void LocationWriteNumber(CTagValues& values, UINT tagOid, double number, const C
   values.SetValue(record, false);
 }
 
-// One row of the GPS query into a file's coordinates; true for a latitude or longitude.
-bool LocationTakeRow(VXMetabase& store, UINT tagOid, double number, SGPSCoords& coords) {
-  if (tagOid == store.GetTagOid(mbslot::kGPSLatitude)) {
-    coords.latitude = number;
-    return true;
+// The GPS rows of one file: a position once both a latitude and a longitude came.
+struct SLocationRows {
+  SGPSCoords coords;
+  bool latitude = false;
+  bool longitude = false;
+
+  void Take(VXMetabase& store, UINT tagOid, double number) {
+    if (tagOid == store.GetTagOid(mbslot::kGPSLatitude)) {
+      coords.latitude = number;
+      latitude = true;
+    } else if (tagOid == store.GetTagOid(mbslot::kGPSLongitude)) {
+      coords.longitude = number;
+      longitude = true;
+    } else {
+      coords.altitude = number;
+      coords.flags |= SGPSCoords::eAltitude;
+    }
   }
-  if (tagOid == store.GetTagOid(mbslot::kGPSLongitude)) {
-    coords.longitude = number;
-    return true;
-  }
-  coords.altitude = number;
-  coords.flags |= SGPSCoords::eAltitude;
-  return false;
-}
+  bool Complete() const { return latitude && longitude; }
+};
 
 // The listed files, and with option 71 the files of their version chains
 // through the definitions that carry EXIF and GPS data, each once.
@@ -108,10 +114,12 @@ bool VXMetabase::GetGPSCoordinates(UINT fileId, CTagValues::SGPSCoords& coords) 
     CRKSQLite::CStatement statement(m_db);
     if (statement.Prepare(sql.GetString()) != 0) return false;
     statement.BindInt(1, fileId);
-    int planar = 0;
+    SLocationRows rows;
     for (int step = statement.Execute(); step == 100; step = statement.Step())
-      if (LocationTakeRow(*this, static_cast<UINT>(statement.GetInt(0)), statement.GetDouble(1), coords)) ++planar;
-    return planar == 2;
+      rows.Take(*this, static_cast<UINT>(statement.GetInt(0)), statement.GetDouble(1));
+    if (!rows.Complete()) return false;
+    coords = rows.coords;
+    return true;
   });
 }
 
@@ -148,20 +156,18 @@ bool VXMetabase::GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UI
     CRKSQLite::CStatement statement(m_db);
     if (statement.Prepare(sql.GetString()) != 0) return false;
     UINT current = 0;
-    SGPSCoords found;
-    int planar = 0;
+    SLocationRows rows;
     auto enter = [&] {
-      if (current != 0 && planar == 2) coords[current] = found;
+      if (current != 0 && rows.Complete()) coords[current] = rows.coords;
     };
     for (int step = statement.Execute(); step == 100; step = statement.Step()) {
       const UINT fileId = static_cast<UINT>(statement.GetInt(0));
       if (fileId != current) {
         enter();
         current = fileId;
-        found = SGPSCoords();
-        planar = 0;
+        rows = SLocationRows();
       }
-      if (LocationTakeRow(*this, static_cast<UINT>(statement.GetInt(1)), statement.GetDouble(2), found)) ++planar;
+      rows.Take(*this, static_cast<UINT>(statement.GetInt(1)), statement.GetDouble(2));
     }
     enter();
     return true;

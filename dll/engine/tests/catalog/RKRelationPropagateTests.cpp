@@ -9,6 +9,7 @@
 
 #include "base/BitVector.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/metabase/AnnoTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
@@ -332,6 +333,22 @@ TEST(RelationPropagate, CollectionMarksAreCopiedExactly) {
   EXPECT_FALSE(marks.GetFileBookmark(3));
   // A file outside every chain keeps what it had.
   EXPECT_FALSE(marks.GetFileBookmark(7));
+}
+
+TEST(RelationPropagate, AnnotationsAreCopiedDownTheChain) {
+  annotest::AnnoDatabase db;
+  db.SetOption(CRKAnnoManager::eOptSyncKeywords, false);
+  db.SetOption(CRKAnnoManager::eOptWriteRegions, false);
+  VXAnnoContainer container(nullptr);
+  annotest::AddRegion(annotest::PrepareContainer(container), u"Ann");
+  // Stored before the links exist, so that only propagation gives it to the versions.
+  ASSERT_TRUE(db.Manager().SetContainer(1, container, CRKAnnoManager::eUpdateNone, 0, 0));
+  db.LinkVersions(1, {2});
+  db.LinkVersions(2, {3});
+  EXPECT_EQ(db.Column(u"SELECT coid || ' ' || tag FROM annoo ORDER BY coid"), (std::vector<std::string>{"1 Ann"}));
+  ASSERT_TRUE(db.Engine().RelationManager().Propagate(1, false, nullptr, nullptr, false));
+  EXPECT_EQ(db.Column(u"SELECT coid || ' ' || tag FROM annoo ORDER BY coid"),
+            (std::vector<std::string>{"1 Ann", "2 Ann", "3 Ann"}));
 }
 
 }  // namespace

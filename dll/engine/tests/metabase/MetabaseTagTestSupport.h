@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKURI.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/CatalogFixture.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/SystemTime.h"
 #include "win32/TextConv.h"
@@ -40,6 +43,20 @@ class StoreDatabase : public catalogtest::CatalogDatabase {
   }
   VXMetabase& Store() { return Engine().Metabase(); }
 };
+
+// The catalogue's folder 1 at a test's folder, on that folder's volume,
+// holding the files; false when the volume cannot be read.
+inline bool PutFolderOnItsVolume(testsupport::CatalogTables& tables, const std::u16string& folder,
+                                 std::vector<UINT> files) {
+  VXFileSystem::SVolumeInfo volume;
+  if (!VXFileSystem::GetVolumeInfoStatic(CString(folder.c_str()), volume)) return false;
+  CString serial;
+  serial.Format(u"%lu", static_cast<DWORD>(volume.m_dwSerialNumber));
+  CString medium = volume.m_strVolumeName;
+  medium.MakeUpper();
+  return tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(folder, true).AsString().c_str(), medium.GetString(),
+                                                      serial.GetString(), std::move(files))) == 0;
+}
 
 // Parses a text as an XML document; its root element.
 inline IXMLDOMElementPtr XmlRoot(const char16_t* text) {

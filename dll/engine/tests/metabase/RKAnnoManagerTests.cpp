@@ -46,6 +46,9 @@ TEST_F(AnnoManager, CreateRunsTheTableScriptAndOpenFindsTheStoredFiles) {
                 "FOREIGN KEY(coid) REFERENCES annoc(oid) ON DELETE CASCADE)",
                 "CREATE INDEX idx_annoo_class ON annoo(class)",
                 "CREATE INDEX idx_annoo_classdata ON annoo(classdata)"}));
+  // Beside the script, the object rows are indexed by container.
+  EXPECT_EQ(db_.Column(u"SELECT sql FROM sqlite_master WHERE name = 'idx_annoo_coid'"),
+            std::vector<std::string>{"CREATE INDEX idx_annoo_coid ON annoo(coid)"});
   ASSERT_EQ(db_.Engine().DB().Execute(u"INSERT INTO annoc (oid, ts, bdata) VALUES (4, 1.0, x'00'), (2, 1.0, x'00')"),
             0);
   db_.Manager().Open();

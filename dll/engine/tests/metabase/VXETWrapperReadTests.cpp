@@ -282,18 +282,11 @@ TEST_F(ETRead, AThumbnailFileBringsItsMainFile) {
   const std::u16string thm = folder_.Win(u"clip.thm");
   ReadTestTag(main, {"-IFD0:Make=Main maker"});
   // The catalogue holds both, in the test's folder on its volume.
-  VXFileSystem::SVolumeInfo volume;
-  ASSERT_TRUE(VXFileSystem::GetVolumeInfoStatic(CString(folder_.Win().c_str()), volume));
-  CString serial;
-  serial.Format(u"%lu", static_cast<DWORD>(volume.m_dwSerialNumber));
-  CString medium = volume.m_strVolumeName;
-  medium.MakeUpper();
   {
     testsupport::CatalogTables tables(Engine().DB());
     ASSERT_EQ(tables.PutHeader(1, 8, 3), 0);
     testsupport::PutSpecialGroups(tables);
-    tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(folder_.Win(), true).AsString().c_str(),
-                                                 medium.GetString(), serial.GetString(), {7, 8}));
+    ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder_.Win(), {7, 8}));
     tables.Put(CRKCatFile5(u"clip.jpg", 7, 1));
     tables.Put(CRKCatFile5(u"clip.thm", 8, 1));
   }

@@ -13,9 +13,9 @@
 
 namespace {
 
-using Writer = VXETWrapper::Writer;
+using WriterTestWriter = VXETWrapper::Writer;
 
-std::vector<std::string> WriterTestLines(const Writer& writer) {
+std::vector<std::string> WriterTestLines(const WriterTestWriter& writer) {
   std::vector<std::string> lines;
   for (const std::u16string& command : writer.Commands()) lines.push_back(plat::ToUtf8(command));
   return lines;
@@ -23,60 +23,60 @@ std::vector<std::string> WriterTestLines(const Writer& writer) {
 
 TEST(VXETWrapperWriterTest, CommandsAsTheToolReadsThem) {
   const COleDateTime when(2024, 3, 9, 14, 5, 7);
-  const Writer::STimeZone plusOne(1, 0, true, false), minusHalf(3, 30, false, false), utc(0, 0, true, true);
+  const WriterTestWriter::STimeZone plusOne(1, 0, true, false), minusHalf(3, 30, false, false), utc(0, 0, true, true);
   struct Case {
     const char* name;
-    std::function<void(Writer&)> fill;
+    std::function<void(WriterTestWriter&)> fill;
     std::vector<std::string> expected;
   } cases[] = {
-      {"set", [](Writer& w) { w.Set(u"XMP-dc:Title", u"Sun", nullptr); }, {"-XMP-dc:Title=Sun"}},
-      {"set with language", [](Writer& w) { w.Set(u"XMP-dc:Title", u"Sonne", u"de-DE"); }, {"-XMP-dc:Title-de-DE=Sonne"}},
-      {"empty language is none", [](Writer& w) { w.Set(u"XMP-dc:Title", u"Sun", u""); }, {"-XMP-dc:Title=Sun"}},
-      {"null value deletes", [](Writer& w) { w.Set(u"XMP-dc:Title", nullptr, u"de"); }, {"-XMP-dc:Title="}},
-      {"raw value name", [](Writer& w) { w.Set(u"EXIF:Orientation#", u"6", nullptr); }, {"-EXIF:Orientation#=6"}},
-      {"list item added", [](Writer& w) { w.AddListItem(u"XMP-dc:Subject", u"sea", nullptr, false); },
+      {"set", [](WriterTestWriter& w) { w.Set(u"XMP-dc:Title", u"Sun", nullptr); }, {"-XMP-dc:Title=Sun"}},
+      {"set with language", [](WriterTestWriter& w) { w.Set(u"XMP-dc:Title", u"Sonne", u"de-DE"); }, {"-XMP-dc:Title-de-DE=Sonne"}},
+      {"empty language is none", [](WriterTestWriter& w) { w.Set(u"XMP-dc:Title", u"Sun", u""); }, {"-XMP-dc:Title=Sun"}},
+      {"null value deletes", [](WriterTestWriter& w) { w.Set(u"XMP-dc:Title", nullptr, u"de"); }, {"-XMP-dc:Title="}},
+      {"raw value name", [](WriterTestWriter& w) { w.Set(u"EXIF:Orientation#", u"6", nullptr); }, {"-EXIF:Orientation#=6"}},
+      {"list item added", [](WriterTestWriter& w) { w.AddListItem(u"XMP-dc:Subject", u"sea", nullptr, false); },
        {"-XMP-dc:Subject+=sea"}},
-      {"list item assigned", [](Writer& w) { w.AddListItem(u"XMP-dc:Subject", u"sea", u"en", true); },
+      {"list item assigned", [](WriterTestWriter& w) { w.AddListItem(u"XMP-dc:Subject", u"sea", u"en", true); },
        {"-XMP-dc:Subject-en=sea"}},
-      {"null list item", [](Writer& w) { w.AddListItem(u"XMP-dc:Subject", nullptr, nullptr, true); }, {}},
-      {"list item removed", [](Writer& w) { w.RemoveListItem(u"IPTC:Keywords", u"old", nullptr); },
+      {"null list item", [](WriterTestWriter& w) { w.AddListItem(u"XMP-dc:Subject", nullptr, nullptr, true); }, {}},
+      {"list item removed", [](WriterTestWriter& w) { w.RemoveListItem(u"IPTC:Keywords", u"old", nullptr); },
        {"-IPTC:Keywords-=old"}},
-      {"list item removed with language", [](Writer& w) { w.RemoveListItem(u"XMP-dc:Subject", u"old", u"fr"); },
+      {"list item removed with language", [](WriterTestWriter& w) { w.RemoveListItem(u"XMP-dc:Subject", u"old", u"fr"); },
        {"-XMP-dc:Subject-fr-=old"}},
-      {"null list item removal", [](Writer& w) { w.RemoveListItem(u"IPTC:Keywords", nullptr, nullptr); }, {}},
-      {"list item replaced", [](Writer& w) { w.ReplaceListItem(u"IPTC:Keywords", u"old", u"new", nullptr); },
+      {"null list item removal", [](WriterTestWriter& w) { w.RemoveListItem(u"IPTC:Keywords", nullptr, nullptr); }, {}},
+      {"list item replaced", [](WriterTestWriter& w) { w.ReplaceListItem(u"IPTC:Keywords", u"old", u"new", nullptr); },
        {"-IPTC:Keywords-=old", "-IPTC:Keywords+=new"}},
-      {"list item replaced by nothing", [](Writer& w) { w.ReplaceListItem(u"IPTC:Keywords", u"old", nullptr, nullptr); },
+      {"list item replaced by nothing", [](WriterTestWriter& w) { w.ReplaceListItem(u"IPTC:Keywords", u"old", nullptr, nullptr); },
        {"-IPTC:Keywords-=old"}},
       {"removals",
-       [](Writer& w) {
+       [](WriterTestWriter& w) {
          w.RemoveTag(u"XMP-dc:Rights");
          w.RemoveGroup(u"IPTC");
          w.RemoveAll();
        },
        {"-XMP-dc:Rights=", "-IPTC:all=", "-all="}},
-      {"date text by kind", [](Writer& w) { w.SetDateTime(Writer::eDateTimeOriginal, u"2024:03:09 14:05:07"); },
+      {"date text by kind", [](WriterTestWriter& w) { w.SetDateTime(WriterTestWriter::eDateTimeOriginal, u"2024:03:09 14:05:07"); },
        {"-EXIF:DateTimeOriginal=2024:03:09 14:05:07", "-XMP:DateTimeOriginal=2024:03:09 14:05:07"}},
-      {"date with sub-seconds and zone", [&](Writer& w) { w.SetDateTime(u"XMP:CreateDate", when, 25, &plusOne); },
+      {"date with sub-seconds and zone", [&](WriterTestWriter& w) { w.SetDateTime(u"XMP:CreateDate", when, 25, &plusOne); },
        {"-XMP:CreateDate=2024:03:09 14:05:07.25+01:00"}},
-      {"date west of UTC without sub-seconds", [&](Writer& w) { w.SetDateTime(Writer::eCreateDate, when, -1, &minusHalf); },
+      {"date west of UTC without sub-seconds", [&](WriterTestWriter& w) { w.SetDateTime(WriterTestWriter::eCreateDate, when, -1, &minusHalf); },
        {"-EXIF:CreateDate=2024:03:09 14:05:07-03:30", "-XMP:DateTimeDigitized=2024:03:09 14:05:07-03:30"}},
-      {"date in UTC, no zone", [&](Writer& w) {
-         w.SetDateTime(Writer::eXMPModifyDate, when, 0, &utc);
-         w.SetDateTime(Writer::eEXIFModifyDate, when, -1, nullptr);
-         w.SetDateTime(static_cast<Writer::EDateTimeTag>(9), when, -1, nullptr);
+      {"date in UTC, no zone", [&](WriterTestWriter& w) {
+         w.SetDateTime(WriterTestWriter::eXMPModifyDate, when, 0, &utc);
+         w.SetDateTime(WriterTestWriter::eEXIFModifyDate, when, -1, nullptr);
+         w.SetDateTime(static_cast<WriterTestWriter::EDateTimeTag>(9), when, -1, nullptr);
        },
        {"-XMP:ModifyDate=2024:03:09 14:05:07.0Z", "-EXIF:ModifyDate=2024:03:09 14:05:07"}},
       {"GPS above sea level",
-       [](Writer& w) { w.SetGPSCoordinates({48.137154, u"N", 11.576124, u"E", 120.0}); },
+       [](WriterTestWriter& w) { w.SetGPSCoordinates({48.137154, u"N", 11.576124, u"E", 120.0}); },
        {"-GPS:GPSLatitude=48.137154", "-GPS:GPSLatitudeRef=N", "-GPS:GPSLongitude=11.576124", "-GPS:GPSLongitudeRef=E",
         "-GPS:GPSAltitude=120.000000", "-GPS:GPSAltitudeRef=Above Sea Level"}},
       {"GPS below sea level",
-       [](Writer& w) { w.SetGPSCoordinates({31.5, u"N", 35.5, u"E", -5.0}); },
+       [](WriterTestWriter& w) { w.SetGPSCoordinates({31.5, u"N", 35.5, u"E", -5.0}); },
        {"-GPS:GPSLatitude=31.500000", "-GPS:GPSLatitudeRef=N", "-GPS:GPSLongitude=35.500000", "-GPS:GPSLongitudeRef=E",
         "-GPS:GPSAltitude=-5.000000", "-GPS:GPSAltitudeRef=Below Sea Level"}},
       {"values cleaned",
-       [](Writer& w) {
+       [](WriterTestWriter& w) {
          w.Set(u"XMP-dc:Description", u"say \"hi\"\r\nA&amp;B &#xA;x", nullptr);
          w.Set(u"XMP-dc:Title", u" lead", nullptr);
          w.AddListItem(u"XMP-dc:Subject", u"R&D", nullptr, true);
@@ -84,7 +84,7 @@ TEST(VXETWrapperWriterTest, CommandsAsTheToolReadsThem) {
        {"-XMP-dc:Description=say &#x22;hi&#x22;&#xD;&#xA;A&amp;amp;B &amp;#xA;x", "-XMP-dc:Title=&#x20;lead",
         "-XMP-dc:Subject=R&amp;D"}},
       {"commands as given",
-       [](Writer& w) {
+       [](WriterTestWriter& w) {
          w.AddCommand(u"-xmp:InstanceID=xmp.iid:1");
          w.AddCommand(u"");
        },
@@ -92,7 +92,7 @@ TEST(VXETWrapperWriterTest, CommandsAsTheToolReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Writer writer(nullptr, 7);
+    WriterTestWriter writer(nullptr, 7);
     c.fill(writer);
     EXPECT_EQ(WriterTestLines(writer), c.expected);
     EXPECT_TRUE(writer.Refused().empty());
@@ -107,7 +107,7 @@ TEST(VXETWrapperWriterTest, NamesAndLanguagesOutsideTheToolsFormsAreLeftOut) {
                                 u"-all", u"", u"XMP dc:Title", u"XMP::Title", u":Title", u"Title##", u"Ti\ttle"};
   for (const char16_t* name : badNames) {
     SCOPED_TRACE(plat::ToUtf8(name));
-    Writer writer(nullptr, 0);
+    WriterTestWriter writer(nullptr, 0);
     writer.Set(name, u"v", nullptr);
     writer.AddListItem(name, u"v", nullptr, false);
     writer.RemoveListItem(name, u"v", nullptr);
@@ -120,7 +120,7 @@ TEST(VXETWrapperWriterTest, NamesAndLanguagesOutsideTheToolsFormsAreLeftOut) {
   const char16_t* badLanguages[] = {u"de<=/etc/passwd", u"en=x", u"x default", u"de_DE", u"-de", u"en:x"};
   for (const char16_t* lang : badLanguages) {
     SCOPED_TRACE(plat::ToUtf8(lang));
-    Writer writer(nullptr, 0);
+    WriterTestWriter writer(nullptr, 0);
     writer.Set(u"XMP-dc:Title", u"v", lang);
     writer.AddListItem(u"XMP-dc:Subject", u"v", lang, true);
     writer.Set(u"XMP-dc:Rights", u"kept", nullptr);
@@ -130,18 +130,18 @@ TEST(VXETWrapperWriterTest, NamesAndLanguagesOutsideTheToolsFormsAreLeftOut) {
   // The forms the tool's names and languages have.
   for (const char16_t* name : {u"XMP-dc:Title", u"XMP:XMP-dc:Title", u"IPTC:By-line", u"EXIF:Orientation#",
                                u"XMP-lr:HierarchicalSubject", u"MWG:Regions", u"Composite:GPSPosition", u"ID3v2_4:Title"})
-    EXPECT_TRUE(Writer::IsToolTagName(name)) << plat::ToUtf8(name);
+    EXPECT_TRUE(WriterTestWriter::IsToolTagName(name)) << plat::ToUtf8(name);
   for (const char16_t* lang : {u"de", u"x-default", u"zh-Hant-TW", u"en-US"})
-    EXPECT_TRUE(Writer::IsLanguageTag(lang)) << plat::ToUtf8(lang);
+    EXPECT_TRUE(WriterTestWriter::IsLanguageTag(lang)) << plat::ToUtf8(lang);
   // Reset forgets refusals with the commands.
-  Writer writer(nullptr, 0);
+  WriterTestWriter writer(nullptr, 0);
   writer.Set(u"a<b", u"v", nullptr);
   writer.Reset();
   EXPECT_TRUE(writer.Refused().empty());
 }
 
 TEST(VXETWrapperWriterTest, SeparatorFlagsAndPrepareWrite) {
-  Writer writer(nullptr, 0x55);
+  WriterTestWriter writer(nullptr, 0x55);
   EXPECT_EQ(writer.GetSep(), u",");
   EXPECT_EQ(writer.GetFlags(), 0x55u);
   writer.SetFlags(3);
@@ -155,7 +155,7 @@ TEST(VXETWrapperWriterTest, SeparatorFlagsAndPrepareWrite) {
   EXPECT_TRUE(writer.PrepareWrite(nullptr, 0));
   EXPECT_EQ(WriterTestLines(writer), (std::vector<std::string>{"-sep\r\n\x01", "-XMP-dc:Title=t"}));
   // Copies carry everything.
-  Writer copy = writer;
+  WriterTestWriter copy = writer;
   EXPECT_EQ(WriterTestLines(copy), WriterTestLines(writer));
   EXPECT_EQ(copy.GetSep(), u"\x01");
   writer.Reset();
@@ -171,7 +171,7 @@ TEST(VXETWrapperWriterTest, TimeZoneOfTheSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     testsupport::ScopedEnv tz("TZ", c.tz);
-    Writer::STimeZone zone(9, 9, true, false);
+    WriterTestWriter::STimeZone zone(9, 9, true, false);
     zone.SetFromCurrentTZ();
     EXPECT_EQ(plat::ToUtf8(zone.ToString()), c.expected);
   }
@@ -181,10 +181,10 @@ TEST(VXETWrapperWriterTest, TimeZoneOfTheSystem) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  Writer::STimeZone zone;
+  WriterTestWriter::STimeZone zone;
   zone.SetFromCurrentTZ();
   EXPECT_EQ(plat::ToUtf8(zone.ToString()), local.tm_isdst > 0 ? "+02:00" : "+01:00");
-  EXPECT_EQ(Writer::STimeZone().ToString(), u"-00:00");
+  EXPECT_EQ(WriterTestWriter::STimeZone().ToString(), u"-00:00");
 }
 
 TEST(VXETWrapperWriterTest, ParseResultMapsEachFileToItsVerdict) {

@@ -24,18 +24,16 @@
 
 namespace {
 
-using importtest::Reported;
-using SETFileData = VXETWrapper::SETFileData;
 
 std::u16string ImportFilesNumber(UINT n) { return plat::FromUtf8(std::to_string(n)); }
 
 // A read result of one file: its title and one keyword.
-SETFileData ImportFilesResult(UINT file, const std::u16string& title) {
-  SETFileData result;
+VXETWrapper::SETFileData ImportFilesResult(UINT file, const std::u16string& title) {
+  VXETWrapper::SETFileData result;
   result.fileId = file;
   result.toolFlags = 0x40;
   result.kindFlags = 0x20;
-  result.tags.push_back(Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{title.c_str(), u""}}));
+  result.tags.push_back(importtest::Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{title.c_str(), u""}}));
   return result;
 }
 
@@ -61,7 +59,7 @@ class ImportFiles : public ::testing::Test {
 
 TEST_F(ImportFiles, AFileWhoseValuesWereNotStoredKeepsItsImportTimeAndFailsTheImport) {
   importtest::PutCatalog(Engine(), u"C:\\Pictures\\", Names(3, u"p"));
-  std::vector<SETFileData> first;
+  std::vector<VXETWrapper::SETFileData> first;
   for (UINT file = 1; file <= 3; ++file) first.push_back(ImportFilesResult(file, u"old " + ImportFilesNumber(file)));
   ASSERT_TRUE(store_->ImportFiles(first, 0));
   // An earlier import time than any import can give now (the stored time counts whole seconds).
@@ -77,7 +75,7 @@ TEST_F(ImportFiles, AFileWhoseValuesWereNotStoredKeepsItsImportTimeAndFailsTheIm
   ASSERT_EQ(Engine().DB().Execute(u"CREATE TRIGGER import_refuse BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 "
                                   u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
             0);
-  std::vector<SETFileData> second;
+  std::vector<VXETWrapper::SETFileData> second;
   for (UINT file = 1; file <= 3; ++file) second.push_back(ImportFilesResult(file, u"new " + ImportFilesNumber(file)));
   EXPECT_FALSE(store_->ImportFiles(second, 0));
   EXPECT_EQ(importtest::LastImport(Engine(), 2), imported);
@@ -131,7 +129,7 @@ TEST(ImportSliceThreads, AnotherWriterGetsItsTurnBetweenTheSlices) {
   importtest::PutCatalog(db.Engine(), u"C:\\Pictures\\", names);
   ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TABLE slice_writer (n INTEGER);"), 0);
 
-  std::vector<SETFileData> results;
+  std::vector<VXETWrapper::SETFileData> results;
   for (UINT file = 1; file <= kFiles; ++file) results.push_back(ImportFilesResult(file, u"t" + ImportFilesNumber(file)));
   // Every file ends a slice, so the writer has a turn after each.
   store.SetImportSliceForTesting(0);
@@ -269,6 +267,12 @@ TEST_F(ImportFiles, TheWholeRoadWithTheTool) {
     EXPECT_GT(importtest::LastImport(Engine(), id), 40000.5);
   }
 
+  // Three reads and one store timed; the program's own tags written with the values.
+  EXPECT_EQ(Engine().Stats().Snapshot(u"meta.etx.avg").Value1, 3u);
+  EXPECT_EQ(Engine().Stats().Snapshot(u"meta.importfiles.avg").Value1, 1u);
+  EXPECT_EQ(Stored(1, importtest::kOwnName), std::vector<std::u16string>{u"f1.jpg"});
+  EXPECT_EQ(Stored(1, importtest::kOwnExt), std::vector<std::u16string>{u"jpg"});
+
   // The main image's directory wins over the thumbnail's.
   EXPECT_EQ(Stored(kMain, importtest::kOrientation), std::vector<std::u16string>{u"Rotate 90 CW"});
   EXPECT_EQ(Stored(kMain, importtest::kXResolution), std::vector<std::u16string>{u"300"});
@@ -316,7 +320,7 @@ TEST_F(ImportFiles, AFailedBatchFailsTheImportWhileTheOtherBatchesAreImported) {
   EXPECT_GT(importtest::LastImport(Engine(), 51), 40000.5);
 
   // Extract only: the results, nothing stored.
-  std::vector<SETFileData> results{ImportFilesResult(99, u"dropped")};
+  std::vector<VXETWrapper::SETFileData> results{ImportFilesResult(99, u"dropped")};
   std::vector<VXMetabase::SFileDef> one{{1, 0, 0}};
   ASSERT_TRUE(store_->ImportFiles(one, VXMetabase::eImportExtractOnly, &driver, &results));
   ASSERT_EQ(results.size(), 1u);

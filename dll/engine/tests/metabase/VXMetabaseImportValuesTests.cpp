@@ -18,7 +18,6 @@
 
 namespace {
 
-using importtest::Reported;
 
 class ImportValues : public ::testing::Test {
  protected:
@@ -37,26 +36,26 @@ TEST_F(ImportValues, AReportBecomesValuesOfTheDefinitions) {
 
   const std::vector<VXETWrapper::STagData> report = {
       // The thumbnail's directory first: the main image's values still win.
-      Reported(u"Exif::Main", u"274", u"Orientation", u"IFD1:Orientation", {{u"Horizontal (normal)", u"1"}}),
-      Reported(u"Exif::Main", u"282", u"XResolution", u"IFD1:XResolution", {{u"72", u""}}),
+      importtest::Reported(u"Exif::Main", u"274", u"Orientation", u"IFD1:Orientation", {{u"Horizontal (normal)", u"1"}}),
+      importtest::Reported(u"Exif::Main", u"282", u"XResolution", u"IFD1:XResolution", {{u"72", u""}}),
       // Only in the thumbnail's directory: kept.
-      Reported(u"Exif::Main", u"271", u"Make", u"IFD1:Make", {{u"Thumb maker", u""}}),
-      Reported(u"Exif::Main", u"254", u"SubfileType", u"IFD0:SubfileType", {{u"Full-resolution image", u"0"}}),
-      Reported(u"Exif::Main", u"274", u"Orientation", u"IFD0:Orientation", {{u"Rotate 90 CW", u"6"}}),
-      Reported(u"Exif::Main", u"282", u"XResolution", u"IFD0:XResolution", {{u"300", u""}}),
+      importtest::Reported(u"Exif::Main", u"271", u"Make", u"IFD1:Make", {{u"Thumb maker", u""}}),
+      importtest::Reported(u"Exif::Main", u"254", u"SubfileType", u"IFD0:SubfileType", {{u"Full-resolution image", u"0"}}),
+      importtest::Reported(u"Exif::Main", u"274", u"Orientation", u"IFD0:Orientation", {{u"Rotate 90 CW", u"6"}}),
+      importtest::Reported(u"Exif::Main", u"282", u"XResolution", u"IFD0:XResolution", {{u"300", u""}}),
       // A list from two reports keeps both; a single value keeps the first report.
-      Reported(u"XMP::dc", u"subject", u"Subject", u"XMP-dc:Subject", {{u"a", u""}, {u"b", u""}}),
-      Reported(u"XMP::dc", u"subject", u"Subject", u"XMP-dc:Subject", {{u"c", u""}}),
-      Reported(u"XMP::xmpMM", u"DocumentID", u"DocumentID", u"XMP-xmpMM:DocumentID", {{u"first", u""}}),
-      Reported(u"XMP::xmpMM", u"DocumentID", u"DocumentID", u"XMP-xmpMM:DocumentID", {{u"second", u""}}),
+      importtest::Reported(u"XMP::dc", u"subject", u"Subject", u"XMP-dc:Subject", {{u"a", u""}, {u"b", u""}}),
+      importtest::Reported(u"XMP::dc", u"subject", u"Subject", u"XMP-dc:Subject", {{u"c", u""}}),
+      importtest::Reported(u"XMP::xmpMM", u"DocumentID", u"DocumentID", u"XMP-xmpMM:DocumentID", {{u"first", u""}}),
+      importtest::Reported(u"XMP::xmpMM", u"DocumentID", u"DocumentID", u"XMP-xmpMM:DocumentID", {{u"second", u""}}),
       // A multilang tag in two languages; a third entry marked to be ignored.
-      Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Hello", u""}}, u"en"),
-      Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Hallo", u""}}, u"de"),
-      Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Salut", u""}}, u"fr", 0x04),
+      importtest::Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Hello", u""}}, u"en"),
+      importtest::Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Hallo", u""}}, u"de"),
+      importtest::Reported(u"XMP::dc", u"title", u"Title", u"XMP-dc:Title", {{u"Salut", u""}}, u"fr", 0x04),
       // Excluded by the tag manager, whatever the tool reports.
-      Reported(u"XMP::xmp", u"CreatorTool", u"CreatorTool", u"XMP-xmp:CreatorTool", {{u"Tool", u""}}),
+      importtest::Reported(u"XMP::xmp", u"CreatorTool", u"CreatorTool", u"XMP-xmp:CreatorTool", {{u"Tool", u""}}),
       // Not defined yet: added.
-      Reported(u"XMP::pdf", u"Producer", u"Producer", u"XMP-pdf:Producer", {{u"Maker of PDFs", u""}}),
+      importtest::Reported(u"XMP::pdf", u"Producer", u"Producer", u"XMP-pdf:Producer", {{u"Maker of PDFs", u""}}),
   };
   VXMetabase::CTagValues values(store_);
   store_->MapReportedTags(report, values);

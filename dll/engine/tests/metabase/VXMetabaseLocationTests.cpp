@@ -130,6 +130,8 @@ TEST(MetabaseLocation, ReadsCoordinatesOfOneAndOfManyFiles) {
   db.PutNumber(2, kLocLatitude, 10.0);      // a latitude only
   db.PutPosition(3, -33.875, 151.25);
   db.PutNumber(3, kLocAltitude, 58.5);
+  db.PutNumber(5, kLocLatitude, 1.0);  // two latitudes are no position
+  db.PutNumber(5, kLocLatitude, 2.0);
   struct Case {
     UINT file;
     bool found;
@@ -140,6 +142,7 @@ TEST(MetabaseLocation, ReadsCoordinatesOfOneAndOfManyFiles) {
       {2, false, 0, 0, 0, 0},
       {3, true, SGPSCoords::eAltitude, -33.875, 151.25, 58.5},
       {4, false, 0, 0, 0, 0},
+      {5, false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SGPSCoords coords;
@@ -160,7 +163,7 @@ TEST(MetabaseLocation, ReadsCoordinatesOfOneAndOfManyFiles) {
   EXPECT_EQ(cached.altitude, 58.5);
 
   // 100 ids go as a list, 101 through a temporary table: the same answer.
-  for (UINT count : {4u, 100u, 101u}) {
+  for (UINT count : {5u, 100u, 101u}) {
     std::vector<UINT> ids;
     for (UINT id = 1; id <= count; ++id) ids.push_back(id);
     std::map<UINT, SGPSCoords> many{{77, SGPSCoords()}};
