@@ -12,6 +12,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
 #include "engine/RKStats.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
@@ -19,7 +20,6 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
-#include "win32/Afx.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -77,7 +77,8 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::ImportFiles", __LINE__, RK_SOURCE_FILE);
   if (files.empty()) return true;
-  try {
+  // An exception is logged and makes the import fail.
+  return rk::GuardedStep(log, __LINE__, [&] {
     // Only the store's own driver is shared between callers.
     const bool own = wrapper == nullptr;
     CSingleLock importLock(&m_importDriverLock, FALSE);
@@ -146,14 +147,7 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
 
     if (!extractOnly && !target.empty() && !ImportFiles(target, flags)) result = false;
     return result;
-  } catch (const CRKException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (const CException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (...) {
-    if (log) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-  }
-  return false;
+  });
 }
 
 bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWORD flags) {
@@ -280,12 +274,13 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
 
   // ---- image regions (option 252): the file's face regions become annotations here
 
-  // Keywords the merge changed must go back into the file.
-  for (UINT tagOid : changedTags) {
-    UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
-    m_engine->SetFilePending(fileId, true);
-    UpdateWriteBackFile(fileId, true);
-  }
+  // Keywords the merge changed must go back into the file, once they are stored.
+  if (stored)
+    for (UINT tagOid : changedTags) {
+      UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
+      m_engine->SetFilePending(fileId, true);
+      UpdateWriteBackFile(fileId, true);
+    }
   if (!NeedsWriteBackFile(fileId, m_langID.GetString())) {
     m_engine->ResetFilePending(fileId, true);
     UpdateWriteBackFile(fileId, false);
