@@ -39,8 +39,8 @@ constexpr CRKCollectionManager::EType MDTemplateApplyOf(int first, int offset) {
   return static_cast<CRKCollectionManager::EType>(first + offset);
 }
 
-// One item of kind 55 on the working sets: see the manager's header for
-// the modes. Values with variables never get here.
+// One tag value item on the working sets, by its mode bits (VXMDTemplate.h).
+// Values with variables never get here.
 void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplateValueMap& working) {
   VXMetabase::STag tag;
   if (!store.GetTag(item.TagOid, tag, nullptr, false)) return;
