@@ -91,22 +91,13 @@ struct BareExifTool {
   }
 };
 
-// A request of the driver as the bytes the bare tool reads: Windows paths
-// on their own lines as POSIX paths, each line UTF-8 with CR LF. The
-// driver's temporary XMP files ("rkt...") it names are added to temporaries.
+// BareToolRequestBytes, with the driver's temporary XMP files ("rkt...")
+// the request names added to temporaries.
 inline std::string BareExifToolRequest(const std::u16string& request, std::vector<std::string>& temporaries) {
-  std::string bytes;
-  for (size_t pos = 0; pos < request.size();) {
-    size_t end = request.find(u"\r\n", pos);
-    if (end == std::u16string::npos) end = request.size();
-    const std::u16string line = request.substr(pos, end - pos);
-    pos = end + 2;
-    const std::optional<std::string> posix =
-        line.size() > 2 && line[1] == u':' ? plat::ToPosixPath(line) : std::optional<std::string>();
-    const std::string text = posix ? *posix : plat::ToUtf8(line);
-    if (posix && text.find("/rkt") != std::string::npos) temporaries.push_back(text);
-    bytes += text + "\r\n";
-  }
+  std::vector<std::string> paths;
+  std::string bytes = BareToolRequestBytes(request, &paths);
+  for (const std::string& path : paths)
+    if (path.find("/rkt") != std::string::npos) temporaries.push_back(path);
   return bytes;
 }
 

@@ -195,24 +195,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The catalogue's file at the full path; 0 when there is none.
   UINT GetFile(const CString& fullPath, ULONG serial) const;
 
-  // ---- file records and pending marks (RKEngineFileRecords.cpp)
-  // Events of group 10000: a file record changed (second number the update
-  // kind), a file's pending state changed (second number 1 for metadata),
-  // a folder's content changed (second number 8).
-  enum : UINT { eEventFolderChanged = 101, eEventFileChanged = 201, eEventFilePending = 235 };
-  // Update kinds: 1 core pending, 2 metadata pending, 4, 8 date-time, 16
-  // touched, 32 last import, 0x40 date or flags, 128 write-back error, 256
-  // last cache update.
-  // Stores the record in a transaction, tells the collections and raises
-  // the change events; 10000 when the transaction cannot begin.
-  DWORD SetFile(const CRKCatFile5* file, bool withHistory, UINT updateType);
-  // The file waits for core work (metadata false) or for a metadata
-  // write-back; an unknown file is passed over.
-  void SetFilePending(UINT fileId, bool metadata);
-  void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
-  void ResetFilePending(UINT fileId, bool metadata);
-  void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
-
   // ---- a folder's files (RKEngineFolderFiles.cpp)
   // 10001 with the folder's files, with those of all its sub-folders when
   // recursive; the catalogue's code otherwise.
@@ -234,9 +216,70 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // Whether the folder holds a file of that name (ignoring case).
   bool HasFolderFile(UINT folder, const CString& name) const;
 
+  // ---- file records and pending marks (RKEngineFileRecords.cpp)
+  // Events of group 10000: a file record changed (second number the update
+  // kind), a file's pending state changed (second number 1 for metadata),
+  // a folder's content changed (second number 8).
+  enum : UINT { eEventFolderChanged = 101, eEventFileChanged = 201, eEventFilePending = 235 };
+  // Update kinds: 1 core pending, 2 metadata pending, 4, 8 date-time, 16
+  // touched, 32 last import, 0x40 date or flags, 128 write-back error, 256
+  // last cache update.
+  // Stores the record in a transaction, tells the collections and raises
+  // the change events; 10000 when the transaction cannot begin.
+  DWORD SetFile(const CRKCatFile5* file, bool withHistory, UINT updateType);
+  // The file waits for core work (metadata false) or for a metadata
+  // write-back; an unknown file is passed over.
+  void SetFilePending(UINT fileId, bool metadata);
+  void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
+  void ResetFilePending(UINT fileId, bool metadata);
+  void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
+
   // ---- collections
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
+
+  // ---- categories of files, every category (RKEngineFileGroups.cpp)
+  // The categories holding the file, ascending: with evaluate by their
+  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files, ascending.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  // The descendants as a set: cleared first, filled only on success.
+  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
+
+  // ---- geo locations
+  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
+
+  // ---- colour label definitions (RKEngineLabelDefs.cpp)
+  // One label: the text files carry in their label tag, its display colour
+  // (0x00BBGGRR) and flags (1: the colour is used).
+  struct RKENGINE_API SLabelDef {
+    CString Name;
+    COLORREF Color = COLORREF(0);
+    DWORD Flags = 0;
+    bool operator==(const SLabelDef&) const = default;
+  };
+  // The labels changed: group 10000, code 110.
+  static constexpr UINT kEventLabelDefs = 110;
+  // In display order; empty until a database is created or opened.
+  const std::vector<SLabelDef>& XMPGetLabelDefs() const { return m_labelDefs; }
+  // Replaces the list, stores it (not on a read-only database) and raises (10000, 110).
+  void XMPSetLabelDefs(const std::vector<SLabelDef>& labels);
+  void LoadLabelDefsForTesting() { LoadLabelDefs(); }
+  void SetupDefaultLabelDefsForTesting() { SetupDefaultLabelDefs(); }
+  void StoreLabelDefsForTesting() { StoreLabelDefs(); }
+
+  // The engine's blob stores are attached by opening a database; until
+  // that exists, tests attach them on the open connection.
+  int AttachBlobStoresForTesting(bool create);
+  void CloseBlobStores();
+
+  // ---- annotations
+  // The one annotation manager; its tables are created, opened and closed with the database.
+  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
   // ---- metadata templates
   // The one template manager, opened and closed with the database.
@@ -263,49 +306,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The category with the full name (names joined by the catalogue's
   // separator); 0 when there is none.
   UINT GetGroup(const CString& fullName) const;
-
-  // ---- colour label definitions (RKEngineLabelDefs.cpp)
-  // One label: the text files carry in their label tag, its display colour
-  // (0x00BBGGRR) and flags (1: the colour is used).
-  struct RKENGINE_API SLabelDef {
-    CString Name;
-    COLORREF Color = COLORREF(0);
-    DWORD Flags = 0;
-    bool operator==(const SLabelDef&) const = default;
-  };
-  // The labels changed: group 10000, code 110.
-  static constexpr UINT kEventLabelDefs = 110;
-  // In display order; empty until a database is created or opened.
-  const std::vector<SLabelDef>& XMPGetLabelDefs() const { return m_labelDefs; }
-  // Replaces the list, stores it (not on a read-only database) and raises (10000, 110).
-  void XMPSetLabelDefs(const std::vector<SLabelDef>& labels);
-  void LoadLabelDefsForTesting() { LoadLabelDefs(); }
-  void SetupDefaultLabelDefsForTesting() { SetupDefaultLabelDefs(); }
-  void StoreLabelDefsForTesting() { StoreLabelDefs(); }
-
-  // ---- categories of files, every category (RKEngineFileGroups.cpp)
-  // The categories holding the file, ascending: with evaluate by their
-  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
-  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
-  // The categories holding any of the files, ascending.
-  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
-  DWORD GetGroups(CBitVector& groups);
-  // Every top-level category followed by its descendants.
-  DWORD GetGroups(std::vector<UINT>& groups);
-  // The descendants as a set: cleared first, filled only on success.
-  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
-
-  // ---- geo locations
-  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
-
-  // The engine's blob stores are attached by opening a database; until
-  // that exists, tests attach them on the open connection.
-  int AttachBlobStoresForTesting(bool create);
-  void CloseBlobStores();
-
-  // ---- annotations
-  // The one annotation manager; its tables are created, opened and closed with the database.
-  CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
  protected:
   // ---- colour label definitions
@@ -357,17 +357,18 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
+  // ---- geo locations
+  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
+
+  // ---- colour label definitions
+  std::vector<SLabelDef> m_labelDefs;
+
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
+
   // ---- metadata templates
   std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];
-
-  // ---- colour label definitions
-  std::vector<SLabelDef> m_labelDefs;
-
-  // ---- geo locations
-  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
 };

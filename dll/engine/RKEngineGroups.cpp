@@ -5,6 +5,7 @@
 // are not part of this slice.
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"

@@ -12,6 +12,7 @@
 
 #include "annotations/VXAnnoRessourceManager.h"
 #include "base/BitVector.h"
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCollection.h"

@@ -368,58 +368,6 @@ class RKENGINE_API CRKRelationManager {
                       ULONG flags, LPCWSTR sortDefinition, ULONG color);
 
  public:
-  // ---- propagation from masters to versions (RKRelationPropagate.cpp)
-  // Bits of a definition's Attributes: what its masters give their versions.
-  enum : UINT {
-    ePropagateCategories = 0x200,
-    ePropagateBookmark = 0x400,
-    ePropagateFlag = 0x800,
-    ePropagateDot = 0x1000,
-    ePropagatePins = 0x2000,
-    ePropagateRating = 0x4000,
-    ePropagateLabel = 0x8000,
-    ePropagateAnnotations = 0x10000,
-    ePropagateAttributes = 0x20000,
-    ePropagateProtection = 0x40000,
-  };
-  // Bits of SRelationCategory::Mode.
-  enum : UINT { eCategoryInclude = 1, eCategoryExclude = 2, eCategorySubtree = 4 };
-  // One run: the category set is computed once for the versions that link
-  // through the same definitions.
-  // The set depends on the linking definitions and the filter alone, so
-  // the versions a computation was made for are not part of the key.
-  struct RKENGINE_API SPropagateState {
-    std::vector<UINT> defs;
-    CBitVector groups;
-    bool computed = false;
-    bool hasFilter = false;
-    std::vector<UINT> filter;
-  };
-  // Gives the versions (and, recursively, their versions) of the masters
-  // among the files what their definitions propagate, in one transaction:
-  // categories, bookmark, flag, colour dot, pins and annotations (rating,
-  // label and user attributes are not carried yet).
-  // With targets, a dry run: only the versions that would receive values
-  // are collected. allowed limits the versions that receive anything. The
-  // write-back of the masters' metadata to their versions (writeBack,
-  // writeBackFlag) comes with the store's write-back; it is not run yet.
-  bool Propagate(const std::vector<UINT>& masters, bool writeBack, CBitVector* targets, const CBitVector* allowed,
-                 bool writeBackFlag);
-  bool Propagate(UINT master, bool writeBack, CBitVector* targets, const CBitVector* allowed, bool writeBackFlag);
-  // The categories the master's versions (all, or those listed) are given
-  // through its version definitions (all, or those listed); true when any.
-  bool GetPropagationGroups(UINT master, CBitVector& groups, const std::vector<UINT>* defs = nullptr,
-                            const std::vector<UINT>* versions = nullptr);
-
- protected:
-  bool InnerPropagate(UINT master, CBitVector& visited, CBitVector* targets, const CBitVector* allowed,
-                      SPropagateState& state, int depth);
-  // Copies from the master to the link's version.
-  bool Propagate(UINT master, const SRelationLink& link, SPropagateState& state);
-  bool InnerGetPropagationGroups(UINT master, CBitVector& groups, SPropagateState* state,
-                                 const std::vector<UINT>* defs, const std::vector<UINT>* versions);
-
- public:
   // ---- finding related files (RKRelationFind.cpp)
   // The progress callback of detection: 0 cancels. Events of group 5400.
   using PFNPROGRESS = int (*)(VXEvent* event, DWORD_PTR userValue);
@@ -492,6 +440,58 @@ class RKENGINE_API CRKRelationManager {
   bool InnerUpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback,
                             DWORD_PTR userValue, SRelationLinkMap& links);
   std::function<void(UINT, const SRelationDef&)> m_masterScanHook;
+
+ public:
+  // ---- propagation from masters to versions (RKRelationPropagate.cpp)
+  // Bits of a definition's Attributes: what its masters give their versions.
+  enum : UINT {
+    ePropagateCategories = 0x200,
+    ePropagateBookmark = 0x400,
+    ePropagateFlag = 0x800,
+    ePropagateDot = 0x1000,
+    ePropagatePins = 0x2000,
+    ePropagateRating = 0x4000,
+    ePropagateLabel = 0x8000,
+    ePropagateAnnotations = 0x10000,
+    ePropagateAttributes = 0x20000,
+    ePropagateProtection = 0x40000,
+  };
+  // Bits of SRelationCategory::Mode.
+  enum : UINT { eCategoryInclude = 1, eCategoryExclude = 2, eCategorySubtree = 4 };
+  // One run: the category set is computed once for the versions that link
+  // through the same definitions.
+  // The set depends on the linking definitions and the filter alone, so
+  // the versions a computation was made for are not part of the key.
+  struct RKENGINE_API SPropagateState {
+    std::vector<UINT> defs;
+    CBitVector groups;
+    bool computed = false;
+    bool hasFilter = false;
+    std::vector<UINT> filter;
+  };
+  // Gives the versions (and, recursively, their versions) of the masters
+  // among the files what their definitions propagate, in one transaction:
+  // categories, bookmark, flag, colour dot, pins and annotations (rating,
+  // label and user attributes are not carried yet).
+  // With targets, a dry run: only the versions that would receive values
+  // are collected. allowed limits the versions that receive anything. The
+  // write-back of the masters' metadata to their versions (writeBack,
+  // writeBackFlag) comes with the store's write-back; it is not run yet.
+  bool Propagate(const std::vector<UINT>& masters, bool writeBack, CBitVector* targets, const CBitVector* allowed,
+                 bool writeBackFlag);
+  bool Propagate(UINT master, bool writeBack, CBitVector* targets, const CBitVector* allowed, bool writeBackFlag);
+  // The categories the master's versions (all, or those listed) are given
+  // through its version definitions (all, or those listed); true when any.
+  bool GetPropagationGroups(UINT master, CBitVector& groups, const std::vector<UINT>* defs = nullptr,
+                            const std::vector<UINT>* versions = nullptr);
+
+ protected:
+  bool InnerPropagate(UINT master, CBitVector& visited, CBitVector* targets, const CBitVector* allowed,
+                      SPropagateState& state, int depth);
+  // Copies from the master to the link's version.
+  bool Propagate(UINT master, const SRelationLink& link, SPropagateState& state);
+  bool InnerGetPropagationGroups(UINT master, CBitVector& groups, SPropagateState* state,
+                                 const std::vector<UINT>* defs, const std::vector<UINT>* versions);
 
  protected:
   bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);
