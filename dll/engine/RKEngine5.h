@@ -11,6 +11,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
@@ -43,6 +44,7 @@ class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
@@ -419,6 +421,32 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD OpenFileHistoryForTesting();
   void CreateThumbCacheForTesting();
 
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
@@ -508,6 +536,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::vector<CString> m_portabilityErrors;
   // ---- annotations
   std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- metadata templates
+  std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+  // The import's template ids, set by the program and read by import workers.
+  mutable VXCriticalSection m_importTemplateCS;
+  CString m_importTemplates[eImportTemplateCount];
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);
