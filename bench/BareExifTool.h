@@ -91,4 +91,14 @@ struct BareExifTool {
   }
 };
 
+// BareToolRequestBytes, with the driver's temporary XMP files ("rkt...")
+// the request names added to temporaries.
+inline std::string BareExifToolRequest(const std::u16string& request, std::vector<std::string>& temporaries) {
+  std::vector<std::string> paths;
+  std::string bytes = BareToolRequestBytes(request, &paths);
+  for (const std::string& path : paths)
+    if (path.find("/rkt") != std::string::npos) temporaries.push_back(path);
+  return bytes;
+}
+
 }  // namespace bench_tools

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BareExifTool.h"
+#include "RecordingETDriver.h"
 #include "JpegBenchFiles.h"
 #include "engine/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
@@ -35,17 +36,7 @@ const jpegbench::Files& EtReadBenchFiles() {
   return files;
 }
 
-// The driver, keeping the request text of every read.
-class EtReadBenchDriver : public VXETWrapper {
- public:
-  EtReadBenchDriver()
-      : VXETWrapper(nullptr, plat::ToWindowsPath(bench_tools::BareExifToolFolder() + "/exiftool").value_or(u"").c_str()) {}
-  void OnExtractBegin(const std::u16string& args) override {
-    VXETWrapper::OnExtractBegin(args);
-    requests.push_back(args);
-  }
-  std::vector<std::u16string> requests;
-};
+using EtReadBenchDriver = bench_tools::RecordingETDriver;
 
 struct EtReadBenchSetup {
   CRKEngine5 engine;
@@ -109,12 +100,8 @@ EtReadBenchBare EtReadBenchBareRequests() {
   EtReadBenchBare bare;
   EtReadBenchDriver driver;
   EtReadBench().Read(driver);
-  for (const std::u16string& request : driver.requests) {
-    std::vector<std::string> paths;
-    bare.requests.push_back(bench_tools::BareToolRequestBytes(request, &paths));
-    for (const std::string& path : paths)
-      if (path.find("/rkt") != std::string::npos) bare.temporaries.push_back(path);
-  }
+  for (const std::u16string& request : driver.requests)
+    bare.requests.push_back(bench_tools::BareExifToolRequest(request, bare.temporaries));
   return bare;
 }
 

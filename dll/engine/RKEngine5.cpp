@@ -8,6 +8,7 @@
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -16,6 +17,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 
@@ -45,6 +47,10 @@ CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
+  // ---- metadata templates: the one template manager
+  m_mdTemplateManager = std::make_unique<VXMDTemplateManager>(this);
+  // ---- geo locations: the list lives in the database's settings
+  m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
   // ---- annotations
   m_annoManager = std::make_unique<CRKAnnoManager>(this);
 }

@@ -10,6 +10,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
@@ -25,12 +26,15 @@ class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
+class CRKFolder5;
+class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
@@ -204,6 +208,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void UpdateFileLastMDImport(UINT fileId);
   void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
 
+  // ---- folders through the engine (RKEngineFolders.cpp)
+  // Every folder of the catalogue.
+  DWORD GetFolders(std::vector<UINT>& folders) const;
+  // A copy of the folder's record; 10020 for an unknown id.
+  DWORD GetFolder(UINT folder, CRKFolder5* out) const;
+  // Whether the folder holds a file of that name (ignoring case).
+  bool HasFolderFile(UINT folder, const CString& name) const;
+
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
   // kind), a file's pending state changed (second number 1 for metadata),
@@ -226,6 +238,40 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
 
+  // ---- categories of files, every category (RKEngineFileGroups.cpp)
+  // The categories holding the file, ascending: with evaluate by their
+  // computed sets, otherwise by hand assignment; data-driven ones only when asked.
+  DWORD GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  // The categories holding any of the files, ascending.
+  DWORD GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UINT>& groups, bool evaluate, bool dataDriven);
+  DWORD GetGroups(CBitVector& groups);
+  // Every top-level category followed by its descendants.
+  DWORD GetGroups(std::vector<UINT>& groups);
+  // The descendants as a set: cleared first, filled only on success.
+  DWORD GetGroupChildrenRecursive(UINT oid, CBitVector& children);
+
+  // ---- geo locations
+  CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
+
+  // ---- colour label definitions (RKEngineLabelDefs.cpp)
+  // One label: the text files carry in their label tag, its display colour
+  // (0x00BBGGRR) and flags (1: the colour is used).
+  struct RKENGINE_API SLabelDef {
+    CString Name;
+    COLORREF Color = COLORREF(0);
+    DWORD Flags = 0;
+    bool operator==(const SLabelDef&) const = default;
+  };
+  // The labels changed: group 10000, code 110.
+  static constexpr UINT kEventLabelDefs = 110;
+  // In display order; empty until a database is created or opened.
+  const std::vector<SLabelDef>& XMPGetLabelDefs() const { return m_labelDefs; }
+  // Replaces the list, stores it (not on a read-only database) and raises (10000, 110).
+  void XMPSetLabelDefs(const std::vector<SLabelDef>& labels);
+  void LoadLabelDefsForTesting() { LoadLabelDefs(); }
+  void SetupDefaultLabelDefsForTesting() { SetupDefaultLabelDefs(); }
+  void StoreLabelDefsForTesting() { StoreLabelDefs(); }
+
   // The engine's blob stores are attached by opening a database; until
   // that exists, tests attach them on the open connection.
   int AttachBlobStoresForTesting(bool create);
@@ -234,6 +280,40 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- annotations
   // The one annotation manager; its tables are created, opened and closed with the database.
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
+
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
+
+ protected:
+  // ---- colour label definitions
+  // From "xmp.labeldefs" of the database's settings; the 17 defaults when
+  // nothing is stored or the stored value is damaged.
+  void LoadLabelDefs();
+  void StoreLabelDefs();
+  void SetupDefaultLabelDefs();
 
  private:
   void SetupProperties();
@@ -277,6 +357,18 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
+  // ---- geo locations
+  std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
+
+  // ---- colour label definitions
+  std::vector<SLabelDef> m_labelDefs;
+
   // ---- annotations
   std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- metadata templates
+  std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+  // The import's template ids, set by the program and read by import workers.
+  mutable VXCriticalSection m_importTemplateCS;
+  CString m_importTemplates[eImportTemplateCount];
 };

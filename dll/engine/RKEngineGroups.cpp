@@ -5,6 +5,7 @@
 // are not part of this slice.
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
@@ -109,3 +110,7 @@ DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
     return kEngineGroupsSuccess;
   });
 }
+
+// ---- metadata templates: categories by full name
+
+UINT CRKEngine5::GetGroup(const CString& fullName) const { return m_catalog->LookupGroup(fullName); }

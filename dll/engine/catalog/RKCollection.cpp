@@ -239,7 +239,17 @@ void CRKCollection::InnerCalculate(bool /*force*/) {
     m_data.Flags &= ~eFlagNeedsRecalc;
     const ULONGLONG start = GetTickCount64();
     const int id = m_nID;
-    if (id == 5) {
+    if (id >= 11000 && id <= 19998) {
+      CalcLabel();
+    } else if (id >= 100010 && id <= 104999) {
+      CalcRelations();
+    } else if (id >= 200000 && id <= 5200000) {
+      CalcAnno();
+    } else if (id >= 10000 && id <= 10007) {
+      CalcRating();
+    } else if (id >= 100000 && id <= 100002) {
+      CalcRelations();
+    } else if (id == 5) {
       CalcPendingWB();
     } else if (id == 13 || id == 34 || id == 54) {
       CalcNoneSet();

@@ -44,6 +44,7 @@ class RKENGINE_API CRKCollection : public VXGroupBase {
     eEventInvalidated = 3,
     eEventGroupEngine = 10000,
     eEventChanged = 400,
+    eEventLabelsRebuilt = 401,
     eEventGroupActivity = 110,
   };
 
@@ -104,6 +105,11 @@ class RKENGINE_API CRKCollection : public VXGroupBase {
   void CalcFileHist(int historyType, EDateRange range);
   void CalcPendingWB();
   void CalcNoneSet();
+  // ---- computed by rating, label, relation and annotation
+  void CalcRating();
+  void CalcLabel();
+  void CalcRelations();
+  void CalcAnno();
 
  private:
   void MarkChangedAndStore(bool changed, bool store);

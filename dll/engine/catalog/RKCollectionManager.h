@@ -26,8 +26,19 @@ class RKENGINE_API CRKCollectionManager {
     eTypeProtected = 4,
     eTypePendingWB = 5,
     eTypeFlagRoot = 10,
+    eTypeFlagOn = 11,
+    eTypeFlagOff = 12,
+    eTypeFlagNone = 13,
     eTypeDotRoot = 30,
+    eTypeDotRed = 31,
+    eTypeDotGreen = 32,
+    eTypeDotBlue = 33,
+    eTypeDotNone = 34,
     eTypePinRoot = 50,
+    eTypePinRed = 51,
+    eTypePinGreen = 52,
+    eTypePinBlue = 53,
+    eTypePinNone = 54,
     eTypeAddedRoot = 70,
     eTypeUpdatedRoot = 90,
     eTypeViewedRoot = 110,
@@ -110,6 +121,62 @@ class RKENGINE_API CRKCollectionManager {
   DWORD OnFileRemove(UINT oid);
   DWORD OnFileRemove(const std::vector<UINT>& oids);
 
+  // ---- file states: bookmark, protection, flag, colour dot and pins
+  // The states of one file.
+  struct SFileData {
+    EType Flag = eTypeFlagNone;
+    bool Bookmark = false;
+    bool Protected = false;
+    EType Dot = eTypeDotNone;
+    bool RedPin = false;
+    bool GreenPin = false;
+    bool BluePin = false;
+  };
+  // The propagation bits of relation definitions along which a state
+  // follows a file's versions.
+  enum : UINT {
+    eAttrBookmark = 0x400,
+    eAttrFlag = 0x800,
+    eAttrDot = 0x1000,
+    eAttrPin = 0x2000,
+    eAttrProtection = 0x40000,
+  };
+  // The pins of SetPin: 1 takes every pin off; the others are a mask.
+  enum : UINT { ePinsClear = 1, ePinsRed = 2, ePinsGreen = 4, ePinsBlue = 8 };
+
+  // An empty list does nothing. False when the transaction cannot begin or
+  // a changed collection could not be stored; a collection that was not
+  // stored stays marked modified, so that the next StoreAll writes it.
+  bool SetBookmark(const std::vector<UINT>& files, bool set, bool withVersions);
+  bool SetProtection(const std::vector<UINT>& files, bool set, bool withVersions);
+  // 11 on, 12 off, 13 neither; other values change nothing.
+  bool SetFlag(const std::vector<UINT>& files, EType flag, bool withVersions);
+  // 31, 32, 33 one dot; 34 none; other values change nothing.
+  bool SetDot(const std::vector<UINT>& files, EType dot, bool withVersions);
+  // exclusive: the pins not in the mask are taken off too.
+  bool SetPin(const std::vector<UINT>& files, UINT pins, bool exclusive, bool withVersions);
+
+  // The readers expect the built-in collections (an open manager).
+  void GetFileFlag(UINT oid, EType& flag);
+  bool GetFileBookmark(UINT oid);
+  bool GetFileProtection(UINT oid);
+  void GetFileDot(UINT oid, EType& dot);
+  void GetFilePins(UINT oid, bool& red, bool& green, bool& blue);
+  // False when a stale collection needs a transaction that cannot begin
+  // (with noWait: within 10 ms).
+  bool GetFileData(UINT oid, SFileData& data, bool noWait);
+  bool FileInCollection(int id, UINT oid, bool noRecalc);
+  // The members among the files, in list order; false when there is no such collection.
+  bool FilesInCollection(int id, const std::vector<UINT>& oids, std::vector<UINT>& members, bool noRecalc);
+  bool FilesInCollection(int id, const CBitVector& oids, CBitVector& members, bool noRecalc);
+  // The collections below the given one that hold the file, as a set of
+  // collection ids: the deepest ones only.
+  bool GetFileCollections(UINT oid, int id, CBitVector& collections);
+  // Adds the target to every collection that holds the source (stored and
+  // label collections; computed ones are invalidated). With propagate, the
+  // target's versions get the same and every modified collection is stored.
+  void Copy(UINT source, UINT target, bool propagate);
+
   CRKEngine5* Engine() const { return m_engine; }
   CRKCollection* GetRoot() const { return m_root; }
   VXCriticalSection& CriticalSection() const { return m_cs; }
@@ -117,6 +184,9 @@ class RKENGINE_API CRKCollectionManager {
  protected:
   bool Store(const SCollection& record);
   bool Load(int id, SCollection& record);
+  // ---- file states
+  void InnerGetFileCollections(UINT oid, CRKCollection* collection, CBitVector& collections);
+  void InnerCopy(UINT source, UINT target, bool propagate);
 
  private:
   CRKCollection* AddBuiltIn(CRKCollection* parent, int id, DWORD flags, const std::vector<UINT>* oids = nullptr);
@@ -125,6 +195,11 @@ class RKENGINE_API CRKCollectionManager {
   bool StoreRow(int id, int parentId);
   // No background work waiting and no pause of it running.
   bool QueueIdle();
+  // ---- file states
+  // The files with the versions along the attribute bit, and the
+  // collections' changes with their stores.
+  bool ChangeFileStates(LPCWSTR tracker, const std::vector<UINT>& files, UINT attribute, bool withVersions,
+                        const std::vector<int>& add, const std::vector<int>& remove, int noneSet);
 
   CRKEngine5* m_engine;
   CRKCollection* m_root;

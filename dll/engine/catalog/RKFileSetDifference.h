@@ -1,5 +1,6 @@
 #pragma once
-// The one set difference of file sets the catalogue's computations need.
+// The set difference and the set comparison of file sets the catalogue's
+// computations need.
 #include "base/BitVector.h"
 
 namespace rk {
@@ -10,6 +11,12 @@ inline void SubtractFiles(CBitVector& files, const CBitVector& removed) {
   CBitVector mask(removed);
   mask.Resize(files.Size());
   files &= ~mask;
+}
+
+// The same members, whatever the sizes (an empty set may hold no storage).
+inline bool SameFiles(const CBitVector& a, const CBitVector& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && b.IsEmpty();
+  return a == b;
 }
 
 }  // namespace rk

@@ -294,6 +294,13 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   bool CacheMatches(CRKCatalog& catalog, UINT key) const;
   void MarkError(CRKCatalog& catalog, bool error);
 
+  // ---- collection operands (RKGroup5Collections.cpp)
+  // The id of a rating, label or collection operand's collection; 15016
+  // for a collection path that names none.
+  int ResolveCollectionOperand(CRKCatalog& catalog, SExpr& e) const;
+  // The files of a rating, label or collection operand.
+  DWORD FillCollectionOperand(CRKCatalog& catalog, const SStackEntry& entry, CBitVector& files) const;
+
   SGroupData m_data;
   bool m_inError = false;  // held only in memory
 

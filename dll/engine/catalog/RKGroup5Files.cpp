@@ -42,14 +42,6 @@ bool GroupFilesOwnOnly(const CRKGroup5& group) {
   return group.StackExpr().empty() && (group.Flags() & CRKGroup5::eFlagNoChildFiles) != 0;
 }
 
-// Collections are not part of the catalogue: their operands cannot be computed here.
-DWORD GroupFilesNoCollections(CRKCatalog& catalog, const CRKGroup5& group) {
-  if (CTZLLogfile* log = GroupFilesLog(catalog))
-    log->AddFormat(u"The collection operand of category '%s' cannot be computed", 1, __LINE__, RK_SOURCE_FILE,
-                   group.Name());
-  return CRKGroup5::eResultUnexpected;
-}
-
 }  // namespace
 
 void CRKGroup5::MarkError(CRKCatalog& catalog, bool error) {
@@ -256,7 +248,7 @@ DWORD CRKGroup5::FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBit
     case eExprRating:
     case eExprLabel:
     case eExprCollection:
-      return GroupFilesNoCollections(catalog, *this);
+      return FillCollectionOperand(catalog, entry, files);
     default:
       return eResultSuccess;
   }

@@ -125,12 +125,16 @@ CRKGroupParser::SError CRKGroup5::ConvertTokenStream(CRKCatalog& catalog, const 
       case FormulaParser::eTokenFolderRegExp:
       case FormulaParser::eTokenFolderRegExpRecursive:
       case FormulaParser::eTokenFileRegExp:
-      // The collections are not the catalogue's: their ids stay 0 here.
-      case FormulaParser::eTokenRating:
-      case FormulaParser::eTokenLabel:
-      case FormulaParser::eTokenCollection:
         ParseIndex(token.Text, e.Arg);
         break;
+      case FormulaParser::eTokenRating:
+      case FormulaParser::eTokenLabel:
+      case FormulaParser::eTokenCollection: {
+        ParseIndex(token.Text, e.Arg);
+        const int code = ResolveCollectionOperand(catalog, e);
+        if (code != eResultSuccess) return {code, -1};
+        break;
+      }
       case FormulaParser::eTokenAnd:
       case FormulaParser::eTokenOr:
       case FormulaParser::eTokenNot:

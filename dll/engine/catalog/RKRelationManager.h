@@ -14,20 +14,24 @@
 // The definitions list is read by other threads (detection, propagation,
 // queries) while the user edits definitions: every change builds a new list
 // and swaps it in under the manager's lock, and readers hold a snapshot.
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "engine/RKEngineExport.h"
+#include "engine/RKURI.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
-class CBitVector;
 class CRKEngine5;
 class CRKFile;
+class VXEvent;
+class VXMDTemplate;
 
 enum ERelationType : int {
   eRelationAll = 0,  // as a filter: every type
@@ -123,6 +127,19 @@ struct RKENGINE_API SRelationLink {
   bool operator==(const SRelationLink& o) const {
     return Oid == o.Oid && Type == o.Type && Path.CompareNoCase(o.Path) == 0;
   }
+};
+
+// A master's links by master id, each list in the order found; a list may be empty.
+using SRelationLinkMap = std::map<UINT, std::vector<SRelationLink>>;
+
+// A buddy file found on disk.
+struct RKENGINE_API SBuddy {
+  UINT Master = 0;       // the file whose buddy it is
+  UINT Oid = 0;          // 0 when the catalogue does not hold it
+  CRKURI Location;       // full path
+  bool Sidecar = false;  // the master's XMP sidecar
+  // By id when this entry has one, else by location ignoring case.
+  bool operator==(const SBuddy& o) const;
 };
 
 class RKENGINE_API CRKRelationManager {
@@ -349,6 +366,132 @@ class RKENGINE_API CRKRelationManager {
   // and answers false.
   bool StackAutoStack(const std::vector<UINT>& files, EAutoStackType mode, double number, LPCWSTR expression,
                       ULONG flags, LPCWSTR sortDefinition, ULONG color);
+
+ public:
+  // ---- finding related files (RKRelationFind.cpp)
+  // The progress callback of detection: 0 cancels. Events of group 5400.
+  using PFNPROGRESS = int (*)(VXEvent* event, DWORD_PTR userValue);
+  enum : UINT {
+    eProgressGroup = 5400,
+    eProgressStart = 100,
+    eProgressStep = 101,
+    eProgressEnd = 102,
+  };
+  // The main detection over the definitions (filter 0: every type). False
+  // when cancelled, when the engine is closing, or when a master's scan was
+  // cut short; the map then holds nothing to store.
+  bool FindRelated(const std::vector<UINT>& files, const SRelationDefList& defs, SRelationLinkMap& links,
+                   ERelationType filter, PFNPROGRESS callback, DWORD_PTR userValue);
+  // "{name}" in a pattern text (and "{name}:N", the first N characters) by
+  // the escaped value.
+  static void RegExpReplace(CString& pattern, const CString& placeholder, const CString& value);
+  // The folders whose detection the changed files call for, ascending.
+  bool FindFoldersToUpdate(const std::vector<UINT>& files, std::vector<UINT>& folders);
+  bool UpdateFolder(UINT folder, bool subfolders, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  bool UpdateFolders(const CBitVector& folders, bool subfolders, bool keepManual, PFNPROGRESS callback,
+                     DWORD_PTR userValue);
+  bool UpdateFolders(const std::vector<UINT>& folders, bool subfolders, bool keepManual, PFNPROGRESS callback,
+                     DWORD_PTR userValue);
+  // Detects over the files and replaces their automatic links (of every
+  // definition) by what was found; nothing changes unless the whole
+  // detection ran.
+  bool UpdateRelations(const CBitVector& files, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  bool UpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback, DWORD_PTR userValue);
+  // Runs before each master's scan with the master and its definition.
+  void SetMasterScanHookForTesting(std::function<void(UINT master, const SRelationDef& def)> hook) {
+    m_masterScanHook = std::move(hook);
+  }
+
+  // ---- buddy files on disk (RKRelationBuddies.cpp)
+  enum : UINT {
+    eBuddySidecarIfSeparate = 1,  // the sidecar only when the format keeps its XMP there
+    eBuddyRecursive = 2,          // the buddies of the buddies too
+  };
+  bool GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+
+  // ---- versions a metadata template reaches (RKRelationFindTemplate.cpp)
+  // The main detection over the enabled version definitions that propagate
+  // what one of the template's items changes (tag values and locations need
+  // propagation rules); then every linked file of every master, masters
+  // ascending, links in their order, repeats kept.
+  bool FindRelated(const std::vector<UINT>& files, const VXMDTemplate* tmpl, std::vector<UINT>& related,
+                   PFNPROGRESS callback, DWORD_PTR userValue);
+
+ protected:
+  // The related files of one master under one definition; false, with the
+  // files found so far, when the engine closes or the callback cancels.
+  bool FindRelated(const CBitVector& scope, UINT master, const SRelationDef& def, std::vector<UINT>& found,
+                   UINT& examined, PFNPROGRESS callback, DWORD_PTR userValue, int percent);
+  void GetSearchScope(UINT fileId, bool outward, const SRelationDef& def, CBitVector& scope,
+                      std::vector<CString>* paths);
+  void IncludeFolder(UINT folder, bool outward, const SRelationDef& def, CBitVector& scope, int depth);
+  bool FindExternalLinks(const CBitVector& scope, UINT master, const SRelationDef& def,
+                         std::vector<SRelationLink>& links);
+  bool IsLinkFileName(const CString& masterName, const SRelationDef& def, const CString& candidate);
+  // The definition's version pattern filled from the master's file name
+  // (name and extension, rewritten by the replace masks first).
+  static CString FillVersionPattern(const CString& masterName, const SRelationDef& def);
+  bool InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+
+ private:
+  // Gives the callback a progress event; its answer (1 without a callback).
+  int Progress(PFNPROGRESS callback, DWORD_PTR userValue, UINT code, UINT data1, UINT data2);
+  void RaiseBusy();
+  bool InnerUpdateRelations(const std::vector<UINT>& files, bool keepManual, PFNPROGRESS callback,
+                            DWORD_PTR userValue, SRelationLinkMap& links);
+  std::function<void(UINT, const SRelationDef&)> m_masterScanHook;
+
+ public:
+  // ---- propagation from masters to versions (RKRelationPropagate.cpp)
+  // Bits of a definition's Attributes: what its masters give their versions.
+  enum : UINT {
+    ePropagateCategories = 0x200,
+    ePropagateBookmark = 0x400,
+    ePropagateFlag = 0x800,
+    ePropagateDot = 0x1000,
+    ePropagatePins = 0x2000,
+    ePropagateRating = 0x4000,
+    ePropagateLabel = 0x8000,
+    ePropagateAnnotations = 0x10000,
+    ePropagateAttributes = 0x20000,
+    ePropagateProtection = 0x40000,
+  };
+  // Bits of SRelationCategory::Mode.
+  enum : UINT { eCategoryInclude = 1, eCategoryExclude = 2, eCategorySubtree = 4 };
+  // One run: the category set is computed once for the versions that link
+  // through the same definitions.
+  // The set depends on the linking definitions and the filter alone, so
+  // the versions a computation was made for are not part of the key.
+  struct RKENGINE_API SPropagateState {
+    std::vector<UINT> defs;
+    CBitVector groups;
+    bool computed = false;
+    bool hasFilter = false;
+    std::vector<UINT> filter;
+  };
+  // Gives the versions (and, recursively, their versions) of the masters
+  // among the files what their definitions propagate, in one transaction:
+  // categories, bookmark, flag, colour dot, pins and annotations (rating,
+  // label and user attributes are not carried yet).
+  // With targets, a dry run: only the versions that would receive values
+  // are collected. allowed limits the versions that receive anything. The
+  // write-back of the masters' metadata to their versions (writeBack,
+  // writeBackFlag) comes with the store's write-back; it is not run yet.
+  bool Propagate(const std::vector<UINT>& masters, bool writeBack, CBitVector* targets, const CBitVector* allowed,
+                 bool writeBackFlag);
+  bool Propagate(UINT master, bool writeBack, CBitVector* targets, const CBitVector* allowed, bool writeBackFlag);
+  // The categories the master's versions (all, or those listed) are given
+  // through its version definitions (all, or those listed); true when any.
+  bool GetPropagationGroups(UINT master, CBitVector& groups, const std::vector<UINT>* defs = nullptr,
+                            const std::vector<UINT>* versions = nullptr);
+
+ protected:
+  bool InnerPropagate(UINT master, CBitVector& visited, CBitVector* targets, const CBitVector* allowed,
+                      SPropagateState& state, int depth);
+  // Copies from the master to the link's version.
+  bool Propagate(UINT master, const SRelationLink& link, SPropagateState& state);
+  bool InnerGetPropagationGroups(UINT master, CBitVector& groups, SPropagateState* state,
+                                 const std::vector<UINT>* defs, const std::vector<UINT>* versions);
 
  protected:
   bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);

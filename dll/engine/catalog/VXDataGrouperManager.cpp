@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"

@@ -23,6 +23,7 @@
 #include "win32/WinTypes.h"
 
 class CMBLazyKeywordGroupDel;
+class CRKGeoLocation;
 class CMBLoader;
 class CRKEngine5;
 class CRKSQLite;
@@ -440,6 +441,31 @@ class RKENGINE_API VXMetabase {
   void AddKeywordGroupPendingFilesForTesting(UINT fileId);
   CBitVector KeywordGroupPendingFilesForTesting() const;
 
+  // ---- grouping by tag values
+  // One group of files sharing a value: index from 1 in result order, the
+  // value, the number of files and their ids (ascending).
+  struct RKENGINE_API SGroupResultItem {
+    UINT Index = 0;
+    CString Value;
+    UINT Count = 0;
+    std::vector<UINT> Oids;
+  };
+  enum EGroupByFlags : UINT {
+    eGroupByDescending = 0x2,
+    eGroupByNumericAscending = 0x4,
+    eGroupByNumericDescending = 0x8,
+    eGroupByRawValue = 0x40,
+    eGroupByLikeFilter = 0x80,
+    eGroupBySkipEmpty = 0x100,
+    eGroupByRawAscending = 0x200,
+    eGroupByRawDescending = 0x400,
+  };
+  // The files by the values of the tag (a value of its own for each
+  // distinct text, compared with case); filter: an exact value, or a LIKE
+  // pattern with 0x80; lang: only rows of that language. Without rows, one
+  // item with an empty value and no files. False when the query fails.
+  bool GroupBy(UINT tagOid, std::vector<SGroupResultItem>& items, UINT flags, LPCWSTR filter, LPCWSTR lang);
+
   // ---- lifecycle and tables
   // The ten md_ tables, dropped first when they exist.
   bool Create(CRKSQLite* db, const CString& langID, const CString& uiLangID);
@@ -784,6 +810,12 @@ class RKENGINE_API VXMetabase {
   // one transaction; the commit's result.
   bool SetQuelltarTagsUpdateFolder(UINT folderId);
 
+  // ---- import templates (VXMetabaseImportTemplates.cpp)
+  // After an import with flag 0x01: the engine's import templates applied to
+  // the new and updated files of the results that exist on disk (read-only
+  // ones by their own templates where set); import-only results are left out.
+  void ApplyImportTemplates(const std::vector<VXETWrapper::SETFileData>& results);
+
   // ---- regions and annotations (VXMetabaseAnno.cpp)
   // With option 252 on: the file's face regions become person regions of the
   // layer of option 253 (the step of an import and of storing with
@@ -842,6 +874,45 @@ class RKENGINE_API VXMetabase {
   void UpdateWriteBackFile(UINT fileId, bool pending);
   void UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pending);
   void InvalidateWriteBackFileCache();
+
+  // ---- GPS coordinates and locations (VXMetabaseLocation.cpp)
+  // True when the file has a latitude and a longitude (the altitude too when stored).
+  bool GetGPSCoordinates(UINT fileId, CTagValues::SGPSCoords& coords);
+  // An entry for each listed file that has both; false only after an exception.
+  bool GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>& coords);
+  // Latitude, longitude and, with the altitude bit, the altitude; the file
+  // becomes pending write-back.
+  bool SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords);
+  // Every file in ascending id, in one transaction; a file that fails is
+  // left as it was and makes the result false, the others are written.
+  bool SetGPSCoordinates(const std::map<UINT, CTagValues::SGPSCoords>& coords);
+  // Flags of SetLocation and SetLocationAuto.
+  enum : UINT { eLocationCoordinates = 0x1, eLocationPlaceTexts = 0x2 };
+  // Gives the files (and, with engine option 71, the files of their version
+  // chains through the definitions that propagate EXIF and GPS data) the
+  // location's coordinates and place texts as the flags ask, in one
+  // transaction. values receives every file's values as read before the
+  // change, changedTags the ids of the tags written. False, with nothing
+  // changed, when the transaction cannot begin, the values cannot be read
+  // or a store fails.
+  bool SetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                   std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+  // The same with, for each listed file that has coordinates, the nearest
+  // stored location within whose radius it lies; a location that asks for
+  // its coordinates to be applied adds them for its own files only.
+  bool SetLocationAuto(const std::vector<UINT>& fileIds, UINT flags, std::map<UINT, CTagValues>& values,
+                       CBitVector& changedTags, ULONG originator);
+
+ protected:
+  // The listed files that values holds, in list order; stops at the first
+  // failed store. False when none was listed in values.
+  bool InnerSetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                        std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator);
+  // After an import of the file, with options 71 and 72 at 1: each of its
+  // masters propagates to it (VXMetabaseImportPropagate.cpp).
+  void PropagateFromMasters(UINT fileId);
+
+ public:
 
  protected:
   friend class CMBLoader;

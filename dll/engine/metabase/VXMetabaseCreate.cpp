@@ -1,6 +1,7 @@
 // The store's tables, its recorded items and its closing.
 #include <cmath>
 
+#include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXLI.h"
 #include "base/VXProperty.h"

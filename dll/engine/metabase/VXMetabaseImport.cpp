@@ -12,6 +12,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
 #include "engine/RKStats.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
@@ -19,7 +20,6 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
-#include "win32/Afx.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -77,7 +77,8 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::ImportFiles", __LINE__, RK_SOURCE_FILE);
   if (files.empty()) return true;
-  try {
+  // An exception is logged and makes the import fail.
+  return rk::GuardedStep(log, __LINE__, [&] {
     // Only the store's own driver is shared between callers.
     const bool own = wrapper == nullptr;
     CSingleLock importLock(&m_importDriverLock, FALSE);
@@ -146,17 +147,10 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
 
     if (!extractOnly && !target.empty() && !ImportFiles(target, flags)) result = false;
     return result;
-  } catch (const CRKException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (const CException& e) {
-    if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (...) {
-    if (log) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-  }
-  return false;
+  });
 }
 
-bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, [[maybe_unused]] DWORD flags) {
+bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWORD flags) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::ImportFiles", __LINE__, RK_SOURCE_FILE);
   if (!m_db) return false;
@@ -193,7 +187,8 @@ bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, [[m
     sliceStart = GetTickCount64();
   }
 
-  // ---- import templates (flag 0x01): the templates for new and updated files are applied here
+  // ---- import templates (flag 0x01)
+  if (flags & eImportApplyTemplates) ApplyImportTemplates(results);
 
   const bool committed = !transaction.IsOpen() || transaction.Commit();
   const DWORD elapsed = ImportElapsed(start);
@@ -280,18 +275,20 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
   // ---- image regions (option 252): the file's face regions become annotations here
   if (!importOnly) ImportRegionsToAnnotations(fileId);
 
-  // Keywords the merge changed must go back into the file.
-  for (UINT tagOid : changedTags) {
-    UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
-    m_engine->SetFilePending(fileId, true);
-    UpdateWriteBackFile(fileId, true);
-  }
+  // Keywords the merge changed must go back into the file, once they are stored.
+  if (stored)
+    for (UINT tagOid : changedTags) {
+      UpdateWriteBackTable(fileId, tagOid, nullptr, 0);
+      m_engine->SetFilePending(fileId, true);
+      UpdateWriteBackFile(fileId, true);
+    }
   if (!NeedsWriteBackFile(fileId, m_langID.GetString())) {
     m_engine->ResetFilePending(fileId, true);
     UpdateWriteBackFile(fileId, false);
   }
 
-  // ---- propagation from version masters (options 71 and 72): the master's values reach the file here
+  // ---- propagation from version masters (options 71 and 72)
+  if (!importOnly) PropagateFromMasters(fileId);
 
   // A file whose values were not stored keeps its last-import time, so that
   // it is read again.

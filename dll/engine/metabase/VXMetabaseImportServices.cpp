@@ -15,6 +15,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "sq/RKSQLite.h"
+#include "win32/FileApi.h"
 
 namespace {
 

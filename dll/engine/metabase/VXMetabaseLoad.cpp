@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"

@@ -10,6 +10,7 @@
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 
@@ -19,9 +20,9 @@ constexpr UINT kCollectionTestFiles = 6;
 
 class CollectionDatabase {
  public:
-  CollectionDatabase() {
+  explicit CollectionDatabase(UINT files = kCollectionTestFiles) {
     CRKEngine5& engine = db_.CreateFile();
-    EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), kCollectionTestFiles, 1));
+    EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), files, 1));
     Reopen(false, true);
   }
   // A fresh start of the program on the file; create makes the table first.
@@ -33,6 +34,19 @@ class CollectionDatabase {
     return manager;
   }
   CRKEngine5& Engine() { return db_.Engine(); }
+  // The metadata tables on the file (without the tool's tag list), with
+  // the rating and label tags in their standard slots.
+  VXMetabase& CreateMetabase(UINT ratingTag = 100, UINT labelTag = 200) {
+    VXMetabase& store = Engine().Metabase();
+    store.SetCreateLoadsToolListForTesting(false);
+    EXPECT_TRUE(store.Create(&Engine().DB(), u"", u""));
+    CString tags;
+    tags.Format(u"INSERT INTO md_tag (oid) VALUES (%u),(%u)", ratingTag, labelTag);
+    Exec(tags.GetString());
+    store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(44), ratingTag);
+    store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(48), labelTag);
+    return store;
+  }
   CRKCollectionManager& Manager() { return db_.Engine().CollectionManager(); }
   catalogtest::RecordingQueue& Queue() { return db_.Queue(); }
   const std::u16string& Path() const { return db_.Path(); }

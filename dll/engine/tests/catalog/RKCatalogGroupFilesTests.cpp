@@ -307,9 +307,10 @@ TEST_F(CatalogGroupFiles, DistinctOperandKeepsFilesOfNoOtherCategory) {
   entry.Id = 2;
   EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 10001u);
   EXPECT_EQ(groupfilestest::Ids(files), (std::vector<UINT>{2, 4, 6, 8, 10, 12}));
-  // Collections are not the catalogue's to compute.
+  // A collection path that names none.
   entry.Type = CRKGroup5::eExprCollection;
-  EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 10002u);
+  entry.Arg = u"Nowhere";
+  EXPECT_EQ(summer.Fill(Catalog(), entry, files, nullptr), 15016u);
   EXPECT_TRUE(files.IsEmpty());
 }
 

@@ -1,0 +1,325 @@
+// The file states kept in stored collections (bookmark, protection, flag,
+// colour dot, pins): set for many files at once, optionally along the
+// files' versions, read one file at a time, and copied from one file to
+// another together with every other membership.
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCollection.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFileSetDifference.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kFileStatesNoWaitMs = 10;
+
+// What InnerCopy does with a collection: copy the source's membership to
+// the target, or only mark the collection stale.
+enum EFileStatesCopy { eFileStatesCopyMember = 1, eFileStatesCopyInvalidate = 2 };
+
+struct SFileStatesCopyRange {
+  int first;
+  int last;
+  EFileStatesCopy action;
+};
+
+const SFileStatesCopyRange kFileStatesCopyTable[] = {
+    {2, 2, eFileStatesCopyMember},           {4, 4, eFileStatesCopyMember},
+    {5, 5, eFileStatesCopyInvalidate},       {11, 13, eFileStatesCopyMember},
+    {31, 34, eFileStatesCopyMember},         {51, 54, eFileStatesCopyMember},
+    {71, 77, eFileStatesCopyMember},         {91, 97, eFileStatesCopyMember},
+    {111, 117, eFileStatesCopyMember},       {10001, 10005, eFileStatesCopyMember},
+    {10006, 10006, eFileStatesCopyInvalidate}, {10007, 10007, eFileStatesCopyMember},
+    {11000, 11001, eFileStatesCopyInvalidate}, {200000, 200000, eFileStatesCopyInvalidate},
+    {220000, 220000, eFileStatesCopyInvalidate}, {230000, 230000, eFileStatesCopyInvalidate},
+    {240000, 240000, eFileStatesCopyInvalidate}, {260000, 260000, eFileStatesCopyInvalidate},
+    {1200000, 1200000, eFileStatesCopyInvalidate}, {100000, 100002, eFileStatesCopyInvalidate},
+};
+
+// The collection with its set up to date (recalculated when still stale
+// after the lookup); null when there is none.
+CRKCollection* FileStatesFresh(CRKCollectionManager& manager, int id) {
+  CRKCollection* collection = manager.GetCollection(id, false);
+  if (collection && collection->NeedsRecalc()) collection->Calculate(true);
+  return collection;
+}
+
+bool FileStatesHolds(CRKCollectionManager& manager, int id, UINT oid) {
+  CRKCollection* collection = FileStatesFresh(manager, id);
+  if (!collection) return false;
+  VXCriticalSectionLock lock(&manager.CriticalSection());
+  return collection->Data().Oids.Test(oid);
+}
+
+void FileStatesCopyMember(CRKCollection* collection, UINT source, UINT target, EFileStatesCopy action) {
+  if (action == eFileStatesCopyInvalidate) {
+    collection->Invalidate(false, false);
+    return;
+  }
+  // Never takes the target out: only what the source has is added.
+  if (collection->ContainsFile(source)) collection->AddFile(target, false);
+}
+
+}  // namespace
+
+// ---- setters
+
+bool CRKCollectionManager::ChangeFileStates(LPCWSTR trackerName, const std::vector<UINT>& files, UINT attribute,
+                                            bool withVersions, const std::vector<int>& add,
+                                            const std::vector<int>& remove, int noneSet) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, trackerName, __LINE__, RK_SOURCE_FILE);
+  if (files.empty()) return true;
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    CSQLiteTransaction transaction(&m_engine->DB(), false, trackerName, __LINE__);
+    if (!transaction.BeginTrans(false, false)) return false;
+    VXCriticalSectionLock lock(&m_cs);
+    CBitVector chosen(files);
+    if (withVersions) {
+      CBitVector versions;
+      if (m_engine->RelationManager().GetVersionsChain(files, versions, attribute, false)) chosen |= versions;
+    }
+    bool stored = true;
+    auto apply = [&](int id, bool adding) {
+      CRKCollection* collection = GetCollection(id, true);
+      if (!collection) return;
+      CBitVector& oids = collection->Data().Oids;
+      const CBitVector before = oids;
+      if (adding)
+        oids |= chosen;
+      else
+        rk::SubtractFiles(oids, chosen);
+      if (rk::SameFiles(before, oids)) return;
+      // Marked before the store: a store that fails leaves the mark, and
+      // the next StoreAll writes what the user saw set.
+      collection->Data().Flags |= CRKCollection::eFlagModified;
+      if (!collection->Store()) stored = false;
+    };
+    for (int id : add) apply(id, true);
+    for (int id : remove) apply(id, false);
+    if (noneSet != 0) InvalidateCollection(noneSet, false, false);
+    lock.Leave();
+    // Categories may be formulas over these collections. Their cache is the
+    // catalogue's, whose lock a formula holds while it reads collections:
+    // it is taken only once the collections' lock is let go.
+    m_engine->InvalidateGroupCache(0, true);
+    return transaction.Commit() && stored;
+  });
+}
+
+bool CRKCollectionManager::SetBookmark(const std::vector<UINT>& files, bool set, bool withVersions) {
+  const std::vector<int> ids{eTypeBookmarks};
+  return ChangeFileStates(u"CRKCollectionManager::SetBookmark", files, eAttrBookmark, withVersions,
+                          set ? ids : std::vector<int>(), set ? std::vector<int>() : ids, 0);
+}
+
+bool CRKCollectionManager::SetProtection(const std::vector<UINT>& files, bool set, bool withVersions) {
+  const std::vector<int> ids{eTypeProtected};
+  return ChangeFileStates(u"CRKCollectionManager::SetProtection", files, eAttrProtection, withVersions,
+                          set ? ids : std::vector<int>(), set ? std::vector<int>() : ids, 0);
+}
+
+bool CRKCollectionManager::SetFlag(const std::vector<UINT>& files, EType flag, bool withVersions) {
+  std::vector<int> add, remove;
+  switch (flag) {
+    case eTypeFlagOn:
+      add = {eTypeFlagOn};
+      remove = {eTypeFlagOff};
+      break;
+    case eTypeFlagOff:
+      add = {eTypeFlagOff};
+      remove = {eTypeFlagOn};
+      break;
+    case eTypeFlagNone:
+      remove = {eTypeFlagOn, eTypeFlagOff};
+      break;
+    default:
+      return true;
+  }
+  return ChangeFileStates(u"CRKCollectionManager::SetFlag", files, eAttrFlag, withVersions, add, remove,
+                          eTypeFlagNone);
+}
+
+bool CRKCollectionManager::SetDot(const std::vector<UINT>& files, EType dot, bool withVersions) {
+  std::vector<int> add, remove;
+  for (int id : {eTypeDotRed, eTypeDotGreen, eTypeDotBlue}) {
+    if (id == dot)
+      add.push_back(id);
+    else
+      remove.push_back(id);
+  }
+  if (dot != eTypeDotNone && add.empty()) return true;
+  return ChangeFileStates(u"CRKCollectionManager::SetDot", files, eAttrDot, withVersions, add, remove,
+                          eTypeDotNone);
+}
+
+bool CRKCollectionManager::SetPin(const std::vector<UINT>& files, UINT pins, bool exclusive, bool withVersions) {
+  const struct {
+    UINT bit;
+    int id;
+  } kPins[] = {{ePinsRed, eTypePinRed}, {ePinsGreen, eTypePinGreen}, {ePinsBlue, eTypePinBlue}};
+  std::vector<int> add, remove;
+  for (const auto& pin : kPins) {
+    if (pins == ePinsClear)
+      remove.push_back(pin.id);
+    else if (pins & pin.bit)
+      add.push_back(pin.id);
+    else if (exclusive)
+      remove.push_back(pin.id);
+  }
+  // A mask without any pin changes nothing, exclusive or not.
+  if (pins != ePinsClear && add.empty()) return true;
+  return ChangeFileStates(u"CRKCollectionManager::SetPin", files, eAttrPin, withVersions, add, remove,
+                          eTypePinNone);
+}
+
+// ---- readers
+
+void CRKCollectionManager::GetFileFlag(UINT oid, EType& flag) {
+  if (FileStatesHolds(*this, eTypeFlagOn, oid))
+    flag = eTypeFlagOn;
+  else if (FileStatesHolds(*this, eTypeFlagOff, oid))
+    flag = eTypeFlagOff;
+  else
+    flag = eTypeFlagNone;
+}
+
+bool CRKCollectionManager::GetFileBookmark(UINT oid) { return FileStatesHolds(*this, eTypeBookmarks, oid); }
+
+bool CRKCollectionManager::GetFileProtection(UINT oid) { return FileStatesHolds(*this, eTypeProtected, oid); }
+
+void CRKCollectionManager::GetFileDot(UINT oid, EType& dot) {
+  dot = eTypeDotNone;
+  for (EType id : {eTypeDotRed, eTypeDotGreen, eTypeDotBlue}) {
+    if (FileStatesHolds(*this, id, oid)) {
+      dot = id;
+      return;
+    }
+  }
+}
+
+void CRKCollectionManager::GetFilePins(UINT oid, bool& red, bool& green, bool& blue) {
+  red = FileStatesHolds(*this, eTypePinRed, oid);
+  green = FileStatesHolds(*this, eTypePinGreen, oid);
+  blue = FileStatesHolds(*this, eTypePinBlue, oid);
+}
+
+bool CRKCollectionManager::GetFileData(UINT oid, SFileData& data, bool noWait) {
+  static const int kIds[] = {eTypeBookmarks, eTypeProtected, eTypeFlagOn,  eTypeFlagOff,  eTypeDotRed,
+                             eTypeDotGreen,  eTypeDotBlue,   eTypePinRed, eTypePinGreen, eTypePinBlue};
+  bool stale = false;
+  {
+    VXCriticalSectionLock lock(&m_cs);
+    for (int id : kIds) {
+      const CRKCollection* collection = GetCollection(id, true);
+      if (collection && (collection->Data().Flags & CRKCollection::eFlagNeedsRecalc)) stale = true;
+    }
+  }
+  // The usual call finds every set fresh and needs no transaction.
+  CSQLiteTransaction transaction(&m_engine->DB(), true, u"CRKCollectionManager::GetFileData", __LINE__);
+  if (stale) {
+    const bool began =
+        noWait ? transaction.TryBeginTrans(kFileStatesNoWaitMs) : transaction.BeginTrans(false, false);
+    if (!began) return false;
+  }
+  VXCriticalSectionLock lock(&m_cs);
+  data.Bookmark = FileStatesHolds(*this, eTypeBookmarks, oid);
+  data.Protected = FileStatesHolds(*this, eTypeProtected, oid);
+  GetFileFlag(oid, data.Flag);
+  GetFileDot(oid, data.Dot);
+  GetFilePins(oid, data.RedPin, data.GreenPin, data.BluePin);
+  return true;
+}
+
+bool CRKCollectionManager::FileInCollection(int id, UINT oid, bool noRecalc) {
+  if (!noRecalc) return FileStatesHolds(*this, id, oid);
+  VXCriticalSectionLock lock(&m_cs);
+  const CRKCollection* collection = GetCollection(id, true);
+  return collection && collection->Data().Oids.Test(oid);
+}
+
+bool CRKCollectionManager::FilesInCollection(int id, const CBitVector& oids, CBitVector& members, bool noRecalc) {
+  members.Reset();
+  CRKCollection* collection = noRecalc ? GetCollection(id, true) : FileStatesFresh(*this, id);
+  if (!collection) return false;
+  VXCriticalSectionLock lock(&m_cs);
+  members = oids;
+  members &= collection->Data().Oids;
+  return true;
+}
+
+bool CRKCollectionManager::FilesInCollection(int id, const std::vector<UINT>& oids, std::vector<UINT>& members,
+                                             bool noRecalc) {
+  members.clear();
+  CRKCollection* collection = noRecalc ? GetCollection(id, true) : FileStatesFresh(*this, id);
+  if (!collection) return false;
+  VXCriticalSectionLock lock(&m_cs);
+  const CBitVector& set = collection->Data().Oids;
+  for (UINT oid : oids)
+    if (set.Test(oid)) members.push_back(oid);
+  return true;
+}
+
+bool CRKCollectionManager::GetFileCollections(UINT oid, int id, CBitVector& collections) {
+  collections.Reset();
+  CRKCollection* collection = FileStatesFresh(*this, id);
+  if (!collection) return false;
+  VXCriticalSectionLock lock(&m_cs);
+  InnerGetFileCollections(oid, collection, collections);
+  return true;
+}
+
+void CRKCollectionManager::InnerGetFileCollections(UINT oid, CRKCollection* collection, CBitVector& collections) {
+  // A copy of the child list: calculating a child may rebuild its own children.
+  const std::vector<VXGroupBase*> children = collection->Children();
+  for (VXGroupBase* node : children) {
+    auto* child = static_cast<CRKCollection*>(node);
+    CBitVector below;
+    if (!child->Children().empty()) InnerGetFileCollections(oid, child, below);
+    if (!below.IsEmpty()) {
+      // The deepest collections that hold the file stand for their parents.
+      collections |= below;
+      continue;
+    }
+    if (child->ContainsFile(oid)) collections.Set(static_cast<UINT>(child->ID()), 32);
+  }
+}
+
+// ---- copy
+
+void CRKCollectionManager::Copy(UINT source, UINT target, bool propagate) { InnerCopy(source, target, propagate); }
+
+void CRKCollectionManager::InnerCopy(UINT source, UINT target, bool propagate) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::InnerCopy", __LINE__, RK_SOURCE_FILE);
+  rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    // Within the caller's transaction this is a savepoint the caller's
+    // commit decides on; called alone it commits what it stored.
+    CSQLiteTransaction transaction(&m_engine->DB(), true, u"CRKCollectionManager::InnerCopy", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return false;
+    VXCriticalSectionLock lock(&m_cs);
+    for (const SFileStatesCopyRange& range : kFileStatesCopyTable) {
+      for (int id = range.first; id <= range.last; ++id) {
+        CRKCollection* collection = GetCollection(id, true);
+        if (collection) FileStatesCopyMember(collection, source, target, range.action);
+      }
+    }
+    if (CRKCollection* labels = GetCollection(eTypeLabelRoot, true)) {
+      const std::vector<VXGroupBase*> items = labels->Children();
+      for (VXGroupBase* item : items)
+        if (item->ID() >= eTypeLabelNone + 1)
+          FileStatesCopyMember(static_cast<CRKCollection*>(item), source, target, eFileStatesCopyMember);
+    }
+    if (propagate) {
+      std::vector<UINT> versions;
+      m_engine->RelationManager().GetVersionsChain(target, versions, 0, false);
+      for (UINT version : versions) InnerCopy(target, version, false);
+      StoreAll();
+    }
+    return true;
+  });
+}

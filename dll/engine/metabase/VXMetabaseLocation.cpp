@@ -1,0 +1,321 @@
+// GPS positions of files as numbers, written as raw coordinates or from a
+// named place of the user's list (chosen, or the nearest one whose radius
+// holds the file's position), with the place's address in the location tags.
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "base/VXLI.h"
+#include "base/VXProperty.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKGeoLocation.h"
+#include "engine/RKGeoLocationManager.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "geo/VXGeoUtil.h"
+#include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
+
+namespace {
+
+using CTagValues = VXMetabase::CTagValues;
+using SGPSCoords = VXMetabase::CTagValues::SGPSCoords;
+using STagValue = VXMetabase::STagValue;
+
+constexpr DWORD kLocationPauseMs = 2000;
+// More ids than this go to the query through a temporary table.
+constexpr size_t kLocationTempTableFrom = 100;
+constexpr int kLocationOptChains = 71;
+constexpr UINT kLocationBitGrowth = 1024;
+// Update, and the raw value is the one to write.
+constexpr UINT kLocationRawUpdate = VXMetabase::eValueUpdate | VXMetabase::eValueUseRaw;
+
+constexpr mbslot::Slot kLocationSlotIPTCLocation = mbslot::Of(133);
+constexpr mbslot::Slot kLocationSlotCity = mbslot::Of(208);
+constexpr mbslot::Slot kLocationSlotCountry = mbslot::Of(209);
+constexpr mbslot::Slot kLocationSlotLocation = mbslot::Of(210);
+constexpr mbslot::Slot kLocationSlotState = mbslot::Of(211);
+
+// The record a tag is written through: a copy of the set's first value of
+// the tag, else an empty value of it.
+STagValue LocationRecord(const CTagValues& values, UINT tagOid) {
+  std::vector<STagValue> held;
+  if (values.GetValue(tagOid, held) && !held.empty()) return held.front();
+  return STagValue(tagOid);
+}
+
+void LocationWriteNumber(CTagValues& values, UINT tagOid, double number, const CString& text) {
+  STagValue record = LocationRecord(values, tagOid);
+  record.raw.Value() = VXLI::Format(u"%f", number);
+  record.value.Value() = text;
+  record.flags |= kLocationRawUpdate;
+  values.SetValue(record, false);
+}
+
+// The GPS rows of one file: a position once both a latitude and a longitude came.
+struct SLocationRows {
+  SGPSCoords coords;
+  bool latitude = false;
+  bool longitude = false;
+
+  void Take(VXMetabase& store, UINT tagOid, double number) {
+    if (tagOid == store.GetTagOid(mbslot::kGPSLatitude)) {
+      coords.latitude = number;
+      latitude = true;
+    } else if (tagOid == store.GetTagOid(mbslot::kGPSLongitude)) {
+      coords.longitude = number;
+      longitude = true;
+    } else {
+      coords.altitude = number;
+      coords.flags |= SGPSCoords::eAltitude;
+    }
+  }
+  bool Complete() const { return latitude && longitude; }
+};
+
+// The listed files, and with option 71 the files of their version chains
+// through the definitions that carry EXIF and GPS data, each once.
+std::vector<UINT> LocationTargets(CRKEngine5& engine, const std::vector<UINT>& fileIds) {
+  std::vector<UINT> targets = fileIds;
+  const VXProperty* option = engine.VXPGetProperty(kLocationOptChains);
+  if (!option || option->GetInt() == 0) return targets;
+  CRKRelationManager& relations = engine.RelationManager();
+  std::vector<UINT> defs;
+  if (!relations.GetPropagateDefsEXIFGPS(defs) || defs.empty()) return targets;
+  std::vector<UINT> chain;
+  relations.GetVersionsChain(fileIds, chain, 0, false, &defs);
+  CBitVector listed(fileIds);
+  for (UINT file : chain)
+    if (!listed.Test(file)) {
+      listed.Set(file, kLocationBitGrowth);
+      targets.push_back(file);
+    }
+  return targets;
+}
+
+}  // namespace
+
+bool VXMetabase::GetGPSCoordinates(UINT fileId, CTagValues::SGPSCoords& coords) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::GetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
+  coords = SGPSCoords();
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    CTagValues cached(this);
+    if (ValueCacheGet(fileId, cached)) return cached.GetGPSCoordinates(coords);
+    if (!m_db) return false;
+    CString sql;
+    sql.Format(u"SELECT tag_oid,rdata FROM md_tag_data WHERE oid = ?1 AND tag_oid IN (%ld,%ld,%ld) ORDER BY tag_oid",
+               static_cast<LONG>(GetTagOid(mbslot::kGPSLatitude)), static_cast<LONG>(GetTagOid(mbslot::kGPSLongitude)),
+               static_cast<LONG>(GetTagOid(mbslot::kGPSAltitude)));
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(sql.GetString()) != 0) return false;
+    statement.BindInt(1, fileId);
+    SLocationRows rows;
+    for (int step = statement.Execute(); step == 100; step = statement.Step())
+      rows.Take(*this, static_cast<UINT>(statement.GetInt(0)), statement.GetDouble(1));
+    if (!rows.Complete()) return false;
+    coords = rows.coords;
+    return true;
+  });
+}
+
+bool VXMetabase::GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>& coords) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::GetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
+  coords.clear();
+  m_engine->UpdateQueue().Pause(kLocationPauseMs);
+  CString tempTable;
+  const auto dropTable = plat::MakeScopeExit([&] {
+    if (!tempTable.IsEmpty() && m_db) m_db->DropTable(tempTable.GetString());
+  });
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    if (!m_db) return false;
+    if (fileIds.empty()) return true;
+    const LONG latitude = static_cast<LONG>(GetTagOid(mbslot::kGPSLatitude));
+    const LONG longitude = static_cast<LONG>(GetTagOid(mbslot::kGPSLongitude));
+    const LONG altitude = static_cast<LONG>(GetTagOid(mbslot::kGPSAltitude));
+    CString sql;
+    if (fileIds.size() > kLocationTempTableFrom && !m_db->IsReadOnly()) {
+      const CString name = CRKSQLite::CreateTemporaryTableName(u"mbgps");
+      if (m_db->CreateTemporaryTableOid(name.GetString(), fileIds)) {
+        tempTable = name;
+        sql.Format(
+            u"SELECT d.oid,d.tag_oid,d.rdata FROM md_tag_data d INNER JOIN %s _t ON d.oid = _t.oid WHERE d.tag_oid "
+            u"IN (%ld,%ld,%ld) ORDER BY d.oid,d.tag_oid",
+            name.GetString(), latitude, longitude, altitude);
+      }
+    }
+    if (sql.IsEmpty())
+      sql.Format(
+          u"SELECT oid,tag_oid,rdata FROM md_tag_data WHERE tag_oid IN (%ld,%ld,%ld) AND oid IN (%s) ORDER BY "
+          u"oid,tag_oid",
+          latitude, longitude, altitude, CRKSQLite::OidListToCSVString(fileIds).GetString());
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(sql.GetString()) != 0) return false;
+    UINT current = 0;
+    SLocationRows rows;
+    auto enter = [&] {
+      if (current != 0 && rows.Complete()) coords[current] = rows.coords;
+    };
+    for (int step = statement.Execute(); step == 100; step = statement.Step()) {
+      const UINT fileId = static_cast<UINT>(statement.GetInt(0));
+      if (fileId != current) {
+        enter();
+        current = fileId;
+        rows = SLocationRows();
+      }
+      rows.Take(*this, static_cast<UINT>(statement.GetInt(1)), statement.GetDouble(2));
+    }
+    enter();
+    return true;
+  });
+}
+
+bool VXMetabase::SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::SetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    m_engine->UpdateQueue().Pause(kLocationPauseMs);
+    ValueCacheRemove(fileId);
+    CTagValues values(this);
+    if (!GetFileValues(fileId, values, nullptr, nullptr, false)) return false;
+    struct {
+      mbslot::Slot slot;
+      double number;
+      bool wanted;
+    } const numbers[] = {
+        {mbslot::kGPSLatitude, coords.latitude, true},
+        {mbslot::kGPSLongitude, coords.longitude, true},
+        {mbslot::kGPSAltitude, coords.altitude, (coords.flags & SGPSCoords::eAltitude) != 0},
+    };
+    for (const auto& number : numbers) {
+      const UINT tagOid = GetTagOid(number.slot);
+      if (number.wanted && tagOid != 0) LocationWriteNumber(values, tagOid, number.number, CString());
+    }
+    return SetFileValues(fileId, values, eSFVPending, 0);
+  });
+}
+
+bool VXMetabase::SetGPSCoordinates(const std::map<UINT, CTagValues::SGPSCoords>& coords) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::SetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    if (!m_db) return false;
+    CSQLiteTransaction transaction(m_db, false, u"VXMetabase::SetGPSCoordinates", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    // A file that fails is rolled back alone; the others are still written.
+    bool all = true;
+    for (const auto& [fileId, position] : coords)
+      if (!SetGPSCoordinates(fileId, position)) all = false;
+    return transaction.Commit() && all;
+  });
+}
+
+bool VXMetabase::InnerSetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                                  std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"VXMetabase::InnerSetLocation", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    const CRKGeoLocation::SData& place = location.Data;
+    ValueCacheRemove(fileIds);
+    bool result = false;
+    for (UINT fileId : fileIds) {
+      const auto read = values.find(fileId);
+      if (read == values.end()) continue;
+      CTagValues set = read->second;
+      if (flags & eLocationCoordinates) {
+        struct {
+          mbslot::Slot slot;
+          double number;
+          CString text;
+          bool wanted;
+        } const numbers[] = {
+            {mbslot::kGPSLatitude, place.latitude,
+             VXGeoUtil::ConvertCoordinateToStr(place.latitude, true, VXGeoUtil::DegMinSecDeg), true},
+            {mbslot::kGPSLongitude, place.longitude,
+             VXGeoUtil::ConvertCoordinateToStr(place.longitude, false, VXGeoUtil::DegMinSecDeg), true},
+            {mbslot::kGPSAltitude, place.altitude, VXLI::Format(u"%f m", place.altitude),
+             (place.flags & CRKGeoLocation::eFlagAltitude) != 0},
+        };
+        for (const auto& number : numbers) {
+          const UINT tagOid = GetTagOid(number.slot);
+          if (!number.wanted || tagOid == 0) continue;
+          LocationWriteNumber(set, tagOid, number.number, number.text);
+          changedTags.Set(tagOid, kLocationBitGrowth);
+        }
+      }
+      if (flags & eLocationPlaceTexts) {
+        const struct {
+          mbslot::Slot slot;
+          const CString& text;
+        } texts[] = {
+            {kLocationSlotIPTCLocation, place.countryCode}, {kLocationSlotLocation, place.location},
+            {kLocationSlotCity, place.city},                {kLocationSlotState, place.state},
+            {kLocationSlotCountry, place.country},
+        };
+        for (const auto& text : texts) {
+          const UINT tagOid = GetTagOid(text.slot);
+          if (tagOid == 0) continue;
+          STagValue record = LocationRecord(set, tagOid);
+          if ((place.flags & CRKGeoLocation::eFlagKeepPlaceTexts) && !record.value.Value().IsEmpty()) continue;
+          record.value.Value() = text.text;
+          record.flags = (record.flags | eValueUpdate) & ~static_cast<UINT>(eValueUseRaw);
+          set.SetValue(record, false);
+          changedTags.Set(tagOid, kLocationBitGrowth);
+        }
+      }
+      result = SetFileValues(fileId, set, eSFVPromoteKeywords | eSFVPending, originator);
+      if (!result) break;
+    }
+    return result;
+  });
+}
+
+bool VXMetabase::SetLocation(const std::vector<UINT>& fileIds, const CRKGeoLocation& location, UINT flags,
+                             std::map<UINT, CTagValues>& values, CBitVector& changedTags, ULONG originator) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"VXMetabase::SetLocation", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    const std::vector<UINT> targets = LocationTargets(*m_engine, fileIds);
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXMetabase::SetLocation", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    // Whatever fails rolls the whole change back and says so.
+    if (!GetFileValues(targets, values, nullptr, nullptr)) return false;
+    if (!InnerSetLocation(targets, location, flags, values, changedTags, originator)) return false;
+    return transaction.Commit();
+  });
+}
+
+bool VXMetabase::SetLocationAuto(const std::vector<UINT>& fileIds, UINT flags, std::map<UINT, CTagValues>& values,
+                                 CBitVector& changedTags, ULONG originator) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"VXMetabase::SetLocationAuto", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    const std::vector<UINT> targets = LocationTargets(*m_engine, fileIds);
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXMetabase::SetLocationAuto", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (!GetFileValues(targets, values, nullptr, nullptr)) return false;
+    std::map<UINT, SGPSCoords> positions;
+    if (!GetGPSCoordinates(fileIds, positions)) return false;
+    // No stored list is an empty one: nothing lies within any radius.
+    std::vector<CRKGeoLocation> places;
+    m_engine->GeoLocationManager().GetLocations(places);
+    for (const auto& [fileId, position] : positions) {
+      const CRKGeoLocation* nearest = nullptr;
+      double nearestMetres = std::numeric_limits<double>::max();
+      for (const CRKGeoLocation& place : places) {
+        const double metres = VXGeoUtil::GetDistance(position.latitude, position.longitude, place.Data.latitude,
+                                                     place.Data.longitude, VXGeoUtil::Kilometers) *
+                              1000.0;
+        if (metres <= place.Data.radius && metres < nearestMetres) {
+          nearest = &place;
+          nearestMetres = metres;
+        }
+      }
+      if (!nearest) continue;
+      // Only a file whose own place asks for it gets that place's coordinates.
+      const UINT fileFlags =
+          flags | ((nearest->Data.flags & CRKGeoLocation::eFlagApplyCoordinates) ? UINT{eLocationCoordinates} : 0u);
+      if (!InnerSetLocation({fileId}, *nearest, fileFlags, values, changedTags, originator)) return false;
+    }
+    return transaction.Commit();
+  });
+}
