@@ -13,6 +13,7 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/ThumbCache.h"
+#include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/Sync.h"
 #include "engine/RKGeoLocationManager.h"
@@ -59,6 +60,8 @@ CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileS
   m_eventQueue = m_ownEventQueue.get();
   if (m_fileSystem) m_fileSystem->SetEventQueue(m_eventQueue, kFileSystemEventGroup);
   m_cacheManager = std::make_unique<CRKCacheManager>();
+  // ---- query manager: after the cache manager, before the relation manager
+  m_queryManager = std::make_unique<CRKQueryManager>();
   // ---- relations: the one relation manager, opened and closed with the database
   m_relationManager = std::make_unique<CRKRelationManager>(this);
   // ---- annotations
@@ -107,6 +110,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
   EngineDestroyGuarded(log, m_cacheManager);
+  EngineDestroyGuarded(log, m_queryManager);
   EngineDestroyGuarded(log, m_mdTemplateManager);
   m_dataGrouperManager = nullptr;
   EngineDestroyGuarded(log, m_dataGrouperOwned);

@@ -35,6 +35,7 @@ class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
 class CRKCacheManager;
+class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
 class CThumbCache;
@@ -51,6 +52,10 @@ class VXSettingsStore;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
+  // ---- query manager
+  // Made with the engine and kept for its whole life.
+  CRKQueryManager* QueryManager() const { return m_queryManager.get(); }
+
   // Texts of the special categories (container 3).
   enum : int {
     eOptAllDescription = 5000,
@@ -539,6 +544,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- metadata templates
   std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+
+  // ---- query manager
+  std::unique_ptr<CRKQueryManager> m_queryManager;
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];

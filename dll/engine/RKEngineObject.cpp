@@ -9,6 +9,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/query/RKQueryManager.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKURI.h"
@@ -213,6 +214,7 @@ bool CRKEngine5::UpdateQueueHasEntries() { return m_updateQueue && !m_updateQueu
 void CRKEngine5::ReleaseMemory(int level) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::ReleaseMemory", __LINE__, kEngineObjectSource);
   try {
+    if (level >= 0 && m_queryManager) m_queryManager->ClearCaches();
     if (level > 0 && m_thumbCache) m_thumbCache->Clear();
   } catch (...) {
     EngineObjectLogException(&m_log, __LINE__);

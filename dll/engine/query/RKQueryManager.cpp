@@ -1,0 +1,86 @@
+#include "engine/query/RKQueryManager.h"
+
+CRKQueryManager::CRKQueryManager() = default;
+
+CRKQueryManager::~CRKQueryManager() {
+  // Entries own their bit vectors; the caches go before their locks.
+  ClearCaches();
+}
+
+void CRKQueryManager::ClearCaches() {
+  try {
+    {
+      CSingleLock lock(&m_gpsLock, TRUE);
+      m_gpsCacheStale = true;
+    }
+    {
+      CSingleLock lock(&m_checkSumLock, TRUE);
+      m_checkSumCacheStale = true;
+    }
+    {
+      CSingleLock lock(&m_groupingLock, TRUE);
+      m_groupingCache.clear();
+    }
+    {
+      CSingleLock lock(&m_gpsLock, TRUE);
+      m_gpsCache.clear();
+    }
+    {
+      CSingleLock lock(&m_checkSumLock, TRUE);
+      m_checkSumCache.clear();
+    }
+  } catch (...) {
+    // Emptying caches is best effort: a cache left full is only stale.
+  }
+}
+
+bool CRKQueryManager::IsGPSCacheStale() const {
+  CSingleLock lock(&m_gpsLock, TRUE);
+  return m_gpsCacheStale;
+}
+
+bool CRKQueryManager::IsCheckSumCacheStale() const {
+  CSingleLock lock(&m_checkSumLock, TRUE);
+  return m_checkSumCacheStale;
+}
+
+void CRKQueryManager::SetGroupingForTesting(const CString& key, const SGrouping& grouping) {
+  CSingleLock lock(&m_groupingLock, TRUE);
+  m_groupingCache[key] = grouping;
+}
+
+void CRKQueryManager::SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates) {
+  CSingleLock lock(&m_gpsLock, TRUE);
+  m_gpsCache[fileId] = coordinates;
+}
+
+void CRKQueryManager::SetCheckSumForTesting(const SCheckSumData& key, UINT singleFile, const CBitVector* files) {
+  CSingleLock lock(&m_checkSumLock, TRUE);
+  SCheckSumEntry& entry = m_checkSumCache[key];
+  entry.SingleFile = singleFile;
+  entry.Files = files ? std::make_unique<CBitVector>(*files) : nullptr;
+}
+
+void CRKQueryManager::SetCachesFreshForTesting() {
+  {
+    CSingleLock lock(&m_gpsLock, TRUE);
+    m_gpsCacheStale = false;
+  }
+  CSingleLock lock(&m_checkSumLock, TRUE);
+  m_checkSumCacheStale = false;
+}
+
+size_t CRKQueryManager::GroupingEntriesForTesting() {
+  CSingleLock lock(&m_groupingLock, TRUE);
+  return m_groupingCache.size();
+}
+
+size_t CRKQueryManager::GPSEntriesForTesting() {
+  CSingleLock lock(&m_gpsLock, TRUE);
+  return m_gpsCache.size();
+}
+
+size_t CRKQueryManager::CheckSumEntriesForTesting() {
+  CSingleLock lock(&m_checkSumLock, TRUE);
+  return m_checkSumCache.size();
+}
