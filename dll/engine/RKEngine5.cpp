@@ -13,6 +13,7 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/ThumbCache.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/Sync.h"
@@ -49,6 +50,8 @@ CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileS
   m_semaphore = std::make_unique<VXFileSemaphore>(&m_log);
   m_plugInManager = plugInManager;
   UpdateMDTHMExtensions();
+  // ---- attribute database: lives as long as the engine
+  m_simpleDB = std::make_unique<VXSimpleDB>(this);
   m_catalog->SetEngine(this);
   m_settings = std::make_unique<VXSettingsStore>();
   m_settings->SetLogFile(&m_log);
@@ -119,6 +122,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_geoLocationManager);
   EngineDestroyGuarded(log, m_updateQueue);
   EngineDestroyGuarded(log, m_thumbCache);
+  EngineDestroyGuarded(log, m_simpleDB);
   try {
     m_catalog->Close();
   } catch (...) {

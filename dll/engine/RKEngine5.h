@@ -49,12 +49,17 @@ class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
+class VXSimpleDB;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
   // ---- query manager
   // Made with the engine and kept for its whole life.
   CRKQueryManager* QueryManager() const { return m_queryManager.get(); }
+
+  // ---- attribute database
+  // Made with the engine and kept for its whole life.
+  VXSimpleDB& SimpleDB() { return *m_simpleDB; }
 
   // Texts of the special categories (container 3).
   enum : int {
@@ -547,6 +552,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- query manager
   std::unique_ptr<CRKQueryManager> m_queryManager;
+
+  // ---- attribute database
+  std::unique_ptr<VXSimpleDB> m_simpleDB;
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];

@@ -1,0 +1,129 @@
+#pragma once
+// The attribute database: sets ("domains") of typed attributes of the
+// user's own design and their values per object and instance, in the
+// tables vxsdb_domain, vxsdb_attribute and vxsdb_data. Every set and
+// attribute definition is kept in memory; attributes are shared between
+// the sets' lists, both indexes and callers, so a caller's pointer stays
+// valid across a reload.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/RKEngineExport.h"
+#include "win32/AfxMt.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKFile;
+
+class RKENGINE_API VXSimpleDB {
+ public:
+  enum EDataType : int {
+    DataTypeString = 10,
+    DataTypeHyperlink = 20,
+    DataTypeBool = 100,
+    DataTypeDate = 200,
+    DataTypeTime = 210,
+    DataTypeDateTime = 220,
+    DataTypeInt = 300,
+    DataTypeReal = 400,
+    DataTypeCurrency = 450,
+    DataTypeReference = 1000,
+  };
+  enum EError : int {
+    ErrorNone = 0,
+    ErrorCreate = 1,
+    ErrorEmptyList = 2,
+    ErrorDatabase = 3,
+    ErrorInvalid = 5,
+    ErrorDuplicate = 6,
+  };
+  enum : DWORD { AttributeHasDefault = 1 };
+
+  struct RKENGINE_API SAttribute {
+    UINT oid = 0;
+    UINT domain_oid = 0;
+    CString name;
+    CString desc;
+    DWORD flags = 0;
+    int sort_order = 0;
+    EDataType dtype = DataTypeString;
+    UINT ref_domain_oid = 0;
+    UINT ref_attribute_oid = 0;
+    CString currency_unit;
+    CString default_val;
+    void Clear() { *this = SAttribute(); }
+    // The definitions match; the ids are not compared.
+    bool operator==(const SAttribute& other) const;
+  };
+  typedef std::shared_ptr<SAttribute> AttributePtr;
+
+  struct RKENGINE_API SDomain {
+    UINT oid = 0;
+    int Class = 10;  // 10: a file set; 0: kept under object id 0
+    DWORD flags = 0;
+    CString name;
+    CString desc;
+    std::vector<AttributePtr> attributes;
+    void Clear() { *this = SDomain(); }
+    AttributePtr GetAttribute(UINT attributeOid) const;
+    AttributePtr GetAttribute(const CString& attributeName) const;
+    UINT GetAttributeOid(const CString& attributeName) const;
+  };
+
+  struct RKENGINE_API SValue {
+    enum : DWORD { FlagNull = 0x1, FlagResolved = 0x2, FlagUpdated = 0x400, FlagDeleted = 0x800 };
+    EDataType dtype = EDataType(0);
+    UINT attribute_oid = 0;
+    DWORD flags = FlagNull;
+    CString val;
+    SValue() = default;
+    SValue(UINT attributeOid, LPCWSTR text, DWORD valueFlags, EDataType type)
+        : dtype(type), attribute_oid(attributeOid), flags(valueFlags), val(text) {}
+    void Clear() { *this = SValue(); }
+    bool IsNull() const { return (flags & FlagNull) != 0; }
+    void SetNull(bool on) { flags = on ? (flags | FlagNull) : (flags & ~DWORD(FlagNull)); }
+    bool IsUpdated() const { return (flags & FlagUpdated) != 0; }
+    void SetUpdated(bool on) { flags = on ? (flags | FlagUpdated) : (flags & ~DWORD(FlagUpdated)); }
+    bool IsDeleted() const { return (flags & FlagDeleted) != 0; }
+    void SetDeleted(bool on) { flags = on ? (flags | FlagDeleted) : (flags & ~DWORD(FlagDeleted)); }
+    // Version word 1, type, attribute id, flags, text; false when the stream fails.
+    bool Store(CRKFile* file) const;
+    bool Load(CRKFile* file);
+  };
+
+  // Set name to set, by case-sensitive name order.
+  typedef std::map<CString, SDomain> DomainMap;
+  // Instance id to its values.
+  typedef std::map<UINT, std::vector<SValue>> InstanceMap;
+
+  explicit VXSimpleDB(CRKEngine5* engine);
+  virtual ~VXSimpleDB();
+  VXSimpleDB(const VXSimpleDB&) = delete;
+  VXSimpleDB& operator=(const VXSimpleDB&) = delete;
+
+  // The type's name ("string", "int", ...); empty for an unknown value.
+  static CString DataTypeToString(EDataType type);
+  // Case-sensitive; the out value stays untouched when nothing matches.
+  static bool StringToDataType(const CString& name, EDataType& type);
+
+  const DomainMap& Domains() const { return m_domains; }
+  EError Error() const { return m_error; }
+  CRKEngine5* Engine() const { return m_engine; }
+  // Tick count (ms) of the last change; 0 until the first.
+  ULONGLONG LastUpdate() const { return m_lastUpdate; }
+
+ private:
+  CRKEngine5* m_engine;
+  EError m_error = ErrorNone;
+  DomainMap m_domains;
+  std::map<UINT, AttributePtr> m_attributes;
+  // "set.attribute" to the attribute; built on the first look-up after a load.
+  CCriticalSection m_nameIndexLock;
+  std::map<CString, AttributePtr> m_nameIndex;
+  // Set id to the records that references point at.
+  CCriticalSection m_referenceCacheLock;
+  std::map<UINT, InstanceMap> m_referenceCache;
+  ULONGLONG m_lastUpdate = 0;
+};
