@@ -19,6 +19,7 @@
 #include "win32/Sync.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
+#include "engine/RKTimeline.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileTransform5.h"
@@ -112,6 +113,7 @@ CRKEngine5::~CRKEngine5() {
   // The file history's writer stores what is buffered through the catalogue and the connection.
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
+  EngineDestroyGuarded(log, m_timeline);
   EngineDestroyGuarded(log, m_cacheManager);
   EngineDestroyGuarded(log, m_queryManager);
   EngineDestroyGuarded(log, m_mdTemplateManager);
@@ -137,6 +139,10 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_semaphore);
   CloseBlobStores();
   m_db.Close();
+}
+
+void CRKEngine5::CreateTimelineForTesting() {
+  if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
 }
 
 CString CRKEngine5::GetTextOption(int id) const {

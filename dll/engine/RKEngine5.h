@@ -38,6 +38,7 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKTimeline;
 class CThumbCache;
 class VXFileSemaphore;
 class VXFileSystem;
@@ -60,6 +61,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- attribute database
   // Made with the engine and kept for its whole life.
   VXSimpleDB& SimpleDB() { return *m_simpleDB; }
+
+  // ---- timeline
+  // Null until creating or opening a database makes it; then kept.
+  CRKTimeline* Timeline() const { return m_timeline.get(); }
+  // Makes the timeline when there is none, as creating or opening a database does.
+  void CreateTimelineForTesting();
 
   // Texts of the special categories (container 3).
   enum : int {
@@ -555,6 +562,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- attribute database
   std::unique_ptr<VXSimpleDB> m_simpleDB;
+
+  // ---- timeline
+  std::unique_ptr<CRKTimeline> m_timeline;
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];

@@ -1,0 +1,115 @@
+#pragma once
+// The calendar tree of the catalogue's files: year, half-year, quarter,
+// month, week and day nodes by each file's effective date, kept in memory
+// while a database is open and stored node by node in the table "timeline".
+// The tree owns its nodes; the two maps only point into it. Day nodes hold
+// the files.
+#include <map>
+#include <memory>
+
+#include "base/BitVector.h"
+#include "base/VXCriticalSection.h"
+#include "base/VXGroupBase.h"
+#include "engine/RKEngineExport.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKFile;
+class CRKTimeline;
+
+class RKENGINE_API CRKTimelineNode : public VXGroupBase {
+ public:
+  enum EType : int { eRoot = 0, ePeriod = 1, eYear = 2, eHalfYear = 3, eQuarter = 4, eMonth = 5, eWeek = 6, eDay = 7 };
+  // Week nodes carry the month they lie in and the week counted from
+  // Sunday or Monday (0-53); value holds their ISO week, which takes no
+  // part in the order, so a week spanning two months has a node under each.
+  struct RKENGINE_API SKey {
+    int type = 0;
+    int year = 0;
+    int value = 0;
+    int month = 0;
+    int week = 0;
+    // By type, year, then week for week nodes and value for the others, then month.
+    bool operator<(const SKey& other) const;
+  };
+  // A date split into the parts the tree's levels use; dayofyear and
+  // dayofweek (1 Sunday .. 7) are -1 for a date that is not valid.
+  struct RKENGINE_API SDTParts {
+    int zero = 0;
+    int year = 0;
+    int halfyear = 0;
+    int quarter = 0;
+    int month = 0;
+    int week = 0;
+    int isoweek = 0;
+    int day = 0;
+    int dayofyear = 0;
+    int dayofweek = 0;
+  };
+  struct RKENGINE_API SData {
+    SKey key;
+    UINT reserved = 0;  // stored and loaded, not otherwise used
+    int icon = -1;      // the user's icon; -1 none
+    CString comment;
+    CBitVector files;   // day nodes only
+  };
+
+  explicit CRKTimelineNode(CRKTimeline* timeline);
+  CRKTimelineNode(const CRKTimelineNode& other);
+  ~CRKTimelineNode() override;
+  VXGroupBase* Clone() const override;
+  // A new empty node of the same timeline.
+  CRKTimelineNode* CreateInstance() const;
+  // The timeline and the data only; id, names and children stay.
+  CRKTimelineNode& operator=(const CRKTimelineNode& other);
+  bool operator<(const CRKTimelineNode& other) const { return m_data.key < other.m_data.key; }
+  void Set(const SKey& key) { m_data.key = key; }
+  SData& Data() { return m_data; }
+  const SData& Data() const { return m_data; }
+  CRKTimeline* Timeline() const { return m_timeline; }
+  // The display name by type, month and day names in the run time's
+  // locale; empty for the root and periods.
+  CString GetName() const;
+
+  static void PartDT(const COleDateTime& date, bool sundayFirst, SDTParts& parts);
+
+  // Version 2: id, name, description, type, year, value, month, the
+  // reserved word, icon, comment, files, week. A version 1 record has no
+  // week: a week node takes its value. Exceptions of the stream pass.
+  bool Store(CRKFile* file) const;
+  bool Load(CRKFile* file);
+
+ private:
+  CRKTimeline* m_timeline;
+  SData m_data;
+};
+
+class RKENGINE_API CRKTimeline {
+ public:
+  struct RKENGINE_API SData {
+    VXCriticalSection lock;  // the tree and both maps
+    bool sundayFirst = true;  // weeks from Sunday ("%U"), else from Monday ("%W")
+    int timelineId = 0;
+    CRKEngine5* engine = nullptr;
+    std::unique_ptr<CRKTimelineNode> root;  // type 0, id 0, never stored
+    std::map<CRKTimelineNode::SKey, CRKTimelineNode*> nodesByKey;
+    std::map<int, CRKTimelineNode*> nodesById;
+  };
+
+  explicit CRKTimeline(CRKEngine5* engine);
+  virtual ~CRKTimeline();
+  CRKTimeline(const CRKTimeline&) = delete;
+  CRKTimeline& operator=(const CRKTimeline&) = delete;
+
+  // Empties the tree and the maps; the stored rows stay.
+  void Close();
+
+  CRKEngine5* Engine() const { return m_data.engine; }
+  CRKTimelineNode* Root() const { return m_data.root.get(); }
+  SData& Data() { return m_data; }
+
+ private:
+  SData m_data;
+};
