@@ -17,6 +17,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileSemaphoreHolder.h"
@@ -53,6 +54,8 @@ class CreateTest : public ::testing::Test {
     engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, nullptr);
     engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
     engine_->VXPGetProperty(35)->SetString(u"creator");
+    // The store's tables without the tool's whole tag list.
+    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
   }
   CString Path() const { return CString(dir_.Win(u"new.rkd5").c_str()); }
   DWORD Create(std::vector<SCreateSeen>& seen, const CString& password = CString()) {
