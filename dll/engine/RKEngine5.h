@@ -11,6 +11,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
@@ -31,7 +32,6 @@ class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
-
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
@@ -45,6 +45,7 @@ class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
@@ -59,7 +60,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsDescription = 5020,
     eOptKeywordsName = 5021,
   };
-  // The engine's blob stores by number.
   // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
   // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
   // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
@@ -474,6 +474,31 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
   // The attribute database's step fails as when its tables cannot be made.
   void FailAttributeCreateForTesting(bool on) { m_failAttributeCreateForTesting = on; }
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
 
  protected:
   // ---- colour label definitions
@@ -542,9 +567,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
-
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 
@@ -581,6 +603,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
   std::vector<CString> m_portabilityErrors;
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- metadata templates
+  std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+  // The import's template ids, set by the program and read by import workers.
+  mutable VXCriticalSection m_importTemplateCS;
+  CString m_importTemplates[eImportTemplateCount];
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);
