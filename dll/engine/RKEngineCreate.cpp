@@ -216,7 +216,7 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       CreateFail(m_log, created, CString(u"Creating Collection Manager"), __LINE__);
     step(110, 55);
 
-    if (m_failAttributeCreateForTesting)
+    if (m_failAttributeStep)
       CreateFail(m_log, kCreateResultFailed, CString(u"Creating SimpleDB"), __LINE__);
 
     if (const DWORD favorites = CreateFavorites(); favorites != kCreateResultSuccess)
