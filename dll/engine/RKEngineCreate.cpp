@@ -154,10 +154,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
 
     step(103, 15);
     CString error;
-    if (m_db.Execute(kCreateUserTable, false, &error) != 0)
-      CreateFail(m_log, kCreateResultFailed, error + u" Creating user table", __LINE__);
-    if (m_db.Execute(kCreateCacheTable, false, &error) != 0)
-      CreateFail(m_log, kCreateResultFailed, error + u" Creating b4tcache table", __LINE__);
+    if (code = m_db.Execute(kCreateUserTable, false, &error); code != 0)
+      CreateFail(m_log, static_cast<DWORD>(CRKSQLite::MapRKERR(code)), error + u" Creating user table", __LINE__);
+    if (code = m_db.Execute(kCreateCacheTable, false, &error); code != 0)
+      CreateFail(m_log, static_cast<DWORD>(CRKSQLite::MapRKERR(code)), error + u" Creating b4tcache table", __LINE__);
 
     LoginUser(GetTextOption(kCreateOptUserName), CString(), false);
 
@@ -253,10 +253,12 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
 
 DWORD CRKEngine5::CreateFavorites() {
   CString error;
-  if (m_db.Execute(kCreateFavoritesTable, false, &error) != 0) {
-    m_log.AddError(kCreateResultFailed, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
-    return kCreateResultFailed;
+  if (const int code = m_db.Execute(kCreateFavoritesTable, false, &error); code != 0) {
+    const DWORD mapped = static_cast<DWORD>(CRKSQLite::MapRKERR(code));
+    m_log.AddError(mapped, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
+    return mapped;
   }
+  // The three favourite sets come with the favourite sets' own storage.
   return kCreateResultSuccess;
 }
 

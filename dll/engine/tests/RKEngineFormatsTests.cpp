@@ -8,6 +8,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
+#include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/RKEngine5.h"
 #include "plugincore/VXPIConfigFormat.h"
@@ -210,6 +211,25 @@ TEST_F(FormatsSettingsTest, MetadataOptionsOfBothSidesFeedTheDerivedLists) {
   engine.Settings()->Close();
   EXPECT_FALSE(engine.SetMDOptions({}));
   EXPECT_EQ(engine.GetMDTHMExtensions(), std::vector<CString>{u".NEF"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RKEngineFormatsOfFiles, EachExtensionAmongTheFilesIsAskedOnceAndMerged) {
+  engineobjecttest::EngineDatabase db;
+  CRKEngine5& engine = db.Engine();
+  SVXPIMetadataInfo::SOptions options;
+  engine.GetMDOptions(std::vector<unsigned>{}, options);
+  EXPECT_EQ(options.XMP, 0u);
+  EXPECT_EQ(options.User, 0u) << "no file: nothing merged in";
+
+  // Files 1 to 4 are JPEG files; 99 is none of the catalogue's.
+  engine.SetMDOptionsForTesting({{u".JPG", FormatsTestOptions(0x3, 0x20)}, {u".NEF", FormatsTestOptions(0x10, 0x400)}});
+  engine.GetMDOptions(std::vector<unsigned>{1, 2, 99, 4}, options);
+  EXPECT_EQ(options.XMP, 0x3u);
+  EXPECT_EQ(options.User, 0x20u);
 }
 
 }  // namespace
