@@ -110,11 +110,9 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       const VXFileSemaphore::EResult locked =
           oldSemaphore.LockFile(fileName, VXFileSemaphore::Exclusive, CString(u".rksema"));
       bool deleted = locked != VXFileSemaphore::AlreadyLocked && VXFileSystem::DeleteFileW(fileName, false);
-      if (deleted) {
-        for (const char16_t* companion : kCreateCompanions) {
-          const CString path = fileName + companion;
-          if (VXFileSystem::FileExistsStatic(path) && !VXFileSystem::DeleteFileW(path, false)) deleted = false;
-        }
+      for (const char16_t* companion : kCreateCompanions) {
+        const CString path = fileName + companion;
+        if (deleted && VXFileSystem::FileExistsStatic(path)) deleted = VXFileSystem::DeleteFileW(path, false);
       }
       if (!deleted) {
         CString text;

@@ -188,19 +188,24 @@ TEST_F(CreateTest, CreatingOverAnOldDatabaseLeavesNothingOfItsLog) {
   ASSERT_EQ(old.Create(source.c_str(), 1, true, true, true), 0);
   ASSERT_EQ(old.Execute(u"CREATE TABLE old (x); INSERT INTO old VALUES (1), (2), (3);"), 0);
   ASSERT_TRUE(std::filesystem::exists(dir_.Posix("source.rkd5-wal")));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5"), dir_.Posix("new.rkd5"));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5-wal"), dir_.Posix("new.rkd5-wal"));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5-shm"), dir_.Posix("new.rkd5-shm"));
-  dir_.Write("new.rkd5-journal", "stale");
-  old.Close();
+  // With its file, and the log alone.
+  for (const bool withFile : {true, false}) {
+    namespace fs = std::filesystem;
+    if (withFile) fs::copy_file(dir_.Posix("source.rkd5"), dir_.Posix("new.rkd5"), fs::copy_options::overwrite_existing);
+    else fs::remove(dir_.Posix("new.rkd5"));
+    fs::copy_file(dir_.Posix("source.rkd5-wal"), dir_.Posix("new.rkd5-wal"), fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_.Posix("source.rkd5-shm"), dir_.Posix("new.rkd5-shm"), fs::copy_options::overwrite_existing);
+    dir_.Write("new.rkd5-journal", "stale");
 
-  std::vector<SCreateSeen> seen;
-  ASSERT_EQ(Create(seen), 10001u);
-  EXPECT_FALSE(std::filesystem::exists(dir_.Posix("new.rkd5-journal")));
-  Other([&](CRKSQLite& db) {
-    EXPECT_TRUE(Column(db, u"SELECT name FROM sqlite_master WHERE name = 'old'").empty());
-    EXPECT_EQ(Column(db, u"PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-  });
+    std::vector<SCreateSeen> seen;
+    ASSERT_EQ(Create(seen), 10001u) << withFile;
+    EXPECT_FALSE(fs::exists(dir_.Posix("new.rkd5-journal"))) << withFile;
+    Other([&](CRKSQLite& db) {
+      EXPECT_TRUE(Column(db, u"SELECT name FROM sqlite_master WHERE name = 'old'").empty()) << withFile;
+      EXPECT_EQ(Column(db, u"PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << withFile;
+    });
+  }
+  old.Close();
 }
 
 TEST_F(CreateTest, AnOldDatabaseAnotherEngineHoldsIsLeftAlone) {
