@@ -238,3 +238,17 @@ TEST_F(CreateTest, AFailureAtTheAttributeStepLeavesTheHalfMadeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CreateTest, WithoutAConfiguredNameTheSystemsUserIsTheFirstUser) {
+  engine_->VXPGetProperty(35)->SetString(u"");
+  std::vector<SCreateSeen> seen;
+  ASSERT_EQ(Create(seen), 10001u);
+  const std::string expected = plat::ToUtf8(VXSettingsStore::GetWindowsUserName().GetString());
+  ASSERT_FALSE(expected.empty());
+  Other([&](CRKSQLite& db) { EXPECT_EQ(Column(db, u"SELECT name FROM user"), std::vector<std::string>{expected}); });
+  EXPECT_EQ(plat::ToUtf8(engine_->UserInfo().name.GetString()), expected);
+}
+
+}  // namespace
