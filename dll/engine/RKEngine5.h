@@ -11,6 +11,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
@@ -43,6 +44,7 @@ class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
@@ -57,7 +59,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsDescription = 5020,
     eOptKeywordsName = 5021,
   };
-  // The engine's blob stores by number.
   // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
   // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
   // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
@@ -460,6 +461,31 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // the database's GUID. The GUID text is given back.
   static DWORD DeleteDatabase(const CString& path, CTZLLogfile* log, CString& guid);
   void GetStats(SStats& stats) const;
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
 
  protected:
   // ---- colour label definitions
@@ -512,9 +538,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
-
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 
@@ -556,6 +579,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   bool WriteDBHeader();
   // The tick at which the open database was opened, for the uptime line.
   ULONGLONG m_openTick = 0;
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- metadata templates
+  std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+  // The import's template ids, set by the program and read by import workers.
+  mutable VXCriticalSection m_importTemplateCS;
+  CString m_importTemplates[eImportTemplateCount];
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);
