@@ -25,6 +25,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+struct SVXPIConfigFormat;
 class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
@@ -218,6 +219,26 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     m_mdOptions = options;
     UpdateMDTHMExtensions();
   }
+  // The database's own formats, disabled formats, formats without alpha
+  // channel and metadata options, kept in its settings; each Set stores and
+  // then hands the setting to the plug-in manager (not when storing failed).
+  bool GetUserFileFormats(std::vector<SVXPIConfigFormat>& formats);
+  bool SetUserFileFormats(const std::vector<SVXPIConfigFormat>& formats);
+  // 100000, 100001, ... per database; false (id untouched) when it cannot be committed.
+  bool GetNextUserFileFormatID(unsigned& id);
+  // The map is taken (keys in upper case) and the derived lists rebuilt even when storing fails.
+  bool SetMDOptions(const std::map<CString, SVXPIMetadataInfo::SOptions>& options);
+  // The options of every extension among the files, OR-ed, each extension asked once.
+  void GetMDOptions(const std::vector<unsigned>& files, SVXPIMetadataInfo::SOptions& options) const;
+  // Drops the extensions scans leave out, keeping the order; withDot: the
+  // elements carry a leading dot.
+  void MDRemoveExcludedExtensions(std::vector<CString>& extensions, bool withDot) const;
+  bool SetDisabledFormats(const std::vector<unsigned>& formats);
+  // False when nothing is stored: every format stays enabled.
+  bool GetDisabledFormats(std::vector<unsigned>& formats);
+  bool SetDisabledAlphaChannelFormats(const std::vector<unsigned>& formats);
+  bool GetDisabledAlphaChannelFormats(std::vector<unsigned>& formats);
+  bool LoadMDOptionsForTesting() { return LoadMDOptions(); }
 
   // ---- files through the engine (RKEngineFiles.cpp)
   // The catalogue's folder at the path (folder form) on its medium: the
@@ -486,6 +507,36 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The category with the full name (names joined by the catalogue's
   // separator); 0 when there is none.
   UINT GetGroup(const CString& fullName) const;
+  // ---- users and password (RKEngineUsers.cpp)
+  enum ELoginUserResult { eLoginOK = 0, eLoginNoUser = 1, eLoginWrongPassword = 2, eLoginNoTransaction = 3 };
+  // The salted digest of a password in the database of that unique id text:
+  // 32 lower-case hexadecimal digits.
+  static CString PasswordDigest(const CString& uniqueID, const CString& password);
+  // The header holds the password's digest (never for 256 characters or more).
+  bool CheckPassword(const CString& password);
+  // Empty removes the password. True when the changed header was stored; a
+  // refused password or a failed write keeps the old header in force.
+  bool SetPassword(const CString& password);
+  // Id 0 or the current user's id gives the current user.
+  bool GetUser(__int64 id, SUserInfo& user);
+  bool GetUser(const CString& name, SUserInfo& user);
+  bool GetChangeLogData(const CString& table, COleDateTime& time);
+  ELoginUserResult LoginUserForTesting(const CString& name, const CString& password) {
+    return LoginUser(name, password, false);
+  }
+
+  // ---- creating a database (RKEngineCreate.cpp)
+  struct RKENGINE_API SCreateInfo {
+    SRKThumbInfoNew ThumbInfo;
+    CString Password;  // empty for none
+  };
+  // Creation progress: {105, 0} at the start, {106, step} with the
+  // percentage as first number, {107, 0} at the end.
+  enum : UINT { eEventCreateStart = 105, eEventCreateStep = 106, eEventCreateEnd = 107 };
+  // A new, empty database in place of any file of that name; closed again
+  // afterwards. 10001, 10200 when the old file is held by another engine
+  // or cannot be deleted, else the failing step's code.
+  DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
 
  protected:
   // ---- colour label definitions
@@ -494,6 +545,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void LoadLabelDefs();
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
+
+  // ---- file formats
+  bool LoadMDOptions();
+
+  // ---- users and password
+  // The name (the system's user name when empty) becomes the current user,
+  // added to the user table when missing. The flag has no effect.
+  ELoginUserResult LoginUser(const CString& name, const CString& password, bool unused);
+  // The header as object 1 of "b4trkd1"; 10001 when stored.
+  DWORD WriteHeader();
+
+  // ---- creating a database
+  DWORD CreateFavorites();
 
  private:
   void SetupProperties();
