@@ -1,6 +1,8 @@
 #include "engine/ThumbCache.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/RKException.h"
@@ -24,6 +26,32 @@ CString CThumbCache::Key(UINT fileId, const CSize& size, DWORD flags) {
   key.Format(u"%lu/%d/%d/%lu", static_cast<ULONG>(fileId), static_cast<int>(size.cx), static_cast<int>(size.cy),
              static_cast<ULONG>(flags & 1));
   return key;
+}
+
+void CThumbCache::EnableThumbnailSettings(bool on) {
+  if (on == m_thumbnailSettings) return;
+  m_thumbnailSettings = on;
+  Clear();
+}
+
+void CThumbCache::EnableICCProfile(bool on) {
+  if (on == m_iccProfile) return;
+  m_iccProfile = on;
+  Clear();
+}
+
+void CThumbCache::SetSharpen(int level) {
+  level = std::clamp(level, 0, 200);
+  if (level == m_sharpen) return;
+  m_sharpen = level;
+  Clear();
+}
+
+void CThumbCache::SetVibrance(int level) {
+  level = std::clamp(level, 0, 100);
+  if (level == m_vibrance) return;
+  m_vibrance = level;
+  Clear();
 }
 
 void CThumbCache::SetMaxCacheSize(DWORD bytes) {
@@ -52,7 +80,7 @@ void CThumbCache::Clear() {
   m_size = 0;
 }
 
-void CThumbCache::EraseLocked(std::map<CString, std::unique_ptr<SThumbCacheEntry>>::iterator it) {
+void CThumbCache::EraseLocked(CEntryMap::iterator it) {
   m_size -= std::min(m_size, it->second->bytes);
   m_entries.erase(it);
 }
@@ -86,16 +114,36 @@ std::vector<CSize> CThumbCache::CachedSizes(UINT fileId) {
   return sizes;
 }
 
-void CThumbCache::InsertForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD bytes) {
-  VXCriticalSectionLock lock(&m_lock);
-  const CString key = Key(fileId, size, flags);
+void CThumbCache::InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEntry> entry) {
   auto old = m_entries.find(key);
   if (old != m_entries.end()) EraseLocked(old);
+  m_size += entry->bytes;
+  if (m_size > m_maxSize || m_entries.size() > kMaxEntries) ShrinkLocked();
+  entry->lastUse = ::GetTickCount64();
+  m_entries.emplace(key, std::move(entry));
+}
+
+void CThumbCache::ShrinkLocked() {
+  std::vector<std::pair<ULONGLONG, CString>> byUse;
+  byUse.reserve(m_entries.size());
+  for (const auto& [key, entry] : m_entries) byUse.emplace_back(entry->lastUse, key);
+  std::sort(byUse.begin(), byUse.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const size_t evict = m_entries.size() / 5;
+  for (size_t i = 0; i < evict; ++i) EraseLocked(m_entries.find(byUse[i].second));
+}
+
+void CThumbCache::InsertForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD bytes) {
   auto entry = std::make_unique<SThumbCacheEntry>();
   entry->fileId = fileId;
   entry->size = size;
   entry->bytes = bytes;
-  entry->lastUse = ::GetTickCount64();
-  m_size += bytes;
-  m_entries.emplace(key, std::move(entry));
+  VXCriticalSectionLock lock(&m_lock);
+  InsertLocked(Key(fileId, size, flags), std::move(entry));
+}
+
+void CThumbCache::TouchForTesting(UINT fileId, const CSize& size, DWORD flags, ULONGLONG tick) {
+  VXCriticalSectionLock lock(&m_lock);
+  auto it = m_entries.find(Key(fileId, size, flags));
+  if (it != m_entries.end()) it->second->lastUse = tick;
 }

@@ -29,6 +29,7 @@ class RKENGINE_API CThumbCache {
   };
 
   static constexpr DWORD kDefaultMaxCacheSize = 64u * 1024u * 1024u;
+  static constexpr size_t kMaxEntries = 500;
 
   explicit CThumbCache(CRKEngine5* engine);
   virtual ~CThumbCache();
@@ -39,6 +40,18 @@ class RKENGINE_API CThumbCache {
   // "%lu/%d/%d/%lu": file, width, height and flags bit 0.
   static CString Key(UINT fileId, const CSize& size, DWORD flags);
 
+  // Any change of these empties the cache, so that every entry was prepared with the current settings.
+  void EnableThumbnailSettings(bool on);
+  bool ThumbnailSettingsEnabled() const { return m_thumbnailSettings; }
+  void EnableICCProfile(bool on);
+  bool ICCProfileEnabled() const { return m_iccProfile; }
+  // 0 to 200 and 0 to 100; values outside are clamped.
+  void SetSharpen(int level);
+  int GetSharpen() const { return m_sharpen; }
+  void SetVibrance(int level);
+  int GetVibrance() const { return m_vibrance; }
+
+  // Nothing is evicted until the next insertion.
   void SetMaxCacheSize(DWORD bytes);
   DWORD GetMaxCacheSize();
   DWORD GetCacheSize();
@@ -53,13 +66,20 @@ class RKENGINE_API CThumbCache {
 
   // An entry of that many accounted bytes, as a prepared thumbnail would leave.
   void InsertForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD bytes);
+  // Stamps an entry as drawn now.
+  void TouchForTesting(UINT fileId, const CSize& size, DWORD flags, ULONGLONG tick);
 
  private:
-  void EraseLocked(std::map<CString, std::unique_ptr<SThumbCacheEntry>>::iterator it);
+  using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
+  void EraseLocked(CEntryMap::iterator it);
+  // Replaces an entry under the key; over the budget or above 500 entries
+  // the least recently used fifth goes first.
+  void InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEntry> entry);
+  void ShrinkLocked();
 
   CRKEngine5* m_engine;
   mutable VXCriticalSection m_lock;
-  std::map<CString, std::unique_ptr<SThumbCacheEntry>> m_entries;
+  CEntryMap m_entries;
   bool m_thumbnailSettings = true;
   bool m_iccProfile = false;
   int m_sharpen = 100;

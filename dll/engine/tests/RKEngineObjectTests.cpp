@@ -133,7 +133,9 @@ TEST(EngineObject, CanModifySetByFlagsAndTheWriteBackOption) {
     EXPECT_EQ(engine.CanModifySet(c.flags, c.files), c.answer) << c.flags << " option 60 " << c.writeBack;
     CBitVector set(c.files);
     EXPECT_EQ(engine.CanModifySet(c.flags, set), c.answer) << c.flags;
-    if (c.files.size() == 1) EXPECT_EQ(engine.CanModifySet(c.flags, c.files.front()), c.answer) << c.flags;
+    if (c.files.size() == 1) {
+      EXPECT_EQ(engine.CanModifySet(c.flags, c.files.front()), c.answer) << c.flags;
+    }
   }
   // Online (8) and mutable (16): the removed file 4 cannot be changed.
   EXPECT_TRUE(engine.CanModifySet(8, std::vector<UINT>{1}));

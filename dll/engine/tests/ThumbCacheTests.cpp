@@ -40,4 +40,66 @@ TEST(ThumbCache, KeysSizesAndRemoval) {
   EXPECT_EQ(cache.GetCacheSize(), 0u);
 }
 
+TEST(ThumbCache, SettingsAreClampedAndEmptyTheCacheOnlyWhenTheyChange) {
+  CRKEngine5 engine;
+  CThumbCache cache(&engine);
+  EXPECT_EQ(cache.GetSharpen(), 100);
+  EXPECT_EQ(cache.GetVibrance(), 25);
+  EXPECT_TRUE(cache.ThumbnailSettingsEnabled());
+  EXPECT_FALSE(cache.ICCProfileEnabled());
+  const CSize size(100, 100);
+  struct Step {
+    void (*change)(CThumbCache&);
+    bool clears;
+  };
+  const Step steps[] = {
+      {[](CThumbCache& c) { c.SetSharpen(100); }, false},
+      {[](CThumbCache& c) { c.SetSharpen(250); }, true},
+      {[](CThumbCache& c) { c.SetSharpen(300); }, false},  // still 200
+      {[](CThumbCache& c) { c.SetVibrance(-5); }, true},
+      {[](CThumbCache& c) { c.SetVibrance(0); }, false},
+      {[](CThumbCache& c) { c.EnableThumbnailSettings(true); }, false},
+      {[](CThumbCache& c) { c.EnableThumbnailSettings(false); }, true},
+      {[](CThumbCache& c) { c.EnableICCProfile(true); }, true},
+      {[](CThumbCache& c) { c.EnableICCProfile(true); }, false},
+  };
+  int index = 0;
+  for (const Step& step : steps) {
+    cache.InsertForTesting(1, size, 0, 500);
+    step.change(cache);
+    EXPECT_EQ(cache.GetCacheEntries(), step.clears ? 0u : 1u) << index++;
+  }
+  EXPECT_EQ(cache.GetSharpen(), 200);
+  EXPECT_EQ(cache.GetVibrance(), 0);
+}
+
+TEST(ThumbCache, AnInsertionBeyondTheLimitsEvictsTheLeastRecentlyUsedFifth) {
+  CRKEngine5 engine;
+  CThumbCache cache(&engine);
+  const CSize size(160, 120);
+  for (UINT file = 1; file <= 501; ++file) cache.InsertForTesting(file, size, 0, 10);
+  for (UINT file = 1; file <= 501; ++file) cache.TouchForTesting(file, size, 0, file);
+  // File 1 was drawn last: it survives.
+  cache.TouchForTesting(1, size, 0, 1000000);
+  cache.InsertForTesting(600, size, 0, 10);
+  EXPECT_EQ(cache.GetCacheEntries(), 402u);
+  EXPECT_EQ(cache.GetCacheSize(), 4020u);
+  EXPECT_TRUE(cache.IsCached(1, size, 0));
+  EXPECT_FALSE(cache.IsCached(2, size, 0));
+  EXPECT_FALSE(cache.IsCached(101, size, 0));
+  EXPECT_TRUE(cache.IsCached(102, size, 0));
+  EXPECT_TRUE(cache.IsCached(600, size, 0));
+
+  // Over the byte budget: a fifth of the entries before the insertion go.
+  CThumbCache small(&engine);
+  small.SetMaxCacheSize(9500);
+  for (UINT file = 1; file <= 10; ++file) {
+    small.InsertForTesting(file, size, 0, 1000);
+    small.TouchForTesting(file, size, 0, file);
+  }
+  EXPECT_EQ(small.GetCacheEntries(), 9u);
+  EXPECT_EQ(small.GetCacheSize(), 9000u);
+  EXPECT_FALSE(small.IsCached(1, size, 0));
+}
+
 }  // namespace

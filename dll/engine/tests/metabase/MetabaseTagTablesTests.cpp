@@ -12,6 +12,8 @@
 #include "base/RKFile.h"
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -373,6 +375,9 @@ TEST(MetabaseTagListErrors, TruncatedListRollsBackAndLeavesADebugCopy) {
   VXMetabase& store = fresh.Create();
   const CString text = metabasetest::RealTagListText();
   const CString cut = text.Left(text.GetLength() / 2);
+  // A temporary folder of its own: other test processes write the same copy.
+  testsupport::TestFolder temp;
+  testsupport::ScopedEnv tmpdir("TMPDIR", temp.Posix().c_str());
   const CString debugPath = VXFileSystem::GetTempPathW() + u"ORVIDA_DEBUG_XML.XML";
   CRKFile::WriteTextFile(debugPath, u"", CRKFile::eEncodingUTF16LE, false);
   EXPECT_FALSE(store.ParseData(cut, u"12.57", COleDateTime(), COleDateTime()));

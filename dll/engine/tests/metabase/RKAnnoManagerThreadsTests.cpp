@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -27,13 +28,20 @@ TEST(AnnoManagerThreads, TheFileSetIsReadWhileContainersAreStored) {
         seen += static_cast<int>(files.Count() > annotest::kAnnoFileCount);
       }
     });
-  for (int round = 0; round < 20; ++round)
-    for (UINT file = 1; file <= annotest::kAnnoFileCount; ++file) {
-      ASSERT_TRUE(db.Manager().SetContainer(file, container, CRKAnnoManager::eUpdateNone, 0, 0));
-      if (round % 2) ASSERT_TRUE(db.Manager().DeleteContainer(file, 0, false, true, 0));
-    }
-  done = true;
-  for (std::thread& t : readers) t.join();
+  {
+    // The readers stop and are joined on every way out, a failed assertion too.
+    auto stopReaders = plat::MakeScopeExit([&] {
+      done = true;
+      for (std::thread& t : readers) t.join();
+    });
+    for (int round = 0; round < 20; ++round)
+      for (UINT file = 1; file <= annotest::kAnnoFileCount; ++file) {
+        ASSERT_TRUE(db.Manager().SetContainer(file, container, CRKAnnoManager::eUpdateNone, 0, 0));
+        if (round % 2) {
+          ASSERT_TRUE(db.Manager().DeleteContainer(file, 0, false, true, 0));
+        }
+      }
+  }
   EXPECT_TRUE(db.Manager().Files().IsEmpty());
 }
 
