@@ -488,31 +488,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // the database's GUID. The GUID text is given back.
   static DWORD DeleteDatabase(const CString& path, CTZLLogfile* log, CString& guid);
   void GetStats(SStats& stats) const;
-  // ---- metadata templates
-  // The one template manager, opened and closed with the database.
-  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
-  // The template ids the import applies (empty: none) to new files, updated
-  // files, new read-only files and updated read-only files.
-  enum EImportTemplate : int {
-    eImportTemplateNew,
-    eImportTemplateUpdate,
-    eImportTemplateNewRO,
-    eImportTemplateUpdateRO,
-    eImportTemplateCount
-  };
-  CString GetImportTemplate(EImportTemplate kind) const;
-  void SetImportTemplate(EImportTemplate kind, const CString& id);
-  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
-  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
-  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
-  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
-  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
-  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
-  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
-  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
-  // The category with the full name (names joined by the catalogue's
-  // separator); 0 when there is none.
-  UINT GetGroup(const CString& fullName) const;
   // ---- users and password (RKEngineUsers.cpp)
   enum ELoginUserResult { eLoginOK = 0, eLoginNoUser = 1, eLoginWrongPassword = 2, eLoginNoTransaction = 3 };
   // The salted digest of a password in the database of that unique id text:
@@ -544,7 +519,32 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // or cannot be deleted, else the failing step's code.
   DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
   // The attribute database's step fails as when its tables cannot be made.
-  void FailAttributeCreateForTesting(bool on) { m_failAttributeCreateForTesting = on; }
+  void FailAttributeCreateForTesting(bool on) { m_failAttributeStep = on; }
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
 
  protected:
   // ---- colour label definitions
@@ -568,7 +568,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD CreateFavorites();
   // Closes what Create opened, in the order closing a database keeps.
   void CloseCreatedDatabase();
-  bool m_failAttributeCreateForTesting = false;
+  bool m_failAttributeStep = false;
 
  private:
   void SetupProperties();

@@ -110,11 +110,9 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       const VXFileSemaphore::EResult locked =
           oldSemaphore.LockFile(fileName, VXFileSemaphore::Exclusive, CString(u".rksema"));
       bool deleted = locked != VXFileSemaphore::AlreadyLocked && VXFileSystem::DeleteFileW(fileName, false);
-      if (deleted) {
-        for (const char16_t* companion : kCreateCompanions) {
-          const CString path = fileName + companion;
-          if (VXFileSystem::FileExistsStatic(path) && !VXFileSystem::DeleteFileW(path, false)) deleted = false;
-        }
+      for (const char16_t* companion : kCreateCompanions) {
+        const CString path = fileName + companion;
+        if (deleted && VXFileSystem::FileExistsStatic(path)) deleted = VXFileSystem::DeleteFileW(path, false);
       }
       if (!deleted) {
         CString text;
@@ -154,10 +152,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
 
     step(103, 15);
     CString error;
-    if (m_db.Execute(kCreateUserTable, false, &error) != 0)
-      CreateFail(m_log, kCreateResultFailed, error + u" Creating user table", __LINE__);
-    if (m_db.Execute(kCreateCacheTable, false, &error) != 0)
-      CreateFail(m_log, kCreateResultFailed, error + u" Creating b4tcache table", __LINE__);
+    if (code = m_db.Execute(kCreateUserTable, false, &error); code != 0)
+      CreateFail(m_log, static_cast<DWORD>(CRKSQLite::MapRKERR(code)), error + u" Creating user table", __LINE__);
+    if (code = m_db.Execute(kCreateCacheTable, false, &error); code != 0)
+      CreateFail(m_log, static_cast<DWORD>(CRKSQLite::MapRKERR(code)), error + u" Creating b4tcache table", __LINE__);
 
     LoginUser(GetTextOption(kCreateOptUserName), CString(), false);
 
@@ -216,7 +214,7 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       CreateFail(m_log, created, CString(u"Creating Collection Manager"), __LINE__);
     step(110, 55);
 
-    if (m_failAttributeCreateForTesting)
+    if (m_failAttributeStep)
       CreateFail(m_log, kCreateResultFailed, CString(u"Creating SimpleDB"), __LINE__);
 
     if (const DWORD favorites = CreateFavorites(); favorites != kCreateResultSuccess)
@@ -253,10 +251,12 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
 
 DWORD CRKEngine5::CreateFavorites() {
   CString error;
-  if (m_db.Execute(kCreateFavoritesTable, false, &error) != 0) {
-    m_log.AddError(kCreateResultFailed, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
-    return kCreateResultFailed;
+  if (const int code = m_db.Execute(kCreateFavoritesTable, false, &error); code != 0) {
+    const DWORD mapped = static_cast<DWORD>(CRKSQLite::MapRKERR(code));
+    m_log.AddError(mapped, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
+    return mapped;
   }
+  // The three favourite sets come with the favourite sets' own storage.
   return kCreateResultSuccess;
 }
 

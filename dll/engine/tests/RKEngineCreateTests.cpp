@@ -17,6 +17,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileSemaphoreHolder.h"
@@ -53,6 +54,8 @@ class CreateTest : public ::testing::Test {
     engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, nullptr);
     engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
     engine_->VXPGetProperty(35)->SetString(u"creator");
+    // The store's tables without the tool's whole tag list.
+    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
   }
   CString Path() const { return CString(dir_.Win(u"new.rkd5").c_str()); }
   DWORD Create(std::vector<SCreateSeen>& seen, const CString& password = CString()) {
@@ -185,19 +188,24 @@ TEST_F(CreateTest, CreatingOverAnOldDatabaseLeavesNothingOfItsLog) {
   ASSERT_EQ(old.Create(source.c_str(), 1, true, true, true), 0);
   ASSERT_EQ(old.Execute(u"CREATE TABLE old (x); INSERT INTO old VALUES (1), (2), (3);"), 0);
   ASSERT_TRUE(std::filesystem::exists(dir_.Posix("source.rkd5-wal")));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5"), dir_.Posix("new.rkd5"));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5-wal"), dir_.Posix("new.rkd5-wal"));
-  std::filesystem::copy_file(dir_.Posix("source.rkd5-shm"), dir_.Posix("new.rkd5-shm"));
-  dir_.Write("new.rkd5-journal", "stale");
-  old.Close();
+  // With its file, and the log alone.
+  for (const bool withFile : {true, false}) {
+    namespace fs = std::filesystem;
+    if (withFile) fs::copy_file(dir_.Posix("source.rkd5"), dir_.Posix("new.rkd5"), fs::copy_options::overwrite_existing);
+    else fs::remove(dir_.Posix("new.rkd5"));
+    fs::copy_file(dir_.Posix("source.rkd5-wal"), dir_.Posix("new.rkd5-wal"), fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_.Posix("source.rkd5-shm"), dir_.Posix("new.rkd5-shm"), fs::copy_options::overwrite_existing);
+    dir_.Write("new.rkd5-journal", "stale");
 
-  std::vector<SCreateSeen> seen;
-  ASSERT_EQ(Create(seen), 10001u);
-  EXPECT_FALSE(std::filesystem::exists(dir_.Posix("new.rkd5-journal")));
-  Other([&](CRKSQLite& db) {
-    EXPECT_TRUE(Column(db, u"SELECT name FROM sqlite_master WHERE name = 'old'").empty());
-    EXPECT_EQ(Column(db, u"PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-  });
+    std::vector<SCreateSeen> seen;
+    ASSERT_EQ(Create(seen), 10001u) << withFile;
+    EXPECT_FALSE(fs::exists(dir_.Posix("new.rkd5-journal"))) << withFile;
+    Other([&](CRKSQLite& db) {
+      EXPECT_TRUE(Column(db, u"SELECT name FROM sqlite_master WHERE name = 'old'").empty()) << withFile;
+      EXPECT_EQ(Column(db, u"PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << withFile;
+    });
+  }
+  old.Close();
 }
 
 TEST_F(CreateTest, AnOldDatabaseAnotherEngineHoldsIsLeftAlone) {
@@ -227,6 +235,20 @@ TEST_F(CreateTest, AFailureAtTheAttributeStepLeavesTheHalfMadeFile) {
   seen.clear();
   EXPECT_EQ(Create(seen), 10001u);
   EXPECT_EQ(seen, kCreateTestSteps);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreateTest, WithoutAConfiguredNameTheSystemsUserIsTheFirstUser) {
+  engine_->VXPGetProperty(35)->SetString(u"");
+  std::vector<SCreateSeen> seen;
+  ASSERT_EQ(Create(seen), 10001u);
+  const std::string expected = plat::ToUtf8(VXSettingsStore::GetWindowsUserName().GetString());
+  ASSERT_FALSE(expected.empty());
+  Other([&](CRKSQLite& db) { EXPECT_EQ(Column(db, u"SELECT name FROM user"), std::vector<std::string>{expected}); });
+  EXPECT_EQ(plat::ToUtf8(engine_->UserInfo().name.GetString()), expected);
 }
 
 }  // namespace
