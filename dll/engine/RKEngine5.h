@@ -459,6 +459,52 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD OpenFileHistoryForTesting();
   void CreateThumbCacheForTesting();
 
+  // ---- opening and closing a database, database information (RKEngineDatabase.cpp)
+  // A database file's stored version (0 when unreadable) and this engine's.
+  struct RKENGINE_API SDBInformation {
+    WORD StoredVersion = 0;
+    WORD EngineVersion = 0;
+  };
+  struct RKENGINE_API SStats {
+    WORD DBVersion = 0;
+    DWORD Files = 0;
+    DWORD Folders = 0;
+    DWORD Groups = 0;
+    ULONGLONG TotalFileSize = 0;
+    DWORD ThumbCacheSize = 0;
+    DWORD ThumbCount = 0;
+    DWORD Reserved = 0;
+    ULONGLONG DBFileSize = 0;
+    DWORD EventQueueLength = 0;
+    DWORD DBIdleTime = 0;
+    DWORD UIIdleTime = 0;
+  };
+  // The database version this engine writes; a newer one is refused.
+  static constexpr WORD kDBVersion = 22276;
+  // Progress events of Open and Close.
+  enum : UINT { eEventOpenStart = 100, eEventOpenPhase = 101, eEventOpenDone = 102, eEventClosing = 103 };
+  // Stops the background work and closes the managers, stores and the
+  // connection in order, then unlocks the semaphore; 10001 or the failing
+  // close's code. Also when no database is open.
+  DWORD Close(PFNPROGRESS callback, DWORD_PTR userValue);
+  // Makes the file the open database (RKEngineOpen.cpp): 10001, or the
+  // failure's code with the database closed again (10504 newer, 10505
+  // locked or not writable, 10506 must be upgraded but read-only, 10010 no
+  // password given). The semaphore beside the file keeps a second writer out.
+  DWORD Open(const CString& path, PFNPROGRESS callback, DWORD_PTR userValue, bool readOnly, bool deferBackground,
+             bool skipPassword);
+  // Reads the version through the engine's own connection: false while a
+  // database is open, or when the file holds no header.
+  bool GetDBInformation(const CString& path, SDBInformation& information);
+  // A new identity for the open, writable database; the old one stays when
+  // it cannot be stored.
+  bool ChangeGUID();
+  // Removes a database that no engine holds (10505 while one does): the
+  // file, its "-wal", "-shm", "-journal" and ".rksema" companions to the
+  // recycle bin, and its cache folder for good when that folder is named by
+  // the database's GUID. The GUID text is given back.
+  static DWORD DeleteDatabase(const CString& path, CTZLLogfile* log, CString& guid);
+  void GetStats(SStats& stats) const;
   // ---- users and password (RKEngineUsers.cpp)
   enum ELoginUserResult { eLoginOK = 0, eLoginNoUser = 1, eLoginWrongPassword = 2, eLoginNoTransaction = 3 };
   // The salted digest of a password in the database of that unique id text:
@@ -620,6 +666,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
   std::vector<CString> m_portabilityErrors;
+  // ---- opening and closing a database
+  bool ReadDBHeader();
+  bool WriteDBHeader();
+  // The tick at which the open database was opened, for the uptime line.
+  ULONGLONG m_openTick = 0;
   // ---- annotations
   std::unique_ptr<CRKAnnoManager> m_annoManager;
 
