@@ -7,7 +7,14 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
+#include "base/VXFileSemaphore.h"
+#include "base/VXFileSystem.h"
+#include "engine/RKCacheManager.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKFileHistory.h"
+#include "engine/ThumbCache.h"
+#include "engine/query/RKSortDefinition.h"
+#include "win32/Sync.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
@@ -23,43 +30,99 @@
 namespace {
 
 constexpr int kEngineEventPriority = 100;
+constexpr UINT kFileSystemEventGroup = 300;
 constexpr DWORD kEngineResultSuccess = 10001;
 constexpr DWORD kEngineResultNotFound = 10020;
 constexpr DWORD kEngineResultUnexpected = 10002;
 
 }  // namespace
 
-CRKEngine5::CRKEngine5() : m_catalog(std::make_unique<CRKCatalog>()) {
-  m_db.SetLogFile(&m_log);
+CRKEngine5::CRKEngine5() : CRKEngine5(nullptr, nullptr, nullptr) {}
+
+CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileSystem* fileSystem)
+    : m_log(log ? *log : m_ownLog), m_catalog(std::make_unique<CRKCatalog>()) {
+  // The options first: every part made below reads them at once.
   SetupProperties();
-  // ---- metadata store: made after the options, which it reads at once
+  m_db.SetLogFile(&m_log);
+  m_semaphore = std::make_unique<VXFileSemaphore>(&m_log);
+  m_plugInManager = plugInManager;
+  UpdateMDTHMExtensions();
+  m_catalog->SetEngine(this);
   m_settings = std::make_unique<VXSettingsStore>();
   m_settings->SetLogFile(&m_log);
-  m_metabase = std::make_unique<VXMetabase>(this);
-  m_catalog->SetEngine(this);
+  // ---- engine object: the queue runs from here to the destructor; the
+  // file system's monitor reports through it as group 300
+  m_fileSystem = fileSystem;
+  m_ownEventQueue = std::make_unique<VXEventQueue>();
+  m_ownEventQueue->BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false);
+  m_eventQueue = m_ownEventQueue.get();
+  if (m_fileSystem) m_fileSystem->SetEventQueue(m_eventQueue, kFileSystemEventGroup);
+  m_cacheManager = std::make_unique<CRKCacheManager>();
+  // ---- relations: the one relation manager, opened and closed with the database
+  m_relationManager = std::make_unique<CRKRelationManager>(this);
+  // ---- annotations
+  m_annoManager = std::make_unique<CRKAnnoManager>(this);
   // ---- categories: the data-driven category manager lives as long as the engine
   m_dataGrouperOwned = std::make_unique<VXDataGrouperManager>(this);
   m_dataGrouperManager = m_dataGrouperOwned.get();
-  // ---- relations: the one relation manager, opened and closed with the database
-  m_relationManager = std::make_unique<CRKRelationManager>(this);
+  // ---- geo locations: the list lives in the database's settings
+  m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
+  // ---- metadata store: made after the options, which it reads at once
+  m_metabase = std::make_unique<VXMetabase>(this);
   // ---- the background update queue: disabled until started
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
-  // ---- geo locations: the list lives in the database's settings
-  m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
-  // ---- annotations
-  m_annoManager = std::make_unique<CRKAnnoManager>(this);
 }
 
+namespace {
+
+// One owned part goes; whatever it throws must not keep the next from going.
+template <typename Owned>
+void EngineDestroyGuarded(CTZLLogfile* log, Owned& owned) {
+  try {
+    owned.reset();
+  } catch (...) {
+    if (log) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+}  // namespace
+
 CRKEngine5::~CRKEngine5() {
+  CTZLogfileMethodTracker tracker(&m_log, 0, u"CRKEngine5::~CRKEngine5", __LINE__, RK_SOURCE_FILE);
   m_shuttingDown = true;
-  // The store's workers use the catalogue and the category manager: they
-  // end before anything they reach goes.
+  // Threads first: nothing they use may go while they run.
+  if (m_fileSystem) m_fileSystem->SetEventQueue(nullptr, kFileSystemEventGroup);
+  if (m_ownEventQueue) m_ownEventQueue->KillAndWait(INFINITE);
+  // The store's workers use the catalogue and the category manager.
   m_metabase->StopWorkers();
-  // ---- collections: the tree goes before the connection it would store through
-  m_collectionManager.reset();
-  m_catalog->Close();
+  for (CRKSortDefinition* definition : m_sortDefinitions) delete definition;
+  m_sortDefinitions.clear();
+  CTZLLogfile* log = &m_log;
+  // The file history's writer stores what is buffered through the catalogue and the connection.
+  EngineDestroyGuarded(log, m_fileHistory);
+  EngineDestroyGuarded(log, m_collectionManager);
+  EngineDestroyGuarded(log, m_cacheManager);
+  m_dataGrouperManager = nullptr;
+  EngineDestroyGuarded(log, m_dataGrouperOwned);
+  EngineDestroyGuarded(log, m_relationManager);
+  EngineDestroyGuarded(log, m_annoManager);
+  EngineDestroyGuarded(log, m_geoLocationManager);
+  EngineDestroyGuarded(log, m_updateQueue);
+  EngineDestroyGuarded(log, m_thumbCache);
+  try {
+    m_catalog->Close();
+  } catch (...) {
+    if (log) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  EngineDestroyGuarded(log, m_catalog);
+  EngineDestroyGuarded(log, m_settings);
+  m_eventQueue = nullptr;
+  EngineDestroyGuarded(log, m_ownEventQueue);
+  EngineDestroyGuarded(log, m_metabase);
+  if (m_semaphore && m_semaphore->IsLocked()) m_semaphore->UnlockFile();
+  EngineDestroyGuarded(log, m_semaphore);
   CloseBlobStores();
   m_db.Close();
 }
@@ -79,7 +142,13 @@ bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR te
 
 bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
 
-bool CRKEngine5::UpdateQueueBusy() { return m_updateQueue->Busy(); }
+// Busy first: it ends a pause that has run out, which Paused alone would still report.
+bool CRKEngine5::UpdateQueueBusy() { return m_updateQueue && (m_updateQueue->Busy() || m_updateQueue->Paused()); }
+
+ULONGLONG CRKEngine5::GetTickCount64() const {
+  const ULONGLONG tick = m_tickForTesting.load(std::memory_order_relaxed);
+  return tick != 0 ? tick : ::GetTickCount64();
+}
 
 DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
 
@@ -107,7 +176,7 @@ void CRKEngine5::InvalidateGroupCache(UINT oid, bool formulas) { m_catalog->Grou
 void CRKEngine5::InvalidateGroupKWCache(bool refill) { m_catalog->GroupCacheInvalidateKWCache(refill); }
 
 int CRKEngine5::AttachBlobStoresForTesting(bool create) {
-  return m_blobStores[eBlobFileTransforms - 1].Attach(u"b4trkc11", create, &m_db);
+  return m_blobStores[eBlobFileTransforms].Attach(u"b4trkc11", create, &m_db);
 }
 
 void CRKEngine5::CloseBlobStores() {
@@ -115,7 +184,7 @@ void CRKEngine5::CloseBlobStores() {
 }
 
 DWORD CRKEngine5::GetFileTransforms(UINT fileId, CRKFileTransform5* transforms) {
-  CRKBlobStore& store = m_blobStores[eBlobFileTransforms - 1];
+  CRKBlobStore& store = m_blobStores[eBlobFileTransforms];
   if (!store.HasOid(fileId)) {
     if (transforms) transforms->Transforms().clear();
     return kEngineResultNotFound;
@@ -142,7 +211,7 @@ DWORD CRKEngine5::SetFileTransforms(UINT fileId, const CRKFileTransform5* transf
     CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::SetFileTransforms", __LINE__);
     // A change that cannot begin its transaction has changed nothing and says so.
     if (!transaction.BeginTrans(false, false)) return kEngineResultUnexpected;
-    CRKBlobStore& store = m_blobStores[eBlobFileTransforms - 1];
+    CRKBlobStore& store = m_blobStores[eBlobFileTransforms];
     DWORD result = kEngineResultSuccess;
     if (transforms && !transforms->Transforms().empty()) {
       CRKMemFile file(false, 4096, 4096);

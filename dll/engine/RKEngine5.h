@@ -3,6 +3,7 @@
 // the engine's own blob stores, and the place where its parts put their
 // events. Its options are the properties of its handler base, by id.
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,9 @@
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
+#include "win32/AfxMt.h"
+#include "win32/Guid.h"
+#include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -26,9 +30,16 @@ class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
+
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
+class CRKCacheManager;
+class CRKFileHistory;
+class CRKSortDefinition;
+class CThumbCache;
+class VXFileSemaphore;
+class VXFileSystem;
 class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
@@ -48,11 +59,32 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsName = 5021,
   };
   // The engine's blob stores by number.
-  enum : int { eBlobFileTransforms = 5, eBlobStoreCount = 6 };
+  // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
+  // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
+  // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
+  // visual-query data; 0, 2 and 11 are never attached.
+  enum EBlobStoreID : int {
+    eBlobHeader = 1,
+    eBlobThumbs = 3,
+    eBlobThumbSpec = 4,
+    eBlobFileTransforms = 5,
+    eBlobSortArray1 = 6,
+    eBlobSortArray2 = 7,
+    eBlobSortArray3 = 8,
+    eBlobD10 = 9,
+    eBlobVisualQuery = 10,
+    eBlobSortArray4 = 12,
+    eBlobSortArray5 = 13,
+    eBlobStoreCount = 14
+  };
   // A file's transforms were stored or removed: group 10000, code 240, the file id.
   static constexpr UINT kEventGroup = 10000;
   static constexpr UINT kEventFileTransforms = 240;
 
+  // The programs' form: their log, plug-in manager and file system layer,
+  // none of them owned (each may be null: the engine then keeps a log of
+  // its own, decodes nothing through plug-ins and finds no folder online).
+  CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileSystem* fileSystem);
   CRKEngine5();
   ~CRKEngine5() override;
   CRKEngine5(const CRKEngine5&) = delete;
@@ -62,7 +94,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKSQLite& DB() { return m_db; }
   CRKCatalog& Catalog() { return *m_catalog; }
 
-  // Not owned; null (no events) until set.
+  // The engine's own queue, running from construction; a caller's queue
+  // (not owned) may take its place, null for none.
   void SetEventQueue(VXEventQueue* queue) { m_eventQueue = queue; }
   VXEventQueue* EventQueue() const { return m_eventQueue; }
   // An event of priority 100 on the queue; false when there is none. The
@@ -170,6 +203,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- the background update queue (its state; made with the engine)
   CRKEngineUpdateQueue& UpdateQueue() { return *m_updateQueue; }
   bool UpdateQueueBusy();
+  // The engine's clock for its background work: GetTickCount64, unless a
+  // test has set a tick of its own (0 gives the real clock back).
+  ULONGLONG GetTickCount64() const;
+  void SetTickCountForTesting(ULONGLONG tick) { m_tickForTesting.store(tick, std::memory_order_relaxed); }
 
   // ---- file formats: metadata options and thumbnail companions (RKEngineFormats.cpp)
   // The metadata options of the extension's format (with its dot, any
@@ -279,6 +316,115 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The one annotation manager; its tables are created, opened and closed with the database.
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
+  // ---- engine object: start-up, panic, state queries and services (RKEngineObject.cpp)
+  // The thumbnail specification, stored as object 1 of "b4trkd5": six
+  // words (the second and third the size the update queue renders), then
+  // 256 bytes kept as given.
+#pragma pack(push, 1)
+  struct RKENGINE_API SRKThumbInfoNew {
+    DWORD Words[6] = {100, 200, 200, 24, 85, 1};
+    BYTE Reserved[256] = {};
+  };
+  // The database header, object 1 of "b4trkd1", stored as it lies here.
+  struct RKENGINE_API SDBHeader {
+    WORD Version = 0;
+    GUID UniqueID = GUID_NULL;
+    DATE Created = 0;
+    DWORD Flags = 0;  // bit 0: a password is set
+    char PasswordDigest[32] = {};
+    DWORD Reserved = 0;
+    BYTE Rest[36] = {};  // kept as read and written back
+  };
+#pragma pack(pop)
+  struct RKENGINE_API SUserInfo {
+    __int64 rowid = 0;
+    CString name;
+  };
+  // Panic events: group 80 (code 1 the database file is damaged).
+  static constexpr UINT kEventPanic = 80;
+
+  // The configured tools and folders are in place (ExifTool, the engine's
+  // configuration folder, the interface language).
+  bool Startup();
+  // Records a panic: the caller's callback (on the opener thread) or the
+  // queue gets a copy at priority 99999; code 1 marks the database damaged.
+  // While in panic only code 200 is handled again.
+  void EnginePanic(const VXEvent& event);
+  void ResetEnginePanic();
+  bool IsEngineInPanic() const { return m_inPanic.load(std::memory_order_acquire); }
+  bool IsDBDamaged() const { return m_dbDamaged.load(std::memory_order_acquire); }
+  // Raises the event as given; false without a queue.
+  bool EQAdd(VXEvent* event);
+
+  bool IsOpen() const { return m_db.IsOpen(); }
+  bool IsFolderOnline(UINT folderId);
+  // Changed on disk after the record's last update.
+  bool IsFolderModified(UINT folderId);
+  bool IsFolderPending(UINT folderId);
+  bool IsFileOnline(UINT fileId);
+  // Online and not read-only on disk.
+  bool IsFileMutable(UINT fileId);
+  // Waiting for a core update, or with metadata for a metadata update.
+  bool IsFilePending(UINT fileId, bool metadata);
+  // Flags: 1 tolerate unchangeable files (at least one must be changeable),
+  // 2 core pending, 4 metadata pending (only with background write-back),
+  // 8 not online, 16 not mutable count as unchangeable.
+  enum : DWORD {
+    eModifyTolerate = 1,
+    eModifyNotPending = 2,
+    eModifyNotPendingMetadata = 4,
+    eModifyOnline = 8,
+    eModifyMutable = 16,
+  };
+  bool CanModifySet(DWORD flags, const std::vector<UINT>& files);
+  bool CanModifySet(DWORD flags, const CBitVector& files);
+  bool CanModifySet(DWORD flags, UINT fileId);
+  // Not empty and free of double quote, at sign, backslash and vertical bar.
+  static bool IsValidName(LPCWSTR name);
+  bool UpdateQueueHasEntries();
+
+  // The user interface's idle time in milliseconds (0 while a modal window is up).
+  void SetApplicationUIIdleTime(DWORD milliseconds) { m_uiIdleTime.store(milliseconds, std::memory_order_relaxed); }
+  DWORD GetApplicationUIIdleTime() const { return m_uiIdleTime.load(std::memory_order_relaxed); }
+  // 0 and above: the query caches (when there is a query manager); above 0
+  // also the thumbnail cache.
+  void ReleaseMemory(int level);
+  // Opens the cache manager on this database's folder below option 1100
+  // (the temporary folder when that cannot be made).
+  bool InitCacheManager();
+  bool InitQueues();
+  // Stores the specification; a failed write keeps the old one.
+  bool SetThumbSpec(const SRKThumbInfoNew& spec);
+  const SRKThumbInfoNew& ThumbSpec() const { return m_thumbSpec; }
+  // Stores containers 2, 1, 0 and 4 (this computer's) in the database's
+  // settings and restarts the background work that follows them.
+  void OnPropertiesChanged();
+
+  CTZLLogfile* LogFile() const { return &m_log; }
+  VXFileSystem* FileSystem() const { return m_fileSystem; }
+  CEvent& EvShuttingDown() { return m_evShuttingDown; }
+  const COleDateTime& OpenTime() const { return m_openTime; }
+  const SUserInfo& UserInfo() const { return m_userInfo; }
+  // Set while this engine holds the database's semaphore: only then does
+  // the file history write.
+  bool IsWritable() const { return m_writable.load(std::memory_order_acquire); }
+  void SetWritableForTesting(bool on) { m_writable.store(on, std::memory_order_release); }
+  CRKBlobStore& BlobStore(EBlobStoreID id) { return m_blobStores[id]; }
+  WORD DBVersion() const { return m_header.Version; }
+  WORD DBLoadVersion() const { return m_dbLoadVersion; }
+  const GUID& GetUniqueID() const { return m_header.UniqueID; }
+  const CString& GetUniqueIDString() const { return m_uniqueIDString; }
+  bool HasPassword() const { return (m_header.Flags & 1) != 0; }
+  void SetUniqueIDStringForTesting(const CString& text) { m_uniqueIDString = text; }
+  CRKFileHistory* FileHistory() const { return m_fileHistory.get(); }
+  CThumbCache* ThumbCache() const { return m_thumbCache.get(); }
+  CRKCacheManager* CacheManager() const { return m_cacheManager.get(); }
+  const std::vector<CString>& PortabilityErrors() const { return m_portabilityErrors; }
+  // The file history on the open database (made when missing) and the
+  // thumbnail cache, until opening a database makes them.
+  DWORD OpenFileHistoryForTesting();
+  void CreateThumbCacheForTesting();
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
@@ -290,7 +436,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  private:
   void SetupProperties();
 
-  CTZLLogfile m_log;
+  CTZLLogfile m_ownLog;  // the engine's own, when the program gives none
+  CTZLLogfile& m_log;
   CRKSQLite m_db;
   VXEventQueue* m_eventQueue = nullptr;
   std::unique_ptr<CRKCatalog> m_catalog;
@@ -299,7 +446,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   VXDataGrouperManager* m_dataGrouperManager = nullptr;
   // ---- the plug-in manager
   VXPlugInManager* m_plugInManager = nullptr;
-  CRKBlobStore m_blobStores[eBlobStoreCount];
 
   // ---- categories through the engine
   std::atomic<bool> m_shuttingDown{false};
@@ -310,9 +456,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // What Create, Open and Close record first: the caller's callback, its
   // value and the calling thread.
   void SetOpener(PFNPROGRESS callback, DWORD_PTR userValue);
-  PFNPROGRESS m_progressCallback = nullptr;
-  DWORD_PTR m_progressValue = 0;
-  DWORD m_openerThread = 0;
+  // Read by SendEvent and EnginePanic on any thread.
+  std::atomic<PFNPROGRESS> m_progressCallback{nullptr};
+  std::atomic<DWORD_PTR> m_progressValue{0};
+  std::atomic<DWORD> m_openerThread{0};
   std::unique_ptr<VXSettingsStore> m_settings;
 
   // ---- relations
@@ -320,6 +467,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- the background update queue
   std::unique_ptr<CRKEngineUpdateQueue> m_updateQueue;
+  std::atomic<ULONGLONG> m_tickForTesting{0};
 
   // ---- file formats
   std::map<CString, SVXPIMetadataInfo::SOptions> m_mdOptions;
@@ -329,12 +477,49 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
+
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 
   // ---- colour label definitions
   std::vector<SLabelDef> m_labelDefs;
 
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
+  // ---- engine object
+  void BuildEngine();
+  void SetupThumbCache();
+  VXFileSystem* m_fileSystem = nullptr;
+  std::unique_ptr<VXFileSemaphore> m_semaphore;
+  std::atomic<bool> m_inPanic{false};
+  std::atomic<bool> m_dbDamaged{false};
+  std::atomic<bool> m_writable{false};
+  COleDateTime m_openTime;
+  // The scan's progress callback, its value and the tick of its last event.
+  PFNPROGRESS m_scanProgress = nullptr;
+  DWORD_PTR m_scanProgressValue = 0;
+  ULONGLONG m_scanProgressTick = 0;
+  std::atomic<DWORD> m_uiIdleTime{0};
+  SUserInfo m_userInfo;
+  std::unique_ptr<VXEventQueue> m_ownEventQueue;
+  CEvent m_evShuttingDown{FALSE, TRUE};
+  CRKBlobStore m_blobStores[eBlobStoreCount];
+  std::unique_ptr<CRKFileHistory> m_fileHistory;
+  std::unique_ptr<CRKCacheManager> m_cacheManager;
+  SRKThumbInfoNew m_thumbSpec;
+  SDBHeader m_header;
+  WORD m_dbLoadVersion = 0;
+  CString m_uniqueIDString;
+  std::unique_ptr<CThumbCache> m_thumbCache;
+  std::vector<UINT> m_pendingFolders;
+  std::vector<CRKSortDefinition*> m_sortDefinitions;
+  UINT m_folderLRUFavoriteSet = 0;
+  UINT m_groupLRUFavoriteSet = 0;
+  std::vector<CString> m_portabilityErrors;
 };
+
+static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);
+static_assert(sizeof(CRKEngine5::SDBHeader) == 102);
+static_assert(offsetof(CRKEngine5::SDBHeader, Created) == 18);
+static_assert(offsetof(CRKEngine5::SDBHeader, PasswordDigest) == 30);
+static_assert(offsetof(CRKEngine5::SDBHeader, Rest) == 66);

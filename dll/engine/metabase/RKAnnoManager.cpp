@@ -11,6 +11,7 @@
 #include "base/VXBlob.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKFileHistory.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseAnno.h"
@@ -74,6 +75,17 @@ std::vector<CString> AnnoSplitBasePaths(const CString& option) {
   }
   if (!item.IsEmpty()) paths.push_back(item);
   return paths;
+}
+
+// Every file whose annotations change gets an entry of the file history,
+// stored later by the history's writer.
+void AnnoManagerAppendHistory(CRKEngine5* engine, const std::vector<UINT>& files) {
+  CRKFileHistory* history = engine ? engine->FileHistory() : nullptr;
+  if (!history) return;
+  for (UINT file : files) {
+    const CRKFileHistoryEvent event(file, CRKFileHistoryEvent::eAnnotationsChanged);
+    history->AppendHistory(&event, false);
+  }
 }
 
 }  // namespace
@@ -290,6 +302,7 @@ bool CRKAnnoManager::SetContainerImpl(UINT fileId, const VXAnnoContainer& contai
     UpdateKeywords(chain, add, remove, false, true);
   }
 
+  AnnoManagerAppendHistory(m_engine, chain);
   if (!transaction.Commit()) return false;
   for (UINT file : chain) {
     m_engine->EQAdd(kAnnoEventGroup, eEventContainerSet, file, 0, u"", u"", sender);
@@ -309,7 +322,7 @@ bool CRKAnnoManager::DeleteContainer(UINT fileId, DWORD sender, bool history, bo
   }
 }
 
-bool CRKAnnoManager::DeleteContainerImpl(UINT fileId, DWORD sender, bool /*history*/, bool noRegions, UINT skip) {
+bool CRKAnnoManager::DeleteContainerImpl(UINT fileId, DWORD sender, bool history, bool noRegions, UINT skip) {
   CRKSQLite& db = m_engine->DB();
   CSQLiteTransaction transaction(&db, false, u"CRKAnnoManager::DeleteContainer", __LINE__);
   if (!transaction.BeginTrans()) return false;
@@ -325,6 +338,7 @@ bool CRKAnnoManager::DeleteContainerImpl(UINT fileId, DWORD sender, bool /*histo
 
   if (syncKeywords) UpdateKeywords(chain, {}, remove, true, false);
 
+  if (history) AnnoManagerAppendHistory(m_engine, chain);
   if (!transaction.Commit()) return false;
   for (UINT file : chain) {
     m_engine->EQAdd(kAnnoEventGroup, eEventContainerDeleted, fileId, file, u"", u"", sender);
@@ -372,6 +386,7 @@ bool CRKAnnoManager::CopyContainerImpl(UINT source, UINT target, DWORD sender) {
     }
   }
 
+  if (sourceHas || targetHad) AnnoManagerAppendHistory(m_engine, {target});
   if (!transaction.Commit()) return false;
   if (sourceHas) {
     std::lock_guard<std::mutex> lock(m_filesLock);

@@ -16,6 +16,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKFileHistory.h"
 #include "engine/RKResultGuard.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -450,7 +451,8 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
         }
 
         // Keyword categories and the data-driven categories that read the changed tags.
-        if (!changed.IsEmpty()) {
+        const bool tagsChanged = !changed.IsEmpty();
+        if (tagsChanged) {
           if (keywordsTag != 0 && changed.Test(keywordsTag) && collectKeywords &&
               UpdateKeywords(fileId, insertedKeywords, deletedKeywords))
             changed.Clear(keywordsTag);
@@ -464,6 +466,12 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
           record.SetWriteBackError(false);
           m_engine->SetFile(&record, false, kSFVHintWriteBackError);
         }
+        // ---- file history: an edit (not an import) is remembered; the history's writer stores it later
+        if (tagsChanged && !import && m_engine)
+          if (CRKFileHistory* history = m_engine->FileHistory()) {
+            const CRKFileHistoryEvent event(fileId, CRKFileHistoryEvent::eMetadataChanged);
+            history->AppendHistory(&event, false);
+          }
         // With eSFVRegions (and option 252) the image regions become annotations here.
         if (flags & eSFVRegions) {
           ValueCacheRemove(fileId);

@@ -20,7 +20,9 @@ TEST(Engine5, TextsOfTheSpecialCategoriesHaveTheirDefaults) {
     EXPECT_EQ(engine.GetTextOption(c.id), CString(c.text)) << c.id;
   engine.VXPGetProperty(5011)->SetString(u"Sammler");
   EXPECT_EQ(engine.GetTextOption(5011), CString(u"Sammler"));
-  // Without a queue, nothing is raised and nothing fails.
+  // The engine's own queue takes events from the start; without a queue nothing is raised and nothing fails.
+  EXPECT_TRUE(engine.EQAdd(10000, 240, 1, 0, nullptr, nullptr, 0));
+  engine.SetEventQueue(nullptr);
   EXPECT_FALSE(engine.EQAdd(10000, 240, 1, 0, nullptr, nullptr, 0));
   EXPECT_FALSE(engine.IsReadOnly());
 }

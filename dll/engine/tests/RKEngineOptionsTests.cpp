@@ -7,7 +7,10 @@
 
 #include "base/VXEvent.h"
 #include "base/VXProperty.h"
+#include "base/VXPropertyContainer.h"
+#include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "engine/RKEngine5.h"
+#include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -77,6 +80,112 @@ int EngineOptionsProgress(VXEvent* event, DWORD_PTR userValue) {
   ++seen->calls;
   seen->code = event->Minor();
   return 7;
+}
+
+TEST(EngineOptions, AllTemplatesInTheirOrderAndContainers) {
+  CRKEngine5 engine;
+  const std::vector<int> head = {50,  60,  70,  71,  80,  72,  90,  91,  100, 110, 120, 130, 143, 144, 150,
+                                 151, 160, 161, 162, 163, 167, 164, 165, 174, 179, 180, 181, 182, 184, 187,
+                                 186, 195, 196, 199, 200, 210, 220, 230, 250, 251, 252, 253, 300, 40,  500,
+                                 510, 520, 600, 640, 620, 650, 660, 630, 670, 680, 690, 800, 810, 820, 830,
+                                 1100, 10, 20,  30,  35,  140};
+  const auto& templates = engine.VXPGetSchemaContainer()->Templates();
+  ASSERT_EQ(templates.size(), 182u);
+  for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(templates[i]->ID(), head[i]) << i;
+  // Then the names, ascending from 5000 to 7220, all in container 3.
+  for (size_t i = head.size(); i < templates.size(); ++i) {
+    EXPECT_LT(templates[i - 1]->ID(), templates[i]->ID()) << i;
+    EXPECT_EQ(engine.VXPGetPropertyContainer(3)->GetProperty(templates[i]->ID()) != nullptr, true);
+  }
+  EXPECT_EQ(templates[head.size()]->ID(), 5000);
+  EXPECT_EQ(templates.back()->ID(), 7220);
+  struct Count {
+    int container;
+    size_t count;
+  };
+  for (const Count c : {Count{0, 44}, Count{1, 3}, Count{2, 13}, Count{3, 121}, Count{4, 1}})
+    EXPECT_EQ(engine.VXPGetPropertyContainer(c.container)->Properties().size(), c.count) << c.container;
+}
+
+TEST(EngineOptions, DefaultsRightAfterConstruction) {
+  CRKEngine5 engine;
+  EXPECT_EQ(engine.VXPGetProperty(60)->GetInt(), 0);
+  EXPECT_EQ(engine.VXPGetProperty(600)->GetInt(), 1);
+  EXPECT_EQ(engine.VXPGetProperty(800)->GetInt(), 400);
+  EXPECT_EQ(engine.GetTextListOption(151), (std::vector<CString>{u"|", u"."}));
+  EXPECT_EQ(engine.GetTextListOption(179), (std::vector<CString>{u".crw", u".cr2", u".nef", u".nrw"}));
+  EXPECT_TRUE(engine.VXPGetProperty(184)->IsNull());
+  EXPECT_TRUE(engine.VXPGetProperty(620)->GetString().IsEmpty());
+  EXPECT_FALSE(engine.VXPGetProperty(820)->GetBool());
+  EXPECT_EQ(engine.VXPGetProperty(830)->GetInt(), 10);
+  EXPECT_EQ(engine.GetTextOption(5500), CString(u"WHO|person"));
+  EXPECT_EQ(engine.GetTextOption(7220), CString(u"Category History"));
+  EXPECT_EQ(engine.GetTextOption(5053),
+            CString(u"All files which are not part of any category, whether directly assigned, by formula or as a "
+                    u"member of a data-driven category."));
+}
+
+// The ids a stored container holds and a value of each, read back on a connection of its own.
+std::vector<int> EngineOptionsStoredIds(VXSettingsStore& store, const CRKEngine5& schema, LPCWSTR key,
+                                        LPCWSTR machine, VXPropertyContainer& read) {
+  std::vector<int> ids;
+  if (!store.Get(key, read, schema.VXPGetSchemaContainer(), machine)) return ids;
+  for (const VXProperty* property : read.Properties()) ids.push_back(property->Template()->ID());
+  return ids;
+}
+
+TEST(EngineOptions, ChangedOptionsAreStoredByContainerAndTheComputer) {
+  engineobjecttest::EngineDatabase db;
+  CRKEngine5& engine = db.Engine();
+  engine.VXPGetProperty(50)->SetInt(0);
+  engine.VXPGetProperty(253)->SetString(u"Faces");
+  engine.VXPGetProperty(510)->SetBool(true);
+  engine.VXPGetProperty(670)->SetInt(90);
+  engine.VXPGetProperty(1100)->SetString(u"D:\\Cache");
+  engine.VXPGetProperty(5021)->SetString(u"@Stichwörter");
+  engine.OnPropertiesChanged();
+  EXPECT_NE(db.LogText().find("Background folder updates disabled"), std::string::npos);
+
+  char16_t computer[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(::GetComputerNameW(computer, &size));
+  const CRKEngine5 schema;
+  db.ReadSettings([&](VXSettingsStore& store) {
+    VXPropertyContainer settings, plugin, cache, perComputer, elsewhere;
+    const std::vector<int> settingsIds = EngineOptionsStoredIds(store, schema, u"config.settings", nullptr, settings);
+    ASSERT_EQ(settingsIds.size(), 44u);
+    EXPECT_EQ(settingsIds.front(), 50);
+    EXPECT_EQ(settingsIds.back(), 40);
+    EXPECT_EQ(settings.GetProperty(50)->GetInt(), 0);
+    EXPECT_EQ(settings.GetProperty(253)->GetString(), CString(u"Faces"));
+    EXPECT_TRUE(settings.GetProperty(184)->IsNull());
+    EXPECT_EQ(EngineOptionsStoredIds(store, schema, u"config.plugin", nullptr, plugin), (std::vector<int>{500, 510, 520}));
+    EXPECT_TRUE(plugin.GetProperty(510)->GetBool());
+    EXPECT_EQ(EngineOptionsStoredIds(store, schema, u"config.cachemanager", nullptr, cache),
+              (std::vector<int>{600, 640, 620, 650, 660, 630, 670, 680, 690, 800, 810, 820, 830}));
+    EXPECT_EQ(cache.GetProperty(670)->GetInt(), 90);
+    EXPECT_EQ(EngineOptionsStoredIds(store, schema, u"config.settings.computer", computer, perComputer),
+              std::vector<int>{1100});
+    EXPECT_EQ(perComputer.GetProperty(1100)->GetString(), CString(u"D:\\Cache"));
+    // Kept for this computer only; the names (container 3) are never stored.
+    EXPECT_TRUE(EngineOptionsStoredIds(store, schema, u"config.settings.computer", nullptr, elsewhere).empty());
+    std::vector<CString> keys;
+    store.GetKeys(keys);
+    for (const CString& key : keys) EXPECT_EQ(key.Find(u"5021"), -1);
+  });
+}
+
+TEST(EngineOptions, WithoutADatabaseNothingIsStoredOrRestarted) {
+  CTZLLogfile log;
+  testsupport::TestFolder dir;
+  log.Open(dir.Win(u"engine.log"), 50);
+  CRKEngine5 engine(&log, nullptr, nullptr);
+  engine.VXPGetProperty(50)->SetInt(0);
+  engine.OnPropertiesChanged();
+  EXPECT_FALSE(engine.Settings()->IsOpen());
+  EXPECT_EQ(engineobjecttest::ReadLog(log, dir.Posix("engine.log")).find("Background folder updates"),
+            std::string::npos);
+  EXPECT_FALSE(engine.UpdateQueueBusy());
 }
 
 TEST(EngineOptions, SendEventCallsTheCallbackOnTheOpenerThreadOnly) {

@@ -1,0 +1,56 @@
+#pragma once
+// Preview images of catalogued files as JPEG files in the database's cache
+// folder, and a temporary folder per user for previews of the current run.
+#include "engine/RKEngineExport.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+
+class RKENGINE_API CRKCacheManager {
+ public:
+  // Sharpening of loaded previews: flags bit 0 scales the amount with the
+  // reduction, bit 1 leaves images that were not reduced alone.
+#pragma pack(push, 4)
+  struct RKENGINE_API SSharpenParams {
+    DWORD Reserved = 0;
+    DWORD Flags = 0;
+    double Radius = 0.8;
+    BYTE Amount = 80;
+    BYTE Threshold = 10;
+    BYTE Padding[6] = {};
+  };
+#pragma pack(pop)
+
+  CRKCacheManager();
+  virtual ~CRKCacheManager();
+  CRKCacheManager(const CRKCacheManager&) = delete;
+  CRKCacheManager& operator=(const CRKCacheManager&) = delete;
+
+  // The folder gets its backslash; the temporary folder is "temp\<user>\"
+  // below it. Both are made when missing; old temporary previews go.
+  void Open(CRKEngine5* engine, const CString& folder);
+  void Close();
+  bool IsOpen() const { return m_engine != nullptr && !m_rootFolder.IsEmpty(); }
+
+  const CString& RootFolder() const { return m_rootFolder; }
+  const CString& TempFolder() const { return m_tempFolder; }
+  const SSharpenParams& DefaultSharpening() const { return m_sharpen; }
+  LONG CreationCount() const { return m_created; }
+  // Index above 8 gives preset 8.
+  static void GetSharpenPreset(UINT index, SSharpenParams& params);
+  // The registered window message "CRKCacheManagerMsg".
+  static UINT REG_MSG();
+
+ protected:
+  bool StartupCheck();
+  void RemoveTempFiles();
+  bool CheckCreateFolder(const CString& folder);
+
+ private:
+  CRKEngine5* m_engine = nullptr;
+  CString m_rootFolder;
+  CString m_tempFolder;
+  SSharpenParams m_sharpen;
+  LONG m_created = 0;
+};
