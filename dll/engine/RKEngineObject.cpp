@@ -239,8 +239,12 @@ bool CRKEngine5::InitCacheManager() {
 }
 
 bool CRKEngine5::InitQueues() {
-  // Restarting the queue restarts its workers and keeps its enabled state;
-  // until the queue has workers there is nothing to restart.
+  // Restarting the queue restarts its workers and keeps its enabled state.
+  if (!m_updateQueue) return true;
+  const bool enabled = m_updateQueue->IsEnableSet();
+  m_updateQueue->Stop();
+  if (IsOpen()) m_updateQueue->Start();
+  m_updateQueue->Enable(enabled);
   return true;
 }
 

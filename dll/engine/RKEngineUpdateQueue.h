@@ -132,6 +132,8 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void Enable(bool on);
   // Enabled and not paused; a pause that has run out is cleared here.
   bool Enabled();
+  // The enabled flag alone, paused or not (what a restart keeps).
+  bool IsEnableSet() const { return m_enabled.load(); }
   // A pause end is set, run out or not.
   bool Paused() const { return m_pauseUntil.load() != 0; }
   // Enabled, not paused, and entries are waiting.

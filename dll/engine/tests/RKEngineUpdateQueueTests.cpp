@@ -498,4 +498,37 @@ TEST(RKEngineUpdateQueue, WorkerCountsFollowTheProcessorsAndTheOptions) {
   }
 }
 
+TEST(RKEngineUpdateQueue, OptionChangesAndInitQueuesRestartTheQueueAsItWas) {
+  QueueDatabase db;
+  CRKEngine5& engine = db.Engine();
+  Queue& queue = db.UpdateQueue();
+  queue.SetProcessorCountForTesting(16);
+  ASSERT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  ASSERT_EQ(queue.AddEntries({1, 2}, Queue::eCore, 8, 0), 10001u);
+  std::vector<Queue::SEntry> batch;
+  bool empty = true;
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eCore, empty, 1));
+  engine.VXPGetProperty(90)->SetInt(2);
+  engine.OnPropertiesChanged();
+  // Started again with the new option and enabled as before; the batch
+  // that was out is handed out again.
+  EXPECT_TRUE(queue.Enabled());
+  EXPECT_EQ(queue.CoreWorkerCount(), 2u);
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eCore, empty, 10));
+  EXPECT_EQ(BatchIds(batch), (std::vector<UINT>{1, 2}));
+
+  queue.Enable(false);
+  engine.VXPGetProperty(90)->SetInt(3);
+  EXPECT_TRUE(engine.InitQueues());
+  EXPECT_FALSE(queue.Enabled());
+  EXPECT_EQ(queue.CoreWorkerCount(), 3u);
+  queue.Enable(true);
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eCore, empty, 10));
+  EXPECT_EQ(BatchIds(batch), (std::vector<UINT>{1, 2}));
+  queue.Pause(60000);
+  EXPECT_TRUE(engine.InitQueues());
+  EXPECT_TRUE(queue.IsEnableSet());
+}
+
 }  // namespace
