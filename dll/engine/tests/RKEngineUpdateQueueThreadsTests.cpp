@@ -69,18 +69,26 @@ UpdQThreadsTake UpdQThreadsRun(Queue& queue, int keepEvery) {
   return all;
 }
 
-void UpdQThreadsFill(Queue& queue) {
-  ASSERT_EQ(queue.AddEntries(IdRange(1, kUpdQThreadsPerType), Queue::eCore, 8, 0), 10001u);
-  ASSERT_EQ(queue.AddEntries(IdRange(kUpdQThreadsPerType + 1, 2 * kUpdQThreadsPerType), Queue::eMeta, 0, 0),
+// The queue started and enabled, with core work for the first ids and imports for the others.
+Queue& UpdQThreadsStartFilled(QueueDatabase& db) {
+  Queue& queue = db.UpdateQueue();
+  EXPECT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  EXPECT_EQ(queue.AddEntries(IdRange(1, kUpdQThreadsPerType), Queue::eCore, 8, 0), 10001u);
+  EXPECT_EQ(queue.AddEntries(IdRange(kUpdQThreadsPerType + 1, 2 * kUpdQThreadsPerType), Queue::eMeta, 0, 0),
             10001u);
+  return queue;
+}
+
+std::vector<UINT> UpdQThreadsJoined(std::vector<UINT> a, const std::vector<UINT>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  return a;
 }
 
 TEST(RKEngineUpdateQueueThreads, FourThreadsGetEveryEntryExactlyOnce) {
   QueueDatabase db;
-  Queue& queue = db.UpdateQueue();
-  ASSERT_EQ(queue.Start(), 10001u);
-  queue.Enable(true);
-  UpdQThreadsFill(queue);
+  Queue& queue = UpdQThreadsStartFilled(db);
   const UpdQThreadsTake all = UpdQThreadsRun(queue, 0);
   EXPECT_TRUE(all.kept.empty());
   EXPECT_EQ(all.released, IdRange(1, 2 * kUpdQThreadsPerType));
@@ -93,16 +101,10 @@ TEST(RKEngineUpdateQueueThreads, FourThreadsGetEveryEntryExactlyOnce) {
 
 TEST(RKEngineUpdateQueueThreads, EntriesKeptOutComeBackAfterStopAndStartAndSurviveReopening) {
   QueueDatabase db;
-  Queue& queue = db.UpdateQueue();
-  ASSERT_EQ(queue.Start(), 10001u);
-  queue.Enable(true);
-  UpdQThreadsFill(queue);
+  Queue& queue = UpdQThreadsStartFilled(db);
   const UpdQThreadsTake first = UpdQThreadsRun(queue, 3);
   ASSERT_FALSE(first.kept.empty());
-  std::vector<UINT> seen = first.released;
-  seen.insert(seen.end(), first.kept.begin(), first.kept.end());
-  std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, IdRange(1, 2 * kUpdQThreadsPerType));
+  EXPECT_EQ(UpdQThreadsJoined(first.released, first.kept), IdRange(1, 2 * kUpdQThreadsPerType));
   EXPECT_EQ(db.Rows().size(), first.kept.size());
 
   // A fresh start of the program: the kept entries are still in the table.
@@ -118,10 +120,7 @@ TEST(RKEngineUpdateQueueThreads, EntriesKeptOutComeBackAfterStopAndStartAndSurvi
   reopened.Enable(true);
   const UpdQThreadsTake third = UpdQThreadsRun(reopened, 0);
   EXPECT_EQ(third.released, second.kept);
-  std::vector<UINT> again = second.released;
-  again.insert(again.end(), third.released.begin(), third.released.end());
-  std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, first.kept);
+  EXPECT_EQ(UpdQThreadsJoined(second.released, third.released), first.kept);
   EXPECT_TRUE(db.Rows().empty());
   EXPECT_TRUE(reopened.Empty());
 }
