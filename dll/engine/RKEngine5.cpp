@@ -24,6 +24,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 
@@ -67,6 +68,8 @@ CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileS
   m_dataGrouperManager = m_dataGrouperOwned.get();
   // ---- geo locations: the list lives in the database's settings
   m_geoLocationManager = std::make_unique<CRKGeoLocationManager>(this);
+  // ---- metadata templates: the one template manager
+  m_mdTemplateManager = std::make_unique<VXMDTemplateManager>(this);
   // ---- metadata store: made after the options, which it reads at once
   m_metabase = std::make_unique<VXMetabase>(this);
   // ---- the background update queue: disabled until started
@@ -104,6 +107,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
   EngineDestroyGuarded(log, m_cacheManager);
+  EngineDestroyGuarded(log, m_mdTemplateManager);
   m_dataGrouperManager = nullptr;
   EngineDestroyGuarded(log, m_dataGrouperOwned);
   EngineDestroyGuarded(log, m_relationManager);

@@ -11,6 +11,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
@@ -24,13 +25,13 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+struct SVXPIConfigFormat;
 class CRKAnnoManager;
 class CRKCatFile5;
 class CRKCatalog;
 class CRKCollectionManager;
 class CRKFileTransform5;
 class CRKFolder5;
-
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
@@ -44,6 +45,7 @@ class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
@@ -58,7 +60,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsDescription = 5020,
     eOptKeywordsName = 5021,
   };
-  // The engine's blob stores by number.
   // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
   // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
   // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
@@ -222,6 +223,26 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     m_mdOptions = options;
     UpdateMDTHMExtensions();
   }
+  // The database's own formats, disabled formats, formats without alpha
+  // channel and metadata options, kept in its settings; each Set stores and
+  // then hands the setting to the plug-in manager (not when storing failed).
+  bool GetUserFileFormats(std::vector<SVXPIConfigFormat>& formats);
+  bool SetUserFileFormats(const std::vector<SVXPIConfigFormat>& formats);
+  // 100000, 100001, ... per database; false (id untouched) when it cannot be committed.
+  bool GetNextUserFileFormatID(unsigned& id);
+  // The map is taken (keys in upper case) and the derived lists rebuilt even when storing fails.
+  bool SetMDOptions(const std::map<CString, SVXPIMetadataInfo::SOptions>& options);
+  // The options of every extension among the files, OR-ed, each extension asked once.
+  void GetMDOptions(const std::vector<unsigned>& files, SVXPIMetadataInfo::SOptions& options) const;
+  // Drops the extensions scans leave out, keeping the order; withDot: the
+  // elements carry a leading dot.
+  void MDRemoveExcludedExtensions(std::vector<CString>& extensions, bool withDot) const;
+  bool SetDisabledFormats(const std::vector<unsigned>& formats);
+  // False when nothing is stored: every format stays enabled.
+  bool GetDisabledFormats(std::vector<unsigned>& formats);
+  bool SetDisabledAlphaChannelFormats(const std::vector<unsigned>& formats);
+  bool GetDisabledAlphaChannelFormats(std::vector<unsigned>& formats);
+  bool LoadMDOptionsForTesting() { return LoadMDOptions(); }
 
   // ---- files through the engine (RKEngineFiles.cpp)
   // The catalogue's folder at the path (folder form) on its medium: the
@@ -425,6 +446,102 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD OpenFileHistoryForTesting();
   void CreateThumbCacheForTesting();
 
+  // ---- opening and closing a database, database information (RKEngineDatabase.cpp)
+  // A database file's stored version (0 when unreadable) and this engine's.
+  struct RKENGINE_API SDBInformation {
+    WORD StoredVersion = 0;
+    WORD EngineVersion = 0;
+  };
+  struct RKENGINE_API SStats {
+    WORD DBVersion = 0;
+    DWORD Files = 0;
+    DWORD Folders = 0;
+    DWORD Groups = 0;
+    ULONGLONG TotalFileSize = 0;
+    DWORD ThumbCacheSize = 0;
+    DWORD ThumbCount = 0;
+    DWORD Reserved = 0;
+    ULONGLONG DBFileSize = 0;
+    DWORD EventQueueLength = 0;
+    DWORD DBIdleTime = 0;
+    DWORD UIIdleTime = 0;
+  };
+  // The database version this engine writes; a newer one is refused.
+  static constexpr WORD kDBVersion = 22276;
+  // Progress events of Open and Close.
+  enum : UINT { eEventOpenStart = 100, eEventOpenPhase = 101, eEventOpenDone = 102, eEventClosing = 103 };
+  // Stops the background work and closes the managers, stores and the
+  // connection in order, then unlocks the semaphore; 10001 or the failing
+  // close's code. Also when no database is open.
+  DWORD Close(PFNPROGRESS callback, DWORD_PTR userValue);
+  // Reads the version through the engine's own connection: false while a
+  // database is open, or when the file holds no header.
+  bool GetDBInformation(const CString& path, SDBInformation& information);
+  // A new identity for the open, writable database; the old one stays when
+  // it cannot be stored.
+  bool ChangeGUID();
+  // Removes a database that no engine holds (10505 while one does): the
+  // file, its "-wal", "-shm", "-journal" and ".rksema" companions to the
+  // recycle bin, and its cache folder for good when that folder is named by
+  // the database's GUID. The GUID text is given back.
+  static DWORD DeleteDatabase(const CString& path, CTZLLogfile* log, CString& guid);
+  void GetStats(SStats& stats) const;
+  // ---- metadata templates
+  // The one template manager, opened and closed with the database.
+  VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
+  // The template ids the import applies (empty: none) to new files, updated
+  // files, new read-only files and updated read-only files.
+  enum EImportTemplate : int {
+    eImportTemplateNew,
+    eImportTemplateUpdate,
+    eImportTemplateNewRO,
+    eImportTemplateUpdateRO,
+    eImportTemplateCount
+  };
+  CString GetImportTemplate(EImportTemplate kind) const;
+  void SetImportTemplate(EImportTemplate kind, const CString& id);
+  CString GetImportTemplateNew() const { return GetImportTemplate(eImportTemplateNew); }
+  void SetImportTemplateNew(const CString& id) { SetImportTemplate(eImportTemplateNew, id); }
+  CString GetImportTemplateUpdate() const { return GetImportTemplate(eImportTemplateUpdate); }
+  void SetImportTemplateUpdate(const CString& id) { SetImportTemplate(eImportTemplateUpdate, id); }
+  CString GetImportTemplateNewRO() const { return GetImportTemplate(eImportTemplateNewRO); }
+  void SetImportTemplateNewRO(const CString& id) { SetImportTemplate(eImportTemplateNewRO, id); }
+  CString GetImportTemplateUpdateRO() const { return GetImportTemplate(eImportTemplateUpdateRO); }
+  void SetImportTemplateUpdateRO(const CString& id) { SetImportTemplate(eImportTemplateUpdateRO, id); }
+  // The category with the full name (names joined by the catalogue's
+  // separator); 0 when there is none.
+  UINT GetGroup(const CString& fullName) const;
+  // ---- users and password (RKEngineUsers.cpp)
+  enum ELoginUserResult { eLoginOK = 0, eLoginNoUser = 1, eLoginWrongPassword = 2, eLoginNoTransaction = 3 };
+  // The salted digest of a password in the database of that unique id text:
+  // 32 lower-case hexadecimal digits.
+  static CString PasswordDigest(const CString& uniqueID, const CString& password);
+  // The header holds the password's digest (never for 256 characters or more).
+  bool CheckPassword(const CString& password);
+  // Empty removes the password. True when the changed header was stored; a
+  // refused password or a failed write keeps the old header in force.
+  bool SetPassword(const CString& password);
+  // Id 0 or the current user's id gives the current user.
+  bool GetUser(__int64 id, SUserInfo& user);
+  bool GetUser(const CString& name, SUserInfo& user);
+  bool GetChangeLogData(const CString& table, COleDateTime& time);
+  ELoginUserResult LoginUserForTesting(const CString& name, const CString& password) {
+    return LoginUser(name, password, false);
+  }
+
+  // ---- creating a database (RKEngineCreate.cpp)
+  struct RKENGINE_API SCreateInfo {
+    SRKThumbInfoNew ThumbInfo;
+    CString Password;  // empty for none
+  };
+  // Creation progress: {105, 0} at the start, {106, step} with the
+  // percentage as first number, {107, 0} at the end.
+  enum : UINT { eEventCreateStart = 105, eEventCreateStep = 106, eEventCreateEnd = 107 };
+  // A new, empty database in place of any file of that name; closed again
+  // afterwards. 10001, 10200 when the old file is held by another engine
+  // or cannot be deleted, else the failing step's code.
+  DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
@@ -432,6 +549,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void LoadLabelDefs();
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
+
+  // ---- file formats
+  bool LoadMDOptions();
+
+  // ---- users and password
+  // The name (the system's user name when empty) becomes the current user,
+  // added to the user table when missing. The flag has no effect.
+  ELoginUserResult LoginUser(const CString& name, const CString& password, bool unused);
+  // The header as object 1 of "b4trkd1"; 10001 when stored.
+  DWORD WriteHeader();
+
+  // ---- creating a database
+  DWORD CreateFavorites();
 
  private:
   void SetupProperties();
@@ -477,9 +607,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- collections
   std::unique_ptr<CRKCollectionManager> m_collectionManager;
 
-  // ---- annotations
-  std::unique_ptr<CRKAnnoManager> m_annoManager;
-
   // ---- geo locations
   std::unique_ptr<CRKGeoLocationManager> m_geoLocationManager;
 
@@ -516,6 +643,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
   std::vector<CString> m_portabilityErrors;
+  // ---- opening and closing a database
+  bool ReadDBHeader();
+  bool WriteDBHeader();
+  // The tick at which the open database was opened, for the uptime line.
+  ULONGLONG m_openTick = 0;
+  // ---- annotations
+  std::unique_ptr<CRKAnnoManager> m_annoManager;
+
+  // ---- metadata templates
+  std::unique_ptr<VXMDTemplateManager> m_mdTemplateManager;
+  // The import's template ids, set by the program and read by import workers.
+  mutable VXCriticalSection m_importTemplateCS;
+  CString m_importTemplates[eImportTemplateCount];
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);

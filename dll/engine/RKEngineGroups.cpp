@@ -110,3 +110,7 @@ DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
     return kEngineGroupsSuccess;
   });
 }
+
+// ---- metadata templates: categories by full name
+
+UINT CRKEngine5::GetGroup(const CString& fullName) const { return m_catalog->LookupGroup(fullName); }

@@ -31,6 +31,7 @@
 class CRKEngine5;
 class CRKFile;
 class VXEvent;
+class VXMDTemplate;
 
 enum ERelationType : int {
   eRelationAll = 0,  // as a filter: every type
@@ -407,6 +408,14 @@ class RKENGINE_API CRKRelationManager {
     eBuddyRecursive = 2,          // the buddies of the buddies too
   };
   bool GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+
+  // ---- versions a metadata template reaches (RKRelationFindTemplate.cpp)
+  // The main detection over the enabled version definitions that propagate
+  // what one of the template's items changes (tag values and locations need
+  // propagation rules); then every linked file of every master, masters
+  // ascending, links in their order, repeats kept.
+  bool FindRelated(const std::vector<UINT>& files, const VXMDTemplate* tmpl, std::vector<UINT>& related,
+                   PFNPROGRESS callback, DWORD_PTR userValue);
 
  protected:
   // The related files of one master under one definition; false, with the

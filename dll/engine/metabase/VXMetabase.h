@@ -810,6 +810,12 @@ class RKENGINE_API VXMetabase {
   // one transaction; the commit's result.
   bool SetQuelltarTagsUpdateFolder(UINT folderId);
 
+  // ---- import templates (VXMetabaseImportTemplates.cpp)
+  // After an import with flag 0x01: the engine's import templates applied to
+  // the new and updated files of the results that exist on disk (read-only
+  // ones by their own templates where set); import-only results are left out.
+  void ApplyImportTemplates(const std::vector<VXETWrapper::SETFileData>& results);
+
   // ---- regions and annotations (VXMetabaseAnno.cpp)
   // With option 252 on: the file's face regions become person regions of the
   // layer of option 253 (the step of an import and of storing with

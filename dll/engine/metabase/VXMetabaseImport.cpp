@@ -150,7 +150,7 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
   });
 }
 
-bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, [[maybe_unused]] DWORD flags) {
+bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWORD flags) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::ImportFiles", __LINE__, RK_SOURCE_FILE);
   if (!m_db) return false;
@@ -187,7 +187,8 @@ bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, [[m
     sliceStart = GetTickCount64();
   }
 
-  // ---- import templates (flag 0x01): the templates for new and updated files are applied here
+  // ---- import templates (flag 0x01)
+  if (flags & eImportApplyTemplates) ApplyImportTemplates(results);
 
   const bool committed = !transaction.IsOpen() || transaction.Commit();
   const DWORD elapsed = ImportElapsed(start);
@@ -272,6 +273,7 @@ bool VXMetabase::ImportFileValues(UINT fileId, std::vector<VXETWrapper::STagData
   const bool stored = SetFileValues(fileId, values, storeFlags, 0);
 
   // ---- image regions (option 252): the file's face regions become annotations here
+  if (!importOnly) ImportRegionsToAnnotations(fileId);
 
   // Keywords the merge changed must go back into the file, once they are stored.
   if (stored)

@@ -12,6 +12,7 @@
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/metabase/VXMetabaseStruct.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKSQLite.h"
@@ -314,11 +315,14 @@ void VXMetabaseTagDiff::AddQuelltarTags(CValueMap::iterator, CItems&, ULONG) {}
 
 bool VXMetabaseTagDiff::ProcessXML(UINT, CItems::iterator item, VXMetabase::STag&, VXLangString& value) {
   if (item->nTagOid != m_pEngine->Metabase().GetTagOid(kTagDiffSlotRegions) || item->nTagOid == 0) return false;
-  // ---- regions: the region XML is loaded into a region object bound to the
-  // store and serialised again (value language emptied) by the region
-  // support. Until it is there, region items are left out of the writer.
-  (void)value;
-  return false;
+  // ---- regions: the stored region XML goes to the tool in its flat notation.
+  VXMBSRegionInfo regions(&m_pEngine->Metabase());
+  if (!regions.LoadXML(item->value.Value())) return false;
+  value.LangID().Empty();
+  CString text;
+  const bool serialized = regions.Serialize(text);
+  value.Value() = text;
+  return serialized;
 }
 
 bool VXMetabaseTagDiff::ToWriter(UINT fileId, VXETWrapper::Writer& writer) {

@@ -262,11 +262,14 @@ TEST_F(MetaAnno, StoringValuesWithTheRegionsFlagFillsTheRegionLayer) {
   };
   db_.SetText(CRKAnnoManager::eOptRegionLayer, u"Faces");
   db_.SetOption(CRKAnnoManager::eOptWriteRegions, true);
+  db_.SetOption(CRKAnnoManager::eOptSyncKeywords, true);
   ASSERT_TRUE(storeRegions(1));
   VXAnnoContainer& stored = Stored(1);
   ASSERT_EQ(stored.Layers().size(), 1u);
   EXPECT_EQ(stored.Layers()[0]->Name(), u"Faces");
   EXPECT_EQ(ObjectTags(stored), std::vector<std::string>{"Ann"});
+  // The keywords of the new faces are stored in the same transaction.
+  EXPECT_EQ(db_.Keywords(1), std::vector<std::string>{"Persons|Ann"});
   // With option 252 off the values are stored and no annotations made.
   db_.SetOption(CRKAnnoManager::eOptWriteRegions, false);
   ASSERT_TRUE(storeRegions(2));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -36,10 +37,14 @@ std::mutex& FontConfigLock() {
 }
 
 // The installed family of that name (fontconfig compares without case), as
-// it is installed; empty when there is none.
+// it is installed; empty when there is none. The configuration is loaded
+// once, so each name's answer is looked up once: objects that make their
+// fonts as they load (annotations) would otherwise list the fonts each time.
 std::string FontInstalledFamily(const std::string& name) {
   std::lock_guard guard(FontConfigLock());
-  std::string found;
+  static std::map<std::string, std::string> answers;
+  if (const auto known = answers.find(name); known != answers.end()) return known->second;
+  std::string& found = answers[name];
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);

@@ -38,7 +38,8 @@ struct CRKSQLite::Shared {
   std::map<DWORD, std::unique_ptr<SInstanceData>> instances;
 
   std::u16string path;    // as the caller gave it
-  std::string posixPath;  // what SQLite opens
+  std::string posixPath;  // the file
+  std::string openName;   // what SQLite opens: the file, or its immutable URI
   int syncMode = 0;
   bool writeAheadLog = false;  // the file is kept in WAL mode
   bool foreignKeys = true;

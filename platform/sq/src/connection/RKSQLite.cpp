@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -49,6 +50,35 @@ bool SqliteOnRemoteVolume(LPCWSTR path) {
   char16_t volume[1024] = {};
   if (!GetVolumePathNameW(path, volume, 1024)) return false;
   return GetDriveTypeW(volume) == DRIVE_REMOTE;
+}
+
+// What a read-only connection opens. On read-only media (no "-shm" can be
+// made there) a file in WAL mode could not be read at all; when no "-wal"
+// exists the file alone holds every page, and nobody can write it from
+// there, so it is opened as immutable.
+std::string SqliteReadOnlyOpenName(const std::string& posixPath) {
+  struct stat st {};
+  if (::stat((posixPath + "-wal").c_str(), &st) == 0) return posixPath;
+  const std::string shm = posixPath + "-shm";
+  if (::stat(shm.c_str(), &st) == 0) {
+    if (::access(shm.c_str(), R_OK | W_OK) == 0) return posixPath;
+  } else {
+    const size_t slash = posixPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : posixPath.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return posixPath;
+  }
+  std::string uri = "file:";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char c : posixPath) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -177,8 +207,9 @@ int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAhe
 
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (create) flags |= SQLITE_OPEN_CREATE;
+  shared.openName = readOnly && !create ? SqliteReadOnlyOpenName(shared.posixPath) : shared.posixPath;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(shared.posixPath.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(shared.openName.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   auto closeOnFailure = plat::MakeScopeExit([&] {
     if (db) sqlite3_close(db);
   });
@@ -332,8 +363,8 @@ CRKSQLite::SInstanceData* CRKSQLite::GetInstance() {
   if (found != shared.instances.end()) return found->second.get();
 
   sqlite3* db = nullptr;
-  int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(shared.posixPath.c_str(), &db, flags, nullptr);
+  int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  int rc = sqlite3_open_v2(shared.openName.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     shared.openError = db ? CString(static_cast<const char16_t*>(sqlite3_errmsg16(db))) : CString(u"out of memory");
     if (db) sqlite3_close(db);

@@ -13,6 +13,7 @@
 #include "connection/SqTestDatabase.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ReadOnlyMount.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Sync.h"
 
@@ -98,6 +99,47 @@ TEST(RKSQLiteOpen, AFileThatCanOnlyBeReadGives8UnlessOpenedToRead) {
   EXPECT_TRUE(db.IsReadOnly());
   EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
   EXPECT_NE(db.Execute(u"INSERT INTO t VALUES (1, 1)", true), 0);
+}
+
+TEST(RKSQLiteOpen, OnReadOnlyMediaAFileWithoutItsLogIsReadAndOneWithItsLogIsNeverReadStale) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  const std::u16string clean = dir.Win(u"clean.db");
+  {
+    CRKSQLite db;
+    CreateWithTable(db, clean);
+    ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"), 0);
+    // A copy taken while rows are still in the log: without the log the
+    // file holds rows 1 and 2, with it rows 1, 3 and 4.
+    ASSERT_EQ(db.Execute(u"PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+    ASSERT_EQ(db.Execute(u"DELETE FROM t WHERE id = 2; INSERT INTO t VALUES (3, 'c'); INSERT INTO t VALUES (4, 'd')"),
+              0);
+    for (const char* suffix : {"", "-wal"})
+      std::filesystem::copy_file(dir.Posix(std::string("clean.db") + suffix), dir.Posix(std::string("logged.db") + suffix));
+  }
+  ASSERT_FALSE(dir.Exists("clean.db-wal"));
+  ASSERT_FALSE(dir.Exists("clean.db-shm"));
+  if (!testsupport::MountReadOnlyInPlace(dir.Posix())) {
+    // No mounts here: a folder its user cannot write into stands in.
+    ASSERT_EQ(::chmod(dir.Posix().c_str(), 0555), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
+    }
+  }
+  CRKSQLite db;
+  ASSERT_EQ(db.Open(clean.c_str(), 0, true, true, true, 1), 0);
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 3);
+  // Every thread's handle reads the same way.
+  __int64 other = -1;
+  std::thread([&] { other = Query(db, u"SELECT sum(id) FROM t"); }).join();
+  EXPECT_EQ(other, 8);
+  db.Close();
+  // The log cannot be read without its shared memory, and the file alone
+  // is stale: failing is right, its two rows are not.
+  CRKSQLite logged;
+  if (logged.Open(dir.Win(u"logged.db").c_str(), 0, true, true, true, 1) == 0) {
+    EXPECT_NE(Query(logged, u"SELECT count(*) FROM t"), 2);
+  }
 }
 
 TEST(RKSQLiteOpen, AFileThatIsNoDatabaseFailsAndSetsTheErrorIndicator) {

@@ -1,0 +1,273 @@
+// Applying a template to files: its items in order inside one database
+// transaction, on a copy of the template taken under the manager's lock;
+// then the changed value sets stored and the versions given their share.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
+#include "base/VXStringHelper.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKGeoLocation.h"
+#include "engine/RKGeoLocationManager.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMDTemplateManager.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+using SDataItem = VXMDTemplate::SDataItem;
+using MDTemplateValueMap = std::map<UINT, VXMetabase::CTagValues>;
+
+constexpr int kApplyOptionWriteBack = 60;
+constexpr int kApplyOptionPropagate = 71;
+
+int MDTemplateApplyIntOption(CRKEngine5* engine, int id, int fallback) {
+  const VXProperty* property = engine->VXPGetProperty(id);
+  return property && !property->IsNull() ? static_cast<int>(property->GetInt()) : fallback;
+}
+
+bool MDTemplateApplyHasVars(const CString& text) { return text.Find(u'{') >= 0; }
+
+// The collection of a dot or pin item: the first of three.
+constexpr CRKCollectionManager::EType MDTemplateApplyOf(int first, int offset) {
+  return static_cast<CRKCollectionManager::EType>(first + offset);
+}
+
+// One tag value item on the working sets, by its mode bits (VXMDTemplate.h).
+// Values with variables never get here.
+void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplateValueMap& working) {
+  VXMetabase::STag tag;
+  if (!store.GetTag(item.TagOid, tag, nullptr, false)) return;
+  const UINT oid = item.TagOid;
+  const bool list = tag.IsRepeatable();
+  const bool merge = list || (item.Mode & SDataItem::eModeAdd);
+  if (item.Mode & SDataItem::eModeRemove) {
+    const bool oneLanguage = !item.Values.empty() && !item.Values.front().LangID().IsEmpty();
+    const CString lang = oneLanguage ? item.Values.front().LangID() : CString();
+    for (auto& [file, values] : working) values.DeleteValues(oid, true, oneLanguage ? lang.GetString() : nullptr);
+    return;
+  }
+  std::vector<VXMetabase::STagValue> running;
+  bool first = true;
+  for (const VXLangString& entry : item.Values) {
+    std::vector<CString> tokens;
+    if (list)
+      VXStringHelper::Tokenize(entry.Value(), tokens, item.Separator, u'"', false, false);
+    else
+      tokens.push_back(entry.Value());
+    for (const CString& token : tokens) {
+      VXMetabase::STagValue value(oid);
+      value.value = VXLangString(entry.LangID(), token.GetString());
+      value.flags = VXMetabase::eValueUpdate;
+      const auto same = std::find_if(running.begin(), running.end(),
+                                     [&](const VXMetabase::STagValue& held) { return held.value == value.value; });
+      if (same != running.end()) running.erase(same);
+      running.push_back(value);
+    }
+    for (auto& [file, values] : working) {
+      if (item.Mode & SDataItem::eModeOnlyEmpty) {
+        std::vector<VXMetabase::STagValue> held;
+        if (values.GetValue(oid, held) && !held.empty()) continue;
+      }
+      if (first && list && !(item.Mode & SDataItem::eModeAdd)) values.DeleteValues(oid, true, nullptr);
+      values.SetValue(running, merge, true);
+    }
+    first = false;
+  }
+}
+
+// A location item: the store writes the location, and the working sets take
+// over what it wrote, so that a later store of them keeps it.
+void MDTemplateApplyLocation(CRKEngine5* engine, const SDataItem& item, const std::vector<UINT>& fileOids,
+                             MDTemplateValueMap& working) {
+  VXMetabase& store = engine->Metabase();
+  MDTemplateValueMap before;
+  CBitVector changedTags;
+  if (!item.Text.IsEmpty()) {
+    std::vector<CRKGeoLocation> places;
+    engine->GeoLocationManager().GetLocations(places);
+    const auto place = std::find_if(places.begin(), places.end(),
+                                    [&](const CRKGeoLocation& held) { return held.Data.name == item.Text; });
+    if (place == places.end()) return;
+    store.SetLocation(fileOids, *place, VXMetabase::eLocationCoordinates | VXMetabase::eLocationPlaceTexts, before,
+                      changedTags, 0);
+  } else {
+    const UINT flags = (item.Mode & SDataItem::eModeLocationCoords)
+                           ? (VXMetabase::eLocationCoordinates | VXMetabase::eLocationPlaceTexts)
+                           : VXMetabase::eLocationPlaceTexts;
+    store.SetLocationAuto(fileOids, flags, before, changedTags, 0);
+  }
+  // The map holds the values as they were before the location was written;
+  // the working sets take what was written, read back inside the
+  // transaction, so that storing them later keeps the location.
+  std::vector<UINT> located;
+  for (const auto& [file, values] : before) located.push_back(file);
+  MDTemplateValueMap written;
+  if (located.empty() || !store.GetFileValues(located, written, nullptr, nullptr)) return;
+  std::vector<UINT> tags;
+  changedTags.Convert(tags);
+  for (auto& [file, values] : written) {
+    const auto held = working.find(file);
+    if (held == working.end()) {
+      working.emplace(file, values);
+      continue;
+    }
+    for (UINT tag : tags) {
+      std::vector<VXMetabase::STagValue> now;
+      values.GetValue(tag, now);
+      held->second.DeleteValues(tag, true, nullptr);
+      held->second.SetValue(now, false, true);
+    }
+  }
+}
+
+}  // namespace
+
+bool VXMDTemplateManager::ApplyTemplate(const VXMDTemplate* tmpl, const std::vector<UINT>& fileOids) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMDTemplateManager::ApplyTemplate", __LINE__, RK_SOURCE_FILE);
+  if (!tmpl || !m_engine) return false;
+  VXMDTemplate copy;
+  {
+    VXCriticalSectionLock lock(&m_cs);
+    copy = *tmpl;
+  }
+  return ApplyCopy(copy, fileOids);
+}
+
+bool VXMDTemplateManager::ApplyTemplate(CTemplates::const_iterator position, const std::vector<UINT>& fileOids) {
+  if (!m_engine) return false;
+  VXMDTemplate copy;
+  {
+    VXCriticalSectionLock lock(&m_cs);
+    if (position == m_templates.cend()) return false;
+    copy = *position;
+  }
+  return ApplyCopy(copy, fileOids);
+}
+
+bool VXMDTemplateManager::CheckApplicable(const VXMDTemplate& tmpl) {
+  CTZLLogfile* log = m_engine->Log();
+  for (const SDataItem& item : tmpl.Data()) {
+    const char16_t* what = nullptr;
+    const char16_t* call = nullptr;
+    if (item.Type == SDataItem::eTypeRating) {
+      what = u"a rating item";
+      call = u"VXMetabase::SetRating";
+    } else if (item.Type == SDataItem::eTypeLabel) {
+      what = u"a label item";
+      call = u"VXMetabase::SetLabel";
+    } else if (item.Type == SDataItem::eTypeTagValue &&
+               std::any_of(item.Values.begin(), item.Values.end(),
+                           [](const VXLangString& value) { return MDTemplateApplyHasVars(value.Value()); })) {
+      what = u"a value with variables";
+      call = u"CRKVarParser::Parse";
+    }
+    if (!what) continue;
+    CString text;
+    text.Format(u"VXMDTemplateManager::ApplyTemplate: template \"%s\" holds %s (kind %d, tag %u), which needs %s; "
+                u"nothing was applied",
+                tmpl.Name().GetString(), what, static_cast<int>(item.Type), item.TagOid, call);
+    if (log) log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+  return true;
+}
+
+bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<UINT>& fileOids) {
+  CTZLLogfile* log = m_engine->Log();
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!CheckApplicable(tmpl)) return false;
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXMDTemplateManager::ApplyTemplate", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return false;
+    VXMetabase& store = m_engine->Metabase();
+    CRKCollectionManager& collections = m_engine->CollectionManager();
+
+    std::vector<UINT> tagOids;
+    const bool hasTags = tmpl.GetTagOids(tagOids);
+    MDTemplateValueMap working;
+    bool result = true;
+    if (hasTags) {
+      // Nothing to read for no files is a failed read.
+      result = !fileOids.empty() && store.GetFileValues(fileOids, working, nullptr, nullptr);
+    }
+    const MDTemplateValueMap reference = working;
+
+    for (const SDataItem& item : tmpl.Data()) {
+      if (!result) break;
+      switch (item.Type) {
+        case SDataItem::eTypeFlag: {
+          static constexpr CRKCollectionManager::EType kFlags[] = {
+              MDTemplateApplyOf(CRKCollectionManager::eTypeFlagRoot, 3),
+              MDTemplateApplyOf(CRKCollectionManager::eTypeFlagRoot, 1),
+              MDTemplateApplyOf(CRKCollectionManager::eTypeFlagRoot, 2)};
+          if (item.Number >= 0 && item.Number <= 2) collections.SetFlag(fileOids, kFlags[item.Number], false);
+          break;
+        }
+        case SDataItem::eTypeDotRed:
+        case SDataItem::eTypeDotGreen:
+        case SDataItem::eTypeDotBlue: {
+          const auto dot = MDTemplateApplyOf(CRKCollectionManager::eTypeDotRoot, 1 + item.Type - SDataItem::eTypeDotRed);
+          if (item.Number == 1)
+            collections.SetDot(fileOids, dot, false);
+          else if (item.Number == 0)
+            collections.CollectionRemoveFiles(dot, fileOids, true);
+          break;
+        }
+        case SDataItem::eTypePinRed:
+        case SDataItem::eTypePinGreen:
+        case SDataItem::eTypePinBlue: {
+          const int index = item.Type - SDataItem::eTypePinRed;
+          if (item.Number == 1)
+            collections.SetPin(fileOids, CRKCollectionManager::ePinsRed << index, false, false);
+          else if (item.Number == 0)
+            collections.CollectionRemoveFiles(CRKCollectionManager::eTypePinRoot + 1 + index, fileOids, true);
+          break;
+        }
+        case SDataItem::eTypeBookmark:
+          if (item.Number == 1 || item.Number == 0) collections.SetBookmark(fileOids, item.Number == 1, false);
+          break;
+        case SDataItem::eTypeTagValue:
+          MDTemplateApplyTagItem(store, item, working);
+          break;
+        case SDataItem::eTypeGeoLocation:
+          MDTemplateApplyLocation(m_engine, item, fileOids, working);
+          break;
+        default:
+          // Categories are assigned by the caller; rating and label were refused.
+          break;
+      }
+    }
+    if (!result) return false;
+
+    const bool changed = !VXMetabase::Equal(working, reference, true);
+    if (changed && hasTags) {
+      for (auto& [file, values] : working)
+        if (!store.SetFileValues(file, values, VXMetabase::eSFVPromoteKeywords | VXMetabase::eSFVPending, 0))
+          return false;
+    }
+    // Under option 60 the values keep their write-back marks: the immediate
+    // write-back of the store is not there yet.
+    const bool writeBackNow = MDTemplateApplyIntOption(m_engine, kApplyOptionWriteBack, 0) != 0;
+    if (MDTemplateApplyIntOption(m_engine, kApplyOptionPropagate, 1) != 0)
+      m_engine->RelationManager().Propagate(fileOids, changed && writeBackNow, nullptr, nullptr, false);
+    return transaction.Commit();
+  });
+}
+
+void VXMDTemplateManager::CalcCollection(int collectionId, const std::vector<UINT>& fileOids,
+                                         std::vector<UINT>& members) {
+  members.clear();
+  CBitVector inCollection;
+  if (!m_engine || !m_engine->CollectionManager().GetCollectionOids(collectionId, inCollection)) return;
+  for (UINT file : fileOids)
+    if (inCollection.Test(file)) members.push_back(file);
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+}
