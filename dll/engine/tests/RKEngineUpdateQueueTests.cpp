@@ -531,4 +531,20 @@ TEST(RKEngineUpdateQueue, OptionChangesAndInitQueuesRestartTheQueueAsItWas) {
   EXPECT_TRUE(queue.IsEnableSet());
 }
 
+TEST(RKEngineUpdateQueue, ClosingTheDatabaseStopsTheQueueAndKeepsItsRows) {
+  QueueDatabase db;
+  CRKEngine5& engine = db.Engine();
+  Queue& queue = engine.UpdateQueue();
+  ASSERT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  ASSERT_EQ(queue.AddEntries({1, 2}, Queue::eMeta, 0, 0), 10001u);
+  std::vector<Queue::SEntry> batch;
+  bool empty = true;
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eMeta, empty, 1));
+  EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
+  EXPECT_FALSE(queue.Enabled());
+  EXPECT_EQ(queue.Count(Queue::eMeta), 0u);
+  EXPECT_EQ(db.Rows(), (std::vector<StoredRow>{{1, 4, 0, 0}, {2, 4, 0, 0}}));
+}
+
 }  // namespace
