@@ -11,9 +11,6 @@
 
 namespace {
 
-using updqtest::IdRange;
-using updqtest::Queue;
-using updqtest::QueueDatabase;
 
 constexpr UINT kUpdQThreadsPerType = 10000;
 constexpr int kUpdQThreadCount = 4;
@@ -26,15 +23,15 @@ struct UpdQThreadsTake {
   std::vector<UINT> kept;
 };
 
-void UpdQThreadsWork(Queue& queue, UpdQThreadsTake& take, int keepEvery) {
+void UpdQThreadsWork(updqtest::Queue& queue, UpdQThreadsTake& take, int keepEvery) {
   int batches = 0;
   bool coreDone = false;
   bool metaDone = false;
   while (!coreDone || !metaDone) {
-    for (Queue::EType type : {Queue::eCore, Queue::eMeta}) {
-      bool& done = type == Queue::eCore ? coreDone : metaDone;
+    for (updqtest::Queue::EType type : {updqtest::Queue::eCore, updqtest::Queue::eMeta}) {
+      bool& done = type == updqtest::Queue::eCore ? coreDone : metaDone;
       if (done) continue;
-      std::vector<Queue::SEntry> batch;
+      std::vector<updqtest::Queue::SEntry> batch;
       bool empty = false;
       if (!queue.FetchNextBatch(batch, type, empty, kUpdQThreadsBatch)) {
         // Nothing free of this type: the rest is out with other threads.
@@ -47,13 +44,13 @@ void UpdQThreadsWork(Queue& queue, UpdQThreadsTake& take, int keepEvery) {
         ADD_FAILURE() << "a batch was not released";
         return;
       }
-      for (const Queue::SEntry& entry : batch) into.push_back(entry.oid);
+      for (const updqtest::Queue::SEntry& entry : batch) into.push_back(entry.oid);
     }
   }
 }
 
 // Runs four threads over the queue; the ids each thread was handed, all together.
-UpdQThreadsTake UpdQThreadsRun(Queue& queue, int keepEvery) {
+UpdQThreadsTake UpdQThreadsRun(updqtest::Queue& queue, int keepEvery) {
   std::vector<UpdQThreadsTake> takes(kUpdQThreadCount);
   std::vector<std::thread> threads;
   for (int i = 0; i < kUpdQThreadCount; ++i)
@@ -70,12 +67,12 @@ UpdQThreadsTake UpdQThreadsRun(Queue& queue, int keepEvery) {
 }
 
 // The queue started and enabled, with core work for the first ids and imports for the others.
-Queue& UpdQThreadsStartFilled(QueueDatabase& db) {
-  Queue& queue = db.UpdateQueue();
+updqtest::Queue& UpdQThreadsStartFilled(updqtest::QueueDatabase& db) {
+  updqtest::Queue& queue = db.UpdateQueue();
   EXPECT_EQ(queue.Start(), 10001u);
   queue.Enable(true);
-  EXPECT_EQ(queue.AddEntries(IdRange(1, kUpdQThreadsPerType), Queue::eCore, 8, 0), 10001u);
-  EXPECT_EQ(queue.AddEntries(IdRange(kUpdQThreadsPerType + 1, 2 * kUpdQThreadsPerType), Queue::eMeta, 0, 0),
+  EXPECT_EQ(queue.AddEntries(updqtest::IdRange(1, kUpdQThreadsPerType), updqtest::Queue::eCore, 8, 0), 10001u);
+  EXPECT_EQ(queue.AddEntries(updqtest::IdRange(kUpdQThreadsPerType + 1, 2 * kUpdQThreadsPerType), updqtest::Queue::eMeta, 0, 0),
             10001u);
   return queue;
 }
@@ -87,32 +84,32 @@ std::vector<UINT> UpdQThreadsJoined(std::vector<UINT> a, const std::vector<UINT>
 }
 
 TEST(RKEngineUpdateQueueThreads, FourThreadsGetEveryEntryExactlyOnce) {
-  QueueDatabase db;
-  Queue& queue = UpdQThreadsStartFilled(db);
+  updqtest::QueueDatabase db;
+  updqtest::Queue& queue = UpdQThreadsStartFilled(db);
   const UpdQThreadsTake all = UpdQThreadsRun(queue, 0);
   EXPECT_TRUE(all.kept.empty());
-  EXPECT_EQ(all.released, IdRange(1, 2 * kUpdQThreadsPerType));
+  EXPECT_EQ(all.released, updqtest::IdRange(1, 2 * kUpdQThreadsPerType));
   EXPECT_TRUE(db.Rows().empty());
   EXPECT_TRUE(queue.Empty());
-  EXPECT_EQ(queue.Count(Queue::eCore) + queue.Count(Queue::eMeta), 0u);
+  EXPECT_EQ(queue.Count(updqtest::Queue::eCore) + queue.Count(updqtest::Queue::eMeta), 0u);
   // Core counts its entries, imports two more per batch.
   EXPECT_GT(queue.GetUpdateCounter(), 2 * kUpdQThreadsPerType);
 }
 
 TEST(RKEngineUpdateQueueThreads, EntriesKeptOutComeBackAfterStopAndStartAndSurviveReopening) {
-  QueueDatabase db;
-  Queue& queue = UpdQThreadsStartFilled(db);
+  updqtest::QueueDatabase db;
+  updqtest::Queue& queue = UpdQThreadsStartFilled(db);
   const UpdQThreadsTake first = UpdQThreadsRun(queue, 3);
   ASSERT_FALSE(first.kept.empty());
-  EXPECT_EQ(UpdQThreadsJoined(first.released, first.kept), IdRange(1, 2 * kUpdQThreadsPerType));
+  EXPECT_EQ(UpdQThreadsJoined(first.released, first.kept), updqtest::IdRange(1, 2 * kUpdQThreadsPerType));
   EXPECT_EQ(db.Rows().size(), first.kept.size());
 
   // A fresh start of the program: the kept entries are still in the table.
   db.Reopen();
-  Queue& reopened = db.UpdateQueue();
+  updqtest::Queue& reopened = db.UpdateQueue();
   ASSERT_EQ(reopened.Start(), 10001u);
   reopened.Enable(true);
-  EXPECT_EQ(reopened.Count(Queue::eCore) + reopened.Count(Queue::eMeta), first.kept.size());
+  EXPECT_EQ(reopened.Count(updqtest::Queue::eCore) + reopened.Count(updqtest::Queue::eMeta), first.kept.size());
   // Kept out again, then stopped and started: handed out again, once.
   const UpdQThreadsTake second = UpdQThreadsRun(reopened, 2);
   ASSERT_EQ(reopened.Stop(), 10001u);
