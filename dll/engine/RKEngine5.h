@@ -474,6 +474,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // connection in order, then unlocks the semaphore; 10001 or the failing
   // close's code. Also when no database is open.
   DWORD Close(PFNPROGRESS callback, DWORD_PTR userValue);
+  // Makes the file the open database (RKEngineOpen.cpp): 10001, or the
+  // failure's code with the database closed again (10504 newer, 10505
+  // locked or not writable, 10506 must be upgraded but read-only, 10010 no
+  // password given). The semaphore beside the file keeps a second writer out.
+  DWORD Open(const CString& path, PFNPROGRESS callback, DWORD_PTR userValue, bool readOnly, bool deferBackground,
+             bool skipPassword);
   // Reads the version through the engine's own connection: false while a
   // database is open, or when the file holds no header.
   bool GetDBInformation(const CString& path, SDBInformation& information);
@@ -541,6 +547,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // afterwards. 10001, 10200 when the old file is held by another engine
   // or cannot be deleted, else the failing step's code.
   DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
+  // The attribute database's step fails as when its tables cannot be made.
+  void FailAttributeCreateForTesting(bool on) { m_failAttributeCreateForTesting = on; }
 
  protected:
   // ---- colour label definitions
@@ -562,6 +570,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- creating a database
   DWORD CreateFavorites();
+  // Closes what Create opened, in the order closing a database keeps.
+  void CloseCreatedDatabase();
+  bool m_failAttributeCreateForTesting = false;
 
  private:
   void SetupProperties();

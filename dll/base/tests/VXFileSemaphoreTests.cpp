@@ -10,12 +10,12 @@
 #include <string>
 
 #include "base/TZLLogfile.h"
-#include "testsupport/SemaphoreFileHolder.h"
+#include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
 
-using testsupport::LockHolder;
+using LockHolder = testsupport::FileSemaphoreHolder;
 
 class FileSemaphore : public ::testing::Test {
  protected:

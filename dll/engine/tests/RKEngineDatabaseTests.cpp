@@ -17,7 +17,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FreshProcess.h"
-#include "testsupport/SemaphoreFileHolder.h"
+#include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -160,7 +160,7 @@ TEST(RKEngineDatabase, DeleteDatabaseRefusesWhileAnotherProcessHoldsTheDatabase)
   const std::u16string path = dir.Win(u"held.rkd5");
   EngineDatabaseMake(path, 22276, u"");
   for (const auto mode : {VXFileSemaphore::Exclusive, VXFileSemaphore::Shared}) {
-    testsupport::LockHolder holder(path, mode, CString(u".rksema"));
+    testsupport::FileSemaphoreHolder holder(path, mode, CString(u".rksema"));
     ASSERT_EQ(holder.Result(), VXFileSemaphore::Locked);
     CString guid(u"stale");
     EXPECT_EQ(CRKEngine5::DeleteDatabase(CString(path.c_str()), nullptr, guid), 10505u);

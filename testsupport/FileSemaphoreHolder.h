@@ -1,6 +1,7 @@
 #pragma once
-// Another process that takes a file semaphore (VXFileSemaphore) and holds
-// it until told to unlock, or until it is killed.
+// Another process that takes a file semaphore and holds it until told to
+// unlock, or until it is killed. Made before the test starts threads of its
+// own where it can: the child is forked.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +13,10 @@
 
 namespace testsupport {
 
-// Another process that takes a lock and holds it until told to unlock, or
-// until it is killed.
-class LockHolder {
+class FileSemaphoreHolder {
  public:
-  LockHolder(const std::u16string& path, VXFileSemaphore::ELockMode mode, const CString& extension = CString()) {
+  FileSemaphoreHolder(const std::u16string& path, VXFileSemaphore::ELockMode mode,
+                      const std::u16string& extension = std::u16string()) {
     if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0) return;
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -27,7 +27,7 @@ class LockHolder {
       ::dup2(m_go[0], 4);
       ::close_range(5, ~0u, 0);
       VXFileSemaphore semaphore;
-      const char result = static_cast<char>(semaphore.LockFile(CString(path.c_str()), mode, extension));
+      const char result = static_cast<char>(semaphore.LockFile(CString(path.c_str()), mode, CString(extension.c_str())));
       ssize_t ignored = ::write(3, &result, 1);
       char c;
       ignored = ::read(4, &c, 1);  // until the parent writes or closes its end
@@ -41,7 +41,7 @@ class LockHolder {
     if (m_pid > 0 && ::read(m_ready[0], &result, 1) == 1) m_result = result;
     ::close(m_ready[0]);
   }
-  ~LockHolder() { Unlock(); }
+  ~FileSemaphoreHolder() { Unlock(); }
 
   int Result() const { return m_result; }
   // Lets the child unlock and end, and waits for it.
