@@ -160,7 +160,7 @@ TEST(RKEngineDatabase, DeleteDatabaseRefusesWhileAnotherProcessHoldsTheDatabase)
   const std::u16string path = dir.Win(u"held.rkd5");
   EngineDatabaseMake(path, 22276, u"");
   for (const auto mode : {VXFileSemaphore::Exclusive, VXFileSemaphore::Shared}) {
-    testsupport::FileSemaphoreHolder holder(path, mode, CString(u".rksema"));
+    testsupport::FileSemaphoreHolder holder(path, mode, u".rksema");
     ASSERT_EQ(holder.Result(), VXFileSemaphore::Locked);
     CString guid(u"stale");
     EXPECT_EQ(CRKEngine5::DeleteDatabase(CString(path.c_str()), nullptr, guid), 10505u);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "dll/engine/tests/UpdateQueueTestSupport.h"
+#include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
 
@@ -545,6 +547,28 @@ TEST(RKEngineUpdateQueue, ClosingTheDatabaseStopsTheQueueAndKeepsItsRows) {
   EXPECT_FALSE(queue.Enabled());
   EXPECT_EQ(queue.Count(Queue::eMeta), 0u);
   EXPECT_EQ(db.Rows(), (std::vector<StoredRow>{{1, 4, 0, 0}, {2, 4, 0, 0}}));
+}
+
+TEST(RKEngineUpdateQueue, OpeningStartsTheQueueEnabledUnlessDeferred) {
+  testsupport::TestFolder dir;
+  CTZLLogfile log;
+  log.Open(dir.Win(u"engine.log"), 50);
+  CRKEngine5 engine(&log, nullptr, nullptr);
+  engine.VXPGetProperty(1100)->SetString(CString(dir.Win(u"cache").c_str()));
+  const CString path(dir.Win(u"queue.rkd5").c_str());
+  CRKEngine5::SCreateInfo info;
+  ASSERT_EQ(engine.Create(path, nullptr, 0, info), 10001u);
+  Queue& queue = engine.UpdateQueue();
+  ASSERT_EQ(engine.Open(path, nullptr, 0, false, true, true), 10001u);
+  EXPECT_FALSE(queue.IsEnableSet());
+  EXPECT_TRUE(queue.Empty());
+  ASSERT_EQ(queue.AddEntries({1}, Queue::eCore, 8, 0), 10001u);
+  EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
+  ASSERT_EQ(engine.Open(path, nullptr, 0, false, false, true), 10001u);
+  EXPECT_TRUE(queue.Enabled());
+  EXPECT_EQ(queue.Count(Queue::eCore), 1u);
+  EXPECT_FALSE(queue.Empty());
+  EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
 }
 
 }  // namespace
