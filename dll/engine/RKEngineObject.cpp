@@ -206,7 +206,7 @@ bool CRKEngine5::IsValidName(LPCWSTR name) {
   return true;
 }
 
-bool CRKEngine5::UpdateQueueHasEntries() { return m_updateQueue && !m_updateQueue->Empty(); }
+bool CRKEngine5::UpdateQueueHasEntries() { return m_updateQueue && m_updateQueue->HasEntries(); }
 
 // ---- services
 

@@ -71,6 +71,14 @@ TEST(RKEngineUpdateQueue, EnabledPausedAndBusy) {
   queue.Enable(false);
   EXPECT_FALSE(queue.Enabled());
   EXPECT_FALSE(queue.Busy());
+
+  // Write-back at work has entries though the queue keeps no rows.
+  queue.SetEmptyForTesting(true);
+  EXPECT_FALSE(engine.UpdateQueueHasEntries());
+  queue.SetRecordBusy(Queue::eMetaWrite, true);
+  EXPECT_TRUE(engine.UpdateQueueHasEntries());
+  EXPECT_TRUE(queue.Busy(Queue::eMetaWrite));
+  EXPECT_FALSE(queue.Busy(Queue::eCore));
 }
 
 TEST(RKEngineUpdateQueue, SignalQueueWakesTheWorkersOfThatKindOnlyAndStopEndsThem) {
