@@ -120,10 +120,14 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
         EngineOpenFail(kEngineOpenLocked, __LINE__);
     }
 
-    const VXProperty* syncOption = VXPGetProperty(kEngineOpenOptSyncMode);
-    const int syncMode = syncOption ? static_cast<int>(syncOption->GetInt()) : 1;
+    // Loading the option containers replaces their properties: options are
+    // looked up afresh each time.
+    auto syncOption = [&] {
+      const VXProperty* option = VXPGetProperty(kEngineOpenOptSyncMode);
+      return option ? static_cast<int>(option->GetInt()) : 1;
+    };
     m_db.SetLogFile(&m_log);
-    int opened = m_db.Open(path.GetString(), syncMode, readOnly, true, true, 15);
+    int opened = m_db.Open(path.GetString(), syncOption(), readOnly, true, true, 15);
     opened = opened == 8 ? static_cast<int>(kEngineOpenLocked) : CRKSQLite::MapRKERR(opened);
     if (opened != static_cast<int>(kEngineOpenSuccess)) {
       m_log.AddError(static_cast<DWORD>(opened), m_db.GetLastErrorMsg().GetString(), __LINE__, kEngineOpenSource);
@@ -157,7 +161,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       }
       if (!began) EngineOpenFail(kEngineOpenLocked, __LINE__);
     }
-    const int sync = syncOption ? static_cast<int>(syncOption->GetInt()) : 1;
+    const int sync = syncOption();
     m_db.Execute(sync == 0 ? u"PRAGMA synchronous=FULL;" : sync == 2 ? u"PRAGMA synchronous=OFF;" : u"PRAGMA synchronous=NORMAL;",
                  true);
     {
