@@ -163,6 +163,11 @@ bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }
 // Busy first: it ends a pause that has run out, which Paused alone would still report.
 bool CRKEngine5::UpdateQueueBusy() { return m_updateQueue && (m_updateQueue->Busy() || m_updateQueue->Paused()); }
 
+ULONGLONG CRKEngine5::GetTickCount64() const {
+  const ULONGLONG tick = m_tickForTesting.load(std::memory_order_relaxed);
+  return tick != 0 ? tick : ::GetTickCount64();
+}
+
 DWORD CRKEngine5::GetFiles(CBitVector& files) { return m_catalog->GetFiles(files); }
 
 // ---- categories

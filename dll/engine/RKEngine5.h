@@ -221,6 +221,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- the background update queue (its state; made with the engine)
   CRKEngineUpdateQueue& UpdateQueue() { return *m_updateQueue; }
   bool UpdateQueueBusy();
+  // The engine's clock for its background work: GetTickCount64, unless a
+  // test has set a tick of its own (0 gives the real clock back).
+  ULONGLONG GetTickCount64() const;
+  void SetTickCountForTesting(ULONGLONG tick) { m_tickForTesting.store(tick, std::memory_order_relaxed); }
 
   // ---- file formats: metadata options and thumbnail companions (RKEngineFormats.cpp)
   // The metadata options of the extension's format (with its dot, any
@@ -621,6 +625,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- the background update queue
   std::unique_ptr<CRKEngineUpdateQueue> m_updateQueue;
+  std::atomic<ULONGLONG> m_tickForTesting{0};
 
   // ---- file formats
   std::map<CString, SVXPIMetadataInfo::SOptions> m_mdOptions;

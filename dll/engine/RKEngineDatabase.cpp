@@ -13,6 +13,7 @@
 #include "base/VXGUID.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKResultGuard.h"
 #include "engine/ThumbCache.h"
@@ -107,10 +108,22 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
     step();
     step();
     if (m_db.IsOpen()) {
-      // Groups 1 to 5 (idle delegate, folder scanner, event-queue monitor,
-      // update queue, folder sweeper, query manager) stop parts this engine
-      // does not start; their progress events still mark the steps.
-      for (int group = 1; group <= 5; ++group) step();
+      // Groups 1, 2, 4 and 5 (idle delegate and folder scanner, event-queue
+      // monitor, folder sweeper, query manager) stop parts this engine does
+      // not start; their progress events still mark the steps.
+      step();
+      step();
+      // The queue object lives as long as the engine, so that callers never
+      // meet a missing queue: stopped, it is disabled and keeps no entries
+      // in memory, and the next opening starts it on that database.
+      if (m_updateQueue) {
+        m_updateQueue->Enable(false);
+        m_updateQueue->Stop();
+        EngineDatabaseInfo(&m_log, u"  UpdateQueue stopped", __LINE__);
+      }
+      step();
+      step();
+      step();
       m_relationManager->Close();
       EngineDatabaseInfo(&m_log, u"  Relation Manager stopped", __LINE__);
       step();

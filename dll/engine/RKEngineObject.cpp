@@ -207,7 +207,7 @@ bool CRKEngine5::IsValidName(LPCWSTR name) {
   return true;
 }
 
-bool CRKEngine5::UpdateQueueHasEntries() { return m_updateQueue && !m_updateQueue->Empty(); }
+bool CRKEngine5::UpdateQueueHasEntries() { return m_updateQueue && m_updateQueue->HasEntries(); }
 
 // ---- services
 
@@ -241,8 +241,12 @@ bool CRKEngine5::InitCacheManager() {
 }
 
 bool CRKEngine5::InitQueues() {
-  // Restarting the queue restarts its workers and keeps its enabled state;
-  // until the queue has workers there is nothing to restart.
+  // Restarting the queue restarts its workers and keeps its enabled state.
+  if (!m_updateQueue) return true;
+  const bool enabled = m_updateQueue->IsEnableSet();
+  m_updateQueue->Stop();
+  if (IsOpen()) m_updateQueue->Start();
+  m_updateQueue->Enable(enabled);
   return true;
 }
 

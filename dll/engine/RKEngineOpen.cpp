@@ -11,6 +11,7 @@
 #include "base/VXGUID.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/ThumbCache.h"
@@ -361,7 +362,12 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       if (std::find(ignored.begin(), ignored.end(), folder) == ignored.end()) ignored.push_back(folder);
     }
     phase(200, 100);
-    phase(110, 85);  // the update queue
+    phase(110, 85);
+    // Deferred, the queue is started but hands out nothing until the
+    // program starts the background queues.
+    m_updateQueue->Enable(!deferBackground);
+    m_updateQueue->Start();
+    EngineOpenInfo(m_log, u"  UpdateQueue started", __LINE__);
     send(eEventOpenDone, 0, 0);
 
     if (m_db.HasError()) {

@@ -4,6 +4,7 @@
 #include "base/VXProperty.h"
 #include "base/RKException.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Sync.h"
@@ -292,8 +293,10 @@ CString EngineOptionsComputerName() {
 }  // namespace
 
 void CRKEngine5::OnPropertiesChanged() {
-  // The update queue's workers stop here and start again at the end; the
-  // queue has no workers yet, so its enabled state simply stays.
+  // The update queue's workers stop here and start again at the end, with
+  // the options as they are then.
+  const bool queueEnabled = m_updateQueue && m_updateQueue->IsEnableSet();
+  if (m_updateQueue) m_updateQueue->Stop();
   if (m_metabase) m_metabase->OnPropertiesChanged();
   if (m_settings && m_settings->IsOpen()) {
     struct SStored {
@@ -311,4 +314,8 @@ void CRKEngine5::OnPropertiesChanged() {
   // Background folder updates run on the folder scanner, which opening a
   // database makes; without one they stay off.
   m_log.AddInformal(u"    Background folder updates disabled", 2, __LINE__, RK_SOURCE_FILE);
+  if (m_updateQueue) {
+    m_updateQueue->Start();
+    m_updateQueue->Enable(queueEnabled);
+  }
 }

@@ -1,14 +1,22 @@
 #pragma once
-// The engine's background update queue: whether work may be handed out
-// (enabled, paused until a tick) and the wake-up of its workers by kind.
-// The rows, the entry cache and the workers come with the queue's other
-// members; a worker registers its wake-up event under its kind.
+// The engine's background update queue: the work still to be done for
+// catalogued files (core updates, metadata imports, folder relations), one
+// row of the table "updqueue" per piece of work, mirrored in an entry cache
+// that hands the work out in batches to the queue's workers and deletes it
+// when a batch is done. Lock order: an SQL transaction before the cache
+// lock, the statistics lock before the cache lock.
 #include <atomic>
-#include <utility>
+#include <list>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "base/BitVector.h"
+#include "base/VXDelegate.h"
 #include "engine/RKEngineExport.h"
 #include "win32/AfxMt.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
@@ -16,6 +24,96 @@ class CRKEngine5;
 class RKENGINE_API CRKEngineUpdateQueue {
  public:
   enum EType : UINT { eNone = 0, eMetaWrite = 1, eRelMan = 2, eCore = 3, eMeta = 4, eAll = 5 };
+  static constexpr UINT kTypeCount = 5;  // the record types 0-4
+
+  // Result codes beside the engine's usual ones.
+  static constexpr DWORD kResultNoTransaction = 17201;
+
+  // One piece of work in memory.
+  struct RKENGINE_API SEntry {
+    // The fifth argument is accepted and ignored.
+    SEntry(UINT oid = 0, EType type = eNone, DWORD flags = 0, short priority = 0, DWORD unused = 0);
+    __int64 rowid = 0;
+    EType type = eNone;
+    UINT oid = 0;
+    DWORD flags = 0;
+    std::vector<UINT> bdata;  // empty is NULL in the table
+    short priority = 0;       // read back from the table as its low 8 bits
+    bool locked = false;      // handed out and not yet released or unlocked
+    double ts = 0;            // OLE date
+  };
+
+  // One type's entries in hand-out order, with their ids and rate figures.
+  struct RKENGINE_API SCacheItem {
+    std::list<SEntry> entries;
+    CBitVector pending;
+    DWORD highWater = 0;
+    DWORD elapsedMs = 0;
+    DWORD processed = 0;
+    ULONGLONG windowStart = 0;
+    DWORD windowFetched = 0;
+    ULONGLONG lastFetch = 0;
+    DWORD lastWindowCount = 0;
+    DWORD lastWindowMs = 0;
+    // The entries by row id, for releasing and unlocking batches.
+    std::unordered_map<__int64, std::list<SEntry>::iterator> byRow;
+    // Every field from highWater on becomes 0.
+    void ResetStats();
+  };
+
+  struct RKENGINE_API STypeStats {
+    DWORD processed = 0;
+    bool busy = false;
+    DWORD total = 0;
+    DWORD elapsedMs = 0;
+    DWORD remainingMs = 0;
+    ULONGLONG since = 0;
+    DWORD windowCount = 0;
+  };
+  struct RKENGINE_API SStats {
+    STypeStats types[kTypeCount];
+    DWORD entries = 0;
+  };
+
+  // The common base of the queue's workers: the type served, the wake-up
+  // event (manual reset) that SignalQueue sets, and the busy flag.
+  class RKENGINE_API PUQDelegate : public VXDelegate {
+   public:
+    PUQDelegate(CRKEngineUpdateQueue* queue, EType type, const CString& threadName);
+    ~PUQDelegate() override;
+    DWORD Invoke() override = 0;
+    EType Type() const { return m_type; }
+    HANDLE WakeEvent() const { return m_wakeEvent; }
+    bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
+    void SetBusy(bool on) { m_busy.store(on, std::memory_order_release); }
+    CRKEngineUpdateQueue* Queue() const { return m_queue; }
+
+   private:
+    CRKEngineUpdateQueue* m_queue;
+    EType m_type;
+    HANDLE m_wakeEvent;
+    std::atomic<bool> m_busy{false};
+  };
+
+  // Disables the queue (and pauses folder monitoring when asked) for its
+  // life, leaving both as it found them.
+  class RKENGINE_API CRKEngineUpdateQueueEnabler {
+   public:
+    CRKEngineUpdateQueueEnabler(CRKEngineUpdateQueue* queue, bool lockNow, bool pauseFolderMonitoring);
+    ~CRKEngineUpdateQueueEnabler();
+    CRKEngineUpdateQueueEnabler(const CRKEngineUpdateQueueEnabler&) = delete;
+    CRKEngineUpdateQueueEnabler& operator=(const CRKEngineUpdateQueueEnabler& other);
+    bool Lock();
+    void Unlock();
+
+   private:
+    bool m_locked = false;
+    bool m_wasEnabled = false;
+    bool m_pauseMonitoring = false;
+    bool m_monitoringWasPaused = false;
+    bool m_monitoringPausedHere = false;
+    CRKEngineUpdateQueue* m_queue;
+  };
 
   explicit CRKEngineUpdateQueue(CRKEngine5* engine);
   ~CRKEngineUpdateQueue();
@@ -24,32 +122,133 @@ class RKENGINE_API CRKEngineUpdateQueue {
 
   CRKEngine5* Engine() const { return m_engine; }
 
+  // Creates the table, fills the cache and computes the worker counts.
+  DWORD Start();
+  // Ends and deletes every worker, stores the update counter; the cache
+  // is refilled from the table by the next use.
+  DWORD Stop();
+
   // Enabling wakes the metadata workers.
   void Enable(bool on);
   // Enabled and not paused; a pause that has run out is cleared here.
   bool Enabled();
+  // The enabled flag alone, paused or not (what a restart keeps).
+  bool IsEnableSet() const { return m_enabled.load(); }
   // A pause end is set, run out or not.
   bool Paused() const { return m_pauseUntil.load() != 0; }
   // Enabled, not paused, and entries are waiting.
   bool Busy();
+  // The busy flag of that type's statistics record.
+  bool Busy(EType type) const;
   bool Empty() const { return m_empty.load(); }
+  // Not empty, or the write-back worker is busy.
+  bool HasEntries() const;
   // 0 ends a pause; otherwise the end becomes the later of the current end
   // and now plus the milliseconds: a pause is never shortened.
   void Pause(DWORD milliseconds);
-  // Sets the wake-up event of every worker of that kind.
-  void SignalQueue(EType type);
 
-  // A worker's wake-up event under its kind (not owned); removed again by
-  // the worker before it ends.
-  void AddWorkerEvent(EType type, HANDLE event);
-  void RemoveWorkerEvent(HANDLE event);
+  // Replaces the file's entry of that type.
+  DWORD AddEntry(SEntry& entry);
+  // Replaces the entries of many files of one type, all or nothing.
+  DWORD AddEntries(const std::vector<UINT>& ids, EType type, DWORD flags, short priority,
+                   const std::vector<UINT>* unused = nullptr);
+  // Id 0 removes every entry of the type; eAll every type.
+  DWORD RemoveEntry(UINT oid, EType type);
+
+  // Hands out up to max entries that are neither out already nor held back
+  // by a pending entry they wait for.
+  bool FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max);
+  // Deletes a finished batch.
+  bool ReleaseBatch(const std::vector<SEntry>& batch, EType type);
+  // Returns unfinished entries to the queue.
+  bool UnlockBatch(const std::vector<SEntry>& batch, EType type);
+  // Returns every handed-out entry of the type.
+  bool Unlock(EType type);
+
+  bool Pending(EType type);
+  bool Pending(UINT oid, EType type);
+  bool Pending(const CBitVector& ids, EType type);
+  DWORD Count(EType type);
+
+  bool GetStats(SStats& stats);
+  DWORD GetUpdateCounter() const { return m_updateCounter.load(); }
+  void ResetUpdateCounter();
+  // Sets the wake-up event of every worker of that type.
+  void SignalQueue(EType type);
+  // The processors of the process at construction.
+  DWORD CPUCount() const { return m_cpuCount.load(); }
+
+  // Written by the workers of the types that keep no rows (write-back).
+  void SetRecordBusy(EType type, bool on);
+
+  // The worker counts Start computed (on a read-only database the
+  // metadata-read count is 0).
+  DWORD CoreWorkerCount() const { return m_coreWorkers; }
+  DWORD MetaWorkerCount() const { return m_metaWorkers; }
+  // Workers for an option value (0 automatic) and a processor count.
+  static DWORD WorkerCount(__int64 option, DWORD processors);
+
   void SetEmptyForTesting(bool empty) { m_empty = empty; }
+  void SetProcessorCountForTesting(DWORD processors) { m_cpuCount = processors; }
+  void SetUpdateCounterForTesting(DWORD count) { m_updateCounter = count; }
+  // The queue owns the worker from here on.
+  void AddWorkerForTesting(std::unique_ptr<PUQDelegate> worker);
+  PUQDelegate* GetDelegateForTesting(EType type) { return GetDelegate(type); }
+  DWORD CountEntriesForTesting() { return CountEntries(); }
+
+ protected:
+  // Inserts one row and caches it.
+  DWORD Add(SEntry& entry, double ts);
+  DWORD CountEntries();
+  // Reloads the cache from the table.
+  void FillEntryCache();
+  // The first worker of that type, or null.
+  PUQDelegate* GetDelegate(EType type);
+  DWORD GetUIIdleTime() const;
+  bool CanRunFTS();
 
  private:
+  ULONGLONG Now() const;
+  void RefillIfDirty();
+  // The row of the entry, without the cache; 10001 with the entry's row id set.
+  DWORD InsertRow(SEntry& entry, double ts);
+  // Under the cache lock: the entry joins its type's list.
+  void CacheAppend(const SEntry& entry);
+  // Under the cache lock: every entry of the ids leaves the item.
+  void CacheRemoveIds(SCacheItem& item, const CBitVector& ids);
+  void CacheClearItem(SCacheItem& item);
+  // The ids' entries of the type are deleted and added anew in one
+  // transaction; single, when given, is the one entry to add (and gets its
+  // row id and time stamp).
+  DWORD ReplaceEntries(const std::vector<UINT>& ids, EType type, DWORD flags, short priority, SEntry* single);
+  DWORD CountEntriesLocked();
+  void ResetRecord(EType type);
+  bool AnyWorkerBusy(EType type);
+  void CountUpdates(DWORD count);
+  void StoreUpdateCounter();
+  bool Writable() const;
+
   CRKEngine5* m_engine;
+  std::atomic<DWORD> m_cpuCount{1};
+  CString m_machineName;
+
+  // Guards the cache, the dirty flag and the queue's table writes.
+  mutable CCriticalSection m_cacheLock;
+  std::map<EType, SCacheItem> m_cache;
+  bool m_cacheDirty = true;
+
+  CCriticalSection m_statsLock;
+  SStats m_stats;
+  std::atomic<bool> m_statsValid{false};
+  std::atomic<bool> m_recordBusy[kTypeCount] = {};
+
   std::atomic<bool> m_enabled{false};
   std::atomic<bool> m_empty{true};
   std::atomic<ULONGLONG> m_pauseUntil{0};
+  std::atomic<DWORD> m_updateCounter{0};
+
   CCriticalSection m_workersLock;
-  std::vector<std::pair<EType, HANDLE>> m_workerEvents;
+  std::vector<std::unique_ptr<PUQDelegate>> m_workers;
+  DWORD m_coreWorkers = 0;
+  DWORD m_metaWorkers = 0;
 };

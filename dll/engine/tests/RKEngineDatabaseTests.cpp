@@ -215,7 +215,7 @@ TEST(RKEngineDatabase, CloseStopsInOrderAndAFullDiskIsRecordedForTheNextOpening)
   const std::string text = fixture.LogText();
   size_t at = 0;
   for (const char* line :
-       {"  Relation Manager stopped", "  Annotation Manager stopped", "  DataGroup Manager stopped",
+       {"  UpdateQueue stopped", "  Relation Manager stopped", "  Annotation Manager stopped", "  DataGroup Manager stopped",
         "  Collection Manager closed", "  Cache Manager closed", "  Event Queue closed", "  Blob Stores closed",
         "  Catalog Database closed", "  Metabase closed", "insufficient disk space", "  Settings Store closed",
         "#STS#: \"engine.uptime\""}) {
