@@ -497,6 +497,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // password given). The semaphore beside the file keeps a second writer out.
   DWORD Open(const CString& path, PFNPROGRESS callback, DWORD_PTR userValue, bool readOnly, bool deferBackground,
              bool skipPassword);
+  // Starts the background work that Open deferred: the update queue is
+  // enabled and its write-back workers woken; nothing without a database.
+  // (The folder scanner and the idle delegate join here when they exist.)
+  void StartBackgroundQueues();
   // Reads the version through the engine's own connection: false while a
   // database is open, or when the file holds no header.
   bool GetDBInformation(const CString& path, SDBInformation& information);

@@ -400,3 +400,11 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
   m_stats.Dump(&m_log, u"engine.loadtime", u"#STS#: ");
   return result;
 }
+
+void CRKEngine5::StartBackgroundQueues() {
+  if (!m_db.IsOpen()) return;
+  if (m_updateQueue) {
+    m_updateQueue->Enable(true);
+    m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+  }
+}

@@ -567,11 +567,18 @@ TEST(RKEngineUpdateQueue, OpeningStartsTheQueueEnabledUnlessDeferred) {
   CRKEngine5::SCreateInfo info;
   ASSERT_EQ(engine.Create(path, nullptr, 0, info), 10001u);
   Queue& queue = engine.UpdateQueue();
+  // Without a database there is nothing to start.
+  engine.StartBackgroundQueues();
+  EXPECT_FALSE(queue.IsEnableSet());
   ASSERT_EQ(engine.Open(path, nullptr, 0, false, true, true), 10001u);
   EXPECT_FALSE(queue.IsEnableSet());
   EXPECT_TRUE(queue.Empty());
   ASSERT_EQ(queue.AddEntries({1}, Queue::eCore, 8, 0), 10001u);
+  // The program starts the deferred work once it has settled.
+  engine.StartBackgroundQueues();
+  EXPECT_TRUE(queue.Enabled());
   EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
+  EXPECT_FALSE(queue.IsEnableSet());
   ASSERT_EQ(engine.Open(path, nullptr, 0, false, false, true), 10001u);
   EXPECT_TRUE(queue.Enabled());
   EXPECT_EQ(queue.Count(Queue::eCore), 1u);
