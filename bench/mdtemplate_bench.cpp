@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTagStore.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"
@@ -36,39 +37,12 @@ struct TemplateBenchDatabase {
   bool ready = false;
 
   TemplateBenchDatabase() {
-    if (engine.DB().Create(folder.Win(u"templates.db").c_str(), 1, true, true, true) != 0) return;
-    if (engine.AttachBlobStoresForTesting(true) != 0) return;
-    if (!testsupport::WriteCatalogFixture(engine.DB(), kTemplateBenchFiles, 10)) return;
-    engine.Catalog().Open();
-    VXMetabase& store = engine.Metabase();
-    store.SetCreateLoadsToolListForTesting(false);
-    if (!store.Create(&engine.DB(), u"en", u"en")) return;
+    if (!bench_tools::MakeBenchTagStore(engine, folder.Win(u"templates.db"), kTemplateBenchFiles, kTemplateBenchTags,
+                                        [](UINT tag) -> UINT { return tag > 3 ? kTemplateBenchListFlag : 0; }))
+      return;
     if (!engine.Settings()->Attach(&engine.DB(), u"dbset")) return;
     if (!engine.RelationManager().Create()) return;
     engine.RelationManager().Open();
-    CRKSQLite& db = engine.DB();
-    if (db.Execute(u"INSERT INTO md_tag_group (oid, src, id) VALUES (1, 1, 'XMP::bench')") != 0) return;
-    VXMetabase::STagGroup group;
-    group.oid = 1;
-    group.src = VXMetabase::STagGroup::eSourceET;
-    group.id = u"XMP::bench";
-    for (UINT tag = 1; tag <= kTemplateBenchTags; ++tag) {
-      const UINT flags = tag > 3 ? kTemplateBenchListFlag : 0;
-      CString sql;
-      sql.Format(u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) "
-                 u"VALUES (%u, 0, 1, 'T%u', 'Tag%u', 0, 2, 'string', 0, 1, %u)",
-                 tag, tag, tag, flags);
-      if (db.Execute(sql.GetString()) != 0) return;
-      auto def = std::make_shared<VXMetabase::STag>();
-      def->oid = tag;
-      def->id.Format(u"T%u", tag);
-      def->tag.Format(u"Tag%u", tag);
-      def->flags = flags;
-      def->groupId = group.id;
-      group.tags[def->Key(group.id)] = def;
-    }
-    store.AddGroupForTesting(group);
-    store.PrepareStandardTagOids();
     if (!engine.MDTemplateManager().Open()) return;
     for (UINT file = 1; file <= kTemplateBenchFiles; ++file) files.push_back(file);
     ready = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTagStore.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabase.h"
@@ -35,34 +36,7 @@ struct StoreBenchDatabase {
   bool ready = false;
 
   StoreBenchDatabase() {
-    if (engine.DB().Create(folder.Win(u"store.db").c_str(), 1, true, true, true) != 0) return;
-    if (engine.AttachBlobStoresForTesting(true) != 0) return;
-    if (!testsupport::WriteCatalogFixture(engine.DB(), kStoreBenchFiles, 10)) return;
-    engine.Catalog().Open();
-    VXMetabase& store = engine.Metabase();
-    store.SetCreateLoadsToolListForTesting(false);
-    if (!store.Create(&engine.DB(), u"en", u"en")) return;
-    CRKSQLite& db = engine.DB();
-    if (db.Execute(u"INSERT INTO md_tag_group (oid, src, id) VALUES (1, 1, 'XMP::bench')") != 0) return;
-    VXMetabase::STagGroup group;
-    group.oid = 1;
-    group.src = VXMetabase::STagGroup::eSourceET;
-    group.id = u"XMP::bench";
-    for (UINT tag = 1; tag <= kStoreBenchTags; ++tag) {
-      CString sql;
-      sql.Format(u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) "
-                 u"VALUES (%u, 0, 1, 'T%u', 'Tag%u', 0, 2, 'string', 0, 1, 0)",
-                 tag, tag, tag);
-      if (db.Execute(sql.GetString()) != 0) return;
-      auto def = std::make_shared<VXMetabase::STag>();
-      def->oid = tag;
-      def->id.Format(u"T%u", tag);
-      def->tag.Format(u"Tag%u", tag);
-      def->groupId = group.id;
-      group.tags[def->Key(group.id)] = def;
-    }
-    store.AddGroupForTesting(group);
-    store.PrepareStandardTagOids();
+    if (!bench_tools::MakeBenchTagStore(engine, folder.Win(u"store.db"), kStoreBenchFiles, kStoreBenchTags)) return;
     ready = true;
   }
   static StoreBenchDatabase* Ready(benchmark::State& state) {

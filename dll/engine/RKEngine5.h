@@ -78,13 +78,13 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptKeywordsName = 5021,
   };
   // The engine's blob stores by id (EBlobStoreID): 1 the header, 3 the
-  // thumbnails, 4 the thumbnail specification, 5 the file transforms, 6 to 8
+  // thumbnails, 4 the thumbnail layout, 5 the file transforms, 6 to 8
   // and 12, 13 the sort arrays, 9 a table no reader uses yet, 10 the
   // visual-query data; 0, 2 and 11 are never attached.
   enum EBlobStoreID : int {
     eBlobHeader = 1,
     eBlobThumbs = 3,
-    eBlobThumbSpec = 4,
+    eBlobThumbLayout = 4,
     eBlobFileTransforms = 5,
     eBlobSortArray1 = 6,
     eBlobSortArray2 = 7,
@@ -355,7 +355,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
   // ---- engine object: start-up, panic, state queries and services (RKEngineObject.cpp)
-  // The thumbnail specification, stored as object 1 of "b4trkd5": six
+  // The thumbnail layout, stored as object 1 of "b4trkd5": six
   // words (the second and third the size the update queue renders), then
   // 256 bytes kept as given.
 #pragma pack(push, 1)
@@ -431,9 +431,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // (the temporary folder when that cannot be made).
   bool InitCacheManager();
   bool InitQueues();
-  // Stores the specification; a failed write keeps the old one.
-  bool SetThumbSpec(const SRKThumbInfoNew& spec);
-  const SRKThumbInfoNew& ThumbSpec() const { return m_thumbSpec; }
+  // Stores the layout; a failed write keeps the old one.
+  bool SetThumbSpec(const SRKThumbInfoNew& layout);
+  const SRKThumbInfoNew& ThumbSpec() const { return m_thumbLayout; }
   // Stores containers 2, 1, 0 and 4 (this computer's) in the database's
   // settings and restarts the background work that follows them.
   void OnPropertiesChanged();
@@ -665,7 +665,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKBlobStore m_blobStores[eBlobStoreCount];
   std::unique_ptr<CRKFileHistory> m_fileHistory;
   std::unique_ptr<CRKCacheManager> m_cacheManager;
-  SRKThumbInfoNew m_thumbSpec;
+  SRKThumbInfoNew m_thumbLayout;
   SDBHeader m_header;
   WORD m_dbLoadVersion = 0;
   CString m_uniqueIDString;

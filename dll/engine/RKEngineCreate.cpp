@@ -63,7 +63,7 @@ struct SCreateStore {
 };
 constexpr SCreateStore kCreateStoresFirst[] = {{CRKEngine5::eBlobHeader, u"b4trkd1"},
                                                {CRKEngine5::eBlobThumbs, u"b4trkt3"},
-                                               {CRKEngine5::eBlobThumbSpec, u"b4trkd5"},
+                                               {CRKEngine5::eBlobThumbLayout, u"b4trkd5"},
                                                {CRKEngine5::eBlobFileTransforms, u"b4trkc11"}};
 constexpr SCreateStore kCreateStoresSecond[] = {{CRKEngine5::eBlobSortArray1, u"b4trklt1"},
                                                 {CRKEngine5::eBlobSortArray2, u"b4trklt2"},
@@ -99,7 +99,7 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     sendGroup(eEventCreateStart);
     step(100, 0);
 
-    m_thumbSpec = info.ThumbInfo;
+    m_thumbLayout = info.ThumbInfo;
     m_catalog->SetEngine(this);
     m_catalog->Reset();
 
@@ -169,9 +169,9 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       CreateFail(m_log, written, CString(u"b4trkd1"), __LINE__);
     for (size_t i = 1; i < std::size(kCreateStoresFirst); ++i) attach(kCreateStoresFirst[i]);
     step(103, 20);
-    const DWORD specWritten = static_cast<DWORD>(CRKSQLite::MapRKERR(m_blobStores[eBlobThumbSpec].Set(
-        kCreateObjectOne, reinterpret_cast<const BYTE*>(&m_thumbSpec), static_cast<UINT>(sizeof(m_thumbSpec)))));
-    if (specWritten != kCreateResultSuccess) CreateFail(m_log, specWritten, CString(u"b4trkd5"), __LINE__);
+    const DWORD layoutWritten = static_cast<DWORD>(CRKSQLite::MapRKERR(m_blobStores[eBlobThumbLayout].Set(
+        kCreateObjectOne, reinterpret_cast<const BYTE*>(&m_thumbLayout), static_cast<UINT>(sizeof(m_thumbLayout)))));
+    if (layoutWritten != kCreateResultSuccess) CreateFail(m_log, layoutWritten, CString(u"b4trkd5"), __LINE__);
     for (const SCreateStore& store : kCreateStoresSecond) attach(store);
 
     step(103, 25);

@@ -250,14 +250,14 @@ bool CRKEngine5::InitQueues() {
   return true;
 }
 
-bool CRKEngine5::SetThumbSpec(const SRKThumbInfoNew& spec) {
-  const SRKThumbInfoNew previous = m_thumbSpec;
-  m_thumbSpec = spec;
-  const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(m_blobStores[eBlobThumbSpec].Set(
-      1, reinterpret_cast<const BYTE*>(&m_thumbSpec), static_cast<UINT>(sizeof(m_thumbSpec)))));
+bool CRKEngine5::SetThumbSpec(const SRKThumbInfoNew& layout) {
+  const SRKThumbInfoNew previous = m_thumbLayout;
+  m_thumbLayout = layout;
+  const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(m_blobStores[eBlobThumbLayout].Set(
+      1, reinterpret_cast<const BYTE*>(&m_thumbLayout), static_cast<UINT>(sizeof(m_thumbLayout)))));
   if (result == kEngineObjectSuccess) return true;
   m_log.AddError(result, u"b4trkd5", __LINE__, kEngineObjectSource);
-  m_thumbSpec = previous;
+  m_thumbLayout = previous;
   return false;
 }
 

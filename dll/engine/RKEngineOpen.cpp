@@ -271,13 +271,13 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(101, 30);
     attach(eBlobThumbs, u"b4trkt3");
     phase(101, 35);
-    attach(eBlobThumbSpec, u"b4trkd5");
+    attach(eBlobThumbLayout, u"b4trkd5");
     attach(eBlobFileTransforms, u"b4trkc11");
     phase(101, 37);
-    if (CRKSQLite::MapRKERR(m_blobStores[eBlobThumbSpec].Get(1, reinterpret_cast<BYTE*>(&m_thumbSpec),
-                                                            static_cast<UINT>(sizeof(m_thumbSpec)))) !=
+    if (CRKSQLite::MapRKERR(m_blobStores[eBlobThumbLayout].Get(1, reinterpret_cast<BYTE*>(&m_thumbLayout),
+                                                            static_cast<UINT>(sizeof(m_thumbLayout)))) !=
         static_cast<int>(kEngineOpenSuccess))
-      m_thumbSpec = SRKThumbInfoNew{};
+      m_thumbLayout = SRKThumbInfoNew{};
     attach(eBlobSortArray1, u"b4trklt1");
     attach(eBlobSortArray2, u"b4trklt2");
     attach(eBlobSortArray3, u"b4trklt3");

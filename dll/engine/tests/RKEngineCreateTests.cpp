@@ -135,10 +135,10 @@ TEST_F(CreateTest, ANewDatabaseComesOutCompleteAndClosed) {
     again.Format(u"%08X", static_cast<unsigned>(stored.UniqueID.Data1));
     EXPECT_EQ(again, guid.Left(8));
 
-    const std::vector<BYTE> spec = Object(db, u"b4trkd5");
-    ASSERT_EQ(spec.size(), 280u);
-    EXPECT_EQ(spec[4] | spec[5] << 8, 321);
-    EXPECT_EQ(spec[279], 0x5A);
+    const std::vector<BYTE> layout = Object(db, u"b4trkd5");
+    ASSERT_EQ(layout.size(), 280u);
+    EXPECT_EQ(layout[4] | layout[5] << 8, 321);
+    EXPECT_EQ(layout[279], 0x5A);
   });
 
   VXSettingsStore settings;

@@ -1,6 +1,6 @@
 // The engine object on a real database: the panic sequence, which sets of
 // files may change, valid names, the state queries on real files, the
-// cache manager's folder and the thumbnail specification.
+// cache manager's folder and the thumbnail layout.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -236,14 +236,14 @@ TEST(EngineObject, ThumbSpecIsStoredAndAFailedWriteKeepsTheOldOne) {
   EXPECT_EQ(initial.Words[0], 100u);
   EXPECT_EQ(initial.Words[1], 200u);
   EXPECT_EQ(initial.Words[5], 1u);
-  // No store attached: the write fails and the specification stays.
+  // No store attached: the write fails and the layout stays.
   CRKEngine5::SRKThumbInfoNew wide;
   wide.Words[1] = 320;
   wide.Reserved[255] = 9;
   EXPECT_FALSE(engine.SetThumbSpec(wide));
   EXPECT_EQ(engine.ThumbSpec().Words[1], 200u);
 
-  ASSERT_EQ(engine.BlobStore(CRKEngine5::eBlobThumbSpec).Attach(u"b4trkd5", true, &engine.DB()), 0);
+  ASSERT_EQ(engine.BlobStore(CRKEngine5::eBlobThumbLayout).Attach(u"b4trkd5", true, &engine.DB()), 0);
   ASSERT_TRUE(engine.SetThumbSpec(wide));
   EXPECT_EQ(engine.ThumbSpec().Words[1], 320u);
   CRKSQLite other;
