@@ -41,10 +41,12 @@
 
 namespace enginefolderstest {
 
-// Every event as "code(first,second)" or "code(first,second,text)", in order.
+// Every catalogue event (group 10000) as "code(first,second)" or "code(first,second,text)", in order.
 class FolderEventQueue : public VXEventQueue {
  public:
   bool RaiseEvent(VXEvent* event) override {
+    // The category cache's notices are not the folders' events.
+    if (event->Major() != CRKEngine5::kEventGroup || event->Minor() == 550) return true;
     std::string text = std::to_string(event->Minor()) + "(" + std::to_string(event->Data1()) + "," +
                        std::to_string(event->Data2());
     if (!event->String1().IsEmpty()) text += "," + plat::ToUtf8(event->String1().GetString());
@@ -83,13 +85,14 @@ inline Medium VolumeMedium(const std::u16string& path) {
 
 class EngineFolders : public ::testing::Test {
  protected:
-  EngineFolders() : drives_(u"D:=" + plat::FromUtf8(dir_.Posix("d"))), path_(dir_.Win(u"folders.rkd5")) {}
+  EngineFolders() : drives_(u"D:=" + plat::FromUtf8(dir_.Posix("d"))), path_(dir_.Win(u"folders.rkd5")) {
+    log_.Open(dir_.Win(u"engine.log"), 50);
+  }
 
   void SetUp() override {
     ASSERT_TRUE(drives_.ok());
     for (const char* folder : {"cat/Photos/Summer", "cat/Photos/Winter", "d/Photos/SUMMER/Beach"})
       std::filesystem::create_directories(dir_.Posix(folder));
-    log_.Open(dir_.Win(u"engine.log"), 50);
     cMedium_ = VolumeMedium(C(u""));
     dMedium_ = VolumeMedium(u"D:\\Photos\\");
     {
