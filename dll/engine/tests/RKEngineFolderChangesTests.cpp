@@ -21,8 +21,7 @@
 
 namespace {
 
-using enginefolderstest::EngineFolders;
-using enginefolderstest::kFoldersTree;
+constexpr const char* kFolderChangesTree = enginefolderstest::kFoldersTree;
 
 struct FolderChangeStep {
   const char* what;
@@ -33,7 +32,7 @@ struct FolderChangeStep {
   std::function<void()> check;
 };
 
-class EngineFolderChanges : public EngineFolders {
+class EngineFolderChanges : public enginefolderstest::EngineFolders {
  protected:
   void Run(const std::vector<FolderChangeStep>& steps) {
     for (const FolderChangeStep& step : steps) {
@@ -66,7 +65,7 @@ class EngineFolderChanges : public EngineFolders {
 
 TEST_F(EngineFolderChanges, EachChangeStoresRaisesAndKeepsMemoryAsTheFile) {
   CRKEngine5& engine = Engine();
-  ASSERT_EQ(Tree(), kFoldersTree);
+  ASSERT_EQ(Tree(), kFolderChangesTree);
   std::filesystem::create_directories(Dir().Posix("cat/Photos/Autumn"));
   const std::string winter = CText(u"Photos\\Winter\\"), winterCase = CText(u"Photos\\WINTER\\");
   const std::u16string dWinter = u"D:\\Photos\\SUMMER\\Winter\\", dSnow = u"D:\\Photos\\SUMMER\\Snow\\";
@@ -74,26 +73,26 @@ TEST_F(EngineFolderChanges, EachChangeStoresRaisesAndKeepsMemoryAsTheFile) {
   UINT id = 77;
   const std::string moved = "1{2} 2<1{3,11}[1,2] 3<2[3] 4<6 5<10{6} 6<5{7,4}[4] 7<6[5] 8[6] 9 10{5} 11<2";
   Run({
-      {"a time as on disk is not stored", [&] { return engine.TouchFolder(3); }, 10001, kFoldersTree, ""},
-      {"a time from disk", [&] { return engine.TouchFolder(4); }, 10001, kFoldersTree, "101(4,128)",
+      {"a time as on disk is not stored", [&] { return engine.TouchFolder(3); }, 10001, kFolderChangesTree, ""},
+      {"a time from disk", [&] { return engine.TouchFolder(4); }, 10001, kFolderChangesTree, "101(4,128)",
        [&] { EXPECT_NE(Folder(4).LastUpdate(), 0.0); }},
-      {"touching an unknown folder", [&] { return engine.TouchFolder(99); }, 10001, kFoldersTree, ""},
+      {"touching an unknown folder", [&] { return engine.TouchFolder(99); }, 10001, kFolderChangesTree, ""},
       {"a comment (hint 1)", [&] { CRKFolder5 f = Folder(3); f.Comment() = u"beach days"; return engine.SetFolder(&f, 1); },
-       10001, kFoldersTree, "101(3,1)", [&] { EXPECT_EQ(Folder(3).Comment(), CString(u"beach days")); }},
+       10001, kFolderChangesTree, "101(3,1)", [&] { EXPECT_EQ(Folder(3).Comment(), CString(u"beach days")); }},
       {"no parent, hint 2: not reconnected", [&] { CRKFolder5 f = Folder(4); f.ParentFolder() = 0; return engine.SetFolder(&f, 2); },
        10001, "1{2} 2<1{3,4!}[1,2] 3<2[3] 4 5{6} 6<5{7}[4] 7<6[5] 8[6] 9", "101(4,2)"},
-      {"hint 16 reconnects", [&] { CRKFolder5 f = Folder(4); return engine.SetFolder(&f, 16); }, 10001, kFoldersTree, "101(4,16)"},
-      {"flags: the pending bit and another", [&] { return engine.SetFolderFlags(3, 0x11, 0); }, 10001, kFoldersTree, "101(3,4)",
+      {"hint 16 reconnects", [&] { CRKFolder5 f = Folder(4); return engine.SetFolder(&f, 16); }, 10001, kFolderChangesTree, "101(4,16)"},
+      {"flags: the pending bit and another", [&] { return engine.SetFolderFlags(3, 0x11, 0); }, 10001, kFolderChangesTree, "101(3,4)",
        [&] { EXPECT_EQ(engine.GetFolderFlags(3), 0x11u); EXPECT_EQ(Pending(), (std::vector<UINT>{3})); EXPECT_TRUE(Woken()); }},
-      {"another folder pending goes first", [&] { return engine.SetFolderFlags(4, 1, 0); }, 10001, kFoldersTree, "101(4,4)",
+      {"another folder pending goes first", [&] { return engine.SetFolderFlags(4, 1, 0); }, 10001, kFolderChangesTree, "101(4,4)",
        [&] { EXPECT_EQ(Pending(), (std::vector<UINT>{4, 3})); EXPECT_TRUE(Woken()); }},
-      {"marked again: nothing stored, first again", [&] { return engine.SetFolderFlags(3, 1, 0); }, 10001, kFoldersTree, "",
+      {"marked again: nothing stored, first again", [&] { return engine.SetFolderFlags(3, 1, 0); }, 10001, kFolderChangesTree, "",
        [&] { EXPECT_EQ(Pending(), (std::vector<UINT>{3, 4})); EXPECT_TRUE(Woken()); }},
-      {"a bit cleared", [&] { return engine.SetFolderFlags(3, 0, 0x10); }, 10001, kFoldersTree, "101(3,4)",
+      {"a bit cleared", [&] { return engine.SetFolderFlags(3, 0, 0x10); }, 10001, kFolderChangesTree, "101(3,4)",
        [&] { EXPECT_EQ(engine.GetFolderFlags(3), 1u); EXPECT_EQ(Pending(), (std::vector<UINT>{3, 4})); EXPECT_FALSE(Woken()); }},
-      {"flags of an unknown folder", [&] { return engine.SetFolderFlags(99, 1, 0); }, 10001, kFoldersTree, "",
+      {"flags of an unknown folder", [&] { return engine.SetFolderFlags(99, 1, 0); }, 10001, kFolderChangesTree, "",
        [&] { EXPECT_EQ(Pending(), (std::vector<UINT>{3, 4})); EXPECT_FALSE(Woken()); }},
-      {"reconnecting", [&] { return engine.ReconnectFolderChildren(); }, 10001, kFoldersTree, ""},
+      {"reconnecting", [&] { return engine.ReconnectFolderChildren(); }, 10001, kFolderChangesTree, ""},
       {"a new folder above a root", [&] { added = NewFolder(u"D:\\", dMedium_); return engine.AddFolder(&added); }, 10001,
        "1{2} 2<1{3,4}[1,2] 3<2[3] 4<2 5<10{6} 6<5{7}[4] 7<6[5] 8[6] 9 10{5}", "100(10,0) 101(5,256)",
        [&] { EXPECT_EQ(added.Oid(), 10u); }},
@@ -159,7 +158,7 @@ TEST_F(EngineFolderChanges, AFailedStoreLeavesMemoryAsTheFile) {
     EXPECT_EQ(Events().Take(), "") << c.what;
     EXPECT_TRUE(Pending().empty()) << c.what;
     if (!c.memoryChecked) continue;
-    EXPECT_EQ(Tree(), kFoldersTree) << c.what;
+    EXPECT_EQ(Tree(), kFolderChangesTree) << c.what;
     EXPECT_EQ(Engine().GetFolderFlags(3), 0u) << c.what;
     EXPECT_EQ(Folder(3).Comment(), CString()) << c.what;
     EXPECT_TRUE(MatchesReopened()) << c.what;
@@ -187,7 +186,7 @@ TEST_F(EngineFolderChanges, ChangesThatCannotWriteChangeNothing) {
     ASSERT_TRUE(lock.Held());
     for (const auto& [what, change] : changes) EXPECT_EQ(change(Engine()), 10000u) << what;
     EXPECT_EQ(Engine().ReconnectFolderChildren(), 10000u);
-    EXPECT_EQ(Tree(), kFoldersTree);
+    EXPECT_EQ(Tree(), kFolderChangesTree);
     EXPECT_EQ(Events().Take(), "");
     EXPECT_TRUE(Pending().empty());
     EXPECT_EQ(Engine().GetFolderFlags(3), 0u);
@@ -195,7 +194,7 @@ TEST_F(EngineFolderChanges, ChangesThatCannotWriteChangeNothing) {
   }
   Reopen(true);
   for (const auto& [what, change] : changes) EXPECT_EQ(change(Engine()), 10501u) << what;
-  EXPECT_EQ(Tree(), kFoldersTree);
+  EXPECT_EQ(Tree(), kFolderChangesTree);
   EXPECT_EQ(Events().Take(), "");
 }
 
