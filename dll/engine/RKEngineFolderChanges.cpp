@@ -10,6 +10,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "engine/RKEngine5.h"

@@ -29,7 +29,7 @@ struct FolderChangeStep {
   DWORD result;
   std::string tree;
   std::string events;
-  std::function<void()> check;
+  std::function<void()> check = nullptr;
 };
 
 class EngineFolderChanges : public enginefolderstest::EngineFolders {
