@@ -29,6 +29,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/VXSettingsStore.h"
 
 namespace {
@@ -114,6 +115,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
   EngineDestroyGuarded(log, m_timeline);
+  EngineDestroyGuarded(log, m_thesaurus);
   EngineDestroyGuarded(log, m_cacheManager);
   EngineDestroyGuarded(log, m_queryManager);
   EngineDestroyGuarded(log, m_mdTemplateManager);

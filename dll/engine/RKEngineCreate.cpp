@@ -22,6 +22,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -208,6 +209,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     m_geoLocationManager->Create();
     step(108, 45);
 
+    m_log.AddInformal(u"  Creating Thesaurus", 2, __LINE__, RK_SOURCE_FILE);
+    if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
+    m_thesaurus->SetLangID(m_metabase->LangID());
+    m_thesaurus->Create();
     step(109, 50);
     m_log.AddInformal(u"  Creating Collection Manager", 2, __LINE__, RK_SOURCE_FILE);
     if (const DWORD created = m_collectionManager->Create(); created != kCreateResultSuccess)
@@ -270,6 +275,7 @@ void CRKEngine5::CloseCreatedDatabase() {
     }
   };
   if (m_fileHistory) guarded([&] { m_fileHistory->Close(); });
+  if (m_thesaurus) guarded([&] { m_thesaurus->Close(); });
   guarded([&] { m_cacheManager->Close(); });
   guarded([&] { m_collectionManager->Close(); });
   guarded([&] { m_geoLocationManager->Close(); });
