@@ -147,6 +147,11 @@ void CRKEngine5::CreateTimelineForTesting() {
   if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
 }
 
+VXThesaurus& CRKEngine5::CreateThesaurusForTesting() {
+  if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
+  return *m_thesaurus;
+}
+
 CString CRKEngine5::GetTextOption(int id) const {
   const VXProperty* property = VXPGetProperty(id);
   if (!property || property->IsNull()) return CString();

@@ -73,6 +73,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- thesaurus
   // The live thesaurus: null until creating or opening a database makes it; then kept.
   VXThesaurus* Thesaurus() const { return m_thesaurus.get(); }
+  // Makes the live thesaurus when there is none, as creating or opening a database does.
+  VXThesaurus& CreateThesaurusForTesting();
 
   // Texts of the special categories (container 3).
   enum : int {
