@@ -21,7 +21,7 @@ SHistoryItem Item(const char16_t* lang, const char16_t* keyword, const char16_t*
   return SHistoryItem(VXLangString(lang, keyword), 7, 9, id);
 }
 
-std::vector<std::string> Keywords(const std::vector<SHistoryItem>& items) {
+std::vector<std::string> HistoryKeywords(const std::vector<SHistoryItem>& items) {
   std::vector<std::string> out;
   for (const SHistoryItem& i : items) out.push_back(U8(i.Keyword.LangID()) + ":" + U8(i.Keyword.Value()));
   return out;
@@ -33,7 +33,7 @@ TEST(VXThesaurusHistories, RecentKeywordsComeNewestFirstWithoutRepeatsAndAtMostF
   history.AddRecent(Item(u"en", u"Cat"));
   history.AddRecent(Item(u"en", u"DOG"));  // the same keyword in other case replaces it
   const std::vector<SHistoryItem>& recent = history.Items[SHistory::eItemRecent];
-  EXPECT_EQ(Keywords(recent), std::vector<std::string>({"en:DOG", "en:Cat"}));
+  EXPECT_EQ(HistoryKeywords(recent), std::vector<std::string>({"en:DOG", "en:Cat"}));
   EXPECT_EQ(recent[0].Order, 0);
   EXPECT_EQ(recent[1].Order, 1);
   EXPECT_EQ(recent[0].Number, 0);
@@ -60,7 +60,7 @@ TEST(VXThesaurusHistories, FavouritesAreUnlimitedAndKeptInLanguageThenKeywordOrd
   }
   const std::vector<SHistoryItem>& favorites = history.Items[SHistory::eItemFavorite];
   EXPECT_EQ(favorites.size(), 64u);
-  EXPECT_EQ(Keywords({favorites.begin(), favorites.begin() + 4}),
+  EXPECT_EQ(HistoryKeywords({favorites.begin(), favorites.begin() + 4}),
             std::vector<std::string>({"de:Zug", "en:Mango", "en:Zebra", "en:apple"}));  // the "C" locale's collation
   history.RemoveFavorite(Item(u"EN", u"MANGO", u"other id"));
   EXPECT_EQ(favorites.size(), 63u);
@@ -82,7 +82,7 @@ TEST(VXThesaurusHistories, GetFiltersByLanguageCreatesOnAskingAndDeleteAlwaysMar
 
   SHistory got;
   ASSERT_TRUE(thesaurus.GetHistory(4u, got, CString(u"en"), false));
-  EXPECT_EQ(Keywords(got.Items[SHistory::eItemRecent]), std::vector<std::string>({":Neutral", "en:Dog"}));
+  EXPECT_EQ(HistoryKeywords(got.Items[SHistory::eItemRecent]), std::vector<std::string>({":Neutral", "en:Dog"}));
   ASSERT_TRUE(thesaurus.GetHistory(CString(u"VKW"), got, CString(), false));
   EXPECT_EQ(got.Items[SHistory::eItemRecent].size(), 3u);
   EXPECT_FALSE(thesaurus.GetHistory(5u, got, CString(), true));  // no entry serves the tag
