@@ -340,4 +340,17 @@ TEST_F(ThesaurusDatabase, AReadOnlyOpeningWritesNothing) {
   EXPECT_EQ(SettingsRows(), before);
 }
 
+TEST_F(ThesaurusDatabase, ChangedOptionsGiveTheThesaurusTheStoresLanguageAndSortItAgain) {
+  Thesaurus& thesaurus = Engine().CreateThesaurusForTesting();
+  thesaurus.SetLangID(u"de");
+  STEntry second = Entry(u"2", u"Apple", {Elem(u"b", u"Banana"), Elem(u"a", u"Apricot")});
+  second.Names.push_back(VXLangString(u"de", u"Zitrone"));
+  thesaurus.Entries() = {Entry(u"1", u"Melon", {}), second};
+  Engine().OnPropertiesChanged();
+  EXPECT_EQ(U8(thesaurus.LangID()), U8(Engine().Metabase().LangID()));
+  ASSERT_EQ(U8(thesaurus.LangID()), "en");
+  EXPECT_EQ(U8(thesaurus.Entries()[0].ID), "2");
+  EXPECT_EQ(U8(thesaurus.Entries()[0].Elements[0].ID), "a");
+}
+
 }  // namespace
