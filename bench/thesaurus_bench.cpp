@@ -85,8 +85,7 @@ size_t ThesaurusBenchLookAll(ThesaurusBenchData& data) {
   for (const CString& keyword : data.keywords) {
     VXThesaurus::SElement* element = nullptr;
     bool synonym = false;
-    if (data.thesaurus.LookupKeyword(keyword, element, synonym, false, false, u"en", u"|", false, true, false))
-      ++found;
+    if (data.thesaurus.LookupKeyword(keyword, element, synonym, false, false, u"en", u"|", false, true, false)) ++found;
   }
   return found;
 }

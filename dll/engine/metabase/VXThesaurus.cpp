@@ -60,8 +60,7 @@ int VXThesaurus::SElement::CountLevels(int depth) const {
   return deepest;
 }
 
-VXThesaurus::STEntry::STEntry(STEntry&& other) noexcept
-    : ID(other.ID), Flags(other.Flags), SortType(other.SortType) {
+VXThesaurus::STEntry::STEntry(STEntry&& other) noexcept : ID(other.ID), Flags(other.Flags), SortType(other.SortType) {
   ThesaurusTakeList(MDKeys, other.MDKeys);
   ThesaurusTakeList(Names, other.Names);
   ThesaurusTakeList(Elements, other.Elements);
@@ -136,9 +135,7 @@ VXThesaurus::VXThesaurus(CRKEngine5* engine, bool live) : m_engine(engine), m_li
   if (m_engine) m_langID = m_engine->Metabase().LangID();
 }
 
-VXThesaurus::VXThesaurus(const VXThesaurus& other) : m_engine(other.m_engine), m_live(other.m_live) {
-  *this = other;
-}
+VXThesaurus::VXThesaurus(const VXThesaurus& other) : m_engine(other.m_engine), m_live(other.m_live) { *this = other; }
 
 VXThesaurus& VXThesaurus::operator=(const VXThesaurus& other) {
   if (this == &other) return *this;
@@ -175,13 +172,9 @@ void VXThesaurus::SetLangID(const CString& langID) {
 
 CTZLLogfile* VXThesaurus::Log() const { return m_engine ? m_engine->Log() : nullptr; }
 
-CString VXThesaurus::DefaultSeparator() const {
-  return m_engine ? m_engine->Metabase().PathSepChar() : CString(u"|");
-}
+CString VXThesaurus::DefaultSeparator() const { return m_engine ? m_engine->Metabase().PathSepChar() : CString(u"|"); }
 
-CString VXThesaurus::SortLanguage(LPCTSTR langID) const {
-  return langID && *langID ? CString(langID) : m_langID;
-}
+CString VXThesaurus::SortLanguage(LPCTSTR langID) const { return langID && *langID ? CString(langID) : m_langID; }
 
 const VXThesaurus::SValue* VXThesaurus::NameIn(const SElement& element, const CString& langID) {
   size_t index = 0;

@@ -123,7 +123,7 @@ class RKENGINE_API VXThesaurus {
   struct RKENGINE_API SHistory {
     enum EItemType : int { eItemRecent = 1, eItemFavorite = 2, eItemTypeCount = 3 };
 
-    CString Name;  // the id of the entry the history belongs to
+    CString Name;                                     // the id of the entry the history belongs to
     std::vector<SHistoryItem> Items[eItemTypeCount];  // index 0 is kept and copied, never filled
 
     explicit SHistory(LPCTSTR name = nullptr);
@@ -226,8 +226,7 @@ class RKENGINE_API VXThesaurus {
                        bool includeGroups, bool includeExcluded);
   static bool FindElemPath(std::vector<SElement>& elements, const std::vector<CString>& levels, size_t level,
                            const CString& langID, SElement*& element, bool includeGroups, bool includeExcluded);
-  bool GetElemSynonyms(const CString& elemID, std::vector<CString>& synonyms, const CString& langID,
-                       LPCTSTR separator);
+  bool GetElemSynonyms(const CString& elemID, std::vector<CString>& synonyms, const CString& langID, LPCTSTR separator);
   bool ToString(const CString& elemID, const CString& separator, const CString& langID, const CString& suffix,
                 CString& text, bool includeGroups, bool withEntryName);
   void ExplodeElem(const SElement& element, std::vector<CString>& paths, std::vector<CString>& synonyms,
@@ -239,8 +238,8 @@ class RKENGINE_API VXThesaurus {
                      bool mapWithSynonyms, bool caseSensitive, LPCTSTR langID, LPCTSTR separator, bool includeGroups,
                      bool includeExcluded);
   // The element the whole path names, through the path maps.
-  bool LookupKeyword(const CString& keyword, SElement*& element, bool& isSynonym, bool caseSensitive,
-                     bool withSynonyms, LPCTSTR langID, LPCTSTR separator, bool includeGroups, bool includeExcluded,
+  bool LookupKeyword(const CString& keyword, SElement*& element, bool& isSynonym, bool caseSensitive, bool withSynonyms,
+                     LPCTSTR langID, LPCTSTR separator, bool includeGroups, bool includeExcluded,
                      bool alsoWithoutGroups);
   void ListElemPaths(const CString& prefix, std::vector<SElement>& elements, const CString& langID,
                      const CString& separator, bool caseSensitive, bool withSynonyms, bool includeGroups,
@@ -264,8 +263,8 @@ class RKENGINE_API VXThesaurus {
   bool FlushHistory();
   void StoreElem(CRKFile& file, const SElement& element);
   void LoadElem(CRKFile& file, SElement& element);
-  bool FlattenKeyword(const std::vector<CString>& tokens, size_t& token, std::vector<SElement>& elements,
-                      CString& flat, const CString& langID, const CString& separator);
+  bool FlattenKeyword(const std::vector<CString>& tokens, size_t& token, std::vector<SElement>& elements, CString& flat,
+                      const CString& langID, const CString& separator);
   void UpdateVKWPathMap(const CString& langID, const CString& separator, bool caseSensitive, bool withSynonyms,
                         bool includeGroups, bool includeExcluded);
   void ClearVKWPathMap();

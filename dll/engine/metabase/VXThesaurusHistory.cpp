@@ -186,8 +186,7 @@ bool VXThesaurus::DeleteHistory(const CString& name) {
 }
 
 void VXThesaurus::RaiseHistoryEvent() {
-  if (m_engine)
-    m_engine->EQAdd(kThesaurusHistoryEventGroup, kThesaurusHistoryEventCode, 0, 0, nullptr, nullptr, 0);
+  if (m_engine) m_engine->EQAdd(kThesaurusHistoryEventGroup, kThesaurusHistoryEventCode, 0, 0, nullptr, nullptr, 0);
 }
 
 // ---- the stream

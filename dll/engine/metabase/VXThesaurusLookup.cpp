@@ -165,7 +165,8 @@ bool VXThesaurus::GetElemPath(const CString& elemID, CString& path, LPCTSTR lang
   std::set<CString> met{element->ID};
   while (element) {
     if (TakesPart(*element, includeGroups, includeExcluded)) {
-      if (const SValue* name = NameIn(*element, language)) path = path.IsEmpty() ? name->Value() : name->Value() + sep + path;
+      if (const SValue* name = NameIn(*element, language))
+        path = path.IsEmpty() ? name->Value() : name->Value() + sep + path;
     }
     if (element->ParentID.IsEmpty() || !met.insert(element->ParentID).second) break;
     SElement* parent = nullptr;
@@ -175,10 +176,9 @@ bool VXThesaurus::GetElemPath(const CString& elemID, CString& path, LPCTSTR lang
   return !path.IsEmpty();
 }
 
-bool VXThesaurus::GetElemFromPath(const CString& entryID, const CString& path, SElement*& element,
-                                  LPCTSTR separator, bool includeGroups, bool includeExcluded) {
-  const std::vector<CString> levels =
-      ThesaurusLookupLevels(path, separator ? CString(separator) : DefaultSeparator());
+bool VXThesaurus::GetElemFromPath(const CString& entryID, const CString& path, SElement*& element, LPCTSTR separator,
+                                  bool includeGroups, bool includeExcluded) {
+  const std::vector<CString> levels = ThesaurusLookupLevels(path, separator ? CString(separator) : DefaultSeparator());
   STEntry* entry = nullptr;
   if (levels.empty() || !GetEntry(entryID, entry)) return false;
   return FindElemPath(entry->Elements, levels, 0, m_langID, element, includeGroups, includeExcluded);
@@ -189,8 +189,7 @@ bool VXThesaurus::FindElemPath(std::vector<SElement>& elements, const std::vecto
   if (level >= levels.size()) return false;
   for (SElement& candidate : elements) {
     if (!TakesPart(candidate, includeGroups, includeExcluded)) {
-      if (FindElemPath(candidate.Elements, levels, level, langID, element, includeGroups, includeExcluded))
-        return true;
+      if (FindElemPath(candidate.Elements, levels, level, langID, element, includeGroups, includeExcluded)) return true;
       continue;
     }
     const SValue* name = NameIn(candidate, langID);
@@ -275,8 +274,8 @@ CString VXThesaurus::KeywordStripGroupLevels(const CString& keyword) {
   CString suffix;
   SElement* element = nullptr;
   bool isSynonym = false;
-  while (!LookupKeyword(head, element, isSynonym, false, true, language.GetString(), separator.GetString(), true,
-                        true, false)) {
+  while (!LookupKeyword(head, element, isSynonym, false, true, language.GetString(), separator.GetString(), true, true,
+                        false)) {
     int cut = -1;
     for (int i = head.GetLength() - 1; i >= 0 && cut < 0; --i)
       if (separator.Find(head[i]) >= 0) cut = i;
@@ -467,8 +466,9 @@ bool VXThesaurus::LookupKeyword(const CString& keyword, std::vector<CString>& re
       return true;
     }
     for (const auto& [key, item] : m_pathMap) {
-      const bool hit = matchAnyLevel ? key.Find(lastKey.GetString()) >= 0
-                                     : key.GetLength() >= lastKey.GetLength() && key.Right(lastKey.GetLength()) == lastKey;
+      const bool hit = matchAnyLevel
+                           ? key.Find(lastKey.GetString()) >= 0
+                           : key.GetLength() >= lastKey.GetLength() && key.Right(lastKey.GetLength()) == lastKey;
       if (hit) addPath(*item.Element, false);
     }
     return true;

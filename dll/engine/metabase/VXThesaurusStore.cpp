@@ -127,8 +127,8 @@ DWORD VXThesaurus::Open() {
       // Storing now would replace the damaged value by the part that could
       // be read; it stays as it is, for a repair.
       if (CTZLLogfile* log = Log())
-        log->AddError(u"Thesaurus: the stored thesaurus could not be read completely and is left unchanged.",
-                      __LINE__, RK_SOURCE_FILE);
+        log->AddError(u"Thesaurus: the stored thesaurus could not be read completely and is left unchanged.", __LINE__,
+                      RK_SOURCE_FILE);
       m_lastUpdate = COleDateTime::GetCurrentTime();
       return kThesaurusStoreFailed;
     }

@@ -39,10 +39,10 @@ class EngineThesaurus : public ::testing::Test {
   DWORD Open(bool readOnly) { return engine_->Open(Path(), nullptr, 0, readOnly, true, false); }
   std::vector<std::string> SettingsRows() {
     std::vector<std::string> rows;
-    for (const std::u16string& row : metabasetest::Column(
-             std::u16string(Path().GetString()),
-             u"SELECT \"key\" || '|' || \"user\" || '|' || hex(value) || '|' || stamp FROM dbset "
-             u"WHERE \"key\" LIKE 'thesaurus%' ORDER BY \"key\", \"user\""))
+    for (const std::u16string& row :
+         metabasetest::Column(std::u16string(Path().GetString()),
+                              u"SELECT \"key\" || '|' || \"user\" || '|' || hex(value) || '|' || stamp FROM dbset "
+                              u"WHERE \"key\" LIKE 'thesaurus%' ORDER BY \"key\", \"user\""))
       rows.push_back(plat::ToUtf8(row));
     return rows;
   }

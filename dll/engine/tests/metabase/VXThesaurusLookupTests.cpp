@@ -52,8 +52,8 @@ class ThesaurusLookup : public ::testing::Test {
   }
   std::vector<std::string> List(const char16_t* keyword, bool addSynonyms, bool anyLevel, bool includeGroups) {
     std::vector<CString> results;
-    EXPECT_TRUE(t_.LookupKeyword(keyword, results, addSynonyms, anyLevel, true, false, nullptr, u"|", includeGroups,
-                                 true));
+    EXPECT_TRUE(
+        t_.LookupKeyword(keyword, results, addSynonyms, anyLevel, true, false, nullptr, u"|", includeGroups, true));
     std::vector<std::string> out;
     for (const CString& r : results) out.push_back(U8(r));
     return out;
@@ -100,8 +100,7 @@ TEST_F(ThesaurusLookup, TheListFormGivesTheWholePathElseEveryPathEndingInTheLast
   EXPECT_EQ(List(u"Robin", false, false, false), std::vector<std::string>({"Animals|Birds|Robin", "Names|Robin"}));
   EXPECT_EQ(List(u"Robin", false, true, false),
             std::vector<std::string>({"Animals|Birds|Robin", "Names|Robin", "Names|Robin|Junior"}));
-  EXPECT_EQ(List(u"robin", false, false, true),
-            std::vector<std::string>({"Animals|Fauna|Birds|Robin", "Names|Robin"}));
+  EXPECT_EQ(List(u"robin", false, false, true), std::vector<std::string>({"Animals|Fauna|Birds|Robin", "Names|Robin"}));
   EXPECT_EQ(List(u"Animals|Birds", true, false, false), std::vector<std::string>({"Animals|Birds", "Fowl"}));
   EXPECT_EQ(List(u"Birds", true, false, false), std::vector<std::string>({"Animals|Birds", "Animals|Birds|Fowl"}));
   EXPECT_TRUE(List(u"Unknown", true, true, true).empty());

@@ -172,9 +172,17 @@ TEST(VXThesaurusStream, SortTypeNamesParseIgnoringCaseAndWriteTheFirstRowInLower
   const struct {
     const char16_t* name;
     int type;
-  } parsed[] = {{u"DEFAULT", 10}, {u" smart ", 40}, {u"Custom", 1}, {u"alphabetical", 10}, {u"ALPHABETICAL.ASC", 10},
-                {u"alphabetical.desc", 11}, {u"AlphabeticalNoCase", 20}, {u"ALPHABETICALNOCASE.ASC", 20},
-                {u"alphabeticalnocase.desc", 21}, {u"NUMERICAL", 30}, {u"numerical.asc", 30},
+  } parsed[] = {{u"DEFAULT", 10},
+                {u" smart ", 40},
+                {u"Custom", 1},
+                {u"alphabetical", 10},
+                {u"ALPHABETICAL.ASC", 10},
+                {u"alphabetical.desc", 11},
+                {u"AlphabeticalNoCase", 20},
+                {u"ALPHABETICALNOCASE.ASC", 20},
+                {u"alphabeticalnocase.desc", 21},
+                {u"NUMERICAL", 30},
+                {u"numerical.asc", 30},
                 {u"NUMERICAL.DESC", 31}};
   for (const auto& row : parsed) {
     Thesaurus::ESortType type = Thesaurus::eSortCustom;
@@ -187,9 +195,15 @@ TEST(VXThesaurusStream, SortTypeNamesParseIgnoringCaseAndWriteTheFirstRowInLower
   const struct {
     int type;
     const char* name;
-  } written[] = {{10, "default"}, {40, "smart"}, {1, "custom"}, {11, "alphabetical.desc"},
-                 {20, "alphabeticalnocase"}, {21, "alphabeticalnocase.desc"}, {30, "numerical"},
-                 {31, "numerical.desc"}, {77, "smart"}};
+  } written[] = {{10, "default"},
+                 {40, "smart"},
+                 {1, "custom"},
+                 {11, "alphabetical.desc"},
+                 {20, "alphabeticalnocase"},
+                 {21, "alphabeticalnocase.desc"},
+                 {30, "numerical"},
+                 {31, "numerical.desc"},
+                 {77, "smart"}};
   for (const auto& row : written)
     EXPECT_EQ(U8(Thesaurus::SortTypeName(static_cast<Thesaurus::ESortType>(row.type))), row.name) << row.type;
 }
