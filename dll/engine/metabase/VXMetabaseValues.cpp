@@ -327,7 +327,8 @@ bool VXMetabase::ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistor
     }
     if (!transaction.Commit()) return false;
     UpdateWriteBackFiles(fileIds, false);
-    if (m_engine) m_engine->CollectionManager().InvalidateCollection(kValuesPendingCollection, true, false);
+    if (m_engine && m_engine->CollectionManager().GetRoot())
+      m_engine->CollectionManager().InvalidateCollection(kValuesPendingCollection, true, false);
     Touch();
     return true;
   });
