@@ -23,8 +23,6 @@ using mdtemplatetest::TagItem;
 using ApplyRows = std::vector<std::string>;
 using sfvtest::kHeadline;
 using sfvtest::kSubject;
-using sfvtest::kLabel;
-using sfvtest::kRating;
 
 // File 1 holds Subject "Old" and Headline "Hi"; file 2 holds nothing.
 TEST(VXMDTemplateApply, TagValueItemsByMode) {
@@ -151,8 +149,8 @@ TEST(VXMDTemplateApply, VariablesAreRefusedWithTheirReason) {
 // left alone.
 TEST(VXMDTemplateApply, RatingAndLabelItemsApplyBoth) {
   ApplyDatabase db;
-  db.Values().PutRow(2, kRating, u"4", nullptr, 0);
-  db.Values().PutRow(2, kLabel, u"Red", nullptr, 0);
+  db.Values().PutRow(2, sfvtest::kRating, u"4", nullptr, 0);
+  db.Values().PutRow(2, sfvtest::kLabel, u"Red", nullptr, 0);
   SDataItem label = MakeItem(SDataItem::eTypeLabel);
   label.Text = u"Red";
   const VXMDTemplate tmpl = Template({MakeItem(SDataItem::eTypeRating, 4), label});

@@ -16,12 +16,7 @@ namespace {
 
 using RatingRows = std::vector<std::string>;
 using mdapplytest::ApplyDatabase;
-using sfvtest::kKeywords;
-using sfvtest::kLabel;
-using sfvtest::kRating;
-using sfvtest::kSubject;
 using sfvtest::V;
-using metabasetest::Utf8;
 
 size_t RatingEventCount(ApplyDatabase& db, UINT code, UINT file) {
   size_t n = 0;
@@ -47,7 +42,7 @@ bool RatingTestHolds(const std::vector<UINT>& members, UINT file) {
 
 int LabelCollection(ApplyDatabase& db, const char16_t* label) {
   const int id = db.Collections().CollectionForLabel(label);
-  EXPECT_NE(id, 0) << Utf8(label);
+  EXPECT_NE(id, 0) << metabasetest::Utf8(label);
   return id;
 }
 
@@ -71,18 +66,18 @@ TEST(MetabaseRating, RatingAndLabelComeFromTheCacheOrTheDatabase) {
     SCOPED_TRACE(c.what);
     ApplyDatabase db;
     if (c.rows) {
-      db.Values().PutRow(1, kRating, u"3");
-      db.Values().PutRow(1, kLabel, u"Red");
+      db.Values().PutRow(1, sfvtest::kRating, u"3");
+      db.Values().PutRow(1, sfvtest::kLabel, u"Red");
     }
     if (c.cached)
       db.Engine().Metabase().ValueCacheSet(
-          1, c.cachedValues ? db.Values().Set({V(kRating, u"2"), V(kLabel, u"Blue")}) : db.Values().Set());
+          1, c.cachedValues ? db.Values().Set({V(sfvtest::kRating, u"2"), V(sfvtest::kLabel, u"Blue")}) : db.Values().Set());
     double rating = -5;
     CString label = u"x";
     EXPECT_EQ(db.Engine().Metabase().GetRating(1, rating), c.found);
     EXPECT_EQ(db.Engine().Metabase().GetLabel(1, label), c.found);
     EXPECT_EQ(rating, c.rating);
-    EXPECT_EQ(Utf8(label.GetString()), Utf8(c.label));
+    EXPECT_EQ(metabasetest::Utf8(label.GetString()), metabasetest::Utf8(c.label));
   }
 }
 
@@ -96,7 +91,7 @@ TEST(MetabaseRating, SetLabelWritesChangedFilesAndMovesThemBetweenCollections) {
   EXPECT_EQ(RatingEventCount(db, 602, 1), 0u);
   EXPECT_EQ(db.Values().Events(110).size(), 2u);
 
-  db.Values().PutRow(2, kLabel, u"Red");
+  db.Values().PutRow(2, sfvtest::kLabel, u"Red");
   RatingTestCollections(db);
   const int red = LabelCollection(db, u"Red");
   const int blue = LabelCollection(db, u"Blue");
@@ -126,7 +121,7 @@ TEST(MetabaseRating, SetLabelWritesChangedFilesAndMovesThemBetweenCollections) {
   EXPECT_EQ(db.Members(CRKCollectionManager::eTypeLabelNone), (std::vector<UINT>{1, 3}));
 
   std::vector<CString> labels;
-  db.Values().PutRow(3, kLabel, u"blue");
+  db.Values().PutRow(3, sfvtest::kLabel, u"blue");
   ASSERT_TRUE(store.GetLabels(labels));
   EXPECT_EQ(labels, (std::vector<CString>{u"", u"Red", u"blue"}));
 }
@@ -147,7 +142,7 @@ TEST(MetabaseRating, SetRatingStoresTheRoundedTextAndTheTruncatedCollection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ApplyDatabase db;
-    db.Values().PutRow(1, kRating, u"5");
+    db.Values().PutRow(1, sfvtest::kRating, u"5");
     RatingTestCollections(db);
     EXPECT_EQ(db.Members(10005), std::vector<UINT>{1});
     ASSERT_TRUE(db.Engine().Metabase().SetRating(1, c.rating));
@@ -162,7 +157,7 @@ TEST(MetabaseRating, SetRatingStoresTheRoundedTextAndTheTruncatedCollection) {
 
   // The same rating changes nothing; files without a rating row are all written.
   ApplyDatabase db;
-  for (UINT file : {1u, 2u}) db.Values().PutRow(file, kRating, u"3");
+  for (UINT file : {1u, 2u}) db.Values().PutRow(file, sfvtest::kRating, u"3");
   RatingTestCollections(db);
   EXPECT_EQ(db.Members(10003), (std::vector<UINT>{1, 2}));
   ASSERT_TRUE(db.Engine().Metabase().SetRating(std::vector<UINT>{1, 2}, 3));
@@ -180,8 +175,8 @@ TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
   ApplyDatabase db;
   VXMetabase& store = db.Engine().Metabase();
   for (UINT file : {1u, 2u, 3u}) {
-    db.Values().PutRow(file, kLabel, u"Red");
-    db.Values().PutRow(file, kRating, u"1");
+    db.Values().PutRow(file, sfvtest::kLabel, u"Red");
+    db.Values().PutRow(file, sfvtest::kRating, u"1");
   }
   RatingTestCollections(db);
   const int red = LabelCollection(db, u"Red");
@@ -208,8 +203,8 @@ TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
 TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteBack) {
   ApplyDatabase db;
   VXMetabase& store = db.Engine().Metabase();
-  db.Values().PutRow(1, kKeywords, u"A");
-  db.Values().PutRow(1, kKeywords, u"B");
+  db.Values().PutRow(1, sfvtest::kKeywords, u"A");
+  db.Values().PutRow(1, sfvtest::kKeywords, u"B");
 
   // Present keywords are not added again.
   ASSERT_TRUE(store.SetKeywords(1, {u"A", u"C"}, false, false, nullptr));
@@ -225,8 +220,8 @@ TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteB
 
   // An empty list with replace empties the tag and records it.
   ASSERT_TRUE(store.SetKeywords(1, {}, false, true, nullptr));
-  EXPECT_TRUE(db.Texts(1, {kKeywords}).empty());
-  EXPECT_EQ(db.Texts(1, {kSubject}).size(), 3u);
+  EXPECT_TRUE(db.Texts(1, {sfvtest::kKeywords}).empty());
+  EXPECT_EQ(db.Texts(1, {sfvtest::kSubject}).size(), 3u);
   EXPECT_EQ(db.Values().WBRows(1), (RatingRows{"4|~|0", "6|~|0"}));
   ASSERT_TRUE(store.SetKeywords(2, {}, false, true, nullptr));
   EXPECT_EQ(db.Values().WBRows(2), RatingRows{"4|~|0"});
@@ -234,9 +229,9 @@ TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteB
 
 TEST(MetabaseRating, PropagationCarriesRatingAndLabelToVersionsByTheirBits) {
   ApplyDatabase db(4);
-  db.Values().PutRow(1, kRating, u"5");
-  db.Values().PutRow(1, kLabel, u"Green");
-  db.Values().PutRow(4, kLabel, u"Red");
+  db.Values().PutRow(1, sfvtest::kRating, u"5");
+  db.Values().PutRow(1, sfvtest::kLabel, u"Green");
+  db.Values().PutRow(4, sfvtest::kLabel, u"Red");
   db.Versions(CRKRelationManager::ePropagateRating | CRKRelationManager::ePropagateLabel, 1, {2});
   db.Versions(CRKRelationManager::ePropagateRating, 1, {3});
   db.Versions(CRKRelationManager::ePropagateLabel, 1, {4});
