@@ -1134,10 +1134,10 @@ class RKENGINE_API VXMetabase {
     UINT file = 0;
     bool pending = false;
   };
+  // The files one thread marked inside its open transaction.
   struct SWriteBackInFlight {
-    DWORD thread = 0;
     ULONGLONG transaction = 0;
-    UINT file = 0;
+    CBitVector files;
   };
   // Empty and stale, nothing noted (under the lock).
   void ClearWriteBackFileSet();
@@ -1147,7 +1147,7 @@ class RKENGINE_API VXMetabase {
   ULONGLONG m_writeBackPublishedFrom = 0;
   int m_writeBackRebuilds = 0;
   std::vector<SWriteBackEdit> m_writeBackEdits;
-  std::vector<SWriteBackInFlight> m_writeBackInFlight;
+  std::map<DWORD, SWriteBackInFlight> m_writeBackInFlight;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;

@@ -291,7 +291,8 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
       values.SetValue(tagOid, current, eValueDontChange, false, true);
     const EKWHierarchyMode mode = [&] {
       const VXProperty* property = m_engine ? m_engine->VXPGetProperty(kRatingOptHierarchyMode) : nullptr;
-      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt() : eKWHAllLevels);
+      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt()
+                                                                            : static_cast<__int64>(eKWHAllLevels));
     }();
     if (promote) PromoteKeywords(fileId, values, 0, mode, false);
     if (!SetFileValues(fileId, values, eSFVPending, 0)) return false;
