@@ -688,13 +688,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.
   DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
-  // The scan's progress callback when one runs and 5000 ms have passed.
-  void ScanProgressWhenDue();
   // ---- pending folders
   UINT GetNextPendingFolder(bool localOnly);
-  // Guards the pending-folder list between the folder scanner and the
-  // threads that mark folders pending.
-  mutable VXCriticalSection m_pendingFoldersLock;
 
   // ---- file formats
   bool LoadMDOptions();
