@@ -376,6 +376,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void PushPendingFolder(UINT folder);
   // Signalled when a folder was put at the front; the folder scanner waits on it.
   CEvent& EvFolderScannerWakeUp() { return m_evFolderScannerWakeUp; }
+  // The scan's progress callback as a running scan sets it (null for none).
+  void SetScanProgressForTesting(PFNPROGRESS callback, DWORD_PTR value) {
+    m_scanProgress = callback;
+    m_scanProgressValue = value;
+    m_scanProgressTick = 0;
+  }
 
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
