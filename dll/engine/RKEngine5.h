@@ -780,6 +780,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.
   DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
+  // A history event of the file (buffered); nothing while there is no history.
+  void AppendFileHistory(UINT fileId, int type, UINT secondId, LPCWSTR title);
+  // Marks the data-driven categories pending, when there is a manager.
+  void SetDataGroupsPending();
   // ---- pending folders
   UINT GetNextPendingFolder(bool localOnly);
 
