@@ -321,7 +321,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     }
     phase(107, 57);
     LoadLabelDefs();
-    phase(105, 62);  // the scan options
+    phase(105, 62);
+    LoadScanFolderOptions();
     phase(108, 63);  // the event-queue monitor
     phase(115, 64);
     m_relationManager->Open();
