@@ -4,6 +4,7 @@
 // it is still there (a medium that is merely unplugged keeps its records).
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -95,11 +96,17 @@ class CScanProgressScope {
 
 bool CRKEngine5::ScanMediumPresent(const CString& path, DWORD serial) {
   if (serial == 0) return false;  // a medium that never gave its serial cannot be recognised
-  // The layer's caches follow device events; a folder mapped as a drive can
-  // vanish without one, so the volume is read afresh as well.
-  if (m_fileSystem && !m_fileSystem->MediaOnline(path, serial)) return false;
-  VXFileSystem::SVolumeInfo volume;
-  return VXFileSystem::GetVolumeInfoStatic(path, volume) && volume.m_dwSerialNumber == serial;
+  if (!m_fileSystem) {
+    VXFileSystem::SVolumeInfo volume;
+    return VXFileSystem::GetVolumeInfoStatic(path, volume) && volume.m_dwSerialNumber == serial;
+  }
+  if (!m_fileSystem->MediaOnline(path, serial)) return false;
+  // The layer's drive cache follows device events; a folder mapped as a
+  // drive can vanish without one, so its root must be there now as well.
+  CString root;
+  VXFileSystem::FileSplit(path, &root, nullptr, nullptr, nullptr);
+  VXFileSystem::AppendBackslash(root);
+  return VXFileSystem::DirectoryExistsStatic(root);
 }
 
 bool CRKEngine5::IsCacheFolder(const CString& path) const {
@@ -315,11 +322,15 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         }
         return true;
       };
+      // The files just read from disk: only the others can have gone.
+      std::unordered_set<UINT> onDisk;
+      onDisk.reserve(tree.Files().size());
       for (const VXFSFile& file : tree.Files()) {
         UINT fileId = 0;
         DWORD changeFlags = 0;
         done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
         if (done != rk::kEngineSuccess) break;
+        if (fileId != 0) onDisk.insert(fileId);
         if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);
         if (!nextSlice()) {
           done = rk::kEngineFailed;
@@ -346,6 +357,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         } else if (done == rk::kEngineSuccess) {
           const std::vector<UINT> files = stored.Files();
           for (const UINT fileId : files) {
+            if (onDisk.count(fileId)) continue;
             CRKURI location;
             if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess) continue;
             const CString path(location.WindowsPath().c_str());

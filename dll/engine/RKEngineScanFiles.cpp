@@ -10,6 +10,7 @@
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineFrame.h"
 #include "engine/RKEngineUpdateQueue.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr DWORD kScanFilesNoInformation = 16005;
 constexpr UINT kScanFilesEventGroup = 110;
 constexpr int kScanFilesOptRelations = 70;
+constexpr int kScanFilesOptCacheImages = 600;
 constexpr DWORD kScanFilesForce = 1;
 constexpr DWORD kScanFilesNoRelations = 2;
 constexpr DWORD kScanFilesHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -44,6 +46,7 @@ constexpr DWORD kScanFilesMetaNew = 0x20;
 constexpr DWORD kScanFilesMetaUpdated = 0x40;
 constexpr DWORD kScanFilesCoreBasic = 0x0F;
 constexpr DWORD kScanFilesCoreDuplicates = 0x100;
+constexpr DWORD kScanFilesCoreCacheImage = 0x10;
 
 DATE ScanFilesNowUtc() {
   SYSTEMTIME now{};
@@ -98,9 +101,12 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
   }
   const CString name = file.Name();
   fileId = m_catalog->LookupFile(name, folderId);
+  // Begun before the first write only: a current file costs no statement.
+  // One that cannot begin fails the file, so a scan that wrote nothing does
+  // not pass for done.
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFile", __LINE__);
-  // Nothing could be written: the scan must not pass for done.
-  if (!transaction.BeginTrans()) return rk::kEngineFailed;
+  bool begun = false;
+  auto begin = [&] { return begun || (begun = transaction.BeginTrans()); };
 
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
     const bool detail = m_log.GetLogLevel() >= 10;
@@ -111,7 +117,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     bool isNew = false;
     bool needsUpdate = false;
     bool metadataChanged = false;
-    const bool cacheOutdated = false;  // cache images are checked by the core worker
+    bool cacheOutdated = false;
     auto formatOf = [&](const CString& extension) -> UINT {
       UINT format = 0;
       CString tag, formatClass;
@@ -139,6 +145,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
         // A change of daylight-saving time on a medium that keeps local times.
         note(u"    File is current (2)");
         record.Properties().LastUpdated = diskTime;
+        if (!begin()) return rk::kEngineFailed;
         if (const DWORD stored = m_catalog->UpdateFile(record); stored != rk::kEngineSuccess) return stored;
       } else {
         note(u"    File needs update (timestamp)");
@@ -173,12 +180,24 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
           }
         }
       }
+      const VXProperty* cacheImages = VXPGetProperty(kScanFilesOptCacheImages);
+      if (!(flags & kScanFilesForce) && cacheImages && cacheImages->GetInt() == 1 &&
+          (!needsUpdate || metadataChanged) && m_cacheManager && m_cacheManager->IsOpen()) {
+        const auto cached = m_cacheManager->CheckCacheImage(fileId, eVerbThumbnail, false);
+        if (cached == CRKCacheManager::eCacheImageMissing || cached == CRKCacheManager::eCacheImageOlder) {
+          note(u"    Cache image outdated or missing");
+          cacheOutdated = true;
+          changeFlags |= eScanFileCacheImage;
+        }
+      }
       if (needsUpdate) changeFlags |= eScanFileUpdate;
       if (metadataChanged) changeFlags |= eScanFileSidecar;
       if (cacheOutdated || (needsUpdate && !metadataChanged)) {
+        if (!begin()) return rk::kEngineFailed;
         SetFilePending(fileId, false);
         if (m_dataGrouperManager) m_dataGrouperManager->SetGroupsPending();
       } else if (record.GetPending()) {
+        if (!begin()) return rk::kEngineFailed;
         ResetFilePending(fileId, false);
       }
     } else {
@@ -188,12 +207,14 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       record.Properties().Size = file.Size();
       record.Properties().Format = formatOf(file.Extension());
       record.SetPending(true);
+      if (!begin()) return rk::kEngineFailed;
       if (const DWORD added = AddFile(&record); added != rk::kEngineSuccess) return added;
       fileId = record.Oid();
       changeFlags = eScanFileAdded;
     }
 
     if (needsUpdate) {
+      if (!begin()) return rk::kEngineFailed;
       if (scanOptions.flags & (isNew ? SScanFolderOptions::eNewCollections : SScanFolderOptions::eUpdatedCollections))
         for (const int collection : scanOptions.collections)
           m_collectionManager->CollectionAddFile(collection, fileId, true);
@@ -232,8 +253,12 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       }
       if (queued != rk::kEngineSuccess) return queued;
       m_metabase->SetQuelltarTags(fileId, isNew ? 7 : 3);
+    } else if (cacheOutdated) {
+      if (!begin()) return rk::kEngineFailed;
+      CRKEngineUpdateQueue::SEntry entry(fileId, CRKEngineUpdateQueue::eCore, kScanFilesCoreCacheImage, 0);
+      if (const DWORD queued = m_updateQueue->AddEntry(entry); queued != rk::kEngineSuccess) return queued;
     }
-    if (!transaction.Commit()) return rk::kEngineFailed;
+    if (begun && !transaction.Commit()) return rk::kEngineFailed;
     return rk::kEngineSuccess;
   });
 }

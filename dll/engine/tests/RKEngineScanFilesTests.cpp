@@ -5,17 +5,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/ScanTestSupport.h"
+#include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "sq/RKSQLite.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -55,6 +58,8 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
                            "ro.jpg", ".hidden.jpg", "cam.crw"})
     WriteJpeg(name);
   Write("side.png", "png");
+  Write("still.png", "png");
+  Write("cached.png", "png");
   Write("side.xmp", "<x/>");
   Write("cam.thm", "thm");
   Write("notes.txt", "text");
@@ -82,7 +87,7 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
   // Every file's last import is now; then the disk changes.
   std::vector<UINT> all;
   Engine().GetFiles(all);
-  ASSERT_EQ(all.size(), 10u);
+  ASSERT_EQ(all.size(), 12u);
   ASSERT_EQ(Engine().UpdateFileAttributes(all, CRKEngine5::eAttrLastMDImport), 10001u);
   Engine().UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eAll);
   SetTime("hour.jpg", 3600s);
@@ -99,6 +104,14 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
   std::filesystem::last_write_time(Posix("cam.thm"), later);
   WriteJpeg("new.jpg");
   WriteJpeg(".new-hidden.jpg");
+  // A preview newer than its file is current; JPEG files need none.
+  {
+    const CString preview = Engine().CacheManager()->GetFileName(FileId(u"cached.png"), false);
+    const std::string posix = plat::ToPosixPath(std::u16string(preview.GetString())).value_or("");
+    ASSERT_FALSE(posix.empty());
+    std::filesystem::create_directories(std::filesystem::path(posix).parent_path());
+    std::ofstream(posix) << "preview";
+  }
 
   const struct {
     const char16_t* name;
@@ -116,8 +129,10 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
       {u"case.jpg", 2, 2, "4:64 3:271", true, true, true, false},
       {u"forced.jpg", 3, 2, "4:64 3:271", true, true, true, false},
       {u"ro.jpg", 2, 2, "4:64 3:271", true, true, true, true},
-      {u"side.png", 2, 6, "4:64", false, true, true, false},
-      {u"cam.crw", 2, 6, "4:64", false, true, true, false},
+      {u"side.png", 2, 14, "4:64", true, true, true, false},
+      {u"cam.crw", 2, 14, "4:64", true, true, true, false},
+      {u"still.png", 2, 8, "3:16", true, false, false, false},
+      {u"cached.png", 2, 0, "", false, false, false, false},
       {u"new.jpg", 2, 1, "4:32 3:271", true, false, false, false},
       {u".new-hidden.jpg", 2, 0, "", false, false, false, false},
   };
