@@ -6,7 +6,8 @@
 //   the same tree, run in the same process run (goal: the rescan at 0.8 of
 //   find's throughput or better);
 // - Open of the resulting database against the anchor of a bare read of the
-//   same catalogue blob rows through the SQLite library (goal: within 2x);
+//   same catalogue blob rows through the SQLite library (goal: within 2x;
+//   Open also loads the update queue's entries the first scan left, two a file);
 // - resident memory per catalogued file after Open, less an engine with an
 //   empty database (goal: at most 1 KiB).
 // Every figure is printed as a ratio to its anchor, with the raw times beside.
@@ -29,6 +30,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/BareSqliteAnchor.h"
@@ -144,7 +146,8 @@ int main() {
     if (!ScanBenchOpen(*engine, dbPath)) return 1;
     // The first rescan also clears the pending marks the first scan set
     // (no worker ran in between); the second finds everything current.
-    rescanClearing = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    rescanClearing =
+        ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
     rescan = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
     if (result != 10001 || engine->GetNumberOfFiles() != catalogued)
       std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
@@ -175,7 +178,7 @@ int main() {
 
   // Memory: an engine on an empty database first, then one on the scanned one.
   const CString emptyPath(folder.Win(u"empty.rkd5").c_str());
-  size_t emptyResident = 0, fullResident = 0;
+  size_t emptyResident = 0, fullResident = 0, queued = 0;
   {
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
     if (!ScanBenchCreate(*engine, emptyPath) || !ScanBenchOpen(*engine, emptyPath)) return 1;
@@ -188,6 +191,8 @@ int main() {
       if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
     });
     fullResident = ScanBenchResidentBytes();
+    for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
+      queued += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
     engine->Close(nullptr, 0);
   }
 
@@ -203,7 +208,10 @@ int main() {
               findSeconds / rescan);
   std::printf("  of which the tree  %8.3f s   throughput %.3f of find's\n", treeRead, findSeconds / treeRead);
   std::printf("anchor bare read     %8.3f s\n", bare);
-  std::printf("open                 %8.3f s   %.2f x the bare read   (goal: within 2x)\n", open, open / bare);
+  std::printf(
+      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; it loads %zu waiting queue entries "
+      "too)\n",
+      open, open / bare, queued);
   std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
   return 0;
 }

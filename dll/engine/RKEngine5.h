@@ -903,8 +903,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
                         DWORD& changeFlags);
   DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
                         DWORD& changeFlags);
-  // The medium of the path is there now and has that serial (read afresh,
-  // not from the file system layer's caches alone).
+  // The medium of the path is on line with that serial, and its drive's
+  // root folder is there now.
   bool ScanMediumPresent(const CString& path, DWORD serial);
   // The stored options, or the defaults stored when there are none.
   void LoadScanFolderOptions();

@@ -21,7 +21,6 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
-#include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "plugincore/VXPlugInManager.h"
@@ -71,6 +70,11 @@ bool ScanFilesSidecarNewer(const CString& path, DATE lastImport) {
   return COleDateTime(utc).m_dt > lastImport;
 }
 
+// Through the file system layer when the engine has one.
+bool ScanFilesInformation(VXFileSystem* fileSystem, const CString& path, VXFSFile& file) {
+  return fileSystem ? fileSystem->GetFileInformation(path, file) : VXFileSystem::GetFileInformationStatic(path, file);
+}
+
 }  // namespace
 
 DWORD CRKEngine5::AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
@@ -81,8 +85,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderO
   const UINT folderId = GetFolderOid(VXFileSystem::GetPathFromFileName(path), nullptr, 0);
   if (folderId == 0) return rk::kEngineFolderUnknown;
   VXFSFile file;
-  const bool read =
-      m_fileSystem ? m_fileSystem->GetFileInformation(path, file) : VXFileSystem::GetFileInformationStatic(path, file);
+  const bool read = ScanFilesInformation(m_fileSystem, path, file);
   if (!read) return kScanFilesNoInformation;
   return AddOrUpdateFile(file, folderId, flags, options, fileId, changeFlags);
 }
@@ -195,7 +198,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       if (cacheOutdated || (needsUpdate && !metadataChanged)) {
         if (!begin()) return rk::kEngineFailed;
         SetFilePending(fileId, false);
-        if (m_dataGrouperManager) m_dataGrouperManager->SetGroupsPending();
+        SetDataGroupsPending();
       } else if (record.GetPending()) {
         if (!begin()) return rk::kEngineFailed;
         ResetFilePending(fileId, false);
@@ -307,8 +310,7 @@ DWORD CRKEngine5::ScanFiles(std::vector<CString> paths, bool force) {
         continue;
       }
       VXFSFile file;
-      const bool read = m_fileSystem ? m_fileSystem->GetFileInformation(path, file)
-                                     : VXFileSystem::GetFileInformationStatic(path, file);
+      const bool read = ScanFilesInformation(m_fileSystem, path, file);
       if (!read) {
         text.Format(u"  Failed to retrieve file system information for %s", path.GetString());
         m_log.AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
@@ -342,8 +344,7 @@ DWORD CRKEngine5::UpdateFileAttributes(const std::vector<UINT>& files, DWORD fla
       if (m_catalog->LookupFile(id, record) != rk::kEngineSuccess) continue;
       const CString path(location.WindowsPath().c_str());
       VXFSFile info;
-      const bool read = m_fileSystem ? m_fileSystem->GetFileInformation(path, info)
-                                     : VXFileSystem::GetFileInformationStatic(path, info);
+      const bool read = ScanFilesInformation(m_fileSystem, path, info);
       if (!read) continue;
       record.Properties().Size = info.Size();
       record.Properties().LastUpdated = info.UTCLastModified().m_dt;

@@ -72,6 +72,18 @@ TEST_F(ScanTest, ProgressEventsFollowReadingAndAdding) {
   EXPECT_EQ(FolderId(u".hidden"), 0u);
   EXPECT_EQ(FileId(u"sub\\c.txt"), 0u);
 
+  // By folder ids, unknown ones left out. The scan, the folder and its
+  // removal step raise 110/0 on the queue (the relation update may add more).
+  engineobjecttest::PriorityQueue queue;
+  Engine().SetEventQueue(&queue);
+  WriteJpeg("sub/f.jpg");
+  EXPECT_EQ(Engine().ScanFolders(std::vector<UINT>{FolderId(u"sub"), 99999}, false, nullptr, nullptr, nullptr, 0),
+            10001u);
+  EXPECT_NE(FileId(u"sub\\f.jpg"), 0u);
+  const auto raised = queue.Seen();
+  EXPECT_GE(std::count_if(raised.begin(), raised.end(), [](auto& e) { return e.group == 110 && e.code == 0; }), 3);
+  Engine().SetEventQueue(nullptr);
+
   // A 0 to a folder read ends the reading: nothing is added, and the scan is done.
   WriteJpeg("sub/e.jpg");
   SScanSeen aborted;
