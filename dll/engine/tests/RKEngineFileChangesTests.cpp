@@ -15,7 +15,7 @@
 namespace {
 
 using filestest::FilesDatabase;
-using filestest::Seen;
+using FileChangesSeen = filestest::Seen;
 
 TEST(EngineFiles, LookUpsAnswerFromTheCatalogue) {
   FilesDatabase db;
@@ -60,14 +60,14 @@ TEST(EngineFiles, AddingANewNameAddsAndAKnownNameUpdates) {
   CRKCatFile5 added(CString(u"e.jpg"), 0, db.Files());
   ASSERT_EQ(engine.AddFile(&added), 10001u);
   ASSERT_NE(added.Oid(), 0u);
-  EXPECT_EQ(db.Events({200, 201, 101}), (Seen{{10000, 200, added.Oid(), db.Files()}, {10000, 101, db.Files(), 8}}));
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 200, added.Oid(), db.Files()}, {10000, 101, db.Files(), 8}}));
 
   db.Queue().Forget();
   CRKCatFile5 again(CString(u"E.JPG"), 0, db.Files());
   again.Properties().Width = 640;
   ASSERT_EQ(engine.AddFile(&again), 10001u);
   EXPECT_EQ(again.Oid(), added.Oid());
-  EXPECT_EQ(db.Events({200, 201, 101}), (Seen{{10000, 201, added.Oid(), 0}, {10000, 101, db.Files(), 8}}));
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 201, added.Oid(), 0}, {10000, 101, db.Files(), 8}}));
 
   CRKCatFile5 lost(CString(u"f.jpg"), 0, 4242);
   EXPECT_EQ(engine.AddFile(&lost), 10510u);
@@ -95,7 +95,7 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   ASSERT_EQ(engine.RemoveFile(a, true, true), 10001u);
   EXPECT_FALSE(engine.FileExists(a));
   EXPECT_FALSE(engine.HasThumb(a));
-  EXPECT_EQ(db.Events({205}), (Seen{{10000, 205, a, 0}}));
+  EXPECT_EQ(db.Events({205}), (FileChangesSeen{{10000, 205, a, 0}}));
   EXPECT_TRUE(db.Stored(a).empty());
   // Without metadata the values stay (the folder removal deletes them later).
   ASSERT_EQ(engine.RemoveFiles({b, 999}, false), 10001u);
@@ -128,7 +128,7 @@ TEST(EngineFiles, RenamingKeepsTheOldNameInItsEventAndHistory) {
   CRKEngine5& engine = db.Engine();
   const UINT c = db.Id(u"c.jpg", db.Files());
   ASSERT_EQ(engine.RenameFile(c, u"c2.png", true), 10001u);
-  EXPECT_EQ(db.Events({202}), (Seen{{10000, 202, c, 0}}));
+  EXPECT_EQ(db.Events({202}), (FileChangesSeen{{10000, 202, c, 0}}));
   EXPECT_EQ(engine.RenameFile(999, u"x.jpg", true), 10020u);
   db.Reopen();
   CRKCatFile5 read;
@@ -198,13 +198,13 @@ TEST(EngineFiles, MovingAndCopyingOverASameNamedFileKeepWhatTheirSwitchesSay) {
     if (c.move) {
       ASSERT_EQ(engine.MoveFileW(source, db.Other(), out, u"d.jpg", c.keepReplacedData, true), 10001u);
       EXPECT_EQ(out, source);
-      EXPECT_EQ(db.Events({203}), (Seen{{10000, 203, source, db.Other()}}));
+      EXPECT_EQ(db.Events({203}), (FileChangesSeen{{10000, 203, source, db.Other()}}));
     } else {
       ASSERT_EQ(engine.CopyFileW(source, db.Other(), out, u"d.jpg", c.flags), 10001u);
       EXPECT_NE(out, source);
       // The replaced file's place: 201, never 200.
       EXPECT_TRUE(db.Events({200}).empty());
-      const Seen changed = db.Events({201});
+      const FileChangesSeen changed = db.Events({201});
       EXPECT_NE(std::find(changed.begin(), changed.end(), catalogtest::SeenEvent{10000, 201, out, 0}), changed.end());
     }
     EXPECT_FALSE(engine.FileExists(replaced));
@@ -231,7 +231,7 @@ TEST(EngineFiles, CopyingIntoItsOwnFolderNeedsAnotherName) {
   EXPECT_TRUE(db.Events({200, 201}).empty());
   EXPECT_EQ(engine.CopyFileW(a, 0, out, u"A.jpg", 0), 10123u);
   ASSERT_EQ(engine.CopyFileW(a, 0, out, u"a2.jpg", 0x200), 10001u);
-  EXPECT_EQ(db.Events({200}), (Seen{{10000, 200, out, 0}}));
+  EXPECT_EQ(db.Events({200}), (FileChangesSeen{{10000, 200, out, 0}}));
   db.Reopen();
   EXPECT_EQ(db.Engine().GetFileFolder(out), db.Files());
   EXPECT_EQ(db.Stored(out), (std::vector<std::string>{"file", "history"}));
@@ -245,7 +245,8 @@ TEST(EngineFiles, TouchingAListWhoseLastFileIsUnknownCommitsNothing) {
   EXPECT_EQ(engine.TouchFiles({a, b}, true), 10001u);
   CRKCatFile5 record;
   ASSERT_EQ(engine.GetFile(a, &record), 10001u);
-  EXPECT_NE(record.Properties().LastUpdated, 0.0);
+  const DATE touched = record.Properties().LastUpdated;
+  EXPECT_NE(touched, 0.0);
   EXPECT_EQ(engine.TouchFiles({a, 999}, false), 10020u);
   EXPECT_EQ(engine.TouchFile(999, false), 10020u);
   EXPECT_EQ(engine.TouchFile(b, true), 10001u);
