@@ -4,6 +4,7 @@
 // memory, against the events and against the reopened file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +251,77 @@ TEST(EngineFiles, TouchingAListWhoseLastFileIsUnknownCommitsNothing) {
   EXPECT_EQ(engine.TouchFiles({a, 999}, false), 10020u);
   EXPECT_EQ(engine.TouchFile(999, false), 10020u);
   EXPECT_EQ(engine.TouchFile(b, true), 10001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each change of files, with the write lock held by another connection.
+TEST(EngineFilesLocked, EveryChangeGives10000AndLeavesMemoryAndFileAlone) {
+  FilesDatabase db;
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  db.GiveThumb(a, 1);
+  db.GiveTransforms(a);
+  db.ReconnectWaiting(1);
+  CRKEngine5& engine = db.Engine();
+  CRKSQLite other;
+  ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);
+  CSQLiteTransaction held(&other, false, u"held", __LINE__);
+  ASSERT_TRUE(held.BeginTrans(false, false));
+
+  auto memory = [&] {
+    std::vector<std::string> out;
+    std::vector<UINT> files;
+    engine.Catalog().GetFiles(files);
+    for (UINT id : files) {
+      CRKCatFile5 record;
+      engine.Catalog().LookupFile(id, record);
+      out.push_back(plat::ToUtf8(record.Properties().Name.GetString()) + "@" +
+                    std::to_string(record.Properties().FolderId));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = memory();
+  CRKCatFile5 record;
+  ASSERT_EQ(engine.Catalog().LookupFile(b, record), 10001u);
+  record.Properties().Width = 99;
+  CRKCatFile5 added(CString(u"new.jpg"), 0, db.Files());
+  CRKFileTransform5 transforms;
+  transforms.Mirror(false);
+  UINT out = 0;
+  const struct {
+    const char* what;
+    std::function<DWORD()> change;
+  } changes[] = {
+      {"SetFile", [&] { return engine.SetFile(&record, true, 64); }},
+      {"AddFile", [&] { return engine.AddFile(&added); }},
+      {"RemoveFile", [&] { return engine.RemoveFile(a, true, true); }},
+      {"RemoveFiles", [&] { return engine.RemoveFiles({a, b}, true); }},
+      {"TouchFiles", [&] { return engine.TouchFiles({a, b}, true); }},
+      {"RenameFile", [&] { return engine.RenameFile(a, u"renamed.jpg", true); }},
+      {"MoveFileW", [&] { return engine.MoveFileW(a, db.Other(), out, nullptr, true, true); }},
+      {"CopyFileW", [&] { return engine.CopyFileW(a, db.Other(), out, u"copy.jpg", 0); }},
+      {"CopyFileData", [&] { return engine.CopyFileData(a, b, false, 0); }},
+      {"CopyFileGroups", [&] { return engine.CopyFileGroups(a, {b}, false, false); }},
+      {"CopyThumb", [&] { return engine.CopyThumb(a, b); }},
+      {"SetFileTransforms", [&] { return engine.SetFileTransforms(b, &transforms, true); }},
+  };
+  for (const auto& c : changes) {
+    db.Queue().Forget();
+    EXPECT_EQ(c.change(), 10000u) << c.what;
+    EXPECT_EQ(memory(), before) << c.what;
+    EXPECT_TRUE(db.Events({200, 201, 202, 203, 205, 235, 240, 301, 302}).empty()) << c.what;
+  }
+  held.Rollback();
+  other.Close();
+  db.Reopen();
+  EXPECT_EQ(db.Stored(a), (std::vector<std::string>{"file", "thumb", "transforms", "history"}));
+  EXPECT_EQ(db.Stored(b), (std::vector<std::string>{"file", "history"}));
+  CRKCatFile5 read;
+  ASSERT_EQ(db.Engine().GetFile(b, &read), 10001u);
+  EXPECT_EQ(read.Properties().Width, 0u);
 }
 
 }  // namespace
