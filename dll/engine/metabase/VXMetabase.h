@@ -870,7 +870,8 @@ class RKENGINE_API VXMetabase {
   bool UpdateKeywords(UINT fileId, const std::vector<CString>& inserted, const std::vector<CString>& deleted);
 
   // ---- write-back file set (VXMetabaseWriteBackFiles.cpp): files with pending write-back
-  // Rebuilt from the database when stale.
+  // Rebuilt from the database when stale. A mark or write-back row of any
+  // language makes a file pending (the language is not used).
   bool GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID);
   bool NeedsWriteBackFile(UINT fileId, LPCWSTR langID);
   void UpdateWriteBackFile(UINT fileId, bool pending);
@@ -898,8 +899,8 @@ class RKENGINE_API VXMetabase {
   // count in number; n 0: all. langID null: every language. A set cancel
   // event stops the query.
   bool GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel);
-  // The write-back marks of the files' values and their write-back rows
-  // go; the raw-value mark stays.
+  // The write-back marks of the files' values and their write-back rows, of
+  // every language, go; the raw-value mark stays.
   bool ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistory);
 
   // ---- rating, colour label and keywords (VXMetabaseRating.cpp)

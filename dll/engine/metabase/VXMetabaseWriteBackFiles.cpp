@@ -19,7 +19,7 @@ constexpr int kWriteBackFilesDone = 101;
 
 }  // namespace
 
-bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
+bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR /*langID*/) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GetWriteBackFiles", __LINE__, RK_SOURCE_FILE);
   files.clear();
@@ -48,22 +48,17 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
     // A read transaction: the rebuild keeps no writer waiting.
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GetWriteBackFiles", __LINE__);
     if (!transaction.BeginTrans(false, true)) return false;
-    const LPCWSTR lang = langID ? langID : u"";
     // A bit test: a value kept raw (0x4000) without marks is not pending.
+    // Marks of every language count: the set answers for the file, which
+    // write-back writes whole, and rebuilds asked for different languages
+    // must not drop each other's files.
     CRKSQLite::CStatement rows(m_db);
-    if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE ((flags & (1|2|4)) <> 0) AND IFNULL(lang,'') = ?1 "
-                     u"ORDER BY flags") != 0)
-      return false;
-    rows.BindString(1, lang);
+    if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE (flags & (1|2|4)) <> 0") != 0) return false;
     ok = rows.ExecuteAndFetch(marked) == kWriteBackFilesDone;
     if (ok) {
       CBitVector rewrite;
       CRKSQLite::CStatement wb(m_db);
-      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb WHERE IFNULL(lang,'') = ?1") == 0;
-      if (ok) {
-        wb.BindString(1, lang);
-        ok = wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
-      }
+      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb") == 0 && wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
       if (ok) marked |= rewrite;
     }
     transaction.Commit();
@@ -116,9 +111,12 @@ void VXMetabase::UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pen
   const DWORD thread = GetCurrentThreadId();
   CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
   // This thread's earlier transactions are over: their rows are in the
-  // tables, or their rollback took the marks back.
+  // tables, or their rollback took the marks back. A rebuild that read the
+  // tables before the commit still needs the marks: they become edits.
   std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) {
-    return inFlight.thread == thread && inFlight.transaction != transaction;
+    if (inFlight.thread != thread || inFlight.transaction == transaction) return false;
+    if (m_writeBackRebuilds > 0) m_writeBackEdits.push_back({++m_writeBackSeq, inFlight.file, true});
+    return true;
   });
   for (UINT fileId : fileIds) {
     if (pending) {
