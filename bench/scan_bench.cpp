@@ -12,7 +12,6 @@
 //   empty database (goal: at most 1 KiB).
 // Every figure is printed as a ratio to its anchor, with the raw times beside.
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCatalogRead.h"
 #include "BenchTools.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFSFolder.h"
@@ -33,7 +33,6 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPlugInManager.h"
-#include "sq/BareSqliteAnchor.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -58,12 +57,7 @@ double ScanBenchSeconds(const std::function<void()>& work) {
 
 size_t ScanBenchResidentBytes() {
   ::malloc_trim(0);
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return benchcatalog::ResidentBytes();
 }
 
 // The engine as the program makes it, with the database's options it needs
@@ -165,16 +159,8 @@ int main() {
 
   // The anchor of Open: the catalogue's record rows, each blob copied out.
   const std::string dbPosix = folder.Posix("scan.rkd5");
-  size_t rows = 0;
-  const double bare = ScanBenchSeconds([&] {
-    for (const char* table : {"b4trkc3", "b4trkc2", "b4trkc4"}) {
-      plat::sq::BareBlobTable store;
-      if (!store.Open(dbPosix, table, false)) return;
-      uint32_t oid = 0;
-      std::vector<unsigned char> blob;
-      for (bool first = true; store.Iterate(first, oid, blob); first = false) ++rows;
-    }
-  });
+  int64_t rows = 0;
+  const double bare = ScanBenchSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
 
   // Memory: an engine on an empty database first, then one on the scanned one.
   const CString emptyPath(folder.Win(u"empty.rkd5").c_str());
@@ -198,8 +184,8 @@ int main() {
 
   const double perFile =
       fullResident > emptyResident ? double(fullResident - emptyResident) / double(catalogued ? catalogued : 1) : 0;
-  std::printf("scan_bench: %d files in %d folders (%zu catalogued, %zu catalogue rows)\n", files, folders, catalogued,
-              rows);
+  std::printf("scan_bench: %d files in %d folders (%zu catalogued, %lld catalogue rows)\n", files, folders, catalogued,
+              static_cast<long long>(rows));
   std::printf("anchor find          %8.3f s\n", findSeconds);
   std::printf("first scan           %8.3f s   throughput %.3f of find's\n", firstScan, findSeconds / firstScan);
   std::printf("rescan, marks cleared%8.3f s   throughput %.3f of find's\n", rescanClearing,
