@@ -214,6 +214,22 @@ TEST_F(ScanTest, ASecondConnectionSeesTheSlicesCommittedWhileTheScanGoesOn) {
   EXPECT_EQ(StoredFiles(), 520);
 }
 
+TEST_F(ScanTest, TheFolderScannersWatchScanReadsOneLevelOfSubFolders) {
+  WriteJpeg("top/a.jpg");
+  WriteJpeg("top/sub/b.jpg");
+  WriteJpeg("top/sub/deep/c.jpg");
+  ScanTreeOptions watch;
+  watch.flags |= ScanTreeOptions::eBackground | ScanTreeOptions::eWatchFolders;
+  ASSERT_EQ(Scan({u"top"}, &watch), 10001u);
+  EXPECT_NE(FileId(u"top\\sub\\b.jpg"), 0u);
+  EXPECT_EQ(FolderId(u"top\\sub\\deep"), 0u);
+  // Without the watch flag (here or in the engine's options) the whole tree is read.
+  ScanTreeOptions background;
+  background.flags |= ScanTreeOptions::eBackground;
+  ASSERT_EQ(Scan({u"top"}, &background), 10001u);
+  EXPECT_NE(FileId(u"top\\sub\\deep\\c.jpg"), 0u);
+}
+
 TEST_F(ScanTest, LinkLoopsTheCacheFolderAndUpdateOnlyScans) {
   WriteJpeg("a.jpg");
   WriteJpeg("sub/b.jpg");
