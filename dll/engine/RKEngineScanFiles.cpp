@@ -153,6 +153,13 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       } else {
         note(u"    File needs update (timestamp)");
         needsUpdate = true;
+        // A name that differs from the disk's in case only: the record takes
+        // the disk's, or every later scan would find the file changed again.
+        if (!sameName) {
+          if (!begin()) return rk::kEngineFailed;
+          if (const DWORD renamed = m_catalog->RenameFile(fileId, name); renamed != rk::kEngineSuccess) return renamed;
+          record.Properties().Name = name;
+        }
       }
 
       if (!needsUpdate && (flags & kScanFilesForce)) needsUpdate = true;

@@ -155,6 +155,14 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
     EXPECT_EQ(Engine().CollectionManager().CollectionContainsFile(kUpdatedCollection, id), c.inCollection);
     EXPECT_EQ(Engine().CollectionManager().CollectionContainsFile(kReadOnlyCollection, id), c.readOnlyCollection);
   }
+  // The record took the new case of the name: the next scan finds the file current.
+  {
+    UINT id = 0;
+    DWORD change = 99;
+    ASSERT_EQ(engine_->AddOrUpdateFile(Win(u"case.jpg"), 2, &options, id, change), 10001u);
+    EXPECT_EQ(change, 0u);
+    EXPECT_EQ(Record(id).Properties().Name, u"case.jpg");
+  }
   // An hour's shift only corrects the stored time.
   VXFSFile disk;
   ASSERT_TRUE(VXFileSystem::GetFileInformationStatic(Win(u"hour.jpg"), disk));
