@@ -213,13 +213,13 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
         context.engine = this;
         context.callback = callback;
         context.userValue = userValue;
-        VXFSFolder tree;
+        // Read in place: a tree is copied whole otherwise.
+        VXFSFolder& tree = trees.emplace_back();
         const bool read = m_fileSystem ? m_fileSystem->ScanFolder(path, readFlags, extensions, false, tree, depth,
                                                                   &CRKEngine5::ScanCallback, &context)
                                        : tree.Load(nullptr, path, readFlags, extensions, false, depth,
                                                    &CRKEngine5::ScanCallback, &context);
         if (!read) return rk::kEngineSuccess;
-        trees.push_back(std::move(tree));
       }
       if (callback) {
         UINT total = 0;
