@@ -98,6 +98,12 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   EXPECT_FALSE(engine.HasThumb(a));
   EXPECT_EQ(db.Events({205}), (FileChangesSeen{{10000, 205, a, 0}}));
   EXPECT_TRUE(db.Stored(a).empty());
+  // A file without transforms loses its visual-query data too.
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  db.GiveVisualQuery(c);
+  db.GiveThumb(c, 3);
+  ASSERT_EQ(engine.RemoveFile(c, true, true), 10001u);
+  EXPECT_TRUE(db.Stored(c).empty());
   // Without metadata the values stay (the folder removal deletes them later).
   ASSERT_EQ(engine.RemoveFiles({b, 999}, false), 10001u);
   EXPECT_EQ(db.Stored(b), std::vector<std::string>{"metadata"});
@@ -106,7 +112,7 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   EXPECT_FALSE(db.Engine().FileExists(a));
   EXPECT_FALSE(db.Engine().FileExists(b));
   EXPECT_TRUE(db.Stored(a).empty());
-  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 3u);
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 2u);
 }
 
 TEST(EngineFiles, RemovingAFolderRemovesItsFilesWithTheirData) {
