@@ -30,6 +30,7 @@
 #include "win32/AfxMt.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
+#include "win32/Volume.h"
 
 namespace {
 
@@ -103,6 +104,12 @@ bool CRKEngine5::ScanMediumPresent(const CString& path, DWORD serial) {
   if (!m_fileSystem->MediaOnline(path, serial)) return false;
   // The layer's drive cache follows device events; a folder mapped as a
   // drive can vanish without one, so its root must be there now as well.
+  // A share is asked through the volume query, which gives up on a server
+  // that does not answer.
+  if (m_fileSystem->GetDriveTypeW(path) == DRIVE_REMOTE) {
+    VXFileSystem::SVolumeInfo volume;
+    return VXFileSystem::GetVolumeInfoStatic(path, volume) && volume.m_dwSerialNumber == serial;
+  }
   CString root;
   VXFileSystem::FileSplit(path, &root, nullptr, nullptr, nullptr);
   VXFileSystem::AppendBackslash(root);

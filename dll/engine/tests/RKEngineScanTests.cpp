@@ -127,35 +127,44 @@ TEST_F(ScanTest, RescansRemoveVanishedFilesAndFoldersOnlyWhereTheirMediumIsThere
   EXPECT_NE(LogText().find("Removing off-line file"), std::string::npos);
 }
 
-TEST_F(ScanTest, AMappedDriveThatGoesDuringTheScanKeepsEveryRecord) {
-  const std::string drive = dir_.Posix("drive");
-  testsupport::ScopedDriveTable table(u"D:=" + plat::FromUtf8(drive));
-  ASSERT_TRUE(table.ok());
-  for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"}) {
-    std::filesystem::create_directories(std::filesystem::path(drive + "/photos/" + name).parent_path());
-    dir_.Write(std::string("drive/photos/") + name, scantest::JpegBytes());
-  }
-  const std::vector<CString> paths{CString(u"D:\\photos")};
-  ASSERT_EQ(Engine().ScanFolders(paths, false, nullptr, nullptr, nullptr, 0), 10001u);
-  const UINT files = Engine().GetNumberOfFiles();
-  ASSERT_EQ(files, 3u);
-  const size_t folders = Folders();
-  std::filesystem::remove(drive + "/photos/b.jpg");
-
-  SScanSeen seen;
-  bool moved = false;
-  seen.answer = [&](const VXEvent& e) {
-    if (e.Major() == 128 && !moved) {
-      std::filesystem::rename(drive, drive + "-away");
-      moved = true;
+TEST_F(ScanTest, AMappedDriveOrShareThatGoesDuringTheScanKeepsEveryRecord) {
+  const struct {
+    const char16_t* root;  // as mapped
+    const char* folder;
+  } cases[] = {{u"D:", "drive"}, {u"\\\\nas\\photos", "share"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string drive = dir_.Posix(c.folder);
+    testsupport::ScopedDriveTable table(std::u16string(c.root) + u"=" + plat::FromUtf8(drive));
+    ASSERT_TRUE(table.ok());
+    for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"}) {
+      std::filesystem::create_directories(std::filesystem::path(drive + "/photos/" + name).parent_path());
+      dir_.Write(std::string(c.folder) + "/photos/" + name, scantest::JpegBytes());
     }
-    return 1;
-  };
-  EXPECT_EQ(Engine().ScanFolders(paths, false, nullptr, nullptr, &ScanTestProgress, reinterpret_cast<DWORD_PTR>(&seen)),
-            10001u);
-  EXPECT_TRUE(moved);
-  EXPECT_EQ(Engine().GetNumberOfFiles(), files);
-  EXPECT_EQ(Folders(), folders);
+    const std::vector<CString> paths{CString(c.root) + u"\\photos"};
+    const UINT before = Engine().GetNumberOfFiles();
+    ASSERT_EQ(Engine().ScanFolders(paths, false, nullptr, nullptr, nullptr, 0), 10001u);
+    const UINT files = Engine().GetNumberOfFiles();
+    ASSERT_EQ(files, before + 3);
+    const size_t folders = Folders();
+    std::filesystem::remove(drive + "/photos/b.jpg");
+
+    SScanSeen seen;
+    bool moved = false;
+    seen.answer = [&](const VXEvent& e) {
+      if (e.Major() == 128 && !moved) {
+        std::filesystem::rename(drive, drive + "-away");
+        moved = true;
+      }
+      return 1;
+    };
+    EXPECT_EQ(
+        Engine().ScanFolders(paths, false, nullptr, nullptr, &ScanTestProgress, reinterpret_cast<DWORD_PTR>(&seen)),
+        10001u);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(Engine().GetNumberOfFiles(), files);
+    EXPECT_EQ(Folders(), folders);
+  }
 }
 
 TEST_F(ScanTest, CancelGives10010WithTheFilesDoneCommitted) {
