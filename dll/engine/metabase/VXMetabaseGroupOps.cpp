@@ -424,10 +424,13 @@ bool VXMetabase::GroupRemove(UINT groupId) {
     if (m_engine->GetGroupChildrenRecursive(groupId, groups) != kGroupOpsSuccess) return false;
     groups.push_back(groupId);
 
+    const CString lookup = ignoreCase ? u" AND vxsql_StrUpper(tdata) = ?2 " : u" AND tdata = ?2 ";
     CRKSQLite::CStatement remove(m_db);
-    if (remove.Prepare(ignoreCase ? u"DELETE FROM md_tag_data WHERE tag_oid = ?1  AND vxsql_StrUpper(tdata) = ?2 "
-                                  : u"DELETE FROM md_tag_data WHERE tag_oid = ?1  AND tdata = ?2 ") != 0)
-      return false;
+    if (remove.Prepare(u"DELETE FROM md_tag_data WHERE tag_oid = ?1 " + lookup) != 0) return false;
+    // The files that carry the keyword without being assigned lose it too,
+    // and must have it taken out of the files on disk as well.
+    CRKSQLite::CStatement carriers(m_db);
+    if (carriers.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE tag_oid = ?1 " + lookup) != 0) return false;
     CBitVector files;
     for (UINT id : groups) {
       CRKGroup5 group;
@@ -436,6 +439,12 @@ bool VXMetabase::GroupRemove(UINT groupId) {
       if (!GroupPath(group, path)) return false;
       if (ignoreCase && !GroupOpsUpper(m_db, path, path)) return false;
       files |= group.Files();
+      carriers.BindInt(1, keywordsTag);
+      carriers.BindString(2, path.GetString());
+      int step = carriers.Step();
+      for (; step == 100; step = carriers.Step()) files.Set(static_cast<UINT>(carriers.GetInt(0)), 32);
+      carriers.Reset();
+      if (step != 101) return false;
       remove.BindInt(1, keywordsTag);
       remove.BindString(2, path.GetString());
       const bool ran = GroupOpsRun(remove);
