@@ -344,6 +344,14 @@ bool VXMetabase::KeywordSwap(const std::vector<UINT>& fileIds, const CString& ol
     if (!transaction.BeginTrans()) return false;
     const UINT keywordsTag = GetTagOid(mbslot::kHierarchicalKeywords);
     if (keywordsTag == 0) return false;
+    // The new keyword comes before the old one goes: a file whose only row
+    // is the old keyword still counts as a file with metadata.
+    const CString added = newKeyword ? CString(newKeyword) : CString();
+    if (added == oldKeyword) {
+      if (promote && !GroupOpsPromote(*this, fileIds)) return false;
+      return transaction.Commit();
+    }
+    if (!added.IsEmpty() && !KeywordAdd(fileIds, added, false)) return false;
     if (!fileIds.empty()) {
       CRKSQLite::CStatement remove(m_db);
       if (!GroupOpsPrepare(remove, u"DELETE FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (" +
@@ -353,7 +361,6 @@ bool VXMetabase::KeywordSwap(const std::vector<UINT>& fileIds, const CString& ol
       remove.BindString(2, oldKeyword.GetString());
       if (!GroupOpsRun(remove)) return false;
     }
-    if (newKeyword && *newKeyword && !KeywordAdd(fileIds, CString(newKeyword), false)) return false;
     if (promote && !GroupOpsPromote(*this, fileIds)) return false;
     if (!transaction.Commit()) return false;
     UpdateWriteBackFiles(fileIds, true);
