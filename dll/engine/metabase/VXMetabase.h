@@ -497,8 +497,8 @@ class RKENGINE_API VXMetabase {
   bool GroupOperation(UINT groupId, const std::vector<UINT>& files, EGroupOperation operation,
                       const CBitVector* oldFiles);
   // Each category's files get the pair's new keyword in place of the old
-  // one (add: beside it), by ascending category id; all or nothing. True
-  // with nothing done when the transaction cannot begin.
+  // one (add: beside it), by ascending category id; all or nothing, and
+  // false with nothing done when the transaction cannot begin.
   bool GroupOperation(const std::map<UINT, SGroupOperationPair>& pairs, bool add);
   // The source's hierarchical and flat keywords given to every other
   // target (add: beside the target's own); targets whose keywords already

@@ -286,8 +286,8 @@ bool VXMetabase::GroupOperation(const std::map<UINT, SGroupOperationPair>& pairs
     ValueCacheRemove(0u);
     if (!m_db || !m_engine) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GroupOperation", __LINE__);
-    // Nothing could be renamed, and nothing was: the categories stay as the caller left them.
-    if (!transaction.BeginTrans()) return true;
+    // Nothing was renamed: saying so lets a caller undo the category change it made.
+    if (!transaction.BeginTrans()) return false;
     bool result = true;
     for (const auto& [groupId, pair] : pairs) {
       CRKGroup5 group;

@@ -216,10 +216,10 @@ TEST(MetabaseGroupOps, KeywordsAreAddedSwappedAndRenamedByCategory) {
   ASSERT_TRUE(db.Store().GroupOperation({{a, {u"A", u"A2"}}}, true));
   EXPECT_EQ(db.Texts(1, kKeywords), (GroupOpsL{"A", "A2"}));
 
-  // A transaction that cannot begin: true, and nothing is done.
+  // A transaction that cannot begin: false, and nothing is done.
   CSQLiteTransaction reading(&db.Engine().DB(), false, u"reading", __LINE__);
   ASSERT_TRUE(reading.BeginTrans(false, true));
-  EXPECT_TRUE(db.Store().GroupOperation({{a, {u"A", u"Z"}}}, false));
+  EXPECT_FALSE(db.Store().GroupOperation({{a, {u"A", u"Z"}}}, false));
   EXPECT_FALSE(db.Store().GroupOperation(a, GroupOpsSet({2}), VXMetabase::eGroupAssign, nullptr));
   EXPECT_FALSE(db.Store().KeywordAdd({2}, u"Z", false));
   reading.Rollback();
