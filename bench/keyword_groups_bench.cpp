@@ -165,7 +165,11 @@ struct KeywordBenchTree {
     const UINT perLeaf = kKeywordBenchFiles / (kKeywordBenchBranches * kKeywordBenchLeaves) + 1;
     CRKSQLite::CStatement insert(&store.engine.DB());
     insert.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,lang,flags) VALUES (?1,1,?2,NULL,0)");
-    store.engine.DB().Execute(u"BEGIN IMMEDIATE");
+    CSQLiteTransaction transaction(&store.engine.DB(), false, u"KeywordBenchTree", __LINE__);
+    if (!transaction.BeginTrans()) {
+      metabase.EnableGroupOperation(previous);
+      return;
+    }
     for (UINT b = 1; b <= kKeywordBenchBranches; ++b) {
       CString branchName;
       branchName.Format(u"Branch %u", b);
@@ -187,9 +191,9 @@ struct KeywordBenchTree {
         }
       }
     }
-    store.engine.DB().Execute(u"COMMIT");
+    const bool committed = transaction.Commit();
     metabase.EnableGroupOperation(previous);
-    ready = top != 0 && leafPaths.size() == kKeywordBenchBranches * kKeywordBenchLeaves;
+    ready = committed && top != 0 && leafPaths.size() == kKeywordBenchBranches * kKeywordBenchLeaves;
   }
 };
 
@@ -211,6 +215,7 @@ void BM_BareKeywordUpdate(benchmark::State& state) {
   KeywordBenchStore& store = KeywordStore();
   if (!store.ready) return state.SkipWithError("the store could not be made");
   static KeywordBenchTree tree(store);
+  if (!tree.ready) return state.SkipWithError("the tree could not be made");
   testsupport::TestFolder folder;
   plat::sq::BareRows bare;
   if (!bare.Open(folder.Posix("bare.db")) || !bare.Execute(plat::ToUtf8(VXMetabase::kCreateScript)))
@@ -221,10 +226,14 @@ void BM_BareKeywordUpdate(benchmark::State& state) {
   // The same rows: each leaf's share of the files with its path.
   const UINT perLeaf = kKeywordBenchFiles / (kKeywordBenchBranches * kKeywordBenchLeaves) + 1;
   std::vector<std::vector<plat::sq::BareValue>> rows;
+  std::vector<std::pair<UINT, UINT>> ranges;  // each leaf's first and last file
   UINT file = 1;
-  for (const auto& [branch, leaf] : tree.leafPaths)
+  for (const auto& [branch, leaf] : tree.leafPaths) {
+    ranges.emplace_back(file, 0);
     for (UINT n = 0; n < perLeaf && file <= kKeywordBenchFiles; ++n)
       rows.push_back({{false, false, file++, {}}, {false, true, 0, "Tree|" + branch + "|" + leaf}});
+    ranges.back().second = file - 1;
+  }
   if (!bare.Execute("BEGIN IMMEDIATE") ||
       !bare.Insert("INSERT INTO md_tag_data (oid,tag_oid,tdata,lang,flags) VALUES (?1,1,?2,NULL,0)", rows) ||
       !bare.Execute("COMMIT"))
@@ -235,12 +244,18 @@ void BM_BareKeywordUpdate(benchmark::State& state) {
     state.PauseTiming();
     const std::string next = "Tree " + std::to_string(++round);
     std::vector<std::vector<plat::sq::BareValue>> updates;
-    for (const auto& [branch, leaf] : tree.leafPaths)
+    for (size_t i = 0; i < tree.leafPaths.size(); ++i) {
+      const auto& [branch, leaf] = tree.leafPaths[i];
       updates.push_back({{false, true, 0, next + "|" + branch + "|" + leaf},
-                         {false, true, 0, current + "|" + branch + "|" + leaf}});
+                         {false, true, 0, current + "|" + branch + "|" + leaf},
+                         {false, false, ranges[i].first, {}},
+                         {false, false, ranges[i].second, {}}});
+    }
     state.ResumeTiming();
+    // Each category's files by their ids, as the engine finds them.
     if (!bare.Execute("BEGIN IMMEDIATE") ||
-        !bare.Insert("UPDATE md_tag_data SET tdata = ?1 WHERE tag_oid = 1 AND tdata = ?2", updates) ||
+        !bare.Insert("UPDATE md_tag_data SET tdata = ?1 WHERE oid BETWEEN ?3 AND ?4 AND +tag_oid = 1 AND tdata = ?2",
+                     updates) ||
         !bare.Execute("COMMIT"))
       return state.SkipWithError("the bare update failed");
     current = next;
