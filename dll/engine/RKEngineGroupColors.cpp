@@ -11,7 +11,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineColors.h"
-#include "engine/RKResultGuard.h"
+#include "engine/RKEngineFrame.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
@@ -99,7 +99,7 @@ DWORD GroupColorsSettings(UINT id, bool forFiles, bool isGroup, UINT& mode, CRKE
 
 DWORD CRKEngine5::GetGroupColorCodeSettings(UINT id, UINT& mode, CRKEngineColors::SColorData& colors,
                                             bool forFiles) const {
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     return GroupColorsSettings(id, forFiles, true, mode, colors, [&](UINT oid, GroupColorsRecord& record) {
       CRKGroup5 group;
       const DWORD read = m_catalog->LookupGroup(oid, group);
@@ -110,7 +110,7 @@ DWORD CRKEngine5::GetGroupColorCodeSettings(UINT id, UINT& mode, CRKEngineColors
 }
 
 DWORD CRKEngine5::GetFolderColorCodeSettings(UINT folder, UINT& mode, CRKEngineColors::SColorData& colors) {
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     return GroupColorsSettings(folder, false, false, mode, colors, [&](UINT oid, GroupColorsRecord& record) {
       CRKFolder5 record5;
       const DWORD read = m_catalog->LookupFolder(oid, record5);
@@ -138,7 +138,7 @@ DWORD CRKEngine5::GetGroupColors(UINT file, std::vector<CRKEngineColors::SColorD
                                  bool distinct) const {
   if (m_catalog->GroupCacheGetFileColors(file, colors)) return kGroupColorsSuccess;
   colors.clear();
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     std::vector<UINT> groups;
     DWORD result = m_catalog->GetFileGroups(file, groups, false, true);
     struct Entry {

@@ -11,7 +11,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
-#include "engine/RKResultGuard.h"
+#include "engine/RKEngineFrame.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
@@ -81,25 +81,25 @@ UINT CRKEngine5::GetKeywordsGroupOid() const { return m_catalog->GetTagGroup(); 
 
 DWORD CRKEngine5::GetTopLevelGroups(std::vector<UINT>& groups) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::GetTopLevelGroups", __LINE__, RK_SOURCE_FILE);
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetTopLevelGroups(groups); });
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetTopLevelGroups(groups); });
 }
 
 DWORD CRKEngine5::GetGroupFiles(UINT id, std::vector<UINT>& files) {
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFiles(id, files); });
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFiles(id, files); });
 }
 
 DWORD CRKEngine5::GetGroupFiles(UINT id, CBitVector& files) {
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFiles(id, files); });
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFiles(id, files); });
 }
 
 DWORD CRKEngine5::GetGroupReferrers(UINT id, CRKGroup5::ERefType kind, std::vector<UINT>& referrers) {
-  return rk::GuardedResult(&m_log, __LINE__,
+  return rk::EngineGuard(&m_log, __LINE__,
                            [&]() -> DWORD { return m_catalog->GetGroupReferrers(id, kind, referrers); });
 }
 
 DWORD CRKEngine5::FindGroupsRegEx(LPCWSTR pattern, std::vector<UINT>& ids, UINT parent, bool recursive) {
   ids.clear();
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     return m_catalog->FindGroupsRegEx(CString(pattern ? pattern : u""), ids, recursive, parent);
   });
 }
@@ -175,7 +175,7 @@ DWORD CRKEngine5::GetLevelGroupNames(UINT id, std::vector<std::u16string>& names
 DWORD CRKEngine5::RenameGroup(UINT id, const CString& name) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RenameGroup", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return kGroupTreeReadOnly;
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKGroup5 group;
     DWORD result = GetGroup(id, &group);
     if (result != kGroupTreeSuccess) return result;
@@ -205,7 +205,7 @@ DWORD CRKEngine5::RenameGroup(UINT id, const CString& name) {
 DWORD CRKEngine5::MoveGroup(UINT id, UINT parent, LPCWSTR name) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::MoveGroup", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return kGroupTreeReadOnly;
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     if (parent == CRKGroup5::kRootId) parent = 0;
     DWORD result = kGroupTreeSuccess;
     if (name) {
@@ -248,7 +248,7 @@ DWORD CRKEngine5::MoveGroup(UINT id, UINT parent, LPCWSTR name) {
 DWORD CRKEngine5::ReorderGroup(UINT id, UINT sibling, bool before) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::ReorderGroup", __LINE__, RK_SOURCE_FILE);
   if (id == sibling) return kGroupTreeSuccess;
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::ReorderGroup", __LINE__);
     if (!transaction.BeginTrans(false, false)) return kGroupTreeNoTransaction;
     const DWORD result = m_catalog->ReorderGroup(id, sibling, before);
@@ -263,7 +263,7 @@ DWORD CRKEngine5::ReorderGroup(UINT id, UINT sibling, bool before) {
 
 DWORD CRKEngine5::SetGroupAlias(UINT id, UINT target) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::SetGroupAlias", __LINE__, RK_SOURCE_FILE);
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKGroup5 group;
     DWORD result = GetGroup(id, &group);
     if (result != kGroupTreeSuccess) return result;
@@ -290,7 +290,7 @@ DWORD CRKEngine5::SetGroupAlias(UINT id, UINT target) {
 
 DWORD CRKEngine5::GroupDependsOn(UINT id, const std::vector<UINT>& ids, bool& depends) const {
   depends = false;
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKGroup5 group;
     DWORD result = m_catalog->LookupGroup(id, group);
     if (result != kGroupTreeSuccess) return result;
@@ -323,7 +323,7 @@ DWORD CRKEngine5::GroupDependsOn(UINT id, const std::vector<UINT>& ids, bool& de
 
 DWORD CRKEngine5::GroupDependsOnCollection(UINT id, int collection, bool& depends) {
   depends = false;
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKGroup5 group;
     const DWORD result = m_catalog->LookupGroup(id, group);
     if (result == kGroupTreeSuccess) depends = group.HasReference(static_cast<UINT>(collection), CRKGroup5::eRefCollection);
