@@ -201,3 +201,48 @@ TEST(EngineGroupKeywords, AssigningFilesCarriesTheKeywordWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineGroupKeywords, CopyingCategoriesCarriesTheirKeywords) {
+  GroupOpsDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT dogs = db.Add(u"Dogs", kKeywordsRoot, {1});
+  const UINT cats = db.Add(u"Cats", kKeywordsRoot, {2});
+  db.PutKeyword(1, u"Dogs");
+  db.PutKeyword(2, u"Cats");
+  auto filesOf = [&](UINT id) {
+    std::vector<UINT> files;
+    db.Group(id).Files().Convert(files);
+    return files;
+  };
+
+  // Without keywords the keyword categories stay where they are.
+  ASSERT_EQ(engine.CopyFileGroups(1, {4}, false, false), 10001u);
+  EXPECT_EQ(filesOf(dogs), std::vector<UINT>{1});
+  EXPECT_TRUE(db.Texts(4, kKeywords).empty());
+
+  // A target whose keywords cannot be stored: nothing of the copy stays, in the file or in memory.
+  ASSERT_EQ(engine.DB().Execute(u"CREATE TRIGGER refuse_three BEFORE INSERT ON md_tag_data WHEN NEW.oid = 3 "
+                                u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  EXPECT_EQ(engine.CopyFileGroups(1, {2, 3}, false, true), 10000u);
+  EXPECT_EQ(db.Texts(2, kKeywords), KeywordsTexts{"Cats"});
+  EXPECT_EQ(filesOf(dogs), std::vector<UINT>{1});
+  EXPECT_EQ(filesOf(cats), std::vector<UINT>{2});
+  for (UINT id : {dogs, cats}) {
+    std::vector<UINT> reopened;
+    KeywordsReopened(engine, id).Files().Convert(reopened);
+    EXPECT_EQ(reopened, filesOf(id)) << id;
+  }
+  ASSERT_EQ(engine.DB().Execute(u"DROP TRIGGER refuse_three"), 0);
+
+  // The target takes the source's categories and keywords in place of its own.
+  ASSERT_EQ(engine.CopyFileGroups(1, {1, 2, 3}, false, true), 10001u);
+  EXPECT_EQ(filesOf(dogs), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_TRUE(filesOf(cats).empty());
+  EXPECT_EQ(db.Texts(2, kKeywords), KeywordsTexts{"Dogs"});
+  EXPECT_EQ(db.Texts(3, kKeywords), KeywordsTexts{"Dogs"});
+}
+
+}  // namespace
