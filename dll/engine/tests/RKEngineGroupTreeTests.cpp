@@ -4,6 +4,7 @@
 // dependencies, and the colours categories and folders give their files.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,46 @@ TEST(EngineGroupTree, DependenciesByKindOfCategory) {
   EXPECT_FALSE(depends);
   EXPECT_EQ(engine.GroupDependsOnCollection(plain, 7, depends), 10001u);
   EXPECT_FALSE(depends);
+}
+
+TEST(EngineGroupTree, AssigningFilesByHandRaisesOnlyRealChanges) {
+  ddtest::DDDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT group = db.AddGroup(u"Group", 0, {1});
+  CRKGroup5 alias;
+  alias.Name() = u"Alias";
+  alias.Alias() = group;
+  ASSERT_EQ(engine.AddGroup(&alias, false), 10001u);
+  using Events = std::vector<ddtest::SeenEvent>;
+  struct Case {
+    const char* what;
+    std::function<DWORD()> change;
+    DWORD result;
+    std::vector<UINT> files;
+    Events events;
+  };
+  const Case cases[] = {
+      {"one file assigned already", [&] { return engine.AddGroupFiles(group, 1u, false, 0); }, 10001, {1}, {}},
+      {"two files, one new", [&] { return engine.AddGroupFiles(group, std::vector<UINT>{1, 2}, false, 9); }, 10001,
+       {1, 2}, {{kTreeCat, 501, group, 2}}},
+      {"through the alias", [&] { return engine.AddGroupFiles(alias.Oid(), 3u, false, 0); }, 10001, {1, 2, 3},
+       {{kTreeCat, 501, group, 2}}},
+      {"taking out one not assigned", [&] { return engine.RemoveGroupFiles(group, 7u, false, 0); }, 10001,
+       {1, 2, 3}, {{kTreeCat, 501, group, 2}}},
+      {"the set", [&] { return engine.SetGroupFiles(group, std::vector<UINT>{3, 4}, false, 0); }, 10001, {3, 4},
+       {{kTreeCat, 501, group, 2}}},
+      {"the same set", [&] { return engine.SetGroupFiles(group, std::vector<UINT>{3, 4}, false, 0); }, 10001, {3, 4},
+       {}},
+      {"an unknown category", [&] { return engine.SetGroupFiles(4242, std::vector<UINT>{1}, false, 0); }, 10020,
+       {3, 4}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.Queue().Forget();
+    EXPECT_EQ(c.change(), c.result);
+    EXPECT_EQ(db.FilesOf(group), c.files);
+    EXPECT_EQ(db.Events(kTreeCat), c.events);
+  }
 }
 
 // Colours: text 0x11, back 0x22 with both switches; mode 2 takes the parent's.
