@@ -98,6 +98,12 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   EXPECT_FALSE(engine.HasThumb(a));
   EXPECT_EQ(db.Events({205}), (FileChangesSeen{{10000, 205, a, 0}}));
   EXPECT_TRUE(db.Stored(a).empty());
+  // A file without transforms loses its visual-query data too.
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  db.GiveVisualQuery(c);
+  db.GiveThumb(c, 3);
+  ASSERT_EQ(engine.RemoveFile(c, true, true), 10001u);
+  EXPECT_TRUE(db.Stored(c).empty());
   // Without metadata the values stay (the folder removal deletes them later).
   ASSERT_EQ(engine.RemoveFiles({b, 999}, false), 10001u);
   EXPECT_EQ(db.Stored(b), std::vector<std::string>{"metadata"});
@@ -106,7 +112,7 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   EXPECT_FALSE(db.Engine().FileExists(a));
   EXPECT_FALSE(db.Engine().FileExists(b));
   EXPECT_TRUE(db.Stored(a).empty());
-  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 3u);
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 2u);
 }
 
 TEST(EngineFiles, RemovingAFolderRemovesItsFilesWithTheirData) {
@@ -322,6 +328,37 @@ TEST(EngineFilesLocked, EveryChangeGives10000AndLeavesMemoryAndFileAlone) {
   CRKCatFile5 read;
   ASSERT_EQ(db.Engine().GetFile(b, &read), 10001u);
   EXPECT_EQ(read.Properties().Width, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFiles, CopyingCategoriesReplacesTheTargetsAndTellsTheSourcesCategories) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  std::vector<UINT> groups;
+  for (const char16_t* name : {u"One", u"Two", u"Other"}) {
+    CRKGroup5 group;
+    group.Name() = name;
+    ASSERT_EQ(engine.AddGroup(&group, false), 10001u);
+    groups.push_back(group.Oid());
+  }
+  ASSERT_EQ(engine.AddGroupFiles(groups[0], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[1], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[2], b, false, 0), 10001u);
+  db.Queue().Forget();
+  ASSERT_EQ(engine.CopyFileGroups(a, {a, b, c}, false, false), 10001u);
+  EXPECT_EQ(db.Events({501}), (FileChangesSeen{{10000, 501, groups[0], 0}, {10000, 501, groups[1], 0}}));
+  db.Reopen();
+  for (UINT file : {a, b, c}) {
+    std::vector<UINT> held;
+    ASSERT_EQ(db.Engine().GetFileGroups(file, held, false, false), 10001u);
+    EXPECT_EQ(held, (std::vector<UINT>{groups[0], groups[1]})) << file;
+  }
 }
 
 }  // namespace
