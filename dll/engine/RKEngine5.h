@@ -15,8 +15,10 @@
 #include "base/VXFSFolder.h"
 #include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
+#include "engine/RKEngineColors.h"
 #include "engine/RKEngineExport.h"
 #include "engine/RKStats.h"
+#include "engine/catalog/RKGroup5.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
@@ -223,6 +225,61 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD RemoveGroupFiles(UINT group, UINT fileId, bool withMetadata, DWORD flags);
   DWORD RemoveGroupFiles(UINT group, const std::vector<UINT>& fileIds, bool withMetadata, DWORD flags);
   DWORD RemoveGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags);
+  // The category's files become the set (an alias: its target's); with
+  // withMetadata a keyword category's keyword follows in the files' metadata.
+  DWORD SetGroupFiles(UINT group, const std::vector<UINT>& fileIds, bool withMetadata, DWORD flags);
+  DWORD SetGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags);
+
+  // ---- the category tree: names, renaming, moving, order, aliases (RKEngineGroupTree.cpp)
+  // A category was moved: group 10000, code 504, the category and its new parent.
+  enum : UINT { eEventGroupMoved = 504 };
+  // The root "@All", the interactive builder category and the keywords root.
+  UINT GetAllGroupOid() const { return 1; }
+  UINT GetBuilderGroupOid() const;
+  UINT GetKeywordsGroupOid() const;
+  DWORD GetTopLevelGroups(std::vector<UINT>& groups);
+  DWORD GetGroupFiles(UINT id, std::vector<UINT>& files);
+  DWORD GetGroupFiles(UINT id, CBitVector& files);
+  DWORD GetGroupReferrers(UINT id, CRKGroup5::ERefType kind, std::vector<UINT>& referrers);
+  // The categories whose full name the pattern matches (ignoring case): all
+  // for parent 0, else the parent's children or, recursive, its descendants.
+  // 10125 when the pattern does not compile.
+  DWORD FindGroupsRegEx(LPCWSTR pattern, std::vector<UINT>& ids, UINT parent, bool recursive);
+  // 10123 for an empty name or one holding a double quote, "@" or "|"; with
+  // a parent (0 and 1: the top level) also 10124 when a sibling has exactly
+  // that name, 10020 when a sibling or the parent cannot be read.
+  DWORD IsValidGroupName(const std::u16string& name) const;
+  DWORD IsValidGroupName(const std::u16string& name, UINT parent) const;
+  // The top-level ancestor's id and name; the id itself (name untouched)
+  // when it cannot be read, 0 when an ancestor cannot be read or the parents loop.
+  UINT GetRootGroupName(UINT id, std::u16string& name) const;
+  // The names from the top level down to the category.
+  DWORD GetLevelGroupNames(UINT id, std::vector<std::u16string>& names) const;
+  // The keywords of a keyword category and of everything below it follow
+  // the new name (normalised as the keywords root's definition says); a
+  // failed keyword step rolls everything back, memory included (10002).
+  // 10000 when the transaction cannot begin.
+  DWORD RenameGroup(UINT id, const CString& name);
+  // A parent of 0 or 1 is the top level; null keeps the name.
+  DWORD MoveGroup(UINT id, UINT parent, LPCWSTR name);
+  // Next to the sibling (before it or after it); equal ids do nothing.
+  DWORD ReorderGroup(UINT id, UINT sibling, bool before);
+  // The category stands for the target (0: for itself again); 10160 when
+  // the target is an alias or the category has aliases.
+  DWORD SetGroupAlias(UINT id, UINT target);
+  // Whether the category's file set depends on any listed category.
+  DWORD GroupDependsOn(UINT id, const std::vector<UINT>& ids, bool& depends) const;
+  DWORD GroupDependsOnCollection(UINT id, int collection, bool& depends);
+
+  // ---- colours of categories and folders (RKEngineGroupColors.cpp)
+  // Modes: 0 none, 2 the parent's, 3 not for files; others the record's own.
+  DWORD GetKeywordColor(const CString& keyword, CRKEngineColors::SColorData& colors);
+  DWORD GetFolderColorCodeSettings(UINT folder, UINT& mode, CRKEngineColors::SColorData& colors);
+  DWORD GetGroupColorCodeSettings(UINT id, UINT& mode, CRKEngineColors::SColorData& colors, bool forFiles) const;
+  // The colours the file's categories give it, in the collation order of
+  // their full names; kept in the category cache until it is invalidated.
+  DWORD GetGroupColors(UINT file, std::vector<CRKEngineColors::SColorData>& colors, bool forFiles,
+                       bool distinct) const;
   // True once the engine is closing down: long work stops at its next check.
   bool ShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
   void SetShuttingDownForTesting(bool on) { m_shuttingDown.store(on, std::memory_order_release); }

@@ -14,6 +14,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
@@ -109,13 +110,30 @@ DWORD CRKEngine5::CopyFileGroups(UINT source, const std::vector<UINT>& targets, 
         &m_db, false, u"DWORD CRKEngine5::CopyFileGroups(UINT, const std::vector<UINT>&, bool, bool)", __LINE__);
     if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
     SetDataGroupsPending();
+    // The categories a copy can change, as they are: a failure puts them back
+    // in memory as the rollback puts them back in the file.
+    std::vector<UINT> files{source};
+    files.insert(files.end(), targets.begin(), targets.end());
+    std::vector<UINT> touched;
+    m_catalog->GetFileGroups(files, touched, false, true);
+    std::vector<CRKGroup5> saved;
+    for (UINT id : touched) {
+      CRKGroup5 record;
+      if (m_catalog->LookupGroup(id, record) == rk::kEngineSuccess) saved.push_back(record);
+    }
+    auto undo = [&](DWORD code) {
+      transaction.Rollback();
+      for (const CRKGroup5& record : saved) m_catalog->UpdateGroup(record);
+      return code;
+    };
     for (UINT target : targets) {
       if (target == source) continue;
       const DWORD result = m_catalog->CopyFileGroups(source, target, option, false, withKeywords);
-      if (result != rk::kEngineSuccess) return result;
+      if (result != rk::kEngineSuccess) return undo(result);
     }
-    // The keywords of the categories reach the targets' metadata once the
-    // metadata store copies category keywords.
+    // The source's keywords follow its categories into the targets' metadata;
+    // without them the copied categories would not match the files' keywords.
+    if (withKeywords && !m_metabase->GroupCopyKeywords(source, targets, option)) return undo(rk::kEngineFailed);
     transaction.Commit();
     std::vector<UINT> groups;
     GetFileGroups(source, groups, false, withKeywords);

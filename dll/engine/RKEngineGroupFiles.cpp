@@ -10,7 +10,9 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -50,7 +52,11 @@ DWORD CRKEngine5::RemoveGroupFiles(UINT group, const std::vector<UINT>& fileIds,
   return RemoveGroupFiles(group, CBitVector(fileIds), withMetadata, flags);
 }
 
-DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool /*withMetadata*/, DWORD flags) {
+DWORD CRKEngine5::SetGroupFiles(UINT group, const std::vector<UINT>& fileIds, bool withMetadata, DWORD flags) {
+  return SetGroupFiles(group, CBitVector(fileIds), withMetadata, flags);
+}
+
+DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::AddGroupFiles", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
     CSQLiteTransaction transaction(&m_db, true, u"CRKEngine5::AddGroupFiles", __LINE__);
@@ -58,6 +64,7 @@ DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool /*with
     CRKGroup5 record;
     DWORD result = GroupFilesLookupTarget(*m_catalog, group, record);
     if (result != kGroupFilesSuccess) return result;
+    const CBitVector kept = record.Files();
     UINT count = 0;
     bool added = false;
     for (UINT fileId = files.NextSet(0); fileId != 0xFFFFFFFF; fileId = files.NextSet(fileId + 1)) {
@@ -71,11 +78,14 @@ DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool /*with
     }
     // One file that was there already: nothing to store.
     if (count == 1 && !added) return kGroupFilesSuccess;
-    return SetGroup(&record, kGroupFilesHintFiles, flags);
+    result = SetGroup(&record, kGroupFilesHintFiles, flags);
+    if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
+      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupAssign, &kept);
+    return result;
   });
 }
 
-DWORD CRKEngine5::RemoveGroupFiles(UINT group, const CBitVector& files, bool /*withMetadata*/, DWORD flags) {
+DWORD CRKEngine5::RemoveGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveGroupFiles", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
     CSQLiteTransaction transaction(&m_db, true, u"CRKEngine5::RemoveGroupFiles", __LINE__);
@@ -83,8 +93,31 @@ DWORD CRKEngine5::RemoveGroupFiles(UINT group, const CBitVector& files, bool /*w
     CRKGroup5 record;
     DWORD result = GroupFilesLookupTarget(*m_catalog, group, record);
     if (result != kGroupFilesSuccess) return result;
+    const CBitVector kept = record.Files();
     result = record.RemoveImage(files);
     if (result != kGroupFilesSuccess && result != kGroupFilesNotAssigned) return result;
-    return SetGroup(&record, kGroupFilesHintFiles, flags);
+    result = SetGroup(&record, kGroupFilesHintFiles, flags);
+    if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
+      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupUnassign, &kept);
+    return result;
+  });
+}
+
+DWORD CRKEngine5::SetGroupFiles(UINT group, const CBitVector& files, bool withMetadata, DWORD flags) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::SetGroupFiles", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, true, u"CRKEngine5::SetGroupFiles", __LINE__);
+    if (!transaction.BeginTrans()) return kGroupFilesNoTransaction;
+    CRKGroup5 record;
+    DWORD result = GroupFilesLookupTarget(*m_catalog, group, record);
+    if (result != kGroupFilesSuccess) return result;
+    // An equal set changes nothing.
+    if (rk::SameFiles(record.Files(), files)) return kGroupFilesSuccess;
+    const CBitVector kept = record.Files();
+    record.Files() = files;
+    result = SetGroup(&record, kGroupFilesHintFiles, flags);
+    if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
+      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupSynchronize, &kept);
+    return result;
   });
 }

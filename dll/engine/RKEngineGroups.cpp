@@ -1,8 +1,8 @@
 // Categories through the engine: reading, adding, storing and removing
 // categories, each change raising its engine event and keeping the
-// data-driven categories in step. The keyword side of these changes (the
-// metadata of keyword categories), custom file orders and favourite sets
-// are not part of this slice.
+// data-driven categories and the keywords of keyword categories in the
+// files' metadata in step. Custom file orders and favourite sets are not
+// part of this slice.
 #include <vector>
 
 #include "base/RKException.h"
@@ -12,6 +12,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr DWORD kEngineGroupsNoTransaction = 10000;
 constexpr DWORD kEngineGroupsNotFound = 10020;
 constexpr DWORD kEngineGroupsUnexpected = 10002;
 constexpr DWORD kEngineGroupsReadOnly = 10501;
+const CBitVector kEngineGroupsNoFiles;
 
 }  // namespace
 
@@ -48,7 +50,11 @@ DWORD CRKEngine5::AddGroup(CRKGroup5* group, bool keepId) {
       return kEngineGroupsNotFound;
     }
     const DWORD result = m_catalog->AddGroup(*group);
-    if (result == kEngineGroupsSuccess) EQAdd(kEventGroup, eEventGroupAdded, group->Oid(), 0, nullptr, nullptr, 0);
+    if (result != kEngineGroupsSuccess) return result;
+    // A keyword category that comes with files gives them its keyword.
+    if (group->IsKeywordChild() && !group->Files().IsEmpty())
+      m_metabase->GroupOperation(group->Oid(), group->Files(), VXMetabase::eGroupAssign, &kEngineGroupsNoFiles);
+    EQAdd(kEventGroup, eEventGroupAdded, group->Oid(), 0, nullptr, nullptr, 0);
     return result;
   });
 }
@@ -77,6 +83,12 @@ DWORD CRKEngine5::RemoveGroup(UINT id) {
     // Nothing was removed: saying so keeps callers from dropping what they hold for it.
     if (!transaction.BeginTrans(false, false)) return kEngineGroupsNoTransaction;
     VXDataGrouperManager* manager = DataGrouperManager();
+    // The keyword stays in the files while the category stays.
+    if (group.IsKeywordChild() && !m_metabase->GroupRemove(group.Oid())) {
+      transaction.Rollback();
+      if (manager) manager->SetGroupPending(group.Oid(), true);
+      return kEngineGroupsNoTransaction;
+    }
     result = m_catalog->RemoveGroup(group.Oid());
     if (result != kEngineGroupsSuccess) {
       transaction.Rollback();
@@ -99,7 +111,9 @@ DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
     if (!transaction.BeginTrans(false, false)) return kEngineGroupsNoTransaction;
     for (UINT id : ids) {
       // One gone already (below another of the list, or never there) is passed over.
-      if (!m_catalog->GroupExists(id)) continue;
+      CRKGroup5 group;
+      if (m_catalog->LookupGroup(id, group) != kEngineGroupsSuccess) continue;
+      if (group.IsKeywordChild() && !m_metabase->GroupRemove(id)) return kEngineGroupsNotFound;
       const DWORD result = m_catalog->RemoveGroup(id);
       if (result != kEngineGroupsSuccess) return result;
     }

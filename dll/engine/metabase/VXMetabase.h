@@ -24,6 +24,7 @@
 
 class CMBLazyKeywordGroupDel;
 class CRKGeoLocation;
+class CRKGroup5;
 class CMBLoader;
 class CRKEngine5;
 class CRKSQLite;
@@ -469,6 +470,52 @@ class RKENGINE_API VXMetabase {
   // pattern with 0x80; lang: only rows of that language. Without rows, one
   // item with an empty value and no files. False when the query fails.
   bool GroupBy(UINT tagOid, std::vector<SGroupResultItem>& items, UINT flags, LPCWSTR filter, LPCWSTR lang);
+
+  // ---- keyword categories in the files' metadata (VXMetabaseGroupOps.cpp)
+  // Orders of GroupByAndCount only: by the number of rows per value.
+  enum EGroupByCountFlags : UINT {
+    eGroupByCountAscending = 0x10,
+    eGroupByCountDescending = 0x20,
+  };
+  // The values of the tag with the number of rows of each, without file
+  // ids; the filter, language and value flags as in GroupBy.
+  bool GroupByAndCount(UINT tagOid, std::vector<SGroupResultItem>& items, UINT flags, LPCWSTR filter, LPCWSTR lang);
+  // What a keyword category's files are to get: its keyword, lose it, or the
+  // new set get it and files only in the old set lose it.
+  enum EGroupOperation : int { eGroupAssign = 0, eGroupUnassign = 1, eGroupSynchronize = 2 };
+  // A keyword category whose name or place changed: its keyword path before and after.
+  struct RKENGINE_API SGroupOperationPair {
+    CString oldKeyword;
+    CString newKeyword;
+  };
+  // The category's keyword path: the names below its top-level ancestor
+  // down to itself, joined by the keyword separator (ancestors with flag
+  // 0x10000 left out). False for a top-level category (the path is then its
+  // own name), when an ancestor cannot be read, or when the parents loop.
+  bool GroupPath(const CRKGroup5& group, CString& path);
+  bool GroupPath(UINT groupId, CString& path);
+  // The category's keyword written to or removed from the files' metadata,
+  // in one transaction, promoted to the flat keyword tags and marked for
+  // write-back; true at once while the switch is off.
+  bool GroupOperation(UINT groupId, const CBitVector& files, EGroupOperation operation, const CBitVector* oldFiles);
+  bool GroupOperation(UINT groupId, const std::vector<UINT>& files, EGroupOperation operation,
+                      const CBitVector* oldFiles);
+  // Each category's files get the pair's new keyword in place of the old
+  // one (add: beside it), by ascending category id; all or nothing, and
+  // false with nothing done when the transaction cannot begin.
+  bool GroupOperation(const std::map<UINT, SGroupOperationPair>& pairs, bool add);
+  // The source's hierarchical and flat keywords given to every other
+  // target (add: beside the target's own); targets whose keywords already
+  // equal the source's are left alone. All or nothing.
+  bool GroupCopyKeywords(UINT sourceId, const std::vector<UINT>& targetIds, bool add);
+  // The hierarchical keyword added to the files that have any value row and
+  // lack it (compared with case); the files go to the write-back set.
+  bool KeywordAdd(const std::vector<UINT>& fileIds, const CString& keyword, bool promote);
+  // The hierarchical keyword replaced (null or empty: removed).
+  bool KeywordSwap(const std::vector<UINT>& fileIds, const CString& oldKeyword, LPCWSTR newKeyword, bool promote);
+  // The keyword of the category and of all its descendants removed from
+  // every file; true at once while the switch is off.
+  bool GroupRemove(UINT groupId);
 
   // ---- lifecycle and tables
   // The ten md_ tables, dropped first when they exist.
