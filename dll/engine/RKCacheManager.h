@@ -1,6 +1,10 @@
 #pragma once
 // Preview images of catalogued files as JPEG files in the database's cache
 // folder, and a temporary folder per user for previews of the current run.
+#include <atomic>
+#include <vector>
+
+#include "base/VXCriticalSection.h"
 #include "engine/RKEngineExport.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -42,6 +46,20 @@ class RKENGINE_API CRKCacheManager {
   // The registered window message "CRKCacheManagerMsg".
   static UINT REG_MSG();
 
+  // ---- a file's preview removed and copied (RKCacheManagerFiles.cpp)
+  // Events of group 520: a preview was made or copied (first number 1,
+  // second the file), a preview was deleted (first number the file).
+  static constexpr UINT kEventGroup = 520;
+  enum : UINT { eEventCreated = 2, eEventRemoved = 3 };
+  // "<root>\<first two digits>\<id>.jpg", in the temporary folder "<temp><id>.jpg".
+  CString GetFileName(UINT fileId, bool temporary) const;
+  // 10001 also when the file has no preview.
+  DWORD RemoveCacheImage(UINT fileId);
+  void RemoveCacheImage(const std::vector<UINT>& fileIds);
+  // The source's preview over the target's; false when the source has none.
+  bool CopyCacheImage(UINT source, UINT target);
+  bool StatsDirty() const { return m_statsDirty; }
+
  protected:
   bool StartupCheck();
   void RemoveTempFiles();
@@ -53,4 +71,7 @@ class RKENGINE_API CRKCacheManager {
   CString m_tempFolder;
   SSharpenParams m_sharpen;
   LONG m_created = 0;
+  // ---- a file's preview removed and copied
+  VXCriticalSection m_checkerboardLock;
+  std::atomic<bool> m_statsDirty{false};
 };
