@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/RKBase.h"
@@ -44,6 +45,7 @@ class CRKTimeline;
 class CRKURI;
 class CThumbCache;
 class VXFileSemaphore;
+class VXFSFolder;
 class VXFileSystem;
 class CRKRelationManager;
 class VXDataGrouperManager;
@@ -283,13 +285,97 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void UpdateFileLastMDImport(UINT fileId);
   void UpdateFileLastMDImport(const std::vector<UINT>& fileIds);
 
-  // ---- folders through the engine (RKEngineFolders.cpp)
+  // ---- folders through the engine (RKEngineFolders.cpp: reading;
+  // RKEngineFolderChanges.cpp: changes; RKEngineFolderRemoval.cpp: removal)
+  // What changed in a folder: the second number of event 10000/101. SetFolder
+  // reconnects folders to their parents for 0, 16, 128 and 256.
+  enum EFolderUpdateHint : UINT {
+    eFolderUpdateGeneral = 0,
+    eFolderUpdateComment = 1,
+    eFolderUpdateName = 2,
+    eFolderUpdateFlags = 4,
+    eFolderUpdateFiles = 8,
+    eFolderUpdateChildren = 16,
+    eFolderUpdateColor = 32,
+    eFolderUpdateThumb = 64,
+    eFolderUpdateTime = 128,
+    eFolderUpdateParent = 256,
+  };
+  // Events of group 10000, the folder id first: added, renamed in place and
+  // moved elsewhere (first text the former Windows path), removed.
+  enum : UINT { eEventFolderAdded = 100, eEventFolderRenamed = 102, eEventFolderMoved = 103, eEventFolderRemoved = 105 };
+  // Bit 0 of a folder's flag word: it waits for a scan.
+  static constexpr DWORD kFolderFlagPending = 1;
+  bool FolderExists(UINT folder) const;
+  bool FileExists(UINT file) const;
+  bool GroupExists(UINT group) const;
+  UINT GetNumberOfFiles() const;
+  // The file-format ids in use (a copy: the catalogue's set changes under other threads).
+  CBitVector UsedFileFormats() const;
   // Every folder of the catalogue.
   DWORD GetFolders(std::vector<UINT>& folders) const;
+  DWORD GetRootFolders(std::vector<UINT>& folders) const;
+  // Folders without parent whose location's server part is the server
+  // (ignoring case; any when null) and whose medium serial is the serial (any for 0).
+  DWORD GetTopFolders(std::vector<UINT>& folders, LPCWSTR server, ULONG serial) const;
+  // Folders without parent on the server of the path (any when null) whose
+  // medium id is the given one (ignoring case; any when null).
+  DWORD GetTopFolders(std::vector<UINT>& folders, LPCWSTR path, LPCWSTR mediumId) const;
   // A copy of the folder's record; 10020 for an unknown id.
   DWORD GetFolder(UINT folder, CRKFolder5* out) const;
+  // Every folder below the folder, at any depth.
+  DWORD GetFolderChildren(UINT folder, std::vector<UINT>& children) const;
+  // The size and count of the folder's files (of those in only, when given);
+  // 10000 when the stop event is found not signalled.
+  DWORD CalculateFolderFileSize(UINT folder, bool recursive, __int64& bytes, __int64& files, const CBitVector* only,
+                                CEvent* stop) const;
+  // Folders whose Windows path the pattern matches (ignoring case), below the
+  // folder (all its descendants with recursive) or all for 0; 10125 for a bad pattern.
+  DWORD FindFoldersRegEx(LPCWSTR pattern, std::vector<UINT>& folders, UINT folder, bool recursive) const;
+  // The flag word; 0 for an unknown folder.
+  DWORD GetFolderFlags(UINT folder) const;
+  // The root ancestor; 0 for an unknown folder, a folder without parent, a
+  // parent missing on the way and a parent chain that goes round.
+  UINT GetFolderTopLevelParent(UINT folder) const;
   // Whether the folder holds a file of that name (ignoring case).
   bool HasFolderFile(UINT folder, const CString& name) const;
+  // Whether the folder is a child of the parent (at any depth with anyDepth).
+  bool IsFolderChildOf(UINT folder, UINT parent, bool anyDepth) const;
+
+  // Changes. Each refuses a read-only database with 10501 and gives 10000,
+  // changing nothing, when its transaction cannot begin.
+  // Stores the record; reconnects folders to their parents by the hint.
+  DWORD SetFolder(const CRKFolder5* folder, UINT hint);
+  // New flag word (old | set) & ~clear, stored only when it changed. Set
+  // bit 0 puts the folder at the front of the pending-folder list and wakes
+  // the folder scanner. 10001 also for an unknown folder (nothing done).
+  DWORD SetFolderFlags(UINT folder, DWORD set, DWORD clear);
+  // The folder's time from disk; stored (event hint 128) when it moved by
+  // half a second or more.
+  DWORD TouchFolder(UINT folder);
+  // Links every parentless folder to the catalogued folder holding it; 10001.
+  DWORD ReconnectFolderChildren();
+  // Reads the folder from disk and adds it: 10520 (and its id) when it is
+  // catalogued already, 16000 (and id 0) when it cannot be read.
+  DWORD AddFolder(const CString& path, UINT& folder);
+  // A location already catalogued replaces the caller's record by the stored
+  // one and stores it again (event 101); a new one gets a new id (event 100,
+  // then 101 with hint 256 for each folder it took in as a child).
+  DWORD AddFolder(CRKFolder5* folder);
+  // With its files and their dependent data; keepChildren leaves the
+  // sub-folders as root folders, else they go too. 10020 for an unknown folder.
+  DWORD RemoveFolder(UINT folder, bool keepChildren);
+  // A new location on the medium of that name and serial (event 102 when the
+  // folder stays under its parent on its medium, else 103).
+  DWORD MoveFolder(UINT folder, const CRKURI& newLocation, const std::u16string& newName, ULONG serial);
+
+  // ---- the pending-folder list (RKEngineFolderChanges.cpp)
+  // Front first: the next folder to scan.
+  std::vector<UINT> PendingFolders() const;
+  // The folder goes to the front of the list (out of its old place).
+  void PushPendingFolder(UINT folder);
+  // Signalled when a folder was put at the front; the folder scanner waits on it.
+  CEvent& EvFolderScannerWakeUp() { return m_evFolderScannerWakeUp; }
 
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
@@ -706,6 +792,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The header as object 1 of "b4trkd1"; 10001 when stored.
   DWORD WriteHeader();
 
+  // ---- folders through the engine
+  // The folder's files and their dependent data, then with withChildren its
+  // sub-folders' in order; the caller's transaction. Not the catalogue records.
+  DWORD RemoveFolderDependands(UINT folder, bool withChildren);
+  // The scan's progress callback with event {110, 0}, when one is set and
+  // more than 5000 ms passed since its last call.
+  void ScanProgressWhenDue();
+  // A folder record from a snapshot read from disk: medium name (upper case)
+  // and serial of its volume, location, parent when it has none (the
+  // catalogued folder holding it), last update from disk, pending bit
+  // cleared. Always true.
+  bool SetFolderProps(const VXFSFolder& tree, CRKFolder5& folder) const;
+
   // ---- creating a database
   DWORD CreateFavorites();
   // Closes what Create opened, in the order closing a database keeps.
@@ -788,6 +887,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CString m_uniqueIDString;
   std::unique_ptr<CThumbCache> m_thumbCache;
   std::vector<UINT> m_pendingFolders;
+  // ---- the pending-folder list: guards m_pendingFolders between the folder
+  // scanner and the threads that mark folders.
+  mutable VXCriticalSection m_pendingFoldersCS;
+  CEvent m_evFolderScannerWakeUp{FALSE, FALSE};
   std::vector<CRKSortDefinition*> m_sortDefinitions;
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;

@@ -137,7 +137,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD GetFolders(std::vector<UINT>& folders);
   DWORD GetRootFolders(std::vector<UINT>& folders);
   DWORD GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR server, DWORD mediaSerial);
-  DWORD GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaSerial);
+  DWORD GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaId);
   DWORD GetFolderFiles(UINT folderId, CBitVector& files, bool recursive);
   DWORD GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool recursive);
   DWORD GetFolderChildren(UINT folderId, std::vector<UINT>& children, bool recursive);
@@ -296,6 +296,13 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD MoveFolderReferences(UINT oldFolderId, UINT newFolderId);
   // Last update := the folder's last write on disk, else now (UTC both).
   void TouchFolder(CRKFolder5& folder);
+
+  // ---- folders for the engine
+  // Links every parentless folder to the catalogued folder that holds it.
+  DWORD ReconnectFolders() { return ConnectChildren(0); }
+  // Puts the copies back in memory only, once the transaction that stored
+  // their changes has rolled back; ids no longer catalogued are passed over.
+  void RestoreFolderRecords(const std::vector<CRKFolder5>& records);
 
   // Patterns ignore case; 10125 (and an empty output) when one does not
   // compile, an empty one included. Folders match by their Windows path
