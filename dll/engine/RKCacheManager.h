@@ -40,7 +40,7 @@ class RKENGINE_API CRKCacheManager {
   const CString& RootFolder() const { return m_rootFolder; }
   const CString& TempFolder() const { return m_tempFolder; }
   const SSharpenParams& DefaultSharpening() const { return m_sharpen; }
-  LONG CreationCount() const { return m_created; }
+  LONG CreationCount() const { return m_created.load(); }
   // Index above 8 gives preset 8.
   static void GetSharpenPreset(UINT index, SSharpenParams& params);
   // The registered window message "CRKCacheManagerMsg".
@@ -70,7 +70,8 @@ class RKENGINE_API CRKCacheManager {
   CString m_rootFolder;
   CString m_tempFolder;
   SSharpenParams m_sharpen;
-  LONG m_created = 0;
+  // Previews made or copied since Open; copies come from any thread.
+  std::atomic<LONG> m_created{0};
   // ---- a file's preview removed and copied
   VXCriticalSection m_checkerboardLock;
   std::atomic<bool> m_statsDirty{false};

@@ -376,6 +376,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void PushPendingFolder(UINT folder);
   // Signalled when a folder was put at the front; the folder scanner waits on it.
   CEvent& EvFolderScannerWakeUp() { return m_evFolderScannerWakeUp; }
+  // The scan's progress callback as a running scan sets it (null for none).
+  void SetScanProgressForTesting(PFNPROGRESS callback, DWORD_PTR value) {
+    m_scanProgress = callback;
+    m_scanProgressValue = value;
+    m_scanProgressTick = 0;
+  }
 
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
@@ -844,11 +850,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.
   DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
+  // A history event of the file (buffered); nothing while there is no history.
+  void AppendFileHistory(UINT fileId, int type, UINT secondId, LPCWSTR title);
+  // Marks the data-driven categories pending, when there is a manager.
+  void SetDataGroupsPending();
   // ---- pending folders
   UINT GetNextPendingFolder(bool localOnly);
-  // Guards the pending-folder list between the folder scanner and the
-  // threads that mark folders pending.
-  mutable VXCriticalSection m_pendingFoldersLock;
 
   // ---- file formats
   bool LoadMDOptions();

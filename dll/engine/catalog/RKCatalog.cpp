@@ -425,14 +425,14 @@ DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR
   return eResultSuccess;
 }
 
-DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaSerial) {
+DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR location, LPCWSTR mediaId) {
   CSingleLock lock(&m_cs, TRUE);
   folders.clear();
   const std::u16string server = location ? CRKURI(location, true).Server() : std::u16string();
   for (const auto& [id, folder] : m_folders) {
     if (rootsOnly && folder.ParentFolder() != 0) continue;
     if (location && !CatalogSameText(folder.URI().Server(), server)) continue;
-    if (mediaSerial && !CatalogSameText(folder.MediaSerial(), CString(mediaSerial))) continue;
+    if (mediaId && !CatalogSameText(folder.MediaID(), CString(mediaId))) continue;
     folders.push_back(id);
   }
   return eResultSuccess;

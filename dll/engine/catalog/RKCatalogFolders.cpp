@@ -48,6 +48,14 @@ void CRKCatalog::TouchFolder(CRKFolder5& folder) {
   folder.Touch();
 }
 
+void CRKCatalog::RestoreFolderRecords(const std::vector<CRKFolder5>& records) {
+  CSingleLock lock(&m_cs, TRUE);
+  for (const CRKFolder5& record : records)
+    if (CRKFolder5* stored = GetFolder(record.Oid())) *stored = record;
+  // Sets computed from the changed records are stale as well.
+  InvalidateGroupCache();
+}
+
 void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
   if (FolderExists(folderId)) FoldersRaise(Log(), eResultAlreadyPresent, __LINE__);

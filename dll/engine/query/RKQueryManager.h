@@ -70,6 +70,15 @@ class RKENGINE_API CRKQueryManager {
   // Null until a database is created or opened.
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- life and storage
+  // For a new database: attaches the engine and makes the table of the
+  // visual query data; false when its script failed (logged).
+  bool Create(CRKEngine5* engine);
+  // Attaches the engine and starts with every cache stale.
+  void Open(CRKEngine5* engine);
+  // Empties the caches; the engine stays attached.
+  void Close();
+
   // Empties every cache; the GPS and checksum caches become stale, so
   // their next use loads them again.
   void ClearCaches();

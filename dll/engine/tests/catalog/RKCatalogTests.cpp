@@ -99,7 +99,8 @@ TEST_F(CatalogLookups, AnswerFromTheLoadedRecords) {
       {"root folders of a drive", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, true, u"c:", DWORD(0)); return ids; }, {1, 4}},
       {"folders of a drive", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, false, u"D:", DWORD(0)); return ids; }, {5}},
       {"folders of a serial number", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, false, static_cast<LPCWSTR>(nullptr), DWORD(200)); return ids; }, {4}},
-      {"folders of a location's drive and a serial", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, false, static_cast<LPCWSTR>(u"file://c:/x/"), static_cast<LPCWSTR>(u"100")); return ids; }, {1, 2, 3}},
+      {"folders of a location's drive and a medium id", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, false, static_cast<LPCWSTR>(u"file://c:/x/"), static_cast<LPCWSTR>(u"m1")); return ids; }, {1, 2, 3}},
+      {"a medium id is not a serial", [&](CRKCatalog& c) { Ids ids; c.GetFolders(ids, false, static_cast<LPCWSTR>(u"file://c:/x/"), static_cast<LPCWSTR>(u"100")); return ids; }, {}},
       {"the same place on every medium", [&](CRKCatalog& c) { std::vector<CRKFolder5> f; c.EnumFolders(photos, f); Ids ids; for (auto& x : f) ids.push_back(x.Oid()); return ids; }, {2, 4}},
       {"folder thumbnail", [&](CRKCatalog& c) { return Ids{c.GetFolderThumb(3), c.GetFolderThumb(99)}; }, {1, 0}},
   };
