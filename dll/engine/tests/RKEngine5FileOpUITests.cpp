@@ -129,7 +129,9 @@ TEST(FileOpBatch, TheScopeLeavesTheQueueAsItFoundItAndEndsOnce) {
         batch.BatchBegin();
         batch.BatchBegin();
         EXPECT_FALSE(engine.UpdateQueue().IsEnableSet());
-        if (c.withUI) EXPECT_EQ(ui.OpType(), CRKEngine5::eFileOpBatchDeleteFiles);
+        if (c.withUI) {
+          EXPECT_EQ(ui.OpType(), CRKEngine5::eFileOpBatchDeleteFiles);
+        }
       }
       if (c.endFirst) {
         batch.BatchEnd();
