@@ -986,6 +986,7 @@ class RKENGINE_API VXMetabase {
   void SetCategorySetForTesting(ECategorySet set, const CBitVector& tags);
   void SetTagOidForTesting(ETagCacheID slot, UINT tagOid);
   void SetWriteBackFileCacheForTesting(const CBitVector& files);
+  void SetOwnGroupOidForTesting(UINT groupOid) { m_ownGroupOid = groupOid; }
   // Own tags by name, for one-part keys.
   void AddOwnTagForTesting(const std::shared_ptr<STag>& tag);
 
@@ -1002,6 +1003,14 @@ class RKENGINE_API VXMetabase {
   // eValueUseRaw); the file joins the write-back set. useUnknown must be
   // false: true leaves the values as they are and answers false.
   bool SetTagValue(UINT fileId, const STagValue& value, bool useUnknown);
+
+ private:
+  // The rows of one copy in a transaction of their own (nested in the
+  // caller's); what follows a durable copy.
+  bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
+  void CopyFileValuesDone(UINT targetId, ULONG eventValue);
+
+ protected:
 
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
@@ -1115,6 +1124,29 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   void RebuildWriteBackFilesIfStale(LPCWSTR langID);
+  // A rebuild reads the tables without the lock, so the set's own changes
+  // made meanwhile are noted and laid over what it read; and a file marked
+  // inside a transaction that is still open is not yet in the tables any
+  // other thread reads, so its mark is kept until that transaction is over.
+  struct SWriteBackEdit {
+    ULONGLONG seq = 0;
+    UINT file = 0;
+    bool pending = false;
+  };
+  struct SWriteBackInFlight {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    UINT file = 0;
+  };
+  // Empty and stale, nothing noted (under the lock).
+  void ClearWriteBackFileSet();
+  void OnWriteBackRollback(DWORD thread, ULONGLONG transaction);
+  ULONGLONG m_writeBackSeq = 0;
+  ULONGLONG m_writeBackInvalidatedAt = 0;
+  ULONGLONG m_writeBackPublishedFrom = 0;
+  int m_writeBackRebuilds = 0;
+  std::vector<SWriteBackEdit> m_writeBackEdits;
+  std::vector<SWriteBackInFlight> m_writeBackInFlight;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;
