@@ -20,7 +20,6 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngine5FileOp.h"
 #include "engine/RKURI.h"
@@ -111,7 +110,8 @@ class RecordingUI : public CRKEngine5::CRKEngine5FileOpUI {
   }
 };
 
-// A database made by Create and opened by Open (background work deferred),
+// A database made by Create (without the tool's tag list) and opened by Open
+// (background work deferred),
 // with the trash of this process under the test's folder: the tests that
 // use it run in a fresh process (GIO reads the trash's place once).
 class FileOpDatabase {
@@ -248,7 +248,8 @@ class FileOpDatabase {
     auto engine = std::make_unique<CRKEngine5>(&log_, nullptr, &fs_);
     engine->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
     engine->VXPGetProperty(35)->SetString(u"tester");
-    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+    // No metadata tool: opening then has no tool version to check the tag tables against.
+    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool").c_str()));
     return engine;
   }
   void Open() {

@@ -5,6 +5,7 @@
 // test runs in a process of its own, with its own trash.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
