@@ -741,8 +741,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // afterwards. 10001, 10200 when the old file is held by another engine
   // or cannot be deleted, else the failing step's code.
   DWORD Create(const CString& fileName, PFNPROGRESS callback, DWORD_PTR userValue, const SCreateInfo& info);
-  // The attribute database's step fails as when its tables cannot be made.
-  void FailAttributeCreateForTesting(bool on) { m_failAttributeStep = on; }
   // ---- metadata templates
   // The one template manager, opened and closed with the database.
   VXMDTemplateManager& MDTemplateManager() { return *m_mdTemplateManager; }
@@ -882,9 +880,6 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- creating a database
   DWORD CreateFavorites();
-  // Closes what Create opened, in the order closing a database keeps.
-  void CloseCreatedDatabase();
-  bool m_failAttributeStep = false;
 
  private:
   void SetupProperties();
