@@ -111,14 +111,12 @@ class RecordingUI : public CRKEngine5::CRKEngine5FileOpUI {
 };
 
 // A database made by Create (without the tool's tag list) and opened by Open
-// (background work deferred),
-// with the trash of this process under the test's folder: the tests that
-// use it run in a fresh process (GIO reads the trash's place once).
+// (background work deferred), with a trash of this process's own: the tests
+// that use it run in a fresh process, so that GIO has not found another.
 class FileOpDatabase {
  public:
   FileOpDatabase() {
-    ::setenv("XDG_DATA_HOME", dir_.Posix("data").c_str(), 1);
-    std::filesystem::create_directories(dir_.Posix("data"));
+    TrashHome();
     log_.Open(dir_.Win(u"engine.log"), 50);
     engine_ = MakeEngine();
     engine_->Metabase().SetCreateLoadsToolListForTesting(false);
@@ -216,10 +214,17 @@ class FileOpDatabase {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // Where the trashed files came from (relative to the test's folder), sorted.
+  // The trash of this process: GIO finds its place (under XDG_DATA_HOME) once.
+  static const testsupport::TestFolder& TrashHome() {
+    static const testsupport::TestFolder home;
+    static const bool set = ::setenv("XDG_DATA_HOME", home.Posix("").c_str(), 1) == 0;
+    EXPECT_TRUE(set);
+    return home;
+  }
+  // Where the trashed files of this test's folder came from (relative to it), sorted.
   std::vector<std::string> Trashed() const {
     std::vector<std::string> out;
-    const std::filesystem::path info = dir_.Posix("data/Trash/info");
+    const std::filesystem::path info = TrashHome().Posix("Trash/info");
     if (!std::filesystem::exists(info)) return out;
     const std::string base = dir_.Posix("");
     for (const auto& e : std::filesystem::directory_iterator(info)) {
@@ -227,8 +232,8 @@ class FileOpDatabase {
       for (std::string line; std::getline(in, line);)
         if (line.rfind("Path=", 0) == 0) {
           std::string path = line.substr(5);
-          if (path.compare(0, base.size(), base) == 0) path = path.substr(base.size() + 1);
-          out.push_back(path);
+          if (path.compare(0, base.size() + 1, base + "/") != 0) continue;
+          out.push_back(path.substr(base.size() + 1));
         }
     }
     std::sort(out.begin(), out.end());

@@ -401,7 +401,7 @@ TEST(FileOps, ATransactionThatCannotBeginTouchesNoFileAndAReadOnlyDatabaseIsRefu
   const testsupport::TestFolder& dummy = file.Folder();
   std::filesystem::create_directories(dummy.Posix("files"));
   dummy.Write("files/a.jpg", "a");
-  ::setenv("XDG_DATA_HOME", dummy.Posix("data").c_str(), 1);
+  FileOpDatabase::TrashHome();
   {
     CRKEngine5& engine = file.CreateFile();
     testsupport::CatalogTables tables(engine.DB());
