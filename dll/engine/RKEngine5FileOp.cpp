@@ -488,35 +488,44 @@ DWORD CRKEngine5::FileOpDeleteFile(const std::vector<UINT>& files, CRKEngine5Fil
 
 // ---- copy and move
 
+namespace {
+
+// Copy and move: a batch when two or more files are given, one transaction
+// around the files (10000 when it cannot begin), committed also after a failure.
+template <typename Process>
+DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool copy, UI* ui, size_t count,
+                       Process process) {
+  return FileOpFrame(engine, method, line, true, [&]() -> DWORD {
+    UI::CRKEngine5FileOpUIBatch batch(&engine, ui,
+                                      copy ? CRKEngine5::eFileOpBatchCopyFiles : CRKEngine5::eFileOpBatchMoveFiles);
+    if (count >= 2) batch.BatchBegin();
+    CSQLiteTransaction transaction(&engine.DB(), false, method, line);
+    if (!transaction.BeginTrans()) return kFileOpFailed;
+    const DWORD result = process();
+    transaction.Commit();
+    return result;
+  });
+}
+
+}  // namespace
+
 DWORD CRKEngine5::FileOpCopyFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
                                   __int64 callerValue, UINT flags, LPCWSTR newName,
                                   CRKEngine5FileOpProtocol* protocol) {
-  return FileOpFrame(*this, u"CRKEngine5::FileOpCopyFiles", __LINE__, true, [&]() -> DWORD {
-    CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch batch(this, ui, eFileOpBatchCopyFiles);
-    if (files.size() >= 2) batch.BatchBegin();
-    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpCopyFiles", __LINE__);
-    if (!transaction.BeginTrans()) return kFileOpFailed;
+  return FileOpCopyOrMove(*this, u"CRKEngine5::FileOpCopyFiles", __LINE__, true, ui, files.size(), [&] {
     int done = 0;
-    const DWORD result = FileOpProcessFiles(true, files, targetFolder, ui, callerValue, flags, done,
-                                            static_cast<int>(files.size()), newName, protocol);
-    transaction.Commit();
-    return result;
+    return FileOpProcessFiles(true, files, targetFolder, ui, callerValue, flags, done, static_cast<int>(files.size()),
+                              newName, protocol);
   });
 }
 
 DWORD CRKEngine5::FileOpMoveFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
                                   __int64 callerValue, UINT flags, LPCWSTR newName,
                                   CRKEngine5FileOpProtocol* protocol) {
-  return FileOpFrame(*this, u"CRKEngine5::FileOpMoveFiles", __LINE__, true, [&]() -> DWORD {
-    CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch batch(this, ui, eFileOpBatchMoveFiles);
-    if (files.size() >= 2) batch.BatchBegin();
-    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpMoveFiles", __LINE__);
-    if (!transaction.BeginTrans()) return kFileOpFailed;
+  return FileOpCopyOrMove(*this, u"CRKEngine5::FileOpMoveFiles", __LINE__, false, ui, files.size(), [&] {
     int done = 0;
-    const DWORD result = FileOpProcessFiles(false, files, targetFolder, ui, callerValue, flags, done,
-                                            static_cast<int>(files.size()), newName, protocol);
-    transaction.Commit();
-    return result;
+    return FileOpProcessFiles(false, files, targetFolder, ui, callerValue, flags, done, static_cast<int>(files.size()),
+                              newName, protocol);
   });
 }
 

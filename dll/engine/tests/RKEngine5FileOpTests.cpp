@@ -25,7 +25,7 @@ namespace {
 using fileoptest::FileOpDatabase;
 using fileoptest::ProtocolText;
 using fileoptest::RecordingUI;
-using Protocol = CRKEngine5::CRKEngine5FileOpProtocol;
+using FileOpTestsProtocol = CRKEngine5::CRKEngine5FileOpProtocol;
 using Strings = std::vector<std::string>;
 
 std::string FileOpTestId(UINT id) { return std::to_string(id); }
@@ -100,7 +100,7 @@ TEST(FileOps, RenameTakesBuddiesAndSidecarAlong) {
     FileOpShoot shoot(db);
     for (const std::string& name : c.extra) db.AddFile(0, "shoot/" + name);
     RecordingUI ui(&db.Engine());
-    Protocol protocol;
+    FileOpTestsProtocol protocol;
     EXPECT_EQ(db.Engine().FileOpRenameFile(shoot.raw, c.newName, &ui, 0, 0, &protocol), c.result) << db.LogText();
     EXPECT_EQ(db.Disk("shoot"), c.disk);
     EXPECT_EQ(ProtocolText(protocol), FileOpTestIds(c.protocol, shoot));
@@ -151,7 +151,7 @@ TEST(FileOps, DeleteAsksOnceTakesBuddiesAndLeavesTheFilesInTheTrash) {
     RecordingUI ui(&db.Engine());
     ui.Flags() = c.word;
     ui.answers.assign(c.answers.begin(), c.answers.end());
-    Protocol protocol;
+    FileOpTestsProtocol protocol;
     std::vector<UINT> files{shoot.raw};
     if (c.two) files.push_back(shoot.jpeg);
     EXPECT_EQ(db.Engine().FileOpDeleteFile(files, &ui, 0, 0, &protocol), c.result);
@@ -201,7 +201,7 @@ TEST(FileOps, DeleteKeepsASidecarAnotherFileUsesAndCommitsAfterThe12thAndThe23rd
   ui.onProgress = [&](int, const VXEvent* event) {
     if (event) seen.push_back(start - committedFiles());
   };
-  Protocol protocol;
+  FileOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpDeleteFile(files, &ui, 0, 0, &protocol), 10001u);
   // Reported after each file, before its turn to commit.
   std::vector<int> expected;
@@ -253,7 +253,7 @@ TEST(FileOps, TheReplaceAnswersDecideOverAnExistingTarget) {
               0);
     RecordingUI ui(&db.Engine());
     ui.answers = {{true, c.word, false}};
-    Protocol protocol;
+    FileOpTestsProtocol protocol;
     const CString folder = db.Win("target");
     const std::vector<UINT> files{shoot.raw};
     EXPECT_EQ(c.copy ? db.Engine().FileOpCopyFiles(files, folder, &ui, 0, 0, nullptr, &protocol)
@@ -285,7 +285,7 @@ TEST(FileOps, CopiesIntoTheirOwnFolderGetANewNameAndMovesThereDoNothing) {
   FileOpDatabase db;
   FileOpShoot shoot(db);
   RecordingUI ui(&db.Engine());
-  Protocol protocol;
+  FileOpTestsProtocol protocol;
   const CString shootFolder = db.Win("shoot");
   EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, shootFolder, &ui, 0, 0x1200, nullptr, &protocol), 10001u);
   EXPECT_EQ(db.Disk("shoot"), (Strings{"IMG_1-1.CR2", "IMG_1-1.JPG", "IMG_1-1.xmp", "IMG_1.CR2", "IMG_1.JPG",
@@ -302,7 +302,7 @@ TEST(FileOps, CopiesIntoTheirOwnFolderGetANewNameAndMovesThereDoNothing) {
   EXPECT_EQ(refusing.calls, Strings{"ReportError 3 " + FileOpTestId(shoot.raw) + " IMG_1.CR2 0 -"});
   EXPECT_FALSE(db.Folder().Exists("shoot/IMG_1-2.CR2"));
 
-  Protocol none;
+  FileOpTestsProtocol none;
   EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw}, shootFolder, &ui, 0, 0, nullptr, &none), 10001u);
   EXPECT_TRUE(none.Entries().empty());
   EXPECT_TRUE(db.Folder().Exists("shoot/IMG_1.CR2"));
@@ -315,7 +315,7 @@ TEST(FileOps, ARawAndItsJpegSharingASidecarMoveItOnceAfterBoth) {
   FileOpShoot shoot(db);
   const UINT target = db.AddFolder("target");
   RecordingUI ui(&db.Engine());
-  Protocol protocol;
+  FileOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw, shoot.jpeg}, db.Win("target"), &ui, 0, 0, nullptr, &protocol),
             10001u);
   EXPECT_TRUE(db.Disk("shoot").empty());
@@ -349,7 +349,7 @@ TEST(FileOps, ACatalogueStepFailingUndoesTheDiskStep) {
                                        u"UPDATE ON b4trkc3 BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
               0);
     RecordingUI ui(&db.Engine());
-    Protocol protocol;
+    FileOpTestsProtocol protocol;
     DWORD result = 0;
     if (op == eRename) result = db.Engine().FileOpRenameFile(file, u"b.jpg", &ui, 0, 0, &protocol);
     if (op == eMove) result = db.Engine().FileOpMoveFiles({file}, db.Win("target"), &ui, 0, 0, nullptr, &protocol);
@@ -386,7 +386,7 @@ TEST(FileOps, AMoveToASecondVolumeFailingHalfwayKeepsTheSourceAndLeavesNoPartial
   EXPECT_EQ(db.CatalogueAsStored(), before);
 
   // Without the fault the file arrives whole, and the catalogue follows it.
-  Protocol protocol;
+  FileOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpMoveFiles({raw}, CString(other.Win().c_str()), &ui, 0, 0, nullptr, &protocol), 10001u);
   EXPECT_EQ(other.Read("a.jpg"), content);
   EXPECT_FALSE(db.Folder().Exists("shoot/a.jpg"));

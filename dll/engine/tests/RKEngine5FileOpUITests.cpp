@@ -15,7 +15,7 @@ namespace {
 
 using CRKEngine5FileOpUI = CRKEngine5::CRKEngine5FileOpUI;
 using Batch = CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch;
-using Protocol = CRKEngine5::CRKEngine5FileOpProtocol;
+using FileOpUIProtocolList = CRKEngine5::CRKEngine5FileOpProtocol;
 
 TEST(FileOpInterface, AnswerWordAbortFlagAndBatchType) {
   CRKEngine5 engine;
@@ -44,8 +44,8 @@ TEST(FileOpInterface, AnswerWordAbortFlagAndBatchType) {
   EXPECT_EQ(ui.Flags(), 0x1u) << "the engine never clears the answer word";
 }
 
-Protocol FileOpUIProtocol(const std::vector<std::pair<UINT, std::vector<UINT>>>& entries) {
-  Protocol protocol;
+FileOpUIProtocolList FileOpUIProtocol(const std::vector<std::pair<UINT, std::vector<UINT>>>& entries) {
+  FileOpUIProtocolList protocol;
   for (const auto& [id, ids] : entries) {
     CRKEngine5::SFileOpProtocolEntry entry;
     entry.kind = CRKEngine5::eFileOpEntryFileCopied;
@@ -70,20 +70,20 @@ TEST(FileOpProtocol, GetOidsGivesIdsAscendingWithoutRepeats) {
       {"id 0 is no file", {{0, {}}}, 0x1, {}},
   };
   for (const auto& c : cases) {
-    const Protocol protocol = FileOpUIProtocol(c.entries);
+    const FileOpUIProtocolList protocol = FileOpUIProtocol(c.entries);
     std::vector<UINT> out{99};
     protocol.GetOids(out, c.bits);
     EXPECT_EQ(out, c.ids) << c.what;
   }
   // Copies are deep; a move takes the entries and leaves the source empty.
-  Protocol a = FileOpUIProtocol({{1, {2}}});
-  Protocol copy = a;
+  FileOpUIProtocolList a = FileOpUIProtocol({{1, {2}}});
+  FileOpUIProtocolList copy = a;
   copy.Entries()[0].ids.push_back(3);
   EXPECT_EQ(a.Entries()[0].ids, std::vector<UINT>{2});
-  Protocol moved = std::move(a);
+  FileOpUIProtocolList moved = std::move(a);
   EXPECT_TRUE(a.Entries().empty());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
   EXPECT_EQ(moved.Entries().size(), 1u);
-  Protocol assigned;
+  FileOpUIProtocolList assigned;
   assigned = std::move(moved);
   EXPECT_TRUE(moved.Entries().empty());  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(assigned.Entries().size(), 1u);
