@@ -333,6 +333,38 @@ TEST(FileOps, ARawAndItsJpegSharingASidecarMoveItOnceAfterBoth) {
   EXPECT_TRUE(db.Engine().UpdateQueue().Pending(target, CRKEngineUpdateQueue::eRelMan));
 }
 
+TEST(FileOps, AnAnswerForAllHoldsForTheBatchAndAnAbortStopsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const UINT folder = db.AddFolder("shoot");
+  std::vector<UINT> files;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) files.push_back(db.AddFile(folder, std::string("shoot/") + name, "new"));
+  const UINT target = db.AddFolder("target");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) db.AddFile(target, std::string("target/") + name, "old");
+  RecordingUI ui(&db.Engine());
+  // Replace, for all: asked once, with more files to follow.
+  ui.answers = {{true, 0x2020, false}};
+  // The third file's turn is cancelled in the progress window.
+  ui.onProgress = [&](int percent, const VXEvent* event) {
+    if (event && percent >= 66) ui.Cancel();
+  };
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpCopyFiles(files, db.Win("target"), &ui, 0, 0, nullptr, &protocol), 10010u);
+  EXPECT_EQ(ui.calls, (Strings{"BatchBegin 3", "ConfirmReplaceFile " + FileOpTestId(files[0]) + " " +
+                                                   FileOpTestId(files[0] + 3) + " a.jpg 8192",
+                               "BatchEnd"}));
+  EXPECT_EQ(ui.progress, (std::vector<int>{0, 33, 66}));
+  EXPECT_EQ(db.Folder().Read("target/a.jpg"), "new");
+  EXPECT_EQ(db.Folder().Read("target/b.jpg"), "new");
+  EXPECT_EQ(db.Folder().Read("target/c.jpg"), "old");
+  EXPECT_EQ(db.Trashed(), (Strings{"target/a.jpg", "target/b.jpg"}));
+  std::vector<UINT> oids;
+  protocol.GetOids(oids, 0x1);
+  EXPECT_EQ(oids, (std::vector<UINT>{files[0], files[1]}));
+  // What was done before the abort stays: the replaced records gave way to the copies.
+  EXPECT_EQ(db.CatalogueAsStored().size(), 6u);
+}
+
 TEST(FileOps, ACatalogueStepFailingUndoesTheDiskStep) {
   if (!testsupport::InFreshProcess()) return;
   enum Op { eRename, eMove, eCopy };
