@@ -90,6 +90,8 @@ TEST(FileOps, RenameTakesBuddiesAndSidecarAlong) {
        {"1:{R}:IMG_1.CR2>img_1.CR2:"}, {}, {"{R}=shoot\\img_1.CR2", "{J}=shoot\\IMG_1.JPG"}},
       {"the new name is taken", u"Other.CR2", {"Other.CR2"}, 16004,
        {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Other.CR2"}, {}, {"ReportError 6 {R} Other.CR2 0 -"}, unchanged},
+      {"a name that leaves the folder", u"..\\Trip_1.CR2", {}, 16010, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {},
+       {"ReportError 5 {R} Trip_1.CR2 0 -"}, unchanged},
       {"a buddy's new name is taken", u"Trip_1.CR2", {"Trip_1.JPG"}, 16013,
        {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Trip_1.JPG"}, {}, {"ReportError 6 0 IMG_1.JPG 0 Trip_1.JPG"},
        unchanged},
@@ -301,6 +303,13 @@ TEST(FileOps, CopiesIntoTheirOwnFolderGetANewNameAndMovesThereDoNothing) {
   EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, shootFolder, &refusing, 0, 0x1200, nullptr, nullptr), 10001u);
   EXPECT_EQ(refusing.calls, Strings{"ReportError 3 " + FileOpTestId(shoot.raw) + " IMG_1.CR2 0 -"});
   EXPECT_FALSE(db.Folder().Exists("shoot/IMG_1-2.CR2"));
+
+  // A new name may not lead out of the target folder.
+  RecordingUI named(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, db.Win("shoot\\sub"), &named, 0, 0, u"..\\..\\x.CR2", nullptr),
+            10000u);
+  EXPECT_EQ(named.calls, Strings{"ReportError 2 " + FileOpTestId(shoot.raw) + " - 0 x.CR2"});
+  EXPECT_FALSE(db.Folder().Exists("x.CR2"));
 
   FileOpTestsProtocol none;
   EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw}, shootFolder, &ui, 0, 0, nullptr, &none), 10001u);
