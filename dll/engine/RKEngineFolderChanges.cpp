@@ -10,6 +10,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "engine/RKEngine5.h"
@@ -171,8 +172,10 @@ DWORD CRKEngine5::AddFolder(const CString& path, UINT& folder) {
     if (m_plugInManager) m_plugInManager->GetExtensionList(extensions, false);
     MDRemoveExcludedExtensions(extensions, true);
     for (CString& extension : extensions) extension = CString(u"*") + extension;
+    // The snapshot of a folder that is not there is an empty folder: it is asked first.
     VXFSFolder tree;
-    if (!m_fileSystem || !m_fileSystem->ScanFolder(path, 0, extensions, false, tree, -1, nullptr, nullptr))
+    if (!m_fileSystem || !m_fileSystem->DirectoryExists(path) ||
+        !m_fileSystem->ScanFolder(path, 0, extensions, false, tree, -1, nullptr, nullptr))
       return rk::kEngineFolderUnreadable;
     CRKFolder5 record;
     SetFolderProps(tree, record);

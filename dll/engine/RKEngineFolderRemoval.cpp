@@ -2,6 +2,7 @@
 // its catalogue records, with the sub-folders kept as root folders or
 // removed with it; and the heartbeat a running scan gets from these loops.
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"

@@ -1,10 +1,6 @@
 // The password's salted digest in the header, setting and checking it, and
 // the users recorded in a database.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -17,59 +13,11 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
-extern char** environ;
-
 namespace {
-
-// Another process (the database shell) in a write transaction on the file
-// until it is let go: every write of ours meets its lock.
-class UsersWriterHolder {
- public:
-  explicit UsersWriterHolder(const std::string& path) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char program[] = "sqlite3";
-    char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
-    if (::posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    m_in = in[1];
-    const std::string begin = "BEGIN EXCLUSIVE;\nINSERT INTO user (name) VALUES ('holder');\nSELECT 'held';\n";
-    if (m_pid > 0 && ::write(m_in, begin.data(), begin.size()) == static_cast<ssize_t>(begin.size())) {
-      char text[5] = {};
-      size_t got = 0;
-      while (got < 5) {
-        const ssize_t n = ::read(out[0], text + got, 5 - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      m_holding = std::string(text, got) == "held\n";
-    }
-    ::close(out[0]);
-  }
-  ~UsersWriterHolder() { Release(); }
-  bool Holding() const { return m_holding; }
-  // The shell ends at the end of its input, its transaction undone.
-  void Release() {
-    if (m_in >= 0) ::close(m_in);
-    m_in = -1;
-    if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_in = -1;
-  bool m_holding = false;
-};
 
 // A database just created, opened again by hand with its header's store.
 class UsersTest : public ::testing::Test {
@@ -151,8 +99,9 @@ TEST_F(UsersTest, AHeaderThatCannotBeWrittenKeepsTheOldPassword) {
   ASSERT_TRUE(engine_->SetPassword(u"old"));
   const std::string before = StoredDigest();
   {
-    UsersWriterHolder holder(dir_.Posix("users.rkd5"));
-    ASSERT_TRUE(holder.Holding());
+    // Every write of ours meets the other process's lock.
+    testsupport::SQLiteWriteLock holder(dir_.Posix("users.rkd5"), "INSERT INTO user (name) VALUES ('holder')");
+    ASSERT_TRUE(holder.Held());
     EXPECT_FALSE(engine_->SetPassword(u"new"));
     EXPECT_TRUE(engine_->CheckPassword(u"old"));
     EXPECT_FALSE(engine_->CheckPassword(u"new"));

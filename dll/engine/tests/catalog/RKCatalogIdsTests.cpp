@@ -2,13 +2,8 @@
 // starts; and what generation and changes do while another process holds
 // the database's write lock.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,8 +11,7 @@
 
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/catalog/RKFileTransform5.h"
-
-extern char** environ;
+#include "testsupport/SQLiteWriteLock.h"
 
 namespace {
 
@@ -46,46 +40,6 @@ TEST(CatalogIdsThreads, ThreadsGenerateDistinctFileIdsThatTheHeaderKeeps) {
   EXPECT_EQ(db.Engine().Catalog().GenerateFileOID(), static_cast<UINT>(kThreads * kPerThread + 1));
 }
 
-// The sqlite3 program holding the file's write lock until it is let go.
-class WriteLockHolder {
- public:
-  explicit WriteLockHolder(const std::string& path) {
-    int input[2];
-    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = "sqlite3";
-    std::vector<char*> argv{program.data(), const_cast<char*>(path.c_str()), nullptr};
-    EXPECT_EQ(::posix_spawnp(&pid_, "sqlite3", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    feed_ = input[1];
-    const std::string begin = "BEGIN IMMEDIATE;\nINSERT INTO b4trkc1 (oid, ts, bdata) VALUES (99, 0, x'00');\n";
-    EXPECT_EQ(::write(feed_, begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
-  }
-  ~WriteLockHolder() {
-    const std::string end = "ROLLBACK;\n.quit\n";
-    (void)!::write(feed_, end.data(), end.size());
-    ::close(feed_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = 0;
-  int feed_ = -1;
-};
-
-// Whether a connection of its own finds the write lock taken.
-bool WriteLockTaken(const std::u16string& path) {
-  CRKSQLite probe;
-  if (probe.Open(path.c_str(), 1, false, true, true, 1) != 0) return false;
-  CSQLiteTransaction transaction(&probe, false);
-  return !transaction.TryBeginTrans(0);
-}
-
 TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWriteLock) {
   catalogtest::CatalogDatabase db;
   db.CreateFile().Catalog().Create();
@@ -94,11 +48,9 @@ TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWri
   catalog.Open();
   const UINT lastFile = catalog.HeaderForTesting().LastFile;
   {
-    WriteLockHolder holder(db.Folder().Posix("catalog.db"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!WriteLockTaken(db.Path()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(WriteLockTaken(db.Path()));
+    testsupport::SQLiteWriteLock holder(db.Folder().Posix("catalog.db"),
+                                        "INSERT INTO b4trkc1 (oid, ts, bdata) VALUES (99, 0, x'00')");
+    ASSERT_TRUE(holder.Held());
 
     EXPECT_EQ(catalog.GenerateFileOID(), 0u);
     EXPECT_EQ(catalog.GenerateFolderOID(), 0u);
