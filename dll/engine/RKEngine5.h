@@ -915,6 +915,76 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // separator); 0 when there is none.
   UINT GetGroup(const CString& fullName) const;
 
+  // ---- file operations on disk and in the database (RKEngine5FileOp.h, RKEngine5FileOp.cpp)
+  // The batch a file-operation interface is told about.
+  enum EFileOpBatchType : int {
+    eFileOpBatchNone = 0,
+    eFileOpBatchRenameFile = 1,
+    eFileOpBatchRenameFolder = 2,
+    eFileOpBatchCopyFiles = 3,
+    eFileOpBatchCopyFolder = 4,
+    eFileOpBatchMoveFiles = 5,
+    eFileOpBatchMoveFolder = 6,
+    eFileOpBatchDeleteFiles = 7,
+    eFileOpBatchDeleteFolder = 8,
+    eFileOpBatchRemoveFolder = 9,
+    eFileOpBatchRelocateFolder = 10,
+  };
+  // What a protocol entry records.
+  enum EFileOpEntryType : int {
+    eFileOpEntryNone = 0,
+    eFileOpEntryFileRenamed = 1,
+    eFileOpEntryFileDeleted = 2,
+    eFileOpEntryFileMoved = 3,
+    eFileOpEntryFileCopied = 4,
+    eFileOpEntryFolderRenamed = 5,
+    eFileOpEntryFolderDeleted = 6,
+    eFileOpEntryFolderMoved = 7,
+    eFileOpEntryFolderAdded = 9,
+    eFileOpEntryBuddyDeleted = 10,
+    eFileOpEntryBuddyCopied = 11,
+    eFileOpEntryBuddyRenamed = 12,
+    eFileOpEntryBuddyMoved = 13,
+  };
+  struct SFileOpProtocolEntry;
+  class CRKEngine5FileOpProtocol;
+  class CRKEngine5FileOpUI;
+  // Results of the file operations beside the engine's usual ones.
+  enum : DWORD {
+    eFileOpDeleteFailed = 16003,
+    eFileOpNameTaken = 16004,
+    eFileOpRenameFailed = 16010,
+    eFileOpBuddyNamesClash = 16012,
+    eFileOpBuddyNotRenamed = 16013,
+  };
+  // Renames the file in its folder (newName with its extension), its buddies
+  // and sidecar along. The interface is required.
+  DWORD FileOpRenameFile(UINT file, const CString& newName, CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags,
+                         CRKEngine5FileOpProtocol* protocol);
+  // Deletes the files with their buddies to the recycle bin and removes them
+  // from the catalogue. The interface is required.
+  DWORD FileOpDeleteFile(const std::vector<UINT>& files, CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags,
+                         CRKEngine5FileOpProtocol* protocol);
+  // Copy or move the files with their buddies into the folder (a path);
+  // newName, when given, names the file at the target. Without an interface
+  // nothing is asked and an existing target is replaced.
+  DWORD FileOpCopyFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
+                        __int64 callerValue, UINT flags, LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
+  DWORD FileOpMoveFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
+                        __int64 callerValue, UINT flags, LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
+
+ protected:
+  // ---- file operations
+  // The copy or move of files inside the caller's transaction; done counts
+  // the files handled across calls, total all of them.
+  DWORD FileOpProcessFiles(bool copy, const std::vector<UINT>& files, const CString& targetFolder,
+                           CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags, int& done, int total,
+                           LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
+  // The folder (folder form) and the folders above it up to the nearest
+  // catalogued one are added to the catalogue, each with a protocol entry;
+  // the folder's id, 0 when it could not be added.
+  UINT FileOpAddMissingFolders(const CString& folder, CRKEngine5FileOpProtocol* protocol);
+
  protected:
   // ---- colour label definitions
   // From "xmp.labeldefs" of the database's settings; the 17 defaults when
