@@ -15,6 +15,8 @@
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
+#include "engine/RKTimeline.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
@@ -22,6 +24,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKQueryManager.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -85,7 +88,7 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
                          const SCreateInfo& info) {
   CTZLogfileMethodTracker tracker(&m_log, 0, u"CRKEngine5::Create", __LINE__, RK_SOURCE_FILE);
   const DWORD result = rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
-    CloseCreatedDatabase();
+    Close(nullptr, 0);
     SetOpener(callback, userValue);
     auto sendGroup = [this](UINT group) {
       VXEvent event(SEventID{group, 0}, 0, 0, nullptr, nullptr, nullptr, kCreateEventPriority, 0);
@@ -192,6 +195,9 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     if (!m_metabase->Create(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID)))
       CreateFail(m_log, kCreateResultFailed, CString(u"Creating Metabase"), __LINE__);
 
+    m_log.AddInformal(u"  Creating Query Manager", 2, __LINE__, RK_SOURCE_FILE);
+    if (!m_queryManager->Create(this))
+      CreateFail(m_log, kCreateResultFailed, CString(u"Creating Query Manager"), __LINE__);
     SetupDefaultLabelDefs();
     StoreLabelDefs();
 
@@ -214,8 +220,12 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       CreateFail(m_log, created, CString(u"Creating Collection Manager"), __LINE__);
     step(110, 55);
 
-    if (m_failAttributeStep)
-      CreateFail(m_log, kCreateResultFailed, CString(u"Creating SimpleDB"), __LINE__);
+    m_log.AddInformal(u"  Creating Timeline Manager", 2, __LINE__, RK_SOURCE_FILE);
+    if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
+    if (const DWORD created = m_timeline->Create(); created != kCreateResultSuccess)
+      CreateFail(m_log, created, CString(u"Creating Timeline Manager"), __LINE__);
+    m_log.AddInformal(u"  Creating SimpleDB", 2, __LINE__, RK_SOURCE_FILE);
+    if (!m_simpleDB->Create()) CreateFail(m_log, kCreateResultFailed, CString(u"Creating SimpleDB"), __LINE__);
 
     if (const DWORD favorites = CreateFavorites(); favorites != kCreateResultSuccess)
       CreateFail(m_log, favorites, CString(u"Creating favorites table"), __LINE__);
@@ -242,7 +252,7 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     step(200, 100);
     sendGroup(eEventCreateEnd);
     m_settings->Set(u"diag.lastrun", COleDateTime::GetCurrentTime());
-    CloseCreatedDatabase();
+    if (const DWORD closed = Close(nullptr, 0); closed != kCreateResultSuccess) return closed;
     return kCreateResultSuccess;
   });
   if (result != kCreateResultSuccess) m_log.AddError(result, u"", __LINE__, RK_SOURCE_FILE);
@@ -258,27 +268,4 @@ DWORD CRKEngine5::CreateFavorites() {
   }
   // The three favourite sets come with the favourite sets' own storage.
   return kCreateResultSuccess;
-}
-
-void CRKEngine5::CloseCreatedDatabase() {
-  CTZLLogfile* log = &m_log;
-  auto guarded = [log](auto&& close) {
-    try {
-      close();
-    } catch (...) {
-      log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    }
-  };
-  if (m_fileHistory) guarded([&] { m_fileHistory->Close(); });
-  guarded([&] { m_cacheManager->Close(); });
-  guarded([&] { m_collectionManager->Close(); });
-  guarded([&] { m_geoLocationManager->Close(); });
-  if (m_dataGrouperManager) guarded([&] { m_dataGrouperManager->Close(); });
-  guarded([&] { m_annoManager->Close(); });
-  guarded([&] { m_relationManager->Close(); });
-  guarded([&] { m_metabase->Close(); });
-  guarded([&] { m_catalog->Close(); });
-  guarded([&] { m_settings->Close(); });
-  CloseBlobStores();
-  m_db.Close();
 }

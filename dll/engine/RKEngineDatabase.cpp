@@ -16,7 +16,9 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKResultGuard.h"
+#include "engine/RKTimeline.h"
 #include "engine/ThumbCache.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -24,6 +26,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKQueryManager.h"
 #include "sq/RKBlobStore.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
@@ -108,9 +111,9 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
     step();
     step();
     if (m_db.IsOpen()) {
-      // Groups 1, 2, 4 and 5 (idle delegate and folder scanner, event-queue
-      // monitor, folder sweeper, query manager) stop parts this engine does
-      // not start; their progress events still mark the steps.
+      // Groups 1, 2 and 4 (idle delegate and folder scanner, event-queue
+      // monitor, folder sweeper) stop parts this engine does not start;
+      // their progress events still mark the steps.
       step();
       step();
       // The queue object lives as long as the engine, so that callers never
@@ -123,6 +126,10 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       }
       step();
       step();
+      if (m_queryManager) {
+        m_queryManager->Close();
+        EngineDatabaseInfo(&m_log, u"  Query Manager stopped", __LINE__);
+      }
       step();
       m_relationManager->Close();
       EngineDatabaseInfo(&m_log, u"  Relation Manager stopped", __LINE__);
@@ -144,7 +151,11 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       m_collectionManager->Close();
       EngineDatabaseInfo(&m_log, u"  Collection Manager closed", __LINE__);
       step();
-      step();  // the timeline
+      if (m_timeline) {
+        m_timeline->Close();
+        EngineDatabaseInfo(&m_log, u"  Timeline closed", __LINE__);
+      }
+      step();
       m_cacheManager->Close();
       EngineDatabaseInfo(&m_log, u"  Cache Manager closed", __LINE__);
       step();
@@ -173,6 +184,8 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       m_metabase->Close();
       EngineDatabaseInfo(&m_log, u"  Metabase closed", __LINE__);
       step();
+      m_simpleDB->Close();
+      EngineDatabaseInfo(&m_log, u"  SimpleDB closed", __LINE__);
       // The next opening hears of an error the database system reported.
       if (m_db.HasError()) {
         if (m_db.IsDiskFull()) {

@@ -15,14 +15,18 @@
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/ThumbCache.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "engine/query/RKQueryManager.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
@@ -47,6 +51,7 @@ constexpr int kEngineOpenOptCacheFolder = 1100;
 constexpr int kEngineOpenOptDefaultCacheFolder = 620;
 constexpr int kEngineOpenSettingsContainer = 0;
 constexpr int kEngineOpenComputerContainer = 4;
+constexpr int kEngineOpenOptNoKeywords = 5022;
 
 [[noreturn]] void EngineOpenFail(DWORD code, int line) { throw CRKException(code, 0, kEngineOpenSource, line, false); }
 
@@ -296,7 +301,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     LoadMDOptions();
     EngineOpenInfo(m_log, u"  Opening Metabase", __LINE__);
     m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
-    phase(104, 51);  // the attribute database
+    phase(104, 51);
+    EngineOpenInfo(m_log, u"  Opening SimpleDB", __LINE__);
+    m_simpleDB->Open();
     phase(104, 52);
     EngineOpenInfo(m_log, u"  Opening Cache Manager", __LINE__);
     InitCacheManager();
@@ -347,10 +354,38 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       if (GetFolder(id, &folder) == kEngineOpenSuccess && (folder.Flags() & 1) && IsFolderOnline(id))
         m_pendingFolders.push_back(id);
     }
-    phase(118, 75);  // the query manager
+    phase(118, 75);
+    m_queryManager->Open(this);
+    EngineOpenInfo(m_log, u"  Query Manager started", __LINE__);
     phase(112, 76);  // the visual-query preload
     phase(114, 79);
     m_mdTemplateManager->Open();
+    if (m_dataGrouperManager) {
+      // The keyword category is data-driven by the hierarchical keywords;
+      // a database that has no definition for it yet gets the standard one.
+      const UINT keywords = m_catalog->GetTagGroup();
+      VXDataGrouper::SData data;
+      if (!m_dataGrouperManager->GetGroupData(keywords, data) || data.levels.empty()) {
+        data.flags |= VXDataGrouper::SData::eKeywords | VXDataGrouper::SData::eEmptyObsolete;
+        VXDataGrouper::SLevel level;
+        level.tag = m_metabase->GetTagOid(mbslot::kHierarchicalKeywords);
+        level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eProcessHierarchies |
+                      VXDataGrouper::SLevel::eTrimBlanks;
+        level.datatype = VXDataGrouper::SLevel::eAuto;
+        level.hiersep = {CString(u"|")};
+        level.autogroupstart = 1;
+        level.autogrouplen = 1;
+        level.othername = GetTextOption(kEngineOpenOptNoKeywords);
+        data.levels = {level};
+        // Stored pending, so that the opening computes it.
+        const DWORD pending = VXDataGrouperManager::eFlagPending;
+        m_dataGrouperManager->SetGroupData(keywords, data, &pending);
+      }
+      if (!deferBackground && m_dataGrouperManager->IsGroupPending(keywords) && !m_db.IsReadOnly()) {
+        phase(120, 81);
+        m_dataGrouperManager->RefreshGroup(keywords, nullptr, 0, nullptr);
+      }
+    }
     if (m_fileSystem) {
       const CString folder = [&] {
         CString text = VXFileSystem::GetPathFromFileName(path);

@@ -103,6 +103,10 @@ class RKENGINE_API CRKTimeline {
   CRKTimeline(const CRKTimeline&) = delete;
   CRKTimeline& operator=(const CRKTimeline&) = delete;
 
+  // ---- life and storage
+  // For a new database: empties the tree and makes the table "timeline";
+  // an engine result code (10001 success), logged when it is not 10001.
+  DWORD Create();
   // Empties the tree and the maps; the stored rows stay.
   void Close();
 

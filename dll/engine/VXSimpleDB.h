@@ -114,6 +114,36 @@ class RKENGINE_API VXSimpleDB {
   // Tick count (ms) of the last change; 0 until the first.
   ULONGLONG LastUpdate() const { return m_lastUpdate; }
 
+  // ---- life and storage
+  // Create drops and makes the three tables (the sets stay unloaded);
+  // Open makes them when missing and loads the sets; Close forgets the
+  // sets and the reference cache. Each resets the error code first.
+  bool Create();
+  bool Open();
+  bool Close();
+
+
+  // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
+  // Events of group 5700: values copied onto an object, values deleted.
+  static constexpr UINT kEventGroup = 5700;
+  enum : UINT { eEventDataCopied = 300, eEventDataDeleted = 320 };
+  // Every value of the object, or those of one set; flags travel as the
+  // event's flags.
+  bool DataDelete(UINT objectId, UINT domainId, DWORD flags);
+  // The target's values (of the set, or all) become copies of the source's,
+  // instance ids kept.
+  bool DataCopy(UINT source, UINT target, UINT domainId, DWORD flags);
+  // Every value of a removed file goes (only while sets are loaded).
+  void OnFileRemove(UINT objectId);
+
+ protected:
+  // Reads every set and attribute; a failed read keeps the sets as they were.
+  bool LoadDomains();
+  // "set.attribute" to the attribute; the first of equal keys stays.
+  void LoadAttributeNameCache();
+  // Marks a change now.
+  void Touch();
+
  private:
   CRKEngine5* m_engine;
   EError m_error = ErrorNone;

@@ -70,6 +70,15 @@ class RKENGINE_API CRKQueryManager {
   // Null until a database is created or opened.
   CRKEngine5* Engine() const { return m_engine; }
 
+  // ---- life and storage
+  // For a new database: attaches the engine and makes the table of the
+  // visual query data; false when its script failed (logged).
+  bool Create(CRKEngine5* engine);
+  // Attaches the engine and starts with every cache stale.
+  void Open(CRKEngine5* engine);
+  // Empties the caches; the engine stays attached.
+  void Close();
+
   // Empties every cache; the GPS and checksum caches become stale, so
   // their next use loads them again.
   void ClearCaches();
@@ -77,6 +86,20 @@ class RKENGINE_API CRKQueryManager {
   // Each under its cache's lock: the event monitor updates the caches.
   bool IsGPSCacheStale() const;
   bool IsCheckSumCacheStale() const;
+
+  // ---- a file's visual-query data and cache upkeep on removal (RKQueryManagerFiles.cpp)
+  // Events of group 5300: a file's GPS entry changed, a grouping changed
+  // (first text its key).
+  static constexpr UINT kEventGroup = 5300;
+  enum : UINT { eEventGroupingChanged = 6, eEventGPSChanged = 51 };
+  // The target's rows of vxv_core become copies of the source's.
+  DWORD VisualQueryDataCopy(UINT source, UINT target);
+  // False in every case, as callers expect of it.
+  bool VisualQueryDataRemove(UINT fileId);
+  // Called by the engine: the file leaves the GPS cache, the groupings and
+  // vxv_core; the checksum cache becomes stale.
+  void OnFileRemove(UINT fileId);
+  void SetEngineForTesting(CRKEngine5* engine) { m_engine = engine; }
 
   void SetGroupingForTesting(const CString& key, const SGrouping& grouping);
   void SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates);

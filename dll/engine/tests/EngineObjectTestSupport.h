@@ -75,6 +75,16 @@ inline std::string ReadLog(CTZLLogfile& log, const std::string& path) {
   return plat::ToUtf8(text);
 }
 
+// The first column of every row of the query, as UTF-8 texts.
+inline std::vector<std::string> ColumnTexts(CRKSQLite& db, const char16_t* sql) {
+  std::vector<std::string> values;
+  CRKSQLite::CStatement statement(&db);
+  EXPECT_EQ(statement.Prepare(sql), 0) << plat::ToUtf8(sql);
+  for (int step = statement.Execute(true); step == 100; step = statement.Step(true))
+    values.push_back(plat::ToUtf8(statement.GetString(0).GetString()));
+  return values;
+}
+
 // Files 1 to 4 in folder 1 ("files\"): a.jpg, b.jpg, c.jpg on disk, d.jpg
 // catalogued but removed from disk. Folder 2 lies on a drive that is not mapped.
 class EngineDatabase {

@@ -17,6 +17,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/tests/EngineObjectTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -74,14 +75,7 @@ class CreateTest : public ::testing::Test {
     read(other);
     other.Close();
   }
-  static std::vector<std::string> Column(CRKSQLite& db, LPCWSTR sql) {
-    std::vector<std::string> values;
-    CRKSQLite::CStatement statement(&db);
-    EXPECT_EQ(statement.Prepare(sql), 0) << plat::ToUtf8(sql);
-    for (int step = statement.Execute(true); step == 100; step = statement.Step(true))
-      values.push_back(plat::ToUtf8(statement.GetString(0).GetString()));
-    return values;
-  }
+  static std::vector<std::string> Column(CRKSQLite& db, LPCWSTR sql) { return engineobjecttest::ColumnTexts(db, sql); }
   static std::vector<BYTE> Object(CRKSQLite& db, LPCWSTR table) {
     CRKSQLite::CStatement statement(&db);
     EXPECT_EQ(statement.Prepare(CString(u"SELECT bdata FROM ") + table + u" WHERE oid = 1"), 0);
@@ -107,8 +101,13 @@ TEST_F(CreateTest, ANewDatabaseComesOutCompleteAndClosed) {
   Other([&](CRKSQLite& db) {
     const std::vector<std::string> tables = Column(db, u"SELECT name FROM sqlite_master WHERE type = 'table'");
     for (const char* table : {"user", "b4tcache", "favorites", "b4trkd1", "b4trkt3", "b4trkd5", "b4trkc11", "b4trklt1",
-                              "b4trklt2", "b4trklt3", "b4trklt4", "b4trklt5", "b4trkd10", "b4tset", "dbset", "filehist"})
+                              "b4trklt2", "b4trklt3", "b4trklt4", "b4trklt5", "b4trkd10", "b4tset", "dbset", "filehist",
+                              "vxv_core", "timeline", "vxsdb_domain", "vxsdb_attribute", "vxsdb_data"})
       EXPECT_NE(std::find(tables.begin(), tables.end(), table), tables.end()) << table;
+    const std::vector<std::string> indexes = Column(db, u"SELECT name FROM sqlite_master WHERE type = 'index'");
+    for (const char* index : {"vxv_core_oid", "vxv_core_type", "vxsdb_domain_name", "vxsdb_attribute_doidname",
+                              "vxsdb_data_oai", "vxsdb_data_obj_oid", "vxsdb_data_ai"})
+      EXPECT_NE(std::find(indexes.begin(), indexes.end(), index), indexes.end()) << index;
     EXPECT_EQ(Column(db, u"SELECT name || '|' || ifnull(password, 'null') FROM user"),
               std::vector<std::string>{"creator|null"});
 
@@ -223,18 +222,49 @@ TEST_F(CreateTest, AnOldDatabaseAnotherEngineHoldsIsLeftAlone) {
   EXPECT_FALSE(engine_->IsOpen());
 }
 
-TEST_F(CreateTest, AFailureAtTheAttributeStepLeavesTheHalfMadeFile) {
-  engine_->FailAttributeCreateForTesting(true);
+// Another program puts a view where the attribute tables go, once the
+// collections are made: the attribute step cannot drop it.
+struct SCreateBlocked {
   std::vector<SCreateSeen> seen;
-  EXPECT_EQ(Create(seen), 10000u);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), (SCreateSeen{106, 110, 55}));
-  EXPECT_TRUE(std::filesystem::exists(dir_.Posix("new.rkd5")));
+  std::u16string path;
+};
+
+int CreateTestBlockingCallback(VXEvent* event, DWORD_PTR value) {
+  auto* blocked = reinterpret_cast<SCreateBlocked*>(value);
+  CreateTestCallback(event, reinterpret_cast<DWORD_PTR>(&blocked->seen));
+  if (event->Major() == 106 && event->Minor() == 110) {
+    CRKSQLite other;
+    EXPECT_EQ(other.Open(blocked->path.c_str(), 1, false, true, true, 5), 0);
+    EXPECT_EQ(other.Execute(u"CREATE VIEW vxsdb_domain AS SELECT 1 AS oid;"), 0);
+    other.Close();
+  }
+  return 1;
+}
+
+TEST_F(CreateTest, AFailureAtTheAttributeStepLeavesTheHalfMadeFile) {
+  SCreateBlocked blocked;
+  blocked.path = dir_.Win(u"new.rkd5");
+  EXPECT_EQ(engine_->Create(Path(), &CreateTestBlockingCallback, reinterpret_cast<DWORD_PTR>(&blocked),
+                            CRKEngine5::SCreateInfo()),
+            10000u);
+  ASSERT_FALSE(blocked.seen.empty());
+  EXPECT_EQ(blocked.seen.back(), (SCreateSeen{106, 110, 55}));
+  // The file as far as the creation got: the timeline before the step, no favourites after it.
+  ASSERT_TRUE(std::filesystem::exists(dir_.Posix("new.rkd5")));
+  Other([&](CRKSQLite& db) {
+    EXPECT_EQ(Column(db, u"SELECT type FROM sqlite_master WHERE name = 'vxsdb_domain'"),
+              std::vector<std::string>{"view"});
+    EXPECT_EQ(Column(db, u"SELECT name FROM sqlite_master WHERE name IN ('timeline', 'favorites')"),
+              std::vector<std::string>{"timeline"});
+  });
   // A following Create starts clean.
-  engine_->FailAttributeCreateForTesting(false);
-  seen.clear();
+  std::vector<SCreateSeen> seen;
   EXPECT_EQ(Create(seen), 10001u);
   EXPECT_EQ(seen, kCreateTestSteps);
+  Other([&](CRKSQLite& db) {
+    EXPECT_EQ(Column(db, u"SELECT type FROM sqlite_master WHERE name = 'vxsdb_domain'"),
+              std::vector<std::string>{"table"});
+  });
 }
 
 }  // namespace
@@ -248,7 +278,8 @@ TEST_F(CreateTest, WithoutAConfiguredNameTheSystemsUserIsTheFirstUser) {
   const std::string expected = plat::ToUtf8(VXSettingsStore::GetWindowsUserName().GetString());
   ASSERT_FALSE(expected.empty());
   Other([&](CRKSQLite& db) { EXPECT_EQ(Column(db, u"SELECT name FROM user"), std::vector<std::string>{expected}); });
-  EXPECT_EQ(plat::ToUtf8(engine_->UserInfo().name.GetString()), expected);
+  // Closed at the end, the engine has nobody logged in.
+  EXPECT_TRUE(engine_->UserInfo().name.IsEmpty());
 }
 
 }  // namespace

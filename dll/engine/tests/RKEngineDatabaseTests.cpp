@@ -12,6 +12,7 @@
 #include "base/VXFileSemaphore.h"
 #include "base/VXGUID.h"
 #include "engine/RKEngine5.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/tests/EngineObjectTestSupport.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
@@ -207,18 +208,22 @@ TEST(RKEngineDatabase, CloseStopsInOrderAndAFullDiskIsRecordedForTheNextOpening)
   EXPECT_NE(engine.DB().Execute(u"INSERT INTO filler VALUES (zeroblob(100000))", true), 0);
   ASSERT_TRUE(engine.DB().IsDiskFull());
   ASSERT_EQ(engine.DB().Execute(u"PRAGMA max_page_count = 1073741823"), 0);
+  engine.CreateTimelineForTesting();
+  ASSERT_TRUE(engine.SimpleDB().Open());
   EngineDatabaseEvents events;
   EXPECT_EQ(engine.Close(&EngineDatabaseEvents::Record, reinterpret_cast<DWORD_PTR>(&events)), 10001u);
   EXPECT_FALSE(engine.DB().IsOpen());
   EXPECT_FALSE(engine.IsDBDamaged());
-  EXPECT_GE(events.seen.size(), 20u);
+  // Three before the groups, one after each of the 21 groups and a second after group 19.
+  EXPECT_EQ(events.seen, (std::vector<std::pair<UINT, UINT>>(25, {103u, 0u})));
+  EXPECT_TRUE(engine.SimpleDB().Domains().empty());
   const std::string text = fixture.LogText();
   size_t at = 0;
   for (const char* line :
-       {"  UpdateQueue stopped", "  Relation Manager stopped", "  Annotation Manager stopped", "  DataGroup Manager stopped",
-        "  Collection Manager closed", "  Cache Manager closed", "  Event Queue closed", "  Blob Stores closed",
-        "  Catalog Database closed", "  Metabase closed", "insufficient disk space", "  Settings Store closed",
-        "#STS#: \"engine.uptime\""}) {
+       {"  UpdateQueue stopped", "  Query Manager stopped", "  Relation Manager stopped", "  Annotation Manager stopped",
+        "  DataGroup Manager stopped", "  Collection Manager closed", "  Timeline closed", "  Cache Manager closed",
+        "  Event Queue closed", "  Blob Stores closed", "  Catalog Database closed", "  Metabase closed",
+        "  SimpleDB closed", "insufficient disk space", "  Settings Store closed", "#STS#: \"engine.uptime\""}) {
     const size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line;
     if (found != std::string::npos) at = found;

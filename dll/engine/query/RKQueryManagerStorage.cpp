@@ -1,0 +1,42 @@
+// The query manager's life with a database: the table of the visual query
+// data for a new database, attaching the engine, and emptying the caches.
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/query/RKQueryManager.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+// One text: the connection runs its statements in order.
+constexpr const char16_t* kQueryManagerStorageVisualTable =
+    u"DROP TABLE IF EXISTS vxv_core;CREATE TABLE vxv_core (oid INTEGER, type INTEGER, data BLOB);"
+    u"CREATE INDEX vxv_core_oid ON vxv_core (oid);CREATE INDEX vxv_core_type ON vxv_core (type);";
+
+}  // namespace
+
+bool CRKQueryManager::Create(CRKEngine5* engine) {
+  m_engine = engine;
+  CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Create", __LINE__, RK_SOURCE_FILE);
+  try {
+    return engine->DB().Execute(kQueryManagerStorageVisualTable) == 0;
+  } catch (...) {
+    engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+void CRKQueryManager::Open(CRKEngine5* engine) {
+  m_engine = engine;
+  CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Open", __LINE__, RK_SOURCE_FILE);
+  // Closing empties the caches and leaves them stale: each loads on its first use.
+  Close();
+}
+
+void CRKQueryManager::Close() {
+  try {
+    ClearCaches();
+  } catch (...) {
+    // Closing is best effort: caches left full are only stale.
+  }
+}
