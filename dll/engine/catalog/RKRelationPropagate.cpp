@@ -80,12 +80,10 @@ bool CRKRelationManager::Propagate(const std::vector<UINT>& masters, bool writeB
   if (!visited.IsEmpty() && !targets && writeBack) {
     std::vector<UINT> written;
     visited.Convert(written);
-    return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
-      return m_engine->Metabase().WriteBack(written,
-                                            writeBackFlag ? VXMetabase::eWBResolveVersions | VXMetabase::eWBSkipNotNeeded
-                                                          : VXMetabase::eWBResolveVersions,
-                                            allowed, nullptr);
-    });
+    UINT flags = VXMetabase::eWBResolveVersions;
+    if (writeBackFlag) flags |= VXMetabase::eWBSkipNotNeeded;
+    return rk::GuardedStep(m_engine->Log(), __LINE__,
+                           [&] { return m_engine->Metabase().WriteBack(written, flags, allowed, nullptr); });
   }
   return true;
 }

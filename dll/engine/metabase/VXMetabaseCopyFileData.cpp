@@ -160,7 +160,8 @@ bool VXMetabase::CopyFileData(UINT sourceId, const std::vector<UINT>& targetIds,
     const bool ignoreMinor = CopyDataBoolOption(m_engine, kCopyDataOptIgnoreMinor, true);
     std::u16string request;
     for (const STarget& target : targets) {
-      const CString fileName = target.names.strFileName.empty() ? target.path : CString(target.names.strFileName.c_str());
+      const CString fileName =
+          target.names.strFileName.empty() ? target.path : CString(target.names.strFileName.c_str());
       const CString extension = VXFileSystem::GetExtFromFileName(fileName);
       SVXPIMetadataInfo::SOptions options;
       m_engine->GetMDOptions(extension, options);
@@ -178,9 +179,9 @@ bool VXMetabase::CopyFileData(UINT sourceId, const std::vector<UINT>& targetIds,
         if ((options.User & SVXPIMetadataInfo::UFFavorXMPSidecar) && VXFileSystem::FileExistsStatic(sidecar))
           sidecarMode = true;
         else
-          sidecarMode = !((options.User & SVXPIMetadataInfo::UFForceXMPSidecar) == 0 &&
-                          ((options.XMP & SVXPIMetadataInfo::MDDefaultWrite) ||
-                           (options.User & SVXPIMetadataInfo::UFEmbedXMP)));
+          sidecarMode =
+              !((options.User & SVXPIMetadataInfo::UFForceXMPSidecar) == 0 &&
+                ((options.XMP & SVXPIMetadataInfo::MDDefaultWrite) || (options.User & SVXPIMetadataInfo::UFEmbedXMP)));
       }
       SCopyDataGroups groups;
       groups.iptc = options.WriteIPTC() && (hasIPTC || options.UserAllowCreateIPTCEXIF());

@@ -37,7 +37,8 @@ enum EPropagateMark : UINT { ePropEXIF = 0x1, ePropIPTC = 0x2, ePropXMP = 0x4, e
 constexpr const char16_t* kPropagateClearEXIF =
     u"-EXIF:ImageDescription=\r\n-EXIF:Software=\r\n-EXIF:Copyright=\r\n-EXIF:Artist=\r\n-EXIF:UserComment=\r\n"
     u"-IFD0:ModifyDate=\r\n-IFD0:Rating=\r\n-IFD0:ImageDescription=\r\n-IFD0:Software=\r\n-IFD0:Copyright=\r\n"
-    u"-IFD0:Artist=\r\n-IFD0:XPTitle=\r\n-IFD0:XPComment=\r\n-IFD0:XPAuthor=\r\n-IFD0:XPKeywords=\r\n-IFD0:XPSubject=\r\n";
+    u"-IFD0:Artist=\r\n-IFD0:XPTitle=\r\n-IFD0:XPComment=\r\n-IFD0:XPAuthor=\r\n-IFD0:XPKeywords=\r\n-IFD0:XPSubject="
+    u"\r\n";
 constexpr const char16_t* kPropagateClearIPTC =
     u"-IPTC:By-line=\r\n-IPTC:Caption-Abstract=\r\n-IPTC:CopyrightNotice=\r\n-IPTC:Keywords=\r\n-IPTC:ObjectName=\r\n"
     u"-IPTC:By-lineTitle=\r\n-IPTC:Writer-Editor=\r\n-IPTC:Category=\r\n-IPTC:City=\r\n"
@@ -206,8 +207,9 @@ bool VXMetabase::Propagate(UINT fileId, CBitVector& propagated, CString* output,
 
         // The native groups of the version's own file follow the XMP it received.
         if (!names.strFileName.empty()) {
-          std::u16string syncCommand = u"-overwrite_original_in_place\r\n\r\n-charset\r\nFILENAME=UTF8\r\n{pre}\r\n-tagsfromfile\r\n" +
-                                       names.strFileName + u"\r\n" + PropagateCommandHead(ignoreMinor, keepDate);
+          std::u16string syncCommand =
+              u"-overwrite_original_in_place\r\n\r\n-charset\r\nFILENAME=UTF8\r\n{pre}\r\n-tagsfromfile\r\n" +
+              names.strFileName + u"\r\n" + PropagateCommandHead(ignoreMinor, keepDate);
           std::u16string clearing;
           bool exifFile = false, iptcFile = false, gpsFile = false, pdfFile = false;
           if (marks & ePropXMP) {
@@ -273,7 +275,8 @@ bool VXMetabase::Propagate(UINT fileId, CBitVector& propagated, CString* output,
         if (m_verboseOutput) text = u"\r\n\r\n  ----  Propagate:  ----\r\n" + sent + reply;
         if (output) *output = text.c_str();
         if (errors) *errors = toolErrors.c_str();
-        m_engine->EQAdd(kPropagateEventGroup, kPropagateEventRun, 0, result ? 1 : 0, text.c_str(), toolErrors.c_str(), 0);
+        m_engine->EQAdd(kPropagateEventGroup, kPropagateEventRun, 0, result ? 1 : 0, text.c_str(), toolErrors.c_str(),
+                        0);
       }
     }
     return true;

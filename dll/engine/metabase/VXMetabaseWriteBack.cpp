@@ -89,8 +89,8 @@ CString WriteBackSidecarOf(const CString& path) {
 // an existing sidecar.
 bool WriteBackInFile(const WriteBackOptions& options, bool sidecarExists) {
   const bool takesXMP = (options.XMP & SVXPIMetadataInfo::MDWrite) != 0;
-  const bool byDefault = (options.XMP & SVXPIMetadataInfo::MDDefaultWrite) != 0 ||
-                         (options.User & SVXPIMetadataInfo::UFEmbedXMP) != 0;
+  const bool byDefault =
+      (options.XMP & SVXPIMetadataInfo::MDDefaultWrite) != 0 || (options.User & SVXPIMetadataInfo::UFEmbedXMP) != 0;
   const bool forced = (options.User & SVXPIMetadataInfo::UFForceXMPSidecar) != 0;
   const bool favoured = (options.User & SVXPIMetadataInfo::UFFavorXMPSidecar) != 0;
   return takesXMP && byDefault && !forced && (!sidecarExists || !favoured);
@@ -152,7 +152,8 @@ bool VXMetabase::GetWriteBackFileName(const CString& path, VXETWrapper::SFileNam
   }
   // The probe makes the sidecar only when there is none: one that another
   // run makes meanwhile is that run's, and is neither truncated nor deleted.
-  HANDLE probe = ::CreateFileW(sidecar.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe =
+      ::CreateFileW(sidecar.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
     names.strWBFileName = VXETWrapper::GetSafePathName(sidecar.GetString());
@@ -206,9 +207,10 @@ bool VXMetabase::GetImportFileNames(UINT fileId, std::vector<CString>& names) {
   const CString sidecar = WriteBackSidecarOf(path);
   WriteBackOptions options;
   if (m_engine) m_engine->GetMDOptions(VXFileSystem::GetExtFromFileName(path), options);
-  const bool inFileDefault = (options.XMP & SVXPIMetadataInfo::MDDefaultWrite) != 0 ||
-                             (options.User & SVXPIMetadataInfo::UFEmbedXMP) != 0;
-  const bool toSidecar = (options.User & (SVXPIMetadataInfo::UFForceXMPSidecar | SVXPIMetadataInfo::UFFavorXMPSidecar)) != 0;
+  const bool inFileDefault =
+      (options.XMP & SVXPIMetadataInfo::MDDefaultWrite) != 0 || (options.User & SVXPIMetadataInfo::UFEmbedXMP) != 0;
+  const bool toSidecar =
+      (options.User & (SVXPIMetadataInfo::UFForceXMPSidecar | SVXPIMetadataInfo::UFFavorXMPSidecar)) != 0;
   names.push_back(path);
   if (!options.WriteXMP() && !(inFileDefault && !toSidecar) && VXFileSystem::FileExistsStatic(sidecar))
     names.push_back(sidecar);
@@ -256,7 +258,9 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
       log->AddFormat(u"    %lu files to write-back to", 10, __LINE__, RK_SOURCE_FILE, static_cast<ULONG>(files.size()));
 
     // ---- preparation
-    const UINT runFlags = flags | (WriteBackIntOption(m_engine, kWriteBackOptPropagate, 1) != 0 ? eWBResolveVersions : 0);
+    const UINT runFlags =
+        flags |
+        (WriteBackIntOption(m_engine, kWriteBackOptPropagate, 1) != 0 ? static_cast<UINT>(eWBResolveVersions) : 0u);
     const ULONGLONG start = ::GetTickCount64();
     CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler queueOff(&m_engine->UpdateQueue(), true, false);
     VXFileSystem::VXFSMonitorDisabler monitorOff(m_engine->FileSystem());
@@ -412,7 +416,8 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
                 skipped.Set(id, kWriteBackBitGrowth);
                 if (log)
                   log->AddFormat(u"    VXMetabase::WriteBack skipping master file [%lu] on request '%s' in %s", 50,
-                                 __LINE__, RK_SOURCE_FILE, id, fileName.GetString(), WriteBackElapsed(start).GetString());
+                                 __LINE__, RK_SOURCE_FILE, id, fileName.GetString(),
+                                 WriteBackElapsed(start).GetString());
               } else if (!writer.IsEmpty()) {
                 const VXETWrapper::Writer unprepared = writer;
                 VXETWrapper::CResultMap results;

@@ -20,7 +20,8 @@ namespace {
 
 using wbtest::WriteBackDatabase;
 
-constexpr const char16_t* kPropagateRules = uR"(<propagation><rules>
+constexpr const char16_t* kPropagateRules =
+    uR"(<propagation><rules>
   <ruleset key="XMP"><name lang="en">XMP</name><rule><command>-xmp:all</command></rule></ruleset>
   <ruleset key="NONE"><name lang="en">Nothing</name></ruleset>
 </rules></propagation>)";

@@ -131,9 +131,10 @@ TEST(MetabaseWriteBack, AReadOnlyTargetIsLeftPending) {
   WriteBackDatabase db;
   db.Load({u"a.jpg"});
   db.Edit(1, 2, u"", {});
-  std::filesystem::permissions(db.Posix(1), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      db.Posix(1),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
   std::vector<SWriteBackSeen> seen;
   EXPECT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, &WriteBackRecord, &seen, nullptr));
@@ -149,8 +150,8 @@ TEST(MetabaseWriteBack, AReadOnlyTargetIsLeftPending) {
 }
 
 TEST(MetabaseWriteBack, NamesWithQuotesSignsBlanksAndLettersAreWrittenAndALineBreakFailsAlone) {
-  const std::vector<std::u16string> names = {u"it's.jpg", u"$HOME@x.jpg", u" lead.jpg", u"Ünïcødé.jpg",
-                                             u"line\nbreak.jpg", u"tab\tname.jpg"};
+  const std::vector<std::u16string> names = {u"it's.jpg",    u"$HOME@x.jpg",     u" lead.jpg",
+                                             u"Ünïcødé.jpg", u"line\nbreak.jpg", u"tab\tname.jpg"};
   WriteBackDatabase db;
   db.Load(names);
   for (UINT id = 1; id <= names.size(); ++id) db.Edit(id, 5, u"", {});
@@ -190,6 +191,36 @@ TEST(MetabaseWriteBack, AnEmptyListAndAnAbortOnTheFirstFile) {
   EXPECT_EQ(files[1].status, VXMetabase::eWBToDo);
   EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "");
   EXPECT_GT(db.PendingRows(2), 0);
+}
+
+TEST(MetabaseWriteBack, TheSidecarProbeLeavesNoFileAndNeverTouchesAnExistingSidecar) {
+  WriteBackDatabase db;
+  std::filesystem::create_directories(db.Folder().Posix("files"));
+  db.Folder().Write("files/c.bin", "data");
+  db.Load({u"c.bin", u"a.jpg"});
+  VXETWrapper::SFileNamePair names;
+  names.nFlags = VXMetabase::eWBNamesCleared;
+  ASSERT_TRUE(db.Store().GetWriteBackFileName(1, names, false));
+  EXPECT_EQ(names.nFileId, 1u);
+  EXPECT_TRUE(names.strFileName.empty());
+  EXPECT_EQ(plat::ToUtf8(names.strWBFileName), plat::ToUtf8(db.Folder().Win(u"files\\c.xmp")));
+  EXPECT_EQ(names.nFlags, VXMetabase::eWBNamesResolved | VXMetabase::eWBNamesASCII);
+  EXPECT_FALSE(std::filesystem::exists(db.PosixOf("c.xmp")));
+
+  db.Folder().Write("files/c.xmp", "another run's sidecar");
+  ASSERT_TRUE(db.Store().GetWriteBackFileName(1, names, false));
+  EXPECT_EQ(db.Folder().Read("files/c.xmp"), "another run's sidecar");
+
+  // A JPEG keeps its metadata in the file.
+  ASSERT_TRUE(db.Store().GetWriteBackFileName(2, names, false));
+  EXPECT_EQ(plat::ToUtf8(names.strFileName), plat::ToUtf8(db.Folder().Win(u"files\\a.jpg")));
+  EXPECT_TRUE(names.strWBFileName.empty());
+  std::vector<CString> imports;
+  ASSERT_TRUE(db.Store().GetImportFileNames(2, imports));
+  EXPECT_EQ(imports.size(), 1u);
+  ASSERT_TRUE(db.Store().GetImportFileNames(1, imports));
+  EXPECT_EQ(imports.size(), 2u);
+  EXPECT_FALSE(db.Store().GetWriteBackFileName(9, names, false));
 }
 
 // The exclusion test is protected: a store of the test's own on the same engine.

@@ -49,8 +49,8 @@ constexpr const char16_t* kWriteBackTags =
 // A JPEG that takes XMP in the file, IPTC and EXIF made where missing.
 inline SVXPIMetadataInfo::SOptions JpegOptions(DWORD user = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF) {
   SVXPIMetadataInfo::SOptions options;
-  options.IPTC = options.EXIF = options.XMP = SVXPIMetadataInfo::MDRead | SVXPIMetadataInfo::MDWrite |
-                                              SVXPIMetadataInfo::MDDefaultWrite;
+  options.IPTC = options.EXIF = options.XMP =
+      SVXPIMetadataInfo::MDRead | SVXPIMetadataInfo::MDWrite | SVXPIMetadataInfo::MDDefaultWrite;
   options.User = user;
   return options;
 }
@@ -130,9 +130,8 @@ class WriteBackDatabase {
   // "type data" of the file's update-queue entries, by type.
   std::vector<std::string> QueueEntries(UINT id) {
     std::vector<std::string> out;
-    for (const std::u16string& row :
-         metabasetest::Column(path_, (u"SELECT type || ' ' || flags FROM updqueue WHERE oid = " + Id(id) +
-                                           u" ORDER BY type").c_str()))
+    for (const std::u16string& row : metabasetest::Column(
+             path_, (u"SELECT type || ' ' || flags FROM updqueue WHERE oid = " + Id(id) + u" ORDER BY type").c_str()))
       out.push_back(plat::ToUtf8(row));
     return out;
   }
