@@ -5,17 +5,17 @@
 // per file record (counter resident_per_file, bytes).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCatalogRead.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
-#include "sq/BareSqliteAnchor.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
 
@@ -46,15 +46,6 @@ std::u16string CatalogBenchDatabase(int64_t files) {
   return path;
 }
 
-size_t CatalogBenchResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-
 void BM_CatalogOpen(benchmark::State& state) {
   const std::u16string path = CatalogBenchDatabase(state.range(0));
   CRKEngine5 engine;
@@ -68,11 +59,11 @@ void BM_CatalogOpen(benchmark::State& state) {
     state.PauseTiming();
     catalog.Close();
     ::malloc_trim(0);
-    const size_t before = CatalogBenchResidentBytes();
+    const size_t before = benchcatalog::ResidentBytes();
     state.ResumeTiming();
     catalog.Open();
     state.PauseTiming();
-    residentPerFile = static_cast<double>(CatalogBenchResidentBytes() - before) / static_cast<double>(state.range(0));
+    residentPerFile = static_cast<double>(benchcatalog::ResidentBytes() - before) / static_cast<double>(state.range(0));
     if (catalog.NumberOfFiles() != state.range(0)) state.SkipWithError("files missing");
     state.ResumeTiming();
   }
@@ -86,16 +77,10 @@ void BM_BareCatalogRead(benchmark::State& state) {
   const std::u16string path = CatalogBenchDatabase(state.range(0));
   const std::string posix = CatalogBenchFolder().Posix(CatalogBenchName(state.range(0)));
   for (auto _ : state) {
-    size_t seen = 0;
-    for (const char* table : {"b4trkc3", "b4trkc2", "b4trkc4"}) {
-      plat::sq::BareBlobTable bare;
-      if (!bare.Open(posix, table, false)) {
-        state.SkipWithError("cannot open the table");
-        return;
-      }
-      uint32_t oid = 0;
-      std::vector<unsigned char> bytes;
-      for (bool first = true; bare.Iterate(first, oid, bytes); first = false) ++seen;
+    const int64_t seen = benchcatalog::BareReadRecords(posix);
+    if (seen < 0) {
+      state.SkipWithError("cannot open the table");
+      return;
     }
     benchmark::DoNotOptimize(seen);
   }

@@ -392,6 +392,8 @@ class RKENGINE_API VXMetabase {
     // The first value's printed or raw text; false without one.
     bool FirstText(UINT tagOid, bool raw, CString& text) const;
     bool InCategory(const CBitVector& set) const;
+    // The partners of the value's thesaurus-mapped tag links, each set once.
+    void AddLinkedValues(const STagValue& value);
 
     VXMetabase* m_metabase;
     CData m_data;
@@ -1083,6 +1085,14 @@ class RKENGINE_API VXMetabase {
   // caller's); what follows a durable copy.
   bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
   void CopyFileValuesDone(UINT targetId, ULONG eventValue);
+  // The common road of SetLabel and SetRating: in one transaction,
+  // every file that unchanged does not pass over gets the value; written
+  // hears of each file written, changed receives them in order with their
+  // marks and history. False when the transaction did not begin or commit
+  // (committed false) or any write failed.
+  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
+                          const std::function<bool(UINT)>& unchanged, const std::function<void(UINT)>& written,
+                          std::vector<UINT>& changed, bool& committed);
 
  protected:
 
@@ -1207,10 +1217,10 @@ class RKENGINE_API VXMetabase {
     UINT file = 0;
     bool pending = false;
   };
+  // The files one thread marked inside its open transaction.
   struct SWriteBackInFlight {
-    DWORD thread = 0;
     ULONGLONG transaction = 0;
-    UINT file = 0;
+    CBitVector files;
   };
   // Empty and stale, nothing noted (under the lock).
   void ClearWriteBackFileSet();
@@ -1220,7 +1230,7 @@ class RKENGINE_API VXMetabase {
   ULONGLONG m_writeBackPublishedFrom = 0;
   int m_writeBackRebuilds = 0;
   std::vector<SWriteBackEdit> m_writeBackEdits;
-  std::vector<SWriteBackInFlight> m_writeBackInFlight;
+  std::map<DWORD, SWriteBackInFlight> m_writeBackInFlight;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;

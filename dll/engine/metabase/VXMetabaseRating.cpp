@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "base/VXLI.h"
 #include "base/VXCriticalSection.h"
+#include "base/VXLI.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
@@ -122,6 +123,34 @@ bool VXMetabase::GetRating(UINT fileId, double& rating) {
 
 bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }
 
+bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
+                                    const std::function<bool(UINT)>& unchanged,
+                                    const std::function<void(UINT)>& written, std::vector<UINT>& changed,
+                                    bool& committed) {
+  committed = false;
+  if (!m_db) return false;
+  if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  CSQLiteTransaction transaction(m_db, false, transactionName, __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  bool result = true;
+  for (UINT fileId : fileIds) {
+    if (unchanged(fileId)) continue;
+    // A file whose write failed keeps its value: it is not counted as changed.
+    if (!SetTagValue(fileId, value, false)) {
+      result = false;
+      continue;
+    }
+    written(fileId);
+    changed.push_back(fileId);
+  }
+  RatingMarkChanged(m_engine, value.oid, changed);
+  committed = transaction.Commit();
+  if (!committed) return false;
+  Touch();
+  return result;
+}
+
 bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetLabel", __LINE__, RK_SOURCE_FILE);
@@ -129,43 +158,29 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
   if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
   if (fileIds.empty()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
-    if (!m_db) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
-                                   __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    const UINT tagOid = GetTagOid(mbslot::kLabel);
-    STagValue value(tagOid);
+    STagValue value(GetTagOid(mbslot::kLabel));
     value.value = VXLangString(CString(), label);
     value.flags = kRatingValueFlags;
     // Only files that were written leave their old collection, so that
     // collection and stored label never disagree.
     std::map<CString, std::vector<UINT>> byOldLabel;
+    CString current;
     std::vector<UINT> changed;
-    bool result = true;
-    for (UINT fileId : fileIds) {
-      CString current;
-      if (!GetLabel(fileId, current)) current.Empty();
-      if (current.Compare(label) == 0) continue;
-      if (!SetTagValue(fileId, value, false)) {
-        result = false;
-        continue;
-      }
-      byOldLabel[current].push_back(fileId);
-      changed.push_back(fileId);
-    }
-    RatingMarkChanged(m_engine, tagOid, changed);
-    if (!transaction.Commit()) return false;
-    Touch();
-    if (changed.empty() || !m_engine) return result;
+    bool committed = false;
+    const bool result = SetTagValueOfFiles(
+        fileIds, value, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
+        [&](UINT fileId) {
+          if (!GetLabel(fileId, current)) current.Empty();
+          return current.Compare(label) == 0;
+        },
+        [&](UINT fileId) { byOldLabel[current].push_back(fileId); }, changed, committed);
+    if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
       for (const auto& [old, files] : byOldLabel)
         if (const int id = collections.CollectionForLabel(old)) collections.CollectionRemoveFiles(id, files, true);
       if (const int id = collections.CollectionForLabel(label)) collections.CollectionAddFiles(id, changed, true);
-      if (!label.IsEmpty())
-        collections.CollectionRemoveFiles(CRKCollectionManager::eTypeLabelNone, changed, true);
+      if (!label.IsEmpty()) collections.CollectionRemoveFiles(CRKCollectionManager::eTypeLabelNone, changed, true);
     }
     for (UINT fileId : changed)
       m_engine->EQAdd(kRatingEventGroup, kRatingEventLabel, fileId, 0, label.GetString(), nullptr, 0);
@@ -183,43 +198,29 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
   if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
   if (fileIds.empty()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
-    if (!m_db) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
-                                   __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    const UINT tagOid = GetTagOid(mbslot::kRating);
-    STagValue value(tagOid);
+    STagValue value(GetTagOid(mbslot::kRating));
     CString text;
     text.Format(u"%0.0f", rating);
     value.value = VXLangString(CString(), text);
     value.flags = kRatingValueFlags;
     std::map<double, std::vector<UINT>> byOldRating;
+    double current = 0.0;
     std::vector<UINT> changed;
-    bool result = true;
-    for (UINT fileId : fileIds) {
-      double current = 0.0;
-      // A file without a rating row is always written.
-      if (GetRating(fileId, current) && current == rating) continue;
-      if (!SetTagValue(fileId, value, false)) {
-        result = false;
-        continue;
-      }
-      byOldRating[current].push_back(fileId);
-      changed.push_back(fileId);
-    }
-    RatingMarkChanged(m_engine, tagOid, changed);
-    if (!transaction.Commit()) return false;
-    Touch();
-    if (changed.empty() || !m_engine) return result;
+    bool committed = false;
+    const bool result = SetTagValueOfFiles(
+        fileIds, value, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
+        // A file without a rating row is always written.
+        [&](UINT fileId) { return GetRating(fileId, current) && current == rating; },
+        [&](UINT fileId) { byOldRating[current].push_back(fileId); }, changed, committed);
+    if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
       VXCriticalSectionLock lock(&collections.CriticalSection());
       for (const auto& [old, files] : byOldRating)
         if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(old), true))
           collection->RemoveFiles(files, true);
-      if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(rating), true))
+      if (CRKCollection* collection =
+              collections.GetCollection(CRKCollectionManager::CollectionForRating(rating), true))
         collection->AddFiles(changed, true);
     }
     const UINT number = RatingEventNumber(rating);
@@ -241,8 +242,7 @@ bool VXMetabase::GetLabels(std::vector<CString>& labels) {
       return false;
     statement.BindInt(1, GetTagOid(mbslot::kLabel));
     for (int step = statement.Execute(); step == 100; step = statement.Step()) labels.push_back(statement.GetString(0));
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    std::stable_sort(labels.begin(), labels.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
     return true;
   });
 }
@@ -257,9 +257,8 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
     if (tagOid == 0) return false;
     ValueCacheRemove(fileId);
     if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
-    CSQLiteTransaction transaction(m_db, false,
-                                   u"bool VXMetabase::SetKeywords(UINT, const std::vector<CString>&, bool, bool, LPCWSTR)",
-                                   __LINE__);
+    CSQLiteTransaction transaction(
+        m_db, false, u"bool VXMetabase::SetKeywords(UINT, const std::vector<CString>&, bool, bool, LPCWSTR)", __LINE__);
     if (!transaction.BeginTrans()) return false;
     CTagValues values(this);
     if (!GetFileValues(fileId, values, nullptr, nullptr, false)) return false;
@@ -291,7 +290,8 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
       values.SetValue(tagOid, current, eValueDontChange, false, true);
     const EKWHierarchyMode mode = [&] {
       const VXProperty* property = m_engine ? m_engine->VXPGetProperty(kRatingOptHierarchyMode) : nullptr;
-      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt() : eKWHAllLevels);
+      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt()
+                                                                           : static_cast<__int64>(eKWHAllLevels));
     }();
     if (promote) PromoteKeywords(fileId, values, 0, mode, false);
     if (!SetFileValues(fileId, values, eSFVPending, 0)) return false;

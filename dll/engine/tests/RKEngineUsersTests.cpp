@@ -115,9 +115,11 @@ TEST_F(UsersTest, AHeaderThatCannotBeWrittenKeepsTheOldPassword) {
 }
 
 TEST_F(UsersTest, LoggingInAddsAUserOnceAndLooksThemUp) {
-  // The creator is the current user.
+  // Create closed the database again: nobody is logged in, the creator's row stays.
+  EXPECT_EQ(engine_->UserInfo().rowid, 0);
+  EXPECT_TRUE(engine_->UserInfo().name.IsEmpty());
   CRKEngine5::SUserInfo user;
-  ASSERT_TRUE(engine_->GetUser(engine_->UserInfo().rowid, user));
+  ASSERT_TRUE(engine_->GetUser(CString(u"first"), user));
   EXPECT_EQ(user.name, u"first");
   const __int64 first = user.rowid;
   EXPECT_GT(first, 0);

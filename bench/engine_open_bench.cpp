@@ -1,0 +1,171 @@
+// Opening a whole database of 100,000 and of 1,000,000 catalogued files
+// (with 1,000 and 10,000 folders and 50 categories) through the engine's
+// Open, background work deferred, which loads the catalogue and opens every
+// store and manager (BM_EngineOpen), beside a plain SQLite walk over the
+// same catalogue record rows of the same file (BM_BareCatalogRead), in the
+// same run. Counter resident_per_file: the resident bytes after the Open,
+// less those of the same engine after opening an empty database, per file.
+// The databases are made by Create and filled with the catalogue's records
+// written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
+// (comma-separated) in place of 100000,1000000.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "bench/BenchCatalogRead.h"
+#include "engine/RKEngine5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/CatalogFixture.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
+
+namespace {
+
+testsupport::TestFolder& EngineOpenBenchFolder() {
+  static testsupport::TestFolder folder;
+  return folder;
+}
+
+std::string EngineOpenBenchName(int64_t files) { return "open" + std::to_string(files) + ".rkd5"; }
+
+// An engine as a program makes it: the tool of the build's tool folder
+// beside this program (Create stores its whole tag list, as for a user),
+// the cache folder in the benchmark's folder.
+std::unique_ptr<CRKEngine5> EngineOpenBenchEngine(CTZLLogfile* log, VXFileSystem* fs) {
+  auto engine = std::make_unique<CRKEngine5>(log, nullptr, fs);
+  const std::string tool = testsupport::OwnProgramFolder() + "/exiftool/exiftool";
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
+  engine->VXPGetProperty(1100)->SetString(CString(EngineOpenBenchFolder().Win(u"cache").c_str()));
+  engine->VXPGetProperty(35)->SetString(u"bench");
+  return engine;
+}
+
+// Create, then the catalogue's records of that many files.
+bool EngineOpenBenchMake(const std::u16string& path, int64_t files) {
+  CTZLLogfile log;
+  VXFileSystem fs;
+  std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
+  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
+  if (files == 0) return true;
+  CRKSQLite db;
+  const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 &&
+                       testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50);
+  db.Close();
+  return written;
+}
+
+// A database of that many files (none: an empty one), made once per run in
+// a child process, so that the memory the making takes is not counted.
+std::u16string EngineOpenBenchDatabase(int64_t files) {
+  static std::map<int64_t, bool> written;
+  const std::string name = EngineOpenBenchName(files);
+  const std::u16string path = EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
+  if (!written[files]) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(EngineOpenBenchMake(path, files) ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "cannot make %s\n", name.c_str());
+      std::abort();
+    }
+    written[files] = true;
+  }
+  return path;
+}
+
+void BM_EngineOpen(benchmark::State& state) {
+  const std::u16string empty = EngineOpenBenchDatabase(0);
+  const std::u16string path = EngineOpenBenchDatabase(state.range(0));
+  CTZLLogfile log;
+  VXFileSystem fs;
+  std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
+  auto open = [&](const std::u16string& file) {
+    return engine->Open(CString(file.c_str()), nullptr, 0, false, true, true) == 10001u;
+  };
+  // The engine's own share, measured before any large database was open.
+  if (!open(empty)) {
+    state.SkipWithError("cannot open the empty database");
+    return;
+  }
+  engine->Close(nullptr, 0);
+  ::malloc_trim(0);
+  if (!open(empty)) {
+    state.SkipWithError("cannot open the empty database");
+    return;
+  }
+  const size_t emptyResident = benchcatalog::ResidentBytes();
+  double residentPerFile = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine->Close(nullptr, 0);
+    ::malloc_trim(0);
+    state.ResumeTiming();
+    const bool opened = open(path);
+    state.PauseTiming();
+    if (!opened || engine->Catalog().NumberOfFiles() != state.range(0)) {
+      state.SkipWithError("the database did not open whole");
+      return;
+    }
+    residentPerFile = (static_cast<double>(benchcatalog::ResidentBytes()) - static_cast<double>(emptyResident)) /
+                      static_cast<double>(state.range(0));
+    state.ResumeTiming();
+  }
+  engine->Close(nullptr, 0);
+  state.counters["resident_per_file"] = residentPerFile;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BareCatalogRead(benchmark::State& state) {
+  EngineOpenBenchDatabase(state.range(0));
+  const std::string posix = EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0)));
+  for (auto _ : state) {
+    const int64_t seen = benchcatalog::BareReadRecords(posix);
+    if (seen < state.range(0)) {
+      state.SkipWithError("the rows are not all there");
+      return;
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::vector<int64_t> EngineOpenBenchCounts() {
+  std::vector<int64_t> counts;
+  if (const char* text = std::getenv("ORVIDA_OPEN_BENCH_FILES")) {
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');)
+      if (const long long count = std::atoll(item.c_str()); count > 0) counts.push_back(count);
+  }
+  if (counts.empty()) counts = {100000, 1000000};
+  return counts;
+}
+
+// Each count's engine Open beside its anchor.
+const bool kEngineOpenBenchRegistered = [] {
+  for (const int64_t count : EngineOpenBenchCounts()) {
+    benchmark::RegisterBenchmark("BM_EngineOpen", BM_EngineOpen)->Arg(count)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_BareCatalogRead", BM_BareCatalogRead)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  return true;
+}();
+
+}  // namespace
