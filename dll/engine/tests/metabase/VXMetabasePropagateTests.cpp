@@ -18,7 +18,7 @@
 
 namespace {
 
-using wbtest::WriteBackDatabase;
+using MetabasePropagateDatabase = wbtest::WriteBackDatabase;
 
 constexpr const char16_t* kPropagateRules =
     uR"(<propagation><rules>
@@ -34,7 +34,7 @@ void PropagateTag(const std::string& posix, std::initializer_list<std::string> a
   testsupport::ToolOutput(args);
 }
 
-void PropagateLoad(WriteBackDatabase& db) {
+void PropagateLoad(MetabasePropagateDatabase& db) {
   db.Load({u"master.jpg", u"version.jpg", u"other.jpg"});
   ASSERT_TRUE(db.Store().LoadPropagation(metabasetest::XmlRoot(kPropagateRules)));
   PropagateTag(db.Posix(1), {"XMP-xmp:Rating=4", "XMP-xmp:Label=Blue", "XMP-dc:Subject=Harbour"});
@@ -56,18 +56,18 @@ TEST(MetabasePropagate, AMasterWithoutChangesGivesItsVersionsItsMetadataThroughT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBackDatabase db;
+    MetabasePropagateDatabase db;
     PropagateLoad(db);
     db.Versions(c.attributes, {u"XMP"}, 1, {2});
     // The master has nothing of its own to write.
     ASSERT_FALSE(db.Store().NeedsWriteBackFile(1, nullptr));
     const auto before = std::filesystem::last_write_time(db.Posix(1));
     ASSERT_TRUE(db.Engine().RelationManager().Propagate(std::vector<UINT>{1}, true, nullptr, nullptr, true));
-    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
-    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), c.rating);
-    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Label"), c.label);
+    EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
+    EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), c.rating);
+    EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-xmp:Label"), c.label);
     EXPECT_EQ(std::filesystem::last_write_time(db.Posix(1)), before);
-    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(3), "XMP-dc:Subject"), "");
+    EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(3), "XMP-dc:Subject"), "");
     EXPECT_EQ(db.EventCount(651, 0), 1u);
     // The version is read anew.
     EXPECT_EQ(db.QueueEntries(2), std::vector<std::string>{"4 143"});
@@ -75,7 +75,7 @@ TEST(MetabasePropagate, AMasterWithoutChangesGivesItsVersionsItsMetadataThroughT
 }
 
 TEST(MetabasePropagate, NoMasterAndADefinitionWithoutRuleSetsGiveNothing) {
-  WriteBackDatabase db;
+  MetabasePropagateDatabase db;
   PropagateLoad(db);
   db.Versions(0, {u"NONE", u"UNKNOWN"}, 1, {2});
   CBitVector propagated;
@@ -86,12 +86,12 @@ TEST(MetabasePropagate, NoMasterAndADefinitionWithoutRuleSetsGiveNothing) {
   // A master whose rule sets hold no command runs no request.
   EXPECT_FALSE(db.Store().Propagate(1, propagated, &output, &errors, nullptr));
   EXPECT_TRUE(propagated.IsEmpty());
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "");
   EXPECT_EQ(db.EventCount(651, 0), 0u);
 }
 
 TEST(MetabasePropagate, TheFilterLimitsTheVersionsAndAnImportedVersionReceivesItsMastersMetadata) {
-  WriteBackDatabase db;
+  MetabasePropagateDatabase db;
   PropagateLoad(db);
   db.Versions(0, {u"XMP"}, 1, {2, 3});
   CBitVector only;
@@ -99,19 +99,19 @@ TEST(MetabasePropagate, TheFilterLimitsTheVersionsAndAnImportedVersionReceivesIt
   CBitVector propagated;
   ASSERT_TRUE(db.Store().Propagate(1, propagated, nullptr, nullptr, &only));
   EXPECT_EQ(propagated, only);
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(3), "XMP-dc:Subject"), "Harbour");
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(3), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "");
 
   // Options 71 and 72 are 1 by default: importing the version propagates to it alone.
   std::vector<VXMetabase::SFileDef> files(1);
   files[0].fileId = 2;
   ASSERT_TRUE(db.Store().ImportFiles(files, 0, nullptr, nullptr));
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "1");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "1");
 }
 
 TEST(MetabaseCopyFileData, AllMetadataXmpOnlyIntoASidecarAndAMissingSource) {
-  WriteBackDatabase db;
+  MetabasePropagateDatabase db;
   // Targets: a format without IPTC, and one whose XMP goes to its sidecar.
   SVXPIMetadataInfo::SOptions noIPTC = wbtest::JpegOptions();
   noIPTC.IPTC = SVXPIMetadataInfo::MDRead;
@@ -123,11 +123,11 @@ TEST(MetabaseCopyFileData, AllMetadataXmpOnlyIntoASidecarAndAMissingSource) {
   PropagateTag(db.Posix(2), {"XMP-xmp:Label=Old"});
 
   ASSERT_TRUE(db.Store().CopyFileData(1, {2}, 0, nullptr, nullptr));
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "5");
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "5");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
   // Everything of the target went first; IPTC is not written into a format that takes none.
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Label"), "");
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "IPTC:Keywords"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-xmp:Label"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "IPTC:Keywords"), "");
   EXPECT_EQ(db.EventCount(650, 2), 1u);
   // Imported again.
   double rating = 0;
@@ -138,10 +138,10 @@ TEST(MetabaseCopyFileData, AllMetadataXmpOnlyIntoASidecarAndAMissingSource) {
   ASSERT_TRUE(db.Store().CopyFileData(1, {3}, 0, &xmpOnly, nullptr));
   const std::string sidecar = db.PosixOf("side.xmp");
   ASSERT_TRUE(std::filesystem::exists(sidecar));
-  EXPECT_EQ(WriteBackDatabase::Read(sidecar, "XMP-xmp:Rating"), "5");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(sidecar, "XMP-xmp:Rating"), "5");
   // The argument with a line break is left out.
-  EXPECT_EQ(WriteBackDatabase::Read(sidecar, "XMP-dc:Subject"), "");
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(3), "XMP-xmp:Rating"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(sidecar, "XMP-dc:Subject"), "");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(3), "XMP-xmp:Rating"), "");
 
   std::filesystem::remove(db.Posix(1));
   db.Queue().Forget();
@@ -151,7 +151,7 @@ TEST(MetabaseCopyFileData, AllMetadataXmpOnlyIntoASidecarAndAMissingSource) {
 }
 
 TEST(MetabasePropagate, ATemplateIsWrittenAtOnceUnderOption60) {
-  WriteBackDatabase db;
+  MetabasePropagateDatabase db;
   db.Load({u"a.jpg"});
   ASSERT_TRUE(db.Engine().Settings()->Attach(&db.Engine().DB(), u"dbset"));
   ASSERT_EQ(db.Engine().CollectionManager().Create(), 10001u);
@@ -161,7 +161,7 @@ TEST(MetabasePropagate, ATemplateIsWrittenAtOnceUnderOption60) {
   VXMDTemplate tmpl = mdtemplatetest::Named(u"T");
   tmpl.SetItem(mdtemplatetest::TagItem(wbtest::kSubject, 0, {mdtemplatetest::Lang(u"", u"Harbour")}));
   ASSERT_TRUE(db.Engine().MDTemplateManager().ApplyTemplate(&tmpl, {1}));
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(1), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(1), "XMP-dc:Subject"), "Harbour");
   EXPECT_EQ(db.PendingRows(1), 0);
 }
 
