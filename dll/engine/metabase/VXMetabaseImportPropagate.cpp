@@ -1,7 +1,7 @@
 // After an import, a version receives what its masters give it: the
-// propagation of their categories and marks, restricted to the imported
-// file, and a master still waiting for its metadata to be written makes
-// the version wait too.
+// propagation of their categories and marks and of their metadata on disk,
+// restricted to the imported file, and a master still waiting for its
+// metadata to be written makes the version wait too.
 #include <vector>
 
 #include "base/BitVector.h"
