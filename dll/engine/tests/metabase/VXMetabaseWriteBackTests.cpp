@@ -223,6 +223,25 @@ TEST(MetabaseWriteBack, TheSidecarProbeLeavesNoFileAndNeverTouchesAnExistingSide
   EXPECT_FALSE(db.Store().GetWriteBackFileName(9, names, false));
 }
 
+TEST(MetabaseWriteBack, AThumbnailCompanionGetsTheSameMetadata) {
+  WriteBackDatabase db;
+  db.Engine().SetMDOptionsForTesting(
+      {{u".JPG", wbtest::JpegOptions(SVXPIMetadataInfo::UFAllowCreateIPTCEXIF | SVXPIMetadataInfo::UFTHMIPTCEXIFMerge)},
+       {u".THM", wbtest::JpegOptions()}});
+  std::filesystem::create_directories(db.Folder().Posix("files"));
+  WriteBackDatabase::MakeJpegAt(db.PosixOf("thumb.jpg"));
+  std::filesystem::rename(db.PosixOf("thumb.jpg"), db.PosixOf("a.thm"));
+  db.Load({u"a.jpg", u"a.thm"});
+  db.Edit(1, 2, u"", {});
+  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+  std::vector<UINT> written;
+  ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &written));
+  EXPECT_EQ(written, (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(1), "XMP-xmp:Rating"), "2");
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "2");
+  EXPECT_EQ(db.QueueEntries(2), std::vector<std::string>{"4 143"});
+}
+
 // The exclusion test is protected: a store of the test's own on the same engine.
 class WriteBackExclusionStore : public VXMetabase {
  public:
