@@ -74,6 +74,26 @@ TEST(MetabasePropagate, AMasterWithoutChangesGivesItsVersionsItsMetadataThroughT
   }
 }
 
+TEST(MetabasePropagate, AReadOnlyMasterStillGivesItsVersionsItsMetadata) {
+  MetabasePropagateDatabase db;
+  PropagateLoad(db);
+  db.Versions(0, {u"XMP"}, 1, {2});
+  db.Edit(1, 3, u"", {});
+  std::filesystem::permissions(
+      db.Posix(1),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
+  std::vector<VXMetabase::SFileDef> files(1);
+  files[0].fileId = 1;
+  ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(files[0].status, VXMetabase::eWBOffline);
+  // The master keeps its pending change; the version gets what the master's file holds.
+  EXPECT_GT(db.PendingRows(1), 0);
+  EXPECT_EQ(MetabasePropagateDatabase::Read(db.Posix(2), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(db.QueueEntries(2), (std::vector<std::string>{"3 15", "4 15"}));
+  EXPECT_TRUE(db.Record(2).GetPending());
+}
+
 TEST(MetabasePropagate, NoMasterAndADefinitionWithoutRuleSetsGiveNothing) {
   MetabasePropagateDatabase db;
   PropagateLoad(db);
