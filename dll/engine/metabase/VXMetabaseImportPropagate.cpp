@@ -1,7 +1,7 @@
 // After an import, a version receives what its masters give it: the
-// propagation of their categories and marks, restricted to the imported
-// file, and a master still waiting for its metadata to be written makes
-// the version wait too.
+// propagation of their categories and marks and of their metadata on disk,
+// restricted to the imported file, and a master still waiting for its
+// metadata to be written makes the version wait too.
 #include <vector>
 
 #include "base/BitVector.h"
@@ -38,8 +38,9 @@ void VXMetabase::PropagateFromMasters(UINT fileId) {
     CRKCatFile5 master;
     const bool marked =
         m_engine->Catalog().LookupFile(link.Oid, master) == kImportPropagateSuccess && master.GetPendingMetadata();
-    // The masters' metadata reaches the version with the store's write-back.
     relations.Propagate(std::vector<UINT>{link.Oid}, !marked, nullptr, &only, true);
+    CBitVector changed;
+    Propagate(link.Oid, changed, nullptr, nullptr, &only);
     if (marked) {
       m_engine->SetFilePending(fileId, true);
       UpdateWriteBackFile(fileId, true);
