@@ -29,6 +29,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/VXSettingsStore.h"
 
 namespace {
@@ -114,6 +115,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
   EngineDestroyGuarded(log, m_timeline);
+  EngineDestroyGuarded(log, m_thesaurus);
   EngineDestroyGuarded(log, m_cacheManager);
   EngineDestroyGuarded(log, m_queryManager);
   EngineDestroyGuarded(log, m_mdTemplateManager);
@@ -143,6 +145,11 @@ CRKEngine5::~CRKEngine5() {
 
 void CRKEngine5::CreateTimelineForTesting() {
   if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
+}
+
+VXThesaurus& CRKEngine5::CreateThesaurusForTesting() {
+  if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
+  return *m_thesaurus;
 }
 
 CString CRKEngine5::GetTextOption(int id) const {

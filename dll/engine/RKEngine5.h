@@ -55,6 +55,7 @@ class VXMetabase;
 class VXPlugInManager;
 class VXSettingsStore;
 class VXSimpleDB;
+class VXThesaurus;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -71,6 +72,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKTimeline* Timeline() const { return m_timeline.get(); }
   // Makes the timeline when there is none, as creating or opening a database does.
   void CreateTimelineForTesting();
+
+  // ---- thesaurus
+  // The live thesaurus: null until creating or opening a database makes it; then kept.
+  VXThesaurus* Thesaurus() const { return m_thesaurus.get(); }
+  // Makes the live thesaurus when there is none, as creating or opening a database does.
+  VXThesaurus& CreateThesaurusForTesting();
 
   // Texts of the special categories (container 3).
   enum : int {
@@ -799,6 +806,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- timeline
   std::unique_ptr<CRKTimeline> m_timeline;
+
+  // ---- thesaurus
+  std::unique_ptr<VXThesaurus> m_thesaurus;
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];

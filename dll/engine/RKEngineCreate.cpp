@@ -25,6 +25,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -214,6 +215,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     m_geoLocationManager->Create();
     step(108, 45);
 
+    m_log.AddInformal(u"  Creating Thesaurus", 2, __LINE__, RK_SOURCE_FILE);
+    if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
+    m_thesaurus->SetLangID(m_metabase->LangID());
+    m_thesaurus->Create();
     step(109, 50);
     m_log.AddInformal(u"  Creating Collection Manager", 2, __LINE__, RK_SOURCE_FILE);
     if (const DWORD created = m_collectionManager->Create(); created != kCreateResultSuccess)

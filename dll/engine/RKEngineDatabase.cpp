@@ -27,6 +27,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
@@ -134,7 +135,11 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       m_relationManager->Close();
       EngineDatabaseInfo(&m_log, u"  Relation Manager stopped", __LINE__);
       step();
-      step();  // the thesaurus
+      if (m_thesaurus) {
+        m_thesaurus->Close();
+        EngineDatabaseInfo(&m_log, u"  Thesaurus closed", __LINE__);
+      }
+      step();
       m_annoManager->Close();
       EngineDatabaseInfo(&m_log, u"  Annotation Manager stopped", __LINE__);
       step();

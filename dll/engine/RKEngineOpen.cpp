@@ -27,6 +27,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
@@ -328,6 +329,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     }
     phase(107, 57);
     LoadLabelDefs();
+    EngineOpenInfo(m_log, u"  Opening Thesaurus", __LINE__);
+    if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
+    m_thesaurus->SetLangID(GetTextOption(eOptLangID));
+    m_thesaurus->Open();
     phase(105, 62);  // the scan options
     phase(108, 63);  // the event-queue monitor
     phase(115, 64);

@@ -6,6 +6,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Sync.h"
 #include "win32/SystemInfo.h"
@@ -298,6 +299,7 @@ void CRKEngine5::OnPropertiesChanged() {
   const bool queueEnabled = m_updateQueue && m_updateQueue->IsEnableSet();
   if (m_updateQueue) m_updateQueue->Stop();
   if (m_metabase) m_metabase->OnPropertiesChanged();
+  if (m_metabase && m_thesaurus) m_thesaurus->SetLangID(m_metabase->LangID());
   if (m_settings && m_settings->IsOpen()) {
     struct SStored {
       int container;

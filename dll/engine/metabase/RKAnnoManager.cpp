@@ -14,6 +14,7 @@
 #include "engine/RKFileHistory.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "engine/metabase/VXMetabaseAnno.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
@@ -416,8 +417,30 @@ void CRKAnnoManager::AddBasePath(std::vector<CString>& keywords) {
 
 void CRKAnnoManager::ExplodeKeywords(std::vector<CString>& keywords) {
   AddBasePath(keywords);
-  // Without thesaurus elements a keyword explodes to itself.
-  std::set<CString> distinct(keywords.begin(), keywords.end());
+  VXThesaurus* thesaurus = m_engine->Thesaurus();
+  if (!thesaurus) {
+    std::set<CString> distinct(keywords.begin(), keywords.end());
+    keywords.assign(distinct.begin(), distinct.end());
+    return;
+  }
+  VXMetabase& metabase = m_engine->Metabase();
+  const CString langID = metabase.LangID();
+  const CString separator = metabase.PathSepChar();
+  std::set<CString> distinct;
+  CSingleLock lock(&thesaurus->CSKeywords(), TRUE);
+  for (const CString& keyword : keywords) {
+    VXThesaurus::SElement* element = nullptr;
+    bool isSynonym = false;
+    if (thesaurus->LookupKeyword(keyword, element, isSynonym, false, false, langID.GetString(), separator.GetString(),
+                                 true, true, true)) {
+      std::vector<CString> paths, synonyms;
+      thesaurus->ExplodeElem(*element, paths, synonyms, true, langID);
+      distinct.insert(paths.begin(), paths.end());
+      distinct.insert(synonyms.begin(), synonyms.end());
+    } else {
+      distinct.insert(thesaurus->KeywordStripGroupLevels(keyword));
+    }
+  }
   keywords.assign(distinct.begin(), distinct.end());
 }
 

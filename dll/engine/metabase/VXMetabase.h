@@ -389,6 +389,8 @@ class RKENGINE_API VXMetabase {
     // The first value's printed or raw text; false without one.
     bool FirstText(UINT tagOid, bool raw, CString& text) const;
     bool InCategory(const CBitVector& set) const;
+    // The partners of the value's thesaurus-mapped tag links, each set once.
+    void AddLinkedValues(const STagValue& value);
 
     VXMetabase* m_metabase;
     CData m_data;

@@ -1,8 +1,7 @@
 // Keeping a file's keyword tags consistent: the hierarchical keywords built
 // from whatever the file carries on import, the flat IPTC, XMP and PDF lists
 // derived from the hierarchy, and the keyword categories kept in step after
-// a store. With no thesaurus entry a keyword is its own flat form and a
-// thesaurus look-up finds nothing, so neither is asked here.
+// a store. The thesaurus resolves and flattens the hierarchical keywords.
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -17,6 +16,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "plugincore/VXPIMetadataInfo.h"
 
 using STagValue = VXMetabase::STagValue;
@@ -74,6 +74,16 @@ std::vector<CString> KeywordsTexts(const VXMetabase::CTagValues& values, UINT ta
   return texts;
 }
 
+// The keyword's flat form by the thesaurus: the keyword itself without one.
+CString KeywordsFlatten(CRKEngine5* engine, const CString& keyword, LPCTSTR langID) {
+  VXThesaurus* thesaurus = engine ? engine->Thesaurus() : nullptr;
+  if (!thesaurus) return keyword;
+  CSingleLock lock(&thesaurus->CSKeywords(), TRUE);
+  CString flat;
+  thesaurus->FlattenKeyword(keyword, flat, langID, nullptr);
+  return flat;
+}
+
 STagValue KeywordsValue(UINT tag, const CString& lang, const CString& text, UINT flags) {
   STagValue value(tag);
   value.value = VXLangString(lang, text.GetString());
@@ -127,6 +137,21 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
     feed(iptcTag, &iptcSet);
     if (mergeFlags & eMKSupplementalCategories) feed(supplementalTag, nullptr);
     feed(subjectTag, &subjectSet);
+    if (VXThesaurus* thesaurus = m_engine->Thesaurus(); thesaurus && (mergeFlags & eMKThesaurus)) {
+      std::set<CString> resolved;
+      for (const CString& text : hierarchy) {
+        std::vector<CString> results;
+        thesaurus->LookupKeyword(text, results, (mergeFlags & eMKThesaurusSynonyms) != 0,
+                                 (mergeFlags & eMKThesaurusAnywhere) != 0, (mergeFlags & eMKThesaurusRefresh) != 0,
+                                 false, m_langID.GetString(), separator.GetString(),
+                                 (mergeFlags & eMKThesaurusPath) != 0, false);
+        if (results.empty())
+          resolved.insert(text);
+        else
+          resolved.insert(results.begin(), results.end());
+      }
+      hierarchy = std::move(resolved);
+    }
   }
 
   std::vector<STagValue> hierarchical, iptcDerived, subjectDerived;
@@ -142,7 +167,7 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
       if (!known) flags |= kKeywordsAdded;
     }
     hierarchical.push_back(KeywordsValue(keywordsTag, m_langID, text, flags));
-    for (const CString& keyword : KeywordsDerive(text, mode, separator)) {
+    for (const CString& keyword : KeywordsDerive(KeywordsFlatten(m_engine, text, nullptr), mode, separator)) {
       const bool whole = mode == eKWHWhole;
       if (whole || iptcSeen.insert(keyword).second)
         iptcDerived.push_back(
@@ -200,7 +225,8 @@ void VXMetabase::PromoteKeywords(UINT fileId, CTagValues& values, DWORD /*unused
   std::vector<STagValue> derived;
   for (const STagValue& value : hk.values) {
     if (!all && !(value.flags & (eValueUpdate | eValueDelete))) continue;
-    for (const CString& keyword : KeywordsDerive(value.value.Value(), mode, separator)) {
+    const CString flat = KeywordsFlatten(m_engine, value.value.Value(), value.value.LangID().GetString());
+    for (const CString& keyword : KeywordsDerive(flat, mode, separator)) {
       STagValue copy = value;
       copy.value.Value() = keyword;
       const bool seen = std::any_of(derived.begin(), derived.end(), [&](const STagValue& d) {

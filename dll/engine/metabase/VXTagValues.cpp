@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "base/VXLI.h"
+#include "engine/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
+#include "win32/AfxMt.h"
 #include "win32/Crt.h"
 
 using CTagValues = VXMetabase::CTagValues;
@@ -121,7 +124,7 @@ void CTagValues::SetValue(const std::vector<STagValue>& values, bool merge, bool
   for (const STagValue& v : values) AddValue(v, link, merge);
 }
 
-void CTagValues::AddValue(const STagValue& value, bool /*link*/, bool join) {
+void CTagValues::AddValue(const STagValue& value, bool link, bool join) {
   if (m_linkGuard.Test(value.oid)) return;
   const auto entry = m_data.find(value.oid);
   if (entry == m_data.end()) {
@@ -152,8 +155,46 @@ void CTagValues::AddValue(const STagValue& value, bool /*link*/, bool join) {
       values.push_back(value);
     }
   }
-  // The thesaurus links follow here once the engine has a thesaurus; with
-  // none, no entry exists for either tag and nothing is linked.
+  if (link) AddLinkedValues(value);
+}
+
+void CTagValues::AddLinkedValues(const STagValue& value) {
+  CRKEngine5* engine = m_metabase ? m_metabase->Engine() : nullptr;
+  VXThesaurus* thesaurus = engine ? engine->Thesaurus() : nullptr;
+  if (!thesaurus) return;
+  m_linkGuard.Set(value.oid, 32);
+  VXMetabase::STag definition;
+  if (m_metabase->GetTag(value.oid, definition, nullptr, true)) {
+    for (const VXMetabase::STag::STagLink& tagLink : definition.links) {
+      if (tagLink.type != 1 || m_linkGuard.Test(tagLink.target)) continue;
+      VXLangString partner;
+      bool found = false;
+      {
+        CSingleLock lock(&thesaurus->CSKeywords(), TRUE);
+        VXThesaurus::STEntry* from = nullptr;
+        VXThesaurus::STEntry* to = nullptr;
+        VXThesaurus::SElement* source = nullptr;
+        VXThesaurus::SElement* target = nullptr;
+        // An element without a key names no partner: every keyless element would match it.
+        if (thesaurus->GetEntry(value.oid, from) && thesaurus->GetEntry(tagLink.target, to) &&
+            from->GetElemByValue(value.value, source) && !source->Key.IsEmpty() &&
+            to->GetElemByKey(source->Key, target)) {
+          for (const VXThesaurus::SValue& name : target->Names) {
+            if (name.LangID() == m_metabase->LangID()) {
+              partner = name;
+              found = true;
+              break;
+            }
+          }
+        }
+      }
+      if (!found) continue;
+      STagValue linked(tagLink.target);
+      linked.value = partner;
+      SetValue(linked, true);
+    }
+  }
+  m_linkGuard.Clear(value.oid);
 }
 
 void CTagValues::SetWriteFlag(UINT tagOid, UINT writeFlag, LPCWSTR langID) {

@@ -1,8 +1,14 @@
+// The thesaurus's records, its construction and copying, and the small
+// helpers its storage, sorting and look-ups share.
 #include "engine/metabase/VXThesaurus.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
+#include "engine/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
 
 namespace {
 
@@ -48,8 +54,13 @@ VXThesaurus::SElement& VXThesaurus::SElement::operator=(SElement&& other) noexce
 
 VXThesaurus::SElement::~SElement() = default;
 
-VXThesaurus::STEntry::STEntry(STEntry&& other) noexcept
-    : ID(other.ID), Flags(other.Flags), SortType(other.SortType) {
+int VXThesaurus::SElement::CountLevels(int depth) const {
+  int deepest = depth;
+  for (const SElement& child : Elements) deepest = std::max(deepest, child.CountLevels(depth + 1));
+  return deepest;
+}
+
+VXThesaurus::STEntry::STEntry(STEntry&& other) noexcept : ID(other.ID), Flags(other.Flags), SortType(other.SortType) {
   ThesaurusTakeList(MDKeys, other.MDKeys);
   ThesaurusTakeList(Names, other.Names);
   ThesaurusTakeList(Elements, other.Elements);
@@ -67,6 +78,24 @@ VXThesaurus::STEntry& VXThesaurus::STEntry::operator=(STEntry&& other) noexcept 
 }
 
 VXThesaurus::STEntry::~STEntry() = default;
+
+int VXThesaurus::STEntry::CountLevels() const {
+  int deepest = 0;
+  for (const SElement& element : Elements) deepest = std::max(deepest, element.CountLevels(1));
+  return deepest;
+}
+
+bool VXThesaurus::STEntry::GetElemByKey(const CString& key, SElement*& element) {
+  for (SElement& top : Elements)
+    if (FindElemByKey(top, key, element)) return true;
+  return false;
+}
+
+bool VXThesaurus::STEntry::GetElemByValue(const VXLangString& value, SElement*& element) {
+  for (SElement& top : Elements)
+    if (FindElemByValue(top, value, element)) return true;
+  return false;
+}
 
 VXThesaurus::SHistoryItem::SHistoryItem(const VXLangString& keyword, int number, int order, LPCTSTR id)
     : Keyword(keyword), Number(number), Order(order) {
@@ -102,6 +131,62 @@ VXThesaurus::SHistory& VXThesaurus::SHistory::operator=(SHistory&& other) noexce
 
 VXThesaurus::SHistory::~SHistory() = default;
 
-VXThesaurus::VXThesaurus(CRKEngine5* engine) : m_engine(engine) {}
+VXThesaurus::VXThesaurus(CRKEngine5* engine, bool live) : m_engine(engine), m_live(live) {
+  if (m_engine) m_langID = m_engine->Metabase().LangID();
+}
+
+VXThesaurus::VXThesaurus(const VXThesaurus& other) : m_engine(other.m_engine), m_live(other.m_live) { *this = other; }
+
+VXThesaurus& VXThesaurus::operator=(const VXThesaurus& other) {
+  if (this == &other) return *this;
+  Clear();
+  m_engine = other.m_engine;
+  m_live = other.m_live;
+  m_lastUpdate = other.m_lastUpdate;
+  m_entries = other.m_entries;
+  m_langID = other.m_langID;
+  m_histories = other.m_histories;
+  m_historyModified = other.m_historyModified;
+  m_usedIDs = other.m_usedIDs;
+  return *this;
+}
 
 VXThesaurus::~VXThesaurus() = default;
+
+void VXThesaurus::Clear() {
+  try {
+    // The path maps point into the entries: they go first, under the lock.
+    ClearVKWPathMap();
+    m_entries.clear();
+    m_usedIDs.clear();
+    m_histories.clear();
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+void VXThesaurus::SetLangID(const CString& langID) {
+  m_langID = langID;
+  SortEntries(m_entries, eSortAlphabetical, true, nullptr);
+}
+
+CTZLLogfile* VXThesaurus::Log() const { return m_engine ? m_engine->Log() : nullptr; }
+
+CString VXThesaurus::DefaultSeparator() const { return m_engine ? m_engine->Metabase().PathSepChar() : CString(u"|"); }
+
+CString VXThesaurus::SortLanguage(LPCTSTR langID) const { return langID && *langID ? CString(langID) : m_langID; }
+
+const VXThesaurus::SValue* VXThesaurus::NameIn(const SElement& element, const CString& langID) {
+  size_t index = 0;
+  return FindByLang(element.Names, langID, index) ? &element.Names[index] : nullptr;
+}
+
+bool VXThesaurus::FindByLang(const std::vector<SValue>& names, const CString& langID, size_t& index) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].LangID() == langID) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}

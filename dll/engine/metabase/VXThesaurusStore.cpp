@@ -1,0 +1,326 @@
+// The thesaurus's life with a database: its binary stream under the settings
+// key "thesaurus", the histories' stream under "thesaurus.history", and the
+// names of the sort types.
+#include <iterator>
+#include <utility>
+
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "engine/metabase/VXThesaurus.h"
+#include "sq/VXSettingsStore.h"
+#include "win32/Afx.h"
+
+namespace {
+
+constexpr DWORD kThesaurusStoreSuccess = 10001;
+constexpr DWORD kThesaurusStoreFailed = 10000;
+constexpr DWORD kThesaurusStoreFramework = 10003;
+constexpr DWORD kThesaurusStoreUnknown = 10002;
+constexpr const char16_t* kThesaurusStoreKey = u"thesaurus";
+constexpr const char16_t* kThesaurusStoreHistoryKey = u"thesaurus.history";
+constexpr UINT kThesaurusStoreBufferSize = 0x100000;
+constexpr UINT kThesaurusStoreGrowth = 4096;
+constexpr WORD kThesaurusStoreVersion = 2;
+constexpr WORD kThesaurusStoreElemVersion = 1;
+// The smallest element record: two version words, four empty strings, two
+// numbers and two counts (an empty string takes at least its 4-byte length).
+constexpr ULONGLONG kThesaurusStoreMinElemBytes = 2 + 4 * 4 + 4 + 4 + 2 + 4 + 4 + 4;
+
+struct SThesaurusSortName {
+  const char16_t* name;
+  VXThesaurus::ESortType type;
+};
+constexpr SThesaurusSortName kThesaurusSortNames[] = {
+    {u"DEFAULT", VXThesaurus::eSortAlphabetical},
+    {u"SMART", VXThesaurus::eSortSmart},
+    {u"CUSTOM", VXThesaurus::eSortCustom},
+    {u"ALPHABETICAL", VXThesaurus::eSortAlphabetical},
+    {u"ALPHABETICAL.ASC", VXThesaurus::eSortAlphabetical},
+    {u"ALPHABETICAL.DESC", VXThesaurus::eSortAlphabeticalDesc},
+    {u"ALPHABETICALNOCASE", VXThesaurus::eSortAlphabeticalNoCase},
+    {u"ALPHABETICALNOCASE.ASC", VXThesaurus::eSortAlphabeticalNoCase},
+    {u"ALPHABETICALNOCASE.DESC", VXThesaurus::eSortAlphabeticalNoCaseDesc},
+    {u"NUMERICAL", VXThesaurus::eSortNumerical},
+    {u"NUMERICAL.ASC", VXThesaurus::eSortNumerical},
+    {u"NUMERICAL.DESC", VXThesaurus::eSortNumericalDesc},
+};
+
+// A count read from the stream, checked against what the stream still holds
+// so that a damaged count cannot make the reader allocate or loop for long.
+UINT ThesaurusStoreCount(CRKFile& file, ULONGLONG minBytesEach) {
+  UINT count = 0;
+  file >> count;
+  file.RequireBytes(static_cast<ULONGLONG>(count) * minBytesEach);
+  return count;
+}
+
+}  // namespace
+
+// ---- sort type names
+
+bool VXThesaurus::ParseSortType(const CString& name, ESortType& type) {
+  CString key = name;
+  key.Trim();
+  for (const SThesaurusSortName& row : kThesaurusSortNames) {
+    if (key.CompareNoCase(row.name) == 0) {
+      type = row.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+CString VXThesaurus::SortTypeName(ESortType type) {
+  for (const SThesaurusSortName& row : kThesaurusSortNames) {
+    if (row.type == type) {
+      CString name(row.name);
+      return name.MakeLower();
+    }
+  }
+  return CString(u"smart");
+}
+
+// ---- life cycle
+
+DWORD VXThesaurus::Create() {
+  try {
+    Clear();
+    Flush();
+    return kThesaurusStoreSuccess;
+  } catch (const CRKException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return e.GetCode();
+  } catch (const CException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreFramework;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreUnknown;
+  }
+}
+
+DWORD VXThesaurus::Open() {
+  try {
+    Clear();
+    VXSettingsStore* settings = m_engine ? m_engine->Settings() : nullptr;
+    bool complete = true;
+    CRKMemFile file(false, kThesaurusStoreBufferSize, kThesaurusStoreGrowth);
+    if (settings && settings->GetFile(kThesaurusStoreKey, &file)) {
+      file.Seek(0, CRKFile::eSeekBegin);
+      complete = Load(file);
+    }
+    file.Seek(0, CRKFile::eSeekBegin);
+    m_histories.clear();
+    if (settings) {
+      CRKMemFile history(false, kThesaurusStoreBufferSize, kThesaurusStoreGrowth);
+      if (settings->GetFileU(kThesaurusStoreHistoryKey, &history)) {
+        history.Seek(0, CRKFile::eSeekBegin);
+        ReadHistories(history);
+      }
+    }
+    if (m_engine) m_engine->Metabase().IsReady(true);
+    if (!complete) {
+      // Storing now would replace the damaged value by the part that could
+      // be read; it stays as it is, for a repair.
+      if (CTZLLogfile* log = Log())
+        log->AddError(u"Thesaurus: the stored thesaurus could not be read completely and is left unchanged.", __LINE__,
+                      RK_SOURCE_FILE);
+      m_lastUpdate = COleDateTime::GetCurrentTime();
+      return kThesaurusStoreFailed;
+    }
+    STEntry* keywords = nullptr;
+    // The seed file is imported with the thesaurus's XML form; without it a
+    // database that has no virtual keywords opens without them.
+    if (m_engine && !m_engine->IsReadOnly() && GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
+      VXMetabase& metabase = m_engine->Metabase();
+      keywords->MDKeys.clear();
+      for (const mbslot::Slot slot : {mbslot::kIPTCKeywords, mbslot::kSubject, mbslot::kHierarchicalKeywords})
+        if (const UINT tag = metabase.GetTagOid(slot); tag != 0) keywords->MDKeys.push_back(tag);
+      Flush();
+    }
+    m_lastUpdate = COleDateTime::GetCurrentTime();
+    return kThesaurusStoreSuccess;
+  } catch (const CRKException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return e.GetCode();
+  } catch (const CException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreFramework;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreUnknown;
+  }
+}
+
+DWORD VXThesaurus::Close() {
+  try {
+    if (m_historyModified) FlushHistory();
+    Clear();
+    return kThesaurusStoreSuccess;
+  } catch (const CRKException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return e.GetCode();
+  } catch (const CException& e) {
+    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreFramework;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    return kThesaurusStoreUnknown;
+  }
+}
+
+bool VXThesaurus::Flush() {
+  try {
+    VXSettingsStore* settings = m_engine ? m_engine->Settings() : nullptr;
+    if (!settings) return false;
+    CRKMemFile file(false, kThesaurusStoreBufferSize, kThesaurusStoreBufferSize);
+    if (!Store(file)) return false;
+    file.Seek(0, CRKFile::eSeekBegin);
+    if (!settings->SetFile(kThesaurusStoreKey, &file)) return false;
+    const bool stored = FlushHistory();
+    m_lastUpdate = COleDateTime::GetCurrentTime();
+    return stored;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool VXThesaurus::FlushHistory() {
+  try {
+    if (!m_engine || m_engine->IsReadOnly()) return true;
+    VXSettingsStore* settings = m_engine->Settings();
+    if (!settings) return false;
+    m_historyModified = false;
+    CRKMemFile file(false, kThesaurusStoreBufferSize, kThesaurusStoreGrowth);
+    WriteHistories(file);
+    file.Seek(0, CRKFile::eSeekBegin);
+    settings->SetFileU(kThesaurusStoreHistoryKey, &file);
+    m_lastUpdate = COleDateTime::GetCurrentTime();
+    return true;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+// ---- the binary stream
+
+bool VXThesaurus::Store(CRKFile& file) {
+  try {
+    file << kThesaurusStoreVersion;
+    file << static_cast<UINT>(m_entries.size());
+    for (const STEntry& entry : m_entries) {
+      file << entry.MDKeys;
+      file << entry.ID;
+      file << static_cast<int>(entry.SortType);
+      file << static_cast<UINT>(entry.Flags);
+      file << entry.Names;
+      file << static_cast<UINT>(entry.Elements.size());
+      for (const SElement& element : entry.Elements) StoreElem(file, element);
+    }
+    return true;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool VXThesaurus::Load(CRKFile& file) {
+  try {
+    Clear();
+    WORD version = 0;
+    file >> version;
+    if (version <= 1) {
+      std::vector<CString> legacy;
+      file >> legacy;
+    }
+    const UINT count = ThesaurusStoreCount(file, 4 + 4 + 4 + 4 + 4 + 4);
+    for (UINT i = 0; i < count; ++i) {
+      STEntry entry;
+      file >> entry.MDKeys;
+      file >> entry.ID;
+      int sortType = eSortAlphabetical;
+      file >> sortType;
+      entry.SortType = static_cast<ESortType>(sortType);
+      UINT flags = 0;
+      file >> flags;
+      entry.Flags = flags;
+      file >> entry.Names;
+      if (entry.Names.empty()) entry.Names.emplace_back(CString(), entry.ID.GetString());
+      const UINT elements = ThesaurusStoreCount(file, kThesaurusStoreMinElemBytes);
+      entry.Elements.reserve(elements);
+      for (UINT e = 0; e < elements; ++e) {
+        SElement element;
+        LoadElem(file, element);
+        entry.Elements.push_back(std::move(element));
+      }
+      m_usedIDs.insert(entry.ID);
+      m_entries.push_back(std::move(entry));
+    }
+    SortEntries(m_entries, eSortAlphabetical, true, nullptr);
+    m_lastUpdate = COleDateTime::GetCurrentTime();
+    return true;
+  } catch (...) {
+    if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+void VXThesaurus::StoreElem(CRKFile& file, const SElement& element) {
+  file << kThesaurusStoreElemVersion;
+  file << element.EntryID << element.ParentID << element.ID << element.Key;
+  file << static_cast<int>(element.SortType);
+  file << static_cast<UINT>(element.Flags);
+  file << kThesaurusStoreElemVersion;
+  file << static_cast<UINT>(element.Names.size());
+  for (const SValue& name : element.Names) {
+    file << static_cast<const VXLangString&>(name);
+    file << name.Desc;
+  }
+  file << element.Synonyms;
+  file << static_cast<UINT>(element.Elements.size());
+  for (const SElement& child : element.Elements) StoreElem(file, child);
+}
+
+void VXThesaurus::LoadElem(CRKFile& file, SElement& element) { LoadElemAt(file, element, 1); }
+
+void VXThesaurus::LoadElemAt(CRKFile& file, SElement& element, int depth) {
+  // Each level is a frame of every recursive walk: a stream nesting deeper
+  // than any keyword hierarchy is taken as damaged.
+  if (depth > kMaxElemDepth) CRKFile::ThrowEndOfFile();
+  WORD version = 0;
+  file >> version;
+  file >> element.EntryID >> element.ParentID >> element.ID >> element.Key;
+  int sortType = eSortAlphabetical;
+  file >> sortType;
+  element.SortType = static_cast<ESortType>(sortType);
+  UINT flags = 0;
+  file >> flags;
+  element.Flags = flags;
+  file >> version;
+  const UINT names = ThesaurusStoreCount(file, 2 + 4 + 4 + 4);
+  element.Names.clear();
+  element.Names.reserve(names);
+  for (UINT i = 0; i < names; ++i) {
+    SValue name;
+    file >> static_cast<VXLangString&>(name);
+    file >> name.Desc;
+    element.Names.push_back(std::move(name));
+  }
+  file >> element.Synonyms;
+  m_usedIDs.insert(element.ID);
+  const UINT children = ThesaurusStoreCount(file, kThesaurusStoreMinElemBytes);
+  std::vector<SElement> read;
+  read.reserve(children);
+  for (UINT i = 0; i < children; ++i) {
+    SElement child;
+    LoadElemAt(file, child, depth + 1);
+    read.push_back(std::move(child));
+  }
+  element.Elements = std::move(read);
+}
