@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
 #include "engine/RKEngine5.h"
