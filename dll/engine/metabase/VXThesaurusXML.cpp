@@ -337,7 +337,8 @@ bool VXThesaurus::StoreEntry(VXXMLWriter& writer, const STEntry& entry) {
       VXMetabase::STagGroup group;
       if (!m_engine || !m_engine->Metabase().GetTag(oid, tag, &group, false) || tag.oid == 0) continue;
       CString key;
-      key.Format(u"%s\\%s\\%s", group.id.GetString(), tag.id.GetString(), tag.tag.GetString());
+      const CString& groupID = group.id.IsEmpty() ? tag.groupId : group.id;
+      key.Format(u"%s\\%s\\%s", groupID.GetString(), tag.id.GetString(), tag.tag.GetString());
       writer.NodeWrite(u"mdkey", key.GetString());
     }
     writer.NodeClose();
