@@ -26,11 +26,11 @@ namespace {
 
 using namespace thesaurustest;
 
-constexpr const char16_t* kVKW = Thesaurus::VIRTUAL_KEYWORDS;
-constexpr int kOptConfigFolder = 10;
-constexpr int kOptFaceRoot = 251;
+constexpr const char16_t* kSeedVKW = Thesaurus::VIRTUAL_KEYWORDS;
+constexpr int kSeedOptConfigFolder = 10;
+constexpr int kSeedOptFaceRoot = 251;
 
-const char* const kSeed =
+const char* const kSeedDocument =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vx_thesaurus><thesaurus>"
     "<tentry xml:id=\"VKW\"><names><name xml:lang=\"en\">Seeded</name></names><elements>"
     "<elem xml:id=\"SA\"><e xml:lang=\"en\">Animals</e><elem xml:id=\"SB\"><e xml:lang=\"en\">Birds</e></elem></elem>"
@@ -48,7 +48,7 @@ class EngineThesaurusSeed : public ::testing::Test {
     engine_->Metabase().SetCreateLoadsToolListForTesting(false);
     engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool\\exiftool").c_str()));
     std::filesystem::create_directories(dir_.Posix("config"));
-    engine_->VXPGetProperty(kOptConfigFolder)->SetString(CString(dir_.Win(u"config").c_str()));
+    engine_->VXPGetProperty(kSeedOptConfigFolder)->SetString(CString(dir_.Win(u"config").c_str()));
     CRKEngine5::SCreateInfo info;
     ASSERT_EQ(engine_->Create(Path(), nullptr, 0, info), 10001u) << LogText();
   }
@@ -72,7 +72,7 @@ class EngineThesaurusSeed : public ::testing::Test {
   }
   STEntry& Keywords() {
     STEntry* entry = nullptr;
-    EXPECT_TRUE(T().GetEntry(CString(kVKW), entry));
+    EXPECT_TRUE(T().GetEntry(CString(kSeedVKW), entry));
     static STEntry none;
     return entry ? *entry : none;
   }
@@ -84,7 +84,7 @@ class EngineThesaurusSeed : public ::testing::Test {
 };
 
 TEST_F(EngineThesaurusSeed, TheSeedGivesOnlyItsVirtualKeywordsAndOnlyOnce) {
-  dir_.Write("config/rkthescore.rkths", kSeed);
+  dir_.Write("config/rkthescore.rkths", kSeedDocument);
   ASSERT_EQ(Open(), 10001u) << LogText();
   EXPECT_EQ(EntryIDs(), std::vector<std::string>{"VKW"});
   EXPECT_EQ(U8(Keywords().Names[0].Value()), "Seeded");
@@ -123,7 +123,7 @@ TEST_F(EngineThesaurusSeed, WithoutAUsableSeedTheEntryIsMadeAnew) {
     EXPECT_TRUE(Keywords().Elements.empty());
     EXPECT_NE(LogText().find("    Thesaurus: Error loading seed file. Error message: "), std::string::npos);
     // Gone again for the next case.
-    ASSERT_TRUE(T().DeleteEntry(CString(kVKW)));
+    ASSERT_TRUE(T().DeleteEntry(CString(kSeedVKW)));
     ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
   }
 }
@@ -131,18 +131,18 @@ TEST_F(EngineThesaurusSeed, WithoutAUsableSeedTheEntryIsMadeAnew) {
 TEST_F(EngineThesaurusSeed, ADeletedVirtualKeywordsEntryComesBackBesideEverythingElse) {
   ASSERT_EQ(Open(), 10001u);
   T().AddEntry(Entry(u"MINE", u"Mine", {Elem(u"M1", u"Mine one")}));
-  Thesaurus::SHistory history(kVKW);
+  Thesaurus::SHistory history(kSeedVKW);
   history.AddFavorite(Thesaurus::SHistoryItem(VXLangString(u"en", u"Dog"), 1, 0, u"H1"));
   T().SetHistory(history);
-  ASSERT_TRUE(T().DeleteEntry(CString(kVKW)));
+  ASSERT_TRUE(T().DeleteEntry(CString(kSeedVKW)));
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
 
-  dir_.Write("config/rkthescore.rkths", kSeed);
+  dir_.Write("config/rkthescore.rkths", kSeedDocument);
   ASSERT_EQ(Open(), 10001u);
   EXPECT_EQ(EntryIDs(), (std::vector<std::string>{"MINE", "VKW"}));
   EXPECT_EQ(U8(Keywords().Names[0].Value()), "Seeded");
   Thesaurus::SHistory read;
-  ASSERT_TRUE(T().GetHistory(CString(kVKW), read, CString(), false));
+  ASSERT_TRUE(T().GetHistory(CString(kSeedVKW), read, CString(), false));
   ASSERT_EQ(read.Items[Thesaurus::SHistory::eItemFavorite].size(), 1u);
   EXPECT_EQ(U8(read.Items[Thesaurus::SHistory::eItemFavorite][0].ID), "H1");
   // The seed's ids are known: they cannot be given twice.
@@ -152,10 +152,10 @@ TEST_F(EngineThesaurusSeed, ADeletedVirtualKeywordsEntryComesBackBesideEverythin
 
 TEST_F(EngineThesaurusSeed, AReadOnlyDatabaseImportsNothing) {
   ASSERT_EQ(Open(), 10001u);
-  ASSERT_TRUE(T().DeleteEntry(CString(kVKW)));
+  ASSERT_TRUE(T().DeleteEntry(CString(kSeedVKW)));
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
-  dir_.Write("config/rkthescore.rkths", kSeed);
-  engine_->VXPGetProperty(kOptFaceRoot)->SetString(u"WHO|person");
+  dir_.Write("config/rkthescore.rkths", kSeedDocument);
+  engine_->VXPGetProperty(kSeedOptFaceRoot)->SetString(u"WHO|person");
   const std::vector<std::string> rows = SettingsRows();
   ASSERT_EQ(Open(true), 10001u) << LogText();
   EXPECT_TRUE(T().Entries().empty());
@@ -168,7 +168,7 @@ TEST_F(EngineThesaurusSeed, TheFaceKeywordRootIsAGroupOfTheVirtualKeywords) {
   EXPECT_TRUE(Keywords().Elements.empty());  // the default root ("Persons") is not added
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
 
-  engine_->VXPGetProperty(kOptFaceRoot)->SetString(u"WHO|person");
+  engine_->VXPGetProperty(kSeedOptFaceRoot)->SetString(u"WHO|person");
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);
     ASSERT_EQ(Open(), 10001u);
@@ -188,14 +188,14 @@ TEST(AnnoKeywordsThesaurus, RegionKeywordsUnknownToTheThesaurusAreAddedToTheVirt
   db.SetOption(CRKAnnoManager::eOptWriteRegions, false);
   Thesaurus& t = db.Engine().CreateThesaurusForTesting();
   t.SetLangID(u"en");
-  t.Entries() = {Entry(kVKW, u"Keywords", {Elem(u"P", u"Persons", {Elem(u"ANN", u"Ann")})})};
+  t.Entries() = {Entry(kSeedVKW, u"Keywords", {Elem(u"P", u"Persons", {Elem(u"ANN", u"Ann")})})};
   VXAnnoContainer container(nullptr);
   VXAnnoLayer* layer = annotest::PrepareContainer(container);
   for (const char16_t* tag : {u"Ann", u"Ben"}) annotest::AddRegion(layer, tag);
   ASSERT_TRUE(db.Manager().SetContainer(1, container, CRKAnnoManager::eUpdateNone, 0, 0));
 
   STEntry* keywords = nullptr;
-  ASSERT_TRUE(t.GetEntry(CString(kVKW), keywords));
+  ASSERT_TRUE(t.GetEntry(CString(kSeedVKW), keywords));
   ASSERT_EQ(keywords->Elements.size(), 1u);
   std::vector<std::string> persons;
   for (const SElement& e : keywords->Elements[0].Elements) persons.push_back(U8(e.Names[0].Value()));

@@ -15,26 +15,26 @@ namespace {
 using namespace thesaurustest;
 using R = Thesaurus::EResult;
 
-constexpr const char16_t* kVKW = Thesaurus::VIRTUAL_KEYWORDS;
+constexpr const char16_t* kEditVKW = Thesaurus::VIRTUAL_KEYWORDS;
 
 // Keywords: Animals > Birds (synonym Fowl) > Robin; the group Places > Paris;
 // Sports. Other (md key 7): Orange with key "k1".
 std::vector<STEntry> EditSample() {
   SElement birds = Elem(u"B", u"Birds", {Elem(u"R", u"Robin")}, 0, {VXLangString(u"en", u"Fowl")});
-  return {Entry(kVKW, u"Keywords",
+  return {Entry(kEditVKW, u"Keywords",
                 {Elem(u"A", u"Animals", {birds}), Elem(u"G", u"Places", {Elem(u"P", u"Paris")}, SElement::eFlagGroup),
                  Elem(u"S", u"Sports")}),
           Entry(u"E2", u"Other", {Elem(u"O", u"Orange", {}, 0, {}, u"k1")}, {7})};
 }
 
-SElement Named(std::vector<Thesaurus::SValue> names, const char16_t* id = u"") {
+SElement EditNamed(std::vector<Thesaurus::SValue> names, const char16_t* id = u"") {
   SElement e;
   e.ID = id;
   e.Names = std::move(names);
   return e;
 }
 
-std::vector<std::string> ChildNames(const std::vector<SElement>& list) {
+std::vector<std::string> EditChildNames(const std::vector<SElement>& list) {
   std::vector<std::string> names;
   for (const SElement& e : list) names.push_back(e.Names.empty() ? "" : U8(e.Names[0].Value()));
   return names;
@@ -90,11 +90,11 @@ TEST_F(ThesaurusEdit, AddingElements) {
   const std::vector<Row> rows = {
       {"a name a sibling has, ignoring case", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"birds");
-         return int(t.AddElem(CString(kVKW), u"A", true, e, 3));
+         return int(t.AddElem(CString(kEditVKW), u"A", true, e, 3));
        }, R::DuplicateName, {}, [](ThesaurusEdit& f) { EXPECT_EQ(f.E(u"A").Elements.size(), 1u); }},
       {"the same name under another parent", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"Birds");
-         return int(t.AddElem(CString(kVKW), u"S", true, e, 3));
+         return int(t.AddElem(CString(kEditVKW), u"S", true, e, 3));
        }, R::Ok, {{100, "*", "S"}}, [](ThesaurusEdit& f) {
          ASSERT_EQ(f.E(u"S").Elements.size(), 1u);
          EXPECT_EQ(U8(f.E(u"S").Elements[0].ParentID), "S");
@@ -102,28 +102,28 @@ TEST_F(ThesaurusEdit, AddingElements) {
        }},
       {"an id in use", [](Thesaurus& t) {
          SElement e = Elem(u"R", u"New");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::DuplicateID, {}, nullptr},
       {"an id deleted since the opening", [](Thesaurus& t) {
          t.DeleteElem(CString(u"S"), 0);
          SElement e = Elem(u"S", u"Sports");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::DuplicateID, {{120, "S", ""}}, nullptr},
       {"no name", [](Thesaurus& t) {
          SElement e;
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::NoName, {}, nullptr},
       {"a name with |", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"a|b");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::InvalidName, {}, nullptr},
       {"a name with a backslash", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"a\\b");
-         return int(t.AddElem(CString(kVKW), u"A", true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), u"A", true, e, 0));
        }, R::InvalidName, {}, nullptr},
       {"two equal names", [](Thesaurus& t) {
-         SElement e = Named({Name(u"en", u"X"), Name(u"en", u"X")});
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         SElement e = EditNamed({Name(u"en", u"X"), Name(u"en", u"X")});
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::DuplicateName, {}, nullptr},
       {"an unknown entry", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"X");
@@ -131,34 +131,34 @@ TEST_F(ThesaurusEdit, AddingElements) {
        }, R::NotFound, {}, nullptr},
       {"an unknown parent", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"X");
-         return int(t.AddElem(CString(kVKW), u"NONE", true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), u"NONE", true, e, 0));
        }, R::NotFound, {}, nullptr},
       {"a sibling of a child goes to its parent", [](Thesaurus& t) {
          SElement e = Elem(u"W", u"Worms");
-         const int r = t.AddElem(CString(kVKW), u"B", false, e, 0);
+         const int r = t.AddElem(CString(kEditVKW), u"B", false, e, 0);
          EXPECT_EQ(U8(e.ParentID), "A");  // the caller's element learns where it went
          return r;
        }, R::Ok, {{100, "W", "A"}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.E(u"A").Elements), (std::vector<std::string>{"Birds", "Worms"}));
+         EXPECT_EQ(EditChildNames(f.E(u"A").Elements), (std::vector<std::string>{"Birds", "Worms"}));
        }},
       {"a sibling of a top-level element is top-level", [](Thesaurus& t) {
          SElement e = Elem(u"C", u"Cities");
-         return int(t.AddElem(CString(kVKW), u"G", false, e, 0));
+         return int(t.AddElem(CString(kEditVKW), u"G", false, e, 0));
        }, R::Ok, {{100, "C", "VKW"}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.T().Entries()[0].Elements),
+         EXPECT_EQ(EditChildNames(f.T().Entries()[0].Elements),
                    (std::vector<std::string>{"Animals", "Cities", "Places", "Sports"}));
        }},
       {"top-level with a name in use", [](Thesaurus& t) {
          SElement e = Elem(nullptr, u"SPORTS");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
        }, R::DuplicateName, {}, nullptr},
       {"top-level with the name check off", [](Thesaurus& t) {
          SElement e = Elem(u"S2", u"SPORTS");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 5, false, true));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 5, false, true));
        }, R::Ok, {{100, "S2", ""}}, nullptr},
       {"deferred: neither stored nor announced", [](Thesaurus& t) {
          SElement e = Elem(u"Z", u"Zoo");
-         return int(t.AddElem(CString(kVKW), nullptr, true, e, 0, true));
+         return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0, true));
        }, R::Ok, {}, [](ThesaurusEdit& f) { EXPECT_FALSE(f.StoredMatchesMemory()); }},
       {"by tag, into the entry serving it", [](Thesaurus& t) {
          SElement e = Elem(u"L", u"Lemon");
@@ -176,15 +176,15 @@ TEST_F(ThesaurusEdit, AddingPaths) {
   Reset();
   std::vector<CString> created{u"stale"};
   // The whole path exists.
-  EXPECT_EQ(T().AddElemFromPath(CString(kVKW), u"animals|BIRDS|Robin", u"|", nullptr, 0, &created), R::Ok);
+  EXPECT_EQ(T().AddElemFromPath(CString(kEditVKW), u"animals|BIRDS|Robin", u"|", nullptr, 0, &created), R::Ok);
   EXPECT_TRUE(created.empty());
   // The last level is found through a synonym; earlier levels are not.
-  EXPECT_EQ(T().AddElemFromPath(CString(kVKW), u"Animals|fowl", u"|", nullptr, 0, &created), R::Ok);
+  EXPECT_EQ(T().AddElemFromPath(CString(kEditVKW), u"Animals|fowl", u"|", nullptr, 0, &created), R::Ok);
   EXPECT_TRUE(created.empty());
   EXPECT_TRUE(events_.Take().empty());
-  EXPECT_EQ(T().AddElemFromPath(CString(kVKW), u"Animals|Fowl|Chick", u"|", nullptr, 0, &created), R::Ok);
+  EXPECT_EQ(T().AddElemFromPath(CString(kEditVKW), u"Animals|Fowl|Chick", u"|", nullptr, 0, &created), R::Ok);
   ASSERT_EQ(created.size(), 2u);
-  EXPECT_EQ(ChildNames(E(u"A").Elements), (std::vector<std::string>{"Birds", "Fowl"}));
+  EXPECT_EQ(EditChildNames(E(u"A").Elements), (std::vector<std::string>{"Birds", "Fowl"}));
   SElement& fowl = E(created[0]);
   EXPECT_EQ(U8(fowl.Names[0].Value()), "Fowl");
   ASSERT_EQ(fowl.Elements.size(), 1u);
@@ -193,12 +193,12 @@ TEST_F(ThesaurusEdit, AddingPaths) {
   EXPECT_TRUE(StoredMatchesMemory());
 
   // A first level found inside a group goes on under the group's child ...
-  EXPECT_EQ(T().AddElemFromPath(CString(kVKW), u"Paris|Louvre", u"|", nullptr, 0, &created), R::Ok);
-  EXPECT_EQ(ChildNames(E(u"P").Elements), std::vector<std::string>{"Louvre"});
+  EXPECT_EQ(T().AddElemFromPath(CString(kEditVKW), u"Paris|Louvre", u"|", nullptr, 0, &created), R::Ok);
+  EXPECT_EQ(EditChildNames(E(u"P").Elements), std::vector<std::string>{"Louvre"});
   // ... and one found nowhere is made where the search began, not in the group.
-  EXPECT_EQ(T().AddElemFromPath(CString(kVKW), u"Rome", u"|", nullptr, 0, &created), R::Ok);
-  EXPECT_EQ(ChildNames(T().Entries()[0].Elements), (std::vector<std::string>{"Animals", "Places", "Rome", "Sports"}));
-  EXPECT_EQ(ChildNames(E(u"G").Elements), std::vector<std::string>{"Paris"});
+  EXPECT_EQ(T().AddElemFromPath(CString(kEditVKW), u"Rome", u"|", nullptr, 0, &created), R::Ok);
+  EXPECT_EQ(EditChildNames(T().Entries()[0].Elements), (std::vector<std::string>{"Animals", "Places", "Rome", "Sports"}));
+  EXPECT_EQ(EditChildNames(E(u"G").Elements), std::vector<std::string>{"Paris"});
 
   const std::string before = StoredBytes();
   events_.Take();
@@ -206,8 +206,8 @@ TEST_F(ThesaurusEdit, AddingPaths) {
     const char16_t* path;
     const char16_t* entry;
     R result;
-  } refused[] = {{u"", kVKW, R::InvalidName},      {u" | |", kVKW, R::InvalidName},
-                 {u"a|b\\c", kVKW, R::InvalidName}, {u"New", u"NONE", R::NotFound}};
+  } refused[] = {{u"", kEditVKW, R::InvalidName},      {u" | |", kEditVKW, R::InvalidName},
+                 {u"a|b\\c", kEditVKW, R::InvalidName}, {u"New", u"NONE", R::NotFound}};
   for (const auto& c : refused) {
     SCOPED_TRACE(U8(CString(c.path)));
     EXPECT_EQ(T().AddElemFromPath(CString(c.entry), c.path, u"|", nullptr, 0, &created), c.result);
@@ -231,7 +231,7 @@ TEST_F(ThesaurusEdit, ChangingEntriesElementsAndSynonyms) {
       {"renaming an element re-sorts its entry", [](Thesaurus& t) {
          return int(t.RenameElem(CString(u"S"), VXLangString(u"en", u"Aardvarks"), 4));
        }, R::Ok, {{110, "S", ""}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Aardvarks", "Animals", "Places"}));
+         EXPECT_EQ(EditChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Aardvarks", "Animals", "Places"}));
        }},
       {"renaming a child names its parent", [](Thesaurus& t) { return int(t.RenameElem(CString(u"R"), VXLangString(u"en", u"Wren"), 4)); },
        R::Ok, {{110, "R", "B"}}, nullptr},
@@ -273,16 +273,16 @@ TEST_F(ThesaurusEdit, ChangingEntriesElementsAndSynonyms) {
       {"renaming a synonym to its text", [](Thesaurus& t) {
          return int(t.RenameSynonym(CString(u"B"), VXLangString(u"en", u"Fowl"), CString(u"Fowl"), 4));
        }, R::Unchanged, {}, nullptr},
-      {"the sort type of an entry", [](Thesaurus& t) { return int(t.SetEntrySortType(CString(kVKW), Thesaurus::eSortAlphabeticalDesc, 4)); },
+      {"the sort type of an entry", [](Thesaurus& t) { return int(t.SetEntrySortType(CString(kEditVKW), Thesaurus::eSortAlphabeticalDesc, 4)); },
        R::Ok, {{110, "VKW", ""}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Sports", "Places", "Animals"}));
+         EXPECT_EQ(EditChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Sports", "Places", "Animals"}));
        }},
       {"the sort type of an element", [](Thesaurus& t) {
          SElement w = Elem(u"W", u"Worms");
-         t.AddElem(CString(kVKW), u"A", true, w, 0);
+         t.AddElem(CString(kEditVKW), u"A", true, w, 0);
          return int(t.SetElemSortType(CString(u"A"), Thesaurus::eSortAlphabeticalDesc, 4));
        }, R::Ok, {{100, "W", "A"}, {110, "A", ""}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.E(u"A").Elements), (std::vector<std::string>{"Worms", "Birds"}));
+         EXPECT_EQ(EditChildNames(f.E(u"A").Elements), (std::vector<std::string>{"Worms", "Birds"}));
        }},
       {"flags: a group no longer excluded", [](Thesaurus& t) {
          t.SetElemFlags(CString(u"S"), SElement::eFlagExcluded | 0x100, 0, 0);
@@ -299,7 +299,7 @@ TEST_F(ThesaurusEdit, MovingAndDeleting) {
       {"an only child", [](Thesaurus& t) { return int(t.MoveElemDown(CString(u"B"), 4)); }, 0, {}, nullptr},
       {"down, unsorted afterwards", [](Thesaurus& t) { return int(t.MoveElemDown(CString(u"A"), 4)); }, 1,
        {{110, "A", ""}}, [](ThesaurusEdit& f) {
-         EXPECT_EQ(ChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Places", "Animals", "Sports"}));
+         EXPECT_EQ(EditChildNames(f.T().Entries()[0].Elements), (std::vector<std::string>{"Places", "Animals", "Sports"}));
        }},
       {"an element with its subtree", [](Thesaurus& t) { return int(t.DeleteElem(CString(u"B"), 4)); }, 1,
        {{120, "B", ""}}, [](ThesaurusEdit& f) {
@@ -324,7 +324,7 @@ TEST_F(ThesaurusEdit, MovingAndDeleting) {
        [](ThesaurusEdit& f) { EXPECT_EQ(f.E(u"B").Synonyms.size(), 1u); }},
       {"all synonyms", [](Thesaurus& t) { return int(t.DeleteSynonym(CString(u"B"), 4)); }, 1, {{120, "B", ""}},
        [](ThesaurusEdit& f) { EXPECT_TRUE(f.E(u"B").Synonyms.empty()); }},
-      {"the elements of an entry", [](Thesaurus& t) { return int(t.DeleteEntryElements(CString(kVKW))); }, 1,
+      {"the elements of an entry", [](Thesaurus& t) { return int(t.DeleteEntryElements(CString(kEditVKW))); }, 1,
        {{110, "VKW", ""}}, [](ThesaurusEdit& f) { EXPECT_TRUE(f.T().Entries()[0].Elements.empty()); }},
       {"an entry", [](Thesaurus& t) { return int(t.DeleteEntry(CString(u"E2"))); }, 1, {{110, "E2", ""}},
        [](ThesaurusEdit& f) { EXPECT_EQ(f.T().Entries().size(), 1u); }},
@@ -356,7 +356,7 @@ TEST_F(ThesaurusEdit, AWorkingCopyNeitherStoresNorAnnounces) {
   Thesaurus copy(T());
   copy.Live() = false;
   SElement e = Elem(u"N", u"New");
-  EXPECT_EQ(copy.AddElem(CString(kVKW), nullptr, true, e, 0), R::Ok);
+  EXPECT_EQ(copy.AddElem(CString(kEditVKW), nullptr, true, e, 0), R::Ok);
   EXPECT_TRUE(copy.DeleteElem(CString(u"A"), 0));
   EXPECT_TRUE(events_.Take().empty());
   EXPECT_EQ(StoredBytes(), before);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace thesaurustest;
 
-constexpr const char16_t* kVKW = Thesaurus::VIRTUAL_KEYWORDS;
+constexpr const char16_t* kFilesVKW = Thesaurus::VIRTUAL_KEYWORDS;
 
 // Everything the XML form carries, and a flag bit and a tag it does not.
 std::vector<STEntry> XMLSample() {
@@ -25,7 +25,7 @@ std::vector<STEntry> XMLSample() {
   dog.Names.push_back(Name(u"de", u"Hund", u"Ein <Tier>"));
   dog.Names[0].Desc = u"An animal";
   dog.SortType = Thesaurus::eSortAlphabeticalNoCaseDesc;
-  STEntry keywords = Entry(kVKW, u"Keywords", {dog, Elem(u"G", u"Group", {}, SElement::eFlagGroup | 0x800)},
+  STEntry keywords = Entry(kFilesVKW, u"Keywords", {dog, Elem(u"G", u"Group", {}, SElement::eFlagGroup | 0x800)},
                            {sfvtest::kIPTCKeywords, sfvtest::kSubject, 9999});
   keywords.Flags = STEntry::eFlagShowKey | STEntry::eFlagKeyIsValue;
   keywords.SortType = Thesaurus::eSortSmart;
@@ -212,7 +212,7 @@ TEST_F(ThesaurusFiles, AFailedExportLeavesTheOlderFileAsItWas) {
   const std::vector<std::string> before = FolderFiles();
   t.SetExportFailsAfterForTesting(2);
   EXPECT_FALSE(t.ExportXML(Win(u"t.xml")));
-  EXPECT_FALSE(t.ExportText(Win(u"t.txt"), CString(kVKW), CString(u"en"), 2));
+  EXPECT_FALSE(t.ExportText(Win(u"t.txt"), CString(kFilesVKW), CString(u"en"), 2));
   EXPECT_EQ(db_.Folder().Read("t.xml"), "older");
   EXPECT_EQ(db_.Folder().Read("t.txt"), "older");
   EXPECT_EQ(FolderFiles(), before);  // nothing left aside either
@@ -220,7 +220,7 @@ TEST_F(ThesaurusFiles, AFailedExportLeavesTheOlderFileAsItWas) {
   // Into a folder that does not exist nothing is written.
   t.SetExportFailsAfterForTesting(0);
   EXPECT_FALSE(t.ExportXML(Win(u"missing\\t.xml")));
-  EXPECT_FALSE(t.ExportText(Win(u"missing\\t.txt"), CString(kVKW), CString(u"en"), 0));
+  EXPECT_FALSE(t.ExportText(Win(u"missing\\t.txt"), CString(kFilesVKW), CString(u"en"), 0));
   EXPECT_FALSE(t.ExportText(Win(u"t.txt"), CString(u"NONE"), CString(u"en"), 0));
   EXPECT_EQ(FolderFiles(), before);
 
@@ -234,12 +234,12 @@ class ThesaurusText : public ThesaurusFiles {
  public:
   void SetUp() override {
     ThesaurusFiles::SetUp();
-    T().AddEntry(Entry(kVKW, u"Keywords", {}));
+    T().AddEntry(Entry(kFilesVKW, u"Keywords", {}));
     events_.Take();
   }
   STEntry& Keywords() {
     STEntry* entry = nullptr;
-    EXPECT_TRUE(T().GetEntry(CString(kVKW), entry));
+    EXPECT_TRUE(T().GetEntry(CString(kFilesVKW), entry));
     return *entry;
   }
   // The tree as lines: depth dashes, the name, "[g]" for groups, synonyms in braces.
@@ -260,7 +260,7 @@ class ThesaurusText : public ThesaurusFiles {
   }
   bool Import(const std::string& bytes, UINT flags) {
     db_.Folder().Write("in.txt", bytes);
-    return T().ImportText(CString(kVKW), Win(u"in.txt"), CString(u"en"), flags);
+    return T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"en"), flags);
   }
 };
 
@@ -293,7 +293,7 @@ TEST_F(ThesaurusText, LinesBecomeElementsByTheirDepth) {
   ASSERT_TRUE(Import("Z\nD\n\tE\n", 1));
   EXPECT_EQ(Outline(), (std::vector<std::string>{"D", "-E", "Z"}));
   // An unreadable file changes nothing.
-  EXPECT_FALSE(T().ImportText(CString(kVKW), Win(u"none.txt"), CString(u"en"), 0));
+  EXPECT_FALSE(T().ImportText(CString(kFilesVKW), Win(u"none.txt"), CString(u"en"), 0));
   EXPECT_EQ(Outline().size(), 3u);
   EXPECT_FALSE(T().ImportText(CString(u"NONE"), Win(u"in.txt"), CString(u"en"), 0));
 }
@@ -319,17 +319,17 @@ TEST_F(ThesaurusText, AnExportReadsBackWithGroupsAndSynonyms) {
   SElement* birds = nullptr;
   ASSERT_TRUE(Keywords().GetElemByValue(VXLangString(u"en", u"Birds"), birds));
   ASSERT_EQ(T().AddSynonym(birds->ID, VXLangString(u"de", u"Vögel"), 0), Thesaurus::Ok);
-  ASSERT_TRUE(T().ExportText(Win(u"out.txt"), CString(kVKW), CString(u"en"), 1 | 2));
+  ASSERT_TRUE(T().ExportText(Win(u"out.txt"), CString(kFilesVKW), CString(u"en"), 1 | 2));
   EXPECT_EQ(db_.Folder().Read("out.txt"),
             "\xEF\xBB\xBF[Animals]\r\n\tBirds\r\n\t\t{Fowl}\r\n\t\tRobin\r\n[Places]\r\n\tParis\r\n");
-  ASSERT_TRUE(T().ExportText(Win(u"plain.txt"), CString(kVKW), CString(u"en"), 0));
+  ASSERT_TRUE(T().ExportText(Win(u"plain.txt"), CString(kFilesVKW), CString(u"en"), 0));
   EXPECT_EQ(db_.Folder().Read("plain.txt"), "\xEF\xBB\xBF" "Animals\r\n\tBirds\r\n\t\tRobin\r\n[Places]\r\n\tParis\r\n");
   // Elements without a name in the language are left out with their subtree.
-  EXPECT_TRUE(T().ExportText(Win(u"de.txt"), CString(kVKW), CString(u"de"), 2));
+  EXPECT_TRUE(T().ExportText(Win(u"de.txt"), CString(kFilesVKW), CString(u"de"), 2));
   EXPECT_EQ(db_.Folder().Read("de.txt"), "\xEF\xBB\xBF");
 
   db_.Folder().Write("in.txt", db_.Folder().Read("out.txt"));
-  ASSERT_TRUE(T().ImportText(CString(kVKW), Win(u"in.txt"), CString(u"en"), 2));
+  ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"en"), 2));
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Animals[g]", "-Birds{Fowl}", "--Robin", "Places[g]", "-Paris"}));
 }
 
