@@ -9,6 +9,7 @@
 #include "base/VXFileSemaphore.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
+#include "base/VXProperty.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
