@@ -43,6 +43,32 @@ std::vector<IXMLDOMElementPtr> ThesaurusXMLSelect(IXMLDOMNode* node, const char1
   return elements;
 }
 
+// What the XPath of child steps ("a/b") selects, found by walking the
+// children: every element of that name and of no namespace, step by step,
+// in document order. Each element of a large thesaurus asks for its names,
+// synonyms and children, and compiling an expression for each costs more
+// than the whole parse.
+std::vector<IXMLDOMElementPtr> ThesaurusXMLChildren(IXMLDOMNode* node, const char16_t* path) {
+  std::vector<IXMLDOMNodePtr> level{IXMLDOMNodePtr(node)};
+  CString rest(path);
+  while (!rest.IsEmpty()) {
+    const int slash = rest.Find(u'/');
+    const CString step = slash < 0 ? rest : rest.Left(slash);
+    rest = slash < 0 ? CString() : rest.Mid(slash + 1);
+    std::vector<IXMLDOMNodePtr> next;
+    for (const IXMLDOMNodePtr& parent : level)
+      for (IXMLDOMNodePtr child = parent->GetfirstChild(); child; child = child->GetnextSibling())
+        if (child->GetnodeType() == NODE_ELEMENT && child->GetnodeName() == step &&
+            child->GetnamespaceURI().IsEmpty())
+          next.push_back(child);
+    level = std::move(next);
+  }
+  std::vector<IXMLDOMElementPtr> elements;
+  for (const IXMLDOMNodePtr& found : level)
+    if (IXMLDOMElementPtr element = ThesaurusXMLElement(found)) elements.push_back(element);
+  return elements;
+}
+
 // A boolean attribute: absent is false; an unreadable value fails.
 bool ThesaurusXMLFlag(IXMLDOMElement* node, const char16_t* name, bool& value) {
   value = false;
@@ -147,7 +173,7 @@ bool VXThesaurus::ImportXML(const CString& path, CString& error) {
 }
 
 bool VXThesaurus::ProcessEntry(IXMLDOMElement* node, STEntry& entry, CString& error) {
-  for (const IXMLDOMElementPtr& name : ThesaurusXMLSelect(node, u"names/name")) {
+  for (const IXMLDOMElementPtr& name : ThesaurusXMLChildren(node, u"names/name")) {
     CString lang;
     if (!VXXML::HasAttribute(name, CString(u"xml:lang"), lang)) {
       error = u"Missing xml:lang attribute in name";
@@ -175,7 +201,7 @@ bool VXThesaurus::ProcessEntry(IXMLDOMElement* node, STEntry& entry, CString& er
   }
 
   entry.MDKeys.clear();
-  for (const IXMLDOMElementPtr& mdkey : ThesaurusXMLSelect(node, u"mdkeys/mdkey")) {
+  for (const IXMLDOMElementPtr& mdkey : ThesaurusXMLChildren(node, u"mdkeys/mdkey")) {
     CString text = mdkey->Gettext();
     text.Trim();
     std::vector<CString> parts;
@@ -206,7 +232,7 @@ bool VXThesaurus::ProcessEntry(IXMLDOMElement* node, STEntry& entry, CString& er
   }
   if (flag) entry.Flags |= STEntry::eFlagKeyIsValue;
 
-  for (const IXMLDOMElementPtr& child : ThesaurusXMLSelect(node, u"elements/elem")) {
+  for (const IXMLDOMElementPtr& child : ThesaurusXMLChildren(node, u"elements/elem")) {
     SElement read;
     if (!ProcessElem(entry.ID, child.GetInterfacePtr(), read, error)) return false;
     entry.Elements.push_back(std::move(read));
@@ -246,13 +272,13 @@ bool VXThesaurus::ProcessElem(const CString& entryID, IXMLDOMElement* node, SEle
     }
     if (set) element.Flags |= row.bit;
   }
-  for (const IXMLDOMElementPtr& child : ThesaurusXMLSelect(node, u"elem")) {
+  for (const IXMLDOMElementPtr& child : ThesaurusXMLChildren(node, u"elem")) {
     SElement read;
     if (!ProcessElem(entryID, child.GetInterfacePtr(), read, error)) return false;
     read.ParentID = element.ID;
     element.Elements.push_back(std::move(read));
   }
-  for (const IXMLDOMElementPtr& e : ThesaurusXMLSelect(node, u"e")) {
+  for (const IXMLDOMElementPtr& e : ThesaurusXMLChildren(node, u"e")) {
     CString lang;
     if (!VXXML::HasAttribute(e, CString(u"xml:lang"), lang)) {
       error = u"Missing xml:lang attribute in e";
@@ -266,7 +292,7 @@ bool VXThesaurus::ProcessElem(const CString& entryID, IXMLDOMElement* node, SEle
   }
   std::stable_sort(element.Names.begin(), element.Names.end(),
                    [](const SValue& a, const SValue& b) { return static_cast<const VXLangString&>(a) < b; });
-  for (const IXMLDOMElementPtr& s : ThesaurusXMLSelect(node, u"synonyms/s")) {
+  for (const IXMLDOMElementPtr& s : ThesaurusXMLChildren(node, u"synonyms/s")) {
     CString lang;
     if (!VXXML::HasAttribute(s, CString(u"xml:lang"), lang)) {
       error = u"Missing xml:lang attribute in synonym";
