@@ -374,7 +374,8 @@ VXThesaurus::EResult VXThesaurus::UpdateKey(const CString& elemID, const CString
   SElement* element = nullptr;
   if (!GetElem(elemID, element)) return Ok;
   STEntry* entry = nullptr;
-  if (GetEntry(element->EntryID, entry) &&
+  // An empty key is no key: every element without one would hold it already.
+  if (!key.IsEmpty() && GetEntry(element->EntryID, entry) &&
       std::any_of(entry->Elements.begin(), entry->Elements.end(),
                   [&](const SElement& top) { return ThesaurusEditHasKey(top, key); }))
     return DuplicateName;

@@ -248,6 +248,8 @@ TEST_F(ThesaurusEdit, ChangingEntriesElementsAndSynonyms) {
          t.UpdateKey(CString(u"R"), CString(u"k2"), 0);
          return int(t.UpdateKey(CString(u"S"), CString(u"k2"), 4));
        }, R::DuplicateName, {{110, "R", "B"}}, nullptr},
+      {"a key taken away", [](Thesaurus& t) { return int(t.UpdateKey(CString(u"O"), CString(), 4)); },
+       R::Ok, {{110, "O", ""}}, [](ThesaurusEdit& f) { EXPECT_TRUE(f.E(u"O").Key.IsEmpty()); }},
       {"a key of an unknown element", [](Thesaurus& t) { return int(t.UpdateKey(CString(u"NO"), CString(u"k"), 4)); },
        R::Ok, {}, nullptr},
       {"a description", [](Thesaurus& t) {
