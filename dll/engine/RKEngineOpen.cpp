@@ -54,6 +54,9 @@ constexpr int kEngineOpenOptDefaultCacheFolder = 620;
 constexpr int kEngineOpenSettingsContainer = 0;
 constexpr int kEngineOpenComputerContainer = 4;
 constexpr int kEngineOpenOptNoKeywords = 5022;
+// ---- the face-keyword root
+constexpr int kEngineOpenOptFaceRoot = 251;
+constexpr const char16_t* kEngineOpenDefaultFaceRoot = u"WHO|person";
 
 [[noreturn]] void EngineOpenFail(DWORD code, int line) { throw CRKException(code, 0, kEngineOpenSource, line, false); }
 
@@ -418,6 +421,15 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     } else if (m_settings->Has(u"db.lasterror")) {
       m_dbDamaged.store(true, std::memory_order_release);
       EnginePanic(VXEvent(SEventID{kEventPanic, 1}, 0, 0, nullptr, nullptr, nullptr, 100, 0));
+    }
+    // The default root of face keywords is known to the thesaurus, as a group.
+    if (const CString faceRoot = GetTextOption(kEngineOpenOptFaceRoot);
+        m_thesaurus && !IsReadOnly() && faceRoot == kEngineOpenDefaultFaceRoot) {
+      std::vector<CString> created;
+      if (m_thesaurus->AddElemFromPath(CString(VXThesaurus::VIRTUAL_KEYWORDS), faceRoot, nullptr, nullptr, 0,
+                                       &created) != 0 &&
+          !created.empty())
+        m_thesaurus->SetElemFlags(created.front(), VXThesaurus::SElement::eFlagGroup, 0, 0);
     }
     m_openTime = COleDateTime::GetCurrentTime();
   } catch (const CRKException& e) {

@@ -445,7 +445,7 @@ void CRKAnnoManager::ExplodeKeywords(std::vector<CString>& keywords) {
 }
 
 void CRKAnnoManager::UpdateKeywords(const std::vector<UINT>& files, const std::vector<CString>& add,
-                                    const std::vector<CString>& remove, bool withBasePaths, bool /*toThesaurus*/) {
+                                    const std::vector<CString>& remove, bool withBasePaths, bool toThesaurus) {
   if (add.empty() && remove.empty()) return;
   std::vector<CString> toAdd = add;
   std::vector<CString> toRemove = remove;
@@ -475,6 +475,16 @@ void CRKAnnoManager::UpdateKeywords(const std::vector<UINT>& files, const std::v
     }
     values.SetValue(tagOid, keywords, VXMetabase::eValueDontChange, false, false);
     metabase.SetFileValues(file, values, kAnnoKeywordStoreFlags, 0);
+  }
+  // Every keyword made from a region becomes known to the virtual keywords.
+  VXThesaurus* thesaurus = m_engine->Thesaurus();
+  if (!toThesaurus || !thesaurus) return;
+  const CString keywordsID(VXThesaurus::VIRTUAL_KEYWORDS);
+  for (const CString& keyword : toAdd) {
+    VXThesaurus::SElement* element = nullptr;
+    CSingleLock lock(&thesaurus->CSKeywords(), TRUE);
+    if (!thesaurus->GetElemFromPath(keywordsID, keyword, element, nullptr, true, true))
+      thesaurus->AddElemFromPath(keywordsID, keyword, nullptr, nullptr, 0, nullptr);
   }
 }
 

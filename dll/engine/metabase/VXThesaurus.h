@@ -16,6 +16,8 @@
 
 class CRKEngine5;
 class CRKFile;
+class VXXMLWriter;
+class IXMLDOMElement;
 class CTZLLogfile;
 
 class RKENGINE_API VXThesaurus {
@@ -258,6 +260,68 @@ class RKENGINE_API VXThesaurus {
   // Deepest element nesting a stream may hold; deeper ones are refused as damaged.
   static constexpr int kMaxElemDepth = 256;
 
+  // ---- editing. A live thesaurus stores itself after every successful
+  // change and raises the engine event of group 5000 for it; the user value
+  // travels as the event's flags.
+  enum EResult : int {
+    Ok = 1,
+    NotFound = 2,
+    DuplicateID = 3,
+    InvalidName = 4,
+    DuplicateName = 5,
+    NoName = 6,
+    Unchanged = 7,
+    NotInGroup = 10,
+  };
+  // Given, and without "|", "\" and the metadata store's path separator; an
+  // empty name is valid.
+  bool IsValidName(LPCTSTR name) const;
+  void GetInvalidNameChars(std::vector<CString>& chars) const;
+  EResult AddEntry(const STEntry& entry);
+  // New ids for the element and its whole subtree, each child linked to its
+  // parent's new id; the used ids are left as they are.
+  static void ReplaceElemIDs(SElement& element);
+  EResult AddElem(const CString& entryID, LPCTSTR parentID, bool asChild, SElement& element, int userValue,
+                  bool defer = false, bool skipNameCheck = false);
+  // Into the first entry that serves the tag.
+  EResult AddElem(UINT tagOid, LPCTSTR parentID, bool asChild, SElement& element, int userValue);
+  EResult AddElemFromPath(const CString& entryID, const CString& path, LPCTSTR separator, LPCTSTR langID,
+                          int userValue, std::vector<CString>* createdIDs = nullptr);
+  EResult AddSynonym(const CString& elemID, const VXLangString& synonym, int userValue);
+  EResult RenameEntry(const CString& entryID, const VXLangString& name, int userValue);
+  EResult RenameElem(const CString& elemID, const VXLangString& name, int userValue);
+  EResult UpdateKey(const CString& elemID, const CString& key, int userValue);
+  EResult UpdateElemDescription(const CString& elemID, const VXLangString& description, int userValue);
+  EResult RenameSynonym(const CString& elemID, const VXLangString& synonym, const CString& newText, int userValue);
+  EResult SetEntrySortType(const CString& entryID, ESortType type, int userValue);
+  EResult SetElemSortType(const CString& elemID, ESortType type, int userValue);
+  EResult SetElemFlags(const CString& elemID, UINT set, UINT clear, int userValue);
+  bool MoveElemUp(const CString& elemID, int userValue) { return MoveElem(elemID, true, userValue); }
+  bool MoveElemDown(const CString& elemID, int userValue) { return MoveElem(elemID, false, userValue); }
+  bool DeleteEntry(const CString& entryID);
+  bool DeleteEntryElements(const CString& entryID);
+  bool DeleteElem(const CString& elemID, int userValue);
+  bool DeleteElemValue(const CString& elemID, const CString& langID, int userValue);
+  // Every synonym of the language with that text, or all of the language for an empty text.
+  bool DeleteSynonym(const CString& elemID, const CString& langID, const CString& text, int userValue);
+  bool DeleteSynonym(const CString& elemID, int userValue);
+
+  // ---- exchange formats
+  // Replaces the whole thesaurus by the file's; the error says why it failed.
+  bool ImportXML(const CString& path, CString& error);
+  // Written aside and moved into place when complete: a failed export leaves an older file as it was.
+  bool ExportXML(const CString& path);
+  // Flags: 1 keep the entry's elements, 2 "[name]" is a group, 4 an all upper-case line is a group.
+  bool ImportText(const CString& entryID, const CString& path, const CString& langID, UINT flags);
+  // Flags: 1 every top-level element in brackets, 2 synonyms too. Written aside as ExportXML is.
+  bool ExportText(const CString& path, const CString& entryID, const CString& langID, UINT flags);
+  bool Import(const VXThesaurus& other, bool clear);
+  // Flags: 1 append the other's entry names, 2 replace common elements whole,
+  // 4 remove elements the other lacks, 8 keep element names of common languages.
+  bool Merge(const VXThesaurus& other, UINT flags);
+  // The exports fail once this many elements have been written (0: never).
+  void SetExportFailsAfterForTesting(int elements) { m_exportFailsAfter = elements; }
+
  protected:
   bool Flush();
   bool FlushHistory();
@@ -269,6 +333,19 @@ class RKENGINE_API VXThesaurus {
                         bool includeGroups, bool includeExcluded);
   void ClearVKWPathMap();
   void SortElemsDown(SElement& element, ESortType type, LPCTSTR langID);
+  // ---- editing and exchange
+  EResult ValidateElem(const SElement& element);
+  EResult CreateElemPath(const CString& entryID, const CString& parentID, bool inGroup, std::vector<SElement>& elements,
+                         const std::vector<CString>& levels, size_t level, const CString& langID, int userValue,
+                         std::vector<CString>* createdIDs);
+  bool MoveElem(const CString& elemID, bool up, int userValue);
+  bool DeleteElem(SElement& parent, const CString& elemID, int userValue);
+  bool ProcessEntry(IXMLDOMElement* node, STEntry& entry, CString& error);
+  bool ProcessElem(const CString& entryID, IXMLDOMElement* node, SElement& element, CString& error);
+  bool StoreEntry(VXXMLWriter& writer, const STEntry& entry);
+  bool StoreElem(VXXMLWriter& writer, const SElement& element);
+  bool MergeEntry(STEntry& entry, const STEntry& other, UINT flags);
+  bool MergeElem(SElement& element, const SElement& other, UINT flags);
 
  private:
   CTZLLogfile* Log() const;
@@ -284,6 +361,15 @@ class RKENGINE_API VXThesaurus {
   void WriteHistories(CRKFile& file) const;
   void ReadHistories(CRKFile& file);
   void RaiseHistoryEvent();
+  // ---- editing
+  void RaiseEditEvent(UINT code, LPCTSTR text1, LPCTSTR text2, int userValue);
+  // The list that holds the element (its parent's children or its entry's
+  // top-level list) and its place there.
+  bool FindElemList(const CString& elemID, std::vector<SElement>*& list, size_t& index, SElement*& parent);
+  void AddUsedIDs(const SElement& element);
+  // The seed's virtual keywords, or a new entry "Keywords" when the seed cannot give them.
+  void ImportSeed();
+  bool ExportStep();
 
   CRKEngine5* m_engine;
   bool m_live;
@@ -297,4 +383,6 @@ class RKENGINE_API VXThesaurus {
   CPathMap m_pathMap;
   CPathMap m_pathMapNoGroups;
   CCriticalSection m_csKeywords;
+  int m_exportFailsAfter = 0;
+  int m_exportWritten = 0;
 };

@@ -133,8 +133,7 @@ DWORD VXThesaurus::Open() {
       return kThesaurusStoreFailed;
     }
     STEntry* keywords = nullptr;
-    // The seed file is imported with the thesaurus's XML form; without it a
-    // database that has no virtual keywords opens without them.
+    if (m_engine && !m_engine->IsReadOnly() && !GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) ImportSeed();
     if (m_engine && !m_engine->IsReadOnly() && GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
       VXMetabase& metabase = m_engine->Metabase();
       keywords->MDKeys.clear();

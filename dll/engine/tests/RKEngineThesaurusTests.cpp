@@ -71,7 +71,10 @@ TEST_F(EngineThesaurus, CreatingOpeningAndClosingADatabaseCarryTheThesaurus) {
   ASSERT_EQ(Open(false), 10001u) << LogText();
   EXPECT_EQ(engine_->Thesaurus(), thesaurus);
   EXPECT_EQ(U8(thesaurus->LangID()), "en");
-  EXPECT_TRUE(thesaurus->Entries().empty());  // no seed: the database opens without virtual keywords
+  // Without a seed file the virtual keywords are made anew.
+  ASSERT_EQ(thesaurus->Entries().size(), 1u);
+  EXPECT_EQ(U8(thesaurus->Entries()[0].ID), "VKW");
+  EXPECT_EQ(U8(thesaurus->Entries()[0].Names[0].Value()), "Keywords");
   thesaurus->Entries() = {Entry(Thesaurus::VIRTUAL_KEYWORDS, u"Keywords", {Elem(u"A", u"Animals")}, {12345})};
   ASSERT_TRUE(thesaurus->StoreToDB());
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);

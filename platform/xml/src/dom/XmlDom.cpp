@@ -294,6 +294,9 @@ struct ParseState {
 void OnParseError(void* userData, xmlErrorPtr error) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(userData);
   if (ctxt == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
+  // Documents are never validated: what libxml2 reports as invalid (such as
+  // an xml:id value used twice) leaves a well-formed document loadable.
+  if (error->domain == XML_FROM_VALID) return;
   auto state = static_cast<ParseState*>(ctxt->_private);
   if (state == nullptr || state->haveError) return;
   state->haveError = true;

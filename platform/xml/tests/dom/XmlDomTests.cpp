@@ -297,6 +297,16 @@ TEST(XmlDomParseErrors, MalformedTextGivesTheReasonAndLine) {
   EXPECT_EQ(doc->GetparseError()->Getreason().str(), u"");
 }
 
+TEST(XmlDomParseErrors, ValidityIsNotAWellFormednessError) {
+  IXMLDOMDocument2Ptr doc = NewDocument();
+  ASSERT_TRUE(doc->loadXML(u"<r><a xml:id='x'/><b xml:id='x'/></r>"));
+  IXMLDOMNodeListPtr list = doc->selectNodes(u"r/*");
+  ASSERT_EQ(list->Getlength(), 2);
+  IXMLDOMElementPtr second;
+  list->Getitem(1)->QueryInterface(&second);
+  EXPECT_EQ(second->getAttribute(u"xml:id").ToString().str(), u"x");
+}
+
 TEST(XmlDomParseErrors, AFailedLoadLeavesEarlierNodesUsable) {
   IXMLDOMDocument2Ptr doc = LoadText(u"<r><a>kept</a></r>");
   IXMLDOMNodePtr a = doc->selectSingleNode(u"r/a");
