@@ -212,6 +212,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD RemoveGroup(UINT id);
   // All or nothing: ids already gone are passed over.
   DWORD RemoveGroups(const std::vector<UINT>& ids);
+  // The same for the children of a root made data-driven: they go from the
+  // catalogue, the keywords they mirror stay in the files, from which the
+  // root's refresh rebuilds them.
+  DWORD RemoveGroupsKeepingKeywords(const std::vector<UINT>& ids);
   DWORD GetGroupAliases(UINT id, std::vector<UINT>& aliases);
   // ---- assigning files to categories (RKEngineGroupFiles.cpp)
   // An alias assigns to its target. 10001 also when a single file was
@@ -1047,6 +1051,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
  private:
   void SetupProperties();
+  DWORD RemoveGroupsOf(const std::vector<UINT>& ids, bool keepKeywords);
 
   CTZLLogfile m_ownLog;  // the engine's own, when the program gives none
   CTZLLogfile& m_log;

@@ -102,7 +102,11 @@ DWORD CRKEngine5::RemoveGroup(UINT id) {
   });
 }
 
-DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
+DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) { return RemoveGroupsOf(ids, false); }
+
+DWORD CRKEngine5::RemoveGroupsKeepingKeywords(const std::vector<UINT>& ids) { return RemoveGroupsOf(ids, true); }
+
+DWORD CRKEngine5::RemoveGroupsOf(const std::vector<UINT>& ids, bool keepKeywords) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveGroups", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return kEngineGroupsReadOnly;
   if (ids.empty()) return kEngineGroupsSuccess;
@@ -113,7 +117,7 @@ DWORD CRKEngine5::RemoveGroups(const std::vector<UINT>& ids) {
       // One gone already (below another of the list, or never there) is passed over.
       CRKGroup5 group;
       if (m_catalog->LookupGroup(id, group) != kEngineGroupsSuccess) continue;
-      if (group.IsKeywordChild() && !m_metabase->GroupRemove(id)) return kEngineGroupsNotFound;
+      if (!keepKeywords && group.IsKeywordChild() && !m_metabase->GroupRemove(id)) return kEngineGroupsNotFound;
       const DWORD result = m_catalog->RemoveGroup(id);
       if (result != kEngineGroupsSuccess) return result;
     }

@@ -222,7 +222,7 @@ void VXDataGrouperManager::MakeDataDrivenRoot(UINT id) {
   if (group.Flags() != oldFlags || hadFormula) m_engine->SetGroup(&group, 0x80, 0);
   if (wasRoot) return;
   RaiseEvent(eEventBegin, id, 0);
-  m_engine->RemoveGroups(group.Children());
+  m_engine->RemoveGroupsKeepingKeywords(group.Children());
   RaiseEvent(eEventEnd, id, 0);
 }
 

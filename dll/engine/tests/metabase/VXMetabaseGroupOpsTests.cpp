@@ -314,3 +314,20 @@ TEST(MetabaseGroupOps, CountsPerValueFollowTheirFlags) {
 }
 
 }  // namespace
+
+// A root that becomes data-driven again (its flag lost, its definition
+// stored anew) lets go of its child categories, which the refresh rebuilds
+// from the files; the keywords they mirror stay in the files.
+TEST(MetabaseGroupOps, ARootMadeDataDrivenAgainKeepsTheFilesKeywords) {
+  GroupOpsDatabase db;
+  db.Add(u"Places", kKeywordsRoot, {1});
+  db.PutKeyword(1, u"Places");
+  CRKGroup5 root = db.Group(kKeywordsRoot);
+  root.Flags() &= ~CRKGroup5::eFlagDDRoot;
+  ASSERT_EQ(db.Engine().SetGroup(&root, 0x80, 0), 10001u);
+  db.Forget();
+  db.SetNormalize(eKeepCase);
+  EXPECT_TRUE(db.Group(kKeywordsRoot).Children().empty());
+  EXPECT_EQ(db.Texts(1, kKeywords), GroupOpsL{"Places"});
+  EXPECT_TRUE(db.WBRows(1).empty());
+}
