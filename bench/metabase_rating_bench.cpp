@@ -40,10 +40,11 @@ struct RatingBenchDatabase {
                                           kRatingBenchRatingTag);
     for (UINT file = 1; file <= kRatingBenchFiles; ++file) files.push_back(file);
     CString sql;
-    sql.Format(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %u) "
-               u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) "
-               u"SELECT i, %u, 'value ' || ((i * i) %% 997), NULL, NULL, 0 FROM n",
-               kRatingBenchValueRows, kRatingBenchValuesTag);
+    sql.Format(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %u) "
+        u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) "
+        u"SELECT i, %u, 'value ' || ((i * i) %% 997), NULL, NULL, 0 FROM n",
+        kRatingBenchValueRows, kRatingBenchValuesTag);
     ready = engine.DB().Execute(sql.GetString()) == 0;
   }
   static RatingBenchDatabase* Ready(benchmark::State& state) {
@@ -130,9 +131,10 @@ void BM_BareGroupBy(benchmark::State& state) {
   }
   int64_t rows = 0;
   for (auto _ : state)
-    rows = query.Rows("SELECT tdata,count(*) AS cnt FROM md_tag_data WHERE tag_oid = ?1 GROUP BY tdata "
-                      "ORDER BY cnt DESC LIMIT 10",
-                      kRatingBenchValuesTag);
+    rows = query.Rows(
+        "SELECT tdata,count(*) AS cnt FROM md_tag_data WHERE tag_oid = ?1 GROUP BY tdata "
+        "ORDER BY cnt DESC LIMIT 10",
+        kRatingBenchValuesTag);
   state.counters["values"] = static_cast<double>(rows);
 }
 

@@ -1010,12 +1010,12 @@ class RKENGINE_API VXMetabase {
   // caller's); what follows a durable copy.
   bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
   void CopyFileValuesDone(UINT targetId, ULONG eventValue);
-  // The common road of SetLabel and SetRating: in one transaction (label),
+  // The common road of SetLabel and SetRating: in one transaction,
   // every file that unchanged does not pass over gets the value; written
   // hears of each file written, changed receives them in order with their
   // marks and history. False when the transaction did not begin or commit
   // (committed false) or any write failed.
-  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR label,
+  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
                           const std::function<bool(UINT)>& unchanged, const std::function<void(UINT)>& written,
                           std::vector<UINT>& changed, bool& committed);
 

@@ -12,8 +12,8 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "base/VXLI.h"
 #include "base/VXCriticalSection.h"
+#include "base/VXLI.h"
 #include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
@@ -123,14 +123,14 @@ bool VXMetabase::GetRating(UINT fileId, double& rating) {
 
 bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }
 
-bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR label,
+bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
                                     const std::function<bool(UINT)>& unchanged,
                                     const std::function<void(UINT)>& written, std::vector<UINT>& changed,
                                     bool& committed) {
   committed = false;
   if (!m_db) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-  CSQLiteTransaction transaction(m_db, false, label, __LINE__);
+  CSQLiteTransaction transaction(m_db, false, transactionName, __LINE__);
   if (!transaction.BeginTrans()) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
   bool result = true;
@@ -180,8 +180,7 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
       for (const auto& [old, files] : byOldLabel)
         if (const int id = collections.CollectionForLabel(old)) collections.CollectionRemoveFiles(id, files, true);
       if (const int id = collections.CollectionForLabel(label)) collections.CollectionAddFiles(id, changed, true);
-      if (!label.IsEmpty())
-        collections.CollectionRemoveFiles(CRKCollectionManager::eTypeLabelNone, changed, true);
+      if (!label.IsEmpty()) collections.CollectionRemoveFiles(CRKCollectionManager::eTypeLabelNone, changed, true);
     }
     for (UINT fileId : changed)
       m_engine->EQAdd(kRatingEventGroup, kRatingEventLabel, fileId, 0, label.GetString(), nullptr, 0);
@@ -220,7 +219,8 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
       for (const auto& [old, files] : byOldRating)
         if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(old), true))
           collection->RemoveFiles(files, true);
-      if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(rating), true))
+      if (CRKCollection* collection =
+              collections.GetCollection(CRKCollectionManager::CollectionForRating(rating), true))
         collection->AddFiles(changed, true);
     }
     const UINT number = RatingEventNumber(rating);
@@ -242,8 +242,7 @@ bool VXMetabase::GetLabels(std::vector<CString>& labels) {
       return false;
     statement.BindInt(1, GetTagOid(mbslot::kLabel));
     for (int step = statement.Execute(); step == 100; step = statement.Step()) labels.push_back(statement.GetString(0));
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    std::stable_sort(labels.begin(), labels.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
     return true;
   });
 }
@@ -258,9 +257,8 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
     if (tagOid == 0) return false;
     ValueCacheRemove(fileId);
     if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
-    CSQLiteTransaction transaction(m_db, false,
-                                   u"bool VXMetabase::SetKeywords(UINT, const std::vector<CString>&, bool, bool, LPCWSTR)",
-                                   __LINE__);
+    CSQLiteTransaction transaction(
+        m_db, false, u"bool VXMetabase::SetKeywords(UINT, const std::vector<CString>&, bool, bool, LPCWSTR)", __LINE__);
     if (!transaction.BeginTrans()) return false;
     CTagValues values(this);
     if (!GetFileValues(fileId, values, nullptr, nullptr, false)) return false;
@@ -293,7 +291,7 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
     const EKWHierarchyMode mode = [&] {
       const VXProperty* property = m_engine ? m_engine->VXPGetProperty(kRatingOptHierarchyMode) : nullptr;
       return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt()
-                                                                            : static_cast<__int64>(eKWHAllLevels));
+                                                                           : static_cast<__int64>(eKWHAllLevels));
     }();
     if (promote) PromoteKeywords(fileId, values, 0, mode, false);
     if (!SetFileValues(fileId, values, eSFVPending, 0)) return false;

@@ -218,8 +218,7 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   if (useUnknown || !m_db) return false;
   ValueCacheRemove(fileId);
   if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
-  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetTagValue(UINT, const STagValue&, bool)",
-                                 __LINE__);
+  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetTagValue(UINT, const STagValue&, bool)", __LINE__);
   if (!transaction.BeginTrans()) return false;
   bool ok = false;
   {
@@ -231,8 +230,9 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
     ok = ValuesRan(remove->Execute());
   }
   if (ok) {
-    CRKSQLite::CPreparedStatementHolder insert(mbstatement::Named(
-        m_db, u"mb_stv_ins", u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)"));
+    CRKSQLite::CPreparedStatementHolder insert(
+        mbstatement::Named(m_db, u"mb_stv_ins",
+                           u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)"));
     if (!insert) return false;
     insert->BindInt(1, fileId);
     insert->BindInt(2, value.oid);

@@ -58,7 +58,8 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR /*langID*/)
     if (ok) {
       CBitVector rewrite;
       CRKSQLite::CStatement wb(m_db);
-      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb") == 0 && wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
+      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb") == 0 &&
+           wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
       if (ok) marked |= rewrite;
     }
     transaction.Commit();

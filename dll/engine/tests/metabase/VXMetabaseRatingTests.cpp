@@ -71,7 +71,8 @@ TEST(MetabaseRating, RatingAndLabelComeFromTheCacheOrTheDatabase) {
     }
     if (c.cached)
       db.Engine().Metabase().ValueCacheSet(
-          1, c.cachedValues ? db.Values().Set({V(sfvtest::kRating, u"2"), V(sfvtest::kLabel, u"Blue")}) : db.Values().Set());
+          1, c.cachedValues ? db.Values().Set({V(sfvtest::kRating, u"2"), V(sfvtest::kLabel, u"Blue")})
+                            : db.Values().Set());
     double rating = -5;
     CString label = u"x";
     EXPECT_EQ(db.Engine().Metabase().GetRating(1, rating), c.found);
@@ -214,8 +215,8 @@ TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteB
   // Replacing: the old ones go, each deletion recorded once for the tag.
   ASSERT_TRUE(store.SetKeywords(1, {u"C", u"Animals|Dog"}, true, true, nullptr));
   // The flat keywords follow.
-  EXPECT_EQ(db.Values().Rows(1), (RatingRows{"4|Animals|Dog|~|~|2", "4|C|~|~|2", "6|Animals|~|~|2", "6|C|~|~|2",
-                                             "6|Dog|~|~|2"}));
+  EXPECT_EQ(db.Values().Rows(1),
+            (RatingRows{"4|Animals|Dog|~|~|2", "4|C|~|~|2", "6|Animals|~|~|2", "6|C|~|~|2", "6|Dog|~|~|2"}));
   EXPECT_EQ(db.Values().WBRows(1), (RatingRows{"4|~|0", "6|~|0"}));
 
   // An empty list with replace empties the tag and records it.

@@ -83,7 +83,8 @@ TEST(MetabaseValues, DeleteFileValuesOfOneFileByLanguage) {
       // With the neutral rows.
       {u"de", true, {"7|Hello|~|en|2", "60|a.jpg|~|de|0"}, {}},
       // A language that is bound, never pasted into the statement.
-      {u"de') OR ('1'='1", false,
+      {u"de') OR ('1'='1",
+       false,
        {"7|Hallo|~|de|0", "7|Hello|~|en|2", "8|Plain|~|~|0", "28|~|raw make|~|16384", "60|a.jpg|~|de|0"},
        {"5|~|0", "5|de|0"}},
   };
@@ -129,8 +130,9 @@ TEST(MetabaseValues, DeleteFileValuesOfAList) {
 TEST(MetabaseValues, CopyFileValuesReplacesEveryRowOfTheTarget) {
   ValuesDatabase db;
   db.Fill();
-  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (3,9,'Old',NULL,NULL,2);"
-         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (3,6,NULL,0);");
+  db.Sql(
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (3,9,'Old',NULL,NULL,2);"
+      u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (3,6,NULL,0);");
   db.Store().SetWriteBackFileCacheForTesting(CBitVector());
   db.Store().ValueCacheSet(3, db.Set({V(kDateCreated, u"Old")}));
   ASSERT_EQ(db.Engine().UpdateQueue().Start(), 10001u);
@@ -158,8 +160,9 @@ TEST(MetabaseValues, CopyFileValuesReplacesEveryRowOfTheTarget) {
 TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
   ValuesDatabase db;
   db.Fill();
-  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (2,9,'Kept',NULL,NULL,0),"
-         u"(3,9,'Kept too',NULL,NULL,0)");
+  db.Sql(
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (2,9,'Kept',NULL,NULL,0),"
+      u"(3,9,'Kept too',NULL,NULL,0)");
   const ValueRows second = db.Rows(2);
   const ValueRows third = db.Rows(3);
 
@@ -167,8 +170,9 @@ TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
   EXPECT_EQ(db.Rows(2), second);
 
   // The second target fails: the first keeps what it had.
-  db.Sql(u"CREATE TRIGGER fail_three BEFORE INSERT ON md_tag_data WHEN NEW.oid = 3 BEGIN SELECT RAISE(ABORT,'no'); "
-         u"END");
+  db.Sql(
+      u"CREATE TRIGGER fail_three BEFORE INSERT ON md_tag_data WHEN NEW.oid = 3 BEGIN SELECT RAISE(ABORT,'no'); "
+      u"END");
   EXPECT_FALSE(db.Store().CopyFileValues(1, std::vector<UINT>{2, 3}, 0, 0));
   EXPECT_EQ(db.Rows(2), second);
   EXPECT_EQ(db.Rows(3), third);
@@ -187,10 +191,11 @@ TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
 // invalidated. The tags are those of one language.
 TEST(MetabaseValues, TheWriteBackSetComesFromTheMarksAndTheWriteBackRows) {
   ValuesDatabase db;
-  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
-         u"(1,28,NULL,'raw',NULL,16384),(3,8,'Marked',NULL,NULL,2),(3,9,'Plain',NULL,NULL,0),"
-         u"(4,7,'Hallo',NULL,'de',1),(5,8,'Raw marked',NULL,NULL,16388);"
-         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (2,5,NULL,0),(3,6,NULL,0),(4,5,'de',0)");
+  db.Sql(
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
+      u"(1,28,NULL,'raw',NULL,16384),(3,8,'Marked',NULL,NULL,2),(3,9,'Plain',NULL,NULL,0),"
+      u"(4,7,'Hallo',NULL,'de',1),(5,8,'Raw marked',NULL,NULL,16388);"
+      u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (2,5,NULL,0),(3,6,NULL,0),(4,5,'de',0)");
   VXMetabase& store = db.Store();
   std::vector<UINT> files;
   ASSERT_TRUE(store.GetWriteBackFiles(files, nullptr));
@@ -204,7 +209,8 @@ TEST(MetabaseValues, TheWriteBackSetComesFromTheMarksAndTheWriteBackRows) {
     std::vector<UINT> tags;
   };
   const Case cases[] = {
-      {1, nullptr, {}}, {2, nullptr, {5}}, {3, nullptr, {6, 8}}, {4, nullptr, {}}, {4, u"de", {5, 7}}, {5, nullptr, {8}},
+      {1, nullptr, {}}, {2, nullptr, {5}},  {3, nullptr, {6, 8}},
+      {4, nullptr, {}}, {4, u"de", {5, 7}}, {5, nullptr, {8}},
   };
   for (const Case& c : cases) {
     std::vector<UINT> tags{99};
@@ -224,10 +230,11 @@ TEST(MetabaseValues, TheWriteBackSetComesFromTheMarksAndTheWriteBackRows) {
 // value kept raw stays raw and is then no longer pending.
 TEST(MetabaseValues, ResetFileFlagsKeepsTheRawValueMark) {
   ValuesDatabase db;
-  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
-         u"(1,8,'Marked',NULL,NULL,2),(1,28,NULL,'raw',NULL,16385),(1,9,NULL,'raw too',NULL,16384),"
-         u"(2,8,'Other',NULL,NULL,2);"
-         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (1,5,NULL,0),(1,5,'de',0),(2,5,NULL,0)");
+  db.Sql(
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
+      u"(1,8,'Marked',NULL,NULL,2),(1,28,NULL,'raw',NULL,16385),(1,9,NULL,'raw too',NULL,16384),"
+      u"(2,8,'Other',NULL,NULL,2);"
+      u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (1,5,NULL,0),(1,5,'de',0),(2,5,NULL,0)");
   VXMetabase& store = db.Store();
   ASSERT_TRUE(store.NeedsWriteBackFile(1, nullptr));
   store.ValueCacheSet(1, db.Set({V(kHeadline, u"Marked")}));
@@ -249,11 +256,12 @@ TEST(MetabaseValues, ResetFileFlagsKeepsTheRawValueMark) {
 TEST(MetabaseValues, GetTopNValuesCountsMostFrequentFirst) {
   ValuesDatabase db;
   // d 4 times, a 3, b 2, c 1 without language; x 5 times in German.
-  db.Sql(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 15) "
-         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, "
-         u"CASE WHEN i <= 4 THEN 'd' WHEN i <= 7 THEN 'a' WHEN i <= 9 THEN 'b' WHEN i = 10 THEN 'c' ELSE 'x' END, "
-         u"NULL, CASE WHEN i > 10 THEN 'de' END, 0 FROM n;"
-         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (1,9,'other tag',NULL,NULL,0)");
+  db.Sql(
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 15) "
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, "
+      u"CASE WHEN i <= 4 THEN 'd' WHEN i <= 7 THEN 'a' WHEN i <= 9 THEN 'b' WHEN i = 10 THEN 'c' ELSE 'x' END, "
+      u"NULL, CASE WHEN i > 10 THEN 'de' END, 0 FROM n;"
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (1,9,'other tag',NULL,NULL,0)");
   struct Case {
     const char16_t* lang;
     UINT n;
@@ -282,9 +290,10 @@ TEST(MetabaseValues, GetTopNValuesCountsMostFrequentFirst) {
 // A set cancel event stops the query: nothing comes back.
 TEST(MetabaseValues, GetTopNValuesStopsOnItsCancelEvent) {
   ValuesDatabase db;
-  db.Sql(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
-         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, 'v' || (i % 997), NULL, NULL, 0 "
-         u"FROM n");
+  db.Sql(
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
+      u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, 'v' || (i % 997), NULL, NULL, 0 "
+      u"FROM n");
   CEvent cancel(FALSE, TRUE);
   CTagValues values = db.Set();
   ASSERT_TRUE(db.Store().GetTopNValues(kHeadline, values, nullptr, 0, &cancel));
