@@ -200,7 +200,10 @@ void CRKEngine5::InvalidateGroupCache(UINT oid, bool formulas) { m_catalog->Grou
 void CRKEngine5::InvalidateGroupKWCache(bool refill) { m_catalog->GroupCacheInvalidateKWCache(refill); }
 
 int CRKEngine5::AttachBlobStoresForTesting(bool create) {
-  return m_blobStores[eBlobFileTransforms].Attach(u"b4trkc11", create, &m_db);
+  // The stores that removing or copying a file writes to: transforms and thumbnails.
+  const int transforms = m_blobStores[eBlobFileTransforms].Attach(u"b4trkc11", create, &m_db);
+  if (transforms != 0) return transforms;
+  return m_blobStores[eBlobThumbs].Attach(u"b4trkt3", create, &m_db);
 }
 
 void CRKEngine5::CloseBlobStores() {
