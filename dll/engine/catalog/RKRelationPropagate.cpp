@@ -1,5 +1,6 @@
 // Propagation from masters to versions: what a version definition says a
-// master gives its versions (categories, collection marks, annotations) is
+// master gives its versions (categories, collection marks, rating, label,
+// annotations) is
 // copied along the version links, recursively through versions that are
 // masters themselves, each master once per run.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
@@ -154,6 +156,18 @@ bool CRKRelationManager::Propagate(UINT master, const SRelationLink& link, SProp
     const UINT pins = CRKCollectionManager::ePinsClear + (red ? CRKCollectionManager::ePinsRed : 0u) +
                       (green ? CRKCollectionManager::ePinsGreen : 0u) + (blue ? CRKCollectionManager::ePinsBlue : 0u);
     collections.SetPin(target, pins, true, false);
+  }
+  // Rating and label through the metadata store, which marks them for write-back.
+  VXMetabase& store = m_engine->Metabase();
+  if (def->Attributes & ePropagateRating) {
+    double rating = 0.0;
+    if (!store.GetRating(master, rating)) rating = 0.0;
+    store.SetRating(version, rating);
+  }
+  if (def->Attributes & ePropagateLabel) {
+    CString label;
+    if (!store.GetLabel(master, label)) label.Empty();
+    store.SetLabel(target, label);
   }
   if (def->Attributes & ePropagateAnnotations) m_engine->AnnoManager().CopyContainer(master, version, 0);
   return true;

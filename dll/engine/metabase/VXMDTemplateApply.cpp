@@ -157,15 +157,9 @@ bool VXMDTemplateManager::CheckApplicable(const VXMDTemplate& tmpl) {
   for (const SDataItem& item : tmpl.Data()) {
     const char16_t* what = nullptr;
     const char16_t* call = nullptr;
-    if (item.Type == SDataItem::eTypeRating) {
-      what = u"a rating item";
-      call = u"VXMetabase::SetRating";
-    } else if (item.Type == SDataItem::eTypeLabel) {
-      what = u"a label item";
-      call = u"VXMetabase::SetLabel";
-    } else if (item.Type == SDataItem::eTypeTagValue &&
-               std::any_of(item.Values.begin(), item.Values.end(),
-                           [](const VXLangString& value) { return MDTemplateApplyHasVars(value.Value()); })) {
+    if (item.Type == SDataItem::eTypeTagValue &&
+        std::any_of(item.Values.begin(), item.Values.end(),
+                    [](const VXLangString& value) { return MDTemplateApplyHasVars(value.Value()); })) {
       what = u"a value with variables";
       call = u"CRKVarParser::Parse";
     }
@@ -202,6 +196,14 @@ bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<
     for (const SDataItem& item : tmpl.Data()) {
       if (!result) break;
       switch (item.Type) {
+        case SDataItem::eTypeRating:
+          for (UINT file : fileOids)
+            if (!(result = store.SetRating(file, static_cast<double>(item.Number)))) break;
+          break;
+        case SDataItem::eTypeLabel:
+          for (UINT file : fileOids)
+            if (!(result = store.SetLabel(file, item.Text))) break;
+          break;
         case SDataItem::eTypeFlag: {
           static constexpr CRKCollectionManager::EType kFlags[] = {
               MDTemplateApplyOf(CRKCollectionManager::eTypeFlagRoot, 3),
@@ -240,7 +242,7 @@ bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<
           MDTemplateApplyLocation(m_engine, item, fileOids, working);
           break;
         default:
-          // Categories are assigned by the caller; rating and label were refused.
+          // Categories are assigned by the caller.
           break;
       }
     }

@@ -220,6 +220,8 @@ class RKENGINE_API VXMetabase {
     // Language and the raw value (rdata).
     VXLangString raw;
     UINT flags = 0;
+    // A count that comes with the value (GetTopNValues: its number of rows).
+    ULONGLONG number = 0;
   };
 
   // Value flags: the write-back bits are stored; the others describe a
@@ -876,6 +878,48 @@ class RKENGINE_API VXMetabase {
   void UpdateWriteBackFile(UINT fileId, bool pending);
   void UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pending);
   void InvalidateWriteBackFileCache();
+  // The tags of the file with pending write-back in the language (null: none).
+  bool GetWriteBackTags(UINT fileId, LPCWSTR langID, std::vector<UINT>& tags);
+
+  // ---- deleting and copying values (VXMetabaseValues.cpp)
+  // Every value and write-back row of the file.
+  bool DeleteFileW(UINT fileId);
+  // The values and write-back rows of the file; with a language only those
+  // of that language (withNeutral: and those without one), the program's
+  // own tags kept. The file becomes pending.
+  bool DeleteFileValues(UINT fileId, LPCWSTR langID, bool withNeutral);
+  // Every value and write-back row of the files; true at once for none.
+  bool DeleteFileValues(const std::vector<UINT>& fileIds);
+  // The target's values and write-back rows become copies of the source's.
+  // flags bit 0: the target is queued for a core update.
+  enum : UINT { eCopyValuesCoreUpdate = 0x1 };
+  bool CopyFileValues(UINT sourceId, UINT targetId, UINT flags, ULONG eventValue);
+  // The same for each target in one transaction; false for no targets.
+  bool CopyFileValues(UINT sourceId, const std::vector<UINT>& targetIds, UINT flags, ULONG eventValue);
+  // The most frequent values of the tag, most frequent first, each with its
+  // count in number; n 0: all. langID null: every language. A set cancel
+  // event stops the query.
+  bool GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel);
+  // The write-back marks of the files' values and their write-back rows
+  // go; the raw-value mark stays.
+  bool ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistory);
+
+  // ---- rating, colour label and keywords (VXMetabaseRating.cpp)
+  // From the value cache, else the database; true when the file is cached
+  // or has a row.
+  bool GetLabel(UINT fileId, CString& label);
+  bool GetRating(UINT fileId, double& rating);
+  // Every file whose value differs is written, marked for write-back and
+  // moved between the collections; false when any write failed.
+  bool SetLabel(const std::vector<UINT>& fileIds, const CString& label);
+  bool SetLabel(UINT fileId, const CString& label);
+  bool SetRating(const std::vector<UINT>& fileIds, double rating);
+  bool SetRating(UINT fileId, double rating);
+  // Every label in use, sorted.
+  bool GetLabels(std::vector<CString>& labels);
+  // Adds the keywords the file lacks (replace: its keywords become these);
+  // promote: the flat keywords follow. langID null: no language.
+  bool SetKeywords(UINT fileId, const std::vector<CString>& keywords, bool promote, bool replace, LPCWSTR langID);
 
   // ---- GPS coordinates and locations (VXMetabaseLocation.cpp)
   // True when the file has a latitude and a longitude (the altitude too when stored).
@@ -944,6 +988,7 @@ class RKENGINE_API VXMetabase {
   void SetCategorySetForTesting(ECategorySet set, const CBitVector& tags);
   void SetTagOidForTesting(ETagCacheID slot, UINT tagOid);
   void SetWriteBackFileCacheForTesting(const CBitVector& files);
+  void SetOwnGroupOidForTesting(UINT groupOid) { m_ownGroupOid = groupOid; }
   // Own tags by name, for one-part keys.
   void AddOwnTagForTesting(const std::shared_ptr<STag>& tag);
 
@@ -953,6 +998,21 @@ class RKENGINE_API VXMetabase {
   // (language null or empty: none); runs in the caller's transaction.
   bool UpdateWriteBackTable(const std::vector<UINT>& fileIds, UINT tagOid, LPCWSTR langID, UINT flags);
   bool UpdateWriteBackTable(UINT fileId, UINT tagOid, LPCWSTR langID, UINT flags);
+  // Forgets the files' write-back rows of the language (null or empty: none).
+  bool DeleteWriteBackTable(const std::vector<UINT>& fileIds, LPCWSTR langID);
+  bool DeleteWriteBackTable(UINT fileId, LPCWSTR langID);
+  // All values of the tag for the file become this one (the raw text with
+  // eValueUseRaw); the file joins the write-back set. useUnknown must be
+  // false: true leaves the values as they are and answers false.
+  bool SetTagValue(UINT fileId, const STagValue& value, bool useUnknown);
+
+ private:
+  // The rows of one copy in a transaction of their own (nested in the
+  // caller's); what follows a durable copy.
+  bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
+  void CopyFileValuesDone(UINT targetId, ULONG eventValue);
+
+ protected:
 
   // The shared definition itself.
   bool GetTag(UINT tagOid, std::shared_ptr<STag>& tag, bool load);
@@ -1066,6 +1126,29 @@ class RKENGINE_API VXMetabase {
   bool m_writeBackFileCacheInvalid = true;
   CCriticalSection m_writeBackFileCacheLock;
   void RebuildWriteBackFilesIfStale(LPCWSTR langID);
+  // A rebuild reads the tables without the lock, so the set's own changes
+  // made meanwhile are noted and laid over what it read; and a file marked
+  // inside a transaction that is still open is not yet in the tables any
+  // other thread reads, so its mark is kept until that transaction is over.
+  struct SWriteBackEdit {
+    ULONGLONG seq = 0;
+    UINT file = 0;
+    bool pending = false;
+  };
+  struct SWriteBackInFlight {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    UINT file = 0;
+  };
+  // Empty and stale, nothing noted (under the lock).
+  void ClearWriteBackFileSet();
+  void OnWriteBackRollback(DWORD thread, ULONGLONG transaction);
+  ULONGLONG m_writeBackSeq = 0;
+  ULONGLONG m_writeBackInvalidatedAt = 0;
+  ULONGLONG m_writeBackPublishedFrom = 0;
+  int m_writeBackRebuilds = 0;
+  std::vector<SWriteBackEdit> m_writeBackEdits;
+  std::vector<SWriteBackInFlight> m_writeBackInFlight;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;

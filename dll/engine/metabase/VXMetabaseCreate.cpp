@@ -172,8 +172,7 @@ bool VXMetabase::Close() {
         // A cache that cannot be kept must not be read back stale.
         if (!settings->SetFile(u"mb.cache.wbf", &file)) settings->Delete(u"mb.cache.wbf");
       }
-      m_writeBackFileCache.Clear();
-      m_writeBackFileCacheInvalid = true;
+      ClearWriteBackFileSet();
     }
     const SValueCacheStats stats = ValueCacheStats();
     if (log)

@@ -106,11 +106,7 @@ bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLan
   m_tagNameLangs.clear();
   m_unsafeTags.Clear();
   for (CBitVector& set : m_categorySets) set.Clear();
-  {
-    CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
-    m_writeBackFileCache.Clear();
-    m_writeBackFileCacheInvalid = true;
-  }
+  ClearWriteBackFileSet();
   m_groupOperation = true;
   OnPropertiesChanged();
   if (async) {

@@ -269,7 +269,10 @@ void VXMetabase::WatchRollbacks(CRKSQLite* db) {
   m_rollbackToken = 0;
   if (db)
     m_rollbackToken =
-        db->AddRollbackListener([this](DWORD thread, ULONGLONG transaction) { OnTagTablesRollback(thread, transaction); });
+        db->AddRollbackListener([this](DWORD thread, ULONGLONG transaction) {
+          OnTagTablesRollback(thread, transaction);
+          OnWriteBackRollback(thread, transaction);
+        });
 }
 
 void VXMetabase::OnTagTablesRollback(DWORD thread, ULONGLONG transaction) {

@@ -10,6 +10,7 @@
 #include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -22,42 +23,70 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GetWriteBackFiles", __LINE__, RK_SOURCE_FILE);
   files.clear();
+  ULONGLONG startSeq = 0;
   {
     CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
     if (!m_writeBackFileCacheInvalid) {
       m_writeBackFileCache.Convert(files);
       return true;
     }
+    if (!m_db) return false;
+    startSeq = m_writeBackSeq;
+    ++m_writeBackRebuilds;
   }
-  if (!m_db) return false;
-  // A read transaction: the rebuild keeps no writer waiting.
-  CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GetWriteBackFiles", __LINE__);
-  if (!transaction.BeginTrans(false, true)) return false;
-  const LPCWSTR lang = langID ? langID : u"";
+  // However the read ends, the rebuild is over: edits noted for it may go.
   CBitVector marked;
-  CRKSQLite::CStatement rows(m_db);
-  if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE ((flags AND (1|2|4)) <> 0) AND IFNULL(lang,'') = ?1 "
-                   u"ORDER BY flags") != 0)
-    return false;
-  rows.BindString(1, lang);
-  bool ok = rows.ExecuteAndFetch(marked) == kWriteBackFilesDone;
-  if (ok) {
-    CBitVector rewrite;
-    CRKSQLite::CStatement wb(m_db);
-    ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb WHERE IFNULL(lang,'') = ?1") == 0;
+  bool ok = false;
+  {
+    struct SRebuildEnd {
+      VXMetabase& store;
+      ~SRebuildEnd() {
+        CSingleLock lock(&store.m_writeBackFileCacheLock, TRUE);
+        if (--store.m_writeBackRebuilds == 0) store.m_writeBackEdits.clear();
+      }
+    } rebuildEnd{*this};
+    // A read transaction: the rebuild keeps no writer waiting.
+    CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GetWriteBackFiles", __LINE__);
+    if (!transaction.BeginTrans(false, true)) return false;
+    const LPCWSTR lang = langID ? langID : u"";
+    // A bit test: a value kept raw (0x4000) without marks is not pending.
+    CRKSQLite::CStatement rows(m_db);
+    if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE ((flags & (1|2|4)) <> 0) AND IFNULL(lang,'') = ?1 "
+                     u"ORDER BY flags") != 0)
+      return false;
+    rows.BindString(1, lang);
+    ok = rows.ExecuteAndFetch(marked) == kWriteBackFilesDone;
     if (ok) {
-      wb.BindString(1, lang);
-      ok = wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
+      CBitVector rewrite;
+      CRKSQLite::CStatement wb(m_db);
+      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb WHERE IFNULL(lang,'') = ?1") == 0;
+      if (ok) {
+        wb.BindString(1, lang);
+        ok = wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
+      }
+      if (ok) marked |= rewrite;
     }
+    transaction.Commit();
     if (ok) {
-      marked |= rewrite;
       CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
-      m_writeBackFileCache = marked;
-      m_writeBackFileCacheInvalid = false;
+      // A rebuild that began later has published already: its read is newer.
+      if (startSeq >= m_writeBackPublishedFrom) {
+        for (const SWriteBackEdit& edit : m_writeBackEdits) {
+          if (edit.seq <= startSeq) continue;
+          if (edit.pending)
+            marked.Set(edit.file, 32);
+          else
+            marked.Clear(edit.file);
+        }
+        for (const SWriteBackInFlight& inFlight : m_writeBackInFlight) marked.Set(inFlight.file, 32);
+        m_writeBackFileCache = marked;
+        m_writeBackPublishedFrom = startSeq;
+        // Invalidated again while reading: the next use reads once more.
+        m_writeBackFileCacheInvalid = m_writeBackInvalidatedAt > startSeq;
+      }
       m_writeBackFileCache.Convert(files);
     }
   }
-  transaction.Commit();
   return ok;
 }
 
@@ -82,18 +111,64 @@ void VXMetabase::UpdateWriteBackFile(UINT fileId, bool pending) { UpdateWriteBac
 
 void VXMetabase::UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pending) {
   RebuildWriteBackFilesIfStale(m_langID.GetString());
+  CRKSQLite::SInstanceData* instance = m_db ? m_db->GetInstance() : nullptr;
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  const DWORD thread = GetCurrentThreadId();
   CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
+  // This thread's earlier transactions are over: their rows are in the
+  // tables, or their rollback took the marks back.
+  std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) {
+    return inFlight.thread == thread && inFlight.transaction != transaction;
+  });
   for (UINT fileId : fileIds) {
-    if (pending)
+    if (pending) {
       m_writeBackFileCache.Set(fileId, 32);
-    else
+      if (transaction) m_writeBackInFlight.push_back({thread, transaction, fileId});
+    } else {
       m_writeBackFileCache.Clear(fileId);
+      std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) { return inFlight.file == fileId; });
+    }
+    if (m_writeBackRebuilds > 0) m_writeBackEdits.push_back({++m_writeBackSeq, fileId, pending});
   }
 }
 
 void VXMetabase::InvalidateWriteBackFileCache() {
   CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
   m_writeBackFileCacheInvalid = true;
+  m_writeBackInvalidatedAt = ++m_writeBackSeq;
+}
+
+void VXMetabase::ClearWriteBackFileSet() {
+  CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
+  m_writeBackFileCache.Clear();
+  m_writeBackFileCacheInvalid = true;
+  m_writeBackInvalidatedAt = ++m_writeBackSeq;
+  m_writeBackEdits.clear();
+  m_writeBackInFlight.clear();
+}
+
+void VXMetabase::OnWriteBackRollback(DWORD thread, ULONGLONG transaction) {
+  if (transaction == 0) return;
+  // The bits stay: a superset, which the next write-back of those files corrects.
+  CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
+  std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) {
+    return inFlight.thread == thread && inFlight.transaction == transaction;
+  });
+}
+
+bool VXMetabase::GetWriteBackTags(UINT fileId, LPCWSTR langID, std::vector<UINT>& tags) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GetWriteBackTags", __LINE__, RK_SOURCE_FILE);
+  tags.clear();
+  if (!m_db) return false;
+  CRKSQLite::CStatement statement(m_db);
+  if (statement.Prepare(u"SELECT DISTINCT tag_oid FROM md_tag_data WHERE oid = ?2 AND ((flags & (1|2|4)) <> 0) AND "
+                        u"IFNULL(lang,'') = ?1 UNION SELECT DISTINCT tag_oid FROM md_tag_data_wb WHERE oid = ?2 AND "
+                        u"IFNULL(lang,'') = ?1") != 0)
+    return false;
+  statement.BindString(1, langID ? langID : u"");
+  statement.BindInt(2, fileId);
+  return statement.ExecuteAndFetch(tags) == kWriteBackFilesDone;
 }
 
 bool VXMetabase::UpdateWriteBackTable(UINT fileId, UINT tagOid, LPCWSTR langID, UINT flags) {

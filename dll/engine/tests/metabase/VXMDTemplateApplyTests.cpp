@@ -126,33 +126,39 @@ TEST(VXMDTemplateApply, ALocationByNameAndByNearness) {
   EXPECT_TRUE(db.Texts(2, {kCity}).empty());
 }
 
-// What cannot be applied yet is refused as a whole, with the reason logged.
-TEST(VXMDTemplateApply, RatingLabelAndVariablesAreRefusedWithTheirReason) {
-  struct Case {
-    SDataItem item;
-    const char* needs;
-  };
+// Values with variables cannot be applied yet: refused as a whole, with the reason logged.
+TEST(VXMDTemplateApply, VariablesAreRefusedWithTheirReason) {
+  ApplyDatabase db;
+  const std::u16string logPath = db.Folder().Win(u"apply.log");
+  ASSERT_TRUE(db.Engine().Log()->Open(logPath, 100));
+  const VXMDTemplate tmpl =
+      Template({MakeItem(SDataItem::eTypeFlag, 1), TagItem(kSubject, 0, {Lang(u"", u"a")}),
+                TagItem(kHeadline, 0, {Lang(u"", u"plain"), Lang(u"de", u"{name}")})},
+               u"Refused");
+  EXPECT_FALSE(db.Manager().ApplyTemplate(&tmpl, {1}));
+  EXPECT_TRUE(db.Members(11).empty());
+  EXPECT_TRUE(db.Values().Rows(1).empty());
+  db.Engine().Log()->Close();
+  const std::string log = groupertest::GrouperLogText(db.Folder(), "apply.log");
+  EXPECT_NE(log.find("CRKVarParser::Parse"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"Refused\""), std::string::npos) << log;
+}
+
+// Rating and label items are written for every file, pending write-back,
+// and the files move to their collections; a file that already has them is
+// left alone.
+TEST(VXMDTemplateApply, RatingAndLabelItemsApplyBoth) {
+  ApplyDatabase db;
+  db.Values().PutRow(2, sfvtest::kRating, u"4", nullptr, 0);
+  db.Values().PutRow(2, sfvtest::kLabel, u"Red", nullptr, 0);
   SDataItem label = MakeItem(SDataItem::eTypeLabel);
   label.Text = u"Red";
-  const Case cases[] = {
-      {MakeItem(SDataItem::eTypeRating, 3), "VXMetabase::SetRating"},
-      {label, "VXMetabase::SetLabel"},
-      {TagItem(kHeadline, 0, {Lang(u"", u"plain"), Lang(u"de", u"{name}")}), "CRKVarParser::Parse"},
-  };
-  for (const Case& c : cases) {
-    ApplyDatabase db;
-    const std::u16string logPath = db.Folder().Win(u"apply.log");
-    ASSERT_TRUE(db.Engine().Log()->Open(logPath, 100));
-    const VXMDTemplate tmpl =
-        Template({MakeItem(SDataItem::eTypeFlag, 1), TagItem(kSubject, 0, {Lang(u"", u"a")}), c.item}, u"Refused");
-    EXPECT_FALSE(db.Manager().ApplyTemplate(&tmpl, {1})) << c.needs;
-    EXPECT_TRUE(db.Members(11).empty()) << c.needs;
-    EXPECT_TRUE(db.Values().Rows(1).empty()) << c.needs;
-    db.Engine().Log()->Close();
-    const std::string log = groupertest::GrouperLogText(db.Folder(), "apply.log");
-    EXPECT_NE(log.find(c.needs), std::string::npos) << log;
-    EXPECT_NE(log.find("\"Refused\""), std::string::npos) << log;
-  }
+  const VXMDTemplate tmpl = Template({MakeItem(SDataItem::eTypeRating, 4), label});
+  ASSERT_TRUE(db.Manager().ApplyTemplate(&tmpl, {1, 2}));
+  EXPECT_EQ(db.Values().Rows(1), (ApplyRows{"2|4|~|~|2", "3|Red|~|~|2"}));
+  EXPECT_EQ(db.Values().Rows(2), (ApplyRows{"2|4|~|~|0", "3|Red|~|~|0"}));
+  EXPECT_EQ(db.Members(10004), std::vector<UINT>{1});
+  EXPECT_TRUE(db.Engine().Metabase().NeedsWriteBackFile(1, nullptr));
 }
 
 TEST(VXMDTemplateApply, NoFilesFailsWithTagItemsAndTheListPositionIsApplied) {

@@ -307,4 +307,18 @@ DWORD WriteFileAside(std::u16string_view target, Writer&& write) {
       target, [](HANDLE file, void* context) -> bool { return (*static_cast<W*>(context))(file); },
       const_cast<void*>(static_cast<const void*>(&write)));
 }
+
+// Tests only: every file copy made after this call (CopyFileW, and the copy
+// that moves a file to another volume) writes at most that many bytes of the
+// content and then fails with ERROR_DISK_FULL, as a full volume would;
+// ~0ull (the start value) lets copies through again.
+WIN32P_API void FailFileCopyAfterBytesForTesting(ULONGLONG bytes);
+// The same for the life of the guard.
+class FileCopyFaultForTesting {
+ public:
+  explicit FileCopyFaultForTesting(ULONGLONG bytes) { FailFileCopyAfterBytesForTesting(bytes); }
+  ~FileCopyFaultForTesting() { FailFileCopyAfterBytesForTesting(~0ull); }
+  FileCopyFaultForTesting(const FileCopyFaultForTesting&) = delete;
+  FileCopyFaultForTesting& operator=(const FileCopyFaultForTesting&) = delete;
+};
 }  // namespace plat

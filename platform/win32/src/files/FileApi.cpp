@@ -132,10 +132,16 @@ std::u16string UpperKey(std::u16string_view s) {
 
 // ---- Copying ----
 
+// The bytes a copy may write before it fails (tests only); ~0 for no limit.
+std::atomic<ULONGLONG> g_copyFaultAfterBytes{~0ull};
+
 // Copies the rest of in to out: copy_file_range where the file systems
 // allow it, else read and write.
 DWORD CopyContent(int in, int out, off_t size) {
-  bool useRange = true;
+  const ULONGLONG limit = g_copyFaultAfterBytes.load(std::memory_order_relaxed);
+  // A limit takes the plain road, which can stop at any byte.
+  bool useRange = limit == ~0ull;
+  ULONGLONG written = 0;
   off_t copied = 0;
   while (useRange) {
     ssize_t n = posix::RetryAfterSignal([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
@@ -163,7 +169,12 @@ DWORD CopyContent(int in, int out, off_t size) {
     ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.data(), buf.size()); });
     if (n < 0) return Win32ErrorFromErrno(errno);
     if (n == 0) return ERROR_SUCCESS;
-    if (!posix::WriteAll(out, buf.data(), size_t(n))) return Win32ErrorFromErrno(errno);
+    size_t chunk = size_t(n);
+    const bool faults = limit != ~0ull && written + chunk > limit;
+    if (faults) chunk = size_t(limit - written);
+    if (chunk > 0 && !posix::WriteAll(out, buf.data(), chunk)) return Win32ErrorFromErrno(errno);
+    written += chunk;
+    if (faults) return ERROR_DISK_FULL;
   }
 }
 
@@ -345,6 +356,10 @@ DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void
 }
 
 }  // namespace plat
+
+void plat::FailFileCopyAfterBytesForTesting(ULONGLONG bytes) {
+  g_copyFaultAfterBytes.store(bytes, std::memory_order_relaxed);
+}
 
 using namespace plat;
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "support/PathTestSupport.h"
@@ -342,6 +343,43 @@ TEST_F(FileApi, CopyFileFailingWhileWritingLeavesTheOldTargetAndNoTemporaryFile)
   EXPECT_NE(error, ERROR_SUCCESS);
   EXPECT_EQ(ReadText(P("dst.bin")), "old");
   EXPECT_EQ(List(), (std::vector<std::string>{"dst.bin", "src.bin"}));
+}
+
+TEST_F(FileApi, CopyFaultStopsCopiesAndMovesAcrossVolumesAfterItsBytes) {
+  // The test seam fails the content's copy part-way, as a full volume does:
+  // an existing target stays, a moved source stays, nothing half-written is left.
+  const std::string content(300 * 1024, 'n');
+  WriteText(P("src.bin"), content);
+  WriteText(P("dst.bin"), "old");
+  const auto base = testsupport::OtherFileSystem(P());
+  std::optional<testsupport::TestFolder> other;
+  if (base) other.emplace(*base);
+  for (ULONGLONG after : {0ull, 1ull, 200000ull}) {
+    SCOPED_TRACE(after);
+    {
+      plat::FileCopyFaultForTesting fault(after);
+      EXPECT_FALSE(CopyFileW(W(u"src.bin").c_str(), W(u"dst.bin").c_str(), FALSE));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+      EXPECT_FALSE(CopyFileW(W(u"src.bin").c_str(), W(u"new.bin").c_str(), FALSE));
+      if (other) {
+        EXPECT_FALSE(MoveFileW(W(u"src.bin").c_str(), other->Win(u"moved.bin").c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+      }
+    }
+    EXPECT_EQ(ReadText(P("src.bin")), content);
+    EXPECT_EQ(ReadText(P("dst.bin")), "old");
+    EXPECT_EQ(List(), (std::vector<std::string>{"dst.bin", "src.bin"}));
+    if (other) {
+      EXPECT_TRUE(fs::is_empty(other->Posix("")));
+    }
+  }
+  // Once the guard is gone copies go through again.
+  EXPECT_TRUE(CopyFileW(W(u"src.bin").c_str(), W(u"dst.bin").c_str(), FALSE));
+  EXPECT_EQ(ReadText(P("dst.bin")), content);
+  if (other) {
+    EXPECT_TRUE(MoveFileW(W(u"src.bin").c_str(), other->Win(u"moved.bin").c_str()));
+    EXPECT_EQ(ReadText(other->Posix("moved.bin")), content);
+  }
 }
 
 TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {

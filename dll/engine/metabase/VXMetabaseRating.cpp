@@ -1,0 +1,303 @@
+// Rating, colour label and keywords: ordinary values of three well-known
+// tags, read from the value cache or the database, and set for many files at
+// once with their write-back marks, the rating and label collections, the
+// data-driven categories that follow them, file history and events.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXLI.h"
+#include "base/VXCriticalSection.h"
+#include "base/VXProperty.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKFileHistory.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCollection.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/metabase/MBNamedStatement.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kRatingPauseMs = 2000;
+constexpr UINT kRatingEventGroup = 10000;
+constexpr UINT kRatingEventLabel = 602;
+constexpr UINT kRatingEventRating = 603;
+constexpr UINT kRatingEventBusyGroup = 110;
+constexpr UINT kRatingBitGrowth = 32;
+// Rating and label values are written pending write-back.
+constexpr UINT kRatingValueFlags = 0x2;
+constexpr UINT kRatingKeywordFlags = 0x800;
+constexpr int kRatingLogLevelFiles = 10;
+constexpr int kRatingOptHierarchyMode = 160;
+
+// The rating as the event's unsigned number: its whole part, two's
+// complement for negative ratings, without undefined conversions.
+UINT RatingEventNumber(double rating) {
+  if (!std::isfinite(rating)) return 0;
+  const double whole = std::trunc(std::clamp(rating, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+  return static_cast<UINT>(static_cast<int>(whole));
+}
+
+// What every change of ratings or labels does once some files changed,
+// inside the transaction: categories that follow the tag, pending marks,
+// the category cache and the history.
+void RatingMarkChanged(CRKEngine5* engine, UINT tagOid, const std::vector<UINT>& changed) {
+  if (!engine || changed.empty()) return;
+  if (VXDataGrouperManager* grouper = engine->DataGrouperManager()) {
+    CBitVector tags;
+    tags.Set(tagOid, kRatingBitGrowth);
+    grouper->SetDependingGroupsPending(tags);
+    grouper->SetVariableGroupsPending();
+  }
+  engine->SetFilePending(changed, true);
+  engine->InvalidateGroupCache(0, false);
+  if (CRKFileHistory* history = engine->FileHistory()) {
+    for (UINT fileId : changed) {
+      const CRKFileHistoryEvent event(fileId, CRKFileHistoryEvent::eMetadataChanged);
+      history->AppendHistory(&event, false);
+    }
+  }
+}
+
+void RatingLogCount(CTZLLogfile* log, size_t count) {
+  if (log && log->GetLogLevel() >= kRatingLogLevelFiles)
+    log->AddFormat(u"%lu files", 2, __LINE__, RK_SOURCE_FILE, static_cast<DWORD>(count));
+}
+
+}  // namespace
+
+bool VXMetabase::GetLabel(UINT fileId, CString& label) {
+  const UINT tagOid = GetTagOid(mbslot::kLabel);
+  std::vector<STagValue> cached;
+  if (ValueCacheGetValue(fileId, tagOid, cached)) {
+    label = cached.empty() ? CString() : cached.front().value.Value();
+    return true;
+  }
+  label.Empty();
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::GetLabel", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    CRKSQLite::CPreparedStatementHolder statement(
+        mbstatement::Named(m_db, u"mb_glbl", u"SELECT tdata FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2"));
+    if (!statement) return false;
+    statement->BindInt(1, fileId);
+    statement->BindInt(2, tagOid);
+    if (statement->Execute() != 100) return false;
+    label = statement->GetString(0);
+    return true;
+  });
+}
+
+bool VXMetabase::GetRating(UINT fileId, double& rating) {
+  const UINT tagOid = GetTagOid(mbslot::kRating);
+  std::vector<STagValue> cached;
+  if (ValueCacheGetValue(fileId, tagOid, cached)) {
+    rating = cached.empty() ? 0.0 : VXLI::StringToDouble(cached.front().value.Value());
+    return true;
+  }
+  rating = 0.0;
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::GetRating", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
+        m_db, u"mb_grat", u"SELECT CAST(tdata AS REAL) FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2"));
+    if (!statement) return false;
+    statement->BindInt(1, fileId);
+    statement->BindInt(2, tagOid);
+    if (statement->Execute() != 100) return false;
+    rating = statement->GetDouble(0);
+    return true;
+  });
+}
+
+bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }
+
+bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetLabel", __LINE__, RK_SOURCE_FILE);
+  RatingLogCount(log, fileIds.size());
+  if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
+  if (fileIds.empty()) return true;
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
+                                   __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+    const UINT tagOid = GetTagOid(mbslot::kLabel);
+    STagValue value(tagOid);
+    value.value = VXLangString(CString(), label);
+    value.flags = kRatingValueFlags;
+    // Only files that were written leave their old collection, so that
+    // collection and stored label never disagree.
+    std::map<CString, std::vector<UINT>> byOldLabel;
+    std::vector<UINT> changed;
+    bool result = true;
+    for (UINT fileId : fileIds) {
+      CString current;
+      if (!GetLabel(fileId, current)) current.Empty();
+      if (current.Compare(label) == 0) continue;
+      if (!SetTagValue(fileId, value, false)) {
+        result = false;
+        continue;
+      }
+      byOldLabel[current].push_back(fileId);
+      changed.push_back(fileId);
+    }
+    RatingMarkChanged(m_engine, tagOid, changed);
+    if (!transaction.Commit()) return false;
+    Touch();
+    if (changed.empty() || !m_engine) return result;
+    CRKCollectionManager& collections = m_engine->CollectionManager();
+    if (collections.GetRoot()) {
+      for (const auto& [old, files] : byOldLabel)
+        if (const int id = collections.CollectionForLabel(old)) collections.CollectionRemoveFiles(id, files, true);
+      if (const int id = collections.CollectionForLabel(label)) collections.CollectionAddFiles(id, changed, true);
+      if (!label.IsEmpty())
+        collections.CollectionRemoveFiles(CRKCollectionManager::eTypeLabelNone, changed, true);
+    }
+    for (UINT fileId : changed)
+      m_engine->EQAdd(kRatingEventGroup, kRatingEventLabel, fileId, 0, label.GetString(), nullptr, 0);
+    m_engine->UpdateQueue().SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+    return result;
+  });
+}
+
+bool VXMetabase::SetRating(UINT fileId, double rating) { return SetRating(std::vector<UINT>{fileId}, rating); }
+
+bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetRating", __LINE__, RK_SOURCE_FILE);
+  RatingLogCount(log, fileIds.size());
+  if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
+  if (fileIds.empty()) return true;
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
+                                   __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+    const UINT tagOid = GetTagOid(mbslot::kRating);
+    STagValue value(tagOid);
+    CString text;
+    text.Format(u"%0.0f", rating);
+    value.value = VXLangString(CString(), text);
+    value.flags = kRatingValueFlags;
+    std::map<double, std::vector<UINT>> byOldRating;
+    std::vector<UINT> changed;
+    bool result = true;
+    for (UINT fileId : fileIds) {
+      double current = 0.0;
+      // A file without a rating row is always written.
+      if (GetRating(fileId, current) && current == rating) continue;
+      if (!SetTagValue(fileId, value, false)) {
+        result = false;
+        continue;
+      }
+      byOldRating[current].push_back(fileId);
+      changed.push_back(fileId);
+    }
+    RatingMarkChanged(m_engine, tagOid, changed);
+    if (!transaction.Commit()) return false;
+    Touch();
+    if (changed.empty() || !m_engine) return result;
+    CRKCollectionManager& collections = m_engine->CollectionManager();
+    if (collections.GetRoot()) {
+      VXCriticalSectionLock lock(&collections.CriticalSection());
+      for (const auto& [old, files] : byOldRating)
+        if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(old), true))
+          collection->RemoveFiles(files, true);
+      if (CRKCollection* collection = collections.GetCollection(CRKCollectionManager::CollectionForRating(rating), true))
+        collection->AddFiles(changed, true);
+    }
+    const UINT number = RatingEventNumber(rating);
+    for (UINT fileId : changed)
+      m_engine->EQAdd(kRatingEventGroup, kRatingEventRating, fileId, number, nullptr, nullptr, 0);
+    m_engine->UpdateQueue().SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+    return result;
+  });
+}
+
+bool VXMetabase::GetLabels(std::vector<CString>& labels) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::GetLabels", __LINE__, RK_SOURCE_FILE);
+  labels.clear();
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(u"SELECT DISTINCT tdata FROM md_tag_data WHERE tag_oid = ?1 ORDER BY tdata") != 0)
+      return false;
+    statement.BindInt(1, GetTagOid(mbslot::kLabel));
+    for (int step = statement.Execute(); step == 100; step = statement.Step()) labels.push_back(statement.GetString(0));
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return true;
+  });
+}
+
+bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, bool promote, bool replace,
+                             LPCWSTR langID) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetKeywords", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    const UINT tagOid = GetTagOid(mbslot::kHierarchicalKeywords);
+    if (tagOid == 0) return false;
+    ValueCacheRemove(fileId);
+    if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
+    CSQLiteTransaction transaction(m_db, false,
+                                   u"bool VXMetabase::SetKeywords(UINT, const std::vector<CString>&, bool, bool, LPCWSTR)",
+                                   __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    CTagValues values(this);
+    if (!GetFileValues(fileId, values, nullptr, nullptr, false)) return false;
+    std::vector<STagValue> current;
+    values.GetValue(tagOid, current);
+    std::vector<CString> added;
+    std::vector<CString> removed;
+    if (replace) {
+      for (const STagValue& held : current) removed.push_back(held.value.Value());
+      current.clear();
+    }
+    const CString lang = langID ? CString(langID) : CString();
+    for (const CString& keyword : keywords) {
+      const bool present = std::any_of(current.begin(), current.end(), [&](const STagValue& held) {
+        return held.value.Value().Compare(keyword) == 0 && (!langID || held.value.LangID().CompareNoCase(lang) == 0);
+      });
+      if (present) continue;
+      added.push_back(keyword);
+      STagValue value(tagOid);
+      value.value = VXLangString(lang, keyword);
+      value.flags = kRatingKeywordFlags;
+      current.push_back(value);
+    }
+    // The list replaces what the set held: values no longer in it are
+    // deleted, the kept ones stay as stored, the added ones are inserted.
+    if (current.empty())
+      values.ClearValues(tagOid, true);
+    else
+      values.SetValue(tagOid, current, eValueDontChange, false, true);
+    const EKWHierarchyMode mode = [&] {
+      const VXProperty* property = m_engine ? m_engine->VXPGetProperty(kRatingOptHierarchyMode) : nullptr;
+      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt() : eKWHAllLevels);
+    }();
+    if (promote) PromoteKeywords(fileId, values, 0, mode, false);
+    if (!SetFileValues(fileId, values, eSFVPending, 0)) return false;
+    // An emptied tag has no row left to carry its mark.
+    if (current.empty() && !UpdateWriteBackTable(fileId, tagOid, langID, 0)) return false;
+    UpdateKeywords(fileId, added, removed);
+    return transaction.Commit();
+  });
+}

@@ -1,0 +1,351 @@
+// Low-level work on the stored values of files: deleting and copying them
+// whole, writing one tag's value, the most frequent values of a tag, and
+// clearing the write-back marks once the values are in the files.
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKFileHistory.h"
+#include "engine/RKResultGuard.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/metabase/MBNamedStatement.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kValuesPauseMs = 2000;
+constexpr UINT kValuesEventGroup = 10000;
+constexpr UINT kValuesEventCopied = 600;
+constexpr UINT kValuesEventDeleted = 601;
+constexpr UINT kValuesChangeBits = 0xBC00;
+constexpr int kValuesDone = 101;
+constexpr int kValuesProgressSteps = 100;
+// The pending write-back collection.
+constexpr int kValuesPendingCollection = 5;
+
+// A statement that returns no rows ran to its end.
+bool ValuesRan(int result) { return result == 0 || result == kValuesDone; }
+
+// Prepares the text, binds the file to ?1 and runs it.
+bool ValuesRunForFile(CRKSQLite* db, LPCWSTR sql, UINT fileId) {
+  CRKSQLite::CStatement statement(db);
+  if (statement.Prepare(sql) != 0) return false;
+  statement.BindInt(1, fileId);
+  return ValuesRan(statement.Execute());
+}
+
+bool ValuesRunForList(CRKSQLite* db, const CString& sqlBefore, const std::vector<UINT>& fileIds) {
+  const CString sql = sqlBefore + CRKSQLite::OidListToCSVString(fileIds) + u")";
+  CRKSQLite::CStatement statement(db);
+  return statement.Prepare(sql.GetString()) == 0 && ValuesRan(statement.Execute());
+}
+
+bool ValuesHasLang(LPCWSTR langID) { return langID && *langID; }
+
+}  // namespace
+
+bool VXMetabase::DeleteFileW(UINT fileId) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::DeleteFileW", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    ValueCacheRemove(fileId);
+    if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::DeleteFileW(UINT)", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (!ValuesRunForFile(m_db, u"DELETE FROM md_tag_data WHERE oid = ?1", fileId) ||
+        !ValuesRunForFile(m_db, u"DELETE FROM md_tag_data_wb WHERE oid = ?1", fileId) || !transaction.Commit()) {
+      transaction.Rollback();
+      return false;
+    }
+    // Only once the rows are gone: a failed delete keeps the file pending.
+    UpdateWriteBackFile(fileId, false);
+    Touch();
+    if (m_engine) m_engine->EQAdd(kValuesEventGroup, kValuesEventDeleted, fileId, 0, nullptr, nullptr, 0);
+    return true;
+  });
+}
+
+bool VXMetabase::DeleteFileValues(UINT fileId, LPCWSTR langID, bool withNeutral) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::DeleteFileValues", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    ValueCacheRemove(fileId);
+    if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+    const bool oneLanguage = ValuesHasLang(langID);
+    // The language is always bound; the program's own tags stay when only
+    // one language goes.
+    CString condition;
+    if (oneLanguage) {
+      condition = withNeutral ? u" AND IFNULL(lang,'') IN (?3,'') " : u" AND IFNULL(lang,'') = ?3 ";
+      condition += u" AND tag_oid NOT IN (SELECT t.oid FROM md_tag t WHERE t.group_oid = ?2) ";
+    }
+    const auto run = [&](const char16_t* table) {
+      CRKSQLite::CStatement statement(m_db);
+      const CString sql = CString(u"DELETE FROM ") + table + u" WHERE oid = ?1 " + condition;
+      if (statement.Prepare(sql.GetString()) != 0) return false;
+      statement.BindInt(1, fileId);
+      if (oneLanguage) {
+        statement.BindInt(2, m_ownGroupOid);
+        statement.BindString(3, langID);
+      }
+      return ValuesRan(statement.Execute());
+    };
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::DeleteFileValues(UINT, LPCWSTR, bool)", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (!run(u"md_tag_data") || !run(u"md_tag_data_wb")) {
+      transaction.Rollback();
+      return false;
+    }
+    if (m_engine) m_engine->SetFilePending(fileId, true);
+    if (!transaction.Commit()) return false;
+    // Nothing of the file is left to write back once all of it went.
+    if (!oneLanguage) UpdateWriteBackFile(fileId, false);
+    Touch();
+    if (m_engine) m_engine->EQAdd(kValuesEventGroup, kValuesEventDeleted, fileId, 0, nullptr, nullptr, 0);
+    return true;
+  });
+}
+
+bool VXMetabase::DeleteFileValues(const std::vector<UINT>& fileIds) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::DeleteFileValues", __LINE__, RK_SOURCE_FILE);
+  if (fileIds.empty()) return true;
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    ValueCacheRemove(fileIds);
+    if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::DeleteFileValues(const std::vector<UINT>&)",
+                                   __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (!ValuesRunForList(m_db, u"DELETE FROM md_tag_data WHERE oid IN (", fileIds) ||
+        !ValuesRunForList(m_db, u"DELETE FROM md_tag_data_wb WHERE oid IN (", fileIds)) {
+      transaction.Rollback();
+      return false;
+    }
+    if (m_engine) m_engine->SetFilePending(fileIds, true);
+    if (!transaction.Commit()) return false;
+    Touch();
+    UpdateWriteBackFiles(fileIds, false);
+    if (m_engine)
+      for (UINT fileId : fileIds)
+        m_engine->EQAdd(kValuesEventGroup, kValuesEventDeleted, fileId, 0, nullptr, nullptr, 0);
+    return true;
+  });
+}
+
+bool VXMetabase::CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags) {
+  ValueCacheRemove(targetId);
+  if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::CopyFileValues(UINT, UINT, UINT, ULONG)", __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  const auto run = [&](LPCWSTR sql, bool withSource) {
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(sql) != 0) return false;
+    statement.BindInt(1, targetId);
+    if (withSource) statement.BindInt(2, sourceId);
+    return ValuesRan(statement.Execute());
+  };
+  if (!run(u"DELETE FROM md_tag_data WHERE oid=?1", false) ||
+      !run(u"INSERT INTO md_tag_data SELECT ?1,tag_oid,tdata,rdata,lang,flags FROM md_tag_data WHERE oid = ?2", true) ||
+      !run(u"DELETE FROM md_tag_data_wb WHERE oid=?1", false) ||
+      !run(u"INSERT INTO md_tag_data_wb SELECT ?1,tag_oid,lang,flags FROM md_tag_data_wb WHERE oid = ?2", true)) {
+    transaction.Rollback();
+    return false;
+  }
+  if (m_engine) {
+    if (flags & eCopyValuesCoreUpdate) {
+      m_engine->SetFilePending(targetId, true);
+      CRKEngineUpdateQueue::SEntry entry(targetId, CRKEngineUpdateQueue::eCore);
+      m_engine->UpdateQueue().AddEntry(entry);
+    }
+    if (VXDataGrouperManager* grouper = m_engine->DataGrouperManager()) grouper->SetGroupsPending();
+  }
+  return transaction.Commit();
+}
+
+void VXMetabase::CopyFileValuesDone(UINT targetId, ULONG eventValue) {
+  // The target's file has yet to receive the values it was given.
+  UpdateWriteBackFile(targetId, true);
+  if (!m_engine) return;
+  m_engine->EQAdd(kValuesEventGroup, kValuesEventCopied, targetId, eventValue, nullptr, nullptr, 0);
+  if (CRKFileHistory* history = m_engine->FileHistory()) {
+    const CRKFileHistoryEvent event(targetId, CRKFileHistoryEvent::eMetadataChanged);
+    history->AppendHistory(&event, false);
+  }
+}
+
+bool VXMetabase::CopyFileValues(UINT sourceId, UINT targetId, UINT flags, ULONG eventValue) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::CopyFileValues", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db || !CopyFileValuesRows(sourceId, targetId, flags)) return false;
+    CopyFileValuesDone(targetId, eventValue);
+    Touch();
+    return true;
+  });
+}
+
+bool VXMetabase::CopyFileValues(UINT sourceId, const std::vector<UINT>& targetIds, UINT flags, ULONG eventValue) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::CopyFileValues", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db || targetIds.empty()) return false;
+    if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+    CSQLiteTransaction transaction(
+        m_db, false, u"bool VXMetabase::CopyFileValues(UINT, const std::vector<UINT>&, UINT, ULONG)", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    for (UINT targetId : targetIds) {
+      if (!CopyFileValuesRows(sourceId, targetId, flags)) {
+        transaction.Rollback();
+        return false;
+      }
+    }
+    if (!transaction.Commit()) return false;
+    // Marks, events and history only for what the commit made durable.
+    for (UINT targetId : targetIds) CopyFileValuesDone(targetId, eventValue);
+    Touch();
+    return true;
+  });
+}
+
+bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknown) {
+  if (useUnknown || !m_db) return false;
+  ValueCacheRemove(fileId);
+  if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetTagValue(UINT, const STagValue&, bool)",
+                                 __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  bool ok = false;
+  {
+    CRKSQLite::CPreparedStatementHolder remove(
+        mbstatement::Named(m_db, u"mb_stv_del", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2"));
+    if (!remove) return false;
+    remove->BindInt(1, fileId);
+    remove->BindInt(2, value.oid);
+    ok = ValuesRan(remove->Execute());
+  }
+  if (ok) {
+    CRKSQLite::CPreparedStatementHolder insert(mbstatement::Named(
+        m_db, u"mb_stv_ins", u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)"));
+    if (!insert) return false;
+    insert->BindInt(1, fileId);
+    insert->BindInt(2, value.oid);
+    if (value.flags & eValueUseRaw) {
+      insert->BindNull(3);
+      insert->BindString(4, value.raw.Value().GetString());
+    } else {
+      insert->BindString(3, value.value.Value().GetString());
+      insert->BindNull(4);
+    }
+    if (value.value.LangID().IsEmpty())
+      insert->BindNull(5);
+    else
+      insert->BindString(5, value.value.LangID().GetString());
+    insert->BindInt(6, value.flags & ~kValuesChangeBits);
+    ok = ValuesRan(insert->Execute());
+  }
+  if (!ok || !transaction.Commit()) return false;
+  UpdateWriteBackFile(fileId, true);
+  return true;
+}
+
+bool VXMetabase::GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::GetTopNValues", __LINE__, RK_SOURCE_FILE);
+  values.Clear();
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    CRKSQLite::SPHData progress;
+    progress.handler = &CRKSQLite::EventMonitorCallback;
+    progress.userValue = cancel ? reinterpret_cast<DWORD_PTR>(cancel->m_hObject) : 0;
+    progress.steps = kValuesProgressSteps;
+    CRKSQLite::CProgressHandlerWrapper handler(m_db, progress, cancel != nullptr);
+    CString sql = langID ? u"SELECT tag_oid,tdata,rdata,lang,flags,count(*) AS cnt FROM md_tag_data WHERE tag_oid = ?1 "
+                           u"AND IFNULL(lang,'') = ?2 GROUP BY tdata ORDER BY cnt DESC "
+                         : u"SELECT tag_oid,tdata,rdata,lang,flags,count(*) AS cnt FROM md_tag_data WHERE tag_oid = ?1 "
+                           u"GROUP BY tdata ORDER BY cnt DESC ";
+    if (n > 0) sql += u" LIMIT ?3";
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(sql.GetString()) != 0) return false;
+    statement.BindInt(1, tagOid);
+    if (langID) statement.BindString(2, langID);
+    if (n > 0) statement.BindInt(3, n);
+    int result = statement.Execute();
+    const bool ok = result == 100 || ValuesRan(result);
+    std::vector<STagValue> found;
+    while (result == 100) {
+      STagValue value(static_cast<UINT>(statement.GetInt(0)));
+      const CString lang = statement.GetString(3);
+      value.value = VXLangString(lang, statement.GetString(1));
+      value.raw = VXLangString(lang, statement.GetString(2));
+      value.flags = static_cast<UINT>(statement.GetInt(4));
+      value.number = static_cast<ULONGLONG>(statement.GetInt(5));
+      found.push_back(value);
+      result = statement.Step();
+    }
+    // A statement stopped by the cancel event gives nothing.
+    if (!ok || !ValuesRan(result)) return false;
+    for (const STagValue& value : found) values.m_data[value.oid].values.push_back(value);
+    return true;
+  });
+}
+
+bool VXMetabase::ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistory) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::ResetFileFlags", __LINE__, RK_SOURCE_FILE);
+  return rk::GuardedStep(log, __LINE__, [&] {
+    if (!m_db) return false;
+    ValueCacheRemove(fileIds);
+    if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+    // Only the write-back marks: a value kept raw stays raw.
+    CString sql;
+    sql.Format(u"UPDATE md_tag_data SET flags = (flags & ~%u) WHERE oid IN (%s) AND (flags & %u) <> 0",
+               static_cast<UINT>(eValueWriteBack), CRKSQLite::OidListToCSVString(fileIds).GetString(),
+               static_cast<UINT>(eValueWriteBack));
+    CRKSQLite::CStatement statement(m_db);
+    if (statement.Prepare(sql.GetString()) != 0) return false;
+    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::ResetFileFlags(const std::vector<UINT>&, bool)",
+                                   __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    if (!ValuesRan(statement.Execute()) || !DeleteWriteBackTable(fileIds, nullptr)) {
+      transaction.Rollback();
+      return false;
+    }
+    if (addHistory && m_engine) {
+      if (CRKFileHistory* history = m_engine->FileHistory()) {
+        for (UINT fileId : fileIds) {
+          const CRKFileHistoryEvent event(fileId, CRKFileHistoryEvent::eMetadataChanged);
+          history->AppendHistory(&event, false);
+        }
+      }
+    }
+    if (!transaction.Commit()) return false;
+    UpdateWriteBackFiles(fileIds, false);
+    if (m_engine && m_engine->CollectionManager().GetRoot())
+      m_engine->CollectionManager().InvalidateCollection(kValuesPendingCollection, true, false);
+    Touch();
+    return true;
+  });
+}
+
+bool VXMetabase::DeleteWriteBackTable(UINT fileId, LPCWSTR langID) {
+  return DeleteWriteBackTable(std::vector<UINT>{fileId}, langID);
+}
+
+bool VXMetabase::DeleteWriteBackTable(const std::vector<UINT>& fileIds, LPCWSTR langID) {
+  if (!m_db) return false;
+  ValueCacheRemove(fileIds);
+  if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+  const CString sql = u"DELETE FROM md_tag_data_wb WHERE oid IN (" + CRKSQLite::OidListToCSVString(fileIds) +
+                      u") AND IFNULL(lang,'')=?1";
+  CRKSQLite::CStatement statement(m_db);
+  if (statement.Prepare(sql.GetString()) != 0) return false;
+  statement.BindString(1, langID ? langID : u"");
+  return ValuesRan(statement.Execute());
+}

@@ -1,0 +1,247 @@
+// Ratings, labels and keywords on a real catalogue, store and collections:
+// the rows and write-back marks they leave, the collections files move
+// between, the events, a file whose write fails, and propagation to versions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKRelationManager.h"
+
+namespace {
+
+using RatingRows = std::vector<std::string>;
+using mdapplytest::ApplyDatabase;
+using sfvtest::V;
+
+size_t RatingEventCount(ApplyDatabase& db, UINT code, UINT file) {
+  size_t n = 0;
+  for (const catalogtest::SeenEvent& e : db.Values().Events(10000))
+    if (e.code == code && e.data1 == file) ++n;
+  return n;
+}
+
+// Red, Green and Blue defined in that order, so their collections keep
+// their ids; the collections computed afresh from the rows the test wrote.
+void RatingTestCollections(ApplyDatabase& db) {
+  // Stale collections are recalculated only while background work may run.
+  db.Engine().UpdateQueue().Pause(0);
+  db.Engine().XMPSetLabelDefs({{u"Red", static_cast<COLORREF>(0xFF), 0},
+                               {u"Green", static_cast<COLORREF>(0xFF00), 0},
+                               {u"Blue", static_cast<COLORREF>(0xFF0000), 0}});
+  db.Collections().InvalidateCollections(false);
+}
+
+bool RatingTestHolds(const std::vector<UINT>& members, UINT file) {
+  return std::find(members.begin(), members.end(), file) != members.end();
+}
+
+int LabelCollection(ApplyDatabase& db, const char16_t* label) {
+  const int id = db.Collections().CollectionForLabel(label);
+  EXPECT_NE(id, 0) << metabasetest::Utf8(label);
+  return id;
+}
+
+TEST(MetabaseRating, RatingAndLabelComeFromTheCacheOrTheDatabase) {
+  struct Case {
+    const char* what;
+    bool rows;
+    bool cached;
+    bool cachedValues;
+    bool found;
+    double rating;
+    const char16_t* label;
+  };
+  const Case cases[] = {
+      {"cached values win over the rows", true, true, true, true, 2, u"Blue"},
+      {"a cached file without the tags", true, true, false, true, 0, u""},
+      {"the rows", true, false, false, true, 3, u"Red"},
+      {"neither", false, false, false, false, 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyDatabase db;
+    if (c.rows) {
+      db.Values().PutRow(1, sfvtest::kRating, u"3");
+      db.Values().PutRow(1, sfvtest::kLabel, u"Red");
+    }
+    if (c.cached)
+      db.Engine().Metabase().ValueCacheSet(
+          1, c.cachedValues ? db.Values().Set({V(sfvtest::kRating, u"2"), V(sfvtest::kLabel, u"Blue")}) : db.Values().Set());
+    double rating = -5;
+    CString label = u"x";
+    EXPECT_EQ(db.Engine().Metabase().GetRating(1, rating), c.found);
+    EXPECT_EQ(db.Engine().Metabase().GetLabel(1, label), c.found);
+    EXPECT_EQ(rating, c.rating);
+    EXPECT_EQ(metabasetest::Utf8(label.GetString()), metabasetest::Utf8(c.label));
+  }
+}
+
+TEST(MetabaseRating, SetLabelWritesChangedFilesAndMovesThemBetweenCollections) {
+  ApplyDatabase db;
+  VXMetabase& store = db.Engine().Metabase();
+
+  // The empty label on a file without a label row changes nothing.
+  ASSERT_TRUE(store.SetLabel(1, CString()));
+  EXPECT_TRUE(db.Values().Rows(1).empty());
+  EXPECT_EQ(RatingEventCount(db, 602, 1), 0u);
+  EXPECT_EQ(db.Values().Events(110).size(), 2u);
+
+  db.Values().PutRow(2, sfvtest::kLabel, u"Red");
+  RatingTestCollections(db);
+  const int red = LabelCollection(db, u"Red");
+  const int blue = LabelCollection(db, u"Blue");
+  EXPECT_EQ(db.Members(red), std::vector<UINT>{2});
+  EXPECT_EQ(db.Members(CRKCollectionManager::eTypeLabelNone), (std::vector<UINT>{1, 3}));
+
+  // Only the file whose label differs is written, pending write-back.
+  ASSERT_TRUE(store.SetLabel(std::vector<UINT>{1, 2}, u"Red"));
+  EXPECT_EQ(db.Values().Rows(1), RatingRows{"3|Red|~|~|2"});
+  EXPECT_EQ(db.Values().Rows(2), RatingRows{"3|Red|~|~|0"});
+  EXPECT_EQ(RatingEventCount(db, 602, 1), 1u);
+  EXPECT_EQ(RatingEventCount(db, 602, 2), 0u);
+  EXPECT_EQ(db.Members(red), (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(db.Members(CRKCollectionManager::eTypeLabelNone), std::vector<UINT>{3});
+  EXPECT_TRUE(store.NeedsWriteBackFile(1, nullptr));
+  EXPECT_FALSE(store.NeedsWriteBackFile(2, nullptr));
+  EXPECT_TRUE(db.Values().Record(1).GetPendingMetadata());
+
+  ASSERT_TRUE(store.SetLabel(1, u"Blue"));
+  EXPECT_EQ(db.Members(red), std::vector<UINT>{2});
+  EXPECT_EQ(db.Members(blue), std::vector<UINT>{1});
+
+  // Back to no label.
+  ASSERT_TRUE(store.SetLabel(1, CString()));
+  EXPECT_EQ(db.Values().Rows(1), RatingRows{"3||~|~|2"});
+  EXPECT_TRUE(db.Members(blue).empty());
+  EXPECT_EQ(db.Members(CRKCollectionManager::eTypeLabelNone), (std::vector<UINT>{1, 3}));
+
+  std::vector<CString> labels;
+  db.Values().PutRow(3, sfvtest::kLabel, u"blue");
+  ASSERT_TRUE(store.GetLabels(labels));
+  EXPECT_EQ(labels, (std::vector<CString>{u"", u"Red", u"blue"}));
+}
+
+TEST(MetabaseRating, SetRatingStoresTheRoundedTextAndTheTruncatedCollection) {
+  struct Case {
+    double rating;
+    const char* text;
+    int collection;
+    UINT number;
+  };
+  const Case cases[] = {
+      {2.6, "3", 10002, 2},
+      {-1, "-1", CRKCollectionManager::eTypeRatingReject, 0xFFFFFFFFu},
+      {0, "0", CRKCollectionManager::eTypeRatingNone, 0},
+      {7, "7", 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ApplyDatabase db;
+    db.Values().PutRow(1, sfvtest::kRating, u"5");
+    RatingTestCollections(db);
+    EXPECT_EQ(db.Members(10005), std::vector<UINT>{1});
+    ASSERT_TRUE(db.Engine().Metabase().SetRating(1, c.rating));
+    EXPECT_EQ(db.Values().Rows(1), RatingRows{std::string("2|") + c.text + "|~|~|2"});
+    EXPECT_TRUE(db.Members(10005).empty());
+    if (c.collection) EXPECT_TRUE(RatingTestHolds(db.Members(c.collection), 1));
+    for (int other = 10001; other <= 10007; ++other)
+      if (other != c.collection) EXPECT_FALSE(RatingTestHolds(db.Members(other), 1)) << other;
+    const std::vector<catalogtest::SeenEvent> events = db.Values().Events(10000);
+    EXPECT_EQ(std::count(events.begin(), events.end(), catalogtest::SeenEvent{10000, 603, 1, c.number}), 1);
+  }
+
+  // The same rating changes nothing; files without a rating row are all written.
+  ApplyDatabase db;
+  for (UINT file : {1u, 2u}) db.Values().PutRow(file, sfvtest::kRating, u"3");
+  RatingTestCollections(db);
+  EXPECT_EQ(db.Members(10003), (std::vector<UINT>{1, 2}));
+  ASSERT_TRUE(db.Engine().Metabase().SetRating(std::vector<UINT>{1, 2}, 3));
+  EXPECT_EQ(db.Values().Rows(1), RatingRows{"2|3|~|~|0"});
+  EXPECT_EQ(RatingEventCount(db, 603, 1), 0u);
+  ASSERT_TRUE(db.Engine().Metabase().SetRating(std::vector<UINT>{1, 2, 3}, 3));
+  EXPECT_EQ(db.Values().Rows(3), RatingRows{"2|3|~|~|2"});
+  EXPECT_EQ(db.Members(10003), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(RatingEventCount(db, 603, 3), 1u);
+}
+
+// A file whose write fails keeps its value and its collection; the others
+// are written, and the result says that not all were.
+TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
+  ApplyDatabase db;
+  VXMetabase& store = db.Engine().Metabase();
+  for (UINT file : {1u, 2u, 3u}) {
+    db.Values().PutRow(file, sfvtest::kLabel, u"Red");
+    db.Values().PutRow(file, sfvtest::kRating, u"1");
+  }
+  RatingTestCollections(db);
+  const int red = LabelCollection(db, u"Red");
+  const int green = LabelCollection(db, u"Green");
+  EXPECT_EQ(db.Members(red), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(db.Members(10001), (std::vector<UINT>{1, 2, 3}));
+  ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER fail_two BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 "
+                                     u"BEGIN SELECT RAISE(ABORT,'no'); END"),
+            0);
+
+  EXPECT_FALSE(store.SetLabel(std::vector<UINT>{1, 2, 3}, u"Green"));
+  EXPECT_FALSE(store.SetRating(std::vector<UINT>{1, 2, 3}, 4));
+  EXPECT_EQ(db.Values().Rows(1), (RatingRows{"2|4|~|~|2", "3|Green|~|~|2"}));
+  EXPECT_EQ(db.Values().Rows(2), (RatingRows{"2|1|~|~|0", "3|Red|~|~|0"}));
+  EXPECT_EQ(db.Values().Rows(3), (RatingRows{"2|4|~|~|2", "3|Green|~|~|2"}));
+  EXPECT_EQ(db.Members(red), std::vector<UINT>{2});
+  EXPECT_EQ(db.Members(green), (std::vector<UINT>{1, 3}));
+  EXPECT_EQ(db.Members(10001), std::vector<UINT>{2});
+  EXPECT_EQ(db.Members(10004), (std::vector<UINT>{1, 3}));
+  EXPECT_EQ(RatingEventCount(db, 602, 2) + RatingEventCount(db, 603, 2), 0u);
+  EXPECT_FALSE(db.Values().Record(2).GetPendingMetadata());
+}
+
+TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteBack) {
+  ApplyDatabase db;
+  VXMetabase& store = db.Engine().Metabase();
+  db.Values().PutRow(1, sfvtest::kKeywords, u"A");
+  db.Values().PutRow(1, sfvtest::kKeywords, u"B");
+
+  // Present keywords are not added again.
+  ASSERT_TRUE(store.SetKeywords(1, {u"A", u"C"}, false, false, nullptr));
+  EXPECT_EQ(db.Values().Rows(1), (RatingRows{"4|A|~|~|0", "4|B|~|~|0", "4|C|~|~|2"}));
+  EXPECT_TRUE(store.NeedsWriteBackFile(1, nullptr));
+
+  // Replacing: the old ones go, each deletion recorded once for the tag.
+  ASSERT_TRUE(store.SetKeywords(1, {u"C", u"Animals|Dog"}, true, true, nullptr));
+  // The flat keywords follow.
+  EXPECT_EQ(db.Values().Rows(1), (RatingRows{"4|Animals|Dog|~|~|2", "4|C|~|~|2", "6|Animals|~|~|2", "6|C|~|~|2",
+                                             "6|Dog|~|~|2"}));
+  EXPECT_EQ(db.Values().WBRows(1), (RatingRows{"4|~|0", "6|~|0"}));
+
+  // An empty list with replace empties the tag and records it.
+  ASSERT_TRUE(store.SetKeywords(1, {}, false, true, nullptr));
+  EXPECT_TRUE(db.Texts(1, {sfvtest::kKeywords}).empty());
+  EXPECT_EQ(db.Texts(1, {sfvtest::kSubject}).size(), 3u);
+  EXPECT_EQ(db.Values().WBRows(1), (RatingRows{"4|~|0", "6|~|0"}));
+  ASSERT_TRUE(store.SetKeywords(2, {}, false, true, nullptr));
+  EXPECT_EQ(db.Values().WBRows(2), RatingRows{"4|~|0"});
+}
+
+TEST(MetabaseRating, PropagationCarriesRatingAndLabelToVersionsByTheirBits) {
+  ApplyDatabase db(4);
+  db.Values().PutRow(1, sfvtest::kRating, u"5");
+  db.Values().PutRow(1, sfvtest::kLabel, u"Green");
+  db.Values().PutRow(4, sfvtest::kLabel, u"Red");
+  db.Versions(CRKRelationManager::ePropagateRating | CRKRelationManager::ePropagateLabel, 1, {2});
+  db.Versions(CRKRelationManager::ePropagateRating, 1, {3});
+  db.Versions(CRKRelationManager::ePropagateLabel, 1, {4});
+  RatingTestCollections(db);
+  EXPECT_EQ(db.Members(10005), std::vector<UINT>{1});
+  ASSERT_TRUE(db.Engine().RelationManager().Propagate(std::vector<UINT>{1}, false, nullptr, nullptr, false));
+  EXPECT_EQ(db.Values().Rows(2), (RatingRows{"2|5|~|~|2", "3|Green|~|~|2"}));
+  EXPECT_EQ(db.Values().Rows(3), RatingRows{"2|5|~|~|2"});
+  EXPECT_EQ(db.Values().Rows(4), RatingRows{"3|Green|~|~|2"});
+  EXPECT_EQ(db.Members(10005), (std::vector<UINT>{1, 2, 3}));
+}
+
+}  // namespace

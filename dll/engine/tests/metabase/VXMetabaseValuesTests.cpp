@@ -1,0 +1,184 @@
+// Deleting and copying the stored values of files on a real catalogue and
+// store, checked through a second connection: the value and write-back rows,
+// the write-back set, the value cache, the pending marks and the events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "engine/RKEngineUpdateQueue.h"
+
+namespace {
+
+using ValueRows = std::vector<std::string>;
+using namespace sfvtest;
+
+constexpr UINT kValuesOwnName = 60;
+
+std::vector<TagSpec> ValuesTestTags() {
+  std::vector<TagSpec> tags = Tags();
+  tags.push_back({kValuesOwnName, u"Quelltar::Orvida", u"101100", u"file.name", 0});
+  return tags;
+}
+
+// Files 1 to 3, the program's own tag group known to the store.
+class ValuesDatabase : public SFVDatabase {
+ public:
+  ValuesDatabase() : SFVDatabase({u"a.jpg", u"b.jpg", u"c.jpg"}, ValuesTestTags()) {
+    CRKSQLite::CStatement group(&DB());
+    EXPECT_EQ(group.Prepare(u"SELECT oid FROM md_tag_group WHERE id = 'Quelltar::Orvida'"), 0);
+    EXPECT_EQ(group.Execute(), 100);
+    Store().SetOwnGroupOidForTesting(static_cast<UINT>(group.GetInt(0)));
+  }
+  void Sql(const char16_t* sql) { ASSERT_EQ(DB().Execute(sql), 0) << Utf8(sql); }
+  // Rows of every language for files 1 and 2, one of them kept raw, and
+  // write-back rows in two languages.
+  void Fill() {
+    Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
+        u"(1,7,'Hello',NULL,'en',2),(1,7,'Hallo',NULL,'de',0),(1,8,'Plain',NULL,NULL,0),"
+        u"(1,60,'a.jpg',NULL,'de',0),(1,28,NULL,'raw make',NULL,16384),"
+        u"(2,8,'Other',NULL,NULL,1),(2,2,'4',NULL,NULL,2);"
+        u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (1,5,'de',0),(1,5,NULL,0),(2,5,NULL,0);");
+  }
+  size_t Count(UINT group, UINT code, UINT data1) {
+    size_t n = 0;
+    for (const catalogtest::SeenEvent& e : Events(group))
+      if (e.code == code && e.data1 == data1) ++n;
+    return n;
+  }
+};
+
+TEST(MetabaseValues, DeleteFileWRemovesEveryRowOfTheFileAndItsPendingMark) {
+  ValuesDatabase db;
+  db.Fill();
+  db.Store().SetWriteBackFileCacheForTesting(CBitVector(std::vector<UINT>{1, 2}));
+  db.Store().ValueCacheSet(1, db.Set({V(kHeadline, u"Plain")}));
+  const ValueRows second = db.Rows(2);
+
+  ASSERT_TRUE(db.Store().DeleteFileW(1));
+  EXPECT_TRUE(db.Rows(1).empty());
+  EXPECT_TRUE(db.WBRows(1).empty());
+  EXPECT_EQ(db.Rows(2), second);
+  EXPECT_EQ(db.WBRows(2), ValueRows{"5|~|0"});
+  EXPECT_FALSE(db.Store().ValueCacheTest(1));
+  EXPECT_FALSE(db.Store().NeedsWriteBackFile(1, nullptr));
+  EXPECT_TRUE(db.Store().NeedsWriteBackFile(2, nullptr));
+  EXPECT_EQ(db.Count(10000, 601, 1), 1u);
+}
+
+TEST(MetabaseValues, DeleteFileValuesOfOneFileByLanguage) {
+  struct Case {
+    const char16_t* lang;
+    bool withNeutral;
+    ValueRows rows;
+    ValueRows wb;
+  };
+  const Case cases[] = {
+      // Without a language everything goes, the program's own tags too.
+      {nullptr, false, {}, {}},
+      // One language: the others, the rows without language and the own tags stay.
+      {u"de", false, {"7|Hello|~|en|2", "8|Plain|~|~|0", "28|~|raw make|~|16384", "60|a.jpg|~|de|0"}, {"5|~|0"}},
+      // With the neutral rows.
+      {u"de", true, {"7|Hello|~|en|2", "60|a.jpg|~|de|0"}, {}},
+      // A language that is bound, never pasted into the statement.
+      {u"de') OR ('1'='1", false,
+       {"7|Hallo|~|de|0", "7|Hello|~|en|2", "8|Plain|~|~|0", "28|~|raw make|~|16384", "60|a.jpg|~|de|0"},
+       {"5|~|0", "5|de|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang ? Utf8(c.lang) : "null");
+    ValuesDatabase db;
+    db.Fill();
+    const ValueRows second = db.Rows(2);
+    ASSERT_TRUE(db.Store().DeleteFileValues(1, c.lang, c.withNeutral));
+    EXPECT_EQ(db.Rows(1), c.rows);
+    EXPECT_EQ(db.WBRows(1), c.wb);
+    EXPECT_EQ(db.Rows(2), second);
+    EXPECT_TRUE(db.Record(1).GetPendingMetadata());
+    EXPECT_FALSE(db.Record(2).GetPendingMetadata());
+    EXPECT_EQ(db.Count(10000, 601, 1), 1u);
+  }
+}
+
+TEST(MetabaseValues, DeleteFileValuesOfAList) {
+  ValuesDatabase db;
+  db.Fill();
+  db.Store().SetWriteBackFileCacheForTesting(CBitVector(std::vector<UINT>{1, 2, 3}));
+  const ValueRows first = db.Rows(1);
+
+  // None: true, and nothing happens.
+  ASSERT_TRUE(db.Store().DeleteFileValues(std::vector<UINT>{}));
+  EXPECT_EQ(db.Rows(1), first);
+  EXPECT_TRUE(db.Queue().Seen().empty());
+
+  ASSERT_TRUE(db.Store().DeleteFileValues(std::vector<UINT>{1, 2}));
+  for (UINT file : {1u, 2u}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(db.Rows(file).empty());
+    EXPECT_TRUE(db.WBRows(file).empty());
+    EXPECT_TRUE(db.Record(file).GetPendingMetadata());
+    EXPECT_FALSE(db.Store().NeedsWriteBackFile(file, nullptr));
+    EXPECT_EQ(db.Count(10000, 601, file), 1u);
+  }
+  EXPECT_TRUE(db.Store().NeedsWriteBackFile(3, nullptr));
+  EXPECT_FALSE(db.Record(3).GetPendingMetadata());
+}
+
+TEST(MetabaseValues, CopyFileValuesReplacesEveryRowOfTheTarget) {
+  ValuesDatabase db;
+  db.Fill();
+  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (3,9,'Old',NULL,NULL,2);"
+         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (3,6,NULL,0);");
+  db.Store().SetWriteBackFileCacheForTesting(CBitVector());
+  db.Store().ValueCacheSet(3, db.Set({V(kDateCreated, u"Old")}));
+  ASSERT_EQ(db.Engine().UpdateQueue().Start(), 10001u);
+
+  ASSERT_TRUE(db.Store().CopyFileValues(1, 3, VXMetabase::eCopyValuesCoreUpdate, 77));
+  EXPECT_EQ(db.Rows(3), db.Rows(1));
+  EXPECT_EQ(db.WBRows(3), db.WBRows(1));
+  EXPECT_FALSE(db.Store().ValueCacheTest(3));
+  EXPECT_TRUE(db.Store().NeedsWriteBackFile(3, nullptr));
+  EXPECT_TRUE(db.Record(3).GetPendingMetadata());
+  EXPECT_TRUE(db.Engine().UpdateQueue().Pending(3, CRKEngineUpdateQueue::eCore));
+  EXPECT_EQ(db.Count(10000, 600, 3), 1u);
+  EXPECT_EQ(db.Events(10000).back(), (catalogtest::SeenEvent{10000, 600, 3, 77}));
+
+  // A source without values leaves the target without values; without
+  // flag bit 0 nothing is queued.
+  ASSERT_TRUE(db.Store().CopyFileValues(3, 2, 0, 0));
+  ASSERT_TRUE(db.Store().CopyFileValues(4, 3, 0, 0));
+  EXPECT_TRUE(db.Rows(3).empty());
+  EXPECT_TRUE(db.WBRows(3).empty());
+  EXPECT_EQ(db.Rows(2), db.Rows(1));
+  EXPECT_FALSE(db.Engine().UpdateQueue().Pending(2, CRKEngineUpdateQueue::eCore));
+}
+
+TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
+  ValuesDatabase db;
+  db.Fill();
+  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (2,9,'Kept',NULL,NULL,0),"
+         u"(3,9,'Kept too',NULL,NULL,0)");
+  const ValueRows second = db.Rows(2);
+  const ValueRows third = db.Rows(3);
+
+  EXPECT_FALSE(db.Store().CopyFileValues(1, std::vector<UINT>{}, 0, 0));
+  EXPECT_EQ(db.Rows(2), second);
+
+  // The second target fails: the first keeps what it had.
+  db.Sql(u"CREATE TRIGGER fail_three BEFORE INSERT ON md_tag_data WHEN NEW.oid = 3 BEGIN SELECT RAISE(ABORT,'no'); "
+         u"END");
+  EXPECT_FALSE(db.Store().CopyFileValues(1, std::vector<UINT>{2, 3}, 0, 0));
+  EXPECT_EQ(db.Rows(2), second);
+  EXPECT_EQ(db.Rows(3), third);
+
+  db.Sql(u"DROP TRIGGER fail_three");
+  ASSERT_TRUE(db.Store().CopyFileValues(1, std::vector<UINT>{2, 3}, 0, 5));
+  EXPECT_EQ(db.Rows(2), db.Rows(1));
+  EXPECT_EQ(db.Rows(3), db.Rows(1));
+  EXPECT_EQ(db.WBRows(3), db.WBRows(1));
+  EXPECT_EQ(db.Count(10000, 600, 2), 1u);
+  EXPECT_EQ(db.Count(10000, 600, 3), 1u);
+}
+
+}  // namespace
