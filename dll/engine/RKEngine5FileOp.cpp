@@ -96,10 +96,17 @@ void rk::FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5
   protocol->Add(std::move(entry));
 }
 
+// A new name names a file in the folder at hand, never one elsewhere.
+bool rk::FileOpIsPlainName(const CString& name) {
+  if (name.IsEmpty() || name == u"." || name == u"..") return false;
+  return name.Find(u'\\') < 0 && name.Find(u'/') < 0 && name.Find(u':') < 0;
+}
+
 namespace {
 
 using rk::FileOpQueueFolder;
 using rk::FileOpRecord;
+using rk::FileOpIsPlainName;
 
 bool FileOpIsFileItself(const SBuddy& buddy, UINT file, const CString& path) {
   return (buddy.Oid != 0 && buddy.Oid == file) || FileOpSamePath(FileOpPath(buddy.Location), path);
@@ -287,6 +294,10 @@ DWORD CRKEngine5::FileOpRenameFile(UINT file, const CString& newName, CRKEngine5
     result = [&]() -> DWORD {
       std::vector<SBuddy> buddies;
       RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+      if (!FileOpIsPlainName(newName)) {
+        ui->ReportError(UI::eErrorRenameFile, ERROR_INVALID_NAME, file, newName, 0, nullptr);
+        return eFileOpRenameFailed;
+      }
       const CString oldPath = FileOpPath(oldLocation);
       const CString newPath = VXFileSystem::GetPathFromFileName(oldPath) + newName;
       if (VXFileSystem::FileExistsStatic(newPath) && !FileOpSamePath(oldPath, newPath)) {
@@ -604,6 +615,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       const CString sourceFolder = VXFileSystem::GetPathFromFileName(sourcePath);
       const UINT formerFolder = GetFileFolder(file);
       if (!copy && formerFolder != 0 && formerFolder != targetId) FileOpQueueFolder(*this, formerFolder);
+      if (newName && !FileOpIsPlainName(newName)) {
+        if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
+        result = kFileOpFailed;
+        return false;
+      }
       CString targetPath = target + (newName ? CString(newName) : CString(location.FileName().c_str()));
       UINT targetFile = GetFile(targetPath, 0);
       const bool ontoItself = FileOpSamePath(sourcePath, targetPath);

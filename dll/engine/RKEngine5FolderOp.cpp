@@ -77,6 +77,8 @@ DWORD CRKEngine5::FileOpRenameFolder(UINT folder, const CString& newName, CRKEng
     const CString oldPath = FolderOpPath(record.URI());
     if (record.URI().LastName().empty() || oldPath.GetLength() <= 3) return eFolderOpNoName;
 
+    // The new name stays in the parent: a name with a path in it renames nothing.
+    if (!rk::FileOpIsPlainName(newName)) return eFolderOpRenameFailed;
     std::u16string text = CRKURI::StripTrailer(record.URI().AsString());
     text = text.substr(0, text.rfind(u'/') + 1) + newName.str();
     const CRKURI newLocation(text, true);

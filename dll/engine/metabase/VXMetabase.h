@@ -872,7 +872,8 @@ class RKENGINE_API VXMetabase {
   bool UpdateKeywords(UINT fileId, const std::vector<CString>& inserted, const std::vector<CString>& deleted);
 
   // ---- write-back file set (VXMetabaseWriteBackFiles.cpp): files with pending write-back
-  // Rebuilt from the database when stale.
+  // Rebuilt from the database when stale. A mark or write-back row of any
+  // language makes a file pending (the language is not used).
   bool GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID);
   bool NeedsWriteBackFile(UINT fileId, LPCWSTR langID);
   void UpdateWriteBackFile(UINT fileId, bool pending);
@@ -900,8 +901,8 @@ class RKENGINE_API VXMetabase {
   // count in number; n 0: all. langID null: every language. A set cancel
   // event stops the query.
   bool GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel);
-  // The write-back marks of the files' values and their write-back rows
-  // go; the raw-value mark stays.
+  // The write-back marks of the files' values and their write-back rows, of
+  // every language, go; the raw-value mark stays.
   bool ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistory);
 
   // ---- rating, colour label and keywords (VXMetabaseRating.cpp)
@@ -1011,6 +1012,14 @@ class RKENGINE_API VXMetabase {
   // caller's); what follows a durable copy.
   bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
   void CopyFileValuesDone(UINT targetId, ULONG eventValue);
+  // The common road of SetLabel and SetRating: in one transaction (label),
+  // every file that unchanged does not pass over gets the value; written
+  // hears of each file written, changed receives them in order with their
+  // marks and history. False when the transaction did not begin or commit
+  // (committed false) or any write failed.
+  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR label,
+                          const std::function<bool(UINT)>& unchanged, const std::function<void(UINT)>& written,
+                          std::vector<UINT>& changed, bool& committed);
 
  protected:
 
@@ -1135,10 +1144,10 @@ class RKENGINE_API VXMetabase {
     UINT file = 0;
     bool pending = false;
   };
+  // The files one thread marked inside its open transaction.
   struct SWriteBackInFlight {
-    DWORD thread = 0;
     ULONGLONG transaction = 0;
-    UINT file = 0;
+    CBitVector files;
   };
   // Empty and stale, nothing noted (under the lock).
   void ClearWriteBackFileSet();
@@ -1148,7 +1157,7 @@ class RKENGINE_API VXMetabase {
   ULONGLONG m_writeBackPublishedFrom = 0;
   int m_writeBackRebuilds = 0;
   std::vector<SWriteBackEdit> m_writeBackEdits;
-  std::vector<SWriteBackInFlight> m_writeBackInFlight;
+  std::map<DWORD, SWriteBackInFlight> m_writeBackInFlight;
   std::map<UINT, std::vector<UINT>> m_compositeSourceMap;
   // ---- tag manager
   std::unique_ptr<VXMetabaseTagManager> m_tagManager;

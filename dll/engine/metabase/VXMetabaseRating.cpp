@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -122,6 +123,34 @@ bool VXMetabase::GetRating(UINT fileId, double& rating) {
 
 bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }
 
+bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR label,
+                                    const std::function<bool(UINT)>& unchanged,
+                                    const std::function<void(UINT)>& written, std::vector<UINT>& changed,
+                                    bool& committed) {
+  committed = false;
+  if (!m_db) return false;
+  if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  CSQLiteTransaction transaction(m_db, false, label, __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  bool result = true;
+  for (UINT fileId : fileIds) {
+    if (unchanged(fileId)) continue;
+    // A file whose write failed keeps its value: it is not counted as changed.
+    if (!SetTagValue(fileId, value, false)) {
+      result = false;
+      continue;
+    }
+    written(fileId);
+    changed.push_back(fileId);
+  }
+  RatingMarkChanged(m_engine, value.oid, changed);
+  committed = transaction.Commit();
+  if (!committed) return false;
+  Touch();
+  return result;
+}
+
 bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetLabel", __LINE__, RK_SOURCE_FILE);
@@ -129,36 +158,23 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
   if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
   if (fileIds.empty()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
-    if (!m_db) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
-                                   __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    const UINT tagOid = GetTagOid(mbslot::kLabel);
-    STagValue value(tagOid);
+    STagValue value(GetTagOid(mbslot::kLabel));
     value.value = VXLangString(CString(), label);
     value.flags = kRatingValueFlags;
     // Only files that were written leave their old collection, so that
     // collection and stored label never disagree.
     std::map<CString, std::vector<UINT>> byOldLabel;
+    CString current;
     std::vector<UINT> changed;
-    bool result = true;
-    for (UINT fileId : fileIds) {
-      CString current;
-      if (!GetLabel(fileId, current)) current.Empty();
-      if (current.Compare(label) == 0) continue;
-      if (!SetTagValue(fileId, value, false)) {
-        result = false;
-        continue;
-      }
-      byOldLabel[current].push_back(fileId);
-      changed.push_back(fileId);
-    }
-    RatingMarkChanged(m_engine, tagOid, changed);
-    if (!transaction.Commit()) return false;
-    Touch();
-    if (changed.empty() || !m_engine) return result;
+    bool committed = false;
+    const bool result = SetTagValueOfFiles(
+        fileIds, value, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
+        [&](UINT fileId) {
+          if (!GetLabel(fileId, current)) current.Empty();
+          return current.Compare(label) == 0;
+        },
+        [&](UINT fileId) { byOldLabel[current].push_back(fileId); }, changed, committed);
+    if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
       for (const auto& [old, files] : byOldLabel)
@@ -183,36 +199,21 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
   if (m_engine) m_engine->UpdateQueue().Pause(kRatingPauseMs);
   if (fileIds.empty()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
-    if (!m_db) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
-                                   __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
-    const UINT tagOid = GetTagOid(mbslot::kRating);
-    STagValue value(tagOid);
+    STagValue value(GetTagOid(mbslot::kRating));
     CString text;
     text.Format(u"%0.0f", rating);
     value.value = VXLangString(CString(), text);
     value.flags = kRatingValueFlags;
     std::map<double, std::vector<UINT>> byOldRating;
+    double current = 0.0;
     std::vector<UINT> changed;
-    bool result = true;
-    for (UINT fileId : fileIds) {
-      double current = 0.0;
-      // A file without a rating row is always written.
-      if (GetRating(fileId, current) && current == rating) continue;
-      if (!SetTagValue(fileId, value, false)) {
-        result = false;
-        continue;
-      }
-      byOldRating[current].push_back(fileId);
-      changed.push_back(fileId);
-    }
-    RatingMarkChanged(m_engine, tagOid, changed);
-    if (!transaction.Commit()) return false;
-    Touch();
-    if (changed.empty() || !m_engine) return result;
+    bool committed = false;
+    const bool result = SetTagValueOfFiles(
+        fileIds, value, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
+        // A file without a rating row is always written.
+        [&](UINT fileId) { return GetRating(fileId, current) && current == rating; },
+        [&](UINT fileId) { byOldRating[current].push_back(fileId); }, changed, committed);
+    if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
       VXCriticalSectionLock lock(&collections.CriticalSection());
@@ -291,7 +292,8 @@ bool VXMetabase::SetKeywords(UINT fileId, const std::vector<CString>& keywords, 
       values.SetValue(tagOid, current, eValueDontChange, false, true);
     const EKWHierarchyMode mode = [&] {
       const VXProperty* property = m_engine ? m_engine->VXPGetProperty(kRatingOptHierarchyMode) : nullptr;
-      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt() : eKWHAllLevels);
+      return static_cast<EKWHierarchyMode>(property && !property->IsNull() ? property->GetInt()
+                                                                            : static_cast<__int64>(eKWHAllLevels));
     }();
     if (promote) PromoteKeywords(fileId, values, 0, mode, false);
     if (!SetFileValues(fileId, values, eSFVPending, 0)) return false;

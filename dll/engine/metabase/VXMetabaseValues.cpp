@@ -313,7 +313,9 @@ bool VXMetabase::ResetFileFlags(const std::vector<UINT>& fileIds, bool addHistor
     CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::ResetFileFlags(const std::vector<UINT>&, bool)",
                                    __LINE__);
     if (!transaction.BeginTrans()) return false;
-    if (!ValuesRan(statement.Execute()) || !DeleteWriteBackTable(fileIds, nullptr)) {
+    // The rows of every language go with the marks of every language.
+    if (!ValuesRan(statement.Execute()) ||
+        !ValuesRunForList(m_db, u"DELETE FROM md_tag_data_wb WHERE oid IN (", fileIds)) {
       transaction.Rollback();
       return false;
     }

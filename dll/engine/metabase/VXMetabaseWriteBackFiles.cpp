@@ -19,7 +19,7 @@ constexpr int kWriteBackFilesDone = 101;
 
 }  // namespace
 
-bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
+bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR /*langID*/) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GetWriteBackFiles", __LINE__, RK_SOURCE_FILE);
   files.clear();
@@ -48,22 +48,17 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
     // A read transaction: the rebuild keeps no writer waiting.
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GetWriteBackFiles", __LINE__);
     if (!transaction.BeginTrans(false, true)) return false;
-    const LPCWSTR lang = langID ? langID : u"";
     // A bit test: a value kept raw (0x4000) without marks is not pending.
+    // Marks of every language count: the set answers for the file, which
+    // write-back writes whole, and rebuilds asked for different languages
+    // must not drop each other's files.
     CRKSQLite::CStatement rows(m_db);
-    if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE ((flags & (1|2|4)) <> 0) AND IFNULL(lang,'') = ?1 "
-                     u"ORDER BY flags") != 0)
-      return false;
-    rows.BindString(1, lang);
+    if (rows.Prepare(u"SELECT DISTINCT oid FROM md_tag_data WHERE (flags & (1|2|4)) <> 0") != 0) return false;
     ok = rows.ExecuteAndFetch(marked) == kWriteBackFilesDone;
     if (ok) {
       CBitVector rewrite;
       CRKSQLite::CStatement wb(m_db);
-      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb WHERE IFNULL(lang,'') = ?1") == 0;
-      if (ok) {
-        wb.BindString(1, lang);
-        ok = wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
-      }
+      ok = wb.Prepare(u"SELECT DISTINCT oid FROM md_tag_data_wb") == 0 && wb.ExecuteAndFetch(rewrite) == kWriteBackFilesDone;
       if (ok) marked |= rewrite;
     }
     transaction.Commit();
@@ -78,7 +73,7 @@ bool VXMetabase::GetWriteBackFiles(std::vector<UINT>& files, LPCWSTR langID) {
           else
             marked.Clear(edit.file);
         }
-        for (const SWriteBackInFlight& inFlight : m_writeBackInFlight) marked.Set(inFlight.file, 32);
+        for (const auto& [thread, inFlight] : m_writeBackInFlight) marked |= inFlight.files;
         m_writeBackFileCache = marked;
         m_writeBackPublishedFrom = startSeq;
         // Invalidated again while reading: the next use reads once more.
@@ -115,18 +110,30 @@ void VXMetabase::UpdateWriteBackFiles(const std::vector<UINT>& fileIds, bool pen
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
   const DWORD thread = GetCurrentThreadId();
   CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
-  // This thread's earlier transactions are over: their rows are in the
-  // tables, or their rollback took the marks back.
-  std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) {
-    return inFlight.thread == thread && inFlight.transaction != transaction;
-  });
+  // This thread's earlier transaction is over: its rows are in the tables,
+  // or its rollback took the marks back. A rebuild that read the tables
+  // before the commit still needs the marks: they become edits.
+  const auto own = m_writeBackInFlight.find(thread);
+  if (own != m_writeBackInFlight.end() && own->second.transaction != transaction) {
+    if (m_writeBackRebuilds > 0) {
+      std::vector<UINT> ended;
+      own->second.files.Convert(ended);
+      for (UINT file : ended) m_writeBackEdits.push_back({++m_writeBackSeq, file, true});
+    }
+    m_writeBackInFlight.erase(own);
+  }
+  SWriteBackInFlight* inFlight = nullptr;
+  if (pending && transaction) {
+    inFlight = &m_writeBackInFlight[thread];
+    inFlight->transaction = transaction;
+  }
   for (UINT fileId : fileIds) {
     if (pending) {
       m_writeBackFileCache.Set(fileId, 32);
-      if (transaction) m_writeBackInFlight.push_back({thread, transaction, fileId});
+      if (inFlight) inFlight->files.Set(fileId, 32);
     } else {
       m_writeBackFileCache.Clear(fileId);
-      std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) { return inFlight.file == fileId; });
+      for (auto& [other, marks] : m_writeBackInFlight) marks.files.Clear(fileId);
     }
     if (m_writeBackRebuilds > 0) m_writeBackEdits.push_back({++m_writeBackSeq, fileId, pending});
   }
@@ -151,9 +158,8 @@ void VXMetabase::OnWriteBackRollback(DWORD thread, ULONGLONG transaction) {
   if (transaction == 0) return;
   // The bits stay: a superset, which the next write-back of those files corrects.
   CSingleLock lock(&m_writeBackFileCacheLock, TRUE);
-  std::erase_if(m_writeBackInFlight, [&](const SWriteBackInFlight& inFlight) {
-    return inFlight.thread == thread && inFlight.transaction == transaction;
-  });
+  const auto own = m_writeBackInFlight.find(thread);
+  if (own != m_writeBackInFlight.end() && own->second.transaction == transaction) m_writeBackInFlight.erase(own);
 }
 
 bool VXMetabase::GetWriteBackTags(UINT fileId, LPCWSTR langID, std::vector<UINT>& tags) {

@@ -69,6 +69,18 @@ class FilesDatabase {
     engine_->SetEventQueue(&queue_);
   }
 
+  // A fresh engine on the file with only its connection (waiting at most
+  // busySeconds for locks), catalogue and transform store: what a change
+  // needs before its transaction begins.
+  void ReconnectWaiting(int busySeconds) {
+    if (engine_->IsOpen()) ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
+    MakeEngine();
+    ASSERT_EQ(engine_->DB().Open(Path().GetString(), 1, false, true, true, busySeconds), 0);
+    engine_->Catalog().Open();
+    ASSERT_EQ(engine_->AttachBlobStoresForTesting(false), 0);
+    engine_->SetEventQueue(&queue_);
+  }
+
   CRKEngine5& Engine() { return *engine_; }
   CRKCatalog& Catalog() { return engine_->Catalog(); }
   catalogtest::RecordingQueue& Queue() { return queue_; }

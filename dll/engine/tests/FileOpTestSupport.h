@@ -166,14 +166,14 @@ class FileOpDatabase {
     return id;
   }
   // RAW files with JPEGs of their base name (and a suffix) as buddies.
-  void AddRawBuddyRule() {
+  void AddRawBuddyRule(UINT scope = SRelationDef::eScopeOwnFolder) {
     SRelationDef def;
     def.Type = eRelationBuddy;
     def.MapType = 10;
     def.Name = u"RAW and JPEG";
     def.MasterPattern = u"\\.cr2$";
     def.VersionPattern = u"^(_*{name})[+\\-_]*[0-9|a-z]*\\.(jpg)$";
-    def.SearchScope = SRelationDef::eScopeOwnFolder;
+    def.SearchScope = scope;
     def.Depth = 1;
     def.Flags = SRelationDef::eFlagEnabled;
     EXPECT_TRUE(engine_->RelationManager().AddDef(def));

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,6 +91,8 @@ TEST(FileOps, RenameTakesBuddiesAndSidecarAlong) {
        {"1:{R}:IMG_1.CR2>img_1.CR2:"}, {}, {"{R}=shoot\\img_1.CR2", "{J}=shoot\\IMG_1.JPG"}},
       {"the new name is taken", u"Other.CR2", {"Other.CR2"}, 16004,
        {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Other.CR2"}, {}, {"ReportError 6 {R} Other.CR2 0 -"}, unchanged},
+      {"a name that leaves the folder", u"..\\Trip_1.CR2", {}, 16010, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {},
+       {"ReportError 5 {R} Trip_1.CR2 0 -"}, unchanged},
       {"a buddy's new name is taken", u"Trip_1.CR2", {"Trip_1.JPG"}, 16013,
        {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Trip_1.JPG"}, {}, {"ReportError 6 0 IMG_1.JPG 0 Trip_1.JPG"},
        unchanged},
@@ -302,6 +305,13 @@ TEST(FileOps, CopiesIntoTheirOwnFolderGetANewNameAndMovesThereDoNothing) {
   EXPECT_EQ(refusing.calls, Strings{"ReportError 3 " + FileOpTestId(shoot.raw) + " IMG_1.CR2 0 -"});
   EXPECT_FALSE(db.Folder().Exists("shoot/IMG_1-2.CR2"));
 
+  // A new name may not lead out of the target folder.
+  RecordingUI named(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, db.Win("shoot\\sub"), &named, 0, 0, u"..\\..\\x.CR2", nullptr),
+            10000u);
+  EXPECT_EQ(named.calls, Strings{"ReportError 2 " + FileOpTestId(shoot.raw) + " - 0 x.CR2"});
+  EXPECT_FALSE(db.Folder().Exists("x.CR2"));
+
   FileOpTestsProtocol none;
   EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw}, shootFolder, &ui, 0, 0, nullptr, &none), 10001u);
   EXPECT_TRUE(none.Entries().empty());
@@ -363,6 +373,37 @@ TEST(FileOps, AnAnswerForAllHoldsForTheBatchAndAnAbortStopsIt) {
   EXPECT_EQ(oids, (std::vector<UINT>{files[0], files[1]}));
   // What was done before the abort stays: the replaced records gave way to the copies.
   EXPECT_EQ(db.CatalogueAsStored().size(), 6u);
+}
+
+TEST(FileOps, ABuddyInASubfolderTakesItsFolderIntoTheCatalogueAtTheTarget) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  db.AddRawBuddyRule(SRelationDef::eScopeOwnFolder | SRelationDef::eScopeSubfolders);
+  const UINT shoot = db.AddFolder("shoot");
+  const UINT raw = db.AddFile(shoot, "shoot/IMG_1.CR2");
+  const UINT jpegs = db.AddFolder("shoot/jpg", shoot);
+  const UINT jpeg = db.AddFile(jpegs, "shoot/jpg/IMG_1.JPG");
+  db.AddFolder("target");
+  RecordingUI ui(&db.Engine());
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({raw}, db.Win("target"), &ui, 0, 0x1200, nullptr, &protocol), 10001u);
+  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "jpg"}));
+  EXPECT_EQ(db.Disk("target/jpg"), Strings{"IMG_1.JPG"});
+  const UINT added = db.Engine().GetFolderOid(db.Win("target\\jpg\\"), nullptr, 0);
+  EXPECT_NE(added, 0u);
+  ASSERT_EQ(protocol.Entries().size(), 3u) << testing::PrintToString(ProtocolText(protocol));
+  EXPECT_EQ(ProtocolText(protocol)[0], "9:" + FileOpTestId(added) + ":jpg\\>-:");
+  EXPECT_EQ(protocol.Entries()[1].kind, CRKEngine5::eFileOpEntryBuddyCopied);
+  EXPECT_EQ(protocol.Entries()[1].id, jpeg);
+  EXPECT_EQ(protocol.Entries()[2].kind, CRKEngine5::eFileOpEntryFileCopied);
+  std::vector<UINT> copies;
+  protocol.GetOids(copies, 0x2);
+  ASSERT_EQ(copies.size(), 2u);
+  const Strings stored = db.CatalogueAsStored();
+  EXPECT_EQ(stored.size(), 4u);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), FileOpTestId(copies[1]) + "=target\\jpg\\IMG_1.JPG"),
+            stored.end())
+      << testing::PrintToString(stored);
 }
 
 TEST(FileOps, ACatalogueStepFailingUndoesTheDiskStep) {

@@ -4,6 +4,7 @@
 // memory, against the events and against the reopened file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 namespace {
 
 using filestest::FilesDatabase;
-using filestest::Seen;
+using FileChangesSeen = filestest::Seen;
 
 TEST(EngineFiles, LookUpsAnswerFromTheCatalogue) {
   FilesDatabase db;
@@ -60,14 +61,14 @@ TEST(EngineFiles, AddingANewNameAddsAndAKnownNameUpdates) {
   CRKCatFile5 added(CString(u"e.jpg"), 0, db.Files());
   ASSERT_EQ(engine.AddFile(&added), 10001u);
   ASSERT_NE(added.Oid(), 0u);
-  EXPECT_EQ(db.Events({200, 201, 101}), (Seen{{10000, 200, added.Oid(), db.Files()}, {10000, 101, db.Files(), 8}}));
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 200, added.Oid(), db.Files()}, {10000, 101, db.Files(), 8}}));
 
   db.Queue().Forget();
   CRKCatFile5 again(CString(u"E.JPG"), 0, db.Files());
   again.Properties().Width = 640;
   ASSERT_EQ(engine.AddFile(&again), 10001u);
   EXPECT_EQ(again.Oid(), added.Oid());
-  EXPECT_EQ(db.Events({200, 201, 101}), (Seen{{10000, 201, added.Oid(), 0}, {10000, 101, db.Files(), 8}}));
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 201, added.Oid(), 0}, {10000, 101, db.Files(), 8}}));
 
   CRKCatFile5 lost(CString(u"f.jpg"), 0, 4242);
   EXPECT_EQ(engine.AddFile(&lost), 10510u);
@@ -95,8 +96,14 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   ASSERT_EQ(engine.RemoveFile(a, true, true), 10001u);
   EXPECT_FALSE(engine.FileExists(a));
   EXPECT_FALSE(engine.HasThumb(a));
-  EXPECT_EQ(db.Events({205}), (Seen{{10000, 205, a, 0}}));
+  EXPECT_EQ(db.Events({205}), (FileChangesSeen{{10000, 205, a, 0}}));
   EXPECT_TRUE(db.Stored(a).empty());
+  // A file without transforms loses its visual-query data too.
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  db.GiveVisualQuery(c);
+  db.GiveThumb(c, 3);
+  ASSERT_EQ(engine.RemoveFile(c, true, true), 10001u);
+  EXPECT_TRUE(db.Stored(c).empty());
   // Without metadata the values stay (the folder removal deletes them later).
   ASSERT_EQ(engine.RemoveFiles({b, 999}, false), 10001u);
   EXPECT_EQ(db.Stored(b), std::vector<std::string>{"metadata"});
@@ -105,7 +112,7 @@ TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
   EXPECT_FALSE(db.Engine().FileExists(a));
   EXPECT_FALSE(db.Engine().FileExists(b));
   EXPECT_TRUE(db.Stored(a).empty());
-  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 3u);
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 2u);
 }
 
 TEST(EngineFiles, RemovingAFolderRemovesItsFilesWithTheirData) {
@@ -128,7 +135,7 @@ TEST(EngineFiles, RenamingKeepsTheOldNameInItsEventAndHistory) {
   CRKEngine5& engine = db.Engine();
   const UINT c = db.Id(u"c.jpg", db.Files());
   ASSERT_EQ(engine.RenameFile(c, u"c2.png", true), 10001u);
-  EXPECT_EQ(db.Events({202}), (Seen{{10000, 202, c, 0}}));
+  EXPECT_EQ(db.Events({202}), (FileChangesSeen{{10000, 202, c, 0}}));
   EXPECT_EQ(engine.RenameFile(999, u"x.jpg", true), 10020u);
   db.Reopen();
   CRKCatFile5 read;
@@ -198,13 +205,13 @@ TEST(EngineFiles, MovingAndCopyingOverASameNamedFileKeepWhatTheirSwitchesSay) {
     if (c.move) {
       ASSERT_EQ(engine.MoveFileW(source, db.Other(), out, u"d.jpg", c.keepReplacedData, true), 10001u);
       EXPECT_EQ(out, source);
-      EXPECT_EQ(db.Events({203}), (Seen{{10000, 203, source, db.Other()}}));
+      EXPECT_EQ(db.Events({203}), (FileChangesSeen{{10000, 203, source, db.Other()}}));
     } else {
       ASSERT_EQ(engine.CopyFileW(source, db.Other(), out, u"d.jpg", c.flags), 10001u);
       EXPECT_NE(out, source);
       // The replaced file's place: 201, never 200.
       EXPECT_TRUE(db.Events({200}).empty());
-      const Seen changed = db.Events({201});
+      const FileChangesSeen changed = db.Events({201});
       EXPECT_NE(std::find(changed.begin(), changed.end(), catalogtest::SeenEvent{10000, 201, out, 0}), changed.end());
     }
     EXPECT_FALSE(engine.FileExists(replaced));
@@ -231,7 +238,7 @@ TEST(EngineFiles, CopyingIntoItsOwnFolderNeedsAnotherName) {
   EXPECT_TRUE(db.Events({200, 201}).empty());
   EXPECT_EQ(engine.CopyFileW(a, 0, out, u"A.jpg", 0), 10123u);
   ASSERT_EQ(engine.CopyFileW(a, 0, out, u"a2.jpg", 0x200), 10001u);
-  EXPECT_EQ(db.Events({200}), (Seen{{10000, 200, out, 0}}));
+  EXPECT_EQ(db.Events({200}), (FileChangesSeen{{10000, 200, out, 0}}));
   db.Reopen();
   EXPECT_EQ(db.Engine().GetFileFolder(out), db.Files());
   EXPECT_EQ(db.Stored(out), (std::vector<std::string>{"file", "history"}));
@@ -245,10 +252,113 @@ TEST(EngineFiles, TouchingAListWhoseLastFileIsUnknownCommitsNothing) {
   EXPECT_EQ(engine.TouchFiles({a, b}, true), 10001u);
   CRKCatFile5 record;
   ASSERT_EQ(engine.GetFile(a, &record), 10001u);
-  EXPECT_NE(record.Properties().LastUpdated, 0.0);
+  const DATE touched = record.Properties().LastUpdated;
+  EXPECT_NE(touched, 0.0);
   EXPECT_EQ(engine.TouchFiles({a, 999}, false), 10020u);
   EXPECT_EQ(engine.TouchFile(999, false), 10020u);
   EXPECT_EQ(engine.TouchFile(b, true), 10001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each change of files, with the write lock held by another connection.
+TEST(EngineFilesLocked, EveryChangeGives10000AndLeavesMemoryAndFileAlone) {
+  FilesDatabase db;
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  db.GiveThumb(a, 1);
+  db.GiveTransforms(a);
+  db.ReconnectWaiting(1);
+  CRKEngine5& engine = db.Engine();
+  CRKSQLite other;
+  ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);
+  CSQLiteTransaction held(&other, false, u"held", __LINE__);
+  ASSERT_TRUE(held.BeginTrans(false, false));
+
+  auto memory = [&] {
+    std::vector<std::string> out;
+    std::vector<UINT> files;
+    engine.Catalog().GetFiles(files);
+    for (UINT id : files) {
+      CRKCatFile5 record;
+      engine.Catalog().LookupFile(id, record);
+      out.push_back(plat::ToUtf8(record.Properties().Name.GetString()) + "@" +
+                    std::to_string(record.Properties().FolderId));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = memory();
+  CRKCatFile5 record;
+  ASSERT_EQ(engine.Catalog().LookupFile(b, record), 10001u);
+  record.Properties().Width = 99;
+  CRKCatFile5 added(CString(u"new.jpg"), 0, db.Files());
+  CRKFileTransform5 transforms;
+  transforms.Mirror(false);
+  UINT out = 0;
+  const struct {
+    const char* what;
+    std::function<DWORD()> change;
+  } changes[] = {
+      {"SetFile", [&] { return engine.SetFile(&record, true, 64); }},
+      {"AddFile", [&] { return engine.AddFile(&added); }},
+      {"RemoveFile", [&] { return engine.RemoveFile(a, true, true); }},
+      {"RemoveFiles", [&] { return engine.RemoveFiles({a, b}, true); }},
+      {"TouchFiles", [&] { return engine.TouchFiles({a, b}, true); }},
+      {"RenameFile", [&] { return engine.RenameFile(a, u"renamed.jpg", true); }},
+      {"MoveFileW", [&] { return engine.MoveFileW(a, db.Other(), out, nullptr, true, true); }},
+      {"CopyFileW", [&] { return engine.CopyFileW(a, db.Other(), out, u"copy.jpg", 0); }},
+      {"CopyFileData", [&] { return engine.CopyFileData(a, b, false, 0); }},
+      {"CopyFileGroups", [&] { return engine.CopyFileGroups(a, {b}, false, false); }},
+      {"CopyThumb", [&] { return engine.CopyThumb(a, b); }},
+      {"SetFileTransforms", [&] { return engine.SetFileTransforms(b, &transforms, true); }},
+  };
+  for (const auto& c : changes) {
+    db.Queue().Forget();
+    EXPECT_EQ(c.change(), 10000u) << c.what;
+    EXPECT_EQ(memory(), before) << c.what;
+    EXPECT_TRUE(db.Events({200, 201, 202, 203, 205, 235, 240, 301, 302}).empty()) << c.what;
+  }
+  held.Rollback();
+  other.Close();
+  db.Reopen();
+  EXPECT_EQ(db.Stored(a), (std::vector<std::string>{"file", "thumb", "transforms", "history"}));
+  EXPECT_EQ(db.Stored(b), (std::vector<std::string>{"file", "history"}));
+  CRKCatFile5 read;
+  ASSERT_EQ(db.Engine().GetFile(b, &read), 10001u);
+  EXPECT_EQ(read.Properties().Width, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFiles, CopyingCategoriesReplacesTheTargetsAndTellsTheSourcesCategories) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  std::vector<UINT> groups;
+  for (const char16_t* name : {u"One", u"Two", u"Other"}) {
+    CRKGroup5 group;
+    group.Name() = name;
+    ASSERT_EQ(engine.AddGroup(&group, false), 10001u);
+    groups.push_back(group.Oid());
+  }
+  ASSERT_EQ(engine.AddGroupFiles(groups[0], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[1], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[2], b, false, 0), 10001u);
+  db.Queue().Forget();
+  ASSERT_EQ(engine.CopyFileGroups(a, {a, b, c}, false, false), 10001u);
+  EXPECT_EQ(db.Events({501}), (FileChangesSeen{{10000, 501, groups[0], 0}, {10000, 501, groups[1], 0}}));
+  db.Reopen();
+  for (UINT file : {a, b, c}) {
+    std::vector<UINT> held;
+    ASSERT_EQ(db.Engine().GetFileGroups(file, held, false, false), 10001u);
+    EXPECT_EQ(held, (std::vector<UINT>{groups[0], groups[1]})) << file;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the write-back set, the value cache, the pending marks and the events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,120 @@ TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
   EXPECT_EQ(db.WBRows(3), db.WBRows(1));
   EXPECT_EQ(db.Count(10000, 600, 2), 1u);
   EXPECT_EQ(db.Count(10000, 600, 3), 1u);
+}
+
+// Pending is a bit test over the marks of any language, and a write-back row
+// alone makes a file pending; the set answers from memory until it is
+// invalidated. The tags are those of one language.
+TEST(MetabaseValues, TheWriteBackSetComesFromTheMarksAndTheWriteBackRows) {
+  ValuesDatabase db;
+  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
+         u"(1,28,NULL,'raw',NULL,16384),(3,8,'Marked',NULL,NULL,2),(3,9,'Plain',NULL,NULL,0),"
+         u"(4,7,'Hallo',NULL,'de',1),(5,8,'Raw marked',NULL,NULL,16388);"
+         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (2,5,NULL,0),(3,6,NULL,0),(4,5,'de',0)");
+  VXMetabase& store = db.Store();
+  std::vector<UINT> files;
+  ASSERT_TRUE(store.GetWriteBackFiles(files, nullptr));
+  // File 4 by its German mark and row: the set is of every language.
+  EXPECT_EQ(files, (std::vector<UINT>{2, 3, 4, 5}));
+  EXPECT_FALSE(store.NeedsWriteBackFile(1, nullptr));
+
+  struct Case {
+    UINT file;
+    const char16_t* lang;
+    std::vector<UINT> tags;
+  };
+  const Case cases[] = {
+      {1, nullptr, {}}, {2, nullptr, {5}}, {3, nullptr, {6, 8}}, {4, nullptr, {}}, {4, u"de", {5, 7}}, {5, nullptr, {8}},
+  };
+  for (const Case& c : cases) {
+    std::vector<UINT> tags{99};
+    ASSERT_TRUE(store.GetWriteBackTags(c.file, c.lang, tags)) << c.file;
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, c.tags) << c.file;
+  }
+
+  // Rows written behind the store's back count only after an invalidation.
+  db.Sql(u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (1,5,NULL,0)");
+  EXPECT_FALSE(store.NeedsWriteBackFile(1, nullptr));
+  store.InvalidateWriteBackFileCache();
+  EXPECT_TRUE(store.NeedsWriteBackFile(1, nullptr));
+}
+
+// Only the write-back marks go, and the write-back rows of every language: a
+// value kept raw stays raw and is then no longer pending.
+TEST(MetabaseValues, ResetFileFlagsKeepsTheRawValueMark) {
+  ValuesDatabase db;
+  db.Sql(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES "
+         u"(1,8,'Marked',NULL,NULL,2),(1,28,NULL,'raw',NULL,16385),(1,9,NULL,'raw too',NULL,16384),"
+         u"(2,8,'Other',NULL,NULL,2);"
+         u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (1,5,NULL,0),(1,5,'de',0),(2,5,NULL,0)");
+  VXMetabase& store = db.Store();
+  ASSERT_TRUE(store.NeedsWriteBackFile(1, nullptr));
+  store.ValueCacheSet(1, db.Set({V(kHeadline, u"Marked")}));
+
+  ASSERT_TRUE(store.ResetFileFlags({1}, true));
+  EXPECT_EQ(db.Rows(1), (ValueRows{"8|Marked|~|~|0", "9|~|raw too|~|16384", "28|~|raw|~|16384"}));
+  EXPECT_TRUE(db.WBRows(1).empty());
+  EXPECT_EQ(db.WBRows(2), ValueRows{"5|~|0"});
+  EXPECT_EQ(db.Rows(2), ValueRows{"8|Other|~|~|2"});
+  EXPECT_FALSE(store.ValueCacheTest(1));
+  EXPECT_FALSE(store.NeedsWriteBackFile(1, nullptr));
+  EXPECT_TRUE(store.NeedsWriteBackFile(2, nullptr));
+  store.InvalidateWriteBackFileCache();
+  std::vector<UINT> files;
+  ASSERT_TRUE(store.GetWriteBackFiles(files, nullptr));
+  EXPECT_EQ(files, std::vector<UINT>{2});
+}
+
+TEST(MetabaseValues, GetTopNValuesCountsMostFrequentFirst) {
+  ValuesDatabase db;
+  // d 4 times, a 3, b 2, c 1 without language; x 5 times in German.
+  db.Sql(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 15) "
+         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, "
+         u"CASE WHEN i <= 4 THEN 'd' WHEN i <= 7 THEN 'a' WHEN i <= 9 THEN 'b' WHEN i = 10 THEN 'c' ELSE 'x' END, "
+         u"NULL, CASE WHEN i > 10 THEN 'de' END, 0 FROM n;"
+         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (1,9,'other tag',NULL,NULL,0)");
+  struct Case {
+    const char16_t* lang;
+    UINT n;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {nullptr, 0, {"x=5", "d=4", "a=3", "b=2", "c=1"}},
+      {nullptr, 3, {"x=5", "d=4", "a=3"}},
+      {u"de", 0, {"x=5"}},
+      {u"", 2, {"d=4", "a=3"}},
+      {u"fr", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    CTagValues values = db.Set({V(kTitle, u"left over")});
+    ASSERT_TRUE(db.Store().GetTopNValues(kHeadline, values, c.lang, c.n, nullptr));
+    std::vector<VXMetabase::STagValue> found;
+    values.GetValue(kHeadline, found);
+    std::vector<std::string> seen;
+    for (const VXMetabase::STagValue& v : found) seen.push_back(Utf8(v.value.Value()) + "=" + std::to_string(v.number));
+    EXPECT_EQ(seen, c.values);
+    EXPECT_FALSE(values.HasTag(kTitle));
+  }
+}
+
+// A set cancel event stops the query: nothing comes back.
+TEST(MetabaseValues, GetTopNValuesStopsOnItsCancelEvent) {
+  ValuesDatabase db;
+  db.Sql(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
+         u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) SELECT i, 8, 'v' || (i % 997), NULL, NULL, 0 "
+         u"FROM n");
+  CEvent cancel(FALSE, TRUE);
+  CTagValues values = db.Set();
+  ASSERT_TRUE(db.Store().GetTopNValues(kHeadline, values, nullptr, 0, &cancel));
+  EXPECT_TRUE(values.HasTag(kHeadline));
+  cancel.SetEvent();
+  EXPECT_FALSE(db.Store().GetTopNValues(kHeadline, values, nullptr, 0, &cancel));
+  EXPECT_FALSE(values.HasTag(kHeadline));
+  // The handler is gone with the call: later statements run.
+  EXPECT_TRUE(db.Store().GetTopNValues(kHeadline, values, nullptr, 5, nullptr));
 }
 
 }  // namespace
