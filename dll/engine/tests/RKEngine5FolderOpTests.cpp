@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dll/engine/tests/FileOpTestSupport.h"
 #include "engine/catalog/RKFolder5.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/FileApi.h"
@@ -208,6 +210,60 @@ TEST(FolderOps, ASlowMoveToASecondVolumeKeepsEveryFileNotYetMovedWhenACopyFails)
   ASSERT_EQ(db.Engine().Catalog().LookupFile(large, record), 10001u);
   EXPECT_EQ(record.Properties().FolderId, arrived);
   db.CatalogueAsStored();
+}
+
+// A rename and a delete whose transaction cannot begin (another connection
+// holds the write lock) touch nothing on disk and report 10000; a read-only
+// database refuses every folder operation with 10501.
+TEST(FolderOps, ATransactionThatCannotBeginRenamesAndDeletesNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  catalogtest::CatalogDatabase file;
+  const testsupport::TestFolder& dummy = file.Folder();
+  std::filesystem::create_directories(dummy.Posix("files"));
+  std::filesystem::create_directories(dummy.Posix("dst"));
+  dummy.Write("files/a.jpg", "a");
+  FileOpDatabase::TrashHome();
+  {
+    CRKEngine5& engine = file.CreateFile();
+    testsupport::CatalogTables tables(engine.DB());
+    VXFileSystem::SVolumeInfo info;
+    ASSERT_TRUE(VXFileSystem::GetVolumeInfoStatic(CString(dummy.Win(u"files\\").c_str()), info));
+    for (UINT id : {1u, 2u}) {
+      CRKFolder5 folder(CRKURI(dummy.Win(id == 1 ? u"files" : u"dst") + u"\\", true), id, 0);
+      folder.MediaSerial().Format(u"%lu", info.m_dwSerialNumber);
+      if (id == 1) folder.Files().push_back(1);
+      EXPECT_EQ(tables.Put(folder), 0);
+    }
+    EXPECT_EQ(tables.Put(CRKCatFile5(CString(u"a.jpg"), 1, 1)), 0);
+    testsupport::PutSpecialGroups(tables);
+    EXPECT_EQ(tables.PutHeader(1, 2, 3), 0);
+  }
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    CRKEngine5& engine = file.Reconnect(readOnly, 1);
+    engine.Catalog().Open();
+    std::optional<CRKSQLite> writer;
+    if (!readOnly) {
+      writer.emplace();
+      ASSERT_EQ(writer->Open(file.Path().c_str(), 1, false, true, true, 1), 0);
+      ASSERT_EQ(writer->Execute(u"BEGIN IMMEDIATE"), 0);
+    }
+    RecordingUI ui(&engine);
+    EXPECT_EQ(engine.FileOpRenameFolder(1, u"renamed", &ui, 0, 0, nullptr), readOnly ? 10501u : 10000u);
+    EXPECT_EQ(engine.FileOpDeleteFolder(1, &ui, 0, 0, nullptr), readOnly ? 10501u : 10000u);
+    if (readOnly) {
+      EXPECT_EQ(engine.FileOpCopyFolder(1, 2, nullptr, &ui, 0, 0, nullptr), 10501u);
+      EXPECT_EQ(engine.FileOpMoveFolder(1, 2, nullptr, &ui, 0, 0, nullptr), 10501u);
+    }
+    if (writer) {
+      writer->Execute(u"ROLLBACK");
+      writer->Close();
+    }
+    EXPECT_EQ(dummy.Read("files/a.jpg"), "a");
+    EXPECT_FALSE(dummy.Exists("renamed"));
+    EXPECT_TRUE(std::filesystem::is_empty(dummy.Posix("dst")));
+    EXPECT_TRUE(ui.calls.empty());
+  }
 }
 
 }  // namespace
