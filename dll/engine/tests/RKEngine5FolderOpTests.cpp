@@ -19,15 +19,12 @@
 
 namespace {
 
-using fileoptest::FileOpDatabase;
-using fileoptest::ProtocolText;
-using fileoptest::RecordingUI;
 using FolderOpTestsProtocol = CRKEngine5::CRKEngine5FileOpProtocol;
-using Strings = std::vector<std::string>;
+using FolderOpTestsStrings = std::vector<std::string>;
 
 std::string FolderOpTestId(UINT id) { return std::to_string(id); }
 
-std::string FolderOpTestFolderPath(FileOpDatabase& db, UINT folder) {
+std::string FolderOpTestFolderPath(fileoptest::FileOpDatabase& db, UINT folder) {
   CRKFolder5 record;
   if (db.Engine().GetFolder(folder, &record) != 10001u) return "(none)";
   return fileoptest::U8(CString(record.URI().WindowsPath().c_str()));
@@ -36,7 +33,7 @@ std::string FolderOpTestFolderPath(FileOpDatabase& db, UINT folder) {
 // A tree in "src": a.jpg and sub/c.jpg catalogued, b.jpg and the folder
 // "loose" (with d.jpg) only on disk.
 struct FolderOpTestTree {
-  explicit FolderOpTestTree(FileOpDatabase& db) {
+  explicit FolderOpTestTree(fileoptest::FileOpDatabase& db) {
     src = db.AddFolder("src");
     sub = db.AddFolder("src/sub", src);
     a = db.AddFile(src, "src/a.jpg", "a");
@@ -50,11 +47,11 @@ struct FolderOpTestTree {
 
 TEST(FolderOps, RenameRefusesRootsSameAndTakenNamesAndTakesACaseOnlyChange) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   FolderOpTestTree tree(db);
   db.AddFolder("taken");
   const UINT root = db.AddFolderAt(u"C:\\");
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
   struct Case {
     UINT folder;
@@ -70,54 +67,54 @@ TEST(FolderOps, RenameRefusesRootsSameAndTakenNamesAndTakesACaseOnlyChange) {
   EXPECT_TRUE(db.Folder().Exists("src/a.jpg"));
 
   EXPECT_EQ(db.Engine().FileOpRenameFolder(tree.src, u"Src", &ui, 0, 0, &protocol), 10001u);
-  const Strings names = db.Folder().Entries();
+  const FolderOpTestsStrings names = db.Folder().Entries();
   EXPECT_EQ(std::count(names.begin(), names.end(), "Src"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "src"), 0);
   EXPECT_EQ(db.Engine().FileOpRenameFolder(tree.src, u"renamed", &ui, 0, 0, &protocol), 10001u);
-  EXPECT_EQ(db.Disk("renamed"), (Strings{"a.jpg", "b.jpg", "loose", "sub"}));
-  EXPECT_EQ(ProtocolText(protocol), (Strings{"5:" + FolderOpTestId(tree.src) + ":src\\>Src\\:",
+  EXPECT_EQ(db.Disk("renamed"), (FolderOpTestsStrings{"a.jpg", "b.jpg", "loose", "sub"}));
+  EXPECT_EQ(fileoptest::ProtocolText(protocol), (FolderOpTestsStrings{"5:" + FolderOpTestId(tree.src) + ":src\\>Src\\:",
                                              "5:" + FolderOpTestId(tree.src) + ":Src\\>renamed\\:"}));
-  EXPECT_EQ(db.CatalogueAsStored(), (Strings{FolderOpTestId(tree.a) + "=renamed\\a.jpg",
+  EXPECT_EQ(db.CatalogueAsStored(), (FolderOpTestsStrings{FolderOpTestId(tree.a) + "=renamed\\a.jpg",
                                              FolderOpTestId(tree.c) + "=renamed\\sub\\c.jpg"}));
   EXPECT_TRUE(ui.calls.empty());
 }
 
 TEST(FolderOps, DeleteSendsTheTreeToTheTrashAndDropsItsRecords) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   FolderOpTestTree tree(db);
   const UINT other = db.AddFolder("other");
   const UINT kept = db.AddFile(other, "other/k.jpg");
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpDeleteFolder(tree.src, &ui, 0, 0, &protocol), 10001u);
   EXPECT_FALSE(db.Folder().Exists("src"));
-  EXPECT_EQ(db.Trashed(), Strings{"src"});
-  EXPECT_EQ(ProtocolText(protocol), Strings{"6:" + FolderOpTestId(tree.src) + ":src\\>-:"});
-  EXPECT_EQ(db.CatalogueAsStored(), Strings{FolderOpTestId(kept) + "=other\\k.jpg"});
+  EXPECT_EQ(db.Trashed(), FolderOpTestsStrings{"src"});
+  EXPECT_EQ(fileoptest::ProtocolText(protocol), FolderOpTestsStrings{"6:" + FolderOpTestId(tree.src) + ":src\\>-:"});
+  EXPECT_EQ(db.CatalogueAsStored(), FolderOpTestsStrings{FolderOpTestId(kept) + "=other\\k.jpg"});
   EXPECT_EQ(FolderOpTestFolderPath(db, tree.sub), "(none)");
   EXPECT_EQ(db.Engine().FileOpDeleteFolder(tree.src, &ui, 0, 0, &protocol), 10020u);
 }
 
 TEST(FolderOps, ACopySkipsWhatTheCatalogueDoesNotHold) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   FolderOpTestTree tree(db);
   const UINT dst = db.AddFolder("dst");
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpCopyFolder(tree.src, dst, nullptr, &ui, 0, 0, &protocol), 10001u);
-  EXPECT_EQ(db.Disk("dst/src"), (Strings{"a.jpg", "sub"}));
-  EXPECT_EQ(db.Disk("dst/src/sub"), Strings{"c.jpg"});
-  EXPECT_EQ(db.Disk("src"), (Strings{"a.jpg", "b.jpg", "loose", "sub"}));
-  EXPECT_EQ(ui.calls, (Strings{"BatchBegin 4", "BatchEnd"}));
-  const Strings entries = ProtocolText(protocol);
+  EXPECT_EQ(db.Disk("dst/src"), (FolderOpTestsStrings{"a.jpg", "sub"}));
+  EXPECT_EQ(db.Disk("dst/src/sub"), FolderOpTestsStrings{"c.jpg"});
+  EXPECT_EQ(db.Disk("src"), (FolderOpTestsStrings{"a.jpg", "b.jpg", "loose", "sub"}));
+  EXPECT_EQ(ui.calls, (FolderOpTestsStrings{"BatchBegin 4", "BatchEnd"}));
+  const FolderOpTestsStrings entries = fileoptest::ProtocolText(protocol);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].substr(0, 2) + entries[0].substr(entries[0].find(':', 2)), "9::src\\>-:");
   EXPECT_EQ(entries[1].substr(0, entries[1].rfind(':')), "4:" + FolderOpTestId(tree.a) + ":a.jpg>a.jpg");
   EXPECT_EQ(entries[2].substr(0, 2) + entries[2].substr(entries[2].find(':', 2)), "9::sub\\>-:");
   EXPECT_EQ(entries[3].substr(0, entries[3].rfind(':')), "4:" + FolderOpTestId(tree.c) + ":c.jpg>c.jpg");
-  const Strings stored = db.CatalogueAsStored();
+  const FolderOpTestsStrings stored = db.CatalogueAsStored();
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[2].substr(stored[2].find('=')), "=dst\\src\\a.jpg");
   EXPECT_EQ(stored[3].substr(stored[3].find('=')), "=dst\\src\\sub\\c.jpg");
@@ -125,45 +122,45 @@ TEST(FolderOps, ACopySkipsWhatTheCatalogueDoesNotHold) {
 
 TEST(FolderOps, AMoveOnOneVolumeTakesTheFolderWhole) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   FolderOpTestTree tree(db);
   const UINT dst = db.AddFolder("dst");
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, dst, nullptr, &ui, 0, 0, &protocol), 10001u);
   EXPECT_FALSE(db.Folder().Exists("src"));
-  EXPECT_EQ(db.Disk("dst/src"), (Strings{"a.jpg", "b.jpg", "loose", "sub"}));
-  EXPECT_EQ(ProtocolText(protocol),
-            Strings{"7:" + FolderOpTestId(tree.src) + ":src\\>src\\:" + FolderOpTestId(dst)});
+  EXPECT_EQ(db.Disk("dst/src"), (FolderOpTestsStrings{"a.jpg", "b.jpg", "loose", "sub"}));
+  EXPECT_EQ(fileoptest::ProtocolText(protocol),
+            FolderOpTestsStrings{"7:" + FolderOpTestId(tree.src) + ":src\\>src\\:" + FolderOpTestId(dst)});
   EXPECT_TRUE(ui.calls.empty());  // a move begins no batch
-  EXPECT_EQ(db.CatalogueAsStored(), (Strings{FolderOpTestId(tree.a) + "=dst\\src\\a.jpg",
+  EXPECT_EQ(db.CatalogueAsStored(), (FolderOpTestsStrings{FolderOpTestId(tree.a) + "=dst\\src\\a.jpg",
                                              FolderOpTestId(tree.c) + "=dst\\src\\sub\\c.jpg"}));
   EXPECT_EQ(FolderOpTestFolderPath(db, tree.sub), fileoptest::U8(db.Win("dst\\src\\sub\\")));
 }
 
 TEST(FolderOps, AMoveIntoASameNamedFolderMergesFileByFileAndLeavesWhatItDidNotMove) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   FolderOpTestTree tree(db);
   const UINT dst = db.AddFolder("dst");
   const UINT there = db.AddFolder("dst/src", dst);
   const UINT x = db.AddFile(there, "dst/src/x.jpg", "x");
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
   EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, dst, nullptr, &ui, 0, 0, &protocol), 10001u);
-  EXPECT_EQ(db.Disk("dst/src"), (Strings{"a.jpg", "sub", "x.jpg"}));
-  EXPECT_EQ(db.Disk("dst/src/sub"), Strings{"c.jpg"});
+  EXPECT_EQ(db.Disk("dst/src"), (FolderOpTestsStrings{"a.jpg", "sub", "x.jpg"}));
+  EXPECT_EQ(db.Disk("dst/src/sub"), FolderOpTestsStrings{"c.jpg"});
   // The files and the folder outside the catalogue stay where they were; the
   // emptied sub-folder goes, and nothing goes to the trash.
-  EXPECT_EQ(db.Disk("src"), (Strings{"b.jpg", "loose"}));
+  EXPECT_EQ(db.Disk("src"), (FolderOpTestsStrings{"b.jpg", "loose"}));
   EXPECT_EQ(db.Folder().Read("src/loose/d.jpg"), "d");
   EXPECT_TRUE(db.Trashed().empty());
-  EXPECT_EQ(db.CatalogueAsStored(), (Strings{FolderOpTestId(tree.a) + "=dst\\src\\a.jpg",
+  EXPECT_EQ(db.CatalogueAsStored(), (FolderOpTestsStrings{FolderOpTestId(tree.a) + "=dst\\src\\a.jpg",
                                              FolderOpTestId(tree.c) + "=dst\\src\\sub\\c.jpg",
                                              FolderOpTestId(x) + "=dst\\src\\x.jpg"}));
   EXPECT_EQ(FolderOpTestFolderPath(db, tree.src), fileoptest::U8(db.Win("src\\")));
   EXPECT_EQ(FolderOpTestFolderPath(db, tree.sub), "(none)");
-  const Strings entries = ProtocolText(protocol);
+  const FolderOpTestsStrings entries = fileoptest::ProtocolText(protocol);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0], "3:" + FolderOpTestId(tree.a) + ":a.jpg>a.jpg:" + FolderOpTestId(tree.src));
   EXPECT_EQ(entries[1].substr(0, 2) + entries[1].substr(entries[1].find(':', 2)), "9::sub\\>-:");
@@ -172,7 +169,7 @@ TEST(FolderOps, AMoveIntoASameNamedFolderMergesFileByFileAndLeavesWhatItDidNotMo
 
 TEST(FolderOps, ASlowMoveToASecondVolumeKeepsEveryFileNotYetMovedWhenACopyFails) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   const auto base = testsupport::OtherFileSystem(db.Folder().Posix());
   if (!base) GTEST_SKIP() << "no second file system";
   testsupport::TestFolder other(*base);
@@ -181,7 +178,7 @@ TEST(FolderOps, ASlowMoveToASecondVolumeKeepsEveryFileNotYetMovedWhenACopyFails)
   const UINT small = db.AddFile(src, "src/small.jpg", "s");
   const UINT large = db.AddFile(src, "src/large.jpg", big);
   const UINT target = db.AddFolderAt(CString(other.Win().c_str()));
-  RecordingUI ui(&db.Engine());
+  fileoptest::RecordingUI ui(&db.Engine());
   {
     // The small file arrives; the large one fails halfway and stays.
     plat::FileCopyFaultForTesting fault(64 * 1024);
@@ -189,12 +186,12 @@ TEST(FolderOps, ASlowMoveToASecondVolumeKeepsEveryFileNotYetMovedWhenACopyFails)
     const DWORD result = db.Engine().FileOpMoveFolder(src, target, nullptr, &ui, 0, 0, nullptr);
     EXPECT_TRUE(result == 10010u || result == 10001u) << result;
   }
-  EXPECT_EQ(ui.calls, Strings{"ReportError 4 " + FolderOpTestId(large) + " - 0 large.jpg"});
+  EXPECT_EQ(ui.calls, FolderOpTestsStrings{"ReportError 4 " + FolderOpTestId(large) + " - 0 large.jpg"});
   EXPECT_EQ(db.Folder().Read("src/large.jpg"), big);
   EXPECT_EQ(other.Read("src/small.jpg"), "s");
   EXPECT_FALSE(db.Folder().Exists("src/small.jpg"));
   EXPECT_FALSE(std::filesystem::exists(other.Posix("src/large.jpg")));
-  const Strings stored = db.CatalogueAsStored();
+  const FolderOpTestsStrings stored = db.CatalogueAsStored();
   EXPECT_EQ(stored[1], FolderOpTestId(large) + "=src\\large.jpg");
   EXPECT_EQ(FolderOpTestFolderPath(db, src), fileoptest::U8(db.Win("src\\")));
 
@@ -222,7 +219,7 @@ TEST(FolderOps, ATransactionThatCannotBeginRenamesAndDeletesNothing) {
   std::filesystem::create_directories(dummy.Posix("files"));
   std::filesystem::create_directories(dummy.Posix("dst"));
   dummy.Write("files/a.jpg", "a");
-  FileOpDatabase::TrashHome();
+  fileoptest::FileOpDatabase::TrashHome();
   {
     CRKEngine5& engine = file.CreateFile();
     testsupport::CatalogTables tables(engine.DB());
@@ -248,7 +245,7 @@ TEST(FolderOps, ATransactionThatCannotBeginRenamesAndDeletesNothing) {
       ASSERT_EQ(writer->Open(file.Path().c_str(), 1, false, true, true, 1), 0);
       ASSERT_EQ(writer->Execute(u"BEGIN IMMEDIATE"), 0);
     }
-    RecordingUI ui(&engine);
+    fileoptest::RecordingUI ui(&engine);
     EXPECT_EQ(engine.FileOpRenameFolder(1, u"renamed", &ui, 0, 0, nullptr), readOnly ? 10501u : 10000u);
     EXPECT_EQ(engine.FileOpDeleteFolder(1, &ui, 0, 0, nullptr), readOnly ? 10501u : 10000u);
     if (readOnly) {

@@ -18,18 +18,17 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-using Config = CRKEngineMachineConfig;
-using fileoptest::FileOpDatabase;
+using MachineConfigTestsBytes = std::vector<BYTE>;
+using MachineConfigTestsConfig = CRKEngineMachineConfig;
 
-Bytes MachineConfigTestBytes(const Config& config) {
+MachineConfigTestsBytes MachineConfigTestBytes(const MachineConfigTestsConfig& config) {
   CRKMemFile file(false, 4096, 4096);
   EXPECT_TRUE(config.Store(&file));
   const BYTE* data = file.GetBuffer();
-  return Bytes(data, data + file.GetFileSize());
+  return MachineConfigTestsBytes(data, data + file.GetFileSize());
 }
 
-bool MachineConfigTestLoad(Config& config, const Bytes& bytes) {
+bool MachineConfigTestLoad(MachineConfigTestsConfig& config, const MachineConfigTestsBytes& bytes) {
   CRKMemFile file(false, 4096, 4096);
   if (!bytes.empty()) file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
   file.Rewind();
@@ -37,25 +36,25 @@ bool MachineConfigTestLoad(Config& config, const Bytes& bytes) {
 }
 
 // A text as the stream writes it: the wide marker, the length, the code units.
-void MachineConfigTestText(Bytes& out, const std::u16string& text) {
+void MachineConfigTestText(MachineConfigTestsBytes& out, const std::u16string& text) {
   out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF, BYTE(text.size()), 0, 0, 0});
   for (char16_t c : text) out.insert(out.end(), {BYTE(c & 0xFF), BYTE(c >> 8)});
 }
 
 // The stream of one computer with entries; the version words as given.
-Bytes MachineConfigTestStream(WORD version, const std::vector<std::pair<std::u16string, Config::EntryList>>& machines) {
-  auto word = [](Bytes& out, WORD w) { out.insert(out.end(), {BYTE(w & 0xFF), BYTE(w >> 8)}); };
-  auto dword = [](Bytes& out, DWORD d) {
+MachineConfigTestsBytes MachineConfigTestStream(WORD version, const std::vector<std::pair<std::u16string, MachineConfigTestsConfig::EntryList>>& machines) {
+  auto word = [](MachineConfigTestsBytes& out, WORD w) { out.insert(out.end(), {BYTE(w & 0xFF), BYTE(w >> 8)}); };
+  auto dword = [](MachineConfigTestsBytes& out, DWORD d) {
     out.insert(out.end(), {BYTE(d & 0xFF), BYTE(d >> 8), BYTE(d >> 16), BYTE(d >> 24)});
   };
-  Bytes out;
+  MachineConfigTestsBytes out;
   word(out, version);
   dword(out, static_cast<DWORD>(machines.size()));
   for (const auto& [name, entries] : machines) {
     MachineConfigTestText(out, name);
     word(out, version);
     dword(out, static_cast<DWORD>(entries.size()));
-    for (const Config::SEntry& entry : entries) {
+    for (const MachineConfigTestsConfig::SEntry& entry : entries) {
       word(out, version);
       dword(out, static_cast<DWORD>(entry.Kind));
       MachineConfigTestText(out, entry.Source.str());
@@ -66,55 +65,55 @@ Bytes MachineConfigTestStream(WORD version, const std::vector<std::pair<std::u16
 }
 
 TEST(MachineConfig, StoresItsStreamAndLoadsItWhateverTheVersionWords) {
-  Config config(nullptr);
+  MachineConfigTestsConfig config(nullptr);
   config.Machines()[u"PC1"] = {{1, u"a", u"bc"}, {2, u"D:", u"E:\\"}};
   config.Machines()[u"ANOTHER"] = {{-7, u"", u"x"}};
-  const Bytes stored = MachineConfigTestBytes(config);
+  const MachineConfigTestsBytes stored = MachineConfigTestBytes(config);
   // The map's order: ANOTHER before PC1.
   EXPECT_EQ(stored, MachineConfigTestStream(1, {{u"ANOTHER", {{-7, u"", u"x"}}},
                                                {u"PC1", {{1, u"a", u"bc"}, {2, u"D:", u"E:\\"}}}}));
   for (WORD version : {WORD(0), WORD(1), WORD(7), WORD(0xFFFF)}) {
     SCOPED_TRACE(version);
-    Config loaded(nullptr);
+    MachineConfigTestsConfig loaded(nullptr);
     loaded.Machines()[u"STALE"] = {};
     ASSERT_TRUE(MachineConfigTestLoad(loaded, MachineConfigTestStream(version, {{u"ANOTHER", {{-7, u"", u"x"}}},
                                                                                {u"PC1", {{1, u"a", u"bc"}, {2, u"D:", u"E:\\"}}}})));
     EXPECT_EQ(loaded.Machines(), config.Machines());
   }
-  Config empty(nullptr);
-  EXPECT_EQ(MachineConfigTestBytes(empty), (Bytes{1, 0, 0, 0, 0, 0}));
+  MachineConfigTestsConfig empty(nullptr);
+  EXPECT_EQ(MachineConfigTestBytes(empty), (MachineConfigTestsBytes{1, 0, 0, 0, 0, 0}));
 }
 
 TEST(MachineConfig, LoadUpperCasesNamesKeepsTheFirstListAndStopsAtABrokenStream) {
-  Config config(nullptr);
-  const Bytes both = MachineConfigTestStream(1, {{u"pc1", {{1, u"a", u"b"}}}, {u"Pc1", {{1, u"c", u"d"}}}});
+  MachineConfigTestsConfig config(nullptr);
+  const MachineConfigTestsBytes both = MachineConfigTestStream(1, {{u"pc1", {{1, u"a", u"b"}}}, {u"Pc1", {{1, u"c", u"d"}}}});
   ASSERT_TRUE(MachineConfigTestLoad(config, both));
   ASSERT_EQ(config.Machines().size(), 1u);
-  EXPECT_EQ(config.Machines().at(u"PC1"), (Config::EntryList{{1, u"a", u"b"}}));
+  EXPECT_EQ(config.Machines().at(u"PC1"), (MachineConfigTestsConfig::EntryList{{1, u"a", u"b"}}));
 
   // Cut inside the second computer's list: the first stays, the second is not taken in.
-  const Bytes two = MachineConfigTestStream(1, {{u"ONE", {{1, u"a", u"b"}}}, {u"TWO", {{1, u"c", u"d"}}}});
+  const MachineConfigTestsBytes two = MachineConfigTestStream(1, {{u"ONE", {{1, u"a", u"b"}}}, {u"TWO", {{1, u"c", u"d"}}}});
   for (size_t cut : {two.size() - 1, two.size() - 12}) {
-    Config broken(nullptr);
-    EXPECT_FALSE(MachineConfigTestLoad(broken, Bytes(two.begin(), two.begin() + cut)));
+    MachineConfigTestsConfig broken(nullptr);
+    EXPECT_FALSE(MachineConfigTestLoad(broken, MachineConfigTestsBytes(two.begin(), two.begin() + cut)));
     ASSERT_EQ(broken.Machines().size(), 1u);
     EXPECT_EQ(broken.Machines().count(u"ONE"), 1u);
   }
-  Config none(nullptr);
+  MachineConfigTestsConfig none(nullptr);
   EXPECT_FALSE(MachineConfigTestLoad(none, {}));
   EXPECT_TRUE(none.Machines().empty());
 }
 
 TEST(MachineConfig, CopiesAreDeepAndAssignmentToItselfKeepsTheMap) {
-  Config config(nullptr);
+  MachineConfigTestsConfig config(nullptr);
   config.Machines()[u"PC"] = {{1, u"a", u"b"}};
-  Config copy(config);
-  Config assigned(nullptr);
+  MachineConfigTestsConfig copy(config);
+  MachineConfigTestsConfig assigned(nullptr);
   assigned = config;
   config.Machines()[u"PC"][0].Target = u"changed";
   EXPECT_EQ(copy.Machines().at(u"PC")[0].Target, CString(u"b"));
   EXPECT_EQ(assigned.Machines().at(u"PC")[0].Target, CString(u"b"));
-  Config& self = assigned;
+  MachineConfigTestsConfig& self = assigned;
   assigned = self;
   EXPECT_EQ(assigned.Machines().at(u"PC").size(), 1u);
 }
@@ -136,7 +135,7 @@ CString MachineConfigTestComputer() {
   return name;
 }
 
-std::vector<UINT> MachineConfigTestReopen(FileOpDatabase& db, bool readOnly) {
+std::vector<UINT> MachineConfigTestReopen(fileoptest::FileOpDatabase& db, bool readOnly) {
   MachineConfigTestPanics panics;
   EXPECT_EQ(db.Engine().Close(nullptr, 0), 10001u);
   EXPECT_EQ(db.Engine().Open(db.Path(), &MachineConfigTestPanics::Record, reinterpret_cast<DWORD_PTR>(&panics),
@@ -145,7 +144,7 @@ std::vector<UINT> MachineConfigTestReopen(FileOpDatabase& db, bool readOnly) {
   return panics.codes;
 }
 
-std::string MachineConfigTestPath(FileOpDatabase& db, UINT folder) {
+std::string MachineConfigTestPath(fileoptest::FileOpDatabase& db, UINT folder) {
   CRKFolder5 record;
   EXPECT_EQ(db.Engine().GetFolder(folder, &record), 10001u);
   return fileoptest::U8(CString(record.URI().WindowsPath().c_str()));
@@ -162,7 +161,7 @@ size_t MachineConfigTestCount(const std::string& text, const std::string& part) 
 // read-only opening that moves nothing.
 TEST(MachineConfigOpen, RelocatesFolderAndDriveEntriesAndListsWhatFailed) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   const testsupport::TestFolder& dir = db.Folder();
   for (const char* folder : {"d/shots/2019", "e/shots/2019", "f/trip", "new/pics"})
     std::filesystem::create_directories(dir.Posix(folder));
@@ -173,18 +172,18 @@ TEST(MachineConfigOpen, RelocatesFolderAndDriveEntriesAndListsWhatFailed) {
   const UINT year = db.AddFolderAt(u"D:\\shots\\2019", shots);
   const UINT trip = db.AddFolderAt(u"G:\\trip");
 
-  Config config(&db.Engine());
+  MachineConfigTestsConfig config(&db.Engine());
   CString lower = MachineConfigTestComputer();
   lower.MakeLower();
   config.Machines()[lower] = {
-      {Config::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")},
-      {Config::eEntryFolder, db.Win("not\\catalogued\\"), db.Win("new\\pics\\")},
-      {Config::eEntryFolder, db.Win("old\\pics\\"), u"Q:\\nowhere\\"},
-      {Config::eEntryDrive, u"D:", u"E:\\"},
+      {MachineConfigTestsConfig::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")},
+      {MachineConfigTestsConfig::eEntryFolder, db.Win("not\\catalogued\\"), db.Win("new\\pics\\")},
+      {MachineConfigTestsConfig::eEntryFolder, db.Win("old\\pics\\"), u"Q:\\nowhere\\"},
+      {MachineConfigTestsConfig::eEntryDrive, u"D:", u"E:\\"},
       // G:'s trip has no counterpart under E:\elsewhere: that entry stops at once.
-      {Config::eEntryDrive, u"G:", u"E:\\shots"},
+      {MachineConfigTestsConfig::eEntryDrive, u"G:", u"E:\\shots"},
   };
-  config.Machines()[u"SOMEONE-ELSE"] = {{Config::eEntryDrive, u"D:", u"G:\\"}};
+  config.Machines()[u"SOMEONE-ELSE"] = {{MachineConfigTestsConfig::eEntryDrive, u"D:", u"G:\\"}};
   db.Engine().SetPortableConfig(&config);
 
   EXPECT_EQ(MachineConfigTestReopen(db, false), std::vector<UINT>{200});
@@ -210,8 +209,8 @@ TEST(MachineConfigOpen, RelocatesFolderAndDriveEntriesAndListsWhatFailed) {
   EXPECT_EQ(db.CatalogueAsStored(), db.Catalogue());
 
   // Read-only: panic 201 alone, nothing moved back or forth, no error listed.
-  Config back(&db.Engine());  // the engine of the fresh opening
-  back.Machines()[lower] = {{Config::eEntryFolder, db.Win("new\\pics\\"), db.Win("old\\pics\\")}};
+  MachineConfigTestsConfig back(&db.Engine());  // the engine of the fresh opening
+  back.Machines()[lower] = {{MachineConfigTestsConfig::eEntryFolder, db.Win("new\\pics\\"), db.Win("old\\pics\\")}};
   std::filesystem::create_directories(dir.Posix("old/pics"));
   db.Engine().SetPortableConfig(&back);
   EXPECT_EQ(MachineConfigTestReopen(db, true), std::vector<UINT>{201});
@@ -224,7 +223,7 @@ TEST(MachineConfigOpen, RelocatesFolderAndDriveEntriesAndListsWhatFailed) {
 
 TEST(MachineConfigOpen, WithoutEntriesForThisComputerNothingMovesAndAnOldKeyMovesOnAWritableOpening) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   const UINT pics = db.AddFolder("old/pics");
   std::filesystem::create_directories(db.Folder().Posix("new/pics"));
 
@@ -233,15 +232,15 @@ TEST(MachineConfigOpen, WithoutEntriesForThisComputerNothingMovesAndAnOldKeyMove
   EXPECT_EQ(db.LogText().find("DB-PORTA"), std::string::npos);
 
   // Only other computers.
-  Config config(&db.Engine());
-  config.Machines()[u"SOMEONE-ELSE"] = {{Config::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")}};
+  MachineConfigTestsConfig config(&db.Engine());
+  config.Machines()[u"SOMEONE-ELSE"] = {{MachineConfigTestsConfig::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")}};
   db.Engine().SetPortableConfig(&config);
   EXPECT_TRUE(MachineConfigTestReopen(db, false).empty());
   EXPECT_NE(db.LogText().find("    DB-PORTA: Nothing to do."), std::string::npos);
 
   // The configuration under the computer-qualified key: read, but moved only when writable.
   config.Machines()[MachineConfigTestComputer()] = {
-      {Config::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")}};
+      {MachineConfigTestsConfig::eEntryFolder, db.Win("old\\pics\\"), db.Win("new\\pics\\")}};
   CRKMemFile file(false, 4096, 4096);
   ASSERT_TRUE(config.Store(&file));
   file.Rewind();
@@ -261,7 +260,7 @@ TEST(MachineConfigOpen, WithoutEntriesForThisComputerNothingMovesAndAnOldKeyMove
   EXPECT_TRUE(db.Engine().Settings()->Has(u"config.portable"));
   EXPECT_EQ(MachineConfigTestPath(db, pics), fileoptest::U8(db.Win("new\\pics\\")));
   EXPECT_TRUE(db.Engine().PortabilityErrors().empty());
-  Config read(&db.Engine());
+  MachineConfigTestsConfig read(&db.Engine());
   ASSERT_TRUE(db.Engine().GetPortableConfig(&read));
   EXPECT_EQ(read.Machines(), config.Machines());
 }
