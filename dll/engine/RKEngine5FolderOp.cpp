@@ -137,6 +137,19 @@ DWORD CRKEngine5::FileOpMoveFolder(UINT folder, UINT targetParent, LPCWSTR targe
     // The batch is made but not begun: a move shows no batch of its own.
     CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch batch(this, ui, eFileOpBatchMoveFolder);
     CRKFolder5 source, target;
+    // A folder cannot go into itself or below itself.
+    if (GetFolder(folder, &source) == kFolderOpSuccess) {
+      CString into;
+      if (targetParent != 0 && GetFolder(targetParent, &target) == kFolderOpSuccess)
+        into = FolderOpPath(target.URI());
+      else if (targetParent == 0 && targetPath)
+        into = targetPath;
+      VXFileSystem::AppendBackslash(into);
+      const CString from = FolderOpPath(source.URI());
+      if (!into.IsEmpty() && into.GetLength() >= from.GetLength() &&
+          into.Left(from.GetLength()).CompareNoCase(from.GetString()) == 0)
+        return eFolderOpRenameFailed;
+    }
     if (targetParent != 0 && GetFolder(folder, &source) == kFolderOpSuccess &&
         GetFolder(targetParent, &target) == kFolderOpSuccess) {
       const CString oldPath = FolderOpPath(source.URI());

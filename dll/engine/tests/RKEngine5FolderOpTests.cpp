@@ -127,6 +127,12 @@ TEST(FolderOps, AMoveOnOneVolumeTakesTheFolderWhole) {
   const UINT dst = db.AddFolder("dst");
   fileoptest::RecordingUI ui(&db.Engine());
   FolderOpTestsProtocol protocol;
+  // Into itself or below itself, by id or by path: refused, nothing moves.
+  EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, tree.src, nullptr, &ui, 0, 0, &protocol), 16011u);
+  EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, tree.sub, nullptr, &ui, 0, 0, &protocol), 16011u);
+  EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, 0, db.Win("SRC\\loose"), &ui, 0, 0, &protocol), 16011u);
+  EXPECT_EQ(db.Disk("src"), (FolderOpTestsStrings{"a.jpg", "b.jpg", "loose", "sub"}));
+  EXPECT_TRUE(protocol.Entries().empty());
   EXPECT_EQ(db.Engine().FileOpMoveFolder(tree.src, dst, nullptr, &ui, 0, 0, &protocol), 10001u);
   EXPECT_FALSE(db.Folder().Exists("src"));
   EXPECT_EQ(db.Disk("dst/src"), (FolderOpTestsStrings{"a.jpg", "b.jpg", "loose", "sub"}));
