@@ -118,6 +118,16 @@ TEST(FolderOps, ACopySkipsWhatTheCatalogueDoesNotHold) {
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[2].substr(stored[2].find('=')), "=dst\\src\\a.jpg");
   EXPECT_EQ(stored[3].substr(stored[3].find('=')), "=dst\\src\\sub\\c.jpg");
+
+  // By path into a folder outside the catalogue: the copies' folders join it, so the copies stay catalogued.
+  std::filesystem::create_directories(db.Folder().Posix("elsewhere"));
+  fileoptest::RecordingUI again(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFolder(tree.src, 0, db.Win("elsewhere"), &again, 0, 0, nullptr), 10001u);
+  EXPECT_EQ(db.Disk("elsewhere/src"), (FolderOpTestsStrings{"a.jpg", "sub"}));
+  const FolderOpTestsStrings copied = db.CatalogueAsStored();
+  ASSERT_EQ(copied.size(), 6u);
+  EXPECT_EQ(copied[4].substr(copied[4].find('=')), "=elsewhere\\src\\a.jpg");
+  EXPECT_EQ(copied[5].substr(copied[5].find('=')), "=elsewhere\\src\\sub\\c.jpg");
 }
 
 TEST(FolderOps, AMoveOnOneVolumeTakesTheFolderWhole) {
