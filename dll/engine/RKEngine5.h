@@ -40,6 +40,7 @@ class CRKFolder5;
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
+class CRKEngineMachineConfig;
 class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
@@ -976,6 +977,53 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
                         __int64 callerValue, UINT flags, LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
   DWORD FileOpMoveFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
                         __int64 callerValue, UINT flags, LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
+
+  // ---- folder operations on disk and in the database (RKEngine5FolderOp.cpp)
+  // Results beside the file operations' ones.
+  enum : DWORD {
+    eFolderOpNoName = 16000,  // a drive root or a folder without a name
+    eFolderOpSameName = 16004,
+    eFolderOpDeleteFailed = 16007,
+    eFolderOpCreateFailed = 16009,
+    eFolderOpRenameFailed = 16011,  // also: a folder of the new name exists
+  };
+  // Renames the folder in its parent on disk and in the catalogue; the
+  // interface and flags are not used. 10000 when the transaction cannot begin
+  // (nothing renamed).
+  DWORD FileOpRenameFolder(UINT folder, const CString& newName, CRKEngine5FileOpUI* ui, __int64 callerValue,
+                           UINT flags, CRKEngine5FileOpProtocol* protocol);
+  // The folder with all its content to the recycle bin and out of the
+  // catalogue; nothing is asked. 10000 when the transaction cannot begin.
+  DWORD FileOpDeleteFolder(UINT folder, CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags,
+                           CRKEngine5FileOpProtocol* protocol);
+  // The folder with its catalogued files and sub-folders below the target
+  // folder (by id, or by path when the id is 0). The interface is required.
+  DWORD FileOpCopyFolder(UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                         __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+  DWORD FileOpMoveFolder(UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                         __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+
+  // ---- machine configuration (RKEngineMachineConfig.h, RKEngineMachineConfig.cpp)
+  // The database's portable configuration into the object (an older copy
+  // under this computer's name moves to the database's own key when the
+  // database is writable); false when there is none or it cannot be read.
+  bool GetPortableConfig(CRKEngineMachineConfig* config);
+  // Stores the object as the database's portable configuration.
+  void SetPortableConfig(const CRKEngineMachineConfig* config);
+
+ protected:
+  // ---- folder operations
+  DWORD FileOpProcessFolders(bool copy, UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                             __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+  // One level of the walk and, on success, its catalogued sub-folders below it.
+  DWORD FileOpProcessFolder(bool copy, const VXFSFolder* folder, UINT folderId, const CString& targetParentPath,
+                            CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags, int& done, int total,
+                            CRKEngine5FileOpProtocol* protocol);
+
+  // ---- machine configuration
+  // Relocates the folders this computer's entries name (Open's step); false
+  // when an entry failed. The texts of the failures are PortabilityErrors().
+  bool ProcessMachineConfig();
 
  protected:
   // ---- file operations

@@ -315,6 +315,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     EngineOpenInfo(m_log, u"  Waiting for metabase...", __LINE__);
     m_metabase->IsReady(true);
     phase(121, 54);
+    if (!ProcessMachineConfig())
+      EnginePanic(VXEvent(SEventID{kEventPanic, 200}, 0, 0, nullptr, nullptr, nullptr, 100, 0));
     EngineOpenInfo(m_log, u"  Checking ET version", __LINE__);
     if (m_metabase->NeedsUpdate()) {
       if (m_db.IsReadOnly()) {
