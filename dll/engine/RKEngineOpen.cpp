@@ -65,6 +65,10 @@ void EngineOpenInfo(CTZLLogfile& log, const char16_t* text, int line) {
 }
 
 bool EngineOpenFileExists(const CString& path) { return VXFileSystem::FileExistsStatic(path); }
+bool EngineOpenLogLeft(const CString& path) {
+  ULONGLONG size = 0;
+  return EngineOpenFileExists(path) && VXFileSystem::GetFileSize(path, size) && size > 0;
+}
 
 }  // namespace
 
@@ -89,10 +93,11 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     send(eEventOpenStart, 0, 0);
     phase(100, 0);
 
-    // A log left beside the file means its last use did not end cleanly;
-    // the rollback journal of network volumes counts as well.
-    const bool uncleanEnd =
-        EngineOpenFileExists(path + u"-shm") || EngineOpenFileExists(path + u"-wal") || EngineOpenFileExists(path + u"-journal");
+    // A log left beside the file with something in it means its last use
+    // did not end cleanly; the rollback journal of network volumes counts as
+    // well. An empty log and the shared-memory index are what a read-only
+    // session leaves, since a reader may not remove them.
+    const bool uncleanEnd = EngineOpenLogLeft(path + u"-wal") || EngineOpenLogLeft(path + u"-journal");
 
     m_log.AddFormat(u"Opening semaphore file for %s", kEngineOpenInfo, __LINE__, kEngineOpenSource, path);
     const VXFileSemaphore::EResult locked = m_semaphore->LockFile(
