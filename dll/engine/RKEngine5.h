@@ -40,6 +40,7 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKThumb;
 class CRKTimeline;
 class CRKURI;
 class CThumbCache;
@@ -407,6 +408,110 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void ResetFilePending(UINT fileId, bool metadata);
   void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
 
+  // ---- files and thumbnails through the engine (RKEngineFileLookups.cpp,
+  // RKEngineFileChanges.cpp, RKEngineFileCopies.cpp, RKEngineThumbs.cpp)
+  // Events of group 10000 besides those above: a file was added (second
+  // number its folder), renamed (texts: old and new name), moved (second
+  // number the target folder), removed; a thumbnail changed or was removed.
+  enum : UINT {
+    eEventFileAdded = 200,
+    eEventFileRenamed = 202,
+    eEventFileMoved = 203,
+    eEventFileRemoved = 205,
+    eEventThumbChanged = 301,
+    eEventThumbRemoved = 302,
+  };
+  // Flags of CopyFileW and CopyFileData: keep the replaced file's metadata
+  // and attributes (0x40) or categories (0x80), a history event of the copy
+  // (0x200), the copy joins the source's stack (0x400), copy collections
+  // and categories onto a replaced file too (0x1000).
+  enum : ULONG {
+    eCopyKeepMetadata = 0x40,
+    eCopyKeepGroups = 0x80,
+    eCopyHistory = 0x200,
+    eCopyStack = 0x400,
+    eCopyCollections = 0x1000,
+  };
+  DWORD GetFiles(std::vector<UINT>& files) const;
+  void GetFilesForExt(const CString& extension, CBitVector& files) const;
+  void GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files) const;
+  // A copy of the record (without one only the presence is asked).
+  DWORD GetFile(UINT fileId, CRKCatFile5* file) const;
+  // The folder id comes wrapped: UINT and ULONG are one type here, and the
+  // full-path form above takes a medium serial in that place.
+  struct SInFolder {
+    UINT Id = 0;
+  };
+  // The file of that name (ignoring case) in the folder; 0 when there is none.
+  UINT GetFile(const CString& name, SInFolder folder) const;
+  // The files with that checksum, on the medium with that serial unless 0.
+  DWORD GetFile(DWORD checksum, ULONG serial, std::vector<UINT>& files) const;
+  // 0 when the file is unknown.
+  UINT GetFileFolder(UINT fileId) const;
+  DWORD GetFileURI(UINT fileId, CRKURI& location) const;
+  // 10020 for an unknown file.
+  DWORD GetFileCRC(UINT fileId, DWORD& crc) const;
+  // The plug-in manager's class and tag text of the file's extension; empty
+  // for an unknown file or extension.
+  CString GetPlugInFileClass(UINT fileId) const;
+  CString GetPlugInFileTag(UINT fileId) const;
+  // 10020 for an unknown file, 10000 when no format has the extension.
+  DWORD GetFilePIMFormatID(UINT fileId, UINT& formatId, CString& formatClass) const;
+  // The record's modification time from disk, stored as update kind 16;
+  // with touchFolder(s) the folders are touched too (each once, after the files).
+  DWORD TouchFile(UINT fileId, bool touchFolder);
+  DWORD TouchFiles(const std::vector<UINT>& fileIds, bool touchFolders);
+  // Into the record's folder: over a file of the same name there (taking
+  // its id), else under a new id and GUID written into the record. 10510
+  // when the folder is unknown.
+  DWORD AddFile(CRKCatFile5* file);
+  // With its thumbnail, history, annotations, attributes, transforms and
+  // cache image; withMetadata also its metadata values; withCollections
+  // also its collection memberships. An unknown file counts as removed.
+  DWORD RemoveFile(UINT fileId, bool withMetadata, bool withCollections);
+  // All or nothing; unknown ids are passed over.
+  DWORD RemoveFiles(const std::vector<UINT>& fileIds, bool withMetadata);
+  DWORD RenameFile(UINT fileId, const std::u16string& newName, bool withHistory);
+  // Into the target folder, over a file of the new (or present) name there,
+  // which is removed (with keepReplacedData its categories, attributes,
+  // annotations and collections go to the moved file first).
+  DWORD MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWSTR newName, bool keepReplacedData,
+                  bool withHistory);
+  // A copy with the source's data (see CopyFileData); a target folder of 0
+  // is the source's. 10123 for a copy onto itself, 10000 for an unknown
+  // source or a null name.
+  DWORD CopyFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWSTR newName, ULONG flags);
+  // Thumbnail, history, transforms, cache image, collections, categories,
+  // metadata, attributes and annotations of the source onto the target;
+  // targetReplaced: the target took the place of a file (flags above).
+  DWORD CopyFileData(UINT source, UINT target, bool targetReplaced, ULONG flags);
+  DWORD CopyFileGroups(UINT source, const std::vector<UINT>& targets, bool option, bool withKeywords);
+  // The thumbnail store (engine blob store 3), one record per file.
+  DWORD AddThumb(UINT fileId, CRKThumb& thumb);
+  DWORD SetThumb(const CRKThumb& thumb);
+  DWORD RemoveThumb(UINT fileId);
+  bool HasThumb(UINT fileId);
+  DWORD GetThumb(UINT fileId, CRKThumb& thumb);
+  // One record per file that has a thumbnail, in the store's order; 10000
+  // when none has one.
+  DWORD GetThumbs(const std::vector<UINT>& fileIds, std::vector<CRKThumb>& thumbs);
+  // The source's thumbnail and visual-query data onto the target; a source
+  // without thumbnail removes the target's.
+  DWORD CopyThumb(UINT source, UINT target);
+  // ---- update times of files (RKEngineUpdateTimes.cpp)
+  // The file's last cache update becomes now (UTC), as the last import above.
+  void UpdateFileLastCacheUpdate(UINT fileId);
+  void UpdateFileLastCacheUpdate(const std::vector<UINT>& fileIds);
+  // ---- file transforms (RKEngineFileTransforms.cpp)
+  // A transform that is not switched off is stored for the file.
+  bool HasEnabledFileTransforms(UINT fileId);
+  // The source's transforms onto the target (none: the target's go).
+  DWORD CopyFileTransforms(UINT source, UINT target);
+  // ---- pending folders (RKEngineFileRecords.cpp)
+  // Takes the first pending folder off the list; with localOnly folders on
+  // network drives or missing roots stay. Folders without record stay.
+  UINT GetNextPendingFolderForTesting(bool localOnly) { return GetNextPendingFolder(localOnly); }
+
   // ---- collections
   // The one collection manager, opened and closed with the database.
   CRKCollectionManager& CollectionManager() { return *m_collectionManager; }
@@ -676,6 +781,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void LoadLabelDefs();
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
+
+  // ---- files and thumbnails through the engine
+  // The file's dependent data, in the caller's transaction.
+  DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
+  // A history event of the file (buffered); nothing while there is no history.
+  void AppendFileHistory(UINT fileId, int type, UINT secondId, LPCWSTR title);
+  // Marks the data-driven categories pending, when there is a manager.
+  void SetDataGroupsPending();
+  // ---- pending folders
+  UINT GetNextPendingFolder(bool localOnly);
 
   // ---- file formats
   bool LoadMDOptions();
