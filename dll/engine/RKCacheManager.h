@@ -60,6 +60,18 @@ class RKENGINE_API CRKCacheManager {
   bool CopyCacheImage(UINT source, UINT target);
   bool StatsDirty() const { return m_statsDirty; }
 
+  // ---- whether a file's preview is current (RKCacheManagerCheck.cpp)
+  enum ECheckCacheImageResult : int {
+    eCacheImageCurrent = 0,
+    eCacheImageMissing = 1,
+    eCacheImageOlder = 2,
+    eCacheImageNotNeeded = 3,  // the file is shown from its own JPEG data
+  };
+  // The file, or the one standing in for it by the verb (0: the file itself).
+  ECheckCacheImageResult CheckCacheImage(UINT fileId, UINT verb, bool temporary) const;
+  // Option 690 is on and the file's extension is a JPEG one.
+  bool IsJPEG(UINT fileId) const;
+
  protected:
   bool StartupCheck();
   void RemoveTempFiles();

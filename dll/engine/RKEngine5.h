@@ -12,6 +12,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFSFolder.h"
 #include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
@@ -26,6 +27,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKFile;
 struct SVXPIConfigFormat;
 class CRKAnnoManager;
 class CRKCatFile5;
@@ -389,6 +391,88 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     m_scanProgressValue = value;
     m_scanProgressTick = 0;
   }
+
+  // ---- scanning folders into the catalogue (RKEngineScanOptions.cpp, RKEngineScan.cpp, RKEngineScanFiles.cpp)
+  // The scan options, one record per database under "folderscanner.config".
+  struct RKENGINE_API SScanFolderOptions {
+    // Bits of flags.
+    enum : DWORD {
+      eSkipHiddenFolders = 0x1,
+      eSubFolders = 0x2,
+      eNewCategories = 0x4,
+      eUpdatedCategories = 0x8,
+      eNewCollections = 0x10,
+      eUpdatedCollections = 0x20,
+      eRemoveOffline = 0x80,
+      eBackground = 0x100,
+      eWatchFolders = 0x200,
+      eRemoveVanishedFolders = 0x400,
+      eUpdateOnly = 0x800,
+      eSkipHiddenFiles = 0x8000,
+      eCheckDuplicates = 0x10000,
+    };
+    static constexpr DWORD kDefaultFlags = 0x8083;
+    // Bits of readOnlyFlags.
+    enum : DWORD { eReadOnlyNew = 1, eReadOnlyUpdated = 2 };
+
+    SScanFolderOptions() { Reset(); }
+    SScanFolderOptions(const SScanFolderOptions&) = default;
+    SScanFolderOptions& operator=(const SScanFolderOptions&) = default;
+    bool operator==(const SScanFolderOptions&) const = default;
+    void Reset();
+    // Version 2; Load also reads version 1 (no duplicate categories). A
+    // stream cut short throws the stream's exception.
+    bool Store(CRKFile* file) const;
+    bool Load(CRKFile* file);
+
+    DWORD flags = kDefaultFlags;
+    std::vector<UINT> formats;  // format ids; empty: every format
+    std::vector<UINT> newCategories;
+    std::vector<UINT> updatedCategories;
+    std::vector<int> collections;
+    ULONGLONG maxChecksumSize = 0;  // 0: no limit
+    DWORD readOnlyFlags = 0;
+    std::vector<int> readOnlyCollections;
+    CString newTemplate;
+    CString updatedTemplate;
+    CString newReadOnlyTemplate;
+    CString updatedReadOnlyTemplate;
+    std::vector<UINT> duplicateCategories;
+  };
+  // Progress events of the scans, to the scan's callback only (code 0).
+  enum : UINT {
+    eEventScanHeartbeat = 110,
+    eEventScanReadStart = 120,
+    eEventScanReadEnd = 121,
+    eEventScanFolderRead = 122,
+    eEventScanFileFound = 123,
+    eEventScanTotal = 125,
+    eEventScanDone = 126,
+    eEventScanFile = 128,
+    eEventScanFileRemoved = 129,
+  };
+  // Change flags of a file scan.
+  enum : DWORD { eScanFileAdded = 1, eScanFileUpdate = 2, eScanFileSidecar = 4, eScanFileCacheImage = 8 };
+  const SScanFolderOptions& GetScanFolderOptions() const { return m_scanOptions; }
+  // Not on a read-only database.
+  void SetScanFolderOptions(const SScanFolderOptions& options);
+  // Folders by id (unknown ids are left out) or by path. Null options: the
+  // engine's. 10001 also when a callback aborted the reading; 10010 cancelled.
+  DWORD ScanFolders(const std::vector<UINT>& folders, bool force, CEvent* cancel, SScanFolderOptions* options,
+                    PFNPROGRESS callback, DWORD_PTR userValue);
+  DWORD ScanFolders(const std::vector<CString>& paths, bool force, CEvent* cancel, SScanFolderOptions* options,
+                    PFNPROGRESS callback, DWORD_PTR userValue);
+  // The file system layer's callback while a tree is read; the user value
+  // is the scan's context.
+  static bool ScanCallback(VXFSFolder::ECallbackMsg message, const CObject* item, LPCWSTR text, void* userValue);
+  // Inside the cache manager's cache folder or its temporary folder.
+  bool IsCacheFolder(const CString& path) const;
+  DWORD ScanFiles(const std::vector<UINT>& files, bool force);
+  DWORD ScanFiles(std::vector<CString> paths, bool force);
+  // Flags: 1 recompute checksums, 2 last metadata import now.
+  enum : DWORD { eAttrChecksum = 1, eAttrLastMDImport = 2 };
+  DWORD UpdateFileAttributes(const std::vector<UINT>& files, DWORD flags);
+  DWORD RemoveImageProperties(UINT fileId);
 
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
@@ -814,6 +898,22 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // catalogued folder holding it), last update from disk, pending bit
   // cleared. Always true.
   bool SetFolderProps(const VXFSFolder& tree, CRKFolder5& folder) const;
+
+  // ---- scanning folders into the catalogue
+  DWORD AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,
+                          CBitVector& changed, PFNPROGRESS callback, DWORD_PTR userValue);
+  DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed);
+  // Flags: 1 force an update, 2 leave the per-file relation work out.
+  DWORD AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options, UINT& fileId,
+                        DWORD& changeFlags);
+  DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
+                        DWORD& changeFlags);
+  // The medium of the path is on line with that serial, and its drive's
+  // root folder is there now.
+  bool ScanMediumPresent(const CString& path, DWORD serial);
+  // The stored options, or the defaults stored when there are none.
+  void LoadScanFolderOptions();
+  SScanFolderOptions m_scanOptions;
 
   // ---- creating a database
   DWORD CreateFavorites();

@@ -206,7 +206,12 @@ DWORD CRKEngine5::RemoveFileDependends(UINT fileId, bool withMetadata, bool with
   if (withCollections) result = m_collectionManager->OnFileRemove(fileId);
   if (result == rk::kEngineSuccess) result = m_relationManager->OnFileRemove(fileId);
   if (result == rk::kEngineSuccess && m_cacheManager) result = m_cacheManager->RemoveCacheImage(fileId);
-  if (result == rk::kEngineSuccess) result = SetFileTransforms(fileId, nullptr, true);
+  if (result == rk::kEngineSuccess) {
+    // Deleting transforms the file never had is no failure: without this the
+    // visual-query data of every such file would stay behind.
+    result = SetFileTransforms(fileId, nullptr, true);
+    if (result == rk::kEngineNotFound) result = rk::kEngineSuccess;
+  }
   if (result == rk::kEngineSuccess && m_queryManager) m_queryManager->OnFileRemove(fileId);
   if (result != rk::kEngineSuccess) m_log.AddError(result, u"", __LINE__, RK_SOURCE_FILE);
   return result;

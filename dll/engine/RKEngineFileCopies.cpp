@@ -43,6 +43,9 @@ DWORD CRKEngine5::CopyFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
       return kFileCopiesOntoItself;
     bool replaced = false;
     if (const UINT existing = m_catalog->LookupFile(name, targetFolder)) {
+      // Names match without regard to case: the source itself under another
+      // case is a copy onto itself too, never a file to replace.
+      if (existing == fileId) return kFileCopiesOntoItself;
       RemoveFile(existing, true, true);
       replaced = true;
     }

@@ -335,6 +335,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_thesaurus->SetLangID(GetTextOption(eOptLangID));
     m_thesaurus->Open();
     phase(105, 62);  // the scan options
+    LoadScanFolderOptions();
     phase(108, 63);  // the event-queue monitor
     phase(115, 64);
     m_relationManager->Open();
