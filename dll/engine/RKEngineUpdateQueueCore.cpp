@@ -97,6 +97,14 @@ struct CRKEngineUpdateQueueDelegateCore::SState {
   bool formatMayHaveAlpha = true;
   bool formatFromMetadata = false;
   bool codecWarned = false;
+  // Checksums of this batch's files so far: their records are stored only
+  // at the end of the batch, where the catalogue's search cannot see them.
+  struct SBatchChecksum {
+    DWORD crc;
+    ULONGLONG size;
+    UINT fileId;
+  };
+  std::vector<SBatchChecksum> batchChecksums;
 };
 
 CRKEngineUpdateQueueDelegateCore::CRKEngineUpdateQueueDelegateCore(CRKEngineUpdateQueue* queue)
@@ -153,6 +161,7 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
         timeout = state.singleProcessor ? 200 : 100;
         engine->EQAdd(500, 1, 0, 0, nullptr, nullptr, 0);
         state.cacheMode = UQCIntOption(engine, kUQCOptCacheMode);
+        state.batchChecksums.clear();
         std::vector<SCoreResult> results;
         std::vector<UQCEntry> retry;
         for (UQCEntry& entry : batch) {
@@ -215,7 +224,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     CRKFolder5 folder;
     if (located && engine->FileSystem() && engine->Catalog().LookupFile(entry.oid, record) == kUQCSuccess &&
         engine->Catalog().LookupFolder(record.Properties().FolderId, folder) == kUQCSuccess &&
-        !engine->FileSystem()->MediaOnline(path, folder.MediaSerial()))
+        !engine->FileSystem()->MediaOnline(path, folder.MediaSerialDW()))
       return eOutcomeOffline;
     Queue()->RemoveEntry(entry.oid, UQCQueue::eAll);
     return eOutcomeGone;
@@ -252,9 +261,14 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     CRKQueryManager::SCheckSumData key;
     key.CheckSum = data.CRC;
     key.Size = data.Size;
-    if (engine->QueryManager()->GetCheckSumMatchesForCRC(entry.oid, key, result.matches))
-      result.flags |= eResultDuplicates;
+    engine->QueryManager()->GetCheckSumMatchesForCRC(entry.oid, key, result.matches);
+    if (data.CRC != 0)
+      for (const SState::SBatchChecksum& earlier : state.batchChecksums)
+        if (earlier.crc == data.CRC && earlier.size == data.Size && earlier.fileId != entry.oid)
+          result.matches.Set(earlier.fileId);
+    if (!result.matches.IsEmpty()) result.flags |= eResultDuplicates;
   }
+  if (data.CRC != 0) state.batchChecksums.push_back({data.CRC, data.Size, entry.oid});
 
   // Cache images are not made here yet, so only a thumbnail asks for a load.
   if (!(entry.flags & kUQCFlagThumb)) return eOutcomeResult;

@@ -105,6 +105,8 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
   ASSERT_EQ(queue.Start(), 10001u);
   queue.Enable(true);
   engine.SetTickCountForTesting(1000000);
+  // The delay starter wakes the write-back worker too: it is done first.
+  ASSERT_TRUE(UQWTWaitFor([&] { return queue.DelayStarterEndedForTesting(); }));
   auto worker = std::make_unique<CRKEngineUpdateQueueDelegateMetaWrite>(&queue);
   CRKEngineUpdateQueueDelegateMetaWrite* writer = worker.get();
   queue.AddWorkerForTesting(std::move(worker));
@@ -137,7 +139,7 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
 
 // A database made by Create, with the default image plug-in, the real
 // metadata tool, and the workers' long waits run in milliseconds.
-class UQWTWorkersFixture : public scantest::ScanFixture {
+class RKEngineUpdateQueueWorkerRunsThreads : public scantest::ScanFixture {
  protected:
   void SetUp() override {
     ScanFixture::SetUp();
@@ -152,16 +154,16 @@ class UQWTWorkersFixture : public scantest::ScanFixture {
     ASSERT_EQ(queue.Start(), 10001u);
   }
 
-  // The stored text of the file's tag whose name ends so.
-  std::string StoredTag(UINT file, const std::u16string& suffix) {
+  // The stored text of the file's tag of that name (in any group).
+  std::string StoredTag(UINT file, const std::u16string& name) {
     CRKSQLite other;
     EXPECT_EQ(other.Open(DBPath().GetString(), 1, true, true, true, 10), 0);
     CRKSQLite::CStatement statement(&other);
     EXPECT_EQ(statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
-                                u"WHERE d.oid = ?1 AND t.tag LIKE ?2"),
+                                u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)"),
               0);
     statement.BindInt(1, file);
-    statement.BindString(2, (u"%" + suffix).c_str());
+    statement.BindString(2, name.c_str());
     std::string value = statement.Step() == 100 ? plat::ToUtf8(statement.GetString(0).view()) : "<none>";
     statement.Finalize();
     other.Close();
@@ -176,7 +178,7 @@ std::string UQWTTool(const std::vector<std::string>& arguments) {
   return out;
 }
 
-TEST_F(UQWTWorkersFixture, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategoryThreads) {
+TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategory) {
   // Two files with the same bytes, one apart; and a 300 x 200 picture.
   for (const char* name : {"a.jpg", "b.jpg"}) ettest::MakeJpeg(dir_, "tree/" + std::string(name), "first comment");
   ettest::MakeJpeg(dir_, "tree/sub/c.jpg", "other comment");
@@ -205,7 +207,7 @@ TEST_F(UQWTWorkersFixture, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDu
     ASSERT_NE(id, 0u);
     const std::string file = Posix(name);
     const std::string comment = UQWTTool({ettest::ToolPosix(), "-s3", "-Comment", file});
-    EXPECT_EQ(StoredTag(id, u":Comment"), comment.empty() ? "<none>" : comment);
+    EXPECT_EQ(StoredTag(id, u"Comment"), comment.empty() ? "<none>" : comment);
     const CRKCatFile5 record = Record(id);
     const std::string crc = UQWTTool(
         {"python3", "-c", "import sys,zlib;print(zlib.crc32(open(sys.argv[1],'rb').read()))", file});
@@ -226,16 +228,17 @@ TEST_F(UQWTWorkersFixture, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDu
   EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().Words[1]) << "fitted into the thumbnail size";
   EXPECT_LT(bigThumb.Height(), bigThumb.Width());
 
-  // Every copy of the same bytes that came after another is a duplicate.
+  // Of the three files with the same bytes, the two after the first are duplicates.
   CRKGroup5 group(duplicates.Oid());
   ASSERT_EQ(Engine().GetGroup(duplicates.Oid(), &group), 10001u);
   EXPECT_FALSE(group.Files().Test(FileId(u"sub\\c.jpg")));
   EXPECT_FALSE(group.Files().Test(FileId(u"big.jpg")));
-  const UINT copies = group.Files().Test(FileId(u"a.jpg")) + group.Files().Test(FileId(u"d.jpg"));
-  EXPECT_GE(copies, 1u);
+  const UINT copies = group.Files().Test(FileId(u"a.jpg")) + group.Files().Test(FileId(u"b.jpg")) +
+                      group.Files().Test(FileId(u"d.jpg"));
+  EXPECT_EQ(copies, 2u);
 }
 
-TEST_F(UQWTWorkersFixture, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFileThreads) {
+TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFile) {
   WriteJpeg("crc.jpg");
   WriteJpeg("large.jpg");
   WriteJpeg("gone.jpg");
@@ -270,7 +273,7 @@ TEST_F(UQWTWorkersFixture, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFil
   EXPECT_EQ(big.Properties().CRC, 0u) << "no checksum over the size limit";
 }
 
-TEST_F(UQWTWorkersFixture, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnceThreads) {
+TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnce) {
   WriteJpeg("f/a.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
   Queue& queue = Engine().UpdateQueue();
@@ -290,7 +293,7 @@ TEST_F(UQWTWorkersFixture, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFo
   EXPECT_EQ(relations->FolderUpdatesForTesting(), 1u);
 }
 
-TEST_F(UQWTWorkersFixture, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFreeThreads) {
+TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFree) {
   WriteJpeg("a.jpg");
   WriteJpeg("b.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
@@ -308,8 +311,8 @@ TEST_F(UQWTWorkersFixture, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnce
     EXPECT_EQ(QueueRows().size(), 2u) << "nothing released while the data could not be stored";
   }
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueRows().empty(); })) << LogText();
-  EXPECT_NE(StoredTag(a, u":FileType"), "<none>");
-  EXPECT_NE(StoredTag(b, u":FileType"), "<none>");
+  EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
+  EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
 }
 
 }  // namespace
