@@ -316,3 +316,43 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWri
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportCutShortByClosingIsDoneAfterReopening) {
+  WriteJpeg("a.jpg");
+  WriteJpeg("b.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  Queue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, Queue::eCore), 10001u);
+  const UINT a = FileId(u"a.jpg");
+  const UINT b = FileId(u"b.jpg");
+  // The database starts closing while the batch's data is being stored.
+  std::atomic<bool> closing{false};
+  Engine().Metabase().SetImportFileHookForTesting([&](UINT) {
+    Engine().SetShuttingDownForTesting(true);
+    closing = true;
+  });
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(UQWTWaitFor([&] { return closing.load(); }));
+  ASSERT_TRUE(UQWTWaitFor([&] { return !queue.Busy(Queue::eMeta) && !queue.GetDelegateForTesting(Queue::eMeta)->IsBusy(); }));
+  Engine().Metabase().SetImportFileHookForTesting(nullptr);
+  Engine().Close(nullptr, 0);
+  EXPECT_EQ(QueueRows().size(), 2u) << "the batch stays queued";
+  EXPECT_EQ(StoredTag(a, u"FileType"), "<none>") << "nothing of the cut batch was kept";
+
+  Engine().SetShuttingDownForTesting(false);
+  // Opened without the tool, which would bring the tag list up to date first.
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool\\exiftool").c_str()));
+  ASSERT_EQ(Open(false), 10001u);
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+  Engine().UpdateQueue().SetWaitDivisorForTesting(1000);
+  ASSERT_EQ(Engine().UpdateQueue().Stop(), 10001u);
+  ASSERT_EQ(Engine().UpdateQueue().Start(), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
+  EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
+}
+
+}  // namespace
