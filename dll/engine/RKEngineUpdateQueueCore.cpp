@@ -57,16 +57,6 @@ constexpr double kUQCSharpenLarge = 75.0;
 constexpr int kUQCSaveQuality = 85;
 constexpr double kUQCSaveParameter = 0.1;
 
-__int64 UQCIntOption(CRKEngine5* engine, int id) {
-  const VXProperty* property = engine->VXPGetProperty(id);
-  return property ? property->GetInt() : 0;
-}
-
-DWORD UQCRandom(DWORD from, DWORD below) {
-  thread_local std::minstd_rand random(std::random_device{}());
-  return from + static_cast<DWORD>(random() % (below - from));
-}
-
 CString UQCPluginError(VXPIFileFormat* plugIn, LONG& code) {
   VXPlugInBase::EErrorClass errorClass = VXPlugInBase::ECNone;
   CString text;
@@ -136,7 +126,7 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
       if (woke == eWaitStop) break;
       std::vector<UQCEntry> batch;
       try {
-        if (woke == eWaitWoken && !Rest(UQCRandom(20, 70))) break;
+        if (woke == eWaitWoken && !Rest(RandomMs(20, 70))) break;
         SetBusy(false);
         if (!queue->Enabled()) {
           timeout = INFINITE;
@@ -160,7 +150,7 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
         SetBusy(true);
         timeout = state.singleProcessor ? 200 : 100;
         engine->EQAdd(500, 1, 0, 0, nullptr, nullptr, 0);
-        state.cacheMode = UQCIntOption(engine, kUQCOptCacheMode);
+        state.cacheMode = IntOption(engine, kUQCOptCacheMode);
         state.batchChecksums.clear();
         std::vector<SCoreResult> results;
         std::vector<UQCEntry> retry;
@@ -298,7 +288,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   const CRKEngine5::SRKThumbInfoNew& spec = engine->ThumbSpec();
   const LONG thumbWidth = static_cast<LONG>(spec.Words[1]);
   const LONG thumbHeight = static_cast<LONG>(spec.Words[2]);
-  const bool loadFlag = UQCIntOption(engine, kUQCOptLoadFlag) != 0;
+  const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
   VXPIP image(log);
   VXPIFileFormat::SLoadInfo request;
   request.BoxWidth = thumbWidth;
@@ -319,7 +309,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     const bool tooSmall = image.Width() < thumbWidth - 1 && image.Height() < thumbHeight - 1 && originalWidth != 0 &&
                           originalHeight != 0 &&
                           (originalWidth >= thumbWidth - 1 || originalHeight >= thumbHeight - 1);
-    if (UQCIntOption(engine, kUQCOptAcceptFirstLoad) == 0 && tooSmall) {
+    if (IntOption(engine, kUQCOptAcceptFirstLoad) == 0 && tooSmall) {
       log->AddInformal(u"EUQH Size too small, loading full-res", 10, __LINE__, kUQCSource);
       again = true;
     }

@@ -52,16 +52,6 @@ constexpr DWORD kUQWWriteBackWindowMs = 30000;
 constexpr DWORD kUQWGrowBelow = 10;
 constexpr DWORD kUQWGrowBy = 10;
 
-__int64 UQWIntOption(CRKEngine5* engine, int id) {
-  const VXProperty* property = engine->VXPGetProperty(id);
-  return property ? property->GetInt() : 0;
-}
-
-DWORD UQWRandom(DWORD below) {
-  thread_local std::minstd_rand random(std::random_device{}());
-  return static_cast<DWORD>(random() % below);
-}
-
 // The workers sleep longer while the user works.
 DWORD UQWYieldMs(UQWQueue* queue) { return queue->WorkerUIIdleTime() < 2 ? 100 : 20; }
 
@@ -104,7 +94,7 @@ void CRKEngineUpdateQueue::CreateAndStartWorkers(bool readOnly) {
   std::vector<std::unique_ptr<PUQDelegate>> created;
   for (DWORD i = 0; i < m_coreWorkers; ++i) created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateCore>(this));
   for (DWORD i = 0; i < m_metaWorkers; ++i) created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateMeta>(this));
-  if (UQWIntOption(m_engine, kUQWOptWriteBack) != 0)
+  if (CRKEngineUpdateQueueWorkerBase::IntOption(m_engine, kUQWOptWriteBack) != 0)
     created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateMetaWrite>(this));
   created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateRelMan>(this));
   {
@@ -209,6 +199,24 @@ CRKEngineUpdateQueueWorkerBase::SThreadScope::SThreadScope(CRKEngineUpdateQueue*
 
 CRKEngineUpdateQueueWorkerBase::SThreadScope::~SThreadScope() { queue->Engine()->DB().RemoveInstance(threadId); }
 
+__int64 CRKEngineUpdateQueueWorkerBase::IntOption(CRKEngine5* engine, int id) {
+  const VXProperty* property = engine->VXPGetProperty(id);
+  return property ? property->GetInt() : 0;
+}
+
+DWORD CRKEngineUpdateQueueWorkerBase::RandomMs(DWORD from, DWORD below) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  return from + static_cast<DWORD>(random() % (below - from));
+}
+
+void CRKEngineUpdateQueueWorkerBase::ResetOwnRecord() {
+  const ULONGLONG now = Queue()->Engine()->GetTickCount64();
+  Queue()->UpdateRecord(Type(), [now](CRKEngineUpdateQueue::STypeStats& r) {
+    r = CRKEngineUpdateQueue::STypeStats{};
+    r.since = now;
+  });
+}
+
 CTZLLogfile* CRKEngineUpdateQueueWorkerBase::Log() const { return Queue()->Engine()->Log(); }
 
 void CRKEngineUpdateQueueWorkerBase::LogPassException(int line) { Log()->AddCurrentException(line, kUQWSource); }
@@ -254,9 +262,9 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
     SThreadScope scope(queue);
     VXETWrapper driver(engine->Log(), engine->GetTextOption(kUQWOptExifTool).GetString());
     driver.SetCharSet(VXETWrapper::eCharSetExifToolRead,
-                      CharSetName(UQWIntOption(engine, kUQWOptCharSetRead)).GetString());
-    driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(UQWIntOption(engine, kUQWOptCharSetIPTC)).GetString());
-    driver.SetCharSet(VXETWrapper::eCharSetEXIFRead, CharSetName(UQWIntOption(engine, kUQWOptCharSetEXIF)).GetString());
+                      CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetRead)).GetString());
+    driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetIPTC)).GetString());
+    driver.SetCharSet(VXETWrapper::eCharSetEXIFRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetEXIF)).GetString());
     driver.SetLangID(engine->Metabase().LangID().GetString());
     struct SDriverClose {
       VXETWrapper& driver;
@@ -274,7 +282,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
       try {
         if (woke == eWaitWoken) {
           signalled = true;
-          if (!Rest(UQWRandom(50))) break;
+          if (!Rest(RandomMs(0, 50))) break;
         }
         if (!queue->Enabled()) {
           timeout = signalled ? kUQWDisabledPollMs : kUQWIdleTimeout;
@@ -383,10 +391,7 @@ DWORD CRKEngineUpdateQueueDelegateMetaWrite::Invoke() {
   CRKEngine5* engine = queue->Engine();
   try {
     SThreadScope scope(queue);
-    queue->UpdateRecord(UQWQueue::eMetaWrite, [&](UQWQueue::STypeStats& r) {
-      r = UQWQueue::STypeStats{};
-      r.since = engine->GetTickCount64();
-    });
+    ResetOwnRecord();
     DWORD timeout = INFINITE;
     ULONGLONG lastRun = 0;
     DWORD postpone = 0;
@@ -451,14 +456,8 @@ DWORD CRKEngineUpdateQueueDelegateMetaWrite::Pass() {
         statement.BindString(1, metabase.LangID().GetString()) == 0)
       statement.ExecuteAndFetch(ids);
   }
-  auto resetRecord = [&] {
-    queue->UpdateRecord(UQWQueue::eMetaWrite, [&](UQWQueue::STypeStats& r) {
-      r = UQWQueue::STypeStats{};
-      r.since = engine->GetTickCount64();
-    });
-  };
   if (ids.empty()) {
-    resetRecord();
+    ResetOwnRecord();
     return INFINITE;
   }
   engine->EQAdd(kUQWEventGroup, kUQWEventStarted, 0, 0, nullptr, nullptr, 0);
@@ -533,7 +532,7 @@ DWORD CRKEngineUpdateQueueDelegateMetaWrite::Pass() {
   SetBusy(false);
   queue->SetRecordBusy(UQWQueue::eMetaWrite, false);
   if (!ids.empty()) return INFINITE;
-  resetRecord();
+  ResetOwnRecord();
   if (failed.empty()) return INFINITE;
   // Files that could not be written are tried again after a while; longer
   // when the whole last batch failed.
@@ -564,10 +563,7 @@ DWORD CRKEngineUpdateQueueDelegateRelMan::Invoke() {
   CRKEngine5* engine = queue->Engine();
   try {
     SThreadScope scope(queue);
-    queue->UpdateRecord(UQWQueue::eRelMan, [&](UQWQueue::STypeStats& r) {
-      r = UQWQueue::STypeStats{};
-      r.since = engine->GetTickCount64();
-    });
+    ResetOwnRecord();
     DWORD timeout = INFINITE;
     for (;;) {
       if (WaitForWork(timeout) == eWaitStop) break;
@@ -585,10 +581,7 @@ DWORD CRKEngineUpdateQueueDelegateRelMan::Invoke() {
         if (!queue->FetchNextBatch(fetched, UQWQueue::eRelMan, queueEmpty, kUQWRelManBatch)) {
           SetBusy(false);
           if (queueEmpty) {
-            queue->UpdateRecord(UQWQueue::eRelMan, [&](UQWQueue::STypeStats& r) {
-              r = UQWQueue::STypeStats{};
-              r.since = engine->GetTickCount64();
-            });
+            ResetOwnRecord();
             if (queue->Enabled()) queue->SignalQueue(UQWQueue::eCore);
           } else {
             // Held back (imports pending, write-back running): looked at again soon.

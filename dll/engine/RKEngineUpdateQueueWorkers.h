@@ -14,6 +14,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKEngine5;
 class VXETWrapper;
 
 // Wakes the workers once, 15 s after the queue started, unless stopped first.
@@ -30,6 +31,8 @@ class RKENGINE_API UQDelayStarter : public VXDelegate {
 class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue::PUQDelegate {
  public:
   using PUQDelegate::PUQDelegate;
+  // An engine option's number (0 when there is none).
+  static __int64 IntOption(CRKEngine5* engine, int id);
 
  protected:
   enum EWaitResult { eWaitStop, eWaitWoken, eWaitTimeout };
@@ -50,6 +53,10 @@ class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue:
   // Logs an exception of one pass with the source name of the queue.
   void LogPassException(int line);
   CTZLLogfile* Log() const;
+  // A random number of milliseconds from the first to below the second.
+  static DWORD RandomMs(DWORD from, DWORD below);
+  // The worker's own statistics record starts again from now.
+  void ResetOwnRecord();
   // Unlocks the batch, retried until it succeeds or the worker is stopped.
   void UnlockUntilDone(const std::vector<CRKEngineUpdateQueue::SEntry>& batch, CRKEngineUpdateQueue::EType type);
 };

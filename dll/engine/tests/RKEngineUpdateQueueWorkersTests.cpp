@@ -21,7 +21,7 @@
 
 namespace {
 
-using Queue = CRKEngineUpdateQueue;
+using UQWTQueue = CRKEngineUpdateQueue;
 
 // Polls until the condition holds or a minute has passed.
 bool UQWTWaitFor(const std::function<bool()>& condition) {
@@ -50,16 +50,16 @@ TEST(RKEngineUpdateQueueWorkers, CharacterSetsBatchLimitsAndRelationRunsFollowTh
   EXPECT_EQ(limits.maximum, 20u);
   EXPECT_EQ(limits.minimum, 2u);
 
-  std::vector<Queue::SEntry> batch;
-  for (int i = 0; i < 5; ++i) batch.emplace_back(7, Queue::eRelMan, 0, 0);
+  std::vector<UQWTQueue::SEntry> batch;
+  for (int i = 0; i < 5; ++i) batch.emplace_back(7, UQWTQueue::eRelMan, 0, 0);
   EXPECT_EQ(CRKEngineUpdateQueueDelegateRelMan::Reduce(batch).size(), 1u);
-  batch = {Queue::SEntry(7, Queue::eRelMan, 0, 0), Queue::SEntry(7, Queue::eRelMan, 0x1000, 0),
-           Queue::SEntry(8, Queue::eRelMan, 0, 0), Queue::SEntry(7, Queue::eRelMan, 0, 0)};
+  batch = {UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0, 0), UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0x1000, 0),
+           UQWTQueue::SEntry(8, UQWTQueue::eRelMan, 0, 0), UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0, 0)};
   EXPECT_EQ(CRKEngineUpdateQueueDelegateRelMan::Reduce(batch).size(), 4u) << "only runs of one folder and flags";
 }
 
 // A worker that counts its wake-ups.
-class UQWTRecordingWorker : public Queue::PUQDelegate {
+class UQWTRecordingWorker : public CRKEngineUpdateQueue::PUQDelegate {
  public:
   UQWTRecordingWorker(CRKEngineUpdateQueue* owner, CRKEngineUpdateQueue::EType kind) : PUQDelegate(owner, kind, u"UQWTRecordingWorker") {}
   DWORD Invoke() override {
@@ -77,10 +77,10 @@ TEST(RKEngineUpdateQueueWorkersThreads, TheDelayStarterWakesTheWorkersOnceUnless
   for (const bool stopFirst : {true, false}) {
     SCOPED_TRACE(stopFirst);
     updqtest::QueueDatabase db;
-    Queue& queue = db.UpdateQueue();
+    UQWTQueue& queue = db.UpdateQueue();
     // Stopped first: the real 15 s delay, which Stop cuts short.
     queue.SetWaitDivisorForTesting(stopFirst ? 1 : 1000);
-    auto worker = std::make_unique<UQWTRecordingWorker>(&queue, Queue::eCore);
+    auto worker = std::make_unique<UQWTRecordingWorker>(&queue, UQWTQueue::eCore);
     UQWTRecordingWorker* recording = worker.get();
     queue.AddWorkerForTesting(std::move(worker));
     recording->BeginInvoke(-1, false);
@@ -100,7 +100,7 @@ TEST(RKEngineUpdateQueueWorkersThreads, TheDelayStarterWakesTheWorkersOnceUnless
 TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOffAtMostFiveTimes) {
   updqtest::QueueDatabase db;
   CRKEngine5& engine = db.Engine();
-  Queue& queue = db.UpdateQueue();
+  UQWTQueue& queue = db.UpdateQueue();
   queue.SetWaitDivisorForTesting(1000);
   ASSERT_EQ(queue.Start(), 10001u);
   queue.Enable(true);
@@ -114,7 +114,7 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
 
   // The user keeps working: five put-offs of 5 s, then the pass runs.
   engine.SetApplicationUIIdleTime(0);
-  queue.SignalQueue(Queue::eMetaWrite);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
   ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 1; }));
   EXPECT_EQ(writer->PostponedForTesting(), 5u);
   // Nothing to write: the worker waits without time-out.
@@ -125,10 +125,10 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
   // A signal within 5 s of the last pass: the next pass after 1 s; later: after 2 s.
   engine.SetApplicationUIIdleTime(10000);
   engine.SetTickCountForTesting(1002000);
-  queue.SignalQueue(Queue::eMetaWrite);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
   ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 2; }));
   engine.SetTickCountForTesting(1020000);
-  queue.SignalQueue(Queue::eMetaWrite);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
   ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 3; }));
   ASSERT_TRUE(UQWTWaitFor([&] { return writer->TimeoutsForTesting().size() == 12; }));
   expected.insert(expected.end(), {1000, INFINITE, 2000, INFINITE});
@@ -147,7 +147,7 @@ class RKEngineUpdateQueueWorkerRunsThreads : public scantest::ScanFixture {
     plugins_.Copy("vxpiimgdef5E.rkpi");
     Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
     Engine().SetApplicationUIIdleTime(10000);
-    Queue& queue = Engine().UpdateQueue();
+    UQWTQueue& queue = Engine().UpdateQueue();
     queue.SetWaitDivisorForTesting(1000);
     // Started again, so that the import workers run the real tool.
     ASSERT_EQ(queue.Stop(), 10001u);
@@ -170,6 +170,13 @@ class RKEngineUpdateQueueWorkerRunsThreads : public scantest::ScanFixture {
     return value;
   }
   bool QueueIdle() { return QueueRows().empty(); }
+  // Two files scanned, only their imports left queued.
+  void ScanTwoFilesForImport() {
+    WriteJpeg("a.jpg");
+    WriteJpeg("b.jpg");
+    ASSERT_EQ(Scan({u""}), 10001u);
+    ASSERT_EQ(Engine().UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eCore), 10001u);
+  }
 };
 
 std::string UQWTTool(const std::vector<std::string>& arguments) {
@@ -243,8 +250,8 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeL
   WriteJpeg("large.jpg");
   WriteJpeg("gone.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
-  Queue& queue = Engine().UpdateQueue();
-  ASSERT_EQ(queue.RemoveEntry(0, Queue::eAll), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
   CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
   options.maxChecksumSize = scantest::JpegBytes().size() - 1;
   const UINT crcOnly = FileId(u"crc.jpg");
@@ -254,10 +261,10 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeL
   Write("crc.jpg", scantest::JpegBytes().substr(0, 100));
   Engine().SetScanFolderOptions(options);
   std::filesystem::remove(Posix("gone.jpg"));
-  ASSERT_EQ(queue.AddEntries({crcOnly, large}, Queue::eCore, 0x1, 0), 10001u);
-  ASSERT_EQ(queue.AddEntries({gone}, Queue::eCore, 0x5, 0), 10001u);
-  ASSERT_EQ(queue.AddEntries({gone}, Queue::eMeta, 0, 0), 10001u);
-  ASSERT_EQ(queue.RemoveEntry(gone, Queue::eMeta), 10001u);
+  ASSERT_EQ(queue.AddEntries({crcOnly, large}, UQWTQueue::eCore, 0x1, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eCore, 0x5, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eMeta, 0, 0), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(gone, UQWTQueue::eMeta), 10001u);
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
 
@@ -276,29 +283,26 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeL
 TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnce) {
   WriteJpeg("f/a.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
-  Queue& queue = Engine().UpdateQueue();
-  ASSERT_EQ(queue.RemoveEntry(0, Queue::eAll), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
   // No tool: the read fails and the batch is given up.
   Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool\\exiftool").c_str()));
   ASSERT_EQ(queue.Stop(), 10001u);
   ASSERT_EQ(queue.Start(), 10001u);
   const UINT folder = FolderId(u"f");
-  ASSERT_EQ(queue.AddEntries({FileId(u"f\\a.jpg")}, Queue::eMeta, 0, 0), 10001u);
-  ASSERT_EQ(queue.AddEntries({folder, folder, folder, folder, folder}, Queue::eRelMan, 0, 0), 10001u);
-  ASSERT_EQ(queue.Count(Queue::eRelMan), 5u);
+  ASSERT_EQ(queue.AddEntries({FileId(u"f\\a.jpg")}, UQWTQueue::eMeta, 0, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({folder, folder, folder, folder, folder}, UQWTQueue::eRelMan, 0, 0), 10001u);
+  ASSERT_EQ(queue.Count(UQWTQueue::eRelMan), 5u);
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
-  auto* relations = dynamic_cast<CRKEngineUpdateQueueDelegateRelMan*>(queue.GetDelegateForTesting(Queue::eRelMan));
+  auto* relations = dynamic_cast<CRKEngineUpdateQueueDelegateRelMan*>(queue.GetDelegateForTesting(UQWTQueue::eRelMan));
   ASSERT_NE(relations, nullptr);
   EXPECT_EQ(relations->FolderUpdatesForTesting(), 1u);
 }
 
 TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFree) {
-  WriteJpeg("a.jpg");
-  WriteJpeg("b.jpg");
-  ASSERT_EQ(Scan({u""}), 10001u);
-  Queue& queue = Engine().UpdateQueue();
-  ASSERT_EQ(queue.RemoveEntry(0, Queue::eCore), 10001u);
+  ScanTwoFilesForImport();
+  UQWTQueue& queue = Engine().UpdateQueue();
   const UINT a = FileId(u"a.jpg");
   const UINT b = FileId(u"b.jpg");
   {
@@ -315,16 +319,9 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWri
   EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportCutShortByClosingIsDoneAfterReopening) {
-  WriteJpeg("a.jpg");
-  WriteJpeg("b.jpg");
-  ASSERT_EQ(Scan({u""}), 10001u);
-  Queue& queue = Engine().UpdateQueue();
-  ASSERT_EQ(queue.RemoveEntry(0, Queue::eCore), 10001u);
+  ScanTwoFilesForImport();
+  UQWTQueue& queue = Engine().UpdateQueue();
   const UINT a = FileId(u"a.jpg");
   const UINT b = FileId(u"b.jpg");
   // The database starts closing while the batch's data is being stored.
@@ -335,7 +332,7 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportCutShortByClosingIsDoneAfte
   });
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return closing.load(); }));
-  ASSERT_TRUE(UQWTWaitFor([&] { return !queue.Busy(Queue::eMeta) && !queue.GetDelegateForTesting(Queue::eMeta)->IsBusy(); }));
+  ASSERT_TRUE(UQWTWaitFor([&] { return !queue.Busy(UQWTQueue::eMeta) && !queue.GetDelegateForTesting(UQWTQueue::eMeta)->IsBusy(); }));
   Engine().Metabase().SetImportFileHookForTesting(nullptr);
   Engine().Close(nullptr, 0);
   EXPECT_EQ(QueueRows().size(), 2u) << "the batch stays queued";
