@@ -105,16 +105,9 @@ CRKEngineUpdateQueueDelegateCore::~CRKEngineUpdateQueueDelegateCore() = default;
 DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
   UQCQueue* queue = Queue();
   CRKEngine5* engine = queue->Engine();
-  const DWORD threadId = GetCurrentThreadId();
   try {
+    // Its connection instance and plug-in instances end with the thread.
     SThreadScope scope(queue);
-    struct SSignOff {
-      CRKEngine5* engine;
-      DWORD threadId;
-      ~SSignOff() {
-        if (engine->PlugInManager()) engine->PlugInManager()->SignOffThread(threadId);
-      }
-    } signOff{engine, threadId};
     SState state;
     state.engine = engine;
     state.singleProcessor = queue->CPUCount() <= 1;

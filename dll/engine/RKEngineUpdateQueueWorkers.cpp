@@ -15,6 +15,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
+#include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
 #include "win32/Sync.h"
@@ -197,7 +198,11 @@ CRKEngineUpdateQueueWorkerBase::SThreadScope::SThreadScope(CRKEngineUpdateQueue*
   queue->Engine()->DB().GetInstance();
 }
 
-CRKEngineUpdateQueueWorkerBase::SThreadScope::~SThreadScope() { queue->Engine()->DB().RemoveInstance(threadId); }
+CRKEngineUpdateQueueWorkerBase::SThreadScope::~SThreadScope() {
+  CRKEngine5* engine = queue->Engine();
+  if (engine->PlugInManager()) engine->PlugInManager()->SignOffThread(threadId);
+  engine->DB().RemoveInstance(threadId);
+}
 
 __int64 CRKEngineUpdateQueueWorkerBase::IntOption(CRKEngine5* engine, int id) {
   const VXProperty* property = engine->VXPGetProperty(id);

@@ -43,7 +43,8 @@ class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue:
   bool StopRequested() const;
   // Sleeps the queue's worker wait of the milliseconds, or until stopped.
   bool Rest(DWORD milliseconds);
-  // Registers the thread's connection instance; removes it at the end.
+  // Registers the thread's connection instance; at the end removes it and
+  // signs the thread's plug-in instances off.
   struct SThreadScope {
     explicit SThreadScope(CRKEngineUpdateQueue* queue);
     ~SThreadScope();
