@@ -15,6 +15,7 @@
 #include "engine/RKEngineUpdateQueueWorkers.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKThumb.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"
@@ -138,8 +139,10 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
 }
 
 // A database made by Create, with the default image plug-in, the real
-// metadata tool, and the workers' long waits run in milliseconds.
-class RKEngineUpdateQueueWorkerRunsThreads : public scantest::ScanFixture {
+// metadata tool, and the workers' long waits run in milliseconds. Not a
+// concurrency suite: the image library's own thread pool allocates through
+// an allocator the thread checker cannot follow.
+class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
  protected:
   void SetUp() override {
     ScanFixture::SetUp();
@@ -185,7 +188,7 @@ std::string UQWTTool(const std::vector<std::string>& arguments) {
   return out;
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategory) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategory) {
   // Two files with the same bytes, one apart; and a 300 x 200 picture.
   for (const char* name : {"a.jpg", "b.jpg"}) ettest::MakeJpeg(dir_, "tree/" + std::string(name), "first comment");
   ettest::MakeJpeg(dir_, "tree/sub/c.jpg", "other comment");
@@ -245,7 +248,7 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AfterAScanFilesGetTheirMetadataChec
   EXPECT_EQ(copies, 2u);
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFile) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFile) {
   WriteJpeg("crc.jpg");
   WriteJpeg("large.jpg");
   WriteJpeg("gone.jpg");
@@ -280,7 +283,7 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, CoreEntriesFollowTheirFlagsTheSizeL
   EXPECT_EQ(big.Properties().CRC, 0u) << "no checksum over the size limit";
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnce) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnce) {
   WriteJpeg("f/a.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
   UQWTQueue& queue = Engine().UpdateQueue();
@@ -300,7 +303,7 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AFailedReadIsRemovedAndFiveRelation
   EXPECT_EQ(relations->FolderUpdatesForTesting(), 1u);
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFree) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFree) {
   ScanTwoFilesForImport();
   UQWTQueue& queue = Engine().UpdateQueue();
   const UINT a = FileId(u"a.jpg");
@@ -319,7 +322,7 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportHeldOffByAnotherProcesssWri
   EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportCutShortByClosingIsDoneAfterReopening) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportCutShortByClosingIsDoneAfterReopening) {
   ScanTwoFilesForImport();
   UQWTQueue& queue = Engine().UpdateQueue();
   const UINT a = FileId(u"a.jpg");
@@ -350,6 +353,30 @@ TEST_F(RKEngineUpdateQueueWorkerRunsThreads, AnImportCutShortByClosingIsDoneAfte
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
   EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
   EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AFileOnAMediumThatIsNotOnLineKeepsItsWork) {
+  std::filesystem::create_directories(dir_.Posix("drive"));
+  testsupport::ScopedDriveTable drives(u"D:=" + plat::FromUtf8(dir_.Posix("drive")));
+  ASSERT_TRUE(drives.ok());
+  dir_.Write("drive/a.jpg", scantest::JpegBytes());
+  ASSERT_EQ(Engine().ScanFolders(std::vector<CString>{CString(u"D:\\")}, false, nullptr, nullptr, nullptr, 0), 10001u);
+  const UINT id = Engine().GetFile(CString(u"D:\\a.jpg"), 0);
+  ASSERT_NE(id, 0u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eMeta), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eRelMan), 10001u);
+  ASSERT_EQ(QueueRows().size(), 1u);
+  // The drive is unplugged.
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u""));
+  fs_.InvalidateCaches();
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
+  EXPECT_EQ(QueueRows().size(), 1u) << "the file's work waits for its medium";
 }
 
 }  // namespace
