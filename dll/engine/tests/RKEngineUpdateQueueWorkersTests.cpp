@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dll/engine/tests/ScanTestSupport.h"
 #include "dll/engine/tests/UpdateQueueTestSupport.h"
 #include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "engine/RKCacheManager.h"
 #include "engine/RKEngineUpdateQueueWorkers.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKThumb.h"
@@ -248,7 +250,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   EXPECT_EQ(copies, 2u);
 }
 
-TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitAndAMissingFile) {
+TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitTheCacheImageModeAndAMissingFile) {
   WriteJpeg("crc.jpg");
   WriteJpeg("large.jpg");
   WriteJpeg("gone.jpg");
@@ -268,8 +270,16 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitAnd
   ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eCore, 0x5, 0), 10001u);
   ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eMeta, 0, 0), 10001u);
   ASSERT_EQ(queue.RemoveEntry(gone, UQWTQueue::eMeta), 10001u);
+  // Option 600 at 0: cache images of processed files are removed.
+  Engine().VXPGetProperty(600)->SetInt(0);
+  ASSERT_NE(Engine().CacheManager(), nullptr);
+  const CString preview = Engine().CacheManager()->GetFileName(crcOnly, false);
+  const std::string previewPosix = plat::ToPosixPath(preview.view()).value_or("");
+  std::filesystem::create_directories(std::filesystem::path(previewPosix).parent_path());
+  std::ofstream(previewPosix) << "preview";
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  EXPECT_FALSE(std::filesystem::exists(previewPosix));
 
   const CRKCatFile5 crc = Record(crcOnly);
   EXPECT_EQ(std::to_string(crc.Properties().CRC),
