@@ -15,6 +15,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CTZLLogfile;
 class VXETWrapper;
 
 // Wakes the workers once, 15 s after the queue started, unless stopped first.
