@@ -38,7 +38,6 @@ constexpr int kEngineEventPriority = 100;
 constexpr UINT kFileSystemEventGroup = 300;
 constexpr DWORD kEngineResultSuccess = 10001;
 constexpr DWORD kEngineResultNotFound = 10020;
-constexpr DWORD kEngineResultUnexpected = 10002;
 
 }  // namespace
 
@@ -206,48 +205,4 @@ int CRKEngine5::AttachBlobStoresForTesting(bool create) {
 
 void CRKEngine5::CloseBlobStores() {
   for (CRKBlobStore& store : m_blobStores) store.Close();
-}
-
-DWORD CRKEngine5::GetFileTransforms(UINT fileId, CRKFileTransform5* transforms) {
-  CRKBlobStore& store = m_blobStores[eBlobFileTransforms];
-  if (!store.HasOid(fileId)) {
-    if (transforms) transforms->Transforms().clear();
-    return kEngineResultNotFound;
-  }
-  // A failure here is a warning of the caller's, not an error.
-  CTZLLogfile* log = nullptr;
-  const DWORD result = rk::GuardedResult(log, __LINE__, [&]() -> DWORD {
-    if (!transforms) return kEngineResultSuccess;
-    CRKMemFile file(false, 8192, 4096);
-    DWORD code = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Get(fileId, file)));
-    if (code == kEngineResultSuccess) {
-      file.Rewind();
-      if (!transforms->Load(file)) code = kEngineResultNotFound;
-    }
-    return code;
-  });
-  if (result != kEngineResultSuccess) m_log.AddWarning(result, 1, __LINE__, RK_SOURCE_FILE);
-  return result;
-}
-
-DWORD CRKEngine5::SetFileTransforms(UINT fileId, const CRKFileTransform5* transforms, bool /*syncMetadata*/) {
-  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::SetFileTransforms", __LINE__, RK_SOURCE_FILE);
-  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
-    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::SetFileTransforms", __LINE__);
-    // A change that cannot begin its transaction has changed nothing and says so.
-    if (!transaction.BeginTrans(false, false)) return kEngineResultUnexpected;
-    CRKBlobStore& store = m_blobStores[eBlobFileTransforms];
-    DWORD result = kEngineResultSuccess;
-    if (transforms && !transforms->Transforms().empty()) {
-      CRKMemFile file(false, 4096, 4096);
-      if (!transforms->Store(file)) return kEngineResultUnexpected;
-      result = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Set(fileId, file, false)));
-    } else {
-      result = static_cast<DWORD>(CRKSQLite::MapRKERR(store.Delete(fileId)));
-    }
-    if (result != kEngineResultSuccess) return result;
-    if (!transaction.Commit()) return kEngineResultUnexpected;
-    EQAdd(kEventGroup, kEventFileTransforms, fileId, 0, nullptr, nullptr, 0);
-    return result;
-  });
 }

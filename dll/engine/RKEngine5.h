@@ -12,6 +12,7 @@
 
 #include "base/RKBase.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFSFolder.h"
 #include "base/VXCriticalSection.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/RKEngineExport.h"
@@ -26,6 +27,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKFile;
 struct SVXPIConfigFormat;
 class CRKAnnoManager;
 class CRKCatFile5;
@@ -40,6 +42,7 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKThumb;
 class CRKTimeline;
 class CRKURI;
 class CThumbCache;
@@ -389,6 +392,88 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     m_scanProgressTick = 0;
   }
 
+  // ---- scanning folders into the catalogue (RKEngineScanOptions.cpp, RKEngineScan.cpp, RKEngineScanFiles.cpp)
+  // The scan options, one record per database under "folderscanner.config".
+  struct RKENGINE_API SScanFolderOptions {
+    // Bits of flags.
+    enum : DWORD {
+      eSkipHiddenFolders = 0x1,
+      eSubFolders = 0x2,
+      eNewCategories = 0x4,
+      eUpdatedCategories = 0x8,
+      eNewCollections = 0x10,
+      eUpdatedCollections = 0x20,
+      eRemoveOffline = 0x80,
+      eBackground = 0x100,
+      eWatchFolders = 0x200,
+      eRemoveVanishedFolders = 0x400,
+      eUpdateOnly = 0x800,
+      eSkipHiddenFiles = 0x8000,
+      eCheckDuplicates = 0x10000,
+    };
+    static constexpr DWORD kDefaultFlags = 0x8083;
+    // Bits of readOnlyFlags.
+    enum : DWORD { eReadOnlyNew = 1, eReadOnlyUpdated = 2 };
+
+    SScanFolderOptions() { Reset(); }
+    SScanFolderOptions(const SScanFolderOptions&) = default;
+    SScanFolderOptions& operator=(const SScanFolderOptions&) = default;
+    bool operator==(const SScanFolderOptions&) const = default;
+    void Reset();
+    // Version 2; Load also reads version 1 (no duplicate categories). A
+    // stream cut short throws the stream's exception.
+    bool Store(CRKFile* file) const;
+    bool Load(CRKFile* file);
+
+    DWORD flags = kDefaultFlags;
+    std::vector<UINT> formats;  // format ids; empty: every format
+    std::vector<UINT> newCategories;
+    std::vector<UINT> updatedCategories;
+    std::vector<int> collections;
+    ULONGLONG maxChecksumSize = 0;  // 0: no limit
+    DWORD readOnlyFlags = 0;
+    std::vector<int> readOnlyCollections;
+    CString newTemplate;
+    CString updatedTemplate;
+    CString newReadOnlyTemplate;
+    CString updatedReadOnlyTemplate;
+    std::vector<UINT> duplicateCategories;
+  };
+  // Progress events of the scans, to the scan's callback only (code 0).
+  enum : UINT {
+    eEventScanHeartbeat = 110,
+    eEventScanReadStart = 120,
+    eEventScanReadEnd = 121,
+    eEventScanFolderRead = 122,
+    eEventScanFileFound = 123,
+    eEventScanTotal = 125,
+    eEventScanDone = 126,
+    eEventScanFile = 128,
+    eEventScanFileRemoved = 129,
+  };
+  // Change flags of a file scan.
+  enum : DWORD { eScanFileAdded = 1, eScanFileUpdate = 2, eScanFileSidecar = 4, eScanFileCacheImage = 8 };
+  const SScanFolderOptions& GetScanFolderOptions() const { return m_scanOptions; }
+  // Not on a read-only database.
+  void SetScanFolderOptions(const SScanFolderOptions& options);
+  // Folders by id (unknown ids are left out) or by path. Null options: the
+  // engine's. 10001 also when a callback aborted the reading; 10010 cancelled.
+  DWORD ScanFolders(const std::vector<UINT>& folders, bool force, CEvent* cancel, SScanFolderOptions* options,
+                    PFNPROGRESS callback, DWORD_PTR userValue);
+  DWORD ScanFolders(const std::vector<CString>& paths, bool force, CEvent* cancel, SScanFolderOptions* options,
+                    PFNPROGRESS callback, DWORD_PTR userValue);
+  // The file system layer's callback while a tree is read; the user value
+  // is the scan's context.
+  static bool ScanCallback(VXFSFolder::ECallbackMsg message, const CObject* item, LPCWSTR text, void* userValue);
+  // Inside the cache manager's cache folder or its temporary folder.
+  bool IsCacheFolder(const CString& path) const;
+  DWORD ScanFiles(const std::vector<UINT>& files, bool force);
+  DWORD ScanFiles(std::vector<CString> paths, bool force);
+  // Flags: 1 recompute checksums, 2 last metadata import now.
+  enum : DWORD { eAttrChecksum = 1, eAttrLastMDImport = 2 };
+  DWORD UpdateFileAttributes(const std::vector<UINT>& files, DWORD flags);
+  DWORD RemoveImageProperties(UINT fileId);
+
   // ---- file records and pending marks (RKEngineFileRecords.cpp)
   // Events of group 10000: a file record changed (second number the update
   // kind), a file's pending state changed (second number 1 for metadata),
@@ -406,6 +491,110 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetFilePending(const std::vector<UINT>& fileIds, bool metadata);
   void ResetFilePending(UINT fileId, bool metadata);
   void ResetFilePending(const std::vector<UINT>& fileIds, bool metadata);
+
+  // ---- files and thumbnails through the engine (RKEngineFileLookups.cpp,
+  // RKEngineFileChanges.cpp, RKEngineFileCopies.cpp, RKEngineThumbs.cpp)
+  // Events of group 10000 besides those above: a file was added (second
+  // number its folder), renamed (texts: old and new name), moved (second
+  // number the target folder), removed; a thumbnail changed or was removed.
+  enum : UINT {
+    eEventFileAdded = 200,
+    eEventFileRenamed = 202,
+    eEventFileMoved = 203,
+    eEventFileRemoved = 205,
+    eEventThumbChanged = 301,
+    eEventThumbRemoved = 302,
+  };
+  // Flags of CopyFileW and CopyFileData: keep the replaced file's metadata
+  // and attributes (0x40) or categories (0x80), a history event of the copy
+  // (0x200), the copy joins the source's stack (0x400), copy collections
+  // and categories onto a replaced file too (0x1000).
+  enum : ULONG {
+    eCopyKeepMetadata = 0x40,
+    eCopyKeepGroups = 0x80,
+    eCopyHistory = 0x200,
+    eCopyStack = 0x400,
+    eCopyCollections = 0x1000,
+  };
+  DWORD GetFiles(std::vector<UINT>& files) const;
+  void GetFilesForExt(const CString& extension, CBitVector& files) const;
+  void GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files) const;
+  // A copy of the record (without one only the presence is asked).
+  DWORD GetFile(UINT fileId, CRKCatFile5* file) const;
+  // The folder id comes wrapped: UINT and ULONG are one type here, and the
+  // full-path form above takes a medium serial in that place.
+  struct SInFolder {
+    UINT Id = 0;
+  };
+  // The file of that name (ignoring case) in the folder; 0 when there is none.
+  UINT GetFile(const CString& name, SInFolder folder) const;
+  // The files with that checksum, on the medium with that serial unless 0.
+  DWORD GetFile(DWORD checksum, ULONG serial, std::vector<UINT>& files) const;
+  // 0 when the file is unknown.
+  UINT GetFileFolder(UINT fileId) const;
+  DWORD GetFileURI(UINT fileId, CRKURI& location) const;
+  // 10020 for an unknown file.
+  DWORD GetFileCRC(UINT fileId, DWORD& crc) const;
+  // The plug-in manager's class and tag text of the file's extension; empty
+  // for an unknown file or extension.
+  CString GetPlugInFileClass(UINT fileId) const;
+  CString GetPlugInFileTag(UINT fileId) const;
+  // 10020 for an unknown file, 10000 when no format has the extension.
+  DWORD GetFilePIMFormatID(UINT fileId, UINT& formatId, CString& formatClass) const;
+  // The record's modification time from disk, stored as update kind 16;
+  // with touchFolder(s) the folders are touched too (each once, after the files).
+  DWORD TouchFile(UINT fileId, bool touchFolder);
+  DWORD TouchFiles(const std::vector<UINT>& fileIds, bool touchFolders);
+  // Into the record's folder: over a file of the same name there (taking
+  // its id), else under a new id and GUID written into the record. 10510
+  // when the folder is unknown.
+  DWORD AddFile(CRKCatFile5* file);
+  // With its thumbnail, history, annotations, attributes, transforms and
+  // cache image; withMetadata also its metadata values; withCollections
+  // also its collection memberships. An unknown file counts as removed.
+  DWORD RemoveFile(UINT fileId, bool withMetadata, bool withCollections);
+  // All or nothing; unknown ids are passed over.
+  DWORD RemoveFiles(const std::vector<UINT>& fileIds, bool withMetadata);
+  DWORD RenameFile(UINT fileId, const std::u16string& newName, bool withHistory);
+  // Into the target folder, over a file of the new (or present) name there,
+  // which is removed (with keepReplacedData its categories, attributes,
+  // annotations and collections go to the moved file first).
+  DWORD MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWSTR newName, bool keepReplacedData,
+                  bool withHistory);
+  // A copy with the source's data (see CopyFileData); a target folder of 0
+  // is the source's. 10123 for a copy onto itself, 10000 for an unknown
+  // source or a null name.
+  DWORD CopyFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWSTR newName, ULONG flags);
+  // Thumbnail, history, transforms, cache image, collections, categories,
+  // metadata, attributes and annotations of the source onto the target;
+  // targetReplaced: the target took the place of a file (flags above).
+  DWORD CopyFileData(UINT source, UINT target, bool targetReplaced, ULONG flags);
+  DWORD CopyFileGroups(UINT source, const std::vector<UINT>& targets, bool option, bool withKeywords);
+  // The thumbnail store (engine blob store 3), one record per file.
+  DWORD AddThumb(UINT fileId, CRKThumb& thumb);
+  DWORD SetThumb(const CRKThumb& thumb);
+  DWORD RemoveThumb(UINT fileId);
+  bool HasThumb(UINT fileId);
+  DWORD GetThumb(UINT fileId, CRKThumb& thumb);
+  // One record per file that has a thumbnail, in the store's order; 10000
+  // when none has one.
+  DWORD GetThumbs(const std::vector<UINT>& fileIds, std::vector<CRKThumb>& thumbs);
+  // The source's thumbnail and visual-query data onto the target; a source
+  // without thumbnail removes the target's.
+  DWORD CopyThumb(UINT source, UINT target);
+  // ---- update times of files (RKEngineUpdateTimes.cpp)
+  // The file's last cache update becomes now (UTC), as the last import above.
+  void UpdateFileLastCacheUpdate(UINT fileId);
+  void UpdateFileLastCacheUpdate(const std::vector<UINT>& fileIds);
+  // ---- file transforms (RKEngineFileTransforms.cpp)
+  // A transform that is not switched off is stored for the file.
+  bool HasEnabledFileTransforms(UINT fileId);
+  // The source's transforms onto the target (none: the target's go).
+  DWORD CopyFileTransforms(UINT source, UINT target);
+  // ---- pending folders (RKEngineFileRecords.cpp)
+  // Takes the first pending folder off the list; with localOnly folders on
+  // network drives or missing roots stay. Folders without record stay.
+  UINT GetNextPendingFolderForTesting(bool localOnly) { return GetNextPendingFolder(localOnly); }
 
   // ---- collections
   // The one collection manager, opened and closed with the database.
@@ -677,6 +866,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
 
+  // ---- files and thumbnails through the engine
+  // The file's dependent data, in the caller's transaction.
+  DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
+  // A history event of the file (buffered); nothing while there is no history.
+  void AppendFileHistory(UINT fileId, int type, UINT secondId, LPCWSTR title);
+  // Marks the data-driven categories pending, when there is a manager.
+  void SetDataGroupsPending();
+  // ---- pending folders
+  UINT GetNextPendingFolder(bool localOnly);
+
   // ---- file formats
   bool LoadMDOptions();
 
@@ -699,6 +898,22 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // catalogued folder holding it), last update from disk, pending bit
   // cleared. Always true.
   bool SetFolderProps(const VXFSFolder& tree, CRKFolder5& folder) const;
+
+  // ---- scanning folders into the catalogue
+  DWORD AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,
+                          CBitVector& changed, PFNPROGRESS callback, DWORD_PTR userValue);
+  DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed);
+  // Flags: 1 force an update, 2 leave the per-file relation work out.
+  DWORD AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options, UINT& fileId,
+                        DWORD& changeFlags);
+  DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
+                        DWORD& changeFlags);
+  // The medium of the path is on line with that serial, and its drive's
+  // root folder is there now.
+  bool ScanMediumPresent(const CString& path, DWORD serial);
+  // The stored options, or the defaults stored when there are none.
+  void LoadScanFolderOptions();
+  SScanFolderOptions m_scanOptions;
 
   // ---- creating a database
   DWORD CreateFavorites();

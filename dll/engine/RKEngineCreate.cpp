@@ -235,6 +235,9 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     if (const DWORD favorites = CreateFavorites(); favorites != kCreateResultSuccess)
       CreateFail(m_log, favorites, CString(u"Creating favorites table"), __LINE__);
 
+    m_scanOptions.Reset();
+    SetScanFolderOptions(m_scanOptions);
+
     m_log.AddInformal(u"  Creating Cache Manager", 2, __LINE__, RK_SOURCE_FILE);
     step(111, 60);
     InitCacheManager();

@@ -1,19 +1,22 @@
-// Storing changed file records through the engine, and the two pending marks
-// of a file: waiting for core work, or for a metadata write-back. The file
-// history and the timeline join these steps when the engine has them.
+// Storing changed file records through the engine, the two pending marks
+// of a file (waiting for core work, or for a metadata write-back), and
+// taking the next pending folder for the folder scanner.
 #include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKFolder5.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKFileHistory.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "win32/Volume.h"
 
 namespace {
 
@@ -25,12 +28,14 @@ constexpr UINT kFileRecordsFolderContent = 8;
 
 }  // namespace
 
-DWORD CRKEngine5::SetFile(const CRKCatFile5* file, bool /*withHistory*/, UINT updateType) {
+DWORD CRKEngine5::SetFile(const CRKCatFile5* file, bool withHistory, UINT updateType) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::SetFile", __LINE__, RK_SOURCE_FILE);
   if (!file) return kFileRecordsNoTransaction;
-  CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::SetFile", __LINE__);
+  CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::SetFile(const CRKCatFile5*, bool, UINT)", __LINE__);
   if (!transaction.BeginTrans()) return kFileRecordsNoTransaction;
   const DWORD result = m_catalog->UpdateFile(*file);
   if (result != kFileRecordsSuccess) return result;
+  if (withHistory) AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eUpdated, 0, nullptr);
   // The collections catch up by themselves once the queue's work is done.
   if (!UpdateQueueBusy()) m_collectionManager->OnFileUpdate(file->Oid(), updateType);
   transaction.Commit();
@@ -112,4 +117,23 @@ void CRKEngine5::ResetFilePending(const std::vector<UINT>& fileIds, bool metadat
   if (metadata) m_metabase->UpdateWriteBackFiles(fileIds, false);
   for (UINT fileId : fileIds) ResetFilePending(fileId, metadata);
   transaction.Commit();
+}
+
+UINT CRKEngine5::GetNextPendingFolder(bool localOnly) {
+  VXCriticalSectionLock lock(&m_pendingFoldersCS);
+  for (auto it = m_pendingFolders.begin(); it != m_pendingFolders.end(); ++it) {
+    CRKFolder5 folder;
+    // A folder whose record is gone waits until it is catalogued again.
+    if (m_catalog->LookupFolder(*it, folder) != kFileRecordsSuccess) continue;
+    if (localOnly) {
+      CString root(folder.URI().Server().c_str());
+      VXFileSystem::AppendBackslash(root);
+      const UINT type = VXFileSystem::GetDriveTypeStatic(root);
+      if (type == DRIVE_REMOTE || type == DRIVE_NO_ROOT_DIR) continue;
+    }
+    const UINT id = *it;
+    m_pendingFolders.erase(it);
+    return id;
+  }
+  return 0;
 }

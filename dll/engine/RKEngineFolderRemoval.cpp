@@ -14,6 +14,7 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/ScopeExit.h"
 
@@ -105,11 +106,12 @@ DWORD CRKEngine5::RemoveFolderDependands(UINT folder, bool withChildren) {
       return found;
     }
     ScanProgressWhenDue();
-    // ---- the folder's dependent data
-    // Here the folder's files go with their dependent data (RemoveFiles),
-    // then, when that succeeded, their metadata values
-    // (VXMetabase::DeleteFileValues), and the folder's custom sort order
-    // (RemoveSortArray (6, id)) whatever that gave; each sets result.
+    // ---- the folder's dependent data: its files with theirs, then their
+    // metadata values. (The folder's custom sort order goes here once sort
+    // arrays are kept.)
+    const std::vector<UINT>& files = record.Files();
+    result = RemoveFiles(files, false);
+    if (result == rk::kEngineSuccess && !m_metabase->DeleteFileValues(files)) result = rk::kEngineFailed;
     if (withChildren) pending.insert(pending.end(), record.Children().rbegin(), record.Children().rend());
   }
   if (result != rk::kEngineSuccess) m_log.AddError(result, u"", __LINE__, RK_SOURCE_FILE);

@@ -334,7 +334,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
     m_thesaurus->SetLangID(GetTextOption(eOptLangID));
     m_thesaurus->Open();
-    phase(105, 62);  // the scan options
+    phase(105, 62);
+    LoadScanFolderOptions();
     phase(108, 63);  // the event-queue monitor
     phase(115, 64);
     m_relationManager->Open();

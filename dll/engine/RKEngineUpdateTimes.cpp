@@ -1,4 +1,5 @@
-// The update times the workers set on file records: the last metadata import.
+// The update times the workers set on file records: the last metadata
+// import and the last cache update.
 #include <vector>
 
 #include "base/RKException.h"
@@ -42,6 +43,35 @@ void CRKEngine5::UpdateFileLastMDImport(const std::vector<UINT>& fileIds) {
     if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) continue;
     record.Properties().LastMDImport = now;
     SetFile(&record, false, kUpdateTimesLastImport);
+  }
+  transaction.Commit();
+}
+
+// ---- the last cache update
+
+namespace {
+
+constexpr UINT kUpdateTimesLastCacheUpdate = 256;
+
+}  // namespace
+
+void CRKEngine5::UpdateFileLastCacheUpdate(UINT fileId) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::UpdateFileLastCacheUpdate", __LINE__, RK_SOURCE_FILE);
+  CRKCatFile5 record;
+  if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) return;
+  record.Properties().LastCacheUpdate = UpdateTimesNowUtc();
+  SetFile(&record, false, kUpdateTimesLastCacheUpdate);
+}
+
+void CRKEngine5::UpdateFileLastCacheUpdate(const std::vector<UINT>& fileIds) {
+  CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::UpdateFileLastCacheUpdate", __LINE__);
+  if (!transaction.BeginTrans(false, false)) return;
+  const DATE now = UpdateTimesNowUtc();
+  for (UINT fileId : fileIds) {
+    CRKCatFile5 record;
+    if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) continue;
+    record.Properties().LastCacheUpdate = now;
+    SetFile(&record, false, kUpdateTimesLastCacheUpdate);
   }
   transaction.Commit();
 }

@@ -5,6 +5,7 @@
 // database is free and the update queue idle.
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "base/VXBlob.h"
 #include "base/VXCriticalSection.h"
@@ -120,6 +121,21 @@ class RKENGINE_API CRKFileHistory {
   // Writes one event, superseding its repeats; file id 0 is accepted and
   // not stored.
   bool InnerAppendHistory(const CRKFileHistoryEvent* event);
+
+  // ---- copying and purging a file's history (RKFileHistoryPurge.cpp)
+  static constexpr UINT kEventUpdated = 901;
+  static constexpr UINT kEventPurgedFile = 903;
+  // Flags of PurgeHistory: 1 all but 'added' and user-defined events, with
+  // 2 also the user-defined ones, 2 alone only those; 4 every event; with a
+  // date 8 removes the events from the date on, else those before it.
+  enum : ULONG { ePurgeKeepAdded = 1, ePurgeUserDefined = 2, ePurgeAll = 4, ePurgeFromDate = 8 };
+  // The target's history becomes a copy of the source's.
+  bool CopyHistory(UINT source, UINT target);
+  // False (nothing changed) for flags without 1, 2 or 4; other events no
+  // longer point at the purged file.
+  bool PurgeHistory(UINT fileId, ULONG flags, const COleDateTime* date);
+  // All or nothing; true when the transaction cannot begin (nothing purged).
+  bool PurgeHistory(const std::vector<UINT>& fileIds, ULONG flags, const COleDateTime* date);
 
   CRKEngine5* Engine() const { return m_engine; }
   CRKFileHistLazyWriterDelegate& Writer() { return *m_writer; }

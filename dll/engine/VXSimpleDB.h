@@ -122,6 +122,20 @@ class RKENGINE_API VXSimpleDB {
   bool Open();
   bool Close();
 
+
+  // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
+  // Events of group 5700: values copied onto an object, values deleted.
+  static constexpr UINT kEventGroup = 5700;
+  enum : UINT { eEventDataCopied = 300, eEventDataDeleted = 320 };
+  // Every value of the object, or those of one set; flags travel as the
+  // event's flags.
+  bool DataDelete(UINT objectId, UINT domainId, DWORD flags);
+  // The target's values (of the set, or all) become copies of the source's,
+  // instance ids kept.
+  bool DataCopy(UINT source, UINT target, UINT domainId, DWORD flags);
+  // Every value of a removed file goes (only while sets are loaded).
+  void OnFileRemove(UINT objectId);
+
  protected:
   // Reads every set and attribute; a failed read keeps the sets as they were.
   bool LoadDomains();

@@ -182,6 +182,9 @@ class RKENGINE_API CRKCollectionManager {
   VXCriticalSection& CriticalSection() const { return m_cs; }
 
  protected:
+  // ---- files and thumbnails through the engine: copies and moves hand a
+  // file's memberships on through InnerCopy.
+  friend class CRKEngine5;
   bool Store(const SCollection& record);
   bool Load(int id, SCollection& record);
   // ---- file states

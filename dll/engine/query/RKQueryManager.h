@@ -87,6 +87,20 @@ class RKENGINE_API CRKQueryManager {
   bool IsGPSCacheStale() const;
   bool IsCheckSumCacheStale() const;
 
+  // ---- a file's visual-query data and cache upkeep on removal (RKQueryManagerFiles.cpp)
+  // Events of group 5300: a file's GPS entry changed, a grouping changed
+  // (first text its key).
+  static constexpr UINT kEventGroup = 5300;
+  enum : UINT { eEventGroupingChanged = 6, eEventGPSChanged = 51 };
+  // The target's rows of vxv_core become copies of the source's.
+  DWORD VisualQueryDataCopy(UINT source, UINT target);
+  // False in every case, as callers expect of it.
+  bool VisualQueryDataRemove(UINT fileId);
+  // Called by the engine: the file leaves the GPS cache, the groupings and
+  // vxv_core; the checksum cache becomes stale.
+  void OnFileRemove(UINT fileId);
+  void SetEngineForTesting(CRKEngine5* engine) { m_engine = engine; }
+
   void SetGroupingForTesting(const CString& key, const SGrouping& grouping);
   void SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates);
   void SetCheckSumForTesting(const SCheckSumData& key, UINT singleFile, const CBitVector* files);

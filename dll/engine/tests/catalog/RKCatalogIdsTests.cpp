@@ -75,7 +75,8 @@ TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWri
     EXPECT_EQ(keywords.Name(), CString(u"@Keywords"));
     CRKFileTransform5 turn;
     turn.Rotate(90, true);
-    EXPECT_EQ(db.Engine().SetFileTransforms(1, &turn, false), 10002u);
+    // The engine's one code for a change whose transaction cannot begin.
+    EXPECT_EQ(db.Engine().SetFileTransforms(1, &turn, false), 10000u);
     EXPECT_EQ(+catalog.HeaderForTesting().LastFile, lastFile);
   }
   // Once the lock is free, generation goes on from where it stood.

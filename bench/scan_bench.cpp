@@ -1,0 +1,203 @@
+// The engine as a whole process over a generated tree of 100,000 files in
+// 1,000 folders (ORVIDA_SCAN_BENCH_FILES sets the count; 100 files a folder):
+// - the first scan into a new database and a rescan of the unchanged tree
+//   (opened with the background work deferred, so no worker runs), each as
+//   a throughput against the anchor `find <tree> -printf '%p %s %T@\n'` over
+//   the same tree, run in the same process run (goal: the rescan at 0.8 of
+//   find's throughput or better);
+// - Open of the resulting database against the anchor of a bare read of the
+//   same catalogue blob rows through the SQLite library (goal: within 2x;
+//   Open also loads the update queue's entries the first scan left, two a file);
+// - resident memory per catalogued file after Open, less an engine with an
+//   empty database (goal: at most 1 KiB).
+// Every figure is printed as a ratio to its anchor, with the raw times beside.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchCatalogRead.h"
+#include "BenchTools.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFSFolder.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/metabase/VXMetabase.h"
+#include "plugincore/VXPlugInManager.h"
+#include "testsupport/TestFolder.h"
+
+namespace {
+
+// A manager of the bench's own formats, apart from the process's one.
+class ScanBenchPlugIns : public VXPlugInManager {
+ public:
+  ScanBenchPlugIns() = default;
+};
+
+int ScanBenchCount() {
+  const char* text = std::getenv("ORVIDA_SCAN_BENCH_FILES");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 100000;
+}
+
+double ScanBenchSeconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+size_t ScanBenchResidentBytes() {
+  ::malloc_trim(0);
+  return benchcatalog::ResidentBytes();
+}
+
+// The engine as the program makes it, with the database's options it needs
+// here: a cache folder in the bench's folder and no metadata tool (the scan
+// queues metadata work, but nothing imports it).
+std::unique_ptr<CRKEngine5> ScanBenchEngine(CTZLLogfile* log, VXPlugInManager* manager, VXFileSystem* fs,
+                                            const testsupport::TestFolder& folder) {
+  auto engine = std::make_unique<CRKEngine5>(log, manager, fs);
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  engine->VXPGetProperty(35)->SetString(u"bench");
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  return engine;
+}
+
+bool ScanBenchCreate(CRKEngine5& engine, const CString& path) {
+  CRKEngine5::SCreateInfo info;
+  return engine.Create(path, nullptr, 0, info) == 10001;
+}
+
+bool ScanBenchOpen(CRKEngine5& engine, const CString& path) {
+  return engine.Open(path, nullptr, 0, false, true, false) == 10001;
+}
+
+}  // namespace
+
+int main() {
+  const int files = ScanBenchCount();
+  const int perFolder = 100;
+  const int folders = (files + perFolder - 1) / perFolder;
+  testsupport::TestFolder folder;
+  const std::string tree = folder.Posix("tree");
+  std::string bytes(2048, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  for (int f = 0, written = 0; f < folders; ++f) {
+    const std::string dir = tree + "/d" + std::to_string(f / 100) + "/f" + std::to_string(f);
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < perFolder && written < files; ++i, ++written)
+      std::ofstream(dir + "/img" + std::to_string(i) + ".jpg", std::ios::binary) << bytes;
+  }
+  std::filesystem::create_directories(folder.Posix("plugins"));
+  std::ofstream(folder.Posix("plugins/vxpiconfig.xml"))
+      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
+         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
+         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
+         "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
+         "</vxpiconfig>";
+
+  CTZLLogfile log;
+  log.Open(folder.Win(u"engine.log"), 1);
+  ScanBenchPlugIns manager;
+  if (!manager.Startup(&log, CString(folder.Win(u"plugins").c_str()), nullptr)) {
+    std::fprintf(stderr, "the plug-in manager did not start\n");
+    return 1;
+  }
+  VXFileSystem fs;
+  const CString treePath(folder.Win(u"tree").c_str());
+  const CString dbPath(folder.Win(u"scan.rkd5").c_str());
+  const std::vector<CString> paths{treePath};
+  auto find = [&] {
+    if (!bench_tools::RunQuietly({"find", tree, "-printf", "%p %s %T@\\n"})) std::fprintf(stderr, "find failed\n");
+  };
+  find();  // the tree's folders in the page cache for both
+  const double findFirst = ScanBenchSeconds(find);
+
+  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0;
+  size_t catalogued = 0;
+  {
+    auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+    if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) {
+      std::fprintf(stderr, "cannot create and open the database\n");
+      return 1;
+    }
+    DWORD result = 0;
+    firstScan = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    catalogued = engine->GetNumberOfFiles();
+    if (result != 10001 || catalogued != static_cast<size_t>(files))
+      std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result), catalogued);
+    engine->Close(nullptr, 0);
+    if (!ScanBenchOpen(*engine, dbPath)) return 1;
+    // The first rescan also clears the pending marks the first scan set
+    // (no worker ran in between); the second finds everything current.
+    rescanClearing =
+        ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    rescan = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    if (result != 10001 || engine->GetNumberOfFiles() != catalogued)
+      std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
+    // The tree read alone, as the scan reads it.
+    std::vector<CString> extensions{u"*.JPG", u"*.JPEG"};
+    treeRead = ScanBenchSeconds([&] {
+      VXFSFolder tree;
+      fs.ScanFolder(treePath, VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden | VXFSFolder::SkipSystem, extensions,
+                    false, tree, -1, &CRKEngine5::ScanCallback, nullptr);
+    });
+    engine->Close(nullptr, 0);
+  }
+  const double findSecond = ScanBenchSeconds(find);
+  const double findSeconds = (findFirst + findSecond) / 2;
+
+  // The anchor of Open: the catalogue's record rows, each blob copied out.
+  const std::string dbPosix = folder.Posix("scan.rkd5");
+  int64_t rows = 0;
+  const double bare = ScanBenchSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
+
+  // Memory: an engine on an empty database first, then one on the scanned one.
+  const CString emptyPath(folder.Win(u"empty.rkd5").c_str());
+  size_t emptyResident = 0, fullResident = 0, queued = 0;
+  {
+    auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+    if (!ScanBenchCreate(*engine, emptyPath) || !ScanBenchOpen(*engine, emptyPath)) return 1;
+    emptyResident = ScanBenchResidentBytes();
+    engine->Close(nullptr, 0);
+  }
+  {
+    auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+    open = ScanBenchSeconds([&] {
+      if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
+    });
+    fullResident = ScanBenchResidentBytes();
+    for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
+      queued += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
+    engine->Close(nullptr, 0);
+  }
+
+  const double perFile =
+      fullResident > emptyResident ? double(fullResident - emptyResident) / double(catalogued ? catalogued : 1) : 0;
+  std::printf("scan_bench: %d files in %d folders (%zu catalogued, %lld catalogue rows)\n", files, folders, catalogued,
+              static_cast<long long>(rows));
+  std::printf("anchor find          %8.3f s\n", findSeconds);
+  std::printf("first scan           %8.3f s   throughput %.3f of find's\n", firstScan, findSeconds / firstScan);
+  std::printf("rescan, marks cleared%8.3f s   throughput %.3f of find's\n", rescanClearing,
+              findSeconds / rescanClearing);
+  std::printf("rescan (unchanged)   %8.3f s   throughput %.3f of find's   (goal: 0.8 or better)\n", rescan,
+              findSeconds / rescan);
+  std::printf("  of which the tree  %8.3f s   throughput %.3f of find's\n", treeRead, findSeconds / treeRead);
+  std::printf("anchor bare read     %8.3f s\n", bare);
+  std::printf(
+      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; it loads %zu waiting queue entries "
+      "too)\n",
+      open, open / bare, queued);
+  std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
+  return 0;
+}
