@@ -12,6 +12,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineFolderSweeper.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
@@ -336,7 +337,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_thesaurus->Open();
     phase(105, 62);
     LoadScanFolderOptions();
-    phase(108, 63);  // the event-queue monitor
+    phase(108, 63);
+    // ---- background threads of an open database: the event-queue monitor
+    StartQueueMonitor();
     phase(115, 64);
     m_relationManager->Open();
     EngineOpenInfo(m_log, u"  Relation Manager started", __LINE__);
@@ -351,7 +354,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(116, 66);
     m_collectionManager->Open();
     phase(106, 71);  // the timeline
-    phase(117, 73);  // the folder sweeper
+    phase(117, 73);
+    // ---- background threads of an open database: the folder sweeper
+    StartFolderSweeper();
     phase(111, 74);
     m_pendingFolders.clear();
     std::vector<UINT> folders;
@@ -403,6 +408,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       if (std::find(ignored.begin(), ignored.end(), folder) == ignored.end()) ignored.push_back(folder);
     }
+    // ---- background threads of an open database: the folder scanner
+    if (!m_folderScanner) m_folderScanner = std::make_unique<CRKEngineFolderScanner>(this);
+    if (!deferBackground && RestartFolderScanner())
+      EngineOpenInfo(m_log, u"  Background folder updates started", __LINE__);
     phase(200, 100);
     phase(110, 85);
     // Deferred, the queue is started but hands out nothing until the
@@ -419,7 +428,14 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       m_dbDamaged.store(true, std::memory_order_release);
       EnginePanic(VXEvent(SEventID{kEventPanic, 1}, 0, 0, nullptr, nullptr, nullptr, 100, 0));
     }
+    // ---- background threads of an open database: the scanner finds the
+    // pending folders at once; housekeeping runs unless deferred
+    if (!deferBackground) {
+      if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
+      RestartIdleDelegate();
+    }
     m_openTime = COleDateTime::GetCurrentTime();
+    m_openedTick.store(GetTickCount64(), std::memory_order_release);
   } catch (const CRKException& e) {
     m_log.AddError(&e, __LINE__, kEngineOpenSource);
     result = e.GetCode();
@@ -445,8 +461,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
 
 void CRKEngine5::StartBackgroundQueues() {
   if (!m_db.IsOpen()) return;
-  if (m_updateQueue) {
-    m_updateQueue->Enable(true);
-    m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
-  }
+  RestartFolderScanner();
+  if (m_updateQueue) m_updateQueue->Enable(true);
+  RestartIdleDelegate();
+  if (m_updateQueue) m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+  if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
 }
