@@ -874,6 +874,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The engine's tick (GetTickCount64 above) when the open database had
   // been opened; the event-queue monitor holds back for 16 seconds after it.
   ULONGLONG OpenedTick() const { return m_openedTick.load(std::memory_order_acquire); }
+  void SetOpenedTickForTesting(ULONGLONG tick) { m_openedTick.store(tick, std::memory_order_release); }
 
  protected:
   // ---- colour label definitions
