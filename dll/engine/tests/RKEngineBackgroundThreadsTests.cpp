@@ -86,33 +86,36 @@ class EngineBackgroundThreads : public scantest::ScanFixture {
 
 TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheScannerIntoTheUpdateQueue) {
   CRKEngine5& engine = Engine();
-  // An empty folder: the update queue has no work that could hold the scanner back.
-  std::filesystem::create_directories(Posix(""));
-  ASSERT_EQ(Scan({u""}), 10001u);
-  const UINT folder = FolderId(u"");
+  // An empty folder (away from the cache folder below the tree): the update
+  // queue has no work that could hold the scanner back.
+  std::filesystem::create_directories(Posix("watched"));
+  ASSERT_EQ(Scan({u"watched"}), 10001u);
+  const UINT folder = FolderId(u"watched");
   ASSERT_NE(folder, 0u);
-  ASSERT_TRUE(fs_.BeginMonitorFolder(Win(u""), true,
+  ASSERT_TRUE(fs_.BeginMonitorFolder(Win(u"watched"), true,
                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                          FILE_NOTIFY_CHANGE_LAST_WRITE));
   BackgroundListener listener(engine, {300, CRKEngine5::kEventGroup});
   PastTheOpening();
   engine.StartBackgroundQueues();
-  WriteJpeg("new.jpg");
-  ASSERT_TRUE(BackgroundWaitFor([&] { return FileId(u"new.jpg") != 0; }, 120)) << ::testing::PrintToString(listener.Seen());
-  const UINT file = FileId(u"new.jpg");
+  WriteJpeg("watched/new.jpg");
+  ASSERT_TRUE(BackgroundWaitFor([&] { return FileId(u"watched\\new.jpg") != 0; }, 120))
+      << ::testing::PrintToString(listener.Seen());
+  const UINT file = FileId(u"watched\\new.jpg");
   EXPECT_FALSE(Pending(folder));
-  const std::map<UINT, std::string> rows = QueueRows();
-  EXPECT_TRUE(rows.count(file)) << ::testing::PrintToString(rows);
+  // The scan queued the file's work: its core update and metadata import
+  // (the workers that take them are not part of this test).
+  EXPECT_TRUE(BackgroundWaitFor([&] { return QueueRows().count(file) != 0; }, 30));
   // The monitor's report, the folder's pending mark, then the file's record.
+  ASSERT_TRUE(BackgroundWaitFor([&] { return listener.Saw("10000/200(" + std::to_string(file) + ")"); }, 30))
+      << ::testing::PrintToString(listener.Seen());
   const std::vector<std::string> seen = listener.Seen();
-  const auto at = [&](const std::string& event) { return std::find(seen.begin(), seen.end(), event) - seen.begin(); };
   const auto added = std::find_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("300/32(", 0) == 0; });
   ASSERT_NE(added, seen.end()) << ::testing::PrintToString(seen);
-  const auto marked = at("10000/101(" + std::to_string(folder) + ")");
-  const auto recorded = at("10000/200(" + std::to_string(file) + ")");
-  EXPECT_LT(added - seen.begin(), marked) << ::testing::PrintToString(seen);
-  EXPECT_LT(marked, recorded) << ::testing::PrintToString(seen);
-  EXPECT_LT(recorded, static_cast<std::ptrdiff_t>(seen.size())) << ::testing::PrintToString(seen);
+  // The scan that catalogued the folder changed it too: the mark is the change after the report.
+  const auto marked = std::find(added, seen.end(), "10000/101(" + std::to_string(folder) + ")");
+  const auto recorded = std::find(marked, seen.end(), "10000/200(" + std::to_string(file) + ")");
+  EXPECT_NE(recorded, seen.end()) << ::testing::PrintToString(seen);
 }
 
 TEST_F(EngineBackgroundThreads, TheMonitorHoldsEventsBackThenReactsToEachInArrivalOrder) {
