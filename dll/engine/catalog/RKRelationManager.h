@@ -474,9 +474,10 @@ class RKENGINE_API CRKRelationManager {
   // categories, bookmark, flag, colour dot, pins and annotations (rating,
   // label and user attributes are not carried yet).
   // With targets, a dry run: only the versions that would receive values
-  // are collected. allowed limits the versions that receive anything. The
-  // write-back of the masters' metadata to their versions (writeBack,
-  // writeBackFlag) comes with the store's write-back; it is not run yet.
+  // are collected. allowed limits the versions that receive anything. With
+  // writeBack (and no targets) the visited masters are written back through
+  // the store afterwards, their metadata going on to their versions;
+  // writeBackFlag leaves out a master without changes of its own.
   bool Propagate(const std::vector<UINT>& masters, bool writeBack, CBitVector* targets, const CBitVector* allowed,
                  bool writeBackFlag);
   bool Propagate(UINT master, bool writeBack, CBitVector* targets, const CBitVector* allowed, bool writeBackFlag);

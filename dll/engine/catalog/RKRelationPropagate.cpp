@@ -49,8 +49,8 @@ bool RelationPropagateIsMaster(UINT status) {
 
 }  // namespace
 
-bool CRKRelationManager::Propagate(const std::vector<UINT>& masters, bool /*writeBack*/, CBitVector* targets,
-                                   const CBitVector* allowed, bool /*writeBackFlag*/) {
+bool CRKRelationManager::Propagate(const std::vector<UINT>& masters, bool writeBack, CBitVector* targets,
+                                   const CBitVector* allowed, bool writeBackFlag) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::Propagate", __LINE__,
                                   kRelationPropagateSource);
   if (targets) targets->Reset();
@@ -58,10 +58,10 @@ bool CRKRelationManager::Propagate(const std::vector<UINT>& masters, bool /*writ
                                  u"bool CRKRelationManager::Propagate(const std::vector<UINT>&, bool, CBitVector*, "
                                  u"const CBitVector*, bool)",
                                  __LINE__);
+  CBitVector visited;
   const bool done = rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     if (!transaction.BeginTrans()) return false;
     SPropagateState state;
-    CBitVector visited;
     for (UINT file : masters) {
       UINT status = 0;
       GetFileStatus(file, status);
@@ -73,8 +73,21 @@ bool CRKRelationManager::Propagate(const std::vector<UINT>& masters, bool /*writ
   if (!done) {
     if (targets) targets->Reset();
     if (transaction.IsOpen()) transaction.Rollback();
+    return false;
   }
-  return done;
+  // The masters' pending metadata goes into their files and on to their
+  // versions by the definitions' rules (only the allowed versions).
+  if (!visited.IsEmpty() && !targets && writeBack) {
+    std::vector<UINT> written;
+    visited.Convert(written);
+    return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+      return m_engine->Metabase().WriteBack(written,
+                                            writeBackFlag ? VXMetabase::eWBResolveVersions | VXMetabase::eWBSkipNotNeeded
+                                                          : VXMetabase::eWBResolveVersions,
+                                            allowed, nullptr);
+    });
+  }
+  return true;
 }
 
 bool CRKRelationManager::Propagate(UINT master, bool writeBack, CBitVector* targets, const CBitVector* allowed,

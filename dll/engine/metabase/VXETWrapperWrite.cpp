@@ -416,7 +416,8 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
       if ((flags & eWriteStampXMP) && (flags & eWriteNoSync) == 0 && passWritesXMP)
         command += u"-XMP:MetadataDate=now\r\n-XMP:ModifyDate=now\r\n";
 
-      std::u16string target = file.strFileName;
+      // A file whose format takes no metadata has only its sidecar.
+      std::u16string target = file.strFileName.empty() ? file.strWBFileName : file.strFileName;
       if (inSidecar) {
         target = file.strWBFileName;
         if (!wbExists) {
@@ -499,7 +500,7 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
         }
         command += conversions;
         const bool readOnly = !file.strFileName.empty() && VXFileSystem::IsReadOnly(CString(file.strFileName.c_str()));
-        if (handled && (file.nFlags & SFileNamePair::eNoSync) == 0 && !readOnly)
+        if (handled && !file.strFileName.empty() && (file.nFlags & SFileNamePair::eNoSync) == 0 && !readOnly)
           text += command + GetSafePathName(file.strFileName.c_str()) + u"\r\n-execute\r\n";
       }
     }

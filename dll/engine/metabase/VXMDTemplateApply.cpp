@@ -254,11 +254,11 @@ bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<
         if (!store.SetFileValues(file, values, VXMetabase::eSFVPromoteKeywords | VXMetabase::eSFVPending, 0))
           return false;
     }
-    // Under option 60 the values keep their write-back marks: the immediate
-    // write-back of the store is not there yet.
     const bool writeBackNow = MDTemplateApplyIntOption(m_engine, kApplyOptionWriteBack, 0) != 0;
     if (MDTemplateApplyIntOption(m_engine, kApplyOptionPropagate, 1) != 0)
       m_engine->RelationManager().Propagate(fileOids, changed && writeBackNow, nullptr, nullptr, false);
+    else if (changed && writeBackNow)
+      store.WriteBack(fileOids, 0, nullptr, nullptr);
     return transaction.Commit();
   });
 }

@@ -32,6 +32,7 @@ class VXAsyncResult;
 class VXETWrapper;
 class VXProperty;
 class VXMetabaseTagManager;
+class VXMetabaseTagDiff;
 struct __crt_locale;
 
 class RKENGINE_API VXMetabase {
@@ -949,6 +950,78 @@ class RKENGINE_API VXMetabase {
   // its coordinates to be applied adds them for its own files only.
   bool SetLocationAuto(const std::vector<UINT>& fileIds, UINT flags, std::map<UINT, CTagValues>& values,
                        CBitVector& changedTags, ULONG originator);
+
+  // ---- writing metadata back into files (VXMetabaseWriteBack.cpp)
+  // The state of an SFileDef given to WriteBack: to do, written (or nothing
+  // to write), failed, off-line or read-only (left pending).
+  enum EWriteBackStatus : UINT { eWBToDo = 0, eWBWritten = 1, eWBFailed = 2, eWBOffline = 4 };
+  // Run flags: the version chains are resolved and masters propagate to
+  // their versions (engine option 71 adds it); a master without changes of
+  // its own is not written.
+  enum : UINT { eWBResolveVersions = 0x1, eWBSkipNotNeeded = 0x2 };
+  // Messages of the callback: start (a: entries), one file done (a: file,
+  // b: 1 written, 0 not; text: the file name), end (a: 1 aborted).
+  enum EWriteBackMsg : UINT { eWBMsgStart = 0, eWBMsgFile = 1, eWBMsgEnd = 2 };
+  // False from a file message asks to abort.
+  typedef bool (*PFNWRITEBACKCALLBACK)(EWriteBackMsg msg, UINT a, UINT b, LPCWSTR text, void* user);
+  // Flags of the names: resolved; cleared here; the path is plain ASCII.
+  enum : UINT { eWBNamesResolved = 0x1, eWBNamesCleared = 0x2, eWBNamesASCII = 0x4 };
+  // Where the metadata of the path goes: the file itself (file name) or its
+  // XMP sidecar (sidecar name; the file name stays only when the format can
+  // be written). False only when a sidecar was needed and could not be made.
+  bool GetWriteBackFileName(const CString& path, VXETWrapper::SFileNamePair& names);
+  // The same for a catalogue file, true only when the target can be written.
+  bool GetWriteBackFileName(UINT fileId, VXETWrapper::SFileNamePair& names, bool allowReadOnly);
+  // The files the file's metadata is read from: the file and, by its
+  // format's options, its sidecar when there is one.
+  bool GetImportFileNames(UINT fileId, std::vector<CString>& names);
+  // Writes the pending metadata of the files into them or their sidecars;
+  // each entry's status tells what became of it. The filter limits the
+  // versions written with eWBResolveVersions; langID null: the store's.
+  // The tag diff's result (true when nothing was to be written).
+  bool WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitVector* filter, CString* output,
+                 CString* errors, LPCWSTR langID, PFNWRITEBACKCALLBACK callback, void* user,
+                 std::vector<UINT>* written);
+  bool WriteBack(SFileDef& file, UINT flags, const CBitVector* filter, CString* output, CString* errors,
+                 LPCWSTR langID, PFNWRITEBACKCALLBACK callback, void* user, std::vector<UINT>* written);
+  bool WriteBack(const std::vector<UINT>& fileIds, UINT flags, const CBitVector* filter, LPCWSTR langID);
+
+  // ---- propagating metadata to versions (VXMetabasePropagate.cpp)
+  // The master's metadata into its versions by the rule sets their
+  // definitions name; propagated receives the versions written. The tool's
+  // result (true for a file that is no master).
+  bool Propagate(UINT fileId, CBitVector& propagated, CString* output, CString* errors, const CBitVector* filter);
+
+  // ---- copying metadata between files (VXMetabaseCopyFileData.cpp)
+  // flags bit 0: the targets' write-back marks go before they are imported again.
+  enum : UINT { eCopyDataResetMarks = 0x1 };
+  // All metadata (no tags) or the tag arguments of the source into the
+  // targets or their sidecars; the targets are imported again.
+  bool CopyFileData(UINT sourceId, const std::vector<UINT>& targetIds, UINT flags,
+                    const std::vector<CString>* tags, const std::vector<CString>* preceding);
+
+ protected:
+  // Whether the extension is one of engine option 179 (any case); a file
+  // whose location is unknown counts as excluded.
+  bool IsWriteExcluded(const CString& path);
+  bool IsWriteExcluded(UINT fileId);
+
+ private:
+  // The write-back driver (under its lock) and the copy driver (under
+  // theirs), made on first use when the store was never loaded.
+  VXETWrapper* WriteBackDriverLocked();
+  VXETWrapper* CopyDriverLocked();
+  // The ".thm" companion of a written file gets the same arguments.
+  void WriteBackCompanion(const std::vector<SFileDef>& files, UINT fileId, const CString& path,
+                          const VXETWrapper::SFileNamePair& names, const VXETWrapper::Writer& writer,
+                          ULONG writeFlags, CBitVector& written, CBitVector& failed);
+  // What follows the writes: touching, history, the catalogue's error mark,
+  // the marks cleared, the re-import queued.
+  void WriteBackFinish(std::vector<SFileDef>& files, const VXMetabaseTagDiff& diff, UINT runFlags,
+                       const CBitVector& notNeeded, const CBitVector& skipped, CBitVector& written,
+                       const CBitVector& failed, bool sidecarCreated);
+
+ public:
 
  protected:
   // The listed files that values holds, in list order; stops at the first

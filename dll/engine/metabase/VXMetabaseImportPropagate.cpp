@@ -38,8 +38,9 @@ void VXMetabase::PropagateFromMasters(UINT fileId) {
     CRKCatFile5 master;
     const bool marked =
         m_engine->Catalog().LookupFile(link.Oid, master) == kImportPropagateSuccess && master.GetPendingMetadata();
-    // The masters' metadata reaches the version with the store's write-back.
     relations.Propagate(std::vector<UINT>{link.Oid}, !marked, nullptr, &only, true);
+    CBitVector changed;
+    Propagate(link.Oid, changed, nullptr, nullptr, &only);
     if (marked) {
       m_engine->SetFilePending(fileId, true);
       UpdateWriteBackFile(fileId, true);

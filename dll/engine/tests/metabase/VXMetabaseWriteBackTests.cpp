@@ -1,0 +1,217 @@
+// Write-back through the real tool into JPEGs and sidecars the tests make,
+// every result read back with a separate tool call: the targets chosen by
+// the formats' options, read-only and unmappable names, an abort, and what
+// the run leaves in the catalogue, the store, the history and the queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/metabase/WriteBackTestSupport.h"
+#include "engine/metabase/VXMetabase.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using wbtest::WriteBackDatabase;
+
+struct SWriteBackSeen {
+  UINT msg;
+  UINT a;
+  UINT b;
+};
+
+bool WriteBackRecord(VXMetabase::EWriteBackMsg msg, UINT a, UINT b, LPCWSTR, void* user) {
+  auto* seen = static_cast<std::vector<SWriteBackSeen>*>(user);
+  seen->push_back({static_cast<UINT>(msg), a, b});
+  // The first file done asks to stop when the list says so.
+  return !(msg == VXMetabase::eWBMsgFile && seen->size() == 3 && seen->front().a == 99);
+}
+
+std::vector<VXMetabase::SFileDef> WriteBackEntries(std::initializer_list<UINT> ids) {
+  std::vector<VXMetabase::SFileDef> files;
+  for (UINT id : ids) {
+    VXMetabase::SFileDef entry;
+    entry.fileId = id;
+    entry.importFlags = 7;
+    entry.status = 9;
+    files.push_back(entry);
+  }
+  return files;
+}
+
+TEST(MetabaseWriteBack, AJpegGetsRatingLabelAndKeywordsAndTheRunIsRecorded) {
+  WriteBackDatabase db;
+  db.Load({u"a.jpg"});
+  db.Edit(1, 3, u"Red", {u"Harbour", u"Sea"});
+  ASSERT_GT(db.PendingRows(1), 0);
+  // A failure of an earlier run is cleared by a successful one.
+  CRKCatFile5 record = db.Record(1);
+  record.SetWriteBackError(true);
+  ASSERT_EQ(db.Engine().Catalog().UpdateFile(record), 10001u);
+
+  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+  std::vector<SWriteBackSeen> seen;
+  std::vector<UINT> written;
+  CString output, errors;
+  ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, &output, &errors, nullptr, &WriteBackRecord, &seen, &written));
+
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].status, VXMetabase::eWBWritten);
+  EXPECT_EQ(files[0].importFlags, 7u);
+  EXPECT_EQ(written, std::vector<UINT>{1});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].msg, 0u);
+  EXPECT_EQ(seen[0].a, 1u);
+  EXPECT_EQ(seen[1].msg, 1u);
+  EXPECT_EQ(seen[1].a, 1u);
+  EXPECT_EQ(seen[1].b, 1u);
+  EXPECT_EQ(seen[2].msg, 2u);
+  EXPECT_EQ(seen[2].a, 0u);
+
+  const std::string file = db.Posix(1);
+  EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-xmp:Rating"), "3");
+  EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-xmp:Label"), "Red");
+  EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-lr:HierarchicalSubject"), "Harbour\nSea");
+  EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-dc:Subject"), "Harbour\nSea");
+  EXPECT_FALSE(std::filesystem::exists(db.PosixOf("a.xmp")));
+
+  EXPECT_EQ(db.PendingRows(1), 0);
+  EXPECT_FALSE(db.Store().NeedsWriteBackFile(1, nullptr));
+  EXPECT_FALSE(db.Record(1).GetWriteBackError());
+  EXPECT_FALSE(db.Record(1).GetPendingMetadata());
+  EXPECT_EQ(db.QueueEntries(1), std::vector<std::string>{"4 143"});
+  EXPECT_EQ(db.HistoryUpdates(1), 1);
+  EXPECT_EQ(db.EventCount(650, 1), 1u);
+}
+
+TEST(MetabaseWriteBack, TheFormatsOptionsChooseTheFileOrANewSidecar) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    DWORD user;
+    const char* sidecar;
+    bool inFile;
+  };
+  const Case cases[] = {
+      {"a JPEG takes its XMP", u"a.jpg", SVXPIMetadataInfo::UFAllowCreateIPTCEXIF, "a.xmp", true},
+      {"user bit 0x10 sends it to the sidecar", u"b.jpg", SVXPIMetadataInfo::UFForceXMPSidecar, "b.xmp", false},
+      {"a format the tool cannot write gets a sidecar", u"c.bin", 0, "c.xmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBackDatabase db;
+    db.Engine().SetMDOptionsForTesting({{u".JPG", wbtest::JpegOptions(c.user)}});
+    if (!std::u16string(c.name).ends_with(u".jpg")) {
+      std::filesystem::create_directories(db.Folder().Posix("files"));
+      db.Folder().Write("files/" + plat::ToUtf8(c.name), "not an image");
+    }
+    db.Load({c.name});
+    db.Edit(1, 4, u"", {});
+    std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+    ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(files[0].status, VXMetabase::eWBWritten);
+    const std::string sidecar = db.PosixOf(c.sidecar);
+    EXPECT_EQ(std::filesystem::exists(sidecar), !c.inFile);
+    if (c.inFile) {
+      EXPECT_EQ(WriteBackDatabase::Read(db.Posix(1), "XMP-xmp:Rating"), "4");
+      EXPECT_EQ(db.QueueEntries(1), std::vector<std::string>{"4 143"});
+    } else {
+      EXPECT_EQ(WriteBackDatabase::Read(sidecar, "XMP-xmp:Rating"), "4");
+      EXPECT_EQ(db.QueueEntries(1), std::vector<std::string>{"4 15"});
+    }
+    if (std::u16string(c.name).ends_with(u".jpg") && !c.inFile)
+      EXPECT_EQ(WriteBackDatabase::Read(db.Posix(1), "XMP-xmp:Rating"), "");
+    EXPECT_EQ(db.PendingRows(1), 0);
+  }
+}
+
+TEST(MetabaseWriteBack, AReadOnlyTargetIsLeftPending) {
+  WriteBackDatabase db;
+  db.Load({u"a.jpg"});
+  db.Edit(1, 2, u"", {});
+  std::filesystem::permissions(db.Posix(1), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+  std::vector<SWriteBackSeen> seen;
+  EXPECT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, &WriteBackRecord, &seen, nullptr));
+  EXPECT_EQ(files[0].status, VXMetabase::eWBOffline);
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(1), "XMP-xmp:Rating"), "");
+  EXPECT_GT(db.PendingRows(1), 0);
+  EXPECT_TRUE(db.Store().NeedsWriteBackFile(1, nullptr));
+  EXPECT_FALSE(db.Record(1).GetWriteBackError());
+  EXPECT_TRUE(db.QueueEntries(1).empty());
+  // Reported as not written: no file message for a file the second pass never took.
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].msg, 2u);
+}
+
+TEST(MetabaseWriteBack, NamesWithQuotesSignsBlanksAndLettersAreWrittenAndALineBreakFailsAlone) {
+  const std::vector<std::u16string> names = {u"it's.jpg", u"$HOME@x.jpg", u" lead.jpg", u"Ünïcødé.jpg",
+                                             u"line\nbreak.jpg", u"tab\tname.jpg"};
+  WriteBackDatabase db;
+  db.Load(names);
+  for (UINT id = 1; id <= names.size(); ++id) db.Edit(id, 5, u"", {});
+  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  for (UINT id = 1; id <= names.size(); ++id) {
+    SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
+    const bool sendable = id <= 4;
+    EXPECT_EQ(files[id - 1].status, sendable ? VXMetabase::eWBWritten : VXMetabase::eWBFailed);
+    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(id), "XMP-xmp:Rating"), sendable ? "5" : "");
+    EXPECT_EQ(db.Record(id).GetWriteBackError(), !sendable);
+    // A failure is kept on the record, not as marks.
+    EXPECT_EQ(db.PendingRows(id), 0);
+  }
+}
+
+TEST(MetabaseWriteBack, AnEmptyListAndAnAbortOnTheFirstFile) {
+  WriteBackDatabase db;
+  db.Load({u"a.jpg", u"b.jpg"});
+  std::vector<VXMetabase::SFileDef> none;
+  std::vector<SWriteBackSeen> seen;
+  EXPECT_TRUE(db.Store().WriteBack(none, 0, nullptr, nullptr, nullptr, nullptr, &WriteBackRecord, &seen, nullptr));
+  EXPECT_TRUE(seen.empty());
+
+  db.Edit(1, 1, u"", {});
+  db.Edit(2, 2, u"", {});
+  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1, 2});
+  seen.push_back({99, 99, 99});
+  EXPECT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, &WriteBackRecord, &seen, nullptr));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].msg, 0u);
+  EXPECT_EQ(seen[2].msg, 1u);
+  EXPECT_EQ(seen[2].a, 1u);
+  EXPECT_EQ(seen[3].msg, 2u);
+  EXPECT_EQ(seen[3].a, 1u);
+  EXPECT_EQ(files[0].status, VXMetabase::eWBWritten);
+  EXPECT_EQ(files[1].status, VXMetabase::eWBToDo);
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(2), "XMP-xmp:Rating"), "");
+  EXPECT_GT(db.PendingRows(2), 0);
+}
+
+// The exclusion test is protected: a store of the test's own on the same engine.
+class WriteBackExclusionStore : public VXMetabase {
+ public:
+  using VXMetabase::IsWriteExcluded;
+  using VXMetabase::VXMetabase;
+};
+
+TEST(MetabaseWriteBack, ExcludedExtensionsIgnoreCaseAndAnUnknownFileCounts) {
+  WriteBackDatabase db;
+  db.Load({u"a.jpg"});
+  db.Engine().VXPGetProperty(179)->SetStringArray(std::vector<CString>{u".crw", u".CR2", u".nef"});
+  const std::vector<CString> list = db.Engine().GetTextListOption(179);
+  ASSERT_EQ(list.size(), 3u);
+  WriteBackExclusionStore store(&db.Engine());
+  EXPECT_TRUE(store.IsWriteExcluded(CString(u"C:\\x\\y.cr2")));
+  EXPECT_TRUE(store.IsWriteExcluded(CString(u"C:\\x\\Y.NEF")));
+  EXPECT_FALSE(store.IsWriteExcluded(CString(u"C:\\x\\y.jpg")));
+  EXPECT_FALSE(store.IsWriteExcluded(CString(u"C:\\x\\cr2")));
+  EXPECT_FALSE(store.IsWriteExcluded(1u));
+  EXPECT_TRUE(store.IsWriteExcluded(77u));
+}
+
+}  // namespace
