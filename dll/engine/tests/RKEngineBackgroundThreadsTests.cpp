@@ -12,11 +12,14 @@
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/ScanTestSupport.h"
+#include "dll/engine/tests/metabase/ETToolFixture.h"
 #include "engine/RKEngineFolderSweeper.h"
 #include "engine/RKEngineIdleDelegate.h"
 #include "engine/RKEngineQueueMonitor.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKThumb.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "testsupport/SQLiteWriteLock.h"
@@ -84,8 +87,14 @@ class EngineBackgroundThreads : public scantest::ScanFixture {
   }
 };
 
-TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheScannerIntoTheUpdateQueue) {
+TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheScannerAndTheWorkers) {
   CRKEngine5& engine = Engine();
+  // The workers with the real tool and the image plug-in.
+  plugins_.Copy("vxpiimgdef5E.rkpi");
+  engine.VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+  engine.UpdateQueue().SetWaitDivisorForTesting(1000);
+  ASSERT_EQ(engine.UpdateQueue().Stop(), 10001u);
+  ASSERT_EQ(engine.UpdateQueue().Start(), 10001u);
   // An empty folder (away from the cache folder below the tree): the update
   // queue has no work that could hold the scanner back.
   std::filesystem::create_directories(Posix("watched"));
@@ -98,15 +107,17 @@ TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheSca
   BackgroundListener listener(engine, {300, CRKEngine5::kEventGroup});
   PastTheOpening();
   engine.StartBackgroundQueues();
-  WriteJpeg("watched/new.jpg");
+  ettest::MakeJpeg(dir_, "tree/watched/new.jpg", "arrived");
   ASSERT_TRUE(BackgroundWaitFor([&] { return FileId(u"watched\\new.jpg") != 0; }, 120))
       << ::testing::PrintToString(listener.Seen());
   const UINT file = FileId(u"watched\\new.jpg");
   EXPECT_FALSE(Pending(folder));
-  // The scan queued the file's work: its core update and metadata import
-  // (the workers that take them are not part of this test).
-  EXPECT_TRUE(BackgroundWaitFor([&] { return QueueRows().count(file) != 0; }, 30));
-  // The monitor's report, the folder's pending mark, then the file's record.
+  // The workers take the queued import and core update.
+  ASSERT_TRUE(BackgroundWaitFor([&] { return QueueRows().empty(); }, 120)) << LogText();
+  CRKThumb thumb(file);
+  EXPECT_EQ(engine.GetThumb(file, thumb), 10001u);
+  EXPECT_NE(Record(file).Properties().CRC, 0u);
+  // The monitor's report, the folder's pending mark, the file's record, its import.
   ASSERT_TRUE(BackgroundWaitFor([&] { return listener.Saw("10000/200(" + std::to_string(file) + ")"); }, 30))
       << ::testing::PrintToString(listener.Seen());
   const std::vector<std::string> seen = listener.Seen();
@@ -115,7 +126,10 @@ TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheSca
   // The scan that catalogued the folder changed it too: the mark is the change after the report.
   const auto marked = std::find(added, seen.end(), "10000/101(" + std::to_string(folder) + ")");
   const auto recorded = std::find(marked, seen.end(), "10000/200(" + std::to_string(file) + ")");
-  EXPECT_NE(recorded, seen.end()) << ::testing::PrintToString(seen);
+  ASSERT_NE(recorded, seen.end()) << ::testing::PrintToString(seen);
+  // The import's metadata change of the file follows its record.
+  EXPECT_NE(std::find(recorded, seen.end(), "10000/600(" + std::to_string(file) + ")"), seen.end())
+      << ::testing::PrintToString(seen);
 }
 
 TEST_F(EngineBackgroundThreads, TheMonitorHoldsEventsBackThenReactsToEachInArrivalOrder) {
