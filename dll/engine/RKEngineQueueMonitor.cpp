@@ -94,6 +94,9 @@ DWORD CRKEngineQueueMonitor::Invoke() {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
   if (queue) queue->RemoveListener(&m_listener);
+  // Events still waiting belong to the database that is going: dropped.
+  VXEventArray dropped;
+  m_listener.GetEvents(dropped);
   m_engine->DB().RemoveInstance(::GetCurrentThreadId());
   return 0;
 }

@@ -231,4 +231,50 @@ TEST_F(EngineBackgroundThreads, TheIdleDelegateWaitsForQuietAndPostponesWhileAno
   EXPECT_FALSE(engine.IsDBDamaged());
 }
 
+TEST_F(EngineBackgroundThreads, TheSweeperReportsModifiedFoldersThatAreNotPendingWhileMonitoringIsOn) {
+  CRKEngine5& engine = Engine();
+  for (const char* name : {"A/a.jpg", "B/b.jpg"}) WriteJpeg(name);
+  fs_.EnableFolderMonitoring(false);
+  ASSERT_EQ(Scan({u""}), 10001u);
+  const UINT a = FolderId(u"A"), b = FolderId(u"B");
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(engine.SetFolderFlags(b, 1, 0), 10001u);
+  for (const char* name : {"A", "B"})
+    std::filesystem::last_write_time(Posix(name), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  ASSERT_TRUE(engine.IsFolderModified(a) && engine.IsFolderModified(b));
+  BackgroundListener listener(engine, {CRKEngineFolderSweeper::kEventGroup});
+  // Monitoring off: no round, however long the sweeper waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  EXPECT_TRUE(listener.Seen().empty()) << ::testing::PrintToString(listener.Seen());
+  fs_.EnableFolderMonitoring(true);
+  const std::string reportA = "400/1(" + std::to_string(a) + ")", reportB = "400/1(" + std::to_string(b) + ")";
+  ASSERT_TRUE(BackgroundWaitFor([&] { return listener.Saw(reportA); }, 40));
+  // The round goes on at 50 ms a folder; the pending folder is passed over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_FALSE(listener.Saw(reportB)) << ::testing::PrintToString(listener.Seen());
+}
+
+TEST_F(EngineBackgroundThreads, CloseEndsEveryThreadBeforeAnyManagerClosesAndDropsWaitingEvents) {
+  CRKEngine5& engine = Engine();
+  WriteJpeg("A/a.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  engine.StartBackgroundQueues();
+  engine.SetOpenedTickForTesting(engine.GetTickCount64());
+  Raise(300, 32, Win(u"A\\new.jpg"));
+  ASSERT_TRUE(BackgroundWaitFor([&] { return engine.QueueMonitor()->Listener().HasEvents(); }, 10));
+  ASSERT_EQ(engine.Close(nullptr, 0), 10001u);
+  for (VXDelegate* thread : std::initializer_list<VXDelegate*>{engine.IdleDelegate(), engine.FolderScanner(),
+                                                               engine.QueueMonitor(), engine.FolderSweeper()})
+    EXPECT_TRUE(thread->AsynchResult().IsComplete()) << plat::ToUtf8(thread->Name().GetString());
+  EXPECT_FALSE(engine.QueueMonitor()->Listener().HasEvents());
+  const std::string text = LogText();
+  size_t at = 0;
+  for (const char* line : {"  Idle Delegate stopped", "  Folder Scanner stopped", "  Event Queue Monitor stopped",
+                           "  UpdateQueue stopped", "  FolderSweeper stopped", "  Query Manager stopped"}) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found;
+  }
+}
+
 }  // namespace
