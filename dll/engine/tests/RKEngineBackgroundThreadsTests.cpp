@@ -22,6 +22,7 @@
 #include "engine/catalog/RKThumb.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/TextConv.h"
@@ -275,6 +276,32 @@ TEST_F(EngineBackgroundThreads, CloseEndsEveryThreadBeforeAnyManagerClosesAndDro
     EXPECT_NE(found, std::string::npos) << line;
     if (found != std::string::npos) at = found;
   }
+}
+
+TEST_F(EngineBackgroundThreads, WithLocalFoldersOnlyTheScannerLeavesAShareAndAMissingRecordOnTheList) {
+  CRKEngine5& engine = Engine();
+  testsupport::TestFolder share;
+  testsupport::ScopedDriveTable drives(u"\\\\nas\\photos=" + plat::FromUtf8(share.Posix("")));
+  ASSERT_TRUE(drives.ok());
+  // On the share's own medium, as a scan finds it.
+  UINT remoteId = 0;
+  ASSERT_EQ(engine.AddFolder(CString(u"\\\\nas\\photos\\"), remoteId), 10001u);
+  CRKFolder5 remote;
+  ASSERT_EQ(engine.GetFolder(remoteId, &remote), 10001u);
+  engine.PushPendingFolder(4242);
+  ASSERT_EQ(engine.SetFolderFlags(remote.Oid(), CRKEngine5::kFolderFlagPending, 0), 10001u);
+  engine.VXPGetProperty(50)->SetInt(2);
+  engine.StartBackgroundQueues();
+  // Nothing it may scan: it resets its wake-up event and sleeps.
+  ASSERT_TRUE(BackgroundWaitFor([&] { return !engine.EvFolderScannerWakeUp().Lock(0); }, 30));
+  EXPECT_EQ(engine.PendingFolders(), (std::vector<UINT>{remote.Oid(), 4242}));
+  EXPECT_TRUE(Pending(remote.Oid()));
+  // Every folder: the share is scanned, and its mark goes with the scan.
+  engine.VXPGetProperty(50)->SetInt(1);
+  engine.OnPropertiesChanged();
+  ASSERT_EQ(engine.SetFolderFlags(remote.Oid(), CRKEngine5::kFolderFlagPending, 0), 10001u);
+  EXPECT_TRUE(BackgroundWaitFor([&] { return !Pending(remote.Oid()); }, 30)) << LogText();
+  EXPECT_EQ(engine.PendingFolders(), std::vector<UINT>{4242});
 }
 
 }  // namespace
