@@ -62,6 +62,10 @@ class VXPlugInManager;
 class VXSettingsStore;
 class VXSimpleDB;
 class VXThesaurus;
+class CRKEngineFolderScanner;
+class CRKEngineFolderSweeper;
+class CRKEngineIdleDelegate;
+class CRKEngineQueueMonitor;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -1036,6 +1040,20 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // catalogued one are added to the catalogue, each with a protocol entry;
   // the folder's id, 0 when it could not be added.
   UINT FileOpAddMissingFolders(const CString& folder, CRKEngine5FileOpProtocol* protocol);
+ public:
+  // ---- background threads of an open database (RKEngineBackground.cpp;
+  // the threads in RKEngineFolderScanner.cpp, RKEngineFolderSweeper.cpp,
+  // RKEngineQueueMonitor.cpp and RKEngineIdleDelegate.cpp)
+  // Made by the first Open (the idle delegate with the engine) and kept;
+  // null before.
+  CRKEngineFolderScanner* FolderScanner() const { return m_folderScanner.get(); }
+  CRKEngineFolderSweeper* FolderSweeper() const { return m_folderSweeper.get(); }
+  CRKEngineQueueMonitor* QueueMonitor() const { return m_queueMonitor.get(); }
+  CRKEngineIdleDelegate* IdleDelegate() const { return m_idleDelegate.get(); }
+  // The engine's tick (GetTickCount64 above) when the open database had
+  // been opened; the event-queue monitor holds back for 16 seconds after it.
+  ULONGLONG OpenedTick() const { return m_openedTick.load(std::memory_order_acquire); }
+  void SetOpenedTickForTesting(ULONGLONG tick) { m_openedTick.store(tick, std::memory_order_release); }
 
  protected:
   // ---- colour label definitions
@@ -1177,7 +1195,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- the pending-folder list: guards m_pendingFolders between the folder
   // scanner and the threads that mark folders.
   mutable VXCriticalSection m_pendingFoldersCS;
-  CEvent m_evFolderScannerWakeUp{FALSE, FALSE};
+  CEvent m_evFolderScannerWakeUp{FALSE, TRUE};
   std::vector<CRKSortDefinition*> m_sortDefinitions;
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
@@ -1207,6 +1225,26 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];
+
+  // ---- background threads of an open database
+  friend class CRKEngineFolderScanner;
+  // Kills the folder scanner, waits for it and starts it again when
+  // option 50 is not 0; true when it runs.
+  bool RestartFolderScanner();
+  // Kills the idle delegate, waits for it and starts it again.
+  void RestartIdleDelegate();
+  // Creates the thread when missing and starts it.
+  void StartQueueMonitor();
+  void StartFolderSweeper();
+  // Close's groups: 1 the idle delegate and the folder scanner, 2 the
+  // event-queue monitor, 4 the folder sweeper; each within its time-out
+  // (a thread that does not end is left).
+  void StopBackgroundThreads(int group);
+  std::unique_ptr<CRKEngineFolderScanner> m_folderScanner;
+  std::unique_ptr<CRKEngineFolderSweeper> m_folderSweeper;
+  std::unique_ptr<CRKEngineQueueMonitor> m_queueMonitor;
+  std::unique_ptr<CRKEngineIdleDelegate> m_idleDelegate;
+  std::atomic<ULONGLONG> m_openedTick{0};
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);

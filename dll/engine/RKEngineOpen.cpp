@@ -12,6 +12,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineFolderSweeper.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
@@ -344,9 +345,11 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
     m_thesaurus->SetLangID(GetTextOption(eOptLangID));
     m_thesaurus->Open();
-    phase(105, 62);  // the scan options
+    phase(105, 62);
     LoadScanFolderOptions();
-    phase(108, 63);  // the event-queue monitor
+    phase(108, 63);
+    // ---- background threads of an open database: the event-queue monitor
+    StartQueueMonitor();
     phase(115, 64);
     m_relationManager->Open();
     EngineOpenInfo(m_log, u"  Relation Manager started", __LINE__);
@@ -361,7 +364,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(116, 66);
     m_collectionManager->Open();
     phase(106, 71);  // the timeline
-    phase(117, 73);  // the folder sweeper
+    phase(117, 73);
+    // ---- background threads of an open database: the folder sweeper
+    StartFolderSweeper();
     phase(111, 74);
     m_pendingFolders.clear();
     std::vector<UINT> folders;
@@ -413,6 +418,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       if (std::find(ignored.begin(), ignored.end(), folder) == ignored.end()) ignored.push_back(folder);
     }
+    // ---- background threads of an open database: the folder scanner
+    if (!m_folderScanner) m_folderScanner = std::make_unique<CRKEngineFolderScanner>(this);
+    if (!deferBackground && RestartFolderScanner())
+      EngineOpenInfo(m_log, u"  Background folder updates started", __LINE__);
     phase(200, 100);
     phase(110, 85);
     // Deferred, the queue is started but hands out nothing until the
@@ -438,7 +447,14 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
           !created.empty())
         m_thesaurus->SetElemFlags(created.front(), VXThesaurus::SElement::eFlagGroup, 0, 0);
     }
+    // ---- background threads of an open database: the scanner finds the
+    // pending folders at once; housekeeping runs unless deferred
+    if (!deferBackground) {
+      if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
+      RestartIdleDelegate();
+    }
     m_openTime = COleDateTime::GetCurrentTime();
+    m_openedTick.store(GetTickCount64(), std::memory_order_release);
   } catch (const CRKException& e) {
     m_log.AddError(&e, __LINE__, kEngineOpenSource);
     result = e.GetCode();
@@ -464,8 +480,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
 
 void CRKEngine5::StartBackgroundQueues() {
   if (!m_db.IsOpen()) return;
-  if (m_updateQueue) {
-    m_updateQueue->Enable(true);
-    m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
-  }
+  RestartFolderScanner();
+  if (m_updateQueue) m_updateQueue->Enable(true);
+  RestartIdleDelegate();
+  if (m_updateQueue) m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+  if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
 }

@@ -77,7 +77,12 @@ class EngineFolderChanges : public enginefolderstest::EngineFolders {
     folder.MediaSerial() = medium.serial;
     return folder.MediaSerialDW();
   }
-  bool Woken() { return Engine().EvFolderScannerWakeUp().Lock(0) != FALSE; }
+  // The wake-up event is manual reset: the check takes the signal back.
+  bool Woken() {
+    const bool woken = Engine().EvFolderScannerWakeUp().Lock(0) != FALSE;
+    Engine().EvFolderScannerWakeUp().ResetEvent();
+    return woken;
+  }
   std::vector<UINT> Pending() { return Engine().PendingFolders(); }
 };
 
