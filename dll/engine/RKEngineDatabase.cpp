@@ -13,6 +13,7 @@
 #include "base/VXGUID.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineIdleDelegate.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKResultGuard.h"
