@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace posix {
 
@@ -78,6 +79,10 @@ std::optional<MountEntry> MountOfPath(const std::string& posixPath) {
 DeviceFacts FactsOfDevice(unsigned major, unsigned minor) {
   DeviceFacts facts;
   if (major == 0) return facts;  // no block device behind it (tmpfs, network, overlay)
+  // libudev sets up hidden process-wide state (its hash key) on first use
+  // without a lock, so its callers take turns.
+  static std::mutex udevTurns;
+  const std::lock_guard<std::mutex> turn(udevTurns);
   std::unique_ptr<struct udev, struct udev* (*)(struct udev*)> udev(udev_new(), udev_unref);
   if (!udev) return facts;
   std::unique_ptr<struct udev_device, struct udev_device* (*)(struct udev_device*)> dev(

@@ -1,6 +1,8 @@
 // The background threads of an open database on a real database, the real
 // folder monitor and a folder the test writes: the event-queue monitor's
 // reactions and hold-back, the folder scanner and sweeper, the idle delegate.
+// The fixture's pictures and the workers pass through libvips, whose thread
+// pool ThreadSanitizer cannot follow, so this is not a Threads suite.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/TextConv.h"
@@ -67,7 +70,7 @@ class BackgroundListener {
   VXEventQueueListener listener_;
 };
 
-class EngineBackgroundThreads : public scantest::ScanFixture {
+class EngineBackgroundRuns : public scantest::ScanFixture {
  protected:
   // The opening lies long enough back for the monitor to handle events.
   void PastTheOpening() { Engine().SetOpenedTickForTesting(Engine().GetTickCount64() - 20000); }
@@ -86,9 +89,14 @@ class EngineBackgroundThreads : public scantest::ScanFixture {
     options.flags = flags;
     Engine().SetScanFolderOptions(options);
   }
+
+ private:
+  // A fixed zone before any thread starts: the C library's zone set-up
+  // races with itself when threads convert local times under a changing TZ.
+  testsupport::ScopedTimeZone zone_{"Europe/Berlin"};
 };
 
-TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheScannerAndTheWorkers) {
+TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScannerAndTheWorkers) {
   CRKEngine5& engine = Engine();
   // The workers with the real tool and the image plug-in.
   plugins_.Copy("vxpiimgdef5E.rkpi");
@@ -133,7 +141,7 @@ TEST_F(EngineBackgroundThreads, ANewFileTravelsFromTheFolderMonitorThroughTheSca
       << ::testing::PrintToString(seen);
 }
 
-TEST_F(EngineBackgroundThreads, TheMonitorHoldsEventsBackThenReactsToEachInArrivalOrder) {
+TEST_F(EngineBackgroundRuns, TheMonitorHoldsEventsBackThenReactsToEachInArrivalOrder) {
   CRKEngine5& engine = Engine();
   for (const char* name : {"A/a.jpg", "B/b.jpg", "F/f.jpg", "G/g.jpg", "H/h.jpg", "I/i.jpg"}) WriteJpeg(name);
   ASSERT_EQ(Scan({u""}), 10001u);
@@ -188,7 +196,7 @@ TEST_F(EngineBackgroundThreads, TheMonitorHoldsEventsBackThenReactsToEachInArriv
   EXPECT_TRUE(BackgroundWaitFor([&] { return Pending(a); }, 30));
 }
 
-TEST_F(EngineBackgroundThreads, TheIdleDelegateWaitsForQuietAndPostponesWhileAnotherProcessHoldsTheDatabase) {
+TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnotherProcessHoldsTheDatabase) {
   CRKEngine5& engine = Engine();
   VXDataGrouperManager& groups = *engine.DataGrouperManager();
   const UINT keywords = engine.Catalog().GetTagGroup();
@@ -232,7 +240,7 @@ TEST_F(EngineBackgroundThreads, TheIdleDelegateWaitsForQuietAndPostponesWhileAno
   EXPECT_FALSE(engine.IsDBDamaged());
 }
 
-TEST_F(EngineBackgroundThreads, TheSweeperReportsModifiedFoldersThatAreNotPendingWhileMonitoringIsOn) {
+TEST_F(EngineBackgroundRuns, TheSweeperReportsModifiedFoldersThatAreNotPendingWhileMonitoringIsOn) {
   CRKEngine5& engine = Engine();
   for (const char* name : {"A/a.jpg", "B/b.jpg"}) WriteJpeg(name);
   fs_.EnableFolderMonitoring(false);
@@ -255,7 +263,7 @@ TEST_F(EngineBackgroundThreads, TheSweeperReportsModifiedFoldersThatAreNotPendin
   EXPECT_FALSE(listener.Saw(reportB)) << ::testing::PrintToString(listener.Seen());
 }
 
-TEST_F(EngineBackgroundThreads, CloseEndsEveryThreadBeforeAnyManagerClosesAndDropsWaitingEvents) {
+TEST_F(EngineBackgroundRuns, CloseEndsEveryThreadBeforeAnyManagerClosesAndDropsWaitingEvents) {
   CRKEngine5& engine = Engine();
   WriteJpeg("A/a.jpg");
   ASSERT_EQ(Scan({u""}), 10001u);
@@ -278,7 +286,7 @@ TEST_F(EngineBackgroundThreads, CloseEndsEveryThreadBeforeAnyManagerClosesAndDro
   }
 }
 
-TEST_F(EngineBackgroundThreads, WithLocalFoldersOnlyTheScannerLeavesAShareAndAMissingRecordOnTheList) {
+TEST_F(EngineBackgroundRuns, WithLocalFoldersOnlyTheScannerLeavesAShareAndAMissingRecordOnTheList) {
   CRKEngine5& engine = Engine();
   testsupport::TestFolder share;
   testsupport::ScopedDriveTable drives(u"\\\\nas\\photos=" + plat::FromUtf8(share.Posix("")));
