@@ -107,8 +107,7 @@ CRKEngine5::~CRKEngine5() {
   if (m_ownEventQueue) m_ownEventQueue->KillAndWait(INFINITE);
   // The store's workers use the catalogue and the category manager.
   m_metabase->StopWorkers();
-  for (CRKSortDefinition* definition : m_sortDefinitions) delete definition;
-  m_sortDefinitions.clear();
+  CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
   CTZLLogfile* log = &m_log;
   // The file history's writer stores what is buffered through the catalogue and the connection.
   EngineDestroyGuarded(log, m_fileHistory);

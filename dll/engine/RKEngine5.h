@@ -700,6 +700,29 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
 
+  // ---- custom sort orders and sort definitions (RKEngineSortOrders.cpp)
+  // A custom order: the file ids an owner's files were arranged in by hand,
+  // in the owner kind's store (6 folders, 7 categories, 8 the caller's, 12
+  // collections, 13 timeline nodes). 10020 when the owner has none; files
+  // gone from the catalogue are left out.
+  DWORD GetSortArray(EBlobStoreID store, UINT owner, std::vector<UINT>& out);
+  // Stores the order and raises (10000, 700) with owner, store and the sender as flags.
+  DWORD UpdateSortArray(EBlobStoreID store, UINT owner, const std::vector<UINT>& order, DWORD sender);
+  // (10000, 701) with owner (0 for the whole store) and store.
+  DWORD RemoveSortArray(EBlobStoreID store, UINT owner);
+  DWORD RemoveSortArray(EBlobStoreID store);
+  // Drops the orders of owners that are gone and the files that are gone.
+  DWORD PurgeSortArrays();
+  // A deep copy of the list, sorted by name, into out (its entries freed first).
+  void GetSortDefinitions(std::vector<CRKSortDefinition*>& out) const;
+  // The first of that exact name; out cleared when there is none.
+  bool GetSortDefinition(const CString& name, CRKSortDefinition& out) const;
+  bool GetDefaultSortDefinition(CRKSortDefinition& out) const;
+  // Replaces and stores the list and raises (5200, 1) with the sender as
+  // flags; a read-only database keeps its list, also in memory.
+  void SetSortDefinitions(const std::vector<CRKSortDefinition*>& list, DWORD sender);
+  void LoadSortDefsForTesting() { LoadSortDefs(); }
+
   // ---- annotations
   // The one annotation manager; its tables are created, opened and closed with the database.
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
@@ -996,6 +1019,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void LoadLabelDefs();
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
+
+  // ---- custom sort orders and sort definitions
+  // From "sort.defs"; the 14 defaults, stored, when nothing could be read.
+  void LoadSortDefs();
 
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.

@@ -333,6 +333,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     }
     phase(107, 57);
     LoadLabelDefs();
+    LoadSortDefs();
     EngineOpenInfo(m_log, u"  Opening Thesaurus", __LINE__);
     if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
     m_thesaurus->SetLangID(GetTextOption(eOptLangID));
