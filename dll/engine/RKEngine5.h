@@ -44,6 +44,8 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKFavorite;
+class CRKFavoriteSet;
 class CRKThumb;
 class CRKTimeline;
 class CRKURI;
@@ -722,6 +724,32 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // flags; a read-only database keeps its list, also in memory.
   void SetSortDefinitions(const std::vector<CRKSortDefinition*>& list, DWORD sender);
   void LoadSortDefsForTesting() { LoadSortDefs(); }
+
+  // ---- favourite sets (RKEngineFavorites.cpp)
+  // The sender of the engine's own calls, the only one that may add or
+  // delete the two history sets.
+  static constexpr DWORD kFavoriteEngineSender = 12345678;
+  // Answers whether the favourite of the set stays.
+  using PFNFAVORITEVALIDATE = bool (*)(const CRKFavoriteSet* set, const CRKFavorite* favorite, DWORD_PTR value);
+  // Each change raises (10000, 750/751/752) with the set id and the sender;
+  // a transaction that cannot begin does nothing and gives 10000.
+  DWORD AddFavoriteSet(CRKFavoriteSet* set, DWORD sender);
+  DWORD UpdateFavoriteSet(const CRKFavoriteSet* set, DWORD sender);
+  // A history set stays (10001) unless the engine deletes it; 10020 for no set.
+  DWORD DeleteFavoriteSet(UINT id, DWORD sender);
+  DWORD GetFavoriteSets(std::vector<UINT>& ids);
+  DWORD GetFavoriteSet(UINT id, CRKFavoriteSet* set);
+  DWORD GetFolderLRUFavoriteSet(CRKFavoriteSet* set);
+  DWORD GetGroupLRUFavoriteSet(CRKFavoriteSet* set);
+  // Puts the folder or category first in its history of at most 50.
+  DWORD UpdateFavoriteSetFolderLRU(UINT folder, DWORD sender);
+  DWORD UpdateFavoriteSetGroupLRU(UINT category, DWORD sender);
+  // Drops the favourites whose targets are gone (or that the callback
+  // refuses) and finds the two history sets again.
+  void ValidateFavoriteSets(PFNFAVORITEVALIDATE callback, DWORD_PTR value);
+  void ValidateFavoriteSet(CRKFavoriteSet* set, PFNFAVORITEVALIDATE callback, DWORD_PTR value);
+  // Removes the references to a target from every set (type 20 folders, 10 categories).
+  void FavoriteRemoveElement(int type, UINT id, const std::vector<CString>* names);
 
   // ---- annotations
   // The one annotation manager; its tables are created, opened and closed with the database.

@@ -4,6 +4,7 @@
 // The caller follows and steers them through its file-operation interface.
 #include "engine/RKEngine5FileOp.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -580,8 +581,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   CString target = targetFolder;
   VXFileSystem::AppendBackslash(target);
   const UINT targetId = GetFolderOid(target, nullptr, 0);
-  // (The target folder's place at the front of the recent folders comes with the favourite sets.)
-  if (targetId != 0) FileOpQueueFolder(*this, targetId);
+  if (targetId != 0) {
+    FileOpQueueFolder(*this, targetId);
+    // The sender names this engine, so that its own listeners know the change.
+    UpdateFavoriteSetFolderLRU(targetId, static_cast<DWORD>(reinterpret_cast<uintptr_t>(this)));
+  }
   const CBitVector given(files);
   FileOpProgress progress(ui, SEventID{});
   std::map<UINT, SFileOpSidecarMove> sidecars;

@@ -214,6 +214,9 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       step();
       step();
       CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
+      // The history sets are found again by the next opening.
+      m_folderLRUFavoriteSet = 0;
+      m_groupLRUFavoriteSet = 0;
     }
     m_writable.store(false, std::memory_order_release);
     if (m_semaphore->IsLocked()) m_semaphore->UnlockFile();
