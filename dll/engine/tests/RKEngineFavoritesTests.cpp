@@ -9,6 +9,7 @@
 #include "dll/engine/tests/EngineFilesTestSupport.h"
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKFavorite.h"
+#include "engine/catalog/RKGroup5.h"
 
 namespace {
 
@@ -141,6 +142,37 @@ TEST(RKEngineFavorites, ValidationKeepsTheFoldersThatAreLeftAndRemovingAFolderCl
   after = FavoritesLoaded(db.Engine(), mine.Oid());
   EXPECT_EQ(FavoritesHeads(after), std::vector<UINT>{db.Files()});
   EXPECT_FALSE(db.Engine().BlobStore(CRKEngine5::eBlobSortArray1).HasOid(db.Other()));
+}
+
+TEST(RKEngineFavorites, TheCategoryHistoryTakesPlainCategoriesAndRemovingCategoriesClearsThem) {
+  filestest::FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const auto add = [&](const char16_t* name, DWORD flags) {
+    CRKGroup5 group;
+    group.Name() = name;
+    group.Flags() = flags;
+    EXPECT_EQ(engine.AddGroup(&group, false), 10001u);
+    return group.Oid();
+  };
+  const UINT plain = add(u"Plain", 0), other = add(u"Other", 0), automatic = add(u"Auto", 0x4000);
+  ASSERT_EQ(engine.UpdateFavoriteSetGroupLRU(other, 0), 10001u);
+  ASSERT_EQ(engine.UpdateFavoriteSetGroupLRU(plain, 0), 10001u);
+  ASSERT_EQ(engine.UpdateFavoriteSetGroupLRU(automatic, 0), 10001u);
+  CRKFavoriteSet history;
+  ASSERT_EQ(engine.GetGroupLRUFavoriteSet(&history), 10001u);
+  EXPECT_EQ(FavoritesHeads(history), (std::vector<UINT>{plain, other}));
+  EXPECT_EQ(history.Favorites()[0].Data().Type, CRKFavorite::eTypeGroup);
+  EXPECT_EQ(history.Favorites()[0].Data().Name, CString(u"Plain"));
+  ASSERT_EQ(engine.UpdateSortArray(CRKEngine5::eBlobSortArray2, plain, {db.Id(u"a.jpg", db.Files())}, 0), 10001u);
+
+  ASSERT_EQ(engine.RemoveGroup(plain), 10001u);
+  EXPECT_FALSE(engine.BlobStore(CRKEngine5::eBlobSortArray2).HasOid(plain));
+  ASSERT_EQ(engine.GetGroupLRUFavoriteSet(&history), 10001u);
+  EXPECT_EQ(FavoritesHeads(history), std::vector<UINT>{other});
+  ASSERT_EQ(engine.RemoveGroups({other}), 10001u);
+  db.Reopen();
+  ASSERT_EQ(db.Engine().GetGroupLRUFavoriteSet(&history), 10001u);
+  EXPECT_TRUE(history.Favorites().empty());
 }
 
 }  // namespace
