@@ -20,6 +20,7 @@
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -178,10 +179,12 @@ DWORD CRKEngine5::GetFavoriteSets(std::vector<UINT>& ids) {
     ids.clear();
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::GetFavoriteSets(std::vector<UINT>&)", __LINE__);
     if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+    // A read: committed whatever it found, so that a caller's transaction
+    // around it is not undone by a table that is not there.
     CRKSQLite::CStatement select(&m_db);
     DWORD result = FavoritesMapped(select.Prepare(u"SELECT oid FROM favorites"));
-    if (result != rk::kEngineSuccess) return result;
-    result = FavoritesMapped(select.ExecuteAndFetch(ids, 0, false));
+    if (result == rk::kEngineSuccess) result = FavoritesMapped(select.ExecuteAndFetch(ids, 0, false));
+    select.Finalize();
     transaction.Commit();
     return result;
   });
@@ -194,6 +197,8 @@ DWORD CRKEngine5::GetFavoriteSet(UINT id, CRKFavoriteSet* set) {
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::GetFavoriteSet(UINT, CRKFavoriteSet*)",
                                    __LINE__);
     if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+    // Committed on every way out, as a read (see GetFavoriteSets).
+    auto commit = plat::MakeScopeExit([&] { transaction.Commit(); });
     CRKSQLite::CStatement select(&m_db);
     DWORD result = FavoritesMapped(select.Prepare(u"SELECT oid,name,bdata FROM favorites WHERE oid = ?1"));
     if (result != rk::kEngineSuccess) return result;
@@ -212,7 +217,6 @@ DWORD CRKEngine5::GetFavoriteSet(UINT id, CRKFavoriteSet* set) {
     } else {
       result = step == 0 || step == 101 ? rk::kEngineNotFound : FavoritesMapped(step);
     }
-    transaction.Commit();
     return result;
   });
 }

@@ -10,6 +10,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKFavorite.h"
 #include "engine/catalog/RKGroup5.h"
+#include "sq/RKSQLite.h"
 
 namespace {
 
@@ -173,6 +174,38 @@ TEST(RKEngineFavorites, TheCategoryHistoryTakesPlainCategoriesAndRemovingCategor
   db.Reopen();
   ASSERT_EQ(db.Engine().GetGroupLRUFavoriteSet(&history), 10001u);
   EXPECT_TRUE(history.Favorites().empty());
+}
+
+// With another connection holding the write lock, no member can begin its
+// transaction: each does nothing and says so with 10000.
+TEST(RKEngineFavoritesLocked, EveryMemberGives10000WhenItsTransactionCannotBegin) {
+  filestest::FilesDatabase db;
+  std::vector<UINT> ids;
+  ASSERT_EQ(db.Engine().GetFavoriteSets(ids), 10001u);
+  db.ReconnectWaiting(1);
+  CRKEngine5& engine = db.Engine();
+  CRKSQLite other;
+  ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);
+  CSQLiteTransaction held(&other, false, u"held", __LINE__);
+  ASSERT_TRUE(held.BeginTrans(false, false));
+  CRKFavoriteSet set;
+  set.Name() = u"New";
+  EXPECT_EQ(engine.AddFavoriteSet(&set, 0), 10000u);
+  EXPECT_EQ(set.Oid(), 0u);
+  set.Oid() = ids[0];
+  EXPECT_EQ(engine.UpdateFavoriteSet(&set, 0), 10000u);
+  EXPECT_EQ(engine.DeleteFavoriteSet(ids[0], 0), 10000u);
+  std::vector<UINT> none{1};
+  EXPECT_EQ(engine.GetFavoriteSets(none), 10000u);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(engine.GetFavoriteSet(ids[0], &set), 10000u);
+  EXPECT_TRUE(db.Events({750, 751, 752}).empty());
+  held.Rollback();
+  other.Close();
+  db.Reopen();
+  ASSERT_EQ(db.Engine().GetFavoriteSets(none), 10001u);
+  EXPECT_EQ(none, ids);
+  EXPECT_EQ(FavoritesLoaded(db.Engine(), ids[0]).Name(), CString(u"Favorites"));
 }
 
 }  // namespace
