@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchTools.h"
+#include "bench/FileOpBenchTools.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -32,18 +33,7 @@ namespace {
 constexpr int kFileOpBenchFiles = 1000;
 const std::string kFileOpBenchContent(16 * 1024, 'r');
 
-// Asks nothing and answers yes.
-class FileOpBenchUI : public CRKEngine5::CRKEngine5FileOpUI {
- public:
-  using CRKEngine5FileOpUI::CRKEngine5FileOpUI;
-  bool ReportError(UINT, UINT, UINT, LPCWSTR, UINT, LPCWSTR) override { return true; }
-  bool ConfirmDeleteFile(UINT, LPCWSTR, UINT) override { return true; }
-  bool ConfirmDeleteFiles(const std::vector<UINT>&, UINT) override { return true; }
-  bool ConfirmDeleteProtectedFile(UINT, UINT, LPCWSTR, UINT) override { return true; }
-  bool ReservedPrompt1(UINT, UINT) override { return true; }
-  bool ReservedPrompt2(UINT, UINT) override { return true; }
-  bool ConfirmReplaceFile(UINT, UINT, LPCWSTR, UINT) override { return true; }
-};
+using FileOpBenchUI = bench_fileop::AnsweringUI;
 
 // One database with folders "a" and "b", the RAW files and their buddies in "a".
 class FileOpBenchDatabase {
@@ -91,20 +81,7 @@ class FileOpBenchDatabase {
   CRKEngine5& Engine() { return *engine_; }
   const std::vector<UINT>& Raws() const { return raws_; }
   CString Win(const std::string& relative) const { return CString(dir_.Win(plat::FromUtf8(relative)).c_str()); }
-  UINT AddFolder(const std::string& relative) {
-    std::filesystem::create_directories(dir_.Posix(relative));
-    CString location = Win(relative) + u"\\";
-    CSQLiteTransaction transaction(&engine_->DB(), false, u"FileOpBenchDatabase::AddFolder", __LINE__);
-    if (!transaction.BeginTrans()) return 0;
-    const UINT id = engine_->Catalog().GenerateFolderOID();
-    CRKFolder5 folder(CRKURI(location, true), id, 0);
-    VXFileSystem::SVolumeInfo info;
-    VXFileSystem::GetVolumeInfoStatic(location, info);
-    folder.MediaSerial().Format(u"%lu", info.m_dwSerialNumber);
-    if (engine_->Catalog().AddFolder(folder) != 10001u) return 0;
-    transaction.Commit();
-    return id;
-  }
+  UINT AddFolder(const std::string& relative) { return bench_fileop::AddFolder(*engine_, dir_, relative); }
 
  private:
   testsupport::TestFolder dir_;

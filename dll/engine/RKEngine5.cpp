@@ -17,6 +17,9 @@
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/Sync.h"
+#include "engine/RKEngineFolderSweeper.h"
+#include "engine/RKEngineIdleDelegate.h"
+#include "engine/RKEngineQueueMonitor.h"
 #include "engine/RKGeoLocationManager.h"
 #include "engine/RKResultGuard.h"
 #include "engine/RKTimeline.h"
@@ -83,6 +86,8 @@ CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileS
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
+  // ---- background threads of an open database: made here, started with the background work
+  m_idleDelegate = std::make_unique<CRKEngineIdleDelegate>(this);
 }
 
 namespace {
@@ -97,18 +102,33 @@ void EngineDestroyGuarded(CTZLLogfile* log, Owned& owned) {
   }
 }
 
+// A background thread ends for good before anything it uses goes.
+void EngineDestroyStopThread(VXDelegate* thread) {
+  if (!thread) return;
+  thread->KillAndWait(INFINITE);
+  thread->WaitForThreadEnd(INFINITE);
+}
+
 }  // namespace
 
 CRKEngine5::~CRKEngine5() {
   CTZLogfileMethodTracker tracker(&m_log, 0, u"CRKEngine5::~CRKEngine5", __LINE__, RK_SOURCE_FILE);
   m_shuttingDown = true;
   // Threads first: nothing they use may go while they run.
+  // ---- background threads of an open database: the idle delegate first
+  EngineDestroyStopThread(m_idleDelegate.get());
   if (m_fileSystem) m_fileSystem->SetEventQueue(nullptr, kFileSystemEventGroup);
   if (m_ownEventQueue) m_ownEventQueue->KillAndWait(INFINITE);
+  // The scanner, then the two a Close left running (or that no Close stopped).
+  EngineDestroyStopThread(m_folderScanner.get());
+  EngineDestroyStopThread(m_queueMonitor.get());
+  EngineDestroyStopThread(m_folderSweeper.get());
   // The store's workers use the catalogue and the category manager.
   m_metabase->StopWorkers();
   CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
   CTZLLogfile* log = &m_log;
+  EngineDestroyGuarded(log, m_idleDelegate);
+  EngineDestroyGuarded(log, m_folderScanner);
   // The file history's writer stores what is buffered through the catalogue and the connection.
   EngineDestroyGuarded(log, m_fileHistory);
   EngineDestroyGuarded(log, m_collectionManager);
@@ -122,6 +142,8 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyGuarded(log, m_relationManager);
   EngineDestroyGuarded(log, m_annoManager);
   EngineDestroyGuarded(log, m_geoLocationManager);
+  EngineDestroyGuarded(log, m_queueMonitor);
+  EngineDestroyGuarded(log, m_folderSweeper);
   EngineDestroyGuarded(log, m_updateQueue);
   EngineDestroyGuarded(log, m_thumbCache);
   EngineDestroyGuarded(log, m_simpleDB);
@@ -199,7 +221,10 @@ void CRKEngine5::InvalidateGroupCache(UINT oid, bool formulas) { m_catalog->Grou
 void CRKEngine5::InvalidateGroupKWCache(bool refill) { m_catalog->GroupCacheInvalidateKWCache(refill); }
 
 int CRKEngine5::AttachBlobStoresForTesting(bool create) {
-  return m_blobStores[eBlobFileTransforms].Attach(u"b4trkc11", create, &m_db);
+  // The stores that removing or copying a file writes to: transforms and thumbnails.
+  const int transforms = m_blobStores[eBlobFileTransforms].Attach(u"b4trkc11", create, &m_db);
+  if (transforms != 0) return transforms;
+  return m_blobStores[eBlobThumbs].Attach(u"b4trkt3", create, &m_db);
 }
 
 void CRKEngine5::CloseBlobStores() {

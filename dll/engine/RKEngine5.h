@@ -40,6 +40,7 @@ class CRKFolder5;
 class CRKGeoLocationManager;
 class CRKGroup5;
 class CRKEngineUpdateQueue;
+class CRKEngineMachineConfig;
 class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
@@ -63,6 +64,10 @@ class VXPlugInManager;
 class VXSettingsStore;
 class VXSimpleDB;
 class VXThesaurus;
+class CRKEngineFolderScanner;
+class CRKEngineFolderSweeper;
+class CRKEngineIdleDelegate;
+class CRKEngineQueueMonitor;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -1028,6 +1033,53 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD FileOpMoveFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
                         __int64 callerValue, UINT flags, LPCWSTR newName, CRKEngine5FileOpProtocol* protocol);
 
+  // ---- folder operations on disk and in the database (RKEngine5FolderOp.cpp)
+  // Results beside the file operations' ones.
+  enum : DWORD {
+    eFolderOpNoName = 16000,  // a drive root or a folder without a name
+    eFolderOpSameName = 16004,
+    eFolderOpDeleteFailed = 16007,
+    eFolderOpCreateFailed = 16009,
+    eFolderOpRenameFailed = 16011,  // also: a folder of the new name exists
+  };
+  // Renames the folder in its parent on disk and in the catalogue; the
+  // interface and flags are not used. 10000 when the transaction cannot begin
+  // (nothing renamed).
+  DWORD FileOpRenameFolder(UINT folder, const CString& newName, CRKEngine5FileOpUI* ui, __int64 callerValue,
+                           UINT flags, CRKEngine5FileOpProtocol* protocol);
+  // The folder with all its content to the recycle bin and out of the
+  // catalogue; nothing is asked. 10000 when the transaction cannot begin.
+  DWORD FileOpDeleteFolder(UINT folder, CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags,
+                           CRKEngine5FileOpProtocol* protocol);
+  // The folder with its catalogued files and sub-folders below the target
+  // folder (by id, or by path when the id is 0). The interface is required.
+  DWORD FileOpCopyFolder(UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                         __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+  DWORD FileOpMoveFolder(UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                         __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+
+  // ---- machine configuration (RKEngineMachineConfig.h, RKEngineMachineConfig.cpp)
+  // The database's portable configuration into the object (an older copy
+  // under this computer's name moves to the database's own key when the
+  // database is writable); false when there is none or it cannot be read.
+  bool GetPortableConfig(CRKEngineMachineConfig* config);
+  // Stores the object as the database's portable configuration.
+  void SetPortableConfig(const CRKEngineMachineConfig* config);
+
+ protected:
+  // ---- folder operations
+  DWORD FileOpProcessFolders(bool copy, UINT folder, UINT targetParent, LPCWSTR targetPath, CRKEngine5FileOpUI* ui,
+                             __int64 callerValue, UINT flags, CRKEngine5FileOpProtocol* protocol);
+  // One level of the walk and, on success, its catalogued sub-folders below it.
+  DWORD FileOpProcessFolder(bool copy, const VXFSFolder* folder, UINT folderId, const CString& targetParentPath,
+                            CRKEngine5FileOpUI* ui, __int64 callerValue, UINT flags, int& done, int total,
+                            CRKEngine5FileOpProtocol* protocol);
+
+  // ---- machine configuration
+  // Relocates the folders this computer's entries name (Open's step); false
+  // when an entry failed. The texts of the failures are PortabilityErrors().
+  bool ProcessMachineConfig();
+
  protected:
   // ---- file operations
   // The copy or move of files inside the caller's transaction; done counts
@@ -1039,6 +1091,20 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // catalogued one are added to the catalogue, each with a protocol entry;
   // the folder's id, 0 when it could not be added.
   UINT FileOpAddMissingFolders(const CString& folder, CRKEngine5FileOpProtocol* protocol);
+ public:
+  // ---- background threads of an open database (RKEngineBackground.cpp;
+  // the threads in RKEngineFolderScanner.cpp, RKEngineFolderSweeper.cpp,
+  // RKEngineQueueMonitor.cpp and RKEngineIdleDelegate.cpp)
+  // Made by the first Open (the idle delegate with the engine) and kept;
+  // null before.
+  CRKEngineFolderScanner* FolderScanner() const { return m_folderScanner.get(); }
+  CRKEngineFolderSweeper* FolderSweeper() const { return m_folderSweeper.get(); }
+  CRKEngineQueueMonitor* QueueMonitor() const { return m_queueMonitor.get(); }
+  CRKEngineIdleDelegate* IdleDelegate() const { return m_idleDelegate.get(); }
+  // The engine's tick (GetTickCount64 above) when the open database had
+  // been opened; the event-queue monitor holds back for 16 seconds after it.
+  ULONGLONG OpenedTick() const { return m_openedTick.load(std::memory_order_acquire); }
+  void SetOpenedTickForTesting(ULONGLONG tick) { m_openedTick.store(tick, std::memory_order_release); }
 
  protected:
   // ---- colour label definitions
@@ -1184,7 +1250,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- the pending-folder list: guards m_pendingFolders between the folder
   // scanner and the threads that mark folders.
   mutable VXCriticalSection m_pendingFoldersCS;
-  CEvent m_evFolderScannerWakeUp{FALSE, FALSE};
+  CEvent m_evFolderScannerWakeUp{FALSE, TRUE};
   std::vector<CRKSortDefinition*> m_sortDefinitions;
   UINT m_folderLRUFavoriteSet = 0;
   UINT m_groupLRUFavoriteSet = 0;
@@ -1214,6 +1280,26 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The import's template ids, set by the program and read by import workers.
   mutable VXCriticalSection m_importTemplateCS;
   CString m_importTemplates[eImportTemplateCount];
+
+  // ---- background threads of an open database
+  friend class CRKEngineFolderScanner;
+  // Kills the folder scanner, waits for it and starts it again when
+  // option 50 is not 0; true when it runs.
+  bool RestartFolderScanner();
+  // Kills the idle delegate, waits for it and starts it again.
+  void RestartIdleDelegate();
+  // Creates the thread when missing and starts it.
+  void StartQueueMonitor();
+  void StartFolderSweeper();
+  // Close's groups: 1 the idle delegate and the folder scanner, 2 the
+  // event-queue monitor, 4 the folder sweeper; each within its time-out
+  // (a thread that does not end is left).
+  void StopBackgroundThreads(int group);
+  std::unique_ptr<CRKEngineFolderScanner> m_folderScanner;
+  std::unique_ptr<CRKEngineFolderSweeper> m_folderSweeper;
+  std::unique_ptr<CRKEngineQueueMonitor> m_queueMonitor;
+  std::unique_ptr<CRKEngineIdleDelegate> m_idleDelegate;
+  std::atomic<ULONGLONG> m_openedTick{0};
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);

@@ -3,6 +3,7 @@
 // along; the disk step comes first and a failed catalogue step undoes it.
 // The caller follows and steers them through its file-operation interface.
 #include "engine/RKEngine5FileOp.h"
+#include "engine/RKEngine5FileOpSteps.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -74,8 +75,10 @@ UINT FileOpBuddyMode(Engine& engine) {
              : CRKRelationManager::eBuddyRecursive;
 }
 
+}  // namespace
+
 // With option 70 at 1, the folder's relations are computed again in the background.
-void FileOpQueueFolder(Engine& engine, UINT folder) {
+void rk::FileOpQueueFolder(CRKEngine5& engine, UINT folder) {
   if (folder == 0) return;
   const VXProperty* option = engine.VXPGetProperty(kFileOpOptFolderUpdate);
   if (option && option->GetInt() != 1) return;
@@ -83,8 +86,8 @@ void FileOpQueueFolder(Engine& engine, UINT folder) {
   engine.UpdateQueue().AddEntry(entry);
 }
 
-void FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EFileOpEntryType kind, UINT id,
-                  const CRKURI& source, const CRKURI& target, std::vector<UINT> ids = {}) {
+void rk::FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EFileOpEntryType kind, UINT id,
+                      const CRKURI& source, const CRKURI& target, std::vector<UINT> ids) {
   if (!protocol) return;
   Entry entry;
   entry.kind = kind;
@@ -96,10 +99,16 @@ void FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EF
 }
 
 // A new name names a file in the folder at hand, never one elsewhere.
-bool FileOpIsPlainName(const CString& name) {
+bool rk::FileOpIsPlainName(const CString& name) {
   if (name.IsEmpty() || name == u"." || name == u"..") return false;
   return name.Find(u'\\') < 0 && name.Find(u'/') < 0 && name.Find(u':') < 0;
 }
+
+namespace {
+
+using rk::FileOpQueueFolder;
+using rk::FileOpRecord;
+using rk::FileOpIsPlainName;
 
 bool FileOpIsFileItself(const SBuddy& buddy, UINT file, const CString& path) {
   return (buddy.Oid != 0 && buddy.Oid == file) || FileOpSamePath(FileOpPath(buddy.Location), path);

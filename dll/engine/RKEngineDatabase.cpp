@@ -13,6 +13,7 @@
 #include "base/VXGUID.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineIdleDelegate.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKResultGuard.h"
@@ -108,15 +109,18 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       std::erase(ignored, folder);
     }
+    // ---- background threads of an open database: the idle delegate first
+    if (m_idleDelegate) m_idleDelegate->Kill();
     m_shuttingDown.store(true, std::memory_order_release);
     m_evShuttingDown.SetEvent();
     step();
     step();
     if (m_db.IsOpen()) {
-      // Groups 1, 2 and 4 (idle delegate and folder scanner, event-queue
-      // monitor, folder sweeper) stop parts this engine does not start;
-      // their progress events still mark the steps.
+      // ---- background threads of an open database: every thread ends
+      // before anything it uses closes
+      StopBackgroundThreads(1);
       step();
+      StopBackgroundThreads(2);
       step();
       // The queue object lives as long as the engine, so that callers never
       // meet a missing queue: stopped, it is disabled and keeps no entries
@@ -127,6 +131,7 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
         EngineDatabaseInfo(&m_log, u"  UpdateQueue stopped", __LINE__);
       }
       step();
+      StopBackgroundThreads(4);
       step();
       if (m_queryManager) {
         m_queryManager->Close();

@@ -156,12 +156,15 @@ DWORD CRKEngine5::RemoveFiles(const std::vector<UINT>& fileIds, bool withMetadat
     for (UINT fileId : fileIds) {
       result = RemoveFile(fileId, withMetadata, false);
       if (result == rk::kEngineNotFound) result = rk::kEngineSuccess;
-      if (result != rk::kEngineSuccess) return result;
+      if (result != rk::kEngineSuccess) break;
       removed.push_back(fileId);
       if (++done % 20 == 0) ScanProgressWhenDue();
     }
-    result = m_collectionManager->OnFileRemove(removed);
-    if (result == rk::kEngineSuccess) transaction.Commit();
+    // The files removed before a failure are out of memory already: they
+    // stay removed in the file as well, taken out of the collections too.
+    const DWORD collections = m_collectionManager->OnFileRemove(removed);
+    if (collections != rk::kEngineSuccess) return collections;
+    transaction.Commit();
     return result;
   });
 }

@@ -107,11 +107,13 @@ DWORD CRKEngine5::RemoveFolderDependands(UINT folder, bool withChildren) {
       return found;
     }
     ScanProgressWhenDue();
-    // ---- the folder's dependent data: its files with theirs, their
-    // metadata values, and its custom sort order (whether or not it has one).
-    const std::vector<UINT>& files = record.Files();
-    result = RemoveFiles(files, false);
-    if (result == rk::kEngineSuccess && !m_metabase->DeleteFileValues(files)) result = rk::kEngineFailed;
+    // ---- the folder's dependent data: its files' metadata values, then the
+    // files with the rest of theirs; the values first, since dropping them
+    // changes nothing held in memory. Then its custom sort order, whether or
+    // not it has one.
+    const std::vector<UINT> files = record.Files();
+    if (!files.empty() && !m_metabase->DeleteFileValues(files)) result = rk::kEngineFailed;
+    if (result == rk::kEngineSuccess) result = RemoveFiles(files, false);
     RemoveSortArray(eBlobSortArray1, id);
     if (withChildren) pending.insert(pending.end(), record.Children().rbegin(), record.Children().rend());
   }

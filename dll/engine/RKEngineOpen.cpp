@@ -12,6 +12,7 @@
 #include "base/VXProperty.h"
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKEngineFolderSweeper.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
@@ -65,6 +66,10 @@ void EngineOpenInfo(CTZLLogfile& log, const char16_t* text, int line) {
 }
 
 bool EngineOpenFileExists(const CString& path) { return VXFileSystem::FileExistsStatic(path); }
+bool EngineOpenLogLeft(const CString& path) {
+  ULONGLONG size = 0;
+  return EngineOpenFileExists(path) && VXFileSystem::GetFileSize(path, size) && size > 0;
+}
 
 }  // namespace
 
@@ -89,10 +94,11 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     send(eEventOpenStart, 0, 0);
     phase(100, 0);
 
-    // A log left beside the file means its last use did not end cleanly;
-    // the rollback journal of network volumes counts as well.
-    const bool uncleanEnd =
-        EngineOpenFileExists(path + u"-shm") || EngineOpenFileExists(path + u"-wal") || EngineOpenFileExists(path + u"-journal");
+    // A log left beside the file with something in it means its last use
+    // did not end cleanly; the rollback journal of network volumes counts as
+    // well. An empty log and the shared-memory index are what a read-only
+    // session leaves, since a reader may not remove them.
+    const bool uncleanEnd = EngineOpenLogLeft(path + u"-wal") || EngineOpenLogLeft(path + u"-journal");
 
     m_log.AddFormat(u"Opening semaphore file for %s", kEngineOpenInfo, __LINE__, kEngineOpenSource, path);
     const VXFileSemaphore::EResult locked = m_semaphore->LockFile(
@@ -315,6 +321,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     EngineOpenInfo(m_log, u"  Waiting for metabase...", __LINE__);
     m_metabase->IsReady(true);
     phase(121, 54);
+    if (!ProcessMachineConfig())
+      EnginePanic(VXEvent(SEventID{kEventPanic, 200}, 0, 0, nullptr, nullptr, nullptr, 100, 0));
     EngineOpenInfo(m_log, u"  Checking ET version", __LINE__);
     if (m_metabase->NeedsUpdate()) {
       if (m_db.IsReadOnly()) {
@@ -340,7 +348,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_thesaurus->Open();
     phase(105, 62);
     LoadScanFolderOptions();
-    phase(108, 63);  // the event-queue monitor
+    phase(108, 63);
+    // ---- background threads of an open database: the event-queue monitor
+    StartQueueMonitor();
     phase(115, 64);
     m_relationManager->Open();
     EngineOpenInfo(m_log, u"  Relation Manager started", __LINE__);
@@ -355,7 +365,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(116, 66);
     m_collectionManager->Open();
     phase(106, 71);  // the timeline
-    phase(117, 73);  // the folder sweeper
+    phase(117, 73);
+    // ---- background threads of an open database: the folder sweeper
+    StartFolderSweeper();
     phase(111, 74);
     m_pendingFolders.clear();
     std::vector<UINT> folders;
@@ -408,6 +420,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       if (std::find(ignored.begin(), ignored.end(), folder) == ignored.end()) ignored.push_back(folder);
     }
+    // ---- background threads of an open database: the folder scanner
+    if (!m_folderScanner) m_folderScanner = std::make_unique<CRKEngineFolderScanner>(this);
+    if (!deferBackground && RestartFolderScanner())
+      EngineOpenInfo(m_log, u"  Background folder updates started", __LINE__);
     phase(200, 100);
     phase(110, 85);
     // Deferred, the queue is started but hands out nothing until the
@@ -433,7 +449,14 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
           !created.empty())
         m_thesaurus->SetElemFlags(created.front(), VXThesaurus::SElement::eFlagGroup, 0, 0);
     }
+    // ---- background threads of an open database: the scanner finds the
+    // pending folders at once; housekeeping runs unless deferred
+    if (!deferBackground) {
+      if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
+      RestartIdleDelegate();
+    }
     m_openTime = COleDateTime::GetCurrentTime();
+    m_openedTick.store(GetTickCount64(), std::memory_order_release);
   } catch (const CRKException& e) {
     m_log.AddError(&e, __LINE__, kEngineOpenSource);
     result = e.GetCode();
@@ -459,8 +482,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
 
 void CRKEngine5::StartBackgroundQueues() {
   if (!m_db.IsOpen()) return;
-  if (m_updateQueue) {
-    m_updateQueue->Enable(true);
-    m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
-  }
+  RestartFolderScanner();
+  if (m_updateQueue) m_updateQueue->Enable(true);
+  RestartIdleDelegate();
+  if (m_updateQueue) m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+  if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
 }

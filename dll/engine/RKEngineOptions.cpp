@@ -313,9 +313,11 @@ void CRKEngine5::OnPropertiesChanged() {
         m_settings->Set(stored.key, *container, stored.perComputer ? computer.GetString() : nullptr);
   }
   if (!IsOpen()) return;
-  // Background folder updates run on the folder scanner, which opening a
-  // database makes; without one they stay off.
-  m_log.AddInformal(u"    Background folder updates disabled", 2, __LINE__, RK_SOURCE_FILE);
+  // ---- background threads of an open database: the scanner follows option 50
+  if (RestartFolderScanner())
+    m_log.AddInformal(u"    Background folder updates started", 2, __LINE__, RK_SOURCE_FILE);
+  else
+    m_log.AddInformal(u"    Background folder updates disabled", 2, __LINE__, RK_SOURCE_FILE);
   if (m_updateQueue) {
     m_updateQueue->Start();
     m_updateQueue->Enable(queueEnabled);

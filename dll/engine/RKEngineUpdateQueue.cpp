@@ -120,7 +120,11 @@ CRKEngineUpdateQueue::CRKEngineUpdateQueue(CRKEngine5* engine) : m_engine(engine
   for (UINT type = 0; type < kTypeCount; ++type) ResetRecord(static_cast<EType>(type));
 }
 
-CRKEngineUpdateQueue::~CRKEngineUpdateQueue() { Stop(); }
+CRKEngineUpdateQueue::~CRKEngineUpdateQueue() {
+  Stop();
+  // A worker still running uses this queue: it is freed only once its thread has ended.
+  ReapLingeringWorkers(true);
+}
 
 ULONGLONG CRKEngineUpdateQueue::Now() const { return m_engine ? m_engine->GetTickCount64() : ::GetTickCount64(); }
 
@@ -167,14 +171,14 @@ DWORD CRKEngineUpdateQueue::Start() {
       const bool readOnly = m_engine->IsReadOnly();
       m_coreWorkers = WorkerCount(option(kUpdQOptCoreWorkers), CPUCount());
       m_metaWorkers = readOnly ? 0 : WorkerCount(option(kUpdQOptMetaWorkers), CPUCount());
-      // The workers themselves, and the delay starter that wakes them once
-      // after start-up, come with the worker classes; the list stays as it is.
       log->AddFormat(u"UpdQueue: %lu core threads, %lu metaread threads.", 5, __LINE__, kUpdQSource, m_coreWorkers,
                      m_metaWorkers);
+      CreateAndStartWorkers(readOnly);
       m_empty = CountEntries() == 0;
     }
     SStats ignored;
     GetStats(ignored);
+    StartDelayStarter();
     if (!m_empty) m_engine->EQAdd(kUpdQEventGroup, kUpdQEventStarted, 0, 0, nullptr, nullptr, 0);
     DWORD counter = 0;
     if (VXSettingsStore* settings = m_engine->Settings(); settings && settings->IsOpen())
@@ -208,16 +212,18 @@ DWORD CRKEngineUpdateQueue::Stop() {
   }
   const DWORD result = UpdQGuarded(log, __LINE__, [&]() -> DWORD {
     m_enabled = false;
+    StopDelayStarter();
     StoreUpdateCounter();
     for (std::unique_ptr<PUQDelegate>& worker : workers) {
       if (log)
         log->AddFormat(u"  Stopping UpdateQueue delegate %X", 10, __LINE__, kUpdQSource,
                        static_cast<DWORD>(reinterpret_cast<uintptr_t>(worker.get())));
-      if (!worker->KillAndWait(kUpdQStopWaitMs)) {
+      if (!worker->KillAndWait(kUpdQStopWaitMs) || !worker->WaitForThreadEnd(kUpdQStopWaitMs)) {
         // Its thread still runs: it must not be destroyed under it, so it
-        // is left to end on its own.
+        // is kept until its thread has ended.
         if (log) log->AddWarning(u"UpdateQueue delegate did not end in time", 1, __LINE__, kUpdQSource);
-        worker.release();
+        CSingleLock lingering(&m_workersLock, TRUE);
+        m_lingering.push_back(std::move(worker));
         continue;
       }
       if (log) log->AddInformal(u"Done", 10, __LINE__, kUpdQSource);

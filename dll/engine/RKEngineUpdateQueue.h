@@ -6,6 +6,7 @@
 // when a batch is done. Lock order: an SQL transaction before the cache
 // lock, the statistics lock before the cache lock.
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -196,6 +197,28 @@ class RKENGINE_API CRKEngineUpdateQueue {
   PUQDelegate* GetDelegateForTesting(EType type) { return GetDelegate(type); }
   DWORD CountEntriesForTesting() { return CountEntries(); }
 
+  // ---- the workers (RKEngineUpdateQueueWorkers.cpp, RKEngineUpdateQueueCore.cpp)
+  // A worker's wait of the given milliseconds, divided by the test's divisor
+  // (INFINITE and 0 stay as they are).
+  DWORD WorkerWait(DWORD milliseconds) const;
+  // Tests run the workers' 15 s, 5 s and 30 s waits in milliseconds (1000).
+  void SetWaitDivisorForTesting(DWORD divisor) { m_waitDivisor = divisor ? divisor : 1; }
+  // Tests of the queue alone hand the work out themselves: Start makes no workers.
+  void SetStartsWorkersForTesting(bool on) { m_startsWorkers = on; }
+  // Changes a record of the statistics under the statistics lock (the
+  // records of the workers that keep their own progress).
+  void UpdateRecord(EType type, const std::function<void(STypeStats&)>& change);
+  // The record as it is kept, under the statistics lock.
+  STypeStats GetRecord(EType type);
+  // The user interface's idle time, for the workers.
+  DWORD WorkerUIIdleTime() const { return GetUIIdleTime(); }
+  // The workers of one type, started or not.
+  DWORD WorkerCountOf(EType type);
+  // Workers that Stop could not end in time, kept until their threads end.
+  size_t LingeringWorkersForTesting();
+  // The delay starter's thread has ended (or it never ran).
+  bool DelayStarterEndedForTesting() const;
+
  protected:
   // Inserts one row and caches it.
   DWORD Add(SEntry& entry, double ts);
@@ -227,6 +250,13 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void CountUpdates(DWORD count);
   void StoreUpdateCounter();
   bool Writable() const;
+  // Creates the workers Start's counts ask for and starts them with the
+  // delay starter (RKEngineUpdateQueueWorkers.cpp).
+  void CreateAndStartWorkers(bool readOnly);
+  // Ends the delay starter; workers whose threads already ended are freed.
+  void StartDelayStarter();
+  void StopDelayStarter();
+  void ReapLingeringWorkers(bool wait);
 
   CRKEngine5* m_engine;
   std::atomic<DWORD> m_cpuCount{1};
@@ -251,4 +281,13 @@ class RKENGINE_API CRKEngineUpdateQueue {
   std::vector<std::unique_ptr<PUQDelegate>> m_workers;
   DWORD m_coreWorkers = 0;
   DWORD m_metaWorkers = 0;
+
+  // ---- the workers
+  std::unique_ptr<VXDelegate> m_delayStarter;
+  std::vector<std::unique_ptr<PUQDelegate>> m_lingering;
+  std::atomic<DWORD> m_waitDivisor{1};
+  bool m_startsWorkers = true;
 };
+
+// Keeps free space reserved in the database file after heavy batches.
+RKENGINE_API void GrowDatabaseFile__(CRKEngine5* engine);

@@ -101,6 +101,11 @@ class RKENGINE_API CRKQueryManager {
   void OnFileRemove(UINT fileId);
   void SetEngineForTesting(CRKEngine5* engine) { m_engine = engine; }
 
+  // ---- checksum duplicates (RKQueryManagerCheckSums.cpp)
+  // The other files whose record has this checksum and size, found by the
+  // catalogue's checksum search; true when there is any.
+  bool GetCheckSumMatchesForCRC(UINT fileId, const SCheckSumData& data, CBitVector& matches);
+
   void SetGroupingForTesting(const CString& key, const SGrouping& grouping);
   void SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates);
   void SetCheckSumForTesting(const SCheckSumData& key, UINT singleFile, const CBitVector* files);

@@ -31,6 +31,8 @@
 #include "dll/engine/tests/catalog/CatalogMirrorSupport.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKURI.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMetabase.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "sq/RKSQLite.h"
@@ -99,6 +101,10 @@ class EngineFolders : public ::testing::Test {
       CRKEngine5 maker(&log_, nullptr, &fs_);
       ASSERT_EQ(maker.DB().Create(path_.c_str(), catalogtest::kCatalogTestSync, true, true, true), 0);
       ASSERT_EQ(maker.AttachBlobStoresForTesting(true), 0);
+      // Removing a folder removes its files with their relations and metadata values.
+      ASSERT_TRUE(maker.RelationManager().Create());
+      maker.Metabase().SetCreateLoadsToolListForTesting(false);
+      ASSERT_TRUE(maker.Metabase().Create(&maker.DB(), u"en", u"en"));
       testsupport::CatalogTables tables(maker.DB());
       const struct {
         std::u16string location;
@@ -148,6 +154,11 @@ class EngineFolders : public ::testing::Test {
     ASSERT_EQ(engine_->DB().Open(path_.c_str(), catalogtest::kCatalogTestSync, readOnly, true, true, busySeconds), 0);
     ASSERT_EQ(engine_->AttachBlobStoresForTesting(!readOnly), 0);
     engine_->Catalog().Open();
+    if (!readOnly) {
+      // The metadata values on the connection, as removing files needs them.
+      engine_->Metabase().SetCreateLoadsToolListForTesting(false);
+      ASSERT_TRUE(engine_->Metabase().Create(&engine_->DB(), u"en", u"en"));
+    }
     engine_->SetEventQueue(&queue_);
     queue_.Take();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
 
@@ -128,6 +129,28 @@ TEST(EngineFiles, RemovingAFolderRemovesItsFilesWithTheirData) {
   db.Reopen();
   EXPECT_FALSE(db.Engine().FolderExists(db.Other()));
   EXPECT_EQ(db.Engine().GetNumberOfFiles(), 3u);
+}
+
+// A list whose second file cannot be deleted: the first stays removed in
+// memory and in the file, the rest stay in both.
+TEST(EngineFiles, RemovingAListKeepsTheFilesRemovedBeforeAFailure) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  {
+    catalogtest::FailingWrites failing(engine.DB(), catalogtest::kChangesFileTable, b);
+    EXPECT_EQ(engine.RemoveFiles({a, b, c}, true), catalogtest::FailingWrites::Code());
+  }
+  EXPECT_FALSE(engine.FileExists(a));
+  EXPECT_TRUE(engine.FileExists(b));
+  EXPECT_TRUE(engine.FileExists(c));
+  db.Reopen();
+  EXPECT_FALSE(db.Engine().FileExists(a));
+  EXPECT_TRUE(db.Engine().FileExists(b));
+  EXPECT_TRUE(db.Engine().FileExists(c));
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 4u);
 }
 
 TEST(EngineFiles, RenamingKeepsTheOldNameInItsEventAndHistory) {

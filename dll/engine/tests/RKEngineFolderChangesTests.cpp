@@ -30,7 +30,24 @@ struct FolderChangeStep {
   std::string tree;
   std::string events;
   std::function<void()> check = nullptr;
+  // The touches of folders (101 with 128) left out: whether a folder's time
+  // from disk differs from its stored one depends on when the run is.
+  bool withoutTouches = false;
 };
+
+std::string FolderChangesWithoutTouches(const std::string& events) {
+  std::string out;
+  size_t start = 0;
+  while (start < events.size()) {
+    size_t end = events.find(' ', start);
+    if (end == std::string::npos) end = events.size();
+    const std::string event = events.substr(start, end - start);
+    if (!(event.rfind("101(", 0) == 0 && event.size() > 5 && event.compare(event.size() - 5, 5, ",128)") == 0))
+      out += (out.empty() ? "" : " ") + event;
+    start = end + 1;
+  }
+  return out;
+}
 
 class EngineFolderChanges : public enginefolderstest::EngineFolders {
  protected:
@@ -38,7 +55,8 @@ class EngineFolderChanges : public enginefolderstest::EngineFolders {
     for (const FolderChangeStep& step : steps) {
       EXPECT_EQ(step.change(), step.result) << step.what;
       EXPECT_EQ(Tree(), step.tree) << step.what;
-      EXPECT_EQ(Events().Take(), step.events) << step.what;
+      const std::string events = Events().Take();
+      EXPECT_EQ(step.withoutTouches ? FolderChangesWithoutTouches(events) : events, step.events) << step.what;
       if (step.check) step.check();
       EXPECT_TRUE(MatchesReopened()) << step.what;
     }
@@ -59,7 +77,12 @@ class EngineFolderChanges : public enginefolderstest::EngineFolders {
     folder.MediaSerial() = medium.serial;
     return folder.MediaSerialDW();
   }
-  bool Woken() { return Engine().EvFolderScannerWakeUp().Lock(0) != FALSE; }
+  // The wake-up event is manual reset: the check takes the signal back.
+  bool Woken() {
+    const bool woken = Engine().EvFolderScannerWakeUp().Lock(0) != FALSE;
+    Engine().EvFolderScannerWakeUp().ResetEvent();
+    return woken;
+  }
   std::vector<UINT> Pending() { return Engine().PendingFolders(); }
 };
 
@@ -115,10 +138,15 @@ TEST_F(EngineFolderChanges, EachChangeStoresRaisesAndKeepsMemoryAsTheFile) {
        10001, moved, "102(4,0," + plat::ToUtf8(dWinter) + ")"},
       {"moving an unknown folder", [&] { return engine.MoveFolder(99, CRKURI(dSnow, true), u"", 0); }, 10020, moved, ""},
       {"removed, its children kept as roots", [&] { return engine.RemoveFolder(2, true); }, 10001,
-       "1 3[3] 4<6 5<10{6} 6<5{7,4}[4] 7<6[5] 8[6] 9 10{5} 11", "101(3,256) 101(11,256) 101(2,16) 105(2,0)",
-       [&] { EXPECT_EQ(engine.GetNumberOfFiles(), 4u); EXPECT_FALSE(engine.FileExists(1)); }},
-      {"removed with its sub-folders", [&] { return engine.RemoveFolder(5, false); }, 10001, "1 3[3] 8[6] 9 10 11", "105(5,0)",
-       [&] { EXPECT_EQ(engine.GetNumberOfFiles(), 2u); }},
+       "1 3[3] 4<6 5<10{6} 6<5{7,4}[4] 7<6[5] 8[6] 9 10{5} 11",
+       // its files' values go (pending, deleted), then each file with its folder's change
+       "235(1,1) 235(2,1) 601(1,0) 601(2,0) 205(1,0) 101(2,8) 205(2,0) 101(2,8) "
+       "101(3,256) 101(11,256) 101(2,16) 105(2,0)",
+       [&] { EXPECT_EQ(engine.GetNumberOfFiles(), 4u); EXPECT_FALSE(engine.FileExists(1)); },
+       true},
+      {"removed with its sub-folders", [&] { return engine.RemoveFolder(5, false); }, 10001, "1 3[3] 8[6] 9 10 11",
+       "235(4,1) 601(4,0) 205(4,0) 101(6,8) 235(5,1) 601(5,0) 205(5,0) 101(7,8) 105(5,0)",
+       [&] { EXPECT_EQ(engine.GetNumberOfFiles(), 2u); }, true},
       {"removing an unknown folder", [&] { return engine.RemoveFolder(99, true); }, 10020, "1 3[3] 8[6] 9 10 11", ""},
   });
 }

@@ -54,10 +54,14 @@ class QueueDatabase {
     EXPECT_EQ(engine_->DB().Open(path_.c_str(), 1, readOnly, true, true, busySeconds), 0);
     EXPECT_TRUE(engine_->Settings()->Attach(&engine_->DB(), u"dbset"));
     engine_->SetEventQueue(&events_);
+    // These tests hand the work out themselves.
+    engine_->UpdateQueue().SetStartsWorkersForTesting(startsWorkers_);
     return *engine_;
   }
 
   CRKEngine5& Engine() { return *engine_; }
+  // For the next Reopen: whether Start makes the workers.
+  void SetStartsWorkers(bool on) { startsWorkers_ = on; }
   Queue& UpdateQueue() { return engine_->UpdateQueue(); }
   catalogtest::RecordingQueue& Events() { return events_; }
   VXFileSystem& FileSystem() { return fs_; }
@@ -92,6 +96,7 @@ class QueueDatabase {
   catalogtest::RecordingQueue events_;
   VXFileSystem fs_;
   std::unique_ptr<CRKEngine5> engine_;
+  bool startsWorkers_ = false;
 };
 
 // The ids of a batch, in hand-out order.

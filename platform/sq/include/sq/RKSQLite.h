@@ -95,6 +95,16 @@ class RKSQ_API CRKSQLite {
   // untouched. A read-only connection is never repaired.
   bool AttemptRepair();
 
+  // ---- free space kept in the file (maintenance/ReservedSpace.cpp)
+  // The unit of the reserved space: free pages of this many bytes.
+  static constexpr DWORD kReserveChunkBytes = 65536;
+  // The file's free pages, in whole chunks; SQLite's result.
+  int GetReservedSpace(DWORD& chunks);
+  // Grows the file by that many chunks of free pages, which later writes
+  // fill without growing it; in a transaction of its own (nested in the
+  // thread's open one). SQLite's result.
+  int ReserveSpace(DWORD chunks);
+
   // Times any connection's busy handler waited for a lock held elsewhere.
   static std::atomic<LONG> m_BlockCounter;
 

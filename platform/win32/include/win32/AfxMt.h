@@ -2,6 +2,8 @@
 // MFC's synchronisation classes over the layer's own primitives: a
 // re-entrant critical section, an event, and the scoped lock that takes
 // either for a block and lets it go when the block is left.
+#include <vector>
+
 #include "win32/Export.h"
 #include "win32/Sync.h"
 #include "win32/WinTypes.h"
@@ -73,4 +75,34 @@ class WIN32P_API CSingleLock {
  protected:
   CSyncObject* m_pObject;
   BOOL m_bAcquired = FALSE;
+};
+
+// Waits for several events at once (WaitForMultipleObjects): for all of
+// them, or for the first that is signalled. Built over events (CEvent) or
+// over the layer's event handles directly; a critical section cannot be
+// waited for together with others, so it is refused (Lock fails).
+class WIN32P_API CMultiLock {
+ public:
+  CMultiLock(CSyncObject* ppObjects[], DWORD dwCount, BOOL bInitialLock = FALSE);
+  // The handles stay the caller's: the lock neither closes nor resets them.
+  CMultiLock(const HANDLE* phObjects, DWORD dwCount, BOOL bInitialLock = FALSE);
+  ~CMultiLock();
+  CMultiLock(const CMultiLock&) = delete;
+  CMultiLock& operator=(const CMultiLock&) = delete;
+
+  // WAIT_OBJECT_0 + i for the object that ended the wait (the first when all
+  // were waited for), WAIT_ABANDONED + i, WAIT_TIMEOUT, or WAIT_FAILED for no
+  // objects, too many or one that cannot be waited for. dwWakeMask (the
+  // message kinds of MsgWaitForMultipleObjects) is not supported and must be 0.
+  DWORD Lock(DWORD dwTimeOut = INFINITE, BOOL bWaitForAll = TRUE, DWORD dwWakeMask = 0);
+  BOOL Unlock();
+  BOOL Unlock(LONG lCount, LONG* lPrevCount = nullptr);
+  // Whether the last Lock took the object of that index.
+  BOOL IsLocked(DWORD dwItem) const;
+
+ protected:
+  std::vector<CSyncObject*> m_objects;  // empty for the handle form
+  std::vector<HANDLE> m_handles;
+  std::vector<BOOL> m_locked;
+  BOOL m_valid = TRUE;
 };

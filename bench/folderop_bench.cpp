@@ -1,0 +1,116 @@
+// Copying a catalogued folder of 1,000 files below another catalogued folder
+// through the engine's folder copy (BM_FileOpCopyFolder), against Debian's
+// `cp -r` of the same tree in the same run (BM_CpRecursiveAnchor). Each copy
+// goes into a fresh folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchTools.h"
+#include "bench/FileOpBenchTools.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngine5FileOp.h"
+#include "engine/RKURI.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr int kFolderOpBenchFiles = 1000;
+const std::string kFolderOpBenchContent(16 * 1024, 'r');
+
+using FolderOpBenchUI = bench_fileop::AnsweringUI;
+
+// One database with the folder "src" holding the files.
+class FolderOpBenchDatabase {
+ public:
+  FolderOpBenchDatabase() {
+    ::setenv("XDG_DATA_HOME", dir_.Posix("data").c_str(), 1);
+    log_.Open(dir_.Win(u"engine.log"), 0);
+    engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, &fs_);
+    engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
+    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool").c_str()));
+    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
+    const CString path(dir_.Win(u"bench.rkd5").c_str());
+    ok_ = engine_->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u &&
+          engine_->Open(path, nullptr, 0, false, true, false) == 10001u;
+    if (!ok_) return;
+    source_ = AddFolder("src");
+    CSQLiteTransaction transaction(&engine_->DB(), false, u"FolderOpBenchDatabase", __LINE__);
+    ok_ = source_ != 0 && transaction.BeginTrans();
+    for (int i = 0; i < kFolderOpBenchFiles && ok_; ++i) {
+      const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+      dir_.Write("src/" + name, kFolderOpBenchContent);
+      const UINT id = engine_->Catalog().GenerateFileOID();
+      ok_ = engine_->Catalog().AddFile(source_, CRKCatFile5(CString(plat::FromUtf8(name).c_str()), id, source_)) ==
+            10001u;
+    }
+    ok_ = ok_ && transaction.Commit();
+  }
+  ~FolderOpBenchDatabase() {
+    if (engine_) engine_->Close(nullptr, 0);
+  }
+  bool Ok() const { return ok_; }
+  CRKEngine5& Engine() { return *engine_; }
+  UINT Source() const { return source_; }
+  UINT AddFolder(const std::string& relative) { return bench_fileop::AddFolder(*engine_, dir_, relative); }
+
+ private:
+  testsupport::TestFolder dir_;
+  CTZLLogfile log_;
+  VXFileSystem fs_;
+  std::unique_ptr<CRKEngine5> engine_;
+  UINT source_ = 0;
+  bool ok_ = false;
+};
+
+void BM_FileOpCopyFolder(benchmark::State& state) {
+  FolderOpBenchDatabase db;
+  if (!db.Ok()) {
+    state.SkipWithError("cannot make the database");
+    return;
+  }
+  FolderOpBenchUI ui(&db.Engine());
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const UINT target = db.AddFolder("copy" + std::to_string(run++));
+    state.ResumeTiming();
+    if (db.Engine().FileOpCopyFolder(db.Source(), target, nullptr, &ui, 0, 0, nullptr) != 10001u)
+      state.SkipWithError("the copy failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFolderOpBenchFiles);
+}
+
+void BM_CpRecursiveAnchor(benchmark::State& state) {
+  testsupport::TestFolder dir;
+  std::filesystem::create_directories(dir.Posix("src"));
+  for (int i = 0; i < kFolderOpBenchFiles; ++i)
+    dir.Write("src/IMG_" + std::to_string(i) + ".JPG", kFolderOpBenchContent);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string target = dir.Posix("copy" + std::to_string(run++));
+    std::filesystem::create_directories(target);
+    state.ResumeTiming();
+    if (!bench_tools::RunQuietly({"cp", "-r", dir.Posix("src"), target}))
+      state.SkipWithError("cp failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFolderOpBenchFiles);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CpRecursiveAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FileOpCopyFolder)->Unit(benchmark::kMillisecond)->Iterations(3);

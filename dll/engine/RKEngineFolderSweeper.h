@@ -1,0 +1,41 @@
+#pragma once
+// The two background threads that keep the catalogue in step with the disk
+// unasked: the sweeper walks every catalogued folder, slowly and over and
+// over, and reports the ones modified on disk (event 400/1); the scanner
+// rescans pending folders one at a time while the machine is quiet.
+#include "base/VXDelegate.h"
+#include "engine/RKEngineExport.h"
+#include "win32/AfxMt.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+
+class RKENGINE_API CRKEngineFolderScanner : public VXDelegate {
+ public:
+  explicit CRKEngineFolderScanner(CRKEngine5* engine);
+  ~CRKEngineFolderScanner() override;
+  // Waits for the engine's wake-up event (manual reset: it stays signalled
+  // while pending folders may remain) and scans one folder per round.
+  DWORD Invoke() override;
+  // Also cancels a running scan: the scan polls an event of its own kind.
+  void Kill() override;
+
+ private:
+  CRKEngine5* m_engine;
+  // Set with the kill event, reset when the work starts (manual reset).
+  CEvent m_evCancel{FALSE, TRUE};
+};
+
+class RKENGINE_API CRKEngineFolderSweeper : public VXDelegate {
+ public:
+  // Event 400/1: a folder modified on disk (first number its id).
+  static constexpr UINT kEventGroup = 400;
+  static constexpr UINT kEventFolderModified = 1;
+
+  explicit CRKEngineFolderSweeper(CRKEngine5* engine);
+  ~CRKEngineFolderSweeper() override;
+  DWORD Invoke() override;
+
+ private:
+  CRKEngine5* m_engine;
+};
