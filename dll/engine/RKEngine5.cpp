@@ -125,8 +125,7 @@ CRKEngine5::~CRKEngine5() {
   EngineDestroyStopThread(m_folderSweeper.get());
   // The store's workers use the catalogue and the category manager.
   m_metabase->StopWorkers();
-  for (CRKSortDefinition* definition : m_sortDefinitions) delete definition;
-  m_sortDefinitions.clear();
+  CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
   CTZLLogfile* log = &m_log;
   EngineDestroyGuarded(log, m_idleDelegate);
   EngineDestroyGuarded(log, m_folderScanner);

@@ -45,6 +45,8 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKFavorite;
+class CRKFavoriteSet;
 class CRKThumb;
 class CRKTimeline;
 class CRKURI;
@@ -705,6 +707,55 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   int AttachBlobStoresForTesting(bool create);
   void CloseBlobStores();
 
+  // ---- custom sort orders and sort definitions (RKEngineSortOrders.cpp)
+  // A custom order: the file ids an owner's files were arranged in by hand,
+  // in the owner kind's store (6 folders, 7 categories, 8 the caller's, 12
+  // collections, 13 timeline nodes). 10020 when the owner has none; files
+  // gone from the catalogue are left out.
+  DWORD GetSortArray(EBlobStoreID store, UINT owner, std::vector<UINT>& out);
+  // Stores the order and raises (10000, 700) with owner, store and the sender as flags.
+  DWORD UpdateSortArray(EBlobStoreID store, UINT owner, const std::vector<UINT>& order, DWORD sender);
+  // (10000, 701) with owner (0 for the whole store) and store.
+  DWORD RemoveSortArray(EBlobStoreID store, UINT owner);
+  DWORD RemoveSortArray(EBlobStoreID store);
+  // Drops the orders of owners that are gone and the files that are gone.
+  DWORD PurgeSortArrays();
+  // A deep copy of the list, sorted by name, into out (its entries freed first).
+  void GetSortDefinitions(std::vector<CRKSortDefinition*>& out) const;
+  // The first of that exact name; out cleared when there is none.
+  bool GetSortDefinition(const CString& name, CRKSortDefinition& out) const;
+  bool GetDefaultSortDefinition(CRKSortDefinition& out) const;
+  // Replaces and stores the list and raises (5200, 1) with the sender as
+  // flags; a read-only database keeps its list, also in memory.
+  void SetSortDefinitions(const std::vector<CRKSortDefinition*>& list, DWORD sender);
+  void LoadSortDefsForTesting() { LoadSortDefs(); }
+
+  // ---- favourite sets (RKEngineFavorites.cpp)
+  // The sender of the engine's own calls, the only one that may add or
+  // delete the two history sets.
+  static constexpr DWORD kFavoriteEngineSender = 12345678;
+  // Answers whether the favourite of the set stays.
+  using PFNFAVORITEVALIDATE = bool (*)(const CRKFavoriteSet* set, const CRKFavorite* favorite, DWORD_PTR value);
+  // Each change raises (10000, 750/751/752) with the set id and the sender;
+  // a transaction that cannot begin does nothing and gives 10000.
+  DWORD AddFavoriteSet(CRKFavoriteSet* set, DWORD sender);
+  DWORD UpdateFavoriteSet(const CRKFavoriteSet* set, DWORD sender);
+  // A history set stays (10001) unless the engine deletes it; 10020 for no set.
+  DWORD DeleteFavoriteSet(UINT id, DWORD sender);
+  DWORD GetFavoriteSets(std::vector<UINT>& ids);
+  DWORD GetFavoriteSet(UINT id, CRKFavoriteSet* set);
+  DWORD GetFolderLRUFavoriteSet(CRKFavoriteSet* set);
+  DWORD GetGroupLRUFavoriteSet(CRKFavoriteSet* set);
+  // Puts the folder or category first in its history of at most 50.
+  DWORD UpdateFavoriteSetFolderLRU(UINT folder, DWORD sender);
+  DWORD UpdateFavoriteSetGroupLRU(UINT category, DWORD sender);
+  // Drops the favourites whose targets are gone (or that the callback
+  // refuses) and finds the two history sets again.
+  void ValidateFavoriteSets(PFNFAVORITEVALIDATE callback, DWORD_PTR value);
+  void ValidateFavoriteSet(CRKFavoriteSet* set, PFNFAVORITEVALIDATE callback, DWORD_PTR value);
+  // Removes the references to a target from every set (type 20 folders, 10 categories).
+  void FavoriteRemoveElement(int type, UINT id, const std::vector<CString>* names);
+
   // ---- annotations
   // The one annotation manager; its tables are created, opened and closed with the database.
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
@@ -1062,6 +1113,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void LoadLabelDefs();
   void StoreLabelDefs();
   void SetupDefaultLabelDefs();
+
+  // ---- custom sort orders and sort definitions
+  // From "sort.defs"; the 14 defaults, stored, when nothing could be read.
+  void LoadSortDefs();
 
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.

@@ -5,7 +5,9 @@
 #include "engine/RKEngine5FileOp.h"
 #include "engine/RKEngine5FileOpSteps.h"
 
+#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -589,8 +591,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   CString target = targetFolder;
   VXFileSystem::AppendBackslash(target);
   const UINT targetId = GetFolderOid(target, nullptr, 0);
-  // (The target folder's place at the front of the recent folders comes with the favourite sets.)
-  if (targetId != 0) FileOpQueueFolder(*this, targetId);
+  if (targetId != 0) {
+    FileOpQueueFolder(*this, targetId);
+    // The sender names this engine, so that its own listeners know the change.
+    UpdateFavoriteSetFolderLRU(targetId, static_cast<DWORD>(reinterpret_cast<uintptr_t>(this)));
+  }
   const CBitVector given(files);
   FileOpProgress progress(ui, SEventID{});
   std::map<UINT, SFileOpSidecarMove> sidecars;

@@ -2,6 +2,7 @@
 // stores, every component's storage in a fixed order, the first user, the
 // default categories and labels; closed again at the end.
 #include <cstring>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -19,6 +20,7 @@
 #include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFavorite.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/catalog/VXDataGrouperManager.h"
@@ -274,6 +276,20 @@ DWORD CRKEngine5::CreateFavorites() {
     m_log.AddError(mapped, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
     return mapped;
   }
-  // The three favourite sets come with the favourite sets' own storage.
+  // The user's first set and the two histories, named by the engine's texts.
+  const std::pair<int, UINT> sets[] = {
+      {7200, 0},
+      {7210, CRKFavoriteSet::eFlagSystem | CRKFavoriteSet::eFlagFolderLRU},
+      {7220, CRKFavoriteSet::eFlagSystem | CRKFavoriteSet::eFlagGroupLRU},
+  };
+  for (const auto& [option, flags] : sets) {
+    CRKFavoriteSet set;
+    set.Name() = GetTextOption(option);
+    set.Flags() = flags;
+    if (const DWORD added = AddFavoriteSet(&set, kFavoriteEngineSender); added != kCreateResultSuccess) {
+      m_log.AddError(added, u"Creating favorites table", __LINE__, RK_SOURCE_FILE);
+      return added;
+    }
+  }
   return kCreateResultSuccess;
 }

@@ -28,6 +28,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/query/RKSortDefinition.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
 #include "sq/VXSettingsStore.h"
@@ -216,7 +217,11 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       step();
       m_db.Close();
       step();
-      step();  // the sort definitions stay with the engine until they are loaded anew
+      step();
+      CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
+      // The history sets are found again by the next opening.
+      m_folderLRUFavoriteSet = 0;
+      m_groupLRUFavoriteSet = 0;
     }
     m_writable.store(false, std::memory_order_release);
     if (m_semaphore->IsLocked()) m_semaphore->UnlockFile();

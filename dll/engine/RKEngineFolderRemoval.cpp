@@ -13,6 +13,7 @@
 #include "engine/RKEngineFrame.h"
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFavorite.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
@@ -76,7 +77,7 @@ DWORD CRKEngine5::RemoveFolder(UINT folder, bool keepChildren) {
     if (result != rk::kEngineSuccess) return result;
     result = m_catalog->RemoveFolder(folder, true);
     if (result != rk::kEngineSuccess) return result;
-    // The folder's entries in the favourite sets go here once those sets are kept.
+    FavoriteRemoveElement(CRKFavorite::eTypeFolder, folder, nullptr);
     if (!transaction.Commit()) return rk::kEngineUnexpected;
     done = true;
     for (const auto& [id, hint] : changed) EQAdd(kEventGroup, eEventFolderChanged, id, hint, nullptr, nullptr, 0);
@@ -108,11 +109,12 @@ DWORD CRKEngine5::RemoveFolderDependands(UINT folder, bool withChildren) {
     ScanProgressWhenDue();
     // ---- the folder's dependent data: its files' metadata values, then the
     // files with the rest of theirs; the values first, since dropping them
-    // changes nothing held in memory. (The folder's custom sort order goes
-    // here once sort arrays are kept.)
+    // changes nothing held in memory. Then its custom sort order, whether or
+    // not it has one.
     const std::vector<UINT> files = record.Files();
     if (!files.empty() && !m_metabase->DeleteFileValues(files)) result = rk::kEngineFailed;
     if (result == rk::kEngineSuccess) result = RemoveFiles(files, false);
+    RemoveSortArray(eBlobSortArray1, id);
     if (withChildren) pending.insert(pending.end(), record.Children().rbegin(), record.Children().rend());
   }
   if (result != rk::kEngineSuccess) m_log.AddError(result, u"", __LINE__, RK_SOURCE_FILE);

@@ -1,8 +1,8 @@
 // Categories through the engine: reading, adding, storing and removing
 // categories, each change raising its engine event and keeping the
 // data-driven categories and the keywords of keyword categories in the
-// files' metadata in step. Custom file orders and favourite sets are not
-// part of this slice.
+// files' metadata in step; a removed category leaves the favourite sets,
+// and removed alone it takes its custom file order with it.
 #include <vector>
 
 #include "base/RKException.h"
@@ -10,6 +10,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFavorite.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/VXMetabase.h"
@@ -95,6 +96,8 @@ DWORD CRKEngine5::RemoveGroup(UINT id) {
       if (manager) manager->SetGroupPending(group.Oid(), true);
       return result;
     }
+    RemoveSortArray(eBlobSortArray2, group.Oid());
+    FavoriteRemoveElement(CRKFavorite::eTypeGroup, group.Oid(), nullptr);
     if (manager) manager->DeleteGroupData(group.Oid(), true);
     if (!transaction.Commit()) return kEngineGroupsUnexpected;
     EQAdd(kEventGroup, eEventGroupRemoved, group.Oid(), 0, nullptr, nullptr, 0);
@@ -121,8 +124,11 @@ DWORD CRKEngine5::RemoveGroupsOf(const std::vector<UINT>& ids, bool keepKeywords
       const DWORD result = m_catalog->RemoveGroup(id);
       if (result != kEngineGroupsSuccess) return result;
     }
-    if (VXDataGrouperManager* manager = DataGrouperManager())
-      for (UINT id : ids) manager->DeleteGroupData(id, true);
+    VXDataGrouperManager* manager = DataGrouperManager();
+    for (UINT id : ids) {
+      FavoriteRemoveElement(CRKFavorite::eTypeGroup, id, nullptr);
+      if (manager) manager->DeleteGroupData(id, true);
+    }
     if (!transaction.Commit()) return kEngineGroupsUnexpected;
     for (UINT id : ids) EQAdd(kEventGroup, eEventGroupRemoved, id, 0, nullptr, nullptr, 0);
     return kEngineGroupsSuccess;

@@ -341,6 +341,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     }
     phase(107, 57);
     LoadLabelDefs();
+    LoadSortDefs();
     EngineOpenInfo(m_log, u"  Opening Thesaurus", __LINE__);
     if (!m_thesaurus) m_thesaurus = std::make_unique<VXThesaurus>(this, true);
     m_thesaurus->SetLangID(GetTextOption(eOptLangID));
@@ -382,6 +383,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(112, 76);  // the visual-query preload
     phase(114, 79);
     m_mdTemplateManager->Open();
+    ValidateFavoriteSets(nullptr, 0);
     if (m_dataGrouperManager) {
       // The keyword category is data-driven by the hierarchical keywords;
       // a database that has no definition for it yet gets the standard one.

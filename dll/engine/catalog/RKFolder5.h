@@ -94,6 +94,8 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
   // The user's name for the folder, else the last element of its location.
   CString FriendlyName() const;
   void SetFriendlyName(const CString& text) { m_data.FriendlyNameText = text; }
+  // The user's name alone, empty when none was given.
+  const CString& FriendlyNameText() const { return m_data.FriendlyNameText; }
 
   // The id lists hold each id once. Adding an id already there and removing
   // one that is not change nothing, not even the last-update time; any

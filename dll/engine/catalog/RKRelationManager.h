@@ -501,7 +501,8 @@ class RKENGINE_API CRKRelationManager {
   // StackUnstackFiles that never deletes the spared stack (0: none).
   bool UnstackFiles(const std::vector<UINT>& files, UINT spare);
   // A group of automatic stacking: stacked, then topped, coloured, collapsed by the flags.
-  void AutoStackGroup(const std::vector<UINT>& group, ULONG flags, ULONG color);
+  // Sorted by the definition when there is one; its first file becomes the top.
+  void AutoStackGroup(std::vector<UINT> group, ULONG flags, ULONG color, const CRKSortDefinition* sort);
 
  protected:
   // The listed masters whose version stack is collapsed.

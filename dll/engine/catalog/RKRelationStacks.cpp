@@ -17,6 +17,8 @@
 #include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
 #include "geo/VXGeoUtil.h"
 #include "sq/RKSQLite.h"
 
@@ -588,8 +590,10 @@ bool CRKRelationManager::StackRemoveColor(UINT stack, ERelationType type) {
 
 // ---- automatic stacking
 
-void CRKRelationManager::AutoStackGroup(const std::vector<UINT>& group, ULONG flags, ULONG color) {
+void CRKRelationManager::AutoStackGroup(std::vector<UINT> group, ULONG flags, ULONG color,
+                                        const CRKSortDefinition* sort) {
   if (group.size() < 2) return;
+  if (sort) CRKSorter(m_engine).SortFiles(group, *sort, 0, 0, false);
   UINT stack = 0;
   if (!StackStackFiles(group, group.front(), &stack)) return;
   if (flags & eAutoStackTopFromRating) StackSetTopFromRating(stack, nullptr);
@@ -598,7 +602,7 @@ void CRKRelationManager::AutoStackGroup(const std::vector<UINT>& group, ULONG fl
 }
 
 bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoStackType mode, double number,
-                                        LPCWSTR /*expression*/, ULONG flags, LPCWSTR /*sortDefinition*/, ULONG color) {
+                                        LPCWSTR /*expression*/, ULONG flags, LPCWSTR sortDefinition, ULONG color) {
   return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackAutoStack", __LINE__, [&] {
     CBitVector work(files);
     if (flags & eAutoStackKeepStacked) {
@@ -614,9 +618,14 @@ bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoSta
     if (!(flags & eAutoStackKeepStacked) && !StackUnstackFiles(files)) return false;
     auto tagOid = [&](int slot) { return m_engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(slot)); };
     bool result = false;
+    // The named sort definition, else the default one; without either the
+    // files of a stack keep the order they were grouped in.
+    CRKSortDefinition sort;
+    const bool sorted = sortDefinition ? m_engine->GetSortDefinition(CString(sortDefinition), sort)
+                                       : m_engine->GetDefaultSortDefinition(sort);
     std::vector<UINT> group;
     auto close = [&] {
-      AutoStackGroup(group, flags, color);
+      AutoStackGroup(group, flags, color, sorted ? &sort : nullptr);
       group.clear();
     };
     if (mode >= eAutoStackCaptureTime && mode <= eAutoStackDocumentID) {

@@ -8,6 +8,8 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKFile;
+
 class RKENGINE_API CRKSortDefinition {
  public:
   enum EOrder : int { eAscending = 0, eDescending = 1 };
@@ -39,6 +41,24 @@ class RKENGINE_API CRKSortDefinition {
   SData& Data() { return m_data; }
   const SData& Data() const { return m_data; }
 
+  // Keys, texts and flags replaced by the built-in sort: highest score
+  // first, ties by file name in logical order.
+  static void CreateDefault(CRKSortDefinition& definition, const CString& name, const CString& description,
+                            bool isDefault);
+  // Deletes what the vector points to (null entries skipped) and empties it.
+  static void FreeTVRKPSortDefinition(std::vector<CRKSortDefinition*>& list);
+  // The target's definitions deleted, then a deep copy of each source one.
+  static void CopyTVRKPSortDefinition(const std::vector<CRKSortDefinition*>& source,
+                                      std::vector<CRKSortDefinition*>& target);
+  // By name under the locale's collation, or by the sequences of key ids.
+  static void SortTVRKPSortDefinition(std::vector<CRKSortDefinition*>& list, bool byName);
+
  private:
   SData m_data;
 };
+
+// The stored form: word version 1, name, description, flags, key count, then
+// per key word version 2, key, order, 64-bit id, value kind. The compare
+// mode is not stored and reads back as 0.
+RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKSortDefinition& definition);
+RKENGINE_API CRKFile& operator>>(CRKFile& file, CRKSortDefinition& definition);

@@ -17,6 +17,7 @@
 #include "dll/engine/tests/catalog/RelationTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKSortDefinition.h"
 
 namespace {
 
@@ -477,6 +478,49 @@ TEST(RelationStacks, AutomaticStacking) {
     c.setup(db);
     db.Events().Take();
     EXPECT_EQ(db.Manager().StackAutoStack(c.files, c.mode, c.number, nullptr, c.flags, nullptr, 0x1234), c.result);
+    EXPECT_EQ(db.Stacks(), c.stacks);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelationStacks, AutomaticStacksAreOrderedByTheNamedOrTheDefaultSortDefinition) {
+  using M = CRKRelationManager;
+  const auto definition = [](const char16_t* name, UINT flags) {
+    auto* made = new CRKSortDefinition;
+    made->Data().name = name;
+    made->Data().flags = flags;
+    CRKSortDefinition::SSortKey key;
+    key.Key = CRKSortDefinition::eKeyTagValue;
+    key.Id = kStacksTestTagBase + 39;
+    key.Order = CRKSortDefinition::eDescending;
+    made->Data().keys = {key};
+    return made;
+  };
+  const struct {
+    const char* what;
+    const char16_t* name;
+    UINT defaultFlags;
+    std::vector<std::string> stacks;
+  } cases[] = {
+      {"named", u"Newest", 0, {"1:2:0:-[1,2]"}},
+      {"default", nullptr, CRKSortDefinition::eFlagDefault, {"1:2:0:-[1,2]"}},
+      {"neither", nullptr, 0, {"1:1:0:-[1,2]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AutoStackDatabase db;
+    std::vector<CRKSortDefinition*> list{definition(u"Newest", c.defaultFlags)};
+    // The list's own event is not one of the stacks' events this queue expects.
+    db.Engine().SetEventQueue(nullptr);
+    db.Engine().SetSortDefinitions(list, 0);
+    db.Engine().SetEventQueue(&db.Events());
+    CRKSortDefinition::FreeTVRKPSortDefinition(list);
+    db.Value(1, 39, u"2024:05:01 10:00:00");
+    db.Value(2, 39, u"2024:05:01 10:00:50");
+    EXPECT_TRUE(db.Manager().StackAutoStack({1, 2}, M::eAutoStackCaptureTime, 60, nullptr, 0, c.name, 0));
     EXPECT_EQ(db.Stacks(), c.stacks);
   }
 }
