@@ -199,6 +199,9 @@ DWORD CRKEngine5::PurgeSortArrays() {
 void CRKEngine5::LoadSortDefs() {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::LoadSortDefs", __LINE__, RK_SOURCE_FILE);
   CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
+  // A stored value that cannot be read to its end gives the defaults, never
+  // the part before the damage, and stays stored as it is for repair.
+  bool damaged = false;
   try {
     VXSettingsStore* settings = m_settings && m_settings->IsOpen() ? m_settings.get() : nullptr;
     CRKMemFile file(false, kSortOrdersDefsFileSize, kSortOrdersGrowth);
@@ -215,11 +218,15 @@ void CRKEngine5::LoadSortDefs() {
     }
   } catch (const CRKException& e) {
     m_log.AddError(&e, __LINE__, RK_SOURCE_FILE);
+    damaged = true;
   } catch (const CException& e) {
     m_log.AddError(&e, __LINE__, RK_SOURCE_FILE);
+    damaged = true;
   } catch (...) {
     m_log.AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    damaged = true;
   }
+  if (damaged) CRKSortDefinition::FreeTVRKPSortDefinition(m_sortDefinitions);
   if (m_sortDefinitions.empty()) {
     auto first = std::make_unique<CRKSortDefinition>();
     CRKSortDefinition::CreateDefault(*first, GetTextOption(kSortOrdersDefaultOption), CString(), true);
@@ -238,7 +245,7 @@ void CRKEngine5::LoadSortDefs() {
       m_sortDefinitions.push_back(definition.release());
     }
     CRKSortDefinition::SortTVRKPSortDefinition(m_sortDefinitions, true);
-    SetSortDefinitions(m_sortDefinitions, 0);
+    if (!damaged) SetSortDefinitions(m_sortDefinitions, 0);
   }
   CRKSortDefinition::SortTVRKPSortDefinition(m_sortDefinitions, true);
 }

@@ -103,11 +103,13 @@ TEST(RKEngineSortOrders, StoredValuesGiveTheirDefinitionsOrTheDefaults) {
     const char* what;
     std::string bytes;
     size_t count;
+    bool damaged = false;
   } cases[] = {
       {"one definition", kSortDefsOne, 1},
       {"count 0", std::string("\x01\x00\x00\x00\x00\x00", 6), 14},
-      {"cut in the second definition", std::string(kSortDefsOne).replace(2, 1, "\x02") + "\x01\x00\xFF", 1},
-      {"cut in the first definition", kSortDefsOne.substr(0, 20), 14},
+      // Damaged values give the defaults, never half a list, and stay stored.
+      {"cut in the second definition", std::string(kSortDefsOne).replace(2, 1, "\x02") + "\x01\x00\xFF", 14, true},
+      {"cut in the first definition", kSortDefsOne.substr(0, 20), 14, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +119,11 @@ TEST(RKEngineSortOrders, StoredValuesGiveTheirDefinitionsOrTheDefaults) {
     EXPECT_EQ(SortOrdersNames(db.Engine()).size(), c.count);
     db.Reopen(false).LoadSortDefsForTesting();
     EXPECT_EQ(SortOrdersNames(db.Engine()).size(), c.count);
+    if (c.damaged) {
+      VXBlob stored;
+      ASSERT_TRUE(db.Engine().Settings()->Get(u"sort.defs", stored));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.Buffer()), stored.Size()), c.bytes);
+    }
   }
 }
 
