@@ -170,7 +170,17 @@ TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown
     RecordingRedirect r;
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
     ASSERT_TRUE(r.WaitForProcess(5000));
-    grandchild = std::stoi(r.m_outStr);
+    // The child's end can come before its last line reaches the reader.
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+      {
+        std::lock_guard<std::mutex> lock(r.m_mutex);
+        if (r.m_outStr.find('\n') != std::string::npos) line = r.m_outStr;
+      }
+      if (line.empty()) Sleep(10);
+    }
+    ASSERT_FALSE(line.empty());
+    grandchild = std::stoi(line);
     r.TerminateChildProcess(false);
     EXPECT_EQ(0, ::kill(grandchild, 0));  // still alive: its job is still open
   }

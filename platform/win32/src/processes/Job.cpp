@@ -119,7 +119,9 @@ BOOL AssignProcessToJobObject(HANDLE hJob, HANDLE hProcess) {
     return plat::detail::FailWith(ERROR_NOT_SUPPORTED);
   std::shared_ptr<plat::detail::ChildHold> hold = plat::detail::HoldOfProcess(hProcess);
   if (!hold) return FALSE;
-  if (hold->Record().exited.load()) return plat::detail::FailWith(ERROR_ACCESS_DENIED);
+  // Children cannot be started suspended here, so one may end before its
+  // caller assigns it; it still joins, since the processes it started are in
+  // its group, which the job's end kills (its id stays reserved while held).
   std::lock_guard<std::mutex> lock(job->mutex);
   for (const auto& m : job->members)
     if (m == hold) return TRUE;
