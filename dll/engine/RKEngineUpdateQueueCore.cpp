@@ -278,9 +278,9 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     data.StateFlags |= CRKCatFile5::eStateFailed;
     return eOutcomeResult;
   }
-  const CRKEngine5::SRKThumbInfoNew& spec = engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(spec.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(spec.Words[2]);
+  const CRKEngine5::SRKThumbInfoNew& layout = engine->ThumbSpec();
+  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
+  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
   const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
   VXPIP image(log);
   VXPIFileFormat::SLoadInfo request;

@@ -227,9 +227,9 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
     EXPECT_EQ(record.Properties().StateFlags & (CRKCatFile5::eStateFailed | CRKCatFile5::eStateSkipSize), 0u);
     CRKThumb thumb(id);
     ASSERT_EQ(Engine().GetThumb(id, thumb), 10001u);
-    const CRKEngine5::SRKThumbInfoNew& spec = Engine().ThumbSpec();
-    EXPECT_LE(thumb.Width(), spec.Words[1]);
-    EXPECT_LE(thumb.Height(), spec.Words[2]);
+    const CRKEngine5::SRKThumbInfoNew& layout = Engine().ThumbSpec();
+    EXPECT_LE(thumb.Width(), layout.Words[1]);
+    EXPECT_LE(thumb.Height(), layout.Words[2]);
     EXPECT_EQ(thumb.Format(), CRKThumb::eFormatJPEG);
   }
   const CRKCatFile5 big = Record(FileId(u"big.jpg"));
