@@ -1,16 +1,22 @@
 #pragma once
 // What the file- and folder-operation benchmarks share: an interface that
-// asks nothing and answers yes, and a catalogued folder made on disk.
+// asks nothing and answers yes, a catalogued folder made on disk, and an
+// engine on a new database in a folder of its own.
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngine5FileOp.h"
 #include "engine/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -44,5 +50,38 @@ inline UINT AddFolder(CRKEngine5& engine, const testsupport::TestFolder& dir, co
   transaction.Commit();
   return id;
 }
+
+// An engine on a new database in its own folder, with its trash there; the
+// metadata tool is left out, since the operations need none.
+class BenchDatabase {
+ public:
+  BenchDatabase() {
+    ::setenv("XDG_DATA_HOME", dir_.Posix("data").c_str(), 1);
+    log_.Open(dir_.Win(u"engine.log"), 0);
+    engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, &fs_);
+    engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
+    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool").c_str()));
+    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
+    const CString path(dir_.Win(u"bench.rkd5").c_str());
+    ok_ = engine_->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u &&
+          engine_->Open(path, nullptr, 0, false, true, false) == 10001u;
+  }
+  ~BenchDatabase() {
+    if (engine_) engine_->Close(nullptr, 0);
+  }
+  BenchDatabase(const BenchDatabase&) = delete;
+  BenchDatabase& operator=(const BenchDatabase&) = delete;
+  bool Ok() const { return ok_; }
+  CRKEngine5& Engine() { return *engine_; }
+  CString Win(const std::string& relative) const { return CString(dir_.Win(plat::FromUtf8(relative)).c_str()); }
+  UINT AddFolder(const std::string& relative) { return bench_fileop::AddFolder(*engine_, dir_, relative); }
+
+ protected:
+  testsupport::TestFolder dir_;
+  CTZLLogfile log_;
+  VXFileSystem fs_;
+  std::unique_ptr<CRKEngine5> engine_;
+  bool ok_ = false;
+};
 
 }  // namespace bench_fileop

@@ -36,18 +36,9 @@ const std::string kFileOpBenchContent(16 * 1024, 'r');
 using FileOpBenchUI = bench_fileop::AnsweringUI;
 
 // One database with folders "a" and "b", the RAW files and their buddies in "a".
-class FileOpBenchDatabase {
+class FileOpBenchDatabase : public bench_fileop::BenchDatabase {
  public:
   FileOpBenchDatabase() {
-    ::setenv("XDG_DATA_HOME", dir_.Posix("data").c_str(), 1);
-    log_.Open(dir_.Win(u"engine.log"), 0);
-    engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, &fs_);
-    engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
-    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool").c_str()));
-    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
-    const CString path(dir_.Win(u"bench.rkd5").c_str());
-    ok_ = engine_->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u &&
-          engine_->Open(path, nullptr, 0, false, true, false) == 10001u;
     if (!ok_) return;
     SRelationDef def;
     def.Type = eRelationBuddy;
@@ -74,22 +65,10 @@ class FileOpBenchDatabase {
     }
     ok_ = ok_ && transaction.Commit();
   }
-  ~FileOpBenchDatabase() {
-    if (engine_) engine_->Close(nullptr, 0);
-  }
-  bool Ok() const { return ok_; }
-  CRKEngine5& Engine() { return *engine_; }
   const std::vector<UINT>& Raws() const { return raws_; }
-  CString Win(const std::string& relative) const { return CString(dir_.Win(plat::FromUtf8(relative)).c_str()); }
-  UINT AddFolder(const std::string& relative) { return bench_fileop::AddFolder(*engine_, dir_, relative); }
 
  private:
-  testsupport::TestFolder dir_;
-  CTZLLogfile log_;
-  VXFileSystem fs_;
-  std::unique_ptr<CRKEngine5> engine_;
   std::vector<UINT> raws_;
-  bool ok_ = false;
 };
 
 FileOpBenchDatabase& FileOpBenchDB() {

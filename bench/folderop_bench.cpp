@@ -33,18 +33,9 @@ const std::string kFolderOpBenchContent(16 * 1024, 'r');
 using FolderOpBenchUI = bench_fileop::AnsweringUI;
 
 // One database with the folder "src" holding the files.
-class FolderOpBenchDatabase {
+class FolderOpBenchDatabase : public bench_fileop::BenchDatabase {
  public:
   FolderOpBenchDatabase() {
-    ::setenv("XDG_DATA_HOME", dir_.Posix("data").c_str(), 1);
-    log_.Open(dir_.Win(u"engine.log"), 0);
-    engine_ = std::make_unique<CRKEngine5>(&log_, nullptr, &fs_);
-    engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
-    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool").c_str()));
-    engine_->Metabase().SetCreateLoadsToolListForTesting(false);
-    const CString path(dir_.Win(u"bench.rkd5").c_str());
-    ok_ = engine_->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u &&
-          engine_->Open(path, nullptr, 0, false, true, false) == 10001u;
     if (!ok_) return;
     source_ = AddFolder("src");
     CSQLiteTransaction transaction(&engine_->DB(), false, u"FolderOpBenchDatabase", __LINE__);
@@ -58,21 +49,10 @@ class FolderOpBenchDatabase {
     }
     ok_ = ok_ && transaction.Commit();
   }
-  ~FolderOpBenchDatabase() {
-    if (engine_) engine_->Close(nullptr, 0);
-  }
-  bool Ok() const { return ok_; }
-  CRKEngine5& Engine() { return *engine_; }
   UINT Source() const { return source_; }
-  UINT AddFolder(const std::string& relative) { return bench_fileop::AddFolder(*engine_, dir_, relative); }
 
  private:
-  testsupport::TestFolder dir_;
-  CTZLLogfile log_;
-  VXFileSystem fs_;
-  std::unique_ptr<CRKEngine5> engine_;
   UINT source_ = 0;
-  bool ok_ = false;
 };
 
 void BM_FileOpCopyFolder(benchmark::State& state) {

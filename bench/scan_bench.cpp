@@ -43,18 +43,6 @@ class ScanBenchPlugIns : public VXPlugInManager {
   ScanBenchPlugIns() = default;
 };
 
-int ScanBenchCount() {
-  const char* text = std::getenv("ORVIDA_SCAN_BENCH_FILES");
-  const int n = text ? std::atoi(text) : 0;
-  return n > 0 ? n : 100000;
-}
-
-double ScanBenchSeconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 size_t ScanBenchResidentBytes() {
   ::malloc_trim(0);
   return benchcatalog::ResidentBytes();
@@ -85,7 +73,7 @@ bool ScanBenchOpen(CRKEngine5& engine, const CString& path) {
 }  // namespace
 
 int main() {
-  const int files = ScanBenchCount();
+  const int files = bench_tools::CountFromEnv("ORVIDA_SCAN_BENCH_FILES", 100000);
   const int perFolder = 100;
   const int folders = (files + perFolder - 1) / perFolder;
   testsupport::TestFolder folder;
@@ -121,7 +109,7 @@ int main() {
     if (!bench_tools::RunQuietly({"find", tree, "-printf", "%p %s %T@\\n"})) std::fprintf(stderr, "find failed\n");
   };
   find();  // the tree's folders in the page cache for both
-  const double findFirst = ScanBenchSeconds(find);
+  const double findFirst = bench_tools::WallSeconds(find);
 
   double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0;
   size_t catalogued = 0;
@@ -132,7 +120,7 @@ int main() {
       return 1;
     }
     DWORD result = 0;
-    firstScan = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    firstScan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
     catalogued = engine->GetNumberOfFiles();
     if (result != 10001 || catalogued != static_cast<size_t>(files))
       std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result), catalogued);
@@ -141,26 +129,26 @@ int main() {
     // The first rescan also clears the pending marks the first scan set
     // (no worker ran in between); the second finds everything current.
     rescanClearing =
-        ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
-    rescan = ScanBenchSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+        bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    rescan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
     if (result != 10001 || engine->GetNumberOfFiles() != catalogued)
       std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
     // The tree read alone, as the scan reads it.
     std::vector<CString> extensions{u"*.JPG", u"*.JPEG"};
-    treeRead = ScanBenchSeconds([&] {
+    treeRead = bench_tools::WallSeconds([&] {
       VXFSFolder tree;
       fs.ScanFolder(treePath, VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden | VXFSFolder::SkipSystem, extensions,
                     false, tree, -1, &CRKEngine5::ScanCallback, nullptr);
     });
     engine->Close(nullptr, 0);
   }
-  const double findSecond = ScanBenchSeconds(find);
+  const double findSecond = bench_tools::WallSeconds(find);
   const double findSeconds = (findFirst + findSecond) / 2;
 
   // The anchor of Open: the catalogue's record rows, each blob copied out.
   const std::string dbPosix = folder.Posix("scan.rkd5");
   int64_t rows = 0;
-  const double bare = ScanBenchSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
+  const double bare = bench_tools::WallSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
 
   // Memory: an engine on an empty database first, then one on the scanned one.
   const CString emptyPath(folder.Win(u"empty.rkd5").c_str());
@@ -173,7 +161,7 @@ int main() {
   }
   {
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
-    open = ScanBenchSeconds([&] {
+    open = bench_tools::WallSeconds([&] {
       if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
     });
     fullResident = ScanBenchResidentBytes();

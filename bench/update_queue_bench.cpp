@@ -34,18 +34,6 @@ class UQBenchPlugIns : public VXPlugInManager {
   UQBenchPlugIns() = default;
 };
 
-int UQBenchCount() {
-  const char* text = std::getenv("ORVIDA_UQ_BENCH_FILES");
-  const int n = text ? std::atoi(text) : 0;
-  return n > 0 ? n : 1000;
-}
-
-double UQBenchSeconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The files split over n processes run side by side.
 void UQBenchParallel(int n, const std::vector<std::string>& files,
                      const std::function<std::vector<std::string>(int, const std::vector<std::string>&)>& command) {
@@ -72,7 +60,7 @@ bool UQBenchWaitEmpty(CRKEngine5& engine) {
 }  // namespace
 
 int main() {
-  const int count = UQBenchCount();
+  const int count = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_FILES", 1000);
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   testsupport::TestFolder folder;
   const std::string tree = folder.Posix("tree");
@@ -131,7 +119,7 @@ int main() {
     queue.RemoveEntry(0, CRKEngineUpdateQueue::eRelMan);
     queue.Stop();
     queue.Start();
-    const double import = UQBenchSeconds([&] {
+    const double import = bench_tools::WallSeconds([&] {
       engine->StartBackgroundQueues();
       if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the imports did not end\n");
     });
@@ -139,13 +127,13 @@ int main() {
     CBitVector all;
     engine->GetFiles(all);
     all.Convert(ids);
-    const double core = UQBenchSeconds([&] {
+    const double core = bench_tools::WallSeconds([&] {
       queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 0x5, 0);
       if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
     });
     engine->Close(nullptr, 0);
 
-    const double bareTool = UQBenchSeconds([&] {
+    const double bareTool = bench_tools::WallSeconds([&] {
       UQBenchParallel(n, files, [&](int p, const std::vector<std::string>& part) {
         const std::string args = folder.Posix("et" + std::to_string(p) + ".args");
         std::ofstream out(args);
@@ -158,7 +146,7 @@ int main() {
     const std::string thumbs = folder.Posix("thumbs");
     std::filesystem::create_directories(thumbs);
     ::setenv("VIPS_CONCURRENCY", "1", 1);
-    const double bareThumbs = UQBenchSeconds([&] {
+    const double bareThumbs = bench_tools::WallSeconds([&] {
       UQBenchParallel(n, files, [&](int, const std::vector<std::string>& part) {
         std::vector<std::string> command{"vipsthumbnail", "--size", "200x200", "-o", thumbs + "/%s.jpg"};
         command.insert(command.end(), part.begin(), part.end());

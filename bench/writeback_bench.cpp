@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTools.h"
 #include "BareExifTool.h"
 #include "JpegBenchFiles.h"
 #include "base/VXFileSystem.h"
@@ -31,12 +32,7 @@
 namespace {
 
 // 200 files unless ORVIDA_WRITEBACK_BENCH_FILES says otherwise.
-int WriteBackBenchCount() {
-  const char* text = std::getenv("ORVIDA_WRITEBACK_BENCH_FILES");
-  const int n = text ? std::atoi(text) : 0;
-  return n > 0 ? n : 200;
-}
-const int kWriteBackBenchFiles = WriteBackBenchCount();
+const int kWriteBackBenchFiles = bench_tools::CountFromEnv("ORVIDA_WRITEBACK_BENCH_FILES", 200);
 
 constexpr const char16_t* kWriteBackBenchTags =
     u"INSERT INTO md_tag_group (oid, src, id) VALUES (1, 1, 'XMP::xmp'), (2, 1, 'XMP::dc'), (3, 1, 'XMP::Lightroom'), "

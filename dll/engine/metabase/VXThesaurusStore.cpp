@@ -8,6 +8,7 @@
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKResultGuard.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "engine/metabase/VXThesaurus.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr DWORD kThesaurusStoreSuccess = 10001;
 constexpr DWORD kThesaurusStoreFailed = 10000;
-constexpr DWORD kThesaurusStoreFramework = 10003;
-constexpr DWORD kThesaurusStoreUnknown = 10002;
 constexpr const char16_t* kThesaurusStoreKey = u"thesaurus";
 constexpr const char16_t* kThesaurusStoreHistoryKey = u"thesaurus.history";
 constexpr UINT kThesaurusStoreBufferSize = 0x100000;
@@ -87,24 +86,15 @@ CString VXThesaurus::SortTypeName(ESortType type) {
 // ---- life cycle
 
 DWORD VXThesaurus::Create() {
-  try {
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
     Clear();
     Flush();
     return kThesaurusStoreSuccess;
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return e.GetCode();
-  } catch (const CException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreFramework;
-  } catch (...) {
-    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreUnknown;
-  }
+  });
 }
 
 DWORD VXThesaurus::Open() {
-  try {
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
     Clear();
     VXSettingsStore* settings = m_engine ? m_engine->Settings() : nullptr;
     bool complete = true;
@@ -143,33 +133,15 @@ DWORD VXThesaurus::Open() {
     }
     m_lastUpdate = COleDateTime::GetCurrentTime();
     return kThesaurusStoreSuccess;
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return e.GetCode();
-  } catch (const CException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreFramework;
-  } catch (...) {
-    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreUnknown;
-  }
+  });
 }
 
 DWORD VXThesaurus::Close() {
-  try {
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
     if (m_historyModified) FlushHistory();
     Clear();
     return kThesaurusStoreSuccess;
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return e.GetCode();
-  } catch (const CException& e) {
-    if (CTZLLogfile* log = Log()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreFramework;
-  } catch (...) {
-    if (CTZLLogfile* log = Log()) log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
-    return kThesaurusStoreUnknown;
-  }
+  });
 }
 
 bool VXThesaurus::Flush() {
