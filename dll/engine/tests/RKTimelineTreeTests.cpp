@@ -3,6 +3,7 @@
 // failures that must leave memory equal to the rows.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "engine/catalog/RKCatalog.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "win32/Crt.h"
 #include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ std::vector<std::string> TreePathOf(CRKTimeline& timeline, UINT file) {
   for (; node && node != timeline.Root(); node = static_cast<const CRKTimelineNode*>(node->Parent()))
     path.insert(path.begin(), KeyText(node->Data().key));
   return path;
+}
+
+TEST(RKTimelineTree, MonthAndDayNamesFollowTheRunTimesLocale) {
+  struct Case {
+    const char16_t* locale;
+    const char16_t* month;
+    const char16_t* day;
+  };
+  CRKTimeline timeline(nullptr);
+  CRKTimelineNode month(&timeline), day(&timeline);
+  month.Set({5, 2024, 3, 0, 0});
+  day.Set({7, 2024, 60, 0, 0});
+  for (const Case& c : {Case{u"en-US", u"March", u"29 Thursday"}, Case{u"de-DE", u"M\u00e4rz", u"29 Donnerstag"}}) {
+    _wsetlocale(LC_ALL, c.locale);
+    EXPECT_EQ(month.GetName(), CString(c.month)) << plat::ToUtf8(c.locale);
+    EXPECT_EQ(day.GetName(), CString(c.day)) << plat::ToUtf8(c.locale);
+  }
+  _wsetlocale(LC_ALL, u"C");
 }
 
 TEST(RKTimelineTree, FirstFileMakesEveryLevelAndTheNextOnTheDayOnlyUpdatesIt) {
