@@ -31,8 +31,8 @@ using timelinetest::MemoryText;
 using timelinetest::TableText;
 using timelinetest::TimelineDatabase;
 using timelinetest::TreeTimeline;
-using Key = CRKTimelineNode::SKey;
-using Events = std::vector<std::pair<UINT, UINT>>;
+using TreeKey = CRKTimelineNode::SKey;
+using TreeEvents = std::vector<std::pair<UINT, UINT>>;
 
 COleDateTime TreeNoon(int year, int month, int day) { return COleDateTime(year, month, day, 12, 0, 0); }
 
@@ -71,7 +71,7 @@ TEST(RKTimelineTree, FirstFileMakesEveryLevelAndTheNextOnTheDayOnlyUpdatesIt) {
   // 2015-03-15 is a Sunday: ISO week 11, week 11 counted from Sunday, day 74.
   EXPECT_EQ(TreePathOf(timeline, 1), (std::vector<std::string>{"2/2015/2015/0/0", "3/2015/1/0/0", "4/2015/1/0/0",
                                                                "5/2015/3/0/0", "6/2015/11/3/11", "7/2015/74/0/0"}));
-  const Events first = db.TakeEvents();
+  const TreeEvents first = db.TakeEvents();
   const int day = timeline.GetFileNode(1)->ID();
   ASSERT_EQ(first.size(), 7u);
   EXPECT_EQ(CountCode(first, 420), 6u);
@@ -80,7 +80,7 @@ TEST(RKTimelineTree, FirstFileMakesEveryLevelAndTheNextOnTheDayOnlyUpdatesIt) {
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
 
   ASSERT_EQ(timeline.AddFile(2, TreeNoon(2015, 3, 15), true), 10001u);
-  EXPECT_EQ(db.TakeEvents(), (Events{{421, day}}));
+  EXPECT_EQ(db.TakeEvents(), (TreeEvents{{421, day}}));
   ASSERT_EQ(timeline.AddFile(2, TreeNoon(2015, 3, 15), true), 10001u);
   EXPECT_TRUE(db.TakeEvents().empty());
   EXPECT_EQ(CountRows(db.DB()), 6);
@@ -103,7 +103,7 @@ TEST(RKTimelineTree, WeeksAcrossAMonthEndAndBothWeekNumberings) {
   struct Case {
     bool sundayFirst;
     COleDateTime date;
-    Key week;
+    TreeKey week;
   };
   const Case cases[] = {
       {true, TreeNoon(2015, 3, 31), {6, 2015, 14, 3, 13}},
@@ -145,12 +145,12 @@ TEST(RKTimelineTree, RemovingTheLastFileOfADayPrunesUpToTheRoot) {
   db.TakeEvents();
 
   ASSERT_EQ(timeline.OnFileRemove(1), 10001u);
-  EXPECT_EQ(db.TakeEvents(), (Events{{421, chain[0]}}));
+  EXPECT_EQ(db.TakeEvents(), (TreeEvents{{421, chain[0]}}));
   ASSERT_EQ(timeline.OnFileRemove(2), 10001u);
-  Events expected{{421, chain[0]}};
+  TreeEvents expected{{421, chain[0]}};
   for (const int id : chain) expected.emplace_back(422, id);
   EXPECT_EQ(db.TakeEvents(), expected);
-  EXPECT_EQ(timeline.GetNode(Key{2, 2015, 2015, 0, 0}), nullptr);
+  EXPECT_EQ(timeline.GetNode(TreeKey{2, 2015, 2015, 0, 0}), nullptr);
   EXPECT_EQ(timeline.Data().nodesById.size(), 6u);
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
   // A file the tree does not hold changes nothing.
@@ -169,18 +169,18 @@ TEST(RKTimelineTree, UpdatesMoveAFileOnlyWhenItsDateChanged) {
   EXPECT_TRUE(db.TakeEvents().empty());
 
   db.Redate(1, {2016, 7, 4});
-  const CBitVector before = timeline.GetNode(Key{7, 2015, 74, 0, 0})->Data().files;
+  const CBitVector before = timeline.GetNode(TreeKey{7, 2015, 74, 0, 0})->Data().files;
   for (UINT kind : {1u, 2u}) {
     EXPECT_EQ(timeline.OnFileUpdate(1, kind), 10001u);
     EXPECT_TRUE(db.TakeEvents().empty()) << kind;
   }
-  EXPECT_TRUE(timeline.GetNode(Key{7, 2015, 74, 0, 0})->Data().files.Test(1));
+  EXPECT_TRUE(timeline.GetNode(TreeKey{7, 2015, 74, 0, 0})->Data().files.Test(1));
 
   EXPECT_EQ(timeline.OnFileUpdate(1, 0), 10001u);
-  const Events moved = db.TakeEvents();
+  const TreeEvents moved = db.TakeEvents();
   EXPECT_EQ(CountCode(moved, 422), 6u);
   EXPECT_EQ(CountCode(moved, 420), 6u);
-  EXPECT_EQ(timeline.GetNode(Key{7, 2015, 74, 0, 0}), nullptr);
+  EXPECT_EQ(timeline.GetNode(TreeKey{7, 2015, 74, 0, 0}), nullptr);
   ASSERT_NE(timeline.GetFileNode(1), nullptr);
   EXPECT_EQ(KeyText(timeline.GetFileNode(1)->Data().key), "7/2016/186/0/0");
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
@@ -192,7 +192,7 @@ TEST(RKTimelineTree, OpenRebuildsAnEmptyTableWhenWritableAndDropsOrphans) {
   TreeTimeline timeline(&db.Engine());
   ASSERT_EQ(timeline.Open(1), 10001u);
   for (UINT id : {1u, 2u, 3u}) EXPECT_NE(timeline.GetFileNode(id), nullptr) << id;
-  const Events rebuilt = db.TakeEvents();
+  const TreeEvents rebuilt = db.TakeEvents();
   ASSERT_FALSE(rebuilt.empty());
   EXPECT_EQ(rebuilt.front(), (std::pair<UINT, UINT>{423, 0}));
   EXPECT_EQ(rebuilt.back(), (std::pair<UINT, UINT>{424, 1}));
@@ -303,7 +303,7 @@ TEST(RKTimelineTree, AFailedAddLeavesMemoryAsTheRolledBackRows) {
   // Under an existing tree the quarter of a new year fails: year and half-year go again.
   TreeRefuseInsertsFrom(db.DB(), 8);
   EXPECT_NE(timeline.AddFile(3, TreeNoon(2016, 5, 20), true), 10001u);
-  EXPECT_EQ(timeline.GetNode(Key{2, 2016, 2016, 0, 0}), nullptr);
+  EXPECT_EQ(timeline.GetNode(TreeKey{2, 2016, 2016, 0, 0}), nullptr);
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
   EXPECT_EQ(MemoryText(timeline), db.ReopenedText());
   ASSERT_EQ(db.DB().Execute(u"DROP TRIGGER tl_refuse"), 0);
@@ -317,7 +317,7 @@ TEST(RKTimelineTree, AFailedAddLeavesMemoryAsTheRolledBackRows) {
             0);
   EXPECT_NE(timeline.AddFile(2, TreeNoon(2015, 3, 15), true), 10001u);
   EXPECT_NE(timeline.OnFileRemove(1), 10001u);
-  const CRKTimelineNode* day = timeline.GetNode(Key{7, 2015, 74, 0, 0});
+  const CRKTimelineNode* day = timeline.GetNode(TreeKey{7, 2015, 74, 0, 0});
   ASSERT_NE(day, nullptr);
   EXPECT_TRUE(day->Data().files.Test(1));
   EXPECT_FALSE(day->Data().files.Test(2));
@@ -334,7 +334,7 @@ TEST(RKTimelineTree, AFailedRebuildKeepsTheTreeAndTheRows) {
 
   TreeRefuseInsertsFrom(db.DB(), 0);
   EXPECT_FALSE(timeline.RebuildTimeLine(1, 0, 0, 0));
-  EXPECT_EQ(db.TakeEvents(), (Events{{423, 0}, {424, 0}}));
+  EXPECT_EQ(db.TakeEvents(), (TreeEvents{{423, 0}, {424, 0}}));
   EXPECT_EQ(MemoryText(timeline), tree);
   EXPECT_EQ(TableText(db.DB()), tree);
   // Only the calendar timeline exists.
@@ -370,8 +370,8 @@ TEST(RKTimelineTree, DiagnosisCountsTheDaysOfFilesGoneBehindItsBack) {
   EXPECT_EQ(timeline.RunDiagnosis(), 3);
   EXPECT_TRUE(db.TakeEvents().empty());
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
-  EXPECT_TRUE(timeline.GetNode(Key{7, 2015, 74, 0, 0})->Data().files.Test(1));
-  EXPECT_FALSE(timeline.GetNode(Key{7, 2015, 74, 0, 0})->Data().files.Test(2));
+  EXPECT_TRUE(timeline.GetNode(TreeKey{7, 2015, 74, 0, 0})->Data().files.Test(1));
+  EXPECT_FALSE(timeline.GetNode(TreeKey{7, 2015, 74, 0, 0})->Data().files.Test(2));
   EXPECT_EQ(timeline.RunDiagnosis(), 0);
 }
 
