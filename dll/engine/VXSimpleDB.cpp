@@ -2,6 +2,7 @@
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
+#include "win32/AfxMt.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool VXSimpleDB::SValue::Load(CRKFile* file) {
   }
 }
 
-VXSimpleDB::VXSimpleDB(CRKEngine5* engine) : m_engine(engine) {}
+VXSimpleDB::VXSimpleDB(CRKEngine5* engine) : m_engine(engine), m_domains(std::make_shared<const DomainMap>()) {}
 
 VXSimpleDB::~VXSimpleDB() = default;
 
@@ -85,4 +86,9 @@ bool VXSimpleDB::StringToDataType(const CString& name, EDataType& type) {
     }
   }
   return false;
+}
+
+VXSimpleDB::DomainSnapshot VXSimpleDB::Domains() const {
+  CSingleLock lock(&m_domainLock, TRUE);
+  return DomainSnapshot(m_domains);
 }
