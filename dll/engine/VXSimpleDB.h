@@ -6,6 +6,7 @@
 // the sets' lists, both indexes and callers, so a caller's pointer stays
 // valid across a reload.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -231,6 +232,10 @@ class RKENGINE_API VXSimpleDB {
 
  private:
   typedef std::map<UINT, AttributePtr> AttributeIndex;
+
+  // Swaps in a copy of the sets with the loaded set of that name changed;
+  // false when no such set is loaded.
+  bool ChangeDomainInMemory(const CString& name, const std::function<void(SDomain&)>& change);
 
   CRKEngine5* m_engine;
   std::atomic<EError> m_error{ErrorNone};
