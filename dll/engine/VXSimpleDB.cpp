@@ -192,7 +192,8 @@ bool VXSimpleDB::SValue::Store(CRKFile* file) const {
 
 bool VXSimpleDB::SValue::Load(CRKFile* file) {
   try {
-    WORD version = 0;
+    Clear();
+    WORD version = 0;  // every version so far has these fields
     int type = 0;
     *file >> version >> type >> attribute_oid >> flags >> val;
     dtype = static_cast<EDataType>(type);
