@@ -36,15 +36,15 @@ constexpr char16_t kSimpleDBInvalidNameChars[] = u"\"#$&',.:;<>@\\{|}~\u20AC";
 
 // The moment in one of the stored forms ("%Y-%m-%d" and the like).
 CString SimpleDBFormatMoment(const COleDateTime& dt, const char16_t* format) {
-  struct tm parts = {};
-  parts.tm_year = dt.GetYear() - 1900;
-  parts.tm_mon = dt.GetMonth() - 1;
-  parts.tm_mday = dt.GetDay();
-  parts.tm_hour = dt.GetHour();
-  parts.tm_min = dt.GetMinute();
-  parts.tm_sec = dt.GetSecond();
+  struct tm fields = {};
+  fields.tm_year = dt.GetYear() - 1900;
+  fields.tm_mon = dt.GetMonth() - 1;
+  fields.tm_mday = dt.GetDay();
+  fields.tm_hour = dt.GetHour();
+  fields.tm_min = dt.GetMinute();
+  fields.tm_sec = dt.GetSecond();
   char16_t text[64] = {};
-  wcsftime(text, 64, format, &parts);
+  wcsftime(text, 64, format, &fields);
   return CString(text);
 }
 

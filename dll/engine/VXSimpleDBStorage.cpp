@@ -100,7 +100,7 @@ bool VXSimpleDB::LoadDomains() {
         domain.flags = static_cast<DWORD>(rows.GetInt(4));
         (*domains)[domain.name] = std::move(domain);
       }
-      // A step that fails part way is a failed load, not a short one.
+      // A step that fails midway is a failed load, not a short one.
       if (step != 0 && step != kSimpleDBStorageDone) return false;
       CRKSQLite::CStatement attributes(&m_engine->DB());
       if (attributes.Prepare(kSimpleDBStorageAttributes) != 0) return false;
@@ -171,4 +171,4 @@ void VXSimpleDB::LoadAttributeNameCache() {
   }
 }
 
-void VXSimpleDB::Touch() { m_lastUpdate = ::GetTickCount64(); }
+void VXSimpleDB::Touch() { m_lastUpdate = m_engine->GetTickCount64(); }

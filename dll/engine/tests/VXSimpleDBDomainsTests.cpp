@@ -1,7 +1,7 @@
 // Attribute sets and attributes changed on a real database: each step's
 // result and error, its event (raised once, after the commit), the tables as
 // another connection reads them, the sets in memory and after reopening;
-// and a reload that fails part way.
+// and a reload that fails midway.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -277,6 +277,7 @@ TEST(VXSimpleDBDomains, StepsOfSetsAndAttributesAsStoredSeenAndReloaded) {
        "Jobs(0,work,6): A/0/300/ D/1/100/ B/2/200/ C/3/10/ | "},
   };
   ASSERT_EQ(oidOf(u"Clients"), 0u);
+  ULONGLONG tick = 1000;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.before) {
@@ -284,8 +285,13 @@ TEST(VXSimpleDBDomains, StepsOfSetsAndAttributesAsStoredSeenAndReloaded) {
       ASSERT_TRUE(db.Open());  // the sets as written
     }
     queue.Take();
+    const ULONGLONG lastUpdate = db.LastUpdate();
+    engine.SetTickCountForTesting(++tick);
     EXPECT_EQ(step.run(), step.ok);
     EXPECT_EQ(db.Error(), step.error);
+    // A name or set refused marks no change; everything else does, failed or not.
+    const bool refused = step.error == V::ErrorDuplicate || step.error == V::ErrorInvalid;
+    EXPECT_EQ(db.LastUpdate(), refused ? lastUpdate : tick);
     const std::string stored = SimpleDBDomainsStored(fixture.Path());
     EXPECT_EQ(stored, step.stored);
     EXPECT_EQ(SimpleDBDomainsLoaded(db), step.loaded);
