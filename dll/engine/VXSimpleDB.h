@@ -198,9 +198,8 @@ class RKENGINE_API VXSimpleDB {
   bool Open();
   bool Close();
 
-
-  // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
-  // Events of group 5700: values copied onto an object, values deleted.
+  // Events of group 5700, raised once a change is committed: sets, attributes
+  // and values.
   static constexpr UINT kEventGroup = 5700;
   enum : UINT {
     eEventDomainCreated = 100,
@@ -213,6 +212,8 @@ class RKENGINE_API VXSimpleDB {
     eEventDataCopied = 300,
     eEventDataDeleted = 320,  // also a set truncated
   };
+
+  // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
   // Every value of the object, or those of one set; flags travel as the
   // event's flags.
   bool DataDelete(UINT objectId, UINT domainId, DWORD flags);
