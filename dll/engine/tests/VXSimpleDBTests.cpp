@@ -293,6 +293,14 @@ TEST(VXSimpleDB, ValuesOrderByTheirTypesMeaning) {
   EXPECT_TRUE(value(V::DataTypeReal, u"-2") < value(V::DataTypeReal, u"1.5"));
   EXPECT_TRUE(value(V::DataTypeCurrency, u"1,5") < value(V::DataTypeCurrency, u"2"));
   EXPECT_TRUE(value(V::DataTypeString, u"a") < value(V::DataTypeString, u"b"));
+  {
+    // Texts follow the locale's collation, not their code units.
+    testsupport::CrtLocaleGuard german(u"de-DE");
+    ASSERT_TRUE(german.ok());
+    EXPECT_TRUE(value(V::DataTypeHyperlink, u"a") < value(V::DataTypeHyperlink, u"B"));
+    EXPECT_TRUE(value(V::DataTypeString, u"\u00E4") < value(V::DataTypeString, u"b"));
+    EXPECT_FALSE(value(V::DataTypeString, u"b") < value(V::DataTypeString, u"\u00E4"));
+  }
   EXPECT_TRUE(value(V::DataTypeReference, u"3") < value(V::DataTypeReference, u"12"));
   // This value's type decides; an unknown type orders nothing.
   EXPECT_TRUE(value(V::DataTypeInt, u"3") < value(V::DataTypeString, u"12"));
