@@ -18,7 +18,8 @@
 
 namespace {
 
-// Engine option: the targets keep their write-back marks through a metadata copy.
+// Engine option read by the paste: when it is false, the targets' write-back
+// marks go before the metadata copy imports them again.
 constexpr int kCopyAttributesOptKeepMarks = 180;
 
 bool CopyAttributesKeepMarks(const CRKEngine5& engine) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/VXProperty.h"
+#include "base/VXPropertyContainer.h"
 #include "base/VXPropertySchema.h"
 #include "engine/RKEngine5.h"
 #include "engine/query/RKVarParser.h"
@@ -36,6 +37,12 @@ class AppVarCountingContext : public CRKVarParserContext {
     AddTemplate(VXPropertySchema::TypeString, 1, 0, name_, 0, 0, u"", u"");
   }
   bool Created() const { return VXPGetProperty(CString(name_)) != nullptr; }
+  // Properties in all containers: a clone's Create must not add to its prototype.
+  size_t Properties() const {
+    size_t n = 0;
+    for (const VXPropertyContainer* container : VXPGetPropertyContainers()) n += container->Properties().size();
+    return n;
+  }
 
   static void Reset() {
     clones = 0;
@@ -111,6 +118,8 @@ TEST(RKEngineAppVarContexts, AScopeGivesTheParserCreatedClonesAndTakesThemBack) 
   EXPECT_EQ(AppVarCountingContext::alive, alive + 2);
   EXPECT_EQ(first.Parser(), nullptr);
   EXPECT_TRUE(first.Created() && second.Created());
+  EXPECT_EQ(first.Properties(), 1u);
+  EXPECT_EQ(second.Properties(), 1u);
   EXPECT_EQ(engine.AppVarContexts(), (std::vector<CRKVarParserContext*>{&first, &second}));
 }
 
@@ -140,6 +149,7 @@ TEST(RKEngineAppVarContextsThreads, TwoThreadsBuildScopesAtOnceOnClonesOfTheirOw
   EXPECT_EQ(AppVarCountingContext::clones, 2 * 2 * kRounds);
   EXPECT_EQ(AppVarCountingContext::alive, alive);
   EXPECT_EQ(first.Parser(), nullptr);
+  EXPECT_EQ(first.Properties(), 0u);
 }
 
 }  // namespace
