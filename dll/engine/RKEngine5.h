@@ -1382,6 +1382,9 @@ class RKENGINE_API CRKAppVarContextList {
   const std::vector<CRKVarParserContext*>& Clones() const { return m_clones; }
 
  private:
+  // Each clone leaves the parser and is deleted.
+  void Release();
+
   CRKVarParser* m_parser = nullptr;
   std::vector<CRKVarParserContext*> m_clones;  // owned
 };

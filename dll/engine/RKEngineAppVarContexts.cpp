@@ -21,16 +21,24 @@ void CRKEngine5::RevokeAppVarContext(CRKVarParserContext* context) {
 CRKAppVarContextList::CRKAppVarContextList(CRKVarParser* parser) : m_parser(parser) {
   CRKEngine5* engine = parser ? parser->Engine() : nullptr;
   if (!engine) return;
-  for (CRKVarParserContext* prototype : engine->AppVarContexts()) {
-    CRKVarParserContext* clone = prototype->Clone();
-    if (!clone) continue;
-    clone->Attach(parser);
-    m_clones.push_back(clone);
-    clone->Create();
+  try {
+    for (CRKVarParserContext* prototype : engine->AppVarContexts()) {
+      CRKVarParserContext* clone = prototype->Clone();
+      if (!clone) continue;
+      clone->Attach(parser);
+      m_clones.push_back(clone);
+      clone->Create();
+    }
+  } catch (...) {
+    // No destructor runs for a scope that was not made: its clones must not stay with the parser.
+    Release();
+    throw;
   }
 }
 
-CRKAppVarContextList::~CRKAppVarContextList() {
+CRKAppVarContextList::~CRKAppVarContextList() { Release(); }
+
+void CRKAppVarContextList::Release() {
   for (CRKVarParserContext* clone : m_clones) {
     if (m_parser) m_parser->RemoveContext(clone);
     delete clone;

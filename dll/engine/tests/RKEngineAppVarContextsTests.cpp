@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,29 @@ TEST(RKEngineAppVarContexts, AScopeGivesTheParserCreatedClonesAndTakesThemBack) 
   EXPECT_EQ(first.Properties(), 1u);
   EXPECT_EQ(second.Properties(), 1u);
   EXPECT_EQ(engine.AppVarContexts(), (std::vector<CRKVarParserContext*>{&first, &second}));
+}
+
+// A context whose variables cannot be registered.
+class AppVarFailingContext : public AppVarCountingContext {
+ public:
+  AppVarFailingContext() : AppVarCountingContext(u"App.Failing") {}
+  AppVarFailingContext(const AppVarFailingContext&) = default;
+  CRKVarParserContext* Clone() const override { return new AppVarFailingContext(*this); }
+  void Create() override { throw std::runtime_error("no variables"); }
+};
+
+TEST(RKEngineAppVarContexts, AScopeThatCannotBeMadeTakesBackTheClonesItMade) {
+  CRKEngine5 engine(nullptr, nullptr, nullptr);
+  AppVarCountingContext first(u"App.First");
+  AppVarFailingContext failing;
+  ASSERT_TRUE(engine.AddAppVarContext(&first));
+  ASSERT_TRUE(engine.AddAppVarContext(&failing));
+  const int alive = AppVarCountingContext::alive;
+  CRKVarParser parser(&engine);
+  AppVarEngineContext own(&parser);
+  EXPECT_THROW(CRKAppVarContextList scope(&parser), std::runtime_error);
+  EXPECT_EQ(parser.Contexts(), std::vector<CRKVarParserContext*>{&own});
+  EXPECT_EQ(AppVarCountingContext::alive, alive);
 }
 
 TEST(RKEngineAppVarContextsThreads, TwoThreadsBuildScopesAtOnceOnClonesOfTheirOwn) {
