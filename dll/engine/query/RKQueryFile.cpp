@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/BitVector.h"
+#include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
