@@ -232,7 +232,9 @@ TEST(RKQueryFamily, TableInIdOrderWithTheClassesAQueryCreates) {
   ASSERT_EQ(count, 23u);
   size_t created = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) EXPECT_LT(table[i - 1].ID, table[i].ID);
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].ID, table[i].ID);
+    }
     created += table[i].CreatedByQuery ? 1 : 0;
   }
   EXPECT_EQ(created, 21u);
