@@ -162,12 +162,12 @@ class SearchDatabase {
   CRKQueryManager manager_;
 };
 
-inline std::vector<UINT> Ids(const CBitVector& files) {
+inline std::vector<UINT> FileIds(const CBitVector& files) {
   std::vector<unsigned int> ids;
   files.Convert(ids);
   return std::vector<UINT>(ids.begin(), ids.end());
 }
 
-inline CBitVector Set(std::vector<UINT> ids) { return CBitVector(std::vector<unsigned int>(ids.begin(), ids.end())); }
+inline CBitVector FileSet(std::vector<UINT> ids) { return CBitVector(std::vector<unsigned int>(ids.begin(), ids.end())); }
 
 }  // namespace querysearchtest

@@ -18,10 +18,6 @@
 
 namespace {
 
-using querysearchtest::Ids;
-using querysearchtest::Set;
-using Op = CRKQueryBase::ESearchOp;
-using Token = CRKQueryManager::SToken;
 
 TEST(RKQueryManagerSearch, TokenizeKeepsPhrasesQuotesAndOperators) {
   struct Case {
@@ -30,31 +26,31 @@ TEST(RKQueryManagerSearch, TokenizeKeepsPhrasesQuotesAndOperators) {
     std::vector<std::pair<int, std::u16string>> tokens;
   };
   const Case cases[] = {
-      {u"red car", false, {{Token::eTerm, u"red car"}}},
-      {u"red AND car", false, {{Token::eTerm, u"red"}, {Token::eAnd, u""}, {Token::eTerm, u"car"}}},
-      {u"a or b", false, {{Token::eTerm, u"a or b"}}},
-      {u"\"OR\"", false, {{Token::eOr, u""}}},
-      {u"\"a (b) c\" OR d", false, {{Token::eTerm, u"a (b) c"}, {Token::eOr, u""}, {Token::eTerm, u"d"}}},
-      {u"(x)NOT y", false, {{Token::eOpen, u""}, {Token::eTerm, u"x"}, {Token::eClose, u""}, {Token::eNot, u""},
-                            {Token::eTerm, u"y"}}},
-      {u"say \"\"hi\"\"", false, {{Token::eTerm, u"say \"hi\""}}},
+      {u"red car", false, {{CRKQueryManager::SToken::eTerm, u"red car"}}},
+      {u"red AND car", false, {{CRKQueryManager::SToken::eTerm, u"red"}, {CRKQueryManager::SToken::eAnd, u""}, {CRKQueryManager::SToken::eTerm, u"car"}}},
+      {u"a or b", false, {{CRKQueryManager::SToken::eTerm, u"a or b"}}},
+      {u"\"OR\"", false, {{CRKQueryManager::SToken::eOr, u""}}},
+      {u"\"a (b) c\" OR d", false, {{CRKQueryManager::SToken::eTerm, u"a (b) c"}, {CRKQueryManager::SToken::eOr, u""}, {CRKQueryManager::SToken::eTerm, u"d"}}},
+      {u"(x)NOT y", false, {{CRKQueryManager::SToken::eOpen, u""}, {CRKQueryManager::SToken::eTerm, u"x"}, {CRKQueryManager::SToken::eClose, u""}, {CRKQueryManager::SToken::eNot, u""},
+                            {CRKQueryManager::SToken::eTerm, u"y"}}},
+      {u"say \"\"hi\"\"", false, {{CRKQueryManager::SToken::eTerm, u"say \"hi\""}}},
       // Quotes are bound as they are; only LIKE's characters are escaped.
-      {u"O'Neil 100%", false, {{Token::eTerm, u"O'Neil 100~%"}}},
-      {u"a_b~c", false, {{Token::eTerm, u"a~_b~~c"}}},
-      {u"a_b~c%", true, {{Token::eTerm, u"a_b~c%"}}},
+      {u"O'Neil 100%", false, {{CRKQueryManager::SToken::eTerm, u"O'Neil 100~%"}}},
+      {u"a_b~c", false, {{CRKQueryManager::SToken::eTerm, u"a~_b~~c"}}},
+      {u"a_b~c%", true, {{CRKQueryManager::SToken::eTerm, u"a_b~c%"}}},
       {u"   ", false, {}},
   };
   for (const Case& c : cases) {
-    std::vector<Token> tokens;
+    std::vector<CRKQueryManager::SToken> tokens;
     CRKQueryManager::Tokenize(c.text, tokens, u'"', c.regex);
     std::vector<std::pair<int, std::u16string>> seen;
-    for (const Token& token : tokens) seen.push_back({token.Kind, token.Text.GetString()});
+    for (const CRKQueryManager::SToken& token : tokens) seen.push_back({token.Kind, token.Text.GetString()});
     EXPECT_EQ(seen, c.tokens) << plat::ToUtf8(c.text);
   }
 }
 
 TEST(RKQueryManagerSearch, TheClauseNamesEveryTermAsAParameter) {
-  std::vector<Token> tokens;
+  std::vector<CRKQueryManager::SToken> tokens;
   CRKQueryManager::Tokenize(u"O'Neil OR 100%", tokens, u'"', false);
   std::vector<CString> values{u"en-us"};
   const CString clause = CRKQueryManager::TokensToClause(tokens, CRKQueryBase::eOpContains, u"c.tdata", values);
@@ -67,7 +63,7 @@ TEST(RKQueryManagerSearch, TheClauseNamesEveryTermAsAParameter) {
   EXPECT_EQ(values, (std::vector<CString>{u"O'Neil", u"100%"}));
 }
 
-struct SearchCase {
+struct QueryManagerSearchCase {
   const char* name;
   const char16_t* pattern;
   int op;
@@ -82,8 +78,8 @@ TEST(RKQueryManagerSearch, SearchTextsFindTheirFiles) {
   querysearchtest::SearchDatabase db;
   CRKQueryManager& manager = db.Manager();
   // The catalogue's four files: a whole scope, so the negations complement within it.
-  const CBitVector all = Set({1, 2, 3, 4});
-  const SearchCase cases[] = {
+  const CBitVector all = querysearchtest::FileSet({1, 2, 3, 4});
+  const QueryManagerSearchCase cases[] = {
       {"phrase", u"red car", 20, 0, {1}},
       {"and per value", u"red AND car", 20, 0, {1}},
       {"and over joined values", u"red AND car", 20, 0x400, {1, 2}},
@@ -131,19 +127,19 @@ TEST(RKQueryManagerSearch, SearchTextsFindTheirFiles) {
       {"empty", u"", 20, 0, {}},
   };
   db.Engine().Metabase().SetSearchScopeForTesting({querysearchtest::kKeyword});
-  for (const SearchCase& c : cases) {
+  for (const QueryManagerSearchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CBitVector files = Set({9});
+    CBitVector files = querysearchtest::FileSet({9});
     const std::vector<UINT>* tags = c.tags.empty() ? nullptr : &c.tags;
     const std::vector<UINT>* groups = c.groups.empty() ? nullptr : &c.groups;
-    ASSERT_TRUE(manager.SearchMetabase(c.pattern, static_cast<Op>(c.op), files, groups, tags, &all, c.language,
+    ASSERT_TRUE(manager.SearchMetabase(c.pattern, static_cast<CRKQueryBase::ESearchOp>(c.op), files, groups, tags, &all, c.language,
                                        c.flags));
-    EXPECT_EQ(Ids(files), c.files);
+    EXPECT_EQ(querysearchtest::FileIds(files), c.files);
   }
   // Only the flag reads the default search tags.
   CBitVector files;
   ASSERT_TRUE(manager.SearchMetabase(u"car", CRKQueryBase::eOpContains, files, nullptr, nullptr, &all, nullptr, 0));
-  EXPECT_EQ(Ids(files), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 2, 3}));
 }
 
 TEST(RKQueryManagerSearch, ALanguageHoldingAQuoteIsBound) {
@@ -151,7 +147,7 @@ TEST(RKQueryManagerSearch, ALanguageHoldingAQuoteIsBound) {
   CBitVector files;
   ASSERT_TRUE(db.Manager().SearchMetabase(u"quoted", CRKQueryBase::eOpContains, files, nullptr, nullptr, nullptr,
                                           u"x'y", 0));
-  EXPECT_EQ(Ids(files), std::vector<UINT>{5});
+  EXPECT_EQ(querysearchtest::FileIds(files), std::vector<UINT>{5});
   ASSERT_TRUE(db.Manager().SearchMetabase(u"quoted", CRKQueryBase::eOpContains, files, nullptr, nullptr, nullptr,
                                           u"x' OR 1=1 --", 0));
   EXPECT_TRUE(files.IsEmpty());
@@ -182,13 +178,13 @@ TEST(RKQueryManagerSearch, ATextThatMakesNoValidStatementFailsWithItsError) {
       {u"\"(unclosed\"", 1000, "vxregexp: the pattern does not compile: "},
   };
   for (const Case& c : cases) {
-    CBitVector files = Set({1});
-    EXPECT_FALSE(db.Manager().SearchMetabase(c.pattern, static_cast<Op>(c.op), files, nullptr, nullptr, nullptr,
+    CBitVector files = querysearchtest::FileSet({1});
+    EXPECT_FALSE(db.Manager().SearchMetabase(c.pattern, static_cast<CRKQueryBase::ESearchOp>(c.op), files, nullptr, nullptr, nullptr,
                                              nullptr, 0))
         << plat::ToUtf8(c.pattern);
     EXPECT_TRUE(files.IsEmpty());
     std::vector<CRKQueryManager::SMBResult> hits;
-    EXPECT_FALSE(db.Manager().SearchMetabase(c.pattern, static_cast<Op>(c.op), hits, nullptr, nullptr, nullptr,
+    EXPECT_FALSE(db.Manager().SearchMetabase(c.pattern, static_cast<CRKQueryBase::ESearchOp>(c.op), hits, nullptr, nullptr, nullptr,
                                              nullptr, 0));
     EXPECT_NE(db.LogText().find(c.error), std::string::npos) << c.error;
   }
@@ -199,31 +195,31 @@ TEST(RKQueryManagerSearch, ScopesLimitTheFilesAndNegationsComplementWithinThem) 
   // Above 1000 files the scope goes into a temporary table, dropped afterwards.
   std::vector<UINT> large;
   for (UINT id = 1; id <= 1500; ++id) large.push_back(id);
-  const CBitVector largeScope = Set(large);
+  const CBitVector largeScope = querysearchtest::FileSet(large);
   auto search = [](CRKQueryManager& manager, const char16_t* pattern, int op, const CBitVector* scope,
                    ULONG flags = 0) {
     CBitVector files;
-    EXPECT_TRUE(manager.SearchMetabase(pattern, static_cast<Op>(op), files, nullptr, nullptr, scope, nullptr, flags));
+    EXPECT_TRUE(manager.SearchMetabase(pattern, static_cast<CRKQueryBase::ESearchOp>(op), files, nullptr, nullptr, scope, nullptr, flags));
     return files;
   };
   auto check = [&](CRKQueryManager& manager) {
-    EXPECT_EQ(Ids(search(manager, u"car", 20, nullptr)), (std::vector<UINT>{1, 2, 3}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"car", 20, nullptr)), (std::vector<UINT>{1, 2, 3}));
     // Without a scope a negation gives the positive match.
-    EXPECT_EQ(Ids(search(manager, u"car", 110, nullptr)), (std::vector<UINT>{1, 2, 3}));
-    const CBitVector small = Set({1, 2, 4});
-    EXPECT_EQ(Ids(search(manager, u"car", 20, &small)), (std::vector<UINT>{1, 2}));
-    EXPECT_EQ(Ids(search(manager, u"car", 110, &small)), (std::vector<UINT>{4}));
-    EXPECT_EQ(Ids(search(manager, u"red AND car", 20, &small, 0x400)), (std::vector<UINT>{1, 2}));
-    const CBitVector one = Set({2});
-    EXPECT_EQ(Ids(search(manager, u"red AND car", 20, &one, 0x600)), (std::vector<UINT>{2}));
-    EXPECT_EQ(Ids(search(manager, u"quoted", 20, &small)), std::vector<UINT>{});
-    EXPECT_EQ(Ids(search(manager, u"car", 20, &largeScope)), (std::vector<UINT>{1, 2, 3}));
-    EXPECT_EQ(Ids(search(manager, u"quoted OR Walrus", 20, &largeScope, 0x200)), (std::vector<UINT>{4, 5, 900}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"car", 110, nullptr)), (std::vector<UINT>{1, 2, 3}));
+    const CBitVector small = querysearchtest::FileSet({1, 2, 4});
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"car", 20, &small)), (std::vector<UINT>{1, 2}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"car", 110, &small)), (std::vector<UINT>{4}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"red AND car", 20, &small, 0x400)), (std::vector<UINT>{1, 2}));
+    const CBitVector one = querysearchtest::FileSet({2});
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"red AND car", 20, &one, 0x600)), (std::vector<UINT>{2}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"quoted", 20, &small)), std::vector<UINT>{});
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"car", 20, &largeScope)), (std::vector<UINT>{1, 2, 3}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"quoted OR Walrus", 20, &largeScope, 0x200)), (std::vector<UINT>{4, 5, 900}));
     const CBitVector rest = search(manager, u"car", 110, &largeScope);
     EXPECT_EQ(rest.Count(), 1497u);
     EXPECT_FALSE(rest.Test(1) || rest.Test(2) || rest.Test(3));
     EXPECT_TRUE(rest.Test(4) && rest.Test(1500));
-    EXPECT_EQ(Ids(search(manager, u"red AND car", 20, &largeScope, 0x400)), (std::vector<UINT>{1, 2}));
+    EXPECT_EQ(querysearchtest::FileIds(search(manager, u"red AND car", 20, &largeScope, 0x400)), (std::vector<UINT>{1, 2}));
   };
   check(db.Manager());
   EXPECT_EQ(engineobjecttest::ColumnTexts(db.Engine().DB(), u"SELECT count(*) FROM sqlite_temp_master"),
@@ -247,11 +243,11 @@ TEST(RKQueryManagerSearch, ASearchReadsWhileAnotherConnectionHoldsTheWriteLock) 
   CBitVector files;
   ASSERT_TRUE(db.Manager().SearchMetabase(u"blue", CRKQueryBase::eOpContains, files, nullptr, nullptr, nullptr,
                                           nullptr, 0));
-  EXPECT_EQ(Ids(files), std::vector<UINT>{1});
+  EXPECT_EQ(querysearchtest::FileIds(files), std::vector<UINT>{1});
   std::vector<SMDQueryValue> values{{u"blue", 1}};
   ASSERT_TRUE(db.Manager().GetFilesForValues(querysearchtest::kKeyword, values, files, nullptr,
                                              CRKQueryManager::eGFVAny, false));
-  EXPECT_EQ(Ids(files), std::vector<UINT>{1});
+  EXPECT_EQ(querysearchtest::FileIds(files), std::vector<UINT>{1});
   hold.Rollback();
 }
 

@@ -16,10 +16,8 @@
 
 namespace {
 
-using querysearchtest::Ids;
-using querysearchtest::Set;
 
-struct ValuesCase {
+struct QueryManagerValuesCase {
   const char* name;
   UINT tag;
   std::vector<SMDQueryValue> values;
@@ -39,7 +37,7 @@ TEST(RKQueryManagerValues, FilesForValuesByTypeFlagsAndScope) {
   const auto nonEmpty = CRKQueryManager::eGFVNonEmpty;
   const SMDQueryValue sun(u"sun", 1), sea(u"sea", 1), seaOut(u"sea", 2), moonSkipped(u"moon", 4),
       sunSkippedAndWanted(u"sun", 5);
-  const ValuesCase cases[] = {
+  const QueryManagerValuesCase cases[] = {
       {"any of one", kSubject, {sun}, any, false, false, {1, 2, 3}},
       {"any of two", kSubject, {sun, sea}, any, false, false, {1, 2, 3, 4}},
       // File 3 has sun in two languages and sea: it has both values.
@@ -66,19 +64,19 @@ TEST(RKQueryManagerValues, FilesForValuesByTypeFlagsAndScope) {
       {"tag 0", 0, {sun}, any, false, false, {}},
       {"no values", kSubject, {}, any, false, false, {}},
   };
-  const CBitVector catalogue = Set({1, 2, 3, 4});
-  for (const ValuesCase& c : cases) {
+  const CBitVector catalogue = querysearchtest::FileSet({1, 2, 3, 4});
+  for (const QueryManagerValuesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CBitVector files = Set({7});
+    CBitVector files = querysearchtest::FileSet({7});
     ASSERT_TRUE(
         db.Manager().GetFilesForValues(c.tag, c.values, files, c.scoped ? &catalogue : nullptr, c.type, c.raw));
-    EXPECT_EQ(Ids(files), c.files);
+    EXPECT_EQ(querysearchtest::FileIds(files), c.files);
   }
   // A smaller scope keeps its own files only.
-  const CBitVector two = Set({1, 2});
+  const CBitVector two = querysearchtest::FileSet({1, 2});
   CBitVector files;
   ASSERT_TRUE(db.Manager().GetFilesForValues(kSubject, {sun, sea}, files, &two, any, false));
-  EXPECT_EQ(Ids(files), (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 2}));
 }
 
 TEST(RKQueryManagerValues, ATransactionThatCannotBeginIsAFailureNotAnEmptySet) {
@@ -92,11 +90,11 @@ TEST(RKQueryManagerValues, ATransactionThatCannotBeginIsAFailureNotAnEmptySet) {
     ASSERT_TRUE(outer.BeginTrans(false, true));
     ASSERT_TRUE(db.Manager().GetFilesForValues(querysearchtest::kSubject, sea, files, nullptr,
                                                CRKQueryManager::eGFVAny, false));
-    EXPECT_EQ(Ids(files), (std::vector<UINT>{1, 3, 4}));
+    EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 3, 4}));
   }
   // A closed connection: no transaction begins.
   connection.Close();
-  files = Set({1});
+  files = querysearchtest::FileSet({1});
   EXPECT_FALSE(db.Manager().GetFilesForValues(querysearchtest::kSubject, sea, files, nullptr,
                                               CRKQueryManager::eGFVAny, false));
   EXPECT_TRUE(files.IsEmpty());
@@ -104,14 +102,14 @@ TEST(RKQueryManagerValues, ATransactionThatCannotBeginIsAFailureNotAnEmptySet) {
 
 TEST(RKQueryManagerFormats, FilesForFormatWithAndWithoutAScope) {
   querysearchtest::SearchDatabase db;
-  CBitVector files = Set({9});
+  CBitVector files = querysearchtest::FileSet({9});
   db.Manager().GetFilesForFormat({1}, files, nullptr);
-  EXPECT_EQ(Ids(files), (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 2}));
   db.Manager().GetFilesForFormat({1, 2}, files, nullptr);
-  EXPECT_EQ(Ids(files), (std::vector<UINT>{1, 2, 3}));
-  const CBitVector scope = Set({2, 3, 4});
+  EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 2, 3}));
+  const CBitVector scope = querysearchtest::FileSet({2, 3, 4});
   db.Manager().GetFilesForFormat({1}, files, &scope);
-  EXPECT_EQ(Ids(files), (std::vector<UINT>{2}));
+  EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{2}));
   db.Manager().GetFilesForFormat({}, files, &scope);
   EXPECT_TRUE(files.IsEmpty());
 }
@@ -120,7 +118,7 @@ TEST(RKQueryManagerFormats, FormatsForFilesCountTheTagsOfKnownExtensionsOnly) {
   querysearchtest::SearchDatabase db;
   std::map<UINT, UINT> counts{{99, 1}};
   // Without a plug-in manager no extension is known.
-  db.Manager().GetFormatsForFiles(Set({1, 2, 3}), counts);
+  db.Manager().GetFormatsForFiles(querysearchtest::FileSet({1, 2, 3}), counts);
   EXPECT_TRUE(counts.empty());
 
   vxpimgrtest::PlugInFolder folder;
@@ -129,10 +127,10 @@ TEST(RKQueryManagerFormats, FormatsForFilesCountTheTagsOfKnownExtensionsOnly) {
   vxpimgrtest::TestManager plugIns;
   ASSERT_TRUE(plugIns.Startup(&folder.log, folder.Win(), nullptr));
   db.Engine().SetPlugInManager(&plugIns);
-  db.Manager().GetFormatsForFiles(Set({1, 2, 3, 4, 77}), counts);
+  db.Manager().GetFormatsForFiles(querysearchtest::FileSet({1, 2, 3, 4, 77}), counts);
   EXPECT_EQ(counts, (std::map<UINT, UINT>{{1, 2}, {2, 1}}));
   // Only a file whose extension no plug-in knows, and one not catalogued.
-  db.Manager().GetFormatsForFiles(Set({4, 77}), counts);
+  db.Manager().GetFormatsForFiles(querysearchtest::FileSet({4, 77}), counts);
   EXPECT_TRUE(counts.empty());
   db.Engine().SetPlugInManager(nullptr);
 }
