@@ -78,7 +78,7 @@ TEST(RKQueryCancelThreads, CancelWhileRunningLeavesAConsistentQuery) {
     const bool completed = QueryCancelRunAndCancel(query);
     // The cancel may come after the last filter has finished: then its
     // result stays valid, but a result left invalid means a stopped run.
-    if (!query.IResults().at(CRKQueryBase::eQueryFileName).Valid) EXPECT_FALSE(completed);
+    EXPECT_TRUE(query.IResults().at(CRKQueryBase::eQueryFileName).Valid || !completed);
     EXPECT_TRUE(query.Run(nullptr, nullptr));
     EXPECT_EQ(query.Result().CountMatches(), expected);
   }
