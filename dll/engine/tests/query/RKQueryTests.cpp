@@ -186,6 +186,18 @@ TEST(RKQuery, CombineIResultsAsATable) {
     query.CombineIResults(CBitVector(c.current), true, -1.0, 0);
     EXPECT_EQ(query.Result().Entries(), c.expected) << c.name;
   }
+  // A minimum score trims each filter's list before the files are intersected.
+  {
+    TestQuery trimmed(nullptr);
+    trimmed.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
+    trimmed.EnableQuery(CRKQueryBase::eQueryFileSize, true);
+    trimmed.IResultsForTesting().at(300).Valid = true;
+    trimmed.IResultsForTesting().at(300).Result.Entries() = {{9, {{90, 1}, {40, 2}}}};
+    trimmed.IResultsForTesting().at(400).Valid = true;
+    trimmed.IResultsForTesting().at(400).Result.Entries() = {{9, {{60, 1}, {60, 2}}}};
+    trimmed.CombineIResults(CBitVector(QueryIds{1, 2}), true, 50.0, 0);
+    EXPECT_EQ(trimmed.Result().Entries(), (QueryEntries{{9, {{75, 1}}}}));
+  }
   // A result that is not valid, or of a disabled filter, takes no part.
   TestQuery query(nullptr);
   query.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
