@@ -436,10 +436,16 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
     for (const auto& [key, list] : cached->Result.Entries())
       if (groups.find(key) == groups.end()) groups[key].Allowed = current;
 
+  // Without a minimum or a count the cut-off only orders the entries, which
+  // the sums do not depend on: the results are then read as they are.
+  const bool trims = minScore > 0.0 || maxCount > 0;
   for (const SIntermediateResult* cached : used) {
-    CResultSet copy = cached->Result;
-    copy.CutOff(minScore, maxCount);
-    for (const auto& [key, list] : copy.Entries()) {
+    CResultSet trimmed;
+    if (trims) {
+      trimmed = cached->Result;
+      trimmed.CutOff(minScore, maxCount);
+    }
+    for (const auto& [key, list] : (trims ? trimmed : cached->Result).Entries()) {
       SGroup& group = groups[key];
       if (intersect) {
         CBitVector listed;

@@ -3,6 +3,7 @@
 // of a test use, and a query whose cached results a test can reach.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <vector>
 

@@ -17,9 +17,10 @@
 
 namespace {
 
+using SetEntry = CRKQueryBase::SResultEntry;
+using SetEntries = std::map<UINT, std::vector<SetEntry>>;
+
 using ResultSet = CRKQueryBase::CResultSet;
-using Entry = CRKQueryBase::SResultEntry;
-using Entries = std::map<UINT, std::vector<Entry>>;
 
 
 CBitVector ResultSetBits(std::vector<UINT> ids) { return CBitVector(ids); }
@@ -43,7 +44,7 @@ TEST(RKQueryResultSet, OperationsAsATable) {
   struct Case {
     const char* name;
     std::function<void(ResultSet&)> apply;
-    Entries expected;
+    SetEntries expected;
   };
   const CBitVector oneTwoThree = ResultSetBits({1, 2, 3});
   const Case cases[] = {
@@ -55,21 +56,21 @@ TEST(RKQueryResultSet, OperationsAsATable) {
        {{0, {{100, 1}, {100, 2}, {100, 3}, {100, 1}, {100, 2}, {100, 3}}}}},
       {"single entries replace the same file",
        [](ResultSet& s) {
-         s.Add(5, Entry(80, 7));
-         s.Add(5, Entry(90, 7));
-         s.Add(5, Entry(10, 8));
+         s.Add(5, SetEntry(80, 7));
+         s.Add(5, SetEntry(90, 7));
+         s.Add(5, SetEntry(10, 8));
        },
        {{5, {{90, 7}, {10, 8}}}}},
       {"a vector for a new key is taken as given, for an existing key entry by entry",
        [](ResultSet& s) {
-         s.Add(4, std::vector<Entry>{{10, 1}, {20, 1}});
-         s.Add(4, std::vector<Entry>{{30, 1}, {40, 2}});
+         s.Add(4, std::vector<SetEntry>{{10, 1}, {20, 1}});
+         s.Add(4, std::vector<SetEntry>{{30, 1}, {40, 2}});
        },
        {{4, {{30, 1}, {20, 1}, {40, 2}}}}},
       {"AdjustMatches keeping an empty set empties the lists and keeps the keys",
        [&](ResultSet& s) {
          s.Add(0, oneTwoThree);
-         s.Add(9, Entry(50, 2));
+         s.Add(9, SetEntry(50, 2));
          s.AdjustMatches(CBitVector(), true);
        },
        {{0, {}}, {9, {}}}},
@@ -81,35 +82,35 @@ TEST(RKQueryResultSet, OperationsAsATable) {
        {{0, {{100, 1}, {100, 3}}}}},
       {"AdjustOriginals keeps the keys in the set",
        [](ResultSet& s) {
-         s.Add(3, Entry(50, 1));
-         s.Add(4, Entry(60, 1));
-         s.Add(5, Entry(70, 1));
+         s.Add(3, SetEntry(50, 1));
+         s.Add(4, SetEntry(60, 1));
+         s.Add(5, SetEntry(70, 1));
          s.AdjustOriginals(ResultSetBits({3, 5}), true);
        },
        {{3, {{50, 1}}}, {5, {{70, 1}}}}},
       {"AdjustOriginals with keep false drops them",
        [](ResultSet& s) {
-         s.Add(3, Entry(50, 1));
-         s.Add(4, Entry(60, 1));
+         s.Add(3, SetEntry(50, 1));
+         s.Add(4, SetEntry(60, 1));
          s.AdjustOriginals(ResultSetBits({3}), false);
        },
        {{4, {{60, 1}}}}},
       {"CutOff 50 and 2",
        [](ResultSet& s) {
-         s.Add(1, std::vector<Entry>{{30, 1}, {90, 2}, {60, 3}, {70, 4}});
+         s.Add(1, std::vector<SetEntry>{{30, 1}, {90, 2}, {60, 3}, {70, 4}});
          s.CutOff(50, 2);
        },
        {{1, {{90, 2}, {70, 4}}}}},
       {"CutOff 0 and 0 only sorts",
        [](ResultSet& s) {
-         s.Add(1, std::vector<Entry>{{30, 1}, {90, 2}, {60, 3}});
+         s.Add(1, std::vector<SetEntry>{{30, 1}, {90, 2}, {60, 3}});
          s.CutOff(0, 0);
        },
        {{1, {{90, 2}, {60, 3}, {30, 1}}}}},
       {"CutOff stops after the key at which it is cancelled",
        [](ResultSet& s) {
-         s.Add(1, std::vector<Entry>{{30, 1}, {90, 2}});
-         s.Add(2, std::vector<Entry>{{30, 1}, {90, 2}});
+         s.Add(1, std::vector<SetEntry>{{30, 1}, {90, 2}});
+         s.Add(2, std::vector<SetEntry>{{30, 1}, {90, 2}});
          const std::atomic<bool> cancel{true};
          s.CutOff(50, 0, &cancel);
        },
@@ -132,21 +133,21 @@ TEST(RKQueryResultSet, ScopeMatchesCountsEntriesAndFill) {
   EXPECT_EQ(scope.Count(), 1u);
   EXPECT_TRUE(scope.Test(0));
 
-  set.Add(7, Entry(42, 9));
+  set.Add(7, SetEntry(42, 9));
   set.GetScope(scope);
   EXPECT_EQ(querytest::MatchIds(set), (std::vector<UINT>{1, 2, 3, 9}));
   std::vector<UINT> keys;
   scope.Convert(keys);
   EXPECT_EQ(keys, (std::vector<UINT>{0, 7}));
-  Entry entry;
+  SetEntry entry;
   EXPECT_TRUE(set.GetEntry(7, 9, entry));
-  EXPECT_EQ(entry, Entry(42, 9));
+  EXPECT_EQ(entry, SetEntry(42, 9));
   EXPECT_FALSE(set.GetEntry(7, 1, entry));
   EXPECT_FALSE(set.GetEntry(8, 9, entry));
 
-  std::vector<Entry> filled{{1, 1}};
+  std::vector<SetEntry> filled{{1, 1}};
   ResultSet::Fill(filled, {4, 2}, 100);
-  EXPECT_EQ(filled, (std::vector<Entry>{{100, 4}, {100, 2}}));
+  EXPECT_EQ(filled, (std::vector<SetEntry>{{100, 4}, {100, 2}}));
   ResultSet::Fill(filled, {}, 100);
   EXPECT_TRUE(filled.empty());
 
@@ -158,7 +159,7 @@ TEST(RKQueryResultSet, ScopeMatchesCountsEntriesAndFill) {
 TEST(RKQueryResultSet, StoredBytesAndRoundTrip) {
   ResultSet set;
   set.Add(0, ResultSetBits({2}));
-  set.Add(6, Entry(12.5, 3));
+  set.Add(6, SetEntry(12.5, 3));
   CRKMemFile file(false, 4096, 4096);
   set.Store(&file);
   const std::vector<BYTE> bytes = ResultSetBytes(file);
@@ -181,7 +182,7 @@ TEST(RKQueryResultSet, StoredBytesAndRoundTrip) {
   EXPECT_EQ(bytes, expected);
 
   ResultSet loaded;
-  loaded.Add(9, Entry(1, 1));
+  loaded.Add(9, SetEntry(1, 1));
   file.Rewind();
   loaded.Load(&file);
   EXPECT_EQ(loaded.Entries(), set.Entries());
@@ -205,13 +206,13 @@ TEST(RKQueryResultSet, ValidateDropsRemovedFilesAndTheirKeysButKeepsTheUnreferen
   querytest::QueryDatabase db(shape);
   ResultSet set;
   set.Add(0, ResultSetBits({1, 3, 4}));
-  set.Add(3, std::vector<Entry>{{90, 5}, {80, 6}});
-  set.Add(5, std::vector<Entry>{{70, 3}, {60, 6}, {50, 7}});
+  set.Add(3, std::vector<SetEntry>{{90, 5}, {80, 6}});
+  set.Add(5, std::vector<SetEntry>{{70, 3}, {60, 6}, {50, 7}});
   ASSERT_EQ(db.Engine().Catalog().RemoveFile(3), 10001u);
   ASSERT_EQ(db.Engine().Catalog().RemoveFile(7), 10001u);
   const COleDateTime stamp = set.Timestamp();
   set.Validate(db.Manager());
-  const Entries expected{{0, {{100, 1}, {100, 4}}}, {5, {{60, 6}}}};
+  const SetEntries expected{{0, {{100, 1}, {100, 4}}}, {5, {{60, 6}}}};
   EXPECT_EQ(set.Entries(), expected);
   EXPECT_EQ(set.Timestamp(), stamp);
 }

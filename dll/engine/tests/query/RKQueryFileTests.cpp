@@ -15,6 +15,8 @@
 
 namespace {
 
+using FilterIds = std::vector<UINT>;
+
 struct FileFilterRecord {
   const char16_t* name;
   UINT format;
@@ -82,7 +84,6 @@ class FileFilterDatabase {
   std::unique_ptr<CRKQuery> query_;
 };
 
-using Ids = std::vector<UINT>;
 
 TEST(RKQueryFileFilters, NameModesAsATable) {
   FileFilterDatabase db;
@@ -92,7 +93,7 @@ TEST(RKQueryFileFilters, NameModesAsATable) {
     bool negate;
     const char16_t* pattern;
     bool ignoreExtension, fullPath;
-    Ids expected;
+    FilterIds expected;
   };
   const Case cases[] = {
       {20, false, u"beach sea", true, false, {6, 7}},
@@ -130,9 +131,9 @@ TEST(RKQueryFileFilters, ARunawayExpressionIsNoMatchAndTheRunReturns) {
   filter.SetParams({1000, false, u"(a*)*b", true, false});
   const auto start = std::chrono::steady_clock::now();
   // Names with a b match; the forty a's (file 10) give up as an error, no match.
-  EXPECT_EQ(db.Run(filter), (Ids{4, 5, 6}));
+  EXPECT_EQ(db.Run(filter), (FilterIds{4, 5, 6}));
   filter.SetParams({1000, true, u"(a*)*b", true, false});
-  EXPECT_EQ(db.Run(filter), (Ids{1, 2, 3, 7, 8, 9, 10}));
+  EXPECT_EQ(db.Run(filter), (FilterIds{1, 2, 3, 7, 8, 9, 10}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
@@ -142,7 +143,7 @@ TEST(RKQueryFileFilters, FormatListsAndSizeBoundsAsATable) {
   struct FormatCase {
     bool exclude;
     std::vector<UINT> formats;
-    Ids expected;
+    FilterIds expected;
   };
   const FormatCase formatCases[] = {
       {false, {}, {}},
@@ -158,7 +159,7 @@ TEST(RKQueryFileFilters, FormatListsAndSizeBoundsAsATable) {
   auto& size = *static_cast<CRKQueryFileSize*>(db.Query().GetQuery(CRKQueryBase::eQueryFileSize));
   struct SizeCase {
     ULONGLONG min, max;
-    Ids expected;
+    FilterIds expected;
   };
   const SizeCase sizeCases[] = {
       {0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
@@ -224,7 +225,7 @@ TEST(RKQueryFileFilters, RecordsRoundTripAndTheSizeToleranceIsNotStored) {
   EXPECT_EQ(size2.Params().Tolerance, 10);
   EXPECT_EQ(size2.Timestamp(), size.Timestamp());
   // The loaded expression is compiled: it accepts what it does not match.
-  EXPECT_EQ(db.Run(name2), (Ids{4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(db.Run(name2), (FilterIds{4, 5, 6, 7, 8, 9, 10}));
 
   // Clear restores the defaults; SetParams with equal values leaves the stamp.
   name2.Clear();
@@ -248,7 +249,7 @@ TEST(RKQueryFileFilters, GeneratedCatalogueAgainstAPlainLoop) {
   name.SetParams({20, false, u"beach photo", true, false});
   format.SetParams({1, false, {1, 3}});
   size.SetParams({1, 10, 100000, 2000000});
-  Ids byName, byFormat, bySize;
+  FilterIds byName, byFormat, bySize;
   for (const auto& f : db.Files()) {
     CString upper(f.name.c_str());
     upper.MakeUpper();
@@ -259,7 +260,7 @@ TEST(RKQueryFileFilters, GeneratedCatalogueAgainstAPlainLoop) {
   }
   ASSERT_FALSE(byName.empty());
   const CBitVector all = db.All();
-  for (auto [filter, expected] : {std::pair<CRKQueryBase*, Ids*>{&name, &byName}, {&format, &byFormat}, {&size, &bySize}}) {
+  for (auto [filter, expected] : {std::pair<CRKQueryBase*, FilterIds*>{&name, &byName}, {&format, &byFormat}, {&size, &bySize}}) {
     CRKQueryBase::CResultSet out;
     EXPECT_TRUE(filter->Run(out, nullptr, &all));
     EXPECT_EQ(querytest::MatchIds(out), *expected) << filter->ID();

@@ -17,11 +17,12 @@
 
 namespace {
 
+using QueryIds = std::vector<UINT>;
+using QueryEntry = CRKQueryBase::SResultEntry;
+using QueryEntries = std::map<UINT, std::vector<QueryEntry>>;
+
 using querytest::MatchIds;
 using querytest::TestQuery;
-using Ids = std::vector<UINT>;
-using Entry = CRKQueryBase::SResultEntry;
-using Entries = std::map<UINT, std::vector<Entry>>;
 
 testsupport::QueryFixtureShape QueryTestsShape(UINT files) {
   testsupport::QueryFixtureShape shape;
@@ -156,9 +157,9 @@ TEST(RKQuery, AnUnchangedRunReusesEveryResultAndAChangeInTheSameSecondRunsAgain)
 TEST(RKQuery, CombineIResultsAsATable) {
   struct Case {
     const char* name;
-    std::map<int, Entries> results;  // by filter id, each enabled and valid
-    Ids current;
-    Entries expected;
+    std::map<int, QueryEntries> results;  // by filter id, each enabled and valid
+    QueryIds current;
+    QueryEntries expected;
   };
   const Case cases[] = {
       {"one filter: a copy, sorted", {{300, {{0, {{40, 1}, {90, 2}}}, {6, {{10, 3}}}}}}, {1}, {{0, {{90, 2}, {40, 1}}}, {6, {{10, 3}}}}},
@@ -190,16 +191,28 @@ TEST(RKQuery, CombineIResultsAsATable) {
     query.CombineIResults(CBitVector(c.current), true, -1.0, 0);
     EXPECT_EQ(query.Result().Entries(), c.expected) << c.name;
   }
+  // A minimum score trims each filter's list before the files are intersected.
+  {
+    TestQuery trimmed(nullptr);
+    trimmed.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
+    trimmed.EnableQuery(CRKQueryBase::eQueryFileSize, true);
+    trimmed.IResultsForTesting().at(300).Valid = true;
+    trimmed.IResultsForTesting().at(300).Result.Entries() = {{9, {{90, 1}, {40, 2}}}};
+    trimmed.IResultsForTesting().at(400).Valid = true;
+    trimmed.IResultsForTesting().at(400).Result.Entries() = {{9, {{60, 1}, {60, 2}}}};
+    trimmed.CombineIResults(CBitVector(QueryIds{1, 2}), true, 50.0, 0);
+    EXPECT_EQ(trimmed.Result().Entries(), (QueryEntries{{9, {{75, 1}}}}));
+  }
   // A result that is not valid, or of a disabled filter, takes no part.
   TestQuery query(nullptr);
   query.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
   query.IResultsForTesting().at(300) = {true, {}};
-  query.IResultsForTesting().at(300).Result.Add(0, Entry(100, 1));
-  query.IResultsForTesting().at(400).Result.Add(0, Entry(100, 2));
+  query.IResultsForTesting().at(300).Result.Add(0, QueryEntry(100, 1));
+  query.IResultsForTesting().at(400).Result.Add(0, QueryEntry(100, 2));
   query.IResultsForTesting().at(200) = {true, {}};
-  query.IResultsForTesting().at(200).Result.Add(0, Entry(100, 3));
-  query.CombineIResults(CBitVector(Ids{1, 2, 3}), true, -1.0, 0);
-  EXPECT_EQ(query.Result().Entries(), (Entries{{0, {{100, 1}}}}));
+  query.IResultsForTesting().at(200).Result.Add(0, QueryEntry(100, 3));
+  query.CombineIResults(CBitVector(QueryIds{1, 2, 3}), true, -1.0, 0);
+  EXPECT_EQ(query.Result().Entries(), (QueryEntries{{0, {{100, 1}}}}));
 }
 
 // The bytes of the query record.
@@ -306,17 +319,17 @@ TEST(RKQuery, StoredResultsComeBackValidatedAndAnUnknownFilterEndsTheFilterRecor
   QueryTestsEnableAll(query);
   QueryTestsName(query).SetParams({20, false, u"beach", true, false});
   ASSERT_TRUE(query.Run(nullptr, nullptr));
-  const Ids matches = MatchIds(query.Result());
+  const QueryIds matches = MatchIds(query.Result());
   ASSERT_GE(matches.size(), 2u);
   const std::vector<BYTE> stored = QueryTestsStored(query, true);
 
   ASSERT_EQ(db.Engine().Catalog().RemoveFile(matches.front()), 10001u);
   CRKQuery loaded(db.Manager());
   ASSERT_TRUE(QueryTestsLoad(loaded, stored, false));
-  EXPECT_EQ(MatchIds(loaded.Result()), Ids(matches.begin() + 1, matches.end()));
+  EXPECT_EQ(MatchIds(loaded.Result()), QueryIds(matches.begin() + 1, matches.end()));
   for (const CRKQueryBase* f : QueryTestsFileFilters(loaded)) {
     EXPECT_TRUE(loaded.IResults().at(f->ID()).Valid) << f->ID();
-    Entry removed;
+    QueryEntry removed;
     EXPECT_FALSE(loaded.IResults().at(f->ID()).Result.GetEntry(0, matches.front(), removed)) << f->ID();
   }
 
@@ -343,7 +356,7 @@ TEST(RKQuery, CopiesSetAndClear) {
   query.Name() = u"A";
   QueryTestsEnableAll(query);
   QueryTestsName(query).SetParams({10, false, u"x", true, false});
-  const CBitVector some(Ids{1, 2, 3});
+  const CBitVector some(QueryIds{1, 2, 3});
   ASSERT_TRUE(query.Run(&some, nullptr));
 
   CRKQuery copy(query);
