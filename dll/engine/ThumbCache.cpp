@@ -251,3 +251,22 @@ void CThumbCache::TouchForTesting(UINT fileId, const CSize& size, DWORD flags, U
   auto it = m_entries.find(Key(fileId, size, flags));
   if (it != m_entries.end()) it->second->lastUse = tick;
 }
+
+DWORD CThumbCache::SumOfEntriesForTesting() const {
+  VXCriticalSectionLock lock(&m_lock);
+  DWORD sum = 0;
+  for (const auto& [key, entry] : m_entries) sum += entry->bytes;
+  return sum;
+}
+
+bool CThumbCache::EntryForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD* bytes, VXPIP* image) const {
+  VXCriticalSectionLock lock(&m_lock);
+  auto it = m_entries.find(Key(fileId, size, flags));
+  if (it == m_entries.end()) return false;
+  if (bytes) *bytes = it->second->bytes;
+  if (image) {
+    image->Unload();
+    if (it->second->image) *image = *it->second->image;
+  }
+  return true;
+}

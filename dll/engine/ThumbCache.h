@@ -1,8 +1,10 @@
 #pragma once
 // Decoded thumbnails in memory, ready to draw, keyed by file, display size
 // and whether the relation verb is followed (flags bit 0).
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/VXBlob.h"
@@ -97,6 +99,13 @@ class RKENGINE_API CThumbCache {
   void InsertForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD bytes);
   // Stamps an entry as drawn now.
   void TouchForTesting(UINT fileId, const CSize& size, DWORD flags, ULONGLONG tick);
+  // The sum of the entries' accounted bytes (the current size should equal it).
+  DWORD SumOfEntriesForTesting() const;
+  // Whether the key is cached; its bytes and (a positive entry) a copy of its image.
+  bool EntryForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD* bytes, VXPIP* image) const;
+  VXCriticalSection& LockForTesting() const { return m_lock; }
+  // Runs in Get between the insertion of a loaded thumbnail and its copy to the caller.
+  void SetAfterAddForTesting(std::function<void()> hook) { m_afterAddForTesting = std::move(hook); }
 
  private:
   using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
@@ -133,4 +142,5 @@ class RKENGINE_API CThumbCache {
   HMONITOR m_monitor = nullptr;
   VXBlob m_monitorProfile;
   std::unique_ptr<VXPIP> m_checkerboard;
+  std::function<void()> m_afterAddForTesting;
 };
