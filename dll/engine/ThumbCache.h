@@ -105,7 +105,7 @@ class RKENGINE_API CThumbCache {
   bool EntryForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD* bytes, VXPIP* image) const;
   VXCriticalSection& LockForTesting() const { return m_lock; }
   // Runs in Get between the insertion of a loaded thumbnail and its copy to the caller.
-  void SetAfterAddForTesting(std::function<void()> hook) { m_afterAddForTesting = std::move(hook); }
+  void SetAfterAddForTesting(std::function<void()> hook) { m_afterAddHook = std::move(hook); }
 
  private:
   using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
@@ -142,5 +142,5 @@ class RKENGINE_API CThumbCache {
   HMONITOR m_monitor = nullptr;
   VXBlob m_monitorProfile;
   std::unique_ptr<VXPIP> m_checkerboard;
-  std::function<void()> m_afterAddForTesting;
+  std::function<void()> m_afterAddHook;
 };

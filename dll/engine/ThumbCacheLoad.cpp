@@ -106,7 +106,7 @@ bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags,
     if (result != 10001) return false;
     thumb.Oid() = fileId;
     if (!Add(thumb, source, size, !quick, flags)) return false;
-    if (m_afterAddForTesting) m_afterAddForTesting();
+    if (m_afterAddHook) m_afterAddHook();
 
     // The entry may have been evicted or removed since: only a copied image counts.
     VXCriticalSectionLock lock(&m_lock, 0);

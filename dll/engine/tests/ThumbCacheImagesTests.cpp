@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "engine/ThumbCache.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "imaging/VXPIP.h"
+#include "ui/Monitors.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -278,6 +280,43 @@ TEST_F(ThumbCacheImages, SettingsSharpenSmallThumbnailsAtOneTenth) {
   ASSERT_TRUE(cache().Add(thumb, a, CSize(200, 150), true, 0));
   ASSERT_EQ(Cached(a, CSize(200, 150), 0, &cached), CSize(48, 32));
   EXPECT_EQ(vxpiptest::MaxDifference(cached, plain), 0);
+}
+
+TEST_F(ThumbCacheImages, WithProfilesOnThumbnailsAreConvertedToTheMonitorsProfile) {
+  testsupport::TestFolder profiles;
+  const VXBlob& adobe = VXPIP::GetAdobeRGBProfile();
+  std::ofstream(profiles.Posix("adobe.icc"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(adobe.Buffer()), adobe.Size());
+  const std::string table = "1920x1080+0+0=" + profiles.Posix("adobe.icc");
+  plat::ui::SetMonitorsForTesting(table.c_str());
+  VXPIP::ReloadICCProfilesForTesting();
+  const std::vector<plat::ui::MonitorEntry> monitors = plat::ui::Monitors();
+  ASSERT_EQ(monitors.size(), 1u);
+
+  const UINT a = file(u"a.jpg");
+  CRKThumb thumb = ThumbImagesJpeg(40, 30, kThumbImagesRed);
+  thumb.Oid() = a;
+  cache().EnableThumbnailSettings(true);
+  cache().SetSharpen(0);
+  cache().SetVibrance(0);
+  ASSERT_TRUE(cache().Add(thumb, a, CSize(40, 30), true, 0));
+  cache().SetMonitor(monitors[0].handle);
+  EXPECT_EQ(cache().GetCacheEntries(), 0u);
+  ASSERT_TRUE(cache().Add(thumb, a, CSize(40, 30), true, 0));
+  VXPIP plain;
+  ASSERT_EQ(Cached(a, CSize(40, 30), 0, &plain), CSize(40, 30));
+  cache().EnableICCProfile(true);
+  ASSERT_TRUE(cache().Add(thumb, a, CSize(40, 30), true, 0));
+  VXPIP converted;
+  ASSERT_EQ(Cached(a, CSize(40, 30), 0, &converted), CSize(40, 30));
+  VXPIP expected;
+  ASSERT_TRUE(thumb.GetPIP(&engine(), expected));
+  ASSERT_TRUE(expected.ApplyICCProfile(adobe, VXPIP::eProfileIntentPerceptual, true, false));
+  expected.FillAlphaMask(255);
+  EXPECT_EQ(vxpiptest::MaxDifference(converted, expected), 0);
+  EXPECT_GT(vxpiptest::MaxDifference(converted, plain), 8);
+  plat::ui::SetMonitorsForTesting(nullptr);
+  VXPIP::ReloadICCProfilesForTesting();
 }
 
 TEST_F(ThumbCacheImages, UpdateReloadsEveryCachedSizeAndIgnoresFilesWithoutEntries) {
