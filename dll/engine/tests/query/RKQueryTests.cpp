@@ -198,7 +198,7 @@ TEST(RKQuery, CombineIResultsAsATable) {
     trimmed.CombineIResults(CBitVector(QueryIds{1, 2}), true, 50.0, 0);
     EXPECT_EQ(trimmed.Result().Entries(), (QueryEntries{{9, {{75, 1}}}}));
   }
-  // A result that is not valid, or of a disabled filter, takes no part.
+  // A result that is not valid, or of a disabled filter, is left out.
   TestQuery query(nullptr);
   query.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
   query.IResultsForTesting().at(300) = {true, {}};
