@@ -447,7 +447,7 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
     for (const auto& [key, list] : (trims ? trimmed : cached->Result).Entries()) {
       SGroup& group = groups[key];
       if (intersect) {
-        CBitVector listed;
+        CBitVector listed(group.Allowed.Size());
         for (const auto& entry : list) listed.Set(entry.FileId, 32);
         group.Allowed &= listed;
       }
