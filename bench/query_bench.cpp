@@ -4,7 +4,8 @@
 // reused. Beside it, in the same run and on the same file: one bare SQLite
 // query applying the same tests to a plain table of the same names, sizes
 // and formats that the benchmark writes, and a plain loop over the same
-// records in memory.
+// records in memory. BM_QueryFixtureWrite times the generated catalogue's
+// writing alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -171,8 +172,30 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Writing the generated catalogue alone (without the plain table): each
+// iteration a new file.
+void BM_QueryFixtureWrite(benchmark::State& state) {
+  testsupport::QueryFixtureShape shape;
+  shape.files = static_cast<UINT>(state.range(0));
+  shape.folders = static_cast<UINT>(state.range(0) / 1000);
+  shape.metadataEvery = 0;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string name = "fixture" + std::to_string(state.range(0)) + "_" + std::to_string(round++) + ".db";
+    CRKSQLite db;
+    if (db.Create(QueryBenchFolder().Win(plat::FromUtf8(name)).c_str(), 1, true, true, true) != 0 ||
+        !testsupport::WriteQueryFixture(db, shape)) {
+      state.SkipWithError("cannot write the fixture");
+      return;
+    }
+    db.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_QueryFixtureWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QueryCold)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QueryLastFilterChanged)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSQLiteQuery)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

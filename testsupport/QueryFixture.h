@@ -189,7 +189,7 @@ inline bool WriteQueryFixture(CRKSQLite& db, const QueryFixtureShape& shape, std
       const UINT keywords = 1 + random.Below(3);
       for (UINT k = 0; k < keywords && ok; ++k) ok = put(f.id, kQueryFixtureTagKeyword, kKeywords[random.Below(6)], nullptr);
       ok = ok && put(f.id, kQueryFixtureTagIso, plat::FromUtf8(std::to_string(100 << random.Below(6))), nullptr);
-      if (ok && f.id % 2 == 0) {
+      if (ok && f.id % 4 == 0) {
         ok = put(f.id, kQueryFixtureTagLatitude, plat::FromUtf8(std::to_string(40.0 + random.Below(20000) / 1000.0)), nullptr) &&
              put(f.id, kQueryFixtureTagLongitude, plat::FromUtf8(std::to_string(-5.0 + random.Below(20000) / 1000.0)), nullptr);
       }

@@ -448,7 +448,7 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
     for (const auto& [key, list] : (trims ? trimmed : cached->Result).Entries()) {
       SGroup& group = groups[key];
       if (intersect) {
-        CBitVector listed;
+        CBitVector listed(group.Allowed.Size());
         for (const auto& entry : list) listed.Set(entry.FileId, 32);
         group.Allowed &= listed;
       }
@@ -464,9 +464,27 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
       continue;
     }
     if (key == 0 && !onlyKeyZero) continue;
+    CResultSet::EntryList& target = m_result.Entries()[key];
+    UINT highest = 0;
+    for (const auto& entry : group.Scores) highest = std::max(highest, entry.FileId);
+    if (group.Scores.size() >= highest / 8) {
+      // Dense lists (a filter that accepts many files): sums by id in one
+      // array, read in ascending order; the same sums as the sorted walk.
+      std::vector<double> sums(static_cast<size_t>(highest) + 1, 0.0);
+      CBitVector listed;
+      listed.Init(highest + 1);
+      for (const auto& entry : group.Scores) {
+        sums[entry.FileId] += entry.Score;
+        listed.Set(entry.FileId);
+      }
+      listed &= group.Allowed;
+      target.reserve(listed.Count());
+      for (UINT file = listed.NextSet(0); file != CBitVector::npos; file = listed.NextSet(file + 1))
+        target.emplace_back(sums[file] / n, file);
+      continue;
+    }
     std::stable_sort(group.Scores.begin(), group.Scores.end(),
                      [](const auto& a, const auto& b) { return a.FileId < b.FileId; });
-    CResultSet::EntryList& target = m_result.Entries()[key];
     for (size_t i = 0; i < group.Scores.size();) {
       const UINT file = group.Scores[i].FileId;
       double sum = 0.0;

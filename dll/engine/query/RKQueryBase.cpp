@@ -208,6 +208,15 @@ void CRKQueryBase::CResultSet::GetScope(CBitVector& scope) const {
 
 void CRKQueryBase::CResultSet::GetMatches(CBitVector& matches) const {
   matches.Clear();
+  // Sized once: growing bit by bit would copy the storage again and again.
+  UINT highest = 0;
+  bool any = false;
+  for (const auto& [key, list] : m_entries)
+    for (const SResultEntry& entry : list) {
+      highest = std::max(highest, entry.FileId);
+      any = true;
+    }
+  if (any && highest != CBitVector::npos && matches.Size() <= highest) matches.Resize(highest + 1);
   for (const auto& [key, list] : m_entries)
     for (const SResultEntry& entry : list) matches.Set(entry.FileId, 32);
 }

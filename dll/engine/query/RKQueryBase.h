@@ -190,7 +190,7 @@ class RKENGINE_API CRKQueryBase {
   virtual CRKQueryBase* Clone() const;
   // Disabled, time stamp touched; filters also restore their defaults.
   virtual void Clear();
-  // The common record head; filters write their own part after it. Throw
+  // The common record head; filters write their own fields after it. Throw
   // CRKException on a stream failure.
   virtual void Store(CRKFile* file);
   virtual void Load(CRKFile* file);

@@ -107,7 +107,7 @@ bool CRKQueryFileName::Run(CResultSet& out, const CBitVector* originals, const C
   for (CString& token : tokens) token.MakeUpper();
 
   CRKCatalog& catalog = engine->Catalog();
-  CBitVector accepted;
+  CBitVector accepted(scope->Size());
   for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
     if (Canceled()) return false;
     CRKURI uri;
@@ -186,7 +186,7 @@ bool CRKQueryFileFormat::Run(CResultSet& out, const CBitVector* originals, const
   std::vector<UINT> formats = m_params.Formats;
   std::sort(formats.begin(), formats.end());
   CRKCatalog& catalog = engine->Catalog();
-  CBitVector accepted;
+  CBitVector accepted(scope->Size());
   for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
     if (Canceled()) return false;
     CRKCatFile5 record;
@@ -253,7 +253,7 @@ bool CRKQueryFileSize::Run(CResultSet& out, const CBitVector* originals, const C
   }
   CRKCatalog& catalog = engine->Catalog();
   if (m_params.Mode == 1) {
-    CBitVector accepted;
+    CBitVector accepted(scope->Size());
     for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
       if (Canceled()) return false;
       CRKCatFile5 record;

@@ -240,8 +240,29 @@ TEST(RKQueryFileFilters, RecordsRoundTripAndTheSizeToleranceIsNotStored) {
 
 TEST(RKQueryFileFilters, GeneratedCatalogueAgainstAPlainLoop) {
   testsupport::QueryFixtureShape shape;
-  shape.metadataEvery = 0;
+  shape.metadataEvery = 2;
   querytest::QueryDatabase db(shape);
+  // The generator is seeded: the same shape gives the same files.
+  const auto again = testsupport::GenerateQueryFixture(shape);
+  ASSERT_EQ(again.size(), db.Files().size());
+  EXPECT_EQ(again[500].name, db.Files()[500].name);
+  EXPECT_EQ(again[500].size, db.Files()[500].size);
+  EXPECT_EQ(db.Files()[6].crc, db.Files()[5].crc);  // every seventh repeats the checksum before it
+  // Every second file has metadata: captions in two languages, GPS on every fourth.
+  struct RowCount {
+    const char16_t* sql;
+    __int64 rows;
+  };
+  for (const RowCount& c : {RowCount{u"SELECT COUNT(*) FROM md_tag_data WHERE lang = 'de'", 500},
+                            RowCount{u"SELECT COUNT(*) FROM md_tag_data WHERE lang = 'en'", 500},
+                            RowCount{u"SELECT COUNT(*) FROM md_tag_data WHERE tag_oid = 5004", 250},
+                            RowCount{u"SELECT COUNT(DISTINCT oid) FROM md_tag_data WHERE tag_oid = 5002", 500},
+                            RowCount{u"SELECT COUNT(*) FROM md_tag_data WHERE oid % 2 = 1", 0}}) {
+    CRKSQLite::CStatement count(&db.Engine().DB());
+    ASSERT_EQ(count.Prepare(c.sql), 0);
+    ASSERT_EQ(count.Step(), 100);
+    EXPECT_EQ(count.GetInt(0), c.rows) << plat::ToUtf8(c.sql);
+  }
   CRKQuery query(db.Manager());
   auto& name = *static_cast<CRKQueryFileName*>(query.GetQuery(CRKQueryBase::eQueryFileName));
   auto& format = *static_cast<CRKQueryFileFormat*>(query.GetQuery(CRKQueryBase::eQueryFileFormat));

@@ -175,6 +175,10 @@ TEST(RKQuery, CombineIResultsAsATable) {
        {{300, {{0, {{100, 1}}}}}, {400, {{0, {{100, 2}}}, {7, {{90, 1}}}}}},
        {1, 2},
        {{0, {}}, {7, {{45, 1}}}}},
+      {"sparse file ids",
+       {{300, {{9, {{90, 1000}, {60, 3}}}}}, {400, {{9, {{30, 1000}, {50, 2000}}}, {4, {{70, 3}}}}}},
+       {3, 1000, 2000},
+       {{4, {{35, 3}}}, {9, {{60, 1000}}}}},
       {"three filters: a file missing from one counts 0 there",
        {{300, {{9, {{90, 1}, {60, 2}}}}}, {400, {{9, {{60, 1}}}}}, {200, {{9, {{30, 1}, {30, 2}}}}}},
        {1, 2},
@@ -203,7 +207,7 @@ TEST(RKQuery, CombineIResultsAsATable) {
     trimmed.CombineIResults(CBitVector(QueryIds{1, 2}), true, 50.0, 0);
     EXPECT_EQ(trimmed.Result().Entries(), (QueryEntries{{9, {{75, 1}}}}));
   }
-  // A result that is not valid, or of a disabled filter, takes no part.
+  // A result that is not valid, or of a disabled filter, is left out.
   TestQuery query(nullptr);
   query.EnableQuery(CRKQueryBase::eQueryFileFormat, true);
   query.IResultsForTesting().at(300) = {true, {}};
