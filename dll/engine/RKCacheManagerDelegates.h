@@ -38,12 +38,14 @@ class CRKCacheManagerLoaderDelegate : public VXDelegate {
   HANDLE m_cancel = nullptr;
   // The outcome of the last load.
   bool m_result = false;
-  bool m_aborted = false;
+  std::atomic<bool> m_aborted{false};
+  // A synchronous caller has yet to take the image out.
+  std::atomic<bool> m_reserved{false};
   VXPIP m_image;
 
  private:
   void Load();
-  bool LoadInto(VXPIP& target);
+  bool LoadInto(VXPIP& target, CRKCacheManager::SAsynchInfo* record);
   static bool OpCallback(ULONG_PTR user, int phase, int percent);
   CRKCacheManager* m_manager;
 };
@@ -56,3 +58,8 @@ class CRKCacheManagerStatsDelegate : public VXDelegate {
  private:
   CRKCacheManager* m_manager;
 };
+
+class CRKEngine5;
+
+// An engine option by id; the fallback when the engine has no such option.
+__int64 CacheManagerOption(CRKEngine5* engine, int id, __int64 fallback);
