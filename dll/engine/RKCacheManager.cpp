@@ -126,6 +126,8 @@ void CRKCacheManager::StopLoaders() {
     try {
       loader->MsgKillAndWait(INFINITE, nullptr);
       loader->WaitForThreadEnd(INFINITE);
+      // A synchronous caller may still be taking its image out.
+      while (loader->m_reserved) ::Sleep(1);
       loader.reset();
     } catch (...) {
       loader.release();

@@ -375,9 +375,10 @@ void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEnt
   const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
   const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
   const CRKCatFile5::SData& data = result.record.Properties();
-  // The thumbnail: fitted into the thumbnail size when the picture is larger.
+  // The thumbnail: fitted into the thumbnail size when the picture is larger
+  // (a picture loaded whole for the cache image may exceed it on one side).
   VXPIP thumb(log);
-  if (image.Width() > thumbWidth && image.Height() > thumbHeight) {
+  if (image.Width() > thumbWidth || image.Height() > thumbHeight) {
     const double scale = std::min(static_cast<double>(thumbWidth) / image.Width(),
                                   static_cast<double>(thumbHeight) / image.Height());
     const int width = std::max(1, static_cast<int>(image.Width() * scale + 0.5));
