@@ -17,6 +17,7 @@
 #include "engine/RKCacheManager.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestWindow.h"
@@ -333,6 +334,26 @@ TEST_F(RKCacheManagerTest, GetCacheImageFollowsItsFlags) {
       EXPECT_LE(image.Width(), 320) << c.what;
     }
   }
+  // The verb maps a master to the file that stands in for it: its preview is made and loaded.
+  WritePicture("master.png", 64, 48, VXPIP::eFormatPNG);
+  WritePicture("standin.png", 80, 60, VXPIP::eFormatPNG);
+  const UINT master = Catalogued(u"master.png");
+  const UINT standIn = FileId(u"standin.png");
+  CString sql;
+  sql.Format(u"DELETE FROM rel_def; INSERT INTO rel_def (oid,seq,verbs,flags,attributes) VALUES (1,0,1,1,0); "
+             u"INSERT INTO rel_rel (moid,loid,def,rtype) VALUES (%u,%u,1,10)",
+             master, standIn);
+  ASSERT_EQ(engine_->DB().Execute(sql.GetString()), 0);
+  engine_->RelationManager().Open();
+  VXPIP image;
+  ASSERT_TRUE(Cache().GetCacheImage(master, &image, 0, nullptr, CSize(320, 240), nullptr, 0, 1, nullptr));
+  EXPECT_EQ(image.Width(), 80);
+  EXPECT_TRUE(std::filesystem::exists(PosixOf(Cache().GetFileName(standIn, false))));
+  EXPECT_FALSE(std::filesystem::exists(PosixOf(Cache().GetFileName(master, false))));
+  CString path;
+  EXPECT_TRUE(Cache().GetCacheImageFileName(master, path, 1, false));
+  EXPECT_EQ(path, Cache().GetFileName(standIn, false));
+  EXPECT_EQ(Cache().CheckCacheImage(master, 1, false), CRKCacheManager::eCacheImageCurrent);
 }
 
 TEST_F(RKCacheManagerTest, AsynchronousLoadsPostTheirEndAndASecondOfTheSameTagCancelsTheFirst) {
