@@ -1,6 +1,9 @@
 #include "engine/RKFileHistory.h"
 
+#include <ctime>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -10,6 +13,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
+#include "win32/CrtStrftime.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
 
@@ -47,9 +51,27 @@ COleDateTime FileHistSupersedeFrom(const CRKFileHistoryEvent::SData& data) {
   }
 }
 
+// The date and time in the locale's own form, as "%c" writes it.
+CString FileHistLocaleDateTime(const COleDateTime& date) {
+  std::tm t{};
+  t.tm_year = date.GetYear() - 1900;
+  t.tm_mon = date.GetMonth() - 1;
+  t.tm_mday = date.GetDay();
+  t.tm_hour = date.GetHour();
+  t.tm_min = date.GetMinute();
+  t.tm_sec = date.GetSecond();
+  t.tm_wday = date.GetDayOfWeek() - 1;
+  t.tm_yday = date.GetDayOfYear() - 1;
+  char16_t buffer[128] = {};
+  if (wcsftime(buffer, 128, u"%c", &t) == 0) return CString();
+  return CString(buffer);
+}
+
 }  // namespace
 
 // ---- the event
+
+CRKFileHistoryEvent::CRKFileHistoryEvent() : CRKFileHistoryEvent(0, eAdded) {}
 
 CRKFileHistoryEvent::CRKFileHistoryEvent(UINT oid, EType type, DWORD flags, UINT oid2, LPCWSTR tdata, LPCWSTR title,
                                          __int64 userid, const VXBlob* bdata) {
@@ -71,9 +93,25 @@ bool CRKFileHistoryEvent::operator<(const CRKFileHistoryEvent& other) const {
 // ---- the store
 
 CRKFileHistory::CRKFileHistory(CRKEngine5* engine)
-    : m_engine(engine), m_writer(std::make_unique<CRKFileHistLazyWriterDelegate>(this)) {}
+    : m_engine(engine), m_writer(std::make_shared<CRKFileHistLazyWriterDelegate>(this)) {}
+
+CRKFileHistory::CRKFileHistory(const CRKFileHistory& other) = default;
+
+CRKFileHistory& CRKFileHistory::operator=(const CRKFileHistory& other) {
+  if (m_writer != other.m_writer) {
+    // The writer this object held alone ends with it, as at destruction.
+    if (m_writer && m_writer.use_count() == 1) Close();
+    m_writer = other.m_writer;
+  }
+  m_engine = other.m_engine;
+  return *this;
+}
 
 CRKFileHistory::~CRKFileHistory() {
+  // Copies share the writer: only its last holder stops it. Were two
+  // holders to end at once, the writer's own destructor still stops it and
+  // writes the buffer when the second lets go.
+  if (!m_writer || m_writer.use_count() > 1) return;
   try {
     Close();
   } catch (...) {
@@ -81,7 +119,7 @@ CRKFileHistory::~CRKFileHistory() {
   }
 }
 
-bool CRKFileHistory::Writable() const { return !m_engine->DB().IsReadOnly() && m_engine->IsWritable(); }
+bool CRKFileHistory::Writable(CRKEngine5* engine) { return !engine->DB().IsReadOnly() && engine->IsWritable(); }
 
 DWORD CRKFileHistory::Create() {
   CTZLLogfile* log = m_engine->LogFile();
@@ -130,16 +168,19 @@ void CRKFileHistory::Purge() {
   try {
     CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::Purge", __LINE__);
     if (!transaction.BeginTrans()) return;
-    FlushDelegate();
+    SWritten written;
+    WriteOut(written);
     const COleDateTime cutoff = COleDateTime::GetCurrentTime() - COleDateTimeSpan(30, 0, 0, 0);
     CRKSQLite::CStatement statement(&db);
     if (statement.Prepare(u"DELETE FROM filehist WHERE type = 100 AND ts < ?1") != 0) return;
     statement.BindDouble(1, VXNLS::LocalDateTimeToUTC(cutoff));
     if (statement.Execute() != 0) return;
     log->AddFormat(u"FileHistory: Purging selected entries before %s from database. %ld entries removed.", 2, __LINE__,
-                   RK_SOURCE_FILE, VXNLS::FormatDateTimeISO8601(cutoff),
+                   RK_SOURCE_FILE, FileHistLocaleDateTime(cutoff).GetString(),
                    static_cast<LONG>(db.GetNumberOfRowsModified()));
-    if (transaction.Commit()) m_engine->EQAdd(kEventGroup, kEventPurged, 0, 0, nullptr, nullptr, 0);
+    if (!transaction.Commit()) return;
+    Announce(m_engine, written);
+    m_engine->EQAdd(kEventGroup, kEventPurged, 0, 0, nullptr, nullptr, 0);
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
@@ -152,21 +193,40 @@ bool CRKFileHistory::AppendHistory(const CRKFileHistoryEvent* event, bool immedi
     return true;
   }
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::AppendHistory", __LINE__);
-  if (transaction.BeginTrans()) {
+  // An event whose transaction cannot begin is not kept: say so.
+  if (!transaction.BeginTrans()) return false;
+  SWritten written;
+  {
     VXCriticalSectionLock lock(&m_writer->BufferLock());
     m_writer->Append(*event);
-    m_writer->WritePending(true);
-    lock.Leave();
-    transaction.Commit();
+    m_writer->WritePending(true, written);
   }
+  if (!transaction.Commit()) return false;
+  Announce(m_engine, written);
   return true;
 }
 
 bool CRKFileHistory::InnerAppendHistory(const CRKFileHistoryEvent* event) {
   if (!event || !Writable()) return false;
-  const CRKFileHistoryEvent::SData& data = event->Data();
+  if (event->Data().oid == 0) return true;
+  try {
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    SWritten written;
+    if (!InnerAppend(m_engine, *event, written) || !transaction.Commit()) return false;
+    Announce(m_engine, written);
+    return true;
+  } catch (...) {
+    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& event, SWritten& written) {
+  if (!Writable(engine)) return false;
+  const CRKFileHistoryEvent::SData& data = event.Data();
   if (data.oid == 0) return true;
-  CRKSQLite& db = m_engine->DB();
+  CRKSQLite& db = engine->DB();
   try {
     CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -182,14 +242,14 @@ bool CRKFileHistory::InnerAppendHistory(const CRKFileHistoryEvent* event) {
       if (!result) return false;
     }
     CRKCatFile5 file;
-    if (m_engine->Catalog().LookupFile(data.oid, file) == kFileHistSuccess) {
+    if (engine->Catalog().LookupFile(data.oid, file) == kFileHistSuccess) {
       std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
       if (insert) {
         CRKSQLite::CPreparedStatementHolder holder(insert);
         insert->BindInt(1, data.oid);
         insert->BindDouble(2, VXNLS::LocalDateTimeToUTC(data.ts));
         insert->BindInt(3, data.type);
-        insert->BindInt(4, data.userid != 0 ? data.userid : m_engine->UserInfo().rowid);
+        insert->BindInt(4, data.userid != 0 ? data.userid : engine->UserInfo().rowid);
         insert->BindInt(5, data.oid2);
         insert->BindInt(6, data.flags);
         if (data.title.IsEmpty())
@@ -207,13 +267,18 @@ bool CRKFileHistory::InnerAppendHistory(const CRKFileHistoryEvent* event) {
         result = insert->Execute() == 0;
       }
     }
-    if (result && transaction.Commit())
-      m_engine->EQAdd(kEventGroup, kEventWritten, data.oid, static_cast<UINT>(data.type), nullptr, nullptr, 0);
-    return result;
+    if (!result || !transaction.Commit()) return false;
+    written.emplace_back(data.oid, static_cast<int>(data.type));
+    return true;
   } catch (...) {
-    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
   }
+}
+
+void CRKFileHistory::Announce(CRKEngine5* engine, const SWritten& written) {
+  for (const auto& [oid, type] : written)
+    engine->EQAdd(kEventGroup, kEventWritten, oid, static_cast<ULONG>(type), nullptr, nullptr, 0);
 }
 
 void CRKFileHistory::Flush(bool tryOnly) {
@@ -221,22 +286,27 @@ void CRKFileHistory::Flush(bool tryOnly) {
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::Flush", __LINE__);
   const bool begun = tryOnly ? transaction.TryBeginTrans(500) : transaction.BeginTrans();
   if (!begun) return;
+  SWritten written;
+  WriteOut(written);
+  if (transaction.Commit()) Announce(m_engine, written);
+}
+
+void CRKFileHistory::WriteOut(SWritten& written) {
   VXCriticalSectionLock lock(&m_writer->BufferLock());
-  m_writer->WritePending(true);
-  lock.Leave();
-  transaction.Commit();
+  m_writer->WritePending(true, written);
 }
 
 void CRKFileHistory::FlushDelegate() {
-  VXCriticalSectionLock lock(&m_writer->BufferLock());
-  m_writer->WritePending(true);
+  SWritten written;
+  WriteOut(written);
+  Announce(m_engine, written);
 }
 
 // ---- the lazy writer
 
 CRKFileHistLazyWriterDelegate::CRKFileHistLazyWriterDelegate(CRKFileHistory* history)
     : VXDelegate(u"CRKFileHistLazyWriterDelegate"),
-      m_history(history),
+      m_engine(history->Engine()),
       m_wake(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CRKFileHistLazyWriterDelegate::~CRKFileHistLazyWriterDelegate() {
@@ -262,29 +332,29 @@ size_t CRKFileHistLazyWriterDelegate::PendingForTesting() {
   return m_buffer.size();
 }
 
-bool CRKFileHistLazyWriterDelegate::WritePending(bool all) {
+bool CRKFileHistLazyWriterDelegate::WritePending(bool all, std::vector<std::pair<UINT, int>>& written) {
   VXCriticalSectionLock lock(&m_bufferLock);
   if (m_buffer.empty()) return true;
-  CRKEngine5* engine = m_history->Engine();
-  const ULONGLONG start = ::GetTickCount64();
+  const ULONGLONG start = m_engine->GetTickCount64();
   const size_t total = m_buffer.size();
   size_t walked = 0;
   bool stopped = false;
   for (auto it = m_buffer.begin(); it != m_buffer.end(); ++it) {
     // A failed event goes like a written one: a row the table refuses now would be refused again.
-    m_history->InnerAppendHistory(&*it);
+    CRKFileHistory::InnerAppend(m_engine, *it, written);
     const size_t position = walked++;
-    if (!all && position % 20 == 0 && ::GetTickCount64() - start > kFileHistBatchBox &&
-        engine->GetApplicationUIIdleTime() < kFileHistUserActive) {
+    if (m_writtenHook) m_writtenHook(position);
+    if (!all && position % 20 == 0 && m_engine->GetTickCount64() - start > kFileHistBatchBox &&
+        m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) {
       stopped = walked < total;
       break;
     }
   }
-  CTZLLogfile* log = engine->LogFile();
+  CTZLLogfile* log = m_engine->LogFile();
   if (log->GetLogLevel() >= 10)
     log->AddFormat(u"FileHist Delegate: %lu of %lu events written in %lums", 10, __LINE__, RK_SOURCE_FILE,
                    static_cast<ULONG>(walked), static_cast<ULONG>(total),
-                   static_cast<ULONG>(::GetTickCount64() - start));
+                   static_cast<ULONG>(m_engine->GetTickCount64() - start));
   if (!stopped) {
     m_buffer.clear();
     return true;
@@ -294,7 +364,7 @@ bool CRKFileHistLazyWriterDelegate::WritePending(bool all) {
 }
 
 DWORD CRKFileHistLazyWriterDelegate::Invoke() {
-  CRKEngine5* engine = m_history->Engine();
+  CRKEngine5* engine = m_engine;
   CRKSQLite& db = engine->DB();
   CTZLLogfile* log = engine->LogFile();
   try {
@@ -317,18 +387,20 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
         wait = engine->UpdateQueueBusy() ? 5000 : 2000;
         continue;
       }
+      std::vector<std::pair<UINT, int>> written;
       VXCriticalSectionLock lock(&m_bufferLock, 0);
       if (!lock.TryEnter(100)) {
         wait = 2000;
       } else {
         try {
-          wait = WritePending(false) ? INFINITE : 2000;
+          wait = WritePending(false, written) ? INFINITE : 2000;
         } catch (...) {
           log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
         }
         lock.Leave();
       }
-      transaction.Commit();
+      // Rows are announced once they can be read elsewhere.
+      if (transaction.Commit()) CRKFileHistory::Announce(engine, written);
     }
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
@@ -337,10 +409,11 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
     if (!Empty()) {
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (transaction.TryBeginTrans(kFileHistFinalBegin)) {
+        std::vector<std::pair<UINT, int>> written;
         VXCriticalSectionLock lock(&m_bufferLock);
-        WritePending(true);
+        WritePending(true, written);
         lock.Leave();
-        transaction.Commit();
+        if (transaction.Commit()) CRKFileHistory::Announce(engine, written);
       }
       if (!Empty()) log->AddError(u"FileHistLazyWriterDelegate failed to flush out pending events.", __LINE__,
                                   RK_SOURCE_FILE);

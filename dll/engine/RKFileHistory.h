@@ -3,8 +3,10 @@
 // are appended while the engine is busy with the files themselves, so they
 // wait in a buffer that a background writer stores in batches whenever the
 // database is free and the update queue idle.
+#include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/VXBlob.h"
@@ -50,7 +52,8 @@ class RKENGINE_API CRKFileHistoryEvent {
     VXBlob bdata;
   };
 
-  CRKFileHistoryEvent() = default;
+  // File 0, type 'added', the time now (as arrays of events make them).
+  CRKFileHistoryEvent();
   // The fifth argument is the text data, the sixth the title.
   CRKFileHistoryEvent(UINT oid, EType type, DWORD flags = 0, UINT oid2 = 0, LPCWSTR tdata = nullptr,
                       LPCWSTR title = nullptr, __int64 userid = 0, const VXBlob* bdata = nullptr);
@@ -78,33 +81,44 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   // Writes the buffer from its front; without all, a batch stops after
   // about 2 s while the user is active. True when the buffer was emptied.
   // The caller holds the buffer lock and a transaction.
-  bool WritePending(bool all);
+  // The rows written are added to written (file id, type) rather than
+  // announced: the caller announces them once its transaction has committed.
+  bool WritePending(bool all, std::vector<std::pair<UINT, int>>& written);
   void Append(const CRKFileHistoryEvent& event);
   bool Empty();
   size_t PendingForTesting();
+  // Called after each event a write-out has walked, with its position in the batch.
+  void SetWrittenHookForTesting(std::function<void(size_t)> hook) { m_writtenHook = std::move(hook); }
 
   VXCriticalSection& BufferLock() { return m_bufferLock; }
   HANDLE WakeEvent() const { return m_wake; }
 
  private:
-  CRKFileHistory* m_history;
+  // The engine rather than the history: copies of the history share the writer,
+  // and the one that made it may be gone before the others.
+  CRKEngine5* m_engine;
   HANDLE m_wake;
   VXCriticalSection m_bufferLock;
   std::list<CRKFileHistoryEvent> m_buffer;
+  std::function<void(size_t)> m_writtenHook;
 };
 
 class RKENGINE_API CRKFileHistory {
  public:
   // Events of group 10000: a row was written (file id, type), the old
-  // 'viewed' rows were purged at open (0, 0).
+  // 'viewed' rows were purged at open (0, 0), a row was rewritten or
+  // deleted (file id, type).
   static constexpr UINT kEventGroup = 10000;
   static constexpr UINT kEventWritten = 900;
   static constexpr UINT kEventPurged = 903;
+  static constexpr UINT kEventDeleted = 902;
 
   explicit CRKFileHistory(CRKEngine5* engine);
+  // The last holder of the writer closes the history and deletes the writer.
   virtual ~CRKFileHistory();
-  CRKFileHistory(const CRKFileHistory&) = delete;
-  CRKFileHistory& operator=(const CRKFileHistory&) = delete;
+  // Copies share the engine and the writer.
+  CRKFileHistory(const CRKFileHistory& other);
+  CRKFileHistory& operator=(const CRKFileHistory& other);
 
   // The table and its indexes, then Open.
   DWORD Create();
@@ -116,11 +130,27 @@ class RKENGINE_API CRKFileHistory {
   // not free within 500 ms (the events stay buffered).
   void Flush(bool tryOnly);
   // Buffered (the writer stores it later) or written at once; false, and
-  // nothing kept, when the database cannot be written.
+  // nothing kept, when the database cannot be written or, written at once,
+  // when its transaction cannot begin.
   bool AppendHistory(const CRKFileHistoryEvent* event, bool immediate);
   // Writes one event, superseding its repeats; file id 0 is accepted and
-  // not stored.
+  // not stored. The row is announced once the transaction has committed.
   bool InnerAppendHistory(const CRKFileHistoryEvent* event);
+
+  // ---- a stored event, and reading a file's history (RKFileHistoryRead.cpp)
+  // Rewrites the stored event of its rowid (not its file id); false for rowid 0.
+  bool UpdateHistory(const CRKFileHistoryEvent* event);
+  bool DeleteHistory(const CRKFileHistoryEvent* event);
+  // The stored events of the file, oldest first unless newestFirst, from
+  // since on when it is given and valid; buffered events are not among them.
+  // False when the table cannot be read.
+  bool GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
+                  const COleDateTime* since) const;
+  // The first 'added' event, the last 'updated' one; false (date invalid) when none.
+  bool GetFileAdded(UINT fileId, COleDateTime& date) const;
+  bool GetFileUpdated(UINT fileId, COleDateTime& date) const;
+  // The time of the file's latest row as stored (UTC); 0 when it has none.
+  bool GetHistoryMark(UINT fileId, COleDateTime& mark);
 
   // ---- copying and purging a file's history (RKFileHistoryPurge.cpp)
   static constexpr UINT kEventUpdated = 901;
@@ -134,21 +164,32 @@ class RKENGINE_API CRKFileHistory {
   // False (nothing changed) for flags without 1, 2 or 4; other events no
   // longer point at the purged file.
   bool PurgeHistory(UINT fileId, ULONG flags, const COleDateTime* date);
-  // All or nothing; true when the transaction cannot begin (nothing purged).
+  // All or nothing; false when the transaction cannot begin.
   bool PurgeHistory(const std::vector<UINT>& fileIds, ULONG flags, const COleDateTime* date);
 
   CRKEngine5* Engine() const { return m_engine; }
   CRKFileHistLazyWriterDelegate& Writer() { return *m_writer; }
 
  protected:
-  // Writes the buffer inside the caller's transaction.
+  // Writes the buffer inside the caller's transaction and announces the rows;
+  // the members here announce them after their own commit instead.
   void FlushDelegate();
   void Purge();
 
  private:
   friend class CRKFileHistLazyWriterDelegate;
-  bool Writable() const;
+  using SWritten = std::vector<std::pair<UINT, int>>;
+  static bool Writable(CRKEngine5* engine);
+  bool Writable() const { return Writable(m_engine); }
+  // Writes one event inside the caller's transaction; the row is added to
+  // written, to be announced after the commit.
+  static bool InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& event, SWritten& written);
+  static void Announce(CRKEngine5* engine, const SWritten& written);
+  // The delete of one file's events inside the caller's transaction.
+  bool PurgeFile(UINT fileId, ULONG flags, const COleDateTime* date);
+  // Write-out with "all" inside the caller's open transaction.
+  void WriteOut(SWritten& written);
 
   CRKEngine5* m_engine;
-  std::unique_ptr<CRKFileHistLazyWriterDelegate> m_writer;
+  std::shared_ptr<CRKFileHistLazyWriterDelegate> m_writer;
 };

@@ -40,7 +40,8 @@ bool CRKFileHistory::CopyHistory(UINT source, UINT target) {
   try {
     CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::CopyHistory", __LINE__);
     if (!transaction.BeginTrans()) return false;
-    FlushDelegate();
+    SWritten written;
+    WriteOut(written);
     CRKSQLite::CStatement remove(&db);
     if (remove.Prepare(u"DELETE FROM filehist WHERE oid = ?1") != 0) return false;
     remove.BindInt(1, target);
@@ -52,6 +53,7 @@ bool CRKFileHistory::CopyHistory(UINT source, UINT target) {
     insert.BindInt(1, target);
     insert.BindInt(2, source);
     if (insert.Execute() != 0 || !transaction.Commit()) return false;
+    Announce(m_engine, written);
     m_engine->EQAdd(kEventGroup, kEventUpdated, target, CRKFileHistoryEvent::eUpdated, nullptr, nullptr, 0);
     return true;
   } catch (...) {
@@ -60,41 +62,41 @@ bool CRKFileHistory::CopyHistory(UINT source, UINT target) {
   }
 }
 
-bool CRKFileHistory::PurgeHistory(UINT fileId, ULONG flags, const COleDateTime* date) {
-  if (!Writable()) return false;
+bool CRKFileHistory::PurgeFile(UINT fileId, ULONG flags, const COleDateTime* date) {
   CRKSQLite& db = m_engine->DB();
-  try {
-    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::PurgeHistory", __LINE__);
-    if (!transaction.BeginTrans()) return false;
-    FlushDelegate();
-    const CString sql = HistoryPurgeStatement(flags, date);
-    if (sql.IsEmpty()) return false;
-    CRKSQLite::CStatement remove(&db);
-    if (remove.Prepare(sql) != 0) return false;
-    remove.BindInt(1, fileId);
-    if (date) remove.BindDouble(2, VXNLS::LocalDateTimeToUTC(*date));
-    if (remove.Execute() != 0) return false;
-    // Other events no longer point at the purged file.
-    CRKSQLite::CStatement unlink(&db);
-    if (unlink.Prepare(u"UPDATE filehist SET oid2 = 0 WHERE (oid2 = ?1)") != 0) return false;
-    unlink.BindInt(1, fileId);
-    if (unlink.Execute() != 0 || !transaction.Commit()) return false;
-    m_engine->EQAdd(kEventGroup, kEventPurgedFile, fileId, 0, nullptr, nullptr, 0);
-    return true;
-  } catch (...) {
-    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    return false;
-  }
+  const CString sql = HistoryPurgeStatement(flags, date);
+  if (sql.IsEmpty()) return false;
+  CRKSQLite::CStatement remove(&db);
+  if (remove.Prepare(sql) != 0) return false;
+  remove.BindInt(1, fileId);
+  if (date) remove.BindDouble(2, VXNLS::LocalDateTimeToUTC(*date));
+  if (remove.Execute() != 0) return false;
+  // Other events no longer point at the purged file.
+  CRKSQLite::CStatement unlink(&db);
+  if (unlink.Prepare(u"UPDATE filehist SET oid2 = 0 WHERE (oid2 = ?1)") != 0) return false;
+  unlink.BindInt(1, fileId);
+  return unlink.Execute() == 0;
+}
+
+bool CRKFileHistory::PurgeHistory(UINT fileId, ULONG flags, const COleDateTime* date) {
+  return PurgeHistory(std::vector<UINT>{fileId}, flags, date);
 }
 
 bool CRKFileHistory::PurgeHistory(const std::vector<UINT>& fileIds, ULONG flags, const COleDateTime* date) {
   if (!Writable()) return false;
   try {
     CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::PurgeHistory", __LINE__);
-    if (!transaction.BeginTrans()) return true;
+    // Nothing purged is no success.
+    if (!transaction.BeginTrans()) return false;
+    SWritten written;
+    WriteOut(written);
     for (UINT fileId : fileIds)
-      if (!PurgeHistory(fileId, flags, date)) return false;
-    return transaction.Commit();
+      if (!PurgeFile(fileId, flags, date)) return false;
+    if (!transaction.Commit()) return false;
+    // Announced once the whole batch is stored.
+    Announce(m_engine, written);
+    for (UINT fileId : fileIds) m_engine->EQAdd(kEventGroup, kEventPurgedFile, fileId, 0, nullptr, nullptr, 0);
+    return true;
   } catch (...) {
     m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;

@@ -18,8 +18,9 @@ class RKENGINE_API CRKGeoLocationManager {
 
   explicit CRKGeoLocationManager(CRKEngine5* engine);
   ~CRKGeoLocationManager();
-  CRKGeoLocationManager(const CRKGeoLocationManager&) = delete;
-  CRKGeoLocationManager& operator=(const CRKGeoLocationManager&) = delete;
+  // A copy serves the same engine.
+  CRKGeoLocationManager(const CRKGeoLocationManager&) = default;
+  CRKGeoLocationManager& operator=(const CRKGeoLocationManager&) = default;
 
   bool Create();
   bool Open();

@@ -13,6 +13,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKGeoLocationManager.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -131,6 +132,70 @@ TEST(RKGeoLocationManager, ListIsStoredReadSortedAndAnnounced) {
   ASSERT_TRUE(db.Manager().GetLocations(places));
   EXPECT_EQ(GeoNames(places), (std::vector<std::string>{"Frankfurt", "London", "Paris"}));
   EXPECT_EQ(places[2].Data.latitude, 48.85);
+}
+
+TEST(RKGeoLocation, CoordinateTextIgnoresTheUserLocale) {
+  testsupport::ScopedUserLocale german("de_DE.UTF-8");
+  EXPECT_EQ(GeoPlace(u"London", 51.5, -0.125).GoogleCoordString(), CString(u"51.500000,-0.125000"));
+}
+
+TEST(RKGeoLocation, OrderByPositionThenNameAndCopies) {
+  const auto at = [](int position, const char16_t* name) {
+    CRKGeoLocation place = GeoPlace(name);
+    place.Data.sortKey = position;
+    return place;
+  };
+  struct Case {
+    CRKGeoLocation left, right;
+    bool less;
+  };
+  const std::vector<Case> cases = {
+      {at(1, u"Z"), at(2, u"A"), true},    // the position decides first
+      {at(2, u"A"), at(1, u"Z"), false},
+      {at(-1, u"Z"), at(0, u"A"), true},   // signed
+      {at(0, u"A"), at(-5, u"A"), false},
+      {at(3, u"Athens"), at(3, u"Berlin"), true},
+      {at(3, u"Berlin"), at(3, u"Athens"), false},
+      {at(3, u"Berlin"), at(3, u"Berlin"), false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cases[i].left < cases[i].right, cases[i].less);
+  }
+  // Case counts: exactly one of two names differing in case sorts first.
+  EXPECT_NE(GeoPlace(u"a") < GeoPlace(u"A"), GeoPlace(u"A") < GeoPlace(u"a"));
+
+  CRKGeoLocation place = at(7, u"Home");
+  place.Data.city = u"Frankfurt";
+  place.Data.radius = 40.0;
+  const CRKGeoLocation copy(place);
+  EXPECT_EQ(copy.Data, place.Data);
+  CRKGeoLocation assigned;
+  assigned = place;
+  EXPECT_EQ(assigned.Data, place.Data);
+  place.Data.city = u"Mainz";
+  EXPECT_EQ(copy.Data.city, CString(u"Frankfurt"));
+}
+
+TEST(RKGeoLocationManager, AFailedStoreKeepsTheOldListAndRaisesNothing) {
+  GeoLocationDatabase db;
+  ASSERT_TRUE(db.Manager().SetLocations({GeoPlace(u"Paris")}, 0));
+  ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER geo_refuse_insert BEFORE INSERT ON dbset BEGIN SELECT "
+                                     u"RAISE(ABORT, 'refused'); END; CREATE TRIGGER geo_refuse_update BEFORE UPDATE "
+                                     u"ON dbset BEGIN SELECT RAISE(ABORT, 'refused'); END; CREATE TRIGGER "
+                                     u"geo_refuse_delete BEFORE DELETE ON dbset BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+            0);
+  db.Queue().Forget();
+  EXPECT_FALSE(db.Manager().SetLocations({GeoPlace(u"London"), GeoPlace(u"Rome")}, 0));
+  EXPECT_TRUE(db.Queue().Seen().empty());
+  std::vector<CRKGeoLocation> places;
+  ASSERT_TRUE(db.Manager().GetLocations(places));
+  EXPECT_EQ(GeoNames(places), std::vector<std::string>{"Paris"});
+  // A copy of the manager serves the same engine.
+  CRKGeoLocationManager other(&db.Engine());
+  other = db.Manager();
+  ASSERT_TRUE(other.GetLocations(places));
+  EXPECT_EQ(GeoNames(places), std::vector<std::string>{"Paris"});
 }
 
 TEST(RKGeoLocationManager, DamagedListGivesWhatCouldBeRead) {
