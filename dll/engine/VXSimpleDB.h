@@ -302,9 +302,10 @@ class RKENGINE_API VXSimpleDB {
  private:
   typedef std::map<UINT, AttributePtr> AttributeIndex;
 
-  // DataFormat of a value met while following references; visited holds
-  // the records (set, instance) passed so far.
-  CString DataFormatResolving(const SValue& value, const CString& option, std::vector<std::pair<UINT, UINT>>& visited);
+  // DataFormat with the option prepared; visited holds the records (set,
+  // instance) that references have led to so far.
+  CString DataFormatValue(const SValue& value, const CString& option, bool resolveReferences,
+                          std::vector<std::pair<UINT, UINT>>& visited);
 
   // Swaps in a copy of the sets with the loaded set of that name changed;
   // false when no such set is loaded.
