@@ -139,8 +139,7 @@ CString CRKQueryManager::BuildTypedComparison(int dataType, CRKQueryBase::ESearc
 }
 
 bool CRKQueryManager::SearchAttributes(const CString& value, const CString& secondValue, CRKQueryBase::ESearchOp op,
-                                       CBitVector& files, UINT domainId, UINT attributeId,
-                                       const CBitVector* scope) {
+                                       CBitVector& files, UINT domainId, UINT attributeId, const CBitVector* scope) {
   if (!m_engine) return false;
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 10, u"CRKQueryManager::SearchAttributes", __LINE__, RK_SOURCE_FILE);
@@ -176,7 +175,9 @@ bool CRKQueryManager::SearchAttributes(const CString& value, const CString& seco
         join.Format(u"INNER JOIN %s _t ON _t.oid = d.obj_oid ", table.GetString());
         sql += join;
       }
-      sql += domainId != 0 ? u"WHERE a.domain_oid = ?2 " : attributeId != 0 ? u"WHERE d.attribute_oid = ?1 " : u"WHERE 1 ";
+      sql += domainId != 0      ? u"WHERE a.domain_oid = ?2 "
+             : attributeId != 0 ? u"WHERE d.attribute_oid = ?1 "
+                                : u"WHERE 1 ";
       if (!scopeList.IsEmpty()) {
         CString in;
         in.Format(u" AND d.obj_oid IN (%s) ", scopeList.GetString());
@@ -190,14 +191,16 @@ bool CRKQueryManager::SearchAttributes(const CString& value, const CString& seco
         join.Format(u"INNER JOIN %s t ON t.oid = d.obj_oid ", table.GetString());
         sql += join;
       }
-      const CString expression(u"CASE WHEN a.dtype=?3 THEN (SELECT dr.val FROM vxsdb_data dr WHERE dr.attribute_oid "
-                               u"= a.ref_attribute_oid AND dr.inst_oid = d.val) ELSE d.val END ");
+      const CString expression(
+          u"CASE WHEN a.dtype=?3 THEN (SELECT dr.val FROM vxsdb_data dr WHERE dr.attribute_oid "
+          u"= a.ref_attribute_oid AND dr.inst_oid = d.val) ELSE d.val END ");
       if (domainId != 0) {
         // A whole set is searched in its text attributes and references to them.
         CString where;
-        where.Format(u"WHERE a.domain_oid = ?2 AND  CASE WHEN a.dtype=1000 THEN (SELECT da.dtype FROM "
-                     u"vxsdb_attribute da WHERE da.oid = a.ref_attribute_oid) ELSE a.dtype END IN (%lu,%lu) AND ",
-                     static_cast<ULONG>(VXSimpleDB::DataTypeString), static_cast<ULONG>(VXSimpleDB::DataTypeHyperlink));
+        where.Format(
+            u"WHERE a.domain_oid = ?2 AND  CASE WHEN a.dtype=1000 THEN (SELECT da.dtype FROM "
+            u"vxsdb_attribute da WHERE da.oid = a.ref_attribute_oid) ELSE a.dtype END IN (%lu,%lu) AND ",
+            static_cast<ULONG>(VXSimpleDB::DataTypeString), static_cast<ULONG>(VXSimpleDB::DataTypeHyperlink));
         sql += where;
       } else if (attributeId != 0) {
         sql += u" WHERE a.oid = ?1 AND ";

@@ -16,18 +16,17 @@
 
 namespace {
 
-using simpledbdatatest::MapText;
-using simpledbdatatest::SimpleDBFixture;
-using simpledbdatatest::V;
-using Rows = std::vector<std::string>;
-using Events = std::vector<std::string>;
+using namespace simpledbdatatest;
+
+using SimpleDBDataRows = std::vector<std::string>;
+using SimpleDBDataEvents = std::vector<std::string>;
 
 std::string SimpleDBDataRow(UINT object, UINT attribute, UINT instance, const char* text) {
   return std::to_string(object) + "/" + std::to_string(attribute) + "/" + std::to_string(instance) + "=" + text;
 }
 
 // The rows as SimpleDBFixture::Rows gives them.
-Rows SimpleDBDataSorted(Rows rows) {
+SimpleDBDataRows SimpleDBDataSorted(SimpleDBDataRows rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -77,8 +76,8 @@ TEST(VXSimpleDBData, WritingStepByStep) {
     bool onlyUpdated;
     bool result;
     UINT newInstance;
-    Rows rows;
-    Events events;
+    SimpleDBDataRows rows;
+    SimpleDBDataEvents events;
   };
   const Step steps[] = {
       {"key 0 on an object without values makes instance 1",
@@ -124,15 +123,22 @@ TEST(VXSimpleDBData, WritingStepByStep) {
        {}},
       {"only updated writes the marked value and removes the deleted one",
        1,
-       {{1, {SimpleDBDataValue(t, u"E", kUpd)}}, {4, {SimpleDBDataValue(f.name, u"N", kDel)}},
+       {{1, {SimpleDBDataValue(t, u"E", kUpd)}},
+        {4, {SimpleDBDataValue(f.name, u"N", kDel)}},
         {5, {SimpleDBDataValue(t, u"F")}}},
        true,
        true,
        0,
        {SimpleDBDataRow(1, t, 1, "E"), SimpleDBDataRow(1, t, 5, "C")},
        {"310:1"}},
-      {"an empty map commits nothing and still tells", 2, {}, false, true, 0,
-       {SimpleDBDataRow(1, t, 1, "E"), SimpleDBDataRow(1, t, 5, "C")}, {"310:2"}},
+      {"an empty map commits nothing and still tells",
+       2,
+       {},
+       false,
+       true,
+       0,
+       {SimpleDBDataRow(1, t, 1, "E"), SimpleDBDataRow(1, t, 5, "C")},
+       {"310:2"}},
       {"a value of an attribute that does not exist fails and writes nothing",
        2,
        {{0, {SimpleDBDataValue(t, u"G"), SimpleDBDataValue(9999, u"bad")}}},
@@ -159,15 +165,16 @@ TEST(VXSimpleDBData, ListFormsAreAllOrNothing) {
   V& db = f.DB();
   const V::InstanceMap values{{0, {SimpleDBDataValue(f.title, u"T")}}};
   ASSERT_TRUE(db.DataSet(std::vector<UINT>{3, 1, 2}, values, false, 0));
-  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(Rows{SimpleDBDataRow(1, f.title, 1, "T"), SimpleDBDataRow(2, f.title, 1, "T"),
-                            SimpleDBDataRow(3, f.title, 1, "T")}));
-  EXPECT_EQ(f.DataEvents(), (Events{"310:3", "310:1", "310:2"}));
+  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(SimpleDBDataRows{SimpleDBDataRow(1, f.title, 1, "T"),
+                                                          SimpleDBDataRow(2, f.title, 1, "T"),
+                                                          SimpleDBDataRow(3, f.title, 1, "T")}));
+  EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"310:3", "310:1", "310:2"}));
 
   // Object 2 fails: neither it nor object 1 before it keeps anything.
   ASSERT_EQ(f.Engine().DB().Execute(u"CREATE TEMP TRIGGER simpledb_refuse BEFORE INSERT ON vxsdb_data WHEN "
                                     u"NEW.obj_oid = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END"),
             0);
-  const Rows before = f.Rows();
+  const SimpleDBDataRows before = f.Rows();
   EXPECT_FALSE(db.DataSet(std::vector<UINT>{1, 2, 3}, values, false, 0));
   EXPECT_EQ(db.Error(), V::ErrorDatabase);
   EXPECT_EQ(f.Rows(), before);
@@ -201,8 +208,9 @@ TEST(VXSimpleDBData, ReadingEqualsADirectSelect) {
   // The expected map from the rows, in the same order (instance, position, name).
   auto expected = [&](const std::vector<UINT>& objects, UINT set, UINT attribute) {
     V::ObjectMap map;
-    CString sql(u"SELECT d.obj_oid, d.inst_oid, d.attribute_oid, a.dtype, d.val FROM vxsdb_data d JOIN "
-                u"vxsdb_attribute a ON a.oid = d.attribute_oid ORDER BY d.obj_oid, d.inst_oid, a.sort_order, a.name");
+    CString sql(
+        u"SELECT d.obj_oid, d.inst_oid, d.attribute_oid, a.dtype, d.val FROM vxsdb_data d JOIN "
+        u"vxsdb_attribute a ON a.oid = d.attribute_oid ORDER BY d.obj_oid, d.inst_oid, a.sort_order, a.name");
     CRKSQLite::CStatement s(&f.Engine().DB());
     EXPECT_EQ(s.Prepare(sql), 0);
     for (int step = s.Execute(); step == 100; step = s.Step()) {
@@ -211,7 +219,7 @@ TEST(VXSimpleDBData, ReadingEqualsADirectSelect) {
       if (std::find(objects.begin(), objects.end(), object) == objects.end()) continue;
       if ((set && a->domain_oid != set) || (attribute && a->oid != attribute)) continue;
       map[object][static_cast<UINT>(s.GetInt(1))].emplace_back(a->oid, s.GetString(4),
-                                                              s.IsNull(4) ? V::SValue::FlagNull : 0, a->dtype);
+                                                               s.IsNull(4) ? V::SValue::FlagNull : 0, a->dtype);
     }
     return map;
   };
@@ -287,8 +295,7 @@ TEST(VXSimpleDBData, ObjectPathsAndReferences) {
   V::DomainInstanceMap byDomain;
   ASSERT_TRUE(db.DataGetObject(1, byDomain));
   ASSERT_EQ(byDomain.size(), 1u);
-  EXPECT_EQ(MapText(byDomain[f.files]),
-            "1{" + std::to_string(f.title) + ":one " + std::to_string(f.client) + ":Ann}");
+  EXPECT_EQ(MapText(byDomain[f.files]), "1{" + std::to_string(f.title) + ":one " + std::to_string(f.client) + ":Ann}");
   EXPECT_EQ(byDomain[f.files][1][1].flags, V::SValue::FlagResolved);
   EXPECT_FALSE(db.DataGetObject(3, byDomain));
   // Again on the same thread, with the statement kept.
@@ -372,10 +379,11 @@ TEST(VXSimpleDBData, CopyDeleteAndRemoveLeaveTheExpectedRows) {
   f.DataEvents();
 
   ASSERT_TRUE(db.DataCopy(1, 2, f.files, 0));
-  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(Rows{SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
-                            SimpleDBDataRow(1, f.name, 1, "n"), SimpleDBDataRow(2, f.title, 1, "a"),
-                            SimpleDBDataRow(2, f.title, 2, "b"), SimpleDBDataRow(2, f.name, 1, "keep")}));
-  EXPECT_EQ(f.DataEvents(), (Events{"320:2", "300:2"}));
+  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(SimpleDBDataRows{
+                          SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
+                          SimpleDBDataRow(1, f.name, 1, "n"), SimpleDBDataRow(2, f.title, 1, "a"),
+                          SimpleDBDataRow(2, f.title, 2, "b"), SimpleDBDataRow(2, f.name, 1, "keep")}));
+  EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:2", "300:2"}));
   ASSERT_TRUE(db.DataCopy(1, 3, 0, 0));
   EXPECT_EQ(f.Rows().size(), 9u);
   f.DataEvents();
@@ -385,16 +393,18 @@ TEST(VXSimpleDBData, CopyDeleteAndRemoveLeaveTheExpectedRows) {
   EXPECT_TRUE(f.DataEvents().empty());
   ASSERT_TRUE(db.DataDelete(3, std::vector<UINT>{f.name, f.count}, 0));
   ASSERT_TRUE(db.DataDelete(3, f.title, 2, 0));
-  EXPECT_EQ(f.DataEvents(), (Events{"320:3", "320:3"}));
+  EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:3", "320:3"}));
   ASSERT_TRUE(db.DataDeleteInstance(2, f.files, 1, 0));
   ASSERT_TRUE(db.DataDelete(1, f.clients, 0));
-  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(Rows{SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
-                            SimpleDBDataRow(2, f.title, 2, "b"), SimpleDBDataRow(2, f.name, 1, "keep"),
-                            SimpleDBDataRow(3, f.title, 1, "a")}));
+  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(
+                          SimpleDBDataRows{SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
+                                           SimpleDBDataRow(2, f.title, 2, "b"), SimpleDBDataRow(2, f.name, 1, "keep"),
+                                           SimpleDBDataRow(3, f.title, 1, "a")}));
   f.Engine().SimpleDB().OnFileRemove(2);
-  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(Rows{SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
-                            SimpleDBDataRow(3, f.title, 1, "a")}));
-  EXPECT_EQ(f.DataEvents(), (Events{"320:2", "320:1", "320:2"}));
+  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(SimpleDBDataRows{SimpleDBDataRow(1, f.title, 1, "a"),
+                                                          SimpleDBDataRow(1, f.title, 2, "b"),
+                                                          SimpleDBDataRow(3, f.title, 1, "a")}));
+  EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:2", "320:1", "320:2"}));
   EXPECT_FALSE(f.Engine().DB().GetInstance()->IsInTransaction());
 }
 

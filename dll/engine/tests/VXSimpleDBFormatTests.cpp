@@ -23,8 +23,7 @@
 
 namespace {
 
-using simpledbdatatest::SimpleDBFixture;
-using simpledbdatatest::V;
+using namespace simpledbdatatest;
 
 struct SimpleDBFormatCase {
   V::EDataType type;
@@ -37,16 +36,26 @@ struct SimpleDBFormatCase {
 // The attribute of the fixture with the type (currency: the one with "EUR").
 UINT SimpleDBFormatAttribute(const SimpleDBFixture& f, V::EDataType type) {
   switch (type) {
-    case V::DataTypeString: return f.title;
-    case V::DataTypeHyperlink: return f.link;
-    case V::DataTypeBool: return f.done;
-    case V::DataTypeDate: return f.day;
-    case V::DataTypeTime: return f.clock;
-    case V::DataTypeDateTime: return f.stamp;
-    case V::DataTypeInt: return f.count;
-    case V::DataTypeReal: return f.weight;
-    case V::DataTypeCurrency: return f.price;
-    case V::DataTypeReference: return f.client;
+    case V::DataTypeString:
+      return f.title;
+    case V::DataTypeHyperlink:
+      return f.link;
+    case V::DataTypeBool:
+      return f.done;
+    case V::DataTypeDate:
+      return f.day;
+    case V::DataTypeTime:
+      return f.clock;
+    case V::DataTypeDateTime:
+      return f.stamp;
+    case V::DataTypeInt:
+      return f.count;
+    case V::DataTypeReal:
+      return f.weight;
+    case V::DataTypeCurrency:
+      return f.price;
+    case V::DataTypeReference:
+      return f.client;
   }
   return 0;
 }
@@ -208,8 +217,7 @@ TEST(VXSimpleDBFormat, VariantsPerType) {
   EXPECT_EQ(convert(V::DataTypeBool, u"yes"), COleVariant(0L, VT_BOOL));
   EXPECT_EQ(convert(V::DataTypeDate, u"2024-02-29"), COleVariant(COleDateTime(2024, 2, 29, 0, 0, 0)));
   EXPECT_EQ(convert(V::DataTypeDate, u""), COleVariant());
-  EXPECT_EQ(convert(V::DataTypeDateTime, u"2024-02-29T13:05:09"),
-            COleVariant(COleDateTime(2024, 2, 29, 13, 5, 9)));
+  EXPECT_EQ(convert(V::DataTypeDateTime, u"2024-02-29T13:05:09"), COleVariant(COleDateTime(2024, 2, 29, 13, 5, 9)));
   EXPECT_EQ(convert(V::DataTypeTime, u""), COleVariant());
   EXPECT_EQ(convert(V::DataTypeReal, u"0.57"), COleVariant(0.57));
   EXPECT_EQ(convert(V::DataTypeCurrency, u"12.34"), COleVariant(12.34));

@@ -19,8 +19,8 @@
 
 namespace {
 
-using simpledbdatatest::SimpleDBFixture;
-using simpledbdatatest::V;
+using namespace simpledbdatatest;
+
 using Op = CRKQueryBase::ESearchOp;
 
 std::vector<UINT> QueryAttributesIds(const CBitVector& bits) {
@@ -47,15 +47,18 @@ class QueryAttributesDatabase : public SimpleDBFixture {
       UINT file, attribute;
       const char16_t* text;
     } rows[] = {
-        {1, title, u"red car"},      {1, done, u"1"},         {1, count, u"3"},
-        {1, weight, u"1.5"},         {1, price, u"0.57"},     {1, day, u"2024-01-10"},
-        {1, clock, u"08:00:00"},     {1, stamp, u"2024-01-10T08:00:00"},
-        {1, client, u"1"},           {1, link, u"http://a"},  {2, title, u"blue car"},
-        {2, done, u"0"},             {2, count, u"7"},        {2, weight, u"2.5"},
-        {2, price, u"12.34"},        {2, day, u"2024-02-29"}, {2, clock, u"13:05:09"},
-        {2, stamp, u"2024-02-29T13:05:09"},                   {2, agent, u"2"},
-        {3, title, u""},             {3, count, u"10"},       {3, day, u"2023-12-31"},
-        {3, client, u"2"},           {3, link, u"50 percent"},
+        {1, title, u"red car"},  {1, done, u"1"},
+        {1, count, u"3"},        {1, weight, u"1.5"},
+        {1, price, u"0.57"},     {1, day, u"2024-01-10"},
+        {1, clock, u"08:00:00"}, {1, stamp, u"2024-01-10T08:00:00"},
+        {1, client, u"1"},       {1, link, u"http://a"},
+        {2, title, u"blue car"}, {2, done, u"0"},
+        {2, count, u"7"},        {2, weight, u"2.5"},
+        {2, price, u"12.34"},    {2, day, u"2024-02-29"},
+        {2, clock, u"13:05:09"}, {2, stamp, u"2024-02-29T13:05:09"},
+        {2, agent, u"2"},        {3, title, u""},
+        {3, count, u"10"},       {3, day, u"2023-12-31"},
+        {3, client, u"2"},       {3, link, u"50 percent"},
     };
     for (const auto& row : rows) Put(row.file, 1, row.attribute, row.text);
   }
@@ -123,8 +126,8 @@ TEST(RKQueryManagerAttributes, EveryOperatorOverTheFixture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CBitVector files = QueryAttributesBits({77});
-    ASSERT_TRUE(db.Manager().SearchAttributes(c.value, c.second, static_cast<Op>(c.op), files, c.set, c.attribute,
-                                              c.scope));
+    ASSERT_TRUE(
+        db.Manager().SearchAttributes(c.value, c.second, static_cast<Op>(c.op), files, c.set, c.attribute, c.scope));
     EXPECT_EQ(QueryAttributesIds(files), c.files);
     EXPECT_FALSE(db.Engine().DB().GetInstance()->IsInTransaction());
   }
