@@ -25,6 +25,7 @@
 #include "engine/query/RKQueryCollections.h"
 // dimensions, dates and GPS:
 // metadata and metadata values:
+#include "engine/query/RKQueryMetadata.h"
 // colours and visual matches:
 // attribute values:
 
@@ -74,17 +75,17 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 900
     {CRKQueryBase::eQueryGPS, nullptr},
     // 1700
-    {CRKQueryBase::eQueryMDValues0, nullptr},
+    {CRKQueryBase::eQueryMDValues0, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1701
-    {CRKQueryBase::eQueryMDValues1, nullptr},
+    {CRKQueryBase::eQueryMDValues1, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1702
-    {CRKQueryBase::eQueryMDValues2, nullptr},
+    {CRKQueryBase::eQueryMDValues2, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1703
-    {CRKQueryBase::eQueryMDValues3, nullptr},
+    {CRKQueryBase::eQueryMDValues3, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1704
-    {CRKQueryBase::eQueryMDValues4, nullptr},
+    {CRKQueryBase::eQueryMDValues4, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1500
-    {CRKQueryBase::eQueryMetadata, nullptr},
+    {CRKQueryBase::eQueryMetadata, &RKQueryNew<CRKQueryMetadata>},
     // 1000
     {CRKQueryBase::eQueryColor, nullptr},
     // 1100

@@ -42,17 +42,22 @@ CRKQueryFileSize& QueryTestsSize(CRKQuery& q) {
   return *static_cast<CRKQueryFileSize*>(q.GetQuery(CRKQueryBase::eQueryFileSize));
 }
 
-// Every filter present enabled, each accepting every readable file.
+// The file filters, the first three of a query's list.
+std::vector<const CRKQueryBase*> QueryTestsFileFilters(const CRKQuery& q) {
+  return std::vector<const CRKQueryBase*>(q.Filters().begin(), q.Filters().begin() + 3);
+}
+
+// Every file filter enabled, each accepting every readable file.
 void QueryTestsEnableAll(CRKQuery& q) {
   QueryTestsFormat(q).SetParams({1, true, {}});
   QueryTestsSize(q).SetParams({1, 10, 0, 0});
   QueryTestsName(q).SetParams({20, false, u"", true, false});
-  for (const CRKQueryBase* f : q.Filters()) q.EnableQuery(f->ID(), true);
+  for (const CRKQueryBase* f : QueryTestsFileFilters(q)) q.EnableQuery(f->ID(), true);
 }
 
 std::vector<bool> QueryTestsValidity(const CRKQuery& q) {
   std::vector<bool> valid;
-  for (const CRKQueryBase* f : q.Filters()) valid.push_back(q.IResults().at(f->ID()).Valid);
+  for (const CRKQueryBase* f : QueryTestsFileFilters(q)) valid.push_back(q.IResults().at(f->ID()).Valid);
   return valid;
 }
 
@@ -73,7 +78,7 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
   // The creation order, with the classes not built left out.
-  EXPECT_EQ(ids, (std::vector<int>{300, 400, 200}));
+  EXPECT_EQ(ids, (std::vector<int>{300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500}));
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryDimensions), nullptr);
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
@@ -92,8 +97,7 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
 TEST(RKQuery, EnableQueryResetsTheSwitchedFilterAndThoseAfterIt) {
   querytest::QueryDatabase db(QueryTestsShape(1000));
   const CBitVector all = db.All();
-  const size_t filterCount = CRKQuery(db.Manager()).Filters().size();
-  ASSERT_EQ(filterCount, 3u);
+  const size_t filterCount = QueryTestsFileFilters(CRKQuery(db.Manager())).size();
   for (size_t switched = 0; switched < filterCount; ++switched) {
     CRKQuery query(db.Manager());
     QueryTestsEnableAll(query);
@@ -122,7 +126,8 @@ TEST(RKQuery, AnUnchangedRunReusesEveryResultAndAChangeInTheSameSecondRunsAgain)
   ASSERT_EQ(db.Engine().Catalog().RemoveFile(5), 10001u);
   ASSERT_TRUE(query.Run(nullptr, &all));
   EXPECT_EQ(query.Result().CountMatches(), 1000u);
-  for (const CRKQueryBase* f : query.Filters()) EXPECT_EQ(query.IResults().at(f->ID()).Result.CountMatches(), 1000u);
+  for (const CRKQueryBase* f : QueryTestsFileFilters(query))
+    EXPECT_EQ(query.IResults().at(f->ID()).Result.CountMatches(), 1000u);
 
   // The size filter (second of three) changes within the second of the last
   // run: it and the name filter after it run again, the format filter not.
@@ -273,10 +278,15 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(3);
+  expected.Put<bool>(true).Put<UINT>(9);
   expected.Head(QueryTestsFormat(query)).Put<WORD>(1).Put<int>(0).Put<bool>(true).Put<UINT>(2).Put<UINT>(4).Put<UINT>(2);
   expected.Head(QueryTestsSize(query)).Put<WORD>(1).Put<int>(2).Put<ULONGLONG>(7).Put<ULONGLONG>(9);
   expected.Head(QueryTestsName(query)).Put<WORD>(1).Put<int>(30).Put<bool>(true).Text(u"Be").Put<bool>(false).Put<bool>(true);
+  for (int id = 1700; id <= 1704; ++id)
+    expected.Head(*query.GetQuery(static_cast<CRKQueryBase::EQueryID>(id)))
+        .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryMetadata))
+      .Put<WORD>(2).Put<int>(20).Put<int>(0).Put<bool>(false).Put<UINT>(0).Put<UINT>(0).Text(u"").Put<UINT>(0);
   expected.Put<bool>(false);
   const std::vector<BYTE> stored = QueryTestsStored(query, false);
   EXPECT_EQ(stored, expected.Bytes());
@@ -321,7 +331,7 @@ TEST(RKQuery, StoredResultsComeBackValidatedAndAnUnknownFilterEndsTheFilterRecor
   CRKQuery loaded(db.Manager());
   ASSERT_TRUE(QueryTestsLoad(loaded, stored, false));
   EXPECT_EQ(MatchIds(loaded.Result()), QueryIds(matches.begin() + 1, matches.end()));
-  for (const CRKQueryBase* f : loaded.Filters()) {
+  for (const CRKQueryBase* f : QueryTestsFileFilters(loaded)) {
     EXPECT_TRUE(loaded.IResults().at(f->ID()).Valid) << f->ID();
     QueryEntry removed;
     EXPECT_FALSE(loaded.IResults().at(f->ID()).Result.GetEntry(0, matches.front(), removed)) << f->ID();
@@ -378,7 +388,7 @@ TEST(RKQuery, CopiesSetAndClear) {
   EXPECT_EQ(assigned.ID(), query.ID());
   EXPECT_TRUE(assigned.HasEnabled());
   assigned = assigned;
-  EXPECT_EQ(assigned.Filters().size(), 3u);
+  EXPECT_EQ(assigned.Filters().size(), query.Filters().size());
   EXPECT_FALSE(query < CRKQuery(db.Manager()));
   EXPECT_TRUE(CRKQuery(db.Manager()) < query);
 
