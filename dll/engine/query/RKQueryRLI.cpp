@@ -101,6 +101,8 @@ bool QueryRLIEntryFiles(CRKEngine5& engine, const CRKQueryRLI::SItem& item, cons
       break;
     case CRKQueryRLI::eItemLabel:
       group = eQueryRLILabel;
+      // The label collections, "no label" among them, follow their root.
+      engine.CollectionManager().GetCollection(CM::eTypeLabelRoot, false);
       collection = item.Text.IsEmpty() ? static_cast<int>(CM::eTypeLabelNone)
                                        : engine.CollectionManager().CollectionForLabel(item.Text);
       if (collection == 0) return false;
@@ -579,11 +581,13 @@ bool CRKQueryLabel::Run(CResultSet& out, const CBitVector* originals, const CBit
     out.Touch();
     return true;
   }
+  CM& manager = engine->CollectionManager();
+  // The label collections, "no label" among them, follow their root.
+  manager.GetCollection(CM::eTypeLabelRoot, false);
   CBitVector result;
   if (m_params.Mode == eModeNone) {
     QueryRLIFetch(*engine, CM::eTypeLabelNone, result);
   } else {
-    CM& manager = engine->CollectionManager();
     VXCriticalSectionLock lock(&manager.CriticalSection());
     std::vector<int> children;
     manager.GetCollectionChildren(CM::eTypeLabelRoot, children, false);
