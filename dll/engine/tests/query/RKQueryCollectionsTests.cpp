@@ -3,7 +3,9 @@
 // rejected files, and their stored records.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -266,3 +268,53 @@ TEST(RKQueryPlacesRecords, BytesRoundTripsAndTheOlderCollectionsRecord) {
 }
 
 }  // namespace
+
+// ---- cancelled runs
+
+// Runs the filter while another thread cancels it without pause, until a
+// run reports the cancel; the result set as that run left it.
+bool PlacesCancelledRun(CRKQueryBase& filter, const CBitVector& scope, CRKQueryBase::CResultSet& out) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+      while (!stop.load()) filter.Cancel();
+    });
+    const bool completed = filter.Run(out, &scope, &scope);
+    stop.store(true);
+    canceller.join();
+    if (!completed && filter.Canceled()) return true;
+  }
+  return false;
+}
+
+TEST(RKQueryStatesCancelThreads, ACancelledRunHandsOverOnlyWhereItShould) {
+  querystatestest::StatesCatalogue db;
+  CRKQuery query(db.Manager());
+  const CBitVector scope = Bits(Where(PlacesInScope));
+  typedef CRKQueryRLI R;
+  std::vector<R::SItem> many;
+  for (int i = 0; i < 40; ++i) many.emplace_back(R::eItemLabel, 0, u"Alpha");
+  CRKQueryAttr::SParams states;
+  states.Offline = states.ReadOnly = states.Match = true;
+  std::vector<CRKQueryCols::SItem> cols(40, CRKQueryCols::SItem(11, true));
+  std::vector<CRKQueryCats::SItem> cats(40, CRKQueryCats::SItem(4, 2));
+  std::vector<CRKQueryFolders::SItem> folders(40, CRKQueryFolders::SItem(2, 2, 1));
+  R rli(&query, {0, many});
+  CRKQueryAttr attr(&query, states);
+  CRKQueryCols colsFilter(&query, {0, cols, false});
+  CRKQueryCats catsFilter(&query, {0, cats});
+  CRKQueryFolders foldersFilter(&query, {folders});
+  const struct {
+    CRKQueryBase* filter;
+    bool handsOver;
+  } cases[] = {
+      {&rli, false}, {&attr, true}, {&colsFilter, false}, {&catsFilter, false}, {&foldersFilter, false},
+  };
+  for (const auto& c : cases) {
+    CRKQueryBase::CResultSet out;
+    out.Add(9, CRKQueryBase::SResultEntry(10, 9));
+    ASSERT_TRUE(PlacesCancelledRun(*c.filter, scope, out)) << c.filter->ID();
+    EXPECT_EQ(out.Entries().count(9), 0u) << c.filter->ID();
+    EXPECT_EQ(out.Entries().count(0), c.handsOver ? 1u : 0u) << c.filter->ID();
+  }
+}
