@@ -17,8 +17,6 @@
 
 namespace {
 
-using querystatestest::Bits;
-using querystatestest::Where;
 using PlacesIds = std::vector<UINT>;
 
 // The query runs over every file but the last two; the rating filter before
@@ -32,7 +30,7 @@ PlacesIds PlacesKeptOf(const PlacesIds& ids) {
   return kept;
 }
 PlacesIds PlacesRange(UINT first, UINT last) {
-  return Where([=](UINT id) { return id >= first && id <= last; });
+  return querystatestest::Where([=](UINT id) { return id >= first && id <= last; });
 }
 
 struct PlacesRun {
@@ -51,7 +49,7 @@ PlacesRun PlacesRunInQuery(querystatestest::StatesCatalogue& db, const typename 
   auto* rli = static_cast<CRKQueryRLI*>(query.GetQuery(CRKQueryBase::eQueryRLI));
   rli->SetParams({CRKQueryRLI::eFlagAll | CRKQueryRLI::eFlagInvert, {{CRKQueryRLI::eItemRatingReject, 0}}});
   query.EnableQuery(CRKQueryBase::eQueryRLI, true);
-  const CBitVector scope = Bits(Where(PlacesInScope));
+  const CBitVector scope = querystatestest::Bits(querystatestest::Where(PlacesInScope));
   EXPECT_TRUE(query.Run(nullptr, &scope));
   return {querytest::MatchIds(query.IResults().at(filter->ID()).Result), querytest::MatchIds(query.Result())};
 }
@@ -59,25 +57,25 @@ PlacesRun PlacesRunInQuery(querystatestest::StatesCatalogue& db, const typename 
 TEST(RKQueryCols, IncludesExcludesAnyAllAndInvert) {
   querystatestest::StatesCatalogue db;
   typedef CRKQueryCols::SParams C;
-  const PlacesIds flagOn = Where([](UINT id) { return PlacesKept(id) && id % 4 == 1; });
+  const PlacesIds flagOn = querystatestest::Where([](UINT id) { return PlacesKept(id) && id % 4 == 1; });
   const struct {
     const char* name;
     C params;
     PlacesIds expected;
   } cases[] = {
       {"any, no entries: nothing", {0, {}, false}, {}},
-      {"all, no entries: the scope", {1, {}, false}, Where(PlacesKept)},
+      {"all, no entries: the scope", {1, {}, false}, querystatestest::Where(PlacesKept)},
       {"flag on or bookmarked",
        {0, {{11, true}, {2, true}}, false},
-       Where([](UINT id) { return PlacesKept(id) && (id % 4 == 1 || id % 6 == 0); })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && (id % 4 == 1 || id % 6 == 0); })},
       {"flag on and protected", {1, {{11, true}, {4, true}}, false}, {1, 5, 9}},
       {"flag on, then not protected",
        {0, {{11, true}, {4, false}}, false},
-       Where([](UINT id) { return PlacesKept(id) && id % 4 == 1 && id > 10; })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && id % 4 == 1 && id > 10; })},
       {"an exclusion first takes nothing away in any", {0, {{4, false}, {11, true}}, false}, flagOn},
-      {"all but protected", {1, {{4, false}}, false}, Where([](UINT id) { return PlacesKept(id) && id > 10; })},
+      {"all but protected", {1, {{4, false}}, false}, querystatestest::Where([](UINT id) { return PlacesKept(id) && id > 10; })},
       {"a missing collection, any", {0, {{99999, true}}, false}, {}},
-      {"a missing collection, all", {1, {{99999, true}}, false}, Where(PlacesKept)},
+      {"a missing collection, all", {1, {{99999, true}}, false}, querystatestest::Where(PlacesKept)},
   };
   for (const auto& c : cases) {
     const PlacesRun run = PlacesRunInQuery<CRKQueryCols>(db, c.params);
@@ -87,15 +85,15 @@ TEST(RKQueryCols, IncludesExcludesAnyAllAndInvert) {
   // Inverted against what the query runs over, the files the earlier filter
   // dropped included; the query's result still holds only what all accept.
   PlacesRun inverted = PlacesRunInQuery<CRKQueryCols>(db, {0, {}, true});
-  EXPECT_EQ(inverted.own, Where(PlacesInScope));
-  EXPECT_EQ(inverted.combined, Where(PlacesKept));
+  EXPECT_EQ(inverted.own, querystatestest::Where(PlacesInScope));
+  EXPECT_EQ(inverted.combined, querystatestest::Where(PlacesKept));
   inverted = PlacesRunInQuery<CRKQueryCols>(db, {0, {{11, true}}, true});
-  EXPECT_EQ(inverted.own, Where([](UINT id) { return PlacesInScope(id) && !(PlacesKept(id) && id % 4 == 1); }));
-  EXPECT_EQ(inverted.combined, Where([](UINT id) { return PlacesKept(id) && id % 4 != 1; }));
+  EXPECT_EQ(inverted.own, querystatestest::Where([](UINT id) { return PlacesInScope(id) && !(PlacesKept(id) && id % 4 == 1); }));
+  EXPECT_EQ(inverted.combined, querystatestest::Where([](UINT id) { return PlacesKept(id) && id % 4 != 1; }));
   // Outside a query the run's scope is the whole.
   CRKQuery query(db.Manager());
   CRKQueryCols alone(&query, {0, {{11, true}}, true});
-  const CBitVector few = Bits({1, 2, 3, 4, 5});
+  const CBitVector few = querystatestest::Bits({1, 2, 3, 4, 5});
   CRKQueryBase::CResultSet out;
   EXPECT_TRUE(alone.Run(out, nullptr, &few));
   EXPECT_EQ(querytest::MatchIds(out), (PlacesIds{2, 3, 4}));
@@ -116,7 +114,7 @@ TEST(RKQueryCats, EvaluatedAndCalculatedIncludedOrExcluded) {
       {"any of two", {0, {{6, 1}, {7, 1}}}, {7, 8}},
       {"less a category", {0, {{4, 2}, {7, 3}}}, {1, 2, 3, 4, 5}},
       {"only exclusions: the scope without them", {0, {{5, 4}}},
-       Where([](UINT id) { return PlacesKept(id) && id != 4 && id != 5 && id != 7 && id != 8; })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && id != 4 && id != 5 && id != 7 && id != 8; })},
       {"a formula with its own files", {0, {{9, 1}}}, {7, 8, 9}},
       {"an alias", {0, {{8, 2}}}, {4, 5, 7, 8}},
       {"missing, any", {0, {{999, 1}}}, {}},
@@ -145,17 +143,17 @@ TEST(RKQueryFolders, FoldersMediaAndDrivesWithSubFolders) {
       {"with its sub-folders", {{{F::eKindFolder, F::eModeIncludeTree, 1}}}, PlacesKeptOf(PlacesRange(1, 45))},
       {"less a folder's tree",
        {{{F::eKindFolder, F::eModeExcludeTree, 2}}},
-       Where([](UINT id) { return PlacesKept(id) && (id < 31 || id > 45); })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && (id < 31 || id > 45); })},
       {"less a folder alone",
        {{{F::eKindFolder, F::eModeExclude, 2}}},
-       Where([](UINT id) { return PlacesKept(id) && (id < 31 || id > 40); })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && (id < 31 || id > 40); })},
       {"a tree less a sub-folder",
        {{{F::eKindFolder, F::eModeIncludeTree, 1}, {F::eKindFolder, F::eModeExclude, 3}}},
        PlacesKeptOf(PlacesRange(1, 40))},
       {"an unknown mode includes", {{{F::eKindFolder, 9, 3}}}, PlacesKeptOf(PlacesRange(41, 45))},
       {"the drive's top folders",
        {{{F::eKindServer, F::eModeInclude, 0, drive + u"\\x\\"}}},
-       Where([](UINT id) { return PlacesKept(id) && (id <= 30 || (id >= 46 && id <= 55)); })},
+       querystatestest::Where([](UINT id) { return PlacesKept(id) && (id <= 30 || (id >= 46 && id <= 55)); })},
       {"the drive with sub-folders", {{{F::eKindServer, F::eModeIncludeTree, 0, drive + u"\\"}}},
        PlacesKeptOf(PlacesRange(1, 55))},
       {"the drive and medium", {{{F::eKindMedium, F::eModeIncludeTree, 0, drive, db.Serial()}}},
@@ -290,7 +288,7 @@ bool PlacesCancelledRun(CRKQueryBase& filter, const CBitVector& scope, CRKQueryB
 TEST(RKQueryStatesCancelThreads, ACancelledRunHandsOverOnlyWhereItShould) {
   querystatestest::StatesCatalogue db;
   CRKQuery query(db.Manager());
-  const CBitVector scope = Bits(Where(PlacesInScope));
+  const CBitVector scope = querystatestest::Bits(querystatestest::Where(PlacesInScope));
   typedef CRKQueryRLI R;
   std::vector<R::SItem> many;
   for (int i = 0; i < 40; ++i) many.emplace_back(R::eItemLabel, 0, u"Alpha");

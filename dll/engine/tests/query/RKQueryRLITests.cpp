@@ -15,12 +15,10 @@
 
 namespace {
 
-using querystatestest::Bits;
-using querystatestest::Where;
 using StatesIds = std::vector<UINT>;
 
 // The query's scope: every file but the last two.
-CBitVector StatesScope() { return Bits(Where([](UINT id) { return id <= 58; })); }
+CBitVector StatesScope() { return querystatestest::Bits(querystatestest::Where([](UINT id) { return id <= 58; })); }
 
 bool StatesRating(UINT id, UINT r) { return id % 7 == r; }
 bool StatesRejected(UINT id) { return id % 7 == 6; }
@@ -54,13 +52,13 @@ TEST(RKQueryStatesFixture, TheCollectionsHoldWhatTheCatalogueWasGiven) {
     int id;
     StatesIds files;
   } cases[] = {
-      {10004, Where([](UINT id) { return StatesRating(id, 4); })},
-      {10007, Where(StatesRejected)},
-      {10006, Where([](UINT id) { return StatesRating(id, 0); })},
-      {11001, Where([](UINT id) { return id % 3 == 0; })},
-      {m.CollectionForLabel(u"Beta"), Where([](UINT id) { return id % 3 == 2; })},
+      {10004, querystatestest::Where([](UINT id) { return StatesRating(id, 4); })},
+      {10007, querystatestest::Where(StatesRejected)},
+      {10006, querystatestest::Where([](UINT id) { return StatesRating(id, 0); })},
+      {11001, querystatestest::Where([](UINT id) { return id % 3 == 0; })},
+      {m.CollectionForLabel(u"Beta"), querystatestest::Where([](UINT id) { return id % 3 == 2; })},
       {5, {7, 14}},
-      {2, Where([](UINT id) { return id % 6 == 0; })},
+      {2, querystatestest::Where([](UINT id) { return id % 6 == 0; })},
       {53, {4, 5}},
   };
   for (const auto& c : cases) {
@@ -84,33 +82,33 @@ TEST(RKQueryRLI, GroupsAnyAllAndInvertWithinTheScope) {
     R::SParams params;
     StatesIds expected;
   } cases[] = {
-      {"rating 4 and flag on, all", {1, fourAndFlag}, Where([](UINT id) { return StatesRating(id, 4) && id % 4 == 1; })},
+      {"rating 4 and flag on, all", {1, fourAndFlag}, querystatestest::Where([](UINT id) { return StatesRating(id, 4) && id % 4 == 1; })},
       {"rating 4 or flag on, any",
        {0, fourAndFlag},
-       Where([](UINT id) { return StatesInScope(id) && (StatesRating(id, 4) || id % 4 == 1); })},
+       querystatestest::Where([](UINT id) { return StatesInScope(id) && (StatesRating(id, 4) || id % 4 == 1); })},
       {"not (rating 4 and flag on)",
        {5, fourAndFlag},
-       Where([](UINT id) { return StatesInScope(id) && !(StatesRating(id, 4) && id % 4 == 1); })},
+       querystatestest::Where([](UINT id) { return StatesInScope(id) && !(StatesRating(id, 4) && id % 4 == 1); })},
       {"rating 7 adds nothing", {1, {{R::eItemRating, 7}}}, {}},
-      {"rating 7 inverted: the scope", {5, {{R::eItemRating, 7}}}, Where(StatesInScope)},
+      {"rating 7 inverted: the scope", {5, {{R::eItemRating, 7}}}, querystatestest::Where(StatesInScope)},
       {"no entries, all: nothing", {1, {}}, {}},
-      {"no entries, inverted: the scope", {5, {}}, Where(StatesInScope)},
+      {"no entries, inverted: the scope", {5, {}}, querystatestest::Where(StatesInScope)},
       {"two ratings unite within their group",
        {1, {{R::eItemRating, 4}, {R::eItemRating, 5}}},
-       Where([](UINT id) { return StatesInScope(id) && (StatesRating(id, 4) || StatesRating(id, 5)); })},
-      {"an empty label: no label", {1, {{R::eItemLabel, 0, u""}}}, Where([](UINT id) { return StatesInScope(id) && id % 3 == 0; })},
-      {"a label", {1, {{R::eItemLabel, 0, u"Alpha"}}}, Where([](UINT id) { return StatesInScope(id) && id % 3 == 1; })},
+       querystatestest::Where([](UINT id) { return StatesInScope(id) && (StatesRating(id, 4) || StatesRating(id, 5)); })},
+      {"an empty label: no label", {1, {{R::eItemLabel, 0, u""}}}, querystatestest::Where([](UINT id) { return StatesInScope(id) && id % 3 == 0; })},
+      {"a label", {1, {{R::eItemLabel, 0, u"Alpha"}}}, querystatestest::Where([](UINT id) { return StatesInScope(id) && id % 3 == 1; })},
       {"a label no file has", {1, {{R::eItemLabel, 0, u"Nope"}}}, {}},
-      {"not bookmarked", {1, {{R::eItemNoBookmark, 0}}}, Where([](UINT id) { return StatesInScope(id) && id % 6 != 0; })},
+      {"not bookmarked", {1, {{R::eItemNoBookmark, 0}}}, querystatestest::Where([](UINT id) { return StatesInScope(id) && id % 6 != 0; })},
       {"protected without rating", {1, {{R::eItemProtected, 0}, {R::eItemRatingNone, 0}}}, {7}},
       {"not protected and rejected",
        {1, {{R::eItemNotProtected, 0}, {R::eItemRatingReject, 0}}},
-       Where([](UINT id) { return StatesInScope(id) && id > 10 && StatesRejected(id); })},
+       querystatestest::Where([](UINT id) { return StatesInScope(id) && id > 10 && StatesRejected(id); })},
       {"red or blue pin", {0, {{R::eItemPinRed, 0}, {R::eItemPinBlue, 0}}}, {2, 3, 4, 5}},
       {"red dot and flag off",
        {1, {{R::eItemDotRed, 0}, {R::eItemFlagOff, 0}}},
-       Where([](UINT id) { return StatesInScope(id) && id % 5 == 0 && id % 4 == 2; })},
-      {"no dot", {1, {{R::eItemDotNone, 0}}}, Where([](UINT id) { return StatesInScope(id) && id % 5 > 1; })},
+       querystatestest::Where([](UINT id) { return StatesInScope(id) && id % 5 == 0 && id % 4 == 2; })},
+      {"no dot", {1, {{R::eItemDotNone, 0}}}, querystatestest::Where([](UINT id) { return StatesInScope(id) && id % 5 > 1; })},
       {"an unknown type", {1, {{999, 0}}}, {}},
   };
   const CBitVector scope = StatesScope();
@@ -158,30 +156,30 @@ TEST(RKQueryAttr, EachStateKeptOrDroppedAfterTheEarlierFilter) {
   };
   auto kept = [](UINT id) { return StatesInScope(id) && !StatesRejected(id); };
   const CBitVector scope = StatesScope();
-  const CBitVector deep = Bits({41, 42, 43, 44, 45});
+  const CBitVector deep = querystatestest::Bits({41, 42, 43, 44, 45});
   const struct {
     const char* name;
     A params;
     const CBitVector* scope;
     StatesIds expected;
   } cases[] = {
-      {"no state chosen, match", params(true, [](A&) {}), &scope, Where(kept)},
-      {"no state chosen, no match", params(false, [](A&) {}), &scope, Where(kept)},
+      {"no state chosen, match", params(true, [](A&) {}), &scope, querystatestest::Where(kept)},
+      {"no state chosen, no match", params(false, [](A&) {}), &scope, querystatestest::Where(kept)},
       {"off-line", params(true, [](A& p) { p.Offline = true; }), &scope, {56, 57, 58}},
       {"not off-line", params(false, [](A& p) { p.Offline = true; }), &scope,
-       Where([&](UINT id) { return kept(id) && id < 56; })},
+       querystatestest::Where([&](UINT id) { return kept(id) && id < 56; })},
       {"read-only", params(true, [](A& p) { p.ReadOnly = true; }), &scope, {12, 56, 57, 58}},
       {"rejected after the rejected went: none", params(true, [](A& p) { p.Rejected = true; }), &scope, {}},
-      {"not rejected", params(false, [](A& p) { p.Rejected = true; }), &scope, Where(kept)},
+      {"not rejected", params(false, [](A& p) { p.Rejected = true; }), &scope, querystatestest::Where(kept)},
       {"pending write-back", params(true, [](A& p) { p.PendingWB = true; }), &scope, {7, 14}},
       {"not pending write-back", params(false, [](A& p) { p.PendingWB = true; }), &scope,
-       Where([&](UINT id) { return kept(id) && id != 7 && id != 14; })},
+       querystatestest::Where([&](UINT id) { return kept(id) && id != 7 && id != 14; })},
       {"versions", params(true, [](A& p) { p.Versions = true; }), &scope, {21, 22, 31}},
       {"masters", params(true, [](A& p) { p.Masters = true; }), &scope, {30, 40}},
       {"versions that are masters", params(true, [](A& p) { p.Versions = p.Masters = true; }), &scope, {}},
       {"stack elements", params(true, [](A& p) { p.StackElements = true; }), &scope, {11, 51, 52}},
       {"not stacked", params(true, [](A& p) { p.NotStacked = true; }), &scope,
-       Where([&](UINT id) { return kept(id) && id != 10 && id != 11 && (id < 50 || id > 52); })},
+       querystatestest::Where([&](UINT id) { return kept(id) && id != 10 && id != 11 && (id < 50 || id > 52); })},
       {"stacked", params(false, [](A& p) { p.NotStacked = true; }), &scope, {10, 11, 50, 51, 52}},
       {"buddies: the linked buddy", params(true, [](A& p) { p.Buddies = true; }), &scope, {26}},
       {"no versions among them, match: empty", params(true, [](A& p) { p.Versions = true; }), &deep, {}},
@@ -219,7 +217,7 @@ TEST(RKQueryVersions, ChainsUnderTheirMastersFromTheOriginals) {
     auto& versions = *static_cast<CRKQueryVersions*>(query.GetQuery(CRKQueryBase::eQueryVersions));
     versions.SetParams(c.params);
     query.EnableQuery(CRKQueryBase::eQueryVersions, true);
-    const CBitVector originals = Bits(c.originals);
+    const CBitVector originals = querystatestest::Bits(c.originals);
     ASSERT_TRUE(query.Run(&originals, nullptr)) << c.name;
     Chains chains;
     for (const auto& [key, entries] : query.IResults().at(CRKQueryBase::eQueryVersions).Result.Entries()) {
@@ -230,7 +228,7 @@ TEST(RKQueryVersions, ChainsUnderTheirMastersFromTheOriginals) {
     }
     EXPECT_EQ(chains, c.expected) << c.name;
     CRKQueryBase::CResultSet out;
-    const CBitVector all = Bits(Where([](UINT) { return true; }));
+    const CBitVector all = querystatestest::Bits(querystatestest::Where([](UINT) { return true; }));
     EXPECT_EQ(versions.Run(out, &originals, &all), c.run) << c.name;
   }
   CRKQueryVersions alone(nullptr);
@@ -247,7 +245,7 @@ TEST(RKQueryRatingAndLabel, ByMode) {
   querystatestest::StatesCatalogue db;
   CRKQuery query(db.Manager());
   const CBitVector scope = StatesScope();
-  auto in = [](auto take) { return Where([=](UINT id) { return StatesInScope(id) && take(id); }); };
+  auto in = [](auto take) { return querystatestest::Where([=](UINT id) { return StatesInScope(id) && take(id); }); };
   const struct {
     int mode, rating;
     StatesIds expected;
@@ -257,12 +255,12 @@ TEST(RKQueryRatingAndLabel, ByMode) {
       {0, 9, in(StatesRejected)},
       {1, 3, in([](UINT id) { return StatesRating(id, 4) || StatesRating(id, 5); })},
       {1, 5, {}},
-      {1, -1, Where(StatesInScope)},
+      {1, -1, querystatestest::Where(StatesInScope)},
       {2, 3, in([](UINT id) { return StatesRating(id, 1) || StatesRating(id, 2); })},
       {2, 1, {}},
-      {2, 7, Where(StatesInScope)},
+      {2, 7, querystatestest::Where(StatesInScope)},
       {3, 0, in(StatesRejected)},
-      {9, 0, Where(StatesInScope)},
+      {9, 0, querystatestest::Where(StatesInScope)},
   };
   for (const auto& c : ratings) {
     CRKQueryRating filter(&query, {c.mode, c.rating});
