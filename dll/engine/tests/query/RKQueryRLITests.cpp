@@ -1,6 +1,6 @@
 // The filters on ratings, labels, file states and versions over a catalogue
 // of sixty files, each run through a query so that the narrowing by the
-// filters before it takes part, and their stored records.
+// filters before it counts, and their stored records.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -287,7 +287,7 @@ TEST(RKQueryRatingAndLabel, ByMode) {
     EXPECT_TRUE(filter.Run(out, nullptr, &scope));
     EXPECT_EQ(querytest::MatchIds(out), c.expected) << c.mode;
   }
-  // Neither is part of a query.
+  // No query creates either.
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryRating), nullptr);
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryLabel), nullptr);
 }
