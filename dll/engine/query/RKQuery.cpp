@@ -20,7 +20,9 @@
 // name, format and size:
 #include "engine/query/RKQueryFile.h"
 // ratings, labels, file states and versions:
+#include "engine/query/RKQueryRLI.h"
 // collections, categories and folders:
+#include "engine/query/RKQueryCollections.h"
 // dimensions, dates and GPS:
 // metadata and metadata values:
 #include "engine/query/RKQueryMetadata.h"
@@ -52,15 +54,15 @@ struct SQueryCreation {
 // sets its factories on its own lines.
 const SQueryCreation kQueryCreationOrder[] = {
     // 750
-    {CRKQueryBase::eQueryRLI, nullptr},
+    {CRKQueryBase::eQueryRLI, &RKQueryNew<CRKQueryRLI>},
     // 1200
-    {CRKQueryBase::eQueryCols, nullptr},
+    {CRKQueryBase::eQueryCols, &RKQueryNew<CRKQueryCols>},
     // 1600
-    {CRKQueryBase::eQueryAttr, nullptr},
+    {CRKQueryBase::eQueryAttr, &RKQueryNew<CRKQueryAttr>},
     // 1300
-    {CRKQueryBase::eQueryCats, nullptr},
+    {CRKQueryBase::eQueryCats, &RKQueryNew<CRKQueryCats>},
     // 1400
-    {CRKQueryBase::eQueryFolders, nullptr},
+    {CRKQueryBase::eQueryFolders, &RKQueryNew<CRKQueryFolders>},
     // 300
     {CRKQueryBase::eQueryFileFormat, &RKQueryNew<CRKQueryFileFormat>},
     // 400
@@ -90,7 +92,7 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 1100
     {CRKQueryBase::eQueryMatch, nullptr},
     // 2000
-    {CRKQueryBase::eQueryVersions, nullptr},
+    {CRKQueryBase::eQueryVersions, &RKQueryNew<CRKQueryVersions>},
     // 1900
     {CRKQueryBase::eQueryAttributes, &RKQueryNew<CRKQueryAttributes>},
 };
