@@ -1,0 +1,524 @@
+// The diagnosis on real database files: a catalogue with planted faults
+// repaired by one run and clean in the next, the report compared as text,
+// the events, aborts, read-only and damaged files, the write test, tag-data
+// trimming, compaction, exceptions and two runs at once.
+#include "engine/RKEngine5Diagnosis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/RKFile.h"
+#include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "engine/RKEngine5.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "engine/RKFileHistory.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollection.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagManager.h"
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "testsupport/CatalogFixture.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using EventList = std::vector<std::vector<UINT>>;
+
+// What a callback was given: every event as {group, data1, data2}, ticks
+// counted apart; it answers 0 (stop) from the given tick on, and can throw
+// or report damage at a chosen group.
+struct DiagRecorder {
+  EventList events;
+  int ticks = 0;
+  int stopAtTick = 0;  // 0: never
+  UINT throwAt = 1000;
+  UINT damageAt = 1000;
+  CRKEngine5* engine = nullptr;
+  DWORD_PTR expectedValue = 0;
+  bool valueMatched = true;
+};
+
+int DiagCallback(VXEvent* event, DWORD_PTR value) {
+  DiagRecorder* recorder = reinterpret_cast<DiagRecorder*>(value);
+  if (recorder->expectedValue && recorder->expectedValue != value) recorder->valueMatched = false;
+  const UINT group = event->Major();
+  if (event->Minor() != 0 || event->Priority() != 100) recorder->valueMatched = false;
+  if (group == recorder->throwAt) throw CRKException(10000, 4711, u"DiagnosisTests", __LINE__, false);
+  if (group == recorder->damageAt) recorder->engine->EnginePanic(VXEvent(SEventID{80, 1}, 0u, 0u, nullptr, nullptr,
+                                                                         nullptr, 100, 0));
+  if (group == CRKEngine5Diagnosis::eEventTick) {
+    ++recorder->ticks;
+    return recorder->stopAtTick && recorder->ticks >= recorder->stopAtTick ? 0 : 1;
+  }
+  recorder->events.push_back({group, event->Data1(), event->Data2()});
+  return 1;
+}
+
+// The protected steps and counts, for the tests.
+class DiagProbe : public CRKEngine5Diagnosis {
+ public:
+  using CRKEngine5Diagnosis::CRKEngine5Diagnosis;
+  using CRKEngine5Diagnosis::AnalyzeProgress;
+  int Errors() const { return m_errors; }
+  int Warnings() const { return m_warnings; }
+  // The report file open for one step run alone.
+  void OpenLog(const std::u16string& path) { m_logFile->Create(path, false, 0, 0); }
+  void CloseLog() { m_logFile->Close(); }
+  void Analyze(PFNPROGRESS callback, DWORD_PTR value) {
+    m_callback = callback;
+    m_userValue = value;
+    CRKEngine5Diagnosis::Analyze();
+  }
+  void WriteTest(PFNPROGRESS callback, DWORD_PTR value) {
+    m_callback = callback;
+    m_userValue = value;
+    CRKEngine5Diagnosis::WriteTest();
+  }
+  void SetCallback(PFNPROGRESS callback, DWORD_PTR value) {
+    m_callback = callback;
+    m_userValue = value;
+  }
+};
+
+// The report as UTF-8, without its byte order mark (which must be there).
+std::string DiagReport(const std::string& posixPath) {
+  std::ifstream in(posixPath, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string raw = bytes.str();
+  if (raw.size() < 2 || raw[0] != '\xFF' || raw[1] != '\xFE') return "no BOM: " + raw.substr(0, 16);
+  std::u16string text((raw.size() - 2) / 2, u'\0');
+  std::memcpy(text.data(), raw.data() + 2, text.size() * 2);
+  return plat::ToUtf8(text);
+}
+
+// The report with what changes from run to run masked: times, the program,
+// the file size, the test's folder, the tick count in new names, volume serials.
+std::string DiagMasked(std::string text, const std::u16string& folder) {
+  const std::string dir = plat::ToUtf8(folder);
+  for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at)) text.replace(at, dir.size(), "<dir>");
+  const struct {
+    const char* pattern;
+    const char* replacement;
+  } masks[] = {
+      {"(logfile (created|closed): )[^\r(]*", "$1<time>"},
+      {"\\(\\d\\d:\\d\\d\\.\\d\\d\\)", "(<duration>)"},
+      {"(Version: +)[0-9.]+", "$1<version>"},
+      {"(Filename: +)[^\r]*", "$1<program>"},
+      {"(size on disk: +)[^\r]*", "$1<size>"},
+      {"(ERR_[A-Za-z]+_)[0-9A-F]+", "$1<tick>"},
+      {"\\([0-9A-F]+-[0-9A-F]+ '", "(<serial> '"},
+  };
+  for (const auto& m : masks) text = std::regex_replace(text, std::regex(m.pattern), m.replacement);
+  return text;
+}
+
+// Line ends as LF (none may be left a lone CR), the collection section cut
+// to its heading: its built-in collections are another component's.
+std::string DiagLines(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '#' : text[i];
+  }
+  const std::string heading = "\nChecking collections:\n";
+  const size_t from = out.find(heading);
+  if (from == std::string::npos) return out;
+  const size_t to = out.find("Completed.\n", from);
+  return out.substr(0, from + heading.size()) + "<collections>\n" + out.substr(to);
+}
+
+std::vector<UINT> DiagGroups(const EventList& events) {
+  std::vector<UINT> groups;
+  for (const auto& e : events) groups.push_back(e[0]);
+  return groups;
+}
+
+// The FilesDatabase with its report path and the diagnosis of its engine.
+class DiagnosisFixture : public ::testing::Test {
+ protected:
+  std::u16string ReportPath() const { return db_.Folder().Win(u"diag.log"); }
+  std::string Report() const { return DiagReport(db_.Folder().Posix("diag.log")); }
+  std::string Masked() const { return DiagMasked(Report(), db_.Folder().Win()); }
+  CRKEngine5Diagnosis::EResult Run(DiagRecorder& recorder, bool analyze = true) {
+    recorder.engine = &db_.Engine();
+    CRKEngine5Diagnosis diagnosis(&db_.Engine());
+    return diagnosis.Run(CString(ReportPath().c_str()), &DiagCallback, analyze,
+                         reinterpret_cast<DWORD_PTR>(&recorder));
+  }
+  __int64 Count(const char16_t* sql) {
+    CRKSQLite::CStatement statement(&db_.Engine().DB());
+    EXPECT_EQ(statement.Prepare(sql), 0) << plat::ToUtf8(sql);
+    return statement.Step() == 100 ? statement.GetInt(0) : -1;
+  }
+  // Rows of the history stored on a connection of its own.
+  __int64 StoredHistory(UINT file) {
+    CRKSQLite other;
+    EXPECT_EQ(other.Open(db_.Path().GetString(), 1, true, true, true, 5), 0);
+    CRKSQLite::CStatement statement(&other);
+    EXPECT_EQ(statement.Prepare(u"SELECT COUNT(*) FROM filehist WHERE oid = ?1"), 0);
+    statement.BindInt(1, file);
+    const __int64 rows = statement.Step() == 100 ? statement.GetInt(0) : -1;
+    statement.Finalize();
+    other.Close();
+    return rows;
+  }
+
+  filestest::FilesDatabase db_;
+};
+
+// ---- the planted faults
+
+constexpr UINT kDiagGhostFile = 501;      // its folder is missing
+constexpr UINT kDiagSameName = 502;       // a second "a.jpg" in files\ .
+constexpr UINT kDiagOtherCase = 503;      // "A.jpg" in files\ .
+constexpr UINT kDiagUnknownFile = 999;    // listed by other\, catalogued nowhere
+constexpr UINT kDiagSubFolder = 601;      // files\sub\, parent missing, parent path catalogued
+constexpr UINT kDiagNowhereFolder = 602;  // parent missing, parent path not catalogued
+constexpr UINT kDiagDriveFolder = 603;    // Q:\, parent missing, no parent path
+constexpr UINT kDiagWrongParent = 604;    // listed by other\, parent 0
+constexpr UINT kDiagUnlisted = 605;       // parent other\, not in its list
+constexpr UINT kDiagMissingChild = 698;   // listed by other\, catalogued nowhere
+
+// The report of the repairing run, masked, line ends as LF, the collections cut.
+constexpr const char* kDiagRepairReport = R"(Orvida database diagnosis logfile created: <time>
+
+Application Info:
+    Version:                      <version>
+    Filename:                     <program>
+
+General Database Info:
+    Database file name:           <dir>\files.rkd5
+    Database file size on disk:   <size>
+    Number of folders:            7
+    Number of files:              8
+    Number of categories:         11
+    Clearing oid cache.
+
+Checking files:
+    Warning: Folder [1] has no link for file 3. Correcting.
+    Warning: Failed to load folder [777] with error 10020
+
+    Warning: Removing problem files from database
+    Performing sort array maintenance:
+Completed.
+
+Checking folders:
+    [000001] <dir>\files\ (<serial> '')
+      Files:          5
+      Child Folders:  0
+    Error: File [502] is a duplicate. There is more than one file link for the physical file a.jpg. Removing duplicates.
+    [000002] <dir>\other\ (<serial> '')
+      Files:          3
+      Child Folders:  2
+    Warning: Failed to load file [999] with error 10020
+    Warning: Folder [604] has a wrong parent folder link. Correcting.
+    Warning: Failed to load child folder [698] with error 10020
+
+    Warning: Removing problem child folders from folder
+    [000601] <dir>\files\sub\ (<serial> '')
+      Files:          0
+      Child Folders:  0
+    Warning: Failed to load parent folder [88] with error 10020. Looking up parent or promoting folder to root.
+    [000602] C:\nowhere-at-all\deep\ (<serial> '')
+      Files:          0
+      Child Folders:  0
+    Warning: Failed to load parent folder [89] with error 10020. Looking up parent or promoting folder to root.
+    [000603] Q:\ (<serial> '')
+      Files:          0
+      Child Folders:  0
+    Warning: Failed to load parent folder [90] with error 10020. Looking up parent or promoting folder to root.
+    [000604] R:\Two\ (<serial> '')
+      Files:          0
+      Child Folders:  0
+    [000605] R:\Three\ (<serial> '')
+      Files:          0
+      Child Folders:  0
+    Warning: Parent folder [2] contains no link for folder [605]. Correcting.
+
+    Warning: Removing problem files from database
+Completed.
+
+Checking categories:
+    [000001] @All
+      Children:          0
+      Assigned files:    0
+      Calculated files:  6
+    [000002] @Builder
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    [000003] @Keywords
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    [000004] Unassigned Files
+      Children:          0
+      Assigned files:    0
+      Calculated files:  5
+    [000005] Uncategorized Files
+      Children:          0
+      Assigned files:    0
+      Calculated files:  Failed to calculate with error 15013. Most likely this is caused by an invalid category expression or setup.
+    Warning: Parent category [999] for category [701] not found with error 10020. Moving category to top-level as ERR_Lost_<tick>.
+    [000701] ERR_Lost_<tick>
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    Error: Data-driven child category on top-level [702]. Converting to normal category
+    [000702] DDChild
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    Error: @Keyword child category on top-level [703]. Converting to normal category
+    [000703] KWChild
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    [000704] Aliased
+      Children:          0
+      Assigned files:    0
+      Calculated files:  Failed to calculate with error 10020. Most likely this is caused by an invalid category expression or setup.
+      Error: Alias does not exist. Resetting alias to 0
+    [000705] 
+      Children:          1
+      Assigned files:    0
+      Calculated files:  Failed to calculate with error 15014. Most likely this is caused by an invalid category expression or setup.
+      Warning: Category has a circular reference.
+    [000706] 
+      Children:          1
+      Assigned files:    0
+      Calculated files:  Failed to calculate with error 15014. Most likely this is caused by an invalid category expression or setup.
+      Warning: Category has a circular reference.
+    [000707] Stale
+      Children:          0
+      Assigned files:    2
+      Calculated files:  2
+      Warning: Category references non existing files. Correcting.
+    [000708] Parent
+      Children:          2
+      Assigned files:    0
+      Calculated files:  Failed to calculate with error 10020. Most likely this is caused by an invalid category expression or setup.
+      Error: Retrieving category children recursively: 10020.
+    Warning: Category [709] has a wrong parent category link. Correcting.
+    Error: Failed to load child category [797] with error 10020
+
+    Error: Removing problem child categories from category
+    [000709] Parent|Child
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    Warning: Parent category [708] has no child entry for category [710]. Adding entry.
+    [000710] Parent|Orphan
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+    Warning: Invalid sort sequence for group [711]
+    [000711] NegSort
+      Children:          0
+      Assigned files:    0
+      Calculated files:  0
+Completed.
+
+Checking collections:
+<collections>
+Completed.
+
+Trimming Tag Data:
+Completed. Nothing to do.
+    Clearing oid cache.
+
+Analyzing database:
+
+Optimizing Database, rebuilding optimial index structures and query plans:
+Completed.
+
+WriteTest:
+Completed.
+
+Results:
+    Errors:    3
+    Warnings:  15
+
+  + + IMPORTANT NOTICE TO USER + +
+
+  If the above error count is greater than 0 you should run the diagnosis again to ensure that all errors have been repaired.
+  If errors remain in the database you should definitely restore your last known backup of the database file!
+
+
+Orvida database diagnosis logfile closed: <time>(<duration>)
+)";
+
+class DiagnosisRepair : public DiagnosisFixture {
+ protected:
+  void SetUp() override {
+    CRKEngine5& engine = db_.Engine();
+    files_ = db_.Files();
+    other_ = db_.Other();
+    a_ = db_.Id(u"a.jpg", files_);
+    b_ = db_.Id(u"b.jpg", files_);
+    c_ = db_.Id(u"c.jpg", files_);
+    {
+      testsupport::CatalogTables tables(engine.DB());
+      CRKFolder5 files, other;
+      ASSERT_EQ(engine.GetFolder(files_, &files), 10001u);
+      ASSERT_EQ(engine.GetFolder(other_, &other), 10001u);
+      files.Files() = {a_, b_, kDiagSameName, kDiagOtherCase};
+      other.Files().push_back(kDiagUnknownFile);
+      other.Children() = {kDiagWrongParent, kDiagMissingChild};
+      ASSERT_EQ(tables.Put(files), 0);
+      ASSERT_EQ(tables.Put(other), 0);
+      ASSERT_EQ(tables.Put(CRKCatFile5(u"ghost.jpg", kDiagGhostFile, 777)), 0);
+      ASSERT_EQ(tables.Put(CRKCatFile5(u"a.jpg", kDiagSameName, files_)), 0);
+      ASSERT_EQ(tables.Put(CRKCatFile5(u"A.jpg", kDiagOtherCase, files_)), 0);
+      const struct {
+        UINT id;
+        std::u16string location;
+        UINT parent;
+      } folders[] = {
+          {kDiagSubFolder, db_.Folder().Win(u"files\\sub\\"), 88},
+          {kDiagNowhereFolder, u"C:\\nowhere-at-all\\deep\\", 89},
+          {kDiagDriveFolder, u"Q:\\", 90},
+          {kDiagWrongParent, u"R:\\Two\\", 0},
+          {kDiagUnlisted, u"R:\\Three\\", other_},
+      };
+      for (const auto& f : folders) ASSERT_EQ(tables.Put(CRKFolder5(CRKURI(f.location, true), f.id, f.parent)), 0);
+
+      using testsupport::CatalogFixtureGroup;
+      CRKGroup5 lost = CatalogFixtureGroup(701, u"Lost", 0x10, 0, 999);
+      CRKGroup5 cycleA = CatalogFixtureGroup(705, u"CycA", 0, 0, 706);
+      cycleA.Children() = {706};
+      CRKGroup5 cycleB = CatalogFixtureGroup(706, u"CycB", 0, 0, 705);
+      cycleB.Children() = {705};
+      CRKGroup5 aliased = CatalogFixtureGroup(704, u"Aliased", 0, 0);
+      aliased.Alias() = 998;
+      CRKGroup5 stale = CatalogFixtureGroup(707, u"Stale", 0, 0);
+      stale.Files().Set(a_);
+      stale.Files().Set(4444);
+      CRKGroup5 parent = CatalogFixtureGroup(708, u"Parent", 0, 0);
+      parent.Children() = {709, 797};
+      for (const CRKGroup5& g :
+           {lost, CatalogFixtureGroup(702, u"DDChild", 0x8000, 0), CatalogFixtureGroup(703, u"KWChild", 0x20000, 0),
+            aliased, cycleA, cycleB, stale, parent, CatalogFixtureGroup(709, u"Child", 0, 0),
+            CatalogFixtureGroup(710, u"Orphan", 0, 0, 708), CatalogFixtureGroup(711, u"NegSort", 0, -5)})
+        ASSERT_EQ(tables.Put(g), 0);
+    }
+    ASSERT_EQ(engine.DB().Execute(u"CREATE TABLE IF NOT EXISTS groupdd (oid INTEGER PRIMARY KEY, flags INTEGER, ts "
+                                  u"REAL, bdata BLOB); INSERT INTO groupdd (oid, flags, ts) VALUES (7777, 0, 0)"),
+              0);
+    db_.Reopen();
+    // A removed file id in the bookmarks (a set of the user's) and in a computed set.
+    CRKCollectionManager& manager = db_.Engine().CollectionManager();
+    ASSERT_TRUE(manager.SetBookmark({a_}, true, false));
+    for (const int id : {int(CRKCollectionManager::eTypeBookmarks), int(CRKCollectionManager::eTypeRatingNone)}) {
+      CRKCollection* collection = manager.GetCollection(id, true);
+      ASSERT_NE(collection, nullptr);
+      collection->Data().Oids.Set(4444);
+      ASSERT_TRUE(manager.StoreCollection(id));
+    }
+  }
+
+  UINT files_ = 0, other_ = 0, a_ = 0, b_ = 0, c_ = 0;
+};
+
+TEST_F(DiagnosisRepair, OneRunRepairsEachFaultAndTheNextFindsNoErrors) {
+  CRKEngine5& before = db_.Engine();
+  const bool queueEnabled = before.UpdateQueue().Enabled();
+  DiagRecorder first;
+  const COleDateTime started = COleDateTime::GetCurrentTime() - COleDateTimeSpan(0, 0, 0, 1);
+  EXPECT_EQ(Run(first), CRKEngine5Diagnosis::eResultErrors);
+  const std::string report = Masked();
+  EXPECT_EQ(DiagLines(report), kDiagRepairReport);
+  EXPECT_NE(report.find("    [000002] Bookmarks\r\n      Children: 0\r\n      Files:    2\r\n      Error: Collection "
+                        "contains references non existing files. Correcting.\r\n    [000004]"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("Collection contains references"), report.rfind("Collection contains references"));
+  CRKEngine5& engine = db_.Engine();
+
+  // Files: the missing link added, the file of a missing folder and the
+  // duplicate name removed, the name differing in case kept.
+  CRKFolder5 files, other, folder;
+  ASSERT_EQ(engine.GetFolder(files_, &files), 10001u);
+  ASSERT_EQ(engine.GetFolder(other_, &other), 10001u);
+  EXPECT_EQ(files.Files(), (std::vector<UINT>{a_, b_, kDiagOtherCase, c_}));
+  EXPECT_FALSE(engine.FileExists(kDiagGhostFile));
+  EXPECT_FALSE(engine.FileExists(kDiagSameName));
+  EXPECT_TRUE(engine.FileExists(kDiagOtherCase));
+  // Folders: linked to the parent path, left alone, made a root; links both ways.
+  EXPECT_EQ(std::count(other.Files().begin(), other.Files().end(), kDiagUnknownFile), 0);
+  ASSERT_EQ(engine.GetFolder(kDiagSubFolder, &folder), 10001u);
+  EXPECT_EQ(folder.ParentFolder(), files_);
+  EXPECT_EQ(std::count(files.Children().begin(), files.Children().end(), kDiagSubFolder), 1);
+  ASSERT_EQ(engine.GetFolder(kDiagNowhereFolder, &folder), 10001u);
+  EXPECT_EQ(folder.ParentFolder(), 89u);
+  ASSERT_EQ(engine.GetFolder(kDiagDriveFolder, &folder), 10001u);
+  EXPECT_EQ(folder.ParentFolder(), 0u);
+  ASSERT_EQ(engine.GetFolder(kDiagWrongParent, &folder), 10001u);
+  EXPECT_EQ(folder.ParentFolder(), other_);
+  EXPECT_EQ(other.Children(), (std::vector<UINT>{kDiagWrongParent, kDiagUnlisted}));
+  // Categories.
+  CRKGroup5 group;
+  ASSERT_EQ(engine.GetGroup(701, &group), 10001u);
+  EXPECT_EQ(group.Parent(), 0u);
+  EXPECT_EQ(group.Flags(), 0u);
+  EXPECT_TRUE(std::regex_match(plat::ToUtf8(group.Name().GetString()), std::regex("ERR_Lost_[0-9A-F]+")));
+  for (const UINT id : {702u, 703u}) {
+    ASSERT_EQ(engine.GetGroup(id, &group), 10001u);
+    EXPECT_EQ(group.Flags(), 0u) << id;
+  }
+  ASSERT_EQ(engine.GetGroup(704, &group), 10001u);
+  EXPECT_EQ(group.Alias(), 0u);
+  ASSERT_EQ(engine.GetGroup(707, &group), 10001u);
+  std::vector<UINT> assigned;
+  group.Files().Convert(assigned);
+  EXPECT_EQ(assigned, std::vector<UINT>{a_});
+  ASSERT_EQ(engine.GetGroup(708, &group), 10001u);
+  EXPECT_EQ(group.Children(), (std::vector<UINT>{709, 710}));
+  ASSERT_EQ(engine.GetGroup(709, &group), 10001u);
+  EXPECT_EQ(group.Parent(), 708u);
+  ASSERT_EQ(engine.GetGroup(711, &group), 10001u);
+  EXPECT_EQ(group.SortSequence(), 0);
+  EXPECT_EQ(Count(u"SELECT COUNT(*) FROM groupdd WHERE oid = 7777"), 0);
+  // Collections.
+  std::vector<UINT> marked;
+  ASSERT_TRUE(engine.CollectionManager().GetCollectionOids(CRKCollectionManager::eTypeBookmarks, marked));
+  EXPECT_EQ(marked, std::vector<UINT>{a_});
+  ASSERT_TRUE(engine.CollectionManager().GetCollectionOids(CRKCollectionManager::eTypeRatingNone, marked));
+  EXPECT_EQ(std::count(marked.begin(), marked.end(), 4444u), 0);
+
+  // The engine works on: the queue as it was, the history takes appends.
+  EXPECT_EQ(engine.UpdateQueue().Enabled(), queueEnabled);
+  COleDateTime lastRun;
+  CRKEngine5Diagnosis reader(&engine);
+  ASSERT_TRUE(reader.GetLastRunDate(lastRun));
+  EXPECT_GE(lastRun, started);
+  EXPECT_LE(lastRun, COleDateTime::GetCurrentTime());
+  const __int64 history = StoredHistory(b_);
+  const CRKFileHistoryEvent appended(b_, static_cast<CRKFileHistoryEvent::EType>(2));
+  ASSERT_TRUE(engine.FileHistory()->AppendHistory(&appended, false));
+
+  DiagRecorder second;
+  EXPECT_EQ(Run(second), CRKEngine5Diagnosis::eResultOK);
+  EXPECT_NE(Masked().find("    Errors:    0\r\n"), std::string::npos) << Masked();
+  db_.Reopen();
+  EXPECT_EQ(StoredHistory(b_), history + 1);
+}
+
+}  // namespace
