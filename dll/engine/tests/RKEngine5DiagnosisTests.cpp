@@ -522,3 +522,281 @@ TEST_F(DiagnosisRepair, OneRunRepairsEachFaultAndTheNextFindsNoErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+using DiagnosisRun = DiagnosisFixture;
+
+TEST_F(DiagnosisRun, SendsItsEventsInOrderWithTheirOutcomes) {
+  DiagRecorder recorder;
+  EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultOK);
+  const EventList expected = {{0, 0, 0},  {2, 0, 0},  {3, 1, 0},  {4, 0, 0},  {5, 1, 0},  {6, 0, 0},
+                              {7, 1, 0},  {8, 0, 0},  {9, 1, 0},  {10, 0, 0}, {11, 1, 0}, {29, 1, 0},
+                              {24, 0, 0}, {25, 1, 0}, {26, 0, 0}, {27, 1, 0}, {30, 1, 0}};
+  EXPECT_EQ(recorder.events, expected);
+  EXPECT_GT(recorder.ticks, 0);
+  EXPECT_TRUE(recorder.valueMatched);
+  const std::string report = Report();
+  for (const char* section : {"\r\nApplication Info:\r\n", "\r\nGeneral Database Info:\r\n", "\r\nChecking files:\r\n",
+                              "\r\nChecking folders:\r\n", "\r\nChecking categories:\r\n",
+                              "\r\nChecking collections:\r\n", "\r\nTrimming Tag Data:\r\nCompleted. Nothing to do.\r\n",
+                              "\r\nAnalyzing database:\r\n", "\r\nWriteTest:\r\nCompleted.\r\n",
+                              "\r\nResults:\r\n    Errors:    0\r\n    Warnings:  0\r\n"})
+    EXPECT_NE(report.find(section), std::string::npos) << section;
+  EXPECT_EQ(report.find("IMPORTANT NOTICE"), std::string::npos);
+  EXPECT_EQ(Count(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'diag_wt'"), 0);
+}
+
+// The callback declines at its first tick, which the file check sends
+// before its first file; or the analysis is not asked for.
+TEST_F(DiagnosisRun, AnAbortOrNoAnalysisSkipsTheRestButEndsTheRun) {
+  {
+    DiagRecorder recorder;
+    recorder.stopAtTick = 1;
+    EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultOK);
+    const EventList expected = {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}, {25, 1, 0}, {30, 1, 0}};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_EQ(recorder.ticks, 1);
+    const std::string report = Report();
+    EXPECT_NE(report.find("\r\nChecking files:\r\n    Performing sort array maintenance:\r\nCompleted.\r\n    "
+                          "Clearing oid cache.\r\n\r\nResults:\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("    Warnings:  0\r\nDatabase diagnosis aborted by user!\r\nOrvida database diagnosis "
+                          "logfile closed: "),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("WriteTest"), std::string::npos);
+  }
+  {
+    DiagRecorder recorder;
+    EXPECT_EQ(Run(recorder, false), CRKEngine5Diagnosis::eResultOK);
+    const std::vector<UINT> groups = DiagGroups(recorder.events);
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), 24u), 0);
+    EXPECT_EQ(std::vector<UINT>(groups.end() - 4, groups.end()), (std::vector<UINT>{25, 26, 27, 30}));
+    EXPECT_EQ(Report().find("Analyzing database"), std::string::npos);
+  }
+}
+
+// An abort on the first tick of the file check still removes the problem
+// files found before it: those are found before any tick only when the
+// walk is longer, so the abort comes at the second tick here, after 50 files.
+TEST_F(DiagnosisRun, AnAbortDuringTheFileWalkStillRemovesWhatItFound) {
+  CRKEngine5& engine = db_.Engine();
+  const UINT lost = db_.Id(u"b.jpg", db_.Files());
+  CRKFolder5 folder;
+  ASSERT_EQ(engine.GetFolder(db_.Files(), &folder), 10001u);
+  for (int i = 0; i < 60; ++i) {
+    CString name;
+    name.Format(u"n%d.jpg", i);
+    CRKCatFile5 file(name, 0, db_.Files());
+    ASSERT_EQ(engine.AddFile(&file), 10001u);
+  }
+  {
+    testsupport::CatalogTables tables(engine.DB());
+    ASSERT_EQ(tables.Put(CRKCatFile5(u"b.jpg", lost, 777)), 0);
+  }
+  db_.Reopen();
+  DiagRecorder recorder;
+  recorder.stopAtTick = 2;
+  EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultOK);
+  EXPECT_FALSE(db_.Engine().FileExists(lost));
+  const std::string report = Report();
+  EXPECT_NE(report.find("    Warning: Failed to load folder [777] with error 10020\r\n\r\n    Warning: Removing problem "
+                        "files from database\r\n    Performing sort array maintenance:\r\nCompleted.\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(recorder.events[4], (std::vector<UINT>{5, 0, 0}));
+  EXPECT_NE(report.find("Database diagnosis aborted by user!"), std::string::npos);
+}
+
+TEST_F(DiagnosisRun, AReadOnlyDatabaseIsRefusedWithoutEvents) {
+  const std::u16string path(db_.Path().GetString());
+  db_.Reopen();
+  for (const bool damaged : {false, true}) {
+    CTZLLogfile log;
+    VXFileSystem fs;
+    CRKEngine5 engine(&log, nullptr, &fs);
+    ASSERT_EQ(engine.DB().Open(path.c_str(), 1, true, true, true, 5), 0);
+    ASSERT_TRUE(engine.Settings()->Attach(&engine.DB(), u"dbset"));
+    if (damaged) engine.EnginePanic(VXEvent(SEventID{80, 1}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0));
+    DiagRecorder recorder;
+    CRKEngine5Diagnosis diagnosis(&engine);
+    COleDateTime created, last;
+    ASSERT_TRUE(diagnosis.GetLastRunDate(created));
+    EXPECT_EQ(diagnosis.Run(CString(ReportPath().c_str()), &DiagCallback, true, reinterpret_cast<DWORD_PTR>(&recorder)),
+              CRKEngine5Diagnosis::eResultReadOnly);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(recorder.ticks, 0);
+    const std::string refusal = "Database is read-only. Diagnosis cannot run.";
+    EXPECT_EQ(Report(), damaged ? std::string("    CRITICAL ERROR: The database system reports physical damage in the "
+                                              "database file. Such errors are caused by disk/network problems, "
+                                              "power-failures, blue screens and similar problems outside the control "
+                                              "of Orvida. Please restore the database from the last working "
+                                              "backup.\r\n") +
+                                      refusal
+                                : refusal);
+    ASSERT_TRUE(diagnosis.GetLastRunDate(last));
+    EXPECT_EQ(last, created);
+    engine.DB().Close();
+  }
+}
+
+// Damage known at the start is written first; damage reported during the
+// run once, after the closing line. Either makes the result 1.
+TEST_F(DiagnosisRun, DamageIsReportedOnceBeforeOrAfterTheRun) {
+  const std::string damage = "    CRITICAL ERROR: The database system reports physical damage";
+  {
+    db_.Engine().EnginePanic(VXEvent(SEventID{80, 1}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0));
+    ASSERT_TRUE(db_.Engine().IsDBDamaged());
+    DiagRecorder recorder;
+    EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultErrors);
+    const std::string report = Report();
+    EXPECT_EQ(report.find(damage), 0u) << report;
+    EXPECT_EQ(report.find(damage, 1), std::string::npos);
+    EXPECT_NE(report.find("    Errors:    1\r\n"), std::string::npos);
+    // The connection reported nothing: the engine leaves its panic.
+    EXPECT_FALSE(db_.Engine().IsDBDamaged());
+  }
+  {
+    DiagRecorder recorder;
+    recorder.damageAt = CRKEngine5Diagnosis::eEventWriteTestBegin;
+    EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultErrors);
+    const std::string report = Report();
+    const size_t closed = report.find("Orvida database diagnosis logfile closed: ");
+    ASSERT_NE(closed, std::string::npos);
+    EXPECT_EQ(report.find(damage), report.find("\r\n", closed) + 2) << report;
+    EXPECT_EQ(report.find(damage), report.rfind(damage));
+    EXPECT_NE(report.find("    Errors:    0\r\n"), std::string::npos) << report;
+  }
+}
+
+// An exception out of a check: result 1, event 30 with 0, and the file
+// history open again, so that what is appended later is stored.
+TEST_F(DiagnosisRun, AnExceptionEndsTheRunAndTheHistoryIsOpenAgain) {
+  const UINT file = db_.Id(u"a.jpg", db_.Files());
+  CRKEngine5Diagnosis reader(&db_.Engine());
+  COleDateTime created, last;
+  ASSERT_TRUE(reader.GetLastRunDate(created));
+  DiagRecorder recorder;
+  recorder.throwAt = CRKEngine5Diagnosis::eEventFoldersBegin;
+  EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultErrors);
+  ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events.back(), (std::vector<UINT>{30, 0, 0}));
+  EXPECT_EQ(recorder.events[recorder.events.size() - 2], (std::vector<UINT>{5, 1, 0}));
+  ASSERT_TRUE(reader.GetLastRunDate(last));
+  EXPECT_EQ(last, created);
+  const __int64 before = StoredHistory(file);
+  const CRKFileHistoryEvent appended(file, static_cast<CRKFileHistoryEvent::EType>(2));
+  ASSERT_TRUE(db_.Engine().FileHistory()->AppendHistory(&appended, false));
+  db_.Reopen();
+  EXPECT_EQ(StoredHistory(file), before + 1);
+}
+
+TEST_F(DiagnosisRun, TrimsTheValuesOfExcludedTagsWhenDueAndAsked) {
+  const UINT a = db_.Id(u"a.jpg", db_.Files());
+  const UINT b = db_.Id(u"b.jpg", db_.Files());
+  db_.GiveMetadata(a, u"one");
+  db_.GiveMetadata(b, u"two");
+  VXMetabaseTagManager& tags = *db_.Engine().Metabase().TagManager();
+  using SData = VXMetabaseTagManager::SData;
+  const struct {
+    bool due, asked;
+    std::vector<std::vector<UINT>> events;  // 28 and 29
+    const char* text;
+    __int64 rowsAfter;
+  } cases[] = {
+      {true, false, {}, nullptr, 2},
+      {false, true, {{29, 1, 0}}, "\r\nTrimming Tag Data:\r\nCompleted. Nothing to do.\r\n", 2},
+      {true, true, {{28, 0, 0}, {29, 1, 2}}, " 2 rows removed.\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    if (c.due) {
+      tags.Update({}, {});
+      tags.Update({}, {{1, {SData::eExclude, {}}}});
+    }
+    ASSERT_EQ(tags.NeedsTrim(), c.due);
+    DiagRecorder recorder;
+    recorder.engine = &db_.Engine();
+    CRKEngine5Diagnosis diagnosis(&db_.Engine());
+    diagnosis.TrimTagData() = c.asked;
+    EXPECT_EQ(diagnosis.Run(CString(ReportPath().c_str()), &DiagCallback, false, reinterpret_cast<DWORD_PTR>(&recorder)),
+              CRKEngine5Diagnosis::eResultOK);
+    std::vector<std::vector<UINT>> trim;
+    for (const auto& e : recorder.events)
+      if (e[0] == 28 || e[0] == 29) trim.push_back(e);
+    EXPECT_EQ(trim, c.events) << c.due << c.asked;
+    if (c.text) EXPECT_NE(Report().find(c.text), std::string::npos) << Report();
+    if (!c.text) EXPECT_EQ(Report().find("Trimming"), std::string::npos);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM md_tag_data WHERE tag_oid = 1"), c.rowsAfter);
+    EXPECT_EQ(tags.NeedsTrim(), c.due && !c.asked);
+    if (c.due && !c.asked) tags.ResetTrim();
+  }
+  bool stored = true;
+  db_.Engine().Settings()->Get(u"db.compact.trim_tag_data", stored, true);
+  EXPECT_FALSE(stored);
+}
+
+TEST_F(DiagnosisRun, TheWriteTestWritesAndReadsBackTenThousandRows) {
+  DiagProbe probe(&db_.Engine());
+  probe.OpenLog(ReportPath());
+  DiagRecorder recorder;
+  probe.WriteTest(&DiagCallback, reinterpret_cast<DWORD_PTR>(&recorder));
+  probe.CloseLog();
+  EXPECT_EQ(probe.Errors(), 0);
+  EXPECT_EQ(recorder.events, (EventList{{26, 0, 0}, {27, 1, 0}}));
+  std::ifstream in(db_.Folder().Posix("diag.log"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::u16string text(bytes.str().size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.str().data(), text.size() * 2);
+  EXPECT_EQ(plat::ToUtf8(text), "\r\nWriteTest:\r\nCompleted.\r\n");
+  EXPECT_EQ(Count(u"SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'diag_wt%'"), 0);
+}
+
+// Free space of exactly the file's size and 16 MiB is enough; one byte less
+// is not, and the report names twice the size in MiB and 16. A compaction
+// refused while another connection holds a transaction gives its code.
+TEST_F(DiagnosisRun, CompactsWithEnoughSpaceAndReportsWhatRefusesIt) {
+  CRKEngine5& engine = db_.Engine();
+  VXFileSystem& fs = *engine.FileSystem();
+  ULONGLONG size = 0;
+  ASSERT_TRUE(VXFileSystem::GetFileSize(engine.DB().GetFileName(), size));
+  const ULONGLONG needed = size + 16777216;
+  {
+    fs.SetDiskFreeBytesForTesting(true, needed);
+    DiagProbe probe(&engine);
+    EXPECT_EQ(probe.Compact(nullptr), CRKEngine5Diagnosis::eResultOK);
+  }
+  ASSERT_TRUE(VXFileSystem::GetFileSize(engine.DB().GetFileName(), size));
+  {
+    fs.SetDiskFreeBytesForTesting(true, size + 16777216 - 1);
+    DiagProbe probe(&engine);
+    probe.OpenLog(ReportPath());
+    EXPECT_EQ(probe.Compact(nullptr), CRKEngine5Diagnosis::eResultNoSpace);
+    probe.CloseLog();
+    std::ifstream in(db_.Folder().Posix("diag.log"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::u16string text(bytes.str().size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.str().data(), text.size() * 2);
+    const std::string expected = "      Warning: INSUFFICIENT free disk space for compacting the database. At least " +
+                                 std::to_string(2 * size / 1048576 + 16) + " MB are needed on drive C:.\r\n";
+    EXPECT_EQ(plat::ToUtf8(text), expected);
+  }
+  {
+    fs.SetDiskFreeBytesForTesting(true, ULONGLONG(1) << 40);
+    // An engine that waits a second for locks, so the refusal comes soon.
+    db_.ReconnectWaiting(1);
+    CRKSQLite holder;
+    ASSERT_EQ(holder.Open(db_.Path().GetString(), 1, false, true, true, 0), 0);
+    ASSERT_EQ(holder.Execute(u"BEGIN IMMEDIATE"), 0);
+    DiagProbe probe(&db_.Engine());
+    EXPECT_EQ(static_cast<int>(probe.Compact(nullptr)), 10505);
+    holder.Execute(u"ROLLBACK");
+    holder.Close();
+  }
+  db_.Engine().FileSystem()->SetDiskFreeBytesForTesting(false, 0);
+}
+
+}  // namespace
