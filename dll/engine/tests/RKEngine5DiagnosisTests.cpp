@@ -800,3 +800,111 @@ TEST_F(DiagnosisRun, CompactsWithEnoughSpaceAndReportsWhatRefusesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a database whose index lacks the rows of its table: the
+// integrity check names each missing row and the count, the run counts
+// those rows and 1, and REINDEX leaves the file sound.
+TEST(DiagnosisAnalyze, ADamagedIndexIsCountedAndRebuilt) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"damaged.db");
+  {
+    CRKSQLite db;
+    ASSERT_EQ(db.Create(path.c_str(), 1, true, true, true), 0);
+    ASSERT_EQ(db.Execute(u"CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2); CREATE INDEX ti ON t(a) WHERE "
+                         u"a < 0;"),
+              0);
+    // The index's definition is changed behind SQLite's back: it now
+    // claims every row, its pages still hold none.
+    ASSERT_EQ(db.Execute(u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX ti ON t(a)' WHERE "
+                         u"name = 'ti'; PRAGMA writable_schema = OFF;"),
+              0);
+    db.Close();
+  }
+  CTZLLogfile log;
+  CRKEngine5 engine(&log, nullptr, nullptr);
+  ASSERT_EQ(engine.DB().Open(path.c_str(), 1, false, true, true, 5), 0);
+  DiagProbe probe(&engine);
+  probe.OpenLog(dir.Win(u"diag.log"));
+  DiagRecorder recorder;
+  probe.Analyze(&DiagCallback, reinterpret_cast<DWORD_PTR>(&recorder));
+  probe.CloseLog();
+  EXPECT_EQ(probe.Errors(), 4);  // two missing rows, the wrong count, and 1
+  EXPECT_EQ(recorder.events, (EventList{{24, 0, 0}, {25, 1, 0}}));
+  std::ifstream in(dir.Posix("diag.log"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::u16string text(bytes.str().size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.str().data(), text.size() * 2);
+  const std::string report = plat::ToUtf8(text);
+  EXPECT_NE(report.find("    ERRORS were found in database file structure!\r\nThis usually indicates"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    'row 1 missing from index ti'\r\n    'row 2 missing from index ti'\r\n    'wrong # of "
+                        "entries in index ti'\r\n\r\nOptimizing Database"),
+            std::string::npos)
+      << report;
+  CRKSQLite::CStatement check(&engine.DB());
+  ASSERT_EQ(check.Prepare(u"PRAGMA integrity_check"), 0);
+  ASSERT_EQ(check.Step(), 100);
+  EXPECT_EQ(plat::ToUtf8(check.GetString(0).GetString()), "ok");
+  check.Finalize();
+  engine.DB().Close();
+}
+
+// The analysis handler works on every 2002nd call only and ticks at most
+// every 2 seconds; each diagnosis keeps its own count, so two at once
+// neither share nor steal each other's ticks.
+TEST(DiagnosisAnalyze, EachDiagnosisKeepsItsOwnProgressCount) {
+  CRKEngine5 engine;
+  DiagProbe first(&engine), second(&engine);
+  DiagRecorder a, b;
+  first.SetCallback(&DiagCallback, reinterpret_cast<DWORD_PTR>(&a));
+  second.SetCallback(&DiagCallback, reinterpret_cast<DWORD_PTR>(&b));
+  for (int call = 0; call < 2001; ++call) {
+    EXPECT_EQ(DiagProbe::AnalyzeProgress(reinterpret_cast<DWORD_PTR>(&first)), 0);
+    EXPECT_EQ(DiagProbe::AnalyzeProgress(reinterpret_cast<DWORD_PTR>(&second)), 0);
+  }
+  EXPECT_EQ(a.ticks + b.ticks, 0);
+  EXPECT_EQ(DiagProbe::AnalyzeProgress(reinterpret_cast<DWORD_PTR>(&first)), 0);
+  EXPECT_EQ(a.ticks, 1);
+  EXPECT_EQ(b.ticks, 0);
+  // Within 2 seconds of the tick, the next round sends none.
+  for (int call = 0; call < 2002; ++call) DiagProbe::AnalyzeProgress(reinterpret_cast<DWORD_PTR>(&first));
+  EXPECT_EQ(a.ticks, 1);
+  // The second's count is where the first's was: its next call works, and
+  // a declined tick interrupts the statement.
+  b.stopAtTick = 1;
+  EXPECT_EQ(DiagProbe::AnalyzeProgress(reinterpret_cast<DWORD_PTR>(&second)), 1);
+  EXPECT_EQ(b.ticks, 1);
+  EXPECT_TRUE(second.UserAbort());
+  EXPECT_FALSE(first.UserAbort());
+}
+
+// Two engines diagnosed at the same time, each on its own thread: each
+// callback gets its own user value and a whole sequence of its own.
+TEST(DiagnosisTwoEngines, EachRunGetsItsOwnEvents) {
+  filestest::FilesDatabase one, two;
+  DiagRecorder a, b;
+  CRKEngine5Diagnosis::EResult ra = CRKEngine5Diagnosis::eResultErrors, rb = CRKEngine5Diagnosis::eResultErrors;
+  auto run = [](filestest::FilesDatabase& db, DiagRecorder& recorder, CRKEngine5Diagnosis::EResult& result) {
+    recorder.expectedValue = reinterpret_cast<DWORD_PTR>(&recorder);
+    CRKEngine5Diagnosis diagnosis(&db.Engine());
+    result = diagnosis.Run(CString(db.Folder().Win(u"diag.log").c_str()), &DiagCallback, true,
+                           reinterpret_cast<DWORD_PTR>(&recorder));
+  };
+  std::thread first([&] { run(one, a, ra); });
+  std::thread second([&] { run(two, b, rb); });
+  first.join();
+  second.join();
+  for (const DiagRecorder* r : {&a, &b}) {
+    EXPECT_TRUE(r->valueMatched);
+    const std::vector<UINT> groups = DiagGroups(r->events);
+    EXPECT_EQ(groups, (std::vector<UINT>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 29, 24, 25, 26, 27, 30}));
+    EXPECT_GT(r->ticks, 0);
+  }
+  EXPECT_EQ(ra, CRKEngine5Diagnosis::eResultOK);
+  EXPECT_EQ(rb, CRKEngine5Diagnosis::eResultOK);
+}
+
+}  // namespace
