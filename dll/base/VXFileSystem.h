@@ -107,8 +107,8 @@ class RKLIB_API VXFileSystem : public CObject {
   bool GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes);
   // Tests: while on, GetDiskFreeBytes answers this number for every path.
   void SetDiskFreeBytesForTesting(bool bOn, ULONGLONG nBytes) {
-    m_bFreeBytesForTesting = bOn;
-    m_nFreeBytesForTesting = nBytes;
+    m_bFixedFreeBytes = bOn;
+    m_nFixedFreeBytes = nBytes;
   }
   static bool GetDriveStrings(std::vector<CString>& drives);
 
@@ -332,6 +332,6 @@ class RKLIB_API VXFileSystem : public CObject {
   VXCriticalSection m_DriveCacheLock;
   std::map<SFSFolderKey, SFSFolderInfo> m_FolderCache;
   VXCriticalSection m_FolderCacheLock;
-  bool m_bFreeBytesForTesting = false;
-  ULONGLONG m_nFreeBytesForTesting = 0;
+  bool m_bFixedFreeBytes = false;
+  ULONGLONG m_nFixedFreeBytes = 0;
 };

@@ -227,8 +227,8 @@ bool VXFileSystem::GetDiskBytes(const CString& strPath, ULONGLONG& nBytes) {
 }
 
 bool VXFileSystem::GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes) {
-  if (m_bFreeBytesForTesting) {
-    nBytes = m_nFreeBytesForTesting;
+  if (m_bFixedFreeBytes) {
+    nBytes = m_nFixedFreeBytes;
     return true;
   }
   ULONGLONG total = 0;

@@ -108,6 +108,9 @@ class RKENGINE_API CRKEngine5Diagnosis {
   void CheckFolders();
   void CheckGroups();
   void CheckCollections();
+  // The checks of the tables and stores take their places after these, in
+  // Run's order (see there), and share this frame: WriteString, SendStepEvent,
+  // Tick, the counts and a problems flag of their own.
   void DoTrimTagData();
   void Analyze();
   void WriteTest();

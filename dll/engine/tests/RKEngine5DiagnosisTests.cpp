@@ -726,8 +726,11 @@ TEST_F(DiagnosisRun, TrimsTheValuesOfExcludedTagsWhenDueAndAsked) {
     for (const auto& e : recorder.events)
       if (e[0] == 28 || e[0] == 29) trim.push_back(e);
     EXPECT_EQ(trim, c.events) << c.due << c.asked;
-    if (c.text) EXPECT_NE(Report().find(c.text), std::string::npos) << Report();
-    if (!c.text) EXPECT_EQ(Report().find("Trimming"), std::string::npos);
+    if (c.text) {
+      EXPECT_NE(Report().find(c.text), std::string::npos) << Report();
+    } else {
+      EXPECT_EQ(Report().find("Trimming"), std::string::npos);
+    }
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM md_tag_data WHERE tag_oid = 1"), c.rowsAfter);
     EXPECT_EQ(tags.NeedsTrim(), c.due && !c.asked);
     if (c.due && !c.asked) tags.ResetTrim();
