@@ -9,6 +9,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineFrame.h"
 #include "engine/RKFileHistory.h"
+#include "engine/RKTimeline.h"
 #include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
@@ -85,6 +86,7 @@ DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, UL
       m_collectionManager->InnerCopy(source, target, true);
       if (!targetReplaced || !(flags & eCopyKeepGroups)) m_catalog->CopyFileGroups(source, target, false, false, false);
     }
+    if (m_timeline) m_timeline->OnFileAdd(target);
     if (!targetReplaced || !(flags & eCopyKeepMetadata)) {
       m_metabase->CopyFileValues(source, target, 0, 0);
       m_simpleDB->DataCopy(source, target, 0, 0);

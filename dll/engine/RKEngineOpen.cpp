@@ -16,6 +16,7 @@
 #include "engine/RKEngineUpdateQueue.h"
 #include "engine/RKFileHistory.h"
 #include "engine/RKGeoLocationManager.h"
+#include "engine/RKTimeline.h"
 #include "engine/ThumbCache.h"
 #include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKCatalog.h"
@@ -365,6 +366,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(116, 66);
     m_collectionManager->Open();
     phase(106, 71);  // the timeline
+    if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
+    m_timeline->Open(1);
     phase(117, 73);
     // ---- background threads of an open database: the folder sweeper
     StartFolderSweeper();

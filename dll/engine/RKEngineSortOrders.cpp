@@ -12,6 +12,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKEngineFrame.h"
+#include "engine/RKTimeline.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
@@ -144,8 +145,7 @@ DWORD CRKEngine5::PurgeSortArrays() {
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CBitVector files;
     GetFiles(files);
-    // Store 13's owners are timeline nodes; until the timeline answers for
-    // its nodes, none is taken for gone: only removed files are dropped.
+    // Store 13's owners are timeline nodes; without a timeline none is taken for gone.
     const auto ownerGone = [&](EBlobStoreID store, UINT owner) {
       switch (store) {
         case eBlobSortArray1: {
@@ -158,6 +158,8 @@ DWORD CRKEngine5::PurgeSortArrays() {
         }
         case eBlobSortArray4:
           return m_collectionManager->GetCollection(static_cast<int>(owner), true) == nullptr;
+        case eBlobSortArray5:
+          return m_timeline && m_timeline->GetNode(static_cast<int>(owner)) == nullptr;
         default:
           return false;
       }

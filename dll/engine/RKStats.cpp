@@ -40,6 +40,24 @@ void CRKStats::UpdateMax(const std::u16string& name, DWORD sample) {
   if (sample > data.Value1) data.Value1 = sample;
 }
 
+void CRKStats::UpdateMin(const std::u16string& name, DWORD sample) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // A new counter's 0 would undercut every sample for ever.
+  auto [counter, made] = m_data.try_emplace(name);
+  if (made || sample < counter->second.Value1) counter->second.Value1 = sample;
+}
+
+void CRKStats::Add(const std::u16string& name, const SData* data) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  SData& counter = m_data[name];
+  if (data) counter = *data;
+}
+
+void CRKStats::Remove(const std::u16string& name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_data.erase(name);
+}
+
 CRKStats::Map::iterator CRKStats::Get(const std::u16string& name, bool create) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto found = m_data.find(name);

@@ -37,6 +37,11 @@ class RKENGINE_API CRKStats {
   // One more sample; the average is the whole-number quotient of sum and count.
   void UpdateAvg(const std::u16string& name, DWORD sample);
   void UpdateMax(const std::u16string& name, DWORD sample);
+  // A counter made here takes its first sample; later ones keep the smaller.
+  void UpdateMin(const std::u16string& name, DWORD sample);
+  // Makes the counter when missing; with data, its four fields become data's.
+  void Add(const std::u16string& name, const SData* data);
+  void Remove(const std::u16string& name);
 
   // ---- single counters and the log
   // The counter, writable; a missing one is made with create, else end().

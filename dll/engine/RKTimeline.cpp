@@ -1,5 +1,6 @@
 #include "engine/RKTimeline.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "base/RKFile.h"
@@ -84,6 +85,42 @@ CString CRKTimelineNode::GetName() const {
   }
 }
 
+void CRKTimelineNode::SortChildren(bool recursive) {
+  std::unique_ptr<VXCriticalSectionLock> lock;
+  if (m_timeline) lock = std::make_unique<VXCriticalSectionLock>(&m_timeline->Data().lock);
+  std::stable_sort(m_Children.begin(), m_Children.end(), [](const VXGroupBase* a, const VXGroupBase* b) {
+    return *static_cast<const CRKTimelineNode*>(a) < *static_cast<const CRKTimelineNode*>(b);
+  });
+  if (recursive)
+    for (VXGroupBase* child : m_Children) static_cast<CRKTimelineNode*>(child)->SortChildren(true);
+}
+
+void CRKTimelineNode::Calculate(CBitVector& out) const {
+  std::unique_ptr<VXCriticalSectionLock> lock;
+  if (m_timeline) lock = std::make_unique<VXCriticalSectionLock>(&m_timeline->Data().lock);
+  out.Reset();
+  InnerCalculate(out);
+}
+
+void CRKTimelineNode::InnerCalculate(CBitVector& out) const {
+  if (!m_data.files.IsEmpty()) out |= m_data.files;
+  for (const VXGroupBase* child : m_Children) static_cast<const CRKTimelineNode*>(child)->InnerCalculate(out);
+}
+
+bool CRKTimelineNode::DetachChild(CRKTimelineNode* child) {
+  auto found = std::find(m_Children.begin(), m_Children.end(), child);
+  if (found == m_Children.end()) return false;
+  m_Children.erase(found);
+  for (auto entry = m_ChildIndex.begin(); entry != m_ChildIndex.end();) {
+    if (entry->second == child)
+      entry = m_ChildIndex.erase(entry);
+    else
+      ++entry;
+  }
+  child->m_pParent = nullptr;
+  return true;
+}
+
 void CRKTimelineNode::PartDT(const COleDateTime& date, bool sundayFirst, SDTParts& parts) {
   parts = SDTParts();
   parts.year = date.GetYear();
@@ -142,4 +179,40 @@ void CRKTimeline::Close() {
   m_data.nodesByKey.clear();
   m_data.nodesById.clear();
   m_data.root->ClearChildren();
+}
+
+CRKTimelineNode* CRKTimeline::GetNode(const CRKTimelineNode::SKey& key) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  auto found = m_data.nodesByKey.find(key);
+  return found == m_data.nodesByKey.end() ? nullptr : found->second;
+}
+
+CRKTimelineNode* CRKTimeline::GetNode(int nodeId) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  if (nodeId == 0) return m_data.root.get();
+  auto found = m_data.nodesById.find(nodeId);
+  return found == m_data.nodesById.end() ? nullptr : found->second;
+}
+
+bool CRKTimeline::GetNodeFiles(int nodeId, CBitVector& out) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  out.Reset();
+  const CRKTimelineNode* node = GetNode(nodeId);
+  if (!node) return false;
+  node->InnerCalculate(out);
+  return true;
+}
+
+bool CRKTimeline::GetNodeChildren(int nodeId, std::vector<UINT>& out, bool recursive) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  const CRKTimelineNode* node = GetNode(nodeId);
+  return node && InnerGetNodeChildren(node, out, recursive);
+}
+
+bool CRKTimeline::InnerGetNodeChildren(const CRKTimelineNode* node, std::vector<UINT>& out, bool recursive) {
+  for (const VXGroupBase* child : node->Children()) {
+    out.push_back(static_cast<UINT>(child->ID()));
+    if (recursive && !InnerGetNodeChildren(static_cast<const CRKTimelineNode*>(child), out, true)) return false;
+  }
+  return true;
 }

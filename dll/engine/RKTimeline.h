@@ -6,6 +6,7 @@
 // the files.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/VXCriticalSection.h"
@@ -72,6 +73,14 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   // The display name by type, month and day names in the run time's
   // locale; empty for the root and periods.
   CString GetName() const;
+  // Children in key order, under the timeline's lock; recursive: the whole subtree.
+  void SortChildren(bool recursive);
+  // out = the files of this node and all below it (under the lock).
+  void Calculate(CBitVector& out) const;
+  // The same without the lock: ORs this subtree's files into out.
+  void InnerCalculate(CBitVector& out) const;
+  // Takes a child out of the children without deleting it; false when it is not one.
+  bool DetachChild(CRKTimelineNode* child);
 
   static void PartDT(const COleDateTime& date, bool sundayFirst, SDTParts& parts);
 
@@ -109,11 +118,56 @@ class RKENGINE_API CRKTimeline {
   DWORD Create();
   // Empties the tree and the maps; the stored rows stay.
   void Close();
+  // Loads the stored timeline (only timeline 1 exists); with no rows on a
+  // writable database it is rebuilt from the catalogue. 10001.
+  DWORD Open(int timelineId);
+  // Replaces the stored rows and the tree by the catalogue's files; the
+  // tag, start and length name other timelines, which this system has not.
+  // A failed rebuild leaves the rows as they were and loads them again.
+  virtual bool RebuildTimeLine(int timelineId, UINT tagId, UINT start, UINT length);
+
+  // ---- nodes; each writes through to its row in the caller's transaction
+  // Stores a new node and adds it under parent (null: none); on 10001 the
+  // tree owns it, otherwise the caller still does. 0 after an exception.
+  DWORD AddNode(CRKTimelineNode* node, CRKTimelineNode* parent, bool raiseEvent);
+  DWORD UpdateNode(const CRKTimelineNode* node, bool raiseEvent);
+  // Deletes the row and, when in the tree, the node (it has no children).
+  DWORD RemoveNode(int nodeId);
+
+  // ---- the engine's file changes
+  DWORD OnFileAdd(UINT fileId);
+  DWORD OnFileUpdate(UINT fileId, UINT updateKind);
+  DWORD OnFileRemove(UINT fileId);
+
+  // ---- readers
+  CRKTimelineNode* GetNode(const CRKTimelineNode::SKey& key);
+  // 0 gives the root.
+  CRKTimelineNode* GetNode(int nodeId);
+  // The day node of the file's current date when it holds the file.
+  CRKTimelineNode* GetFileNode(UINT fileId);
+  // out = the files of the node and all below it; false for an unknown node.
+  bool GetNodeFiles(int nodeId, CBitVector& out);
+  // Appends the child ids in order, each followed by its descendants when
+  // recursive; false for an unknown node.
+  bool GetNodeChildren(int nodeId, std::vector<UINT>& out, bool recursive);
+  // Drops files the catalogue no longer has from the day nodes; the number
+  // of nodes repaired.
+  int RunDiagnosis();
 
   CRKEngine5* Engine() const { return m_data.engine; }
   CRKTimelineNode* Root() const { return m_data.root.get(); }
   SData& Data() { return m_data; }
 
+ protected:
+  DWORD AddFile(UINT fileId, const COleDateTime& date, bool raiseEvent);
+  DWORD AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent);
+  // Removes the node and every ancestor below the root that becomes empty.
+  DWORD PruneNode(CRKTimelineNode* node);
+
  private:
+  // Reads the stored rows into the emptied tree; the number of rows read.
+  UINT LoadRows(int timelineId);
+  bool InnerGetNodeChildren(const CRKTimelineNode* node, std::vector<UINT>& out, bool recursive);
+
   SData m_data;
 };

@@ -10,6 +10,7 @@
 #include "dll/engine/tests/EngineFilesTestSupport.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
 #include "engine/RKEngine5.h"
+#include "engine/RKTimeline.h"
 #include "engine/query/RKSortDefinition.h"
 #include "sq/RKBlobStore.h"
 #include "sq/VXSettingsStore.h"
@@ -156,12 +157,17 @@ TEST(RKEngineSortOrders, SortArraysDropRemovedFilesOnReadingAndForGoodOnPurging)
   const UINT d = db.Id(u"d.jpg", db.Other());
   const std::vector<UINT> order{c, a, b, d};
   const UINT noFolder = 9999, noGroup = 8888, anyOwner = 7777, noNode = 6666;
+  // A node the timeline knows: the day of a catalogued file.
+  const CRKTimelineNode* day = engine.Timeline()->GetFileNode(a);
+  ASSERT_NE(day, nullptr);
+  const UINT node = static_cast<UINT>(day->ID());
   ASSERT_EQ(engine.UpdateSortArray(CRKEngine5::eBlobSortArray1, db.Files(), order, 5), 10001u);
   EXPECT_EQ(db.Events({700}), (filestest::Seen{{10000, 700, db.Files(), 6}}));
   for (const auto& [store, owner] : {std::pair{CRKEngine5::eBlobSortArray1, noFolder},
                                      std::pair{CRKEngine5::eBlobSortArray2, noGroup},
                                      std::pair{CRKEngine5::eBlobSortArray3, anyOwner},
-                                     std::pair{CRKEngine5::eBlobSortArray5, noNode}})
+                                     std::pair{CRKEngine5::eBlobSortArray5, noNode},
+                                     std::pair{CRKEngine5::eBlobSortArray5, node}})
     ASSERT_EQ(engine.UpdateSortArray(store, owner, order, 0), 10001u);
   ASSERT_EQ(engine.RemoveFile(b, true, true), 10001u);
 
@@ -180,8 +186,9 @@ TEST(RKEngineSortOrders, SortArraysDropRemovedFilesOnReadingAndForGoodOnPurging)
   EXPECT_FALSE(reopened.BlobStore(CRKEngine5::eBlobSortArray1).HasOid(noFolder));
   EXPECT_FALSE(reopened.BlobStore(CRKEngine5::eBlobSortArray2).HasOid(noGroup));
   EXPECT_EQ(SortOrdersStored(reopened, CRKEngine5::eBlobSortArray3, anyOwner), kept);
-  // Timeline nodes are not yet asked for: the owner stays, its gone files go.
-  EXPECT_EQ(SortOrdersStored(reopened, CRKEngine5::eBlobSortArray5, noNode), kept);
+  // A node the timeline does not know loses its order; a known one keeps it without the gone file.
+  EXPECT_FALSE(reopened.BlobStore(CRKEngine5::eBlobSortArray5).HasOid(noNode));
+  EXPECT_EQ(SortOrdersStored(reopened, CRKEngine5::eBlobSortArray5, node), kept);
 
   db.Queue().Forget();
   EXPECT_EQ(reopened.RemoveSortArray(CRKEngine5::eBlobSortArray1, db.Files()), 10001u);

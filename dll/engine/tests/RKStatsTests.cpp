@@ -79,9 +79,48 @@ TEST(RKStats, GetMakesACounterOnlyWhenAskedAndDumpWritesStatisticsLinesInNameOrd
   EXPECT_NE(text.find(" S> "), std::string::npos) << text;
 }
 
+TEST(RKStats, MinimumAddRemoveAndSelfAssignment) {
+  CRKStats stats;
+  // The first sample of a new counter is its minimum; later ones only lower it.
+  for (DWORD sample : {7u, 9u, 4u, 6u}) stats.UpdateMin(u"engine.upq.meta.min", sample);
+  EXPECT_EQ(stats.Snapshot(u"engine.upq.meta.min").Value1, 4u);
+  stats.UpdateMin(u"zero.min", 0);
+  stats.UpdateMin(u"zero.min", 3);
+  EXPECT_EQ(stats.Snapshot(u"zero.min").Value1, 0u);
+
+  stats.Add(u"engine.loadtime", nullptr);
+  EXPECT_NE(stats.Get(u"engine.loadtime", false), stats.End());
+  const CRKStats::SData data{3, 4, 1.5, u"20ms"};
+  stats.Add(u"engine.loadtime", &data);
+  const CRKStats::SData back = stats.Snapshot(u"engine.loadtime");
+  EXPECT_EQ(back.Value1, 3u);
+  EXPECT_EQ(back.Value2, 4u);
+  EXPECT_EQ(back.Average, 1.5);
+  EXPECT_EQ(back.Unit, u"20ms");
+  stats.Add(u"engine.loadtime", nullptr);  // an existing counter stays as it is
+  EXPECT_EQ(stats.Snapshot(u"engine.loadtime").Unit, u"20ms");
+
+  // Assigned to itself, the table keeps every counter.
+  CRKStats& same = stats;
+  stats = same;
+  EXPECT_EQ(stats.Data().size(), 3u);
+  EXPECT_EQ(stats.Snapshot(u"engine.loadtime").Unit, u"20ms");
+  EXPECT_EQ(stats.Snapshot(u"engine.upq.meta.min").Value1, 4u);
+  // Assigned from another, it holds exactly the other's counters.
+  CRKStats other;
+  other.UpdateMax(u"meta.etx.max", 8);
+  stats = other;
+  EXPECT_EQ(stats.Data().size(), 1u);
+  EXPECT_EQ(stats.Snapshot(u"meta.etx.max").Value1, 8u);
+
+  stats.Remove(u"meta.etx.max");
+  stats.Remove(u"missing");
+  EXPECT_TRUE(stats.Data().empty());
+}
+
 TEST(RKStatsThreads, SamplesFromManyThreadsAreAllCounted) {
   CRKStats stats;
-  constexpr int kThreads = 4;
+  constexpr int kThreads = 8;
   constexpr int kSamples = 2000;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -89,6 +128,10 @@ TEST(RKStatsThreads, SamplesFromManyThreadsAreAllCounted) {
       for (int i = 0; i < kSamples; ++i) {
         stats.UpdateAvg(u"engine.upq.core.avg", 2);
         stats.UpdateMax(u"engine.upq.core.max", static_cast<DWORD>(t * kSamples + i));
+        stats.UpdateMin(u"engine.upq.core.min", static_cast<DWORD>(t * kSamples + i + 1));
+        // Counters come and go beside the ones being updated.
+        stats.Add(u"thread.scratch", nullptr);
+        stats.Remove(u"thread.scratch");
       }
     });
   for (std::thread& thread : threads) thread.join();
@@ -97,6 +140,7 @@ TEST(RKStatsThreads, SamplesFromManyThreadsAreAllCounted) {
   EXPECT_EQ(avg.Value2, static_cast<DWORD>(2 * kThreads * kSamples));
   EXPECT_EQ(avg.Average, 2.0);
   EXPECT_EQ(stats.Snapshot(u"engine.upq.core.max").Value1, static_cast<DWORD>(kThreads * kSamples - 1));
+  EXPECT_EQ(stats.Snapshot(u"engine.upq.core.min").Value1, 1u);
 }
 
 }  // namespace

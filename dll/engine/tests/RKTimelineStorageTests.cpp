@@ -1,9 +1,11 @@
-// The timeline's table for a new database: Create empties the tree and
-// makes the table; a table already there is a logged failure.
+// The timeline's table for a new database: Create empties the tree, makes
+// the table and opens it, which builds the tree from the catalogue; a table
+// already there is a logged failure.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/BitVector.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKTimeline.h"
 #include "engine/tests/EngineObjectTestSupport.h"
@@ -23,8 +25,17 @@ TEST(RKTimelineStorage, CreateMakesTheTableOnceAndEmptiesTheTree) {
   timeline.Data().nodesByKey[year->Data().key] = year;
 
   ASSERT_EQ(timeline.Create(), 10001u);
-  EXPECT_EQ(timeline.Root()->Children().size(), 0u);
-  EXPECT_TRUE(timeline.Data().nodesByKey.empty());
+  EXPECT_EQ(timeline.GetNode(CRKTimelineNode::SKey{CRKTimelineNode::eYear, 2024, 2024, 0, 0}), nullptr);
+  EXPECT_EQ(timeline.Data().timelineId, 1);
+  CBitVector files;
+  ASSERT_TRUE(timeline.GetNodeFiles(0, files));
+  EXPECT_EQ(files.Count(), 4u);
+  {
+    CRKSQLite::CStatement rows(&engine.DB());
+    ASSERT_EQ(rows.Prepare(u"SELECT count(*) FROM timeline WHERE tid = 1"), 0);
+    ASSERT_EQ(rows.Execute(), 100);
+    EXPECT_EQ(static_cast<size_t>(rows.GetInt(0)), timeline.Data().nodesById.size());
+  }
   {
     CRKSQLite::CStatement columns(&engine.DB());
     ASSERT_EQ(columns.Prepare(u"SELECT group_concat(name || ' ' || type, ',') FROM pragma_table_info('timeline')"), 0);
