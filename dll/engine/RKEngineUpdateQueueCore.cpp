@@ -279,8 +279,8 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     return eOutcomeResult;
   }
   const CRKEngine5::SRKThumbInfoNew& layout = engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const LONG thumbWidth = static_cast<LONG>(layout.width);
+  const LONG thumbHeight = static_cast<LONG>(layout.height);
   const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
   VXPIP image(log);
   VXPIFileFormat::SLoadInfo request;
