@@ -12,9 +12,9 @@
 
 namespace {
 
-// The waits the next purge thread takes; 0 stands for the default.
-std::atomic<DWORD> g_imageCacheFirstWaitForTesting{0};
-std::atomic<DWORD> g_imageCacheNextWaitForTesting{0};
+// The waits the next purge thread takes, as a test set them; 0 stands for the default.
+std::atomic<DWORD> g_imageCacheFirstWait{0};
+std::atomic<DWORD> g_imageCacheNextWait{0};
 
 // A size purge stops once the size is below this share of the maximum.
 constexpr ULONGLONG kImageCachePurgePercent = 80;
@@ -29,8 +29,8 @@ void ImageCacheLogException(CTZLLogfile* log, int line) {
 
 CRKImageCacheDelegate::CRKImageCacheDelegate(CRKImageCache* cache)
     : VXDelegate(u"CRKImageCacheDelegate"), m_cache(cache) {
-  const DWORD first = g_imageCacheFirstWaitForTesting.load();
-  const DWORD next = g_imageCacheNextWaitForTesting.load();
+  const DWORD first = g_imageCacheFirstWait.load();
+  const DWORD next = g_imageCacheNextWait.load();
   m_firstWait = first ? first : CRKImageCache::kFirstPurgeWait;
   m_nextWait = next ? next : CRKImageCache::kPurgeWait;
 }
@@ -70,8 +70,8 @@ CRKImageCache::~CRKImageCache() {
 }
 
 void CRKImageCache::SetPurgeWaitsForTesting(DWORD firstWait, DWORD nextWait) {
-  g_imageCacheFirstWaitForTesting.store(firstWait);
-  g_imageCacheNextWaitForTesting.store(nextWait);
+  g_imageCacheFirstWait.store(firstWait);
+  g_imageCacheNextWait.store(nextWait);
 }
 
 ULONGLONG CRKImageCache::Now() const {
