@@ -68,6 +68,8 @@ class CRKEngineFolderScanner;
 class CRKEngineFolderSweeper;
 class CRKEngineIdleDelegate;
 class CRKEngineQueueMonitor;
+class CRKVarParser;
+class CRKVarParserContext;
 
 class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  public:
@@ -683,6 +685,67 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- geo locations
   CRKGeoLocationManager& GeoLocationManager() { return *m_geoLocationManager; }
 
+  // ---- copying file data between files (RKEngineCopyAttributes.cpp)
+  // What a paste of one file's data onto others copies; the programs keep
+  // the last choice as a stream.
+  struct RKENGINE_API SCopyAttributes {
+    // Bits of Options (only the low 20 bits are used).
+    enum : unsigned long long {
+      ePropagate = 0x1,  // afterwards the targets' data goes to their related files
+      eCategories = 0x100,
+      eTransforms = 0x200,
+      eAttributes = 0x400,
+      eAnnotations = 0x800,
+      eBookmark = 0x1000,
+      eFlag = 0x2000,
+      eDot = 0x4000,
+      ePins = 0x8000,
+      eRating = 0x10000,
+      eLabel = 0x20000,
+      eGPS = 0x40000,
+      // All metadata: rating, label and GPS then travel with it, not one by one.
+      eAllMetadata = 0x80000,
+    };
+    static constexpr WORD kVersion = 3;
+
+    SCopyAttributes() { Clear(); }
+    SCopyAttributes(const SCopyAttributes&) = default;
+    SCopyAttributes(SCopyAttributes&&) = default;
+    SCopyAttributes& operator=(const SCopyAttributes&) = default;
+    SCopyAttributes& operator=(SCopyAttributes&&) = default;
+    bool operator==(const SCopyAttributes&) const = default;
+    // Categories only; the texts and lists emptied.
+    void Clear();
+    // Version 3: options, tag list, target arguments, selection. Always true.
+    bool Store(CRKFile* file) const;
+    // Versions 1 and 2 leave out the target arguments and the selection
+    // (read as empty); a later version is read as 3. Always true; a stream
+    // cut short throws the stream's exception.
+    bool Load(CRKFile* file);
+
+    // The caller's memory of the chosen metadata entries ("|"-separated ids); not read here.
+    CString Selection;
+    unsigned long long Options = 0;
+    // Handed to the metadata copy after the tag list.
+    std::vector<CString> TargetArguments;
+    // The metadata tags to copy, as argument lines of the metadata tool; not
+    // empty: a metadata copy.
+    std::vector<CString> Tags;
+  };
+  // The source's data chosen by the record onto every target, in one
+  // transaction, then (10000, 201) for each target. 10501 on a read-only
+  // database; 10000 when the transaction cannot begin.
+  DWORD CopyAttributes(UINT source, const std::vector<UINT>& targets, const SCopyAttributes& options);
+
+  // ---- application variable contexts (RKEngineAppVarContexts.cpp)
+  // The programs' contexts, prototypes the engine's parsers work on clones
+  // of. Not owned; registered at start-up and revoked at shutdown, while no
+  // engine worker builds a scope (the list has no lock). False when listed.
+  bool AddAppVarContext(CRKVarParserContext* context);
+  // The first occurrence leaves the list; the context is not deleted.
+  void RevokeAppVarContext(CRKVarParserContext* context);
+  const std::vector<CRKVarParserContext*>& AppVarContexts() const { return m_appVarContexts; }
+
   // ---- colour label definitions (RKEngineLabelDefs.cpp)
   // One label: the text files carry in their label tag, its display colour
   // (0x00BBGGRR) and flags (1: the colour is used).
@@ -1229,6 +1292,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- colour label definitions
   std::vector<SLabelDef> m_labelDefs;
 
+  // ---- application variable contexts
+  std::vector<CRKVarParserContext*> m_appVarContexts;
+
   // ---- engine object
   void BuildEngine();
   void SetupThumbCache();
@@ -1308,6 +1374,27 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::unique_ptr<CRKEngineQueueMonitor> m_queueMonitor;
   std::unique_ptr<CRKEngineIdleDelegate> m_idleDelegate;
   std::atomic<ULONGLONG> m_openedTick{0};
+};
+
+// ---- application variable contexts
+// For one parse job: clones of the engine's application contexts, attached
+// to the parser and registered there for as long as the scope lives. Build
+// the parser and the engine's own context first, end the scope before the parser.
+class RKENGINE_API CRKAppVarContextList {
+ public:
+  explicit CRKAppVarContextList(CRKVarParser* parser);
+  ~CRKAppVarContextList();
+  CRKAppVarContextList(const CRKAppVarContextList&) = delete;
+  CRKAppVarContextList& operator=(const CRKAppVarContextList&) = delete;
+
+  const std::vector<CRKVarParserContext*>& Clones() const { return m_clones; }
+
+ private:
+  // Each clone leaves the parser and is deleted.
+  void Release();
+
+  CRKVarParser* m_parser = nullptr;
+  std::vector<CRKVarParserContext*> m_clones;  // owned
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);

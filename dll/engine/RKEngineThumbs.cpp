@@ -49,13 +49,13 @@ DWORD CRKEngine5::SetThumb(const CRKThumb& thumb) {
     file << thumb;
     const DWORD result = ThumbsMapped(m_blobStores[eBlobThumbs].Set(fileId, file, true));
     if (result != rk::kEngineSuccess) return result;
-    // The cache renders from the store again on the next draw.
-    if (m_thumbCache) m_thumbCache->Remove(fileId, nullptr, 0);
+    // The cached sizes are prepared again from the new record.
+    if (m_thumbCache) m_thumbCache->Update(fileId, 0);
     EQAdd(kEventGroup, eEventThumbChanged, fileId, 0, nullptr, nullptr, 0);
     std::vector<UINT> masters;
     m_relationManager->GetVerbMasters(fileId, masters, eVerbThumbnail);
     for (UINT master : masters) {
-      if (m_thumbCache) m_thumbCache->Remove(master, nullptr, 0);
+      if (m_thumbCache) m_thumbCache->Update(master, 0);
       EQAdd(kEventGroup, eEventThumbChanged, master, 0, nullptr, nullptr, 0);
     }
     return result;
@@ -130,7 +130,7 @@ DWORD CRKEngine5::CopyThumb(UINT source, UINT target) {
       }
       transaction.Commit();
     }
-    if (m_thumbCache) m_thumbCache->Remove(target, nullptr, 0);
+    if (m_thumbCache) m_thumbCache->Update(target, 0);
     EQAdd(kEventGroup, eEventThumbChanged, target, 0, nullptr, nullptr, 0);
     return rk::kEngineSuccess;
   });

@@ -1,17 +1,25 @@
 #pragma once
 // Decoded thumbnails in memory, ready to draw, keyed by file, display size
 // and whether the relation verb is followed (flags bit 0).
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "base/VXBlob.h"
 #include "base/VXCriticalSection.h"
 #include "engine/RKEngineExport.h"
 #include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CBitVector;
 class CRKEngine5;
+class CRKThumb;
 class VXPIP;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
 
 class RKENGINE_API CThumbCache {
  public:
@@ -33,34 +41,57 @@ class RKENGINE_API CThumbCache {
 
   explicit CThumbCache(CRKEngine5* engine);
   virtual ~CThumbCache();
-  CThumbCache(const CThumbCache&) = delete;
-  CThumbCache& operator=(const CThumbCache&) = delete;
+  // The source is read under its own lock; the copy keeps a lock of its own
+  // and a deep copy of every entry.
+  CThumbCache(const CThumbCache& other);
+  CThumbCache& operator=(const CThumbCache& other);
 
   CRKEngine5* Engine() const { return m_engine; }
   // "%lu/%d/%d/%lu": file, width, height and flags bit 0.
   static CString Key(UINT fileId, const CSize& size, DWORD flags);
 
   // Any change of these empties the cache, so that every entry was prepared with the current settings.
+  void SetMonitor(HMONITOR monitor);
+  HMONITOR GetMonitor() const;
   void EnableThumbnailSettings(bool on);
-  bool ThumbnailSettingsEnabled() const { return m_thumbnailSettings; }
+  bool ThumbnailSettingsEnabled() const;
   void EnableICCProfile(bool on);
-  bool ICCProfileEnabled() const { return m_iccProfile; }
+  bool ICCProfileEnabled() const;
   // 0 to 200 and 0 to 100; values outside are clamped.
   void SetSharpen(int level);
-  int GetSharpen() const { return m_sharpen; }
+  int GetSharpen() const;
   void SetVibrance(int level);
-  int GetVibrance() const { return m_vibrance; }
+  int GetVibrance() const;
+  // Sharpening (scaled by factor), vibrance and the monitor profile, as enabled.
+  void ApplyThumbnailSettings(VXPIP* image, double factor);
 
   // Nothing is evicted until the next insertion.
   void SetMaxCacheSize(DWORD bytes);
-  DWORD GetMaxCacheSize();
-  DWORD GetCacheSize();
-  UINT GetCacheEntries();
+  DWORD GetMaxCacheSize() const;
+  DWORD GetCacheSize() const;
+  UINT GetCacheEntries() const;
   void Clear();
   // With a size that entry, without every size of the file.
   void Remove(UINT fileId, const CSize* size, DWORD flags);
   // The key is present (a failed decode counts); false when the cache stays busy for 1 s.
   bool IsCached(UINT fileId, const CSize& size, DWORD flags) const;
+  // Clears out, then sets the bit of every file whose key is present; nothing when busy for 1 s.
+  void IsCached(const std::vector<UINT>& fileIds, CBitVector& out, const CSize& size, DWORD flags) const;
+
+  // True only when a prepared image was copied into image; busy (may be
+  // null) is set when the cache stayed locked.
+  bool Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy);
+  bool Get(UINT fileId, VXPIP& image, DWORD flags);
+  // Prepares the stored thumbnails of the files not cached yet, in one read.
+  bool Prefetch(const std::vector<UINT>& fileIds, const CSize& size, DWORD flags);
+  // Prepares the record (transforms of transformFileId when apply) and
+  // caches it under the record's file; a record that does not decode is
+  // cached as a negative entry and gives false.
+  bool Add(const CRKThumb& thumb, UINT transformFileId, const CSize& size, bool apply, DWORD flags);
+  // Prepares every cached size of the file again from its stored thumbnail.
+  void Update(UINT fileId, DWORD flags);
+  // One strip of cells, one per file; a file without thumbnail leaves its cell black.
+  bool GetImageList(const std::vector<UINT>& fileIds, VXPIP* strip, const CSize& cell, DWORD flags);
   // The sizes cached for the file, each once.
   std::vector<CSize> CachedSizes(UINT fileId);
 
@@ -68,6 +99,13 @@ class RKENGINE_API CThumbCache {
   void InsertForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD bytes);
   // Stamps an entry as drawn now.
   void TouchForTesting(UINT fileId, const CSize& size, DWORD flags, ULONGLONG tick);
+  // The sum of the entries' accounted bytes (the current size should equal it).
+  DWORD SumOfEntriesForTesting() const;
+  // Whether the key is cached; its bytes and (a positive entry) a copy of its image.
+  bool EntryForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD* bytes, VXPIP* image) const;
+  VXCriticalSection& LockForTesting() const { return m_lock; }
+  // Runs in Get between the insertion of a loaded thumbnail and its copy to the caller.
+  void SetAfterAddForTesting(std::function<void()> hook) { m_afterAddHook = std::move(hook); }
 
  private:
   using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
@@ -76,6 +114,21 @@ class RKENGINE_API CThumbCache {
   // the least recently used fifth goes first.
   void InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEntry> entry);
   void ShrinkLocked();
+  // Under the lock: the background squares, grown to at least the size.
+  VXPIP& CheckerboardLocked(int width, int height);
+  // The thumbnail laid over the squares, as a 32-bit image.
+  bool OverCheckerboard(VXPIP& image);
+  struct SSettings {
+    bool thumbnailSettings = true;
+    bool iccProfile = false;
+    int sharpen = 0;
+    int vibrance = 0;
+    VXBlob monitorProfile;
+  };
+  SSettings SettingsSnapshot() const;
+  void ApplySettings(VXPIP& image, double factor, const SSettings& settings);
+  // The quick thumbnail of a pending file without stored record.
+  bool QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb);
 
   CRKEngine5* m_engine;
   mutable VXCriticalSection m_lock;
@@ -86,4 +139,8 @@ class RKENGINE_API CThumbCache {
   int m_vibrance = 25;
   DWORD m_maxSize = kDefaultMaxCacheSize;
   DWORD m_size = 0;
+  HMONITOR m_monitor = nullptr;
+  VXBlob m_monitorProfile;
+  std::unique_ptr<VXPIP> m_checkerboard;
+  std::function<void()> m_afterAddHook;
 };

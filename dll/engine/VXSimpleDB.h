@@ -5,6 +5,8 @@
 // attribute definition is kept in memory; attributes are shared between
 // the sets' lists, both indexes and callers, so a caller's pointer stays
 // valid across a reload.
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -82,6 +84,11 @@ class RKENGINE_API VXSimpleDB {
     SValue(UINT attributeOid, LPCWSTR text, DWORD valueFlags, EDataType type)
         : dtype(type), attribute_oid(attributeOid), flags(valueFlags), val(text) {}
     void Clear() { *this = SValue(); }
+    // The text in the stored form of the value's own type; false (the text
+    // mostly kept) when it cannot be read as that type. Flags stay as they are.
+    bool SetFromString(const CString& text);
+    // Nulls first (equal among themselves), then by this value's type.
+    bool operator<(const SValue& other) const;
     bool IsNull() const { return (flags & FlagNull) != 0; }
     void SetNull(bool on) { flags = on ? (flags | FlagNull) : (flags & ~DWORD(FlagNull)); }
     bool IsUpdated() const { return (flags & FlagUpdated) != 0; }
@@ -98,6 +105,43 @@ class RKENGINE_API VXSimpleDB {
   // Instance id to its values.
   typedef std::map<UINT, std::vector<SValue>> InstanceMap;
 
+  // The set map as one reload left it: never changed once built, so it stays
+  // whole while held, whatever reloads run on other threads meanwhile.
+  class DomainSnapshot {
+   public:
+    typedef DomainMap::const_iterator const_iterator;
+    typedef DomainMap::size_type size_type;
+    DomainSnapshot() : m_map(std::make_shared<const DomainMap>()) {}
+    explicit DomainSnapshot(std::shared_ptr<const DomainMap> map) : m_map(std::move(map)) {}
+    const DomainMap& operator*() const { return *m_map; }
+    const DomainMap* operator->() const { return m_map.get(); }
+    const_iterator begin() const { return m_map->begin(); }
+    const_iterator end() const { return m_map->end(); }
+    bool empty() const { return m_map->empty(); }
+    size_type size() const { return m_map->size(); }
+    const_iterator find(const CString& name) const { return m_map->find(name); }
+    size_type count(const CString& name) const { return m_map->count(name); }
+    const SDomain& at(const CString& name) const { return m_map->at(name); }
+
+   private:
+    std::shared_ptr<const DomainMap> m_map;
+  };
+
+  // A set found by GetDomain: an iterator of the set map together with the
+  // snapshot it points into, so it stays valid while held.
+  class DomainIterator {
+   public:
+    const DomainMap::value_type& operator*() const { return *m_it; }
+    const DomainMap::value_type* operator->() const { return &*m_it; }
+    const DomainSnapshot& Snapshot() const { return m_snapshot; }
+    DomainMap::const_iterator Iterator() const { return m_it; }
+
+   private:
+    friend class VXSimpleDB;
+    DomainSnapshot m_snapshot;
+    DomainMap::const_iterator m_it;
+  };
+
   explicit VXSimpleDB(CRKEngine5* engine);
   virtual ~VXSimpleDB();
   VXSimpleDB(const VXSimpleDB&) = delete;
@@ -108,11 +152,43 @@ class RKENGINE_API VXSimpleDB {
   // Case-sensitive; the out value stays untouched when nothing matches.
   static bool StringToDataType(const CString& name, EDataType& type);
 
-  const DomainMap& Domains() const { return m_domains; }
+  // The sets as loaded now; later changes swap in a new map, the one held stays.
+  DomainSnapshot Domains() const;
   EError Error() const { return m_error; }
   CRKEngine5* Engine() const { return m_engine; }
   // Tick count (ms) of the last change; 0 until the first.
   ULONGLONG LastUpdate() const { return m_lastUpdate; }
+
+  // Set and attribute names: not empty, and none of the characters that
+  // variables, keys and paths use as separators.
+  bool IsValidName(LPCWSTR name) const;
+
+  // ---- look-ups (any thread; they never fail, they find nothing)
+  bool GetDomain(const CString& name, DomainIterator& it) const;
+  bool GetDomain(UINT domainOid, DomainIterator& it) const;
+  // 0 for an unknown set.
+  UINT GetDomainOid(const CString& name) const;
+  AttributePtr GetAttribute(UINT attributeOid);
+  // By "set.attribute".
+  AttributePtr GetAttribute(const CString& key);
+  // The reference attributes that show the attribute's value, by ascending
+  // id; true when there is one.
+  bool AttributeHasReference(UINT attributeOid, std::vector<UINT>& referencing) const;
+
+  // ---- sets and attributes (each in a transaction of its own; the error
+  // code tells why one failed)
+  bool DomainCreate(const CString& name, int Class, LPCWSTR desc, DWORD flags);
+  bool DomainDelete(const CString& name);
+  // The set's values go, its attributes stay.
+  bool DomainTruncate(const CString& name);
+  bool DomainUpdateFlags(const CString& name, DWORD setBits, DWORD clearBits);
+  bool DomainUpdateDesc(const CString& name, LPCWSTR desc);
+  bool DomainRename(const CString& oldName, const CString& newName);
+  // Writes the new id and its position (after the set's last) into the record.
+  bool AttributeCreate(SAttribute& attribute);
+  // The data type never changes.
+  bool AttributeUpdate(const SAttribute& attribute);
+  bool AttributeDelete(const SAttribute& attribute);
 
   // ---- life and storage
   // Create drops and makes the three tables (the sets stay unloaded);
@@ -122,11 +198,22 @@ class RKENGINE_API VXSimpleDB {
   bool Open();
   bool Close();
 
+  // Events of group 5700, raised once a change is committed: sets, attributes
+  // and values.
+  static constexpr UINT kEventGroup = 5700;
+  enum : UINT {
+    eEventDomainCreated = 100,
+    eEventDomainChanged = 110,
+    eEventDomainDeleted = 120,
+    eEventDomainRenamed = 130,
+    eEventAttributeCreated = 200,
+    eEventAttributeUpdated = 210,
+    eEventAttributeDeleted = 220,
+    eEventDataCopied = 300,
+    eEventDataDeleted = 320,  // also a set truncated
+  };
 
   // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
-  // Events of group 5700: values copied onto an object, values deleted.
-  static constexpr UINT kEventGroup = 5700;
-  enum : UINT { eEventDataCopied = 300, eEventDataDeleted = 320 };
   // Every value of the object, or those of one set; flags travel as the
   // event's flags.
   bool DataDelete(UINT objectId, UINT domainId, DWORD flags);
@@ -145,15 +232,26 @@ class RKENGINE_API VXSimpleDB {
   void Touch();
 
  private:
+  typedef std::map<UINT, AttributePtr> AttributeIndex;
+
+  // Swaps in a copy of the sets with the loaded set of that name changed;
+  // false when no such set is loaded.
+  bool ChangeDomainInMemory(const CString& name, const std::function<void(SDomain&)>& change);
+
   CRKEngine5* m_engine;
-  EError m_error = ErrorNone;
-  DomainMap m_domains;
-  std::map<UINT, AttributePtr> m_attributes;
+  std::atomic<EError> m_error{ErrorNone};
+  // Reloads and in-memory changes one at a time, so that none swaps in a map
+  // older than another's.
+  CCriticalSection m_loadLock;
+  // Guards the two members below: look-ups read them, reloads swap them.
+  mutable CCriticalSection m_domainLock;
+  std::shared_ptr<const DomainMap> m_domains;
+  AttributeIndex m_attributes;
   // "set.attribute" to the attribute; built on the first look-up after a load.
   CCriticalSection m_nameIndexLock;
   std::map<CString, AttributePtr> m_nameIndex;
   // Set id to the records that references point at.
   CCriticalSection m_referenceCacheLock;
   std::map<UINT, InstanceMap> m_referenceCache;
-  ULONGLONG m_lastUpdate = 0;
+  std::atomic<ULONGLONG> m_lastUpdate{0};
 };

@@ -78,7 +78,7 @@ bool VXSimpleDB::DataCopy(UINT source, UINT target, UINT domainId, DWORD flags) 
 void VXSimpleDB::OnFileRemove(UINT objectId) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::OnFileRemove", __LINE__, RK_SOURCE_FILE);
   // Without loaded sets no value can have been stored.
-  if (m_domains.empty()) return;
+  if (Domains().empty()) return;
   try {
     CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXSimpleDB::OnFileRemove", __LINE__);
     if (!transaction.BeginTrans()) return;

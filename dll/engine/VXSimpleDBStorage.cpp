@@ -33,6 +33,7 @@ constexpr const char16_t* kSimpleDBStorageAttributes =
     u"default_val FROM vxsdb_attribute ORDER by domain_oid,sort_order,name";
 
 constexpr int kSimpleDBStorageRow = 100;
+constexpr int kSimpleDBStorageDone = 101;
 
 }  // namespace
 
@@ -67,37 +68,47 @@ bool VXSimpleDB::Open() {
 
 bool VXSimpleDB::Close() {
   m_error = ErrorNone;
-  m_domains.clear();
+  {
+    CSingleLock lock(&m_domainLock, TRUE);
+    m_domains = std::make_shared<const DomainMap>();
+  }
   CSingleLock lock(&m_referenceCacheLock, TRUE);
   m_referenceCache.clear();
   return true;
 }
 
 bool VXSimpleDB::LoadDomains() {
-  DomainMap kept = m_domains;
+  // Readers on other threads keep what they look at: the new sets are built
+  // aside and swapped in whole, and a failed load leaves the sets and the
+  // attribute index as they were.
+  CSingleLock loading(&m_loadLock, TRUE);
   bool loaded = false;
   try {
     m_error = ErrorNone;
-    m_domains.clear();
-    m_attributes.clear();
+    auto domains = std::make_shared<DomainMap>();
+    AttributeIndex index;
     loaded = [&] {
-      CRKSQLite::CStatement domains(&m_engine->DB());
-      if (domains.Prepare(kSimpleDBStorageDomains) != 0) return false;
-      for (int step = domains.Execute(); step == kSimpleDBStorageRow; step = domains.Step()) {
+      CRKSQLite::CStatement rows(&m_engine->DB());
+      if (rows.Prepare(kSimpleDBStorageDomains) != 0) return false;
+      int step = rows.Execute();
+      for (; step == kSimpleDBStorageRow; step = rows.Step()) {
         SDomain domain;
-        domain.oid = static_cast<UINT>(domains.GetInt(0));
-        domain.Class = static_cast<int>(domains.GetInt(1));
-        domain.name = domains.GetString(2);
-        domain.desc = domains.GetString(3);
-        domain.flags = static_cast<DWORD>(domains.GetInt(4));
-        m_domains[domain.name] = std::move(domain);
+        domain.oid = static_cast<UINT>(rows.GetInt(0));
+        domain.Class = static_cast<int>(rows.GetInt(1));
+        domain.name = rows.GetString(2);
+        domain.desc = rows.GetString(3);
+        domain.flags = static_cast<DWORD>(rows.GetInt(4));
+        (*domains)[domain.name] = std::move(domain);
       }
+      // A step that fails midway is a failed load, not a short one.
+      if (step != 0 && step != kSimpleDBStorageDone) return false;
       CRKSQLite::CStatement attributes(&m_engine->DB());
       if (attributes.Prepare(kSimpleDBStorageAttributes) != 0) return false;
       UINT previousDomain = 0;
       int position = 0;
       bool first = true;
-      for (int step = attributes.Execute(); step == kSimpleDBStorageRow; step = attributes.Step()) {
+      step = attributes.Execute();
+      for (; step == kSimpleDBStorageRow; step = attributes.Step()) {
         SAttribute attribute;
         attribute.oid = static_cast<UINT>(attributes.GetInt(0));
         attribute.domain_oid = static_cast<UINT>(attributes.GetInt(1));
@@ -118,23 +129,25 @@ bool VXSimpleDB::LoadDomains() {
           attribute.flags &= ~DWORD(AttributeHasDefault);
         else if (attribute.flags & AttributeHasDefault)
           attribute.default_val = defaultValue;
-        for (auto& [name, domain] : m_domains) {
+        for (auto& [name, domain] : *domains) {
           if (domain.oid != attribute.domain_oid) continue;
           AttributePtr shared = std::make_shared<SAttribute>(std::move(attribute));
           domain.attributes.push_back(shared);
-          m_attributes[shared->oid] = shared;
+          index[shared->oid] = shared;
           break;
         }
       }
-      return true;
+      return step == 0 || step == kSimpleDBStorageDone;
     }();
-    if (!loaded) {
+    if (loaded) {
+      CSingleLock lock(&m_domainLock, TRUE);
+      m_domains = std::move(domains);
+      m_attributes.swap(index);
+    } else {
       m_error = ErrorDatabase;
-      m_domains = std::move(kept);
     }
   } catch (...) {
     m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_domains = std::move(kept);
     loaded = false;
   }
   {
@@ -146,9 +159,10 @@ bool VXSimpleDB::LoadDomains() {
 }
 
 void VXSimpleDB::LoadAttributeNameCache() {
+  const DomainSnapshot domains = Domains();
   CSingleLock lock(&m_nameIndexLock, TRUE);
   m_nameIndex.clear();
-  for (const auto& [name, domain] : m_domains) {
+  for (const auto& [name, domain] : domains) {
     for (const AttributePtr& attribute : domain.attributes) {
       CString key;
       key.Format(u"%s.%s", domain.name.GetString(), attribute->name.GetString());
@@ -157,4 +171,4 @@ void VXSimpleDB::LoadAttributeNameCache() {
   }
 }
 
-void VXSimpleDB::Touch() { m_lastUpdate = ::GetTickCount64(); }
+void VXSimpleDB::Touch() { m_lastUpdate = m_engine->GetTickCount64(); }

@@ -648,6 +648,7 @@ class RKENGINE_API VXMetabase {
   bool LoadSearchEngine(IXMLDOMElement* element);
   const std::vector<SInputLanguage>& InputLanguages() const { return m_inputLanguages; }
   const std::vector<UINT>& SearchScope() const { return m_searchScope; }
+  void SetSearchScopeForTesting(const std::vector<UINT>& tags) { m_searchScope = tags; }
   bool ConfigChanged() const { return m_configChanged; }
 
   // ---- tag definitions: their rows, the table/tag grammar, standard tags

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "engine/query/RKQueryBase.h"
 #include "win32/AfxMt.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKQuery;
+class CRKQueryStack;
+struct SMDQueryValue;
 
 class RKENGINE_API CRKQueryManager {
  public:
@@ -106,6 +111,72 @@ class RKENGINE_API CRKQueryManager {
   // catalogue's checksum search; true when there is any.
   bool GetCheckSumMatchesForCRC(UINT fileId, const SCheckSumData& data, CBitVector& matches);
 
+  // ---- stored queries and cache invalidation (RKQueryManagerQueries.cpp)
+  // Events of group 5300 for the stored queries; the flags carry the caller.
+  enum : UINT { eEventQueryAdded = 1, eEventQueryUpdated = 2, eEventQueryDeleted = 3, eEventCachesInvalidated = 5 };
+  // What changed in an updated query: the first number of its event, read by the listeners.
+  enum EUpdateHint : UINT { eUpdateHintAll = 0 };
+  // ClearCaches, then {5300, 5}.
+  void InvalidateCaches();
+  // The stored queries in their stored order; a database without them gives
+  // an empty stack and stores nothing.
+  bool GetQueries(CRKQueryStack& stack);
+  // Sorts the stack by name and writes it as the stored set.
+  bool StoreQueries(CRKQueryStack& stack);
+  // Each reads, changes and writes the stored set under the manager's lock,
+  // so that two callers at once lose nothing. AddQuery gives the caller's
+  // query a new ID before it stores a copy.
+  bool AddQuery(CRKQuery* query, ULONG caller);
+  // False, with nothing stored and no event, when no stored query has its ID.
+  bool UpdateQuery(const CRKQuery* query, ULONG caller, EUpdateHint hint);
+  bool DeleteQuery(const CString& id, ULONG caller);
+
+  // ---- formats (RKQueryManagerFormats.cpp)
+  // The files of the scope (all files without one) whose format id is listed.
+  void GetFilesForFormat(const std::vector<UINT>& formats, CBitVector& files, const CBitVector* scope);
+  // Files per format tag, the tag found from each file's extension; files
+  // whose extension no plug-in knows are not counted.
+  void GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts);
+
+  // ---- metadata search (RKQueryManagerSearch.cpp, RKQueryManagerValues.cpp)
+  // One token of a search text. The term's text carries the LIKE escapes
+  // (~%, ~_, ~~) outside the regular-expression mode; it is always bound as
+  // a parameter, never written into a statement.
+  struct RKENGINE_API SToken {
+    enum EKind : int { eNone = 0, eOpen = 1, eClose = 2, eOr = 3, eAnd = 4, eNot = 5, eTerm = 6 };
+    int Kind = eNone;
+    CString Text;
+  };
+  // One hit of the search: file, tag, and the value with its language.
+  struct RKENGINE_API SMBResult {
+    UINT File = 0;
+    UINT Tag = 0;
+    VXLangString Value;
+  };
+  enum EGFVType : int { eGFVAny = 0, eGFVAll = 1, eGFVNonEmpty = 2 };
+  // Search flags.
+  enum : ULONG { eSearchDefaultTags = 0x1, eSearchAttributes = 0x200, eSearchJoinedValues = 0x400 };
+
+  static void Tokenize(LPCWSTR text, std::vector<SToken>& tokens, WCHAR quote, bool regexMode);
+  // The clause over the column, each term a numbered parameter: its value is
+  // appended to values and named ?n, n its position there (counting from 1),
+  // so a statement binds values[i] to ?(i+1) whatever came before.
+  static CString TokensToClause(const std::vector<SToken>& tokens, CRKQueryBase::ESearchOp op, const CString& column,
+                                std::vector<CString>& values);
+  // False, with the statement's error logged, when the text does not make a
+  // valid statement or the statement fails.
+  bool SearchMetabase(const CString& pattern, CRKQueryBase::ESearchOp op, CBitVector& files,
+                      const std::vector<UINT>* groups, const std::vector<UINT>* tags, const CBitVector* scope,
+                      LPCWSTR language, ULONG flags);
+  bool SearchMetabase(const CString& pattern, CRKQueryBase::ESearchOp op, std::vector<SMBResult>& hits,
+                      const std::vector<UINT>* groups, const std::vector<UINT>* tags, const CBitVector* scope,
+                      LPCWSTR language, ULONG flags);
+  // The files of the scope whose values of the tag are (or are not) among
+  // the listed ones. All: a file has every distinct wanted value. False when
+  // the read transaction does not begin or a statement fails.
+  bool GetFilesForValues(UINT tag, const std::vector<SMDQueryValue>& values, CBitVector& files,
+                         const CBitVector* scope, EGFVType type, bool rawData);
+
   void SetGroupingForTesting(const CString& key, const SGrouping& grouping);
   void SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates);
   void SetCheckSumForTesting(const SCheckSumData& key, UINT singleFile, const CBitVector* files);
@@ -115,8 +186,22 @@ class RKENGINE_API CRKQueryManager {
   size_t GPSEntriesForTesting();
   size_t CheckSumEntriesForTesting();
 
+ protected:
+  bool InnerSearchMetabase(const CString& pattern, CRKQueryBase::ESearchOp op, CBitVector* files,
+                           std::vector<SMBResult>* hits, const std::vector<UINT>* groups,
+                           const std::vector<UINT>* tags, const CBitVector* scope, LPCWSTR language, ULONG flags);
+  static bool GetToken(const CString& word, SToken& token);
+  static void AppendToken(std::vector<SToken>& tokens, const SToken& token, LPCWSTR separator);
+
  private:
+  // Reads the stored set, lets the change work on it and writes it back, all
+  // under the stored-queries lock; false when reading or writing failed.
+  template <typename Change>
+  bool ChangeStoredQueries(Change change);
+
   CRKEngine5* m_engine = nullptr;
+  // Orders the read, change and write of the stored queries.
+  CCriticalSection m_storedQueriesLock;
   mutable CCriticalSection m_groupingLock;
   GroupingCache m_groupingCache;
   mutable CCriticalSection m_gpsLock;

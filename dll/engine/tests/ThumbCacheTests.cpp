@@ -4,6 +4,7 @@
 
 #include "engine/RKEngine5.h"
 #include "engine/ThumbCache.h"
+#include "imaging/VXPIP.h"
 
 namespace {
 
@@ -100,6 +101,14 @@ TEST(ThumbCache, AnInsertionBeyondTheLimitsEvictsTheLeastRecentlyUsedFifth) {
   EXPECT_EQ(small.GetCacheEntries(), 9u);
   EXPECT_EQ(small.GetCacheSize(), 9000u);
   EXPECT_FALSE(small.IsCached(1, size, 0));
+
+  // A draw stamps the entry: the oldest one, drawn now, outlives the next eviction.
+  VXPIP image;
+  EXPECT_FALSE(small.Get(2, size, image, 0, nullptr));  // an entry without image copies nothing
+  small.InsertForTesting(20, size, 0, 1000);
+  EXPECT_TRUE(small.IsCached(2, size, 0));
+  EXPECT_FALSE(small.IsCached(3, size, 0));
+  EXPECT_EQ(small.GetCacheSize(), small.SumOfEntriesForTesting());
 }
 
 }  // namespace

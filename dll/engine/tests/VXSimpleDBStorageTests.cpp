@@ -101,7 +101,8 @@ TEST(VXSimpleDBStorage, OpenLoadsTheSetsAndAttributesAsStored) {
   EXPECT_EQ(SimpleDBStorageLoaded(simple),
             (std::vector<std::string>{"Authors(1,0,,0): Name/0/10/0/",
                                       "Movies(2,10,on disc,4): Cast/0/10/0/ Rated/1/100/0/ Year/2/300/1/1999"}));
-  const VXSimpleDB::SDomain& movies = simple.Domains().at(CString(u"Movies"));
+  const VXSimpleDB::DomainSnapshot loaded = simple.Domains();
+  const VXSimpleDB::SDomain& movies = loaded.at(CString(u"Movies"));
   const VXSimpleDB::AttributePtr year = movies.GetAttribute(10);
   ASSERT_TRUE(year);
   EXPECT_EQ(year->domain_oid, 2u);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unicode/ustring.h>
 
+#include <memory>
 #include <string>
 
 #include "base/VXRegExp.h"
@@ -37,6 +38,18 @@ void SqlUpperCase(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void SqlRegExpFree(void* compiled) { delete static_cast<VXRegExp*>(compiled); }
 
+// The statement fails with the expression library's own text, so that the
+// caller's log says what was wrong with the pattern or the match.
+void SqlRegExpFail(sqlite3_context* context, const char* what, const CString& error) {
+  std::u16string message = u"vxregexp: ";
+  for (const char* p = what; *p; ++p) message += static_cast<char16_t>(*p);
+  if (!error.IsEmpty()) {
+    message += u": ";
+    message += error.GetString();
+  }
+  sqlite3_result_error16(context, message.data(), static_cast<int>(message.size() * 2));
+}
+
 // The compiled pattern is kept with the statement while the pattern argument
 // stays the same, so a query compiles it once, not once per row.
 void SqlRegExp(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -45,32 +58,31 @@ void SqlRegExp(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   auto* compiled = static_cast<VXRegExp*>(sqlite3_get_auxdata(context, 0));
+  const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[1]));
+  CString error;
   if (!compiled) {
     auto fresh = std::make_unique<VXRegExp>();
-    CString error;
     const auto* pattern = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
     if (fresh->SetPattern(pattern ? pattern : u"", false, &error) != VXRegExp::RePatternSet ||
         !fresh->PatternValid()) {
-      std::string message = "vxregexp: the pattern does not compile";
-      sqlite3_result_error(context, message.c_str(), -1);
+      SqlRegExpFail(context, "the pattern does not compile", error);
       return;
     }
-    compiled = fresh.release();
-    sqlite3_set_auxdata(context, 0, compiled, SqlRegExpFree);
-    // SQLite may have freed it at once (a pattern that is not a constant).
-    if (sqlite3_get_auxdata(context, 0) != compiled) {
-      CString error2;
-      const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[1]));
-      sqlite3_result_int(context,
-                         VXRegExp::MatchPattern(pattern ? pattern : u"", text ? text : u"", false, &error2) ==
-                             VXRegExp::ReMatch);
+    // The text may have been converted meanwhile: read it after the pattern.
+    text = static_cast<const char16_t*>(sqlite3_value_text16(argv[1]));
+    VXRegExp::EResult result = fresh->Match(text ? text : u"", &error);
+    if (result == VXRegExp::ReError || result == VXRegExp::ReOtherError) {
+      SqlRegExpFail(context, "the match failed", error);
       return;
     }
+    sqlite3_result_int(context, result == VXRegExp::ReMatch);
+    // SQLite frees it at once when the pattern is not a constant.
+    sqlite3_set_auxdata(context, 0, fresh.release(), SqlRegExpFree);
+    return;
   }
-  const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[1]));
-  VXRegExp::EResult result = compiled->Match(text ? text : u"");
+  VXRegExp::EResult result = compiled->Match(text ? text : u"", &error);
   if (result == VXRegExp::ReError || result == VXRegExp::ReOtherError) {
-    sqlite3_result_error(context, "vxregexp: the match failed", -1);
+    SqlRegExpFail(context, "the match failed", error);
     return;
   }
   sqlite3_result_int(context, result == VXRegExp::ReMatch);

@@ -1,8 +1,9 @@
 #pragma once
 // The SQL functions every handle has: vxsql_StrUpper (text) upper-cases by
 // Unicode rules; vxregexp (pattern, text) is true when the pattern occurs in
-// the text, case-insensitively (a pattern that does not compile fails the
-// statement). Internal.
+// the text, case-insensitively (a pattern that does not compile, or a match
+// the expression library gives up on, fails the statement with the library's
+// text). Internal.
 struct sqlite3;
 
 namespace plat::sq {

@@ -16,6 +16,7 @@
 #include "testsupport/ReadOnlyMount.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Sync.h"
+#include "win32/TextConv.h"
 
 using namespace sqtest;
 
@@ -183,6 +184,35 @@ TEST(RKSQLiteHandles, ABadPatternFailsTheStatementAndAConstantPatternServesEvery
   CRKSQLite::CStatement bad(&db);
   ASSERT_EQ(bad.Prepare(u"SELECT count(*) FROM t WHERE vxregexp('(unclosed', v)"), 0);
   EXPECT_EQ(bad.Execute(true), 1);
+}
+
+TEST(RKSQLiteHandles, AFailedPatternOrMatchGivesTheExpressionLibrarysText) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"re2.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'abc'); INSERT INTO t VALUES (2, 'xyz')"), 0);
+  // A bound pattern, as the searches pass it, once valid, once not.
+  CRKSQLite::CStatement bound(&db);
+  ASSERT_EQ(bound.Prepare(u"SELECT count(*) FROM t WHERE vxregexp(?1, v)"), 0);
+  ASSERT_EQ(bound.BindString(1, u"B|Y"), 0);
+  ASSERT_EQ(bound.Execute(true), 100);
+  EXPECT_EQ(bound.GetInt(0), 2);
+  ASSERT_EQ(bound.BindString(1, u"(unclosed"), 0);
+  EXPECT_EQ(bound.Execute(true), 1);
+  const std::string badPattern = plat::ToUtf8(db.GetLastErrorMsg().GetString());
+  EXPECT_NE(badPattern.find("vxregexp: the pattern does not compile: "), std::string::npos) << badPattern;
+  EXPECT_GT(badPattern.size(), std::string("vxregexp: the pattern does not compile: ").size());
+
+  // A pattern that backtracks without end over a long text: the library gives up.
+  std::u16string longText(40, u'a');
+  ASSERT_EQ(bound.BindString(1, u"^(a|a?)+$b"), 0);
+  CRKSQLite::CStatement insert(&db);
+  ASSERT_EQ(insert.Prepare(u"INSERT INTO t VALUES (3, ?1)"), 0);
+  ASSERT_EQ(insert.BindString(1, longText.c_str()), 0);
+  ASSERT_EQ(insert.Execute(true), 0);
+  EXPECT_EQ(bound.Execute(true), 1);
+  const std::string runaway = plat::ToUtf8(db.GetLastErrorMsg().GetString());
+  EXPECT_NE(runaway.find("vxregexp: the match failed: "), std::string::npos) << runaway;
 }
 
 TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {

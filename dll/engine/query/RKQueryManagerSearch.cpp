@@ -1,0 +1,421 @@
+// The text search over the metadata values (and the attribute values): the
+// search text becomes tokens, the tokens a clause whose terms are bound
+// parameters, and the clause one statement over md_tag_data.
+#include <memory>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/RKEngine5.h"
+#include "engine/VXSimpleDB.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKQueryManager.h"
+#include "sq/RKSQLite.h"
+#include "win32/WinString.h"
+
+namespace {
+
+using ESearchOp = CRKQueryBase::ESearchOp;
+
+bool QueryManagerSearchIsNegated(int op) { return op == 100 || op == 110 || op == 120 || op == 130 || op == 1010; }
+
+bool QueryManagerSearchIsRegex(int op) { return op == 1000 || op == 1010; }
+
+bool QueryManagerSearchIsLike(int op) {
+  return op == 20 || op == 30 || op == 40 || op == 110 || op == 120 || op == 130;
+}
+
+// The term as typed: the LIKE escapes taken out again, for the comparisons
+// that are not LIKE (equals, the numeric ones).
+CString QueryManagerSearchUnescapeLike(const CString& term) {
+  CString plain;
+  const int length = term.GetLength();
+  for (int i = 0; i < length; ++i) {
+    const WCHAR c = term[i];
+    if (c == u'~' && i + 1 < length) {
+      const WCHAR next = term[i + 1];
+      if (next == u'%' || next == u'_' || next == u'~') {
+        plain += next;
+        ++i;
+        continue;
+      }
+    }
+    plain += c;
+  }
+  return plain;
+}
+
+// "?n" for the value just appended.
+CString QueryManagerSearchParameter(std::vector<CString>& values, const CString& value) {
+  values.push_back(value);
+  CString name;
+  name.Format(u"?%lu", static_cast<ULONG>(values.size()));
+  return name;
+}
+
+CString QueryManagerSearchIdList(const std::vector<UINT>& ids) {
+  return CRKSQLite::OidListToCSVString(std::vector<unsigned int>(ids.begin(), ids.end()));
+}
+
+}  // namespace
+
+bool CRKQueryManager::GetToken(const CString& word, SToken& token) {
+  CString trimmed = word;
+  trimmed.Trim();
+  token.Text.Empty();
+  if (trimmed == u"OR") {
+    token.Kind = SToken::eOr;
+  } else if (trimmed == u"AND") {
+    token.Kind = SToken::eAnd;
+  } else if (trimmed == u"NOT") {
+    token.Kind = SToken::eNot;
+  } else if (trimmed == u"(") {
+    token.Kind = SToken::eOpen;
+  } else if (trimmed == u")") {
+    token.Kind = SToken::eClose;
+  } else if (!trimmed.IsEmpty()) {
+    token.Kind = SToken::eTerm;
+    token.Text = word;
+  } else {
+    token.Kind = SToken::eNone;
+  }
+  return token.Kind != SToken::eNone;
+}
+
+void CRKQueryManager::AppendToken(std::vector<SToken>& tokens, const SToken& token, LPCWSTR separator) {
+  // Adjacent words form one phrase.
+  if (token.Kind == SToken::eTerm && !tokens.empty() && tokens.back().Kind == SToken::eTerm) {
+    tokens.back().Text += separator;
+    tokens.back().Text += token.Text;
+    return;
+  }
+  tokens.push_back(token);
+}
+
+void CRKQueryManager::Tokenize(LPCWSTR text, std::vector<SToken>& tokens, WCHAR quote, bool regexMode) {
+  tokens.clear();
+  CString word;
+  bool quoted = false;
+  SToken token;
+  auto endWord = [&] {
+    if (GetToken(word, token)) AppendToken(tokens, token, u" ");
+    word.Empty();
+  };
+  for (const WCHAR* p = text ? text : u""; *p;) {
+    const WCHAR c = *p;
+    if (c == quote) {
+      int run = 0;
+      while (*p == quote) {
+        ++run;
+        ++p;
+      }
+      for (int i = 0; i < run / 2; ++i) word += quote;
+      if (run % 2 == 1) quoted = !quoted;
+      continue;
+    }
+    ++p;
+    if (c == u' ') {
+      if (quoted)
+        word += c;
+      else
+        endWord();
+    } else if (c == u'(' || c == u')') {
+      if (quoted) {
+        word += c;
+        continue;
+      }
+      if (!word.IsEmpty()) endWord();
+      SToken bracket;
+      bracket.Kind = c == u'(' ? SToken::eOpen : SToken::eClose;
+      tokens.push_back(bracket);
+      word.Empty();
+    } else if (!regexMode && (c == u'%' || c == u'_' || c == u'~')) {
+      // The terms are bound as they are: only LIKE's own characters are escaped.
+      word += u'~';
+      word += c;
+    } else {
+      word += c;
+    }
+  }
+  if (!word.IsEmpty() && GetToken(word, token)) {
+    if (token.Kind == SToken::eTerm && !tokens.empty() && tokens.back().Kind == SToken::eTerm) {
+      tokens.back().Text += u" ";
+      tokens.back().Text += token.Text;
+    } else {
+      tokens.push_back(token);
+    }
+  }
+}
+
+CString CRKQueryManager::TokensToClause(const std::vector<SToken>& tokens, ESearchOp op, const CString& column,
+                                        std::vector<CString>& values) {
+  CString clause;
+  const int code = static_cast<int>(op);
+  for (const SToken& token : tokens) {
+    switch (token.Kind) {
+      case SToken::eOpen:
+        clause += u" ( ";
+        continue;
+      case SToken::eClose:
+        clause += u" ) ";
+        continue;
+      case SToken::eOr:
+        clause += u" OR ";
+        continue;
+      case SToken::eAnd:
+        clause += u" AND ";
+        continue;
+      case SToken::eNot:
+        clause += u" NOT ";
+        continue;
+      case SToken::eTerm:
+        break;
+      default:
+        continue;
+    }
+    CString term;
+    const CString& col = column;
+    if (QueryManagerSearchIsLike(code)) {
+      // The pattern's wild cards are concatenated around the bound term.
+      const CString p = QueryManagerSearchParameter(values, token.Text);
+      if (code == 20 || code == 110)
+        term.Format(u"(%s LIKE '%%' || %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
+      else if (code == 30 || code == 120)
+        term.Format(u"(%s LIKE %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
+      else
+        term.Format(u"(%s LIKE '%%' || %s ESCAPE '~')", col.GetString(), p.GetString());
+    } else if (QueryManagerSearchIsRegex(code)) {
+      const CString p = QueryManagerSearchParameter(values, token.Text);
+      term.Format(u"(vxregexp(%s,%s))", p.GetString(), col.GetString());
+    } else {
+      const CString p = QueryManagerSearchParameter(values, QueryManagerSearchUnescapeLike(token.Text));
+      const char16_t* compare = nullptr;
+      switch (code) {
+        case 2000:
+          compare = u"<";
+          break;
+        case 2010:
+          compare = u"<=";
+          break;
+        case 2020:
+          compare = u">";
+          break;
+        case 2030:
+          compare = u">=";
+          break;
+        case 2040:
+          compare = u"==";
+          break;
+        case 2050:
+          compare = u"<>";
+          break;
+        default:
+          break;
+      }
+      if (compare) {
+        term.Format(u"(CAST(%s AS REAL) %s CAST(%s AS REAL) )", col.GetString(), compare, p.GetString());
+      } else if (code == 10 || code == 100) {
+        term.Format(u"(%s = %s)", col.GetString(), p.GetString());
+      } else {
+        // An operator the search does not know compares with the text "1".
+        values.back() = u"1";
+        term.Format(u"(%s = %s)", col.GetString(), p.GetString());
+      }
+    }
+    clause += term;
+  }
+  return clause;
+}
+
+bool CRKQueryManager::SearchMetabase(const CString& pattern, ESearchOp op, CBitVector& files,
+                                     const std::vector<UINT>* groups, const std::vector<UINT>* tags,
+                                     const CBitVector* scope, LPCWSTR language, ULONG flags) {
+  return InnerSearchMetabase(pattern, op, &files, nullptr, groups, tags, scope, language, flags);
+}
+
+bool CRKQueryManager::SearchMetabase(const CString& pattern, ESearchOp op, std::vector<SMBResult>& hits,
+                                     const std::vector<UINT>* groups, const std::vector<UINT>* tags,
+                                     const CBitVector* scope, LPCWSTR language, ULONG flags) {
+  return InnerSearchMetabase(pattern, op, nullptr, &hits, groups, tags, scope, language, flags);
+}
+
+bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, CBitVector* files,
+                                          std::vector<SMBResult>* hits, const std::vector<UINT>* groups,
+                                          const std::vector<UINT>* tags, const CBitVector* scope, LPCWSTR language,
+                                          ULONG flags) {
+  if (!m_engine) return false;
+  CTZLLogfile* log = m_engine->Log();
+  if (log->GetLogLevel() >= 10) {
+    CString line;
+    line.Format(u"InnerSearchMetabase: Pattern: '%s', op: %lu, groups: %lu, tags: %lu, scope: %lu, lang: '%s', "
+                u"flags: %lu",
+                pattern.GetString(), static_cast<ULONG>(op), static_cast<ULONG>(groups ? groups->size() : 0),
+                static_cast<ULONG>(tags ? tags->size() : 0), static_cast<ULONG>(scope ? scope->Count() : 0),
+                language ? language : u"", flags);
+    log->AddInformal(line, 10, __LINE__, RK_SOURCE_FILE);
+  }
+  CTZLogfileMethodTracker tracker(log, 10, u"CRKQueryManager::InnerSearchMetabase", __LINE__, RK_SOURCE_FILE);
+  CRKSQLite& db = m_engine->DB();
+  CString tempTable;
+  try {
+    if (files) files->Clear();
+    if (hits) hits->clear();
+    if (pattern.IsEmpty()) return true;
+    const int code = static_cast<int>(op);
+    std::vector<SToken> tokens;
+    Tokenize(pattern, tokens, u'"', QueryManagerSearchIsRegex(code));
+    if (tokens.empty()) return true;
+
+    bool combines = false;
+    for (const SToken& token : tokens)
+      if (token.Kind == SToken::eAnd || token.Kind == SToken::eNot) combines = true;
+    const bool wholeScope = scope && scope->Count() == m_engine->Catalog().NumberOfFiles();
+    // One form for both halves, so that their union is a valid statement.
+    const bool joined = (combines || code == 10) && files && (flags & eSearchJoinedValues);
+    const bool withAttributes = files && (flags & eSearchAttributes);
+
+    // Scope: nothing for none or all files; a temporary table for a large
+    // scope (made before the read transaction, which takes no writes); else
+    // the ids as a list. Ids are the program's own numbers.
+    CString scopeAnd, wScope, scope2, scopeAttr = u" WHERE ", scopeAttr2, wScopeAttr;
+    if (scope && !wholeScope) {
+      if (!db.IsReadOnly() && scope->Count() >= 1000) {
+        CString name = CRKSQLite::CreateTemporaryTableName(nullptr);
+        if (db.CreateTemporaryTableOid(name, *scope, false)) tempTable = name;
+      }
+      if (!tempTable.IsEmpty()) {
+        CString d;
+        d.Format(u" c.oid IN (SELECT oid from %s) ", tempTable.GetString());
+        scopeAnd = d + u" AND ";
+        wScope = u"WHERE " + d;
+        scopeAttr.Format(u"WHERE d.obj_oid IN (SELECT oid from %s) AND ", tempTable.GetString());
+        wScopeAttr.Format(u" WHERE d.obj_oid IN (SELECT oid from %s) ", tempTable.GetString());
+      } else {
+        const CString list = CRKSQLite::OidListToCSVString(*scope);
+        scope2.Format(u"c.oid IN (%s) AND ", list.GetString());
+        wScope.Format(u"WHERE c.oid IN (%s) ", list.GetString());
+        scopeAttr2.Format(u"d.obj_oid IN (%s) AND ", list.GetString());
+        wScopeAttr.Format(u" WHERE d.obj_oid IN (%s) ", list.GetString());
+      }
+    }
+
+    // Tags: the caller's list, else the default search tags, else the groups' tags.
+    CString t, tg;
+    const std::vector<UINT>* tagList = tags;
+    if (!tagList && (flags & eSearchDefaultTags)) tagList = &m_engine->Metabase().SearchScope();
+    CString d;
+    if (tagList) {
+      d.Format(u"c.tag_oid IN (%s)", QueryManagerSearchIdList(*tagList).GetString());
+    } else if (groups) {
+      d.Format(u"c.tag_oid IN (SELECT oid FROM md_tag WHERE group_oid IN (%s)) ",
+               QueryManagerSearchIdList(*groups).GetString());
+    }
+    if (!d.IsEmpty()) {
+      t = d + u" AND ";
+      tg = u" AND " + d;
+    }
+
+    std::vector<CString> values;
+    CString lang;
+    if (language && *language)
+      lang.Format(u"(IFNULL(c.lang,'') = %s) AND ", QueryManagerSearchParameter(values, language).GetString());
+
+    CString sql;
+    if (joined) {
+      const CString c = TokensToClause(tokens, op, u"gval", values);
+      sql.Format(u"SELECT DISTINCT c.oid, group_concat(c.tdata,' ') as gval FROM md_tag_data c INNER JOIN md_tag t "
+                 u"ON t.oid = c.tag_oid %s %s GROUP BY c.oid HAVING (%s) ",
+                 tg.GetString(), wScope.GetString(), c.GetString());
+    } else if (files) {
+      const CString c = TokensToClause(tokens, op, u"c.tdata", values);
+      sql.Format(u"SELECT DISTINCT c.oid FROM md_tag_data c WHERE %s %s %s %s (%s) ", scopeAnd.GetString(),
+                 scope2.GetString(), lang.GetString(), t.GetString(), c.GetString());
+    } else {
+      const CString c = TokensToClause(tokens, op, u"c.tdata", values);
+      sql.Format(u"SELECT DISTINCT c.oid,c.tag_oid,c.tdata,c.lang FROM md_tag_data c WHERE %s %s %s %s (%s) ",
+                 scopeAnd.GetString(), lang.GetString(), scope2.GetString(), t.GetString(), c.GetString());
+    }
+    if (withAttributes) {
+      CString reference;
+      reference.Format(u" CASE WHEN a.dtype = %d THEN (SELECT dr.val FROM vxsdb_data dr WHERE dr.attribute_oid = "
+                       u"a.ref_attribute_oid AND dr.inst_oid = d.val) ELSE d.val END ",
+                       static_cast<int>(VXSimpleDB::DataTypeReference));
+      CString attribute;
+      if (joined) {
+        const CString ac = TokensToClause(tokens, op, u"gval", values);
+        attribute.Format(u" UNION SELECT DISTINCT d.obj_oid, group_concat(%s,' ') AS gval FROM vxsdb_data d INNER "
+                         u"JOIN vxsdb_attribute a ON a.oid = d.attribute_oid %s GROUP BY d.obj_oid HAVING (%s) ",
+                         reference.GetString(), wScopeAttr.GetString(), ac.GetString());
+      } else {
+        const CString ac = TokensToClause(tokens, op, reference, values);
+        attribute.Format(u" UNION SELECT DISTINCT d.obj_oid FROM vxsdb_data d INNER JOIN vxsdb_attribute a ON a.oid = "
+                         u"d.attribute_oid %s  %s (%s) ",
+                         scopeAttr.GetString(), scopeAttr2.GetString(), ac.GetString());
+      }
+      sql += attribute;
+    }
+    if (hits) sql += u" ORDER BY c.oid ASC, c.tag_oid ASC ";
+
+    bool ok = true;
+    {
+      // A read transaction: a search never waits behind a writer for the write lock.
+      CSQLiteTransaction transaction(&db, false, u"CRKQueryManager::InnerSearchMetabase", __LINE__);
+      transaction.BeginTrans(false, true);
+      CRKSQLite::CStatement statement(&db);
+      int rc = statement.Prepare(sql);
+      for (size_t i = 0; rc == 0 && i < values.size(); ++i)
+        rc = statement.BindString(static_cast<int>(i) + 1, values[i]);
+      if (rc != 0) {
+        ok = false;
+      } else if (files) {
+        ok = statement.ExecuteAndFetch(*files, 0, true) == 101;
+        if (ok && log->GetLogLevel() >= 10)
+          log->AddFormat(u"  %lu results fetched (bv)", 10, __LINE__, RK_SOURCE_FILE,
+                         static_cast<ULONG>(files->Count()));
+      } else {
+        int step = statement.Execute(true);
+        for (; step == 100; step = statement.Step(true)) {
+          SMBResult hit;
+          hit.File = static_cast<UINT>(statement.GetInt(0));
+          hit.Tag = static_cast<UINT>(statement.GetInt(1));
+          hit.Value = VXLangString(statement.GetString(3), statement.GetString(2));
+          hits->push_back(hit);
+        }
+        ok = step == 0 || step == 101;
+        if (ok && log->GetLogLevel() >= 10)
+          log->AddFormat(u"  %lu results fetched (vec)", 10, __LINE__, RK_SOURCE_FILE,
+                         static_cast<ULONG>(hits->size()));
+      }
+      if (!ok) {
+        CString line;
+        line.Format(u"InnerSearchMetabase: the statement failed: %s", db.GetLastErrorMsg().GetString());
+        log->AddError(line, __LINE__, RK_SOURCE_FILE);
+      }
+      statement.Finalize();
+      if (transaction.IsOpen()) transaction.Commit();
+    }
+    if (!tempTable.IsEmpty()) {
+      db.DropTable(tempTable);
+      tempTable.Empty();
+    }
+    if (!ok) return false;
+
+    if (files && scope) {
+      if (QueryManagerSearchIsNegated(code)) {
+        CBitVector rest(*scope);
+        for (UINT id = files->NextSet(0); id != 0xFFFFFFFF; id = files->NextSet(id + 1)) rest.Clear(id);
+        *files = rest;
+      } else {
+        // The joined halves read no list scope: nothing outside it is a match.
+        *files &= *scope;
+      }
+    }
+    return true;
+  } catch (...) {
+    log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    if (!tempTable.IsEmpty()) db.DropTable(tempTable);
+    return false;
+  }
+}
