@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "imaging/VXPIP.h"
