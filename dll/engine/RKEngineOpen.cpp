@@ -294,7 +294,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (CRKSQLite::MapRKERR(m_blobStores[eBlobThumbLayout].Get(1, reinterpret_cast<BYTE*>(&m_thumbLayout),
                                                             static_cast<UINT>(sizeof(m_thumbLayout)))) !=
         static_cast<int>(kEngineOpenSuccess))
-      m_thumbLayout = SRKThumbInfoNew{};
+      m_thumbLayout.Clear();
     attach(eBlobSortArray1, u"b4trklt1");
     attach(eBlobSortArray2, u"b4trklt2");
     attach(eBlobSortArray3, u"b4trklt3");

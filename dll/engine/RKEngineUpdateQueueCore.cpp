@@ -287,8 +287,8 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     return eOutcomeResult;
   }
   const CRKEngine5::SRKThumbInfoNew& layout = engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const LONG thumbWidth = static_cast<LONG>(layout.width);
+  const LONG thumbHeight = static_cast<LONG>(layout.height);
   const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
   const LONG cacheWidth = static_cast<LONG>(IntOption(engine, kUQCOptCacheWidth));
   const LONG cacheHeight = static_cast<LONG>(IntOption(engine, kUQCOptCacheHeight));
@@ -372,8 +372,8 @@ void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEnt
                                                      SCoreResult& result) {
   CTZLLogfile* log = Log();
   const CRKEngine5::SRKThumbInfoNew& layout = state.engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const LONG thumbWidth = static_cast<LONG>(layout.width);
+  const LONG thumbHeight = static_cast<LONG>(layout.height);
   const CRKCatFile5::SData& data = result.record.Properties();
   // The thumbnail: fitted into the thumbnail size when the picture is larger
   // (a picture loaded whole for the cache image may exceed it on one side).

@@ -228,8 +228,8 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
     CRKThumb thumb(id);
     ASSERT_EQ(Engine().GetThumb(id, thumb), 10001u);
     const CRKEngine5::SRKThumbInfoNew& layout = Engine().ThumbSpec();
-    EXPECT_LE(thumb.Width(), layout.Words[1]);
-    EXPECT_LE(thumb.Height(), layout.Words[2]);
+    EXPECT_LE(thumb.Width(), layout.width);
+    EXPECT_LE(thumb.Height(), layout.height);
     EXPECT_EQ(thumb.Format(), CRKThumb::eFormatJPEG);
   }
   const CRKCatFile5 big = Record(FileId(u"big.jpg"));
@@ -237,7 +237,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   EXPECT_EQ(big.Properties().Height, 200u);
   CRKThumb bigThumb(FileId(u"big.jpg"));
   ASSERT_EQ(Engine().GetThumb(FileId(u"big.jpg"), bigThumb), 10001u);
-  EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().Words[1]) << "fitted into the thumbnail size";
+  EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().width) << "fitted into the thumbnail size";
   EXPECT_LT(bigThumb.Height(), bigThumb.Width());
 
   // Of the three files with the same bytes, the two after the first are duplicates.
