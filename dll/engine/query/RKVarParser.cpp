@@ -225,7 +225,8 @@ bool CRKVarParser::HasVars(const CString& text, bool unused) const {
 bool CRKVarParser::IsValidName(const CString& name) {
   static VXRegExp pattern;
   static std::once_flag compiled;
-  std::call_once(compiled, [] { pattern.SetPattern(u"^[a-zA-Z_][a-zA-Z0-9_]*$", true); });
+  // "\\z" rather than "$": a name never ends in a line feed.
+  std::call_once(compiled, [] { pattern.SetPattern(u"^[a-zA-Z_][a-zA-Z0-9_]*\\z", true); });
   return pattern.Match(name.GetString()) == VXRegExp::ReMatch;
 }
 

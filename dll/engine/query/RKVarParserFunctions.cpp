@@ -119,6 +119,21 @@ void VarFunctionsWidthAndFlags(const CString& text, CString& width, CString& fla
   }
 }
 
+// An ISO 8601 date and time with the fraction of its seconds, which the
+// platform's reader drops: the comparison's half second needs them.
+COleDateTime VarFunctionsDate(const CString& text) {
+  signed char hours = 0, minutes = 0;
+  COleDateTime date = VXNLS::ParseDateTimeISO8601(text, hours, minutes);
+  if (date.GetStatus() != COleDateTime::valid) return date;
+  const int length = text.GetLength();
+  if (length > 20 && text[13] == u':' && text[16] == u':' && (text[19] == u'.' || text[19] == u',')) {
+    double fraction = 0, scale = 0.1;
+    for (int i = 20; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10) fraction += (text[i] - u'0') * scale;
+    date = COleDateTime(static_cast<DATE>(date) + fraction / 86400.0);
+  }
+  return date;
+}
+
 }  // namespace
 
 CString CRKVarParser::ParseTextParam(const CString& text) {
@@ -406,9 +421,8 @@ bool CRKVarParser::DateComp(const CString& value, const std::vector<CString>& cl
     std::vector<CString> parts;
     SplitParams(clause, parts, u',', true);
     if (parts.size() < 2) return false;
-    signed char hours = 0, minutes = 0;
-    const COleDateTime left = VXNLS::ParseDateTimeISO8601(value, hours, minutes);
-    const COleDateTime right = VXNLS::ParseDateTimeISO8601(parts[1], hours, minutes);
+    const COleDateTime left = VarFunctionsDate(value);
+    const COleDateTime right = VarFunctionsDate(parts[1]);
     if (left.GetStatus() != COleDateTime::valid || right.GetStatus() != COleDateTime::valid) continue;
     const double difference = static_cast<DATE>(left) - static_cast<DATE>(right);
     const bool equal = std::fabs(difference) < kVarFunctionsHalfSecond;
