@@ -39,6 +39,7 @@ TEST(RKVarParserSyntax, TemplatesExpandAsWritten) {
     bool skipUnknown;
     bool xmlEscape;
     const char16_t* expected;
+    const char16_t* german = nullptr;  // null: as in English
   };
   const Case cases[] = {
       {u"no variables at all", true, false, u"no variables at all"},
@@ -74,21 +75,22 @@ TEST(RKVarParserSyntax, TemplatesExpandAsWritten) {
       {u"{Semi|limit:2}", true, false, u"a;b"},
       {u"{Semi|limit:0;default:none}", true, false, u"none"},
       {u"{Semi|Count: true ; LIMIT:2}", true, false, u"a;b"},
-      {u"{List}", true, false, u"a,b,c"},
+      // A whole list is joined by the locale's list separator.
+      {u"{List}", true, false, u"a,b,c", u"a;b;c"},
       {u"{List|index:1}", true, false, u"a"},
       {u"{List|index:LAST}", true, false, u"c"},
       // With parameters but no index a list gives its whole value.
-      {u"{List|to_upper}", true, false, u"A,B,C"},
+      {u"{List|to_upper}", true, false, u"A,B,C", u"A;B;C"},
   };
   for (const bool german : {false, true}) {
-    testsupport::ScopedUserLocale locale(german ? "de_DE.UTF-8" : "en_US.UTF-8");
+    varparsertest::ScopedNumberLocale locale(german ? "de_DE.UTF-8" : "en_US.UTF-8");
     CRKVarParser parser(nullptr);
     TextContext context(&parser);
     VarSyntaxFill(context);
     for (const Case& c : cases) {
       CString out = u"unchanged";
       EXPECT_TRUE(parser.Parse(c.text, out, c.skipUnknown, c.xmlEscape, false));
-      EXPECT_EQ(VarSyntaxUtf8(out), VarSyntaxUtf8(c.expected))
+      EXPECT_EQ(VarSyntaxUtf8(out), VarSyntaxUtf8(german && c.german ? c.german : c.expected))
           << VarSyntaxUtf8(c.text) << " skip " << c.skipUnknown << (german ? " de" : " en");
     }
   }
@@ -285,7 +287,7 @@ TEST(RKVarParserSyntax, FunctionsApplyInTheirOrder) {
       {u"{File.Ext}", u"", u"jpg"},
   };
   for (const bool german : {false, true}) {
-    testsupport::ScopedUserLocale locale(german ? "de_DE.UTF-8" : "en_US.UTF-8");
+    varparsertest::ScopedNumberLocale locale(german ? "de_DE.UTF-8" : "en_US.UTF-8");
     Probe parser(nullptr);
     TextContext context(&parser);
     VarSyntaxFill(context);

@@ -1,15 +1,36 @@
 #pragma once
 // A variable context of plain texts and string lists for the parser's
 // tests and benchmark, and a parser whose inner steps a test can call.
-#include <map>
+#include <optional>
 #include <vector>
+
+#include "base/VXNLS.h"
+#include "base/VXNLSLocale.h"
 
 #include "base/VXProperty.h"
 #include "base/VXPropertySchema.h"
 #include "engine/query/RKVarParser.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/WinString.h"
 
 namespace varparsertest {
+
+// The user's locale for one scope, with the number formats the counts and
+// sums are written in.
+class ScopedNumberLocale {
+ public:
+  explicit ScopedNumberLocale(const char* name) : m_locale(std::in_place, name) { Refresh(); }
+  ~ScopedNumberLocale() {
+    m_locale.reset();
+    Refresh();
+  }
+  ScopedNumberLocale(const ScopedNumberLocale&) = delete;
+  ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
+
+ private:
+  static void Refresh() { VXNLS::Instance().Formatter().InitDefaultNumberFormats(); }
+  std::optional<testsupport::ScopedUserLocale> m_locale;
+};
 
 class TextContext : public CRKVarParserContext {
  public:
