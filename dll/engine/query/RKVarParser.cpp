@@ -116,29 +116,34 @@ void CRKVarParser::SVarParams::ComputeHash() {
     Hash.Empty();
     return;
   }
+  // Each text with its length, so that no two lists give the same text.
   CString all;
   for (const auto& [key, value] : Params) {
+    all.AppendChar(static_cast<char16_t>(key.GetLength() & 0xFFFF));
     all += key;
-    for (const CString& v : value.Values) all += v;
+    for (const CString& v : value.Values) {
+      all.AppendChar(static_cast<char16_t>(v.GetLength() & 0xFFFF));
+      all += v;
+    }
   }
   Hash = VXMD5::GetMD5(all);
 }
 
-bool CRKVarParser::SVarParams::GetParamValues(const CString& key, std::vector<CString>& values) const {
-  const auto it = Params.find(key);
+bool CRKVarParser::SVarParams::GetParamValues(LPCWSTR key, std::vector<CString>& values) const {
+  const auto it = Params.find(std::u16string_view(key));
   if (it == Params.end()) return false;
   values = it->second.Values;
   return true;
 }
 
-bool CRKVarParser::SVarParams::GetParamValue(const CString& key, CString& value) const {
-  const auto it = Params.find(key);
+bool CRKVarParser::SVarParams::GetParamValue(LPCWSTR key, CString& value) const {
+  const auto it = Params.find(std::u16string_view(key));
   if (it == Params.end() || it->second.Values.empty()) return false;
   value = it->second.Values.front();
   return true;
 }
 
-bool CRKVarParser::SVarParams::GetParamBool(const CString& key, bool& flag) const {
+bool CRKVarParser::SVarParams::GetParamBool(LPCWSTR key, bool& flag) const {
   flag = false;
   CString value;
   if (!GetParamValue(key, value)) return false;
@@ -176,7 +181,7 @@ bool CRKVarParser::SVarParams::GetParamLimit(int& n) const {
 }
 
 bool CRKVarParser::SVarParams::IsNumFormatApplied() const {
-  const auto it = Params.find(u"numformat");
+  const auto it = Params.find(std::u16string_view(u"numformat"));
   return it != Params.end() && it->second.Applied;
 }
 
@@ -292,10 +297,11 @@ bool CRKVarParser::InternalParse(const CString& in, CString& out, bool skipUnkno
   } depth(m_depth);
   SCallData call;
   SVarParams params;
+  const std::u16string_view chars = text.view();
   const int length = text.GetLength();
   int i = 0;
   while (i < length) {
-    const char16_t c = text[i];
+    const char16_t c = chars[static_cast<size_t>(i)];
     if (c != GetVarPrefix()) {
       out.AppendChar(c);
       ++i;
@@ -345,21 +351,23 @@ bool CRKVarParser::ParseVarName(const CString& text, int position, int& next, CS
   name.Empty();
   params.Clear();
   const int length = text.GetLength();
+  const std::u16string_view chars = text.view();
+  auto at = [&chars](int k) { return chars[static_cast<size_t>(k)]; };
   next = position + 1;
-  if (position < 0 || position >= length || text[position] != GetVarPrefix()) return false;
+  if (position < 0 || position >= length || at(position) != GetVarPrefix()) return false;
   int i = position + 1;
-  while (i < length && iswspace(text[i])) {
-    if (text[i] == u'\r' || text[i] == u'\n') return false;
+  while (i < length && iswspace(at(i))) {
+    if (at(i) == u'\r' || at(i) == u'\n') return false;
     ++i;
   }
   int depth = 1;
   bool closed = false;
   CString collected;
   for (; i < length; ++i) {
-    const char16_t c = text[i];
+    const char16_t c = at(i);
     if (c == u'^' && i + 1 < length &&
-        (text[i + 1] == GetVarPrefix() || text[i + 1] == GetVarSuffix() || text[i + 1] == u'^')) {
-      collected.AppendChar(text[++i]);
+        (at(i + 1) == GetVarPrefix() || at(i + 1) == GetVarSuffix() || at(i + 1) == u'^')) {
+      collected.AppendChar(at(++i));
       continue;
     }
     if (c == GetVarPrefix()) {
@@ -414,9 +422,7 @@ void CRKVarParser::SplitParams(const CString& text, std::vector<CString>& items,
   bool escaped = false;
   bool lastWasSeparator = false;
   CString current;
-  const int length = text.GetLength();
-  for (int i = 0; i < length; ++i) {
-    const char16_t c = text[i];
+  for (const char16_t c : text.view()) {
     if (escaped) {
       // "~~": the second tilde escapes what follows.
       if (c == u'~') continue;

@@ -4,6 +4,7 @@
 // is a property container whose properties are the variables it knows.
 // The parser does not own its contexts.
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/VXCriticalSection.h"
@@ -67,23 +68,32 @@ class RKENGINE_API CRKVarParser {
   // ordinal order, and a digest of them (empty without parameters) that tells
   // two occurrences of a name with different parameters apart.
   struct RKENGINE_API SVarParams {
-    std::map<CString, SVarParamValue> Params;
+    // Ordinal order; keys are looked up without making a text of them.
+    struct SKeyLess {
+      using is_transparent = void;
+      bool operator()(const CString& a, const CString& b) const { return a.str() < b.str(); }
+      bool operator()(const CString& a, std::u16string_view b) const { return a.view() < b; }
+      bool operator()(std::u16string_view a, const CString& b) const { return a < b.view(); }
+    };
+    typedef std::map<CString, SVarParamValue, SKeyLess> CParamMap;
+
+    CParamMap Params;
     CString Hash;
 
     void Clear() {
       Params.clear();
       Hash.Empty();
     }
-    bool Has(const CString& key) const { return Params.find(key) != Params.end(); }
+    bool Has(LPCWSTR key) const { return Params.find(std::u16string_view(key)) != Params.end(); }
     // The digest of every key followed by its values, in map order.
     void ComputeHash();
     // All values of the key; false when the key is absent.
-    bool GetParamValues(const CString& key, std::vector<CString>& values) const;
+    bool GetParamValues(LPCWSTR key, std::vector<CString>& values) const;
     // The first value; false when the key is absent or has none.
-    bool GetParamValue(const CString& key, CString& value) const;
+    bool GetParamValue(LPCWSTR key, CString& value) const;
     // "TRUE" and "FALSE" (trimmed, any case) set the flag; other texts leave it
     // false. False when the key is absent or has no value.
-    bool GetParamBool(const CString& key, bool& flag) const;
+    bool GetParamBool(LPCWSTR key, bool& flag) const;
     // "index": mode -3 FIRST, -2 LAST, 0 the number n; mode -1 without it.
     bool GetParamIndex(int& mode, int& n) const;
     bool GetParamLimit(int& n) const;

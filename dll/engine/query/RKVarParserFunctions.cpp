@@ -144,6 +144,11 @@ CString CRKVarParser::ParseTextParam(const CString& text) {
 }
 
 void CRKVarParser::AppendValue(CString& out, const CString& value, const SVarParams& params, bool xmlEscape) {
+  if (params.Params.empty() && !xmlEscape && value.Find(GetVarPrefix()) < 0) {
+    // No function to apply.
+    out += value;
+    return;
+  }
   CString v = value;
   CString text;
   std::vector<CString> clauses;

@@ -135,6 +135,11 @@ TEST(RKVarParserSyntax, NamesParametersAndTheirSplitting) {
   EXPECT_EQ(same.Hash, params.Hash);
   EXPECT_NE(other.Hash, params.Hash);
   EXPECT_TRUE(none.Hash.IsEmpty());
+  // Texts that only run together alike are different lists.
+  CRKVarParser::SVarParams ab, a;
+  ASSERT_TRUE(parser.ParseVarName(u"{N|ab:c}", 0, next, name, ab));
+  ASSERT_TRUE(parser.ParseVarName(u"{N|a:bc}", 0, next, name, a));
+  EXPECT_NE(ab.Hash, a.Hash);
 
   struct Split {
     const char16_t* text;
