@@ -81,7 +81,7 @@ class RKENGINE_API CRKSorter {
   int CompareKey(size_t keyIndex, const SSortCacheItem& a, const SSortCacheItem& b) const;
   // Whether a orders before b under the definition's keys.
   bool KeyCompare(const SSortCacheItem& a, const SSortCacheItem& b) const;
-  // The records of the last sort, in sorted order.
+  // The records of the last sort, in the order they were loaded.
   const std::vector<SSortCacheItem>& Records() const { return m_records; }
 
  protected:

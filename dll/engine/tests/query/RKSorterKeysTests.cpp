@@ -11,8 +11,6 @@
 
 namespace {
 
-using sortertest::Definition;
-using sortertest::Key;
 constexpr auto kSorterKeysDown = CRKSortDefinition::eDescending;
 
 // The world with a value of every kind on some of its files.
@@ -103,14 +101,14 @@ class RKSorterKeys : public ::testing::Test {
   sortertest::World w;
 };
 
-using Names = std::vector<std::string>;
+using SorterKeysNames = std::vector<std::string>;
 
 TEST_F(RKSorterKeys, EachKeyAscendingAndDescending) {
   struct Case {
     const char* label;
-    Key key;
+    sortertest::Key key;
     std::initializer_list<const char16_t*> files;
-    Names ascending;  // descending: the reverse, ties aside (none here)
+    SorterKeysNames ascending;  // descending: the reverse, ties aside (none here)
   };
   const Case cases[] = {
       {"FileId", {2}, {u"c.jpg", u"a.jpg", u"b.jpg"}, {"a.jpg", "b.jpg", "c.jpg"}},
@@ -154,44 +152,44 @@ TEST_F(RKSorterKeys, EachKeyAscendingAndDescending) {
        {"img2.jpg", "b.jpg", "a.jpg", "c.jpg", "d.jpg"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SortedNames(c.files, Definition({c.key})), c.ascending) << c.label;
-    Key down = c.key;
+    EXPECT_EQ(SortedNames(c.files, sortertest::Definition({c.key})), c.ascending) << c.label;
+    sortertest::Key down = c.key;
     down.order = kSorterKeysDown;
-    const Names descending(c.ascending.rbegin(), c.ascending.rend());
-    EXPECT_EQ(SortedNames(c.files, Definition({down})), descending) << c.label << " descending";
+    const SorterKeysNames descending(c.ascending.rbegin(), c.ascending.rend());
+    EXPECT_EQ(SortedNames(c.files, sortertest::Definition({down})), descending) << c.label << " descending";
   }
 }
 
 TEST_F(RKSorterKeys, TiesKeepTheirOrderAndReverseTurnsThemRound) {
   // Equal pixel counts (12 million each), added in the same second, no value.
   for (const int key : {102, 202, 9999}) {
-    EXPECT_EQ(SortedNames({u"b.jpg", u"a.jpg"}, Definition({{key}})), (Names{"b.jpg", "a.jpg"})) << key;
-    EXPECT_EQ(SortedNames({u"b.jpg", u"a.jpg"}, Definition({{key}}), true), (Names{"a.jpg", "b.jpg"})) << key;
+    EXPECT_EQ(SortedNames({u"b.jpg", u"a.jpg"}, sortertest::Definition({{key}})), (SorterKeysNames{"b.jpg", "a.jpg"})) << key;
+    EXPECT_EQ(SortedNames({u"b.jpg", u"a.jpg"}, sortertest::Definition({{key}}), true), (SorterKeysNames{"a.jpg", "b.jpg"})) << key;
   }
 }
 
 TEST_F(RKSorterKeys, TwoKeysEachCompareTheirOwnValue) {
   // Folder first, then the label within the folder.
-  EXPECT_EQ(SortedNames({u"other/a.jpg", u"a.jpg", u"b.jpg"}, Definition({{50}, {601}})),
-            (Names{"b.jpg", "a.jpg", "other/a.jpg"}));
-  EXPECT_EQ(SortedNames({u"other/a.jpg", u"a.jpg", u"b.jpg"}, Definition({{601}, {50}})),
-            (Names{"b.jpg", "other/a.jpg", "a.jpg"}));
+  EXPECT_EQ(SortedNames({u"other/a.jpg", u"a.jpg", u"b.jpg"}, sortertest::Definition({{50}, {601}})),
+            (SorterKeysNames{"b.jpg", "a.jpg", "other/a.jpg"}));
+  EXPECT_EQ(SortedNames({u"other/a.jpg", u"a.jpg", u"b.jpg"}, sortertest::Definition({{601}, {50}})),
+            (SorterKeysNames{"b.jpg", "other/a.jpg", "a.jpg"}));
   // "Par" before "Paris", whatever the codes.
   EXPECT_EQ(SortedNames({u"y.gif", u"x.TIF"},
-                        Definition({{1000, {}, sortertest::kTagCity}, {1000, {}, sortertest::kTagCode}})),
-            (Names{"x.TIF", "y.gif"}));
+                        sortertest::Definition({{1000, {}, sortertest::kTagCity}, {1000, {}, sortertest::kTagCode}})),
+            (SorterKeysNames{"x.TIF", "y.gif"}));
   // Numbers of one tag, ties broken by the texts of another.
-  EXPECT_EQ(SortedNames({u"a.jpg", u"x.TIF", u"b.jpg"}, Definition({{1000, {}, sortertest::kTagCode, 10},
+  EXPECT_EQ(SortedNames({u"a.jpg", u"x.TIF", u"b.jpg"}, sortertest::Definition({{1000, {}, sortertest::kTagCode, 10},
                                                                      {1000, kSorterKeysDown, sortertest::kTagCity}})),
-            (Names{"x.TIF", "b.jpg", "a.jpg"}));
+            (SorterKeysNames{"x.TIF", "b.jpg", "a.jpg"}));
   // Two attributes: count, then note.
   EXPECT_EQ(SortedNames({u"d.jpg", u"b.jpg", u"a.jpg"},
-                        Definition({{500, {}, sortertest::kAttributeCount}, {500, {}, sortertest::kAttributeNote}})),
-            (Names{"d.jpg", "b.jpg", "a.jpg"}));
+                        sortertest::Definition({{500, {}, sortertest::kAttributeCount}, {500, {}, sortertest::kAttributeNote}})),
+            (SorterKeysNames{"d.jpg", "b.jpg", "a.jpg"}));
   // The default: score (all equal) then the logical name.
   CRKSortDefinition standard;
   CRKSortDefinition::CreateDefault(standard, u"Default", u"", true);
-  EXPECT_EQ(SortedNames({u"img10.jpg", u"img2.jpg"}, standard), (Names{"img2.jpg", "img10.jpg"}));
+  EXPECT_EQ(SortedNames({u"img10.jpg", u"img2.jpg"}, standard), (SorterKeysNames{"img2.jpg", "img10.jpg"}));
 }
 
 // The sorter under test for the debug sort's plain comparison function.
@@ -208,12 +206,12 @@ TEST_F(RKSorterKeys, EveryKeyIsAStrictWeakOrdering) {
   std::vector<CRKSortDefinition> definitions;
   for (const int key : {1, 2, 3, 10, 20, 21, 22, 23, 24, 25, 30, 50, 51, 60, 100, 101, 102, 103, 200, 201, 202, 203,
                         300, 301, 302, 303, 400, 600, 601, 700, 750})
-    definitions.push_back(Definition({{key}}));
+    definitions.push_back(sortertest::Definition({{key}}));
   for (const UINT attribute : {sortertest::kAttributeNote, sortertest::kAttributeCount})
-    definitions.push_back(Definition({{500, {}, attribute}}));
-  for (const int kind : {0, 10, 100, 110}) definitions.push_back(Definition({{1000, {}, sortertest::kTagCode, kind}}));
-  definitions.push_back(Definition({{50}, {601}}));
-  definitions.push_back(Definition({{1000, {}, sortertest::kTagCity}, {1000, kSorterKeysDown, sortertest::kTagCode}}));
+    definitions.push_back(sortertest::Definition({{500, {}, attribute}}));
+  for (const int kind : {0, 10, 100, 110}) definitions.push_back(sortertest::Definition({{1000, {}, sortertest::kTagCode, kind}}));
+  definitions.push_back(sortertest::Definition({{50}, {601}}));
+  definitions.push_back(sortertest::Definition({{1000, {}, sortertest::kTagCity}, {1000, kSorterKeysDown, sortertest::kTagCode}}));
   for (const CRKSortDefinition& definition : definitions) {
     const int key = definition.Data().keys.front().Key;
     CRKSorter sorter(&w.Engine());

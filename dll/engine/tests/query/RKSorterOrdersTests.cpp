@@ -10,16 +10,15 @@
 
 namespace {
 
-using sortertest::Definition;
-using Names = std::vector<std::string>;
-using Entry = CRKSorter::SResultEntry;
+using SorterOrdersNames = std::vector<std::string>;
+using SorterOrdersEntry = CRKSorter::SResultEntry;
 
 class RKSorterOrders : public ::testing::Test {
  protected:
   static constexpr int kStore = CRKEngine5::eBlobSortArray1;
   std::vector<UINT> Custom(std::vector<UINT> files, UINT owner, int store = kStore, DWORD expected = 10001) {
     CRKSorter sorter(&w.Engine());
-    EXPECT_EQ(sorter.SortFiles(files, Definition({{22}}, CRKSortDefinition::eFlagCustomOrder), owner, store, true),
+    EXPECT_EQ(sorter.SortFiles(files, sortertest::Definition({{22}}, CRKSortDefinition::eFlagCustomOrder), owner, store, true),
               expected);
     return files;
   }
@@ -29,20 +28,20 @@ class RKSorterOrders : public ::testing::Test {
 TEST_F(RKSorterOrders, ResultSetsSortByScoreThenNameAndKeepTheScores) {
   CRKSortDefinition standard;
   CRKSortDefinition::CreateDefault(standard, u"Default", u"", true);
-  std::vector<Entry> entries{{50.0, w.Id(u"img10.jpg")}, {90.0, w.Id(u"c.jpg")}, {50.0, w.Id(u"img2.jpg")}};
+  std::vector<SorterOrdersEntry> entries{{50.0, w.Id(u"img10.jpg")}, {90.0, w.Id(u"c.jpg")}, {50.0, w.Id(u"img2.jpg")}};
   CRKSorter sorter(&w.Engine());
   ASSERT_EQ(sorter.SortResultSet(entries, standard, 0, 0, false), 10001u);
-  EXPECT_EQ(entries, (std::vector<Entry>{{90.0, w.Id(u"c.jpg")}, {50.0, w.Id(u"img2.jpg")}, {50.0, w.Id(u"img10.jpg")}}));
+  EXPECT_EQ(entries, (std::vector<SorterOrdersEntry>{{90.0, w.Id(u"c.jpg")}, {50.0, w.Id(u"img2.jpg")}, {50.0, w.Id(u"img10.jpg")}}));
   ASSERT_EQ(sorter.SortResultSet(entries, standard, 0, 0, true), 10001u);
-  EXPECT_EQ(entries, (std::vector<Entry>{{50.0, w.Id(u"img10.jpg")}, {50.0, w.Id(u"img2.jpg")}, {90.0, w.Id(u"c.jpg")}}));
+  EXPECT_EQ(entries, (std::vector<SorterOrdersEntry>{{50.0, w.Id(u"img10.jpg")}, {50.0, w.Id(u"img2.jpg")}, {90.0, w.Id(u"c.jpg")}}));
 }
 
 TEST_F(RKSorterOrders, AFileTheCatalogueLacksStopsTheSortAndOneOrNoneStay) {
   const std::vector<UINT> input{w.Id(u"c.jpg"), 9999, w.Id(u"a.jpg")};
-  for (const CRKSortDefinition& definition : {Definition({{20}}), Definition({{50}}), Definition({{700}})})
+  for (const CRKSortDefinition& definition : {sortertest::Definition({{20}}), sortertest::Definition({{50}}), sortertest::Definition({{700}})})
     EXPECT_EQ(w.Sorted(input, definition, false, 10020), input);
-  EXPECT_EQ(w.Sorted({9999}, Definition({{20}})), (std::vector<UINT>{9999}));
-  EXPECT_EQ(w.Sorted({}, Definition({{20}})), (std::vector<UINT>{}));
+  EXPECT_EQ(w.Sorted({9999}, sortertest::Definition({{20}})), (std::vector<UINT>{9999}));
+  EXPECT_EQ(w.Sorted({}, sortertest::Definition({{20}})), (std::vector<UINT>{}));
   EXPECT_EQ(Custom({9999}, w.Db().Files()), (std::vector<UINT>{9999}));
 }
 
@@ -51,15 +50,15 @@ TEST_F(RKSorterOrders, CustomOrders) {
   const UINT folder = w.Db().Files();
   const std::vector<UINT> input = w.Ids({u"img2.jpg", u"c.jpg", u"a.jpg", u"b.jpg"});
   // None stored, or without an owner: by name (not reversed).
-  EXPECT_EQ(w.Names(Custom(input, folder)), (Names{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
-  EXPECT_EQ(w.Names(Custom(input, 0)), (Names{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
+  EXPECT_EQ(w.Names(Custom(input, folder)), (SorterOrdersNames{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
+  EXPECT_EQ(w.Names(Custom(input, 0)), (SorterOrdersNames{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
   // Stored empty: by name as well.
   ASSERT_EQ(engine.UpdateSortArray(CRKEngine5::eBlobSortArray1, folder, {}, 0), 10001u);
-  EXPECT_EQ(w.Names(Custom(input, folder)), (Names{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
+  EXPECT_EQ(w.Names(Custom(input, folder)), (SorterOrdersNames{"a.jpg", "b.jpg", "c.jpg", "img2.jpg"}));
   // Files the order lacks follow in their input order; ids not in the input are skipped.
   ASSERT_EQ(engine.UpdateSortArray(CRKEngine5::eBlobSortArray1, folder, w.Ids({u"b.jpg", u"y.gif", u"c.jpg"}), 0),
             10001u);
-  EXPECT_EQ(w.Names(Custom(input, folder)), (Names{"b.jpg", "c.jpg", "img2.jpg", "a.jpg"}));
+  EXPECT_EQ(w.Names(Custom(input, folder)), (SorterOrdersNames{"b.jpg", "c.jpg", "img2.jpg", "a.jpg"}));
   // The completed order is not stored.
   std::vector<UINT> stored;
   ASSERT_EQ(engine.GetSortArray(CRKEngine5::eBlobSortArray1, folder, stored), 10001u);
@@ -75,18 +74,18 @@ class RKSorterCustomSorter : public CRKSorter {
 
 TEST_F(RKSorterOrders, SortCustomCompletesTheOrder) {
   RKSorterCustomSorter sorter(&w.Engine());
-  std::vector<Entry> entries{{1.0, w.Id(u"c.jpg")}, {2.0, w.Id(u"a.jpg")}, {3.0, w.Id(u"b.jpg")}};
+  std::vector<SorterOrdersEntry> entries{{1.0, w.Id(u"c.jpg")}, {2.0, w.Id(u"a.jpg")}, {3.0, w.Id(u"b.jpg")}};
   std::vector<UINT> order;
   bool changed = false;
   ASSERT_EQ(sorter.SortCustom(entries, order, changed), 10001u);
   EXPECT_TRUE(changed);
   EXPECT_EQ(order, w.Ids({u"a.jpg", u"b.jpg", u"c.jpg"}));
-  EXPECT_EQ(entries.front(), (Entry{2.0, w.Id(u"a.jpg")}));
+  EXPECT_EQ(entries.front(), (SorterOrdersEntry{2.0, w.Id(u"a.jpg")}));
 
   order = w.Ids({u"b.jpg", u"c.jpg", u"a.jpg"});
   ASSERT_EQ(sorter.SortCustom(entries, order, changed), 10001u);
   EXPECT_FALSE(changed);
-  EXPECT_EQ(entries, (std::vector<Entry>{{3.0, w.Id(u"b.jpg")}, {1.0, w.Id(u"c.jpg")}, {2.0, w.Id(u"a.jpg")}}));
+  EXPECT_EQ(entries, (std::vector<SorterOrdersEntry>{{3.0, w.Id(u"b.jpg")}, {1.0, w.Id(u"c.jpg")}, {2.0, w.Id(u"a.jpg")}}));
 
   entries.push_back({4.0, w.Id(u"d.jpg")});
   order = w.Ids({u"c.jpg", u"y.gif"});
