@@ -22,6 +22,8 @@
 #include "engine/RKEngine5.h"
 #include "engine/VXSimpleDB.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
 #include "engine/query/RKVarParserContextEngine.h"
 #include "win32/Afx.h"
 #include "win32/Crt.h"
@@ -777,6 +779,8 @@ bool CRKVarParser::GroupGetByRegEx(const SVarParams& params, const CString& patt
   std::vector<UINT> ids;
   const bool matched = GroupMatchRegEx(pattern, fileId, direct, ids);
   if (!GetContext(0) || !m_engine) return matched;
+  // In the tree's order; ids the sorter cannot place keep theirs.
+  CRKSorter(m_engine).SortGroups(ids, CRKSortDefinition::eAscending, VXStringHelper::ECompareMode(0), false);
   CString level;
   const bool hasLevel = params.GetParamValue(u"level", level);
   CString levelWord = level;

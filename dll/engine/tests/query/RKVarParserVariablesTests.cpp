@@ -218,6 +218,18 @@ TEST(RKVarParserVariables, CategoriesByFilterAndLevel) {
                     });
 }
 
+TEST(RKVarParserVariables, FilteredCategoriesFollowTheTreeOrder) {
+  VarVariablesDatabase db;
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  for (const char16_t* name : {u"Zoo", u"Alpha"}) {
+    CRKGroup5 group;
+    group.Name() = name;
+    ASSERT_EQ(db.Engine().AddGroup(&group, false), 10001u);
+    ASSERT_EQ(db.Engine().AddGroupFiles(group.Oid(), c, false, 0), 10001u);
+  }
+  VarVariablesCheck(db, c, {{u"{File.Categories.Direct|filter:.}", "Alpha;Zoo", nullptr}, {u"{File.Categories.Direct|filter:O}", "Zoo", nullptr}});
+}
+
 TEST(RKVarParserVariables, ValuesNamingOtherTagsStopAtTheLimitsLoggedOnce) {
   VarVariablesDatabase db;
   CRKVarParser parser(&db.Engine());
