@@ -68,12 +68,14 @@ class VarVariablesDatabase : public filestest::FilesDatabase {
     EXPECT_EQ(db.Execute(u"INSERT INTO vxsdb_domain (oid,class,name,desc,flags) VALUES (1,10,'Info','',0)"), 0);
     EXPECT_EQ(db.Execute(u"INSERT INTO vxsdb_attribute (oid,domain_oid,name,desc,flags,sort_order,dtype,currency_unit) "
                          u"VALUES (1,1,'Note','',0,0,10,''), (2,1,'Amount','',0,1,300,''), (3,1,'Price','',0,2,400,''), "
-                         u"(4,1,'Cost','',0,3,450,'EUR'), (5,1,'None','',0,4,400,'')"),
+                         u"(4,1,'Cost','',0,3,450,'EUR'), (5,1,'None','',0,4,400,''), "
+                         u"(6,1,'Delta','',0,5,300,'')"),
               0);
     EXPECT_EQ(db.Execute((u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) VALUES "
                          u"(" + Num(a_) + u",1,1,'first'), (" + Num(a_) + u",1,2,'second {File.MD.XMP::vt\\Make\\Make}'), "
                          u"(" + Num(a_) + u",2,1,'3'), (" + Num(a_) + u",2,2,'4'), (" + Num(a_) + u",3,1,'1.500000'), "
-                         u"(" + Num(a_) + u",3,2,'2.250000'), (" + Num(a_) + u",4,1,'12.500000')")
+                         u"(" + Num(a_) + u",3,2,'2.250000'), (" + Num(a_) + u",4,1,'12.500000'), "
+                         u"(" + Num(a_) + u",6,1,'-5'), (" + Num(a_) + u",6,2,'2')")
                              .c_str()),
               0);
     EXPECT_TRUE(Engine().SimpleDB().Open());
@@ -191,6 +193,8 @@ TEST(RKVarParserVariables, AttributeValuesOfTheCurrentFile) {
                         // The average is formatted first, then the number format reads it.
                         {u"{File.AT.Info.Price|avg:true;numformat:FLOAT,0,3}", "1.880", nullptr},
                         {u"{File.AT.Info.None|avg:true}", "0.00", "0,00"},
+                        // Whole numbers sum with their sign.
+                        {u"{File.AT.Info.Delta|sum:true}", "-3", nullptr},
                         {u"{File.AT.Info.None|default:empty}", "empty", nullptr},
                         {u"{File.AT.Info.Nope|default:unknown}", "unknown", nullptr},
                     });
