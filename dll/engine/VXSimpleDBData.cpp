@@ -57,8 +57,7 @@ void VXSimpleDB::DataApplyDefaults(std::vector<SValue>& values) {
   for (SValue& value : values) DataApplyDefaults(value);
 }
 
-bool VXSimpleDB::DataSet(UINT objectId, const InstanceMap& values, bool onlyUpdated, UINT* newInstance,
-                         DWORD flags) {
+bool VXSimpleDB::DataSet(UINT objectId, const InstanceMap& values, bool onlyUpdated, UINT* newInstance, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataSet", __LINE__, RK_SOURCE_FILE);
   m_error = ErrorNone;
   if (newInstance) *newInstance = 0;
@@ -76,8 +75,9 @@ bool VXSimpleDB::DataSet(UINT objectId, const InstanceMap& values, bool onlyUpda
     bool removals = false;
     if (done) {
       CRKSQLite::CStatement replace(&db), insert(&db);
-      done = replace.Prepare(u"INSERT OR REPLACE INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) "
-                             u"VALUES(?1,?2,?3,?4)") == 0 &&
+      done = replace.Prepare(
+                 u"INSERT OR REPLACE INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) "
+                 u"VALUES(?1,?2,?3,?4)") == 0 &&
              insert.Prepare(u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) VALUES(?1,?2,?3,?4)") == 0;
       for (auto at = values.begin(); done && at != values.end(); ++at) {
         UINT instance = at->first;
@@ -150,8 +150,7 @@ bool VXSimpleDB::DataSet(UINT objectId, const InstanceMap& values, bool onlyUpda
   }
 }
 
-bool VXSimpleDB::DataSet(const std::vector<UINT>& objectIds, const InstanceMap& values, bool onlyUpdated,
-                         DWORD flags) {
+bool VXSimpleDB::DataSet(const std::vector<UINT>& objectIds, const InstanceMap& values, bool onlyUpdated, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataSet", __LINE__, RK_SOURCE_FILE);
   m_error = ErrorNone;
   try {
@@ -192,13 +191,13 @@ bool VXSimpleDB::DataSet(const ObjectMap& values, bool onlyUpdated, DWORD flags)
 }
 
 bool VXSimpleDB::DataDeleteInstance(UINT objectId, UINT domainId, UINT instanceId, DWORD flags) {
-  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDeleteInstance", __LINE__,
-                                  RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDeleteInstance", __LINE__, RK_SOURCE_FILE);
   m_error = ErrorNone;
   try {
     CRKSQLite::CStatement remove(&m_engine->DB());
-    bool done = remove.Prepare(u"DELETE FROM vxsdb_data WHERE obj_oid = ?1 AND inst_oid = ?2 AND attribute_oid IN "
-                               u"(SELECT oid FROM vxsdb_attribute WHERE domain_oid = ?3)") == 0;
+    bool done = remove.Prepare(
+                    u"DELETE FROM vxsdb_data WHERE obj_oid = ?1 AND inst_oid = ?2 AND attribute_oid IN "
+                    u"(SELECT oid FROM vxsdb_attribute WHERE domain_oid = ?3)") == 0;
     if (done) {
       remove.BindInt(1, objectId);
       remove.BindInt(2, instanceId);

@@ -75,8 +75,7 @@ bool VXSimpleDB::DataGet(UINT objectId, InstanceMap& values, UINT domainId, UINT
   }
 }
 
-bool VXSimpleDB::DataGet(const std::vector<UINT>& objectIds, ObjectMap& values, UINT domainId,
-                         UINT attributeId) const {
+bool VXSimpleDB::DataGet(const std::vector<UINT>& objectIds, ObjectMap& values, UINT domainId, UINT attributeId) const {
   m_error = ErrorNone;
   values.clear();
   try {
@@ -101,10 +100,11 @@ bool VXSimpleDB::DataGet(const std::vector<UINT>& objectIds, ObjectMap& values, 
     CString attr;
     if (attributeId != 0) attr = hasWhere ? u" AND attribute_oid=?2" : u" WHERE attribute_oid=?2";
     CString sql;
-    sql.Format(u"SELECT d.obj_oid,d.attribute_oid,a.dtype,d.inst_oid,d.val FROM vxsdb_data d INNER JOIN "
-               u"vxsdb_attribute a ON a.oid = d.attribute_oid %s %s %s ORDER BY "
-               u"d.obj_oid,d.inst_oid,a.sort_order,a.name",
-               obj.GetString(), dom.GetString(), attr.GetString());
+    sql.Format(
+        u"SELECT d.obj_oid,d.attribute_oid,a.dtype,d.inst_oid,d.val FROM vxsdb_data d INNER JOIN "
+        u"vxsdb_attribute a ON a.oid = d.attribute_oid %s %s %s ORDER BY "
+        u"d.obj_oid,d.inst_oid,a.sort_order,a.name",
+        obj.GetString(), dom.GetString(), attr.GetString());
     bool done = false;
     {
       CRKSQLite::CStatement statement(&db);
@@ -254,8 +254,7 @@ bool VXSimpleDB::DataGetAttributeCount(UINT domainId, __int64& count) {
 }
 
 bool VXSimpleDB::LoadDomainRefCache(UINT domainId) {
-  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::LoadDomainRefCache", __LINE__,
-                                  RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::LoadDomainRefCache", __LINE__, RK_SOURCE_FILE);
   m_error = ErrorNone;
   CSingleLock lock(&m_referenceCacheLock, TRUE);
   InstanceMap& records = m_referenceCache[domainId];
@@ -332,15 +331,15 @@ bool VXSimpleDB::DataHasReference(UINT instanceId, UINT attributeId) const {
 }
 
 bool VXSimpleDB::DataHasReference(const std::vector<UINT>& instanceIds, UINT attributeId) const {
-  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::DataHasReference", __LINE__,
-                                  RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::DataHasReference", __LINE__, RK_SOURCE_FILE);
   try {
     if (instanceIds.empty()) return false;
     // Every reference attribute that shows the attribute, not only the first.
     CString sql;
-    sql.Format(u"SELECT oid FROM vxsdb_data WHERE attribute_oid IN (SELECT oid FROM vxsdb_attribute WHERE "
-               u"ref_attribute_oid = ?1) AND CAST(val AS INTEGER) IN (%s) LIMIT 1",
-               CRKSQLite::OidListToCSVString(instanceIds).GetString());
+    sql.Format(
+        u"SELECT oid FROM vxsdb_data WHERE attribute_oid IN (SELECT oid FROM vxsdb_attribute WHERE "
+        u"ref_attribute_oid = ?1) AND CAST(val AS INTEGER) IN (%s) LIMIT 1",
+        CRKSQLite::OidListToCSVString(instanceIds).GetString());
     CRKSQLite::CStatement statement(&m_engine->DB());
     if (statement.Prepare(sql) != 0) return false;
     statement.BindInt(1, attributeId);
@@ -357,9 +356,10 @@ bool VXSimpleDB::Find(const CString& text, bool regularExpression, InstanceMap& 
   m_error = ErrorNone;
   values.clear();
   try {
-    CString sql(u"SELECT attribute_oid,inst_oid,val FROM vxsdb_data d INNER JOIN vxsdb_attribute a ON "
-                u"d.attribute_oid = a.oid WHERE a.domain_oid = ?1 AND inst_oid IN (\tSELECT DISTINCT d2.inst_oid "
-                u"FROM vxsdb_data d2 INNER JOIN vxsdb_attribute a ON d2.attribute_oid = a.oid WHERE ");
+    CString sql(
+        u"SELECT attribute_oid,inst_oid,val FROM vxsdb_data d INNER JOIN vxsdb_attribute a ON "
+        u"d.attribute_oid = a.oid WHERE a.domain_oid = ?1 AND inst_oid IN (\tSELECT DISTINCT d2.inst_oid "
+        u"FROM vxsdb_data d2 INNER JOIN vxsdb_attribute a ON d2.attribute_oid = a.oid WHERE ");
     if (domainId != 0) sql += u"(a.domain_oid = ?1) AND ";
     if (attributeId != 0) sql += u"(a.oid = ?2) AND ";
     // The text is a bound parameter, never part of the statement.

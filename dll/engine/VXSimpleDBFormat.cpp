@@ -21,7 +21,7 @@
 namespace {
 
 // A stored moment of the value's type; an empty text gives none.
-bool SimpleDBFormatMoment(const VXSimpleDB::SValue& value, COleDateTime& moment) {
+bool SimpleDBFormatReadMoment(const VXSimpleDB::SValue& value, COleDateTime& moment) {
   if (value.val.IsEmpty()) return false;
   signed char tzHours = 0, tzMinutes = 0;
   if (value.dtype == VXSimpleDB::DataTypeDate)
@@ -66,7 +66,7 @@ CString VXSimpleDB::DataFormatValue(const SValue& value, const CString& option, 
       case DataTypeTime:
       case DataTypeDateTime: {
         COleDateTime moment;
-        if (!SimpleDBFormatMoment(value, moment)) return CString();
+        if (!SimpleDBFormatReadMoment(value, moment)) return CString();
         if (value.dtype == DataTypeDate) return VXNLSLocale::Date(moment, DATE_SHORTDATE, nullptr, LOCALE_USER_DEFAULT);
         if (value.dtype == DataTypeTime) return VXNLSLocale::Time(moment, 0, nullptr, LOCALE_USER_DEFAULT);
         return VXNLSLocale::TimeStamp(moment, u"{date} {time}", DATE_SHORTDATE);
@@ -132,7 +132,7 @@ bool VXSimpleDB::DataConvert(const SValue& value, VXProperty* property, bool res
                 : value.dtype == DataTypeTime ? VXPropertySchema::TypeTime
                                               : VXPropertySchema::TypeDateTime);
         COleDateTime moment;
-        if (SimpleDBFormatMoment(value, moment)) property->SetDateTime(moment, nullptr);
+        if (SimpleDBFormatReadMoment(value, moment)) property->SetDateTime(moment, nullptr);
         break;
       }
       case DataTypeInt:
@@ -185,7 +185,7 @@ bool VXSimpleDB::DataConvert(const SValue& value, COleVariant& variant, bool res
       case DataTypeTime:
       case DataTypeDateTime: {
         COleDateTime moment;
-        if (SimpleDBFormatMoment(value, moment)) variant = moment;
+        if (SimpleDBFormatReadMoment(value, moment)) variant = moment;
         break;
       }
       case DataTypeReal:

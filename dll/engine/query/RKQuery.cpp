@@ -26,6 +26,7 @@
 #include "engine/query/RKQueryMetadata.h"
 // colours and visual matches:
 // attribute values:
+#include "engine/query/RKQueryAttributes.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 2000
     {CRKQueryBase::eQueryVersions, nullptr},
     // 1900
-    {CRKQueryBase::eQueryAttributes, nullptr},
+    {CRKQueryBase::eQueryAttributes, &RKQueryNew<CRKQueryAttributes>},
 };
 
 constexpr WORD kQueryRecordVersion = 1;

@@ -78,7 +78,7 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
   // The creation order, with the classes not built left out.
-  EXPECT_EQ(ids, (std::vector<int>{300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500}));
+  EXPECT_EQ(ids, (std::vector<int>{300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500, 1900}));
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryDimensions), nullptr);
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
@@ -278,7 +278,7 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(9);
+  expected.Put<bool>(true).Put<UINT>(10);
   expected.Head(QueryTestsFormat(query)).Put<WORD>(1).Put<int>(0).Put<bool>(true).Put<UINT>(2).Put<UINT>(4).Put<UINT>(2);
   expected.Head(QueryTestsSize(query)).Put<WORD>(1).Put<int>(2).Put<ULONGLONG>(7).Put<ULONGLONG>(9);
   expected.Head(QueryTestsName(query)).Put<WORD>(1).Put<int>(30).Put<bool>(true).Text(u"Be").Put<bool>(false).Put<bool>(true);
@@ -287,6 +287,7 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
         .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryMetadata))
       .Put<WORD>(2).Put<int>(20).Put<int>(0).Put<bool>(false).Put<UINT>(0).Put<UINT>(0).Text(u"").Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttributes)).Put<WORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Put<bool>(false);
   const std::vector<BYTE> stored = QueryTestsStored(query, false);
   EXPECT_EQ(stored, expected.Bytes());

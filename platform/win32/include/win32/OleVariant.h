@@ -38,13 +38,20 @@ class COleVariant {
   bool operator==(const COleVariant& other) const {
     if (vt != other.vt) return false;
     switch (vt) {
-      case VT_BOOL: return boolVal == other.boolVal;
-      case VT_I4: return lVal == other.lVal;
-      case VT_I8: return llVal == other.llVal;
-      case VT_R8: return dblVal == other.dblVal;
-      case VT_DATE: return date == other.date;
-      case VT_BSTR: return bstrVal == other.bstrVal;
-      default: return true;
+      case VT_BOOL:
+        return boolVal == other.boolVal;
+      case VT_I4:
+        return lVal == other.lVal;
+      case VT_I8:
+        return llVal == other.llVal;
+      case VT_R8:
+        return dblVal == other.dblVal;
+      case VT_DATE:
+        return date == other.date;
+      case VT_BSTR:
+        return bstrVal == other.bstrVal;
+      default:
+        return true;
     }
   }
   bool operator!=(const COleVariant& other) const { return !(*this == other); }

@@ -1,6 +1,6 @@
-#include "win32/OleVariant.h"
-
 #include <gtest/gtest.h>
+
+#include "win32/OleVariant.h"
 
 namespace {
 
