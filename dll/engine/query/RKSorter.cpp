@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,11 +25,17 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/Crt.h"
+#include "win32/ScopeExit.h"
 #include "win32/Shlwapi.h"
+
+// The tag values of a run of files by file id.
+class CRKSorterTagValues : public std::map<UINT, VXMetabase::CTagValues> {};
 
 namespace {
 
 constexpr DWORD kSorterSuccess = 10001;
+// Files whose tag values are read in one statement.
+constexpr size_t kSorterTagValuesRun = 4096;
 constexpr DWORD kSorterNotFound = 10020;
 constexpr DWORD kSorterCycle = 15014;
 
@@ -333,8 +340,15 @@ DWORD CRKSorter::LoadItemParts(UINT fileId, SSortCacheItem& item) {
   }
   // 6. Metadata: the values of all tags in one call, then each key its own.
   if (m_load[eLoadMetadata]) {
-    VXMetabase::CTagValues values(&engine.Metabase());
-    if (engine.Metabase().GetFileValues(fileId, values, nullptr, &m_tagIds, true)) {
+    VXMetabase::CTagValues read(&engine.Metabase());
+    const VXMetabase::CTagValues* found = nullptr;
+    if (m_tagValues) {
+      const auto it = m_tagValues->find(fileId);
+      if (it != m_tagValues->end()) found = &it->second;
+    }
+    if (!found && engine.Metabase().GetFileValues(fileId, read, nullptr, &m_tagIds, true)) found = &read;
+    if (found) {
+      const VXMetabase::CTagValues& values = *found;
       eachKey(kSorterKeyTag, [&](size_t i, const CRKSortDefinition::SSortKey& key) {
         std::vector<VXMetabase::STagValue> tagValues;
         if (!values.GetValue(key.Id, tagValues)) return;
@@ -539,14 +553,22 @@ DWORD CRKSorter::SortResultSet(std::vector<SResultEntry>& entries, const CRKSort
       return SortCustom(entries, order, changed);
     }
     m_records.reserve(entries.size());
-    for (const SResultEntry& entry : entries) {
+    CRKSorterTagValues run;
+    const auto forgetRun = plat::MakeScopeExit([this] { m_tagValues = nullptr; });
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (m_load[eLoadMetadata] && i % kSorterTagValuesRun == 0) {
+        std::vector<UINT> ids;
+        for (size_t j = i; j < entries.size() && j < i + kSorterTagValuesRun; ++j) ids.push_back(entries[j].FileId);
+        run.clear();
+        m_tagValues = m_engine->Metabase().GetFileValues(ids, run, nullptr, &m_tagIds) ? &run : nullptr;
+      }
       m_records.emplace_back();
-      const DWORD result = LoadItem(entry.FileId, m_records.back());
+      const DWORD result = LoadItem(entries[i].FileId, m_records.back());
       if (result != kSorterSuccess) {
         m_records.clear();
         return result;
       }
-      m_records.back().Score = entry.Score;
+      m_records.back().Score = entries[i].Score;
     }
     // Sorting positions keeps the records where they were loaded; the
     // stable sort keeps the entries' order among equal records.

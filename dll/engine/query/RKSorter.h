@@ -17,6 +17,7 @@
 class CRKEngine5;
 class CRKFavorite;
 class CRKFavoriteSet;
+class CRKSorterTagValues;
 
 class RKENGINE_API CRKSorter {
  public:
@@ -122,4 +123,7 @@ class RKENGINE_API CRKSorter {
   std::vector<SSortCacheItem> m_records;
   bool m_load[eLoadCount] = {};
   std::vector<UINT> m_tagIds;
+  // The tag values of the files being loaded, read for many files at once;
+  // null, or a file missing from it: read for the file alone.
+  const CRKSorterTagValues* m_tagValues = nullptr;
 };

@@ -182,6 +182,11 @@ TEST_F(RKSorterKeys, TwoKeysEachCompareTheirOwnValue) {
   EXPECT_EQ(SortedNames({u"a.jpg", u"x.TIF", u"b.jpg"}, sortertest::Definition({{1000, {}, sortertest::kTagCode, 10},
                                                                      {1000, kSorterKeysDown, sortertest::kTagCity}})),
             (SorterKeysNames{"x.TIF", "b.jpg", "a.jpg"}));
+  // Date added, then date updated: each its own date (c was added first but updated last).
+  EXPECT_EQ(SortedNames({u"a.jpg", u"c.jpg"}, sortertest::Definition({{202}, {203}})),
+            (SorterKeysNames{"c.jpg", "a.jpg"}));
+  EXPECT_EQ(SortedNames({u"c.jpg", u"a.jpg"}, sortertest::Definition({{203}, {202}})),
+            (SorterKeysNames{"a.jpg", "c.jpg"}));
   // Two attributes: count, then note.
   EXPECT_EQ(SortedNames({u"d.jpg", u"b.jpg", u"a.jpg"},
                         sortertest::Definition({{500, {}, sortertest::kAttributeCount}, {500, {}, sortertest::kAttributeNote}})),
