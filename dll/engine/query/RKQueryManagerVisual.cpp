@@ -35,11 +35,11 @@ std::shared_ptr<CRKSQLite::CStatement> VisualPreparedStatement(CRKSQLite& db, LP
   if (!instance) return nullptr;
   std::shared_ptr<CRKSQLite::CStatement> statement = instance->GetPreparedStatement(name);
   if (statement) return statement;
+  // None kept yet, or the kept one is in use further up this thread: prepare one.
   statement = std::make_shared<CRKSQLite::CStatement>(&db);
   if (statement->Prepare(sql) != 0) return nullptr;
-  instance->SetPreparedStatement(name, statement);
-  // Held by this caller, as one taken from the instance would be.
-  return instance->GetPreparedStatement(name);
+  if (!instance->GetPreparedStatement(name, false)) instance->SetPreparedStatement(name, statement);
+  return statement;
 }
 
 }  // namespace

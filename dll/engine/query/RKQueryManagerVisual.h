@@ -22,9 +22,9 @@ class RKENGINE_API CUQVisualQueryDataLoaderDel : public VXDelegate {
   DWORD Invoke() override;
 
   // Caps the waits between passes (0: the real ones).
-  void SetMaxWaitForTesting(DWORD milliseconds) { m_maxWaitForTesting.store(milliseconds); }
+  void SetMaxWaitForTesting(DWORD milliseconds) { m_maxWaitCap.store(milliseconds); }
   // Stands in for the connection's idle time (0: the connection's own).
-  void SetDBIdleTimeForTesting(DWORD milliseconds) { m_dbIdleForTesting.store(milliseconds); }
+  void SetDBIdleTimeForTesting(DWORD milliseconds) { m_dbIdleOverride.store(milliseconds); }
   ULONG PassesForTesting() const { return m_passes.load(); }
   ULONG LoadsForTesting() const { return m_loads.load(); }
 
@@ -33,8 +33,8 @@ class RKENGINE_API CUQVisualQueryDataLoaderDel : public VXDelegate {
   bool MayLoad() const;
 
   CRKQueryManager* m_manager;
-  std::atomic<DWORD> m_maxWaitForTesting{0};
-  std::atomic<DWORD> m_dbIdleForTesting{0};
+  std::atomic<DWORD> m_maxWaitCap{0};
+  std::atomic<DWORD> m_dbIdleOverride{0};
   std::atomic<ULONG> m_passes{0};
   std::atomic<ULONG> m_loads{0};
 };

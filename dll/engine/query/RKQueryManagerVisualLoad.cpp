@@ -249,7 +249,7 @@ bool CUQVisualQueryDataLoaderDel::MayLoad() const {
   CRKEngine5* engine = m_manager->Engine();
   if (!engine || !engine->DB().IsOpen()) return false;
   if (!engine->UpdateQueue().Enabled() || engine->UpdateQueueBusy()) return false;
-  const DWORD dbIdle = m_dbIdleForTesting.load();
+  const DWORD dbIdle = m_dbIdleOverride.load();
   if ((dbIdle ? dbIdle : engine->DB().IdleTime()) <= kIdleNeeded) return false;
   return engine->GetApplicationUIIdleTime() > kIdleNeeded;
 }
@@ -261,7 +261,7 @@ DWORD CUQVisualQueryDataLoaderDel::Invoke() {
   try {
     DWORD wait = kWait;
     for (;;) {
-      const DWORD cap = m_maxWaitForTesting.load();
+      const DWORD cap = m_maxWaitCap.load();
       if (::WaitForSingleObject(KillEvent(), cap ? std::min(cap, wait) : wait) == WAIT_OBJECT_0) break;
       ++m_passes;
       if (!MayLoad()) continue;
