@@ -14,6 +14,9 @@
 #include "engine/RKEngine5.h"
 #include "engine/catalog/RKThumb.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/query/RKQueryManagerVisual.h"
+#include "engine/RKEngineUpdateQueue.h"
+#include "win32/Sync.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "vision/VXVision.h"
@@ -265,6 +268,47 @@ TEST_F(RKQueryManagerVisual, OpeningPreloadsWhenTheOptionAsks) {
     EXPECT_EQ(Manager().IsCacheValidMatrix(), loaded) << option;
     EXPECT_EQ(Manager().VQCacheKindsForTesting().size(), loaded ? 3u : 0u) << option;
   }
+}
+
+TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
+  CRKEngine5& engine = db_.Engine();
+  CUQVisualQueryDataLoaderDel* loader = Manager().VisualQueryDataLoader();
+  ASSERT_NE(loader, nullptr);
+  Manager().ClearCaches();
+  loader->SetMaxWaitForTesting(5);
+  auto passes = [&](ULONG more) {
+    const ULONG until = loader->PassesForTesting() + more;
+    for (int i = 0; i < 2000 && loader->PassesForTesting() < until; ++i) ::Sleep(5);
+    return loader->PassesForTesting() >= until;
+  };
+  // The update queue is done with what opening gave it.
+  for (int i = 0; i < 2000 && engine.UpdateQueueBusy(); ++i) ::Sleep(5);
+  ASSERT_FALSE(engine.UpdateQueueBusy());
+  const struct {
+    DWORD ui, db;
+    bool enabled;
+  } notYet[] = {{0, 20000}, {10000, 20000}, {20000, 10000}, {20000, 20000, false}};
+  Manager().StartVisualQueryDataLoader();
+  for (const auto& c : notYet) {
+    engine.SetApplicationUIIdleTime(c.ui);
+    loader->SetDBIdleTimeForTesting(c.db);
+    engine.UpdateQueue().Enable(c.enabled);
+    ASSERT_TRUE(passes(3));
+    EXPECT_EQ(loader->LoadsForTesting(), 0u) << c.ui << " " << c.db << " " << c.enabled;
+    EXPECT_FALSE(Manager().IsCacheValidColor() || Manager().IsCacheValidVC());
+  }
+  engine.UpdateQueue().Enable(true);
+  engine.SetApplicationUIIdleTime(20000);
+  for (int i = 0; i < 2000 && !(Manager().IsCacheValidColor() && Manager().IsCacheValidVC()); ++i) ::Sleep(5);
+  EXPECT_TRUE(Manager().IsCacheValidColor());
+  EXPECT_TRUE(Manager().IsCacheValidVC());
+  EXPECT_EQ(loader->LoadsForTesting(), 2u);
+  // Closing stops it; the caches are emptied.
+  Manager().Close();
+  EXPECT_FALSE(Manager().IsCacheValidColor() || Manager().IsCacheValidVC());
+  const ULONG stopped = loader->PassesForTesting();
+  ::Sleep(50);
+  EXPECT_EQ(loader->PassesForTesting(), stopped);
 }
 
 }  // namespace
