@@ -323,4 +323,6 @@ class RKENGINE_API CRKQueryManager {
   // ClearCaches without stopping the loader: for callers that hold the visual cache locks.
   void ClearCacheContents();
   bool WriteVisualDataVersion();
+  // Whether the loads may take rows; says once in the log when a rebuild is due.
+  bool VisualRowsAreOurs();
 };

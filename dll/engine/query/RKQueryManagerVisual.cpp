@@ -60,6 +60,16 @@ bool CRKQueryManager::IsVisualDataVersionCurrent() {
   return m_engine->Settings()->Get(kVisualVersionKey, version, 0) && version == kVisualDataVersion;
 }
 
+bool CRKQueryManager::VisualRowsAreOurs() {
+  if (IsVisualDataVersionCurrent()) return true;
+  if (m_engine && !m_vqVersionReported.exchange(true))
+    m_engine->LogFile()->AddWarning(
+        u"CRKQueryManager: the visual query data was written by another program or in an older form; it is not "
+        u"loaded until the visual query data is rebuilt.",
+        0, __LINE__, RK_SOURCE_FILE);
+  return false;
+}
+
 bool CRKQueryManager::WriteVisualDataVersion() {
   m_vqVersionReported.store(false);
   return m_engine && m_engine->Settings() && m_engine->Settings()->Set(kVisualVersionKey, kVisualDataVersion);

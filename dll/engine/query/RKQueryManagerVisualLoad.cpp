@@ -46,7 +46,7 @@ bool CRKQueryManager::LoadVQColorCache(bool exclusive) {
     m_colorCacheValid.store(false);
     VisualLoadEvent(m_engine, eEventVQLoadStart);
     const ULONGLONG start = ::GetTickCount64();
-    const bool ours = IsVisualDataVersionCurrent();
+    const bool ours = VisualRowsAreOurs();
     CRKSQLite& db = m_engine->DB();
     CSQLiteTransaction transaction(&db, false, u"CRKQueryManager::LoadVQColorCache", __LINE__);
     if (transaction.BeginTrans(exclusive, true)) {
@@ -116,7 +116,7 @@ bool CRKQueryManager::LoadVQCache(bool exclusive) {
     m_vqCacheValid.store(false);
     VisualLoadEvent(m_engine, eEventVQLoadStart);
     const ULONGLONG start = ::GetTickCount64();
-    const bool ours = IsVisualDataVersionCurrent();
+    const bool ours = VisualRowsAreOurs();
     CRKSQLite& db = m_engine->DB();
     CSQLiteTransaction transaction(&db, false, u"CRKQueryManager::LoadVQCache", __LINE__);
     if (transaction.BeginTrans(exclusive, true)) {
@@ -197,7 +197,7 @@ void CRKQueryManager::LoadMatrixCache() {
   try {
     m_matrixCacheValid.store(false);
     VisualLoadEvent(m_engine, eEventMatrixLoadStart);
-    const bool ours = IsVisualDataVersionCurrent();
+    const bool ours = VisualRowsAreOurs();
     CRKSQLite& db = m_engine->DB();
     CSQLiteTransaction transaction(&db, false, u"CRKQueryManager::LoadMatrixCache", __LINE__);
     if (transaction.BeginTrans(false, true)) {
