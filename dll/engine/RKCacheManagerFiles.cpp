@@ -29,6 +29,10 @@ CString CRKCacheManager::GetFileName(UINT fileId, bool temporary) const {
   return name;
 }
 
+CString CRKCacheManager::GetFileFolder(UINT fileId, bool temporary) const {
+  return VXFileSystem::GetPathFromFileName(GetFileName(fileId, temporary));
+}
+
 DWORD CRKCacheManager::RemoveCacheImage(UINT fileId) {
   CTZLLogfile* log = m_engine ? m_engine->LogFile() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"CRKCacheManager::RemoveCacheImage", __LINE__, kCacheManagerFilesSource);
@@ -87,7 +91,7 @@ bool CRKCacheManager::CopyCacheImage(UINT source, UINT target) {
         m_engine->EQAdd(kEventGroup, eEventCreated, 1, target, u"", u"", 0);
       }
     }
-    if (copied) ++m_created;
+    if (copied) CountCreation();
     m_statsDirty = true;
     return copied;
   } catch (...) {

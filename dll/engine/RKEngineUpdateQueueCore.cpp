@@ -22,6 +22,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/catalog/RKThumb.h"
 #include "engine/query/RKQueryManager.h"
 #include "imaging/VXPIP.h"
@@ -44,11 +45,15 @@ constexpr DWORD kUQCFlagCRC = 0x1;
 constexpr DWORD kUQCFlagThumb = 0x4;
 constexpr DWORD kUQCFlagCacheOnRequest = 0x8;
 constexpr DWORD kUQCFlagCache = 0x10;
+constexpr DWORD kUQCFlagCacheOfJPEG = 0x20;
 constexpr DWORD kUQCFlagDuplicates = 0x100;
 constexpr DWORD kUQCRecordGray = 0x1;
 constexpr int kUQCOptCacheMode = 600;
 constexpr int kUQCOptLoadFlag = 640;
 constexpr int kUQCOptAcceptFirstLoad = 680;
+constexpr int kUQCOptJPEGSelf = 690;
+constexpr int kUQCOptCacheWidth = 800;
+constexpr int kUQCOptCacheHeight = 810;
 constexpr UINT kUQCFormatFromMetadata = 6000;
 constexpr DWORD kUQCFormatNoAlpha = 0x1000;
 constexpr DWORD kUQCFormatCodecPresent = 0x2000;
@@ -254,8 +259,11 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   }
   if (data.CRC != 0) state.batchChecksums.push_back({data.CRC, data.Size, entry.oid});
 
-  // Cache images are not made here yet, so only a thumbnail asks for a load.
-  if (!(entry.flags & kUQCFlagThumb)) return eOutcomeResult;
+  // A cache image is wanted on its flag, or on request when cache images are made on request.
+  const bool cacheWanted =
+      cache && ((entry.flags & (kUQCFlagCache | kUQCFlagCacheOfJPEG)) ||
+                (state.cacheMode == 1 && (entry.flags & kUQCFlagCacheOnRequest)));
+  if (!(entry.flags & kUQCFlagThumb) && !cacheWanted) return eOutcomeResult;
   VXPlugInManager* plugIns = engine->PlugInManager();
   const CString extension = VXFileSystem::GetExtFromFileName(path);
   if (!state.plugIn || extension.CompareNoCase(state.extension) != 0) {
@@ -283,12 +291,17 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
   const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
   const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
+  const LONG cacheWidth = static_cast<LONG>(IntOption(engine, kUQCOptCacheWidth));
+  const LONG cacheHeight = static_cast<LONG>(IntOption(engine, kUQCOptCacheHeight));
+  // The cache image needs the full picture; the thumbnail alone a reduced one.
+  const LONG neededWidth = cacheWanted ? std::max(thumbWidth, cacheWidth) : thumbWidth;
+  const LONG neededHeight = cacheWanted ? std::max(thumbHeight, cacheHeight) : thumbHeight;
   VXPIP image(log);
   VXPIFileFormat::SLoadInfo request;
-  request.BoxWidth = thumbWidth;
-  request.BoxHeight = thumbHeight;
-  request.HintWidth = thumbWidth;
-  request.HintHeight = thumbHeight;
+  request.BoxWidth = cacheWanted ? 0 : thumbWidth;
+  request.BoxHeight = cacheWanted ? 0 : thumbHeight;
+  request.HintWidth = cacheWanted ? cacheWidth : thumbWidth;
+  request.HintHeight = cacheWanted ? cacheHeight : thumbHeight;
   request.LowRes = loadFlag;
   ULONGLONG began = engine->GetTickCount64();
   bool loaded = state.plugIn->LoadFile(path, &image, &request, true) && image.HasImage();
@@ -300,9 +313,9 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
                    static_cast<int>(got.m_nOriginalHeight), static_cast<LONG>(engine->GetTickCount64() - began));
     const LONG originalWidth = static_cast<LONG>(got.m_nOriginalWidth);
     const LONG originalHeight = static_cast<LONG>(got.m_nOriginalHeight);
-    const bool tooSmall = image.Width() < thumbWidth - 1 && image.Height() < thumbHeight - 1 && originalWidth != 0 &&
-                          originalHeight != 0 &&
-                          (originalWidth >= thumbWidth - 1 || originalHeight >= thumbHeight - 1);
+    const bool tooSmall = image.Width() < neededWidth - 1 && image.Height() < neededHeight - 1 &&
+                          originalWidth != 0 && originalHeight != 0 &&
+                          (originalWidth >= neededWidth - 1 || originalHeight >= neededHeight - 1);
     if (IntOption(engine, kUQCOptAcceptFirstLoad) == 0 && tooSmall) {
       log->AddInformal(u"EUQH Size too small, loading full-res", 10, __LINE__, kUQCSource);
       again = true;
@@ -345,18 +358,36 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   else
     data.StateFlags &= ~kUQCRecordGray;
 
-  // The thumbnail: fitted into the thumbnail size when the picture is larger.
+  if (entry.flags & kUQCFlagThumb) MakeThumbnail(state, entry, image, result);
+  if (cacheWanted) {
+    // Files shown from their own JPEG data, or through a stand-in, need no cache image of their own.
+    const bool restricted = IntOption(engine, kUQCOptJPEGSelf) != 0 &&
+                            (engine->RelationManager().GetVerbFile(entry.oid, eVerbThumbnail) != 0 ||
+                             (!(entry.flags & kUQCFlagCacheOfJPEG) && cache->IsJPEG(entry.oid)));
+    if (!restricted) cache->CreateCacheImage(entry.oid, false, &image, false, 0);
+  }
+  return eOutcomeResult;
+}
+
+void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEntry& entry, VXPIP& image,
+                                                     SCoreResult& result) {
+  CTZLLogfile* log = Log();
+  const CRKEngine5::SRKThumbInfoNew& layout = state.engine->ThumbSpec();
+  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
+  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const CRKCatFile5::SData& data = result.record.Properties();
+  // The thumbnail: fitted into the thumbnail size when the picture is larger
+  // (a picture loaded whole for the cache image may exceed it on one side).
   VXPIP thumb(log);
-  if (image.Width() > thumbWidth && image.Height() > thumbHeight) {
+  if (image.Width() > thumbWidth || image.Height() > thumbHeight) {
     const double scale = std::min(static_cast<double>(thumbWidth) / image.Width(),
                                   static_cast<double>(thumbHeight) / image.Height());
     const int width = std::max(1, static_cast<int>(image.Width() * scale + 0.5));
     const int height = std::max(1, static_cast<int>(image.Height() * scale + 0.5));
-    if (!image.ResizeToNewImage(thumb, width, height, VXPIP::eResampleFinest, true)) return eOutcomeResult;
+    if (!image.ResizeToNewImage(thumb, width, height, VXPIP::eResampleFinest, true)) return;
   } else {
     thumb = image;
   }
-  image.Unload();
   const double sharpen = std::max(data.Width, data.Height) < 1000 ? kUQCSharpenSmall : kUQCSharpenLarge;
   VXBlob alpha;
   const bool withAlpha = state.formatMayHaveAlpha && thumb.GetAlphaMask(alpha);
@@ -376,7 +407,6 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   // The visual-query data of the thumbnail (resized in place: it is not used further).
   CRKQueryManager* queries = state.engine->QueryManager();
   if (queries && queries->VisualQueryDataCalculate(&thumb, result.visual)) result.flags |= eResultVisualQuery;
-  return eOutcomeResult;
 }
 
 void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vector<UQCEntry>& batch,

@@ -17,6 +17,7 @@
 class CRKEngine5;
 class CTZLLogfile;
 class VXETWrapper;
+class VXPIP;
 
 // Wakes the workers once, 15 s after the queue started, unless stopped first.
 class RKENGINE_API UQDelayStarter : public VXDelegate {
@@ -141,6 +142,8 @@ class RKENGINE_API CRKEngineUpdateQueueDelegateCore : public CRKEngineUpdateQueu
     eOutcomeGone,     // the file left a present medium: its entries were removed
   };
   EOutcome ProcessFile(SState& state, CRKEngineUpdateQueue::SEntry& entry, SCoreResult& result);
+  // The thumbnail of the loaded picture into the result.
+  void MakeThumbnail(SState& state, const CRKEngineUpdateQueue::SEntry& entry, VXPIP& image, SCoreResult& result);
   // Stores the results in one transaction and releases what is done; the
   // entries to retry are unlocked.
   void StoreBatch(SState& state, const std::vector<CRKEngineUpdateQueue::SEntry>& batch,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/RKTimeline.h"

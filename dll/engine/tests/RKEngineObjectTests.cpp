@@ -203,7 +203,8 @@ TEST(EngineObject, CacheManagerOpensBelowTheConfiguredFolder) {
   ASSERT_TRUE(engine.InitCacheManager());
   const CString expected = CString(configured.c_str()) + u"\\{0A1B2C3D-0000-1111-2222-333344445555}\\";
   EXPECT_EQ(engine.CacheManager()->RootFolder(), expected);
-  EXPECT_EQ(engine.CacheManager()->TempFolder(), expected + u"temp\\\\");
+  // Nobody logged in: a fixed word stands for the empty name.
+  EXPECT_EQ(engine.CacheManager()->TempFolder(), expected + u"temp\\user\\");
   EXPECT_TRUE(std::filesystem::is_directory(db.Folder().Posix("cache/{0A1B2C3D-0000-1111-2222-333344445555}/temp")));
   db.ReadSettings([&](VXSettingsStore& store) {
     CString stored;

@@ -287,7 +287,7 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   const struct {
     DWORD ui, db;
     bool enabled;
-  } notYet[] = {{0, 20000}, {10000, 20000}, {20000, 10000}, {20000, 20000, false}};
+  } notYet[] = {{0, 20000, true}, {10000, 20000, true}, {20000, 10000, true}, {20000, 20000, false}};
   Manager().StartVisualQueryDataLoader();
   for (const auto& c : notYet) {
     engine.SetApplicationUIIdleTime(c.ui);
