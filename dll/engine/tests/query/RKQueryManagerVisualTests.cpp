@@ -24,10 +24,6 @@
 
 namespace {
 
-using visualtest::ReadRows;
-using visualtest::Rows;
-using visualtest::RowOf;
-using visualtest::TypesOf;
 
 struct VisualRebuildCalls {
   std::vector<std::pair<int, ULONG>> calls;  // message, first value
@@ -92,21 +88,21 @@ TEST_F(RKQueryManagerVisual, StoreUpdateCopyAndRemoveAgainstTheTable) {
   ASSERT_TRUE(Manager().VisualQueryDataStore(a_, data));
   EXPECT_FALSE(Manager().IsCacheValidColor() || Manager().IsCacheValidVC() || Manager().IsCacheValidMatrix());
   ASSERT_TRUE(Manager().VisualQueryDataStore(a_, data));  // replaces, never adds
-  Rows rows = ReadRows(DB());
-  EXPECT_EQ(TypesOf(rows, a_), (std::vector<UINT>{10, 20, 30, 40}));
-  EXPECT_EQ(RowOf(rows, a_, 40).size(), 256u);
-  EXPECT_EQ(RowOf(rows, a_, 20), std::vector<BYTE>(data.DominantColor.Buffer(), data.DominantColor.Buffer() + 22));
+  visualtest::Rows rows = visualtest::ReadRows(DB());
+  EXPECT_EQ(visualtest::TypesOf(rows, a_), (std::vector<UINT>{10, 20, 30, 40}));
+  EXPECT_EQ(visualtest::RowOf(rows, a_, 40).size(), 256u);
+  EXPECT_EQ(visualtest::RowOf(rows, a_, 20), std::vector<BYTE>(data.DominantColor.Buffer(), data.DominantColor.Buffer() + 22));
   // Half red, half blue: the two bins carry the weights, the matrix its halves.
-  EXPECT_NEAR(RowOf(rows, a_, 20)[5], 128, 8);  // the JPEG blurs the border
-  EXPECT_NEAR(RowOf(rows, a_, 20)[17], 128, 8);
-  EXPECT_EQ(RowOf(rows, a_, 40)[0], 5);
-  EXPECT_EQ(RowOf(rows, a_, 40)[15], 17);
+  EXPECT_NEAR(visualtest::RowOf(rows, a_, 20)[5], 128, 8);  // the JPEG blurs the border
+  EXPECT_NEAR(visualtest::RowOf(rows, a_, 20)[17], 128, 8);
+  EXPECT_EQ(visualtest::RowOf(rows, a_, 40)[0], 5);
+  EXPECT_EQ(visualtest::RowOf(rows, a_, 40)[15], 17);
 
   ASSERT_EQ(db_.Engine().GetThumb(b_, thumb), 10001u);
   EXPECT_TRUE(Manager().VisualQueryDataUpdate(b_, &thumb));
-  rows = ReadRows(DB());
-  EXPECT_EQ(TypesOf(rows, b_), (std::vector<UINT>{10, 20, 30, 40}));
-  EXPECT_NE(RowOf(rows, b_, 20), RowOf(rows, a_, 20));
+  rows = visualtest::ReadRows(DB());
+  EXPECT_EQ(visualtest::TypesOf(rows, b_), (std::vector<UINT>{10, 20, 30, 40}));
+  EXPECT_NE(visualtest::RowOf(rows, b_, 20), visualtest::RowOf(rows, a_, 20));
 
   // Copying replaces every row of the target by the source's.
   Exec(u"INSERT INTO vxv_core VALUES (0, 50, x'01')");
@@ -114,23 +110,23 @@ TEST_F(RKQueryManagerVisual, StoreUpdateCopyAndRemoveAgainstTheTable) {
   extra.Format(u"INSERT INTO vxv_core VALUES (%u, 60, x'02')", b_);
   Exec(extra.GetString());
   EXPECT_EQ(Manager().VisualQueryDataCopy(a_, b_), 10001u);
-  rows = ReadRows(DB());
-  EXPECT_EQ(TypesOf(rows, b_), (std::vector<UINT>{10, 20, 30, 40}));
-  for (const UINT type : {10u, 20u, 30u, 40u}) EXPECT_EQ(RowOf(rows, b_, type), RowOf(rows, a_, type)) << type;
+  rows = visualtest::ReadRows(DB());
+  EXPECT_EQ(visualtest::TypesOf(rows, b_), (std::vector<UINT>{10, 20, 30, 40}));
+  for (const UINT type : {10u, 20u, 30u, 40u}) EXPECT_EQ(visualtest::RowOf(rows, b_, type), visualtest::RowOf(rows, a_, type)) << type;
 
   // A copy whose insert fails leaves the target's rows as they were.
   Exec(u"CREATE TRIGGER visual_copy_refused BEFORE INSERT ON vxv_core WHEN NEW.type = 30 "
        u"BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_NE(Manager().VisualQueryDataCopy(a_, b_), 10001u);
-  EXPECT_EQ(TypesOf(ReadRows(DB()), b_), (std::vector<UINT>{10, 20, 30, 40}));
+  EXPECT_EQ(visualtest::TypesOf(visualtest::ReadRows(DB()), b_), (std::vector<UINT>{10, 20, 30, 40}));
   Exec(u"DROP TRIGGER visual_copy_refused");
 
   EXPECT_FALSE(Manager().VisualQueryDataRemove(a_));  // false in every case
-  rows = ReadRows(DB());
-  EXPECT_TRUE(TypesOf(rows, a_).empty());
-  EXPECT_FALSE(TypesOf(rows, b_).empty());
+  rows = visualtest::ReadRows(DB());
+  EXPECT_TRUE(visualtest::TypesOf(rows, a_).empty());
+  EXPECT_FALSE(visualtest::TypesOf(rows, b_).empty());
   EXPECT_FALSE(Manager().VisualQueryDataRemove(std::vector<UINT>{b_, 0}));
-  rows = ReadRows(DB());
+  rows = visualtest::ReadRows(DB());
   EXPECT_TRUE(rows.empty());
 }
 
@@ -141,14 +137,14 @@ TEST_F(RKQueryManagerVisual, AFailedInsertRollsTheWholeStoreBack) {
   CRKQueryManager::SVisualQueryData first, second;
   ASSERT_TRUE(Manager().VisualQueryDataCalculate(&thumb, first));
   ASSERT_TRUE(Manager().VisualQueryDataStore(a_, first));
-  const Rows before = ReadRows(DB());
+  const visualtest::Rows before = visualtest::ReadRows(DB());
   ASSERT_EQ(db_.Engine().GetThumb(b_, thumb), 10001u);
   ASSERT_TRUE(Manager().VisualQueryDataCalculate(&thumb, second));
   // Only the middle insert fails: the delete and the other inserts are undone too.
   Exec(u"CREATE TRIGGER visual_store_refused BEFORE INSERT ON vxv_core WHEN NEW.type = 20 "
        u"BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(Manager().VisualQueryDataStore(a_, second));
-  EXPECT_EQ(ReadRows(DB()), before);
+  EXPECT_EQ(visualtest::ReadRows(DB()), before);
 }
 
 TEST_F(RKQueryManagerVisual, LoadsTakeTheRowsOfOurKindsAndForms) {
@@ -235,23 +231,23 @@ TEST_F(RKQueryManagerVisual, RebuildSkipsWhatItCannotReadAndKeepsTheTableWhenSto
   EXPECT_EQ(calls.calls.front(), (std::pair<int, ULONG>{CRKQueryManager::eQMCallbackStart, 0}));
   EXPECT_EQ(calls.calls[1], (std::pair<int, ULONG>{CRKQueryManager::eQMCallbackProgress, 0}));
   EXPECT_EQ(calls.calls.back(), (std::pair<int, ULONG>{CRKQueryManager::eQMCallbackEnd, 1}));
-  const Rows rebuilt = ReadRows(DB());
-  for (const UINT file : {a_, b_, c_}) EXPECT_EQ(TypesOf(rebuilt, file), (std::vector<UINT>{10, 20, 30, 40})) << file;
-  EXPECT_TRUE(TypesOf(rebuilt, d_).empty());
-  EXPECT_TRUE(TypesOf(rebuilt, 99).empty());
+  const visualtest::Rows rebuilt = visualtest::ReadRows(DB());
+  for (const UINT file : {a_, b_, c_}) EXPECT_EQ(visualtest::TypesOf(rebuilt, file), (std::vector<UINT>{10, 20, 30, 40})) << file;
+  EXPECT_TRUE(visualtest::TypesOf(rebuilt, d_).empty());
+  EXPECT_TRUE(visualtest::TypesOf(rebuilt, 99).empty());
   EXPECT_EQ(rebuilt.size(), 12u);
 
   // Stopped at the first progress call: the table is the one before.
   Exec(u"DELETE FROM vxv_core WHERE type = 30");
-  const Rows before = ReadRows(DB());
+  const visualtest::Rows before = visualtest::ReadRows(DB());
   VisualRebuildCalls stopping;
   stopping.stopAtProgress = 0;
   EXPECT_FALSE(Manager().VisualQueryDataRebuild(&VisualRebuildRecord, reinterpret_cast<DWORD_PTR>(&stopping)));
   EXPECT_EQ(stopping.calls.back(), (std::pair<int, ULONG>{CRKQueryManager::eQMCallbackEnd, 2}));
-  EXPECT_EQ(ReadRows(DB()), before);
+  EXPECT_EQ(visualtest::ReadRows(DB()), before);
   // Without a callback it runs to its end.
   EXPECT_TRUE(Manager().VisualQueryDataRebuild(nullptr, 0));
-  EXPECT_EQ(ReadRows(DB()), rebuilt);
+  EXPECT_EQ(visualtest::ReadRows(DB()), rebuilt);
 }
 
 TEST_F(RKQueryManagerVisual, OpeningPreloadsWhenTheOptionAsks) {
