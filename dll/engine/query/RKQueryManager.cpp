@@ -1,6 +1,9 @@
 #include "engine/query/RKQueryManager.h"
 
-CRKQueryManager::CRKQueryManager() = default;
+#include "engine/query/RKQueryManagerVisual.h"
+#include "vision/VXVision.h"
+
+CRKQueryManager::CRKQueryManager() : m_vqLoader(std::make_unique<CUQVisualQueryDataLoaderDel>(this)) {}
 
 CRKQueryManager::~CRKQueryManager() {
   // Entries own their bit vectors; the caches go before their locks.
@@ -8,6 +11,16 @@ CRKQueryManager::~CRKQueryManager() {
 }
 
 void CRKQueryManager::ClearCaches() {
+  try {
+    // The loader first: it takes the visual cache locks emptied below.
+    StopVisualQueryDataLoader();
+  } catch (...) {
+    // A loader that cannot be stopped finds its caches emptied and loads them again.
+  }
+  ClearCacheContents();
+}
+
+void CRKQueryManager::ClearCacheContents() {
   try {
     {
       CSingleLock lock(&m_gpsLock, TRUE);
@@ -29,6 +42,9 @@ void CRKQueryManager::ClearCaches() {
       CSingleLock lock(&m_checkSumLock, TRUE);
       m_checkSumCache.clear();
     }
+    ClearVQColorCache(0);
+    ClearVQCache(0);
+    ClearMatrixCache(0);
   } catch (...) {
     // Emptying caches is best effort: a cache left full is only stale.
   }

@@ -19,7 +19,8 @@ bool CRKQueryManager::Create(CRKEngine5* engine) {
   m_engine = engine;
   CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Create", __LINE__, RK_SOURCE_FILE);
   try {
-    return engine->DB().Execute(kQueryManagerStorageVisualTable) == 0;
+    // The table is of our form from the start: the loads take its rows.
+    return engine->DB().Execute(kQueryManagerStorageVisualTable) == 0 && WriteVisualDataVersion();
   } catch (...) {
     engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
@@ -31,6 +32,7 @@ void CRKQueryManager::Open(CRKEngine5* engine) {
   CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Open", __LINE__, RK_SOURCE_FILE);
   // Closing empties the caches and leaves them stale: each loads on its first use.
   Close();
+  InvalidateVisualCaches();
 }
 
 void CRKQueryManager::Close() {

@@ -17,6 +17,7 @@
 #include "engine/RKEngineUpdateQueueWorkers.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKThumb.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ToolOutput.h"
@@ -387,6 +388,25 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AFileOnAMediumThatIsNotOnLineKeepsItsWork)
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
   EXPECT_EQ(QueueRows().size(), 1u) << "the file's work waits for its medium";
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANewFile) {
+  WriteJpeg("v/a.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
+  const UINT file = FileId(u"v\\a.jpg");
+  ASSERT_NE(file, 0u);
+  ASSERT_EQ(queue.AddEntries({file}, UQWTQueue::eCore, 0x5, 0), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  CRKSQLite::CStatement rows(&Engine().DB());
+  ASSERT_EQ(rows.Prepare(u"SELECT group_concat(type || ':' || length(data), ',') FROM "
+                         u"(SELECT type, data FROM vxv_core WHERE oid = ?1 ORDER BY type)"),
+            0);
+  rows.BindInt(1, file);
+  ASSERT_EQ(rows.Execute(), 100);
+  EXPECT_EQ(plat::ToUtf8(rows.GetString(0).GetString()), "10:12,20:22,30:80,40:256");
 }
 
 }  // namespace
