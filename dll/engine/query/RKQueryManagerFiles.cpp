@@ -40,6 +40,7 @@ bool CRKQueryManager::VisualQueryDataRemove(UINT fileId) {
 }
 
 void CRKQueryManager::OnFileRemove(UINT fileId) {
+  // The visual caches' valid flags belong to the visual query data.
   bool gpsChanged = false;
   {
     CSingleLock lock(&m_gpsLock, TRUE);
