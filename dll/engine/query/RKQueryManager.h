@@ -112,6 +112,7 @@ class RKENGINE_API CRKQueryManager {
   // vxv_core; the checksum cache becomes stale.
   void OnFileRemove(UINT fileId);
   void SetEngineForTesting(CRKEngine5* engine) { m_engine = engine; }
+  CQMEQM* MonitorForTesting() const { return m_monitor.get(); }
 
   // ---- checksum duplicates (RKQueryManagerCheckSums.cpp)
   // The other files with this checksum and size, from the checksum cache

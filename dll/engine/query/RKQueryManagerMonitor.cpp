@@ -26,6 +26,7 @@ CRKQueryManager::CQMEQM::~CQMEQM() = default;
 
 void CRKQueryManager::CQMEQM::Dispatch(const VXEvent& event) {
   if (event.Major() != CEQL::kGroup) return;
+  if (m_hookForTesting) m_hookForTesting(event);
   const UINT file = event.Data1();
   switch (event.Minor()) {
     case eFileAdded:

@@ -2,6 +2,9 @@
 // The query manager's engine event monitor: a worker thread that listens to
 // the engine's event queue for file and metadata changes (group 10000) and
 // hands each to the manager's cache upkeep.
+#include <functional>
+#include <utility>
+
 #include "base/VXDelegate.h"
 #include "base/VXEventQueue.h"
 #include "engine/RKEngineExport.h"
@@ -36,8 +39,11 @@ class RKENGINE_API CRKQueryManager::CQMEQM : public VXDelegate {
   CEQL& Listener() { return m_listener; }
   // One event to its handler; other groups and codes are ignored.
   void Dispatch(const VXEvent& event);
+  // Runs before each event's handler, on the monitor's thread.
+  void SetDispatchHookForTesting(std::function<void(const VXEvent&)> hook) { m_hookForTesting = std::move(hook); }
 
  private:
+  std::function<void(const VXEvent&)> m_hookForTesting;
   CRKQueryManager* m_manager;
   CEQL m_listener;
 };
