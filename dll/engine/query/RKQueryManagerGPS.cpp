@@ -51,7 +51,8 @@ void CRKQueryManager::LoadGPSCache() {
           m_gpsCache[row.file] = row.coordinates;
         }
       };
-      for (int step = statement.Execute(true); step == 100; step = statement.Step(true)) {
+      int step = statement.Execute(true);
+      for (; step == 100; step = statement.Step(true)) {
         const UINT file = static_cast<UINT>(statement.GetInt(0));
         if (file != row.file) {
           finish();
@@ -71,6 +72,7 @@ void CRKQueryManager::LoadGPSCache() {
         }
       }
       finish();
+      if (step != 0 && step != 101) RKTHROW(10000, 0);
     } catch (...) {
       // The cache keeps what was loaded and counts as loaded.
       m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);

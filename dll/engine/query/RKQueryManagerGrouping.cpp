@@ -114,7 +114,7 @@ bool CRKQueryManager::CalculateGroup(UINT tag, UINT flags, LPCWSTR value, LPCWST
     if (count) {
       *count = 0;
       if (step == 100) *count = static_cast<UINT>(statement.GetInt(0));
-      else if (step != 101) RKTHROW(10000, 0);
+      else if (step != 0 && step != 101) RKTHROW(10000, 0);
       m_engine->EQAdd(kEventGroup, eEventCachesInvalidated, 0, 0, nullptr, nullptr, 0);
       return true;
     }
@@ -135,7 +135,8 @@ bool CRKQueryManager::CalculateGroup(UINT tag, UINT flags, LPCWSTR value, LPCWST
       }
       current.Files.Set(file, 32);
     }
-    if (step != 101) RKTHROW(10000, 0);
+    // Execute ends with 0 when there is no row, Step with 101 after the last.
+    if (step != 0 && step != 101) RKTHROW(10000, 0);
     finish();
     grouping.Computed = grouping.LastUsed = COleDateTime::GetCurrentTime();
     {
