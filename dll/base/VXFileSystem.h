@@ -105,6 +105,11 @@ class RKLIB_API VXFileSystem : public CObject {
   UINT GetDriveTypeW(const CString& strPath);
   bool GetDiskBytes(const CString& strPath, ULONGLONG& nBytes);
   bool GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes);
+  // Tests: while on, GetDiskFreeBytes answers this number for every path.
+  void SetDiskFreeBytesForTesting(bool bOn, ULONGLONG nBytes) {
+    m_bFixedFreeBytes = bOn;
+    m_nFixedFreeBytes = nBytes;
+  }
   static bool GetDriveStrings(std::vector<CString>& drives);
 
   // Online tests. A serial text must match the medium exactly; MediaOnline
@@ -327,4 +332,6 @@ class RKLIB_API VXFileSystem : public CObject {
   VXCriticalSection m_DriveCacheLock;
   std::map<SFSFolderKey, SFSFolderInfo> m_FolderCache;
   VXCriticalSection m_FolderCacheLock;
+  bool m_bFixedFreeBytes = false;
+  ULONGLONG m_nFixedFreeBytes = 0;
 };

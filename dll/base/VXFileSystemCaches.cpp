@@ -227,6 +227,10 @@ bool VXFileSystem::GetDiskBytes(const CString& strPath, ULONGLONG& nBytes) {
 }
 
 bool VXFileSystem::GetDiskFreeBytes(const CString& strPath, ULONGLONG& nBytes) {
+  if (m_bFixedFreeBytes) {
+    nBytes = m_nFixedFreeBytes;
+    return true;
+  }
   ULONGLONG total = 0;
   return GetDiskSpace(strPath, nBytes, total);
 }

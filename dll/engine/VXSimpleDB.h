@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/RKEngineExport.h"
@@ -18,6 +19,8 @@
 
 class CRKEngine5;
 class CRKFile;
+class COleVariant;
+class VXProperty;
 
 class RKENGINE_API VXSimpleDB {
  public:
@@ -104,6 +107,10 @@ class RKENGINE_API VXSimpleDB {
   typedef std::map<CString, SDomain> DomainMap;
   // Instance id to its values.
   typedef std::map<UINT, std::vector<SValue>> InstanceMap;
+  // Object id to its instances.
+  typedef std::map<UINT, InstanceMap> ObjectMap;
+  // Set id to its instances (one object's values by set).
+  typedef std::map<UINT, InstanceMap> DomainInstanceMap;
 
   // The set map as one reload left it: never changed once built, so it stays
   // whole while held, whatever reloads run on other threads meanwhile.
@@ -210,8 +217,65 @@ class RKENGINE_API VXSimpleDB {
     eEventAttributeUpdated = 210,
     eEventAttributeDeleted = 220,
     eEventDataCopied = 300,
+    eEventDataSet = 310,
     eEventDataDeleted = 320,  // also a set truncated
   };
+
+  // ---- value lists (VXSimpleDBData.cpp)
+  // One value per attribute of the set, in its order: bools "0", the rest null.
+  bool DataCreate(UINT domainId, std::vector<SValue>& values, bool applyDefaults);
+  // A null value of an attribute with a default takes the default.
+  void DataApplyDefaults(SValue& value);
+  void DataApplyDefaults(std::vector<SValue>& values);
+
+  // ---- writing (VXSimpleDBData.cpp); flags travel as the event's flags.
+  // The key 0 of the map stands for a new instance, whose id goes to
+  // newInstance. Null or deleted values remove their rows; with onlyUpdated
+  // only the values marked as updated are written.
+  bool DataSet(UINT objectId, const InstanceMap& values, bool onlyUpdated, UINT* newInstance, DWORD flags);
+  // The same values for every object, all or nothing.
+  bool DataSet(const std::vector<UINT>& objectIds, const InstanceMap& values, bool onlyUpdated, DWORD flags);
+  bool DataSet(const ObjectMap& values, bool onlyUpdated, DWORD flags);
+
+  // ---- reading (VXSimpleDBDataRead.cpp); false, with ErrorDatabase, when
+  // the values cannot be read. Set, attribute 0: all; object 0: every object.
+  bool DataGet(UINT objectId, InstanceMap& values, UINT domainId, UINT attributeId,
+               const std::vector<UINT>* instances = nullptr) const;
+  bool DataGet(const std::vector<UINT>& objectIds, ObjectMap& values, UINT domainId, UINT attributeId) const;
+  // Every value of the object by set, references resolved in the query.
+  bool DataGetObject(UINT objectId, DomainInstanceMap& values);
+  // "set.attribute[.attribute...]", following references from the second
+  // part on.
+  bool DataGetPath(UINT objectId, const CString& path, InstanceMap& values);
+  bool DataGetInstanceCount(UINT domainId, __int64& count);
+  bool DataGetAttributeCount(UINT domainId, __int64& count);
+
+  // ---- deleting (VXSimpleDBData.cpp)
+  bool DataDeleteInstance(UINT objectId, UINT domainId, UINT instanceId, DWORD flags);
+  bool DataDelete(UINT objectId, const std::vector<UINT>& attributeIds, DWORD flags);
+  bool DataDelete(UINT objectId, UINT attributeId, UINT instanceId, DWORD flags);
+
+  // ---- references (VXSimpleDBDataRead.cpp)
+  // The referenced record's value in place of the reference; false, out a
+  // copy of in, when it does not resolve.
+  bool DataResolveReference(const SValue& in, SValue& out);
+  // The referenced record, its own references resolved.
+  bool DataResolveReference(const SValue& in, InstanceMap& out);
+  // Some reference to the attribute holds the instance.
+  bool DataHasReference(UINT instanceId, UINT attributeId) const;
+  bool DataHasReference(const std::vector<UINT>& instanceIds, UINT attributeId) const;
+
+  // Every instance of the set in which a value (of the attribute) equals
+  // the text or matches it as a regular expression, with all its values.
+  bool Find(const CString& text, bool regularExpression, InstanceMap& values, UINT domainId, UINT attributeId);
+
+  // ---- formatting and conversion (VXSimpleDBFormat.cpp)
+  // The value as the user reads it; option "hex", "int" or "integer" for numbers.
+  CString DataFormat(const SValue& value, LPCWSTR option, bool resolveReferences);
+  bool DataConvert(const SValue& value, VXProperty* property, bool resolveReferences);
+  bool DataConvert(const SValue& value, COleVariant& variant, bool resolveReferences);
+  // Same length, and pairwise the same null flag, type and text.
+  static bool DataCompare(const std::vector<SValue>& first, const std::vector<SValue>& second, bool skipNulls);
 
   // ---- copying and removing a file's values (VXSimpleDBFileData.cpp)
   // Every value of the object, or those of one set; flags travel as the
@@ -230,16 +294,25 @@ class RKENGINE_API VXSimpleDB {
   void LoadAttributeNameCache();
   // Marks a change now.
   void Touch();
+  // Fills the reference cache's entry of the set with all its records.
+  bool LoadDomainRefCache(UINT domainId);
+  // One set's entry, or all for 0.
+  void ClearDomainRefCache(UINT domainId);
 
  private:
   typedef std::map<UINT, AttributePtr> AttributeIndex;
+
+  // DataFormat with the option prepared; visited holds the records (set,
+  // instance) that references have led to so far.
+  CString DataFormatValue(const SValue& value, const CString& option, bool resolveReferences,
+                          std::vector<std::pair<UINT, UINT>>& visited);
 
   // Swaps in a copy of the sets with the loaded set of that name changed;
   // false when no such set is loaded.
   bool ChangeDomainInMemory(const CString& name, const std::function<void(SDomain&)>& change);
 
   CRKEngine5* m_engine;
-  std::atomic<EError> m_error{ErrorNone};
+  mutable std::atomic<EError> m_error{ErrorNone};
   // Reloads and in-memory changes one at a time, so that none swaps in a map
   // older than another's.
   CCriticalSection m_loadLock;
@@ -251,7 +324,7 @@ class RKENGINE_API VXSimpleDB {
   CCriticalSection m_nameIndexLock;
   std::map<CString, AttributePtr> m_nameIndex;
   // Set id to the records that references point at.
-  CCriticalSection m_referenceCacheLock;
+  mutable CCriticalSection m_referenceCacheLock;
   std::map<UINT, InstanceMap> m_referenceCache;
   std::atomic<ULONGLONG> m_lastUpdate{0};
 };

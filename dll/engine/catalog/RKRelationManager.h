@@ -471,8 +471,8 @@ class RKENGINE_API CRKRelationManager {
   };
   // Gives the versions (and, recursively, their versions) of the masters
   // among the files what their definitions propagate, in one transaction:
-  // categories, bookmark, flag, colour dot, pins and annotations (rating,
-  // label and user attributes are not carried yet).
+  // categories, bookmark, flag, colour dot, pins, rating, label, annotations
+  // and user attributes.
   // With targets, a dry run: only the versions that would receive values
   // are collected. allowed limits the versions that receive anything. With
   // writeBack (and no targets) the visited masters are written back through

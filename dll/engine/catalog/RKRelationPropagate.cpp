@@ -11,6 +11,7 @@
 #include "base/BitVector.h"
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
+#include "engine/VXSimpleDB.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -181,6 +182,7 @@ bool CRKRelationManager::Propagate(UINT master, const SRelationLink& link, SProp
     store.SetLabel(target, label);
   }
   if (def->Attributes & ePropagateAnnotations) m_engine->AnnoManager().CopyContainer(master, version, 0);
+  if (def->Attributes & ePropagateAttributes) m_engine->SimpleDB().DataCopy(master, version, 0, 0);
   return true;
 }
 

@@ -20,7 +20,9 @@
 // name, format and size:
 #include "engine/query/RKQueryFile.h"
 // ratings, labels, file states and versions:
+#include "engine/query/RKQueryRLI.h"
 // collections, categories and folders:
+#include "engine/query/RKQueryCollections.h"
 // dimensions, dates and GPS:
 #include "engine/query/RKQueryDateTime.h"
 #include "engine/query/RKQueryDimensions.h"
@@ -29,6 +31,7 @@
 #include "engine/query/RKQueryMetadata.h"
 // colours and visual matches:
 // attribute values:
+#include "engine/query/RKQueryAttributes.h"
 
 namespace {
 
@@ -54,15 +57,15 @@ struct SQueryCreation {
 // sets its factories on its own lines.
 const SQueryCreation kQueryCreationOrder[] = {
     // 750
-    {CRKQueryBase::eQueryRLI, nullptr},
+    {CRKQueryBase::eQueryRLI, &RKQueryNew<CRKQueryRLI>},
     // 1200
-    {CRKQueryBase::eQueryCols, nullptr},
+    {CRKQueryBase::eQueryCols, &RKQueryNew<CRKQueryCols>},
     // 1600
-    {CRKQueryBase::eQueryAttr, nullptr},
+    {CRKQueryBase::eQueryAttr, &RKQueryNew<CRKQueryAttr>},
     // 1300
-    {CRKQueryBase::eQueryCats, nullptr},
+    {CRKQueryBase::eQueryCats, &RKQueryNew<CRKQueryCats>},
     // 1400
-    {CRKQueryBase::eQueryFolders, nullptr},
+    {CRKQueryBase::eQueryFolders, &RKQueryNew<CRKQueryFolders>},
     // 300
     {CRKQueryBase::eQueryFileFormat, &RKQueryNew<CRKQueryFileFormat>},
     // 400
@@ -92,9 +95,9 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 1100
     {CRKQueryBase::eQueryMatch, nullptr},
     // 2000
-    {CRKQueryBase::eQueryVersions, nullptr},
+    {CRKQueryBase::eQueryVersions, &RKQueryNew<CRKQueryVersions>},
     // 1900
-    {CRKQueryBase::eQueryAttributes, nullptr},
+    {CRKQueryBase::eQueryAttributes, &RKQueryNew<CRKQueryAttributes>},
 };
 
 constexpr WORD kQueryRecordVersion = 1;

@@ -221,6 +221,23 @@ class RKENGINE_API CRKQueryManager {
   bool GetFilesForValues(UINT tag, const std::vector<SMDQueryValue>& values, CBitVector& files,
                          const CBitVector* scope, EGFVType type, bool rawData);
 
+  // ---- attribute search (RKQueryManagerAttributes.cpp)
+  // The files whose values of the attribute (or of the set's text
+  // attributes, or of all attributes) match: the text operators, 5 (no
+  // non-empty value) and the typed comparisons 2000 to 2060. Runs in a read
+  // transaction; false when the attribute is unknown, the value yields no
+  // term or the statement fails.
+  bool SearchAttributes(const CString& value, const CString& secondValue, CRKQueryBase::ESearchOp op,
+                        CBitVector& files, UINT domainId, UINT attributeId, const CBitVector* scope);
+  // Quotes removed, commas turned into full stops.
+  static CString CleanAttributeValue(const CString& value);
+  // The typed comparison of the expression with the cleaned values, which go
+  // to values as numbered parameters (as TokensToClause does); "1" for a
+  // type without comparisons.
+  static CString BuildTypedComparison(int dataType, CRKQueryBase::ESearchOp op, const CString& value,
+                                      const CString& secondValue, const CString& expression,
+                                      std::vector<CString>& values);
+
   void SetGroupingForTesting(const CString& key, const SGrouping& grouping);
   void SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates);
   void SetCheckSumForTesting(const SCheckSumData& key, UINT singleFile, const CBitVector* files);

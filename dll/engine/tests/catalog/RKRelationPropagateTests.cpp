@@ -13,6 +13,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/VXSimpleDB.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "win32/TextConv.h"
@@ -349,6 +350,28 @@ TEST(RelationPropagate, AnnotationsAreCopiedDownTheChain) {
   ASSERT_TRUE(db.Engine().RelationManager().Propagate(1, false, nullptr, nullptr, false));
   EXPECT_EQ(db.Column(u"SELECT coid || ' ' || tag FROM annoo ORDER BY coid"),
             (std::vector<std::string>{"1 Ann", "2 Ann", "3 Ann"}));
+}
+
+TEST(RelationPropagate, UserAttributesGoToTheVersionsDownTheChain) {
+  PropagateDatabase db({});
+  db.Chain(db.AddDef(CRKRelationManager::ePropagateAttributes, {}));
+  VXSimpleDB& values = db.Engine().SimpleDB();
+  ASSERT_TRUE(values.Open());
+  ASSERT_TRUE(values.DomainCreate(u"Shot", 10, u"", 0));
+  VXSimpleDB::SAttribute title;
+  title.domain_oid = values.GetDomainOid(u"Shot");
+  title.name = u"title";
+  ASSERT_TRUE(values.AttributeCreate(title));
+  db.Exec(u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) VALUES (1,1,3,'master'),(4,1,1,'own'),"
+          u"(6,1,1,'apart')");
+  ASSERT_TRUE(db.Manager().Propagate(1, false, nullptr, nullptr, false));
+  // The versions' own values give way; the unrelated file keeps its own.
+  std::vector<std::string> rows;
+  CRKSQLite::CStatement read(&db.Engine().DB());
+  ASSERT_EQ(read.Prepare(u"SELECT obj_oid || ' ' || inst_oid || ' ' || val FROM vxsdb_data ORDER BY obj_oid"), 0);
+  for (int step = read.Execute(); step == 100; step = read.Step())
+    rows.push_back(catalogtest::Utf8(std::u16string(read.GetString(0).GetString())));
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 3 master", "2 3 master", "3 3 master", "4 3 master", "6 1 apart"}));
 }
 
 }  // namespace

@@ -42,9 +42,14 @@ CRKQueryFileSize& QueryTestsSize(CRKQuery& q) {
   return *static_cast<CRKQueryFileSize*>(q.GetQuery(CRKQueryBase::eQueryFileSize));
 }
 
-// The file filters, the first three of a query's list.
+// The file filters, in the order of the query's list.
 std::vector<const CRKQueryBase*> QueryTestsFileFilters(const CRKQuery& q) {
-  return std::vector<const CRKQueryBase*>(q.Filters().begin(), q.Filters().begin() + 3);
+  std::vector<const CRKQueryBase*> filters;
+  for (const CRKQueryBase* f : q.Filters())
+    if (f->ID() == CRKQueryBase::eQueryFileFormat || f->ID() == CRKQueryBase::eQueryFileSize ||
+        f->ID() == CRKQueryBase::eQueryFileName)
+      filters.push_back(f);
+  return filters;
 }
 
 // Every file filter enabled, each accepting every readable file.
@@ -78,7 +83,7 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
   // The creation order, with the classes not built left out.
-  EXPECT_EQ(ids, (std::vector<int>{300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500}));
+  EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500, 2000, 1900}));
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryDimensions), nullptr);
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
@@ -103,7 +108,7 @@ TEST(RKQuery, EnableQueryResetsTheSwitchedFilterAndThoseAfterIt) {
     QueryTestsEnableAll(query);
     ASSERT_TRUE(query.Run(nullptr, &all));
     ASSERT_EQ(query.Result().CountMatches(), 1000u);
-    const CRKQueryBase::EQueryID id = query.Filters()[switched]->ID();
+    const CRKQueryBase::EQueryID id = QueryTestsFileFilters(query)[switched]->ID();
     // Switching to the state it has changes nothing.
     query.EnableQuery(id, true);
     EXPECT_EQ(QueryTestsValidity(query), std::vector<bool>(filterCount, true)) << id;
@@ -278,7 +283,13 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(9);
+  expected.Put<bool>(true).Put<UINT>(16);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryRLI)).Put<WORD>(30289).Put<DWORD>(1).Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryCols)).Put<WORD>(2).Put<int>(0).Put<UINT>(0).Put<int>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttr)).Put<WORD>(5);
+  for (int i = 0; i < 8; ++i) expected.Put<bool>(false);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryCats)).Put<WORD>(1).Put<int>(0).Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryFolders)).Put<WORD>(1).Put<UINT>(0);
   expected.Head(QueryTestsFormat(query)).Put<WORD>(1).Put<int>(0).Put<bool>(true).Put<UINT>(2).Put<UINT>(4).Put<UINT>(2);
   expected.Head(QueryTestsSize(query)).Put<WORD>(1).Put<int>(2).Put<ULONGLONG>(7).Put<ULONGLONG>(9);
   expected.Head(QueryTestsName(query)).Put<WORD>(1).Put<int>(30).Put<bool>(true).Text(u"Be").Put<bool>(false).Put<bool>(true);
@@ -287,6 +298,8 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
         .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryMetadata))
       .Put<WORD>(2).Put<int>(20).Put<int>(0).Put<bool>(false).Put<UINT>(0).Put<UINT>(0).Text(u"").Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryVersions)).Put<WORD>(1).Put<DWORD>(1).Put<int>(0).Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttributes)).Put<WORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Put<bool>(false);
   const std::vector<BYTE> stored = QueryTestsStored(query, false);
   EXPECT_EQ(stored, expected.Bytes());
@@ -341,9 +354,9 @@ TEST(RKQuery, StoredResultsComeBackValidatedAndAnUnknownFilterEndsTheFilterRecor
   // the filter records end there and every filter keeps its parameters.
   std::vector<BYTE> unknown = QueryTestsStored(query, false);
   const size_t firstId = 2 + (8 + 2 * query.ID().GetLength()) + (8 + 0) + (8 + 0) + 4 + 4 + 1 + 4;
-  int stored300 = 0;
-  std::memcpy(&stored300, unknown.data() + firstId, 4);
-  ASSERT_EQ(stored300, 300);
+  int storedFirst = 0;
+  std::memcpy(&storedFirst, unknown.data() + firstId, 4);
+  ASSERT_EQ(storedFirst, static_cast<int>(query.Filters().front()->ID()));
   const int dimensions = 500;
   std::memcpy(unknown.data() + firstId, &dimensions, 4);
   CRKQuery other(db.Manager());

@@ -6,6 +6,7 @@
 
 #include "com/ComError.h"
 #include "com/Export.h"
+#include "win32/VarType.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -13,12 +14,6 @@
 #define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005L)
 #endif
 
-typedef short VARIANT_BOOL;
-#define VARIANT_TRUE ((VARIANT_BOOL)-1)
-#define VARIANT_FALSE ((VARIANT_BOOL)0)
-
-typedef unsigned short VARTYPE;
-enum VARENUM : VARTYPE { VT_EMPTY = 0, VT_NULL = 1, VT_I4 = 3, VT_BSTR = 8, VT_BOOL = 11 };
 
 // A CString in all but name: it converts to CString, to a text pointer and
 // from both without ambiguity.

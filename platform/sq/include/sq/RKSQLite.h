@@ -24,7 +24,8 @@
 // 100 a row, 101 done; extended codes are reduced to their primary code);
 // calls that answer a question give bool and log the reason of a failure.
 // Only CORRUPT, NOTADB, IOERR and FULL set the error indicator (FULL also the
-// disk-full indicator); they stay set until the connection is opened anew.
+// disk-full indicator); they stay set until the connection is opened anew
+// or ResetErrorIndicators clears them.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -149,6 +150,12 @@ class RKSQ_API CRKSQLite {
   bool HasError() const { return m_hadError.load(std::memory_order_relaxed); }
   // That error was a full disk.
   bool IsDiskFull() const { return m_diskFull.load(std::memory_order_relaxed); }
+  // Clears both indicators, so that damage reported from now on can be told
+  // from damage already known (the diagnosis reports each once).
+  void ResetErrorIndicators() {
+    m_hadError.store(false, std::memory_order_relaxed);
+    m_diskFull.store(false, std::memory_order_relaxed);
+  }
 
   // Runs every statement of the text on the calling thread's handle; 0 when
   // all ran. quiet: no log line on failure; errorText: receives SQLite's

@@ -151,6 +151,11 @@ TEST(RKSQLiteOpen, AFileThatIsNoDatabaseFailsAndSetsTheErrorIndicator) {
   EXPECT_TRUE(db.HasError());
   EXPECT_FALSE(db.IsDiskFull());
   EXPECT_FALSE(db.GetLastErrorMsg().IsEmpty());
+  // Cleared, the indicator tells later damage from what was known.
+  db.ResetErrorIndicators();
+  EXPECT_FALSE(db.HasError());
+  EXPECT_EQ(db.Open(dir.Win(u"junk.db").c_str(), 0, false, true, true, 1), 26);
+  EXPECT_TRUE(db.HasError());
 }
 
 TEST(RKSQLiteHandles, EveryThreadsHandleHasForeignKeysAndTheFunctions) {

@@ -1,0 +1,19 @@
+#pragma once
+// The kinds of an automation variant and its boolean, shared by the COM
+// layer's variant and MFC's COleVariant.
+
+typedef short VARIANT_BOOL;
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+
+typedef unsigned short VARTYPE;
+enum VARENUM : VARTYPE {
+  VT_EMPTY = 0,
+  VT_NULL = 1,
+  VT_I4 = 3,
+  VT_R8 = 5,
+  VT_DATE = 7,
+  VT_BSTR = 8,
+  VT_BOOL = 11,
+  VT_I8 = 20,
+};
