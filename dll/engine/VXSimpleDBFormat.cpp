@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXLI.h"
 #include "base/VXNLS.h"
