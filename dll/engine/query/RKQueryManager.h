@@ -162,8 +162,8 @@ class RKENGINE_API CRKQueryManager {
   enum EUpdateHint : UINT { eUpdateHintAll = 0 };
   // ClearCaches, then {5300, 5}.
   void InvalidateCaches();
-  // The stored queries in their stored order; a database without them gives
-  // an empty stack and stores nothing.
+  // The stored queries in their stored order; a database without them gets
+  // the default set, stored and handed out sorted by name.
   bool GetQueries(CRKQueryStack& stack);
   // Sorts the stack by name and writes it as the stored set.
   bool StoreQueries(CRKQueryStack& stack);
