@@ -12,7 +12,6 @@
 
 namespace {
 
-using querycachetest::Matches;
 using DateIds = std::vector<UINT>;
 
 COleDateTime DateAt(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return COleDateTime(y, m, d, h, min, s); }
@@ -79,7 +78,7 @@ TEST(RKQueryDateTime, ModesAgainstAFixedToday) {
     CRKQueryDateTime filter = db.Filter(c.mode, c.invert, c.dates);
     CRKQueryBase::CResultSet out;
     EXPECT_TRUE(filter.Run(out, &all, &all)) << c.mode;
-    EXPECT_EQ(Matches(out), c.expected) << c.mode << (c.invert ? " inverted" : "");
+    EXPECT_EQ(querycachetest::Matches(out), c.expected) << c.mode << (c.invert ? " inverted" : "");
   }
   // Without originals (or scope) nothing runs and the output stays.
   CRKQueryDateTime filter = db.Filter(0, false);
@@ -87,7 +86,7 @@ TEST(RKQueryDateTime, ModesAgainstAFixedToday) {
   out.Add(7, CRKQueryBase::SResultEntry(50, 3));
   EXPECT_FALSE(filter.Run(out, nullptr, &all));
   EXPECT_FALSE(filter.Run(out, &all, nullptr));
-  EXPECT_EQ(Matches(out), (DateIds{3}));
+  EXPECT_EQ(querycachetest::Matches(out), (DateIds{3}));
 }
 
 TEST(RKQueryDateTime, RangeAndWeekAcrossSummerTime) {
@@ -106,17 +105,17 @@ TEST(RKQueryDateTime, RangeAndWeekAcrossSummerTime) {
   CRKQueryDateTime range(&query, p);
   CRKQueryBase::CResultSet out;
   range.Run(out, &all, &all);
-  EXPECT_EQ(Matches(out), (DateIds{1, 3}));
+  EXPECT_EQ(querycachetest::Matches(out), (DateIds{1, 3}));
   // Seven calendar days back from 2024-04-01 reach 2024-03-25, though one of them had 23 hours.
   p.Mode = 200;
   p.Dates.clear();
   CRKQueryDateTime week(&query, p);
   week.SetTodayForTesting(DateAt(2024, 4, 1, 0, 30));
   week.Run(out, &all, &all);
-  EXPECT_EQ(Matches(out), (DateIds{1, 2, 3, 4}));
+  EXPECT_EQ(querycachetest::Matches(out), (DateIds{1, 2, 3, 4}));
   week.SetTodayForTesting(DateAt(2024, 4, 2, 0, 30));
   week.Run(out, &all, &all);
-  EXPECT_EQ(Matches(out), (DateIds{1, 2, 3}));
+  EXPECT_EQ(querycachetest::Matches(out), (DateIds{1, 2, 3}));
 }
 
 TEST(RKQueryDateTime, SameDayAsTheOriginals) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-using querycachetest::Ids;
-using querycachetest::Matches;
 using DimensionIds = std::vector<UINT>;
 
 // Files 1..9; file 1 carries a quarter turn in its transforms.
@@ -115,7 +113,7 @@ TEST(RKQueryDimensions, ModesWithOrientationAndMask) {
     CRKQueryDimensions filter = db.Filter(c.params);
     CRKQueryBase::CResultSet out;
     EXPECT_TRUE(filter.Run(out, nullptr, &all)) << c.what;
-    EXPECT_EQ(Matches(out), c.expected) << c.what;
+    EXPECT_EQ(querycachetest::Matches(out), c.expected) << c.what;
     for (const auto& [key, entries] : out.Entries()) {
       EXPECT_EQ(key, 0u) << c.what;
       for (const auto& e : entries) EXPECT_EQ(e.Score, 100.0) << c.what;
@@ -128,7 +126,7 @@ TEST(RKQueryDimensions, ModesWithOrientationAndMask) {
   CRKQueryBase::CResultSet out;
   const CBitVector originals = querycachetest::Set({1, 2});
   filter.Run(out, &originals, &all);
-  EXPECT_EQ(Matches(out), (DimensionIds{3, 4, 6, 8, 9}));
+  EXPECT_EQ(querycachetest::Matches(out), (DimensionIds{3, 4, 6, 8, 9}));
 }
 
 TEST(RKQueryDimensions, SimilarDimensionsScores) {
@@ -171,7 +169,7 @@ TEST(RKQueryDimensions, SimilarDimensionsScores) {
   // Without originals the mode gives nothing.
   CRKQueryBase::CResultSet none;
   wide.Run(none, nullptr, &all);
-  EXPECT_TRUE(Matches(none).empty());
+  EXPECT_TRUE(querycachetest::Matches(none).empty());
 }
 
 TEST(RKQueryDimensions, RecordBytesAndOlderVersions) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-using querycachetest::Ids;
 using CacheEvents = std::vector<std::pair<UINT, UINT>>;
 using GPS = CRKQueryManager::SGPSCoordinates;
 
@@ -101,9 +100,9 @@ TEST(RKQueryManagerCheckSumCache, DuplicatesRemovalAndChangedChecksums) {
   EXPECT_TRUE(matches.IsEmpty());
   EXPECT_FALSE(m.IsCheckSumCacheStale());
   EXPECT_TRUE(m.GetCheckSumMatchesForFile(3, matches));
-  EXPECT_EQ(Ids(matches), (std::vector<UINT>{2, 4}));
+  EXPECT_EQ(querycachetest::Ids(matches), (std::vector<UINT>{2, 4}));
   EXPECT_TRUE(m.GetCheckSumMatchesForCRC(0, {2, 20}, matches));
-  EXPECT_EQ(Ids(matches), (std::vector<UINT>{2, 3, 4}));
+  EXPECT_EQ(querycachetest::Ids(matches), (std::vector<UINT>{2, 3, 4}));
   EXPECT_FALSE(m.GetCheckSumMatchesForCRC(0, {2, 21}, matches));
   EXPECT_FALSE(m.GetCheckSumMatchesForFile(77, matches));  // no record
   EXPECT_EQ(m.CheckSumEntriesForTesting(), 3u);
@@ -122,7 +121,7 @@ TEST(RKQueryManagerCheckSumCache, DuplicatesRemovalAndChangedChecksums) {
   db.CheckSum(5, 9, 10);
   CRKQueryManagerTestAccess::OnFileAdd(m, 5);
   EXPECT_TRUE(m.GetCheckSumMatchesForFile(1, matches));
-  EXPECT_EQ(Ids(matches), (std::vector<UINT>{5}));
+  EXPECT_EQ(querycachetest::Ids(matches), (std::vector<UINT>{5}));
 
   // A removal makes the next question load the whole cache afresh.
   db.CheckSum(3, 4, 40);
@@ -130,7 +129,7 @@ TEST(RKQueryManagerCheckSumCache, DuplicatesRemovalAndChangedChecksums) {
   EXPECT_TRUE(m.IsCheckSumCacheStale());
   EXPECT_EQ(m.CheckSumEntriesForTesting(), 0u);
   EXPECT_TRUE(m.GetCheckSumMatchesForFile(2, matches));
-  EXPECT_EQ(Ids(matches), (std::vector<UINT>{4}));
+  EXPECT_EQ(querycachetest::Ids(matches), (std::vector<UINT>{4}));
 }
 
 TEST(RKQueryManagerCheckSumCacheThreads, UpdateDuringALoad) {
@@ -145,7 +144,7 @@ TEST(RKQueryManagerCheckSumCacheThreads, UpdateDuringALoad) {
   for (int i = 0; i < 50; ++i) CRKQueryManagerTestAccess::OnFileUpdate(m, 5);
   loader.join();
   EXPECT_TRUE(m.GetCheckSumMatchesForFile(2, matches));
-  EXPECT_EQ(Ids(matches), (std::vector<UINT>{3, 4, 5}));
+  EXPECT_EQ(querycachetest::Ids(matches), (std::vector<UINT>{3, 4, 5}));
 }
 
 TEST(RKQueryManagerGPSCacheThreads, ReadersNeverSeeAHalfLoadedCache) {
