@@ -111,7 +111,7 @@ TEST(RKQueryManagerGrouping, FlagsLimitAndLanguage) {
     EXPECT_EQ(g.Computed.GetStatus(), COleDateTime::valid);
   }
   UINT count = 0;
-  EXPECT_TRUE(db.Manager().CalcGrouping(count, kGroupingText, 0x4000, nullptr, nullptr));  // counted
+  EXPECT_TRUE(db.Manager().CalcGrouping(count, kGroupingText, 0x8000, nullptr, nullptr));  // counted
   EXPECT_EQ(count, 4u);
   EXPECT_TRUE(db.Manager().CalcGrouping(count, kGroupingText, M::eGroupNoEmpty, nullptr, nullptr));  // cached
   EXPECT_EQ(count, 3u);
