@@ -12,12 +12,15 @@ class RKENGINE_API COrvidaSettings : public CRKBase {
  public:
   static constexpr int kCells = 400;  // 20 x 20
 
-  // One cell of the second grid (kept and compared, read by nothing).
+  // One cell of the second grid (kept and compared, read by nothing), 7 bytes.
+#pragma pack(push, 1)
   struct SCell {
     int Value = 0;
     short Value2 = 0;
     BYTE Flag = 1;
   };
+#pragma pack(pop)
+  static_assert(sizeof(SCell) == 7);
 
   // Fields in their order; the comments give the ones the comparison reads.
   struct RKENGINE_API SData {

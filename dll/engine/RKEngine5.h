@@ -824,13 +824,21 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKAnnoManager& AnnoManager() { return *m_annoManager; }
 
   // ---- engine object: start-up, panic, state queries and services (RKEngineObject.cpp)
-  // The thumbnail layout, stored as object 1 of "b4trkd5": six
-  // words (the second and third the size the update queue renders), then
-  // 256 bytes kept as given.
+  // The thumbnail layout, stored byte for byte as object 1 of "b4trkd5".
+  // Only width and height are read (the box new thumbnails are made for);
+  // the other words and the reserved bytes are kept as given.
 #pragma pack(push, 1)
   struct RKENGINE_API SRKThumbInfoNew {
-    DWORD Words[6] = {100, 200, 200, 24, 85, 1};
-    BYTE Reserved[256] = {};
+    DWORD code = 100;
+    LONG width = 200;
+    LONG height = 200;
+    DWORD depth = 24;
+    DWORD quality = 85;
+    DWORD mode = 1;
+    BYTE reserved[256] = {};
+
+    // Back to the defaults above.
+    void Clear();
   };
   // The database header, object 1 of "b4trkd1", stored as it lies here.
   struct RKENGINE_API SDBHeader {
@@ -1390,6 +1398,12 @@ class RKENGINE_API CRKAppVarContextList {
 };
 
 static_assert(sizeof(CRKEngine5::SRKThumbInfoNew) == 280);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, width) == 4);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, height) == 8);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, depth) == 12);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, quality) == 16);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, mode) == 20);
+static_assert(offsetof(CRKEngine5::SRKThumbInfoNew, reserved) == 24);
 static_assert(sizeof(CRKEngine5::SDBHeader) == 102);
 static_assert(offsetof(CRKEngine5::SDBHeader, Created) == 18);
 static_assert(offsetof(CRKEngine5::SDBHeader, PasswordDigest) == 30);

@@ -157,9 +157,7 @@ DWORD CRKEngine5::GetGroupColors(UINT file, std::vector<CRKEngineColors::SColorD
       CRKEngineColors::SColorData data;
       if (GetGroupColorCodeSettings(id, mode, data, forFiles) != kGroupColorsSuccess) continue;
       if (mode == kGroupColorsNoMode || (forFiles && mode == kGroupColorsNotForFiles)) continue;
-      CString key;
-      key.Format(u"%lu%lu%d%d", static_cast<DWORD>(data.textcolor), static_cast<DWORD>(data.backcolor),
-                 data.textcolorvalid ? 1 : 0, data.backcolorvalid ? 1 : 0);
+      const CString key = data.GetKey();
       if (distinct && keys.count(key) != 0) continue;
       // Data-driven children share their owner's colours: one entry per owner.
       if (group.IsDDChild() && owners.count(data.oid) != 0) continue;

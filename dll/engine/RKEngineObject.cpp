@@ -250,6 +250,8 @@ bool CRKEngine5::InitQueues() {
   return true;
 }
 
+void CRKEngine5::SRKThumbInfoNew::Clear() { *this = SRKThumbInfoNew(); }
+
 bool CRKEngine5::SetThumbSpec(const SRKThumbInfoNew& layout) {
   const SRKThumbInfoNew previous = m_thumbLayout;
   m_thumbLayout = layout;

@@ -50,6 +50,7 @@ constexpr int kEngineOpenInfo = 2;
 constexpr WORD kEngineOpenVersionCacheTable = 21010;
 constexpr WORD kEngineOpenVersionCacheStale = 21256;
 constexpr int kEngineOpenOptSyncMode = 40;
+constexpr int kEngineOpenOptVisualPreload = 300;
 constexpr int kEngineOpenOptUserName = 35;
 constexpr int kEngineOpenOptCacheFolder = 1100;
 constexpr int kEngineOpenOptDefaultCacheFolder = 620;
@@ -294,7 +295,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (CRKSQLite::MapRKERR(m_blobStores[eBlobThumbLayout].Get(1, reinterpret_cast<BYTE*>(&m_thumbLayout),
                                                             static_cast<UINT>(sizeof(m_thumbLayout)))) !=
         static_cast<int>(kEngineOpenSuccess))
-      m_thumbLayout = SRKThumbInfoNew{};
+      m_thumbLayout.Clear();
     attach(eBlobSortArray1, u"b4trklt1");
     attach(eBlobSortArray2, u"b4trklt2");
     attach(eBlobSortArray3, u"b4trklt3");
@@ -384,6 +385,13 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_queryManager->Open(this);
     EngineOpenInfo(m_log, u"  Query Manager started", __LINE__);
     phase(112, 76);  // the visual-query preload
+    if (const VXProperty* preload = VXPGetProperty(kEngineOpenOptVisualPreload)) {
+      const __int64 mode = preload->GetInt();
+      if (mode == 1 || mode == 2) {
+        m_queryManager->VisualQueryDataPreload();
+        EngineOpenInfo(m_log, u"  Query Manager preloaded visual query data", __LINE__);
+      }
+    }
     phase(114, 79);
     m_mdTemplateManager->Open();
     ValidateFavoriteSets(nullptr, 0);

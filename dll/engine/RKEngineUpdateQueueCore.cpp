@@ -78,6 +78,7 @@ struct CRKEngineUpdateQueueDelegateCore::SCoreResult {
   CRKCatFile5 record;
   CRKThumb thumb;
   CBitVector matches;
+  CRKQueryManager::SVisualQueryData visual;
 };
 
 struct CRKEngineUpdateQueueDelegateCore::SState {
@@ -287,8 +288,8 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     return eOutcomeResult;
   }
   const CRKEngine5::SRKThumbInfoNew& layout = engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const LONG thumbWidth = static_cast<LONG>(layout.width);
+  const LONG thumbHeight = static_cast<LONG>(layout.height);
   const bool loadFlag = IntOption(engine, kUQCOptLoadFlag) != 0;
   const LONG cacheWidth = static_cast<LONG>(IntOption(engine, kUQCOptCacheWidth));
   const LONG cacheHeight = static_cast<LONG>(IntOption(engine, kUQCOptCacheHeight));
@@ -372,8 +373,8 @@ void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEnt
                                                      SCoreResult& result) {
   CTZLLogfile* log = Log();
   const CRKEngine5::SRKThumbInfoNew& layout = state.engine->ThumbSpec();
-  const LONG thumbWidth = static_cast<LONG>(layout.Words[1]);
-  const LONG thumbHeight = static_cast<LONG>(layout.Words[2]);
+  const LONG thumbWidth = static_cast<LONG>(layout.width);
+  const LONG thumbHeight = static_cast<LONG>(layout.height);
   const CRKCatFile5::SData& data = result.record.Properties();
   // The thumbnail: fitted into the thumbnail size when the picture is larger
   // (a picture loaded whole for the cache image may exceed it on one side).
@@ -403,6 +404,9 @@ void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEnt
                         saved.Buffer());
     result.flags |= eResultThumb;
   }
+  // The visual-query data of the thumbnail (resized in place: it is not used further).
+  CRKQueryManager* queries = state.engine->QueryManager();
+  if (queries && queries->VisualQueryDataCalculate(&thumb, result.visual)) result.flags |= eResultVisualQuery;
 }
 
 void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vector<UQCEntry>& batch,
@@ -445,6 +449,9 @@ void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vect
       bool isDone = (result.record.Properties().StateFlags & CRKCatFile5::eStateFailed) != 0;
       if (!isDone && stored == kUQCSuccess)
         isDone = !(result.flags & eResultThumb) || engine->SetThumb(result.thumb) == kUQCSuccess;
+      // Stored in the batch's transaction, which it begins before the cache locks.
+      if (isDone && (result.flags & eResultVisualQuery) && engine->QueryManager())
+        engine->QueryManager()->VisualQueryDataStore(result.fileId, result.visual);
       for (const UQCEntry& entry : batch) {
         if (entry.oid != result.fileId) continue;
         (isDone ? done : notDone).push_back(entry);

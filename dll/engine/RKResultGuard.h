@@ -9,20 +9,26 @@
 
 namespace rk {
 
+// The same rule where a failed result passes through without a log entry:
+// only the exceptions are logged.
 template <typename Body>
-DWORD GuardedResult(CTZLLogfile* log, int line, Body body) {
-  DWORD result = 10002;
+DWORD GuardedCode(CTZLLogfile* log, int line, Body body) {
   try {
-    result = body();
+    return body();
   } catch (const CRKException& e) {
     if (log) log->AddError(&e, line, RK_SOURCE_FILE);
-    result = e.GetCode();
+    return e.GetCode();
   } catch (const CException& e) {
     if (log) log->AddError(&e, line, RK_SOURCE_FILE);
-    result = 10003;
+    return 10003;
   } catch (...) {
-    result = 10002;
+    return 10002;
   }
+}
+
+template <typename Body>
+DWORD GuardedResult(CTZLLogfile* log, int line, Body body) {
+  const DWORD result = GuardedCode(log, line, body);
   if (result != 10001 && log) log->AddError(result, line, RK_SOURCE_FILE);
   return result;
 }

@@ -24,6 +24,11 @@ void ThesaurusTakeList(std::vector<T>& to, std::vector<T>& from) {
 
 }  // namespace
 
+VXThesaurus::SValue::SValue(const CString& langID, const CString& text, const CString& desc) : Desc(desc) {
+  LangID() = langID;
+  Value() = text;
+}
+
 VXThesaurus::SElement::SElement(SElement&& other) noexcept
     : EntryID(other.EntryID),
       ParentID(other.ParentID),

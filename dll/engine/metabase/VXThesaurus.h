@@ -39,6 +39,10 @@ class RKENGINE_API VXThesaurus {
 
   // A name of an element in one language, with its description there.
   struct RKENGINE_API SValue : public VXLangString {
+    SValue() = default;
+    // The code is kept as given, unlike VXLangString's own constructor.
+    SValue(const CString& langID, const CString& text, const CString& desc);
+
     CString Desc;
   };
 

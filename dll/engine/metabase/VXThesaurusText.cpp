@@ -147,10 +147,7 @@ bool VXThesaurus::ImportText(const CString& entryID, const CString& path, const 
         line.Remove(u'}');
       }
       if (line.IsEmpty()) continue;
-      SValue name;
-      name.LangID() = langID;
-      name.Value() = line;
-      element.Names.push_back(name);
+      element.Names.emplace_back(langID, line, CString());
       if ((flags & 4) && upper) element.Flags |= SElement::eFlagGroup;
 
       CString parent;

@@ -1,8 +1,11 @@
 #include "engine/query/RKQueryManager.h"
 
 #include "engine/query/RKQueryManagerMonitor.h"
+#include "engine/query/RKQueryManagerVisual.h"
+#include "vision/VXVision.h"
 
-CRKQueryManager::CRKQueryManager() : m_monitor(std::make_unique<CQMEQM>(this)) {}
+CRKQueryManager::CRKQueryManager()
+    : m_monitor(std::make_unique<CQMEQM>(this)), m_vqLoader(std::make_unique<CUQVisualQueryDataLoaderDel>(this)) {}
 
 CRKQueryManager::~CRKQueryManager() {
   // The monitor stops before the caches it keeps; entries own their bit
@@ -13,6 +16,16 @@ CRKQueryManager::~CRKQueryManager() {
 }
 
 void CRKQueryManager::ClearCaches() {
+  try {
+    // The loader first: it takes the visual cache locks emptied below.
+    StopVisualQueryDataLoader();
+  } catch (...) {
+    // A loader that cannot be stopped finds its caches emptied and loads them again.
+  }
+  ClearCacheContents();
+}
+
+void CRKQueryManager::ClearCacheContents() {
   try {
     // Each flag is set with its cache emptied under one lock: nobody finds
     // an empty cache marked as loaded.
@@ -31,6 +44,9 @@ void CRKQueryManager::ClearCaches() {
       m_checkSumCacheStale = true;
       m_checkSumCache.clear();
     }
+    ClearVQColorCache(0);
+    ClearVQCache(0);
+    ClearMatrixCache(0);
   } catch (...) {
     // Emptying caches is best effort: a cache left full is only stale.
   }

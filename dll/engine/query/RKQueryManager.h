@@ -3,11 +3,14 @@
 // groupings by tag value, GPS look-ups and checksum duplicates. This holds
 // its caches; each has its own lock, and the GPS and checksum caches carry a
 // stale flag that makes their next use load them afresh.
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXBlob.h"
 #include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
 #include "engine/metabase/VXMetabase.h"
@@ -20,6 +23,11 @@
 class CRKEngine5;
 class CRKQuery;
 class CRKQueryManagerTestAccess;
+class CRKThumb;
+class CUQVisualQueryDataLoaderDel;
+class VXColorMatrixExtractor;
+class VXPIP;
+class VXVisionDescriptor;
 class CRKQueryStack;
 struct SMDQueryValue;
 
@@ -72,6 +80,53 @@ class RKENGINE_API CRKQueryManager {
   // The engine event monitor (RKQueryManagerMonitor.h): a worker thread that
   // hands the engine's file and metadata events to the cache upkeep.
   class CQMEQM;
+  // ---- visual query data (RKQueryManagerVisual*.cpp)
+  // The descriptors of one picture: colour layout, edge histogram, dominant
+  // colours, and the colour matrix its extractor fills.
+  struct RKENGINE_API SVisualQueryData {
+    SVisualQueryData();
+    ~SVisualQueryData();
+    VXBlob ColorLayout;
+    VXBlob EdgeHistogram;
+    VXBlob DominantColor;
+    std::shared_ptr<VXColorMatrixExtractor> ColorMatrix;
+  };
+  // Row types of vxv_core.
+  enum : UINT { eVQColorLayout = 10, eVQDominantColor = 20, eVQEdgeHistogram = 30, eVQColorMatrix = 40 };
+  // The colour cache: one bin per palette colour, its files by weight
+  // (highest first) and the set of them.
+  static constexpr int kColorBins = 22;
+  struct RKENGINE_API SColorEntry {
+    UINT File = 0;
+    BYTE Weight = 0;
+  };
+  struct RKENGINE_API SColorBin {
+    std::vector<SColorEntry> Files;
+    CBitVector Members;
+  };
+  typedef std::array<SColorBin, kColorBins> ColorCache;
+  // The descriptor cache: a file's descriptors in the order of their types;
+  // a kind whose row was missing or refused is absent.
+  struct RKENGINE_API SVQEntry {
+    SVQEntry();
+    ~SVQEntry();
+    SVQEntry(SVQEntry&&) noexcept;
+    SVQEntry& operator=(SVQEntry&&) noexcept;
+    std::vector<std::unique_ptr<VXVisionDescriptor>> Descriptors;
+  };
+  typedef std::map<UINT, SVQEntry> VQCache;
+  typedef std::array<BYTE, 256> ColorMatrix;
+  typedef std::map<UINT, ColorMatrix> MatrixCache;
+  // Messages to the rebuild's callback.
+  enum EQMCallbackMessage : int { eQMCallbackStart = 0, eQMCallbackProgress = 1, eQMCallbackEnd = 2 };
+  // (message, value 1, value 2, text, user value); false to a progress message stops the rebuild.
+  typedef bool (*QMCallback)(EQMCallbackMessage message, ULONG value1, ULONG value2, LPCWSTR text,
+                             DWORD_PTR user);
+  // The form of our descriptors, kept in the settings store as "vxv.version"
+  // whenever vxv_core is made; rows of any other form are not loaded.
+  static constexpr int kVisualDataVersion = 1;
+  // Events of group 5300 around the visual cache loads.
+  enum : UINT { eEventVQLoadStart = 101, eEventVQLoadEnd = 102, eEventMatrixLoadStart = 103, eEventMatrixLoadEnd = 104 };
 
   CRKQueryManager();
   virtual ~CRKQueryManager();
@@ -98,6 +153,43 @@ class RKENGINE_API CRKQueryManager {
   // Each under its cache's lock: the event monitor updates the caches.
   bool IsGPSCacheStale() const;
   bool IsCheckSumCacheStale() const;
+
+  // ---- visual query data (RKQueryManagerVisual*.cpp)
+  // The three caches, loaded after a database is opened.
+  bool VisualQueryDataPreload();
+  // Descriptors of a 128 x 128 copy of the picture, which is resized in place.
+  bool VisualQueryDataCalculate(VXPIP* image, SVisualQueryData& data);
+  bool VisualQueryDataCalculate(const CRKThumb* thumb, SVisualQueryData& data);
+  // Replaces the file's rows; false, with the rows as they were, when any statement fails.
+  bool VisualQueryDataStore(UINT fileId, const SVisualQueryData& data);
+  bool VisualQueryDataUpdate(UINT fileId, VXPIP* image);
+  bool VisualQueryDataUpdate(UINT fileId, const CRKThumb* thumb);
+  // False in every case, as callers expect of it.
+  bool VisualQueryDataRemove(const std::vector<UINT>& fileIds);
+  // Makes vxv_core anew from every file's thumbnail; a thumbnail that cannot
+  // be read or described is skipped. The table stays as it was unless all
+  // went well.
+  bool VisualQueryDataRebuild(QMCallback callback, DWORD_PTR user);
+  // Loads: exclusive is passed to the transaction's start (the loader thread asks for it).
+  bool LoadVQColorCache(bool exclusive);
+  bool LoadVQCache(bool exclusive);
+  void LoadMatrixCache();
+  // A file's entries (0: all, and the cache becomes not valid).
+  void ClearVQColorCache(UINT fileId);
+  void ClearVQCache(UINT fileId);
+  void ClearMatrixCache(UINT fileId);
+  bool IsCacheValidVC() const { return m_vqCacheValid.load(); }
+  bool IsCacheValidColor() const { return m_colorCacheValid.load(); }
+  bool IsCacheValidMatrix() const { return m_matrixCacheValid.load(); }
+  // The visual searches start the loader on first use; Close and ClearCaches stop it.
+  void StartVisualQueryDataLoader();
+  CUQVisualQueryDataLoaderDel* VisualQueryDataLoader() const { return m_vqLoader.get(); }
+  // The stored form in force: "vxv.version" is ours.
+  bool IsVisualDataVersionCurrent();
+  // Copies of the caches, each taken under its lock.
+  ColorCache ColorCacheForTesting();
+  std::map<UINT, std::vector<UINT>> VQCacheKindsForTesting();
+  MatrixCache MatrixCacheForTesting();
 
   // ---- a file's visual-query data and cache upkeep on removal (RKQueryManagerFiles.cpp)
   // Events of group 5300: a file's GPS entry changed, a grouping changed
@@ -296,4 +388,26 @@ class RKENGINE_API CRKQueryManager {
   // unchanged, so a change made while the statement ran is seen too.
   std::map<CString, ULONGLONG> m_groupingStamps;
   std::unique_ptr<CQMEQM> m_monitor;
+  // The visual caches; their locks are taken in this order: colour, descriptor, matrix.
+  mutable CCriticalSection m_colorCacheLock;
+  ColorCache m_colorCache;
+  std::atomic<bool> m_colorCacheValid{false};
+  mutable CCriticalSection m_vqCacheLock;
+  VQCache m_vqCache;
+  std::atomic<bool> m_vqCacheValid{false};
+  mutable CCriticalSection m_matrixCacheLock;
+  MatrixCache m_matrixCache;
+  std::atomic<bool> m_matrixCacheValid{false};
+  std::unique_ptr<CUQVisualQueryDataLoaderDel> m_vqLoader;
+  std::atomic<bool> m_vqLoaderStarted{false};
+  // The log says once that rows of another form wait for a rebuild.
+  std::atomic<bool> m_vqVersionReported{false};
+
+  void InvalidateVisualCaches();
+  void StopVisualQueryDataLoader();
+  // ClearCaches without stopping the loader: for callers that hold the visual cache locks.
+  void ClearCacheContents();
+  bool WriteVisualDataVersion();
+  // Whether the loads may take rows; says once in the log when a rebuild is due.
+  bool VisualRowsAreOurs();
 };

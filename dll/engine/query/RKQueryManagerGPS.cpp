@@ -152,12 +152,13 @@ void CRKQueryManager::OnMetadataUpdate(UINT fileId, const VXMetabase::CTagValues
 }
 
 void CRKQueryManager::OnFileAdd(UINT fileId) {
-  // The visual caches' valid flags belong to the visual query data.
+  InvalidateVisualCaches();
   UpdateCheckSum(fileId);
   MarkGPSUnknown(fileId, false);
 }
 
 void CRKQueryManager::OnFileUpdate(UINT fileId) {
+  InvalidateVisualCaches();
   UpdateCheckSum(fileId);
   MarkGPSUnknown(fileId, true);
 }

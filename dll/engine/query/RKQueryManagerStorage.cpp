@@ -20,7 +20,8 @@ bool CRKQueryManager::Create(CRKEngine5* engine) {
   m_engine = engine;
   CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Create", __LINE__, RK_SOURCE_FILE);
   try {
-    return engine->DB().Execute(kQueryManagerStorageVisualTable) == 0;
+    // The table is of our form from the start: the loads take its rows.
+    return engine->DB().Execute(kQueryManagerStorageVisualTable) == 0 && WriteVisualDataVersion();
   } catch (...) {
     engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
@@ -32,6 +33,7 @@ void CRKQueryManager::Open(CRKEngine5* engine) {
   CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Open", __LINE__, RK_SOURCE_FILE);
   // Closing stops the monitor and leaves the caches stale: each loads on its first use.
   Close();
+  InvalidateVisualCaches();
   if (m_monitor) {
     m_monitor->BeginInvoke(-1, false);
   }

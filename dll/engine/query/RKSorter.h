@@ -1,30 +1,53 @@
 #pragma once
-// Orders the files of a list by a sort definition: one sort record per file,
-// built once, then a stable sort whose comparison walks the definition's keys.
-//
-// So far the keys the relation manager's orders hold are compared: 22 the
-// file names in logical order, 200 the capture time, 1000 a tag's value.
-// Every other key compares equal, and a custom order (definition flag 2) is
-// not applied: such definitions keep the order of the keys above.
+// Orders the files of a list or a query result by a sort definition: one
+// sort record per file, built once, then a stable sort whose comparison walks
+// the definition's keys and touches no store. Also orders folders,
+// categories and favourites by their names.
 #include <vector>
 
+#include "base/VXStringHelper.h"
 #include "engine/RKEngineExport.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/query/RKQueryBase.h"
 #include "engine/query/RKSortDefinition.h"
+#include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKFavorite;
+class CRKFavoriteSet;
+class CRKSorterTagValues;
 
 class RKENGINE_API CRKSorter {
  public:
+  typedef CRKQueryBase::CResultSet::SResultEntry SResultEntry;
+
   // The sort record of one file.
   struct RKENGINE_API SSortCacheItem {
     const CRKSorter* Sorter = nullptr;
     CRKCatFile5 File;
-    CString SortText;  // the texts of the key 1000 values
+    // The texts of the keys 50, 51, 400, 500, 601 and 1000, one per key of
+    // the definition (by its position): each key compares its own value.
+    std::vector<CString> KeyTexts;
+    CString BaseName;   // the file name without extension
+    CString Extension;  // with its dot
+    double Score = 0.0;
     UINT FileId = 0;
-    std::vector<double> Numbers;  // key 1000 values read as numbers
+    COleDateTime HistoryDate;  // date added or last updated (updated when both are asked)
+    COleDateTime DateAdded;    // key 202 compares this, so that 202 and 203 each keep their own
+    bool Bookmarked = false;
+    UINT FlagValue = 0;  // 11 and 12 OR-ed in for the flag collections holding the file
+    UINT DotValue = 0;   // 31, 32, 33 likewise
+    UINT PinValue = 0;   // 51, 52, 53 likewise
+    double Rating = 0.0;
+    CString VersionText;
+    CString StackText;
+    // The key 1000 values read as numbers, one list per key of the definition.
+    std::vector<std::vector<double>> KeyNumbers;
+
+    SSortCacheItem();
+    // Texts, numbers, flags and the date emptied; the file record stays.
     void Clear();
   };
 
@@ -34,23 +57,73 @@ class RKENGINE_API CRKSorter {
   virtual ~CRKSorter();
 
   // Sorts the ids in place; lists of fewer than two ids stay as they are.
-  // The object and store ids name a custom order (not applied yet, see
-  // above). A file the catalogue lacks stops the sort with its code, the
-  // ids untouched.
+  // With the definition's custom flag the stored order of the object (store
+  // and object id, 0 and 0 for none) is applied instead of the keys. A file
+  // the catalogue lacks stops the sort with its code, the ids untouched.
   DWORD SortFiles(std::vector<UINT>& files, const CRKSortDefinition& definition, UINT objectId, int storeId,
                   bool reverse);
+  // The same for result entries (score and file id).
+  DWORD SortResultSet(std::vector<SResultEntry>& entries, const CRKSortDefinition& definition, UINT objectId,
+                      int storeId, bool reverse);
+  // Folder ids by their locations; a folder that cannot be read returns its
+  // code, the ids untouched.
+  DWORD SortFolders(std::vector<UINT>& folders, CRKSortDefinition::EOrder order, VXStringHelper::ECompareMode mode);
+  // Category ids by their paths from the root, each level led by its manual
+  // position unless ignored. A category that cannot be read returns its
+  // code, a parent cycle 15014; the ids stay untouched then.
+  DWORD SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder order, VXStringHelper::ECompareMode mode,
+                   bool ignoreManualOrder);
+  // Favourites by name, ascending.
+  static void SortFavoriteSet(CRKFavoriteSet& set, VXStringHelper::ECompareMode mode);
+  static void SortFavorites(std::vector<CRKFavorite>& favorites, VXStringHelper::ECompareMode mode);
 
- protected:
-  void SetupSortInfo(const CRKSortDefinition& definition);
-  DWORD LoadItem(UINT fileId, SSortCacheItem& item);
+  // Three-way comparison of two records under the key at that position of
+  // the current definition (its order not applied): negative when a comes first.
+  int CompareKey(size_t keyIndex, const SSortCacheItem& a, const SSortCacheItem& b) const;
   // Whether a orders before b under the definition's keys.
   bool KeyCompare(const SSortCacheItem& a, const SSortCacheItem& b) const;
+  // The records of the last sort, in the order they were loaded.
+  const std::vector<SSortCacheItem>& Records() const { return m_records; }
+
+ protected:
+  // What a record needs loaded for the current definition.
+  enum ELoad : int {
+    eLoadFile = 0,
+    eLoadFolderLocation,
+    eLoadFolderName,
+    eLoadDateAdded,
+    eLoadDateUpdated,
+    eLoadBookmark,
+    eLoadFlag,
+    eLoadDot,
+    eLoadPin,
+    eLoadCategories,
+    eLoadAttributes,
+    eLoadRating,
+    eLoadLabel,
+    eLoadVersion,
+    eLoadStack,
+    eLoadMetadata,
+    eLoadCount
+  };
+
+  void SetupSortInfo(const CRKSortDefinition& definition);
+  DWORD LoadItem(UINT fileId, SSortCacheItem& item);
+  // Puts the entries into the custom order, completing it with the entries
+  // it lacks (changed set then); an empty order becomes the order by name.
+  DWORD SortCustom(std::vector<SResultEntry>& entries, std::vector<UINT>& order, bool& changed);
 
  private:
+  DWORD LoadItemParts(UINT fileId, SSortCacheItem& item);
+  // The texts of the attribute keys, from one read of the file's values.
+  void LoadAttributeTexts(UINT fileId, SSortCacheItem& item);
+
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;
   std::vector<SSortCacheItem> m_records;
-  bool m_loadFile = false;
-  bool m_loadMetadata = false;
+  bool m_load[eLoadCount] = {};
   std::vector<UINT> m_tagIds;
+  // The tag values of the files being loaded, read for many files at once;
+  // null, or a file missing from it: read for the file alone.
+  const CRKSorterTagValues* m_tagValues = nullptr;
 };

@@ -26,8 +26,8 @@ TEST(COrvidaSettings, DefaultsAreThoseTheComparisonStartsFrom) {
   EXPECT_EQ(d.UseCellWeights, 0);
   EXPECT_EQ(d.Flag16, 0);
   for (int i = 0; i < COrvidaSettings::kCells; ++i) {
-    EXPECT_EQ(d.Cells[i].Value, 0);
-    EXPECT_EQ(d.Cells[i].Value2, 0);
+    EXPECT_EQ(int{d.Cells[i].Value}, 0);  // copied out: the cell is packed
+    EXPECT_EQ(short{d.Cells[i].Value2}, 0);
     EXPECT_EQ(d.Cells[i].Flag, 1);
     EXPECT_EQ(d.CellWeights[i], 100);
   }

@@ -61,8 +61,8 @@ class CreateTest : public ::testing::Test {
   CString Path() const { return CString(dir_.Win(u"new.rkd5").c_str()); }
   DWORD Create(std::vector<SCreateSeen>& seen, const CString& password = CString()) {
     CRKEngine5::SCreateInfo info;
-    info.ThumbInfo.Words[1] = 321;
-    info.ThumbInfo.Reserved[255] = 0x5A;
+    info.ThumbInfo.width = 321;
+    info.ThumbInfo.reserved[255] = 0x5A;
     info.Password = password;
     return engine_->Create(Path(), &CreateTestCallback, reinterpret_cast<DWORD_PTR>(&seen), info);
   }

@@ -311,3 +311,19 @@ TEST(EngineGroupTree, FolderColoursWalkUpTheFolders) {
 }
 
 }  // namespace
+
+TEST(EngineGroupTree, DistinctColoursKeepColoursWhoseDigitsRunTogether) {
+  ddtest::DDDatabase db;
+  CRKEngine5& engine = db.Engine();
+  auto add = [&](CRKGroup5 group) {
+    group.Files().Set(1, 32);
+    EXPECT_EQ(engine.AddGroup(&group, false), 10001u);
+    return group.Oid();
+  };
+  const UINT first = add(TreeColored(u"First", 0, 1, 0x3000, COLORREF(1), COLORREF(23)));
+  const UINT second = add(TreeColored(u"Second", 0, 1, 0x3000, COLORREF(12), COLORREF(3)));
+  std::vector<CRKEngineColors::SColorData> list;
+  ASSERT_EQ(engine.GetGroupColors(1, list, true, true), 10001u);
+  EXPECT_EQ(list, (std::vector<CRKEngineColors::SColorData>{{first, COLORREF(1), COLORREF(23), true, true},
+                                                             {second, COLORREF(12), COLORREF(3), true, true}}));
+}

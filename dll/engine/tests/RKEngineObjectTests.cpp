@@ -234,19 +234,19 @@ TEST(EngineObject, ThumbSpecIsStoredAndAFailedWriteKeepsTheOldOne) {
   EngineObjectDatabase db;
   CRKEngine5& engine = db.Engine();
   const CRKEngine5::SRKThumbInfoNew initial;
-  EXPECT_EQ(initial.Words[0], 100u);
-  EXPECT_EQ(initial.Words[1], 200u);
-  EXPECT_EQ(initial.Words[5], 1u);
+  EXPECT_EQ(initial.code, 100u);
+  EXPECT_EQ(initial.width, 200);
+  EXPECT_EQ(initial.mode, 1u);
   // No store attached: the write fails and the layout stays.
   CRKEngine5::SRKThumbInfoNew wide;
-  wide.Words[1] = 320;
-  wide.Reserved[255] = 9;
+  wide.width = 320;
+  wide.reserved[255] = 9;
   EXPECT_FALSE(engine.SetThumbSpec(wide));
-  EXPECT_EQ(engine.ThumbSpec().Words[1], 200u);
+  EXPECT_EQ(engine.ThumbSpec().width, 200);
 
   ASSERT_EQ(engine.BlobStore(CRKEngine5::eBlobThumbLayout).Attach(u"b4trkd5", true, &engine.DB()), 0);
   ASSERT_TRUE(engine.SetThumbSpec(wide));
-  EXPECT_EQ(engine.ThumbSpec().Words[1], 320u);
+  EXPECT_EQ(engine.ThumbSpec().width, 320);
   CRKSQLite other;
   ASSERT_EQ(other.Open(db.Path().c_str(), 1, true, true, true, 10), 0);
   CRKBlobStore store;

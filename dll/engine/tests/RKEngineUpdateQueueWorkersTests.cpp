@@ -17,6 +17,7 @@
 #include "engine/RKEngineUpdateQueueWorkers.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKThumb.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ToolOutput.h"
@@ -228,8 +229,8 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
     CRKThumb thumb(id);
     ASSERT_EQ(Engine().GetThumb(id, thumb), 10001u);
     const CRKEngine5::SRKThumbInfoNew& layout = Engine().ThumbSpec();
-    EXPECT_LE(thumb.Width(), layout.Words[1]);
-    EXPECT_LE(thumb.Height(), layout.Words[2]);
+    EXPECT_LE(thumb.Width(), layout.width);
+    EXPECT_LE(thumb.Height(), layout.height);
     EXPECT_EQ(thumb.Format(), CRKThumb::eFormatJPEG);
   }
   const CRKCatFile5 big = Record(FileId(u"big.jpg"));
@@ -237,7 +238,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   EXPECT_EQ(big.Properties().Height, 200u);
   CRKThumb bigThumb(FileId(u"big.jpg"));
   ASSERT_EQ(Engine().GetThumb(FileId(u"big.jpg"), bigThumb), 10001u);
-  EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().Words[1]) << "fitted into the thumbnail size";
+  EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().width) << "fitted into the thumbnail size";
   EXPECT_LT(bigThumb.Height(), bigThumb.Width());
 
   // Of the three files with the same bytes, the two after the first are duplicates.
@@ -387,6 +388,25 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AFileOnAMediumThatIsNotOnLineKeepsItsWork)
   Engine().StartBackgroundQueues();
   ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
   EXPECT_EQ(QueueRows().size(), 1u) << "the file's work waits for its medium";
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANewFile) {
+  WriteJpeg("v/a.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
+  const UINT file = FileId(u"v\\a.jpg");
+  ASSERT_NE(file, 0u);
+  ASSERT_EQ(queue.AddEntries({file}, UQWTQueue::eCore, 0x5, 0), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  CRKSQLite::CStatement rows(&Engine().DB());
+  ASSERT_EQ(rows.Prepare(u"SELECT group_concat(type || ':' || length(data), ',') FROM "
+                         u"(SELECT type, data FROM vxv_core WHERE oid = ?1 ORDER BY type)"),
+            0);
+  rows.BindInt(1, file);
+  ASSERT_EQ(rows.Execute(), 100);
+  EXPECT_EQ(plat::ToUtf8(rows.GetString(0).GetString()), "10:12,20:22,30:80,40:256");
 }
 
 }  // namespace

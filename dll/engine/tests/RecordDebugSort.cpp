@@ -11,4 +11,8 @@ void SortWithDebugChecks(const void** items, size_t n, bool (*less)(const void*,
   std::sort(items, items + n, less);
 }
 
+void StableSortWithDebugChecks(const void** items, size_t n, bool (*less)(const void*, const void*)) {
+  std::stable_sort(items, items + n, less);
+}
+
 }  // namespace recordtest

@@ -10,6 +10,8 @@ namespace recordtest {
 
 // Sorts items[0..n) by less in a unit built in debug mode.
 void SortWithDebugChecks(const void** items, size_t n, bool (*less)(const void*, const void*));
+// The same with std::stable_sort.
+void StableSortWithDebugChecks(const void** items, size_t n, bool (*less)(const void*, const void*));
 
 // Whether records sorted that way come out in order.
 template <typename Record>

@@ -202,4 +202,34 @@ TEST(GroupCacheWithoutCatalogue, CatalogueWrappersAnswerNothingWhileThereIsNoCac
   EXPECT_EQ(engine.GetKeywordGroups(u"A", groups), 10020u);
 }
 
+TEST_F(GroupCache, ANewCacheMissesEveryLookupAndCountsIt) {
+  CRKGroupCache fresh(&tree_.Engine());
+  EXPECT_EQ(fresh.OidHits(), 0u);
+  EXPECT_EQ(fresh.OidMisses(), 0u);
+  EXPECT_EQ(fresh.OidInvalidates(), 0u);
+  EXPECT_EQ(fresh.ColorHits(), 0u);
+  EXPECT_EQ(fresh.ColorMisses(), 0u);
+  EXPECT_EQ(fresh.ColorInvalidates(), 0u);
+  EXPECT_FALSE(fresh.IsInvalidated());
+  EXPECT_FALSE(fresh.ColorsStale());
+  EXPECT_TRUE(fresh.NeedsKWFill());
+
+  CBitVector files;
+  std::vector<UINT> list;
+  CRKGroupCache::SOidCacheItem item;
+  EXPECT_FALSE(fresh.GetOids(4, files));
+  EXPECT_FALSE(fresh.GetOids(4, list));
+  EXPECT_FALSE(fresh.GetOidItem(CRKGroup5::kRootId, item));
+  std::vector<CRKEngineColors::SColorData> colors;
+  EXPECT_FALSE(fresh.GetFileColors(1, colors));
+  EXPECT_FALSE(fresh.GetFileColors(2, colors));
+  EXPECT_EQ(fresh.OidMisses(), 3u);
+  EXPECT_EQ(fresh.ColorMisses(), 2u);
+  EXPECT_EQ(fresh.OidHits() + fresh.ColorHits(), 0u);
+  // The first keyword lookup fills the keyword index.
+  std::vector<UINT> groups;
+  fresh.GetKeywordGroups(u"A", groups, true);
+  EXPECT_FALSE(fresh.NeedsKWFill());
+}
+
 }  // namespace

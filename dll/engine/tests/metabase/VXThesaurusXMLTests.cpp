@@ -333,6 +333,21 @@ TEST_F(ThesaurusText, AnExportReadsBackWithGroupsAndSynonyms) {
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Animals[g]", "-Birds{Fowl}", "--Robin", "Places[g]", "-Paris"}));
 }
 
+TEST_F(ThesaurusText, AnImportedValueKeepsItsLanguageCodeAsGiven) {
+  db_.Folder().Write("in.txt", "Haus\n");
+  ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"DE"), 0));
+  ASSERT_EQ(Keywords().Elements.size(), 1u);
+  const SElement& house = Keywords().Elements[0];
+  ASSERT_EQ(house.Names.size(), 1u);
+  EXPECT_EQ(U8(house.Names[0].LangID()), "DE");
+  EXPECT_EQ(U8(house.Names[0].Value()), "Haus");
+  EXPECT_TRUE(house.Names[0].Desc.IsEmpty());
+  const VXThesaurus::SValue made(u"EN-us", u"Text", u"about it");
+  EXPECT_EQ(U8(made.LangID()), "EN-us");
+  EXPECT_EQ(U8(made.Value()), "Text");
+  EXPECT_EQ(U8(made.Desc), "about it");
+}
+
 // ---- combining
 
 TEST_F(ThesaurusFiles, MergingAddsNewEntriesAndMergesKnownOnes) {

@@ -5,6 +5,7 @@
 // (platform_sq_anchor); nothing in the system uses it.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -57,6 +58,9 @@ class BareQuery {
   bool Open(const std::string& path);
   void Close();
   int64_t Rows(const std::string& sql, int64_t bound);
+  // The same rows kept: the first column's UTF-16 text and the second's
+  // integer of each (for the sorter's benchmark); false on an error.
+  bool Read(const std::string& sql, int64_t bound, std::vector<std::pair<std::u16string, int64_t>>& rows);
 
  private:
   sqlite3* m_db = nullptr;

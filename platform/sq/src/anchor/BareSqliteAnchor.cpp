@@ -126,6 +126,21 @@ int64_t BareQuery::Rows(const std::string& sql, int64_t bound) {
   return result == SQLITE_DONE && sum >= 0 ? rows : -1;
 }
 
+bool BareQuery::Read(const std::string& sql, int64_t bound, std::vector<std::pair<std::u16string, int64_t>>& rows) {
+  rows.clear();
+  sqlite3_stmt* statement = nullptr;
+  if (!m_db || sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_int64(statement, 1, bound);
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 0));
+    const size_t units = static_cast<size_t>(sqlite3_column_bytes16(statement, 0)) / sizeof(char16_t);
+    rows.emplace_back(text ? std::u16string(text, units) : std::u16string(), sqlite3_column_int64(statement, 1));
+  }
+  sqlite3_finalize(statement);
+  return result == SQLITE_DONE;
+}
+
 // ---- one prepared query run per id
 
 BarePreparedLookup::~BarePreparedLookup() { Close(); }
