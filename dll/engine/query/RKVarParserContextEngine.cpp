@@ -239,12 +239,12 @@ void CRKVarParserContextEngine::Create() {
     AddTemplate(S::TypeString, family.First, 0, family.Name, 0, 0, nullptr, nullptr);
     AddTemplate(S::TypeString, family.Root, 0, (base + sep + u"level:root").GetString(), 0, 0, nullptr, nullptr);
     AddTemplate(S::TypeString, family.Leaf, 0, (base + sep + u"level:leaf").GetString(), 0, 0, nullptr, nullptr);
-    for (long n = 0; n < kCategoryLevels; ++n) {
+    for (int n = 0; n < kCategoryLevels; ++n) {
       CString name;
       name.Format(family.LevelFormat, sep, n);
-      AddTemplate(S::TypeString, family.Level0 + static_cast<int>(n), 0, name.GetString(), 0, 0, nullptr, nullptr);
+      AddTemplate(S::TypeString, family.Level0 + n, 0, name.GetString(), 0, 0, nullptr, nullptr);
       name.Format(family.MinusFormat, sep, n);
-      AddTemplate(S::TypeString, family.LevelMinus0 + static_cast<int>(n), 0, name.GetString(), 0, 0, nullptr,
+      AddTemplate(S::TypeString, family.LevelMinus0 + n, 0, name.GetString(), 0, 0, nullptr,
                   nullptr);
     }
   }
