@@ -339,4 +339,27 @@ TEST_F(VarContextFixture, TemplatesOverManyFilesMatchTheCatalogue) {
   }
 }
 
+// Automatic stacking by an expression: files whose expanded texts are equal
+// form a stack; a file alone stays unstacked.
+TEST_F(VarContextFixture, AutomaticStacksByTheExpandedExpression) {
+  CRKRelationManager& relations = db_.Engine().RelationManager();
+  const UINT a = db_.Id(u"a.jpg", db_.Files());
+  const UINT b = db_.Id(u"b.jpg", db_.Files());
+  const UINT c = db_.Id(u"c.jpg", db_.Files());
+  const UINT otherA = db_.Catalog().LookupFile(CString(u"a.jpg"), db_.Other());
+  const UINT d = db_.Catalog().LookupFile(CString(u"d.jpg"), db_.Other());
+  ASSERT_TRUE(relations.StackAutoStack({a, b, c, otherA, d}, CRKRelationManager::eAutoStackExpression, 0,
+                                       u"{File.Name}", 0, nullptr, 0));
+  UINT stackA = 0, stackOther = 0, stackB = 0;
+  EXPECT_TRUE(relations.StackGetStack(a, eRelationStack, stackA));
+  EXPECT_TRUE(relations.StackGetStack(otherA, eRelationStack, stackOther));
+  EXPECT_NE(stackA, 0u);
+  EXPECT_EQ(stackA, stackOther);
+  relations.StackGetStack(b, eRelationStack, stackB);
+  EXPECT_EQ(stackB, 0u);
+  UINT count = 0;
+  ASSERT_TRUE(relations.StackGetElementCount(a, count, true));
+  EXPECT_EQ(count, 2u);
+}
+
 }  // namespace
