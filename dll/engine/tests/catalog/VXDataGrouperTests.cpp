@@ -129,10 +129,16 @@ TEST_F(VXDataGrouperExecute, AScopeComputesOnlyItsFiles) {
             "Canon{EF50[1]} Nikon{AF50[3]}");
 }
 
-TEST_F(VXDataGrouperExecute, AVariableLevelFailsTheRun) {
+// A variable level groups the files by their expanded templates, also below
+// a tag level and within a scope.
+TEST_F(VXDataGrouperExecute, AVariableLevelGroupsByTheExpandedTemplate) {
   GLevel variable = GrouperLevel(kCamera, kNoOther | GLevel::eVariable);
-  variable.variable = u"{file.name}";
-  EXPECT_EQ(Run({GrouperLevel(kCamera), variable}, false), "(none)");
+  variable.variable = u"{File.Ext}";
+  EXPECT_EQ(Run({variable}), "jpg[1,2,4,6,7,8] nef[3] tif[5]");
+  EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon{jpg[1,2]} Nikon{jpg[4],nef[3]} Sony{tif[5]}");
+  // Fewer files than workers: the last worker takes them all.
+  const std::vector<UINT> scope = {3, 5};
+  EXPECT_EQ(Run({variable}, true, &scope), "nef[3] tif[5]");
   // Not when it is disabled.
   variable.flags &= ~GLevel::eEnabled;
   EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon[1,2] Nikon[3,4] Sony[5]");
