@@ -293,14 +293,13 @@ void CRKVarParserContextEngine::PrepareProperty(VXProperty* property) {
   if (!engine || !container || !property->Template()) return;
   size_t group = 0;
   if (!VarContextEngineGroupOf(property->Template()->ID(), group)) return;
+  // A group prepared for this file is not asked again; its location need not be read.
+  if (group != eVarGroupState && m_preparedGroups[group]) return;
   try {
     CRKURI location;
     if (engine->Catalog().GetFileURI(m_fileOid, location) != 10001) return;
-    if (group != eVarGroupState) {
-      if (m_preparedGroups[group]) return;
-      // The file record's group marks itself, so that its own failure is not retried.
-      if (group != eVarGroupFile) m_preparedGroups[group] = 1;
-    }
+    // The file record's group marks itself, so that its own failure is not retried.
+    if (group != eVarGroupState && group != eVarGroupFile) m_preparedGroups[group] = 1;
     const UINT file = m_fileOid;
     const CString separator = engine->Metabase().SepChar().IsEmpty() ? CString(u";") : engine->Metabase().SepChar();
     auto set = [container](int id) { return container->GetProperty(id); };
