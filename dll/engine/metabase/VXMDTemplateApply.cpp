@@ -106,9 +106,9 @@ void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplate
         }
         std::vector<CString> parts;
         VXStringHelper::Tokenize(text, parts, item.Separator, u'"', false, false);
-        for (const CString& part : parts) {
+        for (const CString& token : parts) {
           VXMetabase::STagValue copy = held;
-          copy.value = VXLangString(held.value.LangID(), part.GetString());
+          copy.value = VXLangString(held.value.LangID(), token.GetString());
           expanded.push_back(copy);
         }
       }
