@@ -9,6 +9,7 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXStringHelper.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "engine/RKEngine5.h"
@@ -19,6 +20,8 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
+#include "engine/query/RKVarParser.h"
+#include "engine/query/RKVarParserContextEngine.h"
 #include "geo/VXGeoUtil.h"
 #include "sq/RKSQLite.h"
 
@@ -602,7 +605,7 @@ void CRKRelationManager::AutoStackGroup(std::vector<UINT> group, ULONG flags, UL
 }
 
 bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoStackType mode, double number,
-                                        LPCWSTR /*expression*/, ULONG flags, LPCWSTR sortDefinition, ULONG color) {
+                                        LPCWSTR expression, ULONG flags, LPCWSTR sortDefinition, ULONG color) {
   return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackAutoStack", __LINE__, [&] {
     CBitVector work(files);
     if (flags & eAutoStackKeepStacked) {
@@ -732,8 +735,32 @@ bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoSta
         close();
       }
     }
-    // Grouping by an expression is not available yet: like any other mode it
-    // stacks nothing, and the unstacking above is undone.
+    if (mode == eAutoStackExpression) {
+      // Every given file, also one kept out of the work set above.
+      CRKVarParser parser(m_engine);
+      CRKVarParserContextEngine context(&parser);
+      context.Create();
+      CRKAppVarContextList appContexts(&parser);
+      const CString text(expression);
+      std::vector<std::pair<CString, UINT>> values;
+      values.reserve(files.size());
+      for (UINT file : files) {
+        context.SetFile(file, false);
+        CString value;
+        if (!parser.Parse(text, value, true, false, false)) value.Empty();
+        if ((flags & eAutoStackSkipEmpty) && value.IsEmpty()) continue;
+        values.emplace_back(value, file);
+      }
+      std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+        return VXStringHelper::Compare(a.first, b.first, VXStringHelper::eCompareCollate, false) < 0;
+      });
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0 && values[i].first != values[i - 1].first) close();
+        group.push_back(values[i].second);
+      }
+      close();
+      result = true;
+    }
     if (!result) return false;
     return transaction.Commit();
   });

@@ -84,20 +84,9 @@ bool VXDataGrouper::Execute(PFNCALLBACK callback, ULONG_PTR userValue, const std
   const bool success = rk::GuardedStep(Log(), __LINE__, [&]() -> bool {
     auto stop = plat::MakeScopeExit([&workers] { DataGrouperStopWorkers(workers); });
     size_t enabled = 0;
-    bool variable = false;
-    for (const SLevel& level : m_Data.levels) {
-      if (!level.IsEnabled()) continue;
-      ++enabled;
-      if (level.flags & SLevel::eVariable) variable = true;
-    }
+    for (const SLevel& level : m_Data.levels)
+      if (level.IsEnabled()) ++enabled;
     if (enabled == 0) return true;
-    if (variable) {
-      // An empty tree would read to the writer as values that vanished.
-      if (CTZLLogfile* log = Log())
-        log->AddWarning(u"VXDataGrouper::Execute failed. Levels of variable values cannot be computed.", 1, __LINE__,
-                        RK_SOURCE_FILE);
-      return false;
-    }
     m_nNextGroupID.store(0);
     for (size_t i = 0; i < m_Data.levels.size(); ++i)
       if (m_Data.levels[i].IsEnabled())

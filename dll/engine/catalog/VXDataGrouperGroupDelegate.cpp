@@ -1,6 +1,8 @@
 #include "engine/catalog/VXDataGrouperGroupDelegate.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -9,6 +11,8 @@
 #include "engine/RKEngine5.h"
 #include "engine/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/query/RKVarParser.h"
+#include "engine/query/RKVarParserContextEngine.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
 #include "win32/Crt.h"
@@ -24,6 +28,7 @@ constexpr DWORD kDelegateTransactionWait = 5000;
 // looks further than the grouper's flag.
 constexpr size_t kDelegateCheckRows = 200;
 constexpr ULONGLONG kDelegateCheckInterval = 1000;
+constexpr size_t kDelegateVarCheckFiles = 100;
 // A hierarchy deeper than this is taken for damaged data.
 constexpr size_t kDelegateMaxPathElements = 50;
 
@@ -128,20 +133,90 @@ bool VXDataGrouperGroupDelegate::Run() {
                         RK_SOURCE_FILE);
       return false;
     }
-    if (!CollectTagValues()) return false;
+    if (!((m_Level.flags & DelegateLevel::eVariable) ? CollectVariableValues() : CollectTagValues())) return false;
     transaction.Commit();
   }
   return BuildTree();
 }
 
-bool VXDataGrouperGroupDelegate::CollectTagValues() {
+bool VXDataGrouperGroupDelegate::RestrictionSets(bool& byExt, CBitVector& extFiles, bool& byGroup,
+                                                 CBitVector& groupFiles) {
   CRKEngine5* engine = m_pGrouper->Engine();
-  const bool byExt = !m_Level.fileext.empty();
-  const bool byGroup = !m_Level.catpattern.empty();
-  CBitVector extFiles, groupFiles;
+  byExt = !m_Level.fileext.empty();
+  byGroup = !m_Level.catpattern.empty();
   if (byExt && engine->Catalog().GetFilesForExt(m_Level.fileext, extFiles) != CRKCatalog::eResultSuccess)
     return false;
-  if (byGroup && !m_pGrouper->FindFilesForGroupRegExp(m_Level.catpattern, groupFiles, true)) return false;
+  return !byGroup || m_pGrouper->FindFilesForGroupRegExp(m_Level.catpattern, groupFiles, true);
+}
+
+bool VXDataGrouperGroupDelegate::CollectVariableValues() {
+  CRKEngine5* engine = m_pGrouper->Engine();
+  bool byExt = false, byGroup = false;
+  CBitVector extFiles, groupFiles;
+  if (!RestrictionSets(byExt, extFiles, byGroup, groupFiles)) return false;
+  std::vector<UINT> files;
+  if (m_Scope.empty()) {
+    CBitVector all;
+    if (engine->GetFiles(all) != CRKCatalog::eResultSuccess) return false;
+    all.Convert(files);
+  } else {
+    files = m_Scope;
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+  }
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](UINT file) {
+                               return (byExt && !extFiles.Test(file)) || (byGroup && !groupFiles.Test(file));
+                             }),
+              files.end());
+  CTZLLogfile* log = Log();
+  if (log) log->AddFormat(u"Parsing variables for %lu files.", 10, __LINE__, RK_SOURCE_FILE,
+                          static_cast<DWORD>(files.size()));
+  if (files.empty()) return true;
+  const ULONGLONG start = GetTickCount64();
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t threads = std::clamp<size_t>(info.dwNumberOfProcessors, 1, 4);
+  const size_t block = files.size() / threads;
+  std::vector<std::unique_ptr<VXGDelegateVarParser>> workers;
+  // Whichever way this leaves, no worker outlives it.
+  auto stop = plat::MakeScopeExit([&workers] {
+    for (auto& worker : workers) {
+      worker->Stop();
+      worker->KillAndWait(INFINITE);
+      worker->WaitForThreadEnd(INFINITE);
+    }
+  });
+  for (size_t i = 0; i < threads; ++i) {
+    const auto first = files.begin() + static_cast<std::ptrdiff_t>(i * block);
+    const auto last = i + 1 == threads ? files.end() : first + static_cast<std::ptrdiff_t>(block);
+    auto worker = std::make_unique<VXGDelegateVarParser>(this);
+    worker->SetWork(m_Level.variable, std::vector<UINT>(first, last));
+    workers.push_back(std::move(worker));
+  }
+  for (auto& worker : workers)
+    if (!worker->BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL)) return false;
+  bool ok = true;
+  for (auto& worker : workers) {
+    worker->AsynchResult().Wait(INFINITE);
+    worker->WaitForThreadEnd(INFINITE);
+    if (!worker->Done()) ok = false;
+  }
+  if (!ok || m_pGrouper->Canceled()) return false;
+  for (auto& worker : workers)
+    m_Values.insert(m_Values.end(), worker->Results().begin(), worker->Results().end());
+  if (log)
+    log->AddFormat(u"Parsing variables done in %lums (%lu threads), producing %lu elements.", 10, __LINE__,
+                   RK_SOURCE_FILE, static_cast<DWORD>(GetTickCount64() - start), static_cast<DWORD>(threads),
+                   static_cast<DWORD>(m_Values.size()));
+  return true;
+}
+
+bool VXDataGrouperGroupDelegate::CollectTagValues() {
+  CRKEngine5* engine = m_pGrouper->Engine();
+  bool byExt = false, byGroup = false;
+  CBitVector extFiles, groupFiles;
+  if (!RestrictionSets(byExt, extFiles, byGroup, groupFiles)) return false;
 
   CString sql((m_Level.flags & DelegateLevel::eUseRaw) ? kDelegateQueryRaw : kDelegateQueryPlain);
   CString files;
@@ -399,4 +474,57 @@ void VXDataGrouperGroupDelegate::AddValue(VXDataGrouperGroup& parent, const CStr
     return;
   }
   node->Files() |= files;
+}
+
+// ---- the variable worker
+
+VXGDelegateVarParser::VXGDelegateVarParser(VXDataGrouperGroupDelegate* owner)
+    : VXDelegate(CString(u"VXGDelegateVarParser")), m_pOwner(owner) {}
+
+VXGDelegateVarParser::~VXGDelegateVarParser() = default;
+
+void VXGDelegateVarParser::SetWork(const CString& text, std::vector<UINT> files) {
+  m_strTemplate = text;
+  m_Files = std::move(files);
+}
+
+bool VXGDelegateVarParser::KeepGoing(ULONGLONG& lastCheck) {
+  VXDataGrouper* grouper = m_pOwner ? m_pOwner->m_pGrouper : nullptr;
+  if (m_bStop.load() || (grouper && grouper->Canceled())) return false;
+  const ULONGLONG now = GetTickCount64();
+  if (lastCheck != 0 && now - lastCheck <= kDelegateCheckInterval) return true;
+  lastCheck = now;
+  if (WaitForSingleObject(KillEvent(), 0) == WAIT_OBJECT_0) {
+    ResetEvent(KillEvent());
+    return false;
+  }
+  if (grouper && grouper->Engine() && grouper->Engine()->ShuttingDown()) return false;
+  return !grouper || !grouper->Canceled();
+}
+
+DWORD VXGDelegateVarParser::Invoke() {
+  CTZLLogfile* log = m_pOwner ? m_pOwner->Log() : nullptr;
+  CTZLogfileMethodTracker tracker(log, 10, u"VXGDelegateVarParser::Invoke", __LINE__, RK_SOURCE_FILE);
+  m_Results.clear();
+  m_bStop.store(false);
+  m_bDone = false;
+  VXDataGrouper* grouper = m_pOwner ? m_pOwner->m_pGrouper : nullptr;
+  CRKEngine5* engine = grouper ? grouper->Engine() : nullptr;
+  if (!engine) return 0;
+  auto release = plat::MakeScopeExit([engine] { engine->DB().RemoveInstance(GetCurrentThreadId()); });
+  const bool done = rk::GuardedStep(log, __LINE__, [&] {
+    CRKVarParser parser(engine);
+    CRKVarParserContextEngine context(&parser);
+    context.Create();
+    ULONGLONG lastCheck = 0;
+    for (size_t i = 0; i < m_Files.size(); ++i) {
+      if ((i + 1) % kDelegateVarCheckFiles == 0 && !KeepGoing(lastCheck)) return false;
+      context.SetFile(m_Files[i], false);
+      CString out;
+      if (parser.Parse(m_strTemplate, out, true, false, false)) m_Results.emplace_back(out, m_Files[i]);
+    }
+    return true;
+  });
+  m_bDone = done;
+  return done ? 1 : 0;
 }

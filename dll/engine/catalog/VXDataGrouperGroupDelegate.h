@@ -65,6 +65,11 @@ class RKENGINE_API VXDataGrouperGroupDelegate : public VXDelegate {
  private:
   bool Run();
   bool CollectTagValues();
+  // The level's variable template expanded for each file, by up to four workers.
+  bool CollectVariableValues();
+  // The file sets of the level's extensions and category patterns; false
+  // when one cannot be computed.
+  bool RestrictionSets(bool& byExt, CBitVector& extFiles, bool& byGroup, CBitVector& groupFiles);
   bool BuildTree();
   void PlaceToken(const CString& token, const CBitVector& files);
   void AddValue(VXDataGrouperGroup& parent, const CString& value, const CBitVector& files);
@@ -97,4 +102,33 @@ class RKENGINE_API VXDataGrouperGroupDelegate : public VXDelegate {
   bool m_bSucceeded = false;
   bool m_bAborted = false;
   bool m_bNoTransaction = false;
+
+  friend class VXGDelegateVarParser;
+};
+
+// A variable worker of a level: expands the level's template for a block of
+// files with a parser and an engine context of its own.
+class RKENGINE_API VXGDelegateVarParser : public VXDelegate {
+ public:
+  explicit VXGDelegateVarParser(VXDataGrouperGroupDelegate* owner);
+  ~VXGDelegateVarParser() override;
+
+  void SetWork(const CString& text, std::vector<UINT> files);
+  DWORD Invoke() override;
+  void Stop() { m_bStop.store(true); }
+  // The expanded texts with their files, empty texts included.
+  const std::vector<VXDataGrouperGroupDelegate::SValue>& Results() const { return m_Results; }
+  // The last run went through all its files.
+  bool Done() const { return m_bDone; }
+
+ private:
+  // Every 100 files; false when the work must stop.
+  bool KeepGoing(ULONGLONG& lastCheck);
+
+  VXDataGrouperGroupDelegate* m_pOwner;
+  CString m_strTemplate;
+  std::vector<UINT> m_Files;
+  std::vector<VXDataGrouperGroupDelegate::SValue> m_Results;
+  std::atomic<bool> m_bStop{false};
+  bool m_bDone = false;
 };

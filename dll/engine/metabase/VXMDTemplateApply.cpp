@@ -17,6 +17,8 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKVarParser.h"
+#include "engine/query/RKVarParserContextEngine.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -32,16 +34,27 @@ int MDTemplateApplyIntOption(CRKEngine5* engine, int id, int fallback) {
   return property && !property->IsNull() ? static_cast<int>(property->GetInt()) : fallback;
 }
 
-bool MDTemplateApplyHasVars(const CString& text) { return text.Find(u'{') >= 0; }
+// The parser that expands the values with variables, file by file.
+struct SMDTemplateApplyVars {
+  CRKVarParser* Parser;
+  CRKVarParserContextEngine* Context;
+  CString Expand(UINT file, const CString& text) const {
+    Context->SetFile(file, false);
+    CString out;
+    if (!Parser->Parse(text, out, true, false, false)) out = text;
+    return out;
+  }
+};
 
 // The collection of a dot or pin item: the first of three.
 constexpr CRKCollectionManager::EType MDTemplateApplyOf(int first, int offset) {
   return static_cast<CRKCollectionManager::EType>(first + offset);
 }
 
-// One tag value item on the working sets, by its mode bits (VXMDTemplate.h).
-// Values with variables never get here.
-void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplateValueMap& working) {
+// One tag value item on the working sets, by its mode bits (VXMDTemplate.h);
+// values with variables are expanded for each file.
+void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplateValueMap& working,
+                            const SMDTemplateApplyVars& vars) {
   VXMetabase::STag tag;
   if (!store.GetTag(item.TagOid, tag, nullptr, false)) return;
   const UINT oid = item.TagOid;
@@ -55,13 +68,15 @@ void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplate
   }
   std::vector<VXMetabase::STagValue> running;
   bool first = true;
+  bool hasVars = false;
   for (const VXLangString& entry : item.Values) {
     std::vector<CString> tokens;
-    if (list)
+    if (list && !vars.Parser->HasVars(entry.Value(), false))
       VXStringHelper::Tokenize(entry.Value(), tokens, item.Separator, u'"', false, false);
     else
       tokens.push_back(entry.Value());
     for (const CString& token : tokens) {
+      if (!hasVars) hasVars = vars.Parser->HasVars(token, false);
       VXMetabase::STagValue value(oid);
       value.value = VXLangString(entry.LangID(), token.GetString());
       value.flags = VXMetabase::eValueUpdate;
@@ -76,7 +91,28 @@ void MDTemplateApplyTagItem(VXMetabase& store, const SDataItem& item, MDTemplate
         if (values.GetValue(oid, held) && !held.empty()) continue;
       }
       if (first && list && !(item.Mode & SDataItem::eModeAdd)) values.DeleteValues(oid, true, nullptr);
-      values.SetValue(running, merge, true);
+      if (!hasVars) {
+        values.SetValue(running, merge, true);
+        continue;
+      }
+      std::vector<VXMetabase::STagValue> expanded;
+      for (const VXMetabase::STagValue& held : running) {
+        const CString text = vars.Expand(file, CString(held.value.Value()));
+        if (item.Mode & SDataItem::eModeOnlyEmpty || !list) {
+          VXMetabase::STagValue copy = held;
+          copy.value = VXLangString(held.value.LangID(), text.GetString());
+          expanded.push_back(copy);
+          continue;
+        }
+        std::vector<CString> parts;
+        VXStringHelper::Tokenize(text, parts, item.Separator, u'"', false, false);
+        for (const CString& token : parts) {
+          VXMetabase::STagValue copy = held;
+          copy.value = VXLangString(held.value.LangID(), token.GetString());
+          expanded.push_back(copy);
+        }
+      }
+      values.SetValue(expanded, merge, true);
     }
     first = false;
   }
@@ -152,32 +188,9 @@ bool VXMDTemplateManager::ApplyTemplate(CTemplates::const_iterator position, con
   return ApplyCopy(copy, fileOids);
 }
 
-bool VXMDTemplateManager::CheckApplicable(const VXMDTemplate& tmpl) {
-  CTZLLogfile* log = m_engine->Log();
-  for (const SDataItem& item : tmpl.Data()) {
-    const char16_t* what = nullptr;
-    const char16_t* call = nullptr;
-    if (item.Type == SDataItem::eTypeTagValue &&
-        std::any_of(item.Values.begin(), item.Values.end(),
-                    [](const VXLangString& value) { return MDTemplateApplyHasVars(value.Value()); })) {
-      what = u"a value with variables";
-      call = u"CRKVarParser::Parse";
-    }
-    if (!what) continue;
-    CString text;
-    text.Format(u"VXMDTemplateManager::ApplyTemplate: template \"%s\" holds %s (kind %d, tag %u), which needs %s; "
-                u"nothing was applied",
-                tmpl.Name().GetString(), what, static_cast<int>(item.Type), item.TagOid, call);
-    if (log) log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
-    return false;
-  }
-  return true;
-}
-
 bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<UINT>& fileOids) {
   CTZLLogfile* log = m_engine->Log();
   return rk::GuardedStep(log, __LINE__, [&] {
-    if (!CheckApplicable(tmpl)) return false;
     CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXMDTemplateManager::ApplyTemplate", __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
     VXMetabase& store = m_engine->Metabase();
@@ -192,6 +205,12 @@ bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<
       result = !fileOids.empty() && store.GetFileValues(fileOids, working, nullptr, nullptr);
     }
     const MDTemplateValueMap reference = working;
+    // The engine's context and clones of the programs' contexts expand the values.
+    CRKVarParser parser(m_engine);
+    CRKVarParserContextEngine context(&parser);
+    CRKAppVarContextList appContexts(&parser);
+    if (hasTags) context.Create();
+    const SMDTemplateApplyVars vars{&parser, &context};
 
     for (const SDataItem& item : tmpl.Data()) {
       if (!result) break;
@@ -236,7 +255,7 @@ bool VXMDTemplateManager::ApplyCopy(const VXMDTemplate& tmpl, const std::vector<
           if (item.Number == 1 || item.Number == 0) collections.SetBookmark(fileOids, item.Number == 1, false);
           break;
         case SDataItem::eTypeTagValue:
-          MDTemplateApplyTagItem(store, item, working);
+          MDTemplateApplyTagItem(store, item, working, vars);
           break;
         case SDataItem::eTypeGeoLocation:
           MDTemplateApplyLocation(m_engine, item, fileOids, working);

@@ -90,9 +90,6 @@ class RKENGINE_API VXMDTemplateManager {
   // The first template that matches goes; event (10000, 950) either way.
   bool RemoveFirst(const std::function<bool(const VXMDTemplate&)>& match, bool store);
   bool ApplyCopy(const VXMDTemplate& tmpl, const std::vector<UINT>& fileOids);
-  // False with the reason logged when the template holds what cannot be
-  // applied yet.
-  bool CheckApplicable(const VXMDTemplate& tmpl);
 
   CRKEngine5* m_engine;
   CTemplates m_templates;

@@ -456,7 +456,8 @@ TEST(RelationStacks, AutomaticStacking) {
        true,
        {"5:3:0:-[3,9]", "6:1:0:-[1,2]"}},
       {"unknown mode", oldStacks, {1, 2, 3, 4}, static_cast<M::EAutoStackType>(9), 60, 0, false, old},
-      {"expression mode", oldStacks, {1, 2, 3, 4}, M::eAutoStackExpression, 0, 0, false, old},
+      // Files the catalogue does not hold expand to nothing, and flag 8 leaves them out.
+      {"expression mode, empty values left out", oldStacks, {1, 2, 3, 4}, M::eAutoStackExpression, 0, 8, true, {}},
       {"no values", oldStacks, {1, 2, 3, 4}, M::eAutoStackDocumentID, 0, 0, false, old},
       // Top by rating, collapsed, coloured.
       {"flags 2, 4 and 16",

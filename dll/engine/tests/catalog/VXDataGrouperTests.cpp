@@ -1,6 +1,7 @@
 #include "engine/catalog/VXDataGrouper.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <functional>
 #include <string>
@@ -129,10 +130,29 @@ TEST_F(VXDataGrouperExecute, AScopeComputesOnlyItsFiles) {
             "Canon{EF50[1]} Nikon{AF50[3]}");
 }
 
-TEST_F(VXDataGrouperExecute, AVariableLevelFailsTheRun) {
+// A variable level groups the files by their expanded templates, also below
+// a tag level and within a scope.
+TEST_F(VXDataGrouperExecute, AVariableLevelGroupsByTheExpandedTemplate) {
   GLevel variable = GrouperLevel(kCamera, kNoOther | GLevel::eVariable);
-  variable.variable = u"{file.name}";
-  EXPECT_EQ(Run({GrouperLevel(kCamera), variable}, false), "(none)");
+  variable.variable = u"{File.Ext}";
+  EXPECT_EQ(Run({variable}), "jpg[1,2,4,6,7,8] nef[3] tif[5]");
+  EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon{jpg[1,2]} Nikon{jpg[4],nef[3]} Sony{tif[5]}");
+  // Fewer files than workers: the last worker takes them all.
+  const std::vector<UINT> scope = {3, 5};
+  EXPECT_EQ(Run({variable}, true, &scope), "nef[3] tif[5]");
+  // One processor: one worker takes every file, with the same tree.
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon{jpg[1,2]} Nikon{jpg[4],nef[3]} Sony{tif[5]}");
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
   // Not when it is disabled.
   variable.flags &= ~GLevel::eEnabled;
   EXPECT_EQ(Run({GrouperLevel(kCamera), variable}), "Canon[1,2] Nikon[3,4] Sony[5]");

@@ -1,15 +1,19 @@
 // Templates applied on a real catalogue and store, checked through a second
 // connection: tag value items by mode, file states through the collections,
-// locations by name and by nearness, the refusals of what cannot be applied
-// yet, an empty file list, and propagation to versions under option 71.
+// locations by name and by nearness, values with variables expanded per
+// file, an empty file list, and propagation to versions under option 71.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/RKFile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "win32/TextConv.h"
 
 #include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
@@ -126,22 +130,28 @@ TEST(VXMDTemplateApply, ALocationByNameAndByNearness) {
   EXPECT_TRUE(db.Texts(2, {kCity}).empty());
 }
 
-// Values with variables cannot be applied yet: refused as a whole, with the reason logged.
-TEST(VXMDTemplateApply, VariablesAreRefusedWithTheirReason) {
+// Values with variables are expanded for each file: a single tag takes the
+// expanded text, a list tag its parts.
+TEST(VXMDTemplateApply, VariablesAreExpandedPerFile) {
   ApplyDatabase db;
-  const std::u16string logPath = db.Folder().Win(u"apply.log");
-  ASSERT_TRUE(db.Engine().Log()->Open(logPath, 100));
-  const VXMDTemplate tmpl =
-      Template({MakeItem(SDataItem::eTypeFlag, 1), TagItem(kSubject, 0, {Lang(u"", u"a")}),
-                TagItem(kHeadline, 0, {Lang(u"", u"plain"), Lang(u"de", u"{name}")})},
-               u"Refused");
-  EXPECT_FALSE(db.Manager().ApplyTemplate(&tmpl, {1}));
-  EXPECT_TRUE(db.Members(11).empty());
-  EXPECT_TRUE(db.Values().Rows(1).empty());
-  db.Engine().Log()->Close();
-  const std::string log = groupertest::GrouperLogText(db.Folder(), "apply.log");
-  EXPECT_NE(log.find("CRKVarParser::Parse"), std::string::npos) << log;
-  EXPECT_NE(log.find("\"Refused\""), std::string::npos) << log;
+  auto name = [&](UINT file) {
+    CRKCatFile5 record;
+    EXPECT_EQ(db.Engine().Catalog().LookupFile(file, record), 10001u);
+    return plat::ToUtf8(VXFileSystem::GetNameFromFileName(record.Properties().Name).str());
+  };
+  const VXMDTemplate tmpl = Template({MakeItem(SDataItem::eTypeFlag, 1),
+                                      TagItem(kSubject, 0, {Lang(u"", u"k;{File.Name};{File.Ext}")}),
+                                      TagItem(kHeadline, 0, {Lang(u"", u"Shot {File.Name}")})},
+                                     u"Expanded");
+  ASSERT_TRUE(db.Manager().ApplyTemplate(&tmpl, {1, 2}));
+  for (UINT file : {1u, 2u}) {
+    ApplyRows expected{"6|k", "6|" + name(file), "6|jpg", "8|Shot " + name(file)};
+    std::sort(expected.begin(), expected.end());
+    ApplyRows got = db.Texts(file, {kSubject, kHeadline});
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << file;
+  }
+  EXPECT_EQ(db.Members(11), (std::vector<UINT>{1, 2}));
 }
 
 // Rating and label items are written for every file, pending write-back,
