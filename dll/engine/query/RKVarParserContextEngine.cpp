@@ -25,6 +25,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/query/RKQueryDimensions.h"
 #include "engine/query/RKSorter.h"
 #include "win32/Afx.h"
 #include "win32/OleAuto.h"
@@ -508,6 +509,12 @@ void CRKVarParserContextEngine::PrepareFileData() {
     if (VXProperty* p = set(eVarBPP)) p->SetInt(data.Bpp);
     if (VXProperty* p = set(eVarLongEdge)) p->SetInt(std::max(width, height));
     if (VXProperty* p = set(eVarShortEdge)) p->SetInt(std::min(width, height));
+    if (VXProperty* p = set(eVarAspectRatio)) {
+      const char16_t* name = nullptr;
+      const CRKQueryDimensions::EAspectRatio ratio =
+          CRKQueryDimensions::CalculateAspectRatio(static_cast<int>(width), static_cast<int>(height), &name);
+      p->SetString(ratio == CRKQueryDimensions::eARUnknown || !name ? CString(u"0") : CString(name));
+    }
     COleDateTime date;
     if (record.GetLocalFileTime(date))
       if (VXProperty* p = set(eVarModified)) p->SetDateTime(date, nullptr);

@@ -151,6 +151,7 @@ TEST_F(VarContextFixture, FileWithDataOfEveryKind) {
       {u"{File.Folder.Media.SerialNumber}", "1234-5678"},
       {u"{File.Width}x{File.Height} {File.BPP} {File.LongEdge} {File.ShortEdge}", "3,000x2,000 24 3,000 2,000"},
       {u"{File.Megapixel}", "6.00"},
+      {u"{File.AspectRatio}", "3:2"},
       {u"{File.CRC.Hex}", "BEEF01"},
       // The label and rating set above wait to be written to the file.
       {u"{File.PendingUpdate} {File.MetadataModified}", "Yes Yes"},
@@ -337,6 +338,9 @@ TEST_F(VarContextFixture, TemplatesOverManyFilesMatchTheCatalogue) {
                               false));
     ASSERT_EQ(VarContextUtf8(out), VarContextUtf8(expected)) << i;
   }
+  // Without a height the proportions fall into no class.
+  context_.SetFile(files.front(), false);
+  EXPECT_EQ(Expand(u"{File.AspectRatio}"), "0");
 }
 
 // Automatic stacking by an expression: files whose expanded texts are equal
