@@ -45,7 +45,7 @@ CString VarFunctionsLower(const CString& text) {
   return lower;
 }
 
-// Part i (from 0) of a clause, empty when it has fewer.
+// Element i (from 0) of a clause, empty when it has fewer.
 const CString& VarFunctionsPart(const std::vector<CString>& parts, size_t i) {
   static const CString empty;
   return i < parts.size() ? parts[i] : empty;
@@ -304,10 +304,10 @@ void CRKVarParser::AppendValue(CString& out, const CString& value, const SVarPar
 CString CRKVarParser::NumFormat(const SVarParams& params, const CString& text) {
   CString result;
   try {
-    CString spec;
-    if (!params.GetParamValue(u"numformat", spec)) return result;
+    CString numformat;
+    if (!params.GetParamValue(u"numformat", numformat)) return result;
     std::vector<CString> parts;
-    SplitParams(spec, parts, u',', true);
+    SplitParams(numformat, parts, u',', true);
     if (parts.size() < 2) return result;
     CString type = parts[0];
     type.MakeUpper();
