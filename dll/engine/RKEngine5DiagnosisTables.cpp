@@ -169,6 +169,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
   CRKSQLite& db = m_engine->DB();
   VXMetabase& metabase = m_engine->Metabase();
   VXSettingsStore* settings = m_engine->Settings();
+  bool problems = false;
   {
     CSQLiteTransaction transaction(&db, true, kTransactionLabel, __LINE__);
     if (transaction.BeginTrans()) {
@@ -182,6 +183,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
         if (removed > 0) {
           WriteString(DiagTablesText(format, FormatCount(removed).GetString()));
           AddWarning();
+          problems = true;
         }
         return true;
       };
@@ -289,7 +291,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
           statement.ExecuteAndFetch(masters, 0, true);
         }
         statement.Finalize();
-        long created = 0;
+        LONG created = 0;
         for (UINT master : masters) {
           UINT stack = master;
           if (m_engine->RelationManager().StackCreate(stack, eRelationVersion, 0)) ++created;
@@ -298,6 +300,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
           WriteString(
               DiagTablesText(u"      Warning: Missing %ld entries for version masters in rel_stack. Added.\r\n", created));
           AddWarning();
+          problems = true;
         }
       }
 
@@ -316,6 +319,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
           WriteString(DiagTablesText(u"      Warning: %lu superfluous entries in rel_stack for non-masters. Removed.\r\n",
                                      static_cast<ULONG>(tops.size())));
           AddWarning();
+          problems = true;
           CRKSQLite::CStatement remove(&db);
           if (remove.Prepare(u"DELETE FROM rel_stack WHERE toid IN (SELECT toid FROM rel_stack s LEFT JOIN rel_rel r "
                              u"ON s.toid = r.moid AND s.rtype = r.rtype WHERE r.moid IS NULL AND s.rtype = ?1) AND "
@@ -349,6 +353,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
               u"      Warning: %lu files marked as pending for write-back which have no data to write-back. Fixed.\r\n",
               changed));
           AddWarning();
+          problems = true;
         }
       }
 
@@ -360,7 +365,7 @@ void CRKEngine5Diagnosis::CheckMetabase() {
     }
   }
   WriteString(u"Completed.\r\n");
-  SendStepEvent(eEventMetabaseEnd);
+  SendStepEvent(eEventMetabaseEnd, problems ? 0 : 1);
 }
 
 // ---- preview cache
@@ -380,16 +385,17 @@ void CRKEngine5Diagnosis::CheckCache() {
     VXFSFolder folder;
     if (fileSystem->ScanFolder(walk.root, VXFSFolder::LoadRecursive, {CString(u"*.jpg")}, false, folder, 0,
                                &DiagTablesCacheCallback, &walk)) {
-      std::vector<VXFSFile> files;
-      folder.Files(files, true, false);
+      // The scan follows folder links; what lies behind one is another
+      // folder's and is neither counted nor touched.
+      std::vector<VXFSFile> scanned, files;
+      folder.Files(scanned, true, false);
+      for (VXFSFile& file : scanned)
+        if (!DiagTablesBelowLink(walk, file.FullName())) files.push_back(std::move(file));
       WriteString(DiagTablesText(u"    %s files in cache folder.\r\n",
                                  FormatCount(static_cast<__int64>(files.size())).GetString()));
       for (size_t i = 0; i < files.size(); ++i) {
         if (i % 50 == 0 && !Tick()) break;
         const CString path = files[i].FullName();
-        // The scan follows folder links; what lies behind one is another
-        // folder's and stays.
-        if (DiagTablesBelowLink(walk, path)) continue;
         const UINT id = DiagTablesLeadingId(VXFileSystem::GetNameFromFileName(path));
         CRKCatFile5 file;
         if (id != 0 && m_engine->Catalog().LookupFile(id, file) == kDiagTablesSuccess) continue;
