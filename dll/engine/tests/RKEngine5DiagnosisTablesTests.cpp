@@ -51,6 +51,7 @@ class DiagTablesProbe : public CRKEngine5Diagnosis {
   using CRKEngine5Diagnosis::CheckFavorites;
   using CRKEngine5Diagnosis::CheckMetabase;
   using CRKEngine5Diagnosis::CheckQuelltarData;
+  using CRKEngine5Diagnosis::CheckTimeline;
   int Errors() const { return m_errors; }
   int Warnings() const { return m_warnings; }
   void OpenLog(const std::u16string& path) { m_logFile->Create(path, false, 0, 0); }
@@ -290,6 +291,21 @@ TEST_F(DiagnosisTables, AnAbortEndsTheMetadataCheckWithoutItsEnd) {
   EXPECT_EQ(DiagTablesReport(db_.Folder().Posix("step.log"), false), "\r\nChecking Metabase:\r\n");
   EXPECT_EQ(recorder.events, (std::vector<std::vector<UINT>>{{CRKEngine5Diagnosis::eEventMetabaseBegin, 0}}));
   EXPECT_EQ(Count(u"SELECT COUNT(*) FROM md_tag_data WHERE oid = " + N(kDiagTablesGhost)), 1);
+}
+
+// A file gone from the catalogue behind the timeline's back: its day node
+// is repaired, and the repair counts as an error.
+TEST_F(DiagnosisTables, TheTimelineRepairsCountAsErrors) {
+  Exec(u"DELETE FROM b4trkc3 WHERE oid = " + N(d_));
+  db_.Reopen();
+  DiagTablesProbe probe(&Engine());
+  probe.OpenLog(db_.Folder().Win(u"step.log"));
+  probe.CheckTimeline();
+  probe.CloseLog();
+  const std::string report = DiagTablesReport(db_.Folder().Posix("step.log"), false);
+  EXPECT_NE(report.find("\r\nChecking time line:\r\n      Entries:  "), std::string::npos) << report;
+  EXPECT_NE(report.find("      1 errors found and corrected.\r\nCompleted.\r\n"), std::string::npos) << report;
+  EXPECT_EQ(probe.Errors(), 1);
 }
 
 TEST_F(DiagnosisTables, AnEmptyFavouriteTableGetsBothHistorySets) {
