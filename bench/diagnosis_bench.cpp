@@ -2,7 +2,10 @@
 // of 100,000 generated files in 1,000 folders without faults
 // (BM_DiagnosisRun), beside the SQLite integrity check and a bare walk over
 // the same catalogue record rows of the same file (BM_BareIntegrityAndScan),
-// in the same run.
+// in the same run. The checks of the tables (history, metadata and
+// relations, annotations, visual data) over rows of every file with 1 %
+// orphans (BM_DiagnosisTableChecks), beside the same bare DELETE statements
+// (BM_BareOrphanDeletes).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,7 +94,91 @@ void BM_BareIntegrityAndScan(benchmark::State& state) {
   state.counters["files"] = kDiagnosisBenchFiles;
 }
 
+// The table checks alone, with the report going to a file of their own.
+class DiagnosisBenchTables : public CRKEngine5Diagnosis {
+ public:
+  using CRKEngine5Diagnosis::CRKEngine5Diagnosis;
+  void RunChecks(const std::u16string& report) {
+    m_logFile->Create(report, false, 0, 0);
+    CheckFileHist();
+    CheckMetabase();
+    CheckAnno();
+    CheckVisualQuery();
+    m_logFile->Close();
+  }
+};
+
+constexpr UINT kDiagnosisBenchOrphans = kDiagnosisBenchFiles / 100;
+
+// A row of every file in each table (once), then 1 % orphaned rows.
+void DiagnosisBenchPlant(CRKSQLite& db) {
+  static bool rowsOfFiles = false;
+  if (!rowsOfFiles) {
+    rowsOfFiles = true;
+    if (db.Execute(u"INSERT OR IGNORE INTO md_tag (oid, class, id, tag, idx) VALUES (1, 0, 'Bench', 'Bench', 0);"
+                   u"INSERT INTO filehist (oid, ts, type) SELECT oid, 0, 1 FROM b4trkc3;"
+                   u"INSERT INTO md_tag_data (oid, tag_oid, tdata, flags) SELECT oid, 1, 'x', 0 FROM b4trkc3;"
+                   u"INSERT INTO annoc (oid, ts) SELECT oid, 0 FROM b4trkc3;"
+                   u"INSERT INTO vxv_core (oid, type) SELECT oid, 1 FROM b4trkc3;") != 0)
+      DiagnosisBenchDatabase::Fail("fill");
+  }
+  CString sql;
+  sql.Format(
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %u) "
+      u"INSERT INTO filehist (oid, ts, type) SELECT 900000 + i, 0, 1 FROM n;"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %u) "
+      u"INSERT INTO md_tag_data (oid, tag_oid, tdata, flags) SELECT 900000 + i, 1, 'x', 0 FROM n;"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %u) "
+      u"INSERT INTO rel_rel (moid, loid, def, rtype) SELECT 900000 + i, 0, 0, 10 FROM n;"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %u) "
+      u"INSERT INTO annoc (oid, ts) SELECT 900000 + i, 0 FROM n;"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %u) "
+      u"INSERT INTO vxv_core (oid, type) SELECT 900000 + i, 1 FROM n;",
+      kDiagnosisBenchOrphans, kDiagnosisBenchOrphans, kDiagnosisBenchOrphans, kDiagnosisBenchOrphans,
+      kDiagnosisBenchOrphans);
+  if (db.Execute(sql.GetString()) != 0) DiagnosisBenchDatabase::Fail("plant");
+}
+
+void BM_DiagnosisTableChecks(benchmark::State& state) {
+  DiagnosisBenchDatabase& bench = DiagnosisBench();
+  const std::u16string report = bench.folder.Win(u"tables.log");
+  for (auto _ : state) {
+    state.PauseTiming();
+    DiagnosisBenchPlant(bench.engine->DB());
+    state.ResumeTiming();
+    DiagnosisBenchTables checks(bench.engine.get());
+    checks.RunChecks(report);
+  }
+  state.counters["files"] = kDiagnosisBenchFiles;
+  state.counters["orphans"] = kDiagnosisBenchOrphans;
+}
+
+void BM_BareOrphanDeletes(benchmark::State& state) {
+  DiagnosisBenchDatabase& bench = DiagnosisBench();
+  CRKSQLite& db = bench.engine->DB();
+  for (auto _ : state) {
+    state.PauseTiming();
+    DiagnosisBenchPlant(db);
+    state.ResumeTiming();
+    if (db.Execute(u"DELETE FROM filehist WHERE oid IN (SELECT h.oid FROM filehist h LEFT JOIN b4trkc3 c ON c.oid = "
+                   u"h.oid WHERE c.oid IS NULL);"
+                   u"DELETE FROM md_tag_data WHERE rowid IN (SELECT d.rowid FROM md_tag_data d LEFT JOIN b4trkc3 c "
+                   u"ON d.oid = c.oid WHERE c.oid IS NULL);"
+                   u"DELETE FROM rel_rel WHERE rowid IN (SELECT r.rowid FROM rel_rel r LEFT JOIN b4trkc3 c ON r.moid "
+                   u"= c.oid WHERE c.oid IS NULL);"
+                   u"DELETE FROM annoc WHERE oid IN (SELECT a.oid FROM annoc a LEFT JOIN b4trkc3 c ON c.oid = a.oid "
+                   u"WHERE c.oid IS NULL);"
+                   u"DELETE FROM vxv_core WHERE oid IN (SELECT v.oid FROM vxv_core v LEFT JOIN b4trkc3 c ON c.oid = "
+                   u"v.oid WHERE c.oid IS NULL);") != 0)
+      DiagnosisBenchDatabase::Fail("delete");
+  }
+  state.counters["files"] = kDiagnosisBenchFiles;
+  state.counters["orphans"] = kDiagnosisBenchOrphans;
+}
+
 }  // namespace
 
 BENCHMARK(BM_DiagnosisRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareIntegrityAndScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DiagnosisTableChecks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareOrphanDeletes)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1240,6 +1240,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- creating a database
   DWORD CreateFavorites();
+  // The diagnosis makes the default favourite sets anew when they cannot be listed.
+  friend class CRKEngine5Diagnosis;
 
  private:
   void SetupProperties();

@@ -143,11 +143,14 @@ CRKEngine5Diagnosis::EResult CRKEngine5Diagnosis::Run(const CString& logPath, PF
     if (!m_aborted) CheckFolders();
     if (!m_aborted) CheckGroups();
     if (!m_aborted) CheckCollections();
-    // ---- the checks of the tables and stores follow here, in this order
-    // (history, timeline, metadata and relations, preview cache,
-    // annotations, visual-query data, favourites, the program's own tags),
-    // each only while the run is not aborted.
-    // ---- end of the table checks
+    if (!m_aborted) CheckFileHist();
+    if (!m_aborted) CheckTimeline();
+    if (!m_aborted) CheckMetabase();
+    if (!m_aborted) CheckCache();
+    if (!m_aborted) CheckAnno();
+    if (!m_aborted) CheckVisualQuery();
+    if (!m_aborted) CheckFavorites();
+    if (!m_aborted) CheckQuelltarData();
     if (!m_aborted && m_trimTagData) DoTrimTagData();
     PostOps(m_aborted);
 

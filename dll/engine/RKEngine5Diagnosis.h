@@ -20,6 +20,9 @@ class VXEvent;
 
 class RKENGINE_API CRKEngine5Diagnosis {
  public:
+  // The orphan check shared by the annotation and visual-query tables.
+  struct SOrphanTable;
+
   enum EResult : int {
     eResultOK = 0,        // Run: no errors counted; Compact: compacted
     eResultErrors = 1,    // Run: errors counted, or an exception ended it
@@ -108,9 +111,19 @@ class RKENGINE_API CRKEngine5Diagnosis {
   void CheckFolders();
   void CheckGroups();
   void CheckCollections();
-  // The checks of the tables and stores take their places after these, in
-  // Run's order (see there), and share this frame: WriteString, SendStepEvent,
-  // Tick, the counts and a problems flag of their own.
+  // The checks of the tables and stores (RKEngine5DiagnosisTables.cpp), in
+  // Run's order: rows of files no longer catalogued go, relation stacks and
+  // write-back marks are repaired, the preview cache is cleaned, the
+  // favourite history sets restored and the program's own tags filled in.
+  void CheckFileHist();
+  void CheckTimeline();
+  void CheckMetabase();
+  void CheckCache();
+  void CheckAnno();
+  void CheckVisualQuery();
+  void CheckFavorites();
+  void CheckQuelltarData();
+  void CheckOrphanTable(const SOrphanTable& table);
   void DoTrimTagData();
   void Analyze();
   void WriteTest();

@@ -340,6 +340,36 @@ Checking collections:
 <collections>
 Completed.
 
+Checking file history:
+      Entries:  5
+Completed.
+
+Checking time line:
+      Entries:  6
+Completed.
+
+Checking Metabase:
+Completed.
+
+Checking Cache:
+    0 files in cache folder.
+Completed.
+
+Checking Annotation Objects:
+      Containers:  0
+Completed.
+
+Checking Visual Query Data:
+      Data items:  0
+Completed.
+
+Checking Favorites:
+Completed.
+
+Checking quelltar metadata:
+    Result: 0 files with missing data updated.
+Completed.
+
 Trimming Tag Data:
 Completed. Nothing to do.
     Clearing oid cache.
@@ -531,7 +561,9 @@ TEST_F(DiagnosisRun, SendsItsEventsInOrderWithTheirOutcomes) {
   DiagRecorder recorder;
   EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultOK);
   const EventList expected = {{0, 0, 0},  {2, 0, 0},  {3, 1, 0},  {4, 0, 0},  {5, 1, 0},  {6, 0, 0},
-                              {7, 1, 0},  {8, 0, 0},  {9, 1, 0},  {10, 0, 0}, {11, 1, 0}, {29, 1, 0},
+                              {7, 1, 0},  {8, 0, 0},  {9, 1, 0},  {10, 0, 0}, {11, 1, 0}, {12, 0, 0},
+                              {13, 1, 0}, {14, 0, 0}, {15, 1, 0}, {16, 0, 0}, {17, 1, 0}, {18, 0, 0},
+                              {19, 1, 0}, {20, 0, 0}, {21, 1, 0}, {22, 0, 0}, {23, 1, 0}, {29, 1, 0},
                               {24, 0, 0}, {25, 1, 0}, {26, 0, 0}, {27, 1, 0}, {30, 1, 0}};
   EXPECT_EQ(recorder.events, expected);
   EXPECT_GT(recorder.ticks, 0);
@@ -903,7 +935,8 @@ TEST(DiagnosisTwoEngines, EachRunGetsItsOwnEvents) {
   for (const DiagRecorder* r : {&a, &b}) {
     EXPECT_TRUE(r->valueMatched);
     const std::vector<UINT> groups = DiagGroups(r->events);
-    EXPECT_EQ(groups, (std::vector<UINT>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 29, 24, 25, 26, 27, 30}));
+    EXPECT_EQ(groups, (std::vector<UINT>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 29, 24,
+                                           25, 26, 27, 30}));
     EXPECT_GT(r->ticks, 0);
   }
   EXPECT_EQ(ra, CRKEngine5Diagnosis::eResultOK);
