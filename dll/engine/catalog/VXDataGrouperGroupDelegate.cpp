@@ -18,6 +18,7 @@
 #include "win32/Crt.h"
 #include "win32/ScopeExit.h"
 #include "win32/Sync.h"
+#include "win32/SystemInfo.h"
 
 namespace {
 
