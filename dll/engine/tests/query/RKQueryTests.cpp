@@ -83,7 +83,7 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
   // The creation order, with the classes not built left out.
-  EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500, 2000, 1900}));
+  EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500, 1000, 1100, 2000, 1900}));
   EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryDimensions), nullptr);
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
@@ -283,7 +283,7 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(16);
+  expected.Put<bool>(true).Put<UINT>(18);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryRLI)).Put<WORD>(30289).Put<DWORD>(1).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryCols)).Put<WORD>(2).Put<int>(0).Put<UINT>(0).Put<int>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttr)).Put<WORD>(5);
@@ -298,6 +298,9 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
         .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryMetadata))
       .Put<WORD>(2).Put<int>(20).Put<int>(0).Put<bool>(false).Put<UINT>(0).Put<UINT>(0).Text(u"").Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryColor)).Put<WORD>(1).Put<UINT>(1).Put<float>(0.0f).Put<UINT>(0).Put<UINT>(22);
+  for (int i = 0; i < 22; ++i) expected.Put<BYTE>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryMatch)).Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<int>(50).Put<float>(1.0f);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryVersions)).Put<WORD>(1).Put<DWORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttributes)).Put<WORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Put<bool>(false);
