@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,26 @@ TEST(RKQuery, EnableQueryResetsTheSwitchedFilterAndThoseAfterIt) {
     std::vector<bool> expected(filterCount, true);
     for (size_t i = switched; i < filterCount; ++i) expected[i] = false;
     EXPECT_EQ(QueryTestsValidity(query), expected) << id;
+  }
+}
+
+TEST(RKQuery, EnablingTheSizeFilterAfterTheNameFilterRanResetsTheFiltersFromItsPlaceOn) {
+  querytest::QueryDatabase db(QueryTestsShape(50));
+  const CBitVector all = db.All();
+  CRKQuery query(db.Manager());
+  QueryTestsName(query).SetParams({20, false, u"", true, false});
+  query.EnableQuery(CRKQueryBase::eQueryFileName, true);
+  ASSERT_TRUE(query.Run(nullptr, &all));
+  std::map<int, bool> before;
+  for (const auto& [id, result] : query.IResults()) before[id] = result.Valid;
+  query.EnableQuery(CRKQueryBase::eQueryFileSize, true);
+  const std::set<int> reset = {400, 500, 800, 200, 900, 1700, 1701, 1702, 1703, 1704, 1500, 1000, 1100, 2000, 1900};
+  for (const CRKQueryBase* f : query.Filters()) {
+    const bool valid = query.IResults().at(f->ID()).Valid;
+    if (reset.count(f->ID()))
+      EXPECT_FALSE(valid) << f->ID();
+    else
+      EXPECT_EQ(valid, before.at(f->ID())) << f->ID();
   }
 }
 
