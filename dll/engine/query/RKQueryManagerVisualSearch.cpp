@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -114,11 +115,23 @@ bool CRKQueryManager::RunVisualQueryColor(CRKQueryColor* filter, CRKQueryBase::C
         out.Touch();
         return true;
       }
-      std::map<UINT, std::vector<float>> weights;
+      // Each candidate's weights in bin order, in one flat table: a slot per
+      // candidate and a column per chosen bin.
+      std::vector<UINT> ids;
+      candidates.Convert(ids);
+      std::vector<UINT> slot(static_cast<size_t>(ids.back()) + 1, 0);
+      for (size_t i = 0; i < ids.size(); ++i) slot[ids[i]] = static_cast<UINT>(i);
+      const size_t columns = bins.size();
+      std::vector<float> weights(ids.size() * columns, 0.0f);
+      std::vector<BYTE> counts(ids.size(), 0);
       for (int bin : bins) {
         const std::vector<SColorEntry>& files = m_colorCache[bin].Files;
         for (size_t i = 0; i < files.size(); ++i) {
-          if (candidates.Test(files[i].File)) weights[files[i].File].push_back(static_cast<float>(files[i].Weight));
+          const UINT file = files[i].File;
+          if (candidates.Test(file)) {
+            const UINT at = slot[file];
+            if (counts[at] < columns) weights[at * columns + counts[at]++] = static_cast<float>(files[i].Weight);
+          }
           if (i % kVisualSearchPollEvery == 0 && filter->Canceled()) break;
         }
         if (filter->Canceled()) {
@@ -128,17 +141,20 @@ bool CRKQueryManager::RunVisualQueryColor(CRKQueryColor* filter, CRKQueryBase::C
         }
       }
       const bool even = (params.Flags & CRKQueryColor::eFlagEvenWeights) != 0;
-      entries.reserve(weights.size());
-      for (const auto& [file, list] : weights) {
+      entries.reserve(ids.size());
+      for (size_t c = 0; c < ids.size(); ++c) {
+        const float* list = &weights[c * columns];
+        const size_t n = counts[c];
+        if (n == 0) continue;
         float total = 0.0f;
-        for (float weight : list) total += weight;
-        const float mean = total / static_cast<float>(list.size());
+        for (size_t k = 0; k < n; ++k) total += list[k];
+        const float mean = total / static_cast<float>(n);
         float deviation = 0.0f;
-        for (float weight : list) deviation += std::fabs(weight - mean);
+        for (size_t k = 0; k < n; ++k) deviation += std::fabs(list[k] - mean);
         float score = total;
         if (even) score = std::trunc(100.0f - std::min(100.0f, deviation) + total) * 0.5f;
         if (score < params.MinWeight) continue;
-        entries.emplace_back(static_cast<double>(score), file);
+        entries.emplace_back(static_cast<double>(score), ids[c]);
       }
     }
     VisualSearchSortAndCut(entries, params.MaxResults);
@@ -196,6 +212,16 @@ bool CRKQueryManager::RunVisualQuery(CRKQueryMatch* filter, CRKQueryBase::CResul
       m_engine->Catalog().GetFilesForOrientation(CRKCatalog::eOrientLandscape, landscape, true);
     }
     const bool withEdges = params.StructureWeight > 0.0f;
+    // The candidates' descriptors, looked up once for all originals; files
+    // without data, or lacking a kind the mode reads, are no candidates.
+    std::vector<std::pair<UINT, SVisualSearchKinds>> usable;
+    usable.reserve(candidates.size());
+    for (UINT candidate : candidates) {
+      const auto found = m_vqCache.find(candidate);
+      if (found == m_vqCache.end()) continue;
+      const SVisualSearchKinds kinds = VisualSearchKindsOf(found->second, params.Mode, withEdges);
+      if (kinds.Usable) usable.emplace_back(candidate, kinds);
+    }
 
     std::vector<VisualSearchEntry> list;
     for (UINT original = originals->NextSet(0); original != CBitVector::npos;
@@ -214,37 +240,31 @@ bool CRKQueryManager::RunVisualQuery(CRKQueryMatch* filter, CRKQueryBase::CResul
       }
       const auto originalSize = withArea ? sizes.find(original) : sizes.end();
       list.clear();
-      list.reserve(candidates.size());
+      list.reserve(usable.size());
       bool canceled = false;
-      for (UINT candidate : candidates) {
+      for (const auto& [candidate, theirs] : usable) {
         if (candidate == original) continue;
-        const auto candidateEntry = m_vqCache.find(candidate);
-        if (candidateEntry != m_vqCache.end()) {
-          const SVisualSearchKinds theirs = VisualSearchKindsOf(candidateEntry->second, params.Mode, withEdges);
-          if (theirs.Usable) {
-            float d = 0.0f;
-            if (params.Mode == CRKQueryMatch::eModeSimilar) {
-              d = mine.Layout->Distance(theirs.Layout);
-              if (withEdges) d = (d + mine.Edges->Distance(theirs.Edges) * params.StructureWeight) * 0.5f;
-            } else {
-              d = mine.Colors->Distance(theirs.Colors);
-            }
-            if (orientation && orientation->Test(candidate)) d *= 0.9f;
-            if (originalSize != sizes.end()) {
-              const auto candidateSize = sizes.find(candidate);
-              if (candidateSize != sizes.end()) {
-                const SVisualSearchSize& o = originalSize->second;
-                const SVisualSearchSize& c = candidateSize->second;
-                const double a = std::max(double(o.Width) * double(o.Height), 1.0);
-                const double b = double(c.Width) * double(c.Height);
-                double p = std::fabs(a - b) * 100.0 / a;
-                p = (o.Width > o.Height && c.Height > c.Width) ? p / 50.0 : p / 100.0;
-                d = static_cast<float>((1.0 + p) * d);
-              }
-            }
-            list.emplace_back(static_cast<double>(d), candidate);
+        float d = 0.0f;
+        if (params.Mode == CRKQueryMatch::eModeSimilar) {
+          d = mine.Layout->Distance(theirs.Layout);
+          if (withEdges) d = (d + mine.Edges->Distance(theirs.Edges) * params.StructureWeight) * 0.5f;
+        } else {
+          d = mine.Colors->Distance(theirs.Colors);
+        }
+        if (orientation && orientation->Test(candidate)) d *= 0.9f;
+        if (originalSize != sizes.end()) {
+          const auto candidateSize = sizes.find(candidate);
+          if (candidateSize != sizes.end()) {
+            const SVisualSearchSize& o = originalSize->second;
+            const SVisualSearchSize& c = candidateSize->second;
+            const double a = std::max(double(o.Width) * double(o.Height), 1.0);
+            const double b = double(c.Width) * double(c.Height);
+            double p = std::fabs(a - b) * 100.0 / a;
+            p = (o.Width > o.Height && c.Height > c.Width) ? p / 50.0 : p / 100.0;
+            d = static_cast<float>((1.0 + p) * d);
           }
         }
+        list.emplace_back(static_cast<double>(d), candidate);
         if (filter->Canceled()) {
           canceled = true;
           break;
