@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -487,21 +489,49 @@ TEST(RKQueryVisualRecords, StoredBytesAndLoadsThatKeepTheSketch) {
 class RKQueryVisualConcurrent : public RKQueryVisual {
  protected:
   RKQueryVisualConcurrent() : RKQueryVisual(10000) {}
+  // File 0 and file 1 drawn; every file from 3 on takes file 1's rows, in one transaction.
+  void Fill() {
+    Store(File(0), [](int x, int) { return x < 32 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+    Store(File(1), [](int x, int y) { return RGB(x * 4, y * 5, 64); });
+    ASSERT_EQ(DB().Execute(u"BEGIN"), 0);
+    for (size_t i = 3; i < db_.Files().size(); ++i) {
+      CString sql;
+      sql.Format(u"INSERT INTO vxv_core(oid,type,data) SELECT %u,type,data FROM vxv_core WHERE oid = %u", File(i),
+                 File(1));
+      ASSERT_EQ(DB().Execute(sql), 0);
+    }
+    ASSERT_EQ(DB().Execute(u"COMMIT"), 0);
+    Manager().ClearVQCache(0);
+  }
 };
 
+TEST_F(RKQueryVisualConcurrent, ACancelKeepsTheFinishedOriginalsAndReturnsFalse) {
+  Fill();
+  CRKQueryMatch filter(&query_);
+  CRKQueryMatch::SParams params;
+  params.Mode = 10;
+  params.MaxResults = 3;
+  filter.SetParams(params);
+  CBitVector originals;
+  for (size_t i = 0; i < 2000; ++i) originals.Set(File(i), 32);
+  testsupport::Watchdog watchdog("a cancelled search", 120);
+  std::thread canceller([&] {
+    // Once the cache is loaded, the search is well into its originals.
+    while (!Manager().IsCacheValidVC()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    filter.Cancel();
+  });
+  CRKQueryBase::CResultSet out;
+  const bool ok = Manager().RunVisualQuery(&filter, out, &originals, nullptr);
+  canceller.join();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(out.Entries().empty());
+  EXPECT_LT(out.Entries().size(), 1999u);  // file 2 has no data
+  for (const auto& [key, entries] : out.Entries()) EXPECT_EQ(entries.size(), 3u) << key;
+}
+
 TEST_F(RKQueryVisualConcurrent, AWriterAndASearchBothFinishAndTheNextSearchSeesTheNewData) {
-  Store(File(0), [](int x, int) { return x < 32 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
-  Store(File(1), [](int x, int y) { return RGB(x * 4, y * 5, 64); });
-  // Every other file takes file 1's rows, in one transaction.
-  ASSERT_EQ(DB().Execute(u"BEGIN"), 0);
-  for (size_t i = 3; i < db_.Files().size(); ++i) {
-    CString sql;
-    sql.Format(u"INSERT INTO vxv_core(oid,type,data) SELECT %u,type,data FROM vxv_core WHERE oid = %u", File(i),
-               File(1));
-    ASSERT_EQ(DB().Execute(sql), 0);
-  }
-  ASSERT_EQ(DB().Execute(u"COMMIT"), 0);
-  Manager().ClearVQCache(0);
+  Fill();
 
   // The writer's data for file 2, identical to the original's.
   VXPIP pip;
