@@ -5,6 +5,7 @@
 // folder is there now), its device notifications and the events it raises. Paths are Windows paths: backslashes, a
 // folder in folder form ends with exactly one backslash, an extension keeps its dot, UNC paths begin with two
 // backslashes. No helper throws: failures come back as false, an empty text or an unchanged output.
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ class RKLIB_API VXFileSystem : public CObject {
   VXFileSystem(const VXFileSystem&) = delete;
   VXFileSystem& operator=(const VXFileSystem&) = delete;
 
+  // Monitor threads read both while the owner may detach the queue.
   void SetEventQueue(VXEventQueue* pEventQueue, UINT nEventID) {
     m_pEventQueue = pEventQueue;
     m_nEventID = nEventID;
@@ -319,8 +321,8 @@ class RKLIB_API VXFileSystem : public CObject {
 
  private:
   CTZLLogfile* m_pLog;
-  VXEventQueue* m_pEventQueue;
-  UINT m_nEventID;
+  std::atomic<VXEventQueue*> m_pEventQueue;
+  std::atomic<UINT> m_nEventID;
   std::map<CString, HICON> m_IconCache;
   VXCriticalSection m_IconCacheLock;
 

@@ -412,9 +412,10 @@ void VXFileSystem::OnFileSystemWndMessage(UINT nKind, const CString& strDrive, D
 // ---- Events ----
 
 void VXFileSystem::RaiseSimpleEvent(UINT nCode) {
-  if (!m_pEventQueue) return;
+  VXEventQueue* queue = m_pEventQueue;
+  if (!queue) return;
   VXEvent event(SEventID{m_nEventID, nCode}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0u);
-  m_pEventQueue->RaiseEvent(&event);
+  queue->RaiseEvent(&event);
 }
 
 void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
@@ -426,20 +427,21 @@ void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
     InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String1()), false);
     InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String2()), false);
   }
-  if (!m_pEventQueue) return;
+  VXEventQueue* queue = m_pEventQueue;
+  if (!queue) return;
   VXEvent event(*pEvent);
   if (code != kEventFolderModified && code != kEventFileModified) {
-    m_pEventQueue->RaiseEvent(&event);
+    queue->RaiseEvent(&event);
     return;
   }
   // A path modified again while its last change still waits is delivered once.
-  VXCriticalSectionLock lock(&m_pEventQueue->CSEvents());
-  for (VXEvent& waiting : m_pEventQueue->Events()) {
+  VXCriticalSectionLock lock(&queue->CSEvents());
+  for (VXEvent& waiting : queue->Events()) {
     if (waiting.ID() == event.ID() && waiting.String1() == event.String1()) {
       waiting = event;
       return;
     }
   }
-  m_pEventQueue->RaiseEvent(&event);
+  queue->RaiseEvent(&event);
 }
 
