@@ -1,6 +1,8 @@
 #include "geo/VXGeoUtil.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -19,6 +21,25 @@ double GeoUtilRadius(VXGeoUtil::EUnits units) {
       return 6367000;
   }
   return 0;
+}
+
+// The buffer read in the invariant form ("C": a point for decimals); an
+// empty buffer reads as 0. False unless the whole buffer is one number.
+bool GeoUtilReadNumber(const CString& buffer, double& number) {
+  number = 0;
+  if (buffer.IsEmpty()) return true;
+  std::string narrow;
+  narrow.reserve(static_cast<size_t>(buffer.GetLength()));
+  for (int i = 0; i < buffer.GetLength(); ++i) {
+    const char16_t c = buffer[i];
+    if (c > 0x7f) return false;
+    narrow.push_back(static_cast<char>(c));
+  }
+  const char* first = narrow.data();
+  const char* last = first + narrow.size();
+  // from_chars takes no leading plus; a sign of its own is read here.
+  const auto [end, error] = std::from_chars(first, last, number, std::chars_format::fixed);
+  return error == std::errc() && end == last;
 }
 
 }  // namespace
@@ -88,4 +109,110 @@ CString VXGeoUtil::ConvertCoordinateToStr(double degrees, double minutes, double
   else
     text += negative ? u" W" : u" E";
   return text;
+}
+
+bool VXGeoUtil::ParseStrCoordinate(const CString& source, double& value, bool /*isLongitude*/) {
+  value = 0;
+  double sign = 1;
+  CString text(source);
+  text.Trim(u' ');
+  text.MakeUpper();
+  if (text.Find(u'D') >= 0) text.Remove(u' ');
+  text.Replace(u"''", u"\"");
+
+  enum { eNothing = 0, eDegrees = 1, eMinutes = 2, eSeconds = 3, eHemisphereAfter = 4, eMisplacedD = 5 };
+  int state = eNothing;
+  bool hemisphereBefore = false;
+  // A minus on the degrees makes the whole degrees-minutes-seconds value
+  // negative, not only its degrees.
+  bool negativeDegrees = false;
+  CString buffer;
+  auto take = [&](double& number) {
+    const bool ok = GeoUtilReadNumber(buffer, number);
+    buffer.Empty();
+    return ok;
+  };
+  auto takeDegrees = [&]() {
+    double number = 0;
+    if (!take(number)) return false;
+    negativeDegrees = std::signbit(number);
+    value = std::fabs(number);
+    state = eDegrees;
+    return true;
+  };
+  const int length = text.GetLength();
+  for (int i = 0; i < length && state != eHemisphereAfter && state != eMisplacedD; ++i) {
+    const char16_t c = text[i];
+    switch (c) {
+      case u' ':
+        if (state == eNothing && !takeDegrees()) return false;
+        break;
+      case u'\u00B0':
+        if (state != eNothing || !takeDegrees()) return false;
+        break;
+      case u'D':
+        if (state == eNothing || state == eDegrees) {
+          if (!takeDegrees()) return false;
+          if (text.Mid(i, 3) == u"DEG") i += 2;
+        } else {
+          state = eMisplacedD;
+        }
+        break;
+      case u'\'': {
+        double number = 0;
+        if (state != eDegrees || !take(number)) return false;
+        value += number / 60;
+        state = eMinutes;
+        break;
+      }
+      case u'"': {
+        double number = 0;
+        if (state != eMinutes || !take(number)) return false;
+        value += number / 3600;
+        state = eSeconds;
+        break;
+      }
+      case u'+':
+        break;
+      case u'N':
+      case u'E':
+      case u'S':
+      case u'W': {
+        const double letterSign = (c == u'S' || c == u'W') ? -1 : 1;
+        if (state == eSeconds) {
+          sign = letterSign;
+          state = eHemisphereAfter;
+        } else if (state == eNothing && !hemisphereBefore) {
+          sign = letterSign;
+          hemisphereBefore = true;
+        } else {
+          return false;
+        }
+        break;
+      }
+      default:
+        buffer += c;
+        break;
+    }
+  }
+  switch (state) {
+    case eNothing: {
+      double number = 0;
+      if (!take(number)) return false;
+      value = number * sign;
+      return true;
+    }
+    case eSeconds:
+      // Without a hemisphere letter the degrees' own sign holds.
+      if (!buffer.IsEmpty()) return false;
+      if (negativeDegrees) value = -value;
+      value *= sign;
+      return true;
+    case eHemisphereAfter:
+      if (negativeDegrees) value = -value;
+      value *= sign;
+      return true;
+    default:
+      return false;
+  }
 }

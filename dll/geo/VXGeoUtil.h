@@ -28,6 +28,11 @@ class VXGEO_API VXGeoUtil {
   // Great-circle distance (haversine) between positions in degrees; 0 for
   // an unknown unit.
   static double GetDistance(double latitude1, double longitude1, double latitude2, double longitude2, EUnits units);
+  // Reads decimal degrees or degrees, minutes and seconds (markers °, D,
+  // DEG, ' and " or two apostrophes), with a hemisphere letter before the
+  // number or after the seconds (S and W negative). False when the text
+  // cannot be read completely; the value then holds what was read so far.
+  static bool ParseStrCoordinate(const CString& text, double& value, bool isLongitude);
   // Splits decimal degrees; all three parts carry the value's sign.
   static void ConvertCoordinate(double value, double& degrees, double& minutes, double& seconds);
   // Out-of-range values are written as they are. An unknown form gives the

@@ -54,7 +54,10 @@ void VXMetabase::OnPropertiesChanged() {
   ApplyDriverOptions();
 }
 
-void VXMetabase::Touch() { m_lastUpdate = COleDateTime::GetCurrentTime(); }
+void VXMetabase::Touch() {
+  m_lastUpdate = COleDateTime::GetCurrentTime();
+  m_changeCount.fetch_add(1, std::memory_order_acq_rel);
+}
 
 UINT VXMetabase::GetTagOid(ETagCacheID slot) const {
   return slot >= 0 && slot < eTagCacheCount ? m_tagCache[slot] : 0;

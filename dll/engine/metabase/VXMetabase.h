@@ -533,6 +533,9 @@ class RKENGINE_API VXMetabase {
   UINT GetTagOid(ETagCacheID slot) const;
   const CBitVector& GetWriteBackUnsafeTags() const { return m_unsafeTags; }
   const COleDateTime& LastUpdate() const { return m_lastUpdate; }
+  // Counts the changes that set LastUpdate: two changes within one second
+  // share a LastUpdate but not a count. Safe to read from any thread.
+  ULONGLONG ChangeCount() const { return m_changeCount.load(std::memory_order_acquire); }
   const CString& LangID() const { return m_langID; }
   const CString& UILangID() const { return m_uiLangID; }
   const CString& SepChar() const { return m_sepChar; }
@@ -1232,6 +1235,7 @@ class RKENGINE_API VXMetabase {
   std::vector<CString> m_writableExtensions;
   bool m_configChanged = false;
   COleDateTime m_lastUpdate;
+  std::atomic<ULONGLONG> m_changeCount{0};
   CString m_langID;
   CString m_uiLangID;
   CString m_sepChar;

@@ -24,6 +24,9 @@
 // collections, categories and folders:
 #include "engine/query/RKQueryCollections.h"
 // dimensions, dates and GPS:
+#include "engine/query/RKQueryDateTime.h"
+#include "engine/query/RKQueryDimensions.h"
+#include "engine/query/RKQueryGPS.h"
 // metadata and metadata values:
 #include "engine/query/RKQueryMetadata.h"
 // colours and visual matches:
@@ -69,13 +72,13 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 400
     {CRKQueryBase::eQueryFileSize, &RKQueryNew<CRKQueryFileSize>},
     // 500
-    {CRKQueryBase::eQueryDimensions, nullptr},
+    {CRKQueryBase::eQueryDimensions, &RKQueryNew<CRKQueryDimensions>},
     // 800
-    {CRKQueryBase::eQueryDateTime, nullptr},
+    {CRKQueryBase::eQueryDateTime, &RKQueryNew<CRKQueryDateTime>},
     // 200
     {CRKQueryBase::eQueryFileName, &RKQueryNew<CRKQueryFileName>},
     // 900
-    {CRKQueryBase::eQueryGPS, nullptr},
+    {CRKQueryBase::eQueryGPS, &RKQueryNew<CRKQueryGPS>},
     // 1700
     {CRKQueryBase::eQueryMDValues0, &RKQueryNewWithID<CRKQueryMDValues>},
     // 1701

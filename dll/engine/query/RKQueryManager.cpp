@@ -1,12 +1,17 @@
 #include "engine/query/RKQueryManager.h"
 
+#include "engine/query/RKQueryManagerMonitor.h"
 #include "engine/query/RKQueryManagerVisual.h"
 #include "vision/VXVision.h"
 
-CRKQueryManager::CRKQueryManager() : m_vqLoader(std::make_unique<CUQVisualQueryDataLoaderDel>(this)) {}
+CRKQueryManager::CRKQueryManager()
+    : m_monitor(std::make_unique<CQMEQM>(this)), m_vqLoader(std::make_unique<CUQVisualQueryDataLoaderDel>(this)) {}
 
 CRKQueryManager::~CRKQueryManager() {
-  // Entries own their bit vectors; the caches go before their locks.
+  // The monitor stops before the caches it keeps; entries own their bit
+  // vectors, and the caches go before their locks.
+  Close();
+  m_monitor.reset();
   ClearCaches();
 }
 
@@ -22,24 +27,21 @@ void CRKQueryManager::ClearCaches() {
 
 void CRKQueryManager::ClearCacheContents() {
   try {
-    {
-      CSingleLock lock(&m_gpsLock, TRUE);
-      m_gpsCacheStale = true;
-    }
-    {
-      CSingleLock lock(&m_checkSumLock, TRUE);
-      m_checkSumCacheStale = true;
-    }
+    // Each flag is set with its cache emptied under one lock: nobody finds
+    // an empty cache marked as loaded.
     {
       CSingleLock lock(&m_groupingLock, TRUE);
       m_groupingCache.clear();
+      m_groupingStamps.clear();
     }
     {
       CSingleLock lock(&m_gpsLock, TRUE);
+      m_gpsCacheStale = true;
       m_gpsCache.clear();
     }
     {
       CSingleLock lock(&m_checkSumLock, TRUE);
+      m_checkSumCacheStale = true;
       m_checkSumCache.clear();
     }
     ClearVQColorCache(0);

@@ -13,6 +13,7 @@
 #include "base/VXBlob.h"
 #include "base/VXLangString.h"
 #include "engine/RKEngineExport.h"
+#include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryBase.h"
 #include "win32/AfxMt.h"
 #include "win32/OleDateTime.h"
@@ -21,6 +22,7 @@
 
 class CRKEngine5;
 class CRKQuery;
+class CRKQueryManagerTestAccess;
 class CRKThumb;
 class CRKQueryColor;
 class CRKQueryMatch;
@@ -78,6 +80,9 @@ class RKENGINE_API CRKQueryManager {
   typedef std::map<UINT, SGPSCoordinates> GPSCache;
   typedef std::map<SCheckSumData, SCheckSumEntry> CheckSumCache;
 
+  // The engine event monitor (RKQueryManagerMonitor.h): a worker thread that
+  // hands the engine's file and metadata events to the cache upkeep.
+  class CQMEQM;
   // ---- visual query data (RKQueryManagerVisual*.cpp)
   // The descriptors of one picture: colour layout, edge histogram, dominant
   // colours, and the colour matrix its extractor fills.
@@ -138,9 +143,10 @@ class RKENGINE_API CRKQueryManager {
   // For a new database: attaches the engine and makes the table of the
   // visual query data; false when its script failed (logged).
   bool Create(CRKEngine5* engine);
-  // Attaches the engine and starts with every cache stale.
+  // Attaches the engine, closes, and starts the event monitor with every
+  // cache stale.
   void Open(CRKEngine5* engine);
-  // Empties the caches; the engine stays attached.
+  // Stops the event monitor and empties the caches; the engine stays attached.
   void Close();
 
   // Empties every cache; the GPS and checksum caches become stale, so
@@ -201,7 +207,7 @@ class RKENGINE_API CRKQueryManager {
   // Events of group 5300: a file's GPS entry changed, a grouping changed
   // (first text its key).
   static constexpr UINT kEventGroup = 5300;
-  enum : UINT { eEventGroupingChanged = 6, eEventGPSChanged = 51 };
+  enum : UINT { eEventGroupingChanged = 6, eEventGPSLoaded = 50, eEventGPSChanged = 51 };
   // The target's rows of vxv_core become copies of the source's.
   DWORD VisualQueryDataCopy(UINT source, UINT target);
   // False in every case, as callers expect of it.
@@ -210,11 +216,48 @@ class RKENGINE_API CRKQueryManager {
   // vxv_core; the checksum cache becomes stale.
   void OnFileRemove(UINT fileId);
   void SetEngineForTesting(CRKEngine5* engine) { m_engine = engine; }
+  CQMEQM* MonitorForTesting() const { return m_monitor.get(); }
 
   // ---- checksum duplicates (RKQueryManagerCheckSums.cpp)
-  // The other files whose record has this checksum and size, found by the
-  // catalogue's checksum search; true when there is any.
+  // The other files with this checksum and size, from the checksum cache
+  // (loaded when stale); true when there is any.
   bool GetCheckSumMatchesForCRC(UINT fileId, const SCheckSumData& data, CBitVector& matches);
+  // As above with the checksum and size of the file's record; false, the
+  // output unchanged, for a file without a record.
+  bool GetCheckSumMatchesForFile(UINT fileId, CBitVector& matches);
+
+  // ---- groupings (RKQueryManagerGrouping.cpp)
+  // Grouping flags.
+  enum : UINT {
+    eGroupDescending = 0x2,
+    eGroupRaw = 0x8,
+    eGroupLike = 0x10,
+    eGroupRegExp = 0x20,
+    eGroupNoEmpty = 0x40,
+    eGroupNumeric = 0x80,
+    eGroupLess = 0x200,
+    eGroupLessOrEqual = 0x400,
+    eGroupGreater = 0x800,
+    eGroupGreaterOrEqual = 0x1000,
+  };
+  // The distinct values of the tag with their files, from the cache while
+  // the metadata has not changed since, else computed. limit: rows, 0 all.
+  bool GetGrouping(UINT tag, SGrouping& out, UINT flags, LPCWSTR value, LPCWSTR language, UINT limit);
+  // The number of distinct values, from a current cached grouping or counted
+  // by the database (then nothing is cached).
+  bool CalcGrouping(UINT& count, UINT tag, UINT flags, LPCWSTR value, LPCWSTR language);
+
+  // ---- GPS coordinates (RKQueryManagerGPS.cpp)
+  // Loads the coordinates of every file that has a latitude and a longitude.
+  void LoadGPSCache();
+  // False for a file the cache does not track; true with Valid false for a
+  // tracked file without coordinates.
+  bool GetGPSCoordinates(UINT fileId, SGPSCoordinates& out);
+  // The tracked files of the list or set; others are left out.
+  void GetGPSCoordinates(const std::vector<UINT>& files, std::map<UINT, SGPSCoordinates>& out);
+  void GetGPSCoordinates(const CBitVector& files, std::map<UINT, SGPSCoordinates>& out);
+  // GPS upkeep when a file's metadata was set (removed false) or deleted.
+  void OnMetadataUpdate(UINT fileId, const VXMetabase::CTagValues* values, bool removed);
 
   // ---- stored queries and cache invalidation (RKQueryManagerQueries.cpp)
   // Events of group 5300 for the stored queries; the flags carry the caller.
@@ -223,8 +266,8 @@ class RKENGINE_API CRKQueryManager {
   enum EUpdateHint : UINT { eUpdateHintAll = 0 };
   // ClearCaches, then {5300, 5}.
   void InvalidateCaches();
-  // The stored queries in their stored order; a database without them gives
-  // an empty stack and stores nothing.
+  // The stored queries in their stored order; a database without them gets
+  // the default set, stored and handed out sorted by name.
   bool GetQueries(CRKQueryStack& stack);
   // Sorts the stack by name and writes it as the stored set.
   bool StoreQueries(CRKQueryStack& stack);
@@ -309,6 +352,22 @@ class RKENGINE_API CRKQueryManager {
   size_t CheckSumEntriesForTesting();
 
  protected:
+  friend class CQMEQM;
+  friend class CRKQueryManagerTestAccess;
+  // Cache upkeep for an added or changed file (the event monitor calls them).
+  void OnFileAdd(UINT fileId);
+  void OnFileUpdate(UINT fileId);
+  void LoadChecksums();
+  // Re-files the file under its record's checksum and size; only while the
+  // cache is loaded.
+  void UpdateCheckSum(UINT fileId);
+  void RemoveCheckSum(UINT fileId);
+  // Computes the grouping into the cache, or with count only counts.
+  bool CalculateGroup(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language, UINT limit, UINT* count);
+  // Each part after the first is preceded by its length, so that no two
+  // different requests share a key.
+  static CString GetGroupCacheKey(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language);
+
   bool InnerSearchMetabase(const CString& pattern, CRKQueryBase::ESearchOp op, CBitVector* files,
                            std::vector<SMBResult>* hits, const std::vector<UINT>* groups,
                            const std::vector<UINT>* tags, const CBitVector* scope, LPCWSTR language, ULONG flags);
@@ -321,6 +380,10 @@ class RKENGINE_API CRKQueryManager {
   template <typename Change>
   bool ChangeStoredQueries(Change change);
 
+  // Shared by the GPS handlers: the entry becomes tracked with unknown coordinates.
+  void MarkGPSUnknown(UINT fileId, bool invalidateExisting);
+  void FileCheckSum(UINT fileId, const SCheckSumData& key);
+
   CRKEngine5* m_engine = nullptr;
   // Orders the read, change and write of the stored queries.
   CCriticalSection m_storedQueriesLock;
@@ -332,6 +395,11 @@ class RKENGINE_API CRKQueryManager {
   mutable CCriticalSection m_checkSumLock;
   CheckSumCache m_checkSumCache;
   bool m_checkSumCacheStale = true;
+  // The metadata store's change count read before each cached grouping's
+  // statement ran, by cache key: the grouping is current while the count is
+  // unchanged, so a change made while the statement ran is seen too.
+  std::map<CString, ULONGLONG> m_groupingStamps;
+  std::unique_ptr<CQMEQM> m_monitor;
   // The visual caches; their locks are taken in this order: colour, descriptor, matrix.
   mutable CCriticalSection m_colorCacheLock;
   ColorCache m_colorCache;

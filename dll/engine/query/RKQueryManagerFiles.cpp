@@ -9,6 +9,7 @@
 #include "win32/AfxMt.h"
 
 void CRKQueryManager::OnFileRemove(UINT fileId) {
+  InvalidateVisualCaches();
   bool gpsChanged = false;
   {
     CSingleLock lock(&m_gpsLock, TRUE);

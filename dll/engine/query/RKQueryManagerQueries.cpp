@@ -9,7 +9,11 @@
 #include "base/VXEvent.h"
 #include "base/VXGUID.h"
 #include "engine/RKEngine5.h"
+#include "base/VXProperty.h"
 #include "engine/query/RKQuery.h"
+#include "engine/query/RKQueryCollections.h"
+#include "engine/query/RKQueryDateTime.h"
+#include "engine/query/RKQueryRLI.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -35,6 +39,78 @@ bool QueryManagerQueriesFailed(CTZLLogfile* log, int line) {
   return false;
 }
 
+// One query of the default set: its name's engine option (with the text the
+// engine registers for it), the filter it uses and what it changes there.
+struct SQueryManagerDefault {
+  int option;
+  const char16_t* name;
+  CRKQueryBase::EQueryID filter;
+  std::vector<int> collections;  // collections filter: appended, included
+  int collectionMode;            // collections filter: -1 keeps the mode
+  std::vector<int> states;       // file-state filter: positions of the flags set
+  int dateMode;                  // date filter
+};
+
+const std::vector<SQueryManagerDefault>& QueryManagerDefaults() {
+  using Q = CRKQueryBase;
+  static const std::vector<SQueryManagerDefault> defaults = {
+      {7020, u"Bookmarked Files", Q::eQueryCols, {2}, -1, {}, 0},
+      {7005, u"Hide rejected files", Q::eQueryAttr, {}, -1, {5}, 0},
+      {7110, u"Pending Write-back", Q::eQueryAttr, {}, -1, {7, 6}, 0},
+      {7000, u"Today", Q::eQueryDateTime, {}, -1, {}, 0},
+      {7010, u"This Week", Q::eQueryDateTime, {}, -1, {}, 200},
+      {7030, u"Rated 3 stars or better", Q::eQueryCols, {10003, 10004, 10005}, -1, {}, 0},
+      {7040, u"Unrated Files", Q::eQueryCols, {10006}, -1, {}, 0},
+      {7060, u"Rejected Files", Q::eQueryCols, {10007}, -1, {}, 0},
+      {7050, u"Unlabeled Files", Q::eQueryCols, {11001}, -1, {}, 0},
+      {7070, u"Pinned", Q::eQueryCols, {51, 52, 53}, 0, {}, 0},
+      {7080, u"Dotted", Q::eQueryCols, {31, 32, 33}, -1, {}, 0},
+      {7090, u"Hide Buddy Files", Q::eQueryAttr, {}, -1, {0}, 0},
+      {7100, u"Offline Files", Q::eQueryAttr, {}, -1, {1}, 0},
+  };
+  return defaults;
+}
+
+// The file-state flags by their position in the filter's record.
+void QueryManagerSetState(CRKQueryAttr::SParams& p, int position) {
+  bool* const flags[] = {&p.Buddies,  &p.Offline,   &p.ReadOnly, &p.Versions, &p.StackElements,
+                         &p.Rejected, &p.Match,     &p.PendingWB, &p.Masters, &p.NotStacked};
+  if (position >= 0 && position < 10) *flags[position] = true;
+}
+
+// False when the query holds no such filter (it is then left out).
+bool QueryManagerApplyDefault(CRKQuery& query, const SQueryManagerDefault& d) {
+  CRKQueryBase* filter = query.GetQuery(d.filter);
+  if (!filter) return false;
+  query.EnableQuery(d.filter, true);
+  switch (d.filter) {
+    case CRKQueryBase::eQueryCols: {
+      auto* cols = static_cast<CRKQueryCols*>(filter);
+      CRKQueryCols::SParams p = cols->Params();
+      if (d.collectionMode >= 0) p.Mode = d.collectionMode;
+      for (int id : d.collections) p.Items.emplace_back(id, true);
+      cols->SetParams(p);
+      return true;
+    }
+    case CRKQueryBase::eQueryAttr: {
+      auto* states = static_cast<CRKQueryAttr*>(filter);
+      CRKQueryAttr::SParams p = states->Params();
+      for (int position : d.states) QueryManagerSetState(p, position);
+      states->SetParams(p);
+      return true;
+    }
+    case CRKQueryBase::eQueryDateTime: {
+      auto* date = static_cast<CRKQueryDateTime*>(filter);
+      CRKQueryDateTime::SParams p = date->Params();
+      p.Mode = d.dateMode;
+      date->SetParams(p);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void CRKQueryManager::InvalidateCaches() {
@@ -54,7 +130,8 @@ bool CRKQueryManager::GetQueries(CRKQueryStack& stack) {
     stack.clear();
     VXSettingsStore* settings = m_engine->Settings();
     CRKMemFile file(false, 8192, 4096);
-    if (settings && settings->IsOpen() && settings->GetFile(kQueryManagerQueriesKey, &file)) {
+    if (!settings || !settings->IsOpen()) return true;
+    if (settings->GetFile(kQueryManagerQueriesKey, &file)) {
       file.Rewind();
       WORD version = 0;
       unsigned int count = 0;
@@ -64,9 +141,17 @@ bool CRKQueryManager::GetQueries(CRKQueryStack& stack) {
         query->Load(&file, true);
         stack.push_back(query.release());
       }
+    } else {
+      // The first use of a database: the default set, stored sorted by name.
+      for (const SQueryManagerDefault& d : QueryManagerDefaults()) {
+        auto query = std::make_unique<CRKQuery>(this);
+        const VXProperty* option = m_engine->VXPGetProperty(d.option);
+        query->Name() = option ? option->GetString() : CString(d.name);
+        if (!QueryManagerApplyDefault(*query, d)) continue;
+        stack.push_back(query.release());
+      }
+      if (!StoreQueries(stack)) return false;
     }
-    // Without a stored set the stack stays empty: the default queries are
-    // made where their filters are.
     return true;
   } catch (...) {
     return QueryManagerQueriesFailed(m_engine->Log(), __LINE__);

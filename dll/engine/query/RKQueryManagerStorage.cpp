@@ -4,6 +4,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
+#include "engine/query/RKQueryManagerMonitor.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -30,14 +31,21 @@ bool CRKQueryManager::Create(CRKEngine5* engine) {
 void CRKQueryManager::Open(CRKEngine5* engine) {
   m_engine = engine;
   CTZLogfileMethodTracker tracker(engine->LogFile(), 0, u"CRKQueryManager::Open", __LINE__, RK_SOURCE_FILE);
-  // Closing empties the caches and leaves them stale: each loads on its first use.
+  // Closing stops the monitor and leaves the caches stale: each loads on its first use.
   Close();
   InvalidateVisualCaches();
+  if (m_monitor) {
+    m_monitor->BeginInvoke(-1, false);
+  }
 }
 
 void CRKQueryManager::Close() {
   try {
     ClearCaches();
+    if (m_engine && m_monitor) {
+      CTZLogfileMethodTracker tracker(m_engine->LogFile(), 0, u"CRKQueryManager::Close", __LINE__, RK_SOURCE_FILE);
+      m_monitor->KillAndWait(INFINITE);
+    }
   } catch (...) {
     // Closing is best effort: caches left full are only stale.
   }

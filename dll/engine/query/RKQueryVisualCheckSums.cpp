@@ -2,8 +2,6 @@
 // checksum and size; a file listed once is not an original again.
 #include "base/BitVector.h"
 #include "engine/RKEngine5.h"
-#include "engine/catalog/RKCatFile5.h"
-#include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryVisual.h"
 
@@ -15,10 +13,7 @@ bool CRKQueryMatch::RunCheckSums(CResultSet& out, const CBitVector* originals, c
   CBitVector matches;
   for (UINT original = originals->NextSet(0); original != CBitVector::npos; original = originals->NextSet(original + 1)) {
     if (listed.Test(original)) continue;
-    CRKCatFile5 record;
-    if (engine->Catalog().LookupFile(original, record) == 10001 &&
-        manager->GetCheckSumMatchesForCRC(
-            original, CRKQueryManager::SCheckSumData{record.Properties().CRC, record.Properties().Size}, matches)) {
+    if (manager->GetCheckSumMatchesForFile(original, matches)) {
       if (scope) matches &= *scope;
       matches.Clear(original);
       listed |= matches;

@@ -63,3 +63,43 @@ TEST(GeoUtil, CoordinateTextInEachFormAndHemisphere) {
 }
 
 }  // namespace
+
+TEST(GeoUtil, ParseStrCoordinateNotations) {
+  const double dms = 45 + 30.0 / 60 + 15.0 / 3600;
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {u"-45.5", true, -45.5},
+      {u"N45.5", true, 45.5},
+      {u"S45.5", true, -45.5},
+      {u"w12.25", true, -12.25},
+      {u"  7.125  ", true, 7.125},
+      {u"45\u00B030'15''N", true, dms},
+      {u"45 DEG 30' 15'' N", true, dms},
+      {u"45D30'15''N", true, dms},
+      {u"45d30'15\"s", true, -dms},
+      {u"S45\u00B030'15\"", true, -dms},
+      {u"-45\u00B030'15\"", true, -dms},  // no letter: the degrees' sign holds
+      {u"45 30'15\"E", true, dms},
+      {u"45.5 N", false, 0},  // a letter after the degrees alone
+      {u"45\u00B030'", false, 0},
+      {u"45\u00B0", false, 0},
+      {u"abc", false, 0},
+      {u"45,5", false, 0},
+      {u"45'30", false, 0},
+      {u"45\u00B030'15\"N12", true, dms},  // the letter after the seconds ends the text
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(VXGeoUtil::ParseStrCoordinate(c.text, value, false), c.ok) << CStringA(c.text).GetString();
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-12) << CStringA(c.text).GetString();
+    }
+  }
+  double value = 0;
+  EXPECT_TRUE(VXGeoUtil::ParseStrCoordinate(u"", value, true));
+  EXPECT_EQ(value, 0.0);
+}

@@ -53,16 +53,20 @@ std::vector<std::string> QueryManagerQueriesNames(CRKQueryManager& manager) {
   return names;
 }
 
+// An empty stored set, so that the default set is not made.
+void QueryManagerQueriesStartEmpty(CRKQueryManager& manager) {
+  CRKQueryStack none;
+  EXPECT_TRUE(manager.StoreQueries(none));
+}
+
 TEST(RKQueryManagerQueries, AddUpdateAndDeleteWithTheirEvents) {
   querysearchtest::SearchDatabase db;
   QueryManagerQueriesEvents events;
   db.Engine().SetEventQueue(&events);
   CRKQueryManager& manager = db.Manager();
 
-  // Nothing stored: an empty set, and nothing written.
+  QueryManagerQueriesStartEmpty(manager);
   EXPECT_TRUE(QueryManagerQueriesNames(manager).empty());
-  CRKMemFile stored(false, 4096, 4096);
-  EXPECT_FALSE(db.Engine().Settings()->GetFile(u"filter.defs", &stored));
 
   CRKQuery query(&manager);
   query.Name() = u"Beta";
@@ -114,6 +118,7 @@ TEST(RKQueryManagerQueries, AddUpdateAndDeleteWithTheirEvents) {
 TEST(RKQueryManagerQueries, TheMetadataFiltersKeepTheirParametersThroughTheStore) {
   querysearchtest::SearchDatabase db;
   CRKQueryManager& manager = db.Manager();
+  QueryManagerQueriesStartEmpty(manager);
   CRKQuery query(&manager);
   query.Name() = u"Cars";
   CRKQueryMetadata::SParams text;
@@ -233,6 +238,7 @@ TEST(RKQueryManagerQueries, TheMetadataFiltersRunThroughTheManager) {
 TEST(RKQueryManagerQueriesThreads, TwoThreadsAddingAtOnceKeepEveryQuery) {
   querysearchtest::SearchDatabase db;
   CRKQueryManager& manager = db.Manager();
+  QueryManagerQueriesStartEmpty(manager);
   auto add = [&](const char16_t* prefix) {
     for (int i = 0; i < 50; ++i) {
       CRKQuery query(&manager);

@@ -83,9 +83,9 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_EQ(f->Query(), &query);
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
-  // The creation order, with the classes not built left out.
-  EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 200, 1700, 1701, 1702, 1703, 1704, 1500, 1000, 1100, 2000, 1900}));
-  EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryDimensions), nullptr);
+  // The creation order: all 21 filters.
+  EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 500, 800, 200, 900, 1700, 1701, 1702, 1703,
+                                   1704, 1500, 1000, 1100, 2000, 1900}));
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
   EXPECT_EQ(query.Flags(), 5u);
@@ -304,7 +304,7 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(18);
+  expected.Put<bool>(true).Put<UINT>(21);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryRLI)).Put<WORD>(30289).Put<DWORD>(1).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryCols)).Put<WORD>(2).Put<int>(0).Put<UINT>(0).Put<int>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttr)).Put<WORD>(5);
@@ -313,7 +313,13 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryFolders)).Put<WORD>(1).Put<UINT>(0);
   expected.Head(QueryTestsFormat(query)).Put<WORD>(1).Put<int>(0).Put<bool>(true).Put<UINT>(2).Put<UINT>(4).Put<UINT>(2);
   expected.Head(QueryTestsSize(query)).Put<WORD>(1).Put<int>(2).Put<ULONGLONG>(7).Put<ULONGLONG>(9);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryDimensions)).Put<WORD>(3).Put<int>(0).Put<UINT>(0).Put<int>(110);
+  for (int v : {10, 0, 5000, 0, 5000}) expected.Put<int>(v);
+  expected.Put<UINT>(0).Put<int>(0).Put<int>(1920).Put<int>(0).Put<int>(1280);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryDateTime)).Put<WORD>(1).Put<int>(0).Put<int>(0).Put<UINT>(0);
   expected.Head(QueryTestsName(query)).Put<WORD>(1).Put<int>(30).Put<bool>(true).Text(u"Be").Put<bool>(false).Put<bool>(true);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryGPS)).Put<WORD>(2).Put<UINT>(2).Text(u"").Text(u"").Text(u"");
+  expected.Put<int>(20).Put<int>(0).Put<double>(100.0).Put<UINT>(0);
   for (int id = 1700; id <= 1704; ++id)
     expected.Head(*query.GetQuery(static_cast<CRKQueryBase::EQueryID>(id)))
         .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);

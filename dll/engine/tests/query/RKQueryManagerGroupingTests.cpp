@@ -1,0 +1,164 @@
+// Groupings of one tag's values over a small catalogue: every flag, the row
+// limit and a language as one table, the cache key, the statement run once
+// for two calls and again after a metadata change, and file removal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/query/QueryCacheTestSupport.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kGroupingText = sfvtest::kHeadline;
+constexpr UINT kGroupingNumber = 90;
+
+class GroupingDatabase : public querycachetest::CacheDatabase {
+ public:
+  GroupingDatabase() : CacheDatabase(5) {
+    struct Row {
+      UINT file, tag;
+      const char16_t *text, *raw, *lang;
+    };
+    const Row rows[] = {
+        {1, kGroupingText, u"b", u"2", nullptr},   {2, kGroupingText, u"a", u"10", nullptr},
+        {3, kGroupingText, u"b", nullptr, nullptr}, {4, kGroupingText, u"", nullptr, nullptr},
+        {5, kGroupingText, u"c", nullptr, u"de"},   {1, kGroupingNumber, u"10", u"10", nullptr},
+        {2, kGroupingNumber, u"9", u"9", nullptr},  {3, kGroupingNumber, u"100", u"100", nullptr},
+    };
+    EXPECT_EQ(DB().Execute(u"INSERT INTO md_tag_group (oid, src, id) VALUES (90, 1, 'Numbers');"
+                           u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) "
+                           u"VALUES (90, 0, 90, 'Count', 'Count', 0, 100, 'real', 0, 0, 0)"),
+              0);
+    for (const Row& r : rows) {
+      CRKSQLite::CStatement row(&DB());
+      EXPECT_EQ(row.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (?1,?2,?3,?4,?5,0)"),
+                0);
+      row.BindInt(1, r.file);
+      row.BindInt(2, r.tag);
+      row.BindString(3, r.text);
+      if (r.raw) row.BindString(4, r.raw); else row.BindNull(4);
+      if (r.lang) row.BindString(5, r.lang); else row.BindNull(5);
+      EXPECT_EQ(row.Execute(), 0);
+    }
+    auto number = metabasetest::MakeTag(kGroupingNumber, u"Count", u"Count");
+    number->dtype = 100;
+    VXMetabase::STagGroup group;
+    group.oid = 90;
+    group.id = u"Numbers";
+    number->groupId = group.id;
+    group.tags[number->Key(group.id)] = number;
+    Store().AddGroupForTesting(group);
+    Queue().Forget();
+  }
+  // "value:files;..." of a grouping.
+  std::string Describe(const CRKQueryManager::SGrouping& g) {
+    std::string text;
+    for (const auto& entry : g.Groups) {
+      text += plat::ToUtf8(std::u16string(entry.Value.GetString())) + ":";
+      for (UINT id : querycachetest::Ids(entry.Files)) text += std::to_string(id);
+      text += ";";
+    }
+    return text;
+  }
+  size_t Computations() {
+    size_t n = 0;
+    for (const auto& e : QueryEvents()) n += e.first == 5;
+    return n;
+  }
+};
+
+TEST(RKQueryManagerGrouping, FlagsLimitAndLanguage) {
+  GroupingDatabase db;
+  using M = CRKQueryManager;
+  struct Case {
+    UINT tag, flags;
+    const char16_t *value, *language;
+    UINT limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {kGroupingText, 0, nullptr, nullptr, 0, ":4;a:2;b:13;c:5;"},
+      {kGroupingText, M::eGroupDescending, nullptr, nullptr, 0, "c:5;b:13;a:2;:4;"},
+      {kGroupingText, M::eGroupNoEmpty, nullptr, nullptr, 0, "a:2;b:13;c:5;"},
+      // Raw values sorted by IFNULL(rdata,tdata): files without raw values form empty groups.
+      {kGroupingText, M::eGroupRaw, nullptr, nullptr, 0, ":4;10:2;2:1;:35;"},
+      {kGroupingText, M::eGroupRaw | M::eGroupNoEmpty, nullptr, nullptr, 0, "10:2;2:1;"},
+      {kGroupingText, M::eGroupLike, u"B%", nullptr, 0, "b:13;"},
+      {kGroupingText, M::eGroupRegExp, u"^[ab]$", nullptr, 0, "a:2;b:13;"},
+      {kGroupingText, M::eGroupLess, u"b", nullptr, 0, ":4;a:2;"},
+      {kGroupingText, M::eGroupLessOrEqual, u"b", nullptr, 0, ":4;a:2;b:13;"},
+      {kGroupingText, M::eGroupGreater, u"a", nullptr, 0, "b:13;c:5;"},
+      {kGroupingText, M::eGroupGreaterOrEqual, u"b", nullptr, 0, "b:13;c:5;"},
+      {kGroupingText, 0, u"a", nullptr, 0, "a:2;"},
+      {kGroupingText, M::eGroupLike | M::eGroupLess, u"b", nullptr, 0, "b:13;"},  // LIKE decides
+      {kGroupingText, M::eGroupLess, u"", nullptr, 0, ":4;a:2;b:13;c:5;"},       // an empty value filters nothing
+      {kGroupingText, 0, nullptr, u"de", 0, "c:5;"},
+      // The limit counts rows; it is not part of the key, so a fresh flag keeps it apart.
+      {kGroupingText, 0x4000, nullptr, nullptr, 3, ":4;a:2;b:1;"},
+      {kGroupingNumber, M::eGroupNumeric, nullptr, nullptr, 0, "9:2;10:1;100:3;"},
+      {kGroupingNumber, 0, nullptr, nullptr, 0, "10:1;100:3;9:2;"},
+      {kGroupingText, M::eGroupNumeric, nullptr, nullptr, 0, ":4;a:2;b:13;c:5;"},  // not a numeric tag
+      {4242, 0, nullptr, nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CRKQueryManager::SGrouping g;
+    ASSERT_TRUE(db.Manager().GetGrouping(c.tag, g, c.flags, c.value, c.language, c.limit)) << c.expected;
+    EXPECT_EQ(db.Describe(g), c.expected) << c.tag << " " << c.flags;
+    EXPECT_EQ(g.Tag, c.tag);
+    EXPECT_EQ(g.Computed.GetStatus(), COleDateTime::valid);
+  }
+  UINT count = 0;
+  EXPECT_TRUE(db.Manager().CalcGrouping(count, kGroupingText, 0x8000, nullptr, nullptr));  // counted
+  EXPECT_EQ(count, 4u);
+  EXPECT_TRUE(db.Manager().CalcGrouping(count, kGroupingText, M::eGroupNoEmpty, nullptr, nullptr));  // cached
+  EXPECT_EQ(count, 3u);
+  // A failing statement (an unreadable expression) is logged and caches nothing.
+  const size_t cached = db.Manager().GroupingEntriesForTesting();
+  CRKQueryManager::SGrouping g;
+  EXPECT_FALSE(db.Manager().GetGrouping(kGroupingText, g, M::eGroupRegExp, u"(", nullptr, 0));
+  EXPECT_EQ(db.Manager().GroupingEntriesForTesting(), cached);
+}
+
+TEST(RKQueryManagerGrouping, KeysAreUnambiguous) {
+  using A = CRKQueryManagerTestAccess;
+  EXPECT_NE(A::Key(1, 23, nullptr, nullptr), A::Key(12, 3, nullptr, nullptr));
+  EXPECT_NE(A::Key(1, 0, u"xde", nullptr), A::Key(1, 0, u"x", u"de"));
+  EXPECT_NE(A::Key(1, 0, u"de", nullptr), A::Key(1, 0, nullptr, u"de"));
+  EXPECT_EQ(A::Key(1, 0, u"", u""), A::Key(1, 0, nullptr, nullptr));
+  EXPECT_EQ(A::Key(7, 2, u"a", u"en"), A::Key(7, 2, u"a", u"en"));
+}
+
+TEST(RKQueryManagerGrouping, CachedUntilTheMetadataChanges) {
+  GroupingDatabase db;
+  CRKQueryManager& m = db.Manager();
+  CRKQueryManager::SGrouping g;
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Computations(), 1u);
+  // A new value and a change of the store within the same second.
+  db.PutRow(2, kGroupingText, u"z");
+  db.Store().Touch();
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Computations(), 2u);
+  EXPECT_EQ(db.Describe(g), ":4;a:2;b:13;c:5;z:2;");
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Computations(), 2u);
+
+  // A removed file leaves the cached groupings that hold it, with event 6;
+  // its groups stay even when empty.
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, CRKQueryManager::eGroupLike, u"a", nullptr, 0));
+  ASSERT_TRUE(m.GetGrouping(kGroupingNumber, g, 0, nullptr, nullptr, 0));
+  db.Queue().Forget();
+  m.OnFileRemove(2);
+  size_t changed = 0;
+  for (const auto& e : db.QueryEvents()) changed += e.first == 6;
+  EXPECT_EQ(changed, 3u);
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Describe(g), ":4;a:;b:13;c:5;z:;");
+  EXPECT_EQ(db.Computations(), 0u);  // served from the cache
+}
+
+}  // namespace
