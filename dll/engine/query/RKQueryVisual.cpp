@@ -78,7 +78,7 @@ void CRKQueryColor::Load(CRKFile* file) {
 // ---- visual matches
 
 CRKQueryMatch::SParams::SParams() {
-  // A new sketch is unpainted: no cell takes part until the user paints it.
+  // A new sketch is unpainted: no cell is compared until the user paints it.
   std::memset(Sketch.m_cells, 0xFF, sizeof(Sketch.m_cells));
 }
 

@@ -48,7 +48,7 @@ class RKENGINE_API CRKQueryMatch : public CRKQueryBase {
  public:
   enum EMode : int { eModeCheckSum = 0, eModeSimilar = 10, eModeDominantColor = 40, eModeSketch = 100 };
   enum : UINT { eFlagOrientation = 1, eFlagArea = 2 };
-  // Sketch cells of this value or more take no part in the comparison.
+  // Sketch cells of this value or more are left out of the comparison.
   static constexpr BYTE kSketchUnpainted = 128;
 
   struct RKENGINE_API SParams {
