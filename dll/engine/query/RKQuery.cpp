@@ -30,6 +30,7 @@
 // metadata and metadata values:
 #include "engine/query/RKQueryMetadata.h"
 // colours and visual matches:
+#include "engine/query/RKQueryVisual.h"
 // attribute values:
 #include "engine/query/RKQueryAttributes.h"
 
@@ -91,9 +92,9 @@ const SQueryCreation kQueryCreationOrder[] = {
     // 1500
     {CRKQueryBase::eQueryMetadata, &RKQueryNew<CRKQueryMetadata>},
     // 1000
-    {CRKQueryBase::eQueryColor, nullptr},
+    {CRKQueryBase::eQueryColor, &RKQueryNew<CRKQueryColor>},
     // 1100
-    {CRKQueryBase::eQueryMatch, nullptr},
+    {CRKQueryBase::eQueryMatch, &RKQueryNew<CRKQueryMatch>},
     // 2000
     {CRKQueryBase::eQueryVersions, &RKQueryNew<CRKQueryVersions>},
     // 1900

@@ -24,9 +24,12 @@ class CRKEngine5;
 class CRKQuery;
 class CRKQueryManagerTestAccess;
 class CRKThumb;
+class CRKQueryColor;
+class CRKQueryMatch;
 class CUQVisualQueryDataLoaderDel;
 class VXColorMatrixExtractor;
 class VXPIP;
+class VXVisionColorMatrix;
 class VXVisionDescriptor;
 class CRKQueryStack;
 struct SMDQueryValue;
@@ -174,6 +177,15 @@ class RKENGINE_API CRKQueryManager {
   bool LoadVQColorCache(bool exclusive);
   bool LoadVQCache(bool exclusive);
   void LoadMatrixCache();
+  // The visual searches (RKQueryManagerVisualSearch.cpp): each holds its
+  // cache lock for its run and polls the filter's cancel flag; false on an
+  // exception or, for the similarity and sketch searches, when cancelled.
+  bool RunVisualQueryColor(CRKQueryColor* filter, CRKQueryBase::CResultSet& out, const CBitVector* originals,
+                           const CBitVector* scope);
+  bool RunVisualQuery(CRKQueryMatch* filter, CRKQueryBase::CResultSet& out, const CBitVector* originals,
+                      const CBitVector* scope);
+  bool RunSketchQuery(CRKQueryMatch* filter, CRKQueryBase::CResultSet& out, const VXVisionColorMatrix& sketch,
+                      const CBitVector* scope);
   // A file's entries (0: all, and the cache becomes not valid).
   void ClearVQColorCache(UINT fileId);
   void ClearVQCache(UINT fileId);

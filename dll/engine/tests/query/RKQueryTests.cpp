@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,10 +83,9 @@ TEST(RKQuery, NewQueryHoldsTheBuiltFiltersDisabledAndRunsToAnEmptyResult) {
     EXPECT_EQ(f->Query(), &query);
     EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
   }
-  // The creation order, with the classes not built left out.
+  // The creation order: all 21 filters.
   EXPECT_EQ(ids, (std::vector<int>{750, 1200, 1600, 1300, 1400, 300, 400, 500, 800, 200, 900, 1700, 1701, 1702, 1703,
-                                   1704, 1500, 2000, 1900}));
-  EXPECT_EQ(query.GetQuery(CRKQueryBase::eQueryColor), nullptr);
+                                   1704, 1500, 1000, 1100, 2000, 1900}));
   EXPECT_EQ(query.ID().GetLength(), 36);
   EXPECT_EQ(query.ID(), CString(query.ID()).MakeUpper());
   EXPECT_EQ(query.Flags(), 5u);
@@ -117,6 +117,26 @@ TEST(RKQuery, EnableQueryResetsTheSwitchedFilterAndThoseAfterIt) {
     std::vector<bool> expected(filterCount, true);
     for (size_t i = switched; i < filterCount; ++i) expected[i] = false;
     EXPECT_EQ(QueryTestsValidity(query), expected) << id;
+  }
+}
+
+TEST(RKQuery, EnablingTheSizeFilterAfterTheNameFilterRanResetsTheFiltersFromItsPlaceOn) {
+  querytest::QueryDatabase db(QueryTestsShape(50));
+  const CBitVector all = db.All();
+  CRKQuery query(db.Manager());
+  QueryTestsName(query).SetParams({20, false, u"", true, false});
+  query.EnableQuery(CRKQueryBase::eQueryFileName, true);
+  ASSERT_TRUE(query.Run(nullptr, &all));
+  std::map<int, bool> before;
+  for (const auto& [id, result] : query.IResults()) before[id] = result.Valid;
+  query.EnableQuery(CRKQueryBase::eQueryFileSize, true);
+  const std::set<int> reset = {400, 500, 800, 200, 900, 1700, 1701, 1702, 1703, 1704, 1500, 1000, 1100, 2000, 1900};
+  for (const CRKQueryBase* f : query.Filters()) {
+    const bool valid = query.IResults().at(f->ID()).Valid;
+    if (reset.count(f->ID()))
+      EXPECT_FALSE(valid) << f->ID();
+    else
+      EXPECT_EQ(valid, before.at(f->ID())) << f->ID();
   }
 }
 
@@ -284,7 +304,7 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
 
   QueryRecordBytes expected;
   expected.Put<WORD>(1).Text(query.ID()).Text(u"Beaches").Text(u"by the sea").Put<int>(3).Put<DWORD>(0x12);
-  expected.Put<bool>(true).Put<UINT>(19);
+  expected.Put<bool>(true).Put<UINT>(21);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryRLI)).Put<WORD>(30289).Put<DWORD>(1).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryCols)).Put<WORD>(2).Put<int>(0).Put<UINT>(0).Put<int>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttr)).Put<WORD>(5);
@@ -305,6 +325,9 @@ TEST(RKQuery, StoredRecordBytesAndALoadThatSkipsResults) {
         .Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<bool>(false).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryMetadata))
       .Put<WORD>(2).Put<int>(20).Put<int>(0).Put<bool>(false).Put<UINT>(0).Put<UINT>(0).Text(u"").Put<UINT>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryColor)).Put<WORD>(1).Put<UINT>(1).Put<float>(0.0f).Put<UINT>(0).Put<UINT>(22);
+  for (int i = 0; i < 22; ++i) expected.Put<BYTE>(0);
+  expected.Head(*query.GetQuery(CRKQueryBase::eQueryMatch)).Put<WORD>(1).Put<int>(0).Put<UINT>(0).Put<int>(50).Put<float>(1.0f);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryVersions)).Put<WORD>(1).Put<DWORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Head(*query.GetQuery(CRKQueryBase::eQueryAttributes)).Put<WORD>(1).Put<int>(0).Put<UINT>(0);
   expected.Put<bool>(false);
