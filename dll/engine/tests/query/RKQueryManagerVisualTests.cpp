@@ -295,7 +295,11 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   }
   engine.UpdateQueue().Enable(true);
   engine.SetApplicationUIIdleTime(20000);
-  for (int i = 0; i < 2000 && !(Manager().IsCacheValidColor() && Manager().IsCacheValidVC()); ++i) ::Sleep(5);
+  // The loader counts a load once the cache it filled is marked valid.
+  for (int i = 0; i < 2000 && !(Manager().IsCacheValidColor() && Manager().IsCacheValidVC() &&
+                              loader->LoadsForTesting() >= 2u);
+       ++i)
+    ::Sleep(5);
   EXPECT_TRUE(Manager().IsCacheValidColor());
   EXPECT_TRUE(Manager().IsCacheValidVC());
   EXPECT_EQ(loader->LoadsForTesting(), 2u);
