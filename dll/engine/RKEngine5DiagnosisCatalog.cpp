@@ -34,8 +34,6 @@ CString DiagCatalogText(const char16_t* format, const Args&... args) {
   return text;
 }
 
-ULONG DiagCatalogNumber(size_t count) { return static_cast<ULONG>(count); }
-
 bool DiagCatalogHas(const std::vector<UINT>& ids, UINT id) {
   for (const UINT each : ids)
     if (each == id) return true;

@@ -45,12 +45,6 @@ CString VarFunctionsLower(const CString& text) {
   return lower;
 }
 
-// Element i (from 0) of a clause, empty when it has fewer.
-const CString& VarFunctionsPart(const std::vector<CString>& parts, size_t i) {
-  static const CString empty;
-  return i < parts.size() ? parts[i] : empty;
-}
-
 // The escape words of a replacement, inside the text.
 CString VarFunctionsEscapeWords(const CString& text) {
   CString result = text;

@@ -286,6 +286,8 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   } notYet[] = {{0, 20000, true}, {10000, 20000, true}, {20000, 10000, true}, {20000, 20000, false}};
   Manager().StartVisualQueryDataLoader();
   for (const auto& c : notYet) {
+    // Held off while the conditions change, so no mix of two cases is ever idle.
+    engine.UpdateQueue().Enable(false);
     engine.SetApplicationUIIdleTime(c.ui);
     loader->SetDBIdleTimeForTesting(c.db);
     engine.UpdateQueue().Enable(c.enabled);
