@@ -290,6 +290,8 @@ class RKENGINE_API VXSimpleDB {
  protected:
   // Reads every set and attribute; a failed read keeps the sets as they were.
   bool LoadDomains();
+  // After a committed change: its event, then the sets read again.
+  bool AnnounceAndReload(bool done, UINT code);
   // "set.attribute" to the attribute; the first of equal keys stays.
   void LoadAttributeNameCache();
   // Marks a change now.

@@ -64,10 +64,7 @@ bool VXSimpleDB::DomainCreate(const CString& name, int Class, LPCWSTR desc, DWOR
           SimpleDBDomainsBindText(s, 3, desc);
           s.BindInt(4, flags);
         });
-    if (done) {
-      m_engine->EQAdd(kEventGroup, eEventDomainCreated, 0, 0, nullptr, nullptr, 0);
-      done = LoadDomains();
-    }
+    done = AnnounceAndReload(done, eEventDomainCreated);
     if (!done) m_error = ErrorDatabase;
     Touch();
     return done;
@@ -88,10 +85,7 @@ bool VXSimpleDB::DomainDelete(const CString& name) {
       done = SimpleDBDomainsRun(m_engine->DB(), u"VXSimpleDB::DomainDelete",
                                 u"DELETE FROM vxsdb_domain WHERE name = ?1",
                                 [&](CRKSQLite::CStatement& s) { s.BindString(1, name); });
-      if (done) {
-        m_engine->EQAdd(kEventGroup, eEventDomainDeleted, 0, 0, nullptr, nullptr, 0);
-        done = LoadDomains();
-      }
+      done = AnnounceAndReload(done, eEventDomainDeleted);
     }
     if (!done) m_error = ErrorDatabase;
   } catch (...) {
@@ -279,10 +273,7 @@ bool VXSimpleDB::AttributeCreate(SAttribute& attribute) {
             s.BindNull(10);
         },
         [&] { attribute.oid = static_cast<UINT>(db.GetLastInsertedRowID()); });
-    if (done) {
-      m_engine->EQAdd(kEventGroup, eEventAttributeCreated, 0, 0, nullptr, nullptr, 0);
-      done = LoadDomains();
-    }
+    done = AnnounceAndReload(done, eEventAttributeCreated);
     if (!done) m_error = ErrorDatabase;
     Touch();
     return done;
@@ -321,10 +312,7 @@ bool VXSimpleDB::AttributeUpdate(const SAttribute& attribute) {
           s.BindInt(8, attribute.ref_attribute_oid);
           s.BindString(9, attribute.default_val);
         });
-    if (done) {
-      m_engine->EQAdd(kEventGroup, eEventAttributeUpdated, 0, 0, nullptr, nullptr, 0);
-      done = LoadDomains();
-    }
+    done = AnnounceAndReload(done, eEventAttributeUpdated);
     if (!done) m_error = ErrorDatabase;
     Touch();
     return done;
@@ -344,10 +332,7 @@ bool VXSimpleDB::AttributeDelete(const SAttribute& attribute) {
     done = SimpleDBDomainsRun(m_engine->DB(), u"VXSimpleDB::AttributeDelete",
                               u"DELETE FROM vxsdb_attribute WHERE oid=?1",
                               [&](CRKSQLite::CStatement& s) { s.BindInt(1, attribute.oid); });
-    if (done) {
-      m_engine->EQAdd(kEventGroup, eEventAttributeDeleted, 0, 0, nullptr, nullptr, 0);
-      done = LoadDomains();
-    }
+    done = AnnounceAndReload(done, eEventAttributeDeleted);
     if (!done) m_error = ErrorDatabase;
   } catch (...) {
     m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
@@ -355,4 +340,10 @@ bool VXSimpleDB::AttributeDelete(const SAttribute& attribute) {
   }
   Touch();
   return done;
+}
+
+bool VXSimpleDB::AnnounceAndReload(bool done, UINT code) {
+  if (!done) return false;
+  m_engine->EQAdd(kEventGroup, code, 0, 0, nullptr, nullptr, 0);
+  return LoadDomains();
 }

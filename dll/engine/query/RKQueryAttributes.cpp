@@ -52,9 +52,7 @@ CRKQueryAttributes& CRKQueryAttributes::operator=(const CRKQueryAttributes& othe
 CRKQueryAttributes::~CRKQueryAttributes() = default;
 
 void CRKQueryAttributes::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryAttributes::Clone() const { return new CRKQueryAttributes(*this); }

@@ -200,6 +200,13 @@ class RKENGINE_API CRKQueryBase {
   bool Canceled() const { return m_canceled.load(std::memory_order_relaxed); }
   // Time stamp = now: the parameters changed.
   void Touch();
+  // Takes new parameters; equal ones keep the time stamp and so the cached result.
+  template <typename Params>
+  void AssignParams(Params& current, const Params& params) {
+    if (params == current) return;
+    current = params;
+    Touch();
+  }
   const COleDateTime& Timestamp() const { return m_timestamp; }
   ULONGLONG ChangeSequence() const { return m_sequence; }
   CRKQuery* Query() const { return m_query; }

@@ -49,9 +49,7 @@ CRKQueryCols& CRKQueryCols::operator=(const CRKQueryCols& other) = default;
 CRKQueryCols::~CRKQueryCols() = default;
 
 void CRKQueryCols::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryCols::Clone() const { return new CRKQueryCols(*this); }
@@ -142,9 +140,7 @@ CRKQueryCats& CRKQueryCats::operator=(const CRKQueryCats& other) = default;
 CRKQueryCats::~CRKQueryCats() = default;
 
 void CRKQueryCats::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryCats::Clone() const { return new CRKQueryCats(*this); }
@@ -236,9 +232,7 @@ CRKQueryFolders& CRKQueryFolders::operator=(const CRKQueryFolders& other) = defa
 CRKQueryFolders::~CRKQueryFolders() = default;
 
 void CRKQueryFolders::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryFolders::Clone() const { return new CRKQueryFolders(*this); }

@@ -57,9 +57,7 @@ CRKQueryDateTime& CRKQueryDateTime::operator=(const CRKQueryDateTime& other) = d
 CRKQueryDateTime::~CRKQueryDateTime() = default;
 
 void CRKQueryDateTime::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryDateTime::Clone() const { return new CRKQueryDateTime(*this); }

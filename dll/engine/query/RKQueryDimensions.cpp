@@ -86,9 +86,7 @@ void CRKQueryDimensions::GetSizeClassSides(int sizeClass, int& width, int& heigh
 }
 
 void CRKQueryDimensions::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryDimensions::Clone() const { return new CRKQueryDimensions(*this); }

@@ -162,9 +162,7 @@ CRKQueryFileFormat& CRKQueryFileFormat::operator=(const CRKQueryFileFormat& othe
 CRKQueryFileFormat::~CRKQueryFileFormat() = default;
 
 void CRKQueryFileFormat::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryFileFormat::Clone() const { return new CRKQueryFileFormat(*this); }
@@ -230,9 +228,7 @@ CRKQueryFileSize& CRKQueryFileSize::operator=(const CRKQueryFileSize& other) = d
 CRKQueryFileSize::~CRKQueryFileSize() = default;
 
 void CRKQueryFileSize::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryFileSize::Clone() const { return new CRKQueryFileSize(*this); }

@@ -52,9 +52,7 @@ CRKQueryGPS& CRKQueryGPS::operator=(const CRKQueryGPS& other) = default;
 CRKQueryGPS::~CRKQueryGPS() = default;
 
 void CRKQueryGPS::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryGPS::Clone() const { return new CRKQueryGPS(*this); }

@@ -46,9 +46,7 @@ CRKQueryMetadata& CRKQueryMetadata::operator=(const CRKQueryMetadata& other) {
 CRKQueryMetadata::~CRKQueryMetadata() = default;
 
 void CRKQueryMetadata::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryMetadata::Clone() const { return new CRKQueryMetadata(*this); }
@@ -137,9 +135,7 @@ CRKQueryMDValues& CRKQueryMDValues::operator=(const CRKQueryMDValues& other) {
 CRKQueryMDValues::~CRKQueryMDValues() = default;
 
 void CRKQueryMDValues::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryMDValues::Clone() const { return new CRKQueryMDValues(*this); }

@@ -169,9 +169,7 @@ CRKQueryRLI& CRKQueryRLI::operator=(const CRKQueryRLI& other) = default;
 CRKQueryRLI::~CRKQueryRLI() = default;
 
 void CRKQueryRLI::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryRLI::Clone() const { return new CRKQueryRLI(*this); }
@@ -275,9 +273,7 @@ CRKQueryAttr& CRKQueryAttr::operator=(const CRKQueryAttr& other) = default;
 CRKQueryAttr::~CRKQueryAttr() = default;
 
 void CRKQueryAttr::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryAttr::Clone() const { return new CRKQueryAttr(*this); }
@@ -389,9 +385,7 @@ CRKQueryVersions& CRKQueryVersions::operator=(const CRKQueryVersions& other) = d
 CRKQueryVersions::~CRKQueryVersions() = default;
 
 void CRKQueryVersions::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryVersions::Clone() const { return new CRKQueryVersions(*this); }
@@ -473,9 +467,7 @@ CRKQueryRating& CRKQueryRating::operator=(const CRKQueryRating& other) = default
 CRKQueryRating::~CRKQueryRating() = default;
 
 void CRKQueryRating::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryRating::Clone() const { return new CRKQueryRating(*this); }
@@ -560,9 +552,7 @@ CRKQueryLabel& CRKQueryLabel::operator=(const CRKQueryLabel& other) = default;
 CRKQueryLabel::~CRKQueryLabel() = default;
 
 void CRKQueryLabel::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryLabel::Clone() const { return new CRKQueryLabel(*this); }

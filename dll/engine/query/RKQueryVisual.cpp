@@ -35,9 +35,7 @@ CRKQueryColor& CRKQueryColor::operator=(const CRKQueryColor& other) = default;
 CRKQueryColor::~CRKQueryColor() = default;
 
 void CRKQueryColor::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryColor::Clone() const { return new CRKQueryColor(*this); }
@@ -99,9 +97,7 @@ CRKQueryMatch& CRKQueryMatch::operator=(const CRKQueryMatch& other) = default;
 CRKQueryMatch::~CRKQueryMatch() = default;
 
 void CRKQueryMatch::SetParams(const SParams& params) {
-  if (params == m_params) return;
-  m_params = params;
-  Touch();
+  AssignParams(m_params, params);
 }
 
 CRKQueryBase* CRKQueryMatch::Clone() const { return new CRKQueryMatch(*this); }
