@@ -37,7 +37,10 @@ class SQLiteWriteLock {
     ::close(input[0]);
     ::close(output[1]);
     feed_ = input[1];
-    const std::string begin = "BEGIN IMMEDIATE;\n" + write + ";\nSELECT 'held';\n";
+    // A failed statement ends the shell before "held": a BEGIN that lost to
+    // a writer of this process would otherwise go on in autocommit, the
+    // row committed and no lock held. A short write of ours is waited out.
+    const std::string begin = ".bail on\n.timeout 10000\nBEGIN IMMEDIATE;\n" + write + ";\nSELECT 'held';\n";
     if (pid_ > 0 && ::write(feed_, begin.data(), begin.size()) == static_cast<ssize_t>(begin.size())) {
       char text[5] = {};
       size_t got = 0;

@@ -326,7 +326,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportHeldOffByAnotherProcesssWriteLockI
     Engine().StartBackgroundQueues();
     ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("ET-Extract") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(QueueRows().size(), 2u) << "nothing released while the data could not be stored";
+    EXPECT_EQ(QueueRows().size(), 2u) << "nothing released while the data could not be stored\n" << LogText();
   }
   ASSERT_TRUE(UQWTWaitFor([&] { return QueueRows().empty(); })) << LogText();
   EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
