@@ -116,13 +116,20 @@ TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScanne
   BackgroundListener listener(engine, {300, CRKEngine5::kEventGroup});
   PastTheOpening();
   engine.StartBackgroundQueues();
-  ettest::MakeJpeg(dir_, "tree/watched/new.jpg", "arrived");
+  // Written beside the tree and moved in whole: the monitor reports one
+  // arrival, not the steps of the tools that write it.
+  ettest::MakeJpeg(dir_, "staging/new.jpg", "arrived");
+  std::filesystem::rename(dir_.Posix("staging/new.jpg"), Posix("watched/new.jpg"));
   ASSERT_TRUE(BackgroundWaitFor([&] { return FileId(u"watched\\new.jpg") != 0; }, 120))
       << ::testing::PrintToString(listener.Seen());
   const UINT file = FileId(u"watched\\new.jpg");
   EXPECT_FALSE(Pending(folder));
-  // The workers take the queued import and core update.
-  ASSERT_TRUE(BackgroundWaitFor([&] { return QueueRows().empty(); }, 120)) << LogText();
+  // The workers take the queued import and core update. The scan queues the
+  // import only after it has recorded the file, so an empty queue alone may
+  // come before the import: its change of the file's metadata ends it.
+  ASSERT_TRUE(BackgroundWaitFor(
+      [&] { return listener.Saw("10000/600(" + std::to_string(file) + ")") && QueueRows().empty(); }, 120))
+      << LogText() << ::testing::PrintToString(listener.Seen());
   CRKThumb thumb(file);
   EXPECT_EQ(engine.GetThumb(file, thumb), 10001u);
   EXPECT_NE(Record(file).Properties().CRC, 0u);
