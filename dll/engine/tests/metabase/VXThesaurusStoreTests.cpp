@@ -311,11 +311,13 @@ TEST_F(ThesaurusDatabase, CloseWritesTheHistoriesOnlyWhenTheyChanged) {
   Thesaurus& thesaurus = Engine().CreateThesaurusForTesting();
   ASSERT_EQ(thesaurus.Create(), 10001u);
   ASSERT_EQ(thesaurus.Open(), 10001u);
-  const std::vector<std::string> before = SettingsRows();
+  std::vector<std::string> before = SettingsRows();
   EXPECT_EQ(thesaurus.Close(), 10001u);
   EXPECT_EQ(SettingsRows(), before);
 
+  // Opening stores the keyword entry again, stamped with the current second.
   ASSERT_EQ(thesaurus.Open(), 10001u);
+  before = SettingsRows();
   Thesaurus::SHistory history(u"VKW");
   history.AddFavorite(Thesaurus::SHistoryItem(VXLangString(u"en", u"Dog"), 1, 0, u"ID1"));
   thesaurus.SetHistory(history);
