@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,13 +271,21 @@ TEST(RKQueryPlacesRecords, BytesRoundTripsAndTheOlderCollectionsRecord) {
 // ---- cancelled runs
 
 // Runs the filter while another thread cancels it without pause, until a
-// run reports the cancel; the result set as that run left it.
+// run reports the cancel; the result set as that run left it. A loaded
+// machine may finish many runs before the canceller gets a turn, so the
+// attempts are bounded by time, each starting once the canceller runs.
 bool PlacesCancelledRun(CRKQueryBase& filter, const CBitVector& scope, CRKQueryBase::CResultSet& out) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
     std::atomic<bool> stop{false};
+    std::atomic<bool> cancelling{false};
     std::thread canceller([&] {
-      while (!stop.load()) filter.Cancel();
+      while (!stop.load()) {
+        filter.Cancel();
+        cancelling.store(true);
+      }
     });
+    while (!cancelling.load()) std::this_thread::yield();
     const bool completed = filter.Run(out, &scope, &scope);
     stop.store(true);
     canceller.join();
