@@ -179,9 +179,9 @@ CString CRKEngine5::GetTextOption(int id) const {
 }
 
 bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR text1, LPCWSTR text2,
-                       DWORD /*flags*/) {
+                       DWORD flags) {
   if (!m_eventQueue) return false;
-  VXEvent event(SEventID{group, code}, data1, data2, text1, text2, nullptr, kEngineEventPriority, 0);
+  VXEvent event(SEventID{group, code}, data1, data2, text1, text2, nullptr, kEngineEventPriority, flags);
   return m_eventQueue->RaiseEvent(&event);
 }
 

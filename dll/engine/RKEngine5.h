@@ -141,7 +141,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void SetEventQueue(VXEventQueue* queue) { m_eventQueue = queue; }
   VXEventQueue* EventQueue() const { return m_eventQueue; }
   // An event of priority 100 on the queue; false when there is none. The
-  // event record has no flag word, so the flags travel no further.
+  // flags (a caller's sender value) become the event's source id, by which
+  // the window that made a change knows its own event.
   bool EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR text1, LPCWSTR text2, DWORD flags);
 
   // The database cannot be written: the connection was opened read-only.

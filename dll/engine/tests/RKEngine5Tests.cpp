@@ -2,8 +2,13 @@
 // transforms it keeps in its own blob store.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "base/VXEvent.h"
+#include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "engine/RKEngine5.h"
 #include "engine/catalog/RKFileTransform5.h"
 
 namespace {
@@ -25,6 +30,34 @@ TEST(Engine5, TextsOfTheSpecialCategoriesHaveTheirDefaults) {
   engine.SetEventQueue(nullptr);
   EXPECT_FALSE(engine.EQAdd(10000, 240, 1, 0, nullptr, nullptr, 0));
   EXPECT_FALSE(engine.IsReadOnly());
+}
+
+// Keeps each event whole.
+class Engine5WholeEvents : public VXEventQueue {
+ public:
+  bool RaiseEvent(VXEvent* event) override {
+    seen.push_back(*event);
+    return true;
+  }
+  std::vector<VXEvent> seen;
+};
+
+TEST(Engine5, AnEventCarriesItsCallersFlagsAsItsSender) {
+  CRKEngine5 engine;
+  Engine5WholeEvents queue;
+  engine.SetEventQueue(&queue);
+  ASSERT_TRUE(engine.EQAdd(10000, 700, 3, 4, u"one", nullptr, 0xCAFEF00Du));
+  ASSERT_TRUE(engine.EQAdd(5200, 1, 0, 0, nullptr, nullptr, 0));
+  ASSERT_EQ(queue.seen.size(), 2u);
+  const VXEvent& sent = queue.seen[0];
+  EXPECT_EQ(sent.SourceID(), 0xCAFEF00Du);
+  EXPECT_EQ(sent.Priority(), 100);
+  EXPECT_EQ(sent.Data1(), 3u);
+  EXPECT_EQ(sent.Data2(), 4u);
+  EXPECT_EQ(sent.String1(), CString(u"one"));
+  EXPECT_TRUE(sent.String2().IsEmpty());
+  EXPECT_EQ(queue.seen[1].SourceID(), 0u);
+  engine.SetEventQueue(nullptr);
 }
 
 TEST(Engine5, FileTransformsAreStoredRemovedAndAnnounced) {
