@@ -118,7 +118,8 @@ DWORD CRKEngine5::CopyAttributes(UINT source, const std::vector<UINT>& targets, 
         m_metabase->CopyFileData(source, files, flags, &options.Tags, &options.TargetArguments);
     }
 
-    transaction.Commit();
+    // A commit that fails leaves nothing copied: no target is announced.
+    if (!transaction.Commit()) return rk::kEngineFailed;
     for (UINT target : files) EQAdd(kEventGroup, eEventFileChanged, target, 0, nullptr, nullptr, 0);
 
     if (bits & Copy::ePropagate) m_relationManager->Propagate(files, true, nullptr, nullptr, true);

@@ -270,4 +270,31 @@ TEST(RKEngineCopyAttributes, AReadOnlyDatabaseAndATransactionThatCannotBeginChan
   EXPECT_EQ(db.Engine().GetFileTransforms(db.b_, nullptr), 10020u);
 }
 
+TEST(RKEngineCopyAttributes, ACommitThatFailsReportsTheFailureAndAnnouncesNothing) {
+  CopyAttributesDatabase db;
+  CRKSQLite& sql = db.Engine().DB();
+  // A stored transform list breaks a deferred reference, which only the
+  // commit checks: every step succeeds and the commit fails.
+  ASSERT_EQ(sql.Execute(u"PRAGMA foreign_keys=ON"), 0);
+  ASSERT_EQ(sql.Execute(u"CREATE TABLE paste_parent (id INTEGER PRIMARY KEY);"
+                        u"CREATE TABLE paste_child (parent INTEGER REFERENCES paste_parent(id) DEFERRABLE "
+                        u"INITIALLY DEFERRED);"
+                        u"CREATE TRIGGER paste_guard_insert AFTER INSERT ON b4trkc11 BEGIN INSERT INTO paste_child "
+                        u"VALUES (1); END;"
+                        u"CREATE TRIGGER paste_guard_update AFTER UPDATE ON b4trkc11 BEGIN INSERT INTO paste_child "
+                        u"VALUES (1); END;"),
+            0);
+  db.Queue().Forget();
+  EXPECT_EQ(db.Paste(db.a_, {db.b_}, CopyRecord::eTransforms), 10000u);
+  EXPECT_TRUE(db.Changed().empty());
+  EXPECT_EQ(db.Engine().GetFileTransforms(db.b_, nullptr), 10020u);
+
+  // The same paste once the reference can be kept.
+  ASSERT_EQ(sql.Execute(u"INSERT INTO paste_parent (id) VALUES (1)"), 0);
+  db.Queue().Forget();
+  EXPECT_EQ(db.Paste(db.a_, {db.b_}, CopyRecord::eTransforms), 10001u);
+  EXPECT_EQ(db.Changed(), (CopySeen{{10000, 201, db.b_, 0}}));
+  EXPECT_EQ(db.Engine().GetFileTransforms(db.b_, nullptr), 10001u);
+}
+
 }  // namespace
