@@ -7,6 +7,7 @@
 // valid across a reload.
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -312,6 +313,11 @@ class RKENGINE_API VXSimpleDB {
   // Swaps in a copy of the sets with the loaded set of that name changed;
   // false when no such set is loaded.
   bool ChangeDomainInMemory(const CString& name, const std::function<void(SDomain&)>& change);
+
+  // One delete of an object's values in a transaction of its own, with ?1,
+  // ?2, ... bound in order: the error word, the change stamp, the event once
+  // committed; an exception is logged and fails it.
+  bool DeleteValues(UINT objectId, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds, DWORD flags);
 
   CRKEngine5* m_engine;
   mutable std::atomic<EError> m_error{ErrorNone};

@@ -190,20 +190,11 @@ bool VXSimpleDB::DataSet(const ObjectMap& values, bool onlyUpdated, DWORD flags)
   }
 }
 
-bool VXSimpleDB::DataDeleteInstance(UINT objectId, UINT domainId, UINT instanceId, DWORD flags) {
-  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDeleteInstance", __LINE__, RK_SOURCE_FILE);
+bool VXSimpleDB::DeleteValues(UINT objectId, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds,
+                              DWORD flags) {
   m_error = ErrorNone;
   try {
-    CRKSQLite::CStatement remove(&m_engine->DB());
-    bool done = remove.Prepare(
-                    u"DELETE FROM vxsdb_data WHERE obj_oid = ?1 AND inst_oid = ?2 AND attribute_oid IN "
-                    u"(SELECT oid FROM vxsdb_attribute WHERE domain_oid = ?3)") == 0;
-    if (done) {
-      remove.BindInt(1, objectId);
-      remove.BindInt(2, instanceId);
-      remove.BindInt(3, domainId);
-      done = remove.Execute() == 0;
-    }
+    const bool done = SimpleDBDataRunInTransaction(m_engine->DB(), label, sql, binds);
     Touch();
     if (!done) {
       m_error = ErrorDatabase;
@@ -217,54 +208,31 @@ bool VXSimpleDB::DataDeleteInstance(UINT objectId, UINT domainId, UINT instanceI
     Touch();
     return false;
   }
+}
+
+bool VXSimpleDB::DataDeleteInstance(UINT objectId, UINT domainId, UINT instanceId, DWORD flags) {
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDeleteInstance", __LINE__, RK_SOURCE_FILE);
+  return DeleteValues(objectId, u"VXSimpleDB::DataDeleteInstance",
+                      u"DELETE FROM vxsdb_data WHERE obj_oid = ?1 AND inst_oid = ?2 AND attribute_oid IN "
+                      u"(SELECT oid FROM vxsdb_attribute WHERE domain_oid = ?3)",
+                      {objectId, instanceId, domainId}, flags);
 }
 
 bool VXSimpleDB::DataDelete(UINT objectId, const std::vector<UINT>& attributeIds, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDelete", __LINE__, RK_SOURCE_FILE);
-  m_error = ErrorNone;
   if (attributeIds.empty()) {
     m_error = ErrorEmptyList;
     return false;
   }
-  try {
-    CString sql;
-    sql.Format(u"DELETE FROM vxsdb_data WHERE obj_oid=?1 AND attribute_oid IN (%s)",
-               CRKSQLite::OidListToCSVString(attributeIds).GetString());
-    const bool done = SimpleDBDataRunInTransaction(m_engine->DB(), u"VXSimpleDB::DataDelete", sql, {objectId});
-    Touch();
-    if (!done) {
-      m_error = ErrorDatabase;
-      return false;
-    }
-    m_engine->EQAdd(kEventGroup, eEventDataDeleted, objectId, 0, nullptr, nullptr, flags);
-    return true;
-  } catch (...) {
-    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_error = ErrorDatabase;
-    Touch();
-    return false;
-  }
+  CString sql;
+  sql.Format(u"DELETE FROM vxsdb_data WHERE obj_oid=?1 AND attribute_oid IN (%s)",
+             CRKSQLite::OidListToCSVString(attributeIds).GetString());
+  return DeleteValues(objectId, u"VXSimpleDB::DataDelete", sql.GetString(), {objectId}, flags);
 }
 
 bool VXSimpleDB::DataDelete(UINT objectId, UINT attributeId, UINT instanceId, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDelete", __LINE__, RK_SOURCE_FILE);
-  m_error = ErrorNone;
-  try {
-    const bool done =
-        SimpleDBDataRunInTransaction(m_engine->DB(), u"VXSimpleDB::DataDelete",
-                                     u"DELETE FROM vxsdb_data WHERE obj_oid=?1 AND attribute_oid=?2 AND inst_oid=?3",
-                                     {objectId, attributeId, instanceId});
-    Touch();
-    if (!done) {
-      m_error = ErrorDatabase;
-      return false;
-    }
-    m_engine->EQAdd(kEventGroup, eEventDataDeleted, objectId, 0, nullptr, nullptr, flags);
-    return true;
-  } catch (...) {
-    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_error = ErrorDatabase;
-    Touch();
-    return false;
-  }
+  return DeleteValues(objectId, u"VXSimpleDB::DataDelete",
+                      u"DELETE FROM vxsdb_data WHERE obj_oid=?1 AND attribute_oid=?2 AND inst_oid=?3",
+                      {objectId, attributeId, instanceId}, flags);
 }

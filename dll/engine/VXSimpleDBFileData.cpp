@@ -8,34 +8,13 @@
 
 bool VXSimpleDB::DataDelete(UINT objectId, UINT domainId, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDelete", __LINE__, RK_SOURCE_FILE);
-  m_error = ErrorNone;
-  try {
-    CRKSQLite& db = m_engine->DB();
-    CSQLiteTransaction transaction(&db, false, u"VXSimpleDB::DataDelete", __LINE__);
-    bool done = transaction.BeginTrans();
-    if (done) {
-      CRKSQLite::CStatement remove(&db);
-      done = remove.Prepare(domainId != 0 ? u"DELETE FROM vxsdb_data WHERE oid IN (SELECT d.oid FROM vxsdb_data d "
-                                            u"INNER JOIN vxsdb_attribute a ON a.oid = d.attribute_oid WHERE "
-                                            u"d.obj_oid=?1 AND a.domain_oid=?2)"
-                                          : u"DELETE FROM vxsdb_data WHERE obj_oid=?1 ") == 0;
-      if (done) {
-        remove.BindInt(1, objectId);
-        if (domainId != 0) remove.BindInt(2, domainId);
-        done = remove.Execute() == 0 && transaction.Commit();
-      }
-    }
-    Touch();
-    if (!done) {
-      m_error = ErrorDatabase;
-      return false;
-    }
-    m_engine->EQAdd(kEventGroup, eEventDataDeleted, objectId, 0, nullptr, nullptr, flags);
-    return true;
-  } catch (...) {
-    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    return false;
-  }
+  if (domainId == 0)
+    return DeleteValues(objectId, u"VXSimpleDB::DataDelete", u"DELETE FROM vxsdb_data WHERE obj_oid=?1 ", {objectId},
+                        flags);
+  return DeleteValues(objectId, u"VXSimpleDB::DataDelete",
+                      u"DELETE FROM vxsdb_data WHERE oid IN (SELECT d.oid FROM vxsdb_data d INNER JOIN "
+                      u"vxsdb_attribute a ON a.oid = d.attribute_oid WHERE d.obj_oid=?1 AND a.domain_oid=?2)",
+                      {objectId, domainId}, flags);
 }
 
 bool VXSimpleDB::DataCopy(UINT source, UINT target, UINT domainId, DWORD flags) {

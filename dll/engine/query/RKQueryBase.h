@@ -213,6 +213,20 @@ class RKENGINE_API CRKQueryBase {
   void SetQuery(CRKQuery* query) { m_query = query; }
 
  protected:
+  // A stored count, then that many items each read by `read`. The reserve is
+  // bounded: a damaged count fails on its first missing item instead of
+  // asking for memory first.
+  template <typename File, typename Item, typename Read>
+  static void LoadItems(File& file, std::vector<Item>& items, Read read) {
+    UINT count = 0;
+    file >> count;
+    items.reserve(count < 1024 ? count : 1024);
+    for (UINT i = 0; i < count; ++i) {
+      Item item;
+      read(item);
+      items.push_back(item);
+    }
+  }
   // Through the owning query's manager; null when any link is missing.
   CRKEngine5* Engine() const;
   CTZLLogfile* LogFile() const;

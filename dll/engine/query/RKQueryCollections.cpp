@@ -1,7 +1,6 @@
 // The filters on collections, categories and folders.
 #include "engine/query/RKQueryCollections.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "base/BitVector.h"
@@ -112,14 +111,8 @@ void CRKQueryCols::Load(CRKFile* file) {
   m_params = SParams();
   CRKQueryBase::Load(file);
   WORD version = 0;
-  UINT count = 0;
-  *file >> version >> m_params.Mode >> count;
-  m_params.Items.reserve(std::min<UINT>(count, 1024));
-  for (UINT i = 0; i < count; ++i) {
-    SItem item;
-    *file >> item.CollectionId >> item.Include;
-    m_params.Items.push_back(item);
-  }
+  *file >> version >> m_params.Mode;
+  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CollectionId >> item.Include; });
   if (version >= 2) {
     int invert = 0;
     *file >> invert;
@@ -207,14 +200,8 @@ void CRKQueryCats::Load(CRKFile* file) {
   m_params = SParams();
   CRKQueryBase::Load(file);
   WORD version = 0;
-  UINT count = 0;
-  *file >> version >> m_params.Mode >> count;
-  m_params.Items.reserve(std::min<UINT>(count, 1024));
-  for (UINT i = 0; i < count; ++i) {
-    SItem item;
-    *file >> item.CategoryId >> item.Kind;
-    m_params.Items.push_back(item);
-  }
+  *file >> version >> m_params.Mode;
+  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CategoryId >> item.Kind; });
 }
 
 // ---- folders
@@ -310,12 +297,7 @@ void CRKQueryFolders::Load(CRKFile* file) {
   m_params = SParams();
   CRKQueryBase::Load(file);
   WORD version = 0;
-  UINT count = 0;
-  *file >> version >> count;
-  m_params.Items.reserve(std::min<UINT>(count, 1024));
-  for (UINT i = 0; i < count; ++i) {
-    SItem item;
-    *file >> item.Kind >> item.Mode >> item.FolderId >> item.Location >> item.Serial;
-    m_params.Items.push_back(item);
-  }
+  *file >> version;
+  LoadItems(*file, m_params.Items,
+            [&](SItem& item) { *file >> item.Kind >> item.Mode >> item.FolderId >> item.Location >> item.Serial; });
 }

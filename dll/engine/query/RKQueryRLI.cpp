@@ -240,16 +240,11 @@ void CRKQueryRLI::Load(CRKFile* file) {
   m_params = SParams();
   CRKQueryBase::Load(file);
   WORD version = 0;
-  UINT count = 0;
-  *file >> version >> m_params.Flags >> count;
-  // An entry takes at least 18 bytes: a count beyond the data fails on its first missing entry.
-  m_params.Items.reserve(std::min<UINT>(count, 1024));
-  for (UINT i = 0; i < count; ++i) {
+  *file >> version >> m_params.Flags;
+  LoadItems(*file, m_params.Items, [&](SItem& item) {
     WORD itemVersion = 0;
-    SItem item;
     *file >> itemVersion >> item.Type >> item.Value >> item.Text;
-    m_params.Items.push_back(item);
-  }
+  });
   QueryRLISortLoaded(m_params.Items);
 }
 

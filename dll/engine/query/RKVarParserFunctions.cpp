@@ -39,6 +39,15 @@ CString VarFunctionsUpper(const CString& text) {
   return upper;
 }
 
+// A comparison clause's third part when its test holds, else its fourth;
+// either may be missing.
+void VarFunctionsAppendBranch(CString& result, const std::vector<CString>& parts, bool test) {
+  if (test && parts.size() >= 3)
+    result += parts[2];
+  else if (!test && parts.size() >= 4)
+    result += parts[3];
+}
+
 CString VarFunctionsLower(const CString& text) {
   CString lower = text;
   lower.MakeLower();
@@ -366,10 +375,7 @@ bool CRKVarParser::NumComp(const CString& value, const std::vector<CString>& cla
       test = left > right;
     else if (op == u"gte")
       test = left >= right;
-    if (test && parts.size() >= 3)
-      result += parts[2];
-    else if (!test && parts.size() >= 4)
-      result += parts[3];
+    VarFunctionsAppendBranch(result, parts, test);
   }
   return true;
 }
@@ -384,10 +390,7 @@ bool CRKVarParser::Between(const CString& value, const std::vector<CString>& cla
                               ? static_cast<double>(value.GetLength())
                               : VarFunctionsReal(value);
     const bool inside = VarFunctionsReal(parts[0]) <= number && number <= VarFunctionsReal(parts[1]);
-    if (inside && parts.size() >= 3)
-      result += parts[2];
-    else if (!inside && parts.size() >= 4)
-      result += parts[3];
+    VarFunctionsAppendBranch(result, parts, inside);
   }
   return true;
 }
@@ -439,10 +442,7 @@ bool CRKVarParser::DateComp(const CString& value, const std::vector<CString>& cl
       test = !equal && difference > 0;
     else if (op == u"gte")
       test = equal || difference > 0;
-    if (test && parts.size() >= 3)
-      result += parts[2];
-    else if (!test && parts.size() >= 4)
-      result += parts[3];
+    VarFunctionsAppendBranch(result, parts, test);
   }
   return true;
 }
