@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "engine/RKFileHistory.h"
 #include "engine/query/RKQueryManager.h"
 
 namespace {
@@ -69,6 +70,9 @@ TEST(EngineFileNeighbours, AttributeValuesAreCopiedWholeAndGoWithTheFile) {
   const UINT b = db.Id(u"b.jpg", db.Files());
   db.GiveAttribute(a, u"from a");
   db.GiveAttribute(b, u"from b");
+  // The history's writer announces its rows when it commits them, which
+  // would otherwise fall among the copy's events.
+  db.Engine().FileHistory()->Flush(false);
   db.Queue().Forget();
   ASSERT_TRUE(attributes.DataCopy(a, b, 0, 7));
   EXPECT_EQ(db.Queue().Seen(), (std::vector<catalogtest::SeenEvent>{{5700, 320, b, 0}, {5700, 300, b, 0}}));
