@@ -574,15 +574,20 @@ TEST(RKEngineUpdateQueue, OpeningStartsTheQueueEnabledUnlessDeferred) {
   EXPECT_FALSE(queue.IsEnableSet());
   EXPECT_TRUE(queue.Empty());
   ASSERT_EQ(queue.AddEntries({1}, Queue::eCore, 8, 0), 10001u);
+  // Paused, so that no worker takes the entry before it is counted again
+  // after reopening (a loaded machine gives them the time).
+  queue.Pause(600000);
   // The program starts the deferred work once it has settled.
   engine.StartBackgroundQueues();
-  EXPECT_TRUE(queue.Enabled());
+  EXPECT_TRUE(queue.IsEnableSet());
   EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
   EXPECT_FALSE(queue.IsEnableSet());
   ASSERT_EQ(engine.Open(path, nullptr, 0, false, false, true), 10001u);
-  EXPECT_TRUE(queue.Enabled());
+  EXPECT_TRUE(queue.IsEnableSet());
   EXPECT_EQ(queue.Count(Queue::eCore), 1u);
   EXPECT_FALSE(queue.Empty());
+  queue.Pause(0);
+  EXPECT_TRUE(queue.Enabled());
   EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
 }
 
