@@ -4,11 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 
 namespace testsupport {
@@ -22,31 +21,26 @@ inline std::u16string Script(const TestFolder& folder, const std::string& name, 
 }
 
 // Whether a process of that id has ended (a zombie counts: whoever reaps it
-// is not the test's business), checked for up to a few seconds.
+// is not the test's business); waits for it, the limit only bounding a hang.
 inline bool ProcessGone(int pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
+  return Eventually([pid] {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return true;
     // The state follows the command name in parentheses.
     const size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  });
 }
 
-// Whether /proc still lists the process (a zombie included), for up to a few seconds.
+// Whether /proc no longer lists the process (a zombie included); waits for it,
+// the limit only bounding a hang.
 inline bool ProcEntryGone(int pid) {
   const std::string path = "/proc/" + std::to_string(pid);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  struct stat st;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::stat(path.c_str(), &st) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return Eventually([&path] {
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0;
+  });
 }
 
 }  // namespace testsupport

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "testsupport/Eventually.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/TextConv.h"
 
@@ -32,14 +31,9 @@ class FolderRace {
       : root_(std::move(root)), steps_(std::move(steps)), taken_(steps_.size(), false),
         hook_([this](const std::u16string& name) { Take(name); }) {}
 
-  // Waits (ten seconds at most) until every step has been taken.
+  // Waits until every step has been taken; the limit only bounds a hang.
   bool WaitTaken() const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (taken_count_ < steps_.size()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return Eventually([this] { return taken_count_ >= steps_.size(); });
   }
 
  private:

@@ -39,8 +39,11 @@ class SQLiteWriteLock {
     feed_ = input[1];
     // A failed statement ends the shell before "held": a BEGIN that lost to
     // a writer of this process would otherwise go on in autocommit, the
-    // row committed and no lock held. A short write of ours is waited out.
-    const std::string begin = ".bail on\n.timeout 10000\nBEGIN IMMEDIATE;\n" + write + ";\nSELECT 'held';\n";
+    // row committed and no lock held. A write of ours is waited out, however
+    // slow the machine; the limit only bounds a hang. "held" comes only after
+    // the row is written inside the open transaction, so the lock is held
+    // when the constructor returns.
+    const std::string begin = ".bail on\n.timeout 120000\nBEGIN IMMEDIATE;\n" + write + ";\nSELECT 'held';\n";
     if (pid_ > 0 && ::write(feed_, begin.data(), begin.size()) == static_cast<ssize_t>(begin.size())) {
       char text[5] = {};
       size_t got = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi/WinGdi.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/MediaFiles.h"
 #include "media/Mmsystem.h"
 #include "testsupport/ScopedEnv.h"
@@ -57,19 +58,22 @@ class MciTest : public ::testing::Test {
     seek.dwTo = ms;
     return mciSendCommandW(id, MCI_SEEK, MCI_TO | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&seek));
   }
-  // Handles the window's messages until a notification comes or the time is up.
-  std::vector<MciNotice> WaitForNotices(size_t count, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (notices.size() < count && std::chrono::steady_clock::now() < deadline) {
-      MSG msg;
-      while (PeekMessageW(&msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
-        notices.push_back({msg.wParam, msg.lParam});
-      if (notices.size() < count) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+  // Handles the window's notifications until count of them have come; the
+  // default limit only bounds a hang, a shorter one is a window for a check that
+  // nothing more comes.
+  std::vector<MciNotice> WaitForNotices(size_t count, std::chrono::milliseconds limit = testsupport::kHangLimit) {
+    testsupport::Eventually(
+        [&] {
+          MSG msg;
+          while (PeekMessageW(&msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
+            notices.push_back({msg.wParam, msg.lParam});
+          return notices.size() >= count;
+        },
+        limit);
     return notices;
   }
   // Whatever has come by now, without waiting.
-  std::vector<MciNotice> NoticesSoFar() { return WaitForNotices(notices.size() + 1, 0); }
+  std::vector<MciNotice> NoticesSoFar() { return WaitForNotices(notices.size() + 1, std::chrono::milliseconds(0)); }
 
   testsupport::ScopedEnv sink{"ORVIDA_MEDIA_AUDIO_SINK", "fakesink"};
   testsupport::TestFolder folder;
@@ -93,7 +97,7 @@ TEST_F(MciTest, PlaysToTheEndAndNotifiesOnceWithTheDeviceId) {
   EXPECT_EQ(Status(id, MCI_STATUS_MODE), DWORD_PTR(MCI_MODE_STOP));
   EXPECT_EQ(Status(id, MCI_STATUS_POSITION), length);
   // Nothing more comes; a play from the end is done at once.
-  EXPECT_EQ(WaitForNotices(2, 1).size(), 1u);
+  EXPECT_EQ(WaitForNotices(2, std::chrono::seconds(1)).size(), 1u);
   ASSERT_EQ(Play(id), 0u);
   got = WaitForNotices(2);
   ASSERT_EQ(got.size(), 2u);

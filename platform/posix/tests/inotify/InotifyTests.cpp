@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/Eventually.h"
+
 namespace {
 
 // Appends one raw event as the kernel writes it: the header, then the name
@@ -85,11 +87,11 @@ class Collector final : public posix::InotifyClient {
   }
   void OnQuiet() override {}
 
-  // Waits (generously: the machine may be loaded) for an event on wd with
-  // the mask bit and the name.
+  // Waits for an event on wd with the mask bit and the name, woken by each
+  // handing over; the limit only bounds a hang.
   bool WaitFor(int wd, uint32_t bit, const std::string& name) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
+    return m_changed.wait_for(lock, testsupport::kHangLimit, [&] {
       for (const auto& e : m_events)
         if (e.wd == wd && (e.mask & bit) && e.name == name) return true;
       return false;

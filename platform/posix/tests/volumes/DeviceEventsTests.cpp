@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ class MountMonitorTest : public ::testing::Test {
   // What was heard once `count` changes came (or after a generous wait).
   std::vector<Heard> WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return heard_.size() >= count; });
+    // Woken by each event; the limit only bounds a hang.
+    changed_.wait_for(lock, testsupport::kHangLimit, [&] { return heard_.size() >= count; });
     return std::exchange(heard_, {});
   }
 

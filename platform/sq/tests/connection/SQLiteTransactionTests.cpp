@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +9,10 @@
 #include "connection/SqTestDatabase.h"
 #include "connection/TestHooks.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 
@@ -187,9 +188,9 @@ TEST(SQLiteThreads, AnotherThreadsTransactionIsWorkInProgressAndTryBeginGivesUp)
     CSQLiteTransaction tx(&db, true, u"holder", __LINE__);
     EXPECT_TRUE(tx.BeginTrans());
     holding = true;
-    while (!release) Sleep(1);
+    EXPECT_TRUE(testsupport::Eventually([&] { return release.load(); }));
   });
-  while (!holding) Sleep(1);
+  ASSERT_TRUE(testsupport::Eventually([&] { return holding.load(); })) << "the holder did not begin";
   EXPECT_TRUE(db.GetInstance()->IsWorkInProgress());
   EXPECT_FALSE(db.GetInstance()->IsInTransaction());
   const LONG blocked = CRKSQLite::m_BlockCounter.load();
@@ -200,7 +201,7 @@ TEST(SQLiteThreads, AnotherThreadsTransactionIsWorkInProgressAndTryBeginGivesUp)
   EXPECT_GT(CRKSQLite::m_BlockCounter.load(), blocked);
   release = true;
   holder.join();
-  EXPECT_TRUE(mine.TryBeginTrans(10000));
+  EXPECT_TRUE(mine.TryBeginTrans(testsupport::kHangMilliseconds));
   EXPECT_TRUE(mine.Commit());
 }
 
@@ -210,21 +211,14 @@ TEST(SQLiteThreads, TryBeginGivesUpAgainstAnotherProcess) {
   const std::u16string path = dir.Win(u"x.db");
   CRKSQLite db;
   CreateWithTable(db, path);
-  const std::string marker = dir.Posix("locked");
-  const std::string command = "sqlite3 '" + dir.Posix("x.db") + "' > /dev/null";
-  FILE* other = ::popen(command.c_str(), "w");
-  ASSERT_NE(other, nullptr);
-  std::fprintf(other, "BEGIN IMMEDIATE;\nINSERT INTO t VALUES (7, 'other');\n.output %s\nSELECT 'locked';\n.output stdout\n",
-               marker.c_str());
-  std::fflush(other);
-  for (int i = 0; i < 3000 && dir.Read("locked").find("locked") == std::string::npos; ++i) Sleep(5);
-  ASSERT_NE(dir.Read("locked").find("locked"), std::string::npos) << "the other process did not take the lock";
+  testsupport::SQLiteWriteLock other(dir.Posix("x.db"), "INSERT INTO t VALUES (7, 'other')");
+  ASSERT_TRUE(other.Held()) << "the other process did not take the lock";
   CSQLiteTransaction tx(&db, u"try", __LINE__);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(tx.TryBeginTrans(200));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  ::pclose(other);  // it ends and its transaction with it
-  EXPECT_TRUE(tx.TryBeginTrans(10000));
+  other.Release();  // it ends and its transaction with it
+  EXPECT_TRUE(tx.TryBeginTrans(testsupport::kHangMilliseconds));
   EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
 }
 

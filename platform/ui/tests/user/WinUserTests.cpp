@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/Eventually.h"
+#include "testsupport/WaitLimit.h"
 #include "ui/WinUser.h"
 #include "win32/Handle.h"
 #include "win32/WinString.h"
@@ -363,7 +365,7 @@ TEST_F(WinUserTest, SendMessageAcrossThreads) {
   // Handled on the owner's thread, the result comes back.
   EXPECT_EQ(SendMessageW(other.hwnd(), kEcho, 21, 0), 42);
   DWORD_PTR result = 0;
-  EXPECT_TRUE(SendMessageTimeoutW(other.hwnd(), kEcho, 5, 0, SMTO_ABORTIFHUNG, 2000, &result));
+  EXPECT_TRUE(SendMessageTimeoutW(other.hwnd(), kEcho, 5, 0, SMTO_ABORTIFHUNG, testsupport::kHangMilliseconds, &result));
   EXPECT_EQ(result, 10u);
 
   // The owner forwards to a window of ours: we answer while we wait for it.
@@ -434,8 +436,7 @@ TEST_F(WinUserTest, PostedMessagesRemovedFromAnotherThread) {
   release.set_value();
   // Posted messages are handled in order: once the posted kEcho was seen, the
   // notifications before it would have been too.
-  auto until = std::chrono::steady_clock::now() + 2s;
-  while (log.Count(kEcho) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::Eventually([&] { return log.Count(kEcho) != 0; }));
   EXPECT_EQ(log.Count(kEcho), 1u);
   EXPECT_EQ(log.Count(notify), 0u);
 }
@@ -500,7 +501,7 @@ TEST_F(WinUserTest, TimersFireAndStop) {
   // Replacing the id keeps one timer; killing it stops it.
   ASSERT_EQ(SetTimer(hwnd, 3, 10000, nullptr), 3u);
   ASSERT_EQ(SetTimer(hwnd, 3, 10, nullptr), 3u);
-  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 2000, QS_TIMER), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, testsupport::kHangMilliseconds, QS_TIMER), static_cast<DWORD>(WAIT_OBJECT_0));
   ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_TRUE(KillTimer(hwnd, 3));
   EXPECT_FALSE(KillTimer(hwnd, 3));
@@ -541,7 +542,7 @@ TEST_F(WinUserTest, MsgWaitReturnsForInputAndHandles) {
     std::this_thread::sleep_for(20ms);
     PostMessageW(hwnd, WM_APP, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 2000, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, testsupport::kHangMilliseconds, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
   poster.join();
   Pump();
   // A signalled handle ends it with its index.
@@ -549,7 +550,7 @@ TEST_F(WinUserTest, MsgWaitReturnsForInputAndHandles) {
     std::this_thread::sleep_for(20ms);
     SetEvent(event);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 2000, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, testsupport::kHangMilliseconds, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
   setter.join();
   // Messages sent to our window are handled during the wait.
   ResetEvent(event);
@@ -558,7 +559,7 @@ TEST_F(WinUserTest, MsgWaitReturnsForInputAndHandles) {
     answered = SendMessageW(hwnd, kEcho, 6, 0);
     SetEvent(event);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 2000, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, testsupport::kHangMilliseconds, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0));
   sender.join();
   EXPECT_EQ(answered, 12);
   // WaitMessage returns for a posted message.

@@ -321,4 +321,19 @@ class FileCopyFaultForTesting {
   FileCopyFaultForTesting(const FileCopyFaultForTesting&) = delete;
   FileCopyFaultForTesting& operator=(const FileCopyFaultForTesting&) = delete;
 };
+
+// Tests only: how long an open or a delete waits for the sharing guard that
+// another caller holds between its check and its registration, before it goes
+// on without it; 0 (the start value) gives back the usual two seconds. A test
+// that holds the guard itself sets a long wait, so that a busy machine never
+// lets the waiter go on before the test lets go.
+WIN32P_API void SetShareGuardWaitForTesting(DWORD milliseconds);
+// The same for the life of the guard.
+class ShareGuardWaitForTesting {
+ public:
+  explicit ShareGuardWaitForTesting(DWORD milliseconds) { SetShareGuardWaitForTesting(milliseconds); }
+  ~ShareGuardWaitForTesting() { SetShareGuardWaitForTesting(0); }
+  ShareGuardWaitForTesting(const ShareGuardWaitForTesting&) = delete;
+  ShareGuardWaitForTesting& operator=(const ShareGuardWaitForTesting&) = delete;
+};
 }  // namespace plat

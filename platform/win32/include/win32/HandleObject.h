@@ -49,4 +49,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 // How many handles are open now (for tests that look for leaks).
 WIN32P_API size_t OpenHandleCountForTesting();
 
+// How many waits (WaitForSingleObject and its kin) sleep now, having found
+// nothing they wait for signalled: for tests that act once a thread is in its
+// wait, instead of hoping it got there in some time.
+WIN32P_API size_t SleepingWaitCountForTesting();
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -46,8 +47,17 @@ bool Take(int fd, int byte) { return posix::LockByteShared(fd, kShareBase + byte
 }  // namespace
 
 // Holders keep the guard for a few system calls only; a guard that stays
-// taken for two seconds is not one of ours (see FileSharing.h).
-ShareGuard::ShareGuard(int fd) : m_lock(fd, std::chrono::seconds(2)) {}
+// taken for two seconds is not one of ours (see FileSharing.h). Tests that
+// hold it themselves set a longer wait (SetShareGuardWaitForTesting).
+std::atomic<DWORD> g_shareGuardWaitSetByTests{0};
+
+std::chrono::steady_clock::duration ShareGuardWait() {
+  const DWORD forTesting = g_shareGuardWaitSetByTests.load(std::memory_order_relaxed);
+  if (forTesting) return std::chrono::milliseconds(forTesting);
+  return std::chrono::seconds(2);
+}
+
+ShareGuard::ShareGuard(int fd) : m_lock(fd, ShareGuardWait()) {}
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
   if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
@@ -555,3 +565,7 @@ std::shared_ptr<void> ExistingFolderHandleAttachment(HANDLE handle) {
 }
 
 }  // namespace plat::detail
+
+void plat::SetShareGuardWaitForTesting(DWORD milliseconds) {
+  plat::detail::g_shareGuardWaitSetByTests.store(milliseconds, std::memory_order_relaxed);
+}

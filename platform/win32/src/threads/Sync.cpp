@@ -36,6 +36,7 @@ namespace {
 struct WaitHub {
   std::mutex mutex;
   std::condition_variable changed;
+  size_t asleep = 0;  // waits that found nothing signalled and sleep on changed
 };
 
 WaitHub& Hub() {
@@ -223,6 +224,7 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
     const auto now = std::chrono::steady_clock::now();
+    ++hub.asleep;
     if (poll && (milliseconds == INFINITE || now + std::chrono::milliseconds(poll) < deadline)) {
       hub.changed.wait_for(lock, std::chrono::milliseconds(poll));
     } else if (milliseconds == INFINITE) {
@@ -231,7 +233,14 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
       // One last look: a signal may have come with the deadline.
       milliseconds = 0;
     }
+    --hub.asleep;
   }
+}
+
+size_t SleepingWaitCountForTesting() {
+  WaitHub& hub = Hub();
+  std::lock_guard<std::mutex> lock(hub.mutex);
+  return hub.asleep;
 }
 
 DWORD CriticalSectionOwner(const CRITICAL_SECTION* cs) { return Impl(cs).owner.load(std::memory_order_relaxed); }

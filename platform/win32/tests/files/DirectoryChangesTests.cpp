@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "support/PathTestSupport.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FolderRace.h"
 #include "win32/Alertable.h"
 #include "win32/DirectoryChanges.h"
@@ -61,14 +61,13 @@ class Watcher {
   }
   HANDLE Handle() const { return handle_; }
 
-  // Waits alertably (at most ten seconds) until the records satisfy the test.
+  // Waits until the records satisfy the test, the completion routines run
+  // between the looks (an alertable wait of no time); the limit only bounds a hang.
   bool WaitFor(const std::function<bool(const std::vector<Change>&)>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done(changes_)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      SleepEx(20, TRUE);
-    }
-    return true;
+    return testsupport::Eventually([&] {
+      SleepEx(0, TRUE);
+      return done(changes_);
+    });
   }
   bool WaitForChange(const Change& c) {
     return WaitFor([&](const std::vector<Change>& v) { return std::find(v.begin(), v.end(), c) != v.end(); });
@@ -379,7 +378,10 @@ TEST_F(DirectoryChanges, ExtendedRecordsTellFoldersFromFilesAlsoWhenRemoved) {
                                       ReadDirectoryNotifyExtendedInformation));
   fs::remove(P("gone.dir"));
   fs::remove(P("noext"));
-  for (int i = 0; i < 150 && seen.size() < 2; ++i) SleepEx(20, TRUE);
+  testsupport::Eventually([] {
+    SleepEx(0, TRUE);
+    return seen.size() >= 2;
+  });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (std::pair<std::u16string, DWORD>(u"gone.dir", FILE_ATTRIBUTE_DIRECTORY)));
   EXPECT_EQ(seen[1], (std::pair<std::u16string, DWORD>(u"noext", FILE_ATTRIBUTE_NORMAL)));

@@ -6,44 +6,24 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "support/HandleTestSupport.h"
 #include "support/PathTestSupport.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/FileApi.h"
 #include "win32/WinError.h"
 
 using handletest::kReadWrite;
+using handletest::WaitForDescriptors;
 using handletest::Open;
 using handletest::ScopedHandle;
 using pathtest::ReadText;
 using pathtest::WriteText;
 
 namespace {
-
-// How many descriptors of this process lead to the path.
-int DescriptorsOf(const std::string& path) {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(e.path(), ec) == path) ++n;
-  }
-  return n;
-}
-
-// Waits (well below the time the sharing guard waits for) until another
-// thread has opened the path.
-bool WaitForDescriptors(const std::string& path, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (DescriptorsOf(path) < count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class FileSharingRace : public pathtest::TempFolderTest {
  protected:
@@ -62,6 +42,9 @@ class FileSharingRace : public pathtest::TempFolderTest {
   }
   std::u16string file_;
   int guard_ = -1;
+  // The other caller waits for the guard until the test lets go, however
+  // slow the machine: it never goes on without it.
+  plat::ShareGuardWaitForTesting guardWait_{testsupport::kHangMilliseconds};
 };
 
 TEST_F(FileSharingRace, AnOpenTakesTheFileTheNameHoldsNow) {

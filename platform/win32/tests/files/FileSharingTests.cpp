@@ -17,6 +17,7 @@
 
 #include "support/HandleTestSupport.h"
 #include "support/PathTestSupport.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Afx.h"
 #include "win32/CrtFile.h"
 #include "win32/FileApi.h"
@@ -302,6 +303,8 @@ TEST_F(FileSharing, SimultaneousExclusiveOpensLetOneIn) {
 TEST_F(FileSharing, AnOpenWaitsForTheCheckOfAnother) {
   // An opener between its check and its registration holds flock(LOCK_EX)
   // on the file (a lock of its own kind, apart from the share bytes).
+  // The opener waits for it however long the machine keeps this thread.
+  plat::ShareGuardWaitForTesting guardWait(testsupport::kHangMilliseconds);
   int fd = ::open(P("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -311,6 +314,9 @@ TEST_F(FileSharing, AnOpenWaitsForTheCheckOfAnother) {
     opened = Open(file_, RW, 0);
     done = true;
   });
+  // The opener has the file open and comes to the guard; it must not get
+  // past it while the guard is held.
+  EXPECT_TRUE(handletest::WaitForDescriptors(P("f.txt"), 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(done.load());
   ::flock(fd, LOCK_UN);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "testsupport/ChildScript.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/Memory.h"
 #include "win32/Process.h"
@@ -32,16 +32,17 @@ HANDLE StartJobChild(std::u16string commandLine, const std::u16string& folder) {
 }
 
 // The number the child wrote into the file once it is whole (a line ending in
-// a newline), or 0 when none came within a few seconds.
+// a newline), waited for; 0 when none came before the hang limit.
 int ReadPidFile(const TestFolder& folder, const std::string& name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  int pid = 0;
+  testsupport::Eventually([&] {
     std::ifstream in(folder.Posix(name));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return 0;
+    if (text.empty() || text.back() != '\n') return false;
+    pid = std::stoi(text);
+    return true;
+  });
+  return pid;
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ TEST(Job, TerminateKillsTheAssignedChildrenAndWhatTheyStarted) {
   ASSERT_GT(grandchild, 0);
 
   EXPECT_TRUE(TerminateJobObject(job, 23));
-  EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(child, 10000));
+  EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(child, testsupport::kHangMilliseconds));
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(child, &code));
   EXPECT_EQ(23u, code);

@@ -4,14 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testsupport/ChildScript.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/Process.h"
 #include "win32/Sync.h"
@@ -34,7 +34,7 @@ struct SnapshotTestChild {
   }
   ~SnapshotTestChild() {
     TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
+    WaitForSingleObject(process, testsupport::kHangMilliseconds);
     CloseHandle(process);
   }
   HANDLE process = nullptr;
@@ -59,14 +59,16 @@ std::vector<SnapshotTestEntry> SnapshotTestList() {
   return all;
 }
 
-// The id of the child's own child, once it shows in a snapshot.
+// The id of the child's own child, waited for until it shows in a snapshot;
+// 0 when it did not before the hang limit.
 DWORD SnapshotTestChildOf(DWORD parent) {
-  for (int i = 0; i < 200; ++i) {
+  DWORD child = 0;
+  testsupport::Eventually([&] {
     for (const SnapshotTestEntry& e : SnapshotTestList())
-      if (e.parent == parent) return e.pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
+      if (e.parent == parent) child = e.pid;
+    return child != 0;
+  });
+  return child;
 }
 
 TEST(ProcessSnapshot, ListsProcessesWithTheirParentsAndPrograms) {
@@ -139,10 +141,15 @@ TEST(GetProcessIoCounters, CountsTheReadsAndWritesOfAChild) {
       testsupport::Script(folder, "io.sh", "exec dd if=/dev/zero of=/dev/null bs=1 count=100000000 2>/dev/null\n"));
   IO_COUNTERS first{}, second{};
   ASSERT_TRUE(GetProcessIoCounters(child.process, &first));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(GetProcessIoCounters(child.process, &second));
-  EXPECT_GT(second.ReadOperationCount, first.ReadOperationCount);
-  EXPECT_GT(second.WriteOperationCount, first.WriteOperationCount);
+  // The counters grow while dd copies, however slowly it gets going.
+  bool counted = true;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    counted = GetProcessIoCounters(child.process, &second);
+    return !counted || (second.ReadOperationCount > first.ReadOperationCount &&
+                        second.WriteOperationCount > first.WriteOperationCount);
+  })) << "reads " << first.ReadOperationCount << " to " << second.ReadOperationCount << ", writes "
+      << first.WriteOperationCount << " to " << second.WriteOperationCount;
+  ASSERT_TRUE(counted);
   EXPECT_EQ(second.OtherOperationCount, 0u);
   EXPECT_FALSE(GetProcessIoCounters(nullptr, &second));
   EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
@@ -156,10 +163,13 @@ TEST(QueryOwnUserProcess, ShowsArgumentsAndWhetherTheProcessRunsThisPlatform) {
   testsupport::TestFolder folder;
   SnapshotTestChild child(testsupport::Script(folder, "args.sh", "exec sleep 30 1\n"));
   plat::ProcessDetails other;
-  for (int i = 0; i < 200 && (other.arguments.empty() || other.arguments[0] != u"sleep"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(plat::QueryOwnUserProcess(child.pid, &other));
-  }
+  // The script's shell shows until it has become sleep.
+  bool queried = true;
+  testsupport::Eventually([&] {
+    queried = plat::QueryOwnUserProcess(child.pid, &other);
+    return !queried || (!other.arguments.empty() && other.arguments[0] == u"sleep");
+  });
+  ASSERT_TRUE(queried);
   EXPECT_EQ(other.arguments, (std::vector<std::u16string>{u"sleep", u"30", u"1"}));
   EXPECT_FALSE(other.loadsThisPlatform);
   EXPECT_FALSE(plat::QueryOwnUserProcess(0x7FFFFFF0, &other));

@@ -12,6 +12,7 @@
 #include "testsupport/ChildScript.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
 #include "win32/Memory.h"
@@ -81,7 +82,7 @@ class Child {
       seen.append(buffer, got);
     return seen;
   }
-  DWORD WaitExit(DWORD ms = 5000) {
+  DWORD WaitExit(DWORD ms = testsupport::kHangMilliseconds) {
     EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(process, ms));
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
@@ -227,7 +228,7 @@ TEST(ProcessHandle, IsWaitableAndReportsStillActiveUntilTheEnd) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE both[2] = {event, child.process};
   child.CloseInput();  // read sees the end and the script exits
-  EXPECT_EQ(DWORD(WAIT_OBJECT_0 + 1), WaitForMultipleObjects(2, both, FALSE, 5000));
+  EXPECT_EQ(DWORD(WAIT_OBJECT_0 + 1), WaitForMultipleObjects(2, both, FALSE, testsupport::kHangMilliseconds));
   EXPECT_EQ(3u, child.WaitExit());
   CloseHandle(event);
 }
@@ -449,7 +450,7 @@ TEST(Pipe, CancelSynchronousIoEndsABlockedRead) {
     ASSERT_EQ(DWORD(ERROR_NOT_FOUND), GetLastError());
     Sleep(1);
   }
-  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(thread, 5000));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(thread, testsupport::kHangMilliseconds));
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(DWORD(ERROR_OPERATION_ABORTED), code);

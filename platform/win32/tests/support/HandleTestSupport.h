@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "testsupport/Eventually.h"
 #include "win32/FileApi.h"
 #include "win32/WinError.h"
 
@@ -102,5 +105,21 @@ class ChildHolder {
   int control_ = -1;
   DWORD error_ = 0xFFFFFFFF;
 };
+
+// How many descriptors of this process lead to the path.
+inline int DescriptorsOf(const std::string& path) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == path) ++n;
+  }
+  return n;
+}
+
+// Waits until this process has that many descriptors of the path: another
+// thread has opened it (and waits, say, for the sharing guard the test holds).
+inline bool WaitForDescriptors(const std::string& path, int count) {
+  return testsupport::Eventually([&] { return DescriptorsOf(path) >= count; });
+}
 
 }  // namespace handletest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testsupport/SemaphoreHolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -83,8 +84,8 @@ TEST(Semaphore, ADeadProcesssUnitsComeBack) {
   ASSERT_TRUE(holder.Holding());
   EXPECT_EQ(WaitForSingleObject(sem.h, 50), static_cast<DWORD>(WAIT_TIMEOUT));
   holder.Kill();
-  EXPECT_EQ(WaitForSingleObject(sem.h, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
-  EXPECT_EQ(WaitForSingleObject(sem.h, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(sem.h, testsupport::kHangMilliseconds), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(sem.h, testsupport::kHangMilliseconds), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 // A wait for all that misses one object takes no unit.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "testsupport/Eventually.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
 #include "win32/TextConv.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::kHangMilliseconds;
 
 long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -33,7 +36,7 @@ class TestThread {
   }
   ~TestThread() {
     if (handle_) {
-      EXPECT_EQ(WaitForSingleObject(handle_, 10000), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(handle_, kHangMilliseconds), WAIT_OBJECT_0);
       EXPECT_TRUE(CloseHandle(handle_));
     }
   }
@@ -41,7 +44,7 @@ class TestThread {
   TestThread& operator=(const TestThread&) = delete;
   HANDLE handle() const { return handle_; }
   DWORD id() const { return id_; }
-  bool Join(DWORD ms = 10000) const { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+  bool Join(DWORD ms = kHangMilliseconds) const { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
 
  private:
   static DWORD WINAPI Run(LPVOID self) { return static_cast<TestThread*>(self)->body_(); }
@@ -64,13 +67,11 @@ struct ScopedSection {
   CRITICAL_SECTION cs;
 };
 
-// Polls until the condition holds or about two seconds have passed.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    Sleep(5);
-  }
-  return condition();
+// Waits until the process has the given number of waits more asleep than it had
+// at `before` (SleepingWaitCountForTesting): the threads that were to wait are
+// in their waits, having found nothing signalled.
+bool SyncTestsWaitsAsleep(size_t before, size_t more) {
+  return testsupport::Eventually([&] { return plat::SleepingWaitCountForTesting() >= before + more; });
 }
 
 // Whether another thread can enter the section now (it leaves at once).
@@ -148,8 +149,8 @@ TEST(CriticalSectionTest, TimedTrySucceedsWhenReleasedInTime) {
     LeaveCriticalSection(&s.cs);
     return DWORD{0};
   });
-  ASSERT_EQ(WaitForSingleObject(held.h, 5000), WAIT_OBJECT_0);
-  ASSERT_TRUE(plat::TryEnterCriticalSectionFor(&s.cs, 5000));
+  ASSERT_EQ(WaitForSingleObject(held.h, kHangMilliseconds), WAIT_OBJECT_0);
+  ASSERT_TRUE(plat::TryEnterCriticalSectionFor(&s.cs, kHangMilliseconds));
   EXPECT_EQ(plat::CriticalSectionOwner(&s.cs), GetCurrentThreadId());
   LeaveCriticalSection(&s.cs);
 }
@@ -200,24 +201,25 @@ TEST(EventTest, ManualResetStaysSignalled) {
 TEST(EventTest, AutoResetWakesExactlyOneWaiter) {
   ScopedEvent e(false, false);
   std::atomic<int> waiting{0}, woken{0};
+  const size_t asleep = plat::SleepingWaitCountForTesting();
   std::vector<std::unique_ptr<TestThread>> threads;
   for (int i = 0; i < 3; ++i)
     threads.push_back(std::make_unique<TestThread>([&] {
       ++waiting;
-      if (WaitForSingleObject(e.h, 10000) == WAIT_OBJECT_0) ++woken;
+      if (WaitForSingleObject(e.h, kHangMilliseconds) == WAIT_OBJECT_0) ++woken;
       return DWORD{0};
     }));
-  ASSERT_TRUE(Eventually([&] { return waiting == 3; }));
-  Sleep(20);  // let them reach the wait
+  ASSERT_TRUE(testsupport::Eventually([&] { return waiting == 3; }));
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 3)) << "all three are in their waits";
   ASSERT_TRUE(SetEvent(e.h));
-  ASSERT_TRUE(Eventually([&] { return woken >= 1; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return woken >= 1; }));
   Sleep(100);
   EXPECT_EQ(woken, 1);
   EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_TIMEOUT) << "the waiter took the signal";
   for (int i = 0; i < 2; ++i) {
     int before = woken;
     ASSERT_TRUE(SetEvent(e.h));
-    ASSERT_TRUE(Eventually([&] { return woken == before + 1; }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return woken == before + 1; }));
   }
   for (auto& t : threads) EXPECT_TRUE(t->Join());
   EXPECT_EQ(woken, 3);
@@ -230,14 +232,14 @@ TEST(EventTest, ManualResetWakesAllWaiters) {
   for (int i = 0; i < 3; ++i)
     threads.push_back(std::make_unique<TestThread>([&] {
       ++waiting;
-      if (WaitForSingleObject(e.h, 10000) == WAIT_OBJECT_0) ++woken;
+      if (WaitForSingleObject(e.h, kHangMilliseconds) == WAIT_OBJECT_0) ++woken;
       return DWORD{0};
     }));
-  ASSERT_TRUE(Eventually([&] { return waiting == 3; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return waiting == 3; }));
   ASSERT_TRUE(SetEvent(e.h));
   std::vector<HANDLE> handles;
   for (auto& t : threads) handles.push_back(t->handle());
-  EXPECT_EQ(WaitForMultipleObjects(3, handles.data(), TRUE, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles.data(), TRUE, kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_EQ(woken, 3);
   EXPECT_EQ(WaitForSingleObject(e.h, 0), WAIT_OBJECT_0);
 }
@@ -264,12 +266,13 @@ TEST(WaitTest, AnyReturnsTheFirstSignalledIndex) {
 TEST(WaitTest, AnyWakesOnALaterSignal) {
   ScopedEvent a(false, false), b(false, false);
   HANDLE handles[] = {a.h, b.h};
+  const size_t asleep = plat::SleepingWaitCountForTesting();
   TestThread t([&] {
-    Sleep(30);
+    SyncTestsWaitsAsleep(asleep, 1);  // the signal comes once the wait sleeps
     SetEvent(b.h);
     return DWORD{0};
   });
-  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, kHangMilliseconds), WAIT_OBJECT_0 + 1);
 }
 
 TEST(WaitTest, AllTakesNothingUntilEverythingIsSignalled) {
@@ -284,12 +287,13 @@ TEST(WaitTest, AllTakesNothingUntilEverythingIsSignalled) {
   EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_OBJECT_0);
   SetEvent(a.h);
 
+  const size_t asleep = plat::SleepingWaitCountForTesting();
   TestThread t([&] {
-    Sleep(30);
+    SyncTestsWaitsAsleep(asleep, 1);  // b comes once the wait sleeps on it
     SetEvent(b.h);
     return DWORD{0};
   });
-  EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(b.h, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(m.h, 0), WAIT_OBJECT_0);
@@ -347,12 +351,13 @@ TEST(WaitTest, OtherKindsOfObjectsJoinTheWaits) {
   ScopedEvent e(false, false);
   HANDLE handles[] = {e.h, h};
   EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_TIMEOUT);
+  const size_t asleep = plat::SleepingWaitCountForTesting();
   TestThread t([&] {
-    Sleep(30);
+    SyncTestsWaitsAsleep(asleep, 1);  // the change comes once the wait sleeps
     plat::ChangeWaitState([&] { counter->items = 2; });
     return DWORD{0};
   });
-  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, kHangMilliseconds), WAIT_OBJECT_0 + 1);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
 
@@ -366,7 +371,7 @@ TEST(WaitTest, OtherKindsOfObjectsJoinTheWaits) {
 }
 
 DWORD WINAPI WaitThenReturn(LPVOID param) {
-  WaitForSingleObject(static_cast<HANDLE>(param), 10000);
+  WaitForSingleObject(static_cast<HANDLE>(param), kHangMilliseconds);
   return 42;
 }
 
@@ -386,7 +391,7 @@ TEST(ThreadTest, HandleSignalledAtExitWithExitCode) {
   EXPECT_EQ(WaitForSingleObject(h, 30), WAIT_TIMEOUT);
 
   SetEvent(go.h);
-  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "stays signalled";
   EXPECT_TRUE(GetExitCodeThread(h, &code));
   EXPECT_EQ(code, 42u);
@@ -410,7 +415,7 @@ TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning) {
       nullptr, 0,
       [](LPVOID p) -> DWORD {
         auto* a = static_cast<Args*>(p);
-        WaitForSingleObject(a->go, 10000);
+        WaitForSingleObject(a->go, kHangMilliseconds);
         *a->finished = true;
         SetEvent(a->done);
         return 0;
@@ -419,7 +424,7 @@ TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning) {
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(CloseHandle(h));
   SetEvent(go.h);
-  EXPECT_EQ(WaitForSingleObject(done.h, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(done.h, kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_TRUE(finished);
 }
 
@@ -509,7 +514,7 @@ TEST(ThreadPriorityTest, SetThroughTheThreadHandle) {
   ScopedEvent go(true, false);
   int seenInside = 0;
   TestThread t([&] {
-    WaitForSingleObject(go.h, 10000);
+    WaitForSingleObject(go.h, kHangMilliseconds);
     seenInside = GetThreadPriority(GetCurrentThread());
     return DWORD{0};
   });
@@ -553,10 +558,10 @@ TEST(ThreadNameTest, KernelGetsTheShortenedName) {
     EXPECT_TRUE(plat::SetThreadName(u"Löwe-Thread-ÄÖÜ long name"));
     ownName = plat::GetThreadName(GetCurrentThreadId());
     SetEvent(named.h);
-    WaitForSingleObject(go.h, 10000);
+    WaitForSingleObject(go.h, kHangMilliseconds);
     return DWORD{0};
   });
-  ASSERT_EQ(WaitForSingleObject(named.h, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(named.h, kHangMilliseconds), WAIT_OBJECT_0);
   // "Löwe-Thread-Ä" is 15 bytes in UTF-8 (ö and Ä take two each).
   EXPECT_EQ(ownName, u"Löwe-Thread-Ä");
   EXPECT_EQ(plat::GetThreadName(t.id()), u"Löwe-Thread-Ä");
@@ -577,7 +582,10 @@ TEST(TickCountTest, MonotonicAndFollowsSleep) {
   EXPECT_GT(a, 0u);
   DWORD low = GetTickCount();
   ULONGLONG full = GetTickCount64();
-  EXPECT_LE(static_cast<DWORD>(full) - low, 5u) << "the same clock, cut to 32 bits";
+  // The same clock, cut to 32 bits: read between the two full readings,
+  // however long the thread was kept from running between them.
+  EXPECT_LE(static_cast<DWORD>(low - static_cast<DWORD>(a)), static_cast<DWORD>(full - a))
+      << "the same clock, cut to 32 bits";
   Sleep(60);
   ULONGLONG b = GetTickCount64();
   EXPECT_GE(b - a, 59u);  // whole milliseconds: allow for where the first tick fell

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -61,7 +62,8 @@ class DeviceMonitor : public ::testing::Test {
   }
   std::vector<Heard> WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return heard_.size() >= count; });
+    // Woken by each notice; the limit only bounds a hang.
+    changed_.wait_for(lock, testsupport::kHangLimit, [&] { return heard_.size() >= count; });
     std::vector<Heard> out = heard_;
     heard_.clear();
     return out;

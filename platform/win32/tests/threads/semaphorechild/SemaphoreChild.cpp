@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   const LONG count = static_cast<LONG>(std::atol(argv[2]));
   HANDLE semaphore = CreateSemaphoreW(nullptr, count, count, name.c_str());
   if (!semaphore) return 3;
+  // The limit only bounds a hang (the tests' hang limit): a busy machine never meets it.
   for (LONG i = 0; i < count; ++i)
-    if (WaitForSingleObject(semaphore, 10000) != WAIT_OBJECT_0) return 4;
+    if (WaitForSingleObject(semaphore, 120000) != WAIT_OBJECT_0) return 4;
   std::printf("held\n");
   std::fflush(stdout);
   for (;;) ::pause();
