@@ -446,6 +446,8 @@ class RKENGINE_API VXMetabase {
   void KeywordGroupPendingFilesReset();
   void AddKeywordGroupPendingFilesForTesting(UINT fileId);
   CBitVector KeywordGroupPendingFilesForTesting() const;
+  // The keywords category refresher's tries that ended, a pass or not.
+  ULONG KeywordRefresherTriesForTesting() const;
 
   // ---- grouping by tag values
   // One group of files sharing a value: index from 1 in result order, the
