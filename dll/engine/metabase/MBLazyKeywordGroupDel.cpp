@@ -50,6 +50,7 @@ DWORD CMBLazyKeywordGroupDel::Invoke() {
       } catch (...) {
         log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
       }
+      ++m_tries;
     }
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);

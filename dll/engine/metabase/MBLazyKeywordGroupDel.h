@@ -20,6 +20,9 @@ class RKENGINE_API CMBLazyKeywordGroupDel : public VXDelegate {
   void Signal();
   // Passes that ran a refresh (for tests that wait for one).
   ULONG PassesForTesting() const { return m_passes; }
+  // Tries that ended, a pass or not (for tests that wait for the refresher to
+  // have taken a signal or a retry, and then find what it left).
+  ULONG TriesForTesting() const { return m_tries; }
 
  private:
   // One pass over the pending files; the wait before the next.
@@ -28,4 +31,5 @@ class RKENGINE_API CMBLazyKeywordGroupDel : public VXDelegate {
   VXMetabase* m_store;
   HANDLE m_hEvent;
   std::atomic<ULONG> m_passes{0};
+  std::atomic<ULONG> m_tries{0};
 };

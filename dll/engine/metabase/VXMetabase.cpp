@@ -82,6 +82,8 @@ CBitVector VXMetabase::KeywordGroupPendingFilesForTesting() const {
   return m_keywordPendingFiles;
 }
 
+ULONG VXMetabase::KeywordRefresherTriesForTesting() const { return m_keywordRefresher->TriesForTesting(); }
+
 // ---- test hooks
 
 void VXMetabase::SetCategorySetForTesting(ECategorySet set, const CBitVector& tags) { m_categorySets[set] = tags; }

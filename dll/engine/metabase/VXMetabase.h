@@ -446,6 +446,8 @@ class RKENGINE_API VXMetabase {
   void KeywordGroupPendingFilesReset();
   void AddKeywordGroupPendingFilesForTesting(UINT fileId);
   CBitVector KeywordGroupPendingFilesForTesting() const;
+  // The keywords category refresher's tries that ended, a pass or not.
+  ULONG KeywordRefresherTriesForTesting() const;
 
   // ---- grouping by tag values
   // One group of files sharing a value: index from 1 in result order, the
@@ -844,14 +846,30 @@ class RKENGINE_API VXMetabase {
   // tags added to the definitions. A tag without the list or multilang flag
   // keeps its first report.
   void MapReportedTags(const std::vector<VXETWrapper::STagData>& tags, CTagValues& values);
-  // The length of the import's transaction slices (2000 ms), shortened by tests.
+  // The length of the import's transaction slices (2000 ms), shortened by tests;
+  // 0: every file ends a slice.
   void SetImportSliceForTesting(DWORD milliseconds) { m_importSliceMs = milliseconds; }
   // Runs in the import of read results before each file's values are imported.
   void SetImportFileHookForTesting(std::function<void(UINT fileId)> hook) { m_importFileHook = std::move(hook); }
+  // For the life of the guard, runs in the import between two slices: after a
+  // slice's commit, before the next transaction begins (no lock held).
+  class ImportPauseHookForTesting {
+   public:
+    ImportPauseHookForTesting(VXMetabase& store, std::function<void()> hook) : m_store(store) {
+      m_store.m_importPauseHook = std::move(hook);
+    }
+    ~ImportPauseHookForTesting() { m_store.m_importPauseHook = nullptr; }
+    ImportPauseHookForTesting(const ImportPauseHookForTesting&) = delete;
+    ImportPauseHookForTesting& operator=(const ImportPauseHookForTesting&) = delete;
+
+   private:
+    VXMetabase& m_store;
+  };
 
  private:
   DWORD m_importSliceMs = 2000;
   std::function<void(UINT)> m_importFileHook;
+  std::function<void()> m_importPauseHook;
 
  public:
 

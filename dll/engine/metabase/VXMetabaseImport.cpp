@@ -168,7 +168,7 @@ bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWO
     if (!ImportFileValues(result.fileId, result.tags, (result.toolFlags & kImportToolImportOnly) ? 1u : 0u))
       allStored = false;
     tagCount += static_cast<DWORD>(result.tags.size());
-    if (GetTickCount64() - sliceStart <= m_importSliceMs) continue;
+    if (GetTickCount64() - sliceStart < m_importSliceMs) continue;
     // Another writer's turn between two slices.
     const ULONGLONG committedAfter = GetTickCount64() - sliceStart;
     // Values of a slice that did not reach the database were not stored.
@@ -176,6 +176,7 @@ bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWO
     if (log)
       log->AddFormat(u"    ImportFiles-InterTrans: %lums", 10, __LINE__, RK_SOURCE_FILE,
                      static_cast<DWORD>(committedAfter));
+    if (m_importPauseHook) m_importPauseHook();
     Sleep(kImportSlicePauseMs);
     bool begun = false;
     for (int attempt = 0; attempt < kImportRetries && !begun; ++attempt) {

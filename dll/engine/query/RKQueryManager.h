@@ -5,6 +5,7 @@
 // stale flag that makes their next use load them afresh.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -202,6 +203,21 @@ class RKENGINE_API CRKQueryManager {
   ColorCache ColorCacheForTesting();
   std::map<UINT, std::vector<UINT>> VQCacheKindsForTesting();
   MatrixCache MatrixCacheForTesting();
+  // For the life of the guard, runs in RunVisualQuery on the searching thread
+  // once an original's results were added, with the number of originals done.
+  class VisualSearchOriginalHookForTesting {
+   public:
+    VisualSearchOriginalHookForTesting(CRKQueryManager& manager, std::function<void(size_t done)> hook)
+        : m_manager(manager) {
+      m_manager.m_visualSearchOriginalHook = std::move(hook);
+    }
+    ~VisualSearchOriginalHookForTesting() { m_manager.m_visualSearchOriginalHook = nullptr; }
+    VisualSearchOriginalHookForTesting(const VisualSearchOriginalHookForTesting&) = delete;
+    VisualSearchOriginalHookForTesting& operator=(const VisualSearchOriginalHookForTesting&) = delete;
+
+   private:
+    CRKQueryManager& m_manager;
+  };
 
   // ---- a file's visual-query data and cache upkeep on removal (RKQueryManagerFiles.cpp)
   // Events of group 5300: a file's GPS entry changed, a grouping changed
@@ -412,6 +428,7 @@ class RKENGINE_API CRKQueryManager {
   std::atomic<bool> m_matrixCacheValid{false};
   std::unique_ptr<CUQVisualQueryDataLoaderDel> m_vqLoader;
   std::atomic<bool> m_vqLoaderStarted{false};
+  std::function<void(size_t)> m_visualSearchOriginalHook;
   // The log says once that rows of another form wait for a rebuild.
   std::atomic<bool> m_vqVersionReported{false};
 

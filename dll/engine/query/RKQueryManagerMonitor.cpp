@@ -62,7 +62,7 @@ DWORD CRKQueryManager::CQMEQM::Invoke() {
     }
     instance = true;
     queue = engine->EventQueue();
-    if (queue) queue->AddListener(&m_listener);
+    if (queue) m_listening = queue->AddListener(&m_listener);
     const HANDLE handles[] = {engine->EvShuttingDown().m_hObject, KillEvent(), m_listener.EvHasEvents()};
     CMultiLock wait(handles, 3);
     while (wait.Lock(INFINITE, FALSE) == WAIT_OBJECT_0 + 2) {
@@ -80,6 +80,7 @@ DWORD CRKQueryManager::CQMEQM::Invoke() {
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
+  m_listening = false;
   if (queue) queue->RemoveListener(&m_listener);
   VXEventArray dropped;
   m_listener.GetEvents(dropped);

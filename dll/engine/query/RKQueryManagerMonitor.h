@@ -2,6 +2,7 @@
 // The query manager's engine event monitor: a worker thread that listens to
 // the engine's event queue for file and metadata changes (group 10000) and
 // hands each to the manager's cache upkeep.
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -41,9 +42,13 @@ class RKENGINE_API CRKQueryManager::CQMEQM : public VXDelegate {
   void Dispatch(const VXEvent& event);
   // Runs before each event's handler, on the monitor's thread.
   void SetDispatchHookForTesting(std::function<void(const VXEvent&)> hook) { m_hookForTesting = std::move(hook); }
+  // Whether the listener is on the engine's event queue: from then until the
+  // monitor stops, an event raised there reaches the handlers.
+  bool ListeningForTesting() const { return m_listening.load(); }
 
  private:
   std::function<void(const VXEvent&)> m_hookForTesting;
+  std::atomic<bool> m_listening{false};
   CRKQueryManager* m_manager;
   CEQL m_listener;
 };

@@ -224,6 +224,7 @@ bool CRKQueryManager::RunVisualQuery(CRKQueryMatch* filter, CRKQueryBase::CResul
     }
 
     std::vector<VisualSearchEntry> list;
+    size_t originalsDone = 0;
     for (UINT original = originals->NextSet(0); original != CBitVector::npos;
          original = originals->NextSet(original + 1)) {
       const auto originalEntry = m_vqCache.find(original);
@@ -277,6 +278,7 @@ bool CRKQueryManager::RunVisualQuery(CRKQueryMatch* filter, CRKQueryBase::CResul
       for (VisualSearchEntry& entry : list) entry.Score = (m - entry.Score) * 100.0 / m;
       VisualSearchSortAndCut(list, params.MaxResults > 0 ? size_t(params.MaxResults) : 0);
       out.Add(original, list);
+      if (m_visualSearchOriginalHook) m_visualSearchOriginalHook(++originalsDone);
       if (filter->Canceled()) return false;
     }
     out.Touch();

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
+#include <latch>
 #include <map>
 #include <random>
 #include <string>
@@ -235,20 +235,22 @@ TEST_F(CatalogChanges, ChangesThatCannotBeginTheirTransactionChangeNothing) {
   EXPECT_EQ(Files(), kFilesStart);
 }
 
-// Two threads move, copy and rename the files of four folders for a while;
-// every file then lies in exactly one folder list, the one its record
-// names, and memory equals the file opened again.
+// Two threads, let go at once, each make a fixed number of moves, copies and
+// renames in the files of four folders; every file then lies in exactly one
+// folder list, the one its record names, and memory equals the file opened again.
 class CatalogChangesThreads : public CatalogChanges {};
 
 TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
-  std::atomic<bool> stop{false};
+  constexpr int kChangesPerWorker = 1500;
+  std::latch start(2);
   std::atomic<int> unexpected{0};
   std::atomic<int> done{0};
   auto worker = [&](unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<UINT> folderPick(1, 4);
     std::uniform_int_distribution<int> action(0, 9);
-    while (!stop) {
+    start.arrive_and_wait();
+    for (int change = 0; change < kChangesPerWorker; ++change) {
       std::vector<UINT> files;
       Catalog().GetFiles(files);
       if (files.empty()) break;
@@ -273,8 +275,6 @@ TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
   };
   std::thread first(worker, 1u);
   std::thread second(worker, 2u);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  stop = true;
   first.join();
   second.join();
   EXPECT_EQ(unexpected.load(), 0);

@@ -9,16 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "ETToolFixture.h"
 #include "testsupport/ChildScript.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Process.h"
@@ -30,8 +33,8 @@ namespace {
 
 // A tool folder with a script as the tool: it answers each command with
 // "answer" and the command's marker on both outputs; after "-hang" it stops
-// for good without any I/O, after "-slow" it prints a tick every 250 ms for
-// three seconds before answering.
+// for good without any I/O (the tool becomes "sleep"), after "-slow" it prints
+// a tick every 100 ms for four seconds before answering.
 std::u16string EtHangToolFolder(const testsupport::TestFolder& folder) {
   std::filesystem::create_directories(folder.Posix("tool"));
   folder.Write("tool/orvida_et.config", "1;\n");
@@ -47,7 +50,7 @@ std::u16string EtHangToolFolder(const testsupport::TestFolder& folder) {
                "    '{ready'*) marker=$line ;;\n"
                "    -execute*)\n"
                "      if [ \"$mode\" = hang ]; then exec sleep 600; fi\n"
-               "      if [ \"$mode\" = slow ]; then i=0; while [ $i -lt 12 ]; do echo tick; sleep 0.25; i=$((i+1)); done; fi\n"
+               "      if [ \"$mode\" = slow ]; then i=0; while [ $i -lt 40 ]; do echo tick; sleep 0.1; i=$((i+1)); done; fi\n"
                "      echo answer; echo \"$marker\"; echo \"$marker\" >&2; mode= ;;\n"
                "  esac\n"
                "done\n");
@@ -56,6 +59,14 @@ std::u16string EtHangToolFolder(const testsupport::TestFolder& folder) {
 }
 
 DWORD EtHangToolId(const VXETWrapper& driver) { return GetProcessId(driver.GetProcessHandle()); }
+
+// The process's command line, its arguments joined by spaces; empty once it is gone.
+std::string EtHangCommandLine(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::replace(line.begin(), line.end(), '\0', ' ');
+  return line;
+}
 
 TEST(VXETWrapperHangTest, ASilentToolIsDeclaredHungAndReplacedAtTheNextRequest) {
   testsupport::TestFolder folder;
@@ -67,7 +78,7 @@ TEST(VXETWrapperHangTest, ASilentToolIsDeclaredHungAndReplacedAtTheNextRequest) 
   const DWORD first = EtHangToolId(driver);
   EXPECT_FALSE(driver.ProcessRun(u"-hang\r\n-execute9999\r\n", reply, errors, true));
   EXPECT_FALSE(driver.WriteProcessRunning());
-  EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(first)));
+  EXPECT_TRUE(ettest::ToolGone(static_cast<int>(first)));
   ASSERT_TRUE(driver.ProcessRun(u"-execute9999\r\n", reply, errors, true));
   EXPECT_EQ(plat::ToUtf8(reply), "answer\n");
   EXPECT_NE(EtHangToolId(driver), first);
@@ -76,12 +87,12 @@ TEST(VXETWrapperHangTest, ASilentToolIsDeclaredHungAndReplacedAtTheNextRequest) 
 TEST(VXETWrapperHangTest, AToolThatPrintsNowAndThenIsNotHung) {
   testsupport::TestFolder folder;
   VXETWrapper driver(nullptr, EtHangToolFolder(folder).c_str());
-  // Silence of 1 s would count as a hang; the ticks come every 250 ms for 3 s.
+  // Silence of 1 s would count as a hang; the ticks come every 100 ms for 4 s.
   driver.SetHangWatchForTesting(20, 1000, 200, 400);
   std::u16string reply, errors;
   ASSERT_TRUE(driver.ProcessRun(u"-slow\r\n-execute9999\r\n", reply, errors, true));
   std::string expected;
-  for (int i = 0; i < 12; ++i) expected += "tick\n";
+  for (int i = 0; i < 40; ++i) expected += "tick\n";
   EXPECT_EQ(plat::ToUtf8(reply), expected + "answer\n");
 }
 
@@ -92,8 +103,9 @@ TEST(VXETWrapperHangTest, AToolKilledMidRunFailsThatRunOnly) {
   driver.SetHangWatchForTesting(20, 60000, 200, 400);
   ASSERT_TRUE(driver.ProcessOpen());
   const DWORD tool = EtHangToolId(driver);
+  // Killed once the run is under way: the tool has taken the command and hangs.
   std::thread killer([tool] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testsupport::Eventually([tool] { return EtHangCommandLine(static_cast<int>(tool)).starts_with("sleep "); });
     ::kill(static_cast<pid_t>(tool), SIGKILL);
   });
   const auto start = std::chrono::steady_clock::now();
@@ -151,10 +163,10 @@ TEST(VXETWrapperKillTest, ToolsLeftByAKilledRunAreEndedAndOtherToolsSpared) {
                                    {"ORVIDA_ET_HELPER_ID_FILE=" + idFile}, -1);
   ASSERT_GT(helper, 0);
   int left = 0;
-  for (int i = 0; i < 600 && !left; ++i) {
+  testsupport::Eventually([&] {
     std::ifstream in(idFile);
-    if (!(in >> left)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return static_cast<bool>(in >> left);
+  });
   ASSERT_GT(left, 0);
   ::kill(helper, SIGKILL);
   int status = 0;
@@ -171,10 +183,11 @@ TEST(VXETWrapperKillTest, ToolsLeftByAKilledRunAreEndedAndOtherToolsSpared) {
                                 {}, pipeFds[0]);
   ::close(pipeFds[0]);
   ASSERT_GT(own, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Spared for its parent, not because it was not yet the tool with that configuration.
+  ASSERT_TRUE(testsupport::Eventually([own] { return EtHangCommandLine(own).find(" -config ") != std::string::npos; }));
 
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
-  EXPECT_TRUE(testsupport::ProcessGone(left));
+  EXPECT_TRUE(ettest::ToolGone(left));
   EXPECT_EQ(::kill(own, 0), 0);
   ::close(pipeFds[1]);
   ::kill(own, SIGKILL);
@@ -186,7 +199,7 @@ TEST(VXETWrapperKillTest, ToolsOfThisProgramAreEnded) {
   ASSERT_TRUE(driver.ProcessOpen());
   const DWORD tool = GetProcessId(driver.GetProcessHandle());
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
-  EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(tool)));
+  EXPECT_TRUE(ettest::ToolGone(static_cast<int>(tool)));
   // The driver notices at its next request and starts a new tool.
   std::u16string version;
   EXPECT_TRUE(driver.Version(version));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -49,19 +50,21 @@ TEST(VXMDTemplateManagerThreads, ApplyingWhileTheListChanges) {
   });
 
   int applications = 0;
-  for (int attempt = 0; applications < kMDTemplateThreadsApplications && attempt < 10000; ++attempt) {
+  // The template is away for a moment at each rename: tried again until every
+  // application ran (or the hang limit has passed).
+  testsupport::Eventually([&] {
     if (applications % 2 == 0) {
       VXMDTemplate copy;
-      if (!manager.GetTemplate(u"APPLIED", copy)) continue;
+      if (!manager.GetTemplate(u"APPLIED", copy)) return false;
       if (!manager.ApplyTemplate(&copy, files)) ++failures;
     } else {
       VXCriticalSectionLock lock(&manager.Lock());
       VXMDTemplateManager::CTemplates::iterator position;
-      if (!manager.GetTemplate(u"APPLIED", position)) continue;
+      if (!manager.GetTemplate(u"APPLIED", position)) return false;
       if (!manager.ApplyTemplate(VXMDTemplateManager::CTemplates::const_iterator(position), files)) ++failures;
     }
-    ++applications;
-  }
+    return ++applications == kMDTemplateThreadsApplications;
+  });
   done = true;
   editor.join();
 

@@ -17,6 +17,7 @@
 #include "dll/engine/tests/metabase/MetabaseImportTestSupport.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/Sync.h"
@@ -88,7 +89,8 @@ TEST_F(ImportFiles, AFileWhoseValuesWereNotStoredKeepsItsImportTimeAndFailsTheIm
 }
 
 // A writer on a connection of its own that takes its turn as soon as the
-// import lets it: polls for the write lock until it has written its row.
+// import lets it: polls for the write lock until it has written its row (or
+// the hang limit has passed).
 class ImportSliceWriter {
  public:
   explicit ImportSliceWriter(const std::u16string& path) : path_(path) {}
@@ -99,16 +101,13 @@ class ImportSliceWriter {
     thread_ = std::thread([this] {
       CRKSQLite db;
       if (db.Open(path_.c_str(), 1, false, true, true, 1) != 0) return;
-      const ULONGLONG deadline = GetTickCount64() + 60000;
-      while (!done_.load() && GetTickCount64() < deadline) {
+      testsupport::Eventually([&] {
         CSQLiteTransaction transaction(&db, false, u"ImportSliceWriter", __LINE__);
         if (transaction.TryBeginTrans(5) && db.Execute(u"INSERT INTO slice_writer VALUES (1);") == 0 &&
-            transaction.Commit()) {
+            transaction.Commit())
           done_.store(true);
-          break;
-        }
-        Sleep(1);
-      }
+        return done_.load();
+      });
       db.Close();
     });
   }
@@ -135,13 +134,23 @@ TEST(ImportSliceThreads, AnotherWriterGetsItsTurnBetweenTheSlices) {
   store.SetImportSliceForTesting(0);
   ImportSliceWriter writer(db.Path());
   bool writtenBeforeTheLastFile = false;
+  bool writtenInTheFirstPause = false;
   store.SetImportFileHookForTesting([&](UINT file) {
     // The import holds its transaction from here on.
     if (file == 1) writer.Start();
     if (file == kFiles) writtenBeforeTheLastFile = writer.Done();
   });
-  ASSERT_TRUE(store.ImportFiles(results, 0));
+  {
+    // The first pause between slices lasts until the writer, which may start
+    // late on a busy machine, is through: the import holds no lock there.
+    int pauses = 0;
+    VXMetabase::ImportPauseHookForTesting pause(store, [&] {
+      if (++pauses == 1) writtenInTheFirstPause = testsupport::Eventually([&] { return writer.Done(); });
+    });
+    ASSERT_TRUE(store.ImportFiles(results, 0));
+  }
   store.SetImportFileHookForTesting(nullptr);
+  EXPECT_TRUE(writtenInTheFirstPause);
   EXPECT_TRUE(writtenBeforeTheLastFile);
   EXPECT_EQ(metabasetest::Column(db.Path(), u"SELECT COUNT(*) FROM slice_writer"), std::vector<std::u16string>{u"1"});
   EXPECT_EQ(metabasetest::Column(db.Path(), u"SELECT COUNT(DISTINCT oid) FROM md_tag_data WHERE tag_oid = 22"),

@@ -13,6 +13,7 @@
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
     released.wait();
   });
   ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true));
-  while (!entered) Sleep(1);
+  EXPECT_TRUE(testsupport::Eventually([&] { return entered.load(); }));
   EXPECT_FALSE(store.IsReady(false));
   EXPECT_FALSE(store.IsReady(false));
   release.set_value();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "dll/engine/tests/query/QueryTestSupport.h"
 #include "engine/query/RKQueryCollections.h"
 #include "engine/query/RKQueryRLI.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -273,10 +273,9 @@ TEST(RKQueryPlacesRecords, BytesRoundTripsAndTheOlderCollectionsRecord) {
 // Runs the filter while another thread cancels it without pause, until a
 // run reports the cancel; the result set as that run left it. A loaded
 // machine may finish many runs before the canceller gets a turn, so the
-// attempts are bounded by time, each starting once the canceller runs.
+// attempts are bounded by the hang limit, each starting once the canceller runs.
 bool PlacesCancelledRun(CRKQueryBase& filter, const CBitVector& scope, CRKQueryBase::CResultSet& out) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
+  return testsupport::Eventually([&] {
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelling{false};
     std::thread canceller([&] {
@@ -289,9 +288,8 @@ bool PlacesCancelledRun(CRKQueryBase& filter, const CBitVector& scope, CRKQueryB
     const bool completed = filter.Run(out, &scope, &scope);
     stop.store(true);
     canceller.join();
-    if (!completed && filter.Canceled()) return true;
-  }
-  return false;
+    return !completed && filter.Canceled();
+  });
 }
 
 TEST(RKQueryStatesCancelThreads, ACancelledRunHandsOverOnlyWhereItShould) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryManagerVisual.h"
 #include "engine/RKEngineUpdateQueue.h"
-#include "win32/Sync.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/Eventually.h"
 #include "vision/VXVision.h"
 #include "win32/Gdi.h"
 
@@ -274,12 +275,10 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   loader->SetMaxWaitForTesting(5);
   auto passes = [&](ULONG more) {
     const ULONG until = loader->PassesForTesting() + more;
-    for (int i = 0; i < 2000 && loader->PassesForTesting() < until; ++i) ::Sleep(5);
-    return loader->PassesForTesting() >= until;
+    return testsupport::Eventually([&] { return loader->PassesForTesting() >= until; });
   };
   // The update queue is done with what opening gave it.
-  for (int i = 0; i < 2000 && engine.UpdateQueueBusy(); ++i) ::Sleep(5);
-  ASSERT_FALSE(engine.UpdateQueueBusy());
+  ASSERT_TRUE(testsupport::Eventually([&] { return !engine.UpdateQueueBusy(); }));
   const struct {
     DWORD ui, db;
     bool enabled;
@@ -298,18 +297,18 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   engine.UpdateQueue().Enable(true);
   engine.SetApplicationUIIdleTime(20000);
   // The loader counts a load once the cache it filled is marked valid.
-  for (int i = 0; i < 2000 && !(Manager().IsCacheValidColor() && Manager().IsCacheValidVC() &&
-                              loader->LoadsForTesting() >= 2u);
-       ++i)
-    ::Sleep(5);
+  testsupport::Eventually([&] {
+    return Manager().IsCacheValidColor() && Manager().IsCacheValidVC() && loader->LoadsForTesting() >= 2u;
+  });
   EXPECT_TRUE(Manager().IsCacheValidColor());
   EXPECT_TRUE(Manager().IsCacheValidVC());
   EXPECT_EQ(loader->LoadsForTesting(), 2u);
   // Closing stops it; the caches are emptied.
   Manager().Close();
   EXPECT_FALSE(Manager().IsCacheValidColor() || Manager().IsCacheValidVC());
+  // Its thread has ended, so no pass can come after these.
   const ULONG stopped = loader->PassesForTesting();
-  ::Sleep(50);
+  EXPECT_TRUE(loader->WaitForThreadEnd(static_cast<DWORD>(std::chrono::milliseconds(testsupport::kHangLimit).count())));
   EXPECT_EQ(loader->PassesForTesting(), stopped);
 }
 

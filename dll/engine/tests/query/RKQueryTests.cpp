@@ -14,6 +14,7 @@
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/query/QueryTestSupport.h"
 #include "engine/query/RKQueryFile.h"
+#include "testsupport/Eventually.h"
 #include "win32/OleDateTime.h"
 
 namespace {
@@ -157,15 +158,17 @@ TEST(RKQuery, AnUnchangedRunReusesEveryResultAndAChangeInTheSameSecondRunsAgain)
 
   // The size filter (second of three) changes within the second of the last
   // run: it and the name filter after it run again, the format filter not.
-  bool sameSecond = false;
-  for (int attempt = 0; attempt < 3 && !sameSecond; ++attempt) {
+  // A busy machine may run past the end of the second: then it is tried again.
+  bool ran = true;
+  const bool sameSecond = testsupport::Eventually([&] {
     QueryTestsSize(query).SetParams({1, 10, 0, 0});
     QueryTestsWaitForNextSecond();
-    ASSERT_TRUE(query.Run(nullptr, &all));
+    ran = ran && query.Run(nullptr, &all);
     QueryTestsSize(query).SetParams({1, 10, 1, 0});
-    sameSecond = query.IResults().at(CRKQueryBase::eQueryFileSize).Result.Timestamp() ==
-                 QueryTestsSize(query).Timestamp();
-  }
+    return !ran || query.IResults().at(CRKQueryBase::eQueryFileSize).Result.Timestamp() ==
+                       QueryTestsSize(query).Timestamp();
+  });
+  ASSERT_TRUE(ran);
   ASSERT_TRUE(sameSecond);
   ASSERT_TRUE(query.Run(nullptr, &all));
   EXPECT_EQ(query.IResults().at(CRKQueryBase::eQueryFileFormat).Result.CountMatches(), 1000u);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -515,18 +515,28 @@ TEST_F(RKQueryVisualConcurrent, ACancelKeepsTheFinishedOriginalsAndReturnsFalse)
   CBitVector originals;
   for (size_t i = 0; i < 2000; ++i) originals.Set(File(i), 32);
   testsupport::Watchdog watchdog("a cancelled search", 120);
+  // The search waits after its fifth original (file 2, without data, is none)
+  // until another thread has cancelled it.
+  constexpr size_t kDoneBeforeTheCancel = 5;
+  std::promise<void> reached;
+  std::promise<void> cancelled;
+  std::future<void> reachedSeen = reached.get_future();
+  std::future<void> cancelledSeen = cancelled.get_future();
+  CRKQueryManager::VisualSearchOriginalHookForTesting hold(Manager(), [&](size_t done) {
+    if (done != kDoneBeforeTheCancel) return;
+    reached.set_value();
+    cancelledSeen.wait();
+  });
   std::thread canceller([&] {
-    // Once the cache is loaded, the search is well into its originals.
-    while (!Manager().IsCacheValidVC()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    reachedSeen.wait();
     filter.Cancel();
+    cancelled.set_value();
   });
   CRKQueryBase::CResultSet out;
   const bool ok = Manager().RunVisualQuery(&filter, out, &originals, nullptr);
   canceller.join();
   EXPECT_FALSE(ok);
-  EXPECT_FALSE(out.Entries().empty());
-  EXPECT_LT(out.Entries().size(), 1999u);  // file 2 has no data
+  EXPECT_EQ(out.Entries().size(), kDoneBeforeTheCancel);
   for (const auto& [key, entries] : out.Entries()) EXPECT_EQ(entries.size(), 3u) << key;
 }
 

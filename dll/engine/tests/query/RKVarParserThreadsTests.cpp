@@ -11,6 +11,7 @@
 
 #include "dll/engine/tests/query/VarParserTestSupport.h"
 #include "engine/query/RKVarParser.h"
+#include "testsupport/Eventually.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(RKVarParserThreads, TextWithoutVariablesIsReturnedWhileAnExpansionRuns) {
     parser.Parse(u"plain text", out, true, false, false);
     return out;
   });
-  const bool done = plain.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool done = plain.wait_for(testsupport::kHangLimit) == std::future_status::ready;
   release.set_value();
   busy.join();
   ASSERT_TRUE(done);
