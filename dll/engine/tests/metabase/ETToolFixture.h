@@ -7,7 +7,6 @@
 #include <string>
 
 #include "testsupport/ChildScript.h"
-#include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
@@ -21,11 +20,6 @@ inline std::string ToolPosix() { return testsupport::OwnProgramFolder() + "/exif
 // The tool as the programs name it: the link in the build's tool folder, in Windows form.
 inline std::u16string ToolPath() { return plat::ToWindowsPath(ToolPosix()).value_or(u""); }
 
-// Whether the process (a tool) has ended or is a zombie, waited for up to the
-// hang limit: ending a tool and reaping it may take a while on a busy machine.
-inline bool ToolGone(int pid) {
-  return testsupport::Eventually([pid] { return testsupport::ProcessGone(pid); });
-}
 
 // An 8 x 8 JPEG at relative (folders made), with that comment unless empty;
 // its Windows path.

@@ -78,7 +78,7 @@ TEST(VXETWrapperHangTest, ASilentToolIsDeclaredHungAndReplacedAtTheNextRequest) 
   const DWORD first = EtHangToolId(driver);
   EXPECT_FALSE(driver.ProcessRun(u"-hang\r\n-execute9999\r\n", reply, errors, true));
   EXPECT_FALSE(driver.WriteProcessRunning());
-  EXPECT_TRUE(ettest::ToolGone(static_cast<int>(first)));
+  EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(first)));
   ASSERT_TRUE(driver.ProcessRun(u"-execute9999\r\n", reply, errors, true));
   EXPECT_EQ(plat::ToUtf8(reply), "answer\n");
   EXPECT_NE(EtHangToolId(driver), first);
@@ -187,7 +187,7 @@ TEST(VXETWrapperKillTest, ToolsLeftByAKilledRunAreEndedAndOtherToolsSpared) {
   ASSERT_TRUE(testsupport::Eventually([own] { return EtHangCommandLine(own).find(" -config ") != std::string::npos; }));
 
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
-  EXPECT_TRUE(ettest::ToolGone(left));
+  EXPECT_TRUE(testsupport::ProcessGone(left));
   EXPECT_EQ(::kill(own, 0), 0);
   ::close(pipeFds[1]);
   ::kill(own, SIGKILL);
@@ -199,7 +199,7 @@ TEST(VXETWrapperKillTest, ToolsOfThisProgramAreEnded) {
   ASSERT_TRUE(driver.ProcessOpen());
   const DWORD tool = GetProcessId(driver.GetProcessHandle());
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
-  EXPECT_TRUE(ettest::ToolGone(static_cast<int>(tool)));
+  EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(tool)));
   // The driver notices at its next request and starts a new tool.
   std::u16string version;
   EXPECT_TRUE(driver.Version(version));

@@ -151,11 +151,11 @@ TEST(VXETWrapperTest, NoToolRemainsAfterCloseOrDestruction) {
     ASSERT_NE(pid, 0u);
     driver.ProcessClose(false);
     EXPECT_FALSE(driver.WriteProcessRunning());
-    EXPECT_TRUE(ettest::ToolGone(static_cast<int>(pid)));
+    EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(pid)));
     ASSERT_TRUE(driver.ProcessOpen());
     pid = GetProcessId(driver.GetProcessHandle());
   }
-  EXPECT_TRUE(ettest::ToolGone(static_cast<int>(pid)));
+  EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(pid)));
 }
 
 TEST(VXETWrapperTest, AToolThatCannotStartFailsEveryRun) {
