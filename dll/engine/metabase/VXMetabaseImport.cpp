@@ -168,7 +168,8 @@ bool VXMetabase::ImportFiles(std::vector<VXETWrapper::SETFileData>& results, DWO
     if (!ImportFileValues(result.fileId, result.tags, (result.toolFlags & kImportToolImportOnly) ? 1u : 0u))
       allStored = false;
     tagCount += static_cast<DWORD>(result.tags.size());
-    if (GetTickCount64() - sliceStart < m_importSliceMs) continue;
+    // A slice ends once more than its length has passed; tests set 0 to end one after every file.
+    if (m_importSliceMs && GetTickCount64() - sliceStart <= m_importSliceMs) continue;
     // Another writer's turn between two slices.
     const ULONGLONG committedAfter = GetTickCount64() - sliceStart;
     // Values of a slice that did not reach the database were not stored.
