@@ -39,34 +39,43 @@ DWORD CRKEngineFolderSweeper::Invoke() {
       if (::WaitForSingleObject(KillEvent(), wait) == WAIT_OBJECT_0 || m_engine->ShuttingDown()) break;
       try {
         VXFileSystem* fileSystem = m_engine->FileSystem();
-        if (!fileSystem || !fileSystem->FolderMonitoringEnabled()) continue;
-        if (work.empty()) {
-          std::vector<UINT> folders;
-          m_engine->GetFolders(folders);
-          work.assign(folders.begin(), folders.end());
-          if (work.empty()) continue;
+        if (fileSystem && fileSystem->FolderMonitoringEnabled()) {
+          if (work.empty()) {
+            std::vector<UINT> folders;
+            m_engine->GetFolders(folders);
+            work.assign(folders.begin(), folders.end());
+          }
+          if (!work.empty()) {
+            const UINT folderId = work.front();
+            work.pop_front();
+            wait = work.empty() ? kFolderSweeperRoundWait : kFolderSweeperStepWait;
+            ReportWhenModified(folderId);
+            ++m_foldersLookedAt;
+          }
         }
-        const UINT folderId = work.front();
-        work.pop_front();
-        wait = work.empty() ? kFolderSweeperRoundWait : kFolderSweeperStepWait;
-        if (folderId == 0 || m_engine->IsFolderPending(folderId) || !m_engine->IsFolderModified(folderId)) continue;
-        if (log->GetLogLevel() >= 10) {
-          CRKFolder5 folder;
-          CString path;
-          if (m_engine->GetFolder(folderId, &folder) == kFolderSweeperSuccess)
-            path = CString(folder.URI().WindowsPath().c_str());
-          log->AddFormat(u"FSWEEP: Folder [%lu] '%s' modified.", 10, __LINE__, RK_SOURCE_FILE,
-                         static_cast<ULONG>(folderId), path);
-        }
-        VXEvent modified(SEventID{kEventGroup, kEventFolderModified}, folderId, 0, nullptr, nullptr, nullptr,
-                         kFolderSweeperEventPriority, 0);
-        m_engine->EQAdd(&modified);
       } catch (...) {
         log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
       }
+      ++m_wakeups;
     }
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
   return 0;
+}
+
+void CRKEngineFolderSweeper::ReportWhenModified(UINT folderId) {
+  if (folderId == 0 || m_engine->IsFolderPending(folderId) || !m_engine->IsFolderModified(folderId)) return;
+  CTZLLogfile* log = m_engine->LogFile();
+  if (log->GetLogLevel() >= 10) {
+    CRKFolder5 folder;
+    CString path;
+    if (m_engine->GetFolder(folderId, &folder) == kFolderSweeperSuccess)
+      path = CString(folder.URI().WindowsPath().c_str());
+    log->AddFormat(u"FSWEEP: Folder [%lu] '%s' modified.", 10, __LINE__, RK_SOURCE_FILE,
+                   static_cast<ULONG>(folderId), path);
+  }
+  VXEvent modified(SEventID{kEventGroup, kEventFolderModified}, folderId, 0, nullptr, nullptr, nullptr,
+                   kFolderSweeperEventPriority, 0);
+  m_engine->EQAdd(&modified);
 }

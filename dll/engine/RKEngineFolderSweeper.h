@@ -3,6 +3,8 @@
 // unasked: the sweeper walks every catalogued folder, slowly and over and
 // over, and reports the ones modified on disk (event 400/1); the scanner
 // rescans pending folders one at a time while the machine is quiet.
+#include <atomic>
+
 #include "base/VXDelegate.h"
 #include "engine/RKEngineExport.h"
 #include "win32/AfxMt.h"
@@ -36,6 +38,17 @@ class RKENGINE_API CRKEngineFolderSweeper : public VXDelegate {
   ~CRKEngineFolderSweeper() override;
   DWORD Invoke() override;
 
+  // Wake-ups so far, and the folders looked at in them (each one's report
+  // raised before it counts): a test that expects no report waits for these
+  // instead of a time.
+  ULONG WakeupsForTesting() const { return m_wakeups.load(); }
+  ULONG FoldersLookedAtForTesting() const { return m_foldersLookedAt.load(); }
+
  private:
+  // Raises 400/1 for the folder when it is modified on disk and not pending.
+  void ReportWhenModified(UINT folderId);
+
   CRKEngine5* m_engine;
+  std::atomic<ULONG> m_wakeups{0};
+  std::atomic<ULONG> m_foldersLookedAt{0};
 };

@@ -62,6 +62,7 @@ DWORD CRKEngineIdleDelegate::Invoke() {
       } catch (...) {
         log->AddCurrentException(__LINE__, kIdleDelegateSource);
       }
+      ++m_wakeups;
     }
   } catch (...) {
     log->AddCurrentException(__LINE__, kIdleDelegateSource);

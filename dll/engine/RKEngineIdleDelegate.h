@@ -25,6 +25,9 @@ class RKENGINE_API CRKEngineIdleDelegate : public VXDelegate {
   void SetMaxWaitForTesting(DWORD milliseconds) { m_maxWaitForTesting.store(milliseconds); }
   // Passes run so far, postponed ones included.
   ULONG PassesForTesting() const { return m_passes.load(); }
+  // Wake-ups so far, each of which looked whether a pass may run: a test
+  // that expects no pass waits for wake-ups instead of a time.
+  ULONG WakeupsForTesting() const { return m_wakeups.load(); }
 
  private:
   // One pass; gives the next wait.
@@ -33,4 +36,5 @@ class RKENGINE_API CRKEngineIdleDelegate : public VXDelegate {
   CRKEngine5* m_engine;
   std::atomic<DWORD> m_maxWaitForTesting{0};
   std::atomic<ULONG> m_passes{0};
+  std::atomic<ULONG> m_wakeups{0};
 };

@@ -78,6 +78,7 @@ DWORD CRKEngineQueueMonitor::Invoke() {
       if (waitForEvents.Lock(INFINITE, FALSE) != WAIT_OBJECT_0 + 1) break;
       if (HoldBack(instance)) {
         // The events stay in the listener; the test is repeated every second.
+        ++m_holdBacks;
         ::WaitForSingleObject(KillEvent(), kQueueMonitorHoldMs);
         continue;
       }

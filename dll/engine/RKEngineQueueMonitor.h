@@ -3,6 +3,8 @@
 // folder monitor, the folder sweeper and the engine's own parts report on
 // the engine's event queue. It only marks, adds, moves and renames records
 // and invalidates caches; the scanner and the update queue do the work.
+#include <atomic>
+
 #include "base/VXDelegate.h"
 #include "base/VXEventQueue.h"
 #include "engine/RKEngineExport.h"
@@ -28,6 +30,9 @@ class RKENGINE_API CRKEngineQueueMonitor : public VXDelegate {
   DWORD Invoke() override;
 
   CRKEQML& Listener() { return m_listener; }
+  // Times the waiting events were held back so far: a test that expects
+  // nothing to be handled waits for a hold-back instead of a time.
+  ULONG HoldBacksForTesting() const { return m_holdBacks.load(); }
 
  private:
   // Events wait while the engine is closing, in the first 16 seconds after
@@ -41,4 +46,5 @@ class RKENGINE_API CRKEngineQueueMonitor : public VXDelegate {
 
   CRKEngine5* m_engine;
   CRKEQML m_listener;
+  std::atomic<ULONG> m_holdBacks{0};
 };

@@ -380,11 +380,13 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
       }
       if (engine->UpdateQueueBusy()) {
         wait = engine->GetApplicationUIIdleTime() > 2000 ? 5000 : 10000;
+        ++m_queueYields;
         continue;
       }
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (!transaction.TryBeginTrans(250)) {
         wait = engine->UpdateQueueBusy() ? 5000 : 2000;
+        ++m_databaseWaits;
         continue;
       }
       std::vector<std::pair<UINT, int>> written;

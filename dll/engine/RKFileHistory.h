@@ -3,6 +3,7 @@
 // are appended while the engine is busy with the files themselves, so they
 // wait in a buffer that a background writer stores in batches whenever the
 // database is free and the update queue idle.
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -87,6 +88,11 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   void Append(const CRKFileHistoryEvent& event);
   bool Empty();
   size_t PendingForTesting();
+  // Wake-ups so far that found events and put them off, for the busy update
+  // queue and for a database that did not become free: a test that expects
+  // nothing stored waits for one of these instead of a time.
+  ULONG QueueYieldsForTesting() const { return m_queueYields.load(); }
+  ULONG DatabaseWaitsForTesting() const { return m_databaseWaits.load(); }
   // Called after each event a write-out has walked, with its position in the batch.
   void SetWrittenHookForTesting(std::function<void(size_t)> hook) { m_writtenHook = std::move(hook); }
 
@@ -101,6 +107,8 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   VXCriticalSection m_bufferLock;
   std::list<CRKFileHistoryEvent> m_buffer;
   std::function<void(size_t)> m_writtenHook;
+  std::atomic<ULONG> m_queueYields{0};
+  std::atomic<ULONG> m_databaseWaits{0};
 };
 
 class RKENGINE_API CRKFileHistory {

@@ -43,6 +43,7 @@ DWORD CRKImageCacheDelegate::Invoke() {
     DWORD wait = m_firstWait;
     while (::WaitForSingleObject(KillEvent(), wait) == WAIT_TIMEOUT) {
       m_cache->PurgeCache(true);
+      ++m_cache->m_timerPurges;
       wait = m_nextWait;
     }
   } catch (...) {

@@ -78,6 +78,9 @@ class RKENGINE_API CRKImageCache {
   // The purge thread's waits for caches constructed afterwards (0, 0 restores the defaults).
   static void SetPurgeWaitsForTesting(DWORD firstWait, DWORD nextWait);
   void PurgeCacheForTesting(bool timer) { PurgeCache(timer); }
+  // Purges the purge thread has run so far: a test that expects an entry to
+  // stay waits for purges instead of a time.
+  ULONG TimerPurgesForTesting() const { return m_timerPurges.load(); }
 
  protected:
   // Timer false: drops images, the most recently used first, until the size
@@ -113,4 +116,5 @@ class RKENGINE_API CRKImageCache {
   SStats m_stats;
   CRKImageCacheDelegate* m_purgeThread = nullptr;
   std::atomic<ULONGLONG> m_tickForTesting{0};
+  std::atomic<ULONG> m_timerPurges{0};
 };

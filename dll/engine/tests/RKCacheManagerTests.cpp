@@ -20,6 +20,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 #include "win32/Paths.h"
@@ -382,13 +383,12 @@ TEST_F(RKCacheManagerTest, AsynchronousLoadsPostTheirEndAndASecondOfTheSameTagCa
   ASSERT_TRUE(
       Cache().GetCacheImage(png, &second, CRKCacheManager::eFlagAsynch, nullptr, CSize(320, 240), &two, 0, 0, nullptr));
   std::vector<std::pair<WPARAM, LPARAM>> posted;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (posted.size() < 2 && std::chrono::steady_clock::now() < until) {
+  testsupport::Eventually([&] {
     MSG msg;
     while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
       if (msg.message == CRKCacheManager::REG_MSG()) posted.emplace_back(msg.wParam, msg.lParam);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return posted.size() >= 2;
+  });
   ASSERT_EQ(posted.size(), 2u);
   // The first was cancelled (or had ended); either way it told its window.
   EXPECT_EQ(posted[0].second, reinterpret_cast<LPARAM>(&one));
@@ -504,10 +504,9 @@ TEST_F(RKCacheManagerTest, TheCoreWorkerCreatesThePreviewsOfNewFiles) {
   ASSERT_EQ(queue.AddEntries({png, jpeg}, CRKEngineUpdateQueue::eCore, 0x10, 0), 10001u);
   engine_->StartBackgroundQueues();
   const std::string preview = PosixOf(Cache().GetFileName(png, false));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!std::filesystem::exists(preview) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(std::filesystem::exists(preview)) << LogText();
+  // Both entries done: the one preview made, the other's left out.
+  EXPECT_TRUE(testsupport::Eventually([&] { return std::filesystem::exists(preview) && QueueRows().empty(); }))
+      << LogText();
   EXPECT_EQ(PreviewSize(png), CSize(640, 480));
   EXPECT_FALSE(std::filesystem::exists(PosixOf(Cache().GetFileName(jpeg, false)))) << "JPEG files show themselves";
 }

@@ -5,10 +5,9 @@
 // pool ThreadSanitizer cannot follow, so this is not a Threads suite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/VXEventQueue.h"
@@ -25,22 +24,13 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/TextConv.h"
 
 namespace {
-
-// Until the condition holds or the time is up; the answer is the condition's.
-bool BackgroundWaitFor(const std::function<bool()>& condition, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return condition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // Listens on the engine's queue for the groups given, for the test's life.
 class BackgroundListener {
@@ -76,7 +66,13 @@ class EngineBackgroundRuns : public scantest::ScanFixture {
   void PastTheOpening() { Engine().SetOpenedTickForTesting(Engine().GetTickCount64() - 20000); }
   // The connection has been idle for more than the monitor's 5 seconds.
   void WaitForAQuietConnection() {
-    ASSERT_TRUE(BackgroundWaitFor([&] { return Engine().DB().IdleTime() > 5500; }, 30));
+    ASSERT_TRUE(testsupport::Eventually([&] { return Engine().DB().IdleTime() > 5500; }));
+  }
+  // The monitor has held its events back twice since the call: the second
+  // time wholly after it.
+  void WaitForTwoHoldBacks() {
+    const ULONG before = Engine().QueueMonitor()->HoldBacksForTesting();
+    ASSERT_TRUE(testsupport::Eventually([&] { return Engine().QueueMonitor()->HoldBacksForTesting() >= before + 2; }));
   }
   bool Pending(UINT folder) { return Engine().IsFolderPending(folder); }
   void Raise(UINT group, UINT code, const CString& first, const CString& second = CString(), UINT data1 = 0,
@@ -120,21 +116,21 @@ TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScanne
   // arrival, not the steps of the tools that write it.
   ettest::MakeJpeg(dir_, "staging/new.jpg", "arrived");
   std::filesystem::rename(dir_.Posix("staging/new.jpg"), Posix("watched/new.jpg"));
-  ASSERT_TRUE(BackgroundWaitFor([&] { return FileId(u"watched\\new.jpg") != 0; }, 120))
+  ASSERT_TRUE(testsupport::Eventually([&] { return FileId(u"watched\\new.jpg") != 0; }))
       << ::testing::PrintToString(listener.Seen());
   const UINT file = FileId(u"watched\\new.jpg");
   EXPECT_FALSE(Pending(folder));
   // The workers take the queued import and core update. The scan queues the
   // import only after it has recorded the file, so an empty queue alone may
   // come before the import: its change of the file's metadata ends it.
-  ASSERT_TRUE(BackgroundWaitFor(
-      [&] { return listener.Saw("10000/600(" + std::to_string(file) + ")") && QueueRows().empty(); }, 120))
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return listener.Saw("10000/600(" + std::to_string(file) + ")") && QueueRows().empty(); }))
       << LogText() << ::testing::PrintToString(listener.Seen());
   CRKThumb thumb(file);
   EXPECT_EQ(engine.GetThumb(file, thumb), 10001u);
   EXPECT_NE(Record(file).Properties().CRC, 0u);
   // The monitor's report, the folder's pending mark, the file's record, its import.
-  ASSERT_TRUE(BackgroundWaitFor([&] { return listener.Saw("10000/200(" + std::to_string(file) + ")"); }, 30))
+  ASSERT_TRUE(testsupport::Eventually([&] { return listener.Saw("10000/200(" + std::to_string(file) + ")"); }))
       << ::testing::PrintToString(listener.Seen());
   const std::vector<std::string> seen = listener.Seen();
   const auto added = std::find_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("300/32(", 0) == 0; });
@@ -163,6 +159,9 @@ TEST_F(EngineBackgroundRuns, TheMonitorHoldsEventsBackThenReactsToEachInArrivalO
   std::filesystem::rename(Posix("G/g.jpg"), Posix("G/renamed.jpg"));
   std::filesystem::last_write_time(Posix("H"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   std::filesystem::remove_all(Posix("I"));
+  // The engine's clock stands still at the opening: the first 16 seconds
+  // last however slow the machine is.
+  engine.SetTickCountForTesting(engine.GetTickCount64());
   engine.SetOpenedTickForTesting(engine.GetTickCount64());
   Raise(300, 30, Win(u"A\\a.jpg"));            // as catalogued: nothing
   Raise(300, 30, Win(u"B\\unknown.jpg"));      // not catalogued: its folder
@@ -176,13 +175,13 @@ TEST_F(EngineBackgroundRuns, TheMonitorHoldsEventsBackThenReactsToEachInArrivalO
 
   // Within the first 16 seconds nothing is handled, however quiet the connection.
   WaitForAQuietConnection();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  WaitForTwoHoldBacks();
   EXPECT_TRUE(engine.QueueMonitor()->Listener().HasEvents());
   EXPECT_FALSE(Pending(b));
   EXPECT_EQ(FolderId(u"E"), 0u);
 
   PastTheOpening();
-  ASSERT_TRUE(BackgroundWaitFor([&] { return engine.GetFolder(i, nullptr) != 10001u; }, 30));
+  ASSERT_TRUE(testsupport::Eventually([&] { return engine.GetFolder(i, nullptr) != 10001u; }));
   EXPECT_FALSE(Pending(a));
   EXPECT_TRUE(Pending(b));
   EXPECT_EQ(FolderId(u"C\\D"), 0u);
@@ -197,10 +196,12 @@ TEST_F(EngineBackgroundRuns, TheMonitorHoldsEventsBackThenReactsToEachInArrivalO
   engine.SetShuttingDownForTesting(true);
   Raise(300, 32, Win(u"A\\new.jpg"));
   WaitForAQuietConnection();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  WaitForTwoHoldBacks();
+  EXPECT_TRUE(engine.QueueMonitor()->Listener().HasEvents());
   EXPECT_FALSE(Pending(a));
   engine.SetShuttingDownForTesting(false);
-  EXPECT_TRUE(BackgroundWaitFor([&] { return Pending(a); }, 30));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Pending(a); }));
+  engine.SetTickCountForTesting(0);
 }
 
 TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnotherProcessHoldsTheDatabase) {
@@ -214,13 +215,20 @@ TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnothe
   idle.SetMaxWaitForTesting(100);
   engine.SetApplicationUIIdleTime(0);
   engine.StartBackgroundQueues();
+  // Two wake-ups of the delegate after the database has been quiet: the
+  // second wholly after it.
+  auto twoQuietWakeups = [&] {
+    ASSERT_TRUE(testsupport::Eventually([&] { return engine.DB().IdleTime() > 2000; }));
+    const ULONG before = idle.WakeupsForTesting();
+    ASSERT_TRUE(testsupport::Eventually([&] { return idle.WakeupsForTesting() >= before + 2; }));
+  };
   // The user is active: no pass, however quiet the database.
-  ASSERT_TRUE(BackgroundWaitFor([&] { return engine.DB().IdleTime() > 2000; }, 30));
+  twoQuietWakeups();
   EXPECT_EQ(idle.PassesForTesting(), 0u);
   // A pause of the update queue.
   engine.UpdateQueue().Pause(600000);
   engine.SetApplicationUIIdleTime(60000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  twoQuietWakeups();
   EXPECT_EQ(idle.PassesForTesting(), 0u);
   EXPECT_TRUE(groups.IsGroupPending(keywords));
   {
@@ -228,12 +236,12 @@ TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnothe
     testsupport::SQLiteWriteLock lock(dir_.Posix("db.rkd5"), "INSERT INTO user (name) VALUES ('other')");
     ASSERT_TRUE(lock.Held());
     engine.UpdateQueue().Pause(0);
-    ASSERT_TRUE(BackgroundWaitFor([&] { return idle.PassesForTesting() >= 2; }, 30));
+    ASSERT_TRUE(testsupport::Eventually([&] { return idle.PassesForTesting() >= 2; }));
     EXPECT_TRUE(groups.IsGroupPending(keywords));
     EXPECT_FALSE(idle.AsynchResult().IsComplete());
   }
   // Free again: the next pass refreshes the category.
-  EXPECT_TRUE(BackgroundWaitFor([&] { return !groups.IsGroupPending(keywords); }, 60));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !groups.IsGroupPending(keywords); }));
   EXPECT_FALSE(idle.AsynchResult().IsComplete());
 
   // A full disk is reported as such, and the database is not called damaged.
@@ -242,7 +250,7 @@ TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnothe
   EXPECT_NE(engine.DB().Execute(u"INSERT INTO filler VALUES (zeroblob(100000))", true), 0);
   ASSERT_TRUE(engine.DB().IsDiskFull());
   ASSERT_EQ(engine.DB().Execute(u"PRAGMA max_page_count = 1073741823"), 0);
-  EXPECT_TRUE(BackgroundWaitFor([&] { return listener.Saw("80/3(0)"); }, 30)) << ::testing::PrintToString(listener.Seen());
+  EXPECT_TRUE(testsupport::Eventually([&] { return listener.Saw("80/3(0)"); })) << ::testing::PrintToString(listener.Seen());
   EXPECT_FALSE(listener.Saw("80/1(0)"));
   EXPECT_FALSE(engine.IsDBDamaged());
 }
@@ -259,15 +267,32 @@ TEST_F(EngineBackgroundRuns, TheSweeperReportsModifiedFoldersThatAreNotPendingWh
     std::filesystem::last_write_time(Posix(name), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   ASSERT_TRUE(engine.IsFolderModified(a) && engine.IsFolderModified(b));
   BackgroundListener listener(engine, {CRKEngineFolderSweeper::kEventGroup});
+  CRKEngineFolderSweeper& sweeper = *engine.FolderSweeper();
+  // A marker raised after what the sweeper has reported so far: the queue
+  // delivers it no earlier than those reports.
+  int markers = 0;
+  auto reportsSoFar = [&] {
+    const std::string marker = "400/2(" + std::to_string(++markers) + ")";
+    Raise(CRKEngineFolderSweeper::kEventGroup, 2, CString(), CString(), markers);
+    EXPECT_TRUE(testsupport::Eventually([&] { return listener.Saw(marker); })) << marker;
+    std::vector<std::string> seen = listener.Seen();
+    seen.erase(std::remove_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("400/2(", 0) == 0; }),
+               seen.end());
+    return seen;
+  };
   // Monitoring off: no round, however long the sweeper waits.
-  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-  EXPECT_TRUE(listener.Seen().empty()) << ::testing::PrintToString(listener.Seen());
+  ASSERT_TRUE(testsupport::Eventually([&] { return sweeper.WakeupsForTesting() >= 1; }));
+  EXPECT_EQ(sweeper.FoldersLookedAtForTesting(), 0u);
+  EXPECT_TRUE(reportsSoFar().empty()) << ::testing::PrintToString(listener.Seen());
   fs_.EnableFolderMonitoring(true);
   const std::string reportA = "400/1(" + std::to_string(a) + ")", reportB = "400/1(" + std::to_string(b) + ")";
-  ASSERT_TRUE(BackgroundWaitFor([&] { return listener.Saw(reportA); }, 40));
+  ASSERT_TRUE(testsupport::Eventually([&] { return listener.Saw(reportA); }));
   // The round goes on at 50 ms a folder; the pending folder is passed over.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_FALSE(listener.Saw(reportB)) << ::testing::PrintToString(listener.Seen());
+  std::vector<UINT> folders;
+  engine.GetFolders(folders);
+  ASSERT_TRUE(testsupport::Eventually([&] { return sweeper.FoldersLookedAtForTesting() >= folders.size(); }));
+  const std::vector<std::string> reports = reportsSoFar();
+  EXPECT_EQ(std::find(reports.begin(), reports.end(), reportB), reports.end()) << ::testing::PrintToString(reports);
 }
 
 TEST_F(EngineBackgroundRuns, CloseEndsEveryThreadBeforeAnyManagerClosesAndDropsWaitingEvents) {
@@ -277,7 +302,7 @@ TEST_F(EngineBackgroundRuns, CloseEndsEveryThreadBeforeAnyManagerClosesAndDropsW
   engine.StartBackgroundQueues();
   engine.SetOpenedTickForTesting(engine.GetTickCount64());
   Raise(300, 32, Win(u"A\\new.jpg"));
-  ASSERT_TRUE(BackgroundWaitFor([&] { return engine.QueueMonitor()->Listener().HasEvents(); }, 10));
+  ASSERT_TRUE(testsupport::Eventually([&] { return engine.QueueMonitor()->Listener().HasEvents(); }));
   ASSERT_EQ(engine.Close(nullptr, 0), 10001u);
   for (VXDelegate* thread : std::initializer_list<VXDelegate*>{engine.IdleDelegate(), engine.FolderScanner(),
                                                                engine.QueueMonitor(), engine.FolderSweeper()})
@@ -308,14 +333,14 @@ TEST_F(EngineBackgroundRuns, WithLocalFoldersOnlyTheScannerLeavesAShareAndAMissi
   engine.VXPGetProperty(50)->SetInt(2);
   engine.StartBackgroundQueues();
   // Nothing it may scan: it resets its wake-up event and sleeps.
-  ASSERT_TRUE(BackgroundWaitFor([&] { return !engine.EvFolderScannerWakeUp().Lock(0); }, 30));
+  ASSERT_TRUE(testsupport::Eventually([&] { return !engine.EvFolderScannerWakeUp().Lock(0); }));
   EXPECT_EQ(engine.PendingFolders(), (std::vector<UINT>{remote.Oid(), 4242}));
   EXPECT_TRUE(Pending(remote.Oid()));
   // Every folder: the share is scanned, and its mark goes with the scan.
   engine.VXPGetProperty(50)->SetInt(1);
   engine.OnPropertiesChanged();
   ASSERT_EQ(engine.SetFolderFlags(remote.Oid(), CRKEngine5::kFolderFlagPending, 0), 10001u);
-  EXPECT_TRUE(BackgroundWaitFor([&] { return !Pending(remote.Oid()); }, 30)) << LogText();
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Pending(remote.Oid()); })) << LogText();
   EXPECT_EQ(engine.PendingFolders(), std::vector<UINT>{4242});
 }
 

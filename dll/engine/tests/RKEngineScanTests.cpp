@@ -211,6 +211,11 @@ TEST_F(ScanTest, CancelGives10010WithTheFilesDoneCommitted) {
 
 TEST_F(ScanTest, ASecondConnectionSeesTheSlicesCommittedWhileTheScanGoesOn) {
   for (int i = 0; i < 520; ++i) Write("many/f" + std::to_string(i) + ".jpg", "x");
+  // The engine's clock stands still, so a slice ends by its count of files
+  // alone, never by the time a slow machine takes. The callback runs on the
+  // scan's own thread: the scan waits at the 510th file while another
+  // connection counts what has been committed.
+  Engine().SetTickCountForTesting(1'000'000);
   SScanSeen seen;
   int filesSeen = 0, storedMidway = -1;
   seen.answer = [&](const VXEvent& e) {
@@ -218,6 +223,7 @@ TEST_F(ScanTest, ASecondConnectionSeesTheSlicesCommittedWhileTheScanGoesOn) {
     return 1;
   };
   ASSERT_EQ(ScanSeen({u"many"}, seen), 10001u);
+  Engine().SetTickCountForTesting(0);
   EXPECT_GE(storedMidway, 500);
   EXPECT_LT(storedMidway, 510);
   EXPECT_EQ(StoredFiles(), 520);

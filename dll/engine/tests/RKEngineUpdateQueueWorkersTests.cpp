@@ -3,12 +3,10 @@
 // relations, write-back timing on the engine's clock, and the delay starter.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "dll/engine/tests/ScanTestSupport.h"
 #include "dll/engine/tests/UpdateQueueTestSupport.h"
@@ -19,6 +17,7 @@
 #include "engine/catalog/RKThumb.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"
@@ -26,16 +25,6 @@
 namespace {
 
 using UQWTQueue = CRKEngineUpdateQueue;
-
-// Polls until the condition holds or a minute has passed.
-bool UQWTWaitFor(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 TEST(RKEngineUpdateQueueWorkers, CharacterSetsBatchLimitsAndRelationRunsFollowTheirTables) {
   const std::pair<__int64, const char16_t*> sets[] = {{0, u""},          {1, u""},           {10, u"utf8"},
@@ -95,8 +84,8 @@ TEST(RKEngineUpdateQueueWorkersThreads, TheDelayStarterWakesTheWorkersOnceUnless
       EXPECT_TRUE(queue.DelayStarterEndedForTesting());
       continue;
     }
-    ASSERT_TRUE(UQWTWaitFor([&] { return recording->woken.load() == 1; }));
-    EXPECT_TRUE(UQWTWaitFor([&] { return queue.DelayStarterEndedForTesting(); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return recording->woken.load() == 1; }));
+    EXPECT_TRUE(testsupport::Eventually([&] { return queue.DelayStarterEndedForTesting(); }));
     ASSERT_EQ(queue.Stop(), 10001u);
   }
 }
@@ -110,7 +99,7 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
   queue.Enable(true);
   engine.SetTickCountForTesting(1000000);
   // The delay starter wakes the write-back worker too: it is done first.
-  ASSERT_TRUE(UQWTWaitFor([&] { return queue.DelayStarterEndedForTesting(); }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return queue.DelayStarterEndedForTesting(); }));
   auto worker = std::make_unique<CRKEngineUpdateQueueDelegateMetaWrite>(&queue);
   CRKEngineUpdateQueueDelegateMetaWrite* writer = worker.get();
   queue.AddWorkerForTesting(std::move(worker));
@@ -119,10 +108,10 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
   // The user keeps working: five put-offs of 5 s, then the pass runs.
   engine.SetApplicationUIIdleTime(0);
   queue.SignalQueue(UQWTQueue::eMetaWrite);
-  ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 1; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 1; }));
   EXPECT_EQ(writer->PostponedForTesting(), 5u);
   // Nothing to write: the worker waits without time-out.
-  ASSERT_TRUE(UQWTWaitFor([&] { return writer->TimeoutsForTesting().back() == INFINITE; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->TimeoutsForTesting().back() == INFINITE; }));
   std::vector<DWORD> expected = {INFINITE, 2000, 5000, 5000, 5000, 5000, 5000, INFINITE};
   EXPECT_EQ(writer->TimeoutsForTesting(), expected);
 
@@ -130,11 +119,11 @@ TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOff
   engine.SetApplicationUIIdleTime(10000);
   engine.SetTickCountForTesting(1002000);
   queue.SignalQueue(UQWTQueue::eMetaWrite);
-  ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 2; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 2; }));
   engine.SetTickCountForTesting(1020000);
   queue.SignalQueue(UQWTQueue::eMetaWrite);
-  ASSERT_TRUE(UQWTWaitFor([&] { return writer->PassesForTesting() == 3; }));
-  ASSERT_TRUE(UQWTWaitFor([&] { return writer->TimeoutsForTesting().size() == 12; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 3; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->TimeoutsForTesting().size() == 12; }));
   expected.insert(expected.end(), {1000, INFINITE, 2000, INFINITE});
   EXPECT_EQ(writer->TimeoutsForTesting(), expected);
   ASSERT_EQ(queue.Stop(), 10001u);
@@ -212,7 +201,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   ASSERT_EQ(Scan({u""}), 10001u);
   ASSERT_FALSE(QueueRows().empty());
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
 
   for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", "d.jpg", "big.jpg"}) {
     SCOPED_TRACE(name);
@@ -279,7 +268,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitThe
   std::filesystem::create_directories(std::filesystem::path(previewPosix).parent_path());
   std::ofstream(previewPosix) << "preview";
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
   EXPECT_FALSE(std::filesystem::exists(previewPosix));
 
   const CRKCatFile5 crc = Record(crcOnly);
@@ -308,7 +297,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AFailedReadIsRemovedAndFiveRelationEntries
   ASSERT_EQ(queue.AddEntries({folder, folder, folder, folder, folder}, UQWTQueue::eRelMan, 0, 0), 10001u);
   ASSERT_EQ(queue.Count(UQWTQueue::eRelMan), 5u);
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
   auto* relations = dynamic_cast<CRKEngineUpdateQueueDelegateRelMan*>(queue.GetDelegateForTesting(UQWTQueue::eRelMan));
   ASSERT_NE(relations, nullptr);
   EXPECT_EQ(relations->FolderUpdatesForTesting(), 1u);
@@ -324,11 +313,13 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportHeldOffByAnotherProcesssWriteLockI
     testsupport::SQLiteWriteLock lock(dir_.Posix("db.rkd5"), "INSERT INTO updqueue (oid) VALUES (0)");
     ASSERT_TRUE(lock.Held());
     Engine().StartBackgroundQueues();
-    ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("ET-Extract") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testsupport::Eventually([&] { return LogText().find("ET-Extract") != std::string::npos; }));
+    // The worker has read the files and waits for the lock to store them.
+    const LONG blocked = CRKSQLite::m_BlockCounter.load();
+    ASSERT_TRUE(testsupport::Eventually([&] { return CRKSQLite::m_BlockCounter.load() > blocked; }));
     EXPECT_EQ(QueueRows().size(), 2u) << "nothing released while the data could not be stored\n" << LogText();
   }
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueRows().empty(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueRows().empty(); })) << LogText();
   EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
   EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
 }
@@ -345,8 +336,8 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportCutShortByClosingIsDoneAfterReopen
     closing = true;
   });
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return closing.load(); }));
-  ASSERT_TRUE(UQWTWaitFor([&] { return !queue.Busy(UQWTQueue::eMeta) && !queue.GetDelegateForTesting(UQWTQueue::eMeta)->IsBusy(); }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return closing.load(); }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return !queue.Busy(UQWTQueue::eMeta) && !queue.GetDelegateForTesting(UQWTQueue::eMeta)->IsBusy(); }));
   Engine().Metabase().SetImportFileHookForTesting(nullptr);
   Engine().Close(nullptr, 0);
   EXPECT_EQ(QueueRows().size(), 2u) << "the batch stays queued";
@@ -361,7 +352,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportCutShortByClosingIsDoneAfterReopen
   ASSERT_EQ(Engine().UpdateQueue().Stop(), 10001u);
   ASSERT_EQ(Engine().UpdateQueue().Start(), 10001u);
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
   EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
   EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
 }
@@ -386,7 +377,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AFileOnAMediumThatIsNotOnLineKeepsItsWork)
   ASSERT_TRUE(plat::SetDriveTableForTesting(u""));
   fs_.InvalidateCaches();
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
   EXPECT_EQ(QueueRows().size(), 1u) << "the file's work waits for its medium";
 }
 
@@ -399,7 +390,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANe
   ASSERT_NE(file, 0u);
   ASSERT_EQ(queue.AddEntries({file}, UQWTQueue::eCore, 0x5, 0), 10001u);
   Engine().StartBackgroundQueues();
-  ASSERT_TRUE(UQWTWaitFor([&] { return QueueIdle(); })) << LogText();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
   CRKSQLite::CStatement rows(&Engine().DB());
   ASSERT_EQ(rows.Prepare(u"SELECT group_concat(type || ':' || length(data), ',') FROM "
                          u"(SELECT type, data FROM vxv_core WHERE oid = ?1 ORDER BY type)"),

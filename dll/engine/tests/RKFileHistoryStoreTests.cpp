@@ -17,6 +17,7 @@
 #include "base/VXNLS.h"
 #include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/Sync.h"
 
@@ -407,10 +408,10 @@ TEST(FileHistoryStore, TimeBoxCutsTheBacklogIntoCommittedBatches) {
   engine.UpdateQueue().SetEmptyForTesting(true);
   engine.UpdateQueue().Enable(false);
   // The writer waits 2 s between batches; waking it saves the test the waits.
-  for (int i = 0; i < 6000 && history.Writer().PendingForTesting() > 0; ++i) {
+  EXPECT_TRUE(testsupport::Eventually([&] {
     ::SetEvent(history.Writer().WakeEvent());
-    ::Sleep(10);
-  }
+    return history.Writer().PendingForTesting() == 0;
+  }));
   history.Close();
   history.Writer().SetWrittenHookForTesting(nullptr);
   engine.SetTickCountForTesting(0);

@@ -4,12 +4,12 @@
 // replaces, and what destruction stores.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 #include <utility>
 
 #include "dll/engine/tests/EngineObjectTestSupport.h"
 #include "engine/RKEngineUpdateQueue.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace {
@@ -17,14 +17,13 @@ namespace {
 using FileHistoryDatabase = engineobjecttest::EngineDatabase;
 using FileHistoryRows = std::vector<std::string>;
 
-// Polls until the rows are there (or a generous limit has passed).
+// The rows once there are as many as expected (or the wait has given up).
 FileHistoryRows FileHistoryWaitForRows(FileHistoryDatabase& db, size_t count) {
   FileHistoryRows rows;
-  for (int i = 0; i < 600; ++i) {
+  testsupport::Eventually([&] {
     rows = db.HistoryRows();
-    if (rows.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return rows.size() >= count;
+  });
   return rows;
 }
 
@@ -44,6 +43,8 @@ TEST(FileHistory, BufferedEventsWaitForAnIdleQueueAndAFreeDatabase) {
   const CRKFileHistoryEvent updated(1, CRKFileHistoryEvent::eUpdated);
   ASSERT_TRUE(engine.FileHistory()->AppendHistory(&updated, false));
   // The writer yields to the busy queue.
+  CRKFileHistLazyWriterDelegate& writer = engine.FileHistory()->Writer();
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer.QueueYieldsForTesting() >= 1; }));
   EXPECT_TRUE(db.HistoryRows().empty());
   EXPECT_EQ(engine.FileHistory()->Writer().PendingForTesting(), 1u);
 
@@ -56,7 +57,7 @@ TEST(FileHistory, BufferedEventsWaitForAnIdleQueueAndAFreeDatabase) {
     FileHistoryQueueBusy(engine, false);
     const CRKFileHistoryEvent moved(2, CRKFileHistoryEvent::eMoved);
     ASSERT_TRUE(engine.FileHistory()->AppendHistory(&moved, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(testsupport::Eventually([&] { return writer.DatabaseWaitsForTesting() >= 1; }));
     EXPECT_TRUE(db.HistoryRows().empty());
     blocker.Rollback();
   }

@@ -4,13 +4,13 @@
 // memory with plain fills.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/RKImageCache.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/Eventually.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -34,8 +34,7 @@ class ImageCachePurgeWaits {
 };
 
 bool ImageCacheWaitForCount(CRKImageCache& cache, DWORD count) {
-  for (int i = 0; i < 2000 && cache.GetCount() != count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return cache.GetCount() == count;
+  return testsupport::Eventually([&] { return cache.GetCount() == count; });
 }
 
 }  // namespace
@@ -172,7 +171,8 @@ TEST(ImageCache, ThePurgeThreadEmptiesACacheOfTwoImagesOnItsTimer) {
   CRKImageCache cache(nullptr, CString(), kImageCacheBudget);
   const VXPIP image = ImageCacheFilled(4, 4, RGB(1, 1, 1));
   ASSERT_TRUE(cache.AddImage(u"one", &image));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const ULONG purges = cache.TimerPurgesForTesting();
+  ASSERT_TRUE(testsupport::Eventually([&] { return cache.TimerPurgesForTesting() >= purges + 3; }));
   EXPECT_EQ(cache.GetCount(), 1u) << "a single image stays through several purges";
   ASSERT_TRUE(cache.AddImage(u"two", &image));
   EXPECT_TRUE(ImageCacheWaitForCount(cache, 0));

@@ -14,6 +14,7 @@
 
 #include "engine/Redirect.h"
 #include "testsupport/ChildScript.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
@@ -21,6 +22,9 @@
 #include "win32/WinError.h"
 
 namespace {
+
+// The longest a child that ends by itself is waited for: a bound on a hang only.
+constexpr DWORD kRedirectTestsHang = std::chrono::milliseconds(testsupport::kHangLimit).count();
 
 // The command line that runs the test child with the arguments.
 std::u16string RedirectTestsCommand(const std::u16string& arguments) {
@@ -55,14 +59,10 @@ class RecordingRedirect : public CRedirect {
   }
 
   bool WaitForOutput(const std::string& text) {
-    for (int i = 0; i < 1000; ++i) {
-      {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_output.find(text) != std::string::npos) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return testsupport::Eventually([&] {
+      std::lock_guard<std::mutex> guard(m_lock);
+      return m_output.find(text) != std::string::npos;
+    });
   }
   bool Ended(DWORD ms) { return EndedEvent() && WaitForSingleObject(EndedEvent(), ms) == WAIT_OBJECT_0; }
   using CRedirect::ExitCode;
@@ -121,7 +121,7 @@ TEST(Redirect, ChildrenThatEndByThemselves) {
     RecordingRedirect r;
     const std::u16string command = RedirectTestsCommand(c.arguments);
     ASSERT_EQ(r.RunProcess(command.c_str()), 0u);
-    ASSERT_TRUE(r.Ended(10000));
+    ASSERT_TRUE(r.Ended(kRedirectTestsHang));
     EXPECT_FALSE(r.IsProcessAlive());
     EXPECT_EQ(r.ExitCode(), c.exitCode);
     std::lock_guard<std::mutex> guard(r.m_lock);
@@ -174,9 +174,15 @@ TEST(Redirect, InputIsEchoedAndNothingIsWrittenWhenThereIsNothingToWrite) {
 TEST(Redirect, MissingProgramAndIdleObject) {
   testsupport::TestFolder folder;
   RecordingRedirect r;
-  const auto start = std::chrono::steady_clock::now();
-  r.EndProcess(true);  // idle: at once
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  // Idle: at once, without the half second a child is given after the break.
+  // The fastest of a few tries, so that one stall of a busy machine does not count.
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    r.EndProcess(true);
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+  }
+  EXPECT_LT(fastest, std::chrono::milliseconds(400));
   EXPECT_FALSE(r.IsProcessAlive());
   const std::u16string missing = u"\"" + folder.Win(u"missing") + u"\"";
   EXPECT_EQ(r.RunProcess(missing.c_str()), DWORD(ERROR_FILE_NOT_FOUND));
@@ -249,7 +255,7 @@ TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
       RecordingRedirect r;
       for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(r.RunProcess(command.c_str()), 0u) << i;
-        ASSERT_TRUE(r.Ended(10000));
+        ASSERT_TRUE(r.Ended(kRedirectTestsHang));
         if (i % 2) r.EndProcess(false);
       }
       r.EndProcess(false);

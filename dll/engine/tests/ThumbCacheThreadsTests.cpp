@@ -17,8 +17,6 @@
 
 namespace {
 
-using ThumbThreadsClock = std::chrono::steady_clock;
-
 TEST(ThumbCacheThreads, ACopyWaitsForTheSourcesLockAndKeepsALockOfItsOwn) {
   CRKEngine5 engine;
   CThumbCache source(&engine);
@@ -98,30 +96,34 @@ TEST(ThumbCacheThreads, ReadersPreloadersAndWritersKeepTheSizeTheSumOfTheEntries
     ASSERT_EQ(engine.AddThumb(fileId, thumb), 10001u);
   }
   const CSize size(64, 48);
-  std::atomic<bool> stop{false};
+  // Each thread has a fixed number of rounds; they all begin together.
+  constexpr int kThumbThreadsReads = 3000, kThumbThreadsPrefetches = 300, kThumbThreadsWrites = 3000;
+  std::promise<void> begin;
+  std::shared_future<void> begun = begin.get_future().share();
   std::atomic<int> shown{0};
   std::vector<std::thread> threads;
   threads.emplace_back([&] {
+    begun.wait();
     VXPIP image;
-    for (int round = 0; !stop; ++round) {
+    for (int round = 0; round < kThumbThreadsReads; ++round) {
       if (cache.Get(files[round % files.size()], size, image, round % 2, nullptr)) ++shown;
       if (image.HasImage()) ++shown;
     }
   });
   for (int p = 0; p < 4; ++p)
     threads.emplace_back([&, p] {
-      for (int round = 0; !stop; ++round) cache.Prefetch(files, size, (round + p) % 2);
+      begun.wait();
+      for (int round = 0; round < kThumbThreadsPrefetches; ++round) cache.Prefetch(files, size, (round + p) % 2);
     });
   threads.emplace_back([&] {
-    for (int round = 0; !stop; ++round) {
+    begun.wait();
+    for (int round = 0; round < kThumbThreadsWrites; ++round) {
       cache.Update(files[round % files.size()], 0);
       cache.Remove(files[(round + 5) % files.size()], nullptr, 0);
       cache.InsertForTesting(900 + round % 7, size, 0, 1000 + round);
     }
   });
-  const auto until = ThumbThreadsClock::now() + std::chrono::milliseconds(1500);
-  while (ThumbThreadsClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  stop = true;
+  begin.set_value();
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(shown, 0);  // no record here decodes
   EXPECT_EQ(cache.GetCacheSize(), cache.SumOfEntriesForTesting());

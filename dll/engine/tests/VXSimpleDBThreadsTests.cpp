@@ -11,6 +11,7 @@
 #include "engine/RKEngine5.h"
 #include "engine/VXSimpleDB.h"
 #include "engine/tests/EngineObjectTestSupport.h"
+#include "testsupport/Eventually.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -52,6 +53,9 @@ TEST(VXSimpleDBThreads, LookUpsAndSnapshotsWhileSetsChange) {
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
   std::atomic<int> found{0};
+  // Each reader's rounds so far: the readers go on until each has read the
+  // final sets, so that what they find does not depend on how soon they ran.
+  std::atomic<int> rounds[4] = {0, 0, 0, 0};
   auto reader = [&](int seed) {
     int n = seed;
     while (!stop.load()) {
@@ -88,6 +92,7 @@ TEST(VXSimpleDBThreads, LookUpsAndSnapshotsWhileSetsChange) {
       if (db.AttributeHasReference(1, referencing)) ++wrong;
       // What was taken is still what it was.
       if (SimpleDBThreadsShow(held) != shown) ++wrong;
+      ++rounds[seed];
     }
   };
   std::vector<std::thread> readers;
@@ -106,6 +111,12 @@ TEST(VXSimpleDBThreads, LookUpsAndSnapshotsWhileSetsChange) {
     EXPECT_TRUE(db.DomainUpdateFlags(renamed, 1, 0));
     // Every other set stays, so that readers find some.
     if (n % 2 == 0) EXPECT_TRUE(db.DomainDelete(renamed));
+  }
+  // Three more rounds each: two of them begin after the last change, and two
+  // rounds in a row look up a set that stays.
+  for (std::atomic<int>& done : rounds) {
+    const int before = done.load();
+    EXPECT_TRUE(testsupport::Eventually([&] { return done.load() >= before + 3; }));
   }
   stop = true;
   for (std::thread& t : readers) t.join();
