@@ -192,9 +192,9 @@ TEST(VXPILoaderDelegate, AThrowingPlugInLeavesTheOthersLoading) {
   for (LONG i = 0; i < LoaderSlots() + 1; ++i) {
     RunningLoader thrower(nullptr);
     thrower->EnqueueFile(plugIns.Path(u"x.throw"), 0, 0);
-    ASSERT_TRUE(thrower->AsynchResult().Wait(30000));
+    ASSERT_TRUE(thrower->AsynchResult().Wait(DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())));
     auto hasFile = std::async(std::launch::async, [&] { return thrower->HasFile(); });
-    ASSERT_EQ(hasFile.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(hasFile.wait_for(testsupport::kHangLimit), std::future_status::ready);
     EXPECT_FALSE(hasFile.get());
   }
   EXPECT_TRUE(plugIns.folder.Logged("the test plug-in throws"));
@@ -214,6 +214,8 @@ TEST(VXPILoaderDelegate, TheSharedLimitHoldsAcrossProcesses) {
   LoaderNotifier notifier;
   RunningLoader loader(&notifier.wnd);
   loader->EnqueueFile(png, 0, 0);
+  // The worker has taken the request: it posts its start only with a slot.
+  ASSERT_TRUE(plugcoretest::PumpUntil([&] { return !loader->WaitForCompletion(0); }));
   plugcoretest::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(notifier.notes.empty());
   EXPECT_TRUE(loader->IsProcessing());
