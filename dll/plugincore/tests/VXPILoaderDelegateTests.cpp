@@ -4,10 +4,12 @@
 #include "plugincore/VXPILoaderDelegate.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "win32/SystemInfo.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -209,7 +212,10 @@ TEST(VXPILoaderDelegate, AThrowingPlugInLeavesTheOthersLoading) {
 TEST(VXPILoaderDelegate, TheSharedLimitHoldsAcrossProcesses) {
   plugcoretest::CorePlugIns plugIns;
   const CString png = plugIns.WritePng(u"d.png", 16, 16);
-  testsupport::SemaphoreHolder holder("VXPILoaderDelegateSema", LoaderSlots());
+  // A semaphore of this process's own: the slots of the real one come and go with other tests' loads.
+  const std::string name = "VXPILoaderDelegateSema-" + std::to_string(::getpid());
+  VXPILoaderSemaphoreForTesting own(CString(plat::FromUtf8(name).c_str()));
+  testsupport::SemaphoreHolder holder(name, LoaderSlots());
   ASSERT_TRUE(holder.Holding());
   LoaderNotifier notifier;
   RunningLoader loader(&notifier.wnd);
