@@ -140,6 +140,8 @@ class RKLIB_API VXFileSystem : public CObject {
   bool FolderMonitoringPaused() const;
   UINT FolderMonitoringEventCount() const;
   ULONGLONG FolderMonitoringIdleTime() const;
+  // Tests: the monitor behind the front (null without one), for its hooks.
+  VXFileSystemMonitor* FolderMonitorForTesting() const { return m_pMonitor; }
 
  protected:
   bool GetDriveCacheItem(const CString& strPath, SFSDriveInfo& info);

@@ -100,7 +100,7 @@ bool VXFSMonitorWorker::IssueRead() {
 DWORD VXFSMonitorWorker::Invoke() {
   m_Overlapped.Overlapped = OVERLAPPED{};
   m_Overlapped.pWorker = this;
-  IssueRead();  // a failure leaves the worker waiting until it is stopped
+  m_bReading = IssueRead();  // a failure leaves the worker waiting until it is stopped
   for (;;) {
     if (WaitForSingleObject(KillEvent(), 0) == WAIT_OBJECT_0) break;
     const DWORD r = WaitForSingleObjectEx(KillEvent(), INFINITE, TRUE);
@@ -326,6 +326,14 @@ void VXFileSystemMonitor::EndMonitorFolder(const CString& strFolder) {
   }
 }
 
+bool VXFileSystemMonitor::WatchingForTesting(const CString& strFolder) {
+  VXCriticalSectionLock lock(&m_WorkerLock);
+  const CString folder = rklib::detail::FolderForm(strFolder);
+  for (const VXFSMonitorWorker* w : m_Workers)
+    if (w->Folder().CompareNoCase(folder) == 0) return w->Reading();
+  return false;
+}
+
 void VXFileSystemMonitor::Enable(bool bOn) {
   CTZLogfileMethodTracker tracker(m_pFileSystem ? m_pFileSystem->LogFile() : nullptr, 10,
                                   u"VXFileSystemMonitor::Enable", __LINE__, u"" __FILE__);
@@ -347,11 +355,17 @@ UINT VXFileSystemMonitor::GetEventCount() {
   return UINT(m_EventQueue.size());
 }
 
+CString VXFileSystemMonitor::LastHandedInForTesting() {
+  VXCriticalSectionLock lock(&m_QueueLock);
+  return m_strLastHandedIn;
+}
+
 ULONGLONG VXFileSystemMonitor::GetIdleDuration() const { return GetTickCount64() - m_nLastEvent; }
 
 void VXFileSystemMonitor::AddEvent(const VXEvent& event, bool bSignal) {
   VXCriticalSectionLock lock(&m_QueueLock);
   if (m_bEnabled) m_EventQueue.push_back(event);
+  m_strLastHandedIn = event.String1();
   m_nLastEvent = GetTickCount64();
   if (bSignal) m_pQueueWatcher->Signal();
 }

@@ -57,6 +57,9 @@ class RKLIB_API VXFSMonitorWorker : public VXDelegate {
   const CString& Folder() const { return m_strFolder; }
   bool Subtree() const { return m_bSubtree; }
   DWORD NotifyFilter() const { return m_dwNotifyFilter; }
+  // Whether the thread has issued its first read: only from then on are the
+  // folder's changes collected.
+  bool Reading() const { return m_bReading; }
 
  private:
   struct SOverlapped {
@@ -81,6 +84,7 @@ class RKLIB_API VXFSMonitorWorker : public VXDelegate {
   CString m_strOldName;
   CString m_strTempFolder;
   std::atomic<bool> m_bClosing{false};
+  std::atomic<bool> m_bReading{false};
 };
 
 class RKLIB_API VXFileSystemMonitor : public CObject {
@@ -122,6 +126,15 @@ class RKLIB_API VXFileSystemMonitor : public CObject {
   // not C:\TEMPLATES.
   static bool ContainsComponents(const CString& strPath, const CString& strText);
 
+  // For tests, which must not change a folder before its watch sees it: whether
+  // the folder's watch has set up its change reading (BeginMonitorFolder
+  // returns before its worker's thread has issued the first read).
+  bool WatchingForTesting(const CString& strFolder);
+  // For tests of what is dropped: the first path of the last event a worker
+  // handed in, kept or dropped. Workers hand in their changes in order, so
+  // once a change is named here every change before it has been handled.
+  CString LastHandedInForTesting();
+
  protected:
   friend class VXFSMonitorWorker;
   friend class VXFSMQueueWatcher;
@@ -138,5 +151,6 @@ class RKLIB_API VXFileSystemMonitor : public CObject {
   VXCriticalSection m_QueueLock;
   VXEventArray m_EventQueue;
   std::atomic<ULONGLONG> m_nLastEvent{0};
+  CString m_strLastHandedIn;  // under m_QueueLock
   VXFSMonitorTimings m_Timings;
 };

@@ -212,7 +212,7 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
     // A child that handles the break ends by itself within the half second
     // it is given; what it writes on its way out is read before the threads
     // are stopped, so the watcher is left to drain the pipes and finish.
-    if (m_pThreads && m_hChildProcess && WaitForSingleObject(m_hChildProcess, 500) == WAIT_OBJECT_0 &&
+    if (m_pThreads && m_hChildProcess && WaitForSingleObject(m_hChildProcess, m_dwCtrlCGrace) == WAIT_OBJECT_0 &&
         m_hProcessThread)
       WaitForThread(m_hProcessThread, GetTickCount64() + m_dwStopTimeout / 2);
   }

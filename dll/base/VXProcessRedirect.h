@@ -43,6 +43,8 @@ class RKLIB_API VXProcessRedirect {
   void TerminateChildProcess(bool bSendCtrlC);
   // The longest the stop waits for the threads, in all (65 s).
   void SetStopTimeoutForTesting(DWORD dwMilliseconds) { m_dwStopTimeout = dwMilliseconds; }
+  // How long a stop with Ctrl+C waits for the child to end by itself (half a second).
+  void SetCtrlCGraceForTesting(DWORD dwMilliseconds) { m_dwCtrlCGrace = dwMilliseconds; }
   // True when the child has ended (and its output has been read) within the
   // time, or when no child was ever started.
   bool WaitForProcess(DWORD dwMilliseconds);
@@ -96,6 +98,7 @@ class RKLIB_API VXProcessRedirect {
   // null while none runs.
   std::shared_ptr<SChildThreads> m_pThreads;
   DWORD m_dwStopTimeout = 65000;
+  DWORD m_dwCtrlCGrace = 500;
 
  private:
   // Reads one pipe to its end; see the source.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -17,7 +18,26 @@
 namespace {
 constexpr DWORD kLoaderCancelWaitMs = 60000;
 constexpr char16_t kLoaderSemaphoreName[] = u"VXPILoaderDelegateSema";
+
+std::mutex g_loaderSemaphoreLock;
+CString g_loaderSemaphoreOverride;  // empty: the real name
+
+CString LoaderSemaphoreName() {
+  std::lock_guard<std::mutex> guard(g_loaderSemaphoreLock);
+  return g_loaderSemaphoreOverride.IsEmpty() ? CString(kLoaderSemaphoreName) : g_loaderSemaphoreOverride;
+}
+
+void SetLoaderSemaphoreOverride(const CString& name) {
+  std::lock_guard<std::mutex> guard(g_loaderSemaphoreLock);
+  g_loaderSemaphoreOverride = name;
+}
 }  // namespace
+
+VXPILoaderSemaphoreForTesting::VXPILoaderSemaphoreForTesting(const CString& name) {
+  SetLoaderSemaphoreOverride(name);
+}
+
+VXPILoaderSemaphoreForTesting::~VXPILoaderSemaphoreForTesting() { SetLoaderSemaphoreOverride(CString()); }
 
 const UINT VXPILoaderDelegate::MSG = RegisterWindowMessageW(u"VXPILoaderDelegateMsg");
 
@@ -220,7 +240,7 @@ DWORD VXPILoaderDelegate::Invoke() {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   const LONG slots = static_cast<LONG>(std::max<DWORD>(info.dwNumberOfProcessors, 1) * 2);
-  HANDLE semaphore = CreateSemaphoreW(nullptr, slots, slots, kLoaderSemaphoreName);
+  HANDLE semaphore = CreateSemaphoreW(nullptr, slots, slots, LoaderSemaphoreName());
   if (!semaphore && log) log->AddError(u"VXPILoaderDelegate: no semaphore", __LINE__, RK_SOURCE_FILE);
   auto closeSemaphore = plat::MakeScopeExit([&] {
     if (semaphore) CloseHandle(semaphore);

@@ -121,3 +121,15 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
   HANDLE m_hIdle;
   HANDLE m_hAbort;
 };
+
+// While it lives, loaders started in this process share the semaphore of
+// this name instead of "VXPILoaderDelegateSema", so that a test that holds
+// every slot from another process neither waits for nor blocks the loaders
+// of the user's other processes (other tests running at the same time).
+class VXPICORE_API VXPILoaderSemaphoreForTesting {
+ public:
+  explicit VXPILoaderSemaphoreForTesting(const CString& name);
+  ~VXPILoaderSemaphoreForTesting();
+  VXPILoaderSemaphoreForTesting(const VXPILoaderSemaphoreForTesting&) = delete;
+  VXPILoaderSemaphoreForTesting& operator=(const VXPILoaderSemaphoreForTesting&) = delete;
+};

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/VXCriticalSection.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ class Holder {
       while (!m_release) Sleep(1);
       m_cs.Leave();
     });
-    while (!m_held) Sleep(1);
+    EXPECT_TRUE(testsupport::Eventually([this] { return m_held.load(); }));
   }
   ~Holder() {
     m_release = true;
@@ -61,8 +63,9 @@ TEST(VXCriticalSection, TimedTrySucceedsWhenReleasedInTime) {
     Sleep(30);
     cs.Leave();
   });
-  while (!held) Sleep(1);
-  EXPECT_TRUE(cs.TryEnter(5000));
+  EXPECT_TRUE(testsupport::Eventually([&] { return held.load(); }));
+  // The limit only bounds a hang.
+  EXPECT_TRUE(cs.TryEnter(DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())));
   cs.Leave();
   t.join();
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "base/VXDelegate.h"
+#include "testsupport/Eventually.h"
 
 namespace {
+
+// Waits that must succeed: the limit only bounds a hang.
+const DWORD kDelegateTestsHangMs = DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count());
 
 // Runs until killed, noting what it saw.
 class LoopDelegate : public VXDelegate {
@@ -55,16 +60,16 @@ TEST(VXDelegate, StartKillAndWait) {
   ASSERT_EQ(r, &d.AsynchResult());
   EXPECT_FALSE(r->IsComplete());
   EXPECT_FALSE(r->Wait(20));
-  while (!d.m_running) Sleep(1);
+  ASSERT_TRUE(testsupport::Eventually([&] { return d.m_running.load(); }));
   EXPECT_EQ(d.m_threadId.load(), d.ThreadId());
   EXPECT_EQ(d.m_nameSeen, CString(u"Test.Loop"));
   EXPECT_EQ(VXDelegate::GetThreadName(d.ThreadId()), CString(u"Test.Loop"));
 
-  EXPECT_TRUE(d.KillAndWait(10000));
+  EXPECT_TRUE(d.KillAndWait(kDelegateTestsHangMs));
   EXPECT_TRUE(d.m_sawKill);
   EXPECT_TRUE(r->IsComplete());
   EXPECT_TRUE(d.IsKilled());  // stays signalled until the next start
-  EXPECT_TRUE(d.WaitForThreadEnd(10000));
+  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
   // The ended worker's id has left the name table.
   EXPECT_TRUE(VXDelegate::GetThreadName(d.ThreadId()).IsEmpty());
 
@@ -72,11 +77,11 @@ TEST(VXDelegate, StartKillAndWait) {
   d.m_running = false;
   d.m_sawKill = false;
   ASSERT_NE(d.BeginInvoke(), nullptr);
-  while (!d.m_running) Sleep(1);
+  ASSERT_TRUE(testsupport::Eventually([&] { return d.m_running.load(); }));
   EXPECT_FALSE(d.IsKilled());
   EXPECT_TRUE(d.MsgKillAndWait(INFINITE, nullptr));
   EXPECT_TRUE(d.m_sawKill);
-  EXPECT_TRUE(d.WaitForThreadEnd(10000));
+  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
 }
 
 TEST(VXDelegate, WorkerThatFinishesAtOnceStillReturnsItsResult) {
@@ -86,8 +91,8 @@ TEST(VXDelegate, WorkerThatFinishesAtOnceStillReturnsItsResult) {
       VXAsyncResult* r = d.BeginInvoke();
       // A successful start is never reported as a failure, however fast the worker.
       ASSERT_EQ(r, &d.AsynchResult()) << "run " << run;
-      EXPECT_TRUE(r->Wait(10000));
-      EXPECT_TRUE(d.WaitForThreadEnd(10000));
+      EXPECT_TRUE(r->Wait(kDelegateTestsHangMs));
+      EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
     }
     EXPECT_EQ(d.m_runs.load(), 20);
   }
@@ -104,7 +109,7 @@ TEST(VXDelegate, StartHandshakeTimesOut) {
   EXPECT_FALSE(d.m_running);
   // Kill resumes the suspended worker so it can see the request and end.
   d.Kill();
-  EXPECT_TRUE(d.WaitForThreadEnd(10000));
+  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
   EXPECT_TRUE(d.m_sawKill);
 }
 
@@ -132,21 +137,24 @@ TEST(VXDelegate, EventsNeedAQueue) {
 namespace {
 
 std::atomic<int> g_dispatched{0};
+std::atomic<bool> g_delegateTestsReleased{false};
 
+// Counts the test message; handling it lets the busy worker go.
 LRESULT CALLBACK CountingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_USER + 1) {
     ++g_dispatched;
+    g_delegateTestsReleased = true;
     return 0;
   }
   return DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
-// Ignores the kill request for a while, as a worker busy with a step does.
+// Ignores the kill request until it is let go, as a worker busy with a step does.
 class SlowDelegate : public VXDelegate {
  public:
   DWORD Invoke() override {
     while (!IsKilled()) Sleep(1);
-    Sleep(250);
+    while (!g_delegateTestsReleased) Sleep(1);
     return 0;
   }
 };
@@ -161,19 +169,23 @@ TEST(VXDelegate, MsgKillAndWaitKeepsTheWindowsMessagesFlowing) {
   HWND hWnd = CreateWindowExW(0, u"DelegateTestWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hWnd, nullptr);
   g_dispatched = 0;
+  g_delegateTestsReleased = false;
   PostMessageW(hWnd, WM_USER + 1, 0, 0);
 
+  // The worker ends only once the wait has handled the message.
   SlowDelegate d;
   ASSERT_NE(d.BeginInvoke(), nullptr);
-  EXPECT_TRUE(d.MsgKillAndWait(INFINITE, hWnd));
+  EXPECT_TRUE(d.MsgKillAndWait(kDelegateTestsHangMs, hWnd));
   EXPECT_EQ(g_dispatched.load(), 1);
   EXPECT_TRUE(d.AsynchResult().IsComplete());
-  EXPECT_TRUE(d.WaitForThreadEnd(10000));
+  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
 
   // With a time-out shorter than the worker needs, it reports failure.
+  g_delegateTestsReleased = false;
   ASSERT_NE(d.BeginInvoke(), nullptr);
   EXPECT_FALSE(d.MsgKillAndWait(50, hWnd));
-  EXPECT_TRUE(d.KillAndWait(10000));
-  EXPECT_TRUE(d.WaitForThreadEnd(10000));
+  g_delegateTestsReleased = true;
+  EXPECT_TRUE(d.KillAndWait(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
   DestroyWindow(hWnd);
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/VXEventQueue.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 
@@ -266,7 +268,8 @@ TEST_F(EventQueueTest, WorkerDeliversWithoutFlush) {
   queue.AddListener(&l);
   ASSERT_NE(queue.BeginInvoke(), nullptr);
   Raise(queue, Ev(300, 1));
-  EXPECT_EQ(WaitForSingleObject(l.EvHasEvents(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(l.EvHasEvents(), DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())),
+            WAIT_OBJECT_0);
   EXPECT_TRUE(queue.KillAndWait(INFINITE));
   queue.WaitForThreadEnd(INFINITE);
 }

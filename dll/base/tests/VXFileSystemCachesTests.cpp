@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -294,12 +293,12 @@ TEST_F(Caches, MountsAndUnmountsRaiseDeviceEvents) {
   VXFileSystem::SFSDriveInfo drive;
   ASSERT_TRUE(fsys.GetDriveCacheItem(u"E:\\", drive));
   auto waitFor = [&](UINT code) {
-    for (int i = 0; i < 500; ++i) {
-      std::vector<UINT> codes = Codes();
-      if (!codes.empty() && codes.back() == code) return codes;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Codes();
+    std::vector<UINT> codes;
+    testsupport::Eventually([&] {
+      codes = Codes();
+      return !codes.empty() && codes.back() == code;
+    });
+    return codes;
   };
   queue_.Clear();
   write(true);

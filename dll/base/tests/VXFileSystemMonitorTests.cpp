@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FolderRace.h"
 #include "testsupport/TestFolder.h"
-#include "win32/DirectoryChanges.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 
@@ -152,16 +150,15 @@ class FileSystemMonitor : public ::testing::Test {
   }
 
   // Adds the watch and waits until its worker's first read has set it up
-  // (the worker issues it on its own thread).
+  // (the worker issues it on its own thread; a change made before is not seen).
   bool Watch(VXFileSystem* fs, VXFileSystemMonitor* m, const CString& folder, bool subtree, DWORD filter = 23) {
     // Started with the first watch, so that a test may change the times before.
     if (!started_) monitor_->Start();
     started_ = true;
-    const size_t before = plat::DirectoryWatchCountForTesting();
     if (!(m ? m->BeginMonitorFolder(folder, subtree, filter) : fs->BeginMonitorFolder(folder, subtree, filter)))
       return false;
-    for (int i = 0; i < 1000 && plat::DirectoryWatchCountForTesting() == before; ++i) Sleep(10);
-    return plat::DirectoryWatchCountForTesting() != before;
+    VXFileSystemMonitor* watcher = m ? m : fs->FolderMonitorForTesting();
+    return testsupport::Eventually([&] { return watcher->WatchingForTesting(folder); });
   }
   bool Watch(const CString& folder, bool subtree, DWORD filter = 23) {
     return Watch(nullptr, monitor_.get(), folder, subtree, filter);
@@ -178,14 +175,9 @@ class FileSystemMonitor : public ::testing::Test {
       if (e.Minor() == code && e.String1() == a && e.String2() == b && e.Major() == 5) return true;
     return false;
   }
-  // Waits (ten seconds at most) until the queue holds the event.
+  // Waits until the queue holds the event.
   bool WaitFor(UINT code, const CString& a, const CString& b = CString()) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (Has(Raised(), code, a, b)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testsupport::Eventually([&] { return Has(Raised(), code, a, b); });
   }
 
   testsupport::TestFolder folder_;
@@ -344,9 +336,10 @@ TEST_F(FileSystemMonitor, WatchesAreRefusedWhenTemporaryCoveredOrMissing) {
   EXPECT_FALSE(monitor_->BeginMonitorFolder(upper + u"\\", false, 23));
   // The parent with subfolders ends the narrower watch and covers what is below.
   ASSERT_TRUE(Watch(Win(u"a"), true));
+  EXPECT_FALSE(monitor_->WatchingForTesting(Win(u"a\\b")));
   EXPECT_FALSE(monitor_->BeginMonitorFolder(Win(u"a\\b"), true, 23));
-  EXPECT_TRUE(Watch(Win(u"ab"), true));  // a sibling, not below
-  EXPECT_TRUE(monitor_->BeginMonitorFolder(Win(u"a\\b"), true, 1));  // another filter
+  EXPECT_TRUE(Watch(Win(u"ab"), true));      // a sibling, not below
+  EXPECT_TRUE(Watch(Win(u"a\\b"), true, 1));  // another filter
   folder_.Write("a/b/f.jpg", "x");
   EXPECT_TRUE(WaitFor(32, Win(u"a\\b\\f.jpg")));
   monitor_->EndMonitorFolder(Win(u"a"));
@@ -359,8 +352,7 @@ TEST_F(FileSystemMonitor, PausingKeepsEventsAndDisablingDropsThem) {
     VXFileSystem::VXFSMonitorDisabler pause(fs_.get(), true);
     EXPECT_TRUE(fs_->FolderMonitoringPaused());
     folder_.Write("kept.jpg", "x");
-    for (int i = 0; i < 500 && fs_->FolderMonitoringEventCount() == 0; ++i) Sleep(20);
-    EXPECT_GT(fs_->FolderMonitoringEventCount(), 0u);
+    EXPECT_TRUE(testsupport::Eventually([&] { return fs_->FolderMonitoringEventCount() > 0; }));
     EXPECT_EQ(fs_->FolderMonitoringIdleTime(), 0u);
     {
       VXFileSystem::VXFSMonitorDisabler nested(fs_.get(), true);  // already paused: leaves it so
@@ -373,7 +365,9 @@ TEST_F(FileSystemMonitor, PausingKeepsEventsAndDisablingDropsThem) {
     EXPECT_FALSE(fs_->FolderMonitoringEnabled());
     EXPECT_EQ(fs_->FolderMonitoringEventCount(), 0u);  // disabling dropped what waited
     folder_.Write("dropped.jpg", "x");
-    Sleep(200);
+    // Once the worker has handed in the change (its last one), it has been dropped or kept.
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return fs_->FolderMonitorForTesting()->LastHandedInForTesting() == Win(u"dropped.jpg"); }));
     EXPECT_EQ(fs_->FolderMonitoringEventCount(), 0u);
   }
   EXPECT_TRUE(fs_->FolderMonitoringEnabled());

@@ -11,6 +11,7 @@
 #include "base/VXProcessRedirect.h"
 #include "base/VXProcessRunner.h"
 #include "testsupport/ChildScript.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
@@ -22,6 +23,9 @@
 namespace {
 
 using testsupport::Script;
+
+// Waits that must succeed: the limit only bounds a hang.
+const DWORD kProcessRedirectTestsHangMs = DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count());
 
 // Records everything the handlers see.
 class RecordingRedirect : public VXProcessRedirect {
@@ -45,6 +49,16 @@ class RecordingRedirect : public VXProcessRedirect {
     m_hStdinWrite = nullptr;
   }
   DWORD ProcessId() const { return m_dwProcessId; }
+  // Waits until the standard output holds the text; what it holds then.
+  std::string WaitForOutput(const std::string& text) {
+    std::string out;
+    testsupport::Eventually([&] {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      out = m_outStr;
+      return out.find(text) != std::string::npos;
+    });
+    return out;
+  }
 
   std::u16string m_started;
   std::atomic<int> m_terminated{0};
@@ -78,7 +92,7 @@ TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
   RecordingRedirect r;
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
   EXPECT_EQ(cmd, r.m_started);
-  ASSERT_TRUE(r.WaitForProcess(5000));
+  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
   EXPECT_EQ(3u, r.ExitCode());
   EXPECT_EQ(1, r.m_terminated.load());
   EXPECT_FALSE(r.IsChildRunning());
@@ -96,7 +110,7 @@ TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {
   for (int round = 0; round < 3; ++round) {
     ByteRedirect r;
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-    ASSERT_TRUE(r.WaitForProcess(5000));
+    ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
     // The run is complete only with all output read.
     EXPECT_EQ(std::string("a\0bend", 6), r.m_out);
     EXPECT_EQ(std::string("e\0f", 3), r.m_err);
@@ -117,7 +131,7 @@ TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
   r.WriteChildStdIn(u"\u00e9");  // UTF-16LE code units as they are
   r.CloseStdIn();
   // cat ends only when it sees the end of its input.
-  ASSERT_TRUE(r.WaitForProcess(5000));
+  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
   EXPECT_EQ(0u, r.ExitCode());
   EXPECT_EQ(std::string("bytes \xe9", 7), r.m_outStr);  // the zero after 0xE9 ends the string
 }
@@ -139,21 +153,18 @@ TEST(VXProcessRedirect, CtrlCFirstThenKill) {
   struct Case {
     std::string body;
     DWORD code;
+    bool handlesIt;
   } cases[] = {
-      {"trap 'echo bye; exit 5' INT\necho ready\nwhile :; do sleep 0.05; done\n", 5},
-      {"trap '' INT\necho ready\nwhile :; do sleep 0.05; done\n", 1},  // deaf to Ctrl+C: killed
+      {"trap 'echo bye; exit 5' INT\necho ready\nwhile :; do sleep 0.05; done\n", 5, true},
+      {"trap '' INT\necho ready\nwhile :; do sleep 0.05; done\n", 1, false},  // deaf to Ctrl+C: killed
   };
   for (const Case& c : cases) {
     const std::u16string cmd = Script(folder, "ctrlc.sh", c.body);
     RecordingRedirect r;
+    // A child that handles the break is given the time it takes, however busy the machine.
+    if (c.handlesIt) r.SetCtrlCGraceForTesting(kProcessRedirectTestsHangMs);
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard<std::mutex> lock(r.m_mutex);
-        if (r.m_outStr.find("ready") != std::string::npos) break;
-      }
-      Sleep(10);
-    }
+    EXPECT_NE(r.WaitForOutput("ready").find("ready"), std::string::npos);
     EXPECT_TRUE(r.IsChildRunning());
     r.TerminateChildProcess(true);
     EXPECT_FALSE(r.IsChildRunning());
@@ -169,17 +180,10 @@ TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown
   {
     RecordingRedirect r;
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-    ASSERT_TRUE(r.WaitForProcess(5000));
+    ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
     // The child's end can come before its last line reaches the reader.
-    std::string line;
-    for (int i = 0; i < 500 && line.empty(); ++i) {
-      {
-        std::lock_guard<std::mutex> lock(r.m_mutex);
-        if (r.m_outStr.find('\n') != std::string::npos) line = r.m_outStr;
-      }
-      if (line.empty()) Sleep(10);
-    }
-    ASSERT_FALSE(line.empty());
+    const std::string line = r.WaitForOutput("\n");
+    ASSERT_NE(line.find('\n'), std::string::npos);
     grandchild = std::stoi(line);
     r.TerminateChildProcess(false);
     EXPECT_EQ(0, ::kill(grandchild, 0));  // still alive: its job is still open
@@ -237,12 +241,12 @@ TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
     auto* r = new BlockingRedirect(c.where, entered, release);
     r->SetStopTimeoutForTesting(300);
     ASSERT_EQ(0u, r->StartChildProcess(cmd.c_str(), 0));
-    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, 10000));
+    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, kProcessRedirectTestsHangMs));
     HANDLE blocked = r->BlockedThread();
     ASSERT_NE(nullptr, blocked);
 
     auto stop = std::async(std::launch::async, [r] { r->TerminateChildProcess(false); });
-    const bool stopped = stop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool stopped = stop.wait_for(testsupport::kHangLimit) == std::future_status::ready;
     if (!stopped) SetEvent(release);  // a stop that hangs ends only this way
     stop.wait();
     EXPECT_TRUE(stopped);
@@ -253,7 +257,7 @@ TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
 
     // Let go after its object is gone, the thread ends without touching it.
     SetEvent(release);
-    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, 10000));
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, kProcessRedirectTestsHangMs));
     for (HANDLE h : {blocked, entered, release}) CloseHandle(h);
   }
 }
@@ -283,13 +287,12 @@ TEST(VXJobObject, ClosingTheJobKillsItsChildrenAndTheirs) {
   ASSERT_TRUE(opened.Open(u"orvida-test-vxjob"));
 
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-  for (int i = 0; i < 500 && r.m_outStr.find('\n') == std::string::npos; ++i) Sleep(10);
-  const int grandchild = std::stoi(r.m_outStr);
+  const int grandchild = std::stoi(r.WaitForOutput("\n"));
   EXPECT_TRUE(opened.AssignProcess(r.ProcessHandle()));
   EXPECT_TRUE(job.Close());
   EXPECT_TRUE(r.IsChildRunning());  // another handle is open
   EXPECT_TRUE(opened.Close());
-  ASSERT_TRUE(r.WaitForProcess(5000));
+  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
   EXPECT_TRUE(testsupport::ProcessGone(grandchild));
 }
 
@@ -342,7 +345,7 @@ TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
   EXPECT_FALSE(runner.Run(cmd.c_str(), callback, 5, INFINITE));
   // The child waits for input that never comes: Terminate ends it.
   EXPECT_TRUE(runner.Terminate());
-  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, 10000));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, kProcessRedirectTestsHangMs));
   EXPECT_NE(GetCurrentThreadId(), thread.load());
   CloseHandle(done);
   EXPECT_EQ(1, calls.load());
@@ -367,7 +370,7 @@ TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
   ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value, INFINITE));
   ResetEvent(done);
   ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value));
-  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, 10000));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, kProcessRedirectTestsHangMs));
   CloseHandle(done);
   std::lock_guard<std::mutex> guard(lock);
   ASSERT_FALSE(seen.empty());

@@ -16,6 +16,7 @@
 #include "imaging/VXRPOpGeometry.h"
 #include "imaging/VXRPOpTone.h"
 #include "imaging/VXRenderPipeline.h"
+#include "testsupport/Eventually.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST(VXRenderPipelineThreads, AbortFromAnotherThreadStopsAfterTheRunningOperatio
 
   bool result = true;
   std::thread render([&] { result = p.Apply(nullptr, Phase(2), 999999); });
-  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::Eventually([&] { return started.load(); }));
   p.Abort();
   EXPECT_TRUE(p.IsAborted());
   release.store(true);

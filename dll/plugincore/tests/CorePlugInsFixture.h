@@ -13,6 +13,7 @@
 #include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
+#include "testsupport/Eventually.h"
 #include "ui/WinUser.h"
 
 namespace plugcoretest {
@@ -49,23 +50,21 @@ class CorePlugIns {
   vxpimgrtest::PlugInFolder folder;
 };
 
-// Handles the test thread's messages until the condition holds, at most
-// the time given; whether it held.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds most = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + most;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
 // Handles what is waiting now.
 inline void PumpPending() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Handles the test thread's messages until the condition holds, at most
+// the time given (by default the limit that only bounds a hang); whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds most = testsupport::kHangLimit) {
+  return testsupport::Eventually(
+      [&] {
+        PumpPending();
+        return done();
+      },
+      most);
 }
 
 }  // namespace plugcoretest

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 #include "media/Mmsystem.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/MediaFiles.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
@@ -22,15 +22,17 @@ class VXMCITest : public ::testing::Test {
   }
   void TearDown() override { AfxSetMainWnd(nullptr); }
 
-  // Handles the thread's messages until the owner was told the end or the
-  // time is up; counts the owner's end messages.
-  int PumpUntilOwnerTold(int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (told == 0 && std::chrono::steady_clock::now() < deadline) Pump(50);
+  // Handles the thread's messages until the owner was told the end; counts
+  // the owner's end messages.
+  int PumpUntilOwnerTold() {
+    testsupport::Eventually([&] {
+      Pump();
+      return told != 0;
+    });
     return told;
   }
-  void Pump(DWORD ms) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+  // Handles what is waiting now.
+  void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.hwnd == owner.GetSafeHwnd() && msg.message == VXMCI::REGMSG) {
@@ -80,17 +82,18 @@ TEST_F(VXMCITest, PlayingToTheEndTellsTheOwnerOnce) {
   EXPECT_EQ(player.OriginalSize(), CSize(0, 0));
   EXPECT_EQ(PumpUntilOwnerTold(), 1);
   EXPECT_FALSE(player.IsPlaying());
-  Pump(500);
-  EXPECT_EQ(told, 1);
+  // Closed, the device tells nothing more: what it told is waiting now.
   EXPECT_TRUE(player.Close());
+  Pump();
+  EXPECT_EQ(told, 1);
   EXPECT_FALSE(player.IsOpen());
   EXPECT_TRUE(player.FileName().IsEmpty());
   EXPECT_TRUE(player.Close());
 }
 
 TEST_F(VXMCITest, ASeekGoesOnPlayingOrStaysPaused) {
-  // Long enough that the play does not end before the pause.
-  ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("long.wav"), 30));
+  // Long enough that the play does not end before the pause, however busy the machine.
+  ASSERT_TRUE(testsupport::WriteToneWav(folder.Posix("long.wav"), 100));
   VXMCI player(nullptr, &owner, nullptr);
   ASSERT_TRUE(player.Open(folder.Win(u"long.wav").c_str()));
   ASSERT_TRUE(player.Play());
@@ -102,14 +105,14 @@ TEST_F(VXMCITest, ASeekGoesOnPlayingOrStaysPaused) {
 
   ASSERT_TRUE(player.Pause());
   EXPECT_TRUE(player.IsPaused());
-  ASSERT_TRUE(player.Seek(2800));
+  ASSERT_TRUE(player.Seek(9800));
   ASSERT_TRUE(player.GetStatus(mode));
   EXPECT_EQ(mode, DWORD(MCI_MODE_PAUSE));
   ASSERT_TRUE(player.GetPosition(position));
-  EXPECT_NEAR(double(position), 2800.0, 30.0);
+  EXPECT_NEAR(double(position), 9800.0, 30.0);
   EXPECT_TRUE(player.IsPaused());
-  // The aborted notice of the first play is no end.
-  Pump(100);
+  // The aborted notice of the first play, posted by the seek, is no end.
+  Pump();
   EXPECT_EQ(told, 0);
   ASSERT_TRUE(player.Resume());
   EXPECT_FALSE(player.IsPaused());

@@ -4,10 +4,12 @@
 #include "plugincore/VXPILoaderDelegate.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "win32/SystemInfo.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -192,9 +195,9 @@ TEST(VXPILoaderDelegate, AThrowingPlugInLeavesTheOthersLoading) {
   for (LONG i = 0; i < LoaderSlots() + 1; ++i) {
     RunningLoader thrower(nullptr);
     thrower->EnqueueFile(plugIns.Path(u"x.throw"), 0, 0);
-    ASSERT_TRUE(thrower->AsynchResult().Wait(30000));
+    ASSERT_TRUE(thrower->AsynchResult().Wait(DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())));
     auto hasFile = std::async(std::launch::async, [&] { return thrower->HasFile(); });
-    ASSERT_EQ(hasFile.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(hasFile.wait_for(testsupport::kHangLimit), std::future_status::ready);
     EXPECT_FALSE(hasFile.get());
   }
   EXPECT_TRUE(plugIns.folder.Logged("the test plug-in throws"));
@@ -209,11 +212,16 @@ TEST(VXPILoaderDelegate, AThrowingPlugInLeavesTheOthersLoading) {
 TEST(VXPILoaderDelegate, TheSharedLimitHoldsAcrossProcesses) {
   plugcoretest::CorePlugIns plugIns;
   const CString png = plugIns.WritePng(u"d.png", 16, 16);
-  testsupport::SemaphoreHolder holder("VXPILoaderDelegateSema", LoaderSlots());
+  // A semaphore of this process's own: the slots of the real one come and go with other tests' loads.
+  const std::string name = "VXPILoaderDelegateSema-" + std::to_string(::getpid());
+  VXPILoaderSemaphoreForTesting own(CString(plat::FromUtf8(name).c_str()));
+  testsupport::SemaphoreHolder holder(name, LoaderSlots());
   ASSERT_TRUE(holder.Holding());
   LoaderNotifier notifier;
   RunningLoader loader(&notifier.wnd);
   loader->EnqueueFile(png, 0, 0);
+  // The worker has taken the request: it posts its start only with a slot.
+  ASSERT_TRUE(plugcoretest::PumpUntil([&] { return !loader->WaitForCompletion(0); }));
   plugcoretest::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(notifier.notes.empty());
   EXPECT_TRUE(loader->IsProcessing());

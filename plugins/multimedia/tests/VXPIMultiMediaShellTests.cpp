@@ -6,6 +6,7 @@
 #include "audiotag/Mp3Pictures.h"
 #include "gdi/ShellIcons.h"
 #include "plugincore/VXPILoaderDelegate.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/IconTheme.h"
 #include "testsupport/MpegFrames.h"
@@ -234,8 +235,7 @@ TEST_F(Shell, TheBackgroundLoaderShowsAnMP3Cover) {
   VXPILoaderDelegate loader;
   ASSERT_NE(loader.BeginInvoke(), nullptr);
   loader.EnqueueFile(Win("song.mp3"), 0, 0);
-  const ULONGLONG until = GetTickCount64() + 60000;
-  while ((loader.IsProcessing() || !loader.WaitForCompletion(0)) && GetTickCount64() < until) Sleep(10);
+  EXPECT_TRUE(testsupport::Eventually([&] { return !loader.IsProcessing() && loader.WaitForCompletion(0); }));
   VXPIP shown;
   EXPECT_TRUE(loader.HasFile());
   EXPECT_TRUE(loader.GetFile(&shown, true));
