@@ -163,6 +163,11 @@ DWORD VXProcessRedirect::StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWi
   m_pThreads->hChildProcess = m_hChildProcess;
   m_pThreads->hStdoutRead = m_hStdoutRead;
   m_pThreads->hStderrRead = m_hStderrRead;
+  // The start is announced before the readers and the watcher exist: a child
+  // that ends at once would otherwise have its output and its end reported
+  // before its start, and a handler that clears or registers on the start
+  // would undo what came first.
+  OnChildStarted(lpszCmdLine ? lpszCmdLine : u"");
   auto start = [this](LPTHREAD_START_ROUTINE body) -> HANDLE {
     auto hold = std::make_unique<std::shared_ptr<SChildThreads>>(m_pThreads);
     const HANDLE hThread = CreateThread(nullptr, 0, body, hold.get(), 0, nullptr);
@@ -172,8 +177,6 @@ DWORD VXProcessRedirect::StartChildProcess(LPCWSTR lpszCmdLine, int bShowChildWi
   m_hStdOutThread = m_pThreads->hStdOutThread = start(&VXProcessRedirect::staticStdOutThread);
   m_hStdErrThread = m_pThreads->hStdErrThread = start(&VXProcessRedirect::staticStdErrThread);
   m_hProcessThread = start(&VXProcessRedirect::staticProcessThread);
-
-  OnChildStarted(lpszCmdLine ? lpszCmdLine : u"");
   return 0;
 }
 

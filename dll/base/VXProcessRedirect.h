@@ -27,6 +27,8 @@ class RKLIB_API VXProcessRedirect {
   VXProcessRedirect(const VXProcessRedirect&) = delete;
   VXProcessRedirect& operator=(const VXProcessRedirect&) = delete;
 
+  // On the starting thread, before the readers and the watcher exist: it comes
+  // before every other handler call of that child, however fast the child ends.
   virtual void OnChildStarted(LPCWSTR lpszCmdLine);
   virtual void OnChildTerminate();
   // A chunk of output as a zero-terminated byte string: a handler sees it up

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -76,6 +77,47 @@ class ByteRedirect : public RecordingRedirect {
   void OnChildStdErrWrite(const char* p, DWORD n) override { m_err.append(p, n); }
   std::string m_out, m_err;
 };
+
+// Keeps the order of the handlers' calls; the start's handler returns only once
+// the child has ended, so anything not held back until after it would come first.
+class OrderRedirect : public VXProcessRedirect {
+ public:
+  OrderRedirect() : VXProcessRedirect(true) {}
+  ~OrderRedirect() override { TerminateChildProcess(false); }
+
+  void OnChildStarted(LPCWSTR) override {
+    WaitForSingleObject(ProcessHandle(), kProcessRedirectTestsHangMs);
+    Add("started");
+  }
+  void OnChildTerminate() override { Add("ended"); }
+  void OnChildStdOutWriteStr(LPCSTR) override { Add("output"); }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+  }
+
+ private:
+  void Add(const char* call) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(call);
+  }
+  std::mutex m_mutex;
+  std::vector<std::string> m_calls;
+};
+
+TEST(VXProcessRedirect, TheStartIsToldBeforeTheOutputAndTheEndOfAChildThatEndsAtOnce) {
+  testsupport::TestFolder folder;
+  const std::u16string cmd = Script(folder, "brief.sh", "echo done\n");
+  OrderRedirect r;
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+  const std::vector<std::string> calls = r.Calls();
+  ASSERT_GE(calls.size(), 3u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls.front(), "started") << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls.back(), "ended") << ::testing::PrintToString(calls);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "started"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ended"), 1);
+}
 
 TEST(VXProcessRedirect, IdleObjectWaitsForNothing) {
   RecordingRedirect r;
