@@ -20,7 +20,7 @@ bool Eventually(Condition&& condition, std::chrono::milliseconds limit = kHangLi
   std::chrono::milliseconds pause{1};
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return condition();
-    std::this_thread::sleep_for(pause);
+    std::this_thread::sleep_for(pause);  // paces the polling only: the answer is the condition's
     pause = std::min(pause * 2, std::chrono::milliseconds{20});
   }
   return true;

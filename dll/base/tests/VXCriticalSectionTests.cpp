@@ -6,6 +6,7 @@
 
 #include "base/VXCriticalSection.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/WaitLimit.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(VXCriticalSection, TimedTrySucceedsWhenReleasedInTime) {
   });
   EXPECT_TRUE(testsupport::Eventually([&] { return held.load(); }));
   // The limit only bounds a hang.
-  EXPECT_TRUE(cs.TryEnter(DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())));
+  EXPECT_TRUE(cs.TryEnter(testsupport::kHangMilliseconds));
   cs.Leave();
   t.join();
 }

@@ -6,11 +6,9 @@
 
 #include "base/VXDelegate.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/WaitLimit.h"
 
 namespace {
-
-// Waits that must succeed: the limit only bounds a hang.
-const DWORD kDelegateTestsHangMs = DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count());
 
 // Runs until killed, noting what it saw.
 class LoopDelegate : public VXDelegate {
@@ -65,11 +63,11 @@ TEST(VXDelegate, StartKillAndWait) {
   EXPECT_EQ(d.m_nameSeen, CString(u"Test.Loop"));
   EXPECT_EQ(VXDelegate::GetThreadName(d.ThreadId()), CString(u"Test.Loop"));
 
-  EXPECT_TRUE(d.KillAndWait(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.KillAndWait(testsupport::kHangMilliseconds));
   EXPECT_TRUE(d.m_sawKill);
   EXPECT_TRUE(r->IsComplete());
   EXPECT_TRUE(d.IsKilled());  // stays signalled until the next start
-  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
   // The ended worker's id has left the name table.
   EXPECT_TRUE(VXDelegate::GetThreadName(d.ThreadId()).IsEmpty());
 
@@ -81,7 +79,7 @@ TEST(VXDelegate, StartKillAndWait) {
   EXPECT_FALSE(d.IsKilled());
   EXPECT_TRUE(d.MsgKillAndWait(INFINITE, nullptr));
   EXPECT_TRUE(d.m_sawKill);
-  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
 }
 
 TEST(VXDelegate, WorkerThatFinishesAtOnceStillReturnsItsResult) {
@@ -91,8 +89,8 @@ TEST(VXDelegate, WorkerThatFinishesAtOnceStillReturnsItsResult) {
       VXAsyncResult* r = d.BeginInvoke();
       // A successful start is never reported as a failure, however fast the worker.
       ASSERT_EQ(r, &d.AsynchResult()) << "run " << run;
-      EXPECT_TRUE(r->Wait(kDelegateTestsHangMs));
-      EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+      EXPECT_TRUE(r->Wait(testsupport::kHangMilliseconds));
+      EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
     }
     EXPECT_EQ(d.m_runs.load(), 20);
   }
@@ -109,7 +107,7 @@ TEST(VXDelegate, StartHandshakeTimesOut) {
   EXPECT_FALSE(d.m_running);
   // Kill resumes the suspended worker so it can see the request and end.
   d.Kill();
-  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
   EXPECT_TRUE(d.m_sawKill);
 }
 
@@ -144,6 +142,7 @@ LRESULT CALLBACK CountingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_USER + 1) {
     ++g_dispatched;
     g_delegateTestsReleased = true;
+    g_delegateTestsReleased.notify_all();
     return 0;
   }
   return DefWindowProcW(hWnd, msg, wParam, lParam);
@@ -154,7 +153,7 @@ class SlowDelegate : public VXDelegate {
  public:
   DWORD Invoke() override {
     while (!IsKilled()) Sleep(1);
-    while (!g_delegateTestsReleased) Sleep(1);
+    g_delegateTestsReleased.wait(false);
     return 0;
   }
 };
@@ -175,17 +174,18 @@ TEST(VXDelegate, MsgKillAndWaitKeepsTheWindowsMessagesFlowing) {
   // The worker ends only once the wait has handled the message.
   SlowDelegate d;
   ASSERT_NE(d.BeginInvoke(), nullptr);
-  EXPECT_TRUE(d.MsgKillAndWait(kDelegateTestsHangMs, hWnd));
+  EXPECT_TRUE(d.MsgKillAndWait(testsupport::kHangMilliseconds, hWnd));
   EXPECT_EQ(g_dispatched.load(), 1);
   EXPECT_TRUE(d.AsynchResult().IsComplete());
-  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+  EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
 
   // With a time-out shorter than the worker needs, it reports failure.
   g_delegateTestsReleased = false;
   ASSERT_NE(d.BeginInvoke(), nullptr);
   EXPECT_FALSE(d.MsgKillAndWait(50, hWnd));
   g_delegateTestsReleased = true;
-  EXPECT_TRUE(d.KillAndWait(kDelegateTestsHangMs));
-  EXPECT_TRUE(d.WaitForThreadEnd(kDelegateTestsHangMs));
+  g_delegateTestsReleased.notify_all();
+  EXPECT_TRUE(d.KillAndWait(testsupport::kHangMilliseconds));
+  EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
   DestroyWindow(hWnd);
 }

@@ -10,6 +10,7 @@
 #include "base/VXEventQueue.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TestWindow.h"
+#include "testsupport/WaitLimit.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -268,7 +269,7 @@ TEST_F(EventQueueTest, WorkerDeliversWithoutFlush) {
   queue.AddListener(&l);
   ASSERT_NE(queue.BeginInvoke(), nullptr);
   Raise(queue, Ev(300, 1));
-  EXPECT_EQ(WaitForSingleObject(l.EvHasEvents(), DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())),
+  EXPECT_EQ(WaitForSingleObject(l.EvHasEvents(), testsupport::kHangMilliseconds),
             WAIT_OBJECT_0);
   EXPECT_TRUE(queue.KillAndWait(INFINITE));
   queue.WaitForThreadEnd(INFINITE);

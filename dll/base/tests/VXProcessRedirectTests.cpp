@@ -14,6 +14,7 @@
 #include "testsupport/ChildScript.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
 #include "win32/HandleObject.h"
 #include "win32/Memory.h"
@@ -24,9 +25,6 @@
 namespace {
 
 using testsupport::Script;
-
-// Waits that must succeed: the limit only bounds a hang.
-const DWORD kProcessRedirectTestsHangMs = DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count());
 
 // Records everything the handlers see.
 class RecordingRedirect : public VXProcessRedirect {
@@ -86,7 +84,7 @@ class OrderRedirect : public VXProcessRedirect {
   ~OrderRedirect() override { TerminateChildProcess(false); }
 
   void OnChildStarted(LPCWSTR) override {
-    WaitForSingleObject(ProcessHandle(), kProcessRedirectTestsHangMs);
+    WaitForSingleObject(ProcessHandle(), testsupport::kHangMilliseconds);
     Add("started");
   }
   void OnChildTerminate() override { Add("ended"); }
@@ -110,7 +108,7 @@ TEST(VXProcessRedirect, TheStartIsToldBeforeTheOutputAndTheEndOfAChildThatEndsAt
   const std::u16string cmd = Script(folder, "brief.sh", "echo done\n");
   OrderRedirect r;
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+  ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
   const std::vector<std::string> calls = r.Calls();
   ASSERT_GE(calls.size(), 3u) << ::testing::PrintToString(calls);
   EXPECT_EQ(calls.front(), "started") << ::testing::PrintToString(calls);
@@ -134,7 +132,7 @@ TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
   RecordingRedirect r;
   ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
   EXPECT_EQ(cmd, r.m_started);
-  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+  ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
   EXPECT_EQ(3u, r.ExitCode());
   EXPECT_EQ(1, r.m_terminated.load());
   EXPECT_FALSE(r.IsChildRunning());
@@ -152,7 +150,7 @@ TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {
   for (int round = 0; round < 3; ++round) {
     ByteRedirect r;
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-    ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+    ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
     // The run is complete only with all output read.
     EXPECT_EQ(std::string("a\0bend", 6), r.m_out);
     EXPECT_EQ(std::string("e\0f", 3), r.m_err);
@@ -173,7 +171,7 @@ TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
   r.WriteChildStdIn(u"\u00e9");  // UTF-16LE code units as they are
   r.CloseStdIn();
   // cat ends only when it sees the end of its input.
-  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+  ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
   EXPECT_EQ(0u, r.ExitCode());
   EXPECT_EQ(std::string("bytes \xe9", 7), r.m_outStr);  // the zero after 0xE9 ends the string
 }
@@ -197,6 +195,7 @@ TEST(VXProcessRedirect, CtrlCFirstThenKill) {
     DWORD code;
     bool handlesIt;
   } cases[] = {
+      // The children's short sleeps only idle them until the break comes.
       {"trap 'echo bye; exit 5' INT\necho ready\nwhile :; do sleep 0.05; done\n", 5, true},
       {"trap '' INT\necho ready\nwhile :; do sleep 0.05; done\n", 1, false},  // deaf to Ctrl+C: killed
   };
@@ -204,7 +203,7 @@ TEST(VXProcessRedirect, CtrlCFirstThenKill) {
     const std::u16string cmd = Script(folder, "ctrlc.sh", c.body);
     RecordingRedirect r;
     // A child that handles the break is given the time it takes, however busy the machine.
-    if (c.handlesIt) r.SetCtrlCGraceForTesting(kProcessRedirectTestsHangMs);
+    if (c.handlesIt) r.SetCtrlCGraceForTesting(testsupport::kHangMilliseconds);
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
     EXPECT_NE(r.WaitForOutput("ready").find("ready"), std::string::npos);
     EXPECT_TRUE(r.IsChildRunning());
@@ -222,7 +221,7 @@ TEST(VXProcessRedirect, RunEndsWhileAGrandchildHoldsThePipesAndTheJobTakesItDown
   {
     RecordingRedirect r;
     ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
-    ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+    ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
     // The child's end can come before its last line reaches the reader.
     const std::string line = r.WaitForOutput("\n");
     ASSERT_NE(line.find('\n'), std::string::npos);
@@ -283,7 +282,7 @@ TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
     auto* r = new BlockingRedirect(c.where, entered, release);
     r->SetStopTimeoutForTesting(300);
     ASSERT_EQ(0u, r->StartChildProcess(cmd.c_str(), 0));
-    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, kProcessRedirectTestsHangMs));
+    ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(entered, testsupport::kHangMilliseconds));
     HANDLE blocked = r->BlockedThread();
     ASSERT_NE(nullptr, blocked);
 
@@ -299,7 +298,7 @@ TEST(VXProcessRedirect, StopGivesUpAHandlerThatDoesNotReturn) {
 
     // Let go after its object is gone, the thread ends without touching it.
     SetEvent(release);
-    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, kProcessRedirectTestsHangMs));
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(blocked, testsupport::kHangMilliseconds));
     for (HANDLE h : {blocked, entered, release}) CloseHandle(h);
   }
 }
@@ -334,7 +333,7 @@ TEST(VXJobObject, ClosingTheJobKillsItsChildrenAndTheirs) {
   EXPECT_TRUE(job.Close());
   EXPECT_TRUE(r.IsChildRunning());  // another handle is open
   EXPECT_TRUE(opened.Close());
-  ASSERT_TRUE(r.WaitForProcess(kProcessRedirectTestsHangMs));
+  ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
   EXPECT_TRUE(testsupport::ProcessGone(grandchild));
 }
 
@@ -387,7 +386,7 @@ TEST(VXProcessRunner, AsynchronousRunCallsBackOnceOnTheWorker) {
   EXPECT_FALSE(runner.Run(cmd.c_str(), callback, 5, INFINITE));
   // The child waits for input that never comes: Terminate ends it.
   EXPECT_TRUE(runner.Terminate());
-  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, kProcessRedirectTestsHangMs));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, testsupport::kHangMilliseconds));
   EXPECT_NE(GetCurrentThreadId(), thread.load());
   CloseHandle(done);
   EXPECT_EQ(1, calls.load());
@@ -412,7 +411,7 @@ TEST(VXProcessRunner, UserValueBeyond32BitsComesBackWhole) {
   ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value, INFINITE));
   ResetEvent(done);
   ASSERT_TRUE(runner.Run(cmd.c_str(), callback, value));
-  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, kProcessRedirectTestsHangMs));
+  ASSERT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(done, testsupport::kHangMilliseconds));
   CloseHandle(done);
   std::lock_guard<std::mutex> guard(lock);
   ASSERT_FALSE(seen.empty());

@@ -17,14 +17,12 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WaitLimit.h"
 #include "win32/Paths.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
 namespace {
-
-// The longest a child that ends by itself is waited for: a bound on a hang only.
-constexpr DWORD kRedirectTestsHang = std::chrono::milliseconds(testsupport::kHangLimit).count();
 
 // The command line that runs the test child with the arguments.
 std::u16string RedirectTestsCommand(const std::u16string& arguments) {
@@ -121,7 +119,7 @@ TEST(Redirect, ChildrenThatEndByThemselves) {
     RecordingRedirect r;
     const std::u16string command = RedirectTestsCommand(c.arguments);
     ASSERT_EQ(r.RunProcess(command.c_str()), 0u);
-    ASSERT_TRUE(r.Ended(kRedirectTestsHang));
+    ASSERT_TRUE(r.Ended(testsupport::kHangMilliseconds));
     EXPECT_FALSE(r.IsProcessAlive());
     EXPECT_EQ(r.ExitCode(), c.exitCode);
     std::lock_guard<std::mutex> guard(r.m_lock);
@@ -255,7 +253,7 @@ TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
       RecordingRedirect r;
       for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(r.RunProcess(command.c_str()), 0u) << i;
-        ASSERT_TRUE(r.Ended(kRedirectTestsHang));
+        ASSERT_TRUE(r.Ended(testsupport::kHangMilliseconds));
         if (i % 2) r.EndProcess(false);
       }
       r.EndProcess(false);

@@ -17,6 +17,7 @@
 #include "imaging/VXPIP.h"
 #include "testsupport/SemaphoreHolder.h"
 #include "testsupport/TestWindow.h"
+#include "testsupport/WaitLimit.h"
 #include "ui/AfxWin.h"
 #include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
@@ -195,7 +196,7 @@ TEST(VXPILoaderDelegate, AThrowingPlugInLeavesTheOthersLoading) {
   for (LONG i = 0; i < LoaderSlots() + 1; ++i) {
     RunningLoader thrower(nullptr);
     thrower->EnqueueFile(plugIns.Path(u"x.throw"), 0, 0);
-    ASSERT_TRUE(thrower->AsynchResult().Wait(DWORD(std::chrono::milliseconds(testsupport::kHangLimit).count())));
+    ASSERT_TRUE(thrower->AsynchResult().Wait(testsupport::kHangMilliseconds));
     auto hasFile = std::async(std::launch::async, [&] { return thrower->HasFile(); });
     ASSERT_EQ(hasFile.wait_for(testsupport::kHangLimit), std::future_status::ready);
     EXPECT_FALSE(hasFile.get());

@@ -50,6 +50,7 @@ std::u16string EtHangToolFolder(const testsupport::TestFolder& folder) {
                "    '{ready'*) marker=$line ;;\n"
                "    -execute*)\n"
                "      if [ \"$mode\" = hang ]; then exec sleep 600; fi\n"
+               // -slow: a tool that prints every 100 ms for 4 s; the sleep paces it, nothing waits on it.
                "      if [ \"$mode\" = slow ]; then i=0; while [ $i -lt 40 ]; do echo tick; sleep 0.1; i=$((i+1)); done; fi\n"
                "      echo answer; echo \"$marker\"; echo \"$marker\" >&2; mode= ;;\n"
                "  esac\n"

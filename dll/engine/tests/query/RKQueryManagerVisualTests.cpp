@@ -20,6 +20,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/WaitLimit.h"
 #include "vision/VXVision.h"
 #include "win32/Gdi.h"
 
@@ -308,7 +309,7 @@ TEST_F(RKQueryManagerVisual, TheLoaderLoadsOnlyWhileEverythingIsIdle) {
   EXPECT_FALSE(Manager().IsCacheValidColor() || Manager().IsCacheValidVC());
   // Its thread has ended, so no pass can come after these.
   const ULONG stopped = loader->PassesForTesting();
-  EXPECT_TRUE(loader->WaitForThreadEnd(static_cast<DWORD>(std::chrono::milliseconds(testsupport::kHangLimit).count())));
+  EXPECT_TRUE(loader->WaitForThreadEnd(testsupport::kHangMilliseconds));
   EXPECT_EQ(loader->PassesForTesting(), stopped);
 }
 
