@@ -8,18 +8,38 @@
 # CONCURRENCY filter names also form one entry labelled concurrency, which
 # the ThreadSanitizer configuration runs (the other configurations leave it
 # out, since the shards run those tests already).
+#
+# In the ThreadSanitizer configuration a binary holds only what that entry
+# runs: the sources that declare a test of a suite the filter names, and the
+# sources that declare no test at all (support units); it joins the target
+# concurrency_tests, which is all that configuration builds. A binary without
+# CONCURRENCY is left out of its build.
 function(orvida_test module)
   cmake_parse_arguments(T "" "CONCURRENCY;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVIDA_TESTS)
     return()
   endif()
   set(target ${module}_tests)
-  add_executable(${target} ${T_SOURCES})
+  if(ORVIDA_TSAN)
+    if(NOT T_CONCURRENCY)
+      # Defined all the same, so that the module's own lines about it hold.
+      add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
+      target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+      return()
+    endif()
+    orvida_concurrency_sources(T_SOURCES "${T_CONCURRENCY}" ${T_SOURCES})
+    add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
+    add_dependencies(concurrency_tests ${target})
+  else()
+    add_executable(${target} ${T_SOURCES})
+  endif()
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # No absolute paths in the compile commands: tests find what they need at
   # run time (their own program's folder), so clones share cached objects.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  if(ORVIDA_TEST_ENTRIES STREQUAL "case")
+  if(ORVIDA_TSAN)
+    # Only the concurrency entry below.
+  elseif(ORVIDA_TEST_ENTRIES STREQUAL "case")
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${module}
@@ -40,6 +60,56 @@ function(orvida_test module)
     add_test(NAME ${target}/concurrency COMMAND ${target} --gtest_filter=${T_CONCURRENCY})
     set_tests_properties(${target}/concurrency PROPERTIES LABELS concurrency)
   endif()
+endfunction()
+
+# orvida_concurrency_sources(<out> <gtest filter> <files...>): the files that
+# declare a test (or instantiate a parameterised suite) whose suite the
+# filter's positive patterns name, and the files that declare none.
+function(orvida_concurrency_sources out filter)
+  string(REGEX REPLACE "-.*" "" positive "${filter}")
+  string(REPLACE ":" ";" patterns "${positive}")
+  set(suites "")
+  foreach(pattern IN LISTS patterns)
+    string(REGEX REPLACE "\\..*" "" suite "${pattern}")
+    string(REGEX REPLACE ".*/" "" suite "${suite}")
+    if(NOT suite MATCHES "^[A-Za-z0-9_*?]+$")
+      message(FATAL_ERROR "the concurrency filter ${filter}: ${pattern} is not a pattern over suite names")
+    endif()
+    # A glob over names: * and ? stand for name characters only.
+    string(REPLACE "*" "[A-Za-z0-9_]*" suite "${suite}")
+    string(REPLACE "?" "[A-Za-z0-9_]" suite "${suite}")
+    list(APPEND suites "${suite}")
+  endforeach()
+  list(JOIN suites "|" suites)
+  set(declaration "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*([A-Za-z0-9_]+)")
+  set(instantiation "^[ \t]*INSTANTIATE_(TYPED_)?TEST_SUITE_P\\([ \t]*[A-Za-z0-9_]*[ \t]*,[ \t]*([A-Za-z0-9_]+)")
+  set(kept "")
+  set(found FALSE)
+  foreach(file IN LISTS ARGN)
+    file(STRINGS "${file}" lines REGEX "(${declaration})|(${instantiation})")
+    if(NOT lines)
+      list(APPEND kept "${file}")
+      continue()
+    endif()
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${declaration}")
+        set(name "${CMAKE_MATCH_2}")
+      elseif(line MATCHES "${instantiation}")
+        set(name "${CMAKE_MATCH_2}")
+      else()
+        continue()
+      endif()
+      if(name MATCHES "^(${suites})$")
+        list(APPEND kept "${file}")
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "the concurrency filter ${filter} names no suite of these sources")
+  endif()
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 # orvida_test_sees_layer_sources(<module>): a platform layer's tests reach its

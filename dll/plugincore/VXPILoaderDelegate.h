@@ -80,7 +80,7 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
 
  protected:
   // Posts MSG to the notifier window; false when there is none (or no handle).
-  bool DoSend(EMsg code, LPARAM value);
+  bool DoSend(EMsg code, LONG_PTR value);  // the message's LPARAM
   void ChangeStateMT(EState state);
 
  private:
