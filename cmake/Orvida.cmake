@@ -33,6 +33,8 @@ function(orvida_test module)
   else()
     add_executable(${target} ${T_SOURCES})
   endif()
+  # Test code has its own optimisation level (ORVIDA_TEST_CODE_OPTIONS).
+  target_compile_options(${target} PRIVATE ${ORVIDA_TEST_CODE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # No absolute paths in the compile commands: tests find what they need at
   # run time (their own program's folder), so clones share cached objects.
