@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"

@@ -16,7 +16,7 @@
 #include "annotations/VXAnnoRegion.h"
 #include "base/RKMemFile.h"
 #include "base/VXProperty.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "sq/BareSqliteAnchor.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
-#include "engine/VXSimpleDB.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/attributes/VXSimpleDB.h"
 #include "engine/query/RKQueryBase.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/BareSqliteAnchor.h"

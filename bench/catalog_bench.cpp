@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/BenchCatalogRead.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "sq/BareSqliteAnchor.h"
 #include "testsupport/CatalogFixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "testsupport/CatalogFixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"

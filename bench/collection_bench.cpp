@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "imaging/IccTransformAnchor.h"
+#include "imgsdk/IccTransformAnchor.h"
 #include "imaging/VXPIP.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "sq/BareSqliteAnchor.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"

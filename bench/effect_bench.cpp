@@ -9,7 +9,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPEffect.h"
 #include "imaging/VXPIPEffectQueue.h"
-#include "imaging/VipsOpsAnchor.h"
+#include "imgsdk/VipsOpsAnchor.h"
 
 namespace {
 

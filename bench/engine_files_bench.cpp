@@ -16,7 +16,7 @@
 
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"

@@ -26,7 +26,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "bench/BenchCatalogRead.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"

@@ -13,7 +13,7 @@
 #include "BareExifTool.h"
 #include "RecordingETDriver.h"
 #include "JpegBenchFiles.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/Paths.h"

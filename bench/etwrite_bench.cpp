@@ -10,7 +10,7 @@
 
 #include "BareExifTool.h"
 #include "JpegBenchFiles.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/Paths.h"

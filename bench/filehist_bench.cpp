@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/VXNLS.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKEngineUpdateQueue.h"
-#include "engine/RKFileHistory.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatalog.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/VXSettingsStore.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "JpegBenchFiles.h"
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "win32/Paths.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingOps.h"
-#include "imaging/ImagingSdk.h"
-#include "imaging/VipsOpsAnchor.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingOps.h"
+#include "imgsdk/ImagingSdk.h"
+#include "imgsdk/VipsOpsAnchor.h"
 
 namespace {
 

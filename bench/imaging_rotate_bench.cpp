@@ -10,7 +10,7 @@
 #include <string>
 
 #include "JpegBenchFiles.h"
-#include "imaging/ImagingRotate.h"
+#include "imgsdk/ImagingRotate.h"
 #include "win32/Paths.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
-#include "imaging/VipsLabAnchor.h"
+#include "imgsdk/VipsLabAnchor.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/BenchTagStore.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"

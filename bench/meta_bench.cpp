@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchTools.h"
-#include "imaging/ImagingMeta.h"
+#include "imgsdk/ImagingMeta.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPEXIF.h"
 #include "imaging/VXPIPIPTC.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BenchTagStore.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/RKSQLite.h"

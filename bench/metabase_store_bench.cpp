@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/BenchTagStore.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/BareSqliteAnchor.h"

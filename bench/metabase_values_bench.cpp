@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/VXProperty.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/RKSQLite.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryBase.h"
 #include "engine/query/RKQueryManager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/QrEncodeAnchor.h"
+#include "imgsdk/QrEncodeAnchor.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPQR.h"
 #include "win32/TextConv.h"

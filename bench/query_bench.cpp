@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryFile.h"

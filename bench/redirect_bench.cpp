@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/Redirect.h"
+#include "engine/metabase/Redirect.h"
 #include "testsupport/OwnProgram.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/RKSQLite.h"

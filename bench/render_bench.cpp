@@ -14,7 +14,7 @@
 #include "imaging/VXRPOpFilters.h"
 #include "imaging/VXRPOpTone.h"
 #include "imaging/VXRenderPipeline.h"
-#include "imaging/VipsOpsAnchor.h"
+#include "imgsdk/VipsOpsAnchor.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "engine/OrvidaSettings.h"
+#include "engine/catalog/OrvidaSettings.h"
 #include "engine/catalog/Shape.h"
 #include "imaging/VXPIP.h"
 

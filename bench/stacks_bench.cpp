@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/BareSqliteAnchor.h"

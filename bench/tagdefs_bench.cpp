@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/RKSQLite.h"

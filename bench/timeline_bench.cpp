@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/BenchTools.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKTimeline.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/RKEngine5.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/TestFolder.h"

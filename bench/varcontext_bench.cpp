@@ -10,8 +10,8 @@
 
 #include "base/VXFileSystem.h"
 #include "bench/BenchTools.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKVarParser.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/VXBlob.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
 #include "imaging/VXPIP.h"
 #include "sq/BareSqliteAnchor.h"

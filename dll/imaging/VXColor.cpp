@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/ImagingLab.h"
+#include "imgsdk/ImagingLab.h"
 #include "imaging/VXColorTemperatureTable.h"
 #include "imaging/VXPIP.h"
 

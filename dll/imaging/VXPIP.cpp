@@ -8,8 +8,8 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingSdk.h"
 
 namespace img = plat::img;
 

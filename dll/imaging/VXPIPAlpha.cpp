@@ -6,7 +6,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 

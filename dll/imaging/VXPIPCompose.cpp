@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingCompose.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingCompose.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCompose.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCompose.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

@@ -9,7 +9,7 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/DibCheck.h"
 #include "gdi/WinGdi.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "ui/AfxWin.h"
 #include "ui/Clipboard.h"

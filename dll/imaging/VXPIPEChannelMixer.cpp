@@ -4,7 +4,7 @@
 
 #include "base/VXBlob.h"
 #include "base/VXProperty.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace {

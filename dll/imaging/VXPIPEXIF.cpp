@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "imaging/ImagingMeta.h"
+#include "imgsdk/ImagingMeta.h"
 #include "imaging/VXPIP.h"
 #include "win32/TextConv.h"
 

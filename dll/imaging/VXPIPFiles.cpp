@@ -2,7 +2,7 @@
 // and the SDK's process-wide file types, version and auxiliary libraries.
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "imaging/VXPIP.h"
 #include "win32/TextConv.h"
 

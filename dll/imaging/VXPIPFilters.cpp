@@ -1,8 +1,8 @@
 // Filters of the picture: blur, sharpening, median, noise and 3 x 3 kernels.
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingOps.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingOps.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXColor.h"
 #include "imaging/VXPIP.h"
 

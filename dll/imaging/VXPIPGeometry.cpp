@@ -7,8 +7,8 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingOps.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingOps.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "win32/ScopeExit.h"
 

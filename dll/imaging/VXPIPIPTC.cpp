@@ -1,6 +1,6 @@
 #include "imaging/VXPIPIPTC.h"
 
-#include "imaging/ImagingMeta.h"
+#include "imgsdk/ImagingMeta.h"
 
 namespace img = plat::img;
 

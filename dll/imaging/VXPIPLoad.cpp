@@ -5,7 +5,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "imaging/VXPIFModule.h"
 #include "imaging/VXPIP.h"
 

@@ -2,9 +2,9 @@
 // read without decoding, merged into files written aside, copied between files.
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingColor.h"
-#include "imaging/ImagingMeta.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingColor.h"
+#include "imgsdk/ImagingMeta.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPEXIF.h"
 #include "imaging/VXPIPIPTC.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/VXFileSystem.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIFModule.h"
 

@@ -6,7 +6,7 @@
 
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "win32/ScopeExit.h"
 

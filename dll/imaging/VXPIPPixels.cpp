@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

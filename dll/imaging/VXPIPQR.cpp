@@ -11,7 +11,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/WinGdi.h"
-#include "imaging/QrEncode.h"
+#include "imgsdk/QrEncode.h"
 #include "imaging/VXPIP.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"

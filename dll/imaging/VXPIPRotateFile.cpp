@@ -1,6 +1,6 @@
 // Turning an image file on disc without loading it into the object.
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingRotate.h"
+#include "imgsdk/ImagingRotate.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

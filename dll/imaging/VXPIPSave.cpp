@@ -6,7 +6,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

@@ -3,8 +3,8 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingOps.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingOps.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 
 namespace img = plat::img;

@@ -37,5 +37,26 @@ rm "$tree/dll/base/Hook.cpp"
 put dll/base/Testing.cpp '#include "win32/Testing.h"'
 put platform/win32/include/win32/Testing.h '#pragma once'
 expect "a test hook header outside tests" 1 "^dll/base/Testing.cpp:1: test hook header"
+rm "$tree/dll/base/Testing.cpp" "$tree/platform/win32/include/win32/Testing.h"
+expect "the tree again without its faults" 0 "rules hold"
+
+put platform/imgsdk/include/imaging/Sdk.h '#pragma once'
+expect "a platform layer publishing under another prefix" 1 "^platform/imgsdk/include/imaging: platform/imgsdk publishes"
+rm -r "$tree/platform/imgsdk"
+
+put platform/imaging/include/imaging/Sdk.h '#pragma once'
+put dll/imaging/Image.h '#pragma once' '#include "imaging/Sdk.h"'
+expect "a library sharing a platform layer's prefix" 1 "^dll/imaging: the prefix \"imaging/\" names two layers"
+rm -r "$tree/platform/imaging" "$tree/dll/imaging"
+
+put dll/base/Inside.cpp '#include "platform/win32/src/files/Internal.h"'
+expect "a platform layer's internal header by its path" 1 "^dll/base/Inside.cpp:1: a platform layer's internal header"
+rm "$tree/dll/base/Inside.cpp"
+
+put dll/engine/catalog/RKCollection.cpp '#include "engine/core/RKEngine5.h"' '#include "engine/RKEngineExport.h"' \
+  '#include "engine/catalog/RKGroup5.h"' '#include "engine/metabase/VXMetabase.h"'
+expect "the catalogue's own, the core's and a listed arrow" 0 "rules hold"
+put dll/engine/catalog/RKGroup5.cpp '#include "engine/catalog/RKGroup5.h"' '#include "engine/scan/RKEngineFolderSweeper.h"'
+expect "a new arrow out of the catalogue" 1 "^dll/engine/catalog/RKGroup5.cpp:2: the catalogue reaches into the engine's scan/ folder"
 
 exit $status

@@ -8,7 +8,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "win32/Crt.h"

@@ -17,7 +17,7 @@
 #include "base/BitVector.h"
 #include "base/RKBase.h"
 #include "engine/RKEngineExport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"

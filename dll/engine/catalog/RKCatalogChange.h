@@ -6,8 +6,8 @@
 // between the first emptying and the change may have cached a set of the old
 // state. A category change also marks the keyword index stale, after the
 // transaction, when its body says so.
-#include "engine/RKEngine5.h"
-#include "engine/RKResultGuard.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "sq/RKSQLite.h"

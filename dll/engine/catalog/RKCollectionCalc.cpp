@@ -14,7 +14,7 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"

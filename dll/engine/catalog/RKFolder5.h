@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/RKEngineExport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKDBObject.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"

@@ -11,7 +11,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXCharConvert.h"
 #include "base/VXCriticalSection.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"

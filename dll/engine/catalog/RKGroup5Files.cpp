@@ -7,7 +7,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKGroup5.h"

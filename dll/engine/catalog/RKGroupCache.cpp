@@ -2,7 +2,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/VXMetabase.h"

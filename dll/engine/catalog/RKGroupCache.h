@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "engine/RKEngineColors.h"
+#include "engine/catalog/RKEngineColors.h"
 #include "engine/RKEngineExport.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMDTemplate.h"
 

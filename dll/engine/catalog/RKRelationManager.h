@@ -22,7 +22,7 @@
 
 #include "base/BitVector.h"
 #include "engine/RKEngineExport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/query/RKSortDefinition.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"

@@ -10,9 +10,9 @@
 
 #include "base/BitVector.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
-#include "engine/VXSimpleDB.h"
-#include "engine/RKResultGuard.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/attributes/VXSimpleDB.h"
+#include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/RKFile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
 

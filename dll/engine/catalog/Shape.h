@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RKBase.h"
-#include "engine/OrvidaSettings.h"
+#include "engine/catalog/OrvidaSettings.h"
 #include "engine/RKEngineExport.h"
 #include "win32/WinTypes.h"
 

@@ -4,8 +4,8 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKResultGuard.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/VXDataGrouperGroupDelegate.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/VXJobObject.h"
-#include "engine/Redirect.h"
+#include "engine/metabase/Redirect.h"
 #include "engine/RKEngineExport.h"
 #include "win32/WinTypes.h"
 

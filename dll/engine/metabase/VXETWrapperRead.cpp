@@ -12,7 +12,7 @@
 #include "base/VXGUID.h"
 #include "base/VXProperty.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagManager.h"

@@ -11,7 +11,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXNLS.h"
 #include "base/VXProperty.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPIMetadataInfo.h"

@@ -4,7 +4,7 @@
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/WinError.h"

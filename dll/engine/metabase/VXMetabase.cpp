@@ -1,6 +1,6 @@
 #include "engine/metabase/VXMetabase.h"
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/MBLazyKeywordGroupDel.h"
 #include "engine/metabase/MBLoader.h"
 #include "engine/metabase/VXETWrapper.h"

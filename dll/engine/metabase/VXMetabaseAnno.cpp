@@ -9,7 +9,7 @@
 #include "annotations/VXAnnoRegion.h"
 #include "base/RKException.h"
 #include "base/VXProperty.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/RKAnnoManager.h"

@@ -10,7 +10,7 @@
 #include "base/VXRegExp.h"
 #include "base/VXXML.h"
 #include "com/ComError.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseConfigXml.h"
 #include "engine/metabase/VXMetabaseTagManager.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/VXFileSystem.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"

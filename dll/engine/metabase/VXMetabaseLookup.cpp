@@ -8,7 +8,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXRegExp.h"
 #include "base/VXStringHelper.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/Crt.h"

@@ -4,7 +4,7 @@
 #include "base/VXLI.h"
 #include "base/VXXML.h"
 #include "base/VXXMLWriter.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "xml/XmlDom.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "base/VXRegExp.h"
 #include "base/VXStringHelper.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "xml/XmlDom.h"
 

@@ -7,7 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXRegExp.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseConfigXml.h"

@@ -11,7 +11,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXStringHelper.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/Crt.h"

@@ -5,8 +5,8 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"

@@ -5,7 +5,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseConfigXml.h"
 #include "xml/XmlDom.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/VXLI.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "win32/AfxMt.h"

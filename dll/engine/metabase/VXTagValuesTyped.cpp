@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXETWrapper.h"

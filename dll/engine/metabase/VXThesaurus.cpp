@@ -8,7 +8,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {

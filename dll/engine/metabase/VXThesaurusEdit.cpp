@@ -10,7 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
 #include "base/VXStringHelper.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXThesaurus.h"
 

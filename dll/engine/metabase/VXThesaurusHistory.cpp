@@ -6,7 +6,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"
 
 namespace {

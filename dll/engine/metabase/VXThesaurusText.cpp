@@ -9,7 +9,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXCharConvert.h"
 #include "base/VXGUID.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "win32/FileApi.h"
 #include "win32/WinError.h"

@@ -12,7 +12,7 @@
 #include "base/VXXML.h"
 #include "base/VXXMLWriter.h"
 #include "com/ComError.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "win32/Afx.h"

@@ -13,8 +13,8 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/query/RKQueryManager.h"
 // Each filter family adds its header below its line.
 // name, format and size:

@@ -7,7 +7,7 @@
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"

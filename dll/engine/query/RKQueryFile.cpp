@@ -9,8 +9,8 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 

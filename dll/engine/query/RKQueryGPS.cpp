@@ -12,9 +12,9 @@
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKGeoLocation.h"
-#include "engine/RKGeoLocationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
 #include "engine/query/RKQueryManager.h"
 #include "geo/VXGeoUtil.h"
 

@@ -3,7 +3,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"

@@ -7,7 +7,7 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"

@@ -4,7 +4,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
 #include "win32/Sync.h"

@@ -8,7 +8,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXGUID.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "base/VXProperty.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryCollections.h"

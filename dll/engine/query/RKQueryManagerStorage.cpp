@@ -2,7 +2,7 @@
 // data for a new database, attaching the engine, and emptying the caches.
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryManagerMonitor.h"
 #include "sq/RKSQLite.h"

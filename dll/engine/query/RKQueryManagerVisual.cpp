@@ -10,7 +10,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKThumb.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryManagerVisual.h"

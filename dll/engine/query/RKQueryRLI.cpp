@@ -11,7 +11,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXCriticalSection.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKRelationManager.h"

@@ -1,7 +1,7 @@
 // The match filter's checksum mode: per original, the other files with its
 // checksum and size; a file listed once is not an original again.
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryVisual.h"
 

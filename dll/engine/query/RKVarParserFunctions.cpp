@@ -9,7 +9,7 @@
 #include "base/VXLI.h"
 #include "base/VXNLS.h"
 #include "base/VXXML.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKVarParser.h"
 #include "win32/Afx.h"
 #include "win32/Crt.h"

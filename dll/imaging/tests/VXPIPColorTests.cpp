@@ -15,9 +15,9 @@
 
 #include "base/VXBlob.h"
 #include "gdi/WinGdi.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingColor.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingColor.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/ScopedEnv.h"

@@ -2,8 +2,8 @@
 
 #include <link.h>
 
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/TestFolder.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingMeta.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingMeta.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPEXIF.h"
 #include "imaging/VXPIPIPTC.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/VXFileSystem.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "win32/FileApi.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "VXPIPTestFiles.h"
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/ImagingCodec.h"
+#include "imgsdk/ImagingCodec.h"
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
 #include "testsupport/TestFolder.h"

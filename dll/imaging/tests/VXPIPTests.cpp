@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingSdk.h"
 
 namespace {
 

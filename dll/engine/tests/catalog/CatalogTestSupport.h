@@ -10,7 +10,7 @@
 
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"

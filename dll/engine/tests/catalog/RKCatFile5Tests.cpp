@@ -12,7 +12,7 @@
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
-#include "dll/engine/tests/RecordDebugSort.h"
+#include "dll/engine/tests/support/RecordDebugSort.h"
 
 namespace {
 

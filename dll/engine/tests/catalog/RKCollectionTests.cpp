@@ -7,7 +7,7 @@
 
 #include "base/VXNLS.h"
 #include "dll/engine/tests/catalog/CollectionTestSupport.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 
 namespace {
 

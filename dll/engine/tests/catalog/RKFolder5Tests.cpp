@@ -11,7 +11,7 @@
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
-#include "dll/engine/tests/RecordDebugSort.h"
+#include "dll/engine/tests/support/RecordDebugSort.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
-#include "dll/engine/tests/RecordDebugSort.h"
+#include "dll/engine/tests/support/RecordDebugSort.h"
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dll/engine/tests/catalog/GroupFilesTestSupport.h"
-#include "engine/RKEngineColors.h"
+#include "engine/catalog/RKEngineColors.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "engine/metabase/VXMetabase.h"
 

@@ -13,7 +13,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
-#include "engine/VXSimpleDB.h"
+#include "engine/attributes/VXSimpleDB.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "win32/TextConv.h"

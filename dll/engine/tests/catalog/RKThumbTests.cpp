@@ -9,7 +9,7 @@
 #include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
 #include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
 
 namespace {

@@ -26,7 +26,7 @@
 
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "engine/OrvidaSettings.h"
+#include "engine/catalog/OrvidaSettings.h"
 #include "imaging/VXPIP.h"
 
 namespace {

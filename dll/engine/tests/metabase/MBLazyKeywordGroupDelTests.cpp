@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "testsupport/Eventually.h"
 

@@ -10,8 +10,8 @@
 
 #include "dll/engine/tests/metabase/MDTemplateTestSupport.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "engine/RKGeoLocation.h"
-#include "engine/RKGeoLocationManager.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace mdapplytest {

@@ -12,7 +12,7 @@
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTestSupport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "testsupport/CatalogFixture.h"

@@ -14,7 +14,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabaseTagManager.h"

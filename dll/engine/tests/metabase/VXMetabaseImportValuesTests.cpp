@@ -9,7 +9,7 @@
 
 #include "dll/engine/tests/metabase/MetabaseImportTestSupport.h"
 #include "base/VXGUID.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "testsupport/CatalogFixture.h"

@@ -13,9 +13,9 @@
 #include "base/VXLI.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "engine/RKEngineUpdateQueue.h"
-#include "engine/RKGeoLocation.h"
-#include "engine/RKGeoLocationManager.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "sq/VXSettingsStore.h"
 

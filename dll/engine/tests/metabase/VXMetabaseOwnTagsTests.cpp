@@ -9,7 +9,7 @@
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTestSupport.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
 #include "win32/TextConv.h"

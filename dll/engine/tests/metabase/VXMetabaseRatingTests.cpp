@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKRelationManager.h"
 

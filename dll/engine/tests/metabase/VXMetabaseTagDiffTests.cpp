@@ -12,7 +12,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "engine/RKURI.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXMetabaseTagDiff.h"

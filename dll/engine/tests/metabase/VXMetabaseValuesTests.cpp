@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
 #include "dll/engine/tests/metabase/ThesaurusTestSupport.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"

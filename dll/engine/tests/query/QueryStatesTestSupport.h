@@ -35,7 +35,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryManager.h"

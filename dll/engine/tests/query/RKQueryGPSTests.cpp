@@ -7,8 +7,8 @@
 
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/query/QueryCacheTestSupport.h"
-#include "engine/RKGeoLocation.h"
-#include "engine/RKGeoLocationManager.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
 #include "engine/query/RKQueryGPS.h"
 #include "sq/VXSettingsStore.h"
 

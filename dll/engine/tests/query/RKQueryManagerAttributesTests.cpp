@@ -9,12 +9,12 @@
 
 #include "base/BitVector.h"
 #include "base/RKMemFile.h"
-#include "engine/RKEngine5.h"
-#include "engine/VXSimpleDB.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/attributes/VXSimpleDB.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryAttributes.h"
 #include "engine/query/RKQueryManager.h"
-#include "engine/tests/SimpleDBDataTestSupport.h"
+#include "engine/tests/support/SimpleDBDataTestSupport.h"
 #include "win32/TextConv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryMetadata.h"

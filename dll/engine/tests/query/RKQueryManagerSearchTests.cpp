@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryBase.h"
 #include "engine/query/RKQueryManager.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
-#include "engine/tests/EngineObjectTestSupport.h"
+#include "engine/tests/support/EngineObjectTestSupport.h"
 #include "sq/RKSQLite.h"
 #include "win32/TextConv.h"
 

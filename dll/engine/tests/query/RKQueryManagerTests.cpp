@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/BitVector.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/BitVector.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/tests/query/QueryManagerSearchTestSupport.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKEngineUpdateQueue.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKQueryManagerVisual.h"
-#include "engine/tests/EngineObjectTestSupport.h"
+#include "engine/tests/support/EngineObjectTestSupport.h"
 #include "sq/RKSQLite.h"
 #include "vision/VXVision.h"
 

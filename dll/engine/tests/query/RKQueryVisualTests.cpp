@@ -15,7 +15,7 @@
 #include "base/RKFile.h"
 #include "dll/engine/tests/query/QueryTestSupport.h"
 #include "dll/engine/tests/query/VisualQueryTestSupport.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQuery.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/RecordDebugSort.h"
+#include "dll/engine/tests/support/RecordDebugSort.h"
 #include "dll/engine/tests/query/SorterTestSupport.h"
 
 namespace {

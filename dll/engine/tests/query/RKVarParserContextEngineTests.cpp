@@ -10,9 +10,9 @@
 
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
-#include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"

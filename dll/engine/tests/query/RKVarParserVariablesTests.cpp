@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/VXPropertySchema.h"
-#include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
 #include "dll/engine/tests/query/VarParserTestSupport.h"
-#include "engine/RKEngine5.h"
-#include "engine/VXSimpleDB.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/attributes/VXSimpleDB.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/query/RKVarParser.h"
 #include "engine/query/RKVarParserContextEngine.h"

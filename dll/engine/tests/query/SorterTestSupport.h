@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/EngineFilesTestSupport.h"
+#include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "engine/RKEngine5.h"
-#include "engine/RKFileHistory.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"

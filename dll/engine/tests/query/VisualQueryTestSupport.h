@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "engine/RKEngine5.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKThumb.h"
 #include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"

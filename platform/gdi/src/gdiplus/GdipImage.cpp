@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "gdiplus/GdipShared.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingSdk.h"
 #include "objects/GdiObjects.h"
 #include "win32/Paths.h"
 #include "win32/ScopeExit.h"

@@ -12,8 +12,8 @@
 
 #include "gdi/GdiPlus.h"
 #include "gdiplus/GdiplusCanvas.h"
-#include "imaging/ImagingCodec.h"
-#include "imaging/ImagingSdk.h"
+#include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingSdk.h"
 #include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
 

@@ -1,0 +1,68 @@
+// Copying a file's attribute values onto another and removing the values of
+// a file that left the catalogue.
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/attributes/VXSimpleDB.h"
+#include "sq/RKSQLite.h"
+
+bool VXSimpleDB::DataDelete(UINT objectId, UINT domainId, DWORD flags) {
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDelete", __LINE__, RK_SOURCE_FILE);
+  if (domainId == 0)
+    return DeleteValues(objectId, u"VXSimpleDB::DataDelete", u"DELETE FROM vxsdb_data WHERE obj_oid=?1 ", {objectId},
+                        flags);
+  return DeleteValues(objectId, u"VXSimpleDB::DataDelete",
+                      u"DELETE FROM vxsdb_data WHERE oid IN (SELECT d.oid FROM vxsdb_data d INNER JOIN "
+                      u"vxsdb_attribute a ON a.oid = d.attribute_oid WHERE d.obj_oid=?1 AND a.domain_oid=?2)",
+                      {objectId, domainId}, flags);
+}
+
+bool VXSimpleDB::DataCopy(UINT source, UINT target, UINT domainId, DWORD flags) {
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataCopy", __LINE__, RK_SOURCE_FILE);
+  m_error = ErrorNone;
+  try {
+    CRKSQLite& db = m_engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"VXSimpleDB::DataCopy", __LINE__);
+    if (!transaction.BeginTrans() || !DataDelete(target, domainId, flags)) {
+      m_error = ErrorDatabase;
+      return false;
+    }
+    CRKSQLite::CStatement insert(&db);
+    bool done = insert.Prepare(domainId != 0
+                                   ? u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
+                                     u"?1,d.attribute_oid,d.inst_oid,d.val FROM vxsdb_data d  INNER JOIN "
+                                     u"vxsdb_attribute a on a.oid = d.attribute_oid INNER JOIN vxsdb_domain o ON "
+                                     u"o.oid = a.domain_oid AND o.oid = ?3 WHERE d.obj_oid = ?2 "
+                                   : u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
+                                     u"?1,attribute_oid,inst_oid,val FROM vxsdb_data WHERE obj_oid = ?2 ") == 0;
+    if (done) {
+      insert.BindInt(1, target);
+      insert.BindInt(2, source);
+      if (domainId != 0) insert.BindInt(3, domainId);
+      done = insert.Execute() == 0 && transaction.Commit();
+    }
+    Touch();
+    if (!done) {
+      m_error = ErrorDatabase;
+      return false;
+    }
+    m_engine->EQAdd(kEventGroup, eEventDataCopied, target, 0, nullptr, nullptr, flags);
+    return true;
+  } catch (...) {
+    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+void VXSimpleDB::OnFileRemove(UINT objectId) {
+  CTZLogfileMethodTracker tracker(m_engine->LogFile(), 50, u"VXSimpleDB::OnFileRemove", __LINE__, RK_SOURCE_FILE);
+  // Without loaded sets no value can have been stored.
+  if (Domains().empty()) return;
+  try {
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"VXSimpleDB::OnFileRemove", __LINE__);
+    if (!transaction.BeginTrans()) return;
+    if (DataDelete(objectId, 0, 0)) transaction.Commit();
+  } catch (...) {
+    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}

@@ -1,0 +1,796 @@
+// The engine's file operations: files renamed, deleted, copied and moved on
+// disk and in the catalogue in one call, their buddy files and XMP sidecars
+// along; the disk step comes first and a failed catalogue step undoes it.
+// The caller follows and steers them through its file-operation interface.
+#include "engine/fileops/RKEngine5FileOp.h"
+#include "engine/fileops/RKEngine5FileOpSteps.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "plugincore/VXPIMetadataInfo.h"
+#include "sq/RKSQLite.h"
+#include "win32/Afx.h"
+#include "win32/FileApi.h"
+#include "win32/Sync.h"
+#include "win32/WinError.h"
+
+namespace {
+
+constexpr const char16_t* kFileOpSource = u"RKEngine5FileOp";
+constexpr DWORD kFileOpSuccess = rk::kEngineSuccess;
+constexpr DWORD kFileOpFailed = rk::kEngineFailed;
+constexpr DWORD kFileOpCancelled = 10010;
+constexpr DWORD kFileOpReadOnly = rk::kEngineReadOnly;
+constexpr int kFileOpOptFolderUpdate = 70;
+constexpr int kFileOpOptBuddies = 220;
+// Bits of a format's user word that send its XMP to a sidecar anyway.
+constexpr DWORD kFileOpSidecarUser = 0x10 | 0x20;
+// Flags of the operations.
+constexpr UINT kFileOpFlagReplace = 0x8;
+constexpr UINT kFileOpFlagSidecarOverwrite = 0x4000;
+constexpr ULONG kFileOpCopyHistory = 0x200;
+constexpr UINT kFileOpProgressGroup = 300;
+constexpr ULONGLONG kFileOpProgressEveryMs = 1000;
+// The delete commits after this many files and begins anew.
+constexpr int kFileOpDeleteCommitAfter = 10;
+constexpr UINT kFileOpEventGroup = 10000;
+constexpr UINT kFileOpEventAdded = 200;
+constexpr UINT kFileOpEventMoved = 203;
+constexpr UINT kFileOpEventRemoved = 205;
+
+using Engine = CRKEngine5;
+using UI = CRKEngine5::CRKEngine5FileOpUI;
+using Entry = CRKEngine5::SFileOpProtocolEntry;
+
+CString FileOpPath(const CRKURI& location) { return CString(location.WindowsPath().c_str()); }
+
+bool FileOpSamePath(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+bool FileOpBuddiesAlong(Engine& engine) {
+  const VXProperty* option = engine.VXPGetProperty(kFileOpOptBuddies);
+  return !option || option->GetBool();
+}
+
+// Buddies of buddies always; with option 220 the sidecar only where the format keeps its XMP there.
+UINT FileOpBuddyMode(Engine& engine) {
+  return FileOpBuddiesAlong(engine)
+             ? CRKRelationManager::eBuddyRecursive | CRKRelationManager::eBuddySidecarIfSeparate
+             : CRKRelationManager::eBuddyRecursive;
+}
+
+}  // namespace
+
+// With option 70 at 1, the folder's relations are computed again in the background.
+void rk::FileOpQueueFolder(CRKEngine5& engine, UINT folder) {
+  if (folder == 0) return;
+  const VXProperty* option = engine.VXPGetProperty(kFileOpOptFolderUpdate);
+  if (option && option->GetInt() != 1) return;
+  CRKEngineUpdateQueue::SEntry entry(folder, CRKEngineUpdateQueue::eRelMan);
+  engine.UpdateQueue().AddEntry(entry);
+}
+
+void rk::FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EFileOpEntryType kind, UINT id,
+                      const CRKURI& source, const CRKURI& target, std::vector<UINT> ids) {
+  if (!protocol) return;
+  Entry entry;
+  entry.kind = kind;
+  entry.id = id;
+  entry.ids = std::move(ids);
+  entry.source = source;
+  entry.target = target;
+  protocol->Add(std::move(entry));
+}
+
+// A new name names a file in the folder at hand, never one elsewhere.
+bool rk::FileOpIsPlainName(const CString& name) {
+  if (name.IsEmpty() || name == u"." || name == u"..") return false;
+  return name.Find(u'\\') < 0 && name.Find(u'/') < 0 && name.Find(u':') < 0;
+}
+
+namespace {
+
+using rk::FileOpQueueFolder;
+using rk::FileOpRecord;
+using rk::FileOpIsPlainName;
+
+bool FileOpIsFileItself(const SBuddy& buddy, UINT file, const CString& path) {
+  return (buddy.Oid != 0 && buddy.Oid == file) || FileOpSamePath(FileOpPath(buddy.Location), path);
+}
+
+// The frame every operation runs in: its method tracker, the refusal of a
+// read-only database, the folder monitor and the update queue held off, and
+// the guard that turns exceptions into result codes.
+template <typename Body>
+DWORD FileOpFrame(Engine& engine, const char16_t* method, int line, bool holdMonitor, Body body) {
+  CTZLLogfile* log = engine.Log();
+  CTZLogfileMethodTracker tracker(log, 10, method, line, kFileOpSource);
+  if (engine.IsReadOnly()) return kFileOpReadOnly;
+  std::optional<VXFileSystem::VXFSMonitorDisabler> monitor;
+  if (holdMonitor) monitor.emplace(engine.FileSystem(), false);
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler queue(&engine.UpdateQueue(), true, false);
+  const DWORD result = rk::EngineGuard(log, line, body);
+  if (result != kFileOpSuccess) log->AddWarning(result, 5, line, kFileOpSource);
+  return result;
+}
+
+// A step's progress, no more than once a second unless the percentage moves.
+class FileOpProgress {
+ public:
+  FileOpProgress(UI* ui, SEventID id) : m_ui(ui) { m_event.ID() = id; }
+  void Report(int percent, UINT file, const CString& source, const CString& target, bool always) {
+    if (!m_ui) return;
+    const ULONGLONG now = ::GetTickCount64();
+    if (!always && percent == m_lastPercent && now - m_lastTick <= kFileOpProgressEveryMs) return;
+    m_lastPercent = percent;
+    m_lastTick = now;
+    m_event.Data1() = file;
+    m_event.String1() = source;
+    m_event.String2() = target;
+    m_ui->BatchProgress(percent, &m_event);
+  }
+
+ private:
+  UI* m_ui;
+  VXEvent m_event;
+  int m_lastPercent = -1;
+  ULONGLONG m_lastTick = 0;
+};
+
+}  // namespace
+
+// ---- helpers
+
+bool rk::IsSidecarStillUsed(CRKEngine5& engine, const CString& path) {
+  CString pattern = path;
+  VXFileSystem::RemoveExtension(pattern);
+  pattern += u".*";
+  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  const bool honourOptions = FileOpBuddiesAlong(engine);
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileW(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  struct Closer {
+    HANDLE handle;
+    ~Closer() { ::FindClose(handle); }
+  } closer{find};
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const CString other = folder + data.cFileName;
+    if (FileOpSamePath(other, path)) continue;
+    if (!honourOptions) return true;
+    SVXPIMetadataInfo::SOptions options;
+    engine.GetMDOptions(VXFileSystem::GetExtFromFileName(other), options);
+    // A format that writes its XMP into itself has no use for the sidecar.
+    if (options.WriteXMP() && (options.User & kFileOpSidecarUser) == 0) continue;
+    return true;
+  } while (::FindNextFileW(find, &data));
+  return false;
+}
+
+bool rk::ReplaceBaseNameInBuddyPath(const CString& path, const CString& oldBase, const CString& newBase,
+                                    CString& out) {
+  CString drive, dir, name, ext;
+  VXFileSystem::FileSplit(path, &drive, &dir, &name, &ext);
+  out = drive + dir;
+  VXFileSystem::AppendBackslash(out);
+  bool found = false;
+  if (!oldBase.IsEmpty()) {
+    CString upperName = name, upperBase = oldBase;
+    upperName.MakeUpper();
+    upperBase.MakeUpper();
+    const int at = upperName.Find(upperBase.GetString());
+    if (at >= 0) {
+      name = name.Left(at) + newBase + name.Mid(at + oldBase.GetLength());
+      found = true;
+    }
+  }
+  out += name + ext;
+  return found;
+}
+
+// ---- the protocol
+
+CRKEngine5::CRKEngine5FileOpProtocol::CRKEngine5FileOpProtocol(CRKEngine5FileOpProtocol&& other) noexcept
+    : m_entries(std::exchange(other.m_entries, {})) {}
+
+CRKEngine5::CRKEngine5FileOpProtocol& CRKEngine5::CRKEngine5FileOpProtocol::operator=(
+    CRKEngine5FileOpProtocol&& other) noexcept {
+  if (this != &other) m_entries = std::exchange(other.m_entries, {});
+  return *this;
+}
+
+CRKEngine5::CRKEngine5FileOpProtocol::~CRKEngine5FileOpProtocol() = default;
+
+void CRKEngine5::CRKEngine5FileOpProtocol::GetOids(std::vector<UINT>& out, UINT what) const {
+  out.clear();
+  CBitVector ids;
+  for (const SFileOpProtocolEntry& entry : m_entries) {
+    if ((what & 0x1) && entry.id != 0) ids.Set(entry.id);
+    if (what & 0x2)
+      for (UINT id : entry.ids) ids.Set(id);
+  }
+  ids.Convert(out);
+}
+
+// ---- the interface and its batch scope
+
+CRKEngine5::CRKEngine5FileOpUI::CRKEngine5FileOpUI(CRKEngine5* engine) : m_engine(engine) {}
+
+CRKEngine5::CRKEngine5FileOpUI::~CRKEngine5FileOpUI() = default;
+
+void CRKEngine5::CRKEngine5FileOpUI::BatchBegin(EFileOpBatchType type) {
+  CTZLogfileMethodTracker tracker(m_engine ? m_engine->Log() : nullptr, 10,
+                                  u"CRKEngine5::CRKEngine5FileOpUI::BatchBegin", __LINE__, kFileOpSource);
+  m_type = type;
+  m_aborted = false;
+}
+
+void CRKEngine5::CRKEngine5FileOpUI::BatchEnd() {
+  CTZLogfileMethodTracker tracker(m_engine ? m_engine->Log() : nullptr, 10, u"CRKEngine5::CRKEngine5FileOpUI::BatchEnd",
+                                  __LINE__, kFileOpSource);
+  m_type = eFileOpBatchNone;
+}
+
+void CRKEngine5::CRKEngine5FileOpUI::BatchSetType(EFileOpBatchType type) { m_type = type; }
+
+void CRKEngine5::CRKEngine5FileOpUI::BatchProgress(int /*percent*/, const VXEvent* /*event*/) {}
+
+CRKEngine5::CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch::CRKEngine5FileOpUIBatch(CRKEngine5* engine,
+                                                                                 CRKEngine5FileOpUI* ui,
+                                                                                 EFileOpBatchType type)
+    : m_engine(engine), m_ui(ui), m_type(type) {}
+
+CRKEngine5::CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch::~CRKEngine5FileOpUIBatch() {
+  CRKEngine5FileOpUIBatch::BatchEnd();
+}
+
+void CRKEngine5::CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch::BatchBegin() {
+  if (m_begun) return;
+  m_begun = true;
+  if (m_engine) {
+    // A queue that someone else holds off stays off when the batch ends.
+    m_queueWasEnabled = m_engine->UpdateQueue().IsEnableSet();
+    m_engine->UpdateQueue().Enable(false);
+  }
+  if (m_ui) m_ui->BatchBegin(m_type);
+}
+
+void CRKEngine5::CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch::BatchEnd() {
+  if (!m_begun) return;
+  m_begun = false;
+  if (m_engine && m_queueWasEnabled) m_engine->UpdateQueue().Enable(true);
+  if (m_ui) m_ui->BatchEnd();
+  m_ui = nullptr;
+}
+
+// ---- rename
+
+DWORD CRKEngine5::FileOpRenameFile(UINT file, const CString& newName, CRKEngine5FileOpUI* ui, __int64 /*callerValue*/,
+                                   UINT flags, CRKEngine5FileOpProtocol* protocol) {
+  return FileOpFrame(*this, u"CRKEngine5::FileOpRenameFile", __LINE__, true, [&]() -> DWORD {
+    if (!ui) return kFileOpFailed;
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpRenameFile", __LINE__);
+    // Nothing is touched on disk without the transaction that keeps the catalogue in step.
+    if (!transaction.BeginTrans()) return kFileOpFailed;
+    CRKURI oldLocation;
+    DWORD result = m_catalog->GetFileURI(file, oldLocation);
+    if (result != kFileOpSuccess) return result;
+    if (!IsFileOnline(file)) return kFileOpSuccess;
+    result = [&]() -> DWORD {
+      std::vector<SBuddy> buddies;
+      RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+      if (!FileOpIsPlainName(newName)) {
+        ui->ReportError(UI::eErrorRenameFile, ERROR_INVALID_NAME, file, newName, 0, nullptr);
+        return eFileOpRenameFailed;
+      }
+      const CString oldPath = FileOpPath(oldLocation);
+      const CString newPath = VXFileSystem::GetPathFromFileName(oldPath) + newName;
+      if (VXFileSystem::FileExistsStatic(newPath) && !FileOpSamePath(oldPath, newPath)) {
+        ui->ReportError(UI::eErrorRenameConflict, ::GetLastError(), file, newName, 0, nullptr);
+        return eFileOpNameTaken;
+      }
+      const CString oldBase = VXFileSystem::GetNameFromFileName(oldPath);
+      CString newBase = newName;
+      VXFileSystem::RemoveExtension(newBase);
+      const bool baseChanges = oldBase.Compare(newBase) != 0;
+      std::vector<const SBuddy*> along;
+      if (!buddies.empty() && baseChanges) {
+        std::vector<CString> newBuddyPaths;
+        for (const SBuddy& buddy : buddies) {
+          if (FileOpIsFileItself(buddy, file, oldPath)) continue;
+          const CString buddyPath = FileOpPath(buddy.Location);
+          CString buddyNew;
+          if (!rk::ReplaceBaseNameInBuddyPath(buddyPath, oldBase, newBase, buddyNew)) {
+            ui->ReportError(UI::eErrorRenameConflict, ::GetLastError(), file, newName, 0, nullptr);
+            return eFileOpBuddyNotRenamed;
+          }
+          // A buddy's own name in another case is not taken by another file.
+          const bool taken = VXFileSystem::FileExistsStatic(buddyNew) && !FileOpSamePath(buddyNew, buddyPath);
+          if (taken && !(buddy.Sidecar && (flags & kFileOpFlagSidecarOverwrite))) {
+            ui->ReportError(UI::eErrorRenameConflict, ::GetLastError(), 0, buddyPath, 0, buddyNew);
+            return eFileOpBuddyNotRenamed;
+          }
+          newBuddyPaths.push_back(buddyNew);
+          along.push_back(&buddy);
+        }
+        for (size_t i = 0; i < newBuddyPaths.size(); ++i)
+          for (size_t j = i + 1; j < newBuddyPaths.size(); ++j)
+            if (FileOpSamePath(newBuddyPaths[i], newBuddyPaths[j])) {
+              ui->ReportError(UI::eErrorRenameConflict, ::GetLastError(), file, newName, 0, nullptr);
+              return eFileOpBuddyNamesClash;
+            }
+      }
+
+      if (!VXFileSystem::RenameFile(oldPath, newPath, false)) {
+        ui->ReportError(UI::eErrorRenameFile, ::GetLastError(), file, newName, 0, nullptr);
+        return eFileOpRenameFailed;
+      }
+      const DWORD renamed = RenameFile(file, newName.str(), true);
+      if (renamed != kFileOpSuccess) {
+        VXFileSystem::RenameFile(newPath, oldPath, false);
+        return renamed;
+      }
+
+      for (const SBuddy* buddy : along) {
+        const CString buddyPath = FileOpPath(buddy->Location);
+        CString buddyNew;
+        rk::ReplaceBaseNameInBuddyPath(buddyPath, oldBase, newBase, buddyNew);
+        const CString buddyNewName = VXFileSystem::GetNameExtFromFileName(buddyNew);
+        const CRKURI target(buddyNew, false);
+        const bool shared =
+            buddy->Sidecar && rk::IsSidecarStillUsed(*this, buddyPath) && !FileOpSamePath(oldPath, newPath);
+        if (shared) {
+          // Another file still needs the sidecar: the renamed file gets a copy of it.
+          if (VXFileSystem::FileExistsStatic(buddyNew)) VXFileSystem::DeleteFileW(buddyNew, true);
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyNew, false, false)) continue;
+          UINT copyId = 0;
+          if (buddy->Oid != 0 &&
+              CopyFileW(buddy->Oid, GetFileFolder(buddy->Oid), copyId, buddyNewName, kFileOpCopyHistory) !=
+                  kFileOpSuccess) {
+            VXFileSystem::DeleteFileW(buddyNew, false);
+            continue;
+          }
+          FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy->Oid, buddy->Location, target,
+                       copyId ? std::vector<UINT>{copyId} : std::vector<UINT>{});
+          continue;
+        }
+        if (FileOpSamePath(buddyNew, buddyPath)) continue;
+        if (VXFileSystem::FileExistsStatic(buddyNew) && !VXFileSystem::DeleteFileW(buddyNew, true)) continue;
+        if (!VXFileSystem::RenameFile(buddyPath, buddyNew, false)) continue;
+        if (buddy->Oid != 0 && RenameFile(buddy->Oid, buddyNewName.str(), false) != kFileOpSuccess) {
+          VXFileSystem::RenameFile(buddyNew, buddyPath, false);
+          continue;
+        }
+        // A buddy of another base name has a sidecar of its own, which goes along.
+        if (!buddy->Sidecar && VXFileSystem::GetNameFromFileName(buddyPath).CompareNoCase(oldBase) != 0) {
+          CString ownSidecar = buddyPath, ownSidecarNew = buddyNew;
+          VXFileSystem::AppendExtension(ownSidecar, u".xmp");
+          VXFileSystem::AppendExtension(ownSidecarNew, u".xmp");
+          if (VXFileSystem::FileExistsStatic(ownSidecar) &&
+              VXFileSystem::RenameFile(ownSidecar, ownSidecarNew, false))
+            FileOpRecord(protocol, eFileOpEntryBuddyRenamed, 0, CRKURI(ownSidecar, false),
+                         CRKURI(ownSidecarNew, false));
+        }
+        FileOpRecord(protocol, eFileOpEntryBuddyRenamed, buddy->Oid, buddy->Location, target);
+      }
+      FileOpRecord(protocol, eFileOpEntryFileRenamed, file, oldLocation, CRKURI(newPath, false));
+      FileOpQueueFolder(*this, GetFileFolder(file));
+      return kFileOpSuccess;
+    }();
+    transaction.Commit();
+    return result;
+  });
+}
+
+// ---- delete
+
+DWORD CRKEngine5::FileOpDeleteFile(const std::vector<UINT>& files, CRKEngine5FileOpUI* ui, __int64 /*callerValue*/,
+                                   UINT /*flags*/, CRKEngine5FileOpProtocol* protocol) {
+  return FileOpFrame(*this, u"CRKEngine5::FileOpDeleteFile", __LINE__, true, [&]() -> DWORD {
+    if (!ui) return kFileOpFailed;
+    if (ui->IsFlagSet(UI::eAnswerForAll)) {
+      if (ui->IsFlagSet(UI::eAnswerNo)) return kFileOpCancelled;
+    } else {
+      const bool yes = files.size() == 1 ? ui->ConfirmDeleteFile(files[0], nullptr, 0) : ui->ConfirmDeleteFiles(files, 0);
+      if (!yes || ui->IsFlagSet(UI::eAnswerNo)) return kFileOpCancelled;
+    }
+    FileOpProgress progress(ui, SEventID{kFileOpProgressGroup, 0});
+    CRKEngine5FileOpUI::CRKEngine5FileOpUIBatch batch(this, ui, eFileOpBatchDeleteFiles);
+    if (files.size() > 1) batch.BatchBegin();
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpDeleteFile", __LINE__);
+    if (!transaction.BeginTrans()) return kFileOpFailed;
+    const CBitVector given(files);
+    std::vector<UINT> removed;
+    std::set<UINT> folders;
+    std::vector<SBuddy> deferred;
+    DWORD result = kFileOpSuccess;
+    // Deletes a buddy to the recycle bin, and from the catalogue when it is there.
+    auto deleteBuddy = [&](UINT id, const CRKURI& location) {
+      const CString path = FileOpPath(location);
+      if (!VXFileSystem::DeleteFileW(path, true)) {
+        ui->ReportError(UI::eErrorDeleteFile, ::GetLastError(), id, path, 0, nullptr);
+        return;
+      }
+      if (id != 0) {
+        RemoveFile(id, true, false);
+        removed.push_back(id);
+      }
+      FileOpRecord(protocol, eFileOpEntryBuddyDeleted, id, location, CRKURI());
+    };
+    int done = 0, sinceCommit = 0;
+    const int count = static_cast<int>(files.size());
+    for (UINT file : files) {
+      if (ui->Aborted()) break;
+      CString path;
+      [&] {
+        if (!IsFileOnline(file)) return;
+        CRKURI location;
+        result = m_catalog->GetFileURI(file, location);
+        if (result != kFileOpSuccess) return;
+        std::vector<SBuddy> buddies;
+        RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+        path = FileOpPath(location);
+        const DWORD attributes = ::GetFileAttributesW(path);
+        if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+          if (!ui->IsFlagSet(UI::eAnswerForAll) &&
+              !ui->ConfirmDeleteProtectedFile(file, attributes, nullptr, UI::eAnswerForAll)) {
+            result = kFileOpCancelled;
+            return;
+          }
+          if (ui->IsFlagSet(UI::eAnswerNo)) return;
+        }
+        if (!VXFileSystem::DeleteFileW(path, true)) {
+          ui->ReportError(UI::eErrorDeleteFile, ::GetLastError(), file, nullptr, 0, nullptr);
+          return;
+        }
+        folders.insert(GetFileFolder(file));
+        RemoveFile(file, true, false);
+        removed.push_back(file);
+        for (const SBuddy& buddy : buddies) {
+          if (FileOpIsFileItself(buddy, file, path)) continue;
+          if (buddy.Oid != 0 && given.Test(buddy.Oid)) continue;  // deleted in its own turn
+          if (buddy.Sidecar) {
+            // Another of the files may still need it: decided after all of them.
+            if (std::none_of(deferred.begin(), deferred.end(), [&](const SBuddy& held) {
+                  return FileOpSamePath(FileOpPath(held.Location), FileOpPath(buddy.Location));
+                }))
+              deferred.push_back(buddy);
+            continue;
+          }
+          deleteBuddy(buddy.Oid, buddy.Location);
+        }
+        FileOpRecord(protocol, eFileOpEntryFileDeleted, file, CRKURI(), CRKURI());
+      }();
+      if (result != kFileOpSuccess) break;
+      ++done;
+      progress.Report(done * 100 / std::max(count, 1), file, path, CString(), false);
+      if (ui->Aborted()) {
+        result = kFileOpCancelled;
+        break;
+      }
+      // Work done so far becomes durable in steps.
+      if (sinceCommit > kFileOpDeleteCommitAfter) {
+        transaction.Commit();
+        if (!transaction.BeginTrans()) return kFileOpFailed;
+        sinceCommit = 0;
+      }
+      ++sinceCommit;
+    }
+    if (ui->Aborted()) result = kFileOpCancelled;
+    for (const SBuddy& sidecar : deferred) {
+      const CString path = FileOpPath(sidecar.Location);
+      if (rk::IsSidecarStillUsed(*this, path)) continue;
+      deleteBuddy(GetFile(path, 0), sidecar.Location);
+    }
+    CollectionManager().OnFileRemove(removed);
+    transaction.Commit();
+    for (UINT folder : folders) FileOpQueueFolder(*this, folder);
+    ui->BatchProgress(100, nullptr);
+    return result;
+  });
+}
+
+// ---- copy and move
+
+namespace {
+
+// Copy and move: a batch when two or more files are given, one transaction
+// around the files (10000 when it cannot begin), committed also after a failure.
+template <typename Process>
+DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool copy, UI* ui, size_t count,
+                       Process process) {
+  return FileOpFrame(engine, method, line, true, [&]() -> DWORD {
+    UI::CRKEngine5FileOpUIBatch batch(&engine, ui,
+                                      copy ? CRKEngine5::eFileOpBatchCopyFiles : CRKEngine5::eFileOpBatchMoveFiles);
+    if (count >= 2) batch.BatchBegin();
+    CSQLiteTransaction transaction(&engine.DB(), false, method, line);
+    if (!transaction.BeginTrans()) return kFileOpFailed;
+    const DWORD result = process();
+    transaction.Commit();
+    return result;
+  });
+}
+
+}  // namespace
+
+DWORD CRKEngine5::FileOpCopyFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
+                                  __int64 callerValue, UINT flags, LPCWSTR newName,
+                                  CRKEngine5FileOpProtocol* protocol) {
+  return FileOpCopyOrMove(*this, u"CRKEngine5::FileOpCopyFiles", __LINE__, true, ui, files.size(), [&] {
+    int done = 0;
+    return FileOpProcessFiles(true, files, targetFolder, ui, callerValue, flags, done, static_cast<int>(files.size()),
+                              newName, protocol);
+  });
+}
+
+DWORD CRKEngine5::FileOpMoveFiles(const std::vector<UINT>& files, const CString& targetFolder, CRKEngine5FileOpUI* ui,
+                                  __int64 callerValue, UINT flags, LPCWSTR newName,
+                                  CRKEngine5FileOpProtocol* protocol) {
+  return FileOpCopyOrMove(*this, u"CRKEngine5::FileOpMoveFiles", __LINE__, false, ui, files.size(), [&] {
+    int done = 0;
+    return FileOpProcessFiles(false, files, targetFolder, ui, callerValue, flags, done, static_cast<int>(files.size()),
+                              newName, protocol);
+  });
+}
+
+UINT CRKEngine5::FileOpAddMissingFolders(const CString& folder, CRKEngine5FileOpProtocol* protocol) {
+  // From the deepest folder upwards to the nearest catalogued one; without
+  // one nothing is added.
+  std::vector<CString> missing;
+  CString current = folder;
+  VXFileSystem::AppendBackslash(current);
+  for (;;) {
+    if (GetFolderOid(current, nullptr, 0) != 0) break;
+    missing.push_back(current);
+    CString parent = current;
+    VXFileSystem::RemoveBackslash(parent);
+    parent = VXFileSystem::GetPathFromFileName(parent);
+    if (parent.IsEmpty() || parent.GetLength() >= current.GetLength()) return 0;
+    current = parent;
+  }
+  UINT id = 0;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const DWORD added = AddFolder(*it, id);
+    if (added != kFileOpSuccess && added != rk::kEngineFolderCatalogued) return 0;
+    if (added == kFileOpSuccess) FileOpRecord(protocol, eFileOpEntryFolderAdded, id, CRKURI(*it, true), CRKURI());
+  }
+  return id;
+}
+
+namespace {
+
+// A sidecar that travels once its files have: for a move it waits until all
+// of them have arrived, since one of them may still need it at the source.
+struct SFileOpSidecarMove {
+  CString source;
+  CString target;
+};
+
+}  // namespace
+
+DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, const CString& targetFolder,
+                                     CRKEngine5FileOpUI* ui, __int64 /*callerValue*/, UINT flags, int& done, int total,
+                                     LPCWSTR newName, CRKEngine5FileOpProtocol* protocol) {
+  CString target = targetFolder;
+  VXFileSystem::AppendBackslash(target);
+  const UINT targetId = GetFolderOid(target, nullptr, 0);
+  if (targetId != 0) {
+    FileOpQueueFolder(*this, targetId);
+    // The sender names this engine, so that its own listeners know the change.
+    UpdateFavoriteSetFolderLRU(targetId, static_cast<DWORD>(reinterpret_cast<uintptr_t>(this)));
+  }
+  const CBitVector given(files);
+  FileOpProgress progress(ui, SEventID{});
+  std::map<UINT, SFileOpSidecarMove> sidecars;
+  auto scheduled = [&](const CString& path) {
+    return std::any_of(sidecars.begin(), sidecars.end(),
+                       [&](const auto& held) { return FileOpSamePath(held.second.source, path); });
+  };
+  const UINT failKind = copy ? UI::eErrorCopyFile : UI::eErrorMoveFile;
+  DWORD result = kFileOpSuccess;
+
+  for (size_t index = 0; index < files.size(); ++index) {
+    if (ui && ui->Aborted()) break;
+    const UINT file = files[index];
+    std::vector<SBuddy> buddies;
+    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+    CRKURI location;
+    result = m_catalog->GetFileURI(file, location);
+    if (result != kFileOpSuccess) break;
+    // The file's own outcome; every file counts as done, handled or passed over.
+    const bool stop = [&]() -> bool {
+      const CString sourcePath = FileOpPath(location);
+      const CString sourceFolder = VXFileSystem::GetPathFromFileName(sourcePath);
+      const UINT formerFolder = GetFileFolder(file);
+      if (!copy && formerFolder != 0 && formerFolder != targetId) FileOpQueueFolder(*this, formerFolder);
+      if (newName && !FileOpIsPlainName(newName)) {
+        if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
+        result = kFileOpFailed;
+        return false;
+      }
+      CString targetPath = target + (newName ? CString(newName) : CString(location.FileName().c_str()));
+      UINT targetFile = GetFile(targetPath, 0);
+      const bool ontoItself = FileOpSamePath(sourcePath, targetPath);
+      if (copy || !ontoItself) {
+        if (FileOpSamePath(sourceFolder, target) && (copy || VXFileSystem::FileExistsStatic(targetPath))) {
+          CString unique;
+          if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
+          targetPath = unique;
+          targetFile = 0;
+          // The buddies would not keep the copy's new name: the copy is refused.
+          const CString buddyName = VXFileSystem::GetBuddyName(location.FileName().c_str());
+          for (const SBuddy& buddy : buddies) {
+            if (FileOpIsFileItself(buddy, file, sourcePath)) continue;
+            if (VXFileSystem::GetBuddyName(buddy.Location.FileName().c_str()).CompareNoCase(buddyName) != 0) {
+              if (ui) ui->ReportError(UI::eErrorCopyBuddyName, 0, file, sourcePath, 0, nullptr);
+              return false;
+            }
+          }
+        }
+      } else {
+        return false;  // a move onto itself
+      }
+      progress.Report(done * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
+      if (ui && ui->Aborted()) {
+        result = kFileOpCancelled;
+        return true;
+      }
+      if (VXFileSystem::FileExistsStatic(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
+        if (!ui->IsFlagSet(UI::eAnswerForAll)) {
+          const bool last = index + 1 == files.size();
+          const bool answered = ui->ConfirmReplaceFile(file, targetFile, targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
+          if (ui->Aborted()) {
+            result = kFileOpCancelled;
+            return true;
+          }
+          if (!answered) return false;
+        }
+        if (ui->IsFlagSet(UI::eAnswerUniqueName)) {
+          CString unique;
+          if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
+          targetPath = unique;
+          targetFile = 0;
+        } else if (ui->IsFlagSet(UI::eAnswerSkip)) {
+          return false;
+        } else if (ui->IsFlagSet(UI::eAnswerReplaceOlder) && !ui->IsFlagSet(UI::eAnswerReplace)) {
+          if (VXFileSystem::CompareFileTime(sourcePath, targetPath) >= 0) return false;
+        }
+      }
+      // The layer puts a replaced target into the recycle bin only once the
+      // new file is complete beside it, so a failed step loses nothing.
+      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, false, true)
+                               : VXFileSystem::MoveFileW(sourcePath, targetPath, false);
+      if (!onDisk) {
+        if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
+        result = kFileOpFailed;
+        return false;
+      }
+      const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
+      UINT newFile = 0;
+      if (!copy) {
+        UINT moved = file;
+        const DWORD step =
+            targetId != 0 ? MoveFileW(file, targetId, moved, targetName, false, true) : RemoveFile(file, true, true);
+        if (step != kFileOpSuccess) {
+          VXFileSystem::MoveFileW(targetPath, sourcePath, false);
+          result = step;
+          return false;
+        }
+        if (targetId != 0)
+          EQAdd(kFileOpEventGroup, kFileOpEventMoved, file, targetId, nullptr, nullptr, 0);
+        else
+          EQAdd(kFileOpEventGroup, kFileOpEventRemoved, file, 0, nullptr, nullptr, 0);
+      } else if (targetId != 0) {
+        const DWORD step = CopyFileW(file, targetId, newFile, targetName, flags);
+        if (step != kFileOpSuccess) {
+          VXFileSystem::DeleteFileW(targetPath, false);
+          result = step;
+          return false;
+        }
+        EQAdd(kFileOpEventGroup, kFileOpEventAdded, newFile, targetId, nullptr, nullptr, 0);
+      }
+      result = kFileOpSuccess;
+
+      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
+      const CString sourceName = VXFileSystem::GetNameFromFileName(sourcePath);
+      const CString targetBase = VXFileSystem::GetNameFromFileName(targetPath);
+      for (const SBuddy& buddy : buddies) {
+        if (FileOpIsFileItself(buddy, file, sourcePath)) continue;
+        if (buddy.Oid != 0 && given.Test(buddy.Oid)) continue;
+        const CString buddyPath = FileOpPath(buddy.Location);
+        CString buddyTarget;
+        if (buddy.Sidecar) {
+          if (scheduled(buddyPath)) continue;
+          CString sidecarTarget = targetPath;
+          VXFileSystem::AppendExtension(sidecarTarget, VXFileSystem::GetExtFromFileName(buddyPath));
+          sidecars[file] = SFileOpSidecarMove{buddyPath, sidecarTarget};
+          if (!copy) continue;
+          buddyTarget = sidecarTarget;
+        } else {
+          CString folder = targetFileFolder, relative;
+          if (VXFileSystem::GetRelativePathName(sourceFolder, VXFileSystem::GetPathFromFileName(buddyPath), relative) &&
+              !relative.IsEmpty()) {
+            folder += relative;
+            VXFileSystem::AppendBackslash(folder);
+          }
+          CString name(buddy.Location.FileName().c_str());
+          name.Replace(sourceName.GetString(), targetBase.GetString());
+          buddyTarget = folder + name;
+        }
+        const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
+        VXFileSystem::CreateDirectoryW(buddyFolder);
+        UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
+        const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
+                                                   : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
+                                                                  nullptr, 0);
+        if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);
+        const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
+        const CRKURI buddyLocation(buddyTarget, false);
+        if (copy) {
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, false, false)) continue;
+          UINT buddyCopy = 0;
+          if (buddy.Oid != 0 && buddyFolderId != 0 &&
+              CopyFileW(buddy.Oid, buddyFolderId, buddyCopy, buddyName, flags) != kFileOpSuccess) {
+            VXFileSystem::DeleteFileW(buddyTarget, false);
+            continue;
+          }
+          FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, buddyLocation,
+                       buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
+        } else {
+          if (!VXFileSystem::MoveFileW(buddyPath, buddyTarget, false)) continue;
+          UINT moved = 0;
+          if (buddy.Oid != 0) {
+            const DWORD step = buddyFolderId != 0 ? MoveFileW(buddy.Oid, buddyFolderId, moved, buddyName, false, true)
+                                                  : RemoveFile(buddy.Oid, true, true);
+            if (step != kFileOpSuccess) {
+              VXFileSystem::MoveFileW(buddyTarget, buddyPath, false);
+              continue;
+            }
+            if (buddyFolderId == 0) moved = 0;
+          }
+          FileOpRecord(protocol, eFileOpEntryBuddyMoved, moved, buddy.Location, buddyLocation,
+                       buddyOwnFolder ? std::vector<UINT>{buddyOwnFolder} : std::vector<UINT>{});
+        }
+      }
+      if (copy)
+        FileOpRecord(protocol, eFileOpEntryFileCopied, file, location, CRKURI(targetPath, false),
+                     newFile ? std::vector<UINT>{newFile} : std::vector<UINT>{});
+      else
+        FileOpRecord(protocol, eFileOpEntryFileMoved, file, location, CRKURI(targetPath, false),
+                     formerFolder ? std::vector<UINT>{formerFolder} : std::vector<UINT>{});
+      return false;
+    }();
+    ++done;
+    if (stop) break;
+  }
+
+  if (!copy) {
+    for (const auto& [file, sidecar] : sidecars) {
+      if (FileOpSamePath(sidecar.source, sidecar.target)) continue;
+      const bool stillUsed = rk::IsSidecarStillUsed(*this, sidecar.source);
+      const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false)
+                                : VXFileSystem::MoveFileW(sidecar.source, sidecar.target, false);
+      if (ok)
+        FileOpRecord(protocol, stillUsed ? eFileOpEntryBuddyCopied : eFileOpEntryBuddyMoved, 0,
+                     CRKURI(sidecar.source, false), CRKURI(sidecar.target, false));
+    }
+  }
+  return result;
+}

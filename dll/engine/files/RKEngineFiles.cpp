@@ -1,0 +1,144 @@
+// Files and folders of the catalogue looked up by their paths, and the file
+// lists and look-ups of the engine.
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/core/RKURI.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "plugincore/VXPlugInManager.h"
+
+UINT CRKEngine5::GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial) const {
+  const CRKURI location(path, true);
+  CString medium, serialText;
+  if (volume && *volume && serial != 0) {
+    serialText.Format(u"%lu", static_cast<DWORD>(serial));
+    medium = volume;
+  } else {
+    VXFileSystem::SVolumeInfo info;
+    if (VXFileSystem::GetVolumeInfoStatic(path, info)) {
+      medium = volume && *volume ? CString(volume) : info.m_strVolumeName;
+      serialText.Format(u"%lu", static_cast<DWORD>(serial != 0 ? serial : info.m_dwSerialNumber));
+    }
+  }
+  medium.MakeUpper();
+  return m_catalog->LookupFolder(location, medium, serialText);
+}
+
+UINT CRKEngine5::GetFile(const CString& fullPath, ULONG serial) const {
+  const UINT folder = GetFolderOid(VXFileSystem::GetPathFromFileName(fullPath), nullptr, serial);
+  if (folder == 0) return 0;
+  return m_catalog->LookupFile(VXFileSystem::GetNameExtFromFileName(fullPath), folder);
+}
+
+// ---- file lists and look-ups, in the engine's guard
+
+DWORD CRKEngine5::GetFiles(std::vector<UINT>& files) const {
+  return rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->GetFiles(files); });
+}
+
+void CRKEngine5::GetFilesForExt(const CString& extension, CBitVector& files) const {
+  GetFilesForExt(std::vector<CString>{extension}, files);
+}
+
+void CRKEngine5::GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files) const {
+  rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->GetFilesForExt(extensions, files); });
+}
+
+DWORD CRKEngine5::GetFile(UINT fileId, CRKCatFile5* file) const {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    CRKCatFile5 scratch;
+    return m_catalog->LookupFile(fileId, file ? *file : scratch);
+  });
+}
+
+UINT CRKEngine5::GetFile(const CString& name, SInFolder folder) const {
+  UINT found = 0;
+  rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    found = m_catalog->LookupFile(name, folder.Id);
+    return rk::kEngineSuccess;
+  });
+  return found;
+}
+
+DWORD CRKEngine5::GetFile(DWORD checksum, ULONG serial, std::vector<UINT>& files) const {
+  files.clear();
+  return rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->LookupFile(checksum, serial, files); });
+}
+
+UINT CRKEngine5::GetFileFolder(UINT fileId) const {
+  UINT folder = 0;
+  rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->GetFileFolder(fileId, folder); });
+  return folder;
+}
+
+DWORD CRKEngine5::GetFileURI(UINT fileId, CRKURI& location) const {
+  return rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->GetFileURI(fileId, location); });
+}
+
+DWORD CRKEngine5::GetFileCRC(UINT fileId, DWORD& crc) const {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    CRKCatFile5 file;
+    const DWORD found = m_catalog->LookupFile(fileId, file);
+    if (found != rk::kEngineSuccess) return found;
+    crc = file.Properties().CRC;
+    return found;
+  });
+}
+
+namespace {
+
+// The plug-in manager's format of the file's extension; false for an
+// unknown file, no plug-in manager or an extension no format has.
+bool EngineFilesFormatOf(const CRKEngine5& engine, CRKCatalog& catalog, UINT fileId, UINT& id, CString& tag,
+                         CString& formatClass, DWORD& located) {
+  CRKURI location;
+  located = catalog.GetFileURI(fileId, location);
+  if (located != rk::kEngineSuccess || !engine.PlugInManager()) return false;
+  return engine.PlugInManager()->GetFormatTagFromExtension(CString(location.ExtPart().c_str()), id, tag,
+                                                           formatClass);
+}
+
+}  // namespace
+
+CString CRKEngine5::GetPlugInFileClass(UINT fileId) const {
+  CString formatClass;
+  rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    UINT id = 0;
+    CString tag, found;
+    DWORD located = 0;
+    if (EngineFilesFormatOf(*this, *m_catalog, fileId, id, tag, found, located)) formatClass = found;
+    return rk::kEngineSuccess;
+  });
+  return formatClass;
+}
+
+CString CRKEngine5::GetPlugInFileTag(UINT fileId) const {
+  CString tag;
+  rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    UINT id = 0;
+    CString found, formatClass;
+    DWORD located = 0;
+    if (EngineFilesFormatOf(*this, *m_catalog, fileId, id, found, formatClass, located)) tag = found;
+    return rk::kEngineSuccess;
+  });
+  return tag;
+}
+
+DWORD CRKEngine5::GetFilePIMFormatID(UINT fileId, UINT& formatId, CString& formatClass) const {
+  formatId = 0;
+  formatClass.Empty();
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    UINT id = 0;
+    CString tag, found;
+    DWORD located = 0;
+    if (!EngineFilesFormatOf(*this, *m_catalog, fileId, id, tag, found, located))
+      return located != rk::kEngineSuccess ? located : rk::kEngineFailed;
+    formatId = id;
+    formatClass = found;
+    return rk::kEngineSuccess;
+  });
+}

@@ -1,0 +1,428 @@
+#include "engine/history/RKFileHistory.h"
+
+#include <ctime>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXNLS.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/metabase/MBNamedStatement.h"
+#include "sq/RKSQLite.h"
+#include "win32/CrtStrftime.h"
+#include "win32/Handle.h"
+#include "win32/Sync.h"
+
+namespace {
+
+constexpr DWORD kFileHistSuccess = 10001;
+constexpr const char16_t* kFileHistCreateScript =
+    u"CREATE TABLE IF NOT EXISTS filehist (oid INTEGER, ts REAL, type INT, userid TEXT, oid2 INTEGER, flags INTEGER, "
+    u"title TEXT, tdata TEXT, bdata BLOB);\r\n"
+    u"CREATE INDEX IF NOT EXISTS idx_filehist_oid ON filehist (oid);\r\n"
+    u"CREATE INDEX IF NOT EXISTS idx_filehist_oid2 ON filehist (oid2);\r\n"
+    u"CREATE INDEX IF NOT EXISTS idx_filehist_type ON filehist (type);\r\n"
+    u"CREATE INDEX IF NOT EXISTS idx_filehist_oidtype ON filehist (oid,type);";
+constexpr const char16_t* kFileHistDeleteSql =
+    u"DELETE FROM filehist WHERE (type = ?1) AND (oid = ?2) and ts >= ?3";
+constexpr const char16_t* kFileHistInsertSql =
+    u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags,title,tdata,bdata) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
+// The writer's waits, in milliseconds.
+constexpr DWORD kFileHistFirstWait = 60000;
+constexpr DWORD kFileHistBatchBox = 2000;
+constexpr DWORD kFileHistUserActive = 3000;
+constexpr DWORD kFileHistFinalBegin = 30000;
+
+// The cut-off from which an earlier row of the same file and type is
+// replaced: every 'added' row, one 'viewed' row a day, other repeats
+// within 10 seconds.
+COleDateTime FileHistSupersedeFrom(const CRKFileHistoryEvent::SData& data) {
+  switch (data.type) {
+    case CRKFileHistoryEvent::eAdded:
+      return COleDateTime(0.0);
+    case CRKFileHistoryEvent::eViewed:
+      return COleDateTime(data.ts.GetYear(), data.ts.GetMonth(), data.ts.GetDay(), 0, 0, 1);
+    default:
+      return data.ts - COleDateTimeSpan(0, 0, 0, 10);
+  }
+}
+
+// The date and time in the locale's own form, as "%c" writes it.
+CString FileHistLocaleDateTime(const COleDateTime& date) {
+  std::tm t{};
+  t.tm_year = date.GetYear() - 1900;
+  t.tm_mon = date.GetMonth() - 1;
+  t.tm_mday = date.GetDay();
+  t.tm_hour = date.GetHour();
+  t.tm_min = date.GetMinute();
+  t.tm_sec = date.GetSecond();
+  t.tm_wday = date.GetDayOfWeek() - 1;
+  t.tm_yday = date.GetDayOfYear() - 1;
+  char16_t buffer[128] = {};
+  if (wcsftime(buffer, 128, u"%c", &t) == 0) return CString();
+  return CString(buffer);
+}
+
+}  // namespace
+
+// ---- the event
+
+CRKFileHistoryEvent::CRKFileHistoryEvent() : CRKFileHistoryEvent(0, eAdded) {}
+
+CRKFileHistoryEvent::CRKFileHistoryEvent(UINT oid, EType type, DWORD flags, UINT oid2, LPCWSTR tdata, LPCWSTR title,
+                                         __int64 userid, const VXBlob* bdata) {
+  m_data.oid = oid;
+  m_data.type = type;
+  m_data.flags = flags;
+  m_data.oid2 = oid2;
+  if (tdata) m_data.tdata = tdata;
+  if (title) m_data.title = title;
+  m_data.userid = userid;
+  if (bdata) m_data.bdata = *bdata;
+}
+
+bool CRKFileHistoryEvent::operator<(const CRKFileHistoryEvent& other) const {
+  if (m_data.ts.GetStatus() != COleDateTime::valid || other.m_data.ts.GetStatus() != COleDateTime::valid) return false;
+  return static_cast<DATE>(m_data.ts) < static_cast<DATE>(other.m_data.ts);
+}
+
+// ---- the store
+
+CRKFileHistory::CRKFileHistory(CRKEngine5* engine)
+    : m_engine(engine), m_writer(std::make_shared<CRKFileHistLazyWriterDelegate>(this)) {}
+
+CRKFileHistory::CRKFileHistory(const CRKFileHistory& other) = default;
+
+CRKFileHistory& CRKFileHistory::operator=(const CRKFileHistory& other) {
+  if (m_writer != other.m_writer) {
+    // The writer this object held alone ends with it, as at destruction.
+    if (m_writer && m_writer.use_count() == 1) Close();
+    m_writer = other.m_writer;
+  }
+  m_engine = other.m_engine;
+  return *this;
+}
+
+CRKFileHistory::~CRKFileHistory() {
+  // Copies share the writer: only its last holder stops it. Were two
+  // holders to end at once, the writer's own destructor still stops it and
+  // writes the buffer when the second lets go.
+  if (!m_writer || m_writer.use_count() > 1) return;
+  try {
+    Close();
+  } catch (...) {
+    if (m_engine) m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+bool CRKFileHistory::Writable(CRKEngine5* engine) { return !engine->DB().IsReadOnly() && engine->IsWritable(); }
+
+DWORD CRKFileHistory::Create() {
+  CTZLLogfile* log = m_engine->LogFile();
+  try {
+    Close();
+    const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(m_engine->DB().Execute(kFileHistCreateScript)));
+    if (result == kFileHistSuccess) return Open();
+    log->AddError(result, u"Creating history table", __LINE__, RK_SOURCE_FILE);
+    return result;
+  } catch (const CRKException& e) {
+    log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return e.GetCode();
+  } catch (const CException& e) {
+    log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return 10003;
+  } catch (...) {
+    log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    return 10002;
+  }
+}
+
+DWORD CRKFileHistory::Open() {
+  try {
+    Purge();
+    m_writer->KillAndWait(INFINITE);
+    m_writer->BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false);
+    return kFileHistSuccess;
+  } catch (const CRKException& e) {
+    m_engine->LogFile()->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return e.GetCode();
+  } catch (const CException& e) {
+    m_engine->LogFile()->AddError(&e, __LINE__, RK_SOURCE_FILE);
+    return 10003;
+  } catch (...) {
+    m_engine->LogFile()->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    return 10002;
+  }
+}
+
+void CRKFileHistory::Close() { m_writer->KillAndWait(INFINITE); }
+
+void CRKFileHistory::Purge() {
+  CRKSQLite& db = m_engine->DB();
+  if (!db.IsOpen() || m_engine->IsReadOnly()) return;
+  CTZLLogfile* log = m_engine->LogFile();
+  try {
+    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::Purge", __LINE__);
+    if (!transaction.BeginTrans()) return;
+    SWritten written;
+    WriteOut(written);
+    const COleDateTime cutoff = COleDateTime::GetCurrentTime() - COleDateTimeSpan(30, 0, 0, 0);
+    CRKSQLite::CStatement statement(&db);
+    if (statement.Prepare(u"DELETE FROM filehist WHERE type = 100 AND ts < ?1") != 0) return;
+    statement.BindDouble(1, VXNLS::LocalDateTimeToUTC(cutoff));
+    if (statement.Execute() != 0) return;
+    log->AddFormat(u"FileHistory: Purging selected entries before %s from database. %ld entries removed.", 2, __LINE__,
+                   RK_SOURCE_FILE, FileHistLocaleDateTime(cutoff).GetString(),
+                   static_cast<LONG>(db.GetNumberOfRowsModified()));
+    if (!transaction.Commit()) return;
+    Announce(m_engine, written);
+    m_engine->EQAdd(kEventGroup, kEventPurged, 0, 0, nullptr, nullptr, 0);
+  } catch (...) {
+    log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+bool CRKFileHistory::AppendHistory(const CRKFileHistoryEvent* event, bool immediate) {
+  if (!event || !Writable()) return false;
+  if (!immediate) {
+    m_writer->Append(*event);
+    return true;
+  }
+  CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::AppendHistory", __LINE__);
+  // An event whose transaction cannot begin is not kept: say so.
+  if (!transaction.BeginTrans()) return false;
+  SWritten written;
+  {
+    VXCriticalSectionLock lock(&m_writer->BufferLock());
+    m_writer->Append(*event);
+    m_writer->WritePending(true, written);
+  }
+  if (!transaction.Commit()) return false;
+  Announce(m_engine, written);
+  return true;
+}
+
+bool CRKFileHistory::InnerAppendHistory(const CRKFileHistoryEvent* event) {
+  if (!event || !Writable()) return false;
+  if (event->Data().oid == 0) return true;
+  try {
+    CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    SWritten written;
+    if (!InnerAppend(m_engine, *event, written) || !transaction.Commit()) return false;
+    Announce(m_engine, written);
+    return true;
+  } catch (...) {
+    m_engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& event, SWritten& written) {
+  if (!Writable(engine)) return false;
+  const CRKFileHistoryEvent::SData& data = event.Data();
+  if (data.oid == 0) return true;
+  CRKSQLite& db = engine->DB();
+  try {
+    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    bool result = true;
+    if (data.type != CRKFileHistoryEvent::eUserDefined) {
+      std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
+      if (!remove) return false;
+      CRKSQLite::CPreparedStatementHolder holder(remove);
+      remove->BindInt(1, data.type);
+      remove->BindInt(2, data.oid);
+      remove->BindDouble(3, VXNLS::LocalDateTimeToUTC(FileHistSupersedeFrom(data)));
+      result = remove->Execute() == 0;
+      if (!result) return false;
+    }
+    CRKCatFile5 file;
+    if (engine->Catalog().LookupFile(data.oid, file) == kFileHistSuccess) {
+      std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
+      if (insert) {
+        CRKSQLite::CPreparedStatementHolder holder(insert);
+        insert->BindInt(1, data.oid);
+        insert->BindDouble(2, VXNLS::LocalDateTimeToUTC(data.ts));
+        insert->BindInt(3, data.type);
+        insert->BindInt(4, data.userid != 0 ? data.userid : engine->UserInfo().rowid);
+        insert->BindInt(5, data.oid2);
+        insert->BindInt(6, data.flags);
+        if (data.title.IsEmpty())
+          insert->BindNull(7);
+        else
+          insert->BindString(7, data.title);
+        if (data.tdata.IsEmpty())
+          insert->BindNull(8);
+        else
+          insert->BindString(8, data.tdata);
+        if (data.bdata.Size() == 0)
+          insert->BindNull(9);
+        else
+          insert->BindBlob(9, data.bdata);
+        result = insert->Execute() == 0;
+      }
+    }
+    if (!result || !transaction.Commit()) return false;
+    written.emplace_back(data.oid, static_cast<int>(data.type));
+    return true;
+  } catch (...) {
+    engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+void CRKFileHistory::Announce(CRKEngine5* engine, const SWritten& written) {
+  for (const auto& [oid, type] : written)
+    engine->EQAdd(kEventGroup, kEventWritten, oid, static_cast<ULONG>(type), nullptr, nullptr, 0);
+}
+
+void CRKFileHistory::Flush(bool tryOnly) {
+  if (m_writer->Empty()) return;
+  CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::Flush", __LINE__);
+  const bool begun = tryOnly ? transaction.TryBeginTrans(500) : transaction.BeginTrans();
+  if (!begun) return;
+  SWritten written;
+  WriteOut(written);
+  if (transaction.Commit()) Announce(m_engine, written);
+}
+
+void CRKFileHistory::WriteOut(SWritten& written) {
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  m_writer->WritePending(true, written);
+}
+
+void CRKFileHistory::FlushDelegate() {
+  SWritten written;
+  WriteOut(written);
+  Announce(m_engine, written);
+}
+
+// ---- the lazy writer
+
+CRKFileHistLazyWriterDelegate::CRKFileHistLazyWriterDelegate(CRKFileHistory* history)
+    : VXDelegate(u"CRKFileHistLazyWriterDelegate"),
+      m_engine(history->Engine()),
+      m_wake(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CRKFileHistLazyWriterDelegate::~CRKFileHistLazyWriterDelegate() {
+  KillAndWait(INFINITE);
+  if (m_wake) ::CloseHandle(m_wake);
+}
+
+void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
+  {
+    VXCriticalSectionLock lock(&m_bufferLock);
+    m_buffer.push_back(event);
+  }
+  ::SetEvent(m_wake);
+}
+
+bool CRKFileHistLazyWriterDelegate::Empty() {
+  VXCriticalSectionLock lock(&m_bufferLock);
+  return m_buffer.empty();
+}
+
+size_t CRKFileHistLazyWriterDelegate::PendingForTesting() {
+  VXCriticalSectionLock lock(&m_bufferLock);
+  return m_buffer.size();
+}
+
+bool CRKFileHistLazyWriterDelegate::WritePending(bool all, std::vector<std::pair<UINT, int>>& written) {
+  VXCriticalSectionLock lock(&m_bufferLock);
+  if (m_buffer.empty()) return true;
+  const ULONGLONG start = m_engine->GetTickCount64();
+  const size_t total = m_buffer.size();
+  size_t walked = 0;
+  bool stopped = false;
+  for (auto it = m_buffer.begin(); it != m_buffer.end(); ++it) {
+    // A failed event goes like a written one: a row the table refuses now would be refused again.
+    CRKFileHistory::InnerAppend(m_engine, *it, written);
+    const size_t position = walked++;
+    if (m_writtenHook) m_writtenHook(position);
+    if (!all && position % 20 == 0 && m_engine->GetTickCount64() - start > kFileHistBatchBox &&
+        m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) {
+      stopped = walked < total;
+      break;
+    }
+  }
+  CTZLLogfile* log = m_engine->LogFile();
+  if (log->GetLogLevel() >= 10)
+    log->AddFormat(u"FileHist Delegate: %lu of %lu events written in %lums", 10, __LINE__, RK_SOURCE_FILE,
+                   static_cast<ULONG>(walked), static_cast<ULONG>(total),
+                   static_cast<ULONG>(m_engine->GetTickCount64() - start));
+  if (!stopped) {
+    m_buffer.clear();
+    return true;
+  }
+  m_buffer.erase(m_buffer.begin(), std::next(m_buffer.begin(), static_cast<std::ptrdiff_t>(walked)));
+  return false;
+}
+
+DWORD CRKFileHistLazyWriterDelegate::Invoke() {
+  CRKEngine5* engine = m_engine;
+  CRKSQLite& db = engine->DB();
+  CTZLLogfile* log = engine->LogFile();
+  try {
+    DWORD wait = kFileHistFirstWait;
+    const HANDLE handles[2] = {KillEvent(), m_wake};
+    for (;;) {
+      const DWORD signalled = ::WaitForMultipleObjects(2, handles, FALSE, wait);
+      if (signalled == WAIT_OBJECT_0) break;
+      if (signalled == WAIT_OBJECT_0 + 1) ::ResetEvent(m_wake);
+      if (engine->IsReadOnly() || Empty()) {
+        wait = INFINITE;
+        continue;
+      }
+      if (engine->UpdateQueueBusy()) {
+        wait = engine->GetApplicationUIIdleTime() > 2000 ? 5000 : 10000;
+        ++m_queueYields;
+        continue;
+      }
+      CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
+      if (!transaction.TryBeginTrans(250)) {
+        wait = engine->UpdateQueueBusy() ? 5000 : 2000;
+        ++m_databaseWaits;
+        continue;
+      }
+      std::vector<std::pair<UINT, int>> written;
+      VXCriticalSectionLock lock(&m_bufferLock, 0);
+      if (!lock.TryEnter(100)) {
+        wait = 2000;
+      } else {
+        try {
+          wait = WritePending(false, written) ? INFINITE : 2000;
+        } catch (...) {
+          log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+        }
+        lock.Leave();
+      }
+      // Rows are announced once they can be read elsewhere.
+      if (transaction.Commit()) CRKFileHistory::Announce(engine, written);
+    }
+  } catch (...) {
+    log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  try {
+    if (!Empty()) {
+      CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
+      if (transaction.TryBeginTrans(kFileHistFinalBegin)) {
+        std::vector<std::pair<UINT, int>> written;
+        VXCriticalSectionLock lock(&m_bufferLock);
+        WritePending(true, written);
+        lock.Leave();
+        if (transaction.Commit()) CRKFileHistory::Announce(engine, written);
+      }
+      if (!Empty()) log->AddError(u"FileHistLazyWriterDelegate failed to flush out pending events.", __LINE__,
+                                  RK_SOURCE_FILE);
+    }
+  } catch (...) {
+    log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  db.RemoveInstance(::GetCurrentThreadId());
+  return 0;
+}

@@ -1,0 +1,153 @@
+// Rewriting and deleting one stored event, and reading a file's history.
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXNLS.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
+#include "engine/core/RKResultGuard.h"
+#include "sq/RKSQLite.h"
+#include "win32/OleDateTime.h"
+
+namespace {
+
+// The fields of an event from ?2 on, as the insert binds them.
+void HistoryReadBindFields(CRKSQLite::CStatement& statement, const CRKFileHistoryEvent::SData& data,
+                           __int64 loggedInUser) {
+  statement.BindDouble(2, VXNLS::LocalDateTimeToUTC(data.ts));
+  statement.BindInt(3, data.type);
+  statement.BindInt(4, data.userid != 0 ? data.userid : loggedInUser);
+  statement.BindInt(5, data.oid2);
+  statement.BindInt(6, data.flags);
+  if (data.title.IsEmpty())
+    statement.BindNull(7);
+  else
+    statement.BindString(7, data.title);
+  if (data.tdata.IsEmpty())
+    statement.BindNull(8);
+  else
+    statement.BindString(8, data.tdata);
+  if (data.bdata.Size() == 0)
+    statement.BindNull(9);
+  else
+    statement.BindBlob(9, data.bdata);
+}
+
+}  // namespace
+
+bool CRKFileHistory::UpdateHistory(const CRKFileHistoryEvent* event) {
+  if (!event || !Writable() || event->Data().rowid == 0) return false;
+  return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    CRKSQLite& db = m_engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::UpdateHistory", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    SWritten written;
+    WriteOut(written);
+    const CRKFileHistoryEvent::SData& data = event->Data();
+    CRKSQLite::CStatement update(&db);
+    if (update.Prepare(u"UPDATE filehist SET ts=?2, type=?3 ,userid=?4, oid2=?5, flags=?6, title=?7, tdata=?8, "
+                       u"bdata=?9 WHERE rowid=?1") != 0)
+      return false;
+    update.BindInt(1, data.rowid);
+    HistoryReadBindFields(update, data, m_engine->UserInfo().rowid);
+    if (update.Execute() != 0 || !transaction.Commit()) return false;
+    Announce(m_engine, written);
+    m_engine->EQAdd(kEventGroup, kEventUpdated, data.oid, static_cast<ULONG>(data.type), nullptr, nullptr, 0);
+    return true;
+  });
+}
+
+bool CRKFileHistory::DeleteHistory(const CRKFileHistoryEvent* event) {
+  if (!event || !Writable()) return false;
+  return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    CRKSQLite& db = m_engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::DeleteHistory", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    SWritten written;
+    WriteOut(written);
+    const CRKFileHistoryEvent::SData& data = event->Data();
+    CRKSQLite::CStatement remove(&db);
+    if (remove.Prepare(u"DELETE FROM filehist WHERE rowid = ?1") != 0) return false;
+    remove.BindInt(1, data.rowid);
+    if (remove.Execute() != 0 || !transaction.Commit()) return false;
+    Announce(m_engine, written);
+    m_engine->EQAdd(kEventGroup, kEventDeleted, data.oid, static_cast<ULONG>(data.type), nullptr, nullptr, 0);
+    return true;
+  });
+}
+
+bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
+                                const COleDateTime* since) const {
+  events.clear();
+  return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    const bool useSince = since && since->GetStatus() == COleDateTime::valid;
+    CString sql = u"SELECT rowid,oid,ts,type,userid,oid2,flags,title,tdata,bdata FROM filehist WHERE oid = ?1 ";
+    if (useSince) sql += u" AND ts >= ?2";
+    sql += newestFirst ? u" ORDER BY ts DESC" : u" ORDER BY ts ASC";
+    CRKSQLite::CStatement statement(&m_engine->DB());
+    // A table that cannot be read is no file without history.
+    if (statement.Prepare(sql) != 0) return false;
+    statement.BindInt(1, fileId);
+    if (useSince) statement.BindDouble(2, VXNLS::LocalDateTimeToUTC(*since));
+    int step = statement.Execute(true);
+    for (; step == 100; step = statement.Step(true)) {
+      CRKFileHistoryEvent event;
+      CRKFileHistoryEvent::SData& data = event.Data();
+      data.rowid = statement.GetInt(0);
+      data.oid = static_cast<UINT>(statement.GetInt(1));
+      data.ts = VXNLS::UTCDateTimeToLocal(COleDateTime(statement.GetDouble(2)));
+      data.type = static_cast<CRKFileHistoryEvent::EType>(statement.GetInt(3));
+      data.userid = statement.GetInt(4);
+      data.oid2 = static_cast<UINT>(statement.GetInt(5));
+      data.flags = static_cast<DWORD>(statement.GetInt(6));
+      data.title = statement.GetString(7);
+      data.tdata = statement.GetString(8);
+      statement.GetBlob(9, data.bdata);
+      events.push_back(std::move(event));
+    }
+    // A read that ends in an error is no complete history either.
+    return step == 0 || step == 101;
+  });
+}
+
+namespace {
+
+// The first event of the type in the history read in that order.
+bool HistoryReadFirstOfType(const CRKFileHistory& history, UINT fileId, bool newestFirst,
+                            CRKFileHistoryEvent::EType type, COleDateTime& date) {
+  date.SetStatus(COleDateTime::invalid);
+  std::vector<CRKFileHistoryEvent> events;
+  if (!history.GetHistory(fileId, events, newestFirst, nullptr)) return false;
+  for (const CRKFileHistoryEvent& event : events)
+    if (event.Data().type == type) {
+      date = event.Data().ts;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool CRKFileHistory::GetFileAdded(UINT fileId, COleDateTime& date) const {
+  return HistoryReadFirstOfType(*this, fileId, false, CRKFileHistoryEvent::eAdded, date);
+}
+
+bool CRKFileHistory::GetFileUpdated(UINT fileId, COleDateTime& date) const {
+  return HistoryReadFirstOfType(*this, fileId, true, CRKFileHistoryEvent::eUpdated, date);
+}
+
+bool CRKFileHistory::GetHistoryMark(UINT fileId, COleDateTime& mark) {
+  return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    CRKSQLite& db = m_engine->DB();
+    CSQLiteTransaction transaction(&db, true, u"CRKFileHistory::GetHistoryMark", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    CRKSQLite::CStatement statement(&db);
+    if (statement.Prepare(u"SELECT MAX(ts) FROM filehist WHERE oid = ?1") != 0) return false;
+    statement.BindInt(1, fileId);
+    if (statement.Execute(true) != 100) return false;
+    // As stored: UTC, not converted.
+    mark = COleDateTime(statement.GetDouble(0));
+    mark.SetStatus(COleDateTime::valid);
+    return true;
+  });
+}

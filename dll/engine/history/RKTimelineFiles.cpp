@@ -1,0 +1,212 @@
+// The timeline follows the catalogue's files: a file is sorted into its day
+// node (making the calendar levels above it as needed), moved when its date
+// changes, and taken out again, pruning the levels that become empty.
+#include <memory>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kTimelineFilesSuccess = 10001;
+constexpr DWORD kTimelineFilesFailed = 10000;
+// Update kinds that change nothing the date depends on.
+constexpr UINT kTimelineFilesCorePending = 1;
+constexpr UINT kTimelineFilesMetadataPending = 2;
+
+}  // namespace
+
+DWORD CRKTimeline::AddFile(UINT fileId, const COleDateTime& date, bool raiseEvent) {
+  CRKTimelineNode::SDTParts parts;
+  CRKTimelineNode::PartDT(date, m_data.sundayFirst, parts);
+  return AddFile(fileId, parts, raiseEvent);
+}
+
+DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent) {
+  CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::AddFile", __LINE__);
+  if (!transaction.BeginTrans()) return kTimelineFilesFailed;
+  VXCriticalSectionLock lock(&m_data.lock);
+  std::vector<CRKTimelineNode*> created;
+  CRKTimelineNode* day = nullptr;
+  bool bitSet = false;
+  // What a failure leaves must equal the rows after the rollback: the nodes
+  // made here and the bit set here go again.
+  const auto undo = [&] {
+    if (bitSet) day->Data().files.Clear(fileId);
+    for (auto node = created.rbegin(); node != created.rend(); ++node) {
+      m_data.nodesByKey.erase((*node)->Data().key);
+      m_data.nodesById.erase((*node)->ID());
+      if (auto* parent = static_cast<CRKTimelineNode*>((*node)->Parent())) parent->DetachChild(*node);
+      delete *node;
+    }
+  };
+  DWORD result = kTimelineFilesSuccess;
+  const auto level = [&](const CRKTimelineNode::SKey& key, CRKTimelineNode* parent) -> CRKTimelineNode* {
+    if (auto found = m_data.nodesByKey.find(key); found != m_data.nodesByKey.end()) return found->second;
+    auto node = std::make_unique<CRKTimelineNode>(this);
+    node->Set(key);
+    result = AddNode(node.get(), parent, raiseEvent);
+    if (result != kTimelineFilesSuccess) return nullptr;
+    CRKTimelineNode* added = node.release();
+    created.push_back(added);
+    m_data.nodesByKey[key] = added;
+    m_data.nodesById[added->ID()] = added;
+    return added;
+  };
+  try {
+    const int year = parts.year;
+    CRKTimelineNode* node = level({CRKTimelineNode::eYear, year, year, 0, 0}, m_data.root.get());
+    if (node) node = level({CRKTimelineNode::eHalfYear, year, parts.halfyear, 0, 0}, node);
+    CRKTimelineNode* quarter = node ? level({CRKTimelineNode::eQuarter, year, parts.quarter, 0, 0}, node) : nullptr;
+    const CRKTimelineNode::SKey monthKey{CRKTimelineNode::eMonth, year, parts.month, 0, 0};
+    node = quarter ? level(monthKey, quarter) : nullptr;
+    if (node) {
+      auto month = m_data.nodesByKey.find(monthKey);
+      CRKTimelineNode* parent = month != m_data.nodesByKey.end() ? month->second : quarter;
+      node = level({CRKTimelineNode::eWeek, year, parts.isoweek, parts.month, parts.week}, parent);
+    }
+    if (node) day = level({CRKTimelineNode::eDay, year, parts.dayofyear, 0, 0}, node);
+    if (day && !day->Data().files.Test(fileId)) {
+      day->Data().files.Set(fileId);
+      bitSet = true;
+      result = UpdateNode(day, true);
+    }
+    if (result == kTimelineFilesSuccess && !transaction.Commit()) result = kTimelineFilesFailed;
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (result != kTimelineFilesSuccess) undo();
+  return result;
+}
+
+DWORD CRKTimeline::PruneNode(CRKTimelineNode* node) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  CRKTimelineNode* root = m_data.root.get();
+  if (!node || node == root || node->Parent() == root || !node->Data().files.IsEmpty()) return kTimelineFilesSuccess;
+  for (;;) {
+    if (!node->Children().empty()) return kTimelineFilesSuccess;
+    const int parentId = node->Parent() ? node->Parent()->ID() : 0;
+    const DWORD removed = RemoveNode(node->ID());
+    if (removed != kTimelineFilesSuccess) return removed;
+    CRKTimelineNode* parent = nullptr;
+    if (parentId == 0) {
+      parent = root;
+    } else if (auto found = m_data.nodesById.find(parentId); found != m_data.nodesById.end()) {
+      parent = found->second;
+    }
+    if (!parent || parent == root || !parent->Parent() || !parent->Data().files.IsEmpty())
+      return kTimelineFilesSuccess;
+    node = parent;
+  }
+}
+
+DWORD CRKTimeline::OnFileAdd(UINT fileId) {
+  CRKCatFile5 record;
+  const DWORD found = m_data.engine->Catalog().LookupFile(fileId, record);
+  if (found != kTimelineFilesSuccess) return found;
+  return AddFile(fileId, record.GetEffectiveDate(), true);
+}
+
+DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
+  if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)
+    return kTimelineFilesSuccess;
+  if (GetFileNode(fileId)) return kTimelineFilesSuccess;
+  CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::OnFileUpdate", __LINE__);
+  if (!transaction.BeginTrans()) return kTimelineFilesFailed;
+  DWORD result = OnFileRemove(fileId);
+  if (result == kTimelineFilesSuccess) result = OnFileAdd(fileId);
+  if (result == kTimelineFilesSuccess && transaction.Commit()) return result;
+  if (result == kTimelineFilesSuccess) result = kTimelineFilesFailed;
+  // The removal from the old day is rolled back with the rest: the tree is
+  // read again from the rows as they are now.
+  transaction.Rollback();
+  VXCriticalSectionLock lock(&m_data.lock);
+  Close();
+  LoadRows(m_data.timelineId);
+  m_data.root->SortChildren(true);
+  return result;
+}
+
+DWORD CRKTimeline::OnFileRemove(UINT fileId) {
+  CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::OnFileRemove", __LINE__);
+  if (!transaction.BeginTrans()) return kTimelineFilesFailed;
+  VXCriticalSectionLock lock(&m_data.lock);
+  // Depth first, each node before its children, children in order.
+  CRKTimelineNode* holder = nullptr;
+  std::vector<CRKTimelineNode*> pending{m_data.root.get()};
+  while (!pending.empty() && !holder) {
+    CRKTimelineNode* node = pending.back();
+    pending.pop_back();
+    if (node->Data().files.Test(fileId)) {
+      holder = node;
+      break;
+    }
+    const auto& children = node->Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      pending.push_back(static_cast<CRKTimelineNode*>(*child));
+  }
+  DWORD result = kTimelineFilesSuccess;
+  if (holder) {
+    holder->Data().files.Clear(fileId);
+    result = UpdateNode(holder, true);
+    if (result == kTimelineFilesSuccess)
+      result = PruneNode(holder);
+    else
+      holder->Data().files.Set(fileId);  // the row still holds it
+  }
+  transaction.Commit();
+  return result;
+}
+
+CRKTimelineNode* CRKTimeline::GetFileNode(UINT fileId) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  CRKCatFile5 record;
+  if (m_data.engine->Catalog().LookupFile(fileId, record) != kTimelineFilesSuccess) return nullptr;
+  CRKTimelineNode::SDTParts parts;
+  CRKTimelineNode::PartDT(record.GetEffectiveDate(), m_data.sundayFirst, parts);
+  CRKTimelineNode* day = GetNode(CRKTimelineNode::SKey{CRKTimelineNode::eDay, parts.year, parts.dayofyear, 0, 0});
+  return day && day->Data().files.Test(fileId) ? day : nullptr;
+}
+
+int CRKTimeline::RunDiagnosis() {
+  // Other threads add and remove files meanwhile: transaction, then lock,
+  // as every changer does.
+  CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::RunDiagnosis", __LINE__);
+  if (!transaction.BeginTrans()) {
+    m_data.engine->LogFile()->AddError(kTimelineFilesFailed, u"Timeline diagnosis", __LINE__, RK_SOURCE_FILE);
+    return 0;
+  }
+  VXCriticalSectionLock lock(&m_data.lock);
+  CBitVector all;
+  m_data.engine->GetFiles(all);
+  int repaired = 0;
+  for (auto& [key, node] : m_data.nodesByKey) {
+    CBitVector& files = node->Data().files;
+    if (files.IsEmpty()) continue;
+    CBitVector kept(files);
+    kept &= all;
+    if (kept.Count() == files.Count()) continue;
+    CBitVector before(files);
+    files = kept;
+    if (UpdateNode(node, false) == kTimelineFilesSuccess)
+      ++repaired;
+    else
+      files = before;
+  }
+  if (!transaction.Commit()) {
+    // Nothing of the repair reached the table: nor may it stay in memory.
+    Close();
+    LoadRows(m_data.timelineId);
+    m_data.root->SortChildren(true);
+    return 0;
+  }
+  return repaired;
+}

@@ -1,0 +1,328 @@
+// The timeline's table: creating it, loading the tree from its rows,
+// rebuilding both from the catalogue, and writing single nodes through.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXEvent.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKStats.h"
+#include "engine/history/RKTimeline.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/metabase/MBNamedStatement.h"
+#include "sq/RKSQLite.h"
+#include "ui/WinUser.h"
+#include "win32/Afx.h"
+
+namespace {
+
+constexpr DWORD kTimelineStorageSuccess = 10001;
+constexpr DWORD kTimelineStorageFailed = 10000;
+constexpr UINT kTimelineStorageEventGroup = 10000;
+constexpr UINT kTimelineStorageNodeAdded = 420;
+constexpr UINT kTimelineStorageNodeUpdated = 421;
+constexpr UINT kTimelineStorageNodeRemoved = 422;
+constexpr UINT kTimelineStorageRebuildBegun = 423;
+constexpr UINT kTimelineStorageRebuildEnded = 424;
+constexpr UINT kTimelineStorageProgressGroup = 110;
+constexpr int kTimelineStorageProgressPriority = 100;
+constexpr ULONGLONG kTimelineStorageProgressMs = 2000;
+constexpr UINT kTimelineStorageProgressRows = 50;
+constexpr UINT kTimelineStorageMemFileSize = 131072;
+constexpr UINT kTimelineStorageMemFileGrowth = 4096;
+constexpr const char16_t* kTimelineStorageTable =
+    u"CREATE TABLE timeline (oid INTEGER PRIMARY KEY, tid INTEGER, ts REAL, pid INTEGER, bdata BLOB)";
+constexpr const char16_t* kTimelineStorageSelect = u"SELECT pid,bdata FROM timeline WHERE tid = ?1 ORDER BY pid,oid";
+constexpr const char16_t* kTimelineStorageInsert = u"INSERT INTO timeline (tid,ts,pid,bdata) VALUES(?1,?2,?3,?4)";
+constexpr const char16_t* kTimelineStorageUpdate =
+    u"UPDATE timeline SET ts=?2, pid=?3, bdata=?4 WHERE tid= ?5 AND oid = ?1";
+constexpr const char16_t* kTimelineStorageDelete = u"DELETE FROM timeline WHERE tid = ?1 AND oid = ?2";
+constexpr const char16_t* kTimelineStorageDeleteAll = u"DELETE FROM timeline WHERE tid = ?1";
+
+// A library exception gives its code, an MFC one 10003, anything else
+// 10002; each is logged with the operation's line, and threw (when given) is set.
+template <typename Body>
+DWORD TimelineStorageGuard(CTZLLogfile* log, int line, Body body, bool* threw = nullptr) {
+  DWORD result = 10002;
+  try {
+    return body();
+  } catch (const CRKException& e) {
+    log->AddError(&e, line, RK_SOURCE_FILE);
+    result = e.GetCode();
+  } catch (const CException& e) {
+    log->AddError(&e, line, RK_SOURCE_FILE);
+    result = 10003;
+  } catch (...) {
+    log->AddError(u"...", line, RK_SOURCE_FILE);
+  }
+  if (threw) *threw = true;
+  return result;
+}
+
+VXBlob TimelineStorageForm(const CRKTimelineNode& node) {
+  CRKMemFile file(false, kTimelineStorageMemFileSize, kTimelineStorageMemFileGrowth);
+  node.Store(&file);
+  VXBlob blob;
+  file.Detach(blob);
+  return blob;
+}
+
+int TimelineStorageParentId(const CRKTimelineNode& node) { return node.Parent() ? node.Parent()->ID() : 0; }
+
+}  // namespace
+
+DWORD CRKTimeline::Create() {
+  CTZLLogfile* log = m_data.engine->LogFile();
+  DWORD result = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
+    Close();
+    return static_cast<DWORD>(CRKSQLite::MapRKERR(m_data.engine->DB().Execute(kTimelineStorageTable)));
+  });
+  if (result != kTimelineStorageSuccess) {
+    log->AddError(result, u"Creating timeline table", __LINE__, RK_SOURCE_FILE);
+    return result;
+  }
+  return Open(1);
+}
+
+DWORD CRKTimeline::Open(int timelineId) {
+  CTZLLogfile* log = m_data.engine->LogFile();
+  CTZLogfileMethodTracker tracker(log, 10, u"CRKTimeline::Open", __LINE__, RK_SOURCE_FILE);
+  const ULONGLONG start = m_data.engine->GetTickCount64();
+  const DWORD result = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
+    Close();
+    m_data.timelineId = timelineId;
+    if (LoadRows(timelineId) == 0 && !m_data.engine->IsReadOnly()) {
+      log->AddInformal(u"No stored timeline found, creating timeline from database", 2, __LINE__, RK_SOURCE_FILE);
+      RebuildTimeLine(1, 0, 0, 0);
+    }
+    m_data.root->SortChildren(true);
+    CRKStats& stats = m_data.engine->Stats();
+    CRKStats::SData loadTime = stats.Snapshot(u"timeline.loadtime");
+    CString unit;
+    unit.Format(u"%lums", static_cast<DWORD>(m_data.engine->GetTickCount64() - start));
+    loadTime.Unit = unit.GetString();
+    stats.Add(u"timeline.loadtime", &loadTime);
+    stats.Dump(log, u"timeline.loadtime", u"#STS#: ");
+    return kTimelineStorageSuccess;
+  });
+  if (result != kTimelineStorageSuccess) log->AddError(result, u"", __LINE__, RK_SOURCE_FILE);
+  return result;
+}
+
+UINT CRKTimeline::LoadRows(int timelineId) {
+  CRKEngine5* engine = m_data.engine;
+  VXCriticalSectionLock lock(&m_data.lock);
+  CRKSQLite::CStatement select(&engine->DB());
+  if (select.Prepare(kTimelineStorageSelect) != 0) return 0;
+  select.BindInt(1, timelineId);
+  std::map<int, CRKTimelineNode*> read;
+  CRKTimelineNode* lastParent = nullptr;
+  ULONGLONG lastProgress = engine->GetTickCount64();
+  UINT rows = 0;
+  for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
+    ++rows;
+    auto node = std::make_unique<CRKTimelineNode>(this);
+    VXBlob blob;
+    select.GetBlob(1, blob);
+    CRKMemFile file(false, kTimelineStorageMemFileSize, kTimelineStorageMemFileGrowth);
+    file.Attach(blob);
+    node->Load(&file);
+    const int parentId = static_cast<int>(select.GetInt(0));
+    CRKTimelineNode* parent = nullptr;
+    if (parentId == 0) {
+      parent = m_data.root.get();
+    } else if (lastParent && lastParent->ID() == parentId) {
+      parent = lastParent;
+    } else if (auto found = read.find(parentId); found != read.end()) {
+      parent = found->second;
+    }
+    // Parents have the smaller ids and come first; a row whose parent is
+    // not among them is an orphan and stays out of the tree.
+    if (parent) {
+      lastParent = parent;
+      CRKTimelineNode* added = node.release();
+      parent->AddChild(added, true);
+      read[added->ID()] = added;
+      m_data.nodesByKey[added->Data().key] = added;
+      m_data.nodesById[added->ID()] = added;
+    }
+    if (rows % kTimelineStorageProgressRows == 0) {
+      const ULONGLONG now = engine->GetTickCount64();
+      if (now - lastProgress > kTimelineStorageProgressMs) {
+        VXEvent progress(SEventID{kTimelineStorageProgressGroup, 0}, 0, 0, nullptr, nullptr, nullptr,
+                         kTimelineStorageProgressPriority, 0);
+        engine->SendEvent(&progress);
+        lastProgress = now;
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+      }
+    }
+  }
+  return rows;
+}
+
+bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/, UINT /*length*/) {
+  CRKEngine5* engine = m_data.engine;
+  CTZLLogfile* log = engine->LogFile();
+  CTZLogfileMethodTracker tracker(log, 10, u"CRKTimeline::RebuildTimeLine", __LINE__, RK_SOURCE_FILE);
+  if (timelineId != 1) {
+    log->AddError(u"Only the calendar timeline (1) can be rebuilt", __LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+  bool success = false;
+  const DWORD guarded = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
+    Close();
+    CRKSQLite& db = engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"CRKTimeline::RebuildTimeLine", __LINE__);
+    if (!transaction.BeginTrans()) return kTimelineStorageFailed;
+    engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageRebuildBegun, 0, 0, nullptr, nullptr, 0);
+    {
+      CRKSQLite::CStatement remove(&db);
+      bool removed = remove.Prepare(kTimelineStorageDeleteAll) == 0;
+      if (removed) {
+        remove.BindInt(1, timelineId);
+        removed = remove.Execute() == 0;
+      }
+      remove.Finalize();
+      if (!removed) return kTimelineStorageFailed;
+    }
+    engine->RemoveSortArray(CRKEngine5::eBlobSortArray5);
+    std::vector<UINT> files;
+    engine->GetFiles(files);
+    success = true;
+    for (const UINT id : files) {
+      CRKCatFile5 record;
+      if (engine->Catalog().LookupFile(id, record) != kTimelineStorageSuccess) continue;
+      if (AddFile(id, record.GetEffectiveDate(), false) != kTimelineStorageSuccess) {
+        success = false;
+        break;
+      }
+    }
+    if (success) success = transaction.Commit();
+    if (success) m_data.root->SortChildren(true);
+    engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageRebuildEnded, success ? 1 : 0, 0, nullptr, nullptr, 0);
+    return success ? kTimelineStorageSuccess : kTimelineStorageFailed;
+  });
+  if (guarded == kTimelineStorageSuccess) return true;
+  // The rows are those from before the rebuild (rolled back, or never
+  // deleted): the tree is read from them again, so that no node the
+  // rollback took out of the table stays in memory.
+  TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
+    VXCriticalSectionLock lock(&m_data.lock);
+    Close();
+    LoadRows(timelineId);
+    m_data.root->SortChildren(true);
+    return kTimelineStorageSuccess;
+  });
+  return false;
+}
+
+DWORD CRKTimeline::AddNode(CRKTimelineNode* node, CRKTimelineNode* parent, bool raiseEvent) {
+  if (!node) return kTimelineStorageFailed;
+  CRKEngine5* engine = m_data.engine;
+  bool attached = false;
+  bool threw = false;
+  const DWORD result = TimelineStorageGuard(engine->LogFile(), __LINE__, [&]() -> DWORD {
+    CRKSQLite& db = engine->DB();
+    // Rolled back unless committed: a node that fails leaves no row behind.
+    CSQLiteTransaction transaction(&db, false, u"CRKTimeline::AddNode", __LINE__);
+    if (!transaction.BeginTrans()) return kTimelineStorageFailed;
+    VXCriticalSectionLock lock(&m_data.lock);
+    std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"tl_addn", kTimelineStorageInsert);
+    if (!insert) return kTimelineStorageFailed;
+    DWORD inserted = kTimelineStorageFailed;
+    {
+      CRKSQLite::CPreparedStatementHolder holder(insert);
+      const VXBlob form = TimelineStorageForm(*node);
+      insert->BindInt(1, m_data.timelineId);
+      insert->BindDouble(2, COleDateTime::GetCurrentTime());
+      insert->BindInt(3, parent ? parent->ID() : 0);
+      insert->BindBlob(4, form);
+      inserted = static_cast<DWORD>(CRKSQLite::MapRKERR(insert->Execute()));
+    }
+    if (inserted != kTimelineStorageSuccess) return inserted;
+    node->ID() = static_cast<int>(static_cast<UINT>(db.GetLastInsertedRowID() & 0xFFFFFFFF));
+    if (parent) {
+      parent->AddChild(node, true);
+      attached = true;
+      parent->SortChildren(false);
+    }
+    // The stored form holds the id, known only now.
+    const DWORD updated = UpdateNode(node, false);
+    if (updated != kTimelineStorageSuccess) return updated;
+    if (raiseEvent)
+      engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageNodeAdded, static_cast<UINT>(node->ID()), 0, nullptr,
+                    nullptr, 0);
+    return transaction.Commit() ? kTimelineStorageSuccess : kTimelineStorageFailed;
+  }, &threw);
+  if (result != kTimelineStorageSuccess && attached) {
+    VXCriticalSectionLock lock(&m_data.lock);
+    parent->DetachChild(node);
+  }
+  return threw ? 0 : result;
+}
+
+DWORD CRKTimeline::UpdateNode(const CRKTimelineNode* node, bool raiseEvent) {
+  if (!node) return kTimelineStorageFailed;
+  CRKEngine5* engine = m_data.engine;
+  return TimelineStorageGuard(engine->LogFile(), __LINE__, [&]() -> DWORD {
+    CRKSQLite& db = engine->DB();
+    std::shared_ptr<CRKSQLite::CStatement> update = mbstatement::Named(&db, u"tl_und", kTimelineStorageUpdate);
+    if (!update) return kTimelineStorageFailed;
+    CRKSQLite::CPreparedStatementHolder holder(update);
+    const VXBlob form = TimelineStorageForm(*node);
+    update->BindInt(1, node->ID());
+    update->BindDouble(2, COleDateTime::GetCurrentTime());
+    update->BindInt(3, TimelineStorageParentId(*node));
+    update->BindBlob(4, form);
+    update->BindInt(5, m_data.timelineId);
+    const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(update->Execute()));
+    if (result == kTimelineStorageSuccess && raiseEvent)
+      engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageNodeUpdated, static_cast<UINT>(node->ID()), 0,
+                    nullptr, nullptr, 0);
+    return result;
+  });
+}
+
+DWORD CRKTimeline::RemoveNode(int nodeId) {
+  CRKEngine5* engine = m_data.engine;
+  return TimelineStorageGuard(engine->LogFile(), __LINE__, [&]() -> DWORD {
+    CRKSQLite& db = engine->DB();
+    CSQLiteTransaction transaction(&db, false, u"CRKTimeline::RemoveNode", __LINE__);
+    if (!transaction.BeginTrans()) return kTimelineStorageFailed;
+    VXCriticalSectionLock lock(&m_data.lock);
+    std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"tl_rnd", kTimelineStorageDelete);
+    if (!remove) return kTimelineStorageFailed;
+    DWORD result = kTimelineStorageFailed;
+    {
+      CRKSQLite::CPreparedStatementHolder holder(remove);
+      remove->BindInt(1, m_data.timelineId);
+      remove->BindInt(2, nodeId);
+      result = static_cast<DWORD>(CRKSQLite::MapRKERR(remove->Execute()));
+    }
+    if (result != kTimelineStorageSuccess) {
+      transaction.Rollback();
+      return result;
+    }
+    if (auto found = m_data.nodesById.find(nodeId); found != m_data.nodesById.end()) {
+      CRKTimelineNode* node = found->second;
+      engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageNodeRemoved, static_cast<UINT>(nodeId), 0, nullptr,
+                    nullptr, 0);
+      if (auto keyed = m_data.nodesByKey.find(node->Data().key);
+          keyed != m_data.nodesByKey.end() && keyed->second == node)
+        m_data.nodesByKey.erase(keyed);
+      m_data.nodesById.erase(found);
+      if (VXGroupBase* parent = node->Parent())
+        parent->RemoveChild(nodeId);
+      else
+        delete node;
+    }
+    transaction.Commit();
+    return kTimelineStorageSuccess;
+  });
+}

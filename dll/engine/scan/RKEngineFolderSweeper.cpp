@@ -1,0 +1,81 @@
+// The folder sweeper: one catalogued folder every 50 ms, a 30-second rest
+// after each round; a folder modified on disk and not yet pending is
+// reported as 400/1, and the event-queue monitor marks it.
+#include <deque>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/scan/RKEngineFolderSweeper.h"
+#include "engine/core/RKURI.h"
+#include "engine/catalog/RKFolder5.h"
+#include "win32/Sync.h"
+
+namespace {
+
+constexpr DWORD kFolderSweeperFirstWait = 5000;
+constexpr DWORD kFolderSweeperRoundWait = 30000;
+constexpr DWORD kFolderSweeperStepWait = 50;
+constexpr int kFolderSweeperEventPriority = 100;
+constexpr DWORD kFolderSweeperSuccess = 10001;
+
+}  // namespace
+
+CRKEngineFolderSweeper::CRKEngineFolderSweeper(CRKEngine5* engine)
+    : VXDelegate(CString(u"Engine.FolderSweeperDelegate")), m_engine(engine) {}
+
+CRKEngineFolderSweeper::~CRKEngineFolderSweeper() = default;
+
+DWORD CRKEngineFolderSweeper::Invoke() {
+  CTZLLogfile* log = m_engine->LogFile();
+  CTZLogfileMethodTracker tracker(log, 10, u"CRKEngineFolderSweeper::Invoke", __LINE__, RK_SOURCE_FILE);
+  try {
+    DWORD wait = kFolderSweeperFirstWait;
+    std::deque<UINT> work;
+    for (;;) {
+      if (::WaitForSingleObject(KillEvent(), wait) == WAIT_OBJECT_0 || m_engine->ShuttingDown()) break;
+      try {
+        VXFileSystem* fileSystem = m_engine->FileSystem();
+        if (fileSystem && fileSystem->FolderMonitoringEnabled()) {
+          if (work.empty()) {
+            std::vector<UINT> folders;
+            m_engine->GetFolders(folders);
+            work.assign(folders.begin(), folders.end());
+          }
+          if (!work.empty()) {
+            const UINT folderId = work.front();
+            work.pop_front();
+            wait = work.empty() ? kFolderSweeperRoundWait : kFolderSweeperStepWait;
+            ReportWhenModified(folderId);
+            ++m_foldersLookedAt;
+          }
+        }
+      } catch (...) {
+        log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+      }
+      ++m_wakeups;
+    }
+  } catch (...) {
+    log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  return 0;
+}
+
+void CRKEngineFolderSweeper::ReportWhenModified(UINT folderId) {
+  if (folderId == 0 || m_engine->IsFolderPending(folderId) || !m_engine->IsFolderModified(folderId)) return;
+  CTZLLogfile* log = m_engine->LogFile();
+  if (log->GetLogLevel() >= 10) {
+    CRKFolder5 folder;
+    CString path;
+    if (m_engine->GetFolder(folderId, &folder) == kFolderSweeperSuccess)
+      path = CString(folder.URI().WindowsPath().c_str());
+    log->AddFormat(u"FSWEEP: Folder [%lu] '%s' modified.", 10, __LINE__, RK_SOURCE_FILE,
+                   static_cast<ULONG>(folderId), path);
+  }
+  VXEvent modified(SEventID{kEventGroup, kEventFolderModified}, folderId, 0, nullptr, nullptr, nullptr,
+                   kFolderSweeperEventPriority, 0);
+  m_engine->EQAdd(&modified);
+}

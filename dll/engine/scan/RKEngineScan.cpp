@@ -1,0 +1,454 @@
+// Scanning folder trees into the catalogue: the trees are read from disk
+// first, then each folder is added or refreshed, its files added or checked,
+// and what vanished from disk removed, but only where the medium that held
+// it is still there (a medium that is merely unplugged keeps its records).
+#include <chrono>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
+#include "base/VXFSFile.h"
+#include "base/VXFSFolder.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/core/RKResultGuard.h"
+#include "engine/core/RKURI.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "plugincore/VXPlugInManager.h"
+#include "sq/RKSQLite.h"
+#include "win32/Afx.h"
+#include "win32/AfxMt.h"
+#include "win32/FileApi.h"
+#include "win32/OleDateTime.h"
+#include "win32/Volume.h"
+
+namespace {
+
+constexpr DWORD kScanCancelled = 10010;
+constexpr UINT kScanEventGroup = 110;
+constexpr int kScanOptRelations = 70;
+// A slice of the file loop ends after this many files or milliseconds.
+constexpr UINT kScanSliceFiles = 500;
+constexpr ULONGLONG kScanSliceMs = 5000;
+constexpr ULONGLONG kScanHeartbeatMs = 1000;
+constexpr DWORD kScanReadRecurse = VXFSFolder::LoadRecursive;
+constexpr DWORD kScanReadSkipHidden = VXFSFolder::SkipHidden;
+constexpr DWORD kScanReadSkipSystem = VXFSFolder::SkipSystem;
+
+// What the folder reader hands back to ScanCallback.
+struct SScanContext {
+  CRKEngine5* engine = nullptr;
+  CRKEngine5::PFNPROGRESS callback = nullptr;
+  DWORD_PTR userValue = 0;
+  UINT folders = 0;
+  UINT files = 0;
+};
+
+// A progress event of the scans: only the group is set, the code stays 0.
+int ScanSendProgress(CRKEngine5::PFNPROGRESS callback, DWORD_PTR userValue, UINT group, UINT data1 = 0, UINT data2 = 0,
+                     LPCWSTR text = nullptr) {
+  VXEvent event;
+  event.Major() = group;
+  event.Data1() = data1;
+  event.Data2() = data2;
+  if (text) event.String1() = text;
+  return callback(&event, userValue);
+}
+
+bool ScanCancelSignalled(CEvent* cancel) {
+  if (!cancel || !cancel->Lock(0)) return false;
+  cancel->Unlock();
+  return true;
+}
+
+// The scan's callback lives on the engine only while the scan runs.
+class CScanProgressScope {
+ public:
+  CScanProgressScope(CRKEngine5::PFNPROGRESS& callback, DWORD_PTR& value, ULONGLONG& tick,
+                     CRKEngine5::PFNPROGRESS given, DWORD_PTR givenValue, ULONGLONG now)
+      : m_callback(callback), m_value(value) {
+    callback = given;
+    value = givenValue;
+    tick = now;
+  }
+  ~CScanProgressScope() {
+    m_callback = nullptr;
+    m_value = 0;
+  }
+  CScanProgressScope(const CScanProgressScope&) = delete;
+  CScanProgressScope& operator=(const CScanProgressScope&) = delete;
+
+ private:
+  CRKEngine5::PFNPROGRESS& m_callback;
+  DWORD_PTR& m_value;
+};
+
+}  // namespace
+
+bool CRKEngine5::ScanMediumPresent(const CString& path, DWORD serial) {
+  if (serial == 0) return false;  // a medium that never gave its serial cannot be recognised
+  if (!m_fileSystem) {
+    VXFileSystem::SVolumeInfo volume;
+    return VXFileSystem::GetVolumeInfoStatic(path, volume) && volume.m_dwSerialNumber == serial;
+  }
+  if (!m_fileSystem->MediaOnline(path, serial)) return false;
+  // The layer's drive cache follows device events; a folder mapped as a
+  // drive can vanish without one, so its root must be there now as well.
+  // A share is asked through the volume query, which gives up on a server
+  // that does not answer.
+  if (m_fileSystem->GetDriveTypeW(path) == DRIVE_REMOTE) {
+    VXFileSystem::SVolumeInfo volume;
+    return VXFileSystem::GetVolumeInfoStatic(path, volume) && volume.m_dwSerialNumber == serial;
+  }
+  CString root;
+  VXFileSystem::FileSplit(path, &root, nullptr, nullptr, nullptr);
+  VXFileSystem::AppendBackslash(root);
+  return VXFileSystem::DirectoryExistsStatic(root);
+}
+
+bool CRKEngine5::IsCacheFolder(const CString& path) const {
+  if (!m_cacheManager) return false;
+  CString text = path;
+  VXFileSystem::AppendBackslash(text);
+  text.MakeUpper();
+  for (const CString* folder : {&m_cacheManager->RootFolder(), &m_cacheManager->TempFolder()}) {
+    if (folder->IsEmpty()) continue;
+    CString cache = *folder;
+    VXFileSystem::AppendBackslash(cache);
+    cache.MakeUpper();
+    if (text.Find(cache) >= 0) return true;
+  }
+  return false;
+}
+
+bool CRKEngine5::ScanCallback(VXFSFolder::ECallbackMsg message, const CObject* /*item*/, LPCWSTR text,
+                              void* userValue) {
+  auto* context = static_cast<SScanContext*>(userValue);
+  if (!context) return true;
+  UINT group = 0;
+  switch (message) {
+    case VXFSFolder::FolderLoaded:
+      ++context->folders;
+      group = eEventScanFolderRead;
+      break;
+    case VXFSFolder::FileIncluded:
+    case VXFSFolder::FileExcluded:
+      ++context->files;
+      group = eEventScanFileFound;
+      break;
+    case VXFSFolder::LoadStart:
+      context->folders = 0;
+      context->files = 0;
+      group = eEventScanReadStart;
+      break;
+    case VXFSFolder::LoadEnd:
+      group = eEventScanReadEnd;
+      break;
+    default:
+      return true;
+  }
+  if (!context->callback) return true;
+  const bool counts = group == eEventScanFolderRead || group == eEventScanFileFound;
+  return ScanSendProgress(context->callback, context->userValue, group, counts ? context->folders : 0,
+                          counts ? context->files : 0, counts ? text : nullptr) != 0;
+}
+
+DWORD CRKEngine5::ScanFolders(const std::vector<UINT>& folders, bool force, CEvent* cancel, SScanFolderOptions* options,
+                              PFNPROGRESS callback, DWORD_PTR userValue) {
+  std::vector<CString> paths;
+  for (const UINT id : folders) {
+    CRKFolder5 folder;
+    if (GetFolder(id, &folder) == rk::kEngineSuccess) paths.emplace_back(folder.URI().WindowsPath().c_str());
+  }
+  return ScanFolders(paths, force, cancel, options, callback, userValue);
+}
+
+DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEvent* cancel,
+                              SScanFolderOptions* options, PFNPROGRESS callback, DWORD_PTR userValue) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::ScanFolders", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;
+  const DWORD result = [&] {
+    CScanProgressScope progress(m_scanProgress, m_scanProgressValue, m_scanProgressTick, callback, userValue,
+                                GetTickCount64());
+    return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+      // The extensions come without their wildcard so that the excluded
+      // ones can be taken out by their dotted form.
+      std::vector<CString> extensions;
+      if (m_plugInManager) {
+        if (scanOptions->formats.empty())
+          m_plugInManager->GetExtensionList(extensions, false);
+        else
+          m_plugInManager->GetExtensionList(scanOptions->formats, extensions, false);
+      }
+      MDRemoveExcludedExtensions(extensions, true);
+      for (CString& extension : extensions) extension = CString(u"*") + extension;
+
+      DWORD readFlags = kScanReadSkipSystem;
+      if (scanOptions->flags & SScanFolderOptions::eSubFolders) readFlags |= kScanReadRecurse;
+      if (scanOptions->flags & SScanFolderOptions::eSkipHiddenFolders) readFlags |= kScanReadSkipHidden;
+      int depth = -1;
+      if ((scanOptions->flags & SScanFolderOptions::eBackground) &&
+          ((scanOptions->flags | m_scanOptions.flags) & SScanFolderOptions::eWatchFolders))
+        depth = 1;
+
+      std::vector<VXFSFolder> trees;
+      trees.reserve(paths.size());
+      for (const CString& path : paths) {
+        if (IsCacheFolder(path)) continue;
+        // A folder that is not there (its medium gone) is a tree that
+        // cannot be read, not an empty one.
+        if (!VXFileSystem::DirectoryExistsStatic(path)) {
+          CString text;
+          text.Format(u"Folder %s cannot be read", path.GetString());
+          m_log.AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+          return rk::kEngineSuccess;
+        }
+        SScanContext context;
+        context.engine = this;
+        context.callback = callback;
+        context.userValue = userValue;
+        // Read in place: a tree is copied whole otherwise.
+        VXFSFolder& tree = trees.emplace_back();
+        const bool read = m_fileSystem ? m_fileSystem->ScanFolder(path, readFlags, extensions, false, tree, depth,
+                                                                  &CRKEngine5::ScanCallback, &context)
+                                       : tree.Load(nullptr, path, readFlags, extensions, false, depth,
+                                                   &CRKEngine5::ScanCallback, &context);
+        if (!read) return rk::kEngineSuccess;
+      }
+      if (callback) {
+        UINT total = 0;
+        for (const VXFSFolder& tree : trees) {
+          UINT count = 0;
+          tree.GetFileCount(count, true);
+          total += count;
+        }
+        ScanSendProgress(callback, userValue, eEventScanTotal, total);
+      }
+      CBitVector changed;
+      DWORD added = rk::kEngineSuccess;
+      for (const VXFSFolder& tree : trees) {
+        added = AddOrUpdateFolder(tree, force, cancel, scanOptions, changed, callback, userValue);
+        if (added != rk::kEngineSuccess) break;
+      }
+      if (callback) ScanSendProgress(callback, userValue, eEventScanDone);
+      return added;
+    });
+  }();
+  m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
+  return result;
+}
+
+DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,
+                                    CBitVector& changed, PFNPROGRESS callback, DWORD_PTR userValue) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::AddOrUpdateFolder", __LINE__, RK_SOURCE_FILE);
+  EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  if (IsCacheFolder(tree.URI())) return rk::kEngineSuccess;
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;
+  const bool removeVanished =
+      (scanOptions->flags & (SScanFolderOptions::eRemoveOffline | SScanFolderOptions::eBackground)) ==
+      SScanFolderOptions::eRemoveOffline;
+  const DWORD result = rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    // A folder gone since the tree was read (its medium with it) is left as
+    // it is catalogued: the next scan that finds its medium decides.
+    if (!VXFileSystem::DirectoryExistsStatic(tree.URI())) return rk::kEngineSuccess;
+    VXEvent fileEvent;
+    fileEvent.Major() = eEventScanFile;
+    CRKFolder5 record;
+    SetFolderProps(tree, record);
+    UINT folderId = m_catalog->LookupFolder(record.URI(), record.MediaID(), record.MediaSerial());
+    const bool isNew = folderId == 0;
+    DWORD done = rk::kEngineSuccess;
+    if (!isNew) {
+      CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
+      if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      CRKFolder5 stored;
+      done = GetFolder(folderId, &stored);
+      if (done == rk::kEngineSuccess) {
+        SetFolderProps(tree, stored);
+        done = SetFolder(&stored, 0);
+      }
+      if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed);
+      if (done != rk::kEngineSuccess) return done;
+      transaction.Commit();
+    } else {
+      if (scanOptions->flags & SScanFolderOptions::eUpdateOnly) return rk::kEngineSuccess;
+      done = AddFolder(&record);
+      if (done != rk::kEngineSuccess) return done;
+      folderId = record.Oid();
+    }
+
+    DWORD fileFlags = 2 | (force ? 1 : 0);
+    if (const auto defs = m_relationManager->Defs()) {
+      for (const SRelationDef& def : *defs)
+        if ((def.Flags & SRelationDef::eFlagEnabled) && def.Type == eRelationVersion && def.MapType != 0 &&
+            def.MapType != 10) {
+          fileFlags &= ~2u;
+          break;
+        }
+    }
+
+    {
+      CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
+      if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      UINT counter = 0;
+      ULONGLONG commitTick = GetTickCount64();
+      ULONGLONG beatTick = commitTick;
+      // A slice is committed and the next begun; false when that fails.
+      auto nextSlice = [&]() -> bool {
+        const ULONGLONG now = GetTickCount64();
+        if (counter <= kScanSliceFiles && now - commitTick <= kScanSliceMs) return true;
+        if (counter <= kScanSliceFiles) commitTick = now;
+        if (!transaction.Commit()) return false;
+        counter = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return transaction.BeginTrans();
+      };
+      // The callback's answers to the file event and the heartbeat; false cancels.
+      auto report = [&]() -> bool {
+        if (!callback) return true;
+        if (callback(&fileEvent, userValue) == 0) return false;
+        const ULONGLONG now = GetTickCount64();
+        if (now - beatTick > kScanHeartbeatMs) {
+          beatTick = now;
+          if (ScanSendProgress(callback, userValue, kScanEventGroup) == 0) return false;
+        }
+        return true;
+      };
+      // The files just read from disk: only the others can have gone.
+      std::unordered_set<UINT> onDisk;
+      onDisk.reserve(tree.Files().size());
+      for (const VXFSFile& file : tree.Files()) {
+        UINT fileId = 0;
+        DWORD changeFlags = 0;
+        done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
+        if (done != rk::kEngineSuccess) break;
+        if (fileId != 0) onDisk.insert(fileId);
+        if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);
+        if (!nextSlice()) {
+          done = rk::kEngineFailed;
+          break;
+        }
+        fileEvent.Data1() = fileId;
+        if (!report() || ScanCancelSignalled(cancel)) {
+          done = kScanCancelled;
+          break;
+        }
+        ++counter;
+      }
+
+      if (done == rk::kEngineSuccess && !isNew && removeVanished) {
+        fileEvent.Major() = eEventScanFileRemoved;
+        CRKFolder5 stored;
+        done = GetFolder(folderId, &stored);
+        const CString folderPath(stored.URI().WindowsPath().c_str());
+        const DWORD serial = stored.MediaSerialDW();
+        if (done == rk::kEngineSuccess && !ScanMediumPresent(folderPath, serial)) {
+          CString text;
+          text.Format(u"Medium of %s is not on line: its missing files are kept", folderPath.GetString());
+          m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
+        } else if (done == rk::kEngineSuccess) {
+          const std::vector<UINT> files = stored.Files();
+          for (const UINT fileId : files) {
+            if (onDisk.count(fileId)) continue;
+            CRKURI location;
+            if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess) continue;
+            const CString path(location.WindowsPath().c_str());
+            if (VXFileSystem::FileExistsStatic(path)) continue;
+            // The medium may have gone while the loop ran.
+            if (!ScanMediumPresent(folderPath, serial)) break;
+            ++counter;
+            CString text;
+            text.Format(u"Removing off-line file [%lu] %s", fileId, path.GetString());
+            m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
+            if (const DWORD removed = RemoveFile(fileId, true, true); removed != rk::kEngineSuccess)
+              m_log.AddError(removed, path.GetString(), __LINE__, RK_SOURCE_FILE);
+            changed.Set(fileId);
+            fileEvent.Data1() = fileId;
+            fileEvent.String1() = path;
+            if (!report()) {
+              done = kScanCancelled;
+              break;
+            }
+            if (!nextSlice()) {
+              done = rk::kEngineFailed;
+              break;
+            }
+            if (ScanCancelSignalled(cancel)) {
+              done = kScanCancelled;
+              break;
+            }
+          }
+        }
+      }
+      if (done == rk::kEngineSuccess || done == kScanCancelled) {
+        if (transaction.IsOpen() && !transaction.Commit()) done = rk::kEngineFailed;
+      }
+    }
+
+    if (done == rk::kEngineSuccess) {
+      for (const VXFSFolder& sub : tree.Subfolders()) {
+        done = AddOrUpdateFolder(sub, force, cancel, scanOptions, changed, callback, userValue);
+        if (done == rk::kEngineSuccess && ScanCancelSignalled(cancel)) done = kScanCancelled;
+        if (done != rk::kEngineSuccess) break;
+      }
+    }
+
+    if ((done == rk::kEngineSuccess || done == kScanCancelled) && !changed.IsEmpty()) {
+      const VXProperty* relations = VXPGetProperty(kScanOptRelations);
+      if (relations && relations->GetInt() == 1) {
+        std::vector<UINT> files;
+        if (GetFolderFiles(folderId, files, false) == rk::kEngineSuccess && !files.empty())
+          m_relationManager->UpdateRelations(files, true, callback, userValue);
+      }
+    }
+    return done;
+  });
+  return result;
+}
+
+DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__, RK_SOURCE_FILE);
+  EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__);
+    if (!transaction.BeginTrans()) return rk::kEngineFailed;
+    CRKFolder5 folder;
+    DWORD result = GetFolder(folderId, &folder);
+    if (result != rk::kEngineSuccess) return result;
+    for (const UINT child : folder.Children()) {
+      ScanProgressWhenDue();
+      CRKFolder5 record;
+      if (GetFolder(child, &record) != rk::kEngineSuccess) continue;
+      const CString path(record.URI().WindowsPath().c_str());
+      // A child whose own medium is not there (another drive, a share, a
+      // mount point inside the tree) is kept with everything it holds.
+      if (!ScanMediumPresent(path, record.MediaSerialDW())) continue;
+      if (VXFileSystem::DirectoryExistsStatic(path)) {
+        result = RemoveNonExistingSubFolders(child, changed);
+      } else {
+        std::vector<UINT> files;
+        GetFolderFiles(child, files, true);
+        for (const UINT file : files) changed.Set(file);
+        result = RemoveFolder(child, false);
+      }
+      if (result != rk::kEngineSuccess) return result;
+    }
+    transaction.Commit();
+    return result;
+  });
+}

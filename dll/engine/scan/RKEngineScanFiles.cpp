@@ -1,0 +1,379 @@
+// Scanning single files: a file on disk is added to its catalogued folder or
+// checked against its record (time, name, size, sidecars), and the work a
+// new or changed file needs goes to the update queue.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFSFile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/core/RKResultGuard.h"
+#include "engine/core/RKURI.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMetabase.h"
+#include "plugincore/VXPIMetadataInfo.h"
+#include "plugincore/VXPlugInManager.h"
+#include "sq/RKSQLite.h"
+#include "win32/Afx.h"
+#include "win32/FileApi.h"
+#include "win32/OleDateTime.h"
+#include "win32/TimeZone.h"
+
+namespace {
+
+constexpr DWORD kScanFilesNoInformation = 16005;
+constexpr UINT kScanFilesEventGroup = 110;
+constexpr int kScanFilesOptRelations = 70;
+constexpr int kScanFilesOptCacheImages = 600;
+constexpr DWORD kScanFilesForce = 1;
+constexpr DWORD kScanFilesNoRelations = 2;
+constexpr DWORD kScanFilesHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// Entry flags of the queue: metadata import of a new or an updated file;
+// the basic core steps, the duplicate check, the cache image alone.
+constexpr DWORD kScanFilesMetaNew = 0x20;
+constexpr DWORD kScanFilesMetaUpdated = 0x40;
+constexpr DWORD kScanFilesCoreBasic = 0x0F;
+constexpr DWORD kScanFilesCoreDuplicates = 0x100;
+constexpr DWORD kScanFilesCoreCacheImage = 0x10;
+
+DATE ScanFilesNowUtc() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return COleDateTime(now).m_dt;
+}
+
+// Whole seconds between two OLE dates, truncated toward zero, as a magnitude.
+// The dates are rounded to milliseconds first: they are whole seconds, and
+// a difference of 3600 s must not read as 3599.
+long long ScanFilesSecondsApart(DATE a, DATE b) {
+  const long long ms = std::llround((a - b) * 86400000.0);
+  return std::llabs(ms / 1000);
+}
+
+// The sidecar exists and was written after the last import (both UTC).
+bool ScanFilesSidecarNewer(const CString& path, DATE lastImport) {
+  FILETIME creation{}, access{}, write{};
+  if (!VXFileSystem::GetFileTime(path, creation, access, write)) return false;
+  SYSTEMTIME utc{};
+  if (!::FileTimeToSystemTime(&write, &utc)) return false;
+  return COleDateTime(utc).m_dt > lastImport;
+}
+
+// Through the file system layer when the engine has one.
+bool ScanFilesInformation(VXFileSystem* fileSystem, const CString& path, VXFSFile& file) {
+  return fileSystem ? fileSystem->GetFileInformation(path, file) : VXFileSystem::GetFileInformationStatic(path, file);
+}
+
+}  // namespace
+
+DWORD CRKEngine5::AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
+                                  DWORD& changeFlags) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::AddOrUpdateFile", __LINE__, RK_SOURCE_FILE);
+  changeFlags = 0;
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  const UINT folderId = GetFolderOid(VXFileSystem::GetPathFromFileName(path), nullptr, 0);
+  if (folderId == 0) return rk::kEngineFolderUnknown;
+  VXFSFile file;
+  const bool read = ScanFilesInformation(m_fileSystem, path, file);
+  if (!read) return kScanFilesNoInformation;
+  return AddOrUpdateFile(file, folderId, flags, options, fileId, changeFlags);
+}
+
+DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options,
+                                  UINT& fileId, DWORD& changeFlags) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::AddOrUpdateFile", __LINE__, RK_SOURCE_FILE);
+  changeFlags = 0;
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  const SScanFolderOptions& scanOptions = options ? *options : m_scanOptions;
+  if ((scanOptions.flags & SScanFolderOptions::eSkipHiddenFiles) && (file.Attributes() & kScanFilesHiddenOrSystem)) {
+    CString text;
+    text.Format(u"    Skipping hidden/system file '%s'", file.FullName().GetString());
+    m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
+    return rk::kEngineSuccess;
+  }
+  const CString name = file.Name();
+  fileId = m_catalog->LookupFile(name, folderId);
+  // Begun before the first write only: a current file costs no statement.
+  // One that cannot begin fails the file, so a scan that wrote nothing does
+  // not pass for done.
+  CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFile", __LINE__);
+  bool begun = false;
+  auto begin = [&] { return begun || (begun = transaction.BeginTrans()); };
+
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    const bool detail = m_log.GetLogLevel() >= 10;
+    auto note = [&](const char16_t* text) {
+      if (detail) m_log.AddInformal(text, 10, __LINE__, RK_SOURCE_FILE);
+    };
+    const DATE diskTime = file.UTCLastModified().m_dt;
+    bool isNew = false;
+    bool needsUpdate = false;
+    bool metadataChanged = false;
+    bool cacheOutdated = false;
+    auto formatOf = [&](const CString& extension) -> UINT {
+      UINT format = 0;
+      CString tag, formatClass;
+      if (!m_plugInManager || !m_plugInManager->GetFormatTagFromExtension(extension, format, tag, formatClass))
+        return 0;
+      return format;
+    };
+
+    if (fileId != 0) {
+      CRKCatFile5 record;
+      if (const DWORD found = m_catalog->LookupFile(fileId, record); found != rk::kEngineSuccess) return found;
+      if (detail) {
+        CString text;
+        text.Format(u"    AddOrUpdate: %s", file.FullName().GetString());
+        note(text.GetString());
+      }
+      const CString diskExtension = file.Extension();
+      if (VXFileSystem::GetExtFromFileName(record.Properties().Name).CompareNoCase(diskExtension) != 0)
+        record.Properties().Format = formatOf(diskExtension);
+      const long long apart = ScanFilesSecondsApart(diskTime, record.Properties().LastUpdated);
+      const bool sameName = record.Properties().Name == name;
+      if (apart < 1 && sameName) {
+        note(u"    File is current (1)");
+      } else if ((apart == 3600 || apart == 7200) && sameName && file.Size() == record.Properties().Size) {
+        // A change of daylight-saving time on a medium that keeps local times.
+        note(u"    File is current (2)");
+        record.Properties().LastUpdated = diskTime;
+        if (!begin()) return rk::kEngineFailed;
+        if (const DWORD stored = m_catalog->UpdateFile(record); stored != rk::kEngineSuccess) return stored;
+      } else {
+        note(u"    File needs update (timestamp)");
+        needsUpdate = true;
+        // A name that differs from the disk's in case only: the record takes
+        // the disk's, or every later scan would find the file changed again.
+        if (!sameName) {
+          if (!begin()) return rk::kEngineFailed;
+          if (const DWORD renamed = m_catalog->RenameFile(fileId, name); renamed != rk::kEngineSuccess) return renamed;
+          record.Properties().Name = name;
+        }
+      }
+
+      if (!needsUpdate && (flags & kScanFilesForce)) needsUpdate = true;
+      if (!needsUpdate) {
+        const DATE lastImport = record.Properties().LastMDImport;
+        SVXPIMetadataInfo::SOptions md;
+        GetMDOptions(diskExtension, md);
+        const bool xmpCounts = (md.User & (SVXPIMetadataInfo::UFForceXMPSidecar | SVXPIMetadataInfo::UFFavorXMPSidecar))
+                                   ? true
+                                   : !md.WriteXMP();
+        CString sidecar = file.FullName();
+        VXFileSystem::AppendExtension(sidecar, u".xmp");
+        if (xmpCounts && ScanFilesSidecarNewer(sidecar, lastImport)) {
+          note(u"    File needs update (XMP file updated)");
+          needsUpdate = metadataChanged = true;
+        } else {
+          bool thumbnails = false;
+          for (const CString& extension : GetMDTHMExtensions())
+            if (extension.CompareNoCase(diskExtension) == 0) {
+              thumbnails = true;
+              break;
+            }
+          CString companion = file.FullName();
+          VXFileSystem::AppendExtension(companion, u".thm");
+          if (thumbnails && ScanFilesSidecarNewer(companion, lastImport)) {
+            note(u"    File needs update (THM file updated)");
+            needsUpdate = metadataChanged = true;
+          }
+        }
+      }
+      const VXProperty* cacheImages = VXPGetProperty(kScanFilesOptCacheImages);
+      if (!(flags & kScanFilesForce) && cacheImages && cacheImages->GetInt() == 1 &&
+          (!needsUpdate || metadataChanged) && m_cacheManager && m_cacheManager->IsOpen()) {
+        const auto cached = m_cacheManager->CheckCacheImage(fileId, eVerbThumbnail, false);
+        if (cached == CRKCacheManager::eCacheImageMissing || cached == CRKCacheManager::eCacheImageOlder) {
+          note(u"    Cache image outdated or missing");
+          cacheOutdated = true;
+          changeFlags |= eScanFileCacheImage;
+        }
+      }
+      if (needsUpdate) changeFlags |= eScanFileUpdate;
+      if (metadataChanged) changeFlags |= eScanFileSidecar;
+      if (cacheOutdated || (needsUpdate && !metadataChanged)) {
+        if (!begin()) return rk::kEngineFailed;
+        SetFilePending(fileId, false);
+        SetDataGroupsPending();
+      } else if (record.GetPending()) {
+        if (!begin()) return rk::kEngineFailed;
+        ResetFilePending(fileId, false);
+      }
+    } else {
+      isNew = needsUpdate = true;
+      CRKCatFile5 record(name, 0, folderId);
+      record.Properties().LastUpdated = diskTime;
+      record.Properties().Size = file.Size();
+      record.Properties().Format = formatOf(file.Extension());
+      record.SetPending(true);
+      if (!begin()) return rk::kEngineFailed;
+      if (const DWORD added = AddFile(&record); added != rk::kEngineSuccess) return added;
+      fileId = record.Oid();
+      changeFlags = eScanFileAdded;
+    }
+
+    if (needsUpdate) {
+      if (!begin()) return rk::kEngineFailed;
+      if (scanOptions.flags & (isNew ? SScanFolderOptions::eNewCollections : SScanFolderOptions::eUpdatedCollections))
+        for (const int collection : scanOptions.collections)
+          m_collectionManager->CollectionAddFile(collection, fileId, true);
+      const DWORD categoryFlag = isNew ? SScanFolderOptions::eNewCategories : SScanFolderOptions::eUpdatedCategories;
+      if (scanOptions.flags & categoryFlag) {
+        for (const UINT id : isNew ? scanOptions.newCategories : scanOptions.updatedCategories) {
+          CRKGroup5 group(id);
+          if (GetGroup(id, &group) != rk::kEngineSuccess) continue;
+          group.AddImage(*m_catalog, fileId);
+          SetGroup(&group, 2, 0);
+        }
+      }
+      const DWORD readOnlyFlag = isNew ? SScanFolderOptions::eReadOnlyNew : SScanFolderOptions::eReadOnlyUpdated;
+      if ((file.Attributes() & FILE_ATTRIBUTE_READONLY) && (scanOptions.readOnlyFlags & readOnlyFlag))
+        for (const int collection : scanOptions.readOnlyCollections)
+          m_collectionManager->CollectionAddFile(collection, fileId, true);
+
+      auto queue = [&](UINT oid, CRKEngineUpdateQueue::EType type, DWORD entryFlags) {
+        CRKEngineUpdateQueue::SEntry entry(oid, type, entryFlags, 0);
+        return m_updateQueue->AddEntry(entry);
+      };
+      DWORD queued = queue(fileId, CRKEngineUpdateQueue::eMeta, isNew ? kScanFilesMetaNew : kScanFilesMetaUpdated);
+      if (queued == rk::kEngineSuccess && !metadataChanged) {
+        DWORD core = kScanFilesCoreBasic;
+        if (scanOptions.flags & SScanFolderOptions::eCheckDuplicates) core |= kScanFilesCoreDuplicates;
+        queued = queue(fileId, CRKEngineUpdateQueue::eCore, core);
+      }
+      if (queued == rk::kEngineSuccess && isNew && !(flags & kScanFilesNoRelations)) {
+        const VXProperty* relations = VXPGetProperty(kScanFilesOptRelations);
+        std::vector<UINT> folders;
+        if (relations && relations->GetInt() == 1 && m_relationManager->FindFoldersToUpdate({fileId}, folders))
+          for (const UINT folder : folders) {
+            queued = queue(folder, CRKEngineUpdateQueue::eRelMan, 0);
+            if (queued != rk::kEngineSuccess) break;
+          }
+      }
+      if (queued != rk::kEngineSuccess) return queued;
+      m_metabase->SetQuelltarTags(fileId, isNew ? 7 : 3);
+    } else if (cacheOutdated) {
+      if (!begin()) return rk::kEngineFailed;
+      CRKEngineUpdateQueue::SEntry entry(fileId, CRKEngineUpdateQueue::eCore, kScanFilesCoreCacheImage, 0);
+      if (const DWORD queued = m_updateQueue->AddEntry(entry); queued != rk::kEngineSuccess) return queued;
+    }
+    if (begun && !transaction.Commit()) return rk::kEngineFailed;
+    return rk::kEngineSuccess;
+  });
+}
+
+DWORD CRKEngine5::ScanFiles(const std::vector<UINT>& files, bool force) {
+  CTZLogfileMethodTracker tracker(&m_log, 5, u"CRKEngine5::ScanFiles", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  EQAdd(kScanFilesEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::ScanFiles", __LINE__);
+    if (!transaction.BeginTrans()) return rk::kEngineFailed;
+    DWORD result = rk::kEngineSuccess;
+    for (const UINT id : files) {
+      CRKURI location;
+      if (m_catalog->GetFileURI(id, location) != rk::kEngineSuccess) continue;
+      UINT fileId = id;
+      DWORD changeFlags = 0;
+      result = AddOrUpdateFile(CString(location.WindowsPath().c_str()), force ? kScanFilesForce : 0, &m_scanOptions,
+                               fileId, changeFlags);
+    }
+    if (!transaction.Commit()) return rk::kEngineFailed;
+    return result;
+  });
+}
+
+DWORD CRKEngine5::ScanFiles(std::vector<CString> paths, bool force) {
+  CTZLogfileMethodTracker tracker(&m_log, 5, u"CRKEngine5::ScanFiles", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  EQAdd(kScanFilesEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    std::vector<UINT> known;
+    DWORD result = rk::kEngineSuccess;
+    for (const CString& path : paths) {
+      if (const UINT id = GetFile(path, 0); id != 0) {
+        known.push_back(id);
+        continue;
+      }
+      CString text;
+      text.Format(u"  ScanFile for new file %s", path.GetString());
+      m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
+      const UINT folder = GetFolderOid(VXFileSystem::GetPathFromFileName(path), nullptr, 0);
+      if (folder == 0) {
+        text.Format(u" Folder not indexed for %s", path.GetString());
+        m_log.AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+        continue;
+      }
+      VXFSFile file;
+      const bool read = ScanFilesInformation(m_fileSystem, path, file);
+      if (!read) {
+        text.Format(u"  Failed to retrieve file system information for %s", path.GetString());
+        m_log.AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+        continue;
+      }
+      UINT fileId = 0;
+      DWORD changeFlags = 0;
+      result = AddOrUpdateFile(file, folder, force ? kScanFilesForce : 0, &m_scanOptions, fileId, changeFlags);
+      if (result != rk::kEngineSuccess) return result;
+    }
+    // The known files are checked without force: a new file always needs
+    // its update, a known one only when it changed.
+    if (!known.empty()) result = ScanFiles(known, false);
+    return result;
+  });
+}
+
+DWORD CRKEngine5::UpdateFileAttributes(const std::vector<UINT>& files, DWORD flags) {
+  CTZLogfileMethodTracker tracker(&m_log, 5, u"CRKEngine5::UpdateFileAttributes", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  if (files.empty()) return rk::kEngineSuccess;
+  EQAdd(kScanFilesEventGroup, 0, 0, 0, nullptr, nullptr, 0);
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    std::vector<CRKCatFile5> records;
+    const ULONGLONG limit = m_scanOptions.maxChecksumSize;
+    for (const UINT id : files) {
+      CRKURI location;
+      CRKCatFile5 record;
+      if (m_catalog->GetFileURI(id, location) != rk::kEngineSuccess) continue;
+      if (m_catalog->LookupFile(id, record) != rk::kEngineSuccess) continue;
+      const CString path(location.WindowsPath().c_str());
+      VXFSFile info;
+      const bool read = ScanFilesInformation(m_fileSystem, path, info);
+      if (!read) continue;
+      record.Properties().Size = info.Size();
+      record.Properties().LastUpdated = info.UTCLastModified().m_dt;
+      if ((flags & eAttrChecksum) && (limit == 0 || info.Size() <= limit)) {
+        DWORD crc = 0;
+        if (VXFileSystem::GetFileCRC(path, crc)) record.Properties().CRC = crc;
+      }
+      if (flags & eAttrLastMDImport) record.Properties().LastMDImport = ScanFilesNowUtc();
+      records.push_back(record);
+    }
+    if (records.empty()) return rk::kEngineSuccess;
+    if (records.size() == 1) return SetFile(&records.front(), false, 0);
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::UpdateFileAttributes", __LINE__);
+    if (!transaction.BeginTrans()) return rk::kEngineFailed;
+    for (const CRKCatFile5& record : records)
+      if (const DWORD stored = SetFile(&record, false, 0); stored != rk::kEngineSuccess) return stored;
+    if (!transaction.Commit()) return rk::kEngineFailed;
+    return rk::kEngineSuccess;
+  });
+}
+
+DWORD CRKEngine5::RemoveImageProperties(UINT /*fileId*/) {
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  return rk::kEngineSuccess;
+}

@@ -1,0 +1,521 @@
+// Renaming, deleting, copying and moving files on disk and in the catalogue,
+// with their buddies and sidecars, on real folders of small files: each case
+// checked on disk, in the catalogue (memory equals what a fresh opening
+// reads), in the protocol and in the prompts of the test's interface. Each
+// test runs in a process of its own, with its own trash.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/support/FileOpTestSupport.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/FileFaults.h"
+#include "testsupport/FreshProcess.h"
+#include "win32/FileApi.h"
+
+namespace {
+
+using fileoptest::FileOpDatabase;
+using fileoptest::ProtocolText;
+using fileoptest::RecordingUI;
+using FileOpTestsProtocol = CRKEngine5::CRKEngine5FileOpProtocol;
+using Strings = std::vector<std::string>;
+
+std::string FileOpTestId(UINT id) { return std::to_string(id); }
+
+// A shoot in "shoot": IMG_1.CR2 (catalogued) with its JPEG buddy (catalogued)
+// and sidecar (on disk only).
+struct FileOpShoot {
+  explicit FileOpShoot(FileOpDatabase& db) {
+    db.AddRawBuddyRule();
+    folder = db.AddFolder("shoot");
+    raw = db.AddFile(folder, "shoot/IMG_1.CR2");
+    jpeg = db.AddFile(folder, "shoot/IMG_1.JPG");
+    db.AddFile(0, "shoot/IMG_1.xmp", "<x/>");
+  }
+  UINT folder = 0, raw = 0, jpeg = 0;
+};
+
+// "{R}" and "{J}" in a line become the ids of the RAW file and its JPEG.
+std::string FileOpTestIds(std::string text, const FileOpShoot& shoot) {
+  for (const auto& [mark, id] : {std::pair{std::string("{R}"), shoot.raw}, std::pair{std::string("{J}"), shoot.jpeg}})
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), FileOpTestId(id));
+  return text;
+}
+Strings FileOpTestIds(const Strings& lines, const FileOpShoot& shoot) {
+  Strings out;
+  for (const std::string& line : lines) out.push_back(FileOpTestIds(line, shoot));
+  return out;
+}
+
+TEST(FileOps, RenameTakesBuddiesAndSidecarAlong) {
+  if (!testsupport::InFreshProcess()) return;
+  const Strings unchanged{"{R}=shoot\\IMG_1.CR2", "{J}=shoot\\IMG_1.JPG"};
+  const struct {
+    const char* what;
+    const char16_t* newName;
+    std::vector<std::string> extra;  // more files in the shoot, not buddies
+    DWORD result;
+    Strings disk;
+    Strings protocol;
+    Strings calls;
+    Strings catalogue;
+  } cases[] = {
+      {"a new base name",
+       u"Trip_1.CR2",
+       {},
+       10001,
+       {"Trip_1.CR2", "Trip_1.JPG", "Trip_1.xmp"},
+       {"12:{J}:IMG_1.JPG>Trip_1.JPG:", "12:0:IMG_1.xmp>Trip_1.xmp:", "1:{R}:IMG_1.CR2>Trip_1.CR2:"},
+       {},
+       {"{R}=shoot\\Trip_1.CR2", "{J}=shoot\\Trip_1.JPG"}},
+      {"a sidecar another file still uses is copied",
+       u"Trip_1.CR2",
+       {"IMG_1.TIF"},
+       10001,
+       {"IMG_1.TIF", "IMG_1.xmp", "Trip_1.CR2", "Trip_1.JPG", "Trip_1.xmp"},
+       {"12:{J}:IMG_1.JPG>Trip_1.JPG:", "11:0:IMG_1.xmp>Trip_1.xmp:", "1:{R}:IMG_1.CR2>Trip_1.CR2:"},
+       {},
+       {"{R}=shoot\\Trip_1.CR2", "{J}=shoot\\Trip_1.JPG"}},
+      {"only the extension", u"IMG_1.cr3", {}, 10001, {"IMG_1.JPG", "IMG_1.cr3", "IMG_1.xmp"},
+       {"1:{R}:IMG_1.CR2>IMG_1.cr3:"}, {}, {"{R}=shoot\\IMG_1.cr3", "{J}=shoot\\IMG_1.JPG"}},
+      {"only the case of the name", u"img_1.CR2", {}, 10001, {"IMG_1.JPG", "IMG_1.xmp", "img_1.CR2"},
+       {"1:{R}:IMG_1.CR2>img_1.CR2:"}, {}, {"{R}=shoot\\img_1.CR2", "{J}=shoot\\IMG_1.JPG"}},
+      {"the new name is taken", u"Other.CR2", {"Other.CR2"}, 16004,
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Other.CR2"}, {}, {"ReportError 6 {R} Other.CR2 0 -"}, unchanged},
+      {"a name that leaves the folder", u"..\\Trip_1.CR2", {}, 16010, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {},
+       {"ReportError 5 {R} Trip_1.CR2 0 -"}, unchanged},
+      {"a buddy's new name is taken", u"Trip_1.CR2", {"Trip_1.JPG"}, 16013,
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "Trip_1.JPG"}, {}, {"ReportError 6 0 IMG_1.JPG 0 Trip_1.JPG"},
+       unchanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOpDatabase db;
+    FileOpShoot shoot(db);
+    for (const std::string& name : c.extra) db.AddFile(0, "shoot/" + name);
+    RecordingUI ui(&db.Engine());
+    FileOpTestsProtocol protocol;
+    EXPECT_EQ(db.Engine().FileOpRenameFile(shoot.raw, c.newName, &ui, 0, 0, &protocol), c.result) << db.LogText();
+    EXPECT_EQ(db.Disk("shoot"), c.disk);
+    EXPECT_EQ(ProtocolText(protocol), FileOpTestIds(c.protocol, shoot));
+    EXPECT_EQ(ui.calls, FileOpTestIds(c.calls, shoot));
+    EXPECT_EQ(db.CatalogueAsStored(), FileOpTestIds(c.catalogue, shoot));
+  }
+}
+
+TEST(FileOps, DeleteAsksOnceTakesBuddiesAndLeavesTheFilesInTheTrash) {
+  if (!testsupport::InFreshProcess()) return;
+  struct Case {
+    const char* what;
+    bool two;           // the JPEG is given too
+    UINT word;          // the answer word before the operation
+    bool readOnly;      // the RAW file is read-only
+    std::vector<RecordingUI::Answer> answers;
+    DWORD result;
+    Strings calls;      // R = raw id, J = jpeg id
+    Strings disk;
+    Strings trashed;
+  } const cases[] = {
+      {"one file", false, 0, false, {}, 10001, {"ConfirmDeleteFile R"}, {}, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}},
+      {"two files", true, 0, false, {}, 10001, {"ConfirmDeleteFiles 2", "BatchBegin 7", "BatchEnd"}, {},
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}},
+      {"the answer no", false, 0, false, {{true, 0x2, false}}, 10010, {"ConfirmDeleteFile R"},
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {}},
+      {"a refusal", false, 0, false, {{false, 0x1, false}}, 10010, {"ConfirmDeleteFile R"},
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {}},
+      {"an answer for all", false, 0x2001, false, {}, 10001, {}, {}, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}},
+      {"no for all", false, 0x2002, false, {}, 10010, {}, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {}},
+      {"a read-only file", false, 0, true, {}, 10001, {"ConfirmDeleteFile R", "ConfirmDeleteProtectedFile R 8192"}, {},
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}},
+      {"a read-only file kept", false, 0, true, {{}, {true, 0x2, false}}, 10001,
+       {"ConfirmDeleteFile R", "ConfirmDeleteProtectedFile R 8192"}, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {}},
+      {"a read-only file cancelled", false, 0, true, {{}, {false, 0x2, true}}, 10010,
+       {"ConfirmDeleteFile R", "ConfirmDeleteProtectedFile R 8192"}, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, {}},
+      {"a read-only file under an answer for all", false, 0x2001, true, {}, 10001, {}, {},
+       {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOpDatabase db;
+    FileOpShoot shoot(db);
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(db.Folder().Posix("shoot/IMG_1.CR2").c_str(), 0444), 0);
+    }
+    const Strings before = db.Catalogue();
+    RecordingUI ui(&db.Engine());
+    ui.Flags() = c.word;
+    ui.answers.assign(c.answers.begin(), c.answers.end());
+    FileOpTestsProtocol protocol;
+    std::vector<UINT> files{shoot.raw};
+    if (c.two) files.push_back(shoot.jpeg);
+    EXPECT_EQ(db.Engine().FileOpDeleteFile(files, &ui, 0, 0, &protocol), c.result);
+    Strings calls;
+    for (std::string line : c.calls) {
+      if (const size_t at = line.find(" R"); at != std::string::npos) line.replace(at + 1, 1, FileOpTestId(shoot.raw));
+      calls.push_back(line);
+    }
+    EXPECT_EQ(ui.calls, calls);
+    EXPECT_EQ(db.Disk("shoot"), c.disk);
+    Strings trashed;
+    for (const std::string& name : c.trashed) trashed.push_back("shoot/" + name);
+    EXPECT_EQ(db.Trashed(), trashed);
+    const bool deleted = !c.trashed.empty();
+    EXPECT_EQ(db.CatalogueAsStored(), deleted ? Strings{} : before);
+    std::vector<UINT> oids;
+    protocol.GetOids(oids, 0x1);
+    EXPECT_EQ(oids, deleted ? (std::vector<UINT>{shoot.raw, shoot.jpeg}) : std::vector<UINT>{});
+    if (deleted && !c.two) {
+      EXPECT_EQ(ProtocolText(protocol), (Strings{"10:" + FileOpTestId(shoot.jpeg) + ":IMG_1.JPG>-:",
+                                                 "2:" + FileOpTestId(shoot.raw) + ":->-:", "10:0:IMG_1.xmp>-:"}));
+    }
+  }
+}
+
+TEST(FileOps, DeleteKeepsASidecarAnotherFileUsesAndCommitsAfterThe12thAndThe23rdFile) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const UINT folder = db.AddFolder("many");
+  std::vector<UINT> files;
+  for (int i = 1; i <= 25; ++i) files.push_back(db.AddFile(folder, "many/f" + std::to_string(i) + ".CR2"));
+  db.AddFile(0, "many/f1.xmp", "<x/>");
+  db.AddFile(0, "many/f1.TIF");
+  // A second connection sees what is committed while the delete runs.
+  CRKSQLite other;
+  ASSERT_EQ(other.Open(db.Path().GetString(), 1, true, true, true, 5), 0);
+  auto committedFiles = [&] {
+    CRKSQLite::CStatement statement(&other);
+    EXPECT_EQ(statement.Prepare(u"SELECT count(*) FROM b4trkc3"), 0);
+    const int count = statement.Execute(true) == 100 ? statement.GetInt(0) : -1;
+    statement.Finalize();
+    return count;
+  };
+  const int start = committedFiles();
+  RecordingUI ui(&db.Engine());
+  std::vector<int> seen;
+  ui.onProgress = [&](int, const VXEvent* event) {
+    if (event) seen.push_back(start - committedFiles());
+  };
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpDeleteFile(files, &ui, 0, 0, &protocol), 10001u);
+  // Reported after each file, before its turn to commit.
+  std::vector<int> expected;
+  for (int i = 1; i <= 25; ++i) expected.push_back(i <= 12 ? 0 : i <= 23 ? 12 : 23);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(start - committedFiles(), 25);
+  other.Close();
+  EXPECT_EQ(ui.calls, (Strings{"ConfirmDeleteFiles 25", "BatchBegin 7", "BatchEnd"}));
+  EXPECT_EQ(ui.progress.back(), 100);
+  EXPECT_EQ(db.Disk("many"), (Strings{"f1.TIF", "f1.xmp"}));
+  EXPECT_EQ(db.Trashed().size(), 25u);
+  std::vector<UINT> oids;
+  protocol.GetOids(oids, 0x1);
+  EXPECT_EQ(oids, files);
+  EXPECT_EQ(db.CatalogueAsStored(), Strings{});
+}
+
+TEST(FileOps, TheReplaceAnswersDecideOverAnExistingTarget) {
+  if (!testsupport::InFreshProcess()) return;
+  struct Case {
+    const char* what;
+    bool copy;
+    UINT word;
+    bool olderSource;  // the source's last write is older than the target's
+    Strings target;    // the target folder afterwards
+    std::string content;  // of "IMG_1.CR2" there
+    bool trashed;
+  } const cases[] = {
+      {"pass over", true, 0x10, false, {"IMG_1.CR2"}, "old", false},
+      {"replace", true, 0x20, false, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, "new", true},
+      {"by time: a newer source is passed over", true, 0x40, false, {"IMG_1.CR2"}, "old", false},
+      {"by time: an older source replaces", true, 0x40, true, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, "new", true},
+      {"a unique name", true, 0x80, false, {"IMG_1-1.CR2", "IMG_1-1.JPG", "IMG_1-1.xmp", "IMG_1.CR2"}, "old", false},
+      {"move: pass over", false, 0x10, false, {"IMG_1.CR2"}, "old", false},
+      {"move: replace", false, 0x20, false, {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}, "new", true},
+      {"move: a unique name", false, 0x80, false, {"IMG_1-1.CR2", "IMG_1-1.JPG", "IMG_1-1.xmp", "IMG_1.CR2"}, "old",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOpDatabase db;
+    FileOpShoot shoot(db);
+    db.Folder().Write("shoot/IMG_1.CR2", "new");
+    const UINT target = db.AddFolder("target");
+    const UINT existing = db.AddFile(target, "target/IMG_1.CR2", "old");
+    struct timespec older[2] = {{1000000000, 0}, {1000000000, 0}}, newer[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, db.Folder().Posix("shoot/IMG_1.CR2").c_str(), c.olderSource ? older : newer, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, db.Folder().Posix("target/IMG_1.CR2").c_str(), c.olderSource ? newer : older, 0),
+              0);
+    RecordingUI ui(&db.Engine());
+    ui.answers = {{true, c.word, false}};
+    FileOpTestsProtocol protocol;
+    const CString folder = db.Win("target");
+    const std::vector<UINT> files{shoot.raw};
+    EXPECT_EQ(c.copy ? db.Engine().FileOpCopyFiles(files, folder, &ui, 0, 0, nullptr, &protocol)
+                     : db.Engine().FileOpMoveFiles(files, folder, &ui, 0, 0, nullptr, &protocol),
+              10001u)
+        << db.LogText();
+    EXPECT_EQ(ui.calls, Strings{"ConfirmReplaceFile " + FileOpTestId(shoot.raw) + " " + FileOpTestId(existing) +
+                                " IMG_1.CR2 0"});
+    EXPECT_EQ(db.Disk("target"), c.target);
+    EXPECT_EQ(db.Folder().Read("target/IMG_1.CR2"), c.content);
+    EXPECT_EQ(db.Trashed(), c.trashed ? Strings{"target/IMG_1.CR2"} : Strings{});
+    const bool handled = c.target.size() > 1;
+    // The source stays unless it was moved.
+    EXPECT_EQ(db.Folder().Exists("shoot/IMG_1.CR2"), c.copy || !handled);
+    std::vector<UINT> oids;
+    protocol.GetOids(oids, 0x1);
+    EXPECT_EQ(oids, handled ? (std::vector<UINT>{shoot.raw, shoot.jpeg}) : std::vector<UINT>{});
+    // The catalogue holds what the disk holds: one record per catalogued file at the target.
+    const Strings stored = db.CatalogueAsStored();
+    int inTarget = 0;
+    for (const std::string& line : stored)
+      if (line.find("target\\") != std::string::npos) ++inTarget;
+    EXPECT_EQ(inTarget, !handled ? 1 : c.word == 0x80 ? 3 : 2);
+  }
+}
+
+TEST(FileOps, CopiesIntoTheirOwnFolderGetANewNameAndMovesThereDoNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  FileOpShoot shoot(db);
+  RecordingUI ui(&db.Engine());
+  FileOpTestsProtocol protocol;
+  const CString shootFolder = db.Win("shoot");
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, shootFolder, &ui, 0, 0x1200, nullptr, &protocol), 10001u);
+  EXPECT_EQ(db.Disk("shoot"), (Strings{"IMG_1-1.CR2", "IMG_1-1.JPG", "IMG_1-1.xmp", "IMG_1.CR2", "IMG_1.JPG",
+                                       "IMG_1.xmp"}));
+  std::vector<UINT> copies;
+  protocol.GetOids(copies, 0x2);
+  EXPECT_EQ(copies.size(), 2u) << "the copies of the RAW file and its JPEG";
+  EXPECT_TRUE(ui.calls.empty());
+
+  // A buddy of another buddy name would not match the copy's name: refused.
+  db.AddFile(shoot.folder, "shoot/IMG_1_edit.JPG");
+  RecordingUI refusing(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, shootFolder, &refusing, 0, 0x1200, nullptr, nullptr), 10001u);
+  EXPECT_EQ(refusing.calls, Strings{"ReportError 3 " + FileOpTestId(shoot.raw) + " IMG_1.CR2 0 -"});
+  EXPECT_FALSE(db.Folder().Exists("shoot/IMG_1-2.CR2"));
+
+  // A new name may not lead out of the target folder.
+  RecordingUI named(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({shoot.raw}, db.Win("shoot\\sub"), &named, 0, 0, u"..\\..\\x.CR2", nullptr),
+            10000u);
+  EXPECT_EQ(named.calls, Strings{"ReportError 2 " + FileOpTestId(shoot.raw) + " - 0 x.CR2"});
+  EXPECT_FALSE(db.Folder().Exists("x.CR2"));
+
+  FileOpTestsProtocol none;
+  EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw}, shootFolder, &ui, 0, 0, nullptr, &none), 10001u);
+  EXPECT_TRUE(none.Entries().empty());
+  EXPECT_TRUE(db.Folder().Exists("shoot/IMG_1.CR2"));
+  EXPECT_EQ(db.CatalogueAsStored().size(), 5u);
+}
+
+TEST(FileOps, ARawAndItsJpegSharingASidecarMoveItOnceAfterBoth) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  FileOpShoot shoot(db);
+  const UINT target = db.AddFolder("target");
+  RecordingUI ui(&db.Engine());
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpMoveFiles({shoot.raw, shoot.jpeg}, db.Win("target"), &ui, 0, 0, nullptr, &protocol),
+            10001u);
+  EXPECT_TRUE(db.Disk("shoot").empty());
+  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"}));
+  const std::string from = FileOpTestId(shoot.folder);
+  EXPECT_EQ(ProtocolText(protocol),
+            (Strings{"3:" + FileOpTestId(shoot.raw) + ":IMG_1.CR2>IMG_1.CR2:" + from,
+                     "3:" + FileOpTestId(shoot.jpeg) + ":IMG_1.JPG>IMG_1.JPG:" + from, "13:0:IMG_1.xmp>IMG_1.xmp:"}));
+  EXPECT_EQ(ui.calls, (Strings{"BatchBegin 5", "BatchEnd"}));
+  EXPECT_EQ(ui.progress, (std::vector<int>{0, 50}));
+  EXPECT_EQ(db.CatalogueAsStored(), (Strings{FileOpTestId(shoot.raw) + "=target\\IMG_1.CR2",
+                                             FileOpTestId(shoot.jpeg) + "=target\\IMG_1.JPG"}));
+  // Both folders' relations are computed again.
+  EXPECT_TRUE(db.Engine().UpdateQueue().Pending(shoot.folder, CRKEngineUpdateQueue::eRelMan));
+  EXPECT_TRUE(db.Engine().UpdateQueue().Pending(target, CRKEngineUpdateQueue::eRelMan));
+}
+
+TEST(FileOps, AnAnswerForAllHoldsForTheBatchAndAnAbortStopsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const UINT folder = db.AddFolder("shoot");
+  std::vector<UINT> files;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) files.push_back(db.AddFile(folder, std::string("shoot/") + name, "new"));
+  const UINT target = db.AddFolder("target");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) db.AddFile(target, std::string("target/") + name, "old");
+  RecordingUI ui(&db.Engine());
+  // Replace, for all: asked once, with more files to follow.
+  ui.answers = {{true, 0x2020, false}};
+  // The third file's turn is cancelled in the progress window.
+  ui.onProgress = [&](int percent, const VXEvent* event) {
+    if (event && percent >= 66) ui.Cancel();
+  };
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpCopyFiles(files, db.Win("target"), &ui, 0, 0, nullptr, &protocol), 10010u);
+  EXPECT_EQ(ui.calls, (Strings{"BatchBegin 3", "ConfirmReplaceFile " + FileOpTestId(files[0]) + " " +
+                                                   FileOpTestId(files[0] + 3) + " a.jpg 8192",
+                               "BatchEnd"}));
+  EXPECT_EQ(ui.progress, (std::vector<int>{0, 33, 66}));
+  EXPECT_EQ(db.Folder().Read("target/a.jpg"), "new");
+  EXPECT_EQ(db.Folder().Read("target/b.jpg"), "new");
+  EXPECT_EQ(db.Folder().Read("target/c.jpg"), "old");
+  EXPECT_EQ(db.Trashed(), (Strings{"target/a.jpg", "target/b.jpg"}));
+  std::vector<UINT> oids;
+  protocol.GetOids(oids, 0x1);
+  EXPECT_EQ(oids, (std::vector<UINT>{files[0], files[1]}));
+  // What was done before the abort stays: the replaced records gave way to the copies.
+  EXPECT_EQ(db.CatalogueAsStored().size(), 6u);
+}
+
+TEST(FileOps, ABuddyInASubfolderTakesItsFolderIntoTheCatalogueAtTheTarget) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  db.AddRawBuddyRule(SRelationDef::eScopeOwnFolder | SRelationDef::eScopeSubfolders);
+  const UINT shoot = db.AddFolder("shoot");
+  const UINT raw = db.AddFile(shoot, "shoot/IMG_1.CR2");
+  const UINT jpegs = db.AddFolder("shoot/jpg", shoot);
+  const UINT jpeg = db.AddFile(jpegs, "shoot/jpg/IMG_1.JPG");
+  db.AddFolder("target");
+  RecordingUI ui(&db.Engine());
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpCopyFiles({raw}, db.Win("target"), &ui, 0, 0x1200, nullptr, &protocol), 10001u);
+  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "jpg"}));
+  EXPECT_EQ(db.Disk("target/jpg"), Strings{"IMG_1.JPG"});
+  const UINT added = db.Engine().GetFolderOid(db.Win("target\\jpg\\"), nullptr, 0);
+  EXPECT_NE(added, 0u);
+  ASSERT_EQ(protocol.Entries().size(), 3u) << testing::PrintToString(ProtocolText(protocol));
+  EXPECT_EQ(ProtocolText(protocol)[0], "9:" + FileOpTestId(added) + ":jpg\\>-:");
+  EXPECT_EQ(protocol.Entries()[1].kind, CRKEngine5::eFileOpEntryBuddyCopied);
+  EXPECT_EQ(protocol.Entries()[1].id, jpeg);
+  EXPECT_EQ(protocol.Entries()[2].kind, CRKEngine5::eFileOpEntryFileCopied);
+  std::vector<UINT> copies;
+  protocol.GetOids(copies, 0x2);
+  ASSERT_EQ(copies.size(), 2u);
+  const Strings stored = db.CatalogueAsStored();
+  EXPECT_EQ(stored.size(), 4u);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), FileOpTestId(copies[1]) + "=target\\jpg\\IMG_1.JPG"),
+            stored.end())
+      << testing::PrintToString(stored);
+}
+
+TEST(FileOps, ACatalogueStepFailingUndoesTheDiskStep) {
+  if (!testsupport::InFreshProcess()) return;
+  enum Op { eRename, eMove, eCopy };
+  for (Op op : {eRename, eMove, eCopy}) {
+    SCOPED_TRACE(op);
+    FileOpDatabase db;
+    const UINT folder = db.AddFolder("shoot");
+    const UINT file = db.AddFile(folder, "shoot/a.jpg", "a");
+    db.AddFolder("target");
+    const Strings before = db.Catalogue();
+    // Every change of a file record is refused from here on.
+    ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER fileop_refuse_insert BEFORE INSERT ON b4trkc3 BEGIN SELECT "
+                                       u"RAISE(ABORT, 'refused'); END; CREATE TRIGGER fileop_refuse_update BEFORE "
+                                       u"UPDATE ON b4trkc3 BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              0);
+    RecordingUI ui(&db.Engine());
+    FileOpTestsProtocol protocol;
+    DWORD result = 0;
+    if (op == eRename) result = db.Engine().FileOpRenameFile(file, u"b.jpg", &ui, 0, 0, &protocol);
+    if (op == eMove) result = db.Engine().FileOpMoveFiles({file}, db.Win("target"), &ui, 0, 0, nullptr, &protocol);
+    if (op == eCopy) result = db.Engine().FileOpCopyFiles({file}, db.Win("target"), &ui, 0, 0, nullptr, &protocol);
+    EXPECT_NE(result, 10001u);
+    EXPECT_EQ(db.Disk("shoot"), Strings{"a.jpg"});
+    EXPECT_TRUE(db.Disk("target").empty());
+    EXPECT_TRUE(protocol.Entries().empty());
+    EXPECT_TRUE(db.Trashed().empty());
+    ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse_insert; DROP TRIGGER fileop_refuse_update;"), 0);
+    EXPECT_EQ(db.CatalogueAsStored(), before);
+  }
+}
+
+TEST(FileOps, AMoveToASecondVolumeFailingHalfwayKeepsTheSourceAndLeavesNoPartialTarget) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const auto base = testsupport::OtherFileSystem(db.Folder().Posix());
+  if (!base) GTEST_SKIP() << "no second file system";
+  testsupport::TestFolder other(*base);
+  const UINT folder = db.AddFolder("shoot");
+  const std::string content(200 * 1024, 'r');
+  const UINT raw = db.AddFile(folder, "shoot/a.jpg", content);
+  const UINT target = db.AddFolderAt(CString(other.Win().c_str()));
+  const Strings before = db.Catalogue();
+  RecordingUI ui(&db.Engine());
+  {
+    plat::FileCopyFaultForTesting fault(64 * 1024);
+    EXPECT_EQ(db.Engine().FileOpMoveFiles({raw}, CString(other.Win().c_str()), &ui, 0, 0, nullptr, nullptr), 10000u);
+  }
+  EXPECT_EQ(ui.calls, Strings{"ReportError 4 " + FileOpTestId(raw) + " - 0 a.jpg"});
+  EXPECT_EQ(db.Folder().Read("shoot/a.jpg"), content);
+  EXPECT_TRUE(other.Entries().empty());
+  EXPECT_EQ(db.CatalogueAsStored(), before);
+
+  // Without the fault the file arrives whole, and the catalogue follows it.
+  FileOpTestsProtocol protocol;
+  EXPECT_EQ(db.Engine().FileOpMoveFiles({raw}, CString(other.Win().c_str()), &ui, 0, 0, nullptr, &protocol), 10001u);
+  EXPECT_EQ(other.Read("a.jpg"), content);
+  EXPECT_FALSE(db.Folder().Exists("shoot/a.jpg"));
+  CRKCatFile5 record;
+  ASSERT_EQ(db.Engine().Catalog().LookupFile(raw, record), 10001u);
+  EXPECT_EQ(record.Properties().FolderId, target);
+}
+
+TEST(FileOps, ATransactionThatCannotBeginTouchesNoFileAndAReadOnlyDatabaseIsRefused) {
+  if (!testsupport::InFreshProcess()) return;
+  catalogtest::CatalogDatabase file;
+  const testsupport::TestFolder& dummy = file.Folder();
+  std::filesystem::create_directories(dummy.Posix("files"));
+  dummy.Write("files/a.jpg", "a");
+  FileOpDatabase::TrashHome();
+  {
+    CRKEngine5& engine = file.CreateFile();
+    testsupport::CatalogTables tables(engine.DB());
+    VXFileSystem::SVolumeInfo info;
+    ASSERT_TRUE(VXFileSystem::GetVolumeInfoStatic(CString(dummy.Win(u"files\\").c_str()), info));
+    CRKFolder5 folder(CRKURI(dummy.Win(u"files") + u"\\", true), 1, 0);
+    folder.MediaSerial().Format(u"%lu", info.m_dwSerialNumber);
+    folder.Files().push_back(1);
+    EXPECT_EQ(tables.Put(CRKCatFile5(CString(u"a.jpg"), 1, 1)), 0);
+    EXPECT_EQ(tables.Put(folder), 0);
+    testsupport::PutSpecialGroups(tables);
+    EXPECT_EQ(tables.PutHeader(1, 1, 3), 0);
+  }
+  const CString target(dummy.Win(u"files\\moved").c_str());
+  std::filesystem::create_directories(dummy.Posix("files/moved"));
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    CRKEngine5& engine = file.Reconnect(readOnly, 1);
+    engine.Catalog().Open();
+    std::optional<CRKSQLite> writer;
+    if (!readOnly) {
+      writer.emplace();
+      ASSERT_EQ(writer->Open(file.Path().c_str(), 1, false, true, true, 1), 0);
+      ASSERT_EQ(writer->Execute(u"BEGIN IMMEDIATE"), 0);
+    }
+    const DWORD expected = readOnly ? 10501u : 10000u;
+    RecordingUI ui(&engine);
+    EXPECT_EQ(engine.FileOpRenameFile(1, u"b.jpg", &ui, 0, 0, nullptr), expected);
+    EXPECT_EQ(engine.FileOpDeleteFile({1}, &ui, 0, 0, nullptr), expected);
+    EXPECT_EQ(engine.FileOpCopyFiles({1}, target, &ui, 0, 0, nullptr, nullptr), expected);
+    EXPECT_EQ(engine.FileOpMoveFiles({1}, target, &ui, 0, 0, nullptr, nullptr), expected);
+    if (writer) {
+      writer->Execute(u"ROLLBACK");
+      writer->Close();
+    }
+    EXPECT_EQ(dummy.Read("files/a.jpg"), "a");
+    EXPECT_TRUE(std::filesystem::is_empty(dummy.Posix("files/moved")));
+    EXPECT_FALSE(dummy.Exists("files/b.jpg"));
+    // Only the delete asks, before its transaction.
+    EXPECT_EQ(ui.calls, readOnly ? Strings{} : Strings{"ConfirmDeleteFile 1"});
+  }
+}
+
+}  // namespace

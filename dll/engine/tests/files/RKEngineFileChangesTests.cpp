@@ -1,0 +1,387 @@
+// Files through the engine on a database made by Create and opened as the
+// program opens it: look-ups, adding, removing with every kind of dependent
+// data, renaming, moving and copying over same-named files, each checked in
+// memory, against the events and against the reopened file.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/support/EngineFilesTestSupport.h"
+#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "engine/core/RKURI.h"
+#include "engine/catalog/RKGroup5.h"
+
+namespace {
+
+using filestest::FilesDatabase;
+using FileChangesSeen = filestest::Seen;
+
+TEST(EngineFiles, LookUpsAnswerFromTheCatalogue) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  ASSERT_NE(b, 0u);
+  std::vector<UINT> all;
+  ASSERT_EQ(engine.GetFiles(all), 10001u);
+  EXPECT_EQ(all.size(), 5u);
+  CRKCatFile5 record;
+  EXPECT_EQ(engine.GetFile(b, &record), 10001u);
+  EXPECT_EQ(record.Properties().Name, u"b.jpg");
+  EXPECT_NE(record.Properties().Ltid, GUID_NULL);
+  EXPECT_EQ(engine.GetFile(CString(u"B.JPG"), CRKEngine5::SInFolder{db.Files()}), b);
+  EXPECT_EQ(engine.GetFile(CString(db.Folder().Win(u"files\\b.jpg").c_str()), 0), b);
+  EXPECT_EQ(engine.GetFile(CString(db.Folder().Win(u"nowhere\\b.jpg").c_str()), 0), 0u);
+  EXPECT_EQ(engine.GetFileFolder(b), db.Files());
+  EXPECT_EQ(engine.GetFileFolder(999), 0u);
+  CRKURI location;
+  EXPECT_EQ(engine.GetFileURI(b, location), 10001u);
+  EXPECT_EQ(location.WindowsPath(), db.Folder().Win(u"files\\b.jpg"));
+  DWORD crc = 1;
+  EXPECT_EQ(engine.GetFileCRC(999, crc), 10020u);
+  EXPECT_EQ(engine.GetFileCRC(b, crc), 10001u);
+  EXPECT_EQ(crc, 0u);
+  // No plug-in manager knows the extension.
+  UINT format = 7;
+  CString formatClass(u"x");
+  EXPECT_EQ(engine.GetFilePIMFormatID(b, format, formatClass), 10000u);
+  EXPECT_EQ(format, 0u);
+  EXPECT_TRUE(formatClass.IsEmpty());
+  EXPECT_EQ(engine.GetFilePIMFormatID(999, format, formatClass), 10020u);
+  EXPECT_TRUE(engine.GetPlugInFileClass(b).IsEmpty());
+  CBitVector jpegs;
+  engine.GetFilesForExt(CString(u".jpg"), jpegs);
+  EXPECT_EQ(jpegs.Count(), 5u);
+}
+
+TEST(EngineFiles, AddingANewNameAddsAndAKnownNameUpdates) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  CRKCatFile5 added(CString(u"e.jpg"), 0, db.Files());
+  ASSERT_EQ(engine.AddFile(&added), 10001u);
+  ASSERT_NE(added.Oid(), 0u);
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 200, added.Oid(), db.Files()}, {10000, 101, db.Files(), 8}}));
+
+  db.Queue().Forget();
+  CRKCatFile5 again(CString(u"E.JPG"), 0, db.Files());
+  again.Properties().Width = 640;
+  ASSERT_EQ(engine.AddFile(&again), 10001u);
+  EXPECT_EQ(again.Oid(), added.Oid());
+  EXPECT_EQ(db.Events({200, 201, 101}), (FileChangesSeen{{10000, 201, added.Oid(), 0}, {10000, 101, db.Files(), 8}}));
+
+  CRKCatFile5 lost(CString(u"f.jpg"), 0, 4242);
+  EXPECT_EQ(engine.AddFile(&lost), 10510u);
+  // Added, then updated: both are in the history.
+  engine.FileHistory()->Flush(false);
+  db.Reopen();
+  CRKCatFile5 read;
+  ASSERT_EQ(db.Engine().GetFile(added.Oid(), &read), 10001u);
+  EXPECT_EQ(read.Properties().Width, 640u);
+  EXPECT_EQ(db.Stored(added.Oid()), (std::vector<std::string>{"file", "history"}));
+}
+
+TEST(EngineFiles, RemovingAFileTakesEveryKindOfItsDataAlong) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  db.GiveEverything(a);
+  db.GiveEverything(b);
+  const std::vector<std::string> everything{"file",     "thumb",  "transforms", "history", "annotation",
+                                            "attribute", "metadata", "visual",  "bookmark", "cache"};
+  ASSERT_EQ(db.Stored(a), everything);
+
+  db.Queue().Forget();
+  ASSERT_EQ(engine.RemoveFile(a, true, true), 10001u);
+  EXPECT_FALSE(engine.FileExists(a));
+  EXPECT_FALSE(engine.HasThumb(a));
+  EXPECT_EQ(db.Events({205}), (FileChangesSeen{{10000, 205, a, 0}}));
+  EXPECT_TRUE(db.Stored(a).empty());
+  // A file without transforms loses its visual-query data too.
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  db.GiveVisualQuery(c);
+  db.GiveThumb(c, 3);
+  ASSERT_EQ(engine.RemoveFile(c, true, true), 10001u);
+  EXPECT_TRUE(db.Stored(c).empty());
+  // Without metadata the values stay (the folder removal deletes them later).
+  ASSERT_EQ(engine.RemoveFiles({b, 999}, false), 10001u);
+  EXPECT_EQ(db.Stored(b), std::vector<std::string>{"metadata"});
+
+  db.Reopen();
+  EXPECT_FALSE(db.Engine().FileExists(a));
+  EXPECT_FALSE(db.Engine().FileExists(b));
+  EXPECT_TRUE(db.Stored(a).empty());
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 2u);
+}
+
+TEST(EngineFiles, RemovingAFolderRemovesItsFilesWithTheirData) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Other());
+  const UINT d = db.Id(u"d.jpg", db.Other());
+  db.GiveEverything(a);
+  db.GiveMetadata(d, u"kept?");
+  ASSERT_EQ(engine.RemoveFolder(db.Other(), false), 10001u);
+  EXPECT_TRUE(db.Stored(a).empty());
+  EXPECT_TRUE(db.Stored(d).empty());
+  db.Reopen();
+  EXPECT_FALSE(db.Engine().FolderExists(db.Other()));
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 3u);
+}
+
+// A list whose second file cannot be deleted: the first stays removed in
+// memory and in the file, the rest stay in both.
+TEST(EngineFiles, RemovingAListKeepsTheFilesRemovedBeforeAFailure) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  {
+    catalogtest::FailingWrites failing(engine.DB(), catalogtest::kChangesFileTable, b);
+    EXPECT_EQ(engine.RemoveFiles({a, b, c}, true), catalogtest::FailingWrites::Code());
+  }
+  EXPECT_FALSE(engine.FileExists(a));
+  EXPECT_TRUE(engine.FileExists(b));
+  EXPECT_TRUE(engine.FileExists(c));
+  db.Reopen();
+  EXPECT_FALSE(db.Engine().FileExists(a));
+  EXPECT_TRUE(db.Engine().FileExists(b));
+  EXPECT_TRUE(db.Engine().FileExists(c));
+  EXPECT_EQ(db.Engine().GetNumberOfFiles(), 4u);
+}
+
+TEST(EngineFiles, RenamingKeepsTheOldNameInItsEventAndHistory) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  ASSERT_EQ(engine.RenameFile(c, u"c2.png", true), 10001u);
+  EXPECT_EQ(db.Events({202}), (FileChangesSeen{{10000, 202, c, 0}}));
+  EXPECT_EQ(engine.RenameFile(999, u"x.jpg", true), 10020u);
+  db.Reopen();
+  CRKCatFile5 read;
+  ASSERT_EQ(db.Engine().GetFile(c, &read), 10001u);
+  EXPECT_EQ(read.Properties().Name, u"c2.png");
+  EXPECT_EQ(read.Properties().Format, 0u);
+  EXPECT_EQ(db.Engine().GetFile(CString(u"c.jpg"), CRKEngine5::SInFolder{db.Files()}), 0u);
+}
+
+// What a file keeps after it was moved or copied over the same-named file
+// "other\d.jpg": the source "files\a.jpg" has a thumbnail, history, an
+// annotation, metadata, visual-query data, an attribute, a bookmark and the
+// category "Src"; the replaced file an attribute and the category "Rep".
+struct SOverCase {
+  const char* what;
+  bool move;
+  bool keepReplacedData;
+  ULONG flags;
+  std::vector<std::string> stored;
+  std::vector<std::u16string> groups;
+};
+
+TEST(EngineFiles, MovingAndCopyingOverASameNamedFileKeepWhatTheirSwitchesSay) {
+  const std::vector<std::string> all{"file",     "thumb",  "history", "annotation",
+                                     "attribute", "metadata", "visual",  "bookmark"};
+  const std::vector<std::string> noMarks{"file", "thumb", "history", "annotation", "attribute", "metadata", "visual"};
+  const std::vector<SOverCase> cases = {
+      // The moved file keeps its own data; with keepReplacedData the replaced
+      // file's categories, attributes and annotations (it has none) take the
+      // place of the moved file's, and its collections are added.
+      {"move", true, false, 0, all, {u"Src"}},
+      {"move keeping", true, true, 0, {"file", "thumb", "history", "attribute", "metadata", "visual", "bookmark"},
+       {u"Rep"}},
+      // A copy over a file takes the source's thumbnail, history, metadata
+      // and attributes (not with 0x40), collections and categories only with
+      // 0x1000 (categories not with 0x80).
+      {"copy", false, false, 0, noMarks, {}},
+      {"copy 0x40", false, false, 0x40, {"file", "thumb", "history", "annotation", "visual"}, {}},
+      {"copy 0x1000", false, false, 0x1000, all, {u"Src"}},
+      {"copy 0x1000 0x80", false, false, 0x1080, all, {}},
+  };
+  for (const SOverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilesDatabase db;
+    CRKEngine5& engine = db.Engine();
+    const UINT source = db.Id(u"a.jpg", db.Files());
+    const UINT replaced = db.Id(u"d.jpg", db.Other());
+    db.GiveThumb(source, 1);
+    db.GiveHistory(source, 2);
+    db.GiveAnnotation(source);
+    db.GiveMetadata(source, u"source");
+    db.GiveVisualQuery(source);
+    db.GiveAttribute(source, u"source");
+    db.GiveBookmark(source);
+    db.GiveAttribute(replaced, u"replaced");
+    std::map<UINT, std::u16string> names;
+    for (const auto& [name, file] : {std::pair{u"Src", source}, std::pair{u"Rep", replaced}}) {
+      CRKGroup5 group;
+      group.Name() = name;
+      ASSERT_EQ(engine.AddGroup(&group, false), 10001u);
+      ASSERT_EQ(engine.AddGroupFiles(group.Oid(), file, false, 0), 10001u);
+      names[group.Oid()] = name;
+    }
+
+    db.Queue().Forget();
+    UINT out = 0;
+    if (c.move) {
+      ASSERT_EQ(engine.MoveFileW(source, db.Other(), out, u"d.jpg", c.keepReplacedData, true), 10001u);
+      EXPECT_EQ(out, source);
+      EXPECT_EQ(db.Events({203}), (FileChangesSeen{{10000, 203, source, db.Other()}}));
+    } else {
+      ASSERT_EQ(engine.CopyFileW(source, db.Other(), out, u"d.jpg", c.flags), 10001u);
+      EXPECT_NE(out, source);
+      // The replaced file's place: 201, never 200.
+      EXPECT_TRUE(db.Events({200}).empty());
+      const FileChangesSeen changed = db.Events({201});
+      EXPECT_NE(std::find(changed.begin(), changed.end(), catalogtest::SeenEvent{10000, 201, out, 0}), changed.end());
+    }
+    EXPECT_FALSE(engine.FileExists(replaced));
+    EXPECT_EQ(db.Id(u"d.jpg", db.Other()), out);
+    db.Reopen();
+    EXPECT_EQ(db.Stored(out), c.stored);
+    std::vector<UINT> groups;
+    db.Engine().GetFileGroups(out, groups, false, false);
+    std::vector<std::u16string> held;
+    for (UINT group : groups)
+      if (names.count(group)) held.push_back(names[group]);
+    EXPECT_EQ(held, c.groups);
+  }
+}
+
+TEST(EngineFiles, CopyingIntoItsOwnFolderNeedsAnotherName) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  UINT out = 0;
+  EXPECT_EQ(engine.CopyFileW(a, 0, out, u"a.jpg", 0), 10123u);
+  EXPECT_EQ(engine.CopyFileW(999, 0, out, u"z.jpg", 0), 10000u);
+  EXPECT_EQ(engine.CopyFileW(a, 0, out, nullptr, 0), 10000u);
+  EXPECT_TRUE(db.Events({200, 201}).empty());
+  EXPECT_EQ(engine.CopyFileW(a, 0, out, u"A.jpg", 0), 10123u);
+  ASSERT_EQ(engine.CopyFileW(a, 0, out, u"a2.jpg", 0x200), 10001u);
+  EXPECT_EQ(db.Events({200}), (FileChangesSeen{{10000, 200, out, 0}}));
+  db.Reopen();
+  EXPECT_EQ(db.Engine().GetFileFolder(out), db.Files());
+  EXPECT_EQ(db.Stored(out), (std::vector<std::string>{"file", "history"}));
+}
+
+TEST(EngineFiles, TouchingAListWhoseLastFileIsUnknownCommitsNothing) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  EXPECT_EQ(engine.TouchFiles({a, b}, true), 10001u);
+  CRKCatFile5 record;
+  ASSERT_EQ(engine.GetFile(a, &record), 10001u);
+  const DATE touched = record.Properties().LastUpdated;
+  EXPECT_NE(touched, 0.0);
+  EXPECT_EQ(engine.TouchFiles({a, 999}, false), 10020u);
+  EXPECT_EQ(engine.TouchFile(999, false), 10020u);
+  EXPECT_EQ(engine.TouchFile(b, true), 10001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each change of files, with the write lock held by another connection.
+TEST(EngineFilesLocked, EveryChangeGives10000AndLeavesMemoryAndFileAlone) {
+  FilesDatabase db;
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  db.GiveThumb(a, 1);
+  db.GiveTransforms(a);
+  db.ReconnectWaiting(1);
+  CRKEngine5& engine = db.Engine();
+  CRKSQLite other;
+  ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);
+  CSQLiteTransaction held(&other, false, u"held", __LINE__);
+  ASSERT_TRUE(held.BeginTrans(false, false));
+
+  auto memory = [&] {
+    std::vector<std::string> out;
+    std::vector<UINT> files;
+    engine.Catalog().GetFiles(files);
+    for (UINT id : files) {
+      CRKCatFile5 record;
+      engine.Catalog().LookupFile(id, record);
+      out.push_back(plat::ToUtf8(record.Properties().Name.GetString()) + "@" +
+                    std::to_string(record.Properties().FolderId));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = memory();
+  CRKCatFile5 record;
+  ASSERT_EQ(engine.Catalog().LookupFile(b, record), 10001u);
+  record.Properties().Width = 99;
+  CRKCatFile5 added(CString(u"new.jpg"), 0, db.Files());
+  CRKFileTransform5 transforms;
+  transforms.Mirror(false);
+  UINT out = 0;
+  const struct {
+    const char* what;
+    std::function<DWORD()> change;
+  } changes[] = {
+      {"SetFile", [&] { return engine.SetFile(&record, true, 64); }},
+      {"AddFile", [&] { return engine.AddFile(&added); }},
+      {"RemoveFile", [&] { return engine.RemoveFile(a, true, true); }},
+      {"RemoveFiles", [&] { return engine.RemoveFiles({a, b}, true); }},
+      {"TouchFiles", [&] { return engine.TouchFiles({a, b}, true); }},
+      {"RenameFile", [&] { return engine.RenameFile(a, u"renamed.jpg", true); }},
+      {"MoveFileW", [&] { return engine.MoveFileW(a, db.Other(), out, nullptr, true, true); }},
+      {"CopyFileW", [&] { return engine.CopyFileW(a, db.Other(), out, u"copy.jpg", 0); }},
+      {"CopyFileData", [&] { return engine.CopyFileData(a, b, false, 0); }},
+      {"CopyFileGroups", [&] { return engine.CopyFileGroups(a, {b}, false, false); }},
+      {"CopyThumb", [&] { return engine.CopyThumb(a, b); }},
+      {"SetFileTransforms", [&] { return engine.SetFileTransforms(b, &transforms, true); }},
+  };
+  for (const auto& c : changes) {
+    db.Queue().Forget();
+    EXPECT_EQ(c.change(), 10000u) << c.what;
+    EXPECT_EQ(memory(), before) << c.what;
+    EXPECT_TRUE(db.Events({200, 201, 202, 203, 205, 235, 240, 301, 302}).empty()) << c.what;
+  }
+  held.Rollback();
+  other.Close();
+  db.Reopen();
+  EXPECT_EQ(db.Stored(a), (std::vector<std::string>{"file", "thumb", "transforms", "history"}));
+  EXPECT_EQ(db.Stored(b), (std::vector<std::string>{"file", "history"}));
+  CRKCatFile5 read;
+  ASSERT_EQ(db.Engine().GetFile(b, &read), 10001u);
+  EXPECT_EQ(read.Properties().Width, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFiles, CopyingCategoriesReplacesTheTargetsAndTellsTheSourcesCategories) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT a = db.Id(u"a.jpg", db.Files());
+  const UINT b = db.Id(u"b.jpg", db.Files());
+  const UINT c = db.Id(u"c.jpg", db.Files());
+  std::vector<UINT> groups;
+  for (const char16_t* name : {u"One", u"Two", u"Other"}) {
+    CRKGroup5 group;
+    group.Name() = name;
+    ASSERT_EQ(engine.AddGroup(&group, false), 10001u);
+    groups.push_back(group.Oid());
+  }
+  ASSERT_EQ(engine.AddGroupFiles(groups[0], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[1], a, false, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(groups[2], b, false, 0), 10001u);
+  db.Queue().Forget();
+  ASSERT_EQ(engine.CopyFileGroups(a, {a, b, c}, false, false), 10001u);
+  EXPECT_EQ(db.Events({501}), (FileChangesSeen{{10000, 501, groups[0], 0}, {10000, 501, groups[1], 0}}));
+  db.Reopen();
+  for (UINT file : {a, b, c}) {
+    std::vector<UINT> held;
+    ASSERT_EQ(db.Engine().GetFileGroups(file, held, false, false), 10001u);
+    EXPECT_EQ(held, (std::vector<UINT>{groups[0], groups[1]})) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The file history's table on a real database: which earlier rows a new
+// event replaces, purging by kind of event, copying, reading back, the purge
+// of old 'viewed' rows at open, copies of the store sharing one writer, and
+// the writer's time box with every announced row readable elsewhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/VXEvent.h"
+#include "base/VXEventQueue.h"
+#include "base/VXNLS.h"
+#include "dll/engine/tests/support/EngineObjectTestSupport.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ScopedEnv.h"
+#include "win32/Sync.h"
+
+namespace {
+
+using HistStoreDatabase = engineobjecttest::EngineDatabase;
+using HistStoreRows = std::vector<std::string>;
+using HistStoreSeen = std::vector<engineobjecttest::PriorityQueue::SSeen>;
+
+// A writable engine with its history open and the update queue busy, so
+// that the writer leaves the buffer alone unless a test lets it.
+CRKFileHistory& HistStoreOpen(HistStoreDatabase& db) {
+  CRKEngine5& engine = db.Engine();
+  engine.SetWritableForTesting(true);
+  EXPECT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
+  engine.UpdateQueue().SetEmptyForTesting(false);
+  engine.UpdateQueue().Enable(true);
+  return *engine.FileHistory();
+}
+
+CRKFileHistoryEvent HistStoreEvent(UINT file, CRKFileHistoryEvent::EType type, const COleDateTime& ts, UINT oid2 = 0) {
+  CRKFileHistoryEvent event(file, type, 0, oid2);
+  event.Data().ts = ts;
+  return event;
+}
+
+// "oid|type|oid2" of every row in row order, read on a connection of its own.
+HistStoreRows HistStoreTable(HistStoreDatabase& db) {
+  CRKSQLite other;
+  EXPECT_EQ(other.Open(db.Path().c_str(), 1, true, true, true, 10), 0);
+  HistStoreRows rows = engineobjecttest::ColumnTexts(
+      other, u"SELECT oid || '|' || type || '|' || oid2 FROM filehist ORDER BY rowid");
+  other.Close();
+  return rows;
+}
+
+TEST(FileHistoryStore, EventsReplaceTheirRepeats) {
+  // Days are local days: 23:59:30 and 00:00:30 in Berlin are two days.
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  const COleDateTime noon(2026, 3, 14, 12, 0, 0);
+  const auto at = [&](int days, int seconds) { return noon + COleDateTimeSpan(days, 0, 0, seconds); };
+  struct Case {
+    const char* name;
+    std::vector<CRKFileHistoryEvent> events;
+    HistStoreRows rows;
+  };
+  using E = CRKFileHistoryEvent;
+  const std::vector<Case> cases = {
+      {"added twice", {HistStoreEvent(1, E::eAdded, at(0, 0)), HistStoreEvent(1, E::eAdded, at(3, 0))}, {"1|1|0"}},
+      {"viewed twice a day", {HistStoreEvent(1, E::eViewed, at(0, -11 * 3600)), HistStoreEvent(1, E::eViewed, at(0, 11 * 3600))},
+       {"1|100|0"}},
+      {"viewed on two days", {HistStoreEvent(1, E::eViewed, at(0, 0)), HistStoreEvent(1, E::eViewed, at(1, 0))},
+       {"1|100|0", "1|100|0"}},
+      {"viewed across midnight",
+       {HistStoreEvent(1, E::eViewed, at(0, 12 * 3600 - 30)), HistStoreEvent(1, E::eViewed, at(0, 12 * 3600 + 30))},
+       {"1|100|0", "1|100|0"}},
+      {"updated 10 s apart", {HistStoreEvent(1, E::eUpdated, at(0, 0)), HistStoreEvent(1, E::eUpdated, at(0, 10))},
+       {"1|2|0"}},
+      {"updated 11 s apart", {HistStoreEvent(1, E::eUpdated, at(0, 0)), HistStoreEvent(1, E::eUpdated, at(0, 11))},
+       {"1|2|0", "1|2|0"}},
+      {"other files and types stay",
+       {HistStoreEvent(1, E::eMoved, at(0, 0)), HistStoreEvent(2, E::eMoved, at(0, 1)), HistStoreEvent(1, E::eCopied, at(0, 2))},
+       {"1|20|0", "2|20|0", "1|21|0"}},
+      {"user events never", {HistStoreEvent(1, E::eUserDefined, at(0, 0)), HistStoreEvent(1, E::eUserDefined, at(0, 0))},
+       {"1|1000|0", "1|1000|0"}},
+      {"file id 0", {HistStoreEvent(0, E::eUpdated, at(0, 0))}, {}},
+  };
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(db.Engine().DB().Execute(u"DELETE FROM filehist"), 0);
+    for (const CRKFileHistoryEvent& event : c.events) EXPECT_TRUE(history.InnerAppendHistory(&event));
+    EXPECT_EQ(HistStoreTable(db), c.rows);
+  }
+  // The later 'added' is the one kept.
+  ASSERT_EQ(db.Engine().DB().Execute(u"DELETE FROM filehist"), 0);
+  for (int days : {0, 3}) {
+    const CRKFileHistoryEvent added = HistStoreEvent(1, E::eAdded, at(days, 0));
+    ASSERT_TRUE(history.InnerAppendHistory(&added));
+  }
+  COleDateTime date;
+  ASSERT_TRUE(history.GetFileAdded(1, date));
+  EXPECT_EQ(date, at(3, 0));
+}
+
+TEST(FileHistoryStore, AFileOutsideTheCatalogueLosesItsRepeatsAndGainsNoRow) {
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  CRKSQLite::CStatement old(&db.Engine().DB());
+  ASSERT_EQ(old.Prepare(u"INSERT INTO filehist (oid, ts, type, oid2) VALUES (77, ?1, 2, 0)"), 0);
+  old.BindDouble(1, VXNLS::LocalDateTimeToUTC(now - COleDateTimeSpan(0, 0, 0, 5)));
+  ASSERT_EQ(old.Execute(), 0);
+  old.Finalize();
+  db.Queue().Forget();
+  const CRKFileHistoryEvent updated = HistStoreEvent(77, CRKFileHistoryEvent::eUpdated, now);
+  EXPECT_TRUE(history.InnerAppendHistory(&updated));
+  EXPECT_TRUE(HistStoreTable(db).empty());
+  EXPECT_EQ(db.Queue().Seen(), (HistStoreSeen{{10000, 900, 77, 100}}));
+}
+
+TEST(FileHistoryStore, PurgeByFlags) {
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  const COleDateTime cut = now - COleDateTimeSpan(4, 0, 0, 0);
+  using E = CRKFileHistoryEvent;
+  struct Case {
+    const char* name;
+    ULONG flags;
+    const COleDateTime* date;
+    bool result;
+    HistStoreRows rows;  // file 2's move, pointing at file 1, comes last
+  };
+  const std::vector<Case> cases = {
+      {"0", 0, nullptr, false, {"1|1|0", "1|2|0", "1|1000|0", "1|100|0", "2|20|1"}},
+      {"4 from a date", 4 | 8, &cut, true, {"1|1|0", "1|2|0", "2|20|0"}},
+      {"4 before a date", 4, &cut, true, {"1|1000|0", "1|100|0", "2|20|0"}},
+      {"1", 1, nullptr, true, {"1|1|0", "1|1000|0", "2|20|0"}},
+      {"1 and 2", 1 | 2, nullptr, true, {"1|1|0", "2|20|0"}},
+      {"2", 2, nullptr, true, {"1|1|0", "1|2|0", "1|100|0", "2|20|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistStoreDatabase db;
+    CRKFileHistory& history = HistStoreOpen(db);
+    for (const CRKFileHistoryEvent& event :
+         {HistStoreEvent(1, E::eAdded, now - COleDateTimeSpan(10, 0, 0, 0)),
+          HistStoreEvent(1, E::eUpdated, now - COleDateTimeSpan(5, 0, 0, 0)),
+          HistStoreEvent(1, E::eUserDefined, now - COleDateTimeSpan(3, 0, 0, 0)),
+          HistStoreEvent(1, E::eViewed, now - COleDateTimeSpan(1, 0, 0, 0)),
+          HistStoreEvent(2, E::eMoved, now, 1)})
+      ASSERT_TRUE(history.InnerAppendHistory(&event));
+    db.Queue().Forget();
+    EXPECT_EQ(history.PurgeHistory(1, c.flags, c.date), c.result);
+    EXPECT_EQ(HistStoreTable(db), c.rows);
+    const HistStoreSeen announced = c.result ? HistStoreSeen{{10000, 903, 1, 100}} : HistStoreSeen{};
+    EXPECT_EQ(db.Queue().Seen(), announced);
+  }
+}
+
+TEST(FileHistoryStore, WritesWhoseTransactionCannotBeginReportFailure) {
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  const CRKFileHistoryEvent event(1, CRKFileHistoryEvent::eUpdated);
+  ASSERT_TRUE(history.AppendHistory(&event, true));
+  {
+    // A write cannot begin inside this thread's read transaction.
+    CSQLiteTransaction reading(&db.Engine().DB(), false, u"reading", __LINE__);
+    ASSERT_TRUE(reading.BeginTrans(false, true));
+    const CRKFileHistoryEvent moved(2, CRKFileHistoryEvent::eMoved);
+    EXPECT_FALSE(history.AppendHistory(&moved, true));
+    EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
+    EXPECT_FALSE(history.PurgeHistory(std::vector<UINT>{1, 2}, CRKFileHistory::ePurgeAll, nullptr));
+  }
+  EXPECT_EQ(HistStoreTable(db), HistStoreRows{"1|2|0"});
+  // A batch is purged whole or not at all.
+  EXPECT_TRUE(history.PurgeHistory(std::vector<UINT>{2, 1}, CRKFileHistory::ePurgeAll, nullptr));
+  EXPECT_TRUE(HistStoreTable(db).empty());
+}
+
+TEST(FileHistoryStore, CopyReadUpdateAndDelete) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  const COleDateTime t0(2026, 6, 1, 10, 0, 0);
+  using E = CRKFileHistoryEvent;
+  for (const CRKFileHistoryEvent& event :
+       {HistStoreEvent(1, E::eAdded, t0), HistStoreEvent(1, E::eUpdated, t0 + COleDateTimeSpan(1, 0, 0, 0)),
+        HistStoreEvent(1, E::eUpdated, t0 + COleDateTimeSpan(2, 0, 0, 0)), HistStoreEvent(2, E::eMoved, t0)})
+    ASSERT_TRUE(history.InnerAppendHistory(&event));
+  CRKFileHistoryEvent note(1, E::eUserDefined, 5, 3, u"text", u"title", 42);
+  note.Data().ts = t0 + COleDateTimeSpan(0, 12, 0, 0);
+  const BYTE bytes[] = {1, 2};
+  note.Data().bdata.Create(2, bytes);
+  ASSERT_TRUE(history.InnerAppendHistory(&note));
+
+  std::vector<CRKFileHistoryEvent> events;
+  ASSERT_TRUE(history.GetHistory(1, events, false, nullptr));
+  std::vector<int> types;
+  for (const CRKFileHistoryEvent& event : events) types.push_back(event.Data().type);
+  EXPECT_EQ(types, (std::vector<int>{1, 1000, 2, 2}));
+  const CRKFileHistoryEvent::SData& read = events[1].Data();
+  EXPECT_EQ(read.ts, note.Data().ts);
+  EXPECT_EQ(read.userid, 42);
+  EXPECT_EQ(read.oid2, 3u);
+  EXPECT_EQ(read.flags, 5u);
+  EXPECT_EQ(read.title, CString(u"title"));
+  EXPECT_EQ(read.tdata, CString(u"text"));
+  EXPECT_EQ(read.bdata.Size(), 2u);
+  EXPECT_NE(read.rowid, 0);
+  // Newest first, from a date on.
+  const COleDateTime since = t0 + COleDateTimeSpan(1, 0, 0, 0);
+  ASSERT_TRUE(history.GetHistory(1, events, true, &since));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Data().ts, t0 + COleDateTimeSpan(2, 0, 0, 0));
+  COleDateTime date;
+  ASSERT_TRUE(history.GetFileUpdated(1, date));
+  EXPECT_EQ(date, t0 + COleDateTimeSpan(2, 0, 0, 0));
+  EXPECT_FALSE(history.GetFileAdded(2, date));
+  EXPECT_NE(date.GetStatus(), COleDateTime::valid);
+  // The mark is the latest row's time as stored, in UTC; 0 for a file without rows.
+  COleDateTime mark;
+  ASSERT_TRUE(history.GetHistoryMark(1, mark));
+  EXPECT_EQ(mark, VXNLS::LocalDateTimeToUTC(t0 + COleDateTimeSpan(2, 0, 0, 0)));
+  ASSERT_TRUE(history.GetHistoryMark(3, mark));
+  EXPECT_EQ(static_cast<DATE>(mark), 0.0);
+
+  // File 2's history becomes file 1's; file 1 keeps its own.
+  db.Queue().Forget();
+  ASSERT_TRUE(history.CopyHistory(1, 2));
+  EXPECT_EQ(db.Queue().Seen(), (HistStoreSeen{{10000, 901, 2, 100}}));
+  EXPECT_EQ(HistStoreTable(db), (HistStoreRows{"1|1|0", "1|2|0", "1|2|0", "1|1000|3", "2|1|0", "2|2|0", "2|2|0",
+                                                "2|1000|3"}));
+
+  // Rewritten and deleted by row id.
+  CRKFileHistoryEvent changed = events[0];
+  changed.Data().type = E::eEdited;
+  changed.Data().oid = 4;  // the file is not changed
+  db.Queue().Forget();
+  ASSERT_TRUE(history.UpdateHistory(&changed));
+  ASSERT_TRUE(history.DeleteHistory(&events[1]));
+  EXPECT_EQ(db.Queue().Seen(), (HistStoreSeen{{10000, 901, 4, 100}, {10000, 902, 1, 100}}));
+  ASSERT_TRUE(history.GetHistory(1, events, false, nullptr));
+  types.clear();
+  for (const CRKFileHistoryEvent& event : events) types.push_back(event.Data().type);
+  EXPECT_EQ(types, (std::vector<int>{1, 1000, 103}));
+  CRKFileHistoryEvent unstored(1, E::eEdited);
+  EXPECT_FALSE(history.UpdateHistory(&unstored));
+
+  // A table that cannot be read is no empty history.
+  ASSERT_EQ(db.Engine().DB().Execute(u"DROP TABLE filehist"), 0);
+  EXPECT_FALSE(history.GetHistory(1, events, false, nullptr));
+  EXPECT_FALSE(history.GetFileAdded(1, date));
+}
+
+TEST(FileHistoryStore, OpenPurgesViewedRowsOlderThanThirtyDays) {
+  HistStoreDatabase db;
+  CRKSQLite& sql = db.Engine().DB();
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  CRKSQLite::CStatement insert(&sql);
+  ASSERT_EQ(insert.Prepare(u"INSERT INTO filehist (oid, ts, type, oid2) VALUES (1, ?1, ?2, 0)"), 0);
+  for (const auto& [days, type] : std::vector<std::pair<int, int>>{{40, 100}, {31, 100}, {29, 100}, {40, 2}}) {
+    insert.BindDouble(1, VXNLS::LocalDateTimeToUTC(now - COleDateTimeSpan(days, 0, 0, 0)));
+    insert.BindInt(2, type);
+    ASSERT_EQ(insert.Execute(), 0);
+  }
+  insert.Finalize();
+  db.Queue().Forget();
+  HistStoreOpen(db);
+  EXPECT_EQ(HistStoreTable(db), (HistStoreRows{"1|100|0", "1|2|0"}));
+  EXPECT_NE(db.LogText().find(" 2 entries removed."), std::string::npos);
+  HistStoreSeen history;
+  for (const auto& seen : db.Queue().Seen())
+    if (seen.group == 10000) history.push_back(seen);
+  EXPECT_EQ(history, (HistStoreSeen{{10000, 903, 0, 100}}));
+}
+
+TEST(FileHistoryStore, DefaultEventIsAnAddedEventOfNoFile) {
+  const COleDateTime before = COleDateTime::GetCurrentTime();
+  const CRKFileHistoryEvent event;
+  EXPECT_EQ(event.Data().type, CRKFileHistoryEvent::eAdded);
+  EXPECT_EQ(event.Data().oid, 0u);
+  EXPECT_EQ(event.Data().rowid, 0);
+  EXPECT_EQ(event.Data().userid, 0);
+  EXPECT_GE(event.Data().ts, before);
+  EXPECT_EQ(CRKFileHistoryEvent::SData().type, CRKFileHistoryEvent::eUnknown);
+  // Ordered by time; an invalid time orders nothing.
+  CRKFileHistoryEvent later = event;
+  later.Data().ts += COleDateTimeSpan(0, 0, 0, 1);
+  EXPECT_TRUE(event < later);
+  EXPECT_FALSE(later < event);
+  later.Data().ts.SetStatus(COleDateTime::invalid);
+  EXPECT_FALSE(event < later);
+}
+
+// Copies share one writer; whichever order they end in, the buffer is written
+// once, when the last one goes.
+TEST(FileHistoryStore, CopiesShareTheWriterAndTheLastClosesIt) {
+  for (const std::array<int, 3>& order : std::vector<std::array<int, 3>>{{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}}) {
+    SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+    HistStoreDatabase db;
+    HistStoreOpen(db);
+    CRKEngine5& engine = db.Engine();
+    std::array<std::unique_ptr<CRKFileHistory>, 3> holders;
+    holders[0] = std::make_unique<CRKFileHistory>(&engine);
+    ASSERT_EQ(holders[0]->Open(), 10001u);
+    holders[1] = std::make_unique<CRKFileHistory>(*holders[0]);
+    // Assigned over, its own writer ends with what it had buffered.
+    holders[2] = std::make_unique<CRKFileHistory>(&engine);
+    ASSERT_EQ(holders[2]->Open(), 10001u);
+    const CRKFileHistoryEvent own(3, CRKFileHistoryEvent::eRenamed);
+    ASSERT_TRUE(holders[2]->AppendHistory(&own, false));
+    *holders[2] = *holders[1];
+    EXPECT_EQ(HistStoreTable(db), HistStoreRows{"3|22|0"});
+    EXPECT_EQ(&holders[2]->Writer(), &holders[0]->Writer());
+
+    const CRKFileHistoryEvent event(1, CRKFileHistoryEvent::eMoved);
+    ASSERT_TRUE(holders[1]->AppendHistory(&event, false));
+    holders[order[0]].reset();
+    holders[order[1]].reset();
+    EXPECT_EQ(holders[order[2]]->Writer().PendingForTesting(), 1u);
+    EXPECT_EQ(HistStoreTable(db).size(), 1u);
+    holders[order[2]].reset();
+    EXPECT_EQ(HistStoreTable(db), (HistStoreRows{"3|22|0", "1|20|0"}));
+  }
+}
+
+TEST(FileHistoryStore, CloseWritesTheBufferAndAReadOnlyDatabaseRefusesAppends) {
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  for (UINT file : {1u, 2u}) {
+    const CRKFileHistoryEvent event(file, CRKFileHistoryEvent::eCopied);
+    ASSERT_TRUE(history.AppendHistory(&event, false));
+  }
+  EXPECT_TRUE(HistStoreTable(db).empty());
+  history.Close();
+  EXPECT_EQ(HistStoreTable(db), (HistStoreRows{"1|21|0", "2|21|0"}));
+  // Closed, an event waits in the buffer; written at once it is stored.
+  const CRKFileHistoryEvent waiting(3, CRKFileHistoryEvent::eCopied);
+  ASSERT_TRUE(history.AppendHistory(&waiting, false));
+  const CRKFileHistoryEvent now(4, CRKFileHistoryEvent::eCopied);
+  ASSERT_TRUE(history.AppendHistory(&now, true));
+  EXPECT_EQ(HistStoreTable(db), (HistStoreRows{"1|21|0", "2|21|0", "3|21|0", "4|21|0"}));
+
+  HistStoreDatabase readOnly(true);
+  CRKFileHistory& refusing = HistStoreOpen(readOnly);
+  readOnly.Engine().UpdateQueue().SetEmptyForTesting(true);
+  readOnly.Engine().UpdateQueue().Enable(false);
+  const CRKFileHistoryEvent event(1, CRKFileHistoryEvent::eCopied);
+  EXPECT_FALSE(refusing.AppendHistory(&event, false));
+  EXPECT_FALSE(refusing.AppendHistory(&event, true));
+  EXPECT_FALSE(refusing.InnerAppendHistory(&event));
+  EXPECT_EQ(refusing.Writer().PendingForTesting(), 0u);
+  // Reads work.
+  std::vector<CRKFileHistoryEvent> events;
+  EXPECT_TRUE(refusing.GetHistory(1, events, false, nullptr));
+}
+
+// Hears every written row and looks for it on a connection of its own.
+class HistStoreReadingQueue : public VXEventQueue {
+ public:
+  explicit HistStoreReadingQueue(const std::u16string& path) {
+    EXPECT_EQ(m_db.Open(path.c_str(), 1, true, true, true, 10), 0);
+  }
+  ~HistStoreReadingQueue() override { m_db.Close(); }
+  bool RaiseEvent(VXEvent* event) override {
+    if (event->Major() != 10000 || event->Minor() != 900) return true;
+    ++m_heard;
+    // Every row is a new user event, so the rows stored are at least those heard.
+    CRKSQLite::CStatement statement(&m_db);
+    if (statement.Prepare(u"SELECT MAX(rowid) FROM filehist") != 0 || statement.Execute(true) != 100 ||
+        statement.GetInt(0) < m_heard)
+      ++m_missing;
+    return true;
+  }
+  int Heard() const { return m_heard; }
+  int Missing() const { return m_missing; }
+
+ private:
+  CRKSQLite m_db;
+  std::atomic<int> m_heard{0};
+  std::atomic<int> m_missing{0};
+};
+
+// With the user active, the writer stops a batch at the first check (every
+// 20 events) once 2000 ms have passed, commits it and goes on later.
+TEST(FileHistoryStore, TimeBoxCutsTheBacklogIntoCommittedBatches) {
+  HistStoreDatabase db;
+  CRKEngine5& engine = db.Engine();
+  CRKFileHistory& history = HistStoreOpen(db);
+  HistStoreReadingQueue listener(db.Path());
+  engine.SetEventQueue(&listener);
+  engine.SetApplicationUIIdleTime(0);
+  constexpr int kEvents = 20000;
+  for (int i = 0; i < kEvents; ++i) {
+    const CRKFileHistoryEvent event(1 + i % 4, CRKFileHistoryEvent::eUserDefined);
+    ASSERT_TRUE(history.AppendHistory(&event, false));
+  }
+  // 7 ms per event: the check after the 301st event is the first past 2000 ms.
+  std::atomic<ULONGLONG> tick{1000};
+  std::vector<size_t> batches;
+  engine.SetTickCountForTesting(tick);
+  history.Writer().SetWrittenHookForTesting([&](size_t position) {
+    if (position == 0) batches.push_back(0);
+    ++batches.back();
+    engine.SetTickCountForTesting(tick += 7);
+  });
+  engine.UpdateQueue().SetEmptyForTesting(true);
+  engine.UpdateQueue().Enable(false);
+  // The writer waits 2 s between batches; waking it saves the test the waits.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    ::SetEvent(history.Writer().WakeEvent());
+    return history.Writer().PendingForTesting() == 0;
+  }));
+  history.Close();
+  history.Writer().SetWrittenHookForTesting(nullptr);
+  engine.SetTickCountForTesting(0);
+  engine.SetEventQueue(&db.Queue());
+  std::vector<size_t> expected(kEvents / 301, 301);
+  expected.push_back(kEvents % 301);
+  EXPECT_EQ(batches, expected);
+  EXPECT_EQ(listener.Heard(), kEvents);
+  EXPECT_EQ(listener.Missing(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Scanning folder trees: progress, rescans that remove what vanished (only
+// where its medium is there), cancelling, committed slices, link loops, the
+// cache folder and update-only scans.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "dll/engine/tests/support/ScanTestSupport.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/catalog/RKFolder5.h"
+#include "testsupport/DriveTable.h"
+#include "win32/AfxMt.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using ScanTreeOptions = CRKEngine5::SScanFolderOptions;
+
+// The callback of a scan: each event's group and first number, and an
+// answer chosen by the test.
+struct SScanSeen {
+  std::vector<std::pair<UINT, UINT>> events;
+  std::function<int(const VXEvent&)> answer;
+};
+
+int ScanTestProgress(VXEvent* event, DWORD_PTR value) {
+  auto* seen = reinterpret_cast<SScanSeen*>(value);
+  seen->events.emplace_back(event->Major(), event->Data1());
+  return seen->answer ? seen->answer(*event) : 1;
+}
+
+class ScanTest : public scantest::ScanFixture {
+ protected:
+  DWORD ScanSeen(const std::vector<std::u16string>& relatives, SScanSeen& seen, ScanTreeOptions* options = nullptr,
+                 CEvent* cancel = nullptr) {
+    return Scan(relatives, options, &ScanTestProgress, reinterpret_cast<DWORD_PTR>(&seen), cancel);
+  }
+  size_t Folders() {
+    std::vector<UINT> folders;
+    Engine().GetFolders(folders);
+    return folders.size();
+  }
+};
+
+TEST_F(ScanTest, ProgressEventsFollowReadingAndAdding) {
+  WriteJpeg("a.jpg");
+  WriteJpeg("sub/b.jpg");
+  Write("sub/c.txt", "text");
+  std::filesystem::create_directories(Posix(".hidden"));
+  WriteJpeg(".hidden/d.jpg");
+  SScanSeen seen;
+  ASSERT_EQ(ScanSeen({u""}, seen), 10001u);
+  std::vector<UINT> groups;
+  for (const auto& [group, data] : seen.events)
+    if (group >= 120 && group <= 129 && (groups.empty() || groups.back() != group)) groups.push_back(group);
+  // Read: start, the folders (a sub-folder is read before the files of its
+  // parent are listed), the files found, the end; then the total, each file
+  // added, the end of all.
+  EXPECT_EQ(groups, (std::vector<UINT>{120, 122, 123, 121, 125, 128, 126}));
+  // Files found count the excluded one too (3), the total only those kept (2).
+  EXPECT_EQ(std::count_if(seen.events.begin(), seen.events.end(), [](auto& e) { return e.first == 123; }), 3);
+  const auto total = std::find_if(seen.events.begin(), seen.events.end(), [](auto& e) { return e.first == 125; });
+  ASSERT_NE(total, seen.events.end());
+  EXPECT_EQ(total->second, 2u);
+  EXPECT_NE(FileId(u"sub\\b.jpg"), 0u);
+  EXPECT_EQ(FolderId(u".hidden"), 0u);
+  EXPECT_EQ(FileId(u"sub\\c.txt"), 0u);
+
+  // By folder ids, unknown ones left out. The scan, the folder and its
+  // removal step raise 110/0 on the queue (the relation update may add more).
+  engineobjecttest::PriorityQueue queue;
+  Engine().SetEventQueue(&queue);
+  WriteJpeg("sub/f.jpg");
+  EXPECT_EQ(Engine().ScanFolders(std::vector<UINT>{FolderId(u"sub"), 99999}, false, nullptr, nullptr, nullptr, 0),
+            10001u);
+  EXPECT_NE(FileId(u"sub\\f.jpg"), 0u);
+  const auto raised = queue.Seen();
+  EXPECT_GE(std::count_if(raised.begin(), raised.end(), [](auto& e) { return e.group == 110 && e.code == 0; }), 3);
+  Engine().SetEventQueue(nullptr);
+
+  // A 0 to a folder read ends the reading: nothing is added, and the scan is done.
+  WriteJpeg("sub/e.jpg");
+  SScanSeen aborted;
+  aborted.answer = [](const VXEvent& e) { return e.Major() == 122 ? 0 : 1; };
+  EXPECT_EQ(ScanSeen({u""}, aborted), 10001u);
+  EXPECT_EQ(FileId(u"sub\\e.jpg"), 0u);
+}
+
+TEST_F(ScanTest, RescansRemoveVanishedFilesAndFoldersOnlyWhereTheirMediumIsThere) {
+  for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", "other/d.jpg", "moved/e.jpg"}) WriteJpeg(name);
+  ASSERT_EQ(Scan({u""}), 10001u);
+  const UINT b = FileId(u"b.jpg"), c = FileId(u"sub\\c.jpg"), d = FileId(u"other\\d.jpg");
+  ASSERT_TRUE(b && c && d);
+  const UINT other = FolderId(u"other");
+  ASSERT_NE(other, 0u);
+  // "other" is catalogued on another medium, which is not there now.
+  CRKFolder5 record;
+  ASSERT_EQ(Engine().GetFolder(other, &record), 10001u);
+  record.MediaSerial() = u"12345";
+  ASSERT_EQ(Engine().SetFolder(&record, 0), 10001u);
+  std::filesystem::remove(Posix("b.jpg"));
+  std::filesystem::remove_all(Posix("sub"));
+  std::filesystem::remove_all(Posix("other"));
+  const size_t folders = Folders();
+
+  // The folder scanner's copy of the options removes nothing.
+  ScanTreeOptions background;
+  background.flags |= ScanTreeOptions::eBackground;
+  ASSERT_EQ(Scan({u""}, &background), 10001u);
+  EXPECT_TRUE(Engine().FileExists(b) && Engine().FileExists(c));
+  EXPECT_EQ(Folders(), folders);
+
+  SScanSeen seen;
+  ASSERT_EQ(ScanSeen({u""}, seen), 10001u);
+  EXPECT_FALSE(Engine().FileExists(b));
+  EXPECT_FALSE(Engine().FileExists(c));
+  EXPECT_EQ(Folders(), folders - 1);
+  EXPECT_TRUE(Engine().FolderExists(other));
+  EXPECT_TRUE(Engine().FileExists(d));
+  EXPECT_NE(std::find(seen.events.begin(), seen.events.end(), std::make_pair(129u, b)), seen.events.end());
+  EXPECT_NE(LogText().find("Removing off-line file"), std::string::npos);
+}
+
+TEST_F(ScanTest, AMappedDriveOrShareThatGoesDuringTheScanKeepsEveryRecord) {
+  const struct {
+    const char16_t* root;  // as mapped
+    const char* folder;
+  } cases[] = {{u"D:", "drive"}, {u"\\\\nas\\photos", "share"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string drive = dir_.Posix(c.folder);
+    testsupport::ScopedDriveTable table(std::u16string(c.root) + u"=" + plat::FromUtf8(drive));
+    ASSERT_TRUE(table.ok());
+    for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"}) {
+      std::filesystem::create_directories(std::filesystem::path(drive + "/photos/" + name).parent_path());
+      dir_.Write(std::string(c.folder) + "/photos/" + name, scantest::JpegBytes());
+    }
+    const std::vector<CString> paths{CString(c.root) + u"\\photos"};
+    const UINT before = Engine().GetNumberOfFiles();
+    ASSERT_EQ(Engine().ScanFolders(paths, false, nullptr, nullptr, nullptr, 0), 10001u);
+    const UINT files = Engine().GetNumberOfFiles();
+    ASSERT_EQ(files, before + 3);
+    const size_t folders = Folders();
+    std::filesystem::remove(drive + "/photos/b.jpg");
+
+    SScanSeen seen;
+    bool moved = false;
+    seen.answer = [&](const VXEvent& e) {
+      if (e.Major() == 128 && !moved) {
+        std::filesystem::rename(drive, drive + "-away");
+        moved = true;
+      }
+      return 1;
+    };
+    EXPECT_EQ(
+        Engine().ScanFolders(paths, false, nullptr, nullptr, &ScanTestProgress, reinterpret_cast<DWORD_PTR>(&seen)),
+        10001u);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(Engine().GetNumberOfFiles(), files);
+    EXPECT_EQ(Folders(), folders);
+  }
+}
+
+TEST_F(ScanTest, CancelGives10010WithTheFilesDoneCommitted) {
+  struct SCase {
+    const char* name;
+    bool removal;  // the cancel comes while off-line files are removed
+    std::function<int(const VXEvent&, CRKEngine5&, CEvent&)> answer;
+  };
+  const SCase cases[] = {
+      {"event", false,
+       [](const VXEvent& e, CRKEngine5&, CEvent& cancel) {
+         if (e.Major() == 128) cancel.SetEvent();
+         return 1;
+       }},
+      {"file", false, [](const VXEvent& e, CRKEngine5&, CEvent&) { return e.Major() == 128 ? 0 : 1; }},
+      {"heartbeat", false,
+       [](const VXEvent& e, CRKEngine5& engine, CEvent&) {
+         if (e.Major() == 128) engine.SetTickCountForTesting(engine.GetTickCount64() + 2000);
+         return e.Major() == 110 ? 0 : 1;
+       }},
+      {"removal", true, [](const VXEvent& e, CRKEngine5&, CEvent&) { return e.Major() == 129 ? 0 : 1; }},
+  };
+  Engine().SetTickCountForTesting(1'000'000);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string("cancel-") + c.name;
+    for (const char* name : {"/a.jpg", "/b.jpg", "/c.jpg"}) WriteJpeg(folder + name);
+    const std::u16string relative = plat::FromUtf8(folder);
+    const int before = StoredFiles();
+    if (c.removal) {
+      ASSERT_EQ(Scan({relative}), 10001u);
+      std::filesystem::remove(Posix(folder + "/a.jpg"));
+      std::filesystem::remove(Posix(folder + "/b.jpg"));
+    }
+    CEvent cancel(FALSE, TRUE);
+    SScanSeen seen;
+    seen.answer = [&](const VXEvent& e) { return c.answer(e, Engine(), cancel); };
+    EXPECT_EQ(ScanSeen({relative}, seen, nullptr, &cancel), 10010u);
+    // One file was done (added, or removed) and is stored.
+    EXPECT_EQ(StoredFiles(), c.removal ? before + 2 : before + 1);
+  }
+  Engine().SetTickCountForTesting(0);
+}
+
+TEST_F(ScanTest, ASecondConnectionSeesTheSlicesCommittedWhileTheScanGoesOn) {
+  for (int i = 0; i < 520; ++i) Write("many/f" + std::to_string(i) + ".jpg", "x");
+  // The engine's clock stands still, so a slice ends by its count of files
+  // alone, never by the time a slow machine takes. The callback runs on the
+  // scan's own thread: the scan waits at the 510th file while another
+  // connection counts what has been committed.
+  Engine().SetTickCountForTesting(1'000'000);
+  SScanSeen seen;
+  int filesSeen = 0, storedMidway = -1;
+  seen.answer = [&](const VXEvent& e) {
+    if (e.Major() == 128 && ++filesSeen == 510) storedMidway = StoredFiles();
+    return 1;
+  };
+  ASSERT_EQ(ScanSeen({u"many"}, seen), 10001u);
+  Engine().SetTickCountForTesting(0);
+  EXPECT_GE(storedMidway, 500);
+  EXPECT_LT(storedMidway, 510);
+  EXPECT_EQ(StoredFiles(), 520);
+}
+
+TEST_F(ScanTest, TheFolderScannersWatchScanReadsOneLevelOfSubFolders) {
+  WriteJpeg("top/a.jpg");
+  WriteJpeg("top/sub/b.jpg");
+  WriteJpeg("top/sub/deep/c.jpg");
+  ScanTreeOptions watch;
+  watch.flags |= ScanTreeOptions::eBackground | ScanTreeOptions::eWatchFolders;
+  ASSERT_EQ(Scan({u"top"}, &watch), 10001u);
+  EXPECT_NE(FileId(u"top\\sub\\b.jpg"), 0u);
+  EXPECT_EQ(FolderId(u"top\\sub\\deep"), 0u);
+  // Without the watch flag (here or in the engine's options) the whole tree is read.
+  ScanTreeOptions background;
+  background.flags |= ScanTreeOptions::eBackground;
+  ASSERT_EQ(Scan({u"top"}, &background), 10001u);
+  EXPECT_NE(FileId(u"top\\sub\\deep\\c.jpg"), 0u);
+}
+
+TEST_F(ScanTest, LinkLoopsTheCacheFolderAndUpdateOnlyScans) {
+  WriteJpeg("a.jpg");
+  WriteJpeg("sub/b.jpg");
+  std::filesystem::create_directory_symlink(Posix(""), Posix("sub/loop"));
+  ASSERT_NE(Engine().CacheManager(), nullptr);
+  const CString cache = Engine().CacheManager()->RootFolder();
+  CString lower = cache;
+  lower.MakeLower();
+  EXPECT_TRUE(Engine().IsCacheFolder(lower));
+  EXPECT_TRUE(Engine().IsCacheFolder(cache + u"x\\"));
+  EXPECT_FALSE(Engine().IsCacheFolder(Win(u"sub")));
+  // A file in the cache folder, which lies inside the tree.
+  {
+    CString file = cache + u"p.jpg";
+    VXFileSystem::CopyFileW(Win(u"a.jpg"), file, true, false);
+  }
+
+  ASSERT_EQ(Scan({u""}), 10001u);
+  EXPECT_NE(FileId(u"sub\\b.jpg"), 0u);
+  // The loop back up and the cache folder are not entered.
+  EXPECT_EQ(FolderId(u"sub\\loop"), 0u);
+  EXPECT_EQ(Engine().GetFolderOid(cache, nullptr, 0), 0u);
+  EXPECT_EQ(Engine().GetFile(cache + u"p.jpg", 0), 0u);
+  std::vector<CString> cachePath{cache};
+  const size_t folders = Folders();
+  EXPECT_EQ(Engine().ScanFolders(cachePath, false, nullptr, nullptr, nullptr, 0), 10001u);
+  EXPECT_EQ(Folders(), folders);
+  EXPECT_EQ(Engine().GetFolderOid(cache, nullptr, 0), 0u);
+
+  // Update only: a folder the catalogue does not know is left out.
+  WriteJpeg("../fresh/c.jpg");
+  ScanTreeOptions updateOnly;
+  updateOnly.flags |= ScanTreeOptions::eUpdateOnly;
+  const std::vector<CString> fresh{CString(dir_.Win(u"fresh").c_str())};
+  EXPECT_EQ(Engine().ScanFolders(fresh, false, nullptr, &updateOnly, nullptr, 0), 10001u);
+  EXPECT_EQ(Folders(), folders);
+  EXPECT_EQ(Engine().ScanFolders(fresh, false, nullptr, nullptr, nullptr, 0), 10001u);
+  EXPECT_EQ(Folders(), folders + 1);
+}
+
+}  // namespace

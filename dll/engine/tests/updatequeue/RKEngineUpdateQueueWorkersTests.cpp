@@ -1,0 +1,403 @@
+// The update queue's workers on real databases: metadata read by the real
+// exiftool, checksums, thumbnails through the default image plug-in,
+// relations, write-back timing on the engine's clock, and the delay starter.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dll/engine/tests/support/ScanTestSupport.h"
+#include "dll/engine/tests/support/UpdateQueueTestSupport.h"
+#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/updatequeue/RKEngineUpdateQueueWorkers.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/RKThumb.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/SQLiteWriteLock.h"
+#include "testsupport/ToolOutput.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using UQWTQueue = CRKEngineUpdateQueue;
+
+TEST(RKEngineUpdateQueueWorkers, CharacterSetsBatchLimitsAndRelationRunsFollowTheirTables) {
+  const std::pair<__int64, const char16_t*> sets[] = {{0, u""},          {1, u""},           {10, u"utf8"},
+                                                      {100, u"Latin"},   {190, u"Thai"},     {500, u"MacRoman"},
+                                                      {570, u"MacCroatian"}, {171, u""}};
+  for (const auto& [option, name] : sets)
+    EXPECT_EQ(CRKEngineUpdateQueueDelegateMeta::CharSetName(option), CString(name)) << option;
+
+  // One processor and one import worker: 10 at most, down to 1.
+  auto limits = CRKEngineUpdateQueueDelegateMeta::BatchLimits(1, 1);
+  EXPECT_EQ(limits.start, 10u);
+  EXPECT_EQ(limits.maximum, 10u);
+  EXPECT_EQ(limits.minimum, 1u);
+  limits = CRKEngineUpdateQueueDelegateMeta::BatchLimits(8, 4);
+  EXPECT_EQ(limits.start, 20u);
+  EXPECT_EQ(limits.maximum, 20u);
+  EXPECT_EQ(limits.minimum, 2u);
+
+  std::vector<UQWTQueue::SEntry> batch;
+  for (int i = 0; i < 5; ++i) batch.emplace_back(7, UQWTQueue::eRelMan, 0, 0);
+  EXPECT_EQ(CRKEngineUpdateQueueDelegateRelMan::Reduce(batch).size(), 1u);
+  batch = {UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0, 0), UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0x1000, 0),
+           UQWTQueue::SEntry(8, UQWTQueue::eRelMan, 0, 0), UQWTQueue::SEntry(7, UQWTQueue::eRelMan, 0, 0)};
+  EXPECT_EQ(CRKEngineUpdateQueueDelegateRelMan::Reduce(batch).size(), 4u) << "only runs of one folder and flags";
+}
+
+// A worker that counts its wake-ups.
+class UQWTRecordingWorker : public CRKEngineUpdateQueue::PUQDelegate {
+ public:
+  UQWTRecordingWorker(CRKEngineUpdateQueue* owner, CRKEngineUpdateQueue::EType kind) : PUQDelegate(owner, kind, u"UQWTRecordingWorker") {}
+  DWORD Invoke() override {
+    const HANDLE handles[2] = {KillEvent(), WakeEvent()};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      ResetEvent(WakeEvent());
+      ++woken;
+    }
+    return 0;
+  }
+  std::atomic<int> woken{0};
+};
+
+TEST(RKEngineUpdateQueueWorkersThreads, TheDelayStarterWakesTheWorkersOnceUnlessStoppedFirst) {
+  for (const bool stopFirst : {true, false}) {
+    SCOPED_TRACE(stopFirst);
+    updqtest::QueueDatabase db;
+    UQWTQueue& queue = db.UpdateQueue();
+    // Stopped first: the real 15 s delay, which Stop cuts short.
+    queue.SetWaitDivisorForTesting(stopFirst ? 1 : 1000);
+    auto worker = std::make_unique<UQWTRecordingWorker>(&queue, UQWTQueue::eCore);
+    UQWTRecordingWorker* recording = worker.get();
+    queue.AddWorkerForTesting(std::move(worker));
+    recording->BeginInvoke(-1, false);
+    ASSERT_EQ(queue.Start(), 10001u);
+    if (stopFirst) {
+      EXPECT_FALSE(queue.DelayStarterEndedForTesting());
+      ASSERT_EQ(queue.Stop(), 10001u);
+      EXPECT_TRUE(queue.DelayStarterEndedForTesting());
+      continue;
+    }
+    ASSERT_TRUE(testsupport::Eventually([&] { return recording->woken.load() == 1; }));
+    EXPECT_TRUE(testsupport::Eventually([&] { return queue.DelayStarterEndedForTesting(); }));
+    ASSERT_EQ(queue.Stop(), 10001u);
+  }
+}
+
+TEST(RKEngineUpdateQueueWorkersThreads, WriteBackWaitsForAQuietPeriodAndIsPutOffAtMostFiveTimes) {
+  updqtest::QueueDatabase db;
+  CRKEngine5& engine = db.Engine();
+  UQWTQueue& queue = db.UpdateQueue();
+  queue.SetWaitDivisorForTesting(1000);
+  ASSERT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  engine.SetTickCountForTesting(1000000);
+  // The delay starter wakes the write-back worker too: it is done first.
+  ASSERT_TRUE(testsupport::Eventually([&] { return queue.DelayStarterEndedForTesting(); }));
+  auto worker = std::make_unique<CRKEngineUpdateQueueDelegateMetaWrite>(&queue);
+  CRKEngineUpdateQueueDelegateMetaWrite* writer = worker.get();
+  queue.AddWorkerForTesting(std::move(worker));
+  writer->BeginInvoke(-1, false);
+
+  // The user keeps working: five put-offs of 5 s, then the pass runs.
+  engine.SetApplicationUIIdleTime(0);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 1; }));
+  EXPECT_EQ(writer->PostponedForTesting(), 5u);
+  // Nothing to write: the worker waits without time-out.
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->TimeoutsForTesting().back() == INFINITE; }));
+  std::vector<DWORD> expected = {INFINITE, 2000, 5000, 5000, 5000, 5000, 5000, INFINITE};
+  EXPECT_EQ(writer->TimeoutsForTesting(), expected);
+
+  // A signal within 5 s of the last pass: the next pass after 1 s; later: after 2 s.
+  engine.SetApplicationUIIdleTime(10000);
+  engine.SetTickCountForTesting(1002000);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 2; }));
+  engine.SetTickCountForTesting(1020000);
+  queue.SignalQueue(UQWTQueue::eMetaWrite);
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->PassesForTesting() == 3; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return writer->TimeoutsForTesting().size() == 12; }));
+  expected.insert(expected.end(), {1000, INFINITE, 2000, INFINITE});
+  EXPECT_EQ(writer->TimeoutsForTesting(), expected);
+  ASSERT_EQ(queue.Stop(), 10001u);
+  engine.SetTickCountForTesting(0);
+}
+
+// A database made by Create, with the default image plug-in, the real
+// metadata tool, and the workers' long waits run in milliseconds. Not a
+// concurrency suite: the image library's own thread pool allocates through
+// an allocator the thread checker cannot follow.
+class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
+ protected:
+  void SetUp() override {
+    ScanFixture::SetUp();
+    if (HasFatalFailure()) return;
+    plugins_.Copy("vxpiimgdef5E.rkpi");
+    Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+    Engine().SetApplicationUIIdleTime(10000);
+    UQWTQueue& queue = Engine().UpdateQueue();
+    queue.SetWaitDivisorForTesting(1000);
+    // Started again, so that the import workers run the real tool.
+    ASSERT_EQ(queue.Stop(), 10001u);
+    ASSERT_EQ(queue.Start(), 10001u);
+  }
+
+  // The stored text of the file's tag of that name (in any group).
+  std::string StoredTag(UINT file, const std::u16string& name) {
+    CRKSQLite other;
+    EXPECT_EQ(other.Open(DBPath().GetString(), 1, true, true, true, 10), 0);
+    CRKSQLite::CStatement statement(&other);
+    EXPECT_EQ(statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
+                                u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)"),
+              0);
+    statement.BindInt(1, file);
+    statement.BindString(2, name.c_str());
+    std::string value = statement.Step() == 100 ? plat::ToUtf8(statement.GetString(0).view()) : "<none>";
+    statement.Finalize();
+    other.Close();
+    return value;
+  }
+  bool QueueIdle() { return QueueRows().empty(); }
+  // Two files scanned, only their imports left queued.
+  void ScanTwoFilesForImport() {
+    WriteJpeg("a.jpg");
+    WriteJpeg("b.jpg");
+    ASSERT_EQ(Scan({u""}), 10001u);
+    ASSERT_EQ(Engine().UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eCore), 10001u);
+  }
+};
+
+std::string UQWTTool(const std::vector<std::string>& arguments) {
+  std::string out = testsupport::ToolOutput(arguments);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategory) {
+  // Two files with the same bytes, one apart; and a 300 x 200 picture.
+  for (const char* name : {"a.jpg", "b.jpg"}) ettest::MakeJpeg(dir_, "tree/" + std::string(name), "first comment");
+  ettest::MakeJpeg(dir_, "tree/sub/c.jpg", "other comment");
+  std::filesystem::copy_file(Posix("a.jpg"), Posix("d.jpg"));
+  VXPIP picture;
+  ASSERT_TRUE(vxpiptest::MakePattern(picture, 300, 200));
+  VXBlob blob;
+  ASSERT_TRUE(picture.SaveToMemory(blob, VXPIP::eFormatJPG, 24, 90, 0.1, true));
+  Write("big.jpg", std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()));
+
+  CRKGroup5 duplicates;
+  duplicates.Name() = u"Duplicates";
+  ASSERT_EQ(Engine().AddGroup(&duplicates, false), 10001u);
+  CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
+  options.flags |= CRKEngine5::SScanFolderOptions::eCheckDuplicates;
+  options.duplicateCategories = {duplicates.Oid()};
+  Engine().SetScanFolderOptions(options);
+  ASSERT_EQ(Scan({u""}), 10001u);
+  ASSERT_FALSE(QueueRows().empty());
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+
+  for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", "d.jpg", "big.jpg"}) {
+    SCOPED_TRACE(name);
+    const UINT id = FileId(CString(plat::FromUtf8(name).c_str()).GetString());
+    ASSERT_NE(id, 0u);
+    const std::string file = Posix(name);
+    const std::string comment = UQWTTool({ettest::ToolPosix(), "-s3", "-Comment", file});
+    EXPECT_EQ(StoredTag(id, u"Comment"), comment.empty() ? "<none>" : comment);
+    const CRKCatFile5 record = Record(id);
+    const std::string crc = UQWTTool(
+        {"python3", "-c", "import sys,zlib;print(zlib.crc32(open(sys.argv[1],'rb').read()))", file});
+    EXPECT_EQ(std::to_string(record.Properties().CRC), crc);
+    EXPECT_EQ(record.Properties().StateFlags & (CRKCatFile5::eStateFailed | CRKCatFile5::eStateSkipSize), 0u);
+    CRKThumb thumb(id);
+    ASSERT_EQ(Engine().GetThumb(id, thumb), 10001u);
+    const CRKEngine5::SRKThumbInfoNew& layout = Engine().ThumbSpec();
+    EXPECT_LE(thumb.Width(), layout.width);
+    EXPECT_LE(thumb.Height(), layout.height);
+    EXPECT_EQ(thumb.Format(), CRKThumb::eFormatJPEG);
+  }
+  const CRKCatFile5 big = Record(FileId(u"big.jpg"));
+  EXPECT_EQ(big.Properties().Width, 300u);
+  EXPECT_EQ(big.Properties().Height, 200u);
+  CRKThumb bigThumb(FileId(u"big.jpg"));
+  ASSERT_EQ(Engine().GetThumb(FileId(u"big.jpg"), bigThumb), 10001u);
+  EXPECT_EQ(bigThumb.Width(), Engine().ThumbSpec().width) << "fitted into the thumbnail size";
+  EXPECT_LT(bigThumb.Height(), bigThumb.Width());
+
+  // Of the three files with the same bytes, the two after the first are duplicates.
+  CRKGroup5 group(duplicates.Oid());
+  ASSERT_EQ(Engine().GetGroup(duplicates.Oid(), &group), 10001u);
+  EXPECT_FALSE(group.Files().Test(FileId(u"sub\\c.jpg")));
+  EXPECT_FALSE(group.Files().Test(FileId(u"big.jpg")));
+  const UINT copies = group.Files().Test(FileId(u"a.jpg")) + group.Files().Test(FileId(u"b.jpg")) +
+                      group.Files().Test(FileId(u"d.jpg"));
+  EXPECT_EQ(copies, 2u);
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitTheCacheImageModeAndAMissingFile) {
+  WriteJpeg("crc.jpg");
+  WriteJpeg("large.jpg");
+  WriteJpeg("gone.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
+  CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
+  options.maxChecksumSize = scantest::JpegBytes().size() - 1;
+  const UINT crcOnly = FileId(u"crc.jpg");
+  const UINT large = FileId(u"large.jpg");
+  const UINT gone = FileId(u"gone.jpg");
+  // Only the large file is over the limit: the others are made smaller.
+  Write("crc.jpg", scantest::JpegBytes().substr(0, 100));
+  Engine().SetScanFolderOptions(options);
+  std::filesystem::remove(Posix("gone.jpg"));
+  ASSERT_EQ(queue.AddEntries({crcOnly, large}, UQWTQueue::eCore, 0x1, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eCore, 0x5, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({gone}, UQWTQueue::eMeta, 0, 0), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(gone, UQWTQueue::eMeta), 10001u);
+  // Option 600 at 0: cache images of processed files are removed.
+  Engine().VXPGetProperty(600)->SetInt(0);
+  ASSERT_NE(Engine().CacheManager(), nullptr);
+  const CString preview = Engine().CacheManager()->GetFileName(crcOnly, false);
+  const std::string previewPosix = plat::ToPosixPath(preview.view()).value_or("");
+  std::filesystem::create_directories(std::filesystem::path(previewPosix).parent_path());
+  std::ofstream(previewPosix) << "preview";
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  EXPECT_FALSE(std::filesystem::exists(previewPosix));
+
+  const CRKCatFile5 crc = Record(crcOnly);
+  EXPECT_EQ(std::to_string(crc.Properties().CRC),
+            UQWTTool({"python3", "-c", "import sys,zlib;print(zlib.crc32(open(sys.argv[1],'rb').read()))",
+                      Posix("crc.jpg")}));
+  EXPECT_EQ(crc.Properties().Size, 100u) << "the record takes the file's size";
+  CRKThumb none(crcOnly);
+  EXPECT_NE(Engine().GetThumb(crcOnly, none), 10001u) << "flag 0x1 alone loads no image";
+  const CRKCatFile5 big = Record(large);
+  EXPECT_TRUE(big.Properties().StateFlags & CRKCatFile5::eStateSkipSize);
+  EXPECT_EQ(big.Properties().CRC, 0u) << "no checksum over the size limit";
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AFailedReadIsRemovedAndFiveRelationEntriesUpdateTheFolderOnce) {
+  WriteJpeg("f/a.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
+  // No tool: the read fails and the batch is given up.
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool\\exiftool").c_str()));
+  ASSERT_EQ(queue.Stop(), 10001u);
+  ASSERT_EQ(queue.Start(), 10001u);
+  const UINT folder = FolderId(u"f");
+  ASSERT_EQ(queue.AddEntries({FileId(u"f\\a.jpg")}, UQWTQueue::eMeta, 0, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries({folder, folder, folder, folder, folder}, UQWTQueue::eRelMan, 0, 0), 10001u);
+  ASSERT_EQ(queue.Count(UQWTQueue::eRelMan), 5u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  auto* relations = dynamic_cast<CRKEngineUpdateQueueDelegateRelMan*>(queue.GetDelegateForTesting(UQWTQueue::eRelMan));
+  ASSERT_NE(relations, nullptr);
+  EXPECT_EQ(relations->FolderUpdatesForTesting(), 1u);
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportHeldOffByAnotherProcesssWriteLockIsStoredOnceItIsFree) {
+  ScanTwoFilesForImport();
+  UQWTQueue& queue = Engine().UpdateQueue();
+  const UINT a = FileId(u"a.jpg");
+  const UINT b = FileId(u"b.jpg");
+  {
+    // Another process holds the write lock while the batch would be stored.
+    testsupport::SQLiteWriteLock lock(dir_.Posix("db.rkd5"), "INSERT INTO updqueue (oid) VALUES (0)");
+    ASSERT_TRUE(lock.Held());
+    Engine().StartBackgroundQueues();
+    ASSERT_TRUE(testsupport::Eventually([&] { return LogText().find("ET-Extract") != std::string::npos; }));
+    // The worker has read the files and waits for the lock to store them.
+    const LONG blocked = CRKSQLite::m_BlockCounter.load();
+    ASSERT_TRUE(testsupport::Eventually([&] { return CRKSQLite::m_BlockCounter.load() > blocked; }));
+    EXPECT_EQ(QueueRows().size(), 2u) << "nothing released while the data could not be stored\n" << LogText();
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueRows().empty(); })) << LogText();
+  EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
+  EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AnImportCutShortByClosingIsDoneAfterReopening) {
+  ScanTwoFilesForImport();
+  UQWTQueue& queue = Engine().UpdateQueue();
+  const UINT a = FileId(u"a.jpg");
+  const UINT b = FileId(u"b.jpg");
+  // The database starts closing while the batch's data is being stored.
+  std::atomic<bool> closing{false};
+  Engine().Metabase().SetImportFileHookForTesting([&](UINT) {
+    Engine().SetShuttingDownForTesting(true);
+    closing = true;
+  });
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return closing.load(); }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return !queue.Busy(UQWTQueue::eMeta) && !queue.GetDelegateForTesting(UQWTQueue::eMeta)->IsBusy(); }));
+  Engine().Metabase().SetImportFileHookForTesting(nullptr);
+  Engine().Close(nullptr, 0);
+  EXPECT_EQ(QueueRows().size(), 2u) << "the batch stays queued";
+  EXPECT_EQ(StoredTag(a, u"FileType"), "<none>") << "nothing of the cut batch was kept";
+
+  Engine().SetShuttingDownForTesting(false);
+  // Opened without the tool, which would bring the tag list up to date first.
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(dir_.Win(u"no-tool\\exiftool").c_str()));
+  ASSERT_EQ(Open(false), 10001u);
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+  Engine().UpdateQueue().SetWaitDivisorForTesting(1000);
+  ASSERT_EQ(Engine().UpdateQueue().Stop(), 10001u);
+  ASSERT_EQ(Engine().UpdateQueue().Start(), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  EXPECT_NE(StoredTag(a, u"FileType"), "<none>");
+  EXPECT_NE(StoredTag(b, u"FileType"), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, AFileOnAMediumThatIsNotOnLineKeepsItsWork) {
+  std::filesystem::create_directories(dir_.Posix("drive"));
+  testsupport::ScopedDriveTable drives(u"D:=" + plat::FromUtf8(dir_.Posix("drive")));
+  ASSERT_TRUE(drives.ok());
+  dir_.Write("drive/a.jpg", scantest::JpegBytes());
+  ASSERT_EQ(Engine().ScanFolders(std::vector<CString>{CString(u"D:\\")}, false, nullptr, nullptr, nullptr, 0), 10001u);
+  const UINT id = Engine().GetFile(CString(u"D:\\a.jpg"), 0);
+  ASSERT_NE(id, 0u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eMeta), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eRelMan), 10001u);
+  ASSERT_EQ(QueueRows().size(), 1u);
+  // The drive is unplugged.
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u""));
+  fs_.InvalidateCaches();
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return LogText().find("EUQH: Processed 1 files") != std::string::npos; }));
+  EXPECT_EQ(QueueRows().size(), 1u) << "the file's work waits for its medium";
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANewFile) {
+  WriteJpeg("v/a.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eAll), 10001u);
+  const UINT file = FileId(u"v\\a.jpg");
+  ASSERT_NE(file, 0u);
+  ASSERT_EQ(queue.AddEntries({file}, UQWTQueue::eCore, 0x5, 0), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  CRKSQLite::CStatement rows(&Engine().DB());
+  ASSERT_EQ(rows.Prepare(u"SELECT group_concat(type || ':' || length(data), ',') FROM "
+                         u"(SELECT type, data FROM vxv_core WHERE oid = ?1 ORDER BY type)"),
+            0);
+  rows.BindInt(1, file);
+  ASSERT_EQ(rows.Execute(), 100);
+  EXPECT_EQ(plat::ToUtf8(rows.GetString(0).GetString()), "10:12,20:22,30:80,40:256");
+}
+
+}  // namespace

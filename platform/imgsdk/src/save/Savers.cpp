@@ -1,0 +1,239 @@
+// SaveFile and SaveMemory: the saver of each format code (written aside, see
+// WriteAside.h), and the progress and abort of a save.
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "codec/VipsEngine.h"
+#include "imgsdk/ImagingCodec.h"
+#include "save/OwnWriters.h"
+#include "save/SaveEngine.h"
+#include "save/SaveOutput.h"
+#include "save/SavedMetadata.h"
+#include "save/StoreImage.h"
+#include "save/WriteAside.h"
+#include "session/SessionState.h"
+#include "win32/ScopeExit.h"
+
+namespace plat::img {
+
+using session::State;
+using store::Picture;
+
+namespace {
+
+// Clears the save's abort flag when made and when it ends.
+class SaversAbortScope {
+ public:
+  explicit SaversAbortScope(State& state) : m_state(state) { m_state.abortLoad = false; }
+  ~SaversAbortScope() { m_state.abortLoad = false; }
+  SaversAbortScope(const SaversAbortScope&) = delete;
+  SaversAbortScope& operator=(const SaversAbortScope&) = delete;
+
+ private:
+  State& m_state;
+};
+
+bool SaversCanWrite(int code) {
+  switch (code) {
+    case kFormatBMP:
+    case kFormatJPEG:
+    case kFormatJPEGProgressive:
+    case kFormatPNG:
+    case kFormatPNGInterlaced:
+    case kFormatTGARLE:
+    case kFormatTGA:
+    case kFormatTIFF:
+    case kFormatTIFFLZW:
+    case kFormatTIFFPackBits:
+    case kFormatPSD:
+    case kFormatTIFFDeflate:
+    case kFormatJPEG2000:
+    case kFormatGIF:
+    case kFormatGIFInterlaced:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Percentages of the rows produced, reported in order from whichever thread
+// produced them; an abort of the session's load or save stops the save.
+class SaversProgress {
+ public:
+  SaversProgress(State& state, int height) : m_state(state), m_height(height > 0 ? height : 1) {}
+  bool operator()(int rowsDone) {
+    std::lock_guard lock(m_mutex);
+    if (m_state.abortLoad) return false;
+    // Encoders that read the picture twice (quantisers) stay below 100.
+    const short percent = short(std::min<long long>(99, (long long)rowsDone * 100 / m_height));
+    if (percent / 10 <= m_last / 10) return true;
+    m_last = percent;
+    return session::ReportProgress(m_state, Phase::Save, percent);
+  }
+
+ private:
+  State& m_state;
+  int m_height;
+  std::mutex m_mutex;
+  short m_last = 0;
+};
+
+void SaversSetBlob(VipsImage* image, const char* name, const std::vector<BYTE>& bytes) {
+  if (!bytes.empty()) vips_image_set_blob_copy(image, name, bytes.data(), bytes.size());
+}
+
+// Runs the format's libvips saver on the picture into the output.
+bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save::SaveOutput& out,
+                            SaversProgress& progress, CString& error) {
+  const bool jpeg = code == kFormatJPEG || code == kFormatJPEGProgressive;
+  save::StoreImageRequest request;
+  request.withAlpha = !jpeg;
+  request.progress = [&](int rows) { return progress(rows); };
+  VipsImage* image = save::NewStoreImage(picture, request);
+  if (!image) {
+    error = codec::TakeVipsError(u"the picture cannot be handed to the encoder");
+    return false;
+  }
+  auto unref = MakeScopeExit([&] { g_object_unref(image); });
+  const SessionSettings& settings = state.settings;
+  // libvips embeds the profile; JPEG gets ours below. The encoders rewrite or
+  // drop EXIF, IPTC and XMP, which are written after them (SavedMetadata).
+  if (!jpeg && settings.embedICCOnSave) SaversSetBlob(image, VIPS_META_ICC_NAME, picture.icc);
+  VipsTarget* target = out.Target();
+  const bool sixteen = picture.HasSixteenBitSamples();
+  const int quality = std::clamp<int>(settings.jpegQuality, 1, 100);
+  int result = -1;
+  switch (code) {
+    case kFormatJPEG:
+    case kFormatJPEGProgressive: {
+      // libvips' two modes: luma factors of 1 x 1 keep full chroma (4:4:4),
+      // anything else is 4:2:0.
+      const bool full = settings.chroma[0] == 1 && settings.chroma[1] == 1;
+      // The encoder's own metadata writing rebuilds EXIF; the bytes go in unchanged instead.
+      out.SpliceJpegSegments(save::JpegMetadataSegments(
+          picture.exif, picture.xmp, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc));
+      result = vips_jpegsave_target(image, target, "Q", quality, "interlace", code == kFormatJPEGProgressive,
+                                    "subsample_mode", full ? VIPS_FOREIGN_SUBSAMPLE_OFF : VIPS_FOREIGN_SUBSAMPLE_ON,
+                                    "strip", TRUE, nullptr);
+      break;
+    }
+    case kFormatPNG:
+    case kFormatPNGInterlaced: {
+      // A palette picture stays a palette PNG: its colours are at most 256,
+      // which the quantiser keeps exactly at full quality without dither.
+      const bool palette = picture.BitsPerPixel() == 8 && !picture.IsGrey();
+      result = vips_pngsave_target(image, target, "interlace", code == kFormatPNGInterlaced, "bitdepth",
+                                   sixteen ? 16 : 8, "palette", palette, "Q", 100, "dither", 0.0, nullptr);
+      break;
+    }
+    case kFormatTIFF:
+    case kFormatTIFFLZW:
+    case kFormatTIFFPackBits:
+    case kFormatTIFFDeflate: {
+      const VipsForeignTiffCompression compression =
+          code == kFormatTIFFLZW        ? VIPS_FOREIGN_TIFF_COMPRESSION_LZW
+          : code == kFormatTIFFPackBits ? VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS
+          : code == kFormatTIFFDeflate  ? VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE
+                                        : VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+      result = vips_tiffsave_target(image, target, "compression", compression, nullptr);
+      break;
+    }
+    case kFormatGIF:
+    case kFormatGIFInterlaced:
+      result = vips_gifsave_target(image, target, "interlace", code == kFormatGIFInterlaced, "dither", 0.0, nullptr);
+      break;
+    case kFormatJPEG2000:
+      result = vips_jp2ksave_target(image, target, "Q", quality, nullptr);
+      break;
+    case kFormatPSD: {
+      // ImageMagick's saver writes to memory only.
+      void* bytes = nullptr;
+      size_t length = 0;
+      result = vips_magicksave_buffer(image, &bytes, &length, "format", "psd", nullptr);
+      if (result == 0) {
+        auto release = MakeScopeExit([&] { g_free(bytes); });
+        if (!out.Write(bytes, length)) result = -1;
+      }
+      break;
+    }
+  }
+  if (result == 0 && vips_target_end(target) != 0) result = -1;
+  if (result != 0 || out.Failed() || !out.Flush()) {
+    if (state.abortLoad)
+      error = u"the save was aborted";
+    else if (out.Failed())
+      error = u"the file could not be written";
+    else
+      error = codec::TakeVipsError(u"the encoder failed");
+    vips_error_clear();
+    return false;
+  }
+  return true;
+}
+
+bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutput& out, CString& error) {
+  if (picture.Width() <= 0 || picture.Height() <= 0) {
+    error = u"an empty picture cannot be saved";
+    return false;
+  }
+  if (!save::EnsureSaveEngine()) {
+    error = u"the codec engine could not start";
+    return false;
+  }
+  if (save::TakeInjectedSaveFailure()) out.FailPartWay();
+  SaversProgress progress(state, picture.Height());
+  bool ok = false;
+  if (code == kFormatTGA || code == kFormatTGARLE || code == kFormatBMP) {
+    auto rows = [&](int done) { return progress(done); };
+    ok = code == kFormatBMP ? save::WriteBmp(picture, out, rows, error)
+                            : save::WriteTga(picture, code == kFormatTGARLE, out, rows, error);
+    if (!ok && out.Failed()) error = u"the file could not be written";
+    if (!ok && state.abortLoad) error = u"the save was aborted";
+  } else {
+    ok = SaversEncodeWithEngine(state, picture, code, out, progress, error);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int SaveFile(Session session, const CString& path, int code, bool flag) {
+  return session::WithPicture(session, [&](State& state, Picture& picture) {
+    SaversAbortScope abort(state);
+    if (!SaversCanWrite(code)) return session::Fail(state, u"the format cannot be written");
+    CString error;
+    const bool written = save::WriteAside(path, flag, [&](int fd, const std::string& tempPosix, CString& failure) {
+      {
+        save::SaveOutput out(fd);
+        if (!SaversEncode(state, picture, code, out, failure)) return false;
+      }
+      // Written in place through a path of its own; the write-aside's fsync covers it.
+      if (save::TakesSavedMetadata(code) && !save::WriteSavedMetadata(picture, tempPosix, failure)) return false;
+      session::ReportProgress(state, Phase::Save, 100);
+      return true;
+    }, error);
+    return written ? 1 : session::Fail(state, error);
+  });
+}
+
+int SaveMemory(Session session, int code, std::vector<BYTE>& bytes) {
+  return session::WithPicture(session, [&](State& state, Picture& picture) {
+    SaversAbortScope abort(state);
+    bytes.clear();
+    if (!SaversCanWrite(code)) return session::Fail(state, u"the format cannot be written");
+    CString error;
+    std::vector<BYTE> encoded;
+    {
+      save::SaveOutput out(encoded);
+      if (!SaversEncode(state, picture, code, out, error)) return session::Fail(state, error);
+    }
+    if (save::TakesSavedMetadata(code) && !save::WriteSavedMetadata(picture, encoded, error))
+      return session::Fail(state, error);
+    session::ReportProgress(state, Phase::Save, 100);
+    bytes = std::move(encoded);
+    return 1;
+  });
+}
+
+}  // namespace plat::img
