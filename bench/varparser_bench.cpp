@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/BenchTools.h"
-#include "dll/engine/tests/query/VarParserTestSupport.h"
+#include "dll/engine/tests/support/VarParserTestSupport.h"
 #include "engine/query/RKVarParser.h"
 #include "win32/WinString.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "gdi/AfxGdi.h"
 #include "imaging/VXRPOpFilters.h"
 #include "imaging/VXRPOpGeometry.h"

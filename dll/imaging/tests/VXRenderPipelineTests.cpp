@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpFilters.h"
 #include "imaging/VXRPOpGeometry.h"

@@ -11,7 +11,7 @@
 
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/support/RecordDebugSort.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TextConv.h"

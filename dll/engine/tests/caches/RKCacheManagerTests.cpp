@@ -13,7 +13,7 @@
 #include "base/VXBlob.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 
 namespace groupfilestest {
 

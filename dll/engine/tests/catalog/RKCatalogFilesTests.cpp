@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 

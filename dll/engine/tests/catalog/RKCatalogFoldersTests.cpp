@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "testsupport/Watchdog.h"
 
 namespace {

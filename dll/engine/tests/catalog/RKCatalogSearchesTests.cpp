@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
 
 namespace catalogtest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/RKException.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKGroupCache.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "win32/AfxMt.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dll/annotations/tests/AnnoTestCatalogue.h"
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace {

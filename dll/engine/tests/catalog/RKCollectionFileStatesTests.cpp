@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 
 namespace {
 

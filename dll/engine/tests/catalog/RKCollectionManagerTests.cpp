@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 
 namespace {
 

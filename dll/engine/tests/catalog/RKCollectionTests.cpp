@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/VXNLS.h"
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "win32/TextConv.h"
 
 namespace {

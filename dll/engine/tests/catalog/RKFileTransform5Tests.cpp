@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordStreamTestSupport.h"
+#include "engine/tests/support/RecordStreamTestSupport.h"
 #include "base/RKMemFile.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "imaging/VXPIP.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 #include "dll/engine/tests/support/RecordDebugSort.h"

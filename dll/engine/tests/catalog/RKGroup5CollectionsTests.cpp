@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroup5.h"
 #include "testsupport/CatalogFixture.h"

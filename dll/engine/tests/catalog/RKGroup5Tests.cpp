@@ -12,7 +12,7 @@
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
 #include "dll/engine/tests/support/RecordDebugSort.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKGroupCache.h"
 
 namespace {

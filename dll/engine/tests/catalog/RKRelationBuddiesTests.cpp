@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "plugincore/VXPIMetadataInfo.h"
 

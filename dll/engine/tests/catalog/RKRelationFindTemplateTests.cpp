@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/metabase/VXMDTemplate.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/BitVector.h"
 #include "base/VXEvent.h"
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace {

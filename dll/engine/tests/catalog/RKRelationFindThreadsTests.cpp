@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/VXEvent.h"
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/catalog/RelationTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"

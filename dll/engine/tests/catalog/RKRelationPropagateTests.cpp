@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"

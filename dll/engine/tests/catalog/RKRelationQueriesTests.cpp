@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/catalog/RelationTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 

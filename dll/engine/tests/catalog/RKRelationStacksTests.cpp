@@ -13,7 +13,7 @@
 #include "base/BitVector.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/catalog/RelationTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"

@@ -6,7 +6,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/core/RKEngine5.h"

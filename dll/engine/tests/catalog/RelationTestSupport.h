@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "sq/RKSQLite.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tests/catalog/DataGrouperTestSupport.h"
+#include "engine/tests/support/DataGrouperTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TextConv.h"
 

@@ -6,7 +6,7 @@
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
 #include "engine/catalog/VXDataGrouper.h"
-#include "engine/tests/catalog/RecordStreamTestSupport.h"
+#include "engine/tests/support/RecordStreamTestSupport.h"
 #include "win32/TextConv.h"
 
 namespace {

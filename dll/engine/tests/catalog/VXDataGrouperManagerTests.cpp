@@ -9,7 +9,7 @@
 #include "base/BitVector.h"
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
-#include "dll/engine/tests/catalog/DDManagerTestSupport.h"
+#include "dll/engine/tests/support/DDManagerTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DDManagerTestSupport.h"
+#include "dll/engine/tests/support/DDManagerTestSupport.h"
 #include "testsupport/Watchdog.h"
 
 namespace {

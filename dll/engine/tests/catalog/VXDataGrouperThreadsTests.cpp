@@ -10,7 +10,7 @@
 #include "base/RKException.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperGroupDelegate.h"
-#include "engine/tests/catalog/DataGrouperTestSupport.h"
+#include "engine/tests/support/DataGrouperTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/SystemInfo.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DDManagerTestSupport.h"
+#include "dll/engine/tests/support/DDManagerTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXProperty.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKFileTransform5.h"
 

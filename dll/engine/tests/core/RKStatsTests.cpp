@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "engine/core/RKStats.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"

@@ -11,7 +11,7 @@
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"

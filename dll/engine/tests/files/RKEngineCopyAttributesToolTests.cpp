@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/MDTemplateTestSupport.h"
-#include "dll/engine/tests/metabase/WriteBackTestSupport.h"
+#include "dll/engine/tests/support/MDTemplateTestSupport.h"
+#include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "testsupport/ToolOutput.h"

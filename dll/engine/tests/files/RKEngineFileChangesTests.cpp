@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
 

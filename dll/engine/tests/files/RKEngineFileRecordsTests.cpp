@@ -7,7 +7,7 @@
 
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKGroup5.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKURI.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "base/VXEvent.h"
 #include "dll/engine/tests/support/EngineFoldersTestSupport.h"
-#include "dll/engine/tests/catalog/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKFolder5.h"

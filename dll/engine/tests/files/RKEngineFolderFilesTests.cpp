@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 
 namespace {

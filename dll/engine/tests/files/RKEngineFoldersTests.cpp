@@ -6,7 +6,7 @@
 
 #include "base/BitVector.h"
 #include "dll/engine/tests/support/EngineFoldersTestSupport.h"
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "win32/AfxMt.h"

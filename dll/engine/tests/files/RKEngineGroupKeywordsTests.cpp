@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/GroupOpsTestSupport.h"
+#include "dll/engine/tests/support/GroupOpsTestSupport.h"
 
 namespace {
 

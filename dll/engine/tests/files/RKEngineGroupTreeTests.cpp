@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DDManagerTestSupport.h"
+#include "dll/engine/tests/support/DDManagerTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKFolder5.h"
 

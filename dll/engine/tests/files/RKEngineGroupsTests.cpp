@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "dll/engine/tests/catalog/DDManagerTestSupport.h"
+#include "dll/engine/tests/support/DDManagerTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 

@@ -8,7 +8,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKTimeline.h"
 #include "engine/query/RKSortDefinition.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "testsupport/DriveTable.h"
 

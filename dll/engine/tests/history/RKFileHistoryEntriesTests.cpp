@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "dll/engine/tests/support/EngineObjectTestSupport.h"
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 
 namespace {

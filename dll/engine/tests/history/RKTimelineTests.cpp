@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "engine/core/RKEngine5.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/MDTemplateTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/MDTemplateTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/places/RKGeoLocation.h"
 #include "engine/places/RKGeoLocationManager.h"
 #include "engine/catalog/RKRelationManager.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/metabase/VXETWrapper.h"

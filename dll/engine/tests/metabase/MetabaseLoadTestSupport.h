@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "base/VXProperty.h"
 
 namespace metabasetest {

@@ -9,7 +9,7 @@
 
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMetabase.h"

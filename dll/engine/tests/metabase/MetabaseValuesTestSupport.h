@@ -1,7 +1,7 @@
 #pragma once
 // Stored values of a few files on a store whose language is "en": a
 // multilang tag, a plain tag, a rational and a bool.
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 
 namespace metabasetest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
 #include "win32/OleDateTime.h"
 
 namespace {

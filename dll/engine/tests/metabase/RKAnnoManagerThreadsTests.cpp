@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
 #include "win32/ScopeExit.h"
 
 namespace {

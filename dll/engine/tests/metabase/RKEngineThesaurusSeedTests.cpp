@@ -12,7 +12,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "dll/engine/tests/metabase/ThesaurusTestSupport.h"
 #include "engine/core/RKEngine5.h"

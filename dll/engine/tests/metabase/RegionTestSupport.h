@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "engine/metabase/VXMetabaseStruct.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/metabase/TagValidator.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "dll/engine/tests/metabase/ThesaurusTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "testsupport/ChildScript.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"

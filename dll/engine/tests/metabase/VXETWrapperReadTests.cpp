@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"

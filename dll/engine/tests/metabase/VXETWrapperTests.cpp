@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "testsupport/ChildScript.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Process.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "testsupport/TestFolder.h"

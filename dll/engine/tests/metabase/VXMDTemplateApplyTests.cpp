@@ -15,7 +15,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "win32/TextConv.h"
 
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "dll/base/tests/StreamTestSupport.h"
-#include "dll/engine/tests/catalog/RecordStreamTestSupport.h"
-#include "dll/engine/tests/metabase/MDTemplateTestSupport.h"
+#include "dll/engine/tests/support/RecordStreamTestSupport.h"
+#include "dll/engine/tests/support/MDTemplateTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
 #include "dll/engine/tests/metabase/RegionTestSupport.h"
 #include "engine/metabase/VXMetabaseAnno.h"
 

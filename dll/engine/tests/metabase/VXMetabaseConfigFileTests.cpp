@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "base/VXProperty.h"
 #include "testsupport/TestFolder.h"

@@ -7,7 +7,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "sq/VXSettingsStore.h"
 
 namespace {

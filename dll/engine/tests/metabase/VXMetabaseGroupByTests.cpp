@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CollectionTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/metabase/MetabaseImportTestSupport.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"

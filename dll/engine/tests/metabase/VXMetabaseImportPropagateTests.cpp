@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/VXProperty.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseImportTestSupport.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKGroup5.h"

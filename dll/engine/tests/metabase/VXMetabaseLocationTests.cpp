@@ -12,7 +12,7 @@
 #include "base/BitVector.h"
 #include "base/VXLI.h"
 #include "base/VXProperty.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/places/RKGeoLocation.h"
 #include "engine/places/RKGeoLocationManager.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/VXGUID.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatalog.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/MDTemplateTestSupport.h"
-#include "dll/engine/tests/metabase/WriteBackTestSupport.h"
+#include "dll/engine/tests/support/MDTemplateTestSupport.h"
+#include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/AnnoTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "dll/engine/tests/support/AnnoTestSupport.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "dll/engine/tests/metabase/RegionTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"

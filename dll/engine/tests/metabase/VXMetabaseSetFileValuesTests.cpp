@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "plugincore/VXPIMetadataInfo.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ETToolFixture.h"
+#include "engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "dll/engine/tests/metabase/RegionTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabaseStruct.h"

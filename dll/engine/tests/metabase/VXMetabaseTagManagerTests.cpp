@@ -10,7 +10,7 @@
 
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "sq/VXSettingsStore.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseValuesTestSupport.h"
 
 namespace {

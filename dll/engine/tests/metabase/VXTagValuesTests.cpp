@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "win32/Crt.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ETToolFixture.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "engine/tests/support/ETToolFixture.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/VXSettingsStore.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "dll/engine/tests/metabase/ThesaurusTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "dll/engine/tests/metabase/ThesaurusTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXThesaurus.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/places/RKGeoLocationManager.h"
 #include "sq/VXSettingsStore.h"

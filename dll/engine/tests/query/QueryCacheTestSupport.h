@@ -11,7 +11,7 @@
 
 #include "base/BitVector.h"
 #include "base/VXLI.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryManager.h"

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQuery.h"

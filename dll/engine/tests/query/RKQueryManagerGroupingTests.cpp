@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "dll/engine/tests/query/QueryCacheTestSupport.h"
 #include "win32/TextConv.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "dll/engine/tests/catalog/RelationFindTestSupport.h"
+#include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/query/VarParserTestSupport.h"
+#include "dll/engine/tests/support/VarParserTestSupport.h"
 #include "engine/query/RKVarParser.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TextConv.h"

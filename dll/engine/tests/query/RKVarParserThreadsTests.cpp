@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "dll/engine/tests/query/VarParserTestSupport.h"
+#include "dll/engine/tests/support/VarParserTestSupport.h"
 #include "engine/query/RKVarParser.h"
 #include "testsupport/Eventually.h"
 #include "win32/TextConv.h"

@@ -11,8 +11,8 @@
 
 #include "base/VXPropertySchema.h"
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
-#include "dll/engine/tests/query/VarParserTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/VarParserTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/attributes/VXSimpleDB.h"
 #include "engine/catalog/RKGroup5.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatalog.h"

@@ -13,7 +13,7 @@
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "engine/scan/RKEngineFolderSweeper.h"
 #include "engine/scan/RKEngineIdleDelegate.h"
 #include "engine/scan/RKEngineQueueMonitor.h"

@@ -28,7 +28,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/catalog/CatalogMirrorSupport.h"
+#include "dll/engine/tests/support/CatalogMirrorSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKRelationManager.h"

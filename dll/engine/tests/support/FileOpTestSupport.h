@@ -19,7 +19,7 @@
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/fileops/RKEngine5FileOp.h"
 #include "engine/core/RKURI.h"

@@ -18,7 +18,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/support/EngineObjectTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/core/RKEngine5.h"

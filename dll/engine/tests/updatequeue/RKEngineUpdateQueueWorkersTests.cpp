@@ -10,7 +10,7 @@
 
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
-#include "dll/engine/tests/metabase/ETToolFixture.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueueWorkers.h"
 #include "engine/catalog/RKGroup5.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "testsupport/CatalogFixture.h"
 #include "win32/OleDateTime.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"

@@ -13,7 +13,7 @@
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 
 namespace catalogtest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/catalog/VXDataGrouper.h"
-#include "engine/tests/catalog/CatalogTestSupport.h"
+#include "engine/tests/support/CatalogTestSupport.h"
 #include "testsupport/TagDataFixture.h"
 
 namespace groupertest {

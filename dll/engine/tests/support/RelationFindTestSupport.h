@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/VXFileSystem.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"

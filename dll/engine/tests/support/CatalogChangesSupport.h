@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogMirrorSupport.h"
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogMirrorSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 
 namespace catalogtest {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
-#include "dll/engine/tests/metabase/SetFileValuesTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperManager.h"

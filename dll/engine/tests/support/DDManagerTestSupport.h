@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "dll/engine/tests/catalog/DataGrouperTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
+#include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/metabase/VXMetabase.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/catalog/CatalogTestSupport.h"
-#include "dll/engine/tests/metabase/MetabaseTestSupport.h"
+#include "dll/engine/tests/support/CatalogTestSupport.h"
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
