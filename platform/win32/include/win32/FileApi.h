@@ -297,7 +297,9 @@ WIN32P_API int OpenPosixFile(std::u16string_view path, int flags, unsigned mode 
 // FILE_SHARE_DELETE). On any failure the temporary file is removed and an
 // existing target stays as it was. ERROR_SUCCESS, or the Win32 error of the
 // first failure: ERROR_PATH_NOT_FOUND for a missing folder, the last error a
-// failing writer left (ERROR_WRITE_FAULT when it left none).
+// failing writer left (ERROR_WRITE_FAULT when it left none). The temporary
+// name follows the rules of the target's own path (no 260-character limit),
+// so any folder the target can lie in takes it.
 WIN32P_API DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void* context), void* context);
 // The same with any callable taking the file's handle.
 template <typename Writer>
