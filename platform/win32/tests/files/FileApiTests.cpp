@@ -435,6 +435,13 @@ TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
     EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
     EXPECT_TRUE(List("dir").empty());
   }
+  {
+    SCOPED_TRACE("the data is lost on its way to the disk");
+    plat::FileFlushFaultForTesting fault;
+    EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("lost")), static_cast<DWORD>(ERROR_IO_DEVICE));
+  }
+  EXPECT_EQ(ReadText(P("t.txt")), "second");
+  EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
 }
 
 // The temporary file lies beside the target under the rules of the target's
