@@ -56,6 +56,24 @@ class TestFolder {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool Exists(const std::string& relative) const { return std::filesystem::exists(posix_ / relative); }
+  // A chain of sub-folders made on disk whose relative path has at least
+  // `chars` characters (names of 100 ASCII letters and digits), for paths
+  // longer than Windows' old 260-character limit.
+  struct DeepFolder {
+    std::string posix;  // relative, '/' between the names
+    std::u16string win;  // relative, '\\' between the names
+  };
+  DeepFolder MakeDeepFolder(size_t chars) const {
+    DeepFolder deep;
+    for (int level = 0; deep.posix.size() < chars; ++level) {
+      std::string name = "level" + std::to_string(level);
+      name.resize(100, 'd');
+      deep.posix += (deep.posix.empty() ? "" : "/") + name;
+      deep.win += (deep.win.empty() ? u"" : u"\\") + std::u16string(name.begin(), name.end());
+    }
+    std::filesystem::create_directories(posix_ / deep.posix);
+    return deep;
+  }
   // The names the folder holds, sorted.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;

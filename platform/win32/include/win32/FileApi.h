@@ -120,7 +120,9 @@ WIN32P_API BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 // Cuts or extends the file at the current position (write access needed).
 WIN32P_API BOOL SetEndOfFile(HANDLE hFile);
 // Writes the file's data to the disk; a handle without write access fails with
-// ERROR_ACCESS_DENIED, as on Windows.
+// ERROR_ACCESS_DENIED, as on Windows. A failed flush is kept: every later
+// flush of the handle and its CloseHandle fail with the same error (Linux
+// reports data lost on its way to the disk to one fsync only).
 WIN32P_API BOOL FlushFileBuffers(HANDLE hFile);
 
 // The private per-user temporary folder (mode 0700, created on first use), in
@@ -297,7 +299,9 @@ WIN32P_API int OpenPosixFile(std::u16string_view path, int flags, unsigned mode 
 // FILE_SHARE_DELETE). On any failure the temporary file is removed and an
 // existing target stays as it was. ERROR_SUCCESS, or the Win32 error of the
 // first failure: ERROR_PATH_NOT_FOUND for a missing folder, the last error a
-// failing writer left (ERROR_WRITE_FAULT when it left none).
+// failing writer left (ERROR_WRITE_FAULT when it left none). The temporary
+// name follows the rules of the target's own path (no 260-character limit),
+// so any folder the target can lie in takes it.
 WIN32P_API DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void* context), void* context);
 // The same with any callable taking the file's handle.
 template <typename Writer>
@@ -320,6 +324,19 @@ class FileCopyFaultForTesting {
   ~FileCopyFaultForTesting() { FailFileCopyAfterBytesForTesting(~0ull); }
   FileCopyFaultForTesting(const FileCopyFaultForTesting&) = delete;
   FileCopyFaultForTesting& operator=(const FileCopyFaultForTesting&) = delete;
+};
+
+// Tests only: while set, every FlushFileBuffers of a file fails as fsync does
+// once Linux has lost written data on its way to the disk (EIO, which is
+// ERROR_IO_DEVICE); false (the start value) lets flushes through again.
+WIN32P_API void FailFileFlushesForTesting(bool fail);
+// The same for the life of the guard.
+class FileFlushFaultForTesting {
+ public:
+  FileFlushFaultForTesting() { FailFileFlushesForTesting(true); }
+  ~FileFlushFaultForTesting() { FailFileFlushesForTesting(false); }
+  FileFlushFaultForTesting(const FileFlushFaultForTesting&) = delete;
+  FileFlushFaultForTesting& operator=(const FileFlushFaultForTesting&) = delete;
 };
 
 // Tests only: how long an open or a delete waits for the sharing guard that

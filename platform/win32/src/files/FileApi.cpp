@@ -122,6 +122,17 @@ std::u16string Hex(UINT n) {
   return s;
 }
 
+// Where a search for a free temporary name starts (1 to 0xFFFF): different
+// for each call and each process, so that callers seldom meet.
+UINT TempNameStart() {
+  static std::atomic<UINT> s_calls{0};
+  auto ns = std::chrono::steady_clock::now().time_since_epoch().count();
+  UINT n = static_cast<UINT>((ns ^ (ns >> 16) ^ (ns >> 32)) + s_calls.fetch_add(1) * 0x9E37u + ::getpid()) & 0xFFFF;
+  return n == 0 ? 1 : n;
+}
+
+UINT NextTempName(UINT n) { return n == 0xFFFF ? 1 : n + 1; }
+
 // Upper case of each code unit: enough to see which generated names a folder
 // already holds under another case (the exclusive create is the real guard).
 std::u16string UpperKey(std::u16string_view s) {
@@ -312,6 +323,23 @@ DWORD StatFolderVolume(LPCWSTR path, struct statvfs& vfs) {
   return ERROR_SUCCESS;
 }
 
+// Creates a new file "RKT<hex>.tmp" for writing in folder (in folder form),
+// under the rules of any path there: GetTempFileNameW's 260 characters would
+// refuse a deep folder that the target itself lies in. INVALID_HANDLE_VALUE
+// with the last error set when none can be made.
+HANDLE CreateAsideFile(const std::u16string& folder, std::u16string& name) {
+  UINT n = TempNameStart();
+  for (UINT tries = 0; tries < 0xFFFF; ++tries, n = NextTempName(n)) {
+    name = folder + u"RKT" + Hex(n) + u".tmp";
+    // A name taken under another case is found by the mapping and refused too.
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 int OpenPosixFile(std::u16string_view path, int flags, unsigned mode) {
@@ -326,23 +354,19 @@ DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void
   const size_t separator = full.rfind(u'\\');
   if (separator == std::u16string::npos || separator + 1 == full.size()) return ERROR_INVALID_NAME;
   // In the target's folder, so that the rename replaces it in one step.
-  char16_t temp[MAX_PATH + 1] = {};
-  if (::GetTempFileNameW(full.substr(0, separator + 1).c_str(), u"RKT", 0, temp) == 0) {
-    const DWORD e = ::GetLastError();
-    return e == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : e;
-  }
+  std::u16string temp;
+  const HANDLE created = CreateAsideFile(full.substr(0, separator + 1), temp);
+  if (created == INVALID_HANDLE_VALUE) return ::GetLastError();
   // Closes and removes the temporary file unless it took the target's place.
   struct Aside {
-    const char16_t* path;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    const std::u16string& path;
+    HANDLE file;
     bool placed = false;
     ~Aside() {
       if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-      if (!placed) ::DeleteFileW(path);
+      if (!placed) ::DeleteFileW(path.c_str());
     }
-  } aside{temp};
-  aside.file = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (aside.file == INVALID_HANDLE_VALUE) return ::GetLastError();
+  } aside{temp, created};
   ::SetLastError(ERROR_SUCCESS);
   if (!write(aside.file, context)) {
     const DWORD e = ::GetLastError();
@@ -350,7 +374,7 @@ DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void
   }
   if (!::FlushFileBuffers(aside.file)) return ::GetLastError();
   if (!::CloseHandle(std::exchange(aside.file, INVALID_HANDLE_VALUE))) return ::GetLastError();
-  if (!::MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING)) return ::GetLastError();
+  if (!::MoveFileExW(temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING)) return ::GetLastError();
   aside.placed = true;
   return ERROR_SUCCESS;
 }
@@ -427,12 +451,9 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
     return 0;
   }
 
-  static std::atomic<UINT> s_calls{0};
-  auto ns = std::chrono::steady_clock::now().time_since_epoch().count();
-  UINT n = static_cast<UINT>((ns ^ (ns >> 16) ^ (ns >> 32)) + s_calls.fetch_add(1) * 0x9E37u + ::getpid()) & 0xFFFF;
-  if (n == 0) n = 1;
+  UINT n = TempNameStart();
   std::string base = folderPosix == "/" ? std::string() : folderPosix;
-  for (UINT tries = 0; tries < 0xFFFF; ++tries, n = (n == 0xFFFF) ? 1 : n + 1) {
+  for (UINT tries = 0; tries < 0xFFFF; ++tries, n = NextTempName(n)) {
     std::u16string name = prefix + Hex(n) + u".tmp";
     if (taken.count(UpperKey(name))) continue;
     std::string posix = base + '/' + ToUtf8(name);

@@ -120,6 +120,10 @@ bool FileObject::Close() {
   // The descriptor is gone even when close reports an error (EINTR included).
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) err = errno;
   fd = -1;
+  if (const DWORD lost = flushError.load()) {
+    SetLastError(lost);
+    return false;
+  }
   if (err) {
     SetLastErrorFromErrno(err);
     return false;
@@ -218,6 +222,18 @@ bool TargetPosition(const FileObject& f, LONGLONG distance, DWORD method, LONGLO
     return FailWith(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
   if (target < 0) return FailWith(ERROR_NEGATIVE_SEEK);
   return true;
+}
+
+// Set by tests to make flushes fail as a lost write-back does.
+std::atomic<bool> g_flushFaultSetByTests{false};
+
+// fsync, or the failure a test asked for.
+int FileHandleSync(int fd) {
+  if (g_flushFaultSetByTests.load(std::memory_order_relaxed)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
 }
 
 bool MoveTo(const FileObject& f, LONGLONG target) {
@@ -484,8 +500,14 @@ BOOL FlushFileBuffers(HANDLE hFile) {
     DWORD e = PipeFlush(f->fd);
     return e ? FailWith(e) : TRUE;
   }
+  // A later fsync would succeed over the data a failed one lost.
+  if (const DWORD lost = f->flushError.load()) return FailWith(lost);
   // EINVAL and EROFS: a device or file system that has nothing to sync.
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return FailWith(Win32ErrorFromErrno(errno));
+  if (FileHandleSync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const DWORD e = Win32ErrorFromErrno(errno);
+    f->flushError.store(e);
+    return FailWith(e);
+  }
   return TRUE;
 }
 
@@ -569,3 +591,5 @@ std::shared_ptr<void> ExistingFolderHandleAttachment(HANDLE handle) {
 void plat::SetShareGuardWaitForTesting(DWORD milliseconds) {
   plat::detail::g_shareGuardWaitSetByTests.store(milliseconds, std::memory_order_relaxed);
 }
+
+void plat::FailFileFlushesForTesting(bool fail) { g_flushFaultSetByTests.store(fail, std::memory_order_relaxed); }

@@ -382,13 +382,16 @@ TEST_F(FileApi, CopyFaultStopsCopiesAndMovesAcrossVolumesAfterItsBytes) {
   }
 }
 
-TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
-  auto writeText = [](const char* text) {
-    return [text](HANDLE file) {
-      DWORD n = 0;
-      return WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr) != FALSE;
-    };
+// A writer for WriteFileAside that puts the text into the file.
+std::function<bool(HANDLE)> FileApiAsideText(const char* text) {
+  return [text](HANDLE file) {
+    DWORD n = 0;
+    return WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr) != FALSE;
   };
+}
+
+TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
+  const auto writeText = FileApiAsideText;
   EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("first")), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("second")), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(ReadText(P("t.txt")), "second");
@@ -432,6 +435,29 @@ TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
     EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
     EXPECT_TRUE(List("dir").empty());
   }
+  {
+    SCOPED_TRACE("the data is lost on its way to the disk");
+    plat::FileFlushFaultForTesting fault;
+    EXPECT_EQ(plat::WriteFileAside(W(u"t.txt"), writeText("lost")), static_cast<DWORD>(ERROR_IO_DEVICE));
+  }
+  EXPECT_EQ(ReadText(P("t.txt")), "second");
+  EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
+}
+
+// The temporary file lies beside the target under the rules of the target's
+// own path, so a folder any deeper than 260 characters takes it as well.
+TEST_F(FileApi, WriteFileAsideWorksInFoldersDeeperThanTheOldPathLimit) {
+  const testsupport::TestFolder::DeepFolder deep = folder_->MakeDeepFolder(1000);
+  const std::u16string target = W(deep.win + u"\\t.txt");
+  ASSERT_GT(target.size(), 1000u);
+  EXPECT_EQ(plat::WriteFileAside(target, FileApiAsideText("first")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(plat::WriteFileAside(target, FileApiAsideText("second")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(ReadText(P(deep.posix + "/t.txt")), "second");
+  EXPECT_EQ(List(deep.posix), std::vector<std::string>{"t.txt"});
+  // A writer that gives up leaves neither its file nor a changed target there.
+  EXPECT_EQ(plat::WriteFileAside(target, [](HANDLE) { return false; }), static_cast<DWORD>(ERROR_WRITE_FAULT));
+  EXPECT_EQ(ReadText(P(deep.posix + "/t.txt")), "second");
+  EXPECT_EQ(List(deep.posix), std::vector<std::string>{"t.txt"});
 }
 
 TEST_F(FileApi, CopyFileIntoAReadOnlyFolderLeavesNothingBehind) {

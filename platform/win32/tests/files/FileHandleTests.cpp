@@ -322,6 +322,38 @@ TEST_F(FileHandle, AFullDiskReportsTheBytesWritten) {
   EXPECT_EQ(n, 4096u);
 }
 
+// Linux reports a lost write-back to one fsync only, and a later one succeeds
+// over the lost data; the handle keeps the error instead, to its close.
+TEST_F(FileHandle, AFailedFlushFailsEveryLaterFlushAndTheClose) {
+  HANDLE h = Open(W(u"f.bin"), kReadWrite, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "lost", 4, &n, nullptr));
+  {
+    plat::FileFlushFaultForTesting fault;
+    SetLastError(0);
+    EXPECT_FALSE(FlushFileBuffers(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+  }
+  // The disk takes data again, but what was lost stays lost.
+  ASSERT_TRUE(WriteFile(h, "more", 4, &n, nullptr));
+  for (int later = 0; later < 2; ++later) {
+    SCOPED_TRACE("later flush " + std::to_string(later));
+    SetLastError(0);
+    EXPECT_FALSE(FlushFileBuffers(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+  }
+  const size_t before = plat::OpenHandleCountForTesting();
+  SetLastError(0);
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+  EXPECT_EQ(plat::OpenHandleCountForTesting(), before - 1);  // closed all the same
+  // A new handle to the file starts clean.
+  ScopedHandle again(Open(W(u"f.bin"), kReadWrite, 0));
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(FlushFileBuffers(again.get()));
+}
+
 // ---- Handles ----
 
 TEST_F(FileHandle, CloseHandleRefusesWhatIsNotALiveHandle) {

@@ -210,6 +210,19 @@ TEST_F(WinAppProfile, AFailedWriteLeavesTheFileWholeAndTheOldValueRead) {
   EXPECT_EQ(app.GetProfileString(u"S", u"big"), CString(big));
 }
 
+TEST_F(WinAppProfile, AProfileDeeperThanTheOldPathLimitIsWrittenAndReadBack) {
+  const testsupport::TestFolder::DeepFolder deep = folder_->MakeDeepFolder(1000);
+  const std::u16string ini = W(deep.win + u"\\orvida5.ini");
+  CWinApp app;
+  app.SetProfilePathForTesting(ini.c_str());
+  ASSERT_TRUE(app.WriteProfileString(u"S", u"k", u"first")) << GetLastError();
+  ASSERT_TRUE(app.WriteProfileString(u"S", u"k", u"second")) << GetLastError();
+  EXPECT_EQ(List(deep.posix), std::vector<std::string>{"orvida5.ini"});  // no temporary file left
+  CWinApp fresh;
+  fresh.SetProfilePathForTesting(ini.c_str());
+  EXPECT_EQ(fresh.GetProfileString(u"S", u"k"), CString(u"second"));
+}
+
 TEST_F(WinAppProfile, AFileThatCannotBeReadIsLeftAlone) {
   fs::create_directories(P("orvida"));
   struct Case {

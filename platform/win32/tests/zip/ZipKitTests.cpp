@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,18 @@ TEST(ZipKitTest, EntriesComeBackWithTheirNamesSizesAndBytes) {
   EXPECT_EQ(FindEntry(r, "PLAIN.TXT", true, index), kOk);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(FindEntry(r, "PLAIN.TXT", false, index), kNotFound);
+  EXPECT_EQ(CloseRead(r), kOk);
+}
+
+TEST(ZipKitTest, EntriesUnpackIntoFoldersDeeperThanTheOldPathLimit) {
+  testsupport::TestFolder dir;
+  WriteArchive(dir);
+  const testsupport::TestFolder::DeepFolder deep = dir.MakeDeepFolder(1000);
+  Archive* r = nullptr;
+  ASSERT_EQ(OpenArchive(dir.Win(u"archive.zip"), nullptr, &r), kOk);
+  EXPECT_EQ(UnpackToFile(r, 1, dir.Win(deep.win + u"\\deep.bin")), kOk);
+  EXPECT_TRUE(dir.Read(deep.posix + "/deep.bin") == Entries()[1].content);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Posix(deep.posix)), {}), 1);  // no temporary file
   EXPECT_EQ(CloseRead(r), kOk);
 }
 
