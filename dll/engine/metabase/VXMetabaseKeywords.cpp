@@ -1,6 +1,7 @@
 // Keeping a file's keyword tags consistent: the hierarchical keywords built
 // from whatever the file carries on import, the flat IPTC, XMP and PDF lists
-// derived from the hierarchy, and the keyword categories kept in step after
+// derived from the hierarchy (an import keeps the file's own flat keywords
+// beside them), and the keyword categories kept in step after
 // a store. The thesaurus resolves and flattens the hierarchical keywords.
 #include <algorithm>
 #include <mutex>
@@ -61,17 +62,45 @@ bool KeywordsEndsWithAny(const std::vector<CString>& upper, const CString& textU
   return false;
 }
 
+// A tag's values with their texts trimmed, the empty ones left out.
+std::vector<STagValue> KeywordsValues(const VXMetabase::CTagValues& values, UINT tag) {
+  std::vector<STagValue> trimmed;
+  std::vector<STagValue> held;
+  if (tag == 0 || !values.GetValue(tag, held)) return trimmed;
+  for (STagValue& value : held) {
+    value.value.Value().Trim();
+    if (!value.value.Value().IsEmpty()) trimmed.push_back(std::move(value));
+  }
+  return trimmed;
+}
+
 // The trimmed, non-empty texts of a tag's values.
 std::vector<CString> KeywordsTexts(const VXMetabase::CTagValues& values, UINT tag) {
   std::vector<CString> texts;
-  std::vector<STagValue> held;
-  if (tag == 0 || !values.GetValue(tag, held)) return texts;
-  for (const STagValue& value : held) {
-    CString text = value.value.Value();
-    text.Trim();
-    if (!text.IsEmpty()) texts.push_back(text);
-  }
+  for (const STagValue& value : KeywordsValues(values, tag)) texts.push_back(value.value.Value());
   return texts;
+}
+
+CString KeywordsUpper(CString text) { return text.MakeUpper(); }
+
+// A flat keyword of the file that did not go into the hierarchy, with the
+// text it is matched by (upper case, separators made canonical).
+struct KeywordsUnfed {
+  STagValue value;
+  CString key;
+};
+
+// The flat values that no derived keyword and no hierarchy's last level
+// stands for join the derived ones: an import keeps every keyword the file
+// carries, and the write-back after it leaves them in the file.
+void KeywordsKeepUnfed(const std::vector<KeywordsUnfed>& unfed, const std::set<CString>& standIns,
+                       std::vector<STagValue>& derived) {
+  std::set<CString> kept;
+  for (const KeywordsUnfed& flat : unfed) {
+    if (standIns.count(flat.key) || !kept.insert(flat.key).second) continue;
+    derived.push_back(flat.value);
+    derived.back().flags = VXMetabase::eValueUpdate;
+  }
 }
 
 // The keyword's flat form by the thesaurus: the keyword itself without one.
@@ -116,12 +145,20 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
   const bool hadHierarchy = keywordsTag != 0 && values.GetValue(keywordsTag, held) && !held.empty();
 
   std::set<CString> iptcSet, subjectSet;
+  std::vector<KeywordsUnfed> iptcUnfed, subjectUnfed;
   if (hadHierarchy && (mergeFlags & eMKHierarchyMaster)) {
-    for (const CString& text : KeywordsTexts(values, iptcTag)) iptcSet.insert(text);
-    for (const CString& text : KeywordsTexts(values, subjectTag)) subjectSet.insert(text);
+    for (const STagValue& value : KeywordsValues(values, iptcTag)) {
+      iptcSet.insert(value.value.Value());
+      iptcUnfed.push_back({value, KeywordsUpper(value.value.Value())});
+    }
+    for (const STagValue& value : KeywordsValues(values, subjectTag)) {
+      subjectSet.insert(value.value.Value());
+      subjectUnfed.push_back({value, KeywordsUpper(value.value.Value())});
+    }
   } else {
-    auto feed = [&](UINT tag, std::set<CString>* flatSet) {
-      for (CString text : KeywordsTexts(values, tag)) {
+    auto feed = [&](UINT tag, std::set<CString>* flatSet, std::vector<KeywordsUnfed>* unfed) {
+      for (const STagValue& value : KeywordsValues(values, tag)) {
+        CString text = value.value.Value();
         if (!(mergeFlags & eMKNormalize)) {
           if (flatSet) flatSet->insert(text);
           hierarchy.insert(text);
@@ -130,13 +167,15 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
         for (const CString& from : m_importPathSepChars)
           if (!from.IsEmpty() && from != separator) text.Replace(from.GetString(), separator.GetString());
         if (flatSet) flatSet->insert(text);
-        CString upper = text;
-        if (!KeywordsEndsWithAny(matchList, upper.MakeUpper())) hierarchy.insert(text);
+        if (!KeywordsEndsWithAny(matchList, KeywordsUpper(text)))
+          hierarchy.insert(text);
+        else if (unfed)
+          unfed->push_back({value, KeywordsUpper(text)});
       }
     };
-    feed(iptcTag, &iptcSet);
-    if (mergeFlags & eMKSupplementalCategories) feed(supplementalTag, nullptr);
-    feed(subjectTag, &subjectSet);
+    feed(iptcTag, &iptcSet, &iptcUnfed);
+    if (mergeFlags & eMKSupplementalCategories) feed(supplementalTag, nullptr, nullptr);
+    feed(subjectTag, &subjectSet, &subjectUnfed);
     if (VXThesaurus* thesaurus = m_engine->Thesaurus(); thesaurus && (mergeFlags & eMKThesaurus)) {
       std::set<CString> resolved;
       for (const CString& text : hierarchy) {
@@ -156,6 +195,9 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
 
   std::vector<STagValue> hierarchical, iptcDerived, subjectDerived;
   std::set<CString> iptcSeen, subjectSeen;
+  // What stands for a flat keyword that did not feed the hierarchy: a
+  // keyword derived from it, or the last level of a hierarchical keyword.
+  std::set<CString> standIns;
   for (const CString& text : hierarchy) {
     if (text.IsEmpty()) continue;
     UINT flags = eValueUpdate;
@@ -167,7 +209,9 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
       if (!known) flags |= kKeywordsAdded;
     }
     hierarchical.push_back(KeywordsValue(keywordsTag, m_langID, text, flags));
+    for (const CString& last : KeywordsDerive(text, eKWHLastLevel, separator)) standIns.insert(KeywordsUpper(last));
     for (const CString& keyword : KeywordsDerive(KeywordsFlatten(m_engine, text, nullptr), mode, separator)) {
+      standIns.insert(KeywordsUpper(keyword));
       const bool whole = mode == eKWHWhole;
       if (whole || iptcSeen.insert(keyword).second)
         iptcDerived.push_back(
@@ -178,6 +222,11 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
     }
   }
 
+  // Without derived keywords the flat tags stay as they are.
+  if (mode != eKWHNone) {
+    KeywordsKeepUnfed(iptcUnfed, standIns, iptcDerived);
+    KeywordsKeepUnfed(subjectUnfed, standIns, subjectDerived);
+  }
   if (keywordsTag != 0 && (!hadHierarchy || !(mergeFlags & eMKHierarchyMaster))) values.SetValue(hierarchical, false, false);
   if (subjectTag != 0) {
     if (subjectDerived.size() != subjectSet.size()) changedTags.push_back(subjectTag);

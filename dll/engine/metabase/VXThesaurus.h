@@ -312,6 +312,7 @@ class RKENGINE_API VXThesaurus {
 
   // ---- exchange formats
   // Replaces the whole thesaurus by the file's; the error says why it failed.
+  // A failed import leaves the thesaurus as it was.
   bool ImportXML(const CString& path, CString& error);
   // Written aside and moved into place when complete: a failed export leaves an older file as it was.
   bool ExportXML(const CString& path);
@@ -371,6 +372,8 @@ class RKENGINE_API VXThesaurus {
   // top-level list) and its place there.
   bool FindElemList(const CString& elemID, std::vector<SElement>*& list, size_t& index, SElement*& parent);
   void AddUsedIDs(const SElement& element);
+  // The file's entries into this (empty) model; true when at least one was read.
+  bool ReadXML(const CString& path, CString& error);
   // The seed's virtual keywords, or a new entry "Keywords" when the seed cannot give them.
   void ImportSeed();
   bool ExportStep();

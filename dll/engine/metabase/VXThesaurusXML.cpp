@@ -121,55 +121,62 @@ void ThesaurusXMLAddAttribute(CString& attributes, const char16_t* name, const C
 
 bool VXThesaurus::ImportXML(const CString& path, CString& error) {
   error.Empty();
-  CSingleLock lock(&m_csKeywords, TRUE);
-  Clear();
-  bool result = false;
+  // The file is read into a model of its own, which takes this one's place
+  // only when it was read: a failed import leaves the thesaurus as it was.
+  VXThesaurus read(m_engine, false);
+  read.m_langID = m_langID;
+  const bool result = read.ReadXML(path, error);
+  if (result) {
+    CSingleLock lock(&m_csKeywords, TRUE);
+    Clear();
+    m_entries = std::move(read.m_entries);
+    m_usedIDs = std::move(read.m_usedIDs);
+  }
+  if (!error.IsEmpty())
+    if (CTZLLogfile* log = Log()) log->AddError(error.GetString(), __LINE__, RK_SOURCE_FILE);
+  return result;
+}
+
+bool VXThesaurus::ReadXML(const CString& path, CString& error) {
   try {
     IXMLDOMDocumentPtr document;
     const HRESULT created = IXMLDOMDocument::CreateInstance(&document);
     if (FAILED(created) || !document) {
       error.Format(u"Cannot create MSXML4 instance. Make sure MSXML is installed on your machine. HRESULT: %X",
                    static_cast<DWORD>(created));
-    } else {
-      document->Putasync(false);
-      document->PutvalidateOnParse(true);
-      document->PutresolveExternals(false);
-      if (!document->load(_variant_t(path))) {
-        IXMLDOMParseErrorPtr parseError = document->GetparseError();
-        error.Format(u"Error in configuration file %s, line %d: %s", path.GetString(),
-                     parseError ? static_cast<int>(parseError->Getline()) : 0,
-                     parseError ? parseError->Getreason().GetString() : u"");
-      } else {
-        document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
-        int read = 0;
-        for (const IXMLDOMElementPtr& node : ThesaurusXMLSelect(document.GetInterfacePtr(),
-                                                                u"vx_thesaurus/thesaurus/tentry")) {
-          STEntry entry;
-          if (!ProcessEntry(node.GetInterfacePtr(), entry, error)) break;
-          m_entries.push_back(std::move(entry));
-          ++read;
-        }
-        if (read == 0) {
-          error = u"This document is not of the right kind, or does not use the correct syntax.";
-        } else {
-          result = true;
-        }
-        SortEntries(m_entries, eSortAlphabetical, true, nullptr);
-      }
+      return false;
     }
+    document->Putasync(false);
+    document->PutvalidateOnParse(true);
+    document->PutresolveExternals(false);
+    if (!document->load(_variant_t(path))) {
+      IXMLDOMParseErrorPtr parseError = document->GetparseError();
+      error.Format(u"Error in configuration file %s, line %d: %s", path.GetString(),
+                   parseError ? static_cast<int>(parseError->Getline()) : 0,
+                   parseError ? parseError->Getreason().GetString() : u"");
+      return false;
+    }
+    document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
+    for (const IXMLDOMElementPtr& node :
+         ThesaurusXMLSelect(document.GetInterfacePtr(), u"vx_thesaurus/thesaurus/tentry")) {
+      STEntry entry;
+      if (!ProcessEntry(node.GetInterfacePtr(), entry, error)) break;
+      m_entries.push_back(std::move(entry));
+    }
+    SortEntries(m_entries, eSortAlphabetical, true, nullptr);
+    if (m_entries.empty()) {
+      error = u"This document is not of the right kind, or does not use the correct syntax.";
+      return false;
+    }
+    return true;
   } catch (const _com_error& e) {
     error.Format(u"Error loading/processing configuration (%s)", e.ErrorMessage().GetString());
-    result = false;
   } catch (const CException&) {
     error = u"Error loading/processing configuration (CEx)";
-    result = false;
   } catch (...) {
     error = u"Error loading/processing configuration (...)";
-    result = false;
   }
-  if (!error.IsEmpty())
-    if (CTZLLogfile* log = Log()) log->AddError(error.GetString(), __LINE__, RK_SOURCE_FILE);
-  return result;
+  return false;
 }
 
 bool VXThesaurus::ProcessEntry(IXMLDOMElement* node, STEntry& entry, CString& error) {

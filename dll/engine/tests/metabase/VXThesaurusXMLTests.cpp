@@ -1,10 +1,12 @@
 // The thesaurus's XML and text forms on real files, and combining two
 // thesauri: round trips of every field, the reading errors, documents with
 // type declarations refused, files in three encodings, and failed exports
-// that leave the older file as it was.
+// that leave the older file as it was; random trees through the text and
+// XML forms, and failed imports that leave the thesaurus as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -106,7 +108,7 @@ TEST_F(ThesaurusFiles, ReadingErrorsSayWhatIsWrong) {
                           "</elem></elem></elements></tentry>"),
        true, "Duplicate ID X for elem", 1},
       {"a wrong root", "<other><thesaurus>" + good + "</thesaurus></other>", false,
-       "This document is not of the right kind, or does not use the correct syntax.", 0},
+       "This document is not of the right kind, or does not use the correct syntax.", 1},
       {"a bad entry sortorder",
        XMLDocument(good + "<tentry sortorder=\"sideways\"><names><name xml:lang=\"en\">Two</name></names></tentry>"),
        true, "Invalid sortorder for tentry", 1},
@@ -142,7 +144,7 @@ TEST_F(ThesaurusFiles, ReadingErrorsSayWhatIsWrong) {
                           "<e xml:lang=\"en\">a</e></elem></elements></tentry>"),
        true, "Invalid group attribute", 1},
       {"the first entry failing", XMLDocument("<tentry/>" + good), false,
-       "This document is not of the right kind, or does not use the correct syntax.", 0},
+       "This document is not of the right kind, or does not use the correct syntax.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,6 +155,8 @@ TEST_F(ThesaurusFiles, ReadingErrorsSayWhatIsWrong) {
     EXPECT_EQ(t.ImportXML(Win(u"case.xml"), error), c.result);
     EXPECT_EQ(U8(error), c.error);
     EXPECT_EQ(t.Entries().size(), c.entries);
+    // What was read replaced the thesaurus; a failed import kept it.
+    EXPECT_EQ(t.Entries().empty() ? "" : U8(t.Entries()[0].ID), c.result ? "T1" : "OLD");
   }
 }
 
@@ -226,6 +230,121 @@ TEST_F(ThesaurusFiles, AFailedExportLeavesTheOlderFileAsItWas) {
 
   ASSERT_TRUE(t.ExportXML(Win(u"t.xml")));
   EXPECT_NE(db_.Folder().Read("t.xml"), "older");
+}
+
+// ---- round trips and failed imports
+
+// A random element tree in the text form: depth by TABs (at most one level
+// deeper than the line before), groups in brackets, synonyms in braces, names
+// with blanks, XML's special characters and letters beyond ASCII, and both
+// kinds of line end. The same seed gives the same tree.
+std::string ThesaurusXMLRandomTree(unsigned seed) {
+  static const char* const kParts[] = {"ka", "Lo", "mi", "NE", "su", "t\xC3\xA4", "\xC3\x9F", "&", "<b>",
+                                       "\"q\"", "'", "7", "\xE6\x97\xA5", "x y"};
+  std::mt19937 random(seed);
+  auto pick = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  std::string text = "\xEF\xBB\xBF";
+  size_t depth = 0;
+  const size_t lines = 1 + pick(40);
+  for (size_t i = 0; i < lines; ++i) {
+    depth = i == 0 ? 0 : pick(depth + 2);
+    std::string name;
+    for (size_t parts = 1 + pick(3); parts > 0; --parts) name += kParts[pick(std::size(kParts))];
+    const size_t kind = pick(10);
+    if (kind == 0) name = "[" + name + "]";
+    if (kind == 1) name = "{" + name + "}";
+    text += std::string(depth, '\t') + name + (pick(2) ? "\r\n" : "\n");
+  }
+  return text;
+}
+
+size_t ThesaurusXMLIdsFromADigit(const std::vector<SElement>& elements) {
+  size_t count = 0;
+  for (const SElement& e : elements)
+    count += (!e.ID.IsEmpty() && e.ID[0] >= u'0' && e.ID[0] <= u'9') + ThesaurusXMLIdsFromADigit(e.Elements);
+  return count;
+}
+
+TEST_F(ThesaurusFiles, RandomTextTreesComeBackWholeThroughTheXMLForm) {
+  size_t fromADigit = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string tree = ThesaurusXMLRandomTree(seed);
+    db_.Folder().Write("tree.txt", tree);
+    Thesaurus made(&Engine(), false);
+    made.SetLangID(u"en");
+    ASSERT_EQ(made.AddEntry(Entry(kFilesVKW, u"Keywords", {})), Thesaurus::Ok);
+    ASSERT_TRUE(made.ImportText(CString(kFilesVKW), Win(u"tree.txt"), CString(u"en"), 2)) << tree;
+    ASSERT_TRUE(made.ExportXML(Win(u"tree.xml")));
+    fromADigit += ThesaurusXMLIdsFromADigit(made.Entries()[0].Elements);
+
+    Thesaurus read(&Engine(), false);
+    read.SetLangID(u"en");
+    CString error;
+    ASSERT_TRUE(read.ImportXML(Win(u"tree.xml"), error)) << U8(error) << "\n" << tree;
+    EXPECT_TRUE(error.IsEmpty()) << U8(error);
+    EXPECT_EQ(Stored(read), Stored(made)) << tree;
+  }
+  EXPECT_GT(fromADigit, 0u);  // the ids that libxml2 takes for no names were there
+}
+
+TEST_F(ThesaurusFiles, AFailedImportLeavesTheThesaurusAsItWas) {
+  Thesaurus& t = T();
+  ASSERT_EQ(t.AddEntry(Entry(kFilesVKW, u"Keywords", {})), Thesaurus::Ok);
+  db_.Folder().Write("tree.txt", ThesaurusXMLRandomTree(7));
+  ASSERT_TRUE(t.ImportText(CString(kFilesVKW), Win(u"tree.txt"), CString(u"en"), 2));
+  Thesaurus::SHistory history(kFilesVKW);
+  history.AddRecent(Thesaurus::SHistoryItem(VXLangString(u"en", u"kept"), 1, 0));
+  t.SetHistory(history);
+  ASSERT_TRUE(t.ExportXML(Win(u"whole.xml")));
+  // The export without its two comment lines, which carry the time.
+  auto exported = [this](const char* name) {
+    const std::string text = db_.Folder().Read(name);
+    return text.substr(std::min(text.find("<vx_thesaurus"), text.size()));
+  };
+  const std::string whole = db_.Folder().Read("whole.xml");
+  const std::string before = Stored(t);
+  const std::string exportedBefore = exported("whole.xml");
+  const std::string inDatabase = StoredBytes();
+
+  const std::string badFlag = "<tentry xml:id=\"1A\"><names><name xml:lang=\"en\">One</name></names><elements>"
+                              "<elem xml:id=\"2B\" group=\"2\"><e xml:lang=\"en\">a</e></elem></elements></tentry>";
+  const struct {
+    const char* what;
+    std::string document;
+  } cases[] = {
+      {"a truncated file", whole.substr(0, whole.size() / 2)},
+      {"a file cut before its last line", whole.substr(0, whole.rfind("</vx_thesaurus>"))},
+      {"an element with a bad flag", XMLDocument(badFlag)},
+      {"an element name without a language",
+       XMLDocument("<tentry><names><name xml:lang=\"en\">One</name></names><elements><elem xml:id=\"2B\">"
+                   "<e>a</e></elem></elements></tentry>")},
+      {"a wrong root", "<other><thesaurus>" + badFlag + "</thesaurus></other>"},
+      {"an empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_.Folder().Write("bad.xml", c.document);
+    CString error;
+    EXPECT_FALSE(t.ImportXML(Win(u"bad.xml"), error));
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_TRUE(Stored(t) == before);  // the export below shows what differs
+    ASSERT_TRUE(t.ExportXML(Win(u"after.xml")));
+    EXPECT_EQ(exported("after.xml"), exportedBefore);
+    Thesaurus::SHistory kept;
+    ASSERT_TRUE(t.GetHistory(CString(kFilesVKW), kept, CString(), false));
+    EXPECT_EQ(kept.Items[Thesaurus::SHistory::eItemRecent].size(), 1u);
+  }
+  CString error;
+  EXPECT_FALSE(t.ImportXML(Win(u"missing.xml"), error));
+  EXPECT_EQ(Stored(t), before);
+  EXPECT_EQ(StoredBytes(), inDatabase);
+  // The ids of a refused file were never taken.
+  SElement fresh = Elem(u"2B", u"Fresh");
+  EXPECT_EQ(t.AddElem(CString(kFilesVKW), nullptr, true, fresh, 0), Thesaurus::Ok);
+
+  ASSERT_TRUE(t.ImportXML(Win(u"whole.xml"), error)) << U8(error);
+  EXPECT_EQ(Stored(t), before);
 }
 
 // ---- text

@@ -122,6 +122,7 @@ class WriteBackDatabase {
     return testsupport::ToolOutput({"exiftool", "-b", "-" + tag, posix});
   }
   __int64 Number(const std::u16string& sql) { return metabasetest::Number(path_, sql.c_str()); }
+  std::vector<std::u16string> Column(const std::u16string& sql) { return metabasetest::Column(path_, sql.c_str()); }
   static std::u16string Id(UINT id) { return plat::FromUtf8(std::to_string(id)); }
   __int64 PendingRows(UINT id) {
     return Number(u"SELECT (SELECT COUNT(*) FROM md_tag_data_wb WHERE oid = " + Id(id) +

@@ -295,8 +295,10 @@ void OnParseError(void* userData, xmlErrorPtr error) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(userData);
   if (ctxt == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
   // Documents are never validated: what libxml2 reports as invalid (such as
-  // an xml:id value used twice) leaves a well-formed document loadable.
-  if (error->domain == XML_FROM_VALID) return;
+  // an xml:id value used twice) leaves a well-formed document loadable. An
+  // xml:id value that is not a name (a GUID that begins with a digit) comes
+  // from its DTD checks instead, and is just as much a validity error.
+  if (error->domain == XML_FROM_VALID || error->code == XML_DTD_XMLID_VALUE) return;
   auto state = static_cast<ParseState*>(ctxt->_private);
   if (state == nullptr || state->haveError) return;
   state->haveError = true;

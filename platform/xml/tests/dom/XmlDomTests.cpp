@@ -307,6 +307,39 @@ TEST(XmlDomParseErrors, ValidityIsNotAWellFormednessError) {
   EXPECT_EQ(second->getAttribute(u"xml:id").ToString().str(), u"x");
 }
 
+// libxml2 reports an xml:id that is not a name from its DTD checks, not as
+// the validity error of a repeated one; neither may fail a load, from a text
+// or from a file (the thesaurus writes GUIDs as ids, most begin with a digit).
+TEST(XmlDomParseErrors, NoXmlIdValueFailsALoad) {
+  const struct {
+    const char* xml;
+    const char16_t* second;
+  } cases[] = {
+      {"<r><a xml:id='x'/><b xml:id='x'/></r>", u"x"},
+      {"<r><a xml:id='7D1C2A90-0B4E-4F5A-9C3D-2E6F8A1B4C5D'/><b xml:id='1'/></r>", u"1"},
+      {"<r><a xml:id='two words'/><b xml:id=''/></r>", u""},
+      {"<r><a xml:id='-x'/><b xml:id='a:b'/></r>", u"a:b"},
+  };
+  TestFolder folder;
+  for (const auto& c : cases) {
+    folder.Write("ids.xml", c.xml);
+    const std::u16string text(c.xml, c.xml + std::char_traits<char>::length(c.xml));
+    for (const bool fromFile : {false, true}) {
+      IXMLDOMDocument2Ptr doc = NewDocument();
+      const VARIANT_BOOL loaded = fromFile ? doc->load(_variant_t(CString(folder.Win(u"ids.xml").c_str())))
+                                           : doc->loadXML(text.c_str());
+      ASSERT_TRUE(loaded) << c.xml << (fromFile ? " (file): " : " (text): ")
+                          << doc->GetparseError()->Getreason().str();
+      EXPECT_EQ(doc->GetparseError()->GeterrorCode(), 0) << c.xml;
+      IXMLDOMNodeListPtr list = doc->selectNodes(u"r/*");
+      ASSERT_EQ(list->Getlength(), 2) << c.xml;
+      IXMLDOMElementPtr second;
+      list->Getitem(1)->QueryInterface(&second);
+      EXPECT_EQ(second->getAttribute(u"xml:id").ToString().str(), c.second) << c.xml;
+    }
+  }
+}
+
 TEST(XmlDomParseErrors, AFailedLoadLeavesEarlierNodesUsable) {
   IXMLDOMDocument2Ptr doc = LoadText(u"<r><a>kept</a></r>");
   IXMLDOMNodePtr a = doc->selectSingleNode(u"r/a");
