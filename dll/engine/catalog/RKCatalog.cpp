@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -22,6 +24,14 @@ constexpr UINT kCatalogBitGrowth = 32;
 bool CatalogSameText(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()) == 0; }
 
 bool CatalogSameText(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// Of two names equal to the looked-up one ignoring case: the exact one first,
+// then by code units, the order in which a path's name resolves on disk.
+bool CatalogNamePrecedes(const CString& a, const CString& b, const CString& name) {
+  const bool exactA = a == name, exactB = b == name;
+  if (exactA != exactB) return exactA;
+  return std::u16string_view(a.GetString()) < std::u16string_view(b.GetString());
+}
 
 // An empty given value matches any.
 bool CatalogMediumMatches(const CString& given, const CString& stored) {
@@ -232,13 +242,36 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
   return eResultSuccess;
 }
 
+std::vector<UINT> CRKCatalog::LookupFiles(const CString& name, UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  std::vector<std::pair<const CString*, UINT>> found;
+  if (const CRKFolder5* folder = GetFolder(folderId))
+    for (UINT id : folder->Files()) {
+      const CRKCatFile5* file = GetFile(id);
+      if (file && CatalogSameText(file->Properties().Name, name)) found.emplace_back(&file->Properties().Name, id);
+    }
+  std::stable_sort(found.begin(), found.end(),
+                   [&](const auto& a, const auto& b) { return CatalogNamePrecedes(*a.first, *b.first, name); });
+  std::vector<UINT> ids;
+  ids.reserve(found.size());
+  for (const auto& [fileName, id] : found) ids.push_back(id);
+  return ids;
+}
+
 UINT CRKCatalog::FolderLookupFile(const CRKFolder5& folder, const CString& name) {
   CSingleLock lock(&m_cs, TRUE);
+  UINT best = 0;
+  const CString* bestName = nullptr;
   for (UINT id : folder.Files()) {
     const CRKCatFile5* file = GetFile(id);
-    if (file && CatalogSameText(file->Properties().Name, name)) return id;
+    if (!file || !CatalogSameText(file->Properties().Name, name)) continue;
+    if (file->Properties().Name == name) return id;
+    if (!bestName || CatalogNamePrecedes(file->Properties().Name, *bestName, name)) {
+      best = id;
+      bestName = &file->Properties().Name;
+    }
   }
-  return 0;
+  return best;
 }
 
 UINT CRKCatalog::LookupFile(const CString& name, UINT folderId) {

@@ -107,10 +107,16 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool GroupExists(UINT oid);
   DWORD GetFileFolder(UINT fileId, UINT& folderId);
   DWORD GetFileURI(UINT fileId, CRKURI& uri);
-  // Names compare ignoring case; 0 when none (or no such folder).
+  // Names compare ignoring case; a file of exactly that name comes first
+  // (a folder on Linux may hold names that differ only in case), else the
+  // one whose name is first by code units, as a path resolves; 0 when none
+  // (or no such folder).
   UINT LookupFile(const CString& name, UINT folderId);
   UINT FolderLookupFile(const CRKFolder5& folder, const CString& name);
   bool HasFolderFile(UINT folderId, const CString& name);
+  // Every file of the folder whose name equals the name ignoring case, in
+  // the order LookupFile prefers them; empty when none (or no such folder).
+  std::vector<UINT> LookupFiles(const CString& name, UINT folderId);
   // The lowest id of a folder at that location (ignoring case) on that
   // medium; an empty medium id or serial matches any.
   UINT LookupFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial);

@@ -1222,6 +1222,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // catalogued folder holding it), last update from disk, pending bit
   // cleared. Always true.
   bool SetFolderProps(const VXFSFolder& tree, CRKFolder5& folder) const;
+  // The record that stands for the file of that name in the folder
+  // (RKEngineFiles.cpp): the one of exactly that name, else one whose name
+  // differs only in case (the file renamed in case), except one whose own
+  // name is a second file on disk beside it; 0 when none.
+  UINT LookupDiskFile(UINT folderId, const CString& name) const;
 
   // ---- scanning folders into the catalogue
   DWORD AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,

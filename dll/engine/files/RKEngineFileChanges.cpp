@@ -117,7 +117,7 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
     }
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::AddFile(CRKCatFile5*)", __LINE__);
     if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
-    file->Oid() = m_catalog->FolderLookupFile(folder, file->Properties().Name);
+    file->Oid() = LookupDiskFile(folderId, file->Properties().Name);
     if (file->Oid() != 0) {
       const DWORD result = m_catalog->UpdateFile(*file);
       if (result != rk::kEngineSuccess) return result;

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFolder5.h"
 #include "plugincore/VXPlugInManager.h"
 
 UINT CRKEngine5::GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial) const {
@@ -32,6 +34,35 @@ UINT CRKEngine5::GetFile(const CString& fullPath, ULONG serial) const {
   const UINT folder = GetFolderOid(VXFileSystem::GetPathFromFileName(fullPath), nullptr, serial);
   if (folder == 0) return 0;
   return m_catalog->LookupFile(VXFileSystem::GetNameExtFromFileName(fullPath), folder);
+}
+
+namespace {
+
+// The path names an entry of exactly that name: on Linux a name that differs
+// only in case resolves to another file when this one is missing.
+bool EngineFilesOnDiskAs(const CRKFolder5& folder, const CString& name) {
+  const CRKURI location(folder.URI().AsString() + name.GetString(), false);
+  VXFSFile disk;
+  return disk.Load(CString(location.WindowsPath().c_str())) && disk.Name() == name;
+}
+
+}  // namespace
+
+UINT CRKEngine5::LookupDiskFile(UINT folderId, const CString& name) const {
+  const std::vector<UINT> matches = m_catalog->LookupFiles(name, folderId);
+  if (matches.empty()) return 0;
+  CRKCatFile5 record;
+  if (m_catalog->LookupFile(matches.front(), record) != rk::kEngineSuccess || record.Properties().Name == name)
+    return matches.front();
+  // Only other cases are catalogued; the disk is asked only now.
+  CRKFolder5 folder;
+  if (m_catalog->LookupFolder(folderId, folder) != rk::kEngineSuccess || !EngineFilesOnDiskAs(folder, name))
+    return matches.front();
+  for (const UINT id : matches)
+    if (m_catalog->LookupFile(id, record) == rk::kEngineSuccess &&
+        !EngineFilesOnDiskAs(folder, record.Properties().Name))
+      return id;
+  return 0;
 }
 
 // ---- file lists and look-ups, in the engine's guard

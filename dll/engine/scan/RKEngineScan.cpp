@@ -3,6 +3,8 @@
 // and what vanished from disk removed, but only where the medium that held
 // it is still there (a medium that is merely unplugged keeps its records).
 #include <chrono>
+#include <optional>
+#include <set>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/core/RKURI.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
@@ -28,6 +31,7 @@
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
 #include "win32/AfxMt.h"
+#include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
 #include "win32/Volume.h"
@@ -69,6 +73,26 @@ bool ScanCancelSignalled(CEvent* cancel) {
   if (!cancel || !cancel->Lock(0)) return false;
   cancel->Unlock();
   return true;
+}
+
+// Names ordered as the catalogue compares them, ignoring case.
+struct SScanNoCaseLess {
+  bool operator()(const CString& a, const CString& b) const { return _wcsicmp(a.GetString(), b.GetString()) < 0; }
+};
+
+// On Linux a name whose file is gone resolves to a file whose name differs
+// only in case: when that one was just read under a name of its own, the
+// path is not this record's file. The names read are gathered at the first
+// question, which only records missing from the scan's own list raise.
+bool ScanResolvesToTwin(const VXFSFolder& tree, std::optional<std::set<CString, SScanNoCaseLess>>& treeNames,
+                        const CString& name, const CString& path) {
+  if (!treeNames) {
+    treeNames.emplace();
+    for (const VXFSFile& file : tree.Files()) treeNames->insert(file.Name());
+  }
+  if (!treeNames->count(name)) return false;
+  VXFSFile disk;
+  return disk.Load(path) && disk.Name() != name;
 }
 
 // The scan's callback lives on the engine only while the scan runs.
@@ -363,12 +387,18 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
           m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
         } else if (done == rk::kEngineSuccess) {
           const std::vector<UINT> files = stored.Files();
+          std::optional<std::set<CString, SScanNoCaseLess>> treeNames;
           for (const UINT fileId : files) {
             if (onDisk.count(fileId)) continue;
             CRKURI location;
-            if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess) continue;
+            CRKCatFile5 record;
+            if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess ||
+                m_catalog->LookupFile(fileId, record) != rk::kEngineSuccess)
+              continue;
             const CString path(location.WindowsPath().c_str());
-            if (VXFileSystem::FileExistsStatic(path)) continue;
+            if (VXFileSystem::FileExistsStatic(path) &&
+                !ScanResolvesToTwin(tree, treeNames, record.Properties().Name, path))
+              continue;
             // The medium may have gone while the loop ran.
             if (!ScanMediumPresent(folderPath, serial)) break;
             ++counter;

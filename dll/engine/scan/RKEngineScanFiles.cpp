@@ -103,7 +103,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     return rk::kEngineSuccess;
   }
   const CString name = file.Name();
-  fileId = m_catalog->LookupFile(name, folderId);
+  fileId = LookupDiskFile(folderId, name);
   // Begun before the first write only: a current file costs no statement.
   // One that cannot begin fails the file, so a scan that wrote nothing does
   // not pass for done.

@@ -1,19 +1,22 @@
 // Scanning folder trees: progress, rescans that remove what vanished (only
 // where its medium is there), cancelling, committed slices, link loops, the
-// cache folder and update-only scans.
+// cache folder, update-only scans and names that differ only in case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/VXEvent.h"
+#include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "testsupport/DriveTable.h"
 #include "win32/AfxMt.h"
 #include "win32/TextConv.h"
@@ -283,6 +286,64 @@ TEST_F(ScanTest, LinkLoopsTheCacheFolderAndUpdateOnlyScans) {
   EXPECT_EQ(Folders(), folders);
   EXPECT_EQ(Engine().ScanFolders(fresh, false, nullptr, nullptr, nullptr, 0), 10001u);
   EXPECT_EQ(Folders(), folders + 1);
+}
+
+TEST_F(ScanTest, NamesThatDifferOnlyInCaseAreTwoFilesAndRecordsFollowThemExactly) {
+  WriteJpeg("Twin.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  WriteJpeg("twin.JPG");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  const UINT folder = FolderId(u"");
+  ASSERT_NE(folder, 0u);
+  // The names of the folder's records by id, and each record's own name for
+  // its path: the look-up by path finds the record of that exact name.
+  auto names = [&] {
+    std::map<UINT, std::string> byId;
+    std::vector<UINT> files;
+    EXPECT_EQ(Engine().GetFolderFiles(folder, files, false), 10001u);
+    for (const UINT id : files) {
+      const CString name = Record(id).Properties().Name;
+      byId[id] = plat::ToUtf8(name.GetString());
+      EXPECT_EQ(FileId(name.GetString()), id) << byId[id];
+    }
+    return byId;
+  };
+  const UINT upper = FileId(u"Twin.jpg"), lower = FileId(u"twin.JPG");
+  EXPECT_NE(upper, lower);
+  EXPECT_EQ(names(), (std::map<UINT, std::string>{{upper, "Twin.jpg"}, {lower, "twin.JPG"}}));
+  // A name of neither case finds the record of the file its path resolves to.
+  VXFSFile resolved;
+  ASSERT_TRUE(VXFileSystem::GetFileInformationStatic(Win(u"TWIN.JPG"), resolved));
+  EXPECT_EQ(resolved.Name(), u"Twin.jpg");
+  EXPECT_EQ(FileId(u"TWIN.JPG"), upper);
+  // The queue rows a scan adds to an emptied queue (as the workers leave it).
+  auto queuedByScan = [&] {
+    Engine().UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eAll);
+    EXPECT_EQ(Scan({u""}), 10001u);
+    return CountRows(u"SELECT COUNT(*) FROM updqueue");
+  };
+  // An unchanged folder queues nothing, however often it is scanned.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(queuedByScan(), 0) << i;
+
+  // One twin renamed in case only keeps its record, then the twins go one at
+  // a time; each time the records follow and a second scan queues nothing.
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    std::map<UINT, std::string> expected;
+  } steps[] = {
+      {"rename Twin.jpg to TWIN.jpg", [&] { std::filesystem::rename(Posix("Twin.jpg"), Posix("TWIN.jpg")); },
+       {{upper, "TWIN.jpg"}, {lower, "twin.JPG"}}},
+      {"remove TWIN.jpg", [&] { std::filesystem::remove(Posix("TWIN.jpg")); }, {{lower, "twin.JPG"}}},
+      {"remove twin.JPG", [&] { std::filesystem::remove(Posix("twin.JPG")); }, {}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.change();
+    ASSERT_EQ(Scan({u""}), 10001u);
+    EXPECT_EQ(names(), s.expected);
+    EXPECT_EQ(queuedByScan(), 0);
+  }
 }
 
 }  // namespace

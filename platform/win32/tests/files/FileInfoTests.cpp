@@ -64,6 +64,24 @@ TEST_F(FileInfo, ListingsComeInNtfsOrderWithDotsFirst) {
   EXPECT_EQ(error, DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(FileInfo, NamesThatDifferOnlyInCaseAreEachFoundAsThemselves) {
+  WriteText(P("Twin.jpg"), "upper");
+  WriteText(P("twin.JPG"), "lower, longer");
+  EXPECT_EQ(Listing(W(u"*")), (std::vector<std::string>{".", "..", "Twin.jpg", "twin.JPG"}));
+  // Each exact name finds its own file; a name of neither case the first by code units.
+  const struct {
+    const char16_t* asked;
+    const char* found;
+    DWORD size;
+  } cases[] = {{u"Twin.jpg", "Twin.jpg", 5}, {u"twin.JPG", "twin.JPG", 13}, {u"TWIN.JPG", "Twin.jpg", 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Listing(W(c.asked)), std::vector<std::string>{c.found}) << U8(c.asked);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(W(c.asked).c_str(), GetFileExInfoStandard, &data)) << U8(c.asked);
+    EXPECT_EQ(data.nFileSizeLow, c.size) << U8(c.asked);
+  }
+}
+
 TEST_F(FileInfo, ListingsSkipNamesWithoutWindowsFormAndLeakNoHandles) {
   WriteText(P("good.jpg"), "x");
   WriteText(P("back\\slash.jpg"), "x");
