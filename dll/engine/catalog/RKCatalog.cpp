@@ -62,7 +62,10 @@ CRKCatalog::CRKCatalog() : m_lastPersSelUpdate(static_cast<__int64>(::time(nullp
   NewHeader();
 }
 
-CRKCatalog::~CRKCatalog() { delete m_groupCache; }
+CRKCatalog::~CRKCatalog() {
+  WatchRollbacks(nullptr);
+  delete m_groupCache;
+}
 
 void CRKCatalog::SetEngine(CRKEngine5* engine) { m_engine = engine; }
 

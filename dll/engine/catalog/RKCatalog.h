@@ -12,6 +12,7 @@
 // begin), 10003 an MFC exception.
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -433,6 +434,30 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // ---- category formulas
   UINT m_failGroupLookup = 0;
   CRKBlobStore m_stores[eStoreCount];
+
+  // ---- rollbacks: the records as the database held them before the open
+  // outermost transaction first wrote them (bytes as stored, none for a row
+  // that was not there), put back in memory when that transaction rolls
+  // back, so that memory holds what the file holds whichever change frame
+  // around the catalogue's own ends without a commit.
+  struct SRollbackJournal {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
+  };
+  // Notes the record's row before a write to it; writes outside a transaction are durable at once.
+  void JournalBefore(int slot, UINT oid);
+  // Deletes the row, noted first.
+  int DeleteRecord(int slot, UINT oid);
+  // The folder's record in memory becomes its row as the database holds it; false when it cannot be read.
+  bool ReloadFolder(UINT oid);
+  void WatchRollbacks(CRKSQLite* db);
+  void OnRollback(DWORD thread, ULONGLONG transaction);
+  template <typename Record>
+  void RestoreRecords(std::map<UINT, Record>& records, int slot);
+  SRollbackJournal m_journal;
+  CRKSQLite* m_rollbackDb = nullptr;
+  ULONGLONG m_rollbackToken = 0;
 };
 
 static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);

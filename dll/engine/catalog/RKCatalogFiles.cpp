@@ -37,7 +37,7 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
     m_files.emplace(fileId, record);
     const DWORD stored = StoreFile(fileId);
     if (stored != eResultSuccess) {
-      m_stores[eStoreFiles].Delete(fileId);
+      DeleteRecord(eStoreFiles, fileId);
       m_files.erase(fileId);
       FilesRaise(Log(), stored, __LINE__);
     }
@@ -161,7 +161,7 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
       }
       leftGroups.push_back(id);
     }
-    const DWORD deleted = FilesMap(m_stores[eStoreFiles].Delete(fileId));
+    const DWORD deleted = FilesMap(DeleteRecord(eStoreFiles, fileId));
     if (deleted == eResultSuccess) {
       m_files.erase(fileId);
       return deleted;

@@ -64,7 +64,7 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
   m_folders.emplace(folderId, record);
   const DWORD stored = StoreFolder(folderId);
   if (stored != eResultSuccess) {
-    m_stores[eStoreFolders].Delete(folderId);
+    DeleteRecord(eStoreFolders, folderId);
     m_folders.erase(folderId);
     FoldersRaise(Log(), stored, __LINE__);
   }
@@ -166,7 +166,7 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
         return stored;
       }
     }
-    const DWORD deleted = FoldersMap(m_stores[eStoreFolders].Delete(folderId));
+    const DWORD deleted = FoldersMap(DeleteRecord(eStoreFolders, folderId));
     if (deleted != eResultSuccess) {
       if (Log()) Log()->AddError(deleted, __LINE__, RK_SOURCE_FILE);
       return deleted;
@@ -278,7 +278,17 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
       if (moved != eResultSuccess && Log()) Log()->AddError(moved, __LINE__, RK_SOURCE_FILE);
     }
     ConnectChildren(folderId);
-    return StoreFolder(folderId);
+    // The folder itself not stored: when nothing stored it on the way (a
+    // child's move or a connection stores it as their parent), its old
+    // place comes back with its parents as they were; else memory keeps
+    // what was stored last.
+    const DWORD stored = StoreFolder(folderId);
+    if (stored != eResultSuccess && ReloadFolder(folderId)) {
+      const CRKFolder5* held = GetFolder(folderId);
+      if (held->URI().AsString() == before.URI().AsString() && held->ParentFolder() == before.ParentFolder())
+        undo(stored);
+    }
+    return stored;
   });
 }
 
@@ -289,6 +299,24 @@ DWORD CRKCatalog::MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target) {
   const UINT targetId = target.Oid();
   const CRKFolder5 folderBefore = folder;
   const CRKFolder5 targetBefore = target;
+  bool targetStored = false;
+  // Everything back: both records, and each file's folder id, stored.
+  auto undo = [&](DWORD code) {
+    folder = folderBefore;
+    target = targetBefore;
+    if (targetStored) {
+      const DWORD stored = StoreFolder(targetId);
+      if (stored != eResultSuccess && Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
+    }
+    for (UINT fileId : folderBefore.Files()) {
+      CRKCatFile5* file = GetFile(fileId);
+      if (!file || file->Properties().FolderId == folderId) continue;
+      file->Properties().FolderId = folderId;
+      const DWORD stored = StoreFile(fileId);
+      if (stored != eResultSuccess && Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
+    }
+    return code;
+  };
   DWORD result = eResultSuccess;
   for (UINT fileId : folderBefore.Files()) {
     CRKCatFile5* file = GetFile(fileId);
@@ -299,23 +327,13 @@ DWORD CRKCatalog::MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target) {
     if (result != eResultSuccess) break;
   }
   if (result == eResultSuccess) result = StoreFolder(targetId);
-  if (result != eResultSuccess) {
-    // Everything back: both records, and each file's folder id, stored.
-    folder = folderBefore;
-    target = targetBefore;
-    for (UINT fileId : folderBefore.Files()) {
-      CRKCatFile5* file = GetFile(fileId);
-      if (!file || file->Properties().FolderId == folderId) continue;
-      file->Properties().FolderId = folderId;
-      const DWORD stored = StoreFile(fileId);
-      if (stored != eResultSuccess && Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
-    }
-    return result;
-  }
+  if (result != eResultSuccess) return undo(result);
+  targetStored = true;
   folder.Files().clear();
   folder.Thumbnail() = 0;
+  // A folder that still lists the files in the database keeps them in memory too.
   result = StoreFolder(folderId);
-  if (result != eResultSuccess) return result;
+  if (result != eResultSuccess) return undo(result);
   const CRKURI targetPlace = target.URI();
   const CString targetMediaId = target.MediaID();
   const CString targetSerial = target.MediaSerial();

@@ -267,7 +267,7 @@ DWORD CRKCatalog::RemoveGroup(UINT oid) {
     };
     subtree.insert(subtree.begin(), oid);
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-      const int deleted = m_stores[eStoreGroups].Delete(*it);
+      const int deleted = DeleteRecord(eStoreGroups, *it);
       const DWORD code = static_cast<DWORD>(CRKSQLite::MapRKERR(deleted));
       if (code != eResultSuccess) {
         restore();

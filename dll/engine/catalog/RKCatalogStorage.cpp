@@ -98,6 +98,7 @@ void CRKCatalog::Create() {
   CSingleLock lock(&m_cs, TRUE);
   m_groupCache = new CRKGroupCache(m_engine);
   AttachStores(true);
+  WatchRollbacks(Connection());
   const DWORD header = StoreHeader();
   if (header != eResultSuccess) RKTHROW(header, 0);
   const DWORD root = AddSpecialGroup(CRKGroup5::kRootId, 0, CRKEngine5::eOptAllDescription, eFlagsRoot, -1);
@@ -118,6 +119,7 @@ void CRKCatalog::Open() {
   CSingleLock lock(&m_cs, TRUE);
   m_groupCache = new CRKGroupCache(m_engine);
   AttachStores(false);
+  WatchRollbacks(Connection());
   m_dirty = false;
   m_builderGroup = 0;
   if (LoadHeader() != eResultSuccess && Log())
@@ -190,6 +192,7 @@ void CRKCatalog::Close() {
   }
   m_builderGroup = 0;
   m_tagGroup = 0;
+  WatchRollbacks(nullptr);
   Reset();
 }
 
@@ -305,14 +308,17 @@ DWORD StorageLoadRecord(CRKBlobStore& store, UINT oid, UINT initialBytes, Record
 }  // namespace
 
 DWORD CRKCatalog::StoreFile(UINT oid) {
+  JournalBefore(eStoreFiles, oid);
   return StorageStoreRecord(m_cs, m_files, oid, StorageRecordBytes<CRKCatFile5>, m_stores[eStoreFiles], Log());
 }
 
 DWORD CRKCatalog::StoreFolder(UINT oid) {
+  JournalBefore(eStoreFolders, oid);
   return StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {
+  JournalBefore(eStoreGroups, oid);
   return StorageStoreRecord(m_cs, m_groups, oid, StorageGroupBytes, m_stores[eStoreGroups], Log());
 }
 
@@ -437,7 +443,7 @@ DWORD CRKCatalog::LoadGroups() {
     if (Log())
       Log()->AddFormat(u"Removing %ld invalid categories", 0, __LINE__, RK_SOURCE_FILE,
                        static_cast<LONG>(failed.size()));
-    for (UINT key : failed) m_stores[eStoreGroups].Delete(key);
+    for (UINT key : failed) DeleteRecord(eStoreGroups, key);
   }
   // The repairs below take new ids: they must lie past every loaded one.
   RaiseCounters();
@@ -515,7 +521,7 @@ DWORD CRKCatalog::AddGroup(const CRKGroup5& group) {
       if (result != eResultSuccess) {
         // The new record has no children yet: taking it out is all there is to undo.
         m_groups.erase(oid);
-        m_stores[eStoreGroups].Delete(oid);
+        DeleteRecord(eStoreGroups, oid);
         return result;
       }
     }
@@ -543,9 +549,16 @@ DWORD CRKCatalog::UpdateGroup(const CRKGroup5& group) {
         if (stored->IsKeywordChild() || stored->IsKeywordRoot())
           keywordsChanged = stored->Name() != group.Name() || stored->Parent() != group.Parent() ||
                             stored->Children() != group.Children();
+        // A record that could not be stored is not kept: memory stays what the database holds.
+        const CRKGroup5 before = *stored;
         *stored = group;
         if (stored->Parent() == CRKGroup5::kRootId) stored->Parent() = 0;
-        return StoreGroup(group.Oid());
+        const DWORD code = StoreGroup(group.Oid());
+        if (code != eResultSuccess) {
+          *GetGroup(group.Oid()) = before;
+          keywordsChanged = false;
+        }
+        return code;
       });
     }
   }

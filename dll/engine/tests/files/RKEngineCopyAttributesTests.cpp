@@ -10,6 +10,7 @@
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
+#include "dll/engine/tests/support/CatalogMirrorSupport.h"
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/core/RKEngine5.h"
@@ -270,20 +271,28 @@ TEST(RKEngineCopyAttributes, AReadOnlyDatabaseAndATransactionThatCannotBeginChan
   EXPECT_EQ(db.Engine().GetFileTransforms(db.b_, nullptr), 10020u);
 }
 
+// Every write into the table breaks a deferred reference (paste_child to
+// paste_parent, until the parent row 1 is put in): only the commit fails.
+void CopyAttributesBreakCommitOn(CRKSQLite& sql, const char16_t* table) {
+  ASSERT_EQ(sql.Execute(u"PRAGMA foreign_keys=ON"), 0);
+  ASSERT_EQ(sql.Execute(u"CREATE TABLE paste_parent (id INTEGER PRIMARY KEY);"
+                        u"CREATE TABLE paste_child (parent INTEGER REFERENCES paste_parent(id) DEFERRABLE "
+                        u"INITIALLY DEFERRED)"),
+            0);
+  for (const char16_t* kind : {u"INSERT", u"UPDATE"}) {
+    CString trigger;
+    trigger.Format(u"CREATE TRIGGER paste_guard_%s AFTER %s ON %s BEGIN INSERT INTO paste_child VALUES (1); END",
+                   kind, kind, table);
+    ASSERT_EQ(sql.Execute(trigger.GetString()), 0);
+  }
+}
+
 TEST(RKEngineCopyAttributes, ACommitThatFailsReportsTheFailureAndAnnouncesNothing) {
   CopyAttributesDatabase db;
   CRKSQLite& sql = db.Engine().DB();
   // A stored transform list breaks a deferred reference, which only the
   // commit checks: every step succeeds and the commit fails.
-  ASSERT_EQ(sql.Execute(u"PRAGMA foreign_keys=ON"), 0);
-  ASSERT_EQ(sql.Execute(u"CREATE TABLE paste_parent (id INTEGER PRIMARY KEY);"
-                        u"CREATE TABLE paste_child (parent INTEGER REFERENCES paste_parent(id) DEFERRABLE "
-                        u"INITIALLY DEFERRED);"
-                        u"CREATE TRIGGER paste_guard_insert AFTER INSERT ON b4trkc11 BEGIN INSERT INTO paste_child "
-                        u"VALUES (1); END;"
-                        u"CREATE TRIGGER paste_guard_update AFTER UPDATE ON b4trkc11 BEGIN INSERT INTO paste_child "
-                        u"VALUES (1); END;"),
-            0);
+  CopyAttributesBreakCommitOn(sql, u"b4trkc11");
   db.Queue().Forget();
   EXPECT_EQ(db.Paste(db.a_, {db.b_}, CopyRecord::eTransforms), 10000u);
   EXPECT_TRUE(db.Changed().empty());
@@ -295,6 +304,16 @@ TEST(RKEngineCopyAttributes, ACommitThatFailsReportsTheFailureAndAnnouncesNothin
   EXPECT_EQ(db.Paste(db.a_, {db.b_}, CopyRecord::eTransforms), 10001u);
   EXPECT_EQ(db.Changed(), (CopySeen{{10000, 201, db.b_, 0}}));
   EXPECT_EQ(db.Engine().GetFileTransforms(db.b_, nullptr), 10001u);
+}
+
+TEST(RKEngineCopyAttributes, ACommitThatFailsLeavesTheCategoriesInMemoryAsTheFileHoldsThem) {
+  CopyAttributesDatabase db;
+  CRKSQLite& sql = db.Engine().DB();
+  // The category the paste stores breaks a deferred reference: the commit fails.
+  CopyAttributesBreakCommitOn(sql, u"b4trkc4");
+  EXPECT_EQ(db.Paste(db.a_, {db.b_}, CopyRecord::eCategories), 10000u);
+  EXPECT_TRUE(db.Holds(db.b_).empty());
+  EXPECT_TRUE(catalogtest::CatalogMatchesReopened(db.Catalog(), std::u16string(db.Path().GetString())));
 }
 
 }  // namespace

@@ -193,6 +193,38 @@ TEST_F(EngineFolderChanges, AFailedStoreLeavesMemoryAsTheFile) {
   }
 }
 
+// A removal or move whose transaction rolls back after some of its writes
+// (each write in turn made to fail) leaves memory as the file holds it.
+TEST_F(EngineFolderChanges, RemovalsAndMovesFailingAtEachOfTheirWritesLeaveMemoryAsTheFile) {
+  const std::vector<std::pair<const char*, std::function<DWORD(CRKEngine5&)>>> changes = {
+      {"RemoveFolder keeping children", [](CRKEngine5& e) { return e.RemoveFolder(2, true); }},
+      {"RemoveFolder", [](CRKEngine5& e) { return e.RemoveFolder(5, false); }},
+      {"MoveFolder",
+       [this](CRKEngine5& e) {
+         return e.MoveFolder(4, CRKURI(std::u16string(u"D:\\Photos\\SUMMER\\Winter\\"), true),
+                             dMedium_.id.GetString(), Serial(dMedium_));
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    Rebuild();
+    int writes = 0;
+    {
+      catalogtest::FailingNthWrite counting(Engine().DB(), 0);
+      EXPECT_EQ(change(Engine()), 10001u) << what;
+      writes = counting.Count();
+    }
+    EXPECT_GT(writes, 0) << what;
+    for (int n = 1; n <= writes; ++n) {
+      Rebuild();
+      {
+        catalogtest::FailingNthWrite failing(Engine().DB(), n);
+        change(Engine());
+      }
+      EXPECT_TRUE(MatchesReopened()) << what << ", write " << n << " of " << writes << " failing";
+    }
+  }
+}
+
 // Every change on a database whose write lock another process holds (the
 // engine waits one second) and on a read-only one.
 TEST_F(EngineFolderChanges, ChangesThatCannotWriteChangeNothing) {

@@ -1,7 +1,7 @@
 #pragma once
 // The small catalogue the file and folder changes are tried on, a short
 // rendering of its folders to compare steps against, and writes made to
-// fail on real SQLite by temporary triggers on one record id.
+// fail on real SQLite by temporary triggers on one record id or at the nth write.
 //
 // Folders (stored without parents; opening connects them), files in brackets:
 //   1 file://C:/Photos/               M1 100  [1 a.jpg, 2 b.jpg]
@@ -246,5 +246,47 @@ inline void CatalogChanges::RunFailing(const std::vector<FailingStep>& steps,
 constexpr const char16_t* kChangesFolderTable = u"b4trkc2";
 constexpr const char16_t* kChangesFileTable = u"b4trkc3";
 constexpr const char16_t* kChangesGroupTable = u"b4trkc4";
+
+// Counts the writes into the folder, file and category tables on the
+// connection of the calling thread, and makes the nth one fail (none for 0)
+// while it lives. RAISE(FAIL) keeps the count the trigger has just raised,
+// so only that one write fails and the undo steps after it are stored.
+class FailingNthWrite {
+ public:
+  FailingNthWrite(CRKSQLite& db, int failing) : db_(db) {
+    EXPECT_EQ(db_.Execute(u"CREATE TEMP TABLE rollback_writes (n INTEGER); INSERT INTO rollback_writes VALUES (0)"),
+              0);
+    for (const char16_t* table : {kChangesFolderTable, kChangesFileTable, kChangesGroupTable})
+      for (const char16_t* kind : {u"INSERT", u"DELETE"}) {
+        CString sql;
+        sql.Format(u"CREATE TEMP TRIGGER rollback_%s_%s BEFORE %s ON main.\"%s\" BEGIN "
+                   u"UPDATE rollback_writes SET n = n + 1; "
+                   u"SELECT RAISE(FAIL, 'injected') WHERE (SELECT n FROM rollback_writes) = %d; END",
+                   table, kind, kind, table, failing);
+        EXPECT_EQ(db_.Execute(sql.GetString()), 0) << Utf8(sql.GetString());
+      }
+  }
+  ~FailingNthWrite() {
+    for (const char16_t* table : {kChangesFolderTable, kChangesFileTable, kChangesGroupTable})
+      for (const char16_t* kind : {u"INSERT", u"DELETE"}) {
+        CString sql;
+        sql.Format(u"DROP TRIGGER IF EXISTS temp.rollback_%s_%s", table, kind);
+        db_.Execute(sql.GetString());
+      }
+    db_.Execute(u"DROP TABLE IF EXISTS temp.rollback_writes");
+  }
+  FailingNthWrite(const FailingNthWrite&) = delete;
+  FailingNthWrite& operator=(const FailingNthWrite&) = delete;
+
+  // The writes made so far (that the transactions kept).
+  int Count() {
+    CRKSQLite::CStatement count(&db_);
+    if (count.Prepare(u"SELECT n FROM temp.rollback_writes") != 0 || count.Execute() != 100) return -1;
+    return static_cast<int>(count.GetInt(0));
+  }
+
+ private:
+  CRKSQLite& db_;
+};
 
 }  // namespace catalogtest

@@ -1,0 +1,85 @@
+// Memory after a change that fails part of the way: each change of file,
+// folder and category records, through the catalogue and through the
+// engine, run once to count its writes and then once for each write made to
+// fail; after every run the catalogue in memory must equal the file opened
+// again, whether the change committed what it stored or its transaction
+// rolled back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "engine/core/RKURI.h"
+
+namespace catalogtest {
+namespace {
+
+struct RollbackCase {
+  const char* what;
+  std::function<DWORD(CRKEngine5&)> change;
+};
+
+CRKGroup5 RollbackRenamed(CRKEngine5& engine, UINT id, const char16_t* name) {
+  CRKGroup5 group;
+  engine.Catalog().LookupGroup(id, group);
+  group.Name() = name;
+  return group;
+}
+
+}  // namespace
+
+TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile) {
+  const std::vector<RollbackCase> cases = {
+      {"a category replaced", [](CRKEngine5& e) { return e.Catalog().UpdateGroup(RollbackRenamed(e, 4, u"Tour")); }},
+      {"a category with its sub-category removed",
+       [](CRKEngine5& e) {
+         CRKGroup5 child =
+             testsupport::CatalogFixtureGroup(e.Catalog().GenerateGroupOID(), u"Day one", 0, 0, kChangesTrip);
+         const DWORD added = e.Catalog().AddGroup(child);
+         return added != 10001u ? added : e.Catalog().RemoveGroup(kChangesTrip);
+       }},
+      {"two categories removed through the engine", [](CRKEngine5& e) { return e.RemoveGroups({4, 5}); }},
+      {"a category moved under another", [](CRKEngine5& e) { return e.Catalog().MoveGroup(5, 4, u"Moved"); }},
+      {"a file's categories copied onto another",
+       [](CRKEngine5& e) { return e.Catalog().CopyFileGroups(3, 1, false, false, false); }},
+      {"a file removed", [](CRKEngine5& e) { return e.Catalog().RemoveFile(3); }},
+      {"a file moved onto a file of its name", [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 2, u"c.jpg"); }},
+      {"a folder removed with its sub-folders", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(2, true); }},
+      {"a folder removed, its sub-folders kept", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(6, false); }},
+      {"a folder renamed in another case",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(2, CRKURI(u"file://C:/PHOTOS/2019/", true), u"M1", u"100");
+       }},
+      {"a folder moved to a place not catalogued",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(2, CRKURI(u"file://C:/Photos/2020/2019/", true), u"M1", u"100");
+       }},
+      {"a folder merged into a catalogued one",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(6, CRKURI(u"file://C:/Photos/2019/", true), u"M1", u"100");
+       }},
+      {"folder references moved", [](CRKEngine5& e) { return e.Catalog().MoveFolderReferences(2, 4); }},
+  };
+  for (const RollbackCase& c : cases) {
+    Build();
+    int writes = 0;
+    {
+      FailingNthWrite counting(DB(), 0);
+      EXPECT_EQ(c.change(Database().Engine()), 10001u) << c.what;
+      writes = counting.Count();
+    }
+    EXPECT_GT(writes, 0) << c.what;
+    for (int n = 1; n <= writes; ++n) {
+      Build();
+      {
+        FailingNthWrite failing(DB(), n);
+        c.change(Database().Engine());
+      }
+      EXPECT_TRUE(MatchesReopened()) << c.what << ", write " << n << " of " << writes << " failing";
+    }
+  }
+}
+
+}  // namespace catalogtest
