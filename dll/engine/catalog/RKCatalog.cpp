@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -29,6 +31,41 @@ bool CatalogMediumMatches(const CString& given, const CString& stored) {
 }
 
 DWORD CatalogSerialNumber(const CString& serial) { return static_cast<DWORD>(_wtoi64(serial.GetString())); }
+
+// Depth first from the folder, each folder before its children in their
+// order: reached hears of each folder below the start in that order, visit
+// gets each record found. A folder met a second time (a damaged tree whose
+// child lists go round) is logged and not walked again: following it would
+// never end. 10020 when a folder on the way is absent.
+template <typename Lookup, typename Visit, typename Reached>
+DWORD CatalogWalkFolders(UINT folderId, Lookup lookup, CTZLLogfile* log, Visit visit, Reached reached) {
+  std::set<UINT> met;
+  std::vector<UINT> pending{folderId};
+  while (!pending.empty()) {
+    const UINT id = pending.back();
+    pending.pop_back();
+    if (!met.insert(id).second) {
+      if (log) {
+        CString text;
+        text.Format(u"Folder %lu is met twice in the tree below folder %lu: not walked again", static_cast<DWORD>(id),
+                    static_cast<DWORD>(folderId));
+        log->AddError(CRKCatalog::eResultCycle, text.GetString(), __LINE__, RK_SOURCE_FILE);
+      }
+      continue;
+    }
+    if (id != folderId) reached(id);
+    const CRKFolder5* folder = lookup(id);
+    if (!folder) return CRKCatalog::eResultNotFound;
+    visit(*folder);
+    pending.insert(pending.end(), folder->Children().rbegin(), folder->Children().rend());
+  }
+  return CRKCatalog::eResultSuccess;
+}
+
+template <typename Lookup, typename Visit>
+DWORD CatalogWalkFolders(UINT folderId, Lookup lookup, CTZLLogfile* log, Visit visit) {
+  return CatalogWalkFolders(folderId, lookup, log, visit, [](UINT) {});
+}
 
 // Whether a rotation by this angle turns the picture a quarter (or three
 // quarters): the angle is first taken into [0, 360), so -90 is 270 and 450 is 90.
@@ -439,14 +476,11 @@ DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR
 }
 
 DWORD CRKCatalog::_RecurseFolder(UINT folderId, CBitVector& files) {
-  const CRKFolder5* folder = GetFolder(folderId);
-  if (!folder) return eResultNotFound;
-  for (UINT file : folder->Files()) files.Set(file, kCatalogBitGrowth);
-  for (UINT child : folder->Children()) {
-    const DWORD result = _RecurseFolder(child, files);
-    if (result != eResultSuccess) return result;
-  }
-  return eResultSuccess;
+  return CatalogWalkFolders(
+      folderId, [this](UINT id) { return GetFolder(id); }, Log(),
+      [&files](const CRKFolder5& folder) {
+        for (UINT file : folder.Files()) files.Set(file, kCatalogBitGrowth);
+      });
 }
 
 DWORD CRKCatalog::GetFolderFiles(UINT folderId, CBitVector& files, bool recursive) {
@@ -469,14 +503,9 @@ DWORD CRKCatalog::GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool r
 }
 
 DWORD CRKCatalog::_RecurseFolderChildren(UINT folderId, std::vector<UINT>& children) {
-  const CRKFolder5* folder = GetFolder(folderId);
-  if (!folder) return eResultNotFound;
-  for (UINT child : folder->Children()) {
-    children.push_back(child);
-    const DWORD result = _RecurseFolderChildren(child, children);
-    if (result != eResultSuccess) return result;
-  }
-  return eResultSuccess;
+  return CatalogWalkFolders(
+      folderId, [this](UINT id) { return GetFolder(id); }, Log(), [](const CRKFolder5&) {},
+      [&children](UINT id) { children.push_back(id); });
 }
 
 DWORD CRKCatalog::GetFolderChildren(UINT folderId, std::vector<UINT>& children, bool recursive) {

@@ -12,6 +12,7 @@
 // begin), 10003 an MFC exception.
 #include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -348,6 +349,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& file);
   void InternalAddFolder(UINT folderId, const CRKFolder5& folder);
 
+  // A folder met twice below the start (a tree that goes round) is logged
+  // and not walked again.
   DWORD _RecurseFolder(UINT folderId, CBitVector& files);
   DWORD _RecurseFolderChildren(UINT folderId, std::vector<UINT>& children);
   // Sets the ids of all descendants; 15014 when one is already set.
@@ -424,6 +427,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CString m_groupSep;
   CCriticalSection m_cs;
   LONG m_ignoreGroupErrors = 0;
+  // ---- files and folders: the folders whose removal is under way, outermost first (under the lock).
+  std::set<UINT> m_removingFolders;
   // ---- category formulas
   UINT m_failGroupLookup = 0;
   CRKBlobStore m_stores[eStoreCount];

@@ -11,6 +11,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCatalogChange.h"
+#include "win32/ScopeExit.h"
 #include "win32/TimeZone.h"
 
 namespace {
@@ -128,6 +129,10 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
     CRKFolder5* folder = GetFolder(folderId);
     if (!folder) return eResultNotFound;
     FoldersLogPlace(Log(), *folder, __LINE__);
+    // The folders whose removal is under way above this one: a child list
+    // that names one of them (a damaged tree that goes round) is not followed.
+    m_removingFolders.insert(folderId);
+    auto removing = plat::MakeScopeExit([&] { m_removingFolders.erase(folderId); });
     // Each file removed is stored as gone, so a later failure leaves the
     // folder with the files it still has, as the database does.
     while (!folder->Files().empty()) {
@@ -140,6 +145,13 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
     const std::vector<UINT> children = folder->Children();
     for (UINT child : children) {
       if (!FolderExists(child)) continue;
+      if (m_removingFolders.count(child)) {
+        CString text;
+        text.Format(u"Folder %lu lists folder %lu, whose removal is under way: the folder tree goes round there",
+                    static_cast<DWORD>(folderId), static_cast<DWORD>(child));
+        if (Log()) Log()->AddError(eResultCycle, text.GetString(), __LINE__, RK_SOURCE_FILE);
+        continue;
+      }
       if (recursive) {
         const DWORD removed = RemoveFolder(child, true);
         if (removed != eResultSuccess) return removed;
