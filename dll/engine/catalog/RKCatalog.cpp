@@ -195,6 +195,17 @@ bool CRKCatalog::RaiseCounters() {
          m_header.LastGroup != before.LastGroup;
 }
 
+void CRKCatalog::RaiseCounter(EIdKind kind, UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  const UINT last = kind == eIdFolder ? m_header.LastFolder : kind == eIdFile ? m_header.LastFile : m_header.LastGroup;
+  if (oid <= last) return;
+  if (kind == eIdFolder) m_header.LastFolder = oid;
+  if (kind == eIdFile) m_header.LastFile = oid;
+  if (kind == eIdGroup) m_header.LastGroup = oid;
+  // A failed store is logged by it; the next opening raises the counter from the records.
+  StoreHeader();
+}
+
 // ---- single records
 
 CRKCatFile5* CRKCatalog::GetFile(UINT oid) {

@@ -368,6 +368,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void NewHeader();
   // Each id counter at least the highest id loaded of its kind; true when one rose.
   bool RaiseCounters();
+  // The counter of the kind at least the id, stored when it rises: an id a
+  // caller chose is never given out again.
+  void RaiseCounter(EIdKind kind, UINT oid);
   DWORD AddSpecialGroup(UINT oid, int nameSetting, int descriptionSetting, DWORD flags, int sortSequence);
   DWORD ReadGroupRecord(CRKMemFile& file, CRKGroup5& group, UINT key);
   CRKSQLite* Connection() const;

@@ -41,6 +41,7 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
       m_files.erase(fileId);
       FilesRaise(Log(), stored, __LINE__);
     }
+    RaiseCounter(eIdFile, fileId);
   } else {
     const CRKCatFile5 old = found->second;
     // A record taken into another folder leaves the list of the one it was

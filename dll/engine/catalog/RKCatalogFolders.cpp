@@ -69,6 +69,7 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
     m_folders.erase(folderId);
     FoldersRaise(Log(), stored, __LINE__);
   }
+  RaiseCounter(eIdFolder, folderId);
   if (record.ParentFolder() != 0) {
     if (CRKFolder5* parent = GetFolder(record.ParentFolder())) {
       const CRKFolder5 before = *parent;

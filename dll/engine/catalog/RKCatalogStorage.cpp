@@ -508,6 +508,7 @@ DWORD CRKCatalog::AddGroup(const CRKGroup5& group) {
       m_groups.erase(oid);
       return result;
     }
+    RaiseCounter(eIdGroup, oid);
     if (copy.Parent() != 0) {
       CRKGroup5 updated(*GetGroup(copy.Parent()));
       result = updated.AddChild(oid);
