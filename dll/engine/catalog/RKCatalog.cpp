@@ -187,10 +187,16 @@ UINT CRKCatalog::GenerateGroupOID() {
 bool CRKCatalog::RaiseCounters() {
   CSingleLock lock(&m_cs, TRUE);
   const SHeader before = m_header;
-  if (!m_files.empty() && m_files.rbegin()->first > before.LastFile) m_header.LastFile = m_files.rbegin()->first;
-  if (!m_folders.empty() && m_folders.rbegin()->first > before.LastFolder)
-    m_header.LastFolder = m_folders.rbegin()->first;
-  if (!m_groups.empty() && m_groups.rbegin()->first > before.LastGroup) m_header.LastGroup = m_groups.rbegin()->first;
+  // A row that did not load still holds its id: a record given it would overwrite the row.
+  const auto highest = [](const auto& records, const std::set<UINT>& unreadable) {
+    UINT id = records.empty() ? 0 : records.rbegin()->first;
+    return unreadable.empty() ? id : std::max(id, *unreadable.rbegin());
+  };
+  // The header is packed: its fields are copied, never bound by reference.
+  const UINT lastFile = before.LastFile, lastFolder = before.LastFolder, lastGroup = before.LastGroup;
+  m_header.LastFile = std::max(lastFile, highest(m_files, m_unreadableFiles));
+  m_header.LastFolder = std::max(lastFolder, highest(m_folders, m_unreadableFolders));
+  m_header.LastGroup = std::max(lastGroup, highest(m_groups, std::set<UINT>()));
   return m_header.LastFile != before.LastFile || m_header.LastFolder != before.LastFolder ||
          m_header.LastGroup != before.LastGroup;
 }
@@ -204,6 +210,16 @@ void CRKCatalog::RaiseCounter(EIdKind kind, UINT oid) {
   if (kind == eIdGroup) m_header.LastGroup = oid;
   // A failed store is logged by it; the next opening raises the counter from the records.
   StoreHeader();
+}
+
+std::vector<UINT> CRKCatalog::UnreadableFiles() {
+  CSingleLock lock(&m_cs, TRUE);
+  return std::vector<UINT>(m_unreadableFiles.begin(), m_unreadableFiles.end());
+}
+
+std::vector<UINT> CRKCatalog::UnreadableFolders() {
+  CSingleLock lock(&m_cs, TRUE);
+  return std::vector<UINT>(m_unreadableFolders.begin(), m_unreadableFolders.end());
 }
 
 // ---- single records

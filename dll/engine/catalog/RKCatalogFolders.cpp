@@ -69,6 +69,8 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
     m_folders.erase(folderId);
     FoldersRaise(Log(), stored, __LINE__);
   }
+  // The row holds a good record again.
+  m_unreadableFolders.erase(folderId);
   RaiseCounter(eIdFolder, folderId);
   if (record.ParentFolder() != 0) {
     if (CRKFolder5* parent = GetFolder(record.ParentFolder())) {
@@ -128,7 +130,8 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::RemoveFolder", __LINE__, RK_SOURCE_FILE);
   return RecordChange(u"CRKCatalog::RemoveFolder", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
     CRKFolder5* folder = GetFolder(folderId);
-    if (!folder) return eResultNotFound;
+    if (!folder)
+      return m_unreadableFolders.count(folderId) ? RemoveUnreadableHeld(eIdFolder, folderId) : eResultNotFound;
     FoldersLogPlace(Log(), *folder, __LINE__);
     // The folders whose removal is under way above this one: a child list
     // that names one of them (a damaged tree that goes round) is not followed.
