@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -39,6 +41,41 @@ bool CatalogMediumMatches(const CString& given, const CString& stored) {
 }
 
 DWORD CatalogSerialNumber(const CString& serial) { return static_cast<DWORD>(_wtoi64(serial.GetString())); }
+
+// Depth first from the folder, each folder before its children in their
+// order: reached hears of each folder below the start in that order, visit
+// gets each record found. A folder met a second time (a damaged tree whose
+// child lists go round) is logged and not walked again: following it would
+// never end. 10020 when a folder on the way is absent.
+template <typename Lookup, typename Visit, typename Reached>
+DWORD CatalogWalkFolders(UINT folderId, Lookup lookup, CTZLLogfile* log, Visit visit, Reached reached) {
+  std::set<UINT> met;
+  std::vector<UINT> pending{folderId};
+  while (!pending.empty()) {
+    const UINT id = pending.back();
+    pending.pop_back();
+    if (!met.insert(id).second) {
+      if (log) {
+        CString text;
+        text.Format(u"Folder %lu is met twice in the tree below folder %lu: not walked again", static_cast<DWORD>(id),
+                    static_cast<DWORD>(folderId));
+        log->AddError(CRKCatalog::eResultCycle, text.GetString(), __LINE__, RK_SOURCE_FILE);
+      }
+      continue;
+    }
+    if (id != folderId) reached(id);
+    const CRKFolder5* folder = lookup(id);
+    if (!folder) return CRKCatalog::eResultNotFound;
+    visit(*folder);
+    pending.insert(pending.end(), folder->Children().rbegin(), folder->Children().rend());
+  }
+  return CRKCatalog::eResultSuccess;
+}
+
+template <typename Lookup, typename Visit>
+DWORD CatalogWalkFolders(UINT folderId, Lookup lookup, CTZLLogfile* log, Visit visit) {
+  return CatalogWalkFolders(folderId, lookup, log, visit, [](UINT) {});
+}
 
 // Whether a rotation by this angle turns the picture a quarter (or three
 // quarters): the angle is first taken into [0, 360), so -90 is 270 and 450 is 90.
@@ -163,12 +200,39 @@ UINT CRKCatalog::GenerateGroupOID() {
 bool CRKCatalog::RaiseCounters() {
   CSingleLock lock(&m_cs, TRUE);
   const SHeader before = m_header;
-  if (!m_files.empty() && m_files.rbegin()->first > before.LastFile) m_header.LastFile = m_files.rbegin()->first;
-  if (!m_folders.empty() && m_folders.rbegin()->first > before.LastFolder)
-    m_header.LastFolder = m_folders.rbegin()->first;
-  if (!m_groups.empty() && m_groups.rbegin()->first > before.LastGroup) m_header.LastGroup = m_groups.rbegin()->first;
+  // A row that did not load still holds its id: a record given it would overwrite the row.
+  const auto highest = [](const auto& records, const std::set<UINT>& unreadable) {
+    UINT id = records.empty() ? 0 : records.rbegin()->first;
+    return unreadable.empty() ? id : std::max(id, *unreadable.rbegin());
+  };
+  // The header is packed: its fields are copied, never bound by reference.
+  const UINT lastFile = before.LastFile, lastFolder = before.LastFolder, lastGroup = before.LastGroup;
+  m_header.LastFile = std::max(lastFile, highest(m_files, m_unreadableFiles));
+  m_header.LastFolder = std::max(lastFolder, highest(m_folders, m_unreadableFolders));
+  m_header.LastGroup = std::max(lastGroup, highest(m_groups, std::set<UINT>()));
   return m_header.LastFile != before.LastFile || m_header.LastFolder != before.LastFolder ||
          m_header.LastGroup != before.LastGroup;
+}
+
+void CRKCatalog::RaiseCounter(EIdKind kind, UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  const UINT last = kind == eIdFolder ? m_header.LastFolder : kind == eIdFile ? m_header.LastFile : m_header.LastGroup;
+  if (oid <= last) return;
+  if (kind == eIdFolder) m_header.LastFolder = oid;
+  if (kind == eIdFile) m_header.LastFile = oid;
+  if (kind == eIdGroup) m_header.LastGroup = oid;
+  // A failed store is logged by it; the next opening raises the counter from the records.
+  StoreHeader();
+}
+
+std::vector<UINT> CRKCatalog::UnreadableFiles() {
+  CSingleLock lock(&m_cs, TRUE);
+  return std::vector<UINT>(m_unreadableFiles.begin(), m_unreadableFiles.end());
+}
+
+std::vector<UINT> CRKCatalog::UnreadableFolders() {
+  CSingleLock lock(&m_cs, TRUE);
+  return std::vector<UINT>(m_unreadableFolders.begin(), m_unreadableFolders.end());
 }
 
 // ---- single records
@@ -475,14 +539,11 @@ DWORD CRKCatalog::GetFolders(std::vector<UINT>& folders, bool rootsOnly, LPCWSTR
 }
 
 DWORD CRKCatalog::_RecurseFolder(UINT folderId, CBitVector& files) {
-  const CRKFolder5* folder = GetFolder(folderId);
-  if (!folder) return eResultNotFound;
-  for (UINT file : folder->Files()) files.Set(file, kCatalogBitGrowth);
-  for (UINT child : folder->Children()) {
-    const DWORD result = _RecurseFolder(child, files);
-    if (result != eResultSuccess) return result;
-  }
-  return eResultSuccess;
+  return CatalogWalkFolders(
+      folderId, [this](UINT id) { return GetFolder(id); }, Log(),
+      [&files](const CRKFolder5& folder) {
+        for (UINT file : folder.Files()) files.Set(file, kCatalogBitGrowth);
+      });
 }
 
 DWORD CRKCatalog::GetFolderFiles(UINT folderId, CBitVector& files, bool recursive) {
@@ -505,14 +566,9 @@ DWORD CRKCatalog::GetFolderFiles(UINT folderId, std::vector<UINT>& files, bool r
 }
 
 DWORD CRKCatalog::_RecurseFolderChildren(UINT folderId, std::vector<UINT>& children) {
-  const CRKFolder5* folder = GetFolder(folderId);
-  if (!folder) return eResultNotFound;
-  for (UINT child : folder->Children()) {
-    children.push_back(child);
-    const DWORD result = _RecurseFolderChildren(child, children);
-    if (result != eResultSuccess) return result;
-  }
-  return eResultSuccess;
+  return CatalogWalkFolders(
+      folderId, [this](UINT id) { return GetFolder(id); }, Log(), [](const CRKFolder5&) {},
+      [&children](UINT id) { children.push_back(id); });
 }
 
 DWORD CRKCatalog::GetFolderChildren(UINT folderId, std::vector<UINT>& children, bool recursive) {

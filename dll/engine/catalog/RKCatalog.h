@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -304,6 +305,13 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // Last update := the folder's last write on disk, else now (UTC both).
   void TouchFolder(CRKFolder5& folder);
 
+  // ---- records that did not load at opening: each is logged and skipped,
+  // its row kept for the diagnosis. The ids, ascending, of those not
+  // removed or added again since; RemoveFile and RemoveFolder take such an
+  // id out of the lists that name it and delete its row.
+  std::vector<UINT> UnreadableFiles();
+  std::vector<UINT> UnreadableFolders();
+
   // ---- folders for the engine
   // Links every parentless folder to the catalogued folder that holds it.
   DWORD ReconnectFolders() { return ConnectChildren(0); }
@@ -355,6 +363,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& file);
   void InternalAddFolder(UINT folderId, const CRKFolder5& folder);
 
+  // A folder met twice below the start (a tree that goes round) is logged
+  // and not walked again.
   DWORD _RecurseFolder(UINT folderId, CBitVector& files);
   DWORD _RecurseFolderChildren(UINT folderId, std::vector<UINT>& children);
   // Sets the ids of all descendants; 15014 when one is already set.
@@ -370,8 +380,14 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   UINT GenerateOID(EIdKind kind, const char16_t* name, int line);
   void AttachStores(bool create);
   void NewHeader();
-  // Each id counter at least the highest id loaded of its kind; true when one rose.
+  // Each id counter at least the highest id loaded (or unreadable) of its kind; true when one rose.
   bool RaiseCounters();
+  // The counter of the kind at least the id, stored when it rises: an id a
+  // caller chose is never given out again.
+  void RaiseCounter(EIdKind kind, UINT oid);
+  void NoteUnreadable(std::set<UINT>& ids, UINT oid, const char16_t* table);
+  // The caller holds the lock in a transaction.
+  DWORD RemoveUnreadableHeld(EIdKind kind, UINT oid);
   DWORD AddSpecialGroup(UINT oid, int nameSetting, int descriptionSetting, DWORD flags, int sortSequence);
   DWORD ReadGroupRecord(CRKMemFile& file, CRKGroup5& group, UINT key);
   CRKSQLite* Connection() const;
@@ -431,6 +447,11 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CString m_groupSep;
   CCriticalSection m_cs;
   LONG m_ignoreGroupErrors = 0;
+  // ---- files and folders: the folders whose removal is under way, outermost first (under the lock).
+  std::set<UINT> m_removingFolders;
+  // Ids whose stored records did not load at opening.
+  std::set<UINT> m_unreadableFiles;
+  std::set<UINT> m_unreadableFolders;
   // ---- category formulas
   UINT m_failGroupLookup = 0;
   CRKBlobStore m_stores[eStoreCount];

@@ -41,6 +41,9 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
       m_files.erase(fileId);
       FilesRaise(Log(), stored, __LINE__);
     }
+    // The row holds a good record again.
+    m_unreadableFiles.erase(fileId);
+    RaiseCounter(eIdFile, fileId);
   } else {
     const CRKCatFile5 old = found->second;
     // A record taken into another folder leaves the list of the one it was
@@ -131,7 +134,7 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
   CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::RemoveFile", __LINE__, RK_SOURCE_FILE);
   return RecordChange(u"CRKCatalog::RemoveFile", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
     const CRKCatFile5* file = GetFile(fileId);
-    if (!file) return eResultNotFound;
+    if (!file) return m_unreadableFiles.count(fileId) ? RemoveUnreadableHeld(eIdFile, fileId) : eResultNotFound;
     const UINT folderId = file->Properties().FolderId;
     std::optional<CRKFolder5> folderBefore;
     if (folderId == 0) {
@@ -178,6 +181,47 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
     }
     return deleted;
   });
+}
+
+// Nothing but the id is known of a record that did not load: every folder
+// list (and, for a file, every category) that names it lets it go, then its
+// row is deleted. A failed store puts back and stores again what was changed.
+DWORD CRKCatalog::RemoveUnreadableHeld(EIdKind kind, UINT oid) {
+  std::vector<CRKFolder5> folders;
+  std::vector<UINT> groups;
+  const auto undo = [&](DWORD code) {
+    for (const CRKFolder5& folder : folders) {
+      *GetFolder(folder.Oid()) = folder;
+      StoreFolder(folder.Oid());
+    }
+    for (UINT id : groups) {
+      GetGroup(id)->Files().Set(oid, kFilesBitGrowth);
+      StoreGroup(id);
+    }
+    if (Log()) Log()->AddError(code, __LINE__, RK_SOURCE_FILE);
+    return code;
+  };
+  for (auto& [id, folder] : m_folders) {
+    const std::vector<UINT>& list = kind == eIdFile ? folder.Files() : folder.Children();
+    if (std::find(list.begin(), list.end(), oid) == list.end()) continue;
+    folders.push_back(folder);
+    if (kind == eIdFile)
+      folder.RemoveFile(oid);
+    else
+      folder.RemoveChild(oid);
+    const DWORD stored = StoreFolder(id);
+    if (stored != eResultSuccess) return undo(stored);
+  }
+  for (auto& [id, group] : m_groups) {
+    if (kind != eIdFile || id == CRKGroup5::kRootId || group.RemoveImage(oid) != eResultSuccess) continue;
+    groups.push_back(id);
+    const DWORD stored = StoreGroup(id);
+    if (stored != eResultSuccess) return undo(stored);
+  }
+  const DWORD deleted = FilesMap(m_stores[kind == eIdFile ? eStoreFiles : eStoreFolders].Delete(oid));
+  if (deleted != eResultSuccess) return undo(deleted);
+  (kind == eIdFile ? m_unreadableFiles : m_unreadableFolders).erase(oid);
+  return eResultSuccess;
 }
 
 DWORD CRKCatalog::RenameFile(UINT fileId, const CString& name) {

@@ -11,6 +11,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCatalogChange.h"
+#include "win32/ScopeExit.h"
 #include "win32/TimeZone.h"
 
 namespace {
@@ -68,6 +69,9 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
     m_folders.erase(folderId);
     FoldersRaise(Log(), stored, __LINE__);
   }
+  // The row holds a good record again.
+  m_unreadableFolders.erase(folderId);
+  RaiseCounter(eIdFolder, folderId);
   if (record.ParentFolder() != 0) {
     if (CRKFolder5* parent = GetFolder(record.ParentFolder())) {
       const CRKFolder5 before = *parent;
@@ -126,8 +130,13 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::RemoveFolder", __LINE__, RK_SOURCE_FILE);
   return RecordChange(u"CRKCatalog::RemoveFolder", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
     CRKFolder5* folder = GetFolder(folderId);
-    if (!folder) return eResultNotFound;
+    if (!folder)
+      return m_unreadableFolders.count(folderId) ? RemoveUnreadableHeld(eIdFolder, folderId) : eResultNotFound;
     FoldersLogPlace(Log(), *folder, __LINE__);
+    // The folders whose removal is under way above this one: a child list
+    // that names one of them (a damaged tree that goes round) is not followed.
+    m_removingFolders.insert(folderId);
+    auto removing = plat::MakeScopeExit([&] { m_removingFolders.erase(folderId); });
     // Each file removed is stored as gone, so a later failure leaves the
     // folder with the files it still has, as the database does.
     while (!folder->Files().empty()) {
@@ -140,6 +149,13 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
     const std::vector<UINT> children = folder->Children();
     for (UINT child : children) {
       if (!FolderExists(child)) continue;
+      if (m_removingFolders.count(child)) {
+        CString text;
+        text.Format(u"Folder %lu lists folder %lu, whose removal is under way: the folder tree goes round there",
+                    static_cast<DWORD>(folderId), static_cast<DWORD>(child));
+        if (Log()) Log()->AddError(eResultCycle, text.GetString(), __LINE__, RK_SOURCE_FILE);
+        continue;
+      }
       if (recursive) {
         const DWORD removed = RemoveFolder(child, true);
         if (removed != eResultSuccess) return removed;

@@ -201,6 +201,8 @@ void CRKCatalog::Reset() {
   m_files.clear();
   m_folders.clear();
   m_groups.clear();
+  m_unreadableFiles.clear();
+  m_unreadableFolders.clear();
   m_usedFormats.Reset();
   m_dirty = false;
   NewHeader();
@@ -380,7 +382,8 @@ DWORD CRKCatalog::LoadFiles() {
           file >> it->second;
         } catch (...) {
           m_files.erase(it);
-          throw;
+          NoteUnreadable(m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
+          return;
         }
         m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
       },
@@ -398,10 +401,20 @@ DWORD CRKCatalog::LoadFolders() {
           file >> it->second;
         } catch (...) {
           m_folders.erase(it);
-          throw;
+          NoteUnreadable(m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
         }
       },
       [this] { ConnectChildren(0); });
+}
+
+// One damaged record must not keep the whole catalogue from opening: it is
+// left out, its row kept as it is, so that the diagnosis can report and
+// remove it.
+void CRKCatalog::NoteUnreadable(std::set<UINT>& ids, UINT oid, const char16_t* table) {
+  ids.insert(oid);
+  if (Log())
+    Log()->AddFormat(u"Failed to load the record %lu of table %s: left out, its row kept", 0, __LINE__, RK_SOURCE_FILE,
+                     static_cast<DWORD>(oid), table);
 }
 
 DWORD CRKCatalog::ReadGroupRecord(CRKMemFile& file, CRKGroup5& group, UINT key) {
@@ -444,6 +457,11 @@ DWORD CRKCatalog::LoadGroups() {
       Log()->AddFormat(u"Removing %ld invalid categories", 0, __LINE__, RK_SOURCE_FILE,
                        static_cast<LONG>(failed.size()));
     for (UINT key : failed) DeleteRecord(eStoreGroups, key);
+  }
+  // A parent may still list a category that did not load: its id is not given out again.
+  if (!failed.empty()) {
+    const UINT last = m_header.LastGroup;
+    m_header.LastGroup = std::max(last, *std::max_element(failed.begin(), failed.end()));
   }
   // The repairs below take new ids: they must lie past every loaded one.
   RaiseCounters();
@@ -514,6 +532,7 @@ DWORD CRKCatalog::AddGroup(const CRKGroup5& group) {
       m_groups.erase(oid);
       return result;
     }
+    RaiseCounter(eIdGroup, oid);
     if (copy.Parent() != 0) {
       CRKGroup5 updated(*GetGroup(copy.Parent()));
       result = updated.AddChild(oid);

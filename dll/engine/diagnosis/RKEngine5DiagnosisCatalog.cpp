@@ -1,6 +1,8 @@
 // The diagnosis checks of the catalogue: files, folders, categories and
 // collections made to agree with each other. Ids to remove are collected
 // during a walk and removed after it, so that no walk loses what it iterates.
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -48,6 +50,16 @@ void DiagCatalogDrop(std::vector<UINT>& ids, const CBitVector& marked) {
   ids.swap(kept);
 }
 
+// The records that did not load when the database opened are not in the
+// catalogue, but their rows are: they join the walk in id order, fail to
+// load there and are removed with the other problem records.
+void DiagCatalogWithUnreadable(std::vector<UINT>& ids, const std::vector<UINT>& unreadable) {
+  std::vector<UINT> all;
+  all.reserve(ids.size() + unreadable.size());
+  std::set_union(ids.begin(), ids.end(), unreadable.begin(), unreadable.end(), std::back_inserter(all));
+  ids.swap(all);
+}
+
 }  // namespace
 
 // ---- files
@@ -63,6 +75,7 @@ void CRKEngine5Diagnosis::CheckFiles() {
     if (transaction.BeginTrans()) {
       std::vector<UINT> files;
       m_engine->GetFiles(files);
+      DiagCatalogWithUnreadable(files, m_engine->Catalog().UnreadableFiles());
       std::vector<UINT> problemFiles;
       for (size_t i = 0; i < files.size(); ++i) {
         if (i % 50 == 0 && !Tick()) break;
@@ -135,6 +148,7 @@ void CRKEngine5Diagnosis::CheckFolders() {
     if (transaction.BeginTrans()) {
       std::vector<UINT> folders;
       m_engine->GetFolders(folders);
+      DiagCatalogWithUnreadable(folders, m_engine->Catalog().UnreadableFolders());
       std::vector<UINT> problemFolders;
       std::vector<UINT> duplicateFiles;
       auto storeFailed = [&](const char16_t* format, UINT id, DWORD result) {

@@ -1,6 +1,7 @@
 // Removing folders through the engine: the folder's dependent data, then
 // its catalogue records, with the sub-folders kept as root folders or
 // removed with it; and the heartbeat a running scan gets from these loops.
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,7 +42,12 @@ DWORD CRKEngine5::RemoveFolder(UINT folder, bool keepChildren) {
   if (IsReadOnly()) return rk::kEngineReadOnly;
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKFolder5 record;
-    if (m_catalog->LookupFolder(folder, record) != rk::kEngineSuccess) return rk::kEngineNotFound;
+    if (m_catalog->LookupFolder(folder, record) != rk::kEngineSuccess) {
+      // A folder whose record did not load is known by its id alone: the catalogue drops its row.
+      const std::vector<UINT> unreadable = m_catalog->UnreadableFolders();
+      if (std::find(unreadable.begin(), unreadable.end(), folder) == unreadable.end()) return rk::kEngineNotFound;
+      return m_catalog->RemoveFolder(folder, false);
+    }
     CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
     // The records changed in memory, as they were at the start: put back
     // when the database's side of the work is dropped, so that memory stays

@@ -253,4 +253,104 @@ TEST_F(CatalogChanges, FolderChangesThatCannotBeginTheirTransactionChangeNothing
   EXPECT_EQ(Tree(), kFoldersStart);
 }
 
+// Folder records that go round, as damage or a fault elsewhere may leave
+// them: 1 C:/Loop/ and its child 2 C:/Loop/Inner/ each name the other as
+// parent and child (2 also holds 3 C:/Loop/Inner/Leaf/); 4 C:/Self/ is its
+// own parent and child, before its child 5 C:/Self/Sub/. Folder n holds the
+// file n. The walks list each folder once and the removals end, the cycle
+// logged each time.
+TEST(CatalogFolderCycles, WalksAndRemovalsPassOverTheCycleAndLogIt) {
+  CatalogDatabase db;
+  {
+    CRKEngine5& engine = db.CreateFile();
+    testsupport::CatalogTables tables(engine.DB());
+    ASSERT_EQ(tables.PutHeader(5, 5, 3), 0);
+    testsupport::PutSpecialGroups(tables);
+    const struct {
+      UINT id;
+      const char16_t* location;
+      UINT parent;
+      std::vector<UINT> children;
+    } folders[] = {{1, u"file://C:/Loop/", 2, {2}},
+                   {2, u"file://C:/Loop/Inner/", 1, {1, 3}},
+                   {3, u"file://C:/Loop/Inner/Leaf/", 2, {}},
+                   {4, u"file://C:/Self/", 4, {4, 5}},
+                   {5, u"file://C:/Self/Sub/", 4, {}}};
+    for (const auto& f : folders) {
+      CRKFolder5 folder = testsupport::CatalogFixtureFolder(f.id, f.location, u"M1", u"100", {f.id});
+      folder.ParentFolder() = f.parent;
+      folder.Children() = f.children;
+      ASSERT_EQ(tables.Put(folder), 0);
+      ASSERT_EQ(tables.Put(ChangesFile(f.id, u"a.jpg", f.id, 10 * f.id)), 0);
+    }
+  }
+  CRKEngine5& engine = db.Reconnect();
+  testsupport::TestFolder logs;
+  ASSERT_TRUE(engine.Log()->Open(logs.Win(u"cycles.log"), 100));
+  CRKCatalog& catalog = engine.Catalog();
+  catalog.Open();
+
+  const auto children = [&](UINT id) {
+    std::vector<UINT> out;
+    EXPECT_EQ(catalog.GetFolderChildren(id, out, true), 10001u) << id;
+    return out;
+  };
+  const auto files = [&](UINT id) {
+    std::vector<UINT> out;
+    EXPECT_EQ(catalog.GetFolderFiles(id, out, true), 10001u) << id;
+    return out;
+  };
+  const auto found = [&](UINT id) {
+    std::vector<UINT> out;
+    EXPECT_EQ(catalog.FindFoldersRegEx(u".", out, true, id), 10001u) << id;
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::function<std::vector<UINT>()> call;
+    std::vector<UINT> expected;
+  } cases[] = {
+      {"children below 1", [&] { return children(1); }, {2, 3}},
+      {"children below 2", [&] { return children(2); }, {1, 3}},
+      {"children below 4", [&] { return children(4); }, {5}},
+      {"files below 1", [&] { return files(1); }, {1, 2, 3}},
+      {"files below 4", [&] { return files(4); }, {4, 5}},
+      {"folders found below 1", [&] { return found(1); }, {2, 3}},
+      {"files of the folders found", [&] {
+         CBitVector bits;
+         EXPECT_EQ(catalog.RegExFolder(u"Self", bits, true), 10001u);
+         std::vector<UINT> out;
+         bits.Convert(out);
+         return out;
+       },
+       {4, 5}},
+      {"files counted below 1", [&] {
+         ULONGLONG size = 0;
+         UINT count = 0;
+         EXPECT_EQ(catalog.CalculateFileSize(1, true, size, count), 10001u);
+         return std::vector<UINT>{count, static_cast<UINT>(size)};
+       },
+       {3, 60}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
+
+  EXPECT_EQ(catalog.RemoveFolder(4, true), 10001u);
+  std::vector<UINT> left;
+  catalog.GetFolders(left);
+  EXPECT_EQ(left, (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(catalog.RemoveFolder(1, true), 10001u);
+  catalog.GetFolders(left);
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(catalog.NumberOfFiles(), 0u);
+  EXPECT_TRUE(CatalogMatchesReopened(catalog, db.Path()));
+  engine.Log()->Close();
+  const std::string log = logs.Read("cycles.log");
+  std::u16string text;
+  for (size_t i = 2; i + 1 < log.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(log[i]) | (static_cast<unsigned char>(log[i + 1]) << 8));
+  EXPECT_NE(Utf8(text).find("Folder 2 is met twice in the tree below folder 2"), std::string::npos) << Utf8(text);
+  EXPECT_NE(Utf8(text).find("Folder 4 lists folder 4, whose removal is under way"), std::string::npos);
+  EXPECT_NE(Utf8(text).find("Folder 2 lists folder 1, whose removal is under way"), std::string::npos);
+}
+
 }  // namespace catalogtest

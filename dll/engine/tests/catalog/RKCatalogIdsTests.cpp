@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -84,6 +86,66 @@ TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWri
   CRKGroup5 group(catalog.GenerateGroupOID());
   group.Name() = u"Holidays";
   EXPECT_EQ(catalog.AddGroup(group), 10001u);
+}
+
+// A record added under an id its caller chose (a copy, an import, a repair)
+// moves the counter of its kind past that id: the ids given out afterwards,
+// also after the next start, never name it, so nothing is overwritten or refused.
+TEST(CatalogIds, IdsChosenByTheCallerAreNeverGivenOutAgain) {
+  constexpr UINT kChosen = 7;
+  const struct {
+    const char* kind;
+    std::function<DWORD(CRKCatalog&, UINT, const char16_t*)> add;
+    std::function<UINT(CRKCatalog&)> generate;
+    std::function<CString(CRKCatalog&, UINT)> name;
+  } kinds[] = {
+      {"file",
+       [](CRKCatalog& c, UINT id, const char16_t* name) { return c.AddFile(1, CRKCatFile5(name, id, 1)); },
+       [](CRKCatalog& c) { return c.GenerateFileOID(); },
+       [](CRKCatalog& c, UINT id) {
+         CRKCatFile5 file;
+         return c.LookupFile(id, file) == 10001u ? file.Properties().Name : CString(u"<none>");
+       }},
+      {"folder",
+       [](CRKCatalog& c, UINT id, const char16_t* name) {
+         return c.AddFolder(CRKFolder5(CRKURI(std::u16string(u"file://Q:/") + name + u"/", true), id, 0));
+       },
+       [](CRKCatalog& c) { return c.GenerateFolderOID(); },
+       [](CRKCatalog& c, UINT id) {
+         CRKFolder5 folder;
+         return c.LookupFolder(id, folder) == 10001u ? CString(folder.URI().LastName().c_str()) : CString(u"<none>");
+       }},
+      {"category",
+       [](CRKCatalog& c, UINT id, const char16_t* name) {
+         CRKGroup5 group(id);
+         group.Name() = name;
+         return c.AddGroup(group);
+       },
+       [](CRKCatalog& c) { return c.GenerateGroupOID(); },
+       [](CRKCatalog& c, UINT id) {
+         CRKGroup5 group;
+         return c.LookupGroup(id, group) == 10001u ? group.Name() : CString(u"<none>");
+       }},
+  };
+  for (const auto& k : kinds) {
+    catalogtest::CatalogDatabase db;
+    db.CreateFile().Catalog().Create();
+    ASSERT_EQ(db.Engine().Catalog().AddFolder(CRKFolder5(CRKURI(u"file://C:/Photos/", true), 1, 0)), 10001u);
+    CRKCatalog& catalog = db.Engine().Catalog();
+    // The folder above took id 1 by choice as well.
+    ASSERT_EQ(k.add(catalog, kChosen, u"chosen"), 10001u) << k.kind;
+    for (int start = 0; start < 2; ++start) {
+      CRKCatalog& current = db.Engine().Catalog();
+      for (int i = 0; i < 8; ++i) {
+        const UINT id = k.generate(current);
+        EXPECT_GT(id, kChosen) << k.kind << " start " << start;
+        const std::u16string name = u"new" + plat::FromUtf8(std::to_string(start * 10 + i));
+        EXPECT_EQ(k.add(current, id, name.c_str()), 10001u) << k.kind << " id " << id;
+      }
+      EXPECT_EQ(k.name(current, kChosen), CString(u"chosen")) << k.kind << " start " << start;
+      db.Reconnect().Catalog().Open();
+    }
+  }
 }
 
 }  // namespace

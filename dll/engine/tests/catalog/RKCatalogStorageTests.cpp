@@ -12,6 +12,8 @@
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKGroupCache.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -170,6 +172,45 @@ TEST(CatalogStorage, UnreadableCategoryIsDeletedOnlyWhenTheDatabaseIsWritable) {
     EXPECT_EQ(keys, readOnly ? (std::vector<UINT>{1, 2, 3, 4, 5}) : (std::vector<UINT>{1, 2, 3, 4}))
         << "read-only " << readOnly;
   }
+}
+
+// One record blob of each table damaged (two bytes no record reader takes):
+// opening leaves those records out and logs them, keeps their rows as they
+// are and loads the rest; the ids stay taken.
+TEST(CatalogStorage, OpeningLeavesOutADamagedFileOrFolderAndKeepsItsRow) {
+  catalogtest::CatalogDatabase db;
+  {
+    CRKEngine5& engine = db.CreateFile();
+    ASSERT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 6, 3, 2));
+    for (const char16_t* sql : {u"UPDATE b4trkc3 SET bdata=x'0102' WHERE oid=6", u"UPDATE b4trkc2 SET bdata=x'0102' WHERE oid=3",
+                                u"UPDATE b4trkc4 SET bdata=x'0102' WHERE oid=5"})
+      ASSERT_EQ(engine.DB().Execute(sql), 0) << plat::ToUtf8(sql);
+  }
+  CRKEngine5& engine = db.Reconnect();
+  testsupport::TestFolder logs;
+  ASSERT_TRUE(engine.Log()->Open(logs.Win(u"open.log"), 100));
+  CRKCatalog& catalog = engine.Catalog();
+  ASSERT_NO_THROW(catalog.Open());
+  EXPECT_EQ(catalog.NumberOfFiles(), 5u);
+  EXPECT_EQ(catalog.NumberOfFolders(), 2u);
+  EXPECT_EQ(catalog.NumberOfGroups(), 4u);
+  EXPECT_FALSE(catalog.FileExists(6));
+  EXPECT_FALSE(catalog.FolderExists(3));
+  EXPECT_EQ(catalog.UnreadableFiles(), std::vector<UINT>{6});
+  EXPECT_EQ(catalog.UnreadableFolders(), std::vector<UINT>{3});
+  EXPECT_EQ(StoredKeys(engine.DB(), u"b4trkc3"), (std::vector<UINT>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(StoredKeys(engine.DB(), u"b4trkc2"), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(catalog.GenerateFileOID(), 7u);
+  EXPECT_EQ(catalog.GenerateFolderOID(), 4u);
+  EXPECT_EQ(catalog.GenerateGroupOID(), 6u);
+  engine.Log()->Close();
+  const std::string bytes = logs.Read("open.log");
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  const std::string log = plat::ToUtf8(text);
+  EXPECT_NE(log.find("Failed to load the record 6 of table b4trkc3"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to load the record 3 of table b4trkc2"), std::string::npos) << log;
 }
 
 TEST(CatalogStorage, CountersRiseToTheHighestLoadedIdsWhenTheHeaderFallsShort) {

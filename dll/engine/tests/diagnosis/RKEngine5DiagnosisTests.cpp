@@ -703,6 +703,91 @@ TEST_F(DiagnosisRun, DamageIsReportedOnceBeforeOrAfterTheRun) {
   }
 }
 
+// One file, one folder and one category record of a catalogued database
+// damaged in the file (two bytes in place of each blob): the database
+// still opens with every other record, and one run reports exactly those
+// three (the category through its parent's child list) and removes them;
+// the next run finds nothing.
+TEST_F(DiagnosisRun, RecordsThatDoNotLoadAreReportedAndRemovedAndTheRestStays) {
+  CRKEngine5& engine = db_.Engine();
+  std::filesystem::create_directories(db_.Folder().Posix("empty"));
+  UINT empty = 0;
+  ASSERT_EQ(engine.AddFolder(CString(db_.Folder().Win(u"empty\\").c_str()), empty), 10001u);
+  CRKCatalog& catalog = engine.Catalog();
+  CRKGroup5 trips(catalog.GenerateGroupOID());
+  trips.Name() = u"Trips";
+  ASSERT_EQ(catalog.AddGroup(trips), 10001u);
+  CRKGroup5 beach(catalog.GenerateGroupOID());
+  beach.Name() = u"Beach";
+  beach.Parent() = trips.Oid();
+  ASSERT_EQ(catalog.AddGroup(beach), 10001u);
+  const UINT b = db_.Id(u"b.jpg", db_.Files());
+  ASSERT_NE(b, 0u);
+  std::vector<UINT> files, folders, groups;
+  catalog.GetFiles(files);
+  catalog.GetFolders(folders);
+  const UINT groupCount = catalog.NumberOfGroups();
+  const struct {
+    const char16_t* table;
+    UINT id;
+  } damaged[] = {{u"b4trkc3", b}, {u"b4trkc2", empty}, {u"b4trkc4", beach.Oid()}};
+  for (const auto& d : damaged) {
+    CString sql;
+    sql.Format(u"UPDATE %s SET bdata=x'0102' WHERE oid=%lu", d.table, static_cast<DWORD>(d.id));
+    ASSERT_EQ(engine.DB().Execute(sql.GetString()), 0) << plat::ToUtf8(sql.GetString());
+  }
+
+  db_.Reopen();
+  CRKCatalog& opened = db_.Engine().Catalog();
+  std::vector<UINT> filesNow, foldersNow;
+  opened.GetFiles(filesNow);
+  opened.GetFolders(foldersNow);
+  files.erase(std::find(files.begin(), files.end(), b));
+  folders.erase(std::find(folders.begin(), folders.end(), empty));
+  EXPECT_EQ(filesNow, files);
+  EXPECT_EQ(foldersNow, folders);
+  EXPECT_EQ(opened.NumberOfGroups(), groupCount - 1);
+
+  DiagRecorder first;
+  Run(first);
+  std::vector<std::string> findings;
+  const std::string report = Report();
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Warning:") != std::string::npos || line.find("Error:") != std::string::npos) findings.push_back(line);
+  const auto id = [](UINT n) { return std::to_string(n); };
+  const std::vector<std::string> expected = {
+      "    Warning: Failed to load file [" + id(b) + "] with error 10020\r",
+      "    Warning: Removing problem files from database\r",
+      "    Warning: Failed to load folder [" + id(empty) + "] with error 10020\r",
+      "    Warning: Removing problem folders from database\r",
+      // The parent's walk below it meets the missing child first.
+      "      Error: Retrieving category children recursively: 10020.\r",
+      "    Error: Failed to load child category [" + id(beach.Oid()) + "] with error 10020\r",
+      "    Error: Removing problem child categories from category\r",
+  };
+  EXPECT_EQ(findings, expected) << report;
+  EXPECT_NE(report.find("    Errors:    1\r\n    Warnings:  3\r\n"), std::string::npos) << report;
+
+  EXPECT_EQ(Count((u"SELECT COUNT(*) FROM b4trkc3 WHERE oid = " + plat::FromUtf8(id(b))).c_str()), 0);
+  EXPECT_EQ(Count((u"SELECT COUNT(*) FROM b4trkc2 WHERE oid = " + plat::FromUtf8(id(empty))).c_str()), 0);
+  EXPECT_EQ(Count((u"SELECT COUNT(*) FROM b4trkc4 WHERE oid = " + plat::FromUtf8(id(beach.Oid()))).c_str()), 0);
+  CRKFolder5 holder;
+  ASSERT_EQ(db_.Engine().GetFolder(db_.Files(), &holder), 10001u);
+  EXPECT_EQ(std::count(holder.Files().begin(), holder.Files().end(), b), 0);
+  CRKGroup5 parent;
+  ASSERT_EQ(db_.Engine().GetGroup(trips.Oid(), &parent), 10001u);
+  EXPECT_TRUE(parent.Children().empty());
+  opened.GetFiles(filesNow);
+  opened.GetFolders(foldersNow);
+  EXPECT_EQ(filesNow, files);
+  EXPECT_EQ(foldersNow, folders);
+
+  DiagRecorder second;
+  EXPECT_EQ(Run(second), CRKEngine5Diagnosis::eResultOK);
+  EXPECT_NE(Report().find("    Errors:    0\r\n    Warnings:  0\r\n"), std::string::npos) << Report();
+}
+
 // An exception out of a check: result 1, event 30 with 0, and the file
 // history open again, so that what is appended later is stored.
 TEST_F(DiagnosisRun, AnExceptionEndsTheRunAndTheHistoryIsOpenAgain) {
