@@ -95,10 +95,12 @@ DWORD CRKCatalog::AddSpecialGroup(UINT oid, int nameSetting, int descriptionSett
 void CRKCatalog::Create() {
   CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Create", __LINE__, RK_SOURCE_FILE);
   Close();
+  // Outside the catalogue's lock: a rollback notice holds the connection's
+  // listener lock while it takes the catalogue's.
+  WatchRollbacks(Connection());
   CSingleLock lock(&m_cs, TRUE);
   m_groupCache = new CRKGroupCache(m_engine);
   AttachStores(true);
-  WatchRollbacks(Connection());
   const DWORD header = StoreHeader();
   if (header != eResultSuccess) RKTHROW(header, 0);
   const DWORD root = AddSpecialGroup(CRKGroup5::kRootId, 0, CRKEngine5::eOptAllDescription, eFlagsRoot, -1);
@@ -116,10 +118,12 @@ void CRKCatalog::Create() {
 void CRKCatalog::Open() {
   CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Open", __LINE__, RK_SOURCE_FILE);
   Close();
+  // Outside the catalogue's lock: a rollback notice holds the connection's
+  // listener lock while it takes the catalogue's.
+  WatchRollbacks(Connection());
   CSingleLock lock(&m_cs, TRUE);
   m_groupCache = new CRKGroupCache(m_engine);
   AttachStores(false);
-  WatchRollbacks(Connection());
   m_dirty = false;
   m_builderGroup = 0;
   if (LoadHeader() != eResultSuccess && Log())
@@ -192,8 +196,11 @@ void CRKCatalog::Close() {
   }
   m_builderGroup = 0;
   m_tagGroup = 0;
-  WatchRollbacks(nullptr);
+  // A rollback noticed from now on finds nothing to put back.
+  m_journal = SRollbackJournal();
   Reset();
+  lock.Unlock();
+  WatchRollbacks(nullptr);
 }
 
 void CRKCatalog::Reset() {
