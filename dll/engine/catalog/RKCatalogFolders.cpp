@@ -277,9 +277,14 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
       for (UINT up = newParentId; up != 0 && steps <= m_folders.size(); ++steps) {
         CRKFolder5* ancestor = GetFolder(up);
         if (!ancestor) break;
+        const CRKFolder5 untouched = *ancestor;
         ancestor->Touch();
         const DWORD touched = StoreFolder(up);
-        if (touched != eResultSuccess && Log()) Log()->AddError(touched, __LINE__, RK_SOURCE_FILE);
+        if (touched != eResultSuccess) {
+          // The move goes on; memory keeps the time the file holds.
+          *ancestor = untouched;
+          if (Log()) Log()->AddError(touched, __LINE__, RK_SOURCE_FILE);
+        }
         up = ancestor->ParentFolder();
       }
     }
