@@ -447,7 +447,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CString m_groupSep;
   CCriticalSection m_cs;
   LONG m_ignoreGroupErrors = 0;
-  // ---- files and folders: the folders whose removal is under way, outermost first (under the lock).
+  // ---- files and folders: the folders whose removal is under way (under the lock).
   std::set<UINT> m_removingFolders;
   // Ids whose stored records did not load at opening.
   std::set<UINT> m_unreadableFiles;
