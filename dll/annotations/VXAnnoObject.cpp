@@ -292,10 +292,13 @@ bool VXAnnoObject::Store(CRKFile* file) const {
 bool VXAnnoObject::Load(CRKFile* file) {
   m_updateHint = 0;
   WORD version = 0;
-  int classId = 0;
-  *file >> version >> m_id >> classId >> m_classData >> m_tag >> m_description >> m_visible >> m_location.X >>
-      m_location.Y >> m_scale.Width >> m_scale.Height >> m_angle >> m_alpha;
-  m_classId = static_cast<EClassID>(classId);
+  // The pair the object was made from stays: it chose the class that reads
+  // the rest of this record, and a stored copy names it again. The record's
+  // own copy of the pair is read past.
+  int recordClassId = 0;
+  CString recordClassData;
+  *file >> version >> m_id >> recordClassId >> recordClassData >> m_tag >> m_description >> m_visible >>
+      m_location.X >> m_location.Y >> m_scale.Width >> m_scale.Height >> m_angle >> m_alpha;
   if (version >= 2)
     *file >> m_loadLayerName;
   else

@@ -114,6 +114,8 @@ class RKANNO_API VXAnnoObject {
   virtual void OnContainerPropertiesChanged();
   virtual VXAnnoObject* Clone();
   virtual bool Store(CRKFile* file) const;
+  // Reads the object's record; the object keeps the class id and class data
+  // it was made with, whatever the record names.
   virtual bool Load(CRKFile* file);
   virtual bool CopyStyle(const VXAnnoObject* other, DWORD flags);
 
