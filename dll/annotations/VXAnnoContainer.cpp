@@ -1,7 +1,9 @@
 #include "annotations/VXAnnoContainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -29,6 +31,15 @@ VXAnnoObject* AnnoContainerMake(VXAnnoLayer* layer, const CString& classData) {
   auto object = std::make_unique<Kind>(layer);
   if (!object->Create(classData)) return nullptr;
   return object.release();
+}
+
+// An edge truncated toward zero and held to what a LONG holds; no number gives 0.
+LONG AnnoContainerEdge(float v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<float>(std::numeric_limits<LONG>::min())) return std::numeric_limits<LONG>::min();
+  // The float nearest LONG's largest value is just above it.
+  if (v >= static_cast<float>(std::numeric_limits<LONG>::max())) return std::numeric_limits<LONG>::max();
+  return static_cast<LONG>(v);
 }
 
 // Deletes the layers it holds unless they were taken over.
@@ -144,9 +155,8 @@ void VXAnnoContainer::GetAnnoInfo(std::vector<SAnnoInfo>& out, bool visibleOnly)
     for (VXAnnoObject* object : layer->Objects()) {
       const Gdiplus::RectF r = object->GetAbsoluteBoundingRect();
       SAnnoInfo info;
-      // Each edge truncated toward zero.
-      info.rect = RECT{static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
-                       static_cast<LONG>(r.Y + r.Height)};
+      info.rect = RECT{AnnoContainerEdge(r.X), AnnoContainerEdge(r.Y), AnnoContainerEdge(r.X + r.Width),
+                       AnnoContainerEdge(r.Y + r.Height)};
       info.tag = object->GetTag();
       info.description = object->GetDescription();
       info.classId = object->ClassID();
@@ -235,6 +245,10 @@ bool VXAnnoContainer::Load(CRKFile* file) {
     unsigned int count = 0;
     *file >> version >> visible >> p.Zoom >> p.ImageSize.Width >> p.ImageSize.Height >> p.Origin.X >> p.Origin.Y >>
         p.Dpi.X >> p.Dpi.Y >> p.GridSize.X >> p.GridSize.Y >> p.ShowGrid >> p.SnapToGrid >> count;
+    // No picture was viewed at a zoom or size that is no number.
+    const double header[] = {p.Zoom,  p.ImageSize.Width, p.ImageSize.Height, p.Origin.X,  p.Origin.Y,
+                             p.Dpi.X, p.Dpi.Y,           p.GridSize.X,       p.GridSize.Y};
+    if (!std::all_of(std::begin(header), std::end(header), [](double v) { return std::isfinite(v); })) return false;
     AnnoContainerLayerList loaded;
     for (unsigned int i = 0; i < count; ++i) {
       auto layer = std::make_unique<VXAnnoLayer>(this);

@@ -352,6 +352,10 @@ bool VXAnnoLayer::Load(CRKFile* file) {
   WORD version = 0;
   int count = 0;
   *file >> version >> m_reserved >> m_id >> m_name >> m_visible >> m_alpha >> count;
+  // An alpha that is no number was never set; one outside [0, 1] is held to
+  // it, as SetAlpha holds it.
+  if (!std::isfinite(m_alpha)) return false;
+  VXAnnoLayer::SetAlpha(m_alpha);
   m_nextObjectId = 0;
   for (int i = 0; i < count; ++i) {
     int classId = 0;

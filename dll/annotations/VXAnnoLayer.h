@@ -111,8 +111,8 @@ class RKANNO_API VXAnnoLayer {
 
   // The layer record. Load answers false when the objects stopped early (a
   // class id the factory does not create, or class data its kind rejects):
-  // the rest of the record cannot be found then. A sticker whose catalogue
-  // entry is gone is kept without picture.
+  // the rest of the record cannot be found then; and for an alpha that is no
+  // number. A sticker whose catalogue entry is gone is kept without picture.
   bool Store(CRKFile* file) const;
   bool Load(CRKFile* file);
 

@@ -1,11 +1,15 @@
 #include "annotations/VXAnnoObject.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
+#include "base/RKException.h"
 #include "base/RKFile.h"
+#include "win32/WinError.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -292,10 +296,19 @@ bool VXAnnoObject::Store(CRKFile* file) const {
 bool VXAnnoObject::Load(CRKFile* file) {
   m_updateHint = 0;
   WORD version = 0;
-  int classId = 0;
-  *file >> version >> m_id >> classId >> m_classData >> m_tag >> m_description >> m_visible >> m_location.X >>
-      m_location.Y >> m_scale.Width >> m_scale.Height >> m_angle >> m_alpha;
-  m_classId = static_cast<EClassID>(classId);
+  // The pair the object was made from stays: it chose the class that reads
+  // the rest of this record, and a stored copy names it again. The record's
+  // own copy of the pair is read past.
+  int recordClassId = 0;
+  CString recordClassData;
+  *file >> version >> m_id >> recordClassId >> recordClassData >> m_tag >> m_description >> m_visible >>
+      m_location.X >> m_location.Y >> m_scale.Width >> m_scale.Height >> m_angle >> m_alpha;
+  // No object was ever placed by numbers that are none; an alpha outside
+  // [0, 1] is held to it, as SetAlpha holds it.
+  const float placement[] = {m_location.X, m_location.Y, m_scale.Width, m_scale.Height, m_angle, m_alpha};
+  if (!std::all_of(std::begin(placement), std::end(placement), [](float v) { return std::isfinite(v); }))
+    RKTHROW(RKERR_FILE_READ, ERROR_INVALID_DATA);
+  m_alpha = std::clamp(m_alpha, 0.0f, 1.0f);
   if (version >= 2)
     *file >> m_loadLayerName;
   else

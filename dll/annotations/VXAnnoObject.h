@@ -114,6 +114,9 @@ class RKANNO_API VXAnnoObject {
   virtual void OnContainerPropertiesChanged();
   virtual VXAnnoObject* Clone();
   virtual bool Store(CRKFile* file) const;
+  // Reads the object's record; the object keeps the class id and class data
+  // it was made with, whatever the record names. A placement or alpha that is
+  // no number raises the stream's exception, as a broken stream does.
   virtual bool Load(CRKFile* file);
   virtual bool CopyStyle(const VXAnnoObject* other, DWORD flags);
 

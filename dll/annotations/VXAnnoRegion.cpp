@@ -241,11 +241,8 @@ void VXAnnoRegion::ResizeEnd(bool cancel) {
 void VXAnnoRegion::Draw(Gdiplus::Graphics* g) {
   if (!g) return;
   const float alpha = m_alpha * (m_layer ? m_layer->GetAlpha() : 1.0f);
-  const auto faded = [alpha](const Color& c) {
-    return Color(static_cast<BYTE>(c.GetAlpha() * alpha), c.GetRed(), c.GetGreen(), c.GetBlue());
-  };
-  Gdiplus::Pen pen(faded(m_frameColor), m_frameWidth);
-  Gdiplus::SolidBrush brush(faded(m_fillColor));
+  Gdiplus::Pen pen(WithObjectAlpha(m_frameColor), m_frameWidth);
+  Gdiplus::SolidBrush brush(WithObjectAlpha(m_fillColor));
   g->FillPath(&brush, m_transformedPath.get());
   g->DrawPath(&pen, m_transformedPath.get());
 

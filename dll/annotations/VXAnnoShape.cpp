@@ -79,12 +79,6 @@ void VXAnnoShape::SetFrameWidth(const float& width) {
   UpdateTransform();
 }
 
-Color VXAnnoShape::WithObjectAlpha(const Color& color) const {
-  const float alpha = m_alpha * (m_layer ? m_layer->GetAlpha() : 1.0f);
-  const float a = color.GetA() * alpha;
-  return Color(static_cast<BYTE>(a > 0 ? (a < 255 ? a : 255) : 0), color.GetR(), color.GetG(), color.GetB());
-}
-
 void VXAnnoShape::UpdateTransform() {
   RectF b;
   m_outlinePath->GetBounds(&b);

@@ -27,9 +27,6 @@ class RKANNO_API VXAnnoShape : public VXAnnoShapeBase {
   bool Store(CRKFile* file) const override;
   bool Load(CRKFile* file) override;
 
-  // The colour with its alpha byte times the object's and its layer's alpha.
-  Gdiplus::Color WithObjectAlpha(const Gdiplus::Color& color) const;
-
  protected:
   void UpdateTransform() override;
   // The shape block after the shape-base block, and the style values of CopyStyle.

@@ -210,6 +210,13 @@ void VXAnnoShapeBase::OnContainerPropertiesChanged() { UpdateTransform(); }
 
 VXAnnoObject* VXAnnoShapeBase::Clone() { return nullptr; }
 
+Gdiplus::Color VXAnnoShapeBase::WithObjectAlpha(const Gdiplus::Color& color) const {
+  const float alpha = m_alpha * (m_layer ? m_layer->GetAlpha() : 1.0f);
+  const float a = color.GetA() * alpha;
+  return Gdiplus::Color(static_cast<BYTE>(a > 0 ? (a < 255 ? a : 255) : 0), color.GetR(), color.GetG(),
+                        color.GetB());
+}
+
 bool VXAnnoShapeBase::StoreShapeBase(CRKFile* file) const {
   *file << static_cast<WORD>(1) << m_scaleText;
   return m_text->Store(file);

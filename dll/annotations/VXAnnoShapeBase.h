@@ -49,6 +49,10 @@ class RKANNO_API VXAnnoShapeBase : public VXAnnoObject {
   // here and answer false for class data they do not know.
   virtual bool Create(const CString& classData) = 0;
 
+  // The colour with its alpha byte times the object's and its layer's alpha,
+  // held to 0 to 255 (0 when the product is no number).
+  Gdiplus::Color WithObjectAlpha(const Gdiplus::Color& color) const;
+
   VXAnnoText* Text() const { return m_text.get(); }
   bool GetScaleText() const { return m_scaleText; }
   void SetScaleText(bool scaleText) { m_scaleText = scaleText; }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "annotations/VXAnnoLayer.h"
 #include "base/RKMemFile.h"
@@ -199,6 +200,59 @@ TEST_F(AnnoContainerTest, BrokenStreamsKeepTheContainerAsItWas) {
     EXPECT_FALSE(c.Modified());
     EXPECT_EQ(c.Properties().ImageSize.Width, 640);
     EXPECT_EQ(AnnoStoreBytes(c), before);
+  }
+}
+
+// Streams whose geometry lies far outside any picture: the summary's edges
+// hold to what a LONG holds; numbers that are no numbers fail the load and
+// leave the container as it was.
+TEST_F(AnnoContainerTest, FarOrBrokenGeometryInAStream) {
+  constexpr float huge = 1e35f, nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+  const struct {
+    const char* name;
+    Gdiplus::SizeF imageSize;
+    Gdiplus::SizeF scale;
+    Gdiplus::PointF location;
+    float angle;
+    bool loads;
+    RECT rect;
+  } cases[] = {
+      {"scale 1e35", {640, 480}, {huge, huge}, {0.5f, 0.5f}, 0, true, {lo, lo, hi, hi}},
+      {"scale -1e35", {640, 480}, {-huge, 1}, {0.5f, 0.5f}, 0, true, {lo, 202, hi, 277}},
+      {"image 1e37 wide", {1e37f, 480}, {1, 1}, {1, 0.5f}, 0, true, {hi, 202, hi, 277}},
+      {"scale not a number", {640, 480}, {nan, 1}, {0.5f, 0.5f}, 0, false, {}},
+      {"angle not a number", {640, 480}, {1, 1}, {0.5f, 0.5f}, nan, false, {}},
+      {"image height infinite", {640, std::numeric_limits<float>::infinity()}, {1, 1}, {0.5f, 0.5f}, 0, false, {}},
+  };
+  AddRect(c.Layers()[0], 0.1f, 0.1f);
+  c.SetModified(false);
+  const auto before = AnnoStoreBytes(c);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    VXAnnoContainer source(nullptr);
+    source.Properties().ImageSize = k.imageSize;
+    AnnoTestRect* rect = AddRect(source.Layers()[0], 0.5f, 0.5f);
+    rect->SetScale(k.scale);
+    rect->SetLocation(k.location);
+    rect->SetAngle(k.angle);
+    const auto bytes = AnnoStoreBytes(source);
+    VXAnnoContainer target(nullptr);
+    ASSERT_TRUE(AnnoLoadBytes(target, before));
+    target.SetModified(false);
+    EXPECT_EQ(AnnoLoadBytes(target, bytes), k.loads);
+    if (!k.loads) {
+      EXPECT_FALSE(target.Modified());
+      EXPECT_EQ(AnnoStoreBytes(target), before);
+      continue;
+    }
+    std::vector<VXAnnoContainer::SAnnoInfo> info;
+    target.GetAnnoInfo(info, false);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].rect.left, k.rect.left);
+    EXPECT_EQ(info[0].rect.top, k.rect.top);
+    EXPECT_EQ(info[0].rect.right, k.rect.right);
+    EXPECT_EQ(info[0].rect.bottom, k.rect.bottom);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoShape.h"
 #include "annotations/VXAnnoText.h"
+#include "dll/annotations/tests/AnnoTestCanvas.h"
 #include "dll/annotations/tests/AnnoTestKeys.h"
 #include "dll/annotations/tests/AnnoTestPolygons.h"
 #include "testsupport/Scenes.h"
@@ -446,6 +450,71 @@ TEST(AnnoRegionPixels, PolygonAndRegionDrawTheirPartsWhereExpected) {
   const RectF label = region->LabelRect();
   ASSERT_GT(label.Height, 0);
   EXPECT_NEAR(label.Y, 150 + label.Height / 2, 1);
+}
+
+// Alphas in a stream outside [0, 1] are held to it, as the setters hold
+// them: the region draws as it does at the nearest alpha in range. Alphas
+// that are no numbers fail the load, leaving the container as it was.
+TEST(AnnoRegionPixels, AlphaOutsideItsRangeInAStream) {
+  constexpr float objectMark = 0.125f, layerMark = 0.375f, nan = std::numeric_limits<float>::quiet_NaN();
+  VXAnnoContainer source(nullptr);
+  source.Properties().ImageSize = Gdiplus::SizeF(400, 300);
+  VXAnnoLayer* layer = source.Layers()[0];
+  auto* region = new VXAnnoRegion(layer);
+  layer->AddObject(region);
+  region->CreateFace(kRegionTestKind, RectF(0.2f, 0.2f, 0.5f, 0.5f));
+  region->SetTag(u"Ann");
+  region->SetFillColor(Gdiplus::Color(0x8000FF00));
+  region->SetAlpha(objectMark);
+  layer->SetAlpha(layerMark);
+  const std::vector<BYTE> stored = RegionTestStore(source);
+  // The stream with the one value equal to mark replaced.
+  const auto with = [&](float mark, float value) {
+    std::vector<BYTE> bytes = stored;
+    BYTE pattern[sizeof mark];
+    std::memcpy(pattern, &mark, sizeof mark);
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof pattern);
+    EXPECT_NE(at, bytes.end());
+    EXPECT_EQ(std::search(at + 1, bytes.end(), pattern, pattern + sizeof pattern), bytes.end());
+    if (at != bytes.end()) std::memcpy(&*at, &value, sizeof value);
+    return bytes;
+  };
+  const auto drawn = [](VXAnnoContainer& c) {
+    AnnoTestCanvas canvas(400, 300, 0xFFFFFFFF);
+    c.Draw(canvas.g.get());
+    std::vector<Gdiplus::ARGB> pixels;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) pixels.push_back(canvas.At(x, y).GetValue());
+    return pixels;
+  };
+  const struct {
+    const char* name;
+    float mark;
+    float value;
+    bool loads;
+    float drawnAs;  // the value in range that draws the same picture
+  } cases[] = {
+      {"object alpha 2", objectMark, 2, true, 1},
+      {"object alpha -1", objectMark, -1, true, 0},
+      {"layer alpha 2", layerMark, 2, true, 1},
+      {"layer alpha -3", layerMark, -3, true, 0},
+      {"object alpha not a number", objectMark, nan, false, 0},
+      {"layer alpha infinite", layerMark, std::numeric_limits<float>::infinity(), false, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    VXAnnoContainer loaded(nullptr);
+    const std::vector<BYTE> before = RegionTestStore(loaded);
+    EXPECT_EQ(RegionTestLoad(loaded, with(k.mark, k.value)), k.loads);
+    if (!k.loads) {
+      EXPECT_EQ(RegionTestStore(loaded), before);
+      continue;
+    }
+    VXAnnoContainer expected(nullptr);
+    ASSERT_TRUE(RegionTestLoad(expected, with(k.mark, k.drawnAs)));
+    EXPECT_EQ(drawn(loaded), drawn(expected));
+    EXPECT_EQ(RegionTestStore(loaded), RegionTestStore(expected));
+  }
 }
 
 }  // namespace
