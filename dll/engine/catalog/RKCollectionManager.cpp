@@ -382,8 +382,10 @@ const CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) 
 CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
   VXCriticalSectionLock lock(&m_cs);
   auto* collection = static_cast<CRKCollection*>(m_root->FindGroup(id));
+  // Background work defers the calculation, but not the first one: a set
+  // never calculated has no old state to stand in for it.
   if (!collection || noRecalc || !(collection->Data().Flags & CRKCollection::eFlagNeedsRecalc) ||
-      m_engine->UpdateQueueBusy())
+      (m_engine->UpdateQueueBusy() && !collection->Data().NeverCalculated))
     return collection;
   lock.Leave();
   // The transaction first, the lock second, each within the time limit;
