@@ -352,7 +352,7 @@ void CRKCollection::CalcAnno() {
       if (id > state.lastId) {
         if (!state.logged)
           engine->Log()->AddFormat(u"CRKCollection::CalcAnno: no more collections for annotation class %ld", 1,
-                                   __LINE__, RK_SOURCE_FILE, static_cast<long>(state.node->Data().AnnoClass));
+                                   __LINE__, RK_SOURCE_FILE, static_cast<LONG>(state.node->Data().AnnoClass));
         state.logged = true;
         return 0;
       }
