@@ -170,8 +170,13 @@ void CRKCollection::CalcLabel() {
   const UINT tag = engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(kCollectionCalcLabelTagSlot));
   if (m_nID == CRKCollectionManager::eTypeLabelRoot) {
     std::set<std::u16string> present;
-    for (const VXGroupBase* child : m_Children)
-      if (child->ID() != CRKCollectionManager::eTypeLabelNone) present.insert(child->Name().GetString());
+    bool hasNone = false;
+    for (const VXGroupBase* child : m_Children) {
+      if (child->ID() == CRKCollectionManager::eTypeLabelNone)
+        hasNone = true;
+      else
+        present.insert(child->Name().GetString());
+    }
     // The definitions first, in their order; then the values no definition names.
     std::vector<CString> names;
     std::set<std::u16string> listed;
@@ -190,7 +195,9 @@ void CRKCollection::CalcLabel() {
       for (size_t k = room; k < names.size(); ++k) listed.erase(names[k].GetString());
       names.resize(room);
     }
-    if (listed == present) {
+    // A root without the no-label collection is rebuilt even when there are
+    // no labels: the files without one have their collection all the same.
+    if (listed == present && hasNone) {
       // Unchanged labels keep their collections and ids.
       for (VXGroupBase* child : m_Children) static_cast<CRKCollection*>(child)->Invalidate(false, true);
       return;
@@ -345,7 +352,7 @@ void CRKCollection::CalcAnno() {
       if (id > state.lastId) {
         if (!state.logged)
           engine->Log()->AddFormat(u"CRKCollection::CalcAnno: no more collections for annotation class %ld", 1,
-                                   __LINE__, RK_SOURCE_FILE, static_cast<long>(state.node->Data().AnnoClass));
+                                   __LINE__, RK_SOURCE_FILE, static_cast<LONG>(state.node->Data().AnnoClass));
         state.logged = true;
         return 0;
       }

@@ -281,7 +281,7 @@ bool CRKCollectionManager::Store(const SCollection& record) {
       statement.Prepare(u"INSERT OR REPLACE INTO col (id,pid,ooid,flags,ts,bdata) VALUES (?1,?2,?3,?4,?5,?6)");
   if (prepared != 0) {
     m_engine->Log()->AddFormat(u"CRKCollectionManager::Store failed. SQRes: %ld, %s", 0, __LINE__, RK_SOURCE_FILE,
-                               static_cast<long>(prepared), m_engine->DB().GetLastErrorMsg());
+                               static_cast<LONG>(prepared), m_engine->DB().GetLastErrorMsg());
     return false;
   }
   CRKMemFile file(false, 65536, 4096);
@@ -330,7 +330,7 @@ bool CRKCollectionManager::Load(int id, SCollection& record) {
   CollectionDecode(file, record.Oids);
   if (m_engine->Log()->GetLogLevel() >= 50)
     m_engine->Log()->AddFormat(u"    Loaded collection '%ld' with %lu", 2, __LINE__, RK_SOURCE_FILE,
-                               static_cast<long>(id), static_cast<ULONG>(record.Oids.size()));
+                               static_cast<LONG>(id), static_cast<ULONG>(record.Oids.size()));
   return true;
 }
 
@@ -382,8 +382,10 @@ const CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) 
 CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
   VXCriticalSectionLock lock(&m_cs);
   auto* collection = static_cast<CRKCollection*>(m_root->FindGroup(id));
+  // Background work defers the calculation, but not the first one: a set
+  // never calculated has no old state to stand in for it.
   if (!collection || noRecalc || !(collection->Data().Flags & CRKCollection::eFlagNeedsRecalc) ||
-      m_engine->UpdateQueueBusy())
+      (m_engine->UpdateQueueBusy() && !collection->Data().NeverCalculated))
     return collection;
   lock.Leave();
   // The transaction first, the lock second, each within the time limit;

@@ -7,6 +7,7 @@
 
 #include "dll/annotations/tests/AnnoTestCatalogue.h"
 #include "dll/engine/tests/support/CollectionTestSupport.h"
+#include "dll/engine/tests/support/EngineObjectTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
 namespace {
@@ -194,6 +195,35 @@ TEST(RKCollectionCalc, RelationItemsAlternateMasterAndVersion) {
   } cases[] = {{100001, {1, 4}}, {100002, {2, 3, 5}}, {100010, {1}},
                {100011, {2, 3}}, {100012, {4}},       {100013, {5}}};
   for (const auto& c : cases) EXPECT_EQ(collectiontest::Oids(manager, c.id), c.oids) << c.id;
+}
+
+// A class whose nodes would reach the next class's ids stops at its own
+// last id and says so once in the log, with the class.
+TEST(RKCollectionCalc, AnnotationNodesBeyondTheirClassRangeGetNoCollection) {
+  AnnoTestCatalogue catalogue;
+  catalogue.WritePng(u"a.png", 2, 2, 0xFF000000);
+  catalogue.WriteCatalogue(
+      "a.rkad", AnnoTestCatalogue::Entry("sticker", "star", "<name>Star</name><file>a.png</file>"), "");
+  ASSERT_TRUE(catalogue.Use());
+
+  collectiontest::CollectionDatabase db;
+  db.Exec(
+      u"CREATE TABLE annoo (oid INTEGER PRIMARY KEY, coid INTEGER, class INTEGER, classdata TEXT, tag TEXT);"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+      u"INSERT INTO annoo (coid,class,classdata,tag) SELECT 1,20000,'star',printf('t%05d',i) FROM n");
+  testsupport::TestFolder logs;
+  ASSERT_TRUE(db.Engine().Log()->Open(logs.Win(u"anno.log"), 50));
+  CRKCollectionManager& manager = db.Manager();
+  ASSERT_NE(manager.GetCollection(200000, false), nullptr);
+  const std::vector<int> tags = CollectionCalcChildren(manager, 220001);
+  ASSERT_EQ(tags.size(), 229999u - 220002u + 1u);
+  EXPECT_EQ(tags.back(), 229999);
+  EXPECT_EQ(manager.GetCollectionName(229999, false), CString(u"t09998"));
+  const std::string log = engineobjecttest::ReadLog(*db.Engine().Log(), logs.Posix("anno.log"));
+  const std::string line = "CRKCollection::CalcAnno: no more collections for annotation class 20000";
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
 
 TEST(RKCollectionCalc, AnnotationNodesComeFromTheCatalogueAndTheRows) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "dll/engine/tests/support/CollectionTestSupport.h"
+#include "dll/engine/tests/support/EngineObjectTestSupport.h"
+#include "testsupport/TestFolder.h"
 
 namespace {
 
@@ -199,6 +201,24 @@ TEST(RKCollectionManager, AFailedStoreKeepsTheModifiedMarkForTheNextStoreAll) {
   EXPECT_TRUE(manager.StoreAll());
   EXPECT_FALSE(bookmarks->Data().Flags & CRKCollection::eFlagModified);
   EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{3}));
+}
+
+// The lines the manager writes on loading a row and on a row it cannot
+// write, with their numbers filled in.
+TEST(RKCollectionManager, TheLogNamesLoadedRowsAndRowsThatCannotBeWritten) {
+  collectiontest::CollectionDatabase db;
+  db.Manager().CollectionAddFiles(2, {1, 3}, true);
+  CRKCollectionManager& manager = db.Reopen();
+  testsupport::TestFolder logs;
+  ASSERT_TRUE(db.Engine().Log()->Open(logs.Win(u"collections.log"), 50));
+  ASSERT_EQ(manager.Open(), 10001u);
+  db.Exec(u"ALTER TABLE col RENAME TO col_away");
+  EXPECT_FALSE(manager.StoreCollection(2));
+  const std::string log = engineobjecttest::ReadLog(*db.Engine().Log(), logs.Posix("collections.log"));
+  EXPECT_EQ(log.find("#FORMAT ERROR#"), std::string::npos) << log;
+  for (const char* line : {"    Loaded collection '2' with 2", "    Loaded collection '4' with 0",
+                           "    Loaded collection '53' with 0", "CRKCollectionManager::Store failed. SQRes: 1, "})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(RKCollectionManager, FileRemovalStoresTheCollectionsThatHeldTheFiles) {

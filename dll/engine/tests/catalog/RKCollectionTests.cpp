@@ -90,6 +90,9 @@ TEST(RKCollection, BackgroundWorkDefersCalculationExceptForNewAndPendingSets) {
     std::vector<UINT> pinIds;
     pins.Convert(pinIds);
     EXPECT_EQ(pinIds, (std::vector<UINT>{1, 2, 4, 5, 6}));
+    // And so through the manager's lookups.
+    EXPECT_EQ(collectiontest::Oids(manager, 13).size(), 6u);
+    EXPECT_FALSE(manager.GetCollection(13, true)->NeedsRecalc());
     // The pending write-back set always is (the tables are missing: empty, fresh).
     manager.GetCollection(5, true)->GetOids(direct);
     EXPECT_FALSE(manager.GetCollection(5, true)->NeedsRecalc());

@@ -167,7 +167,8 @@ TEST(VXMDTemplateApply, RatingAndLabelItemsApplyBoth) {
   ASSERT_TRUE(db.Manager().ApplyTemplate(&tmpl, {1, 2}));
   EXPECT_EQ(db.Values().Rows(1), (ApplyRows{"2|4|~|~|2", "3|Red|~|~|2"}));
   EXPECT_EQ(db.Values().Rows(2), (ApplyRows{"2|4|~|~|0", "3|Red|~|~|0"}));
-  EXPECT_EQ(db.Members(10004), std::vector<UINT>{1});
+  // File 2 had the rating before: the collection, computed on first use, holds both.
+  EXPECT_EQ(db.Members(10004), (std::vector<UINT>{1, 2}));
   EXPECT_TRUE(db.Engine().Metabase().NeedsWriteBackFile(1, nullptr));
 }
 

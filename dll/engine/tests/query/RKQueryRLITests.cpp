@@ -11,6 +11,7 @@
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/query/QueryStatesTestSupport.h"
 #include "dll/engine/tests/query/QueryTestSupport.h"
+#include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/query/RKQueryRLI.h"
 
 namespace {
@@ -116,6 +117,45 @@ TEST(RKQueryRLI, GroupsAnyAllAndInvertWithinTheScope) {
     StatesIds combined;
     EXPECT_EQ(StatesRunInQuery<CRKQueryRLI>(db, c.params, false, scope, &combined), c.expected) << c.name;
     EXPECT_EQ(combined, c.expected) << c.name;
+  }
+}
+
+// The files of the catalogue without a rating and without a label, as
+// the filter finds them.
+StatesIds StatesRunRLIAlone(collectiontest::CollectionDatabase& db, const CRKQueryRLI::SParams& params) {
+  CRKQuery query(db.Engine().QueryManager());
+  auto* rli = static_cast<CRKQueryRLI*>(query.GetQuery(CRKQueryBase::eQueryRLI));
+  rli->SetParams(params);
+  query.EnableQuery(CRKQueryBase::eQueryRLI, true);
+  CBitVector all;
+  db.Engine().GetFiles(all);
+  EXPECT_TRUE(query.Run(nullptr, &all));
+  return querytest::MatchIds(query.Result());
+}
+
+TEST(RKQueryRLI, NoRatingAndNoLabelWhicheverComesFirstTheValuesOrTheFirstRead) {
+  typedef CRKQueryRLI R;
+  const StatesIds noRating = {3, 4, 5, 6, 7, 8, 9, 10};
+  const StatesIds noLabel = {1, 2, 6, 7, 8, 9, 10};
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "read before the values are set" : "values set before the first read");
+    collectiontest::CollectionDatabase db(10);
+    db.CreateMetabase();
+    db.Engine().QueryManager()->SetEngineForTesting(&db.Engine());
+    if (readFirst) {
+      EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemRatingNone, 0}}}).size(), 10u);
+      EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemLabel, 0, u""}}}).size(), 10u);
+    }
+    ASSERT_TRUE(db.Engine().Metabase().SetRating(std::vector<UINT>{1, 2}, 1.0));
+    ASSERT_TRUE(db.Engine().Metabase().SetLabel(std::vector<UINT>{3, 4, 5}, u"Red"));
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemRatingNone, 0}}}), noRating);
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemLabel, 0, u""}}}), noLabel);
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemRating, 1}}}), (StatesIds{1, 2}));
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemLabel, 0, u"Red"}}}), (StatesIds{3, 4, 5}));
+    // Computed afresh, they hold the same.
+    db.Manager().InvalidateCollections(false);
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemRatingNone, 0}}}), noRating);
+    EXPECT_EQ(StatesRunRLIAlone(db, {1, {{R::eItemLabel, 0, u""}}}), noLabel);
   }
 }
 

@@ -9,6 +9,7 @@
 struct __crt_locale {
   std::u16string name;        // as _wsetlocale reports it ("C", "de-DE", ...)
   std::string icuLocale;      // ICU locale id; empty for the "C" locale
+  std::u16string localeName;  // the name the NLS functions take ("de-DE"); empty for the "C" locale
   char16_t decimalPoint = u'.';
   char16_t thousandsSep = 0;  // 0 in the "C" locale
 };

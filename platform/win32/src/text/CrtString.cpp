@@ -105,7 +105,9 @@ std::unique_ptr<__crt_locale> MakeIcuLocale(const std::string& icuId) {
   char tag[ULOC_FULLNAME_CAPACITY];
   UErrorCode err = U_ZERO_ERROR;
   int32_t len = uloc_toLanguageTag(icuId.c_str(), tag, sizeof tag, false, &err);
-  loc->name = plat::FromUtf8(U_SUCCESS(err) && len > 0 ? std::string_view(tag, static_cast<size_t>(len)) : icuId);
+  loc->localeName = plat::FromUtf8(U_SUCCESS(err) && len > 0 ? std::string_view(tag, static_cast<size_t>(len)) : icuId);
+  // Windows-style names ("German_Germany.1252", and the user's locale) replace the reported name only.
+  loc->name = loc->localeName;
   err = U_ZERO_ERROR;
   UNumberFormat* fmt = unum_open(UNUM_DECIMAL, nullptr, 0, icuId.c_str(), nullptr, &err);
   if (U_SUCCESS(err) && fmt) {

@@ -25,8 +25,9 @@ struct NameSource {
 NameSource CurrentNames() {
   NameSource s;
   auto loc = plat::detail::CurrentCrtLocale();
+  // The locale's own name: the reported one may be Windows-style ("German_Germany.1252").
   if (!loc->icuLocale.empty()) {
-    s.name = loc->name;
+    s.name = loc->localeName;
     s.c = false;
   }
   return s;

@@ -4,6 +4,7 @@
 
 #include "testsupport/ScopedEnv.h"
 #include "win32/CrtStrftime.h"
+#include "win32/TextConv.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -86,6 +87,24 @@ TEST(CrtStrftime, NamesFollowTheRunTimeLocale) {
   const struct tm t = Sample();
   EXPECT_EQ(Strftime(u"%A, %#d. %B %Y", t), u"Donnerstag, 4. M\u00e4rz 2021");
   EXPECT_EQ(Strftime(u"%x", t), u"04.03.2021");
+}
+
+// The user's locale (the empty name, from LC_ALL and LANG) and a
+// Windows-style name give the names and forms of the locale they stand for.
+TEST(CrtStrftime, NamesFollowTheUsersLocaleAndWindowsStyleNames) {
+  {
+    testsupport::CrtLocaleGuard probe(u"de-DE");
+    if (!probe.ok()) GTEST_SKIP() << "no de-DE locale: the German names cannot be checked";
+  }
+  testsupport::ScopedUserLocale user("de_DE.UTF-8");
+  const struct tm t = Sample();
+  for (const char16_t* name : {u"", u"German_Germany.1252", u"deu", u"de-DE"}) {
+    SCOPED_TRACE(plat::ToUtf8(name));
+    testsupport::CrtLocaleGuard guard(name);
+    ASSERT_TRUE(guard.ok());
+    EXPECT_EQ(Strftime(u"%B %A", t), CString(u"M\u00e4rz Donnerstag"));
+    EXPECT_EQ(Strftime(u"%x %X", t), CString(u"04.03.2021 17:05:09"));
+  }
 }
 
 }  // namespace
