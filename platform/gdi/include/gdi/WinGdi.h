@@ -130,8 +130,9 @@ GDIP_API BOOL GdiFlush();
 // ---- Fonts ----
 //
 // A font handle keeps the LOGFONTW it was made from (GetObjectW gives it
-// back); DeleteObject frees it. Text is drawn through the vector-drawing
-// layer (gdi/GdiPlus.h), so fonts are not selected into DCs.
+// back); DeleteObject frees it. A font selected into a DC gives its metrics
+// (GetTextMetricsW below); no call here draws text on a DC: text is drawn
+// through the vector-drawing layer (gdi/GdiPlus.h).
 struct HFONT__;
 typedef HFONT__* HFONT;
 GDIP_API HFONT CreateFontIndirectW(const LOGFONTW* lplf);
