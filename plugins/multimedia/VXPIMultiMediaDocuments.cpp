@@ -46,7 +46,7 @@ CString DocumentsAttribute(const IXMLDOMNodePtr& node, const char16_t* name) {
 // The archive entry a cover link names: a relative link is taken against
 // the package document's folder, percent escapes (of UTF-8 bytes) are
 // undone, and "." and ".." steps are followed. False for a link that climbs
-// above the archive's root: it names nothing in the book.
+// above the archive's root or holds a zero byte: it names nothing in the book.
 bool DocumentsCoverEntry(const CString& packagePath, const CString& href, CString& entry) {
   CString link = href;
   const int lastSlash = packagePath.ReverseFind(u'/');
@@ -64,6 +64,8 @@ bool DocumentsCoverEntry(const CString& packagePath, const CString& href, CStrin
     }
   }
 
+  // An escaped zero byte would cut the name short into another entry's.
+  if (path.find('\0') != std::string::npos) return false;
   // Steps are followed after the escapes are undone, so an escaped ".." or
   // "/" cannot carry a link past the check.
   const bool rooted = !path.empty() && path[0] == '/';

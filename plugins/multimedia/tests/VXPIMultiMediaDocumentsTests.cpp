@@ -178,6 +178,8 @@ TEST_F(Documents, EPUBCoverLinksClimbAndEscapeWithinTheBook) {
       {"climbing out of the book from a folder", "OEBPS/content.opf", "../../Images/c%20over.jpg", 0},
       {"climbing out of the book from the root", "content.opf", "../Images/c%20over.jpg", 0},
       {"out and back in", "OEBPS/content.opf", "../../OEBPS/images/cover.jpg", 0},
+      // Were the name cut at the zero byte, it would name the entry "Images/c".
+      {"an escaped zero byte", "OEBPS/content.opf", "../Images/c%00.jpg", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +189,8 @@ TEST_F(Documents, EPUBCoverLinksClimbAndEscapeWithinTheBook) {
                                                     "\" media-type=\"image/jpeg\" properties=\"cover-image\"/>")},
                     {"OEBPS/images/cover.jpg", PictureBytes(folder.root, 60, 40, VXPIP::eFormatJPG)},
                     {"Images/c over.jpg", PictureBytes(folder.root, 61, 40, VXPIP::eFormatJPG)},
-                    {"Images/\xC3\xA9t\xC3\xA9.jpg", PictureBytes(folder.root, 62, 40, VXPIP::eFormatJPG)}});
+                    {"Images/\xC3\xA9t\xC3\xA9.jpg", PictureBytes(folder.root, 62, 40, VXPIP::eFormatJPG)},
+                    {"Images/c", PictureBytes(folder.root, 63, 40, VXPIP::eFormatJPG)}});
     VXPIP image;
     EXPECT_EQ(Load(name, image), c.expectedWidth != 0);
     EXPECT_EQ(image.Width(), c.expectedWidth);
