@@ -1,6 +1,9 @@
 // The pictures inside document archives: the thumbnail of OpenDocument
 // files and the cover of EPUB books, read through the ZIP kit and the XML DOM.
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "VXPIMultiMedia.h"
 #include "base/RKException.h"
@@ -14,6 +17,7 @@
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
 #include "win32/ScopeExit.h"
+#include "win32/TextConv.h"
 #include "xml/XmlDom.h"
 
 namespace {
@@ -37,6 +41,52 @@ CString DocumentsAttribute(const IXMLDOMNodePtr& node, const char16_t* name) {
   IXMLDOMElementPtr element = node;
   if (element) VXXML::HasAttribute(element, name, value);
   return value;
+}
+
+// The archive entry a cover link names: a relative link is taken against
+// the package document's folder, percent escapes (of UTF-8 bytes) are
+// undone, and "." and ".." steps are followed. False for a link that climbs
+// above the archive's root or holds a zero byte: it names nothing in the book.
+bool DocumentsCoverEntry(const CString& packagePath, const CString& href, CString& entry) {
+  CString link = href;
+  const int lastSlash = packagePath.ReverseFind(u'/');
+  if (href[0] != u'/' && lastSlash > 0) link = packagePath.Left(lastSlash + 1) + href;
+
+  const std::string escaped = plat::ToUtf8(link.view());
+  std::string path;
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '%' && i + 2 < escaped.size() && std::isxdigit(static_cast<unsigned char>(escaped[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(escaped[i + 2]))) {
+      path += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += escaped[i];
+    }
+  }
+
+  // An escaped zero byte would cut the name short into another entry's.
+  if (path.find('\0') != std::string::npos) return false;
+  // Steps are followed after the escapes are undone, so an escaped ".." or
+  // "/" cannot carry a link past the check.
+  const bool rooted = !path.empty() && path[0] == '/';
+  std::vector<std::string> steps;
+  size_t start = rooted ? 1 : 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(start, end - start);
+    if (step == "..") {
+      if (steps.empty()) return false;
+      steps.pop_back();
+    } else if (step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  std::string joined = rooted ? "/" : "";
+  for (size_t i = 0; i < steps.size(); ++i) joined += (i ? "/" : "") + steps[i];
+  entry = CString(plat::FromUtf8(joined).c_str());
+  return !entry.IsEmpty();
 }
 
 }  // namespace
@@ -133,10 +183,8 @@ bool VXPIMultiMedia::GetEPUBCoverImage(const CString& path, VXPIP* image, int wa
     if (href.IsEmpty() ||
         (mediaType.Find(u"JPG") < 0 && mediaType.Find(u"JPEG") < 0 && mediaType.Find(u"PNG") < 0))
       return false;
-    const int lastSlash = packagePath.ReverseFind(u'/');
-    if (href[0] != u'/' && lastSlash > 0) href = packagePath.Left(lastSlash + 1) + href;
-
-    if (!DocumentsUnzip(zip, href, blob)) return false;
+    CString entry;
+    if (!DocumentsCoverEntry(packagePath, href, entry) || !DocumentsUnzip(zip, entry, blob)) return false;
     if (!image->LoadData(blob, 0, 0, 0, VXPIP::eResampleSmooth, nullptr)) return false;
     const int larger = std::max(image->Width(), image->Height());
     if (larger > wantedSize) {

@@ -51,8 +51,9 @@ TEST_F(ImgDef, TheDeliveredConfigurationNamesTheImageLayersFormats) {
   VXPIP::GetSupportedFileExtensions(readable);
   const std::set<CString> layer(readable.begin(), readable.end());
   for (const auto& format : manager.Formats()) {
-    // The other classes are the multimedia plug-in's.
-    if (format.Class != CString(u"image")) {
+    // The other classes are the multimedia plug-in's, and so are Affinity
+    // Photo pictures, which the image layer cannot read.
+    if (format.Class != CString(u"image") || format.Tag == CString(u"AFPHOTO")) {
       EXPECT_EQ(format.PlugIn, CString(u"VXPIMM")) << plat::ToUtf8(format.Tag.view());
       continue;
     }

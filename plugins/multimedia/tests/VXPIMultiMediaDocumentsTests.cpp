@@ -162,3 +162,37 @@ TEST_F(Documents, AContainerWithADocumentTypeLoadsNothing) {
   EXPECT_FALSE(Load("dtd.epub", image));
   EXPECT_FALSE(image.HasImage());
 }
+
+TEST_F(Documents, EPUBCoverLinksClimbAndEscapeWithinTheBook) {
+  struct Case {
+    const char* name;
+    std::string packagePath, href;
+    int expectedWidth;  // 0: no cover
+  } cases[] = {
+      {"up from the package's folder, with an escaped blank", "OEBPS/content.opf", "../Images/c%20over.jpg", 61},
+      {"escapes of UTF-8 bytes", "OEBPS/content.opf", "../Images/%C3%A9t%C3%A9.jpg", 62},
+      {"an escaped step up is a step up", "OEBPS/content.opf", "%2E%2E/Images/c%20over.jpg", 61},
+      {"steps to the same folder and back", "OEBPS/content.opf", "./pics/../images/./cover.jpg", 60},
+      {"a plain link as before", "OEBPS/content.opf", "images/cover.jpg", 60},
+      // Were the step above the root dropped, these would find the covers at the root.
+      {"climbing out of the book from a folder", "OEBPS/content.opf", "../../Images/c%20over.jpg", 0},
+      {"climbing out of the book from the root", "content.opf", "../Images/c%20over.jpg", 0},
+      {"out and back in", "OEBPS/content.opf", "../../OEBPS/images/cover.jpg", 0},
+      // Were the name cut at the zero byte, it would name the entry "Images/c".
+      {"an escaped zero byte", "OEBPS/content.opf", "../Images/c%00.jpg", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "links" + std::to_string(&c - cases) + ".epub";
+    WriteZip(name, {{"META-INF/container.xml", Container(c.packagePath)},
+                    {c.packagePath, Package("", "<item id=\"c\" href=\"" + c.href +
+                                                    "\" media-type=\"image/jpeg\" properties=\"cover-image\"/>")},
+                    {"OEBPS/images/cover.jpg", PictureBytes(folder.root, 60, 40, VXPIP::eFormatJPG)},
+                    {"Images/c over.jpg", PictureBytes(folder.root, 61, 40, VXPIP::eFormatJPG)},
+                    {"Images/\xC3\xA9t\xC3\xA9.jpg", PictureBytes(folder.root, 62, 40, VXPIP::eFormatJPG)},
+                    {"Images/c", PictureBytes(folder.root, 63, 40, VXPIP::eFormatJPG)}});
+    VXPIP image;
+    EXPECT_EQ(Load(name, image), c.expectedWidth != 0);
+    EXPECT_EQ(image.Width(), c.expectedWidth);
+  }
+}

@@ -193,6 +193,30 @@ TEST_F(Shell, AnMP3WithoutCoverGoesToTheShell) {
   EXPECT_EQ(LastError(), std::make_pair(LONG(8), std::string("No such interface supported")));
 }
 
+TEST_F(Shell, AnAffinityPhotoGoesToTheShell) {
+  // The delivered configuration offers the format to this plug-in.
+  UINT id = 0;
+  CString tag, formatClass;
+  ASSERT_TRUE(VXPlugInManager::Instance()->GetFormatTagFromExtension(u".AFPHOTO", id, tag, formatClass));
+  EXPECT_EQ(tag, CString(u"AFPHOTO"));
+  EXPECT_EQ(VXPlugInManager::Instance()->GetPlugInForExtension(u".AFPHOTO"), plugIn);
+  EXPECT_EQ(VXPlugInManager::Instance()->GetPlugInForExtension(u".afphoto"), plugIn);
+
+  // Its thumbnail is the desktop's: here the thumbnailer for what the file's
+  // bytes say it is.
+  WriteDocument("photo.afphoto", "small-fails", 83);
+  VXPIP image;
+  ASSERT_TRUE(Load("photo.afphoto", image, 256));
+  EXPECT_EQ(image.Width(), 83);
+  EXPECT_EQ(Runs("photo.afphoto"), (std::vector<int>{256, 1000}));
+
+  // Without a thumbnailer for it, the shell has no extractor.
+  std::ofstream(Posix("bare.afphoto"), std::ios::binary) << std::string("\x00\x01\xFF\xFEpersona", 11);
+  VXPIP none;
+  EXPECT_FALSE(Load("bare.afphoto", none));
+  EXPECT_EQ(LastError(), std::make_pair(LONG(8), std::string("No such interface supported")));
+}
+
 // The manager keeps the formats of every start of the process: a
 // configuration of the test's own needs a process of its own.
 class WicFormats : public MultiMediaTest {

@@ -120,7 +120,9 @@ GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 GDIP_API BOOL DeleteObject(HGDIOBJ ho);
 GDIP_API int GetDeviceCaps(HDC hdc, int index);
 // BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds
-// one. A null buffer asks for the size. 0 when the buffer is too small.
+// one; LOGPEN for a pen, LOGBRUSH for a brush, LOGFONTW for a font. A null
+// buffer asks for the size. 0 when the buffer is too small (a font gives as
+// much of its record as the buffer holds).
 GDIP_API int GetObjectW(HANDLE h, int c, LPVOID pv);
 // Writes what was drawn into DIB sections of other layouts back to their bits.
 GDIP_API BOOL GdiFlush();
@@ -128,8 +130,9 @@ GDIP_API BOOL GdiFlush();
 // ---- Fonts ----
 //
 // A font handle keeps the LOGFONTW it was made from (GetObjectW gives it
-// back); DeleteObject frees it. Text is drawn through the vector-drawing
-// layer (gdi/GdiPlus.h), so fonts are not selected into DCs.
+// back); DeleteObject frees it. A font selected into a DC gives its metrics
+// (GetTextMetricsW below); no call here draws text on a DC: text is drawn
+// through the vector-drawing layer (gdi/GdiPlus.h).
 struct HFONT__;
 typedef HFONT__* HFONT;
 GDIP_API HFONT CreateFontIndirectW(const LOGFONTW* lplf);
@@ -233,6 +236,38 @@ typedef HRGN__* HRGN;
 // Pen styles.
 #define PS_SOLID 0
 #define PS_NULL 5
+
+// Brush styles.
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+// GetObjectW's records of pens and brushes, in their 64-bit Windows layouts.
+// Every pen here is a CreatePen pen, so GetObjectW gives a LOGPEN even into
+// a buffer that would hold an EXTLOGPEN.
+typedef struct tagLOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x: the width given (0: one pixel); y unused
+  COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
+
+typedef struct tagLOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+
+typedef struct tagEXTLOGPEN {
+  DWORD elpPenStyle;
+  DWORD elpWidth;
+  UINT elpBrushStyle;
+  COLORREF elpColor;
+  ULONG_PTR elpHatch;
+  DWORD elpNumEntries;
+  DWORD elpStyleEntry[1];
+} EXTLOGPEN, *PEXTLOGPEN, *LPEXTLOGPEN;
+
+static_assert(sizeof(LOGPEN) == 16 && sizeof(LOGBRUSH) == 16 && sizeof(EXTLOGPEN) == 32);
 
 // Region types: what CombineRgn, GetRgnBox and the region calls answer.
 #define ERROR 0

@@ -26,6 +26,19 @@ HGDIOBJ DeviceContextsSwapLocked(std::shared_ptr<Object>& slot, HGDIOBJ& slotHan
   return previous;
 }
 
+// GetObjectW's answer for a record of fixed size: its size for a null
+// buffer, 0 for a buffer too small to hold it.
+template <typename Record>
+int DeviceContextsGiveRecord(const Record& record, int c, LPVOID pv) {
+  if (!pv) return sizeof(Record);
+  if (c < static_cast<int>(sizeof(Record))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::memcpy(pv, &record, sizeof(Record));
+  return sizeof(Record);
+}
+
 // What a DC going away leaves selected: free again.
 void DeviceContextsReleaseLocked(DeviceContext& dc) {
   if (dc.selected && !dc.selected->stock) dc.selected->selectedInto = nullptr;
@@ -228,10 +241,27 @@ int GetDeviceCaps(HDC hdc, int index) {
 
 int GetObjectW(HANDLE h, int c, LPVOID pv) {
   std::shared_ptr<plat::gdi::Font> font;
+  std::shared_ptr<plat::gdi::Pen> pen;
+  std::shared_ptr<plat::gdi::Brush> brush;
   {
     auto& table = ObjectTable::Get();
     std::lock_guard guard(table.Lock());
     font = table.FontLocked(h);
+    pen = table.PenLocked(h);
+    brush = table.BrushLocked(h);
+  }
+  if (pen) {
+    LOGPEN record{};
+    record.lopnStyle = pen->null ? PS_NULL : PS_SOLID;
+    record.lopnWidth.x = pen->givenWidth;
+    record.lopnColor = pen->color;
+    return DeviceContextsGiveRecord(record, c, pv);
+  }
+  if (brush) {
+    LOGBRUSH record{};
+    record.lbStyle = brush->null ? BS_NULL : BS_SOLID;
+    record.lbColor = brush->color;
+    return DeviceContextsGiveRecord(record, c, pv);
   }
   if (font) {
     // As much of the record as the buffer holds.

@@ -25,6 +25,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
   auto pen = std::make_shared<plat::gdi::Pen>();
   pen->null = iStyle == PS_NULL;
   pen->width = cWidth < 1 ? 1 : cWidth;
+  pen->givenWidth = cWidth < 0 ? 0 : cWidth;  // drawn as one pixel, as a width of 0
   pen->color = color;
   return static_cast<HPEN>(ObjectTable::Get().Add(std::move(pen)));
 }

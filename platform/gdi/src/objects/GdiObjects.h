@@ -73,6 +73,7 @@ struct Pen {
   bool stock = false;
   bool null = false;  // draws no frame, and shapes lose a pixel on the right and bottom
   int width = 1;
+  int givenWidth = 0;  // what GetObjectW reports: 0 for a one-pixel pen made so
   COLORREF color = COLORREF(0);
   int selections = 0;
 };

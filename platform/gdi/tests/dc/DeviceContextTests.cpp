@@ -183,4 +183,81 @@ TEST(DeviceContext, GetObjectGivesBitmapAndDibSectionRecords) {
   DeleteDC(dc);
 }
 
+TEST(DeviceContext, GetObjectGivesThePenAndBrushRecords) {
+  struct PenCase {
+    const char* what;
+    HGDIOBJ pen;
+    UINT style;
+    LONG width;
+    COLORREF color;
+  } pens[] = {
+      {"a solid pen", CreatePen(PS_SOLID, 3, RGB(1, 2, 3)), PS_SOLID, 3, RGB(1, 2, 3)},
+      {"a one-pixel pen", CreatePen(PS_SOLID, 0, RGB(200, 0, 9)), PS_SOLID, 0, RGB(200, 0, 9)},
+      {"a null pen", CreatePen(PS_NULL, 2, RGB(0, 0, 0)), PS_NULL, 2, RGB(0, 0, 0)},
+      {"the black pen", GetStockObject(BLACK_PEN), PS_SOLID, 0, RGB(0, 0, 0)},
+      {"the white pen", GetStockObject(WHITE_PEN), PS_SOLID, 0, RGB(255, 255, 255)},
+      {"the null pen", GetStockObject(NULL_PEN), PS_NULL, 0, RGB(0, 0, 0)},
+  };
+  for (const auto& c : pens) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.pen, nullptr);
+    EXPECT_EQ(GetObjectW(c.pen, 0, nullptr), static_cast<int>(sizeof(LOGPEN)));
+    // A buffer for the extended record still gets the plain one.
+    EXTLOGPEN buffer{};
+    std::memset(&buffer, 0xAB, sizeof buffer);
+    ASSERT_EQ(GetObjectW(c.pen, sizeof buffer, &buffer), static_cast<int>(sizeof(LOGPEN)));
+    LOGPEN pen{};
+    std::memcpy(&pen, &buffer, sizeof pen);
+    EXPECT_EQ(pen.lopnStyle, c.style);
+    EXPECT_EQ(pen.lopnWidth.x, c.width);
+    EXPECT_EQ(pen.lopnWidth.y, 0);
+    EXPECT_EQ(pen.lopnColor, c.color);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&buffer)[sizeof(LOGPEN)], 0xAB);
+    LOGPEN untouched{};
+    EXPECT_EQ(GetObjectW(c.pen, sizeof(LOGPEN) - 1, &untouched), 0);
+    EXPECT_EQ(untouched.lopnStyle, 0u);
+    EXPECT_EQ(untouched.lopnWidth.x, 0);
+  }
+
+  struct BrushCase {
+    const char* what;
+    HGDIOBJ brush;
+    UINT style;
+    COLORREF color;
+  } brushes[] = {
+      {"a solid brush", CreateSolidBrush(RGB(10, 20, 30)), BS_SOLID, RGB(10, 20, 30)},
+      {"the white brush", GetStockObject(WHITE_BRUSH), BS_SOLID, RGB(255, 255, 255)},
+      {"the black brush", GetStockObject(BLACK_BRUSH), BS_SOLID, RGB(0, 0, 0)},
+      {"the null brush", GetStockObject(NULL_BRUSH), BS_NULL, RGB(0, 0, 0)},
+  };
+  for (const auto& c : brushes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.brush, nullptr);
+    EXPECT_EQ(GetObjectW(c.brush, 0, nullptr), static_cast<int>(sizeof(LOGBRUSH)));
+    LOGBRUSH brush{};
+    brush.lbHatch = 77;
+    ASSERT_EQ(GetObjectW(c.brush, sizeof brush, &brush), static_cast<int>(sizeof(LOGBRUSH)));
+    EXPECT_EQ(brush.lbStyle, c.style);
+    EXPECT_EQ(brush.lbColor, c.color);
+    EXPECT_EQ(brush.lbHatch, 0u);
+    LOGBRUSH untouched{};
+    untouched.lbColor = RGB(1, 1, 1);
+    EXPECT_EQ(GetObjectW(c.brush, sizeof(LOGBRUSH) - 1, &untouched), 0);
+    EXPECT_EQ(untouched.lbColor, RGB(1, 1, 1));
+  }
+
+  // A deleted pen or brush is no object any more.
+  HGDIOBJ pen = pens[0].pen;
+  HGDIOBJ brush = brushes[0].brush;
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  for (HGDIOBJ gone : {pen, brush}) {
+    SetLastError(0);
+    EXPECT_EQ(GetObjectW(gone, 0, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  DeleteObject(pens[1].pen);
+  DeleteObject(pens[2].pen);
+}
+
 }  // namespace
