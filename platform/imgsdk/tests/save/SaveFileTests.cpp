@@ -60,7 +60,11 @@ const SaveCase kSaveCases[] = {
     {kFormatGIF, "k.gif", "gifload", 24, "37x23 uchar"},
     {kFormatGIFInterlaced, "l.gif", "gifload", 24, "37x23 uchar"},
     {kFormatJPEG2000, "m.jp2", "jp2kload", 24, "37x23 uchar, 3 bands"},
-    {kFormatPSD, "n.psd", "magickload", 24, "37x23 uchar"},
+    {kFormatPSD, "n.psd", "magickload", 24, "37x23 uchar, 3 bands"},
+    // ImageMagick names the depth the samples it read need: 16 bits once it
+    // has taken the white out of a composite, 8 for 16-bit samples v * 257.
+    {kFormatPSD, "r.psd", "magickload", 32, "37x23 ushort, 4 bands"},
+    {kFormatPSD, "s.psd", "magickload", 48, "37x23 uchar, 3 bands"},
     {kFormatTGA, "o.tga", "magickload", 24, "37x23 uchar, 3 bands"},
     {kFormatTGARLE, "p.tga", "magickload", 32, "37x23 uchar, 4 bands"},
     {kFormatBMP, "q.bmp", "magickload", 24, "37x23 uchar, 3 bands"},
