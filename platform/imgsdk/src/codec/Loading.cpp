@@ -150,18 +150,20 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
     error = u"the file's format is not supported";
     return nullptr;
   }
-  // Loader options follow the name in brackets; a name that ends in "]" itself gets an empty set.
-  std::string file = source.posixPath;
-  if (page > 0)
-    file += "[page=" + std::to_string(page) + "]";
-  else if (file.back() == ']')
-    file += "[]";
-  const int failed =
-      source.IsMemory()
-          ? vips_thumbnail_buffer(const_cast<BYTE*>(source.data), source.bytes, &out, width, "height", height, "size",
-                                  VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr)
-          : vips_thumbnail(file.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
-                           "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  int failed = 0;
+  if (source.IsMemory()) {
+    failed = vips_thumbnail_buffer(const_cast<BYTE*>(source.data), source.bytes, &out, width, "height", height, "size",
+                                   VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  } else {
+    // Loader options follow the name in brackets; a name that ends in "]" itself gets an empty set.
+    std::string file = source.posixPath;
+    if (page > 0)
+      file += "[page=" + std::to_string(page) + "]";
+    else if (!file.empty() && file.back() == ']')
+      file += "[]";
+    failed = vips_thumbnail(file.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                            "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  }
   if (failed) {
     error = codec::TakeVipsError(u"the thumbnail cannot be made");
     return nullptr;

@@ -346,4 +346,28 @@ TEST_F(LoadingFilesTest, MemoryLoadsScaleIntoTheirBox) {
   EXPECT_FALSE(HasPicture(session));
 }
 
+// A memory load with a box at page 0 goes through the thumbnail maker for
+// every kind, with or without a hint.
+TEST_F(LoadingFilesTest, MemoryLoadsOfEveryKindScaleIntoTheirBox) {
+  const struct {
+    const char* file;
+    const char* hint;
+    int format;
+  } cases[] = {{"m.png", "PNG", kFormatPNG}, {"rgb.gif", nullptr, kFormatGIF}, {"rgb.tif", "TIF", kFormatTIFF},
+               {"rgb.webp", nullptr, kFormatWebP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Vips(std::string("copy rgb.png ") + c.file));
+    const std::vector<unsigned char> bytes = folder.Read(c.file);
+    OwnedSession session;
+    ASSERT_EQ(LoadMemory(session, bytes.data(), bytes.size(), 0, c.hint, 32, 32, kResampleBilinear), 1)
+        << LoadingText(session);
+    PictureInfo info;
+    ASSERT_EQ(GetPictureInfo(session, info), 1);
+    EXPECT_EQ(std::pair(info.width, info.height), std::pair(32, 24));
+    EXPECT_EQ(std::pair(info.originalWidth, info.originalHeight), std::pair(ULONG(64), ULONG(48)));
+    EXPECT_EQ(info.format, c.format);
+  }
+}
+
 }  // namespace
