@@ -114,6 +114,13 @@ struct SessionSettings {
   bool fastScaleThumbnails = false;
   COLORREF backgroundColor = COLORREF(0);
   bool undo = false;
+  // The most pixels a load decodes at full size; more fail before anything
+  // is allocated. A load option like the others here rather than a process-
+  // wide switch: a caller that trusts its files raises it for its own
+  // session. Thumbnails beyond it still load where the file's preview or a
+  // decoder that shrinks while it decodes (JPEG, WebP) keeps the full size
+  // out of memory. The default is above every camera's sensor.
+  unsigned long long maxLoadPixels = 500'000'000;
 };
 IMAGING_API int GetSettings(Session session, SessionSettings& settings);
 IMAGING_API int SetSettings(Session session, const SessionSettings& settings);
