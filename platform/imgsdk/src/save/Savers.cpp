@@ -89,6 +89,8 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   const bool jpeg = code == kFormatJPEG || code == kFormatJPEGProgressive;
   save::StoreImageRequest request;
   request.withAlpha = !jpeg;
+  request.withTransparentColour = code == kFormatGIF || code == kFormatGIFInterlaced || code == kFormatPNG ||
+                                  code == kFormatPNGInterlaced;
   request.progress = [&](int rows) { return progress(rows); };
   VipsImage* image = save::NewStoreImage(picture, request);
   if (!image) {

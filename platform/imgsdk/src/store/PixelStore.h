@@ -143,6 +143,15 @@ class Picture {
   bool associatedAlpha = false;
   bool optionalColorSpace = false;
   std::vector<BYTE> icc, exif, iptc, xmp;
+  // The colour GIF and PNG saves make transparent; on a picture with a
+  // colour table, index names the one entry that does (-1: every pixel of
+  // the colour). An index that no longer holds the colour (the table was
+  // rebuilt) counts as -1.
+  struct TransparentColour {
+    COLORREF colour = COLORREF(0);
+    int index = -1;
+  };
+  std::optional<TransparentColour> transparentColour;
   // Takes the record values and metadata above from another picture.
   void CopyRecord(const Picture& from);
 

@@ -412,9 +412,10 @@ TEST_F(LoadingFilesTest, ThePixelLimitIsTheSessionsAndThumbnailsShrinkOnLoadBeyo
     settings.maxLoadPixels = c.limit;
     ASSERT_EQ(SetSettings(session, settings), 1);
     EXPECT_EQ(LoadFile(session, folder.Windows(c.file), 0, 0), c.full) << LoadingText(session);
-    if (!c.full)
+    if (!c.full) {
       EXPECT_EQ(LoadingText(session),
                 "the picture's 64 x 48 pixels are more than a load may take (" + std::to_string(c.limit) + ")");
+    }
     EXPECT_EQ(LoadThumbnail(session, folder.Windows(c.file), 16, 16, kResampleBilinear), c.thumbnail)
         << LoadingText(session);
     PictureInfo info;
