@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/VXFileSystem.h"
-#include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
 #include "imaging/tests/VXPIPTestFiles.h"
+#include "imgsdk/ImagingSdk.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/FileApi.h"
@@ -118,8 +118,7 @@ TEST(VXPIPOptions, SettersReachTheSession) {
 // The alpha libvips reads at the pixel of a saved file; 255 when the file
 // has no alpha band, -1 when it cannot be read.
 int VXPIPOptionsTestsAlphaAt(const std::string& path, int x, int y) {
-  std::istringstream values(
-      testsupport::ToolOutput({"vips", "getpoint", path, std::to_string(x), std::to_string(y)}));
+  std::istringstream values(testsupport::ToolOutput({"vips", "getpoint", path, std::to_string(x), std::to_string(y)}));
   std::vector<double> bands;
   for (double v = 0; values >> v;) bands.push_back(v);
   if (bands.size() == 2 || bands.size() == 4) return int(bands.back());
@@ -162,14 +161,14 @@ TEST(VXPIPOptions, TheTransparentColourSavesAsTransparentInGIFAndPNG) {
     VXPIP::EFormat format;
     const char* name;
     int keyedAlpha;
-  } cases[] = {{&truecolour, VXPIP::eFormatGIF, "t.gif", 0},     {&truecolour, VXPIP::eFormatPNG, "t.png", 0},
-               {&truecolour, VXPIP::eFormatPNG8, "t8.png", 0},   {&truecolour, VXPIP::eFormatTIF, "t.tif", 255},
-               {&palette, VXPIP::eFormatGIF, "p.gif", 0},        {&palette, VXPIP::eFormatPNG8, "p8.png", 0},
+  } cases[] = {{&truecolour, VXPIP::eFormatGIF, "t.gif", 0},        {&truecolour, VXPIP::eFormatPNG, "t.png", 0},
+               {&truecolour, VXPIP::eFormatPNG8, "t8.png", 0},      {&truecolour, VXPIP::eFormatTIF, "t.tif", 255},
+               {&palette, VXPIP::eFormatGIF, "p.gif", 0},           {&palette, VXPIP::eFormatPNG8, "p8.png", 0},
                {&palette, VXPIP::eFormatPNGInterlaced, "p.png", 0}, {&palette, VXPIP::eFormatBMP, "p.bmp", 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.pip->Save(folder.Win(std::u16string(c.name, c.name + std::strlen(c.name))).c_str(), c.format,
-                            false, 90, 0.1, true));
+    ASSERT_TRUE(c.pip->Save(folder.Win(std::u16string(c.name, c.name + std::strlen(c.name))).c_str(), c.format, false,
+                            90, 0.1, true));
     EXPECT_EQ(VXPIPOptionsTestsAlphaAt(folder.Posix(c.name), 0, 0), c.keyedAlpha);
     EXPECT_EQ(VXPIPOptionsTestsAlphaAt(folder.Posix(c.name), 5, 5), c.keyedAlpha);
     EXPECT_EQ(VXPIPOptionsTestsAlphaAt(folder.Posix(c.name), 40, 40), 255);

@@ -254,8 +254,8 @@ TEST(VXPIPSave, PSDHoldsEightBitsPerChannel) {
     SCOPED_TRACE(format);
     const std::string name = "p" + std::to_string(int(format)) + ".psd";
     const std::string memoryName = "m" + std::to_string(int(format)) + ".psd";
-    ASSERT_TRUE(picture.Save(folder.Win(std::u16string(name.begin(), name.end())).c_str(), format, false, 90, 0.1,
-                             true));
+    ASSERT_TRUE(
+        picture.Save(folder.Win(std::u16string(name.begin(), name.end())).c_str(), format, false, 90, 0.1, true));
     VXBlob memory;
     int code = 0, bits = 0;
     ASSERT_TRUE(VXPIPSaveTestsPIP().MapFormat(format, code, bits));
@@ -266,10 +266,10 @@ TEST(VXPIPSave, PSDHoldsEightBitsPerChannel) {
       const std::string path = folder.Posix(file);
       EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-s3", "-BitDepth", path}), "8\n");
       if (withPIL) {
-        EXPECT_EQ(testsupport::ToolOutput({"python3", "-c",
-                                           "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).size)",
-                                           path}),
-                  "(96, 64)\n");
+        EXPECT_EQ(
+            testsupport::ToolOutput(
+                {"python3", "-c", "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).size)", path}),
+            "(96, 64)\n");
       }
     }
     VXPIP reloaded;

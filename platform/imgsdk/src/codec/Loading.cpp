@@ -104,7 +104,9 @@ void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::Loa
 
 // Kinds whose decoders shrink while they decode, so a thumbnail never holds
 // the full size.
-bool LoadingShrinksOnLoad(codec::FileKind kind) { return kind == codec::FileKind::JPEG || kind == codec::FileKind::WebP; }
+bool LoadingShrinksOnLoad(codec::FileKind kind) {
+  return kind == codec::FileKind::JPEG || kind == codec::FileKind::WebP;
+}
 
 // The picture of a thumbnail box through vips_thumbnail (shrink-on-load), or
 // the file's embedded preview when it covers the box. The box is in upright
@@ -118,8 +120,8 @@ codec::ImageRef LoadingThumbnail(const State& state, codec::FileKind kind, const
   const int width = transposed ? boxHeight : boxWidth, height = transposed ? boxWidth : boxHeight;
   const int originalWidth = vips_image_get_width(header), originalHeight = vips_image_get_height(header);
   CString beyondLimit;
-  const bool withinLimit = codec::WithinPixelLimit(state.settings, uint64_t(originalWidth),
-                                                   uint64_t(originalHeight), beyondLimit);
+  const bool withinLimit =
+      codec::WithinPixelLimit(state.settings, uint64_t(originalWidth), uint64_t(originalHeight), beyondLimit);
   VipsImage* out = nullptr;
   if (kind == codec::FileKind::Generic) {
     if (!withinLimit) {
@@ -228,9 +230,9 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
                           : state.settings.autoRotate ? vips_image_get_orientation(header.get())
                                                       : 1;
   if (boxed) {
-    const codec::ImageRef thumbnail = LoadingThumbnail(state, kind, source, header.get(), page, orientation,
-                                                       boxWidth > 0 ? boxWidth : 32767,
-                                                       boxHeight > 0 ? boxHeight : 32767, error);
+    const codec::ImageRef thumbnail =
+        LoadingThumbnail(state, kind, source, header.get(), page, orientation, boxWidth > 0 ? boxWidth : 32767,
+                         boxHeight > 0 ? boxHeight : 32767, error);
     if (!thumbnail ||
         !codec::WritePicture(thumbnail.get(), orientation, state.settings.precision16, state, picture, error))
       return session::Fail(state, error);

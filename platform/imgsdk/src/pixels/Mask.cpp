@@ -41,15 +41,8 @@ int RemoveAlphaMask(Session session) {
 
 namespace {
 
-// An 8-bit picture's table as its DIB shows it: 256 entries, those beyond
-// the stored ones black.
+// An 8-bit picture's table as its DIB shows it: 256 entries.
 constexpr int kMaskTableEntries = 256;
-
-COLORREF MaskTableColour(const Picture& picture, int index) {
-  const std::vector<RGBQUAD>& table = picture.ColourTable();
-  const RGBQUAD entry = size_t(index) < table.size() ? table[size_t(index)] : RGBQUAD{};
-  return RGB(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
-}
 
 }  // namespace
 
@@ -61,7 +54,7 @@ int SetTransparentIndex(Session session, int index) {
     }
     if (picture.BitsPerPixel() != 8) return session::Fail(state, u"the picture has no colour table");
     if (index >= kMaskTableEntries) return session::Fail(state, u"the index is beyond the colour table");
-    picture.transparentColour = Picture::TransparentColour{MaskTableColour(picture, index), index};
+    picture.transparentColour = Picture::TransparentColour{picture.TableColour(index), index};
     return 1;
   });
 }

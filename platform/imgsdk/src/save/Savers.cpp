@@ -89,8 +89,8 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   const bool jpeg = code == kFormatJPEG || code == kFormatJPEGProgressive;
   save::StoreImageRequest request;
   request.withAlpha = !jpeg;
-  request.withTransparentColour = code == kFormatGIF || code == kFormatGIFInterlaced || code == kFormatPNG ||
-                                  code == kFormatPNGInterlaced;
+  request.withTransparentColour =
+      code == kFormatGIF || code == kFormatGIFInterlaced || code == kFormatPNG || code == kFormatPNGInterlaced;
   request.progress = [&](int rows) { return progress(rows); };
   VipsImage* image = save::NewStoreImage(picture, request);
   if (!image) {
@@ -180,10 +180,12 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
     // PSD is ours too: ImageMagick's saver writes every picture at its own
     // quantum depth of 16 bits, which 8-bit readers do not open.
     const std::vector<BYTE> none;
-    ok = code == kFormatBMP   ? save::WriteBmp(picture, out, rows, error)
-         : code == kFormatPSD ? save::WritePsd(picture, state.settings.embedICCOnSave ? picture.icc : none, out,
-                                               rows, error)
-                              : save::WriteTga(picture, code == kFormatTGARLE, out, rows, error);
+    if (code == kFormatBMP)
+      ok = save::WriteBmp(picture, out, rows, error);
+    else if (code == kFormatPSD)
+      ok = save::WritePsd(picture, state.settings.embedICCOnSave ? picture.icc : none, out, rows, error);
+    else
+      ok = save::WriteTga(picture, code == kFormatTGARLE, out, rows, error);
     if (!ok && out.Failed()) error = u"the file could not be written";
     if (!ok && state.abortLoad) error = u"the save was aborted";
   } else {

@@ -25,14 +25,8 @@ std::optional<store::Picture::TransparentColour> StoreImageKey(const store::Pict
   if (!r.withTransparentColour || !p.transparentColour) return std::nullopt;
   store::Picture::TransparentColour key = *p.transparentColour;
   key.colour = COLORREF(DWORD(key.colour) & 0x00FFFFFFu);
-  // Entries beyond the stored table read as black, as the picture's pixels do.
-  const auto& table = p.ColourTable();
-  if (p.BitsPerPixel() != 8 || key.index < 0 || key.index > 255) {
+  if (p.BitsPerPixel() != 8 || key.index < 0 || key.index > 255 || p.TableColour(key.index) != key.colour)
     key.index = -1;
-  } else {
-    const RGBQUAD e = size_t(key.index) < table.size() ? table[size_t(key.index)] : RGBQUAD{};
-    if (RGB(e.rgbRed, e.rgbGreen, e.rgbBlue) != key.colour) key.index = -1;
-  }
   return key;
 }
 

@@ -88,6 +88,12 @@ class Picture {
   const BYTE* Row(int topDownY) const { return m_rows.data() + size_t(m_height - 1 - topDownY) * m_stride; }
   std::vector<RGBQUAD>& ColourTable() { return m_table; }
   const std::vector<RGBQUAD>& ColourTable() const { return m_table; }
+  // Entry index (0..255) of the table as the pixels and the DIB read it:
+  // entries beyond the stored ones are black.
+  COLORREF TableColour(int index) const {
+    const RGBQUAD q = index >= 0 && size_t(index) < m_table.size() ? m_table[size_t(index)] : RGBQUAD{};
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
   // Samples of 16- and 48-bit pictures (top-down, unpadded).
   WORD* Samples() { return m_samples.data(); }
   const WORD* Samples() const { return m_samples.data(); }

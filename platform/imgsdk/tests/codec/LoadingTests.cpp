@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -354,8 +353,8 @@ TEST_F(LoadingFilesTest, MemoryLoadsScaleIntoTheirBox) {
 // pixel of LZW data, the rest left to the decoder to fill.
 std::vector<unsigned char> LoadingClaimingGif(unsigned width, unsigned height) {
   const unsigned char w0 = width & 0xFF, w1 = width >> 8, h0 = height & 0xFF, h1 = height >> 8;
-  return {'G', 'I', 'F', '8', '9', 'a', w0, w1, h0, h1, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-          0x2C, 0, 0, 0, 0, w0, w1, h0, h1, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  return {'G', 'I',  'F', '8', '9', 'a', w0, w1, h0, h1, 0x80, 0, 0, 0,    0,    0, 255, 255,
+          255, 0x2C, 0,   0,   0,   0,   w0, w1, h0, h1, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
 }
 
 long LoadingPeakKilobytes() {
@@ -436,7 +435,9 @@ TEST_F(LoadingFilesTest, MemoryLoadsOfEveryKindScaleIntoTheirBox) {
     const char* file;
     const char* hint;
     int format;
-  } cases[] = {{"m.png", "PNG", kFormatPNG}, {"rgb.gif", nullptr, kFormatGIF}, {"rgb.tif", "TIF", kFormatTIFF},
+  } cases[] = {{"m.png", "PNG", kFormatPNG},
+               {"rgb.gif", nullptr, kFormatGIF},
+               {"rgb.tif", "TIF", kFormatTIFF},
                {"rgb.webp", nullptr, kFormatWebP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

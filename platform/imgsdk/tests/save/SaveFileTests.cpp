@@ -216,9 +216,8 @@ TEST(SdkSaveFile, PsdKeepsDepthResolutionProfileAndTransparency) {
   ASSERT_TRUE(imaging_test::LoadRgb(s, 3, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128}));
   ASSERT_EQ(SetResolution(s, 300, 300), 1);
   ASSERT_EQ(SetMetadata(s, Metadata::ICC, reinterpret_cast<const BYTE*>(icc.data()), icc.size()), 1);
-  const std::vector<std::string> read = {"exiftool", "-s3", "-BitDepth", "-ColorMode", "-NumChannels",
-                                         "-Photoshop:XResolution", "-ICC_Profile:ProfileDescription",
-                                         folder.Posix("a.psd")};
+  std::vector<std::string> read = {"exiftool", "-s3", "-BitDepth", "-ColorMode", "-NumChannels"};
+  read.insert(read.end(), {"-Photoshop:XResolution", "-ICC_Profile:ProfileDescription", folder.Posix("a.psd")});
   ASSERT_EQ(SaveFile(s, Win(folder, "a.psd"), kFormatPSD, false), 1) << save_test::ErrorOf(s);
   EXPECT_EQ(testsupport::ToolOutput(read),
             "8\nRGB\n3\n300\nsRGB IEC61966-2.1 (Equivalent to www.srgb.com 1998 HP profile)\n");
