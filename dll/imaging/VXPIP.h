@@ -405,8 +405,17 @@ class VXPIF_API VXPIP : public CObject {
   void SetJPEGChromaSubsampling(BYTE yh, BYTE yv, BYTE cbh, BYTE cbv, BYTE crh, BYTE crv);
   void SetBackgroundColor(COLORREF color);
   void SetGamma(double gamma);
+  // The colour GIF and PNG saves make transparent beside the mask, kept
+  // with the picture until the next load. By index: the entry of the
+  // picture's colour table (8 bits) and its colour; a negative index clears
+  // it. By colour: every pixel of it, or on a picture with a table only the
+  // entry index when that holds the colour (-1: every entry of it). No
+  // table for an index, or an index above 255 on a table: error 4.
   bool SetTransparentColorIndex(short index);
   bool SetTransparentColorInfo(const COLORREF& color, short index);
+  // False when the picture has none; the index is -1 when it is by colour.
+  bool GetTransparentColorIndex(short& index) const;
+  bool GetTransparentColorInfo(COLORREF& color, short& index) const;
   short JPEGQuality() const { return m_nJPEGQuality; }
   bool JPEGSecondFlag() const { return m_bJPEGSecondFlag; }
 

@@ -152,18 +152,33 @@ void VXPIP::SetGamma(double gamma) {
     LogWarning(u"VXPIP::SetGamma failed with %s", __LINE__);
 }
 
-// The SDK layer keeps no transparent colour of a picture yet (it comes with
-// the GIF and bitmap-table loaders), so there is nothing to set.
-bool VXPIP::SetTransparentColorIndex(short) {
+bool VXPIP::SetTransparentColorIndex(short index) {
   if (!NeedImage()) return false;
-  SetLastError(eErrorArgument, u"no transparent colour for this picture");
+  if (img::SetTransparentIndex(m_nSession, index) == 1) return true;
+  SetLastError(eErrorArgument, nullptr);
+  LogWarning(u"VXPIP::SetTransparentColorIndex failed with %s", __LINE__);
   return false;
 }
 
-bool VXPIP::SetTransparentColorInfo(const COLORREF&, short) {
+bool VXPIP::SetTransparentColorInfo(const COLORREF& color, short index) {
   if (!NeedImage()) return false;
-  SetLastError(eErrorArgument, u"no transparent colour for this picture");
+  if (img::SetTransparentColor(m_nSession, color, index) == 1) return true;
+  SetLastError(eErrorArgument, nullptr);
+  LogWarning(u"VXPIP::SetTransparentColorInfo failed with %s", __LINE__);
   return false;
+}
+
+bool VXPIP::GetTransparentColorIndex(short& index) const {
+  COLORREF color = COLORREF(0);
+  return GetTransparentColorInfo(color, index);
+}
+
+bool VXPIP::GetTransparentColorInfo(COLORREF& color, short& index) const {
+  if (!NeedImage()) return false;
+  int kept = -1;
+  if (img::GetTransparentColor(m_nSession, color, kept) != 1) return false;
+  index = short(kept);
+  return true;
 }
 
 void VXPIP::InitRAWParameters() {

@@ -243,6 +243,43 @@ TEST(VXPIPSave, SaveToMemoryLoadsBack) {
   }
 }
 
+// A PSD of the 8-bit and 24-bit formats holds 8 bits per channel, in a file
+// and in memory alike; readers that take only 8-bit PSDs (PIL) open it.
+TEST(VXPIPSave, PSDHoldsEightBitsPerChannel) {
+  testsupport::TestFolder folder;
+  VXPIP picture;
+  ASSERT_TRUE(vxpiptest::MakePattern(picture));
+  const bool withPIL = !testsupport::ToolOutput({"python3", "-c", "import PIL; print(1)"}).empty();
+  for (VXPIP::EFormat format : {VXPIP::eFormatPSD8, VXPIP::eFormatPSD}) {
+    SCOPED_TRACE(format);
+    const std::string name = "p" + std::to_string(int(format)) + ".psd";
+    const std::string memoryName = "m" + std::to_string(int(format)) + ".psd";
+    ASSERT_TRUE(
+        picture.Save(folder.Win(std::u16string(name.begin(), name.end())).c_str(), format, false, 90, 0.1, true));
+    VXBlob memory;
+    int code = 0, bits = 0;
+    ASSERT_TRUE(VXPIPSaveTestsPIP().MapFormat(format, code, bits));
+    ASSERT_TRUE(picture.SaveToMemory(memory, format, BYTE(bits), 90, 0.1, true));
+    folder.Write(memoryName, std::string(reinterpret_cast<const char*>(memory.Buffer()), memory.Size()));
+    for (const std::string& file : {name, memoryName}) {
+      SCOPED_TRACE(file);
+      const std::string path = folder.Posix(file);
+      EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-s3", "-BitDepth", path}), "8\n");
+      if (withPIL) {
+        EXPECT_EQ(
+            testsupport::ToolOutput(
+                {"python3", "-c", "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).size)", path}),
+            "(96, 64)\n");
+      }
+    }
+    VXPIP reloaded;
+    ASSERT_TRUE(reloaded.Load(folder.Win(std::u16string(name.begin(), name.end())).c_str()))
+        << plat::ToUtf8(reloaded.GetLastErrorMessage().GetString());
+    EXPECT_EQ(reloaded.BPP(), 24);
+    EXPECT_EQ(vxpiptest::MaxDifference(reloaded, picture), 0);
+  }
+}
+
 // The EXIF, IPTC and XMP a file came with survive a re-save over it.
 TEST(VXPIPSave, MetadataIsKeptThroughAReSave) {
   testsupport::TestFolder folder;

@@ -114,6 +114,13 @@ struct SessionSettings {
   bool fastScaleThumbnails = false;
   COLORREF backgroundColor = COLORREF(0);
   bool undo = false;
+  // The most pixels a load decodes at full size; more fail before anything
+  // is allocated. A load option like the others here rather than a process-
+  // wide switch: a caller that trusts its files raises it for its own
+  // session. Thumbnails beyond it still load where the file's preview or a
+  // decoder that shrinks while it decodes (JPEG, WebP) keeps the full size
+  // out of memory. The default is above every camera's sensor.
+  unsigned long long maxLoadPixels = 500'000'000;
 };
 IMAGING_API int GetSettings(Session session, SessionSettings& settings);
 IMAGING_API int SetSettings(Session session, const SessionSettings& settings);
@@ -157,6 +164,19 @@ IMAGING_API int GetAlphaMask(Session session, std::vector<BYTE>& mask);  // 0 wi
 IMAGING_API int SetAlphaMask(Session session, const BYTE* mask, size_t bytes);  // bytes must be width x height
 IMAGING_API int RemoveAlphaMask(Session session);  // a 32-bit picture becomes 24-bit
 IMAGING_API bool HasAlphaMask(Session session);
+
+// ---- transparent colour: what GIF and PNG saves make transparent beside the
+// mask; it stays with the picture until the next load or new picture.
+// By index: the entry of the picture's colour table (8 bits: 256 entries as
+// the DIB shows them), and its colour; a negative index clears it. No table,
+// or an index above 255: 0.
+IMAGING_API int SetTransparentIndex(Session session, int index);
+// By colour: every pixel of the colour, or on a picture with a colour table
+// only the entry index when that holds the colour (-1: every entry of it).
+// An index above 255 on a picture with a table: 0.
+IMAGING_API int SetTransparentColor(Session session, COLORREF color, int index);
+// 0 when the picture has none; index -1 when it is by colour only.
+IMAGING_API int GetTransparentColor(Session session, COLORREF& color, int& index);
 
 // ---- pixel data
 // A packed DIB copy: BITMAPINFOHEADER, colour table, bottom-up rows. flag 1:

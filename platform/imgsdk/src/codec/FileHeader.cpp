@@ -107,6 +107,8 @@ FileKind RecogniseHeader(const BYTE* head, size_t bytes, std::string_view ext) {
 
 bool MemorySource::ReadAt(uint64_t at, BYTE* out, size_t n) const {
   if (at > m_bytes || n > m_bytes - at) return false;
+  // A read of nothing may come with no buffer, or from a source without bytes.
+  if (n == 0) return true;
   std::memcpy(out, m_data + at, n);
   return true;
 }

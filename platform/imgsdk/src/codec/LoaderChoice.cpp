@@ -95,6 +95,14 @@ FileKind KindOf(const LoadSource& source, CString& error) {
   return kind;
 }
 
+bool WithinPixelLimit(const SessionSettings& settings, uint64_t width, uint64_t height, CString& error) {
+  if (width * height <= settings.maxLoadPixels) return true;
+  const std::string text = "the picture's " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels are more than a load may take (" + std::to_string(settings.maxLoadPixels) + ")";
+  error = CString(std::u16string(text.begin(), text.end()).c_str());
+  return false;
+}
+
 const char* LoaderName(FileKind kind, bool memory) {
   switch (kind) {
     case FileKind::JPEG: return memory ? "jpegload_buffer" : "jpegload";

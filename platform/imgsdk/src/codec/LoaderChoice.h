@@ -6,6 +6,7 @@
 
 #include "codec/FileHeader.h"
 #include "codec/VipsEngine.h"
+#include "imgsdk/ImagingSdk.h"
 #include "win32/WinString.h"
 
 namespace plat::img::codec {
@@ -36,6 +37,10 @@ ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CStri
 // Whether libvips, asked to pick a loader for the source (as vips_thumbnail
 // does), picks the one the header check named.
 bool VipsPicksLoaderOf(FileKind kind, const LoadSource& source);
+
+// Whether a full-size decode of width x height stays within the session's
+// pixel limit; false with a text naming both when it does not.
+bool WithinPixelLimit(const SessionSettings& settings, uint64_t width, uint64_t height, CString& error);
 
 // The format code of a loaded file (see ImagingSdk.h).
 int FormatCodeOf(FileKind kind, const LoadSource& source, int page, VipsImage* image);

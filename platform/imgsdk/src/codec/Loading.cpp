@@ -102,16 +102,32 @@ void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::Loa
   }
 }
 
+// Kinds whose decoders shrink while they decode, so a thumbnail never holds
+// the full size.
+bool LoadingShrinksOnLoad(codec::FileKind kind) {
+  return kind == codec::FileKind::JPEG || kind == codec::FileKind::WebP;
+}
+
 // The picture of a thumbnail box through vips_thumbnail (shrink-on-load), or
 // the file's embedded preview when it covers the box. The box is in upright
-// terms; the thumbnail comes unturned, in the file's orientation.
-codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& source, VipsImage* header, int page,
-                                 int orientation, int boxWidth, int boxHeight, CString& error) {
+// terms; the thumbnail comes unturned, in the file's orientation. A picture
+// beyond the session's pixel limit is made only from a preview or by a
+// decoder that shrinks while it decodes.
+codec::ImageRef LoadingThumbnail(const State& state, codec::FileKind kind, const codec::LoadSource& source,
+                                 VipsImage* header, int page, int orientation, int boxWidth, int boxHeight,
+                                 CString& error) {
   const bool transposed = orientation >= 5;
   const int width = transposed ? boxHeight : boxWidth, height = transposed ? boxWidth : boxHeight;
   const int originalWidth = vips_image_get_width(header), originalHeight = vips_image_get_height(header);
+  CString beyondLimit;
+  const bool withinLimit =
+      codec::WithinPixelLimit(state.settings, uint64_t(originalWidth), uint64_t(originalHeight), beyondLimit);
   VipsImage* out = nullptr;
   if (kind == codec::FileKind::Generic) {
+    if (!withinLimit) {
+      error = beyondLimit;
+      return nullptr;
+    }
     if (vips_thumbnail_image(header, &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
                              nullptr)) {
       error = codec::TakeVipsError(u"the thumbnail cannot be made");
@@ -136,6 +152,10 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
       vips_error_clear();
     }
   }
+  if (!withinLimit && !LoadingShrinksOnLoad(kind)) {
+    error = beyondLimit;
+    return nullptr;
+  }
   // A page of bytes in memory has no shrink-on-load: it shrinks while it streams.
   if (source.IsMemory() && page > 0) {
     if (vips_thumbnail_image(header, &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
@@ -150,18 +170,20 @@ codec::ImageRef LoadingThumbnail(codec::FileKind kind, const codec::LoadSource& 
     error = u"the file's format is not supported";
     return nullptr;
   }
-  // Loader options follow the name in brackets; a name that ends in "]" itself gets an empty set.
-  std::string file = source.posixPath;
-  if (page > 0)
-    file += "[page=" + std::to_string(page) + "]";
-  else if (file.back() == ']')
-    file += "[]";
-  const int failed =
-      source.IsMemory()
-          ? vips_thumbnail_buffer(const_cast<BYTE*>(source.data), source.bytes, &out, width, "height", height, "size",
-                                  VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr)
-          : vips_thumbnail(file.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
-                           "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  int failed = 0;
+  if (source.IsMemory()) {
+    failed = vips_thumbnail_buffer(const_cast<BYTE*>(source.data), source.bytes, &out, width, "height", height, "size",
+                                   VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  } else {
+    // Loader options follow the name in brackets; a name that ends in "]" itself gets an empty set.
+    std::string file = source.posixPath;
+    if (page > 0)
+      file += "[page=" + std::to_string(page) + "]";
+    else if (!file.empty() && file.back() == ']')
+      file += "[]";
+    failed = vips_thumbnail(file.c_str(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                            "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  }
   if (failed) {
     error = codec::TakeVipsError(u"the thumbnail cannot be made");
     return nullptr;
@@ -202,13 +224,15 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   // The declared size against the store's limits, before any pixel is decoded.
   if (width > store::kMaxSide || height > store::kMaxSide || !store::CheckedBytes(width, height, boxed ? 1 : 3))
     return session::Fail(state, u"the file declares a picture too large to load");
+  if (!boxed && !codec::WithinPixelLimit(state.settings, uint64_t(width), uint64_t(height), error))
+    return session::Fail(state, error);
   const int orientation = forcedTurn          ? forcedTurn
                           : state.settings.autoRotate ? vips_image_get_orientation(header.get())
                                                       : 1;
   if (boxed) {
-    const codec::ImageRef thumbnail = LoadingThumbnail(kind, source, header.get(), page, orientation,
-                                                       boxWidth > 0 ? boxWidth : 32767,
-                                                       boxHeight > 0 ? boxHeight : 32767, error);
+    const codec::ImageRef thumbnail =
+        LoadingThumbnail(state, kind, source, header.get(), page, orientation, boxWidth > 0 ? boxWidth : 32767,
+                         boxHeight > 0 ? boxHeight : 32767, error);
     if (!thumbnail ||
         !codec::WritePicture(thumbnail.get(), orientation, state.settings.precision16, state, picture, error))
       return session::Fail(state, error);

@@ -105,6 +105,7 @@ bool LoadRawPicture(session::State& state, const LoadSource& source, int boxWidt
   const int width = raw->imgdata.sizes.width, height = raw->imgdata.sizes.height;
   const bool boxed = boxWidth > 0 || boxHeight > 0;
   bool done = boxed && RawFromPreview(*raw, state, boxWidth, boxHeight, picture);
+  if (!done && !WithinPixelLimit(state.settings, uint64_t(width), uint64_t(height), error)) return false;
   if (!done) {
     // Half-size decoding is enough for a box at most half the sensor's size.
     const bool half = boxed && boxWidth * 2 <= width && boxHeight * 2 <= height && boxWidth * 2 <= height &&

@@ -29,22 +29,7 @@ bool OpsEngineCastTo(VipsImage* image, VipsBandFormat format, codec::ImageRef& o
 
 }  // namespace
 
-void CopyRecord(const store::Picture& from, store::Picture& to) {
-  to.resolutionX = from.resolutionX;
-  to.resolutionY = from.resolutionY;
-  to.originalWidth = from.originalWidth;
-  to.originalHeight = from.originalHeight;
-  to.format = from.format;
-  to.infoWord = from.infoWord;
-  to.gamma = from.gamma;
-  to.colorTemperature = from.colorTemperature;
-  to.associatedAlpha = from.associatedAlpha;
-  to.optionalColorSpace = from.optionalColorSpace;
-  to.icc = from.icc;
-  to.exif = from.exif;
-  to.iptc = from.iptc;
-  to.xmp = from.xmp;
-}
+void CopyRecord(const store::Picture& from, store::Picture& to) { to.CopyRecord(from); }
 
 bool RunInto(session::State& state, const store::Picture& picture, const Build& build, store::Picture& result) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return session::Fail(state, u"the picture is empty");

@@ -39,6 +39,44 @@ int RemoveAlphaMask(Session session) {
   });
 }
 
+namespace {
+
+// An 8-bit picture's table as its DIB shows it: 256 entries.
+constexpr int kMaskTableEntries = 256;
+
+}  // namespace
+
+int SetTransparentIndex(Session session, int index) {
+  return session::WithPicture(session, [&](State& state, Picture& picture) {
+    if (index < 0) {
+      picture.transparentColour.reset();
+      return 1;
+    }
+    if (picture.BitsPerPixel() != 8) return session::Fail(state, u"the picture has no colour table");
+    if (index >= kMaskTableEntries) return session::Fail(state, u"the index is beyond the colour table");
+    picture.transparentColour = Picture::TransparentColour{picture.TableColour(index), index};
+    return 1;
+  });
+}
+
+int SetTransparentColor(Session session, COLORREF color, int index) {
+  return session::WithPicture(session, [&](State& state, Picture& picture) {
+    if (picture.BitsPerPixel() == 8 && index >= kMaskTableEntries)
+      return session::Fail(state, u"the index is beyond the colour table");
+    picture.transparentColour = Picture::TransparentColour{color, index < 0 ? -1 : index};
+    return 1;
+  });
+}
+
+int GetTransparentColor(Session session, COLORREF& color, int& index) {
+  return session::WithPicture(session, [&](State& state, Picture& picture) {
+    if (!picture.transparentColour) return session::Fail(state, u"the picture has no transparent colour");
+    color = picture.transparentColour->colour;
+    index = picture.transparentColour->index;
+    return 1;
+  });
+}
+
 bool HasAlphaMask(Session session) {
   return session::WithPicture(session, [](State&, Picture& picture) { return picture.HasMask() ? 1 : 0; }) == 1;
 }

@@ -204,4 +204,158 @@ bool WriteBmp(const store::Picture& p, SaveOutput& out, const std::function<bool
   return true;
 }
 
+namespace {
+
+void OwnWritersPutBig(std::vector<BYTE>& out, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(BYTE(v >> (8 * i)));
+}
+
+// One 8BIM image resource with an empty name, its data padded to even.
+void OwnWritersPsdResource(std::vector<BYTE>& out, unsigned id, const std::vector<BYTE>& data) {
+  out.insert(out.end(), {'8', 'B', 'I', 'M'});
+  OwnWritersPutBig(out, id, 2);
+  OwnWritersPutBig(out, 0, 2);
+  OwnWritersPutBig(out, data.size(), 4);
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2) out.push_back(0);
+}
+
+// The PSD channels of a picture: grey or red, green, blue, then the mask.
+struct OwnWritersPsdLayout {
+  bool grey = false;
+  bool sixteen = false;
+  int colours = 3;
+  int channels = 3;
+};
+
+// One channel of one row, big-endian: 0..2 the colours (grey: 0), the last
+// the mask. 16-bit masks widen the mask's bytes as v * 257. The merged data
+// of a picture with mask holds its colours laid over white, as readers
+// expect of a composite (they take the white out again).
+void OwnWritersPsdRow(const store::Picture& p, const OwnWritersPsdLayout& layout, int channel, int y, bool overWhite,
+                      std::vector<BYTE>& out) {
+  out.clear();
+  for (int x = 0; x < p.Width(); ++x) {
+    const unsigned alpha = p.MaskAt(x, y) * 257u;
+    WORD v = WORD(alpha);
+    if (channel != layout.colours) {
+      const store::Rgb16 pixel = p.Pixel(x, y);
+      v = channel == 0 ? pixel.r : channel == 1 ? pixel.g : pixel.b;
+      if (overWhite) v = WORD((uint64_t(v) * alpha + 65535u * (65535u - alpha) + 32767u) / 65535u);
+    }
+    if (!layout.sixteen) v = WORD(((v * 255u + 32767u) / 65535u) << 8);
+    out.push_back(BYTE(v >> 8));
+    if (layout.sixteen) out.push_back(BYTE(v));
+  }
+}
+
+}  // namespace
+
+// PSD (big-endian), uncompressed:
+//   header: "8BPS", version 1, 6 zero bytes, channels, height, width,
+//   depth (8 or 16), mode (1 grey, 3 RGB); an empty colour-mode section;
+//   image resources: 1005 resolution (16.16 fixed pixels per inch, unit 1
+//   inch, size unit 1) when the picture has one, 1039 the ICC profile;
+//   layers: none without mask; with a mask one "normal" layer over the
+//   whole picture whose channel -1 is the mask, and a layer count of -1 so
+//   readers take the merged data's last channel as its transparency;
+//   then the merged data: compression 0 and every channel's rows top-down
+//   (laid over white when the picture has a mask).
+// Palette pictures are written as RGB (readers of indexed PSDs are few).
+bool WritePsd(const store::Picture& p, const std::vector<BYTE>& icc, SaveOutput& out,
+              const std::function<bool(int)>& progress, CString& error) {
+  constexpr int kPsdMaxSide = 30000;
+  if (p.Width() > kPsdMaxSide || p.Height() > kPsdMaxSide) {
+    error = u"the picture is too large for a PSD file";
+    return false;
+  }
+  OwnWritersPsdLayout layout;
+  layout.grey = p.BitsPerPixel() == 16 || (p.BitsPerPixel() == 8 && p.IsGrey());
+  layout.sixteen = p.HasSixteenBitSamples();
+  layout.colours = layout.grey ? 1 : 3;
+  layout.channels = layout.colours + (p.HasMask() ? 1 : 0);
+  const uint64_t channelBytes = uint64_t(p.Width()) * uint64_t(p.Height()) * (layout.sixteen ? 2 : 1);
+
+  std::vector<BYTE> head = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+  OwnWritersPutBig(head, unsigned(layout.channels), 2);
+  OwnWritersPutBig(head, unsigned(p.Height()), 4);
+  OwnWritersPutBig(head, unsigned(p.Width()), 4);
+  OwnWritersPutBig(head, layout.sixteen ? 16 : 8, 2);
+  OwnWritersPutBig(head, layout.grey ? 1 : 3, 2);
+  OwnWritersPutBig(head, 0, 4);  // colour-mode data
+
+  std::vector<BYTE> resources;
+  if (p.resolutionX > 0 && p.resolutionY > 0) {
+    std::vector<BYTE> resolution;
+    for (WORD ppi : {p.resolutionX, p.resolutionY}) {
+      OwnWritersPutBig(resolution, uint64_t(ppi) << 16, 4);
+      OwnWritersPutBig(resolution, 1, 2);
+      OwnWritersPutBig(resolution, 1, 2);
+    }
+    OwnWritersPsdResource(resources, 1005, resolution);
+  }
+  if (!icc.empty()) OwnWritersPsdResource(resources, 1039, icc);
+  OwnWritersPutBig(head, resources.size(), 4);
+  head.insert(head.end(), resources.begin(), resources.end());
+
+  // The layer record of a picture with mask; its channel data follow it.
+  const bool layered = p.HasMask();
+  std::vector<BYTE> record;
+  uint64_t layerBytes = 0;
+  if (layered) {
+    OwnWritersPutBig(record, 0xFFFF, 2);  // layer count -1
+    for (unsigned edge : {0u, 0u, unsigned(p.Height()), unsigned(p.Width())}) OwnWritersPutBig(record, edge, 4);
+    OwnWritersPutBig(record, unsigned(layout.channels), 2);
+    for (int c = 0; c < layout.channels; ++c) {
+      OwnWritersPutBig(record, c == layout.colours ? 0xFFFF : unsigned(c), 2);
+      OwnWritersPutBig(record, 2 + channelBytes, 4);
+    }
+    record.insert(record.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+    // Extra data: no layer mask, no blending ranges, an empty name padded to 4.
+    OwnWritersPutBig(record, 12, 4);
+    OwnWritersPutBig(record, 0, 8);
+    OwnWritersPutBig(record, 0, 4);
+    layerBytes = record.size() + uint64_t(layout.channels) * (2 + channelBytes);
+  }
+  const uint64_t layerInfo = layerBytes + (layerBytes % 2);
+  const uint64_t section = layered ? 4 + layerInfo + 4 : 0;
+  if (section > 0xFFFFFFFFu) {
+    error = u"the picture is too large for a PSD file";
+    return false;
+  }
+  OwnWritersPutBig(head, section, 4);
+  if (layered) {
+    OwnWritersPutBig(head, layerInfo, 4);
+    head.insert(head.end(), record.begin(), record.end());
+  }
+  if (!out.Write(head.data(), head.size())) return false;
+
+  // The layer's channels, then the merged data, each channel apart.
+  const int passes = layout.channels * (layered ? 2 : 1);
+  std::vector<BYTE> row;
+  const BYTE none[2] = {0, 0};
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool merged = pass >= (layered ? layout.channels : 0);
+    if (merged && pass == passes - layout.channels) {
+      if (layered) {
+        const BYTE tail[5] = {0, 0, 0, 0, 0};  // padding, then an empty global mask
+        if (!out.Write(tail + (layerBytes % 2 ? 0 : 1), layerBytes % 2 ? 5 : 4)) return false;
+      }
+      if (!out.Write(none, 2)) return false;
+    } else if (!merged && !out.Write(none, 2)) {
+      return false;
+    }
+    const int channel = pass % layout.channels;
+    for (int y = 0; y < p.Height(); ++y) {
+      if (progress && !progress(int((int64_t(pass) * p.Height() + y) / passes))) {
+        error = u"the save was aborted";
+        return false;
+      }
+      OwnWritersPsdRow(p, layout, channel, y, merged && layered, row);
+      if (!out.Write(row.data(), row.size())) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace plat::img::save

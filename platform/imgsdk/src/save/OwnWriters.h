@@ -1,6 +1,7 @@
 #pragma once
-// Our own writers of TGA and BMP files, straight from the store's rows.
+// Our own writers of TGA, BMP and PSD files, straight from the store's rows.
 #include <functional>
+#include <vector>
 
 #include "store/PixelStore.h"
 
@@ -13,5 +14,8 @@ bool WriteTga(const store::Picture& picture, bool rle, SaveOutput& out, const st
               CString& error);
 bool WriteBmp(const store::Picture& picture, SaveOutput& out, const std::function<bool(int)>& progress,
               CString& error);
+// `icc` is embedded when not empty.
+bool WritePsd(const store::Picture& picture, const std::vector<BYTE>& icc, SaveOutput& out,
+              const std::function<bool(int)>& progress, CString& error);
 
 }  // namespace plat::img::save

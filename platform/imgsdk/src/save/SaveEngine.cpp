@@ -5,12 +5,8 @@
 namespace plat::img::save {
 
 bool EnsureSaveEngine() {
-  static const bool started = [] {
-    if (!codec::EnsureVips()) return false;
-    // PSD is written through ImageMagick's saver only; its other savers stay blocked.
-    vips_operation_block_set("VipsForeignSaveMagickBuffer", FALSE);
-    return true;
-  }();
+  // Every saver the SDK uses is a trusted one; ImageMagick's stay blocked.
+  static const bool started = codec::EnsureVips();
   return started;
 }
 

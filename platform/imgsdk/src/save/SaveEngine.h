@@ -1,6 +1,5 @@
 #pragma once
-// The codec engine as the savers need it: started once per process, and the
-// one untrusted saver the SDK uses (ImageMagick's, for PSD) allowed by name.
+// The codec engine as the savers need it: started once per process.
 namespace plat::img::save {
 
 // False when libvips cannot start.

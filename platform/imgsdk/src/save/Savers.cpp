@@ -89,6 +89,8 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   const bool jpeg = code == kFormatJPEG || code == kFormatJPEGProgressive;
   save::StoreImageRequest request;
   request.withAlpha = !jpeg;
+  request.withTransparentColour =
+      code == kFormatGIF || code == kFormatGIFInterlaced || code == kFormatPNG || code == kFormatPNGInterlaced;
   request.progress = [&](int rows) { return progress(rows); };
   VipsImage* image = save::NewStoreImage(picture, request);
   if (!image) {
@@ -146,17 +148,6 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
     case kFormatJPEG2000:
       result = vips_jp2ksave_target(image, target, "Q", quality, nullptr);
       break;
-    case kFormatPSD: {
-      // ImageMagick's saver writes to memory only.
-      void* bytes = nullptr;
-      size_t length = 0;
-      result = vips_magicksave_buffer(image, &bytes, &length, "format", "psd", nullptr);
-      if (result == 0) {
-        auto release = MakeScopeExit([&] { g_free(bytes); });
-        if (!out.Write(bytes, length)) result = -1;
-      }
-      break;
-    }
   }
   if (result == 0 && vips_target_end(target) != 0) result = -1;
   if (result != 0 || out.Failed() || !out.Flush()) {
@@ -184,10 +175,17 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
   if (save::TakeInjectedSaveFailure()) out.FailPartWay();
   SaversProgress progress(state, picture.Height());
   bool ok = false;
-  if (code == kFormatTGA || code == kFormatTGARLE || code == kFormatBMP) {
+  if (code == kFormatTGA || code == kFormatTGARLE || code == kFormatBMP || code == kFormatPSD) {
     auto rows = [&](int done) { return progress(done); };
-    ok = code == kFormatBMP ? save::WriteBmp(picture, out, rows, error)
-                            : save::WriteTga(picture, code == kFormatTGARLE, out, rows, error);
+    // PSD is ours too: ImageMagick's saver writes every picture at its own
+    // quantum depth of 16 bits, which 8-bit readers do not open.
+    const std::vector<BYTE> none;
+    if (code == kFormatBMP)
+      ok = save::WriteBmp(picture, out, rows, error);
+    else if (code == kFormatPSD)
+      ok = save::WritePsd(picture, state.settings.embedICCOnSave ? picture.icc : none, out, rows, error);
+    else
+      ok = save::WriteTga(picture, code == kFormatTGARLE, out, rows, error);
     if (!ok && out.Failed()) error = u"the file could not be written";
     if (!ok && state.abortLoad) error = u"the save was aborted";
   } else {

@@ -3,6 +3,7 @@
 #include <vips/vips.h>
 
 #include <cstring>
+#include <optional>
 
 namespace plat::img::save {
 
@@ -13,8 +14,31 @@ struct StoreImageSource {
   const StoreImageRequest* request;
   bool grey;
   bool alpha;
+  // The transparent colour handed in the mask; index -1 matches by colour.
+  std::optional<store::Picture::TransparentColour> key;
   std::atomic<int> rowsDone{0};
 };
+
+// The key of the request: the picture's transparent colour, its index kept
+// only while the picture's table still holds the colour there.
+std::optional<store::Picture::TransparentColour> StoreImageKey(const store::Picture& p, const StoreImageRequest& r) {
+  if (!r.withTransparentColour || !p.transparentColour) return std::nullopt;
+  store::Picture::TransparentColour key = *p.transparentColour;
+  key.colour = COLORREF(DWORD(key.colour) & 0x00FFFFFFu);
+  if (p.BitsPerPixel() != 8 || key.index < 0 || key.index > 255 || p.TableColour(key.index) != key.colour)
+    key.index = -1;
+  return key;
+}
+
+// Whether the pixel is the key's: its index, or its colour (16-bit samples
+// by their high bytes).
+bool StoreImageIsKey(const StoreImageSource& s, int x, int y) {
+  if (!s.key) return false;
+  const store::Picture& p = *s.picture;
+  if (s.key->index >= 0) return p.Row(y)[x] == s.key->index;
+  const store::Rgb16 c = p.Pixel(x, y);
+  return RGB(BYTE(c.r >> 8), BYTE(c.g >> 8), BYTE(c.b >> 8)) == s.key->colour;
+}
 
 template <typename T>
 void StoreImageFillRow(const StoreImageSource& s, int y, int left, int width, T* out) {
@@ -44,11 +68,11 @@ void StoreImageFillRow(const StoreImageSource& s, int y, int left, int width, T*
         q[1] = in[1];
         q[2] = in[0];
       }
-      if (s.alpha) q[colour] = p.MaskAt(x, y);
+      if (s.alpha) q[colour] = StoreImageIsKey(s, x, y) ? 0 : p.MaskAt(x, y);
     } else {
       const WORD* in = p.SampleRow(y) + size_t(x) * size_t(colour);
       for (int c = 0; c < colour; ++c) q[c] = in[c];
-      if (s.alpha) q[colour] = WORD(p.MaskAt(x, y) * 257);
+      if (s.alpha) q[colour] = StoreImageIsKey(s, x, y) ? 0 : WORD(p.MaskAt(x, y) * 257);
     }
   }
 }
@@ -77,7 +101,9 @@ void StoreImageFree(VipsImage*, void* a, void*) { delete static_cast<StoreImageS
 
 VipsImage* NewStoreImage(const store::Picture& picture, const StoreImageRequest& request) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return nullptr;
-  auto* source = new StoreImageSource{&picture, &request, picture.IsGrey(), request.withAlpha && picture.HasMask()};
+  const std::optional<store::Picture::TransparentColour> key = StoreImageKey(picture, request);
+  auto* source = new StoreImageSource{&picture, &request, picture.IsGrey(),
+                                      (request.withAlpha && picture.HasMask()) || key.has_value(), key};
   VipsImage* image = vips_image_new();
   g_signal_connect(image, "close", G_CALLBACK(StoreImageFree), source);
   const bool sixteen = picture.HasSixteenBitSamples();

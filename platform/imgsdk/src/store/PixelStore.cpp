@@ -184,6 +184,7 @@ void Picture::CopyRecord(const Picture& from) {
   exif = from.exif;
   iptc = from.iptc;
   xmp = from.xmp;
+  transparentColour = from.transparentColour;
 }
 
 std::optional<Picture> Picture::Converted(int bitsPerPixel, CString& error,

@@ -88,6 +88,12 @@ class Picture {
   const BYTE* Row(int topDownY) const { return m_rows.data() + size_t(m_height - 1 - topDownY) * m_stride; }
   std::vector<RGBQUAD>& ColourTable() { return m_table; }
   const std::vector<RGBQUAD>& ColourTable() const { return m_table; }
+  // Entry index (0..255) of the table as the pixels and the DIB read it:
+  // entries beyond the stored ones are black.
+  COLORREF TableColour(int index) const {
+    const RGBQUAD q = index >= 0 && size_t(index) < m_table.size() ? m_table[size_t(index)] : RGBQUAD{};
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
   // Samples of 16- and 48-bit pictures (top-down, unpadded).
   WORD* Samples() { return m_samples.data(); }
   const WORD* Samples() const { return m_samples.data(); }
@@ -143,6 +149,15 @@ class Picture {
   bool associatedAlpha = false;
   bool optionalColorSpace = false;
   std::vector<BYTE> icc, exif, iptc, xmp;
+  // The colour GIF and PNG saves make transparent; on a picture with a
+  // colour table, index names the one entry that does (-1: every pixel of
+  // the colour). An index that no longer holds the colour (the table was
+  // rebuilt) counts as -1.
+  struct TransparentColour {
+    COLORREF colour = COLORREF(0);
+    int index = -1;
+  };
+  std::optional<TransparentColour> transparentColour;
   // Takes the record values and metadata above from another picture.
   void CopyRecord(const Picture& from);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "ImagingTestSession.h"
 #include "codec/CodecTestFiles.h"
@@ -344,6 +347,111 @@ TEST_F(LoadingFilesTest, MemoryLoadsScaleIntoTheirBox) {
   EXPECT_EQ(info.format, kFormatJPEG);
   EXPECT_EQ(LoadMemory(session, bytes.data(), 10, 0, "JPG", 0, 0, 0), 0);
   EXPECT_FALSE(HasPicture(session));
+}
+
+// A GIF of 35 bytes whose screen and only image claim width x height: one
+// pixel of LZW data, the rest left to the decoder to fill.
+std::vector<unsigned char> LoadingClaimingGif(unsigned width, unsigned height) {
+  const unsigned char w0 = width & 0xFF, w1 = width >> 8, h0 = height & 0xFF, h1 = height >> 8;
+  return {'G', 'I',  'F', '8', '9', 'a', w0, w1, h0, h1, 0x80, 0, 0, 0,    0,    0, 255, 255,
+          255, 0x2C, 0,   0,   0,   0,   w0, w1, h0, h1, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
+}
+
+long LoadingPeakKilobytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A picture beyond the session's pixel limit (by default 500 megapixels)
+// fails with a text that says so before its pixels are decoded: a GIF of 35
+// bytes claiming 26000 x 20000 took seconds and gigabytes once.
+TEST_F(LoadingFilesTest, APictureBeyondThePixelLimitFailsBeforeItIsDecoded) {
+  const std::vector<unsigned char> gif = LoadingClaimingGif(26000, 20000);
+  folder.Write("claims.gif", gif);
+  const std::string said = "the picture's 26000 x 20000 pixels are more than a load may take (500000000)";
+  const long before = LoadingPeakKilobytes();
+  const struct {
+    const char* name;
+    std::function<int(Session)> load;
+  } loads[] = {
+      {"file", [&](Session s) { return LoadFile(s, folder.Windows("claims.gif"), 0, 0); }},
+      {"thumbnail", [&](Session s) { return LoadThumbnail(s, folder.Windows("claims.gif"), 160, 120, 0); }},
+      {"memory", [&](Session s) { return LoadMemory(s, gif.data(), gif.size(), 0, "GIF", 0, 0, 0); }},
+      {"memory box", [&](Session s) { return LoadMemory(s, gif.data(), gif.size(), 0, nullptr, 160, 120, 0); }},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.name);
+    OwnedSession session;
+    ASSERT_EQ(LoadFile(session, folder.Windows("rgb.png"), 0, 0), 1);
+    EXPECT_EQ(load.load(session), 0);
+    EXPECT_EQ(LoadingText(session), said);
+    EXPECT_FALSE(HasPicture(session));
+  }
+  // Nothing near the 1.5 GB of its pixels was taken.
+  EXPECT_LT(LoadingPeakKilobytes() - before, 256 * 1024);
+}
+
+// The limit is the session's own setting. Thumbnails beyond it load where
+// the decoder shrinks while it decodes (JPEG), and fail where it would hold
+// the full size (PNG).
+TEST_F(LoadingFilesTest, ThePixelLimitIsTheSessionsAndThumbnailsShrinkOnLoadBeyondIt) {
+  ASSERT_TRUE(Vips("copy rgb.png rgb.jpg[Q=95]"));
+  OwnedSession session;
+  SessionSettings settings;
+  ASSERT_EQ(GetSettings(session, settings), 1);
+  EXPECT_EQ(settings.maxLoadPixels, 500'000'000u);
+  const struct {
+    unsigned long long limit;
+    const char* file;
+    int full, thumbnail;
+  } cases[] = {{64 * 48, "rgb.png", 1, 1}, {64 * 48 - 1, "rgb.png", 0, 0}, {100, "rgb.jpg", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " under " << c.limit);
+    settings.maxLoadPixels = c.limit;
+    ASSERT_EQ(SetSettings(session, settings), 1);
+    EXPECT_EQ(LoadFile(session, folder.Windows(c.file), 0, 0), c.full) << LoadingText(session);
+    if (!c.full) {
+      EXPECT_EQ(LoadingText(session),
+                "the picture's 64 x 48 pixels are more than a load may take (" + std::to_string(c.limit) + ")");
+    }
+    EXPECT_EQ(LoadThumbnail(session, folder.Windows(c.file), 16, 16, kResampleBilinear), c.thumbnail)
+        << LoadingText(session);
+    PictureInfo info;
+    if (c.thumbnail) {
+      ASSERT_EQ(GetPictureInfo(session, info), 1);
+      EXPECT_EQ(std::pair(info.width, info.height), std::pair(16, 12));
+    }
+  }
+  // Another session keeps the default.
+  OwnedSession other;
+  EXPECT_EQ(LoadFile(other, folder.Windows("rgb.png"), 0, 0), 1);
+}
+
+// A memory load with a box at page 0 goes through the thumbnail maker for
+// every kind, with or without a hint.
+TEST_F(LoadingFilesTest, MemoryLoadsOfEveryKindScaleIntoTheirBox) {
+  const struct {
+    const char* file;
+    const char* hint;
+    int format;
+  } cases[] = {{"m.png", "PNG", kFormatPNG},
+               {"rgb.gif", nullptr, kFormatGIF},
+               {"rgb.tif", "TIF", kFormatTIFF},
+               {"rgb.webp", nullptr, kFormatWebP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Vips(std::string("copy rgb.png ") + c.file));
+    const std::vector<unsigned char> bytes = folder.Read(c.file);
+    OwnedSession session;
+    ASSERT_EQ(LoadMemory(session, bytes.data(), bytes.size(), 0, c.hint, 32, 32, kResampleBilinear), 1)
+        << LoadingText(session);
+    PictureInfo info;
+    ASSERT_EQ(GetPictureInfo(session, info), 1);
+    EXPECT_EQ(std::pair(info.width, info.height), std::pair(32, 24));
+    EXPECT_EQ(std::pair(info.originalWidth, info.originalHeight), std::pair(ULONG(64), ULONG(48)));
+    EXPECT_EQ(info.format, c.format);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,11 @@ const SaveCase kSaveCases[] = {
     {kFormatGIF, "k.gif", "gifload", 24, "37x23 uchar"},
     {kFormatGIFInterlaced, "l.gif", "gifload", 24, "37x23 uchar"},
     {kFormatJPEG2000, "m.jp2", "jp2kload", 24, "37x23 uchar, 3 bands"},
-    {kFormatPSD, "n.psd", "magickload", 24, "37x23 uchar"},
+    {kFormatPSD, "n.psd", "magickload", 24, "37x23 uchar, 3 bands"},
+    // ImageMagick names the depth the samples it read need: 16 bits once it
+    // has taken the white out of a composite, 8 for 16-bit samples v * 257.
+    {kFormatPSD, "r.psd", "magickload", 32, "37x23 ushort, 4 bands"},
+    {kFormatPSD, "s.psd", "magickload", 48, "37x23 uchar, 3 bands"},
     {kFormatTGA, "o.tga", "magickload", 24, "37x23 uchar, 3 bands"},
     {kFormatTGARLE, "p.tga", "magickload", 32, "37x23 uchar, 4 bands"},
     {kFormatBMP, "q.bmp", "magickload", 24, "37x23 uchar, 3 bands"},
@@ -195,6 +201,49 @@ TEST(SdkSaveFile, BmpAndTgaAreLaidOutByteForByte) {
     const std::vector<BYTE>& row = i < 3 ? bottom : top;
     EXPECT_EQ(colour, std::vector<BYTE>(row.begin() + (i % 3) * 3, row.begin() + (i % 3) * 3 + 3)) << i;
   }
+}
+
+// A PSD as ExifTool and libvips read it: 8 bits per channel, the picture's
+// resolution and profile (unless the session leaves profiles out), grey as
+// grey, and the mask as transparency.
+TEST(SdkSaveFile, PsdKeepsDepthResolutionProfileAndTransparency) {
+  std::ifstream profile("/usr/share/color/argyll/ref/sRGB.icm", std::ios::binary);
+  const std::string icc{std::istreambuf_iterator<char>(profile), std::istreambuf_iterator<char>()};
+  if (icc.empty()) GTEST_SKIP() << "no sRGB profile installed";
+  TestFolder folder;
+  // 3 x 2 pixels, top row first: red, green, blue / white, black, grey.
+  OwnedSession s;
+  ASSERT_TRUE(imaging_test::LoadRgb(s, 3, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128}));
+  ASSERT_EQ(SetResolution(s, 300, 300), 1);
+  ASSERT_EQ(SetMetadata(s, Metadata::ICC, reinterpret_cast<const BYTE*>(icc.data()), icc.size()), 1);
+  std::vector<std::string> read = {"exiftool", "-s3", "-BitDepth", "-ColorMode", "-NumChannels"};
+  read.insert(read.end(), {"-Photoshop:XResolution", "-ICC_Profile:ProfileDescription", folder.Posix("a.psd")});
+  ASSERT_EQ(SaveFile(s, Win(folder, "a.psd"), kFormatPSD, false), 1) << save_test::ErrorOf(s);
+  EXPECT_EQ(testsupport::ToolOutput(read),
+            "8\nRGB\n3\n300\nsRGB IEC61966-2.1 (Equivalent to www.srgb.com 1998 HP profile)\n");
+  EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", folder.Posix("a.psd"), "2", "1"}), "128 128 128 \n");
+
+  // Half of the mask transparent: a fourth channel, the colours kept where it is opaque.
+  const std::vector<BYTE> mask = {255, 0, 255, 0, 255, 0};
+  ASSERT_EQ(SetAlphaMask(s, mask.data(), mask.size()), 1);
+  SessionSettings settings;
+  ASSERT_EQ(GetSettings(s, settings), 1);
+  settings.embedICCOnSave = false;
+  ASSERT_EQ(SetSettings(s, settings), 1);
+  ASSERT_EQ(SaveFile(s, Win(folder, "a.psd"), kFormatPSD, false), 1) << save_test::ErrorOf(s);
+  EXPECT_EQ(testsupport::ToolOutput(read), "8\nRGB\n4\n300\n");
+  const auto point = [&](const char* x, const char* y) {
+    return testsupport::ToolOutput({"vips", "getpoint", folder.Posix("a.psd"), x, y});
+  };
+  EXPECT_EQ(point("0", "0"), "255 0 0 255 \n");
+  EXPECT_EQ(point("1", "1"), "0 0 0 255 \n");
+  const std::string transparent = point("1", "0");  // its colour is the reader's
+  EXPECT_TRUE(transparent.ends_with(" 0 \n")) << transparent;
+
+  ASSERT_EQ(RemoveAlphaMask(s), 1);
+  ASSERT_EQ(ConvertToGrey(s), 1);
+  ASSERT_EQ(SaveFile(s, Win(folder, "a.psd"), kFormatPSD, false), 1) << save_test::ErrorOf(s);
+  EXPECT_EQ(testsupport::ToolOutput(read), "8\nGrayscale\n1\n300\n");
 }
 
 TEST(SdkSaveFile, CodesTheSdkCannotWriteFailWithATextAndWriteNothing) {
