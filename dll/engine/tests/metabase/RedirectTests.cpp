@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,5 +264,10 @@ TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(RedirectTestsOpenFds(), fds);
-  EXPECT_EQ(RedirectTestsChildren(), children);
+  // A child an earlier test left ending may be gone by now; none of these
+  // cycles' children may remain.
+  std::istringstream before(children), after(RedirectTestsChildren());
+  const std::set<std::string> started{std::istream_iterator<std::string>(before), {}};
+  for (auto it = std::istream_iterator<std::string>(after); it != std::istream_iterator<std::string>(); ++it)
+    EXPECT_TRUE(started.count(*it)) << "child " << *it << " remains";
 }
