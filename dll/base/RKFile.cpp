@@ -461,6 +461,13 @@ void CRKFile::RequireBytes(ULONGLONG bytes) {
   if (bytes > BytesLeft()) ThrowEndOfFile();
 }
 
+DWORD CRKFile::ReadCount(UINT minBytesEach) {
+  DWORD count = 0;
+  *this >> count;
+  RequireBytes(static_cast<ULONGLONG>(count) * std::max<UINT>(minBytesEach, 1));
+  return count;
+}
+
 void CRKFile::ThrowEndOfFile() { RKTHROW(RKERR_FILE_READ, ERROR_HANDLE_EOF); }
 
 void CRKFile::Encode(BYTE* buffer, UINT bytes) {
