@@ -109,6 +109,9 @@ class RKLIB_API CRKFile : public CRKBase {
   void WriteString(const std::string& bytes);
   void WriteCRLF();
   bool WriteEncodingBOM(EFileEncoding encoding);
+  // The encoding a byte-order mark at the start names (a file that is only
+  // the mark included), else the default with no mark bytes; the position is
+  // kept.
   bool GetEncoding(EFileEncoding& encoding, int& bomBytes, EFileEncoding defaultEncoding);
 
   // Running CRC-32 of the plain bytes passed through Write and Read.
