@@ -461,6 +461,13 @@ void CRKFile::RequireBytes(ULONGLONG bytes) {
   if (bytes > BytesLeft()) ThrowEndOfFile();
 }
 
+DWORD CRKFile::ReadCount(UINT minBytesEach) {
+  DWORD count = 0;
+  *this >> count;
+  RequireBytes(static_cast<ULONGLONG>(count) * std::max<UINT>(minBytesEach, 1));
+  return count;
+}
+
 void CRKFile::ThrowEndOfFile() { RKTHROW(RKERR_FILE_READ, ERROR_HANDLE_EOF); }
 
 void CRKFile::Encode(BYTE* buffer, UINT bytes) {
@@ -539,14 +546,17 @@ bool CRKFile::GetEncoding(EFileEncoding& encoding, int& bomBytes, EFileEncoding 
   Seek(0, eSeekBegin);
   const LONGLONG size = GetFileSize();
   bool matched = false;
-  if (size >= 4) {
-    BYTE b[4];
-    if (Read(b, 4) == 4) {
-      if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        encoding = eEncodingUTF8;
-        bomBytes = 3;
-        matched = true;
-      } else if (b[0] == 0x00 && b[1] == 0x00 && b[2] == 0xFE && b[3] == 0xFF) {
+  // A file that is nothing but its mark is an empty text of that encoding:
+  // an exported empty list is the UTF-8 mark alone.
+  if (size >= 3) {
+    BYTE b[4] = {};
+    const UINT got = Read(b, size >= 4 ? 4 : 3);
+    if (got >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+      encoding = eEncodingUTF8;
+      bomBytes = 3;
+      matched = true;
+    } else if (got == 4) {
+      if (b[0] == 0x00 && b[1] == 0x00 && b[2] == 0xFE && b[3] == 0xFF) {
         encoding = eEncodingUTF32BE;
         bomBytes = 4;
         matched = true;

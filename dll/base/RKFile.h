@@ -21,7 +21,8 @@
 // A typed extraction that runs out of data throws RKERR_FILE_READ with
 // ERROR_HANDLE_EOF and leaves the value unchanged; lengths and counts read
 // from the data are checked against the bytes that remain before anything is
-// allocated. Raw Read still answers the count it read.
+// allocated (ReadCount for the count of a list). Raw Read still answers the
+// count it read.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,10 +87,15 @@ class RKLIB_API CRKFile : public CRKBase {
 
   // For the extraction operators of other types: reads exactly the bytes
   // asked, and checks a length read from the data before allocating for it.
-  // Both throw CRKException(RKERR_FILE_READ, ERROR_HANDLE_EOF) when the data
-  // ends first.
+  // ReadCount reads the unsigned 32-bit count of a list whose every element
+  // takes at least minBytesEach bytes (at least 1) and answers it only when
+  // the data still holds that many elements: every reader of a stored list
+  // takes its count from it, so no count makes it allocate or loop beyond
+  // the data. All three throw CRKException(RKERR_FILE_READ, ERROR_HANDLE_EOF)
+  // when the data ends first.
   void ReadExact(void* buffer, UINT bytes);
   void RequireBytes(ULONGLONG bytes);
+  DWORD ReadCount(UINT minBytesEach);
   [[noreturn]] static void ThrowEndOfFile();
 
   // The value every scrambled byte is combined with (exclusive or), shared by
@@ -103,6 +109,9 @@ class RKLIB_API CRKFile : public CRKBase {
   void WriteString(const std::string& bytes);
   void WriteCRLF();
   bool WriteEncodingBOM(EFileEncoding encoding);
+  // The encoding a byte-order mark at the start names (a file that is only
+  // the mark included), else the default with no mark bytes; the position is
+  // kept.
   bool GetEncoding(EFileEncoding& encoding, int& bomBytes, EFileEncoding defaultEncoding);
 
   // Running CRC-32 of the plain bytes passed through Write and Read.

@@ -217,8 +217,7 @@ CRKFile& CRKFile::operator<<(const std::vector<unsigned int>& v) {
 }
 
 CRKFile& CRKFile::operator>>(std::vector<unsigned int>& v) {
-  const DWORD n = ReadDword(*this);
-  RequireBytes(4ull * n);
+  const DWORD n = ReadCount(4);
   std::vector<unsigned int> values(n);
   ReadDwords(*this, values.data(), n);
   v.swap(values);
@@ -234,9 +233,8 @@ CRKFile& CRKFile::operator<<(const std::vector<CString>& v) {
 }
 
 CRKFile& CRKFile::operator>>(std::vector<CString>& v) {
-  const DWORD n = ReadDword(*this);
   // Every string takes at least its four-byte length.
-  RequireBytes(4ull * n);
+  const DWORD n = ReadCount(4);
   std::vector<CString> values;
   values.reserve(std::min<DWORD>(n, 4096));
   for (DWORD i = 0; i < n; ++i) {

@@ -525,9 +525,8 @@ CRKFile& operator<<(CRKFile& file, const VXProperty& property) {
 CRKFile& operator>>(CRKFile& file, VXProperty& property) {
   unsigned short version = 0;
   bool null = false;
-  unsigned int count = 0;
-  file >> version >> null >> count;
-  file.RequireBytes(count * kMinElementRecordBytes);
+  file >> version >> null;
+  const unsigned int count = file.ReadCount(kMinElementRecordBytes);
   VXProperty::CDataArray data;
   data.reserve(count);
   for (unsigned int i = 0; i < count; ++i) {

@@ -144,9 +144,7 @@ void VXPropertyContainer::Load(CRKFile* file, const VXPropertySchemaContainer* t
 
 void VXPropertyContainer::LoadBody(CRKFile* file, const VXPropertySchemaContainer* templates) {
   *file >> m_name;
-  unsigned int count = 0;
-  *file >> count;
-  file->RequireBytes(count * kMinEntryBytes);
+  const unsigned int count = file->ReadCount(kMinEntryBytes);
   VXPropertySchemaContainer own;
   if (!templates) {
     GetTemplates(own);

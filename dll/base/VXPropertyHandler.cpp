@@ -60,9 +60,8 @@ bool VXPropertyHandler::Load(CRKFile* file) {
   try {
     if (!file) return false;
     unsigned short version = 0;
-    unsigned int count = 0;
-    *file >> version >> count;
-    file->RequireBytes(count * kMinContainerBytes);
+    *file >> version;
+    const unsigned int count = file->ReadCount(kMinContainerBytes);
     // Each stored container goes to the container with its number, whatever
     // the order they were saved in; a number the handler does not have is
     // read past, so the containers after it still load.

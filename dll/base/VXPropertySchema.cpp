@@ -33,9 +33,8 @@ void WriteChoices(CRKFile& file, const VXPropertySchema::CChoiceArray& choices) 
 // The stored choices replace the list; what a choice does not store is reset.
 void ReadChoices(CRKFile& file, VXPropertySchema::CChoiceArray& choices) {
   unsigned short listVersion = 0;
-  unsigned int count = 0;
-  file >> listVersion >> count;
-  file.RequireBytes(count * kMinChoiceBytes);
+  file >> listVersion;
+  const unsigned int count = file.ReadCount(kMinChoiceBytes);
   VXPropertySchema::CChoiceArray read;
   read.reserve(count);
   for (unsigned int i = 0; i < count; ++i) {
@@ -219,9 +218,7 @@ CRKFile& operator>>(CRKFile& file, VXPropertySchema& schema) {
   p.Options = options;
   p.Lines = lines;
   ReadChoices(file, p.Choices);
-  unsigned int count = 0;
-  file >> count;
-  file.RequireBytes(count * kMinElementBytes);
+  const unsigned int count = file.ReadCount(kMinElementBytes);
   VXPropertySchema::CDataArray defaults;
   defaults.reserve(count);
   for (unsigned int i = 0; i < count; ++i) {

@@ -537,6 +537,58 @@ TEST(RKFileStream, TruncatedValuesThrowEndOfFileAndKeepTheirValue) {
   }
 }
 
+TEST(RKFileStream, AListCountIsAnsweredOnlyWhenTheDataHoldsThatManyElements) {
+  struct Case {
+    const char* what;
+    streamtest::Bytes data;  // the count, then what follows it
+    UINT minBytesEach;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"no elements", {0, 0, 0, 0}, 4, true},
+      {"two of four bytes, exactly there", {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 4, true},
+      {"two of four bytes, one byte short", {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}, 4, false},
+      {"the largest count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}, 4, false},
+      {"the largest count of the largest elements", {0xFF, 0xFF, 0xFF, 0xFF, 1}, 0xFFFFFFFF, false},
+      // An element takes at least one byte, whatever the caller says.
+      {"elements of no bytes", {3, 0, 0, 0, 1, 2}, 0, false},
+      {"elements of no bytes, one byte each there", {3, 0, 0, 0, 1, 2, 3}, 0, true},
+      {"the count itself cut", {2, 0, 0}, 1, false},
+  };
+  for (const Case& c : cases) {
+    CRKMemFile f;
+    streamtest::Fill(f, c.data);
+    DWORD count = 0xDEAD;
+    DWORD system = 0;
+    const DWORD code = streamtest::ThrownCode([&] { count = f.ReadCount(c.minBytesEach); }, &system);
+    if (c.answered) {
+      EXPECT_EQ(code, 0u) << c.what;
+      EXPECT_EQ(count, static_cast<DWORD>(c.data[0])) << c.what;
+      LONGLONG position = 0;
+      f.GetFilePosition(position);
+      EXPECT_EQ(position, 4) << c.what;
+    } else {
+      EXPECT_EQ(code, static_cast<DWORD>(RKERR_FILE_READ)) << c.what;
+      EXPECT_EQ(system, static_cast<DWORD>(ERROR_HANDLE_EOF)) << c.what;
+      EXPECT_EQ(count, 0xDEADu) << c.what;
+    }
+  }
+  // A disk stream counts the bytes of its file, read ahead or not.
+  testsupport::TestFolder folder;
+  const std::u16string path = folder.Win(u"list.bin");
+  {
+    CRKFile out;
+    out.Create(path, false, 0, 0);
+    out << 3u << 7 << 8 << 9;
+    out.Close();
+  }
+  CRKFile in;
+  in.Open(path, true, false, 0);
+  EXPECT_EQ(in.ReadCount(4), 3u);
+  in.Seek(0, CRKFile::eSeekBegin);
+  EXPECT_EQ(streamtest::ThrownCode([&] { in.ReadCount(5); }), static_cast<DWORD>(RKERR_FILE_READ));
+}
+
 TEST(RKFileStream, RawReadAtTheEndStillAnswersTheCount) {
   CRKMemFile f;
   streamtest::Fill(f, {1, 2, 3});

@@ -457,8 +457,9 @@ TEST(RKFile, GetEncodingReadsTheMarkAndKeepsThePosition) {
       {std::string("\xFE\xFF\0A", 4), CRKFile::eEncodingUTF16BE, 2},
       {"\xFF\xFE", CRKFile::eEncodingUTF16LE, 2},
       {"\xEF\xBB\xBF" "A", CRKFile::eEncodingUTF8, 3},
-      // The UTF-8 test needs four bytes in the file.
-      {"\xEF\xBB\xBF", CRKFile::eEncodingUTF16BE, 0},
+      {"\xEF\xBB\xBF", CRKFile::eEncodingUTF8, 3},
+      {"\xFF\xFE" "A", CRKFile::eEncodingUTF16LE, 2},
+      {"\xEF\xBB", CRKFile::eEncodingUTF16BE, 0},
       {"x", CRKFile::eEncodingUTF16BE, 0},
       {"", CRKFile::eEncodingUTF16BE, 0},
       {"plain text", CRKFile::eEncodingUTF16BE, 0},
@@ -521,6 +522,41 @@ TEST(RKFile, ReadTextFileDecodesEveryMarkedEncoding) {
 
   EXPECT_FALSE(CRKFile::ReadTextFile(dir.Win(u"missing.txt").c_str(), text, 0, true));
   EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(RKFile, AFileThatIsOnlyAByteOrderMarkIsAnEmptyTextOfItsEncoding) {
+  testsupport::TestFolder dir;
+  const struct {
+    const char* what;
+    std::string content;
+    CRKFile::EFileEncoding encoding;
+    int bom;
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF", CRKFile::eEncodingUTF8, 3},
+      {"UTF-16LE", "\xFF\xFE", CRKFile::eEncodingUTF16LE, 2},
+      {"UTF-16BE", "\xFE\xFF", CRKFile::eEncodingUTF16BE, 2},
+      {"UTF-32LE", std::string("\xFF\xFE\0\0", 4), CRKFile::eEncodingUTF32LE, 4},
+      {"UTF-32BE", std::string("\0\0\xFE\xFF", 4), CRKFile::eEncodingUTF32BE, 4},
+  };
+  for (const auto& c : cases) {
+    dir.Write("bom.txt", c.content);
+    for (const CRKFile::EFileEncoding fallback : {CRKFile::eEncodingANSI, CRKFile::eEncodingUTF8}) {
+      CRKFile f;
+      f.Open(dir.Win(u"bom.txt"), true, false, 0);
+      CRKFile::EFileEncoding encoding = CRKFile::eEncodingANSI;
+      int bom = -1;
+      EXPECT_TRUE(f.GetEncoding(encoding, bom, fallback)) << c.what;
+      EXPECT_EQ(encoding, c.encoding) << c.what;
+      EXPECT_EQ(bom, c.bom) << c.what;
+      f.Close();
+
+      CString text(u"old");
+      EXPECT_TRUE(CRKFile::ReadTextFile(dir.Win(u"bom.txt").c_str(), text, 0,
+                                        fallback == CRKFile::eEncodingUTF8))
+          << c.what;
+      EXPECT_TRUE(text.IsEmpty()) << c.what << ": " << text.GetLength() << " characters";
+    }
+  }
 }
 
 TEST(RKFile, WriteTextFileWritesTheEncodingAndReadsBack) {

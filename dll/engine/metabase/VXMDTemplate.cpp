@@ -132,9 +132,7 @@ bool VXMDTemplate::Load(CRKEngine5* engine, CRKFile& file) {
         keep = false;
     } else if (item.Type == SDataItem::eTypeCategories) {
       item.GroupOids.clear();
-      UINT pathCount = 0;
-      file >> pathCount;
-      file.RequireBytes(4ull * pathCount);
+      const UINT pathCount = file.ReadCount(4);
       for (UINT p = 0; p < pathCount; ++p) {
         CString path;
         file >> path;

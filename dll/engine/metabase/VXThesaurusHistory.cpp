@@ -17,20 +17,12 @@ constexpr UINT kThesaurusHistoryEventCode = 4;
 constexpr WORD kThesaurusHistoryVersion = 1;
 constexpr int kThesaurusHistoryLists = 3;
 
-// A count read from the stream, checked against what it still holds.
-UINT ThesaurusHistoryCount(CRKFile& file, ULONGLONG minBytesEach) {
-  UINT count = 0;
-  file >> count;
-  file.RequireBytes(static_cast<ULONGLONG>(count) * minBytesEach);
-  return count;
-}
-
 void ThesaurusHistoryReadList(CRKFile& file, std::vector<VXThesaurus::SHistoryItem>* items) {
   WORD version = 0;
   file >> version;
   // An item holds at least its version word, two strings' lengths, a
   // language text and two numbers.
-  const UINT count = ThesaurusHistoryCount(file, 2 + 4 + 2 + 4 + 4 + 4 + 4);
+  const UINT count = file.ReadCount(2 + 4 + 2 + 4 + 4 + 4 + 4);
   for (UINT i = 0; i < count; ++i) {
     VXThesaurus::SHistoryItem item;
     file >> version;
@@ -216,7 +208,7 @@ void VXThesaurus::ReadHistories(CRKFile& file) {
   m_histories.clear();
   WORD version = 0;
   file >> version;
-  const UINT count = ThesaurusHistoryCount(file, 2 + 4 + 4);
+  const UINT count = file.ReadCount(2 + 4 + 4);
   for (UINT i = 0; i < count; ++i) {
     SHistory history;
     file >> version;

@@ -48,15 +48,6 @@ constexpr SThesaurusSortName kThesaurusSortNames[] = {
     {u"NUMERICAL.DESC", VXThesaurus::eSortNumericalDesc},
 };
 
-// A count read from the stream, checked against what the stream still holds
-// so that a damaged count cannot make the reader allocate or loop for long.
-UINT ThesaurusStoreCount(CRKFile& file, ULONGLONG minBytesEach) {
-  UINT count = 0;
-  file >> count;
-  file.RequireBytes(static_cast<ULONGLONG>(count) * minBytesEach);
-  return count;
-}
-
 }  // namespace
 
 // ---- sort type names
@@ -210,7 +201,7 @@ bool VXThesaurus::Load(CRKFile& file) {
       std::vector<CString> legacy;
       file >> legacy;
     }
-    const UINT count = ThesaurusStoreCount(file, 4 + 4 + 4 + 4 + 4 + 4);
+    const UINT count = file.ReadCount(4 + 4 + 4 + 4 + 4 + 4);
     for (UINT i = 0; i < count; ++i) {
       STEntry entry;
       file >> entry.MDKeys;
@@ -223,7 +214,7 @@ bool VXThesaurus::Load(CRKFile& file) {
       entry.Flags = flags;
       file >> entry.Names;
       if (entry.Names.empty()) entry.Names.emplace_back(CString(), entry.ID.GetString());
-      const UINT elements = ThesaurusStoreCount(file, kThesaurusStoreMinElemBytes);
+      const UINT elements = file.ReadCount(kThesaurusStoreMinElemBytes);
       entry.Elements.reserve(elements);
       for (UINT e = 0; e < elements; ++e) {
         SElement element;
@@ -274,7 +265,7 @@ void VXThesaurus::LoadElemAt(CRKFile& file, SElement& element, int depth) {
   file >> flags;
   element.Flags = flags;
   file >> version;
-  const UINT names = ThesaurusStoreCount(file, 2 + 4 + 4 + 4);
+  const UINT names = file.ReadCount(2 + 4 + 4 + 4);
   element.Names.clear();
   element.Names.reserve(names);
   for (UINT i = 0; i < names; ++i) {
@@ -285,7 +276,7 @@ void VXThesaurus::LoadElemAt(CRKFile& file, SElement& element, int depth) {
   }
   file >> element.Synonyms;
   m_usedIDs.insert(element.ID);
-  const UINT children = ThesaurusStoreCount(file, kThesaurusStoreMinElemBytes);
+  const UINT children = file.ReadCount(kThesaurusStoreMinElemBytes);
   std::vector<SElement> read;
   read.reserve(children);
   for (UINT i = 0; i < children; ++i) {

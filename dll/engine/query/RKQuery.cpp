@@ -103,6 +103,10 @@ const SQueryCreation kQueryCreationOrder[] = {
 
 constexpr WORD kQueryRecordVersion = 1;
 constexpr WORD kQueryResultsVersion = 1;
+// The least a stored filter record takes (its id and the common head) and a
+// stored intermediate result (its id, valid flag and an empty result set).
+constexpr UINT kQueryFilterRecordMinBytes = 4 + 2 + 4 + 4 + 4;
+constexpr UINT kQueryResultRecordMinBytes = 4 + 1 + 2 + 4 + 4;
 constexpr const char16_t* kQuerySource = u"RKQuery";
 
 void QueryLogCurrentException(CTZLLogfile* log, int line) {
@@ -535,10 +539,10 @@ bool CRKQuery::Load(CRKFile* file, bool skipResults) {
     ResetResults();
     WORD version = 0;
     int sourceType = 0;
-    UINT filterCount = 0;
     *file >> version >> m_id >> m_name >> m_desc >> sourceType;
     m_sourceType = static_cast<CRKQueryBase::ESourceType>(sourceType);
-    *file >> m_flags >> m_sourceRecursive >> filterCount;
+    *file >> m_flags >> m_sourceRecursive;
+    const UINT filterCount = file->ReadCount(kQueryFilterRecordMinBytes);
     for (UINT i = 0; i < filterCount; ++i) {
       int id = 0;
       *file >> id;
@@ -551,8 +555,8 @@ bool CRKQuery::Load(CRKFile* file, bool skipResults) {
     *file >> resultsFollow;
     if (resultsFollow && !skipResults) {
       WORD resultsVersion = 0;
-      UINT count = 0;
-      *file >> resultsVersion >> count;
+      *file >> resultsVersion;
+      const UINT count = file->ReadCount(kQueryResultRecordMinBytes);
       for (UINT i = 0; i < count; ++i) {
         int id = 0;
         SIntermediateResult read;

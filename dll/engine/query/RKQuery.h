@@ -59,6 +59,9 @@ class RKENGINE_API CRKQuery {
   virtual bool RequiresOriginals() const;
   // False after logging an exception.
   virtual bool Store(CRKFile* file, bool withResults);
+  // The least a stored record takes (version, three empty texts, source type,
+  // flags, recursion flag, filter count, results flag), for lists of them.
+  static constexpr UINT kMinRecordBytes = 2 + 3 * 4 + 4 + 4 + 1 + 4 + 1;
   virtual bool Load(CRKFile* file, bool skipResults);
 
   // As assignment, but this query keeps its ID.

@@ -76,9 +76,10 @@ void CRKQueryAttributes::Load(CRKFile* file) {
   m_params = SParams();
   WORD version = 0;
   int negate = 0;
-  unsigned int count = 0;
-  *file >> version >> negate >> count;
+  *file >> version >> negate;
   m_params.Negate = negate != 0;
+  // A condition: four numbers and the lengths of its two texts at least.
+  const unsigned int count = file->ReadCount(24);
   for (unsigned int i = 0; i < count; ++i) {
     SCondition c;
     unsigned int set = 0, attribute = 0;

@@ -297,16 +297,16 @@ void CRKQueryBase::CResultSet::Load(CRKFile* file) {
   Clear();
   WORD version = 0;
   COleDateTime timestamp;
-  UINT keys = 0;
-  *file >> version >> timestamp >> keys;
+  *file >> version >> timestamp;
   m_timestamp = timestamp;
+  // A key: itself and its count; an entry: version, file id and score.
+  const UINT keys = file->ReadCount(8);
   for (UINT k = 0; k < keys; ++k) {
     UINT key = 0;
-    UINT count = 0;
-    *file >> key >> count;
+    *file >> key;
+    const UINT count = file->ReadCount(14);
     EntryList list;
-    // Each entry takes 14 bytes: a count beyond the data fails on its first missing entry.
-    list.reserve(std::min<UINT>(count, 4096));
+    list.reserve(count);
     for (UINT i = 0; i < count; ++i) {
       WORD entryVersion = 0;
       SResultEntry entry;

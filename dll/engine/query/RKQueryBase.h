@@ -213,14 +213,13 @@ class RKENGINE_API CRKQueryBase {
   void SetQuery(CRKQuery* query) { m_query = query; }
 
  protected:
-  // A stored count, then that many items each read by `read`. The reserve is
-  // bounded: a damaged count fails on its first missing item instead of
-  // asking for memory first.
+  // A stored count, then that many items each read by `read`; an item takes
+  // at least minBytesEach bytes, and a count beyond the data fails before
+  // anything is allocated for it.
   template <typename File, typename Item, typename Read>
-  static void LoadItems(File& file, std::vector<Item>& items, Read read) {
-    UINT count = 0;
-    file >> count;
-    items.reserve(count < 1024 ? count : 1024);
+  static void LoadItems(File& file, std::vector<Item>& items, Read read, UINT minBytesEach = 1) {
+    const UINT count = file.ReadCount(minBytesEach);
+    items.reserve(count);
     for (UINT i = 0; i < count; ++i) {
       Item item;
       read(item);

@@ -112,7 +112,7 @@ void CRKQueryCols::Load(CRKFile* file) {
   CRKQueryBase::Load(file);
   WORD version = 0;
   *file >> version >> m_params.Mode;
-  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CollectionId >> item.Include; });
+  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CollectionId >> item.Include; }, 5);
   if (version >= 2) {
     int invert = 0;
     *file >> invert;
@@ -201,7 +201,7 @@ void CRKQueryCats::Load(CRKFile* file) {
   CRKQueryBase::Load(file);
   WORD version = 0;
   *file >> version >> m_params.Mode;
-  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CategoryId >> item.Kind; });
+  LoadItems(*file, m_params.Items, [&](SItem& item) { *file >> item.CategoryId >> item.Kind; }, 8);
 }
 
 // ---- folders
@@ -299,5 +299,6 @@ void CRKQueryFolders::Load(CRKFile* file) {
   WORD version = 0;
   *file >> version;
   LoadItems(*file, m_params.Items,
-            [&](SItem& item) { *file >> item.Kind >> item.Mode >> item.FolderId >> item.Location >> item.Serial; });
+            [&](SItem& item) { *file >> item.Kind >> item.Mode >> item.FolderId >> item.Location >> item.Serial; },
+            20);
 }

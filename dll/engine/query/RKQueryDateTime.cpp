@@ -157,8 +157,9 @@ void CRKQueryDateTime::Load(CRKFile* file) {
   m_params = SParams();
   CRKQueryBase::Load(file);
   WORD version = 0;
-  UINT count = 0;
-  *file >> version >> m_params.Reserved >> m_params.Mode >> count;
+  *file >> version >> m_params.Reserved >> m_params.Mode;
+  // A date takes its status word at least.
+  const UINT count = file->ReadCount(4);
   for (UINT i = 0; i < count; ++i) {
     COleDateTime date;
     *file >> date;

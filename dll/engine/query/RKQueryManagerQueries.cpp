@@ -39,6 +39,37 @@ bool QueryManagerQueriesFailed(CTZLLogfile* log, int line) {
   return false;
 }
 
+// Reads the stored set into `loaded`, which the caller's list becomes only
+// when every record loaded: a set cut short is no smaller set, and what is
+// built on it would be stored over the records that did not load. False,
+// logged with the offset where the reading broke, when one does not load.
+bool QueryManagerQueriesRead(CRKQueryManager* manager, CRKFile& file, CRKQueryStack& loaded, CTZLLogfile* log) {
+  LONGLONG offset = 0;
+  try {
+    WORD version = 0;
+    file >> version;
+    file.GetFilePosition(offset);
+    const DWORD count = file.ReadCount(CRKQuery::kMinRecordBytes);
+    for (DWORD i = 0; i < count; ++i) {
+      file.GetFilePosition(offset);
+      auto query = std::make_unique<CRKQuery>(manager);
+      // The query has logged why.
+      if (!query->Load(&file, true)) break;
+      loaded.push_back(query.release());
+    }
+    if (loaded.size() == count) return true;
+  } catch (...) {
+    QueryManagerQueriesFailed(log, __LINE__);
+  }
+  if (log) {
+    CString text;
+    text.Format(u"The stored queries (%s) do not load from offset %I64d on: the set is left as it is",
+                kQueryManagerQueriesKey, static_cast<__int64>(offset));
+    log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
+  }
+  return false;
+}
+
 // One query of the default set: its name's engine option (with the text the
 // engine registers for it), the filter it uses and what it changes there.
 struct SQueryManagerDefault {
@@ -126,22 +157,20 @@ bool CRKQueryManager::GetQueries(CRKQueryStack& stack) {
   if (!m_engine) return false;
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKQueryManager::GetQueries", __LINE__, RK_SOURCE_FILE);
   try {
-    stack.Delete();
-    stack.clear();
     VXSettingsStore* settings = m_engine->Settings();
     CRKMemFile file(false, 8192, 4096);
-    if (!settings || !settings->IsOpen()) return true;
+    if (!settings || !settings->IsOpen()) {
+      stack.Delete();
+      return true;
+    }
     if (settings->GetFile(kQueryManagerQueriesKey, &file)) {
       file.Rewind();
-      WORD version = 0;
-      unsigned int count = 0;
-      file >> version >> count;
-      for (unsigned int i = 0; i < count; ++i) {
-        auto query = std::make_unique<CRKQuery>(this);
-        query->Load(&file, true);
-        stack.push_back(query.release());
-      }
+      CRKQueryStack loaded;
+      if (!QueryManagerQueriesRead(this, file, loaded, m_engine->Log())) return false;
+      stack.Delete();
+      stack.swap(loaded);
     } else {
+      stack.Delete();
       // The first use of a database: the default set, stored sorted by name.
       for (const SQueryManagerDefault& d : QueryManagerDefaults()) {
         auto query = std::make_unique<CRKQuery>(this);

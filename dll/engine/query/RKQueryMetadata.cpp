@@ -70,13 +70,10 @@ void CRKQueryMetadata::Load(CRKFile* file) {
   CRKQueryBase::Load(file);
   m_params = SParams();
   WORD version = 0;
-  unsigned int count = 0;
   *file >> version >> m_params.Op >> m_params.ScopeKind >> m_params.Option;
-  *file >> count;
-  m_params.Groups.resize(count);
+  m_params.Groups.resize(file->ReadCount(4));
   for (UINT& id : m_params.Groups) *file >> id;
-  *file >> count;
-  m_params.Tags.resize(count);
+  m_params.Tags.resize(file->ReadCount(4));
   for (UINT& id : m_params.Tags) *file >> id;
   *file >> m_params.Pattern;
   if (version >= 2) {
@@ -157,9 +154,11 @@ void CRKQueryMDValues::Load(CRKFile* file) {
   CRKQueryBase::Load(file);
   m_params = SParams();
   WORD version = 0;
-  unsigned int tag = 0, count = 0;
-  *file >> version >> m_params.Mode >> tag >> m_params.Negate >> count;
+  unsigned int tag = 0;
+  *file >> version >> m_params.Mode >> tag >> m_params.Negate;
   m_params.Tag = tag;
+  // A value: its flag word and the length of its text at least.
+  const unsigned int count = file->ReadCount(8);
   for (unsigned int i = 0; i < count; ++i) {
     int flags = 0;
     CString text;

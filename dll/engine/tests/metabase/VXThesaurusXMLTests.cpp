@@ -452,6 +452,16 @@ TEST_F(ThesaurusText, AnExportReadsBackWithGroupsAndSynonyms) {
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Animals[g]", "-Birds{Fowl}", "--Robin", "Places[g]", "-Paris"}));
 }
 
+TEST_F(ThesaurusText, AnEmptyEntryExportedReadsBackEmpty) {
+  ASSERT_TRUE(Import("", 0));
+  ASSERT_TRUE(Outline().empty());
+  ASSERT_TRUE(T().ExportText(Win(u"empty.txt"), CString(kFilesVKW), CString(u"en"), 0));
+  ASSERT_EQ(db_.Folder().Read("empty.txt"), "\xEF\xBB\xBF");
+  ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"empty.txt"), CString(u"en"), 0));
+  EXPECT_EQ(Outline(), std::vector<std::string>{});
+  EXPECT_TRUE(StoredMatchesMemory());
+}
+
 TEST_F(ThesaurusText, AnImportedValueKeepsItsLanguageCodeAsGiven) {
   db_.Folder().Write("in.txt", "Haus\n");
   ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"DE"), 0));
