@@ -72,11 +72,13 @@ class WriteBackDatabase {
 
   // The files (relative names in the test's folder "files", made by the
   // caller or here as JPEGs when missing) as catalogue files 1, 2, ...; the
-  // store loaded, relations, update queue and file history opened.
-  void Load(const std::vector<std::u16string>& names) {
+  // store loaded, relations, update queue and file history opened. More
+  // tags, when given, are statements run after the common ones.
+  void Load(const std::vector<std::u16string>& names, const std::u16string& moreTags = {}) {
     names_ = names;
     std::filesystem::create_directories(folder_.Posix("files"));
     ASSERT_EQ(DB().Execute(kWriteBackTags), 0);
+    if (!moreTags.empty()) ASSERT_EQ(DB().Execute(moreTags.c_str()), 0);
     std::vector<UINT> ids;
     for (UINT id = 1; id <= names.size(); ++id) ids.push_back(id);
     {
