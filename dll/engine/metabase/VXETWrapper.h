@@ -12,6 +12,10 @@
 // their own lines are written as POSIX paths (and mapped back in the reply);
 // a line that could change what the tool does (a file name with a line
 // break, a line the tool would alter) is refused and nothing is written.
+// Before a request is written, the tool's temporary copy of a file the
+// request names ("<path>_exiftool_tmp") is removed when it is older than
+// the tool process: a tool that died while writing left it, and the tool
+// would refuse every later write of that file while it is there.
 //
 // One thread uses a driver at a time; the tool's output arrives on the
 // threads of its process object.
@@ -436,6 +440,7 @@ class RKENGINE_API VXETWrapper {
 
  private:
   void LogError(const char16_t* text, int line) const;
+  void RemoveLeftoverTemporaries(const std::vector<std::pair<std::string, std::u16string>>& paths) const;
   struct SHangWatch;
   void CheckProgress(SHangWatch& watch) const;
 };
