@@ -399,6 +399,11 @@ class RKENGINE_API VXETWrapper {
   std::u16string ArgFilesFolder() const;
   // The program as XMP names the tool that wrote a file: "Quelltar Orvida 5.8.0.3 (Windows)".
   static std::u16string CreatorTool();
+  // The lines that end a command copying XMP into EXIF with "xmp2exif.args":
+  // the EXIF time-zone tags (OffsetTime*) stay as the target holds them.
+  // They copy from the target itself, so nothing may follow them in the
+  // command but the target's name.
+  static std::u16string KeepExifTimeZonesArgs();
 
   // The hang watch's timing (the design's values by default).
   void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);

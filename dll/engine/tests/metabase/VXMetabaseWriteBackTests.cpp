@@ -286,6 +286,46 @@ TEST(MetabaseWriteBack, ValuesWithoutALanguageReachTheFileUnderTheMetadataLangua
   }
 }
 
+// A written file validates as it did before, and the time zones its EXIF
+// holds of its own stay as they were.
+TEST(MetabaseWriteBack, AWrittenJpegValidatesAsBeforeAndKeepsItsOwnExifTimeZones) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    const char* offsetOriginal;
+  };
+  const Case cases[] = {
+      {"an EXIF 2.1 file", {}, ""},
+      {"an EXIF 2.32 file with a zone of its own",
+       {"-ExifVersion=0232", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05", "-EXIF:OffsetTimeOriginal=+05:00"},
+       "+05:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBackDatabase db;
+    db.Load({u"a.jpg"});
+    const std::string file = db.Posix(1);
+    // A picture dated in another zone, as a camera or an editor writes it.
+    std::vector<std::string> prepare = {"exiftool", "-q", "-overwrite_original",
+                                        "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"};
+    prepare.insert(prepare.end(), c.before.begin(), c.before.end());
+    prepare.push_back(file);
+    testsupport::ToolOutput(prepare);
+    const std::vector<int> before = WriteBackDatabase::Validation(file);
+    ASSERT_EQ(before.size(), 3u);
+
+    db.Edit(1, 4, u"Red", {u"Harbour"});
+    std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+    ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(files[0].status, VXMetabase::eWBWritten);
+    ASSERT_EQ(WriteBackDatabase::Read(file, "XMP-xmp:Rating"), "4");
+
+    EXPECT_EQ(WriteBackDatabase::WorseValidation(before, file), "");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "ExifIFD:OffsetTimeOriginal"), c.offsetOriginal);
+    EXPECT_EQ(WriteBackDatabase::Read(file, "ExifIFD:OffsetTime"), "");
+  }
+}
+
 // The exclusion test is protected: a store of the test's own on the same engine.
 class WriteBackExclusionStore : public VXMetabase {
  public:

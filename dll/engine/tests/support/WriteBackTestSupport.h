@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,21 @@ class WriteBackDatabase {
   // One tag of a file as a separate tool call prints it ("-b").
   static std::string Read(const std::string& posix, const std::string& tag) {
     return testsupport::ToolOutput({"exiftool", "-b", "-" + tag, posix});
+  }
+  // The tool's verdict on a file: its counts of errors, warnings and minor warnings.
+  static std::vector<int> Validation(const std::string& posix) {
+    std::istringstream in(testsupport::ToolOutput({"exiftool", "-validate", "-b", posix}));
+    std::vector<int> counts;
+    for (int n = 0; in >> n;) counts.push_back(n);
+    return counts;
+  }
+  // Empty when none of the file's counts rose above those before; else the
+  // tool's warnings on it.
+  static std::string WorseValidation(const std::vector<int>& before, const std::string& posix) {
+    const std::vector<int> after = Validation(posix);
+    bool worse = after.size() != before.size();
+    for (size_t k = 0; !worse && k < after.size(); ++k) worse = after[k] > before[k];
+    return worse ? testsupport::ToolOutput({"exiftool", "-validate", "-warning", "-a", posix}) : std::string();
   }
   __int64 Number(const std::u16string& sql) { return metabasetest::Number(path_, sql.c_str()); }
   std::vector<std::u16string> Column(const std::u16string& sql) { return metabasetest::Column(path_, sql.c_str()); }
