@@ -8,6 +8,7 @@
 #include "engine/metabase/VXETWrapper.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
+#include "win32/TimeZone.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ void VXETProcess::NotifyStarted(LPCWSTR) {
   m_rawError.clear();
   m_strErrorText.clear();
   m_bComplete = false;
+  FILETIME started{};
+  GetSystemTimeAsFileTime(&started);
+  m_nStartedAt = (static_cast<ULONGLONG>(started.dwHighDateTime) << 32) | started.dwLowDateTime;
   const ULONGLONG now = GetTickCount64();
   m_nLastActivity = now;
   m_pOwner->m_nLastActivity = now;

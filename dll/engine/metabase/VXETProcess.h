@@ -39,6 +39,8 @@ class RKENGINE_API VXETProcess : public CRedirect {
   std::u16string Reply() const;
   std::u16string ErrorText() const;
   ULONGLONG LastActivity() const { return m_nLastActivity.load(); }
+  // When the running tool was started, as a system file time (0 before).
+  ULONGLONG StartedAt() const { return m_nStartedAt.load(); }
 
   HANDLE Handle() const { return ProcessHandle(); }
   DWORD Id() const { return ProcessId(); }
@@ -68,5 +70,6 @@ class RKENGINE_API VXETProcess : public CRedirect {
   std::vector<std::pair<std::string, std::u16string>> m_paths;
   VXJobObject m_job;
   std::atomic<ULONGLONG> m_nLastActivity{0};
+  std::atomic<ULONGLONG> m_nStartedAt{0};
   DWORD m_dwRegisteredId = 0;
 };

@@ -399,6 +399,7 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       out += line + u"\r\n";
     }
     const std::string bytes = ConvertCharSet(out.c_str());
+    RemoveLeftoverTemporaries(paths);
     SetReplyComplete(false);
     if (m_pProcess) {
       m_pProcess->ExpectReply(std::move(markers), std::move(paths));
@@ -408,6 +409,30 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
   } catch (...) {
     LogError(u"ExifTool: writing the request failed", __LINE__);
     return false;
+  }
+}
+
+void VXETWrapper::RemoveLeftoverTemporaries(const std::vector<std::pair<std::string, std::u16string>>& paths) const {
+  // Only a tool of ours that runs now could still be writing a temporary
+  // it made after it started; it waits for this request, so anything older
+  // is a dead tool's.
+  const ULONGLONG started = m_pProcess ? m_pProcess->StartedAt() : 0;
+  if (!started) return;
+  for (const auto& [posix, windows] : paths) {
+    const std::u16string temporary = windows + u"_exiftool_tmp";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &data)) continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const ULONGLONG written =
+        (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    if (written >= started) continue;
+    const bool removed = DeleteFileW(temporary.c_str()) != FALSE;
+    if (m_pLog) {
+      const std::u16string text = (removed ? u"ExifTool: removed the temporary file a stopped tool left: "
+                                           : u"ExifTool: the temporary file a stopped tool left cannot be removed: ") +
+                                  temporary;
+      m_pLog->AddWarning(text.c_str(), 1, __LINE__, kEtWrapperSource);
+    }
   }
 }
 

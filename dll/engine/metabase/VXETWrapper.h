@@ -12,6 +12,10 @@
 // their own lines are written as POSIX paths (and mapped back in the reply);
 // a line that could change what the tool does (a file name with a line
 // break, a line the tool would alter) is refused and nothing is written.
+// Before a request is written, the tool's temporary copy of a file the
+// request names ("<path>_exiftool_tmp") is removed when it is older than
+// the tool process: a tool that died while writing left it, and the tool
+// would refuse every later write of that file while it is there.
 //
 // One thread uses a driver at a time; the tool's output arrives on the
 // threads of its process object.
@@ -395,6 +399,11 @@ class RKENGINE_API VXETWrapper {
   std::u16string ArgFilesFolder() const;
   // The program as XMP names the tool that wrote a file: "Quelltar Orvida 5.8.0.3 (Windows)".
   static std::u16string CreatorTool();
+  // The lines that end a command copying XMP into EXIF with "xmp2exif.args":
+  // the EXIF time-zone tags (OffsetTime*) stay as the target holds them.
+  // They copy from the target itself, so nothing may follow them in the
+  // command but the target's name.
+  static std::u16string KeepExifTimeZonesArgs();
 
   // The hang watch's timing (the design's values by default).
   void SetHangWatchForTesting(DWORD dwPollMs, DWORD dwIdleLimitMs, DWORD dwProgressCheckMs, DWORD dwOutputWindowMs);
@@ -436,6 +445,7 @@ class RKENGINE_API VXETWrapper {
 
  private:
   void LogError(const char16_t* text, int line) const;
+  void RemoveLeftoverTemporaries(const std::vector<std::pair<std::string, std::u16string>>& paths) const;
   struct SHangWatch;
   void CheckProgress(SHangWatch& watch) const;
 };

@@ -277,6 +277,14 @@ std::u16string VXETWrapper::CreatorTool() {
   return u"Quelltar Orvida " + version + u" (Windows)";
 }
 
+std::u16string VXETWrapper::KeepExifTimeZonesArgs() {
+  // The argument file's composite dates write the time zones as well, which
+  // EXIF before version 2.31 does not know (the file then fails validation),
+  // and an exclusion does not reach what a composite writes: they are
+  // cleared after the copy and copied back from the target as it was.
+  return u"-EXIF:OffsetTime*=\r\n-tagsfromfile\r\n@\r\n-EXIF:OffsetTime*\r\n";
+}
+
 std::u16string VXETWrapper::ArgFilesFolder() const {
   const size_t slash = m_strExecutable.find_last_of(u"\\/");
   return (slash == std::u16string::npos ? std::u16string() : m_strExecutable.substr(0, slash + 1)) + u"arg_files\\";
@@ -439,8 +447,10 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
       if (flags & eWriteQuiet) command += u"-q\r\n-q\r\n";
       std::u16string removal;
       std::u16string conversions;
+      bool exifConversion = false;
       if (options.WriteEXIF() && (flags & eWriteSyncEXIF) && (fileId == 0 || options.UserAllowCreateIPTCEXIF() || fileHasEXIF)) {
         conversions += EtWriteArgFile(argFolder, u"xmp2exif.args");
+        exifConversion = true;
         removal +=
             u"-EXIF:ImageDescription=\r\n-EXIF:Software=\r\n-EXIF:Copyright=\r\n-EXIF:Artist=\r\n-EXIF:UserComment=\r\n"
             u"-IFD0:ModifyDate=\r\n-IFD0:Rating=\r\n-IFD0:ImageDescription=\r\n-IFD0:Software=\r\n-IFD0:Copyright=\r\n"
@@ -499,6 +509,7 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
           if (!source.empty()) command += GetSafePathName(source.c_str()) + u"\r\n";
         }
         command += conversions;
+        if (exifConversion) command += KeepExifTimeZonesArgs();
         const bool readOnly = !file.strFileName.empty() && VXFileSystem::IsReadOnly(CString(file.strFileName.c_str()));
         if (handled && !file.strFileName.empty() && (file.nFlags & SFileNamePair::eNoSync) == 0 && !readOnly)
           text += command + GetSafePathName(file.strFileName.c_str()) + u"\r\n-execute\r\n";

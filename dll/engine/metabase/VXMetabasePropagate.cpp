@@ -256,6 +256,7 @@ bool VXMetabase::Propagate(UINT fileId, CBitVector& propagated, CString* output,
           }
           if (reverse) {
             syncCommand.replace(syncCommand.find(u"{pre}"), 5, clearing);
+            if (exifFile) syncCommand += VXETWrapper::KeepExifTimeZonesArgs();
             request += syncCommand + names.strFileName + u"\r\n-execute\r\n";
           }
         }

@@ -43,6 +43,7 @@ std::u16string TagDiffUpper(const CString& text) {
 struct STagDiffFacts {
   bool known = false;
   bool list = false;
+  bool multiLang = false;
   bool iptc = false;
   bool exif = false;
   bool pdf = false;
@@ -129,13 +130,18 @@ bool VXMetabaseTagDiff::CreateDiff(const std::vector<UINT>& files, ULONG flags, 
       if (log) log->AddWarning(u"VXMetabaseTagDiff: the transaction could not begin; no diff", 1, __LINE__, kTagDiffSource);
       return false;
     }
+    // Values and write-back rows without a language belong to every
+    // language: imports and edits store most values so, and a diff in the
+    // store's language that left them out would never write them.
     CRKSQLite::CStatement rows(&db);
-    if (rows.Prepare(u"SELECT tag_oid,flags FROM md_tag_data_wb WHERE oid = ?1 AND IFNULL(lang,'') = ?2") != 0) {
+    if (rows.Prepare(u"SELECT tag_oid,flags FROM md_tag_data_wb WHERE oid = ?1 AND IFNULL(lang,'') IN (?2,'')") != 0) {
       if (log) log->AddWarning(u"VXMetabaseTagDiff: the write-back rows cannot be read; no diff", 1, __LINE__, kTagDiffSource);
       return false;
     }
     CValueMap values;
-    if (!store.GetFileValues(files, values, langID, nullptr)) {
+    // All languages: the value pass below keeps those of the diff's language
+    // and those without one.
+    if (!store.GetFileValues(files, values, nullptr, nullptr)) {
       if (log) log->AddWarning(u"VXMetabaseTagDiff: the values cannot be read; no diff", 1, __LINE__, kTagDiffSource);
       return false;
     }
@@ -160,6 +166,7 @@ bool VXMetabaseTagDiff::CreateDiff(const std::vector<UINT>& files, ULONG flags, 
       if (store.GetTag(tagOid, tag, nullptr, false)) {
         fact.known = true;
         fact.list = (tag.flags & kTagDiffList) != 0;
+        fact.multiLang = (tag.flags & kTagDiffMultiLang) != 0;
         const std::u16string group = TagDiffUpper(tag.groupId);
         fact.iptc = group.starts_with(u"IPTC::");
         fact.exif = group.starts_with(u"EXIF::") || group.starts_with(u"GPS::");
@@ -234,7 +241,8 @@ bool VXMetabaseTagDiff::CreateDiff(const std::vector<UINT>& files, ULONG flags, 
           if (!m_strLangID.IsEmpty() && !lang.IsEmpty() && lang != m_strLangID) continue;
           SDiffItem item;
           item.nTagOid = tagOid;
-          item.value.LangID() = m_strLangID;
+          // A language alternative without a language stays the default one.
+          item.value.LangID() = fact.multiLang && lang.IsEmpty() ? lang : m_strLangID;
           if (value.flags & kTagDiffRemove) {
             if (!fact.list) {
               item.nKind = SDiffItem::eDelete;

@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,19 @@ size_t WriteTestCount(const std::u16string& text, const std::u16string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// A JPEG's coded image: from its start-of-scan marker to the end, which
+// every metadata segment comes before.
+std::string WriteTestScanData(const std::string& posix) {
+  std::ifstream in(posix, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
+    if (static_cast<unsigned char>(bytes[at + 1]) == 0xDA) return bytes.substr(at);
+    at += 2 + ((static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]));
+  }
+  return {};
 }
 
 class ETWrite : public ::testing::Test {
@@ -209,6 +225,43 @@ TEST_F(ETWrite, TheToolsMessagesBecomeTheFilesResults) {
   ASSERT_EQ(results_.count(text), 1u) << plat::ToUtf8(driver_.ErrorOutput());
   EXPECT_EQ(results_.at(text).strMessage, u"Error: Writing of TXT files is not yet supported");
   EXPECT_EQ(results_.size(), 1u);
+}
+
+// A tool that died while writing leaves its temporary copy beside the file,
+// and the tool refuses to write that file while the copy is there.
+TEST_F(ETWrite, ATemporaryOlderThanTheToolGivesWayOneNewerStays) {
+  Options(0xB, 0xB);
+  struct Case {
+    const char* what;
+    std::chrono::hours age;
+    bool written;
+  };
+  const Case cases[] = {
+      {"left before the tool started", std::chrono::hours(1), true},
+      {"newer than the running tool", std::chrono::hours(-1), false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "t" + std::to_string(++n) + ".jpg";
+    const std::u16string file = ettest::MakeJpeg(folder_, name);
+    const std::string posix = folder_.Posix(name);
+    const std::string scan = WriteTestScanData(posix);
+    ASSERT_FALSE(scan.empty());
+    const std::string temporary = posix + "_exiftool_tmp";
+    folder_.Write(name + "_exiftool_tmp", "half a picture");
+    std::filesystem::last_write_time(temporary, std::filesystem::file_time_type::clock::now() - c.age);
+    if (!c.written) {
+      std::u16string reply, errors;
+      ASSERT_TRUE(driver_.ProcessRun(u"-ver\r\n-execute9999\r\n", reply, errors, false));
+    }
+    WriteTestWriter writer(&driver_, 0);
+    writer.Set(u"XMP-dc:Title", u"Harbour", u"x-default");
+    EXPECT_EQ(Write(file, writer), c.written) << plat::ToUtf8(driver_.ErrorOutput());
+    EXPECT_EQ(WriteTestRead(file, "XMP-dc:Title"), c.written ? "Harbour" : "");
+    EXPECT_EQ(std::filesystem::exists(temporary), !c.written);
+    EXPECT_EQ(WriteTestScanData(posix), scan);
+  }
 }
 
 TEST_F(ETWrite, CopyRunAndRemove) {

@@ -74,6 +74,30 @@ TEST(MetabasePropagate, AMasterWithoutChangesGivesItsVersionsItsMetadataThroughT
   }
 }
 
+// A rule set that carries EXIF as well: the version's native groups then
+// follow the XMP it received.
+constexpr const char16_t* kPropagateExifRules =
+    uR"(<propagation><rules>
+  <ruleset key="ALL"><name lang="en">All</name><rule><command>-XMP:all</command><command>-EXIF:all</command></rule></ruleset>
+</rules></propagation>)";
+
+TEST(MetabasePropagate, AVersionWhoseExifFollowsItsXmpValidatesAsBefore) {
+  MetabasePropagateDatabase db;
+  db.Load({u"master.jpg", u"version.jpg"});
+  ASSERT_TRUE(db.Store().LoadPropagation(metabasetest::XmlRoot(kPropagateExifRules)));
+  PropagateTag(db.Posix(1), {"XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00",
+                             "XMP-xmp:ModifyDate=2021:03:04 05:06:07+01:00", "XMP-dc:Subject=Harbour"});
+  const std::vector<int> before = MetabasePropagateDatabase::Validation(db.Posix(2));
+  ASSERT_EQ(before.size(), 3u);
+  db.Versions(0, {u"ALL"}, 1, {2});
+  ASSERT_TRUE(db.Engine().RelationManager().Propagate(std::vector<UINT>{1}, true, nullptr, nullptr, true));
+  const std::string version = db.Posix(2);
+  EXPECT_EQ(MetabasePropagateDatabase::Read(version, "XMP-dc:Subject"), "Harbour");
+  // The EXIF date came from the XMP: the native groups were synchronised.
+  EXPECT_EQ(MetabasePropagateDatabase::Read(version, "ExifIFD:DateTimeOriginal"), "2020:01:02 03:04:05");
+  EXPECT_EQ(MetabasePropagateDatabase::WorseValidation(before, version), "");
+}
+
 TEST(MetabasePropagate, AReadOnlyMasterStillGivesItsVersionsItsMetadata) {
   MetabasePropagateDatabase db;
   PropagateLoad(db);

@@ -185,9 +185,10 @@ TEST_F(TagDiffTest, ItemsInTheOrderOfRowsKeywordRemovalsAndValues) {
   EXPECT_EQ(diff.Diff().size(), 6u);
   EXPECT_EQ(diff.Diff().count(9), 0u);
   EXPECT_EQ(Items(diff, 1), (std::vector<std::string>{
-                                // The write-back rows of the language (none of "de"), then the flat
-                                // keyword lists to be rewritten whole.
+                                // The write-back rows of the language and those without one (none
+                                // of "de"), then the flat keyword lists to be rewritten whole.
                                 "[Delete        ] (   85) XMP-lr:HierarchicalSubject '' []",
+                                "[Delete        ] (  121) XMP-dc:Rights '' []",
                                 "[Delete        ] (   56) IPTC:Keywords '' []",
                                 "[Delete        ] (  107) XMP-dc:Subject '' []",
                                 // "3.0" becomes the whole number.
@@ -227,14 +228,14 @@ TEST_F(TagDiffTest, ItemsInTheOrderOfRowsKeywordRemovalsAndValues) {
   EXPECT_FALSE(diff.CanFold());
   const std::string text = plat::ToUtf8(diff.ToString());
   EXPECT_EQ(text.rfind("TagDiff (lang: en) with 6 file(s).\r\n[1] " + plat::ToUtf8(folder_.Win(u"a.jpg")) +
-                           " 16 changes. Flags: 2.\r\n[Delete        ] (   85)",
+                           " 17 changes. Flags: 2.\r\n[Delete        ] (   85)",
                        0),
             0u)
       << text;
 
   // Without the promotion hooks the rating stays as stored.
   ASSERT_TRUE(diff.CreateDiff(1, 0, u"en"));
-  EXPECT_EQ(Items(diff, 1)[3], "[Insert/Update ] (   44) XMP-xmp:Rating '3.0' [en]");
+  EXPECT_EQ(Items(diff, 1)[4], "[Insert/Update ] (   44) XMP-xmp:Rating '3.0' [en]");
 }
 
 TEST_F(TagDiffTest, WriterCommandsWithTheXmpHousekeeping) {
@@ -264,9 +265,11 @@ TEST_F(TagDiffTest, WriterCommandsWithTheXmpHousekeeping) {
   ASSERT_TRUE(diff.ToWriter(1, writer));
   EXPECT_EQ(writer.GetSep(), u"\x01");
   const std::vector<std::string> commands = Commands(writer);
-  ASSERT_GE(commands.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 3),
-            (std::vector<std::string>{"-XMP-lr:HierarchicalSubject=", "-IPTC:Keywords=", "-XMP-dc:Subject="}));
+  ASSERT_GE(commands.size(), 5u);
+  // The rows of the language and those without one come first.
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
+            (std::vector<std::string>{"-XMP-lr:HierarchicalSubject=", "-XMP-dc:Rights=", "-IPTC:Keywords=",
+                                      "-XMP-dc:Subject="}));
   auto has = [&](const std::string& c) { return std::find(commands.begin(), commands.end(), c) != commands.end(); };
   EXPECT_TRUE(has("-XMP-xmp:Rating=3"));
   EXPECT_TRUE(has("-IPTC:Keywords=Old"));

@@ -242,6 +242,90 @@ TEST(MetabaseWriteBack, AThumbnailCompanionGetsTheSameMetadata) {
   EXPECT_EQ(db.QueueEntries(2), std::vector<std::string>{"4 143"});
 }
 
+// Imports and edits store values without a language; the store's language
+// (the engine's metadata language) must not keep them out of the file.
+TEST(MetabaseWriteBack, ValuesWithoutALanguageReachTheFileUnderTheMetadataLanguage) {
+  struct Case {
+    const char* what;
+    const char16_t* runLanguage;
+  };
+  const Case cases[] = {
+      {"the store's language", nullptr},
+      {"the language given to the run", u"en"},
+  };
+  constexpr UINT kTitle = 120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBackDatabase db;
+    db.Engine().VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
+    // A language-alternative tag, which a language filter treats apart.
+    db.Load({u"a.jpg"}, u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) "
+                        u"VALUES (120, 0, 2, 'title', 'Title', 0, 2, 'string', 0, 1, 32769)");
+    db.Edit(1, 3, u"", {u"Harbour", u"Sea"});
+    VXMetabase::CTagValues title(&db.Store());
+    title.AddValue(metabasetest::Value(kTitle, u"", u"Harbour at dawn", VXMetabase::eValueUpdate), false, false);
+    ASSERT_TRUE(db.Store().SetFileValues(1, title, 8, 0));
+    std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+    ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, c.runLanguage, nullptr, nullptr, nullptr));
+    EXPECT_EQ(files[0].status, VXMetabase::eWBWritten);
+    const std::string file = db.Posix(1);
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-dc:Title"), "Harbour at dawn");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-dc:Title-en"), "");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-lr:HierarchicalSubject"), "Harbour\nSea");
+
+    // A removed keyword leaves the file too.
+    ASSERT_TRUE(db.Store().SetKeywords(1, {u"Harbour"}, true, true, nullptr));
+    ASSERT_TRUE(db.Store().NeedsWriteBackFile(1, c.runLanguage));
+    files = WriteBackEntries({1});
+    ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, c.runLanguage, nullptr, nullptr, nullptr));
+    EXPECT_EQ(files[0].status, VXMetabase::eWBWritten);
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-lr:HierarchicalSubject"), "Harbour");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-dc:Subject"), "Harbour");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "XMP-dc:Title"), "Harbour at dawn");
+    EXPECT_EQ(db.PendingRows(1), 0);
+  }
+}
+
+// A written file validates as it did before, and the time zones its EXIF
+// holds of its own stay as they were.
+TEST(MetabaseWriteBack, AWrittenJpegValidatesAsBeforeAndKeepsItsOwnExifTimeZones) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    const char* offsetOriginal;
+  };
+  const Case cases[] = {
+      {"an EXIF 2.1 file", {}, ""},
+      {"an EXIF 2.32 file with a zone of its own",
+       {"-ExifVersion=0232", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05", "-EXIF:OffsetTimeOriginal=+05:00"},
+       "+05:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBackDatabase db;
+    db.Load({u"a.jpg"});
+    const std::string file = db.Posix(1);
+    // A picture dated in another zone, as a camera or an editor writes it.
+    std::vector<std::string> prepare = {"exiftool", "-q", "-overwrite_original",
+                                        "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"};
+    prepare.insert(prepare.end(), c.before.begin(), c.before.end());
+    prepare.push_back(file);
+    testsupport::ToolOutput(prepare);
+    const std::vector<int> before = WriteBackDatabase::Validation(file);
+    ASSERT_EQ(before.size(), 3u);
+
+    db.Edit(1, 4, u"Red", {u"Harbour"});
+    std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1});
+    ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(files[0].status, VXMetabase::eWBWritten);
+    ASSERT_EQ(WriteBackDatabase::Read(file, "XMP-xmp:Rating"), "4");
+
+    EXPECT_EQ(WriteBackDatabase::WorseValidation(before, file), "");
+    EXPECT_EQ(WriteBackDatabase::Read(file, "ExifIFD:OffsetTimeOriginal"), c.offsetOriginal);
+    EXPECT_EQ(WriteBackDatabase::Read(file, "ExifIFD:OffsetTime"), "");
+  }
+}
+
 // The exclusion test is protected: a store of the test's own on the same engine.
 class WriteBackExclusionStore : public VXMetabase {
  public:

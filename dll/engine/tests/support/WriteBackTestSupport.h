@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,13 @@ class WriteBackDatabase {
 
   // The files (relative names in the test's folder "files", made by the
   // caller or here as JPEGs when missing) as catalogue files 1, 2, ...; the
-  // store loaded, relations, update queue and file history opened.
-  void Load(const std::vector<std::u16string>& names) {
+  // store loaded, relations, update queue and file history opened. More
+  // tags, when given, are statements run after the common ones.
+  void Load(const std::vector<std::u16string>& names, const std::u16string& moreTags = {}) {
     names_ = names;
     std::filesystem::create_directories(folder_.Posix("files"));
     ASSERT_EQ(DB().Execute(kWriteBackTags), 0);
+    if (!moreTags.empty()) ASSERT_EQ(DB().Execute(moreTags.c_str()), 0);
     std::vector<UINT> ids;
     for (UINT id = 1; id <= names.size(); ++id) ids.push_back(id);
     {
@@ -120,6 +123,21 @@ class WriteBackDatabase {
   // One tag of a file as a separate tool call prints it ("-b").
   static std::string Read(const std::string& posix, const std::string& tag) {
     return testsupport::ToolOutput({"exiftool", "-b", "-" + tag, posix});
+  }
+  // The tool's verdict on a file: its counts of errors, warnings and minor warnings.
+  static std::vector<int> Validation(const std::string& posix) {
+    std::istringstream in(testsupport::ToolOutput({"exiftool", "-validate", "-b", posix}));
+    std::vector<int> counts;
+    for (int n = 0; in >> n;) counts.push_back(n);
+    return counts;
+  }
+  // Empty when none of the file's counts rose above those before; else the
+  // tool's warnings on it.
+  static std::string WorseValidation(const std::vector<int>& before, const std::string& posix) {
+    const std::vector<int> after = Validation(posix);
+    bool worse = after.size() != before.size();
+    for (size_t k = 0; !worse && k < after.size(); ++k) worse = after[k] > before[k];
+    return worse ? testsupport::ToolOutput({"exiftool", "-validate", "-warning", "-a", posix}) : std::string();
   }
   __int64 Number(const std::u16string& sql) { return metabasetest::Number(path_, sql.c_str()); }
   std::vector<std::u16string> Column(const std::u16string& sql) { return metabasetest::Column(path_, sql.c_str()); }
