@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -67,7 +68,9 @@ struct TableWatch {
 struct KernelTable {
   std::mutex lock;
   TableWatch watch;
-  bool opened = false;
+  // The process that opened the watch: a child forked without a new program
+  // would share its descriptors, and with them the marks it takes.
+  pid_t opener = 0;
   std::shared_ptr<const MountTableReading> last;
   unsigned long long readings = 0;
 };
@@ -121,9 +124,11 @@ bool IsNetworkFileSystem(const std::string& fsType) {
 std::shared_ptr<const MountTableReading> KernelMountTable() {
   KernelTable& kernel = Kernel();
   const std::lock_guard<std::mutex> lock(kernel.lock);
-  if (!kernel.opened) {
+  if (kernel.opener != ::getpid()) {
+    kernel.watch = TableWatch();
     kernel.watch.Open();
-    kernel.opened = true;
+    kernel.opener = ::getpid();
+    kernel.last.reset();
   }
   // The change is taken before the reading, so one during it is heard next time.
   if (kernel.watch.Changed() || !kernel.last) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,33 @@ TEST(MountTable, TheKernelsTableIsReadAgainAfterEveryMountAndUnmount) {
   mount = posix::MountOfPath(target);
   ASSERT_TRUE(mount.has_value());
   EXPECT_EQ(mount->target, below);
+}
+
+// A child forked from the process shares its descriptors: what it asks of
+// the table must not take the marks the parent's readings depend on.
+TEST(MountTable, AMountMadeAndHeardByAForkedChildIsHeardByTheParentToo) {
+  if (!testsupport::InFreshProcess()) return;
+  if (!testsupport::OwnMountNamespace()) GTEST_SKIP() << "mounts cannot be made here";
+  posixtest::TempDir folder;
+  const std::string target = folder.Path("media");
+  std::filesystem::create_directory(target);
+  ASSERT_TRUE(posix::MountOfPath(target).has_value());
+  ASSERT_NE(posix::MountOfPath(target)->target, target);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool seen = ::mount("orvida-child", target.c_str(), "tmpfs", 0, "size=1m") == 0 &&
+                      posix::MountOfPath(target).value_or(posix::MountEntry{}).target == target;
+    ::_exit(seen ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not mount and see its mount";
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(target);
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_EQ(mount->target, target);
+  EXPECT_EQ(mount->source, "orvida-child");
+  ::umount(target.c_str());
 }
 
 TEST(MountTable, NetworkFileSystemsByType) {
