@@ -2,7 +2,18 @@
 // the whole tree is set up, how many file changes per second travel from the
 // disk through the change reading, the workers and the merge to the event
 // queue, and how fast a full queue of mixed events is merged.
+//
+// The volume of a folder as a scan asks for it for every folder it visits:
+// GetVolumeInformationW of the root drive and VXFileSystem::GetVolumeInfoStatic
+// of a folder on it, each the first time after the volumes were forgotten
+// (cold) and again (cached), against the anchor BM_VolumeAnchor: a bare
+// statvfs() of the root and one read of /proc/self/mountinfo, the least the
+// question needs without a cache. Compare each per-call time with the
+// anchor's of the same run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +26,7 @@
 #include "testsupport/TestFolder.h"
 #include "win32/DirectoryChanges.h"
 #include "win32/Sync.h"
+#include "win32/Volume.h"
 
 namespace {
 
@@ -117,8 +129,72 @@ void BM_MergeFullQueue(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
 }
 
+void BM_VolumeAnchor(benchmark::State& state) {
+  char buffer[16384];
+  for (auto _ : state) {
+    struct statvfs vfs;
+    benchmark::DoNotOptimize(::statvfs("/", &vfs));
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    while (::read(fd, buffer, sizeof(buffer)) > 0) {
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+
+bool AskVolume() {
+  WCHAR name[300], fsName[300];
+  DWORD serial = 0, maxComponent = 0, flags = 0;
+  return GetVolumeInformationW(u"C:\\", name, 300, &serial, &maxComponent, &flags, fsName, 300) != FALSE;
+}
+
+void BM_GetVolumeInformationCold(benchmark::State& state) {
+  for (auto _ : state) {
+    plat::ForgetVolumesForTesting();
+    if (!AskVolume()) state.SkipWithError("the root's volume cannot be read");
+  }
+}
+
+void BM_GetVolumeInformationCached(benchmark::State& state) {
+  AskVolume();
+  for (auto _ : state)
+    if (!AskVolume()) state.SkipWithError("the root's volume cannot be read");
+}
+
+// A folder of its own, apart from the tree.
+CString VolumeFolder() {
+  static testsupport::TestFolder* folder = [] {
+    auto* f = new testsupport::TestFolder;
+    std::filesystem::create_directories(f->Posix("photos/2024"));
+    return f;
+  }();
+  return CString(folder->Win(u"photos\\2024").c_str());
+}
+
+void BM_GetVolumeInfoStaticCold(benchmark::State& state) {
+  const CString folder = VolumeFolder();
+  for (auto _ : state) {
+    plat::ForgetVolumesForTesting();
+    VXFileSystem::SVolumeInfo info;
+    if (!VXFileSystem::GetVolumeInfoStatic(folder, info)) state.SkipWithError("the folder's volume cannot be read");
+  }
+}
+
+void BM_GetVolumeInfoStaticCached(benchmark::State& state) {
+  const CString folder = VolumeFolder();
+  VXFileSystem::SVolumeInfo info;
+  VXFileSystem::GetVolumeInfoStatic(folder, info);
+  for (auto _ : state)
+    if (!VXFileSystem::GetVolumeInfoStatic(folder, info)) state.SkipWithError("the folder's volume cannot be read");
+}
+
 }  // namespace
 
+BENCHMARK(BM_VolumeAnchor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetVolumeInformationCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetVolumeInformationCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetVolumeInfoStaticCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetVolumeInfoStaticCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchTree)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangesThroughMonitor)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeFullQueue)->Unit(benchmark::kMillisecond);

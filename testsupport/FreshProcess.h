@@ -16,18 +16,26 @@
 
 namespace testsupport {
 
+inline constexpr char kFreshProcessMark[] = "ORVIDA_FRESH_PROCESS";
+
+// Whether this is the new process of InFreshProcess, before the test asks
+// (for a fixture whose set-up differs there).
+inline bool IsFreshProcess() {
+  const char* mark = ::getenv(kFreshProcessMark);
+  return mark && *mark;
+}
+
 // True in the new process, which runs the test; false in the first one,
 // which has waited for it and failed the test if it failed. The new process
 // writes to the same output, so its failures read as the test's own.
 inline bool InFreshProcess() {
-  static constexpr char kMark[] = "ORVIDA_FRESH_PROCESS";
-  if (const char* mark = ::getenv(kMark); mark && *mark) return true;
+  if (IsFreshProcess()) return true;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv(kMark, "1", 1);
+    ::setenv(kFreshProcessMark, "1", 1);
     // A shard of a sharded run would run nothing of a filter of one test.
     ::unsetenv("GTEST_TOTAL_SHARDS");
     ::unsetenv("GTEST_SHARD_INDEX");

@@ -2,6 +2,7 @@
 // The mount table and the block devices behind its mounts: the kernel's
 // table (or a file in its form) through libmount, the devices through udev.
 // Paths are POSIX and UTF-8; nothing here throws or sets errno for callers.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +23,26 @@ struct MountEntry {
 // when it cannot be read. An empty file name reads the kernel's table.
 std::vector<MountEntry> ReadMountTable(const std::string& file);
 
+// The kernel's table as last read, shared and never changed once given out.
+// It is read again only after the kernel marked a change of the table (a
+// mount, an unmount, a remount or a move in this process's namespace) or
+// udev reported a change of a block device since the last reading; asking
+// costs one poll of both. The generation counts the readings, so what is
+// known of the mounts of one reading is known to hold while it stays.
+struct MountTableReading {
+  std::vector<MountEntry> entries;
+  unsigned long long generation = 0;
+};
+std::shared_ptr<const MountTableReading> KernelMountTable();
+// The next KernelMountTable reads the table again, changed or not.
+void ForgetKernelMountTable();
+
 // The mount that holds a path. Found from the names first, so that a path
 // on a network mount is never touched; for a local mount the device of the
 // path decides where names and devices disagree (a symbolic link into
-// another mount).
+// another mount). The first form looks in the kernel's table.
 std::optional<MountEntry> MountOfPath(const std::string& path);
+std::optional<MountEntry> MountOfPath(const std::vector<MountEntry>& table, const std::string& path);
 
 // The file system types whose data lives on another machine.
 bool IsNetworkFileSystem(const std::string& fsType);

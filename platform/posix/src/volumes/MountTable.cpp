@@ -1,19 +1,84 @@
 #include "posix/MountTable.h"
 
+#include <fcntl.h>
 #include <libmount.h>
 #include <libudev.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "posix/Fd.h"
 
 namespace posix {
 
 namespace {
 
 const char* OrEmpty(const char* s) { return s ? s : ""; }
+
+// libudev sets up hidden process-wide state (its hash key) on first use
+// without a lock, so its callers take turns.
+std::mutex g_udevTurns;
+
+// What tells that the last reading of the kernel's table may no longer hold:
+// the table's own file, which the kernel marks (POLLPRI) at every change of
+// the namespace's mounts, and udev's announcements of block devices (a label
+// written, a medium changed in its drive).
+struct TableWatch {
+  UniqueFd table;
+  std::unique_ptr<struct udev, struct udev* (*)(struct udev*)> udev{nullptr, udev_unref};
+  std::unique_ptr<struct udev_monitor, struct udev_monitor* (*)(struct udev_monitor*)> devices{nullptr,
+                                                                                              udev_monitor_unref};
+
+  // Opened before the first reading, so that a change during it is heard.
+  void Open() {
+    table.Reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    const std::lock_guard<std::mutex> turn(g_udevTurns);
+    udev.reset(udev_new());
+    if (!udev) return;
+    devices.reset(udev_monitor_new_from_netlink(udev.get(), "udev"));
+    if (devices && (udev_monitor_filter_add_match_subsystem_devtype(devices.get(), "block", nullptr) < 0 ||
+                    udev_monitor_enable_receiving(devices.get()) < 0))
+      devices.reset();
+  }
+
+  // Whether anything changed since the last asking (which it consumes).
+  // Without the table's file nothing can be trusted; without udev's
+  // announcements, devices are taken to keep what udev knew of them.
+  bool Changed() {
+    if (!table) return true;
+    pollfd fds[2] = {{table.Get(), POLLPRI, 0}, {devices ? udev_monitor_get_fd(devices.get()) : -1, POLLIN, 0}};
+    if (RetryAfterSignal([&] { return ::poll(fds, 2, 0); }) < 0) return true;
+    bool changed = (fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) != 0;
+    if (fds[1].revents) {
+      changed = true;
+      char discard[8192];
+      while (RetryAfterSignal([&] { return ::recv(fds[1].fd, discard, sizeof(discard), MSG_DONTWAIT); }) > 0) {
+      }
+    }
+    return changed;
+  }
+};
+
+struct KernelTable {
+  std::mutex lock;
+  TableWatch watch;
+  // The process that opened the watch: a child forked without a new program
+  // would share its descriptors, and with them the marks it takes.
+  pid_t opener = 0;
+  std::shared_ptr<const MountTableReading> last;
+  unsigned long long readings = 0;
+};
+
+KernelTable& Kernel() {
+  static KernelTable* kernel = new KernelTable;  // asked until the process ends
+  return *kernel;
+}
 
 // Whether `path` lies at or below the folder `target`.
 bool IsAtOrBelow(const std::string& path, const std::string& target) {
@@ -56,9 +121,37 @@ bool IsNetworkFileSystem(const std::string& fsType) {
   return false;
 }
 
+std::shared_ptr<const MountTableReading> KernelMountTable() {
+  KernelTable& kernel = Kernel();
+  const std::lock_guard<std::mutex> lock(kernel.lock);
+  if (kernel.opener != ::getpid()) {
+    kernel.watch = TableWatch();
+    kernel.watch.Open();
+    kernel.opener = ::getpid();
+    kernel.last.reset();
+  }
+  // The change is taken before the reading, so one during it is heard next time.
+  if (kernel.watch.Changed() || !kernel.last) {
+    auto reading = std::make_shared<MountTableReading>();
+    reading->entries = ReadMountTable({});
+    reading->generation = ++kernel.readings;
+    kernel.last = std::move(reading);
+  }
+  return kernel.last;
+}
+
+void ForgetKernelMountTable() {
+  KernelTable& kernel = Kernel();
+  const std::lock_guard<std::mutex> lock(kernel.lock);
+  kernel.last.reset();
+}
+
 std::optional<MountEntry> MountOfPath(const std::string& posixPath) {
+  return MountOfPath(KernelMountTable()->entries, posixPath);
+}
+
+std::optional<MountEntry> MountOfPath(const std::vector<MountEntry>& table, const std::string& posixPath) {
   const std::string path = posixPath.empty() ? "/" : posixPath;
-  const std::vector<MountEntry> table = ReadMountTable({});
   // The last mount of the longest target wins: later mounts cover earlier ones.
   const MountEntry* byName = nullptr;
   for (const MountEntry& e : table)
@@ -79,10 +172,7 @@ std::optional<MountEntry> MountOfPath(const std::string& posixPath) {
 DeviceFacts FactsOfDevice(unsigned major, unsigned minor) {
   DeviceFacts facts;
   if (major == 0) return facts;  // no block device behind it (tmpfs, network, overlay)
-  // libudev sets up hidden process-wide state (its hash key) on first use
-  // without a lock, so its callers take turns.
-  static std::mutex udevTurns;
-  const std::lock_guard<std::mutex> turn(udevTurns);
+  const std::lock_guard<std::mutex> turn(g_udevTurns);
   std::unique_ptr<struct udev, struct udev* (*)(struct udev*)> udev(udev_new(), udev_unref);
   if (!udev) return facts;
   std::unique_ptr<struct udev_device, struct udev_device* (*)(struct udev_device*)> dev(

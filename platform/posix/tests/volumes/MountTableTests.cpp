@@ -1,12 +1,17 @@
 #include "posix/MountTable.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/TempDir.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/ReadOnlyMount.h"
 
 namespace {
 
@@ -73,6 +78,68 @@ TEST(MountTable, TheKernelsTableHoldsTheRoot) {
   ASSERT_TRUE(mount.has_value());
   EXPECT_EQ(mount->target, "/");
   EXPECT_TRUE(posix::MountOfPath(std::filesystem::temp_directory_path().string()).has_value());
+}
+
+// The kept reading of the kernel's table gives way at the next asking after
+// a mount or an unmount, in a mount namespace of the test's own.
+TEST(MountTable, TheKernelsTableIsReadAgainAfterEveryMountAndUnmount) {
+  if (!testsupport::InFreshProcess()) return;
+  if (!testsupport::OwnMountNamespace()) GTEST_SKIP() << "mounts cannot be made here";
+  posixtest::TempDir folder;
+  const std::string target = folder.Path("media");
+  std::filesystem::create_directory(target);
+  const std::shared_ptr<const posix::MountTableReading> before = posix::KernelMountTable();
+  ASSERT_TRUE(posix::MountOfPath(target).has_value());
+  const std::string below = posix::MountOfPath(target)->target;
+  EXPECT_NE(below, target);
+
+  ASSERT_EQ(::mount("orvida-media", target.c_str(), "tmpfs", 0, "size=1m"), 0);
+  const std::shared_ptr<const posix::MountTableReading> mounted = posix::KernelMountTable();
+  EXPECT_GT(mounted->generation, before->generation);
+  std::optional<posix::MountEntry> mount = posix::MountOfPath(target);
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_EQ(mount->target, target);
+  EXPECT_EQ(mount->fsType, "tmpfs");
+  EXPECT_EQ(mount->source, "orvida-media");
+  // What was given out before stays as it was read.
+  for (const posix::MountEntry& e : before->entries) EXPECT_NE(e.target, target);
+
+  ASSERT_EQ(::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+  mount = posix::MountOfPath(target);
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_TRUE(mount->readOnly);
+
+  ASSERT_EQ(::umount(target.c_str()), 0);
+  mount = posix::MountOfPath(target);
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_EQ(mount->target, below);
+}
+
+// A child forked from the process shares its descriptors: what it asks of
+// the table must not take the marks the parent's readings depend on.
+TEST(MountTable, AMountMadeAndHeardByAForkedChildIsHeardByTheParentToo) {
+  if (!testsupport::InFreshProcess()) return;
+  if (!testsupport::OwnMountNamespace()) GTEST_SKIP() << "mounts cannot be made here";
+  posixtest::TempDir folder;
+  const std::string target = folder.Path("media");
+  std::filesystem::create_directory(target);
+  ASSERT_TRUE(posix::MountOfPath(target).has_value());
+  ASSERT_NE(posix::MountOfPath(target)->target, target);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool seen = ::mount("orvida-child", target.c_str(), "tmpfs", 0, "size=1m") == 0 &&
+                      posix::MountOfPath(target).value_or(posix::MountEntry{}).target == target;
+    ::_exit(seen ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not mount and see its mount";
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(target);
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_EQ(mount->target, target);
+  EXPECT_EQ(mount->source, "orvida-child");
+  ::umount(target.c_str());
 }
 
 TEST(MountTable, NetworkFileSystemsByType) {

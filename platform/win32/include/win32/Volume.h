@@ -122,6 +122,12 @@ WIN32P_API bool FolderReachable(const std::string& posix, DWORD timeoutMs);
 // The serial number a volume with this UUID gets (see GetVolumeInformationW).
 WIN32P_API DWORD VolumeSerialOfUuid(std::string_view uuid, std::string_view fsType);
 
+// The volume functions keep what the mount table and udev tell of each mount
+// until the kernel marks a change of the table or udev announces one of a
+// block device; this makes the next call read them again regardless (to
+// time a first call).
+WIN32P_API void ForgetVolumesForTesting();
+
 // The mount table the device monitor watches: the kernel's (empty, the
 // default) or a file in mountinfo form that a test writes. Read by monitors
 // when they start; the volume functions always read the kernel's table.

@@ -127,14 +127,15 @@ UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
   std::string posix;
   if (MapRootArg(lpRootPathName, normalized, posix) != ERROR_SUCCESS) return DRIVE_NO_ROOT_DIR;
   if (normalized[0] == u'\\') return DRIVE_REMOTE;  // a share is a network drive on Windows
-  const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
+  const std::shared_ptr<const posix::MountTableReading> table = posix::KernelMountTable();
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(table->entries, posix);
   // A network mount answers from the table alone: a hung server cannot block this.
   if (mount && posix::IsNetworkFileSystem(mount->fsType)) return DRIVE_REMOTE;
   if (!FolderExists(posix)) return DRIVE_NO_ROOT_DIR;
   if (!mount) return TypeOfFileSystem(posix);
   const UINT byType = TypeOfFileSystemName(mount->fsType);
   if (byType != DRIVE_FIXED) return byType;
-  const posix::DeviceFacts facts = posix::FactsOfDevice(mount->major, mount->minor);
+  const posix::DeviceFacts facts = plat::detail::FactsOfMount(*mount, table->generation).device;
   if (facts.cdrom) return DRIVE_CDROM;
   if (facts.removable) return DRIVE_REMOVABLE;
   return TypeOfFileSystem(posix);
@@ -146,7 +147,8 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
   std::u16string normalized;
   std::string posix;
   if (DWORD e = MapRootArg(lpRootPathName, normalized, posix)) return FailWith(e);
-  const std::optional<posix::MountEntry> mount = posix::MountOfPath(posix);
+  const std::shared_ptr<const posix::MountTableReading> table = posix::KernelMountTable();
+  const std::optional<posix::MountEntry> mount = posix::MountOfPath(table->entries, posix);
   const bool network = mount && posix::IsNetworkFileSystem(mount->fsType);
   // The status queries run where a hung network mount cannot hold the caller.
   struct Answer {
@@ -180,8 +182,9 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
   std::u16string label;
   DWORD serial = 0;
   if (mount) {
-    serial = plat::detail::SerialOfMount(*mount);
-    if (!network) label = plat::FromUtf8(posix::FactsOfDevice(mount->major, mount->minor).label);
+    const plat::detail::MountFacts facts = plat::detail::FactsOfMount(*mount, table->generation);
+    serial = facts.serial;
+    if (!network) label = plat::FromUtf8(facts.device.label);
   } else {
     struct stat st;
     if (::stat(posix.empty() ? "/" : posix.c_str(), &st) == 0) serial = plat::detail::SerialOfDevice(st.st_dev);
@@ -254,6 +257,8 @@ std::string plat::MountTableFile() {
   std::lock_guard<std::mutex> lock(g_mountTableLock);
   return g_mountTableFile;
 }
+
+void plat::ForgetVolumesForTesting() { posix::ForgetKernelMountTable(); }
 
 DWORD plat::VolumeProbeTimeout() { return g_probeTimeout.load(); }
 void plat::SetVolumeProbeTimeout(DWORD milliseconds) { g_probeTimeout = milliseconds; }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -62,11 +63,13 @@ DWORD plat::VolumeSerialOfUuid(std::string_view uuidText, std::string_view fsTyp
 namespace plat::detail {
 namespace {
 
-// udev lookups are cached by device and source, so that a file's identity
-// (which asks for the serial of its volume) costs no sysfs walk.
+// udev lookups are kept by device and source for one reading of the mount
+// table, so that a file's identity (which asks for the serial of its volume)
+// costs no sysfs walk.
 struct FactsCache {
   std::mutex lock;
-  std::map<std::tuple<unsigned, unsigned, std::string>, DWORD> serials;
+  unsigned long long generation = 0;
+  std::map<std::tuple<unsigned, unsigned, std::string>, MountFacts> mounts;
 };
 FactsCache& Cache() {
   static FactsCache cache;
@@ -75,30 +78,42 @@ FactsCache& Cache() {
 
 }  // namespace
 
-DWORD SerialOfMount(const posix::MountEntry& mount) {
-  if (posix::IsNetworkFileSystem(mount.fsType)) return Fnv1a(mount.fsType + "|" + mount.source);
+MountFacts FactsOfMount(const posix::MountEntry& mount, unsigned long long generation) {
+  MountFacts facts;
+  if (posix::IsNetworkFileSystem(mount.fsType)) {
+    facts.serial = Fnv1a(mount.fsType + "|" + mount.source);
+    return facts;
+  }
   FactsCache& cache = Cache();
   const auto key = std::make_tuple(mount.major, mount.minor, mount.source);
   {
     std::lock_guard<std::mutex> lock(cache.lock);
-    auto it = cache.serials.find(key);
-    if (it != cache.serials.end()) return it->second;
+    if (cache.generation != generation) {
+      // A newer reading drops what the older one knew; an older one is not kept.
+      if (cache.generation < generation) {
+        cache.mounts.clear();
+        cache.generation = generation;
+      }
+    } else if (auto it = cache.mounts.find(key); it != cache.mounts.end()) {
+      return it->second;
+    }
   }
-  const posix::DeviceFacts facts = posix::FactsOfDevice(mount.major, mount.minor);
-  const DWORD serial = facts.uuid.empty()
-                           ? FoldDevice(::makedev(mount.major, mount.minor))
-                           : VolumeSerialOfUuid(facts.uuid, facts.fsType.empty() ? mount.fsType : facts.fsType);
+  facts.device = posix::FactsOfDevice(mount.major, mount.minor);
+  facts.serial = facts.device.uuid.empty()
+                     ? FoldDevice(::makedev(mount.major, mount.minor))
+                     : VolumeSerialOfUuid(facts.device.uuid,
+                                          facts.device.fsType.empty() ? mount.fsType : facts.device.fsType);
   std::lock_guard<std::mutex> lock(cache.lock);
-  cache.serials[key] = serial;
-  return serial;
+  if (cache.generation == generation) cache.mounts[key] = facts;
+  return facts;
 }
 
 DWORD SerialOfDevice(dev_t device) {
-  const std::vector<posix::MountEntry> table = posix::ReadMountTable({});
+  const std::shared_ptr<const posix::MountTableReading> table = posix::KernelMountTable();
   const posix::MountEntry* found = nullptr;
-  for (const posix::MountEntry& e : table)
+  for (const posix::MountEntry& e : table->entries)
     if (::makedev(e.major, e.minor) == device) found = &e;
-  return found ? SerialOfMount(*found) : FoldDevice(device);
+  return found ? FactsOfMount(*found, table->generation).serial : FoldDevice(device);
 }
 
 }  // namespace plat::detail

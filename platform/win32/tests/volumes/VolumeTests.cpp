@@ -1,6 +1,7 @@
 #include "win32/Volume.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "testsupport/DriveTable.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/ReadOnlyMount.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
@@ -66,6 +69,86 @@ TEST_F(Volumes, InformationOfAMappedDriveMatchesItsFiles) {
   EXPECT_EQ(info.dwVolumeSerialNumber, serial);
   // Null outputs are allowed.
   EXPECT_TRUE(GetVolumeInformationW(u"D:\\", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+// What the volume functions tell of a drive.
+struct DriveAnswer {
+  bool ok = false;
+  DWORD serial = 0;
+  DWORD flags = 0;
+  std::u16string fsName;
+  UINT type = 0;
+};
+
+DriveAnswer AskDrive(const char16_t* root) {
+  DriveAnswer a;
+  WCHAR fsName[300] = {};
+  a.ok = GetVolumeInformationW(root, nullptr, 0, &a.serial, nullptr, &a.flags, fsName, 300) != FALSE;
+  a.fsName = fsName;
+  a.type = GetDriveTypeW(root);
+  return a;
+}
+
+DWORD SerialOfFile(const char16_t* path) {
+  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return ok ? info.dwVolumeSerialNumber : 0;
+}
+
+// A drive's folder mounted over, covered again, made read-only and given
+// back, in a mount namespace of the test's own: each answer, asked at once
+// after the change and asked again, is that of the medium there now.
+TEST_F(Volumes, InformationFollowsEveryMountOfTheDrivesFolderAtOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  if (!testsupport::OwnMountNamespace()) GTEST_SKIP() << "mounts cannot be made here";
+  const std::string stick = folder_.Posix("stick");
+  std::filesystem::create_directory(stick);
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"E:=" + plat::FromUtf8(stick)));
+  const DriveAnswer own = AskDrive(u"E:\\");
+  ASSERT_TRUE(own.ok);
+  ASSERT_EQ(AskDrive(u"E:\\").serial, own.serial);
+
+  ASSERT_EQ(::mount("orvida-first", stick.c_str(), "tmpfs", 0, "size=1m"), 0);
+  const DriveAnswer first = AskDrive(u"E:\\");
+  ASSERT_TRUE(first.ok);
+  EXPECT_EQ(first.fsName, u"tmpfs");
+  EXPECT_EQ(first.type, static_cast<UINT>(DRIVE_RAMDISK));
+  EXPECT_NE(first.serial, own.serial);
+  EXPECT_FALSE(first.flags & FILE_READ_ONLY_VOLUME);
+  folder_.Write("stick/a.txt", "x");
+  EXPECT_EQ(SerialOfFile(u"E:\\a.txt"), first.serial);
+  EXPECT_EQ(AskDrive(u"E:\\").serial, first.serial);
+
+  // Another medium over the first one covers it.
+  ASSERT_EQ(::mount("orvida-second", stick.c_str(), "tmpfs", 0, "size=1m"), 0);
+  const DriveAnswer second = AskDrive(u"E:\\");
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(second.fsName, u"tmpfs");
+  EXPECT_NE(second.serial, first.serial);
+  EXPECT_NE(second.serial, own.serial);
+  folder_.Write("stick/b.txt", "x");
+  EXPECT_EQ(SerialOfFile(u"E:\\b.txt"), second.serial);
+
+  ASSERT_EQ(::mount(nullptr, stick.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+  const DriveAnswer readOnly = AskDrive(u"E:\\");
+  EXPECT_TRUE(readOnly.flags & FILE_READ_ONLY_VOLUME);
+  EXPECT_EQ(readOnly.serial, second.serial);
+
+  // Unmounted, each lower medium answers again.
+  ASSERT_EQ(::umount(stick.c_str()), 0);
+  const DriveAnswer uncovered = AskDrive(u"E:\\");
+  EXPECT_EQ(uncovered.serial, first.serial);
+  EXPECT_FALSE(uncovered.flags & FILE_READ_ONLY_VOLUME);
+  EXPECT_EQ(SerialOfFile(u"E:\\a.txt"), first.serial);
+  ASSERT_EQ(::umount(stick.c_str()), 0);
+  const DriveAnswer back = AskDrive(u"E:\\");
+  EXPECT_EQ(back.serial, own.serial);
+  EXPECT_EQ(back.fsName, own.fsName);
+  EXPECT_EQ(back.type, own.type);
+  EXPECT_EQ(back.flags, own.flags);
 }
 
 TEST_F(Volumes, InformationFailsClearly) {
