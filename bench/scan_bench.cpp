@@ -1,10 +1,13 @@
 // The engine as a whole process over a generated tree of 100,000 files in
 // 1,000 folders (ORVIDA_SCAN_BENCH_FILES sets the count; 100 files a folder):
-// - the first scan into a new database and a rescan of the unchanged tree
-//   (opened with the background work deferred, so no worker runs), each as
-//   a throughput against the anchor `find <tree> -printf '%p %s %T@\n'` over
-//   the same tree, run in the same process run (goal: the rescan at 0.8 of
-//   find's throughput or better);
+// - the first scan into a new database, against the anchor of reading the
+//   same tree with `find <tree> -printf '%p %s %T@\n'` and inserting the
+//   same file and folder records (the scanned database's own rows, copied out
+//   beforehand) into a new file with bare SQLite statements, one transaction
+//   a table (goal: at most 3x);
+// - a rescan of the unchanged tree (opened with the background work
+//   deferred, so no worker runs) against that `find` alone (goal: at most
+//   1.25x); both anchors are run in the same process run;
 // - Open of the resulting database against the anchor of a bare read of the
 //   same catalogue blob rows through the SQLite library (goal: within 2x;
 //   Open also loads the update queue's entries the first scan left, two a file);
@@ -14,6 +17,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchCatalogRead.h"
@@ -33,6 +38,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPlugInManager.h"
+#include "sq/BareSqliteAnchor.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -42,6 +48,28 @@ class ScanBenchPlugIns : public VXPlugInManager {
  public:
   ScanBenchPlugIns() = default;
 };
+
+// The record rows of a catalogue table, as the store keeps them.
+using ScanBenchRows = std::vector<std::pair<uint32_t, std::vector<unsigned char>>>;
+
+ScanBenchRows ScanBenchReadRows(const std::string& posixPath, const char* table) {
+  ScanBenchRows rows;
+  plat::sq::BareBlobTable bare;
+  if (!bare.Open(posixPath, table, false)) return rows;
+  uint32_t oid = 0;
+  std::vector<unsigned char> bytes;
+  for (bool first = true; bare.Iterate(first, oid, bytes); first = false) rows.emplace_back(oid, bytes);
+  return rows;
+}
+
+// The rows inserted into the table of a new file in one transaction; false when any fails.
+bool ScanBenchInsertRows(const std::string& posixPath, const char* table, const ScanBenchRows& rows) {
+  plat::sq::BareBlobTable bare;
+  if (!bare.Open(posixPath, table, true) || !bare.Begin()) return false;
+  for (const auto& [oid, bytes] : rows)
+    if (!bare.Set(oid, bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
+  return bare.Commit();
+}
 
 size_t ScanBenchResidentBytes() {
   ::malloc_trim(0);
@@ -111,8 +139,8 @@ int main() {
   find();  // the tree's folders in the page cache for both
   const double findFirst = bench_tools::WallSeconds(find);
 
-  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0;
-  size_t catalogued = 0;
+  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0, bareInserts = 0;
+  size_t catalogued = 0, insertedRows = 0;
   {
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
     if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) {
@@ -125,6 +153,16 @@ int main() {
     if (result != 10001 || catalogued != static_cast<size_t>(files))
       std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result), catalogued);
     engine->Close(nullptr, 0);
+    // The anchor's inserts: the records the scan stored, into a file of their own.
+    const std::string scanned = folder.Posix("scan.rkd5");
+    const ScanBenchRows fileRows = ScanBenchReadRows(scanned, "b4trkc3");
+    const ScanBenchRows folderRows = ScanBenchReadRows(scanned, "b4trkc2");
+    bareInserts = bench_tools::WallSeconds([&] {
+      const std::string anchor = folder.Posix("anchor.db");
+      if (!ScanBenchInsertRows(anchor, "b4trkc3", fileRows) || !ScanBenchInsertRows(anchor, "b4trkc2", folderRows))
+        std::fprintf(stderr, "the anchor's inserts failed\n");
+    });
+    insertedRows = fileRows.size() + folderRows.size();
     if (!ScanBenchOpen(*engine, dbPath)) return 1;
     // The first rescan also clears the pending marks the first scan set
     // (no worker ran in between); the second finds everything current.
@@ -174,13 +212,15 @@ int main() {
       fullResident > emptyResident ? double(fullResident - emptyResident) / double(catalogued ? catalogued : 1) : 0;
   std::printf("scan_bench: %d files in %d folders (%zu catalogued, %lld catalogue rows)\n", files, folders, catalogued,
               static_cast<long long>(rows));
+  const double firstAnchor = findSeconds + bareInserts;
   std::printf("anchor find          %8.3f s\n", findSeconds);
-  std::printf("first scan           %8.3f s   throughput %.3f of find's\n", firstScan, findSeconds / firstScan);
-  std::printf("rescan, marks cleared%8.3f s   throughput %.3f of find's\n", rescanClearing,
-              findSeconds / rescanClearing);
-  std::printf("rescan (unchanged)   %8.3f s   throughput %.3f of find's   (goal: 0.8 or better)\n", rescan,
-              findSeconds / rescan);
-  std::printf("  of which the tree  %8.3f s   throughput %.3f of find's\n", treeRead, findSeconds / treeRead);
+  std::printf("anchor bare inserts  %8.3f s   (%zu file and folder records, one transaction a table)\n", bareInserts,
+              insertedRows);
+  std::printf("first scan           %8.3f s   %.2f x find and the bare inserts (%.3f s)   (goal: at most 3x)\n",
+              firstScan, firstScan / firstAnchor, firstAnchor);
+  std::printf("rescan, marks cleared%8.3f s   %.2f x find\n", rescanClearing, rescanClearing / findSeconds);
+  std::printf("rescan (unchanged)   %8.3f s   %.2f x find   (goal: at most 1.25x)\n", rescan, rescan / findSeconds);
+  std::printf("  of which the tree  %8.3f s   %.2f x find\n", treeRead, treeRead / findSeconds);
   std::printf("anchor bare read     %8.3f s\n", bare);
   std::printf(
       "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; it loads %zu waiting queue entries "

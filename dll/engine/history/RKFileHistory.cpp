@@ -69,6 +69,26 @@ CString FileHistLocaleDateTime(const COleDateTime& date) {
 
 }  // namespace
 
+// The zone's rules do not change within one batch of rows.
+struct CRKFileHistory::SRowTimes {
+  struct SLast {
+    DATE local = 0;
+    COleDateTime::DateTimeStatus status = COleDateTime::invalid;
+    double utc = 0;
+    bool known = false;
+  };
+  SLast cutoff, stamp;
+  static double Utc(SLast& last, const COleDateTime& local) {
+    if (!last.known || last.local != local.m_dt || last.status != local.GetStatus()) {
+      last.local = local.m_dt;
+      last.status = local.GetStatus();
+      last.utc = VXNLS::LocalDateTimeToUTC(local);
+      last.known = true;
+    }
+    return last.utc;
+  }
+};
+
 // ---- the event
 
 CRKFileHistoryEvent::CRKFileHistoryEvent() : CRKFileHistoryEvent(0, eAdded) {}
@@ -189,7 +209,7 @@ void CRKFileHistory::Purge() {
 bool CRKFileHistory::AppendHistory(const CRKFileHistoryEvent* event, bool immediate) {
   if (!event || !Writable()) return false;
   if (!immediate) {
-    m_writer->Append(*event);
+    if (!KeepForSlice(*event)) m_writer->Append(*event);
     return true;
   }
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::AppendHistory", __LINE__);
@@ -198,11 +218,28 @@ bool CRKFileHistory::AppendHistory(const CRKFileHistoryEvent* event, bool immedi
   SWritten written;
   {
     VXCriticalSectionLock lock(&m_writer->BufferLock());
-    m_writer->Append(*event);
-    m_writer->WritePending(true, written);
+    // Written at once: the writer need not hear of it.
+    if (!KeepForSlice(*event)) m_writer->m_buffer.push_back(*event);
+    WriteOut(written);
   }
   if (!transaction.Commit()) return false;
   Announce(m_engine, written);
+  return true;
+}
+
+CRKFileHistorySlice* CRKFileHistory::SliceOfThisThread() {
+  const DWORD thread = ::GetCurrentThreadId();
+  if (m_writer->m_sliceThread.load(std::memory_order_relaxed) != thread) return nullptr;
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  CRKFileHistorySlice* slice = m_writer->m_slice;
+  return slice && slice->m_thread == thread ? slice : nullptr;
+}
+
+bool CRKFileHistory::KeepForSlice(const CRKFileHistoryEvent& event) {
+  CRKFileHistorySlice* slice = SliceOfThisThread();
+  if (!slice) return false;
+  // The slice's thread alone keeps and writes its events.
+  slice->Keep(event);
   return true;
 }
 
@@ -226,48 +263,11 @@ bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& 
   if (!Writable(engine)) return false;
   const CRKFileHistoryEvent::SData& data = event.Data();
   if (data.oid == 0) return true;
-  CRKSQLite& db = engine->DB();
   try {
-    CSQLiteTransaction transaction(&db, false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
+    CSQLiteTransaction transaction(&engine->DB(), false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
     if (!transaction.BeginTrans()) return false;
-    bool result = true;
-    if (data.type != CRKFileHistoryEvent::eUserDefined) {
-      std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
-      if (!remove) return false;
-      CRKSQLite::CPreparedStatementHolder holder(remove);
-      remove->BindInt(1, data.type);
-      remove->BindInt(2, data.oid);
-      remove->BindDouble(3, VXNLS::LocalDateTimeToUTC(FileHistSupersedeFrom(data)));
-      result = remove->Execute() == 0;
-      if (!result) return false;
-    }
-    CRKCatFile5 file;
-    if (engine->Catalog().LookupFile(data.oid, file) == kFileHistSuccess) {
-      std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
-      if (insert) {
-        CRKSQLite::CPreparedStatementHolder holder(insert);
-        insert->BindInt(1, data.oid);
-        insert->BindDouble(2, VXNLS::LocalDateTimeToUTC(data.ts));
-        insert->BindInt(3, data.type);
-        insert->BindInt(4, data.userid != 0 ? data.userid : engine->UserInfo().rowid);
-        insert->BindInt(5, data.oid2);
-        insert->BindInt(6, data.flags);
-        if (data.title.IsEmpty())
-          insert->BindNull(7);
-        else
-          insert->BindString(7, data.title);
-        if (data.tdata.IsEmpty())
-          insert->BindNull(8);
-        else
-          insert->BindString(8, data.tdata);
-        if (data.bdata.Size() == 0)
-          insert->BindNull(9);
-        else
-          insert->BindBlob(9, data.bdata);
-        result = insert->Execute() == 0;
-      }
-    }
-    if (!result || !transaction.Commit()) return false;
+    SRowTimes times;
+    if (!WriteRow(engine, data, times) || !transaction.Commit()) return false;
     written.emplace_back(data.oid, static_cast<int>(data.type));
     return true;
   } catch (...) {
@@ -276,13 +276,79 @@ bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& 
   }
 }
 
+bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times) {
+  CRKSQLite& db = engine->DB();
+  bool result = true;
+  if (data.type != CRKFileHistoryEvent::eUserDefined) {
+    std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
+    if (!remove) return false;
+    CRKSQLite::CPreparedStatementHolder holder(remove);
+    remove->BindInt(1, data.type);
+    remove->BindInt(2, data.oid);
+    remove->BindDouble(3, SRowTimes::Utc(times.cutoff, FileHistSupersedeFrom(data)));
+    result = remove->Execute() == 0;
+    if (!result) return false;
+  }
+  CRKCatFile5 file;
+  if (engine->Catalog().LookupFile(data.oid, file) != kFileHistSuccess) return result;
+  std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
+  if (!insert) return result;
+  CRKSQLite::CPreparedStatementHolder holder(insert);
+  insert->BindInt(1, data.oid);
+  insert->BindDouble(2, SRowTimes::Utc(times.stamp, data.ts));
+  insert->BindInt(3, data.type);
+  insert->BindInt(4, data.userid != 0 ? data.userid : engine->UserInfo().rowid);
+  insert->BindInt(5, data.oid2);
+  insert->BindInt(6, data.flags);
+  if (data.title.IsEmpty())
+    insert->BindNull(7);
+  else
+    insert->BindString(7, data.title);
+  if (data.tdata.IsEmpty())
+    insert->BindNull(8);
+  else
+    insert->BindString(8, data.tdata);
+  if (data.bdata.Size() == 0)
+    insert->BindNull(9);
+  else
+    insert->BindBlob(9, data.bdata);
+  return insert->Execute() == 0;
+}
+
+void CRKFileHistory::WriteRows(CRKEngine5* engine, const std::list<CRKFileHistoryEvent>& events, SWritten& written) {
+  if (events.empty() || !Writable(engine)) return;
+  const size_t mark = written.size();
+  try {
+    CSQLiteTransaction transaction(&engine->DB(), false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
+    if (transaction.BeginTrans()) {
+      bool all = true;
+      SRowTimes times;
+      for (const CRKFileHistoryEvent& event : events) {
+        const CRKFileHistoryEvent::SData& data = event.Data();
+        if (data.oid == 0) continue;
+        if (!WriteRow(engine, data, times)) {
+          all = false;
+          break;
+        }
+        written.emplace_back(data.oid, static_cast<int>(data.type));
+      }
+      if (all && transaction.Commit()) return;
+      transaction.Rollback();
+    }
+  } catch (...) {
+    engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  written.resize(mark);
+  for (const CRKFileHistoryEvent& event : events) InnerAppend(engine, event, written);
+}
+
 void CRKFileHistory::Announce(CRKEngine5* engine, const SWritten& written) {
   for (const auto& [oid, type] : written)
     engine->EQAdd(kEventGroup, kEventWritten, oid, static_cast<ULONG>(type), nullptr, nullptr, 0);
 }
 
 void CRKFileHistory::Flush(bool tryOnly) {
-  if (m_writer->Empty()) return;
+  if (m_writer->Empty() && !SliceOfThisThread()) return;
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::Flush", __LINE__);
   const bool begun = tryOnly ? transaction.TryBeginTrans(500) : transaction.BeginTrans();
   if (!begun) return;
@@ -294,6 +360,12 @@ void CRKFileHistory::Flush(bool tryOnly) {
 void CRKFileHistory::WriteOut(SWritten& written) {
   VXCriticalSectionLock lock(&m_writer->BufferLock());
   m_writer->WritePending(true, written);
+  // The buffer held what came before the slice's own events.
+  if (CRKFileHistorySlice* slice = SliceOfThisThread()) {
+    slice->m_waiting.splice(slice->m_waiting.end(), slice->m_events);
+    WriteRows(m_engine, slice->m_waiting, written);
+    slice->m_waiting.clear();
+  }
 }
 
 void CRKFileHistory::FlushDelegate() {
@@ -315,12 +387,23 @@ CRKFileHistLazyWriterDelegate::~CRKFileHistLazyWriterDelegate() {
 }
 
 void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
+  std::list<CRKFileHistoryEvent> one{event};
+  bool wake;
   {
     VXCriticalSectionLock lock(&m_bufferLock);
-    m_buffer.push_back(event);
+    wake = AppendLocked(one);
   }
-  ::SetEvent(m_wake);
+  if (wake) Wake();
 }
+
+bool CRKFileHistLazyWriterDelegate::AppendLocked(std::list<CRKFileHistoryEvent>& events) {
+  if (events.empty()) return false;
+  m_buffer.splice(m_buffer.end(), events);
+  // A writer woken already looks at the whole buffer before it waits again.
+  return !m_wakePending.exchange(true);
+}
+
+void CRKFileHistLazyWriterDelegate::Wake() { ::SetEvent(m_wake); }
 
 bool CRKFileHistLazyWriterDelegate::Empty() {
   VXCriticalSectionLock lock(&m_bufferLock);
@@ -374,6 +457,8 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
       const DWORD signalled = ::WaitForMultipleObjects(2, handles, FALSE, wait);
       if (signalled == WAIT_OBJECT_0) break;
       if (signalled == WAIT_OBJECT_0 + 1) ::ResetEvent(m_wake);
+      // What is appended from here on wakes the writer for its next look.
+      m_wakePending = false;
       if (engine->IsReadOnly() || Empty()) {
         wait = INFINITE;
         continue;

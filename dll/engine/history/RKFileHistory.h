@@ -2,7 +2,9 @@
 // What happened to each file and when, in the table "filehist". Most events
 // are appended while the engine is busy with the files themselves, so they
 // wait in a buffer that a background writer stores in batches whenever the
-// database is free and the update queue idle.
+// database is free and the update queue idle. A scan keeps the events of
+// its own thread with the slice of files it is storing and writes them in
+// that slice's transaction (CRKFileHistorySlice).
 #include <atomic>
 #include <functional>
 #include <list>
@@ -20,6 +22,7 @@
 
 class CRKEngine5;
 class CRKFileHistory;
+class CRKFileHistorySlice;
 
 class RKENGINE_API CRKFileHistoryEvent {
  public:
@@ -85,6 +88,8 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   // The rows written are added to written (file id, type) rather than
   // announced: the caller announces them once its transaction has committed.
   bool WritePending(bool all, std::vector<std::pair<UINT, int>>& written);
+  // The writer is woken once for all the events that come before it next
+  // looks at the buffer, not for each: it then stores all that is buffered.
   void Append(const CRKFileHistoryEvent& event);
   bool Empty();
   size_t PendingForTesting();
@@ -100,12 +105,24 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   HANDLE WakeEvent() const { return m_wake; }
 
  private:
+  friend class CRKFileHistory;
+  friend class CRKFileHistorySlice;
+  // Under the buffer lock: the events go to the end of the buffer; true
+  // when the writer is to be woken (by the rule of Append) once the lock is left.
+  bool AppendLocked(std::list<CRKFileHistoryEvent>& events);
+  void Wake();
+
   // The engine rather than the history: copies of the history share the writer,
   // and the one that made it may be gone before the others.
   CRKEngine5* m_engine;
   HANDLE m_wake;
   VXCriticalSection m_bufferLock;
   std::list<CRKFileHistoryEvent> m_buffer;
+  // The writer has been woken and has not yet looked at the buffer since.
+  std::atomic<bool> m_wakePending{false};
+  // The open scan slice (one at a time) and its thread, 0 when none.
+  CRKFileHistorySlice* m_slice = nullptr;  // under the buffer lock
+  std::atomic<DWORD> m_sliceThread{0};
   std::function<void(size_t)> m_writtenHook;
   std::atomic<ULONG> m_queueYields{0};
   std::atomic<ULONG> m_databaseWaits{0};
@@ -186,18 +203,77 @@ class RKENGINE_API CRKFileHistory {
 
  private:
   friend class CRKFileHistLazyWriterDelegate;
+  friend class CRKFileHistorySlice;
   using SWritten = std::vector<std::pair<UINT, int>>;
   static bool Writable(CRKEngine5* engine);
   bool Writable() const { return Writable(m_engine); }
   // Writes one event inside the caller's transaction; the row is added to
   // written, to be announced after the commit.
   static bool InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& event, SWritten& written);
+  // The last local times turned into UTC, for rows that share them (events
+  // of one second); defined beside the writes.
+  struct SRowTimes;
+  // The supersede step and the insert of one event, in no scope of its own.
+  static bool WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times);
+  // The events in order inside the caller's transaction, in one scope; when
+  // one of them fails, the scope is undone and each is written alone, so
+  // that a failed event is dropped by itself as the writer drops it.
+  static void WriteRows(CRKEngine5* engine, const std::list<CRKFileHistoryEvent>& events, SWritten& written);
   static void Announce(CRKEngine5* engine, const SWritten& written);
   // The delete of one file's events inside the caller's transaction.
   bool PurgeFile(UINT fileId, ULONG flags, const COleDateTime* date);
-  // Write-out with "all" inside the caller's open transaction.
+  // Write-out with "all" inside the caller's open transaction; on the
+  // thread of an open scan slice, the slice's events follow the buffer's.
   void WriteOut(SWritten& written);
+  // The slice open on the calling thread, or null.
+  CRKFileHistorySlice* SliceOfThisThread();
+  // On the thread of an open slice the event is kept by the slice.
+  bool KeepForSlice(const CRKFileHistoryEvent& event);
 
   CRKEngine5* m_engine;
   std::shared_ptr<CRKFileHistLazyWriterDelegate> m_writer;
+};
+
+// The events a scan appends on its own thread while one slice of its files
+// is open: they are kept here instead of the buffer and written with the
+// slice, inside its transaction, so that a slice that fails leaves none of
+// its rows. One slice is open at a time; one opened while another is, or
+// on a history that cannot be written, keeps nothing (the events go to the
+// buffer as usual). The slice's thread owns it; appends take the buffer lock.
+class RKENGINE_API CRKFileHistorySlice {
+ public:
+  // Null keeps nothing.
+  explicit CRKFileHistorySlice(CRKFileHistory* history);
+  // What was not written is dropped.
+  ~CRKFileHistorySlice();
+  CRKFileHistorySlice(const CRKFileHistorySlice&) = delete;
+  CRKFileHistorySlice& operator=(const CRKFileHistorySlice&) = delete;
+
+  bool Active() const { return m_thread != 0; }
+  // Inside the slice's transaction, before its commit: the events kept,
+  // each superseding its repeats. While the buffer still holds an event of
+  // one of their files, they wait instead to follow it in the buffer, so
+  // that every file's events are written in the order they came.
+  void Write();
+  // The slice's transaction committed: the rows written are announced (the
+  // events that wait join the end of the buffer). The slice stays open for
+  // the next one.
+  void Committed();
+  // The slice's transaction did not commit: everything it kept is dropped.
+  void Abandon();
+  // Events kept and not yet written or handed on.
+  size_t KeptForTesting();
+
+ private:
+  friend class CRKFileHistory;
+  // Under the buffer lock, on the slice's thread: the event is kept.
+  void Keep(const CRKFileHistoryEvent& event) { m_events.push_back(event); }
+
+  CRKEngine5* m_engine = nullptr;
+  // Not a holder: the slice lives inside a call of the history's engine.
+  CRKFileHistLazyWriterDelegate* m_writer = nullptr;
+  DWORD m_thread = 0;
+  std::list<CRKFileHistoryEvent> m_events;   // kept, under the buffer lock
+  std::list<CRKFileHistoryEvent> m_waiting;  // to follow the buffer once committed
+  CRKFileHistory::SWritten m_written;        // to announce once committed
 };

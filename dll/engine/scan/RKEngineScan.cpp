@@ -23,6 +23,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/core/RKURI.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
@@ -94,6 +95,23 @@ bool ScanResolvesToTwin(const VXFSFolder& tree, std::optional<std::set<CString, 
   VXFSFile disk;
   return disk.Load(path) && disk.Name() != name;
 }
+
+// What the files of one slice leave for the history and the update queue,
+// kept on the scanning thread and stored together before the slice
+// commits; a slice that does not commit leaves none of it.
+class CScanSliceWrites {
+ public:
+  CScanSliceWrites(CRKFileHistory* history, CRKEngineUpdateQueue* queue) : m_history(history), m_queue(queue) {}
+  DWORD Write() {
+    m_history.Write();
+    return m_queue.Write();
+  }
+  void Committed() { m_history.Committed(); }
+
+ private:
+  CRKFileHistorySlice m_history;
+  CRKEngineUpdateQueueSlice m_queue;
+};
 
 // The scan's callback lives on the engine only while the scan runs.
 class CScanProgressScope {
@@ -329,18 +347,25 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      CScanSliceWrites slice(m_fileHistory.get(), m_updateQueue.get());
       UINT counter = 0;
       ULONGLONG commitTick = GetTickCount64();
       ULONGLONG beatTick = commitTick;
-      // A slice is committed and the next begun; false when that fails.
-      auto nextSlice = [&]() -> bool {
+      auto commitSlice = [&]() -> DWORD {
+        if (const DWORD stored = slice.Write(); stored != rk::kEngineSuccess) return stored;
+        if (!transaction.Commit()) return rk::kEngineFailed;
+        slice.Committed();
+        return rk::kEngineSuccess;
+      };
+      // When one is due, the slice is committed and the next begun.
+      auto nextSlice = [&]() -> DWORD {
         const ULONGLONG now = GetTickCount64();
-        if (counter <= kScanSliceFiles && now - commitTick <= kScanSliceMs) return true;
+        if (counter <= kScanSliceFiles && now - commitTick <= kScanSliceMs) return rk::kEngineSuccess;
         if (counter <= kScanSliceFiles) commitTick = now;
-        if (!transaction.Commit()) return false;
+        if (const DWORD committed = commitSlice(); committed != rk::kEngineSuccess) return committed;
         counter = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return transaction.BeginTrans();
+        return transaction.BeginTrans() ? rk::kEngineSuccess : rk::kEngineFailed;
       };
       // The callback's answers to the file event and the heartbeat; false cancels.
       auto report = [&]() -> bool {
@@ -363,10 +388,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         if (done != rk::kEngineSuccess) break;
         if (fileId != 0) onDisk.insert(fileId);
         if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);
-        if (!nextSlice()) {
-          done = rk::kEngineFailed;
-          break;
-        }
+        if (done = nextSlice(); done != rk::kEngineSuccess) break;
         fileEvent.Data1() = fileId;
         if (!report() || ScanCancelSignalled(cancel)) {
           done = kScanCancelled;
@@ -414,10 +436,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
               done = kScanCancelled;
               break;
             }
-            if (!nextSlice()) {
-              done = rk::kEngineFailed;
-              break;
-            }
+            if (done = nextSlice(); done != rk::kEngineSuccess) break;
             if (ScanCancelSignalled(cancel)) {
               done = kScanCancelled;
               break;
@@ -425,9 +444,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
           }
         }
       }
-      if (done == rk::kEngineSuccess || done == kScanCancelled) {
-        if (transaction.IsOpen() && !transaction.Commit()) done = rk::kEngineFailed;
-      }
+      if ((done == rk::kEngineSuccess || done == kScanCancelled) && transaction.IsOpen())
+        if (const DWORD committed = commitSlice(); committed != rk::kEngineSuccess) done = committed;
     }
 
     if (done == rk::kEngineSuccess) {

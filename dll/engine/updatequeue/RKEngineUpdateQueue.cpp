@@ -121,6 +121,7 @@ CRKEngineUpdateQueue::CRKEngineUpdateQueue(CRKEngine5* engine) : m_engine(engine
 }
 
 CRKEngineUpdateQueue::~CRKEngineUpdateQueue() {
+  if (m_rollbackToken != 0) m_engine->DB().RemoveRollbackListener(m_rollbackToken);
   Stop();
   // A worker still running uses this queue: it is freed only once its thread has ended.
   ReapLingeringWorkers(true);
@@ -414,6 +415,7 @@ DWORD CRKEngineUpdateQueue::CountEntries() {
 }
 
 DWORD CRKEngineUpdateQueue::Count(EType type) {
+  SettleSlice();
   RefillIfDirty();
   CSingleLock lock(&m_cacheLock, TRUE);
   auto it = m_cache.find(type);
@@ -421,6 +423,7 @@ DWORD CRKEngineUpdateQueue::Count(EType type) {
 }
 
 bool CRKEngineUpdateQueue::Pending(EType type) {
+  SettleSlice();
   RefillIfDirty();
   CSingleLock lock(&m_cacheLock, TRUE);
   if (m_empty) return false;
@@ -429,6 +432,7 @@ bool CRKEngineUpdateQueue::Pending(EType type) {
 }
 
 bool CRKEngineUpdateQueue::Pending(UINT oid, EType type) {
+  SettleSlice();
   RefillIfDirty();
   CSingleLock lock(&m_cacheLock, TRUE);
   if (m_empty) return false;
@@ -439,6 +443,7 @@ bool CRKEngineUpdateQueue::Pending(UINT oid, EType type) {
 }
 
 bool CRKEngineUpdateQueue::Pending(const CBitVector& ids, EType type) {
+  SettleSlice();
   RefillIfDirty();
   CSingleLock lock(&m_cacheLock, TRUE);
   if (m_empty) return false;
@@ -512,6 +517,10 @@ DWORD CRKEngineUpdateQueue::Add(SEntry& entry, double ts) {
 DWORD CRKEngineUpdateQueue::AddEntry(SEntry& entry) {
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 50, u"CRKEngineUpdateQueue::AddEntry", __LINE__, kUpdQSource);
+  if (CRKEngineUpdateQueueSlice* slice = SliceOfThisThread()) {
+    slice->m_entries.push_back(entry);
+    return kUpdQSuccess;
+  }
   // The file's old entry goes and the new one comes in one transaction, so
   // a failure leaves the old one queued.
   const DWORD result =
@@ -524,6 +533,7 @@ DWORD CRKEngineUpdateQueue::AddEntries(const std::vector<UINT>& ids, EType type,
                                        const std::vector<UINT>* /*unused*/) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"CRKEngineUpdateQueue::AddEntries", __LINE__, kUpdQSource);
   if (ids.empty()) return kUpdQSuccess;
+  SettleSlice();
   const DWORD result =
       UpdQGuarded(m_engine->Log(), __LINE__, [&] { return ReplaceEntries(ids, type, flags, priority, nullptr); });
   SignalQueue(type);
@@ -595,6 +605,7 @@ DWORD CRKEngineUpdateQueue::ReplaceEntries(const std::vector<UINT>& ids, EType t
 DWORD CRKEngineUpdateQueue::RemoveEntry(UINT oid, EType type) {
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 50, u"CRKEngineUpdateQueue::RemoveEntry", __LINE__, kUpdQSource);
+  SettleSlice();
   return UpdQGuarded(log, __LINE__, [&]() -> DWORD {
     CRKSQLite& db = m_engine->DB();
     CSQLiteTransaction transaction(&db, false, u"CRKEngineUpdateQueue::RemoveEntry", __LINE__);
@@ -656,6 +667,7 @@ DWORD CRKEngineUpdateQueue::RemoveEntry(UINT oid, EType type) {
 bool CRKEngineUpdateQueue::FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max) {
   batch.clear();
   queueEmpty = false;
+  SettleSlice();
   return UpdQGuardedBool(m_engine->Log(), __LINE__, [&]() -> bool {
     if (!Enabled()) return false;
     if (m_engine->ShuttingDown() || m_engine->IsReadOnly() || m_empty) {
@@ -718,6 +730,7 @@ void CRKEngineUpdateQueue::CountUpdates(DWORD count) {
 bool CRKEngineUpdateQueue::ReleaseBatch(const std::vector<SEntry>& batch, EType type) {
   if (batch.empty()) return true;
   if (m_engine->ShuttingDown()) return false;
+  SettleSlice();
   const ULONGLONG began = ::GetTickCount64();
   CTZLLogfile* log = m_engine->Log();
   const bool committed = UpdQGuardedBool(log, __LINE__, [&]() -> bool {
@@ -782,6 +795,7 @@ bool CRKEngineUpdateQueue::UnlockBatch(const std::vector<SEntry>& batch, EType t
   if (batch.empty()) return true;
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 50, u"CRKEngineUpdateQueue::UnlockBatch", __LINE__, kUpdQSource);
+  SettleSlice();
   bool unlocked = false;
   const bool committed = UpdQGuardedBool(log, __LINE__, [&]() -> bool {
     CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKEngineUpdateQueue::UnlockBatch", __LINE__);
@@ -805,6 +819,7 @@ bool CRKEngineUpdateQueue::UnlockBatch(const std::vector<SEntry>& batch, EType t
 bool CRKEngineUpdateQueue::Unlock(EType type) {
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 50, u"CRKEngineUpdateQueue::Unlock", __LINE__, kUpdQSource);
+  SettleSlice();
   bool hasItem = false;
   const bool committed = UpdQGuardedBool(log, __LINE__, [&]() -> bool {
     CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKEngineUpdateQueue::Unlock", __LINE__);
@@ -825,6 +840,7 @@ bool CRKEngineUpdateQueue::Unlock(EType type) {
 // ---- statistics
 
 bool CRKEngineUpdateQueue::GetStats(SStats& stats) {
+  SettleSlice();
   return UpdQGuardedBool(m_engine->Log(), __LINE__, [&]() -> bool {
     CSingleLock statsLock(&m_statsLock, TRUE);
     if (m_statsValid) {

@@ -4,12 +4,14 @@
 // row of the table "updqueue" per piece of work, mirrored in an entry cache
 // that hands the work out in batches to the queue's workers and deletes it
 // when a batch is done. Lock order: an SQL transaction before the cache
-// lock, the statistics lock before the cache lock.
+// lock, the statistics lock before the cache lock. A scan adds the entries
+// of a slice of its files together (CRKEngineUpdateQueueSlice).
 #include <atomic>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKEngineUpdateQueueSlice;
 
 class RKENGINE_API CRKEngineUpdateQueue {
  public:
@@ -148,7 +151,8 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // and now plus the milliseconds: a pause is never shortened.
   void Pause(DWORD milliseconds);
 
-  // Replaces the file's entry of that type.
+  // Replaces the file's entry of that type. On the thread of an open slice
+  // the entry is kept by the slice (its row id stays 0) and 10001 given.
   DWORD AddEntry(SEntry& entry);
   // Replaces the entries of many files of one type, all or nothing.
   DWORD AddEntries(const std::vector<UINT>& ids, EType type, DWORD flags, short priority,
@@ -231,8 +235,26 @@ class RKENGINE_API CRKEngineUpdateQueue {
   bool CanRunFTS();
 
  private:
+  friend class CRKEngineUpdateQueueSlice;
   ULONGLONG Now() const;
   void RefillIfDirty();
+  // ---- the entries of a scan slice (RKEngineUpdateQueueSlice.cpp)
+  // The slice open on the calling thread, or null.
+  CRKEngineUpdateQueueSlice* SliceOfThisThread();
+  // On the thread of an open slice, the entries it kept are stored before
+  // any other use of the queue there, so that the use finds them in place.
+  void SettleSlice();
+  // Inside the caller's transaction, in one scope of its own: each entry
+  // replaces the file's entry of its type, in order (the last of a file and
+  // type wins, at its own place); all or nothing. The kept list is emptied.
+  DWORD StoreSliceEntries(std::vector<SEntry>& kept);
+  // The cache took slice entries inside the thread's open transaction: when
+  // that transaction rolls back (a failed commit, an outer scope undone),
+  // the cache is read from the table again at its next use. The listener
+  // is added once, by the first slice, outside every lock of the queue.
+  void WatchRollbacks();
+  void WatchSliceTransaction();
+  void OnSliceRollback(DWORD thread, ULONGLONG transaction);
   // The row of the entry, without the cache; 10001 with the entry's row id set.
   DWORD InsertRow(SEntry& entry, double ts);
   // Under the cache lock: the entry joins its type's list.
@@ -282,11 +304,50 @@ class RKENGINE_API CRKEngineUpdateQueue {
   DWORD m_coreWorkers = 0;
   DWORD m_metaWorkers = 0;
 
+  // The open scan slice (one at a time, under the cache lock) and its thread, 0 when none.
+  CRKEngineUpdateQueueSlice* m_slice = nullptr;
+  std::atomic<DWORD> m_sliceThread{0};
+  // Per thread, the transaction whose slice entries the cache holds (under the cache lock).
+  std::map<DWORD, ULONGLONG> m_sliceTransactions;
+  std::once_flag m_rollbackWatch;
+  ULONGLONG m_rollbackToken = 0;
+
   // ---- the workers
   std::unique_ptr<VXDelegate> m_delayStarter;
   std::vector<std::unique_ptr<PUQDelegate>> m_lingering;
   std::atomic<DWORD> m_waitDivisor{1};
   bool m_startsWorkers = true;
+};
+
+// The entries a scan adds on its own thread while one slice of its files is
+// open: AddEntry there keeps them here, and Write stores them together
+// inside the slice's transaction, so that a slice that fails leaves none of
+// them. Every other call of the queue on that thread stores them first. One
+// slice is open at a time; one opened while another is keeps nothing. The
+// slice's thread owns it.
+class RKENGINE_API CRKEngineUpdateQueueSlice {
+ public:
+  // Null keeps nothing.
+  explicit CRKEngineUpdateQueueSlice(CRKEngineUpdateQueue* queue);
+  // What was not stored is dropped.
+  ~CRKEngineUpdateQueueSlice();
+  CRKEngineUpdateQueueSlice(const CRKEngineUpdateQueueSlice&) = delete;
+  CRKEngineUpdateQueueSlice& operator=(const CRKEngineUpdateQueueSlice&) = delete;
+
+  bool Active() const { return m_thread != 0; }
+  // Inside the slice's transaction, before its commit: 10001, 17201 when
+  // its scope cannot begin, or the mapped code of the statement that failed
+  // (nothing of it stays). The slice stays open for the next one.
+  DWORD Write();
+  // The slice's transaction did not commit: what it kept is dropped.
+  void Abandon() { m_entries.clear(); }
+  size_t KeptForTesting() const { return m_entries.size(); }
+
+ private:
+  friend class CRKEngineUpdateQueue;
+  CRKEngineUpdateQueue* m_queue = nullptr;
+  DWORD m_thread = 0;
+  std::vector<CRKEngineUpdateQueue::SEntry> m_entries;
 };
 
 // Keeps free space reserved in the database file after heavy batches.

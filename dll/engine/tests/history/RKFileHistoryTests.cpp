@@ -1,9 +1,12 @@
 // The file history on a real database, read back on a connection of its
 // own: buffered events stored by the lazy writer once the database is free
 // and the update queue idle, immediate ones at once, the rows a repeat
-// replaces, and what destruction stores.
+// replaces, what destruction stores, and events that come while the
+// writer is not woken for each of them.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -131,6 +134,71 @@ TEST(FileHistory, DestructionWritesWhatIsBuffered) {
   EXPECT_TRUE(db.HistoryRows().empty());
   db.Destroy();
   EXPECT_EQ(db.HistoryRows(), (FileHistoryRows{"1|22", "2|22", "3|22"}));
+}
+
+// A writable engine with its history open and the update queue idle.
+CRKEngine5& FileHistoryOpenIdle(FileHistoryDatabase& db) {
+  CRKEngine5& engine = db.Engine();
+  engine.SetWritableForTesting(true);
+  engine.SetApplicationUIIdleTime(60000);
+  EXPECT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
+  FileHistoryQueueBusy(engine, false);
+  return engine;
+}
+
+// "file|title" of every row in row order.
+FileHistoryRows FileHistoryTitles(FileHistoryDatabase& db) {
+  CRKSQLite other;
+  EXPECT_EQ(other.Open(db.Path().c_str(), 1, true, true, true, 10), 0);
+  FileHistoryRows rows =
+      engineobjecttest::ColumnTexts(other, u"SELECT oid || '|' || title FROM filehist ORDER BY rowid");
+  other.Close();
+  return rows;
+}
+
+// The writer is not woken for every event while they pour in: those that
+// come up to the moment of Close still land, each once and in order.
+TEST(FileHistory, EventsAppendedRightBeforeCloseAllLandInOrder) {
+  FileHistoryDatabase db;
+  CRKEngine5& engine = FileHistoryOpenIdle(db);
+  FileHistoryRows expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::u16string title = plat::FromUtf8(std::to_string(i));
+    const CRKFileHistoryEvent event(1 + i % 4, CRKFileHistoryEvent::eUserDefined, 0, 0, nullptr, title.c_str());
+    ASSERT_TRUE(engine.FileHistory()->AppendHistory(&event, false));
+    expected.push_back(std::to_string(1 + i % 4) + "|" + std::to_string(i));
+  }
+  engine.FileHistory()->Close();
+  EXPECT_EQ(engine.FileHistory()->Writer().PendingForTesting(), 0u);
+  EXPECT_EQ(FileHistoryTitles(db), expected);
+}
+
+// An event that comes while the writer stores a batch comes after the
+// writer last looked at the buffer, and wakes it again: it is stored
+// without a Close, though nothing else comes after it.
+TEST(FileHistoryThreads, AnEventAppendedDuringAWriteOutIsStoredWithoutAnotherOne) {
+  FileHistoryDatabase db;
+  CRKEngine5& engine = FileHistoryOpenIdle(db);
+  CRKFileHistLazyWriterDelegate& writer = engine.FileHistory()->Writer();
+  std::mutex lateLock;
+  std::thread late;
+  writer.SetWrittenHookForTesting([&](size_t) {
+    std::lock_guard<std::mutex> hold(lateLock);
+    if (late.joinable()) return;
+    // The writer holds the buffer: the append waits until the batch is out.
+    late = std::thread([&engine] {
+      const CRKFileHistoryEvent second(2, CRKFileHistoryEvent::eMoved);
+      engine.FileHistory()->AppendHistory(&second, false);
+    });
+  });
+  const CRKFileHistoryEvent first(1, CRKFileHistoryEvent::eMoved);
+  ASSERT_TRUE(engine.FileHistory()->AppendHistory(&first, false));
+  EXPECT_EQ(FileHistoryWaitForRows(db, 2), (FileHistoryRows{"1|20", "2|20"}));
+  {
+    std::lock_guard<std::mutex> hold(lateLock);
+    late.join();
+  }
+  writer.SetWrittenHookForTesting(nullptr);
 }
 
 // Appends from many threads while the writer runs: every event is stored once.

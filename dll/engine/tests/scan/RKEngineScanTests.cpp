@@ -1,6 +1,7 @@
 // Scanning folder trees: progress, rescans that remove what vanished (only
-// where its medium is there), cancelling, committed slices, link loops, the
-// cache folder, update-only scans and names that differ only in case.
+// where its medium is there), cancelling, committed slices with the history
+// rows and queue entries of their files, link loops, the cache folder,
+// update-only scans and names that differ only in case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
 #include "win32/AfxMt.h"
 #include "win32/TextConv.h"
@@ -230,6 +233,44 @@ TEST_F(ScanTest, ASecondConnectionSeesTheSlicesCommittedWhileTheScanGoesOn) {
   EXPECT_GE(storedMidway, 500);
   EXPECT_LT(storedMidway, 510);
   EXPECT_EQ(StoredFiles(), 520);
+}
+
+// A slice's history rows and queue entries are stored with its files: a
+// slice whose queue entries are refused leaves none of them, and one that
+// commits leaves each new file's 'added' row and its import and core entries.
+TEST_F(ScanTest, ASliceThatFailsLeavesNoHistoryRowsNorQueueEntries) {
+  constexpr int kFiles = 12;
+  for (int i = 0; i < kFiles; ++i) WriteJpeg("slice/f" + std::to_string(i) + ".jpg");
+  auto refuse = [&](const char16_t* sql) {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(DBPath().GetString(), 1, false, true, true, 10), 0);
+    ASSERT_EQ(other.Execute(sql), 0);
+    other.Close();
+  };
+  // The sixth entry of the scan is refused.
+  refuse(
+      u"CREATE TRIGGER scan_refuse BEFORE INSERT ON updqueue WHEN (SELECT count(*) FROM updqueue) >= 5 "
+      u"BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_NE(Scan({u"slice"}), 10001u);
+  EXPECT_EQ(StoredFiles(), 0);
+  EXPECT_EQ(CountRows(u"SELECT COUNT(*) FROM filehist"), 0);
+  EXPECT_TRUE(QueueRows().empty());
+  EXPECT_EQ(Engine().UpdateQueue().Count(CRKEngineUpdateQueue::eMeta), 0u);
+  EXPECT_EQ(Engine().FileHistory()->Writer().PendingForTesting(), 0u);
+
+  refuse(u"DROP TRIGGER scan_refuse");
+  ASSERT_EQ(Scan({u"slice"}), 10001u);
+  std::map<UINT, std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    const UINT id = FileId(plat::FromUtf8("slice\\f" + std::to_string(i) + ".jpg"));
+    ASSERT_NE(id, 0u) << i;
+    expected[id] = "4:32 3:15";
+  }
+  EXPECT_EQ(QueueRows(), expected);
+  EXPECT_EQ(CountRows(u"SELECT COUNT(*) FROM filehist WHERE type = 1"), kFiles);
+  EXPECT_EQ(CountRows(u"SELECT COUNT(DISTINCT oid) FROM filehist"), kFiles);
+  EXPECT_EQ(Engine().UpdateQueue().Count(CRKEngineUpdateQueue::eMeta), static_cast<DWORD>(kFiles));
+  EXPECT_EQ(Engine().UpdateQueue().Count(CRKEngineUpdateQueue::eCore), static_cast<DWORD>(kFiles));
 }
 
 TEST_F(ScanTest, TheFolderScannersWatchScanReadsOneLevelOfSubFolders) {

@@ -1,0 +1,86 @@
+// The part of the file history a scan uses: the events of one slice of its
+// files, written inside the slice's transaction (RKFileHistory.h). The
+// rest of the history is in RKFileHistory.cpp and its neighbours.
+#include <unordered_set>
+
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
+#include "sq/RKSQLite.h"
+#include "win32/Sync.h"
+
+namespace {
+
+// Whether the buffer holds an event of one of the files.
+bool FileHistorySliceShares(const std::list<CRKFileHistoryEvent>& buffer,
+                            const std::list<CRKFileHistoryEvent>& events) {
+  if (buffer.empty()) return false;
+  std::unordered_set<UINT> files;
+  for (const CRKFileHistoryEvent& event : events) files.insert(event.Data().oid);
+  for (const CRKFileHistoryEvent& event : buffer)
+    if (files.count(event.Data().oid)) return true;
+  return false;
+}
+
+}  // namespace
+
+CRKFileHistorySlice::CRKFileHistorySlice(CRKFileHistory* history) {
+  if (!history) return;
+  m_engine = history->Engine();
+  m_writer = history->m_writer.get();
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  if (m_writer->m_slice) return;
+  m_thread = ::GetCurrentThreadId();
+  m_writer->m_slice = this;
+  m_writer->m_sliceThread = m_thread;
+}
+
+CRKFileHistorySlice::~CRKFileHistorySlice() {
+  if (!m_thread) return;
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  m_writer->m_slice = nullptr;
+  m_writer->m_sliceThread = 0;
+}
+
+void CRKFileHistorySlice::Write() {
+  if (!m_thread) return;
+  {
+    VXCriticalSectionLock lock(&m_writer->BufferLock());
+    if (m_events.empty()) return;
+    if (!m_waiting.empty() || FileHistorySliceShares(m_writer->m_buffer, m_events)) {
+      m_waiting.splice(m_waiting.end(), m_events);
+      return;
+    }
+  }
+  // Only this thread keeps and writes the slice's events: the writes need
+  // not hold up the appends of other threads.
+  CRKFileHistory::WriteRows(m_engine, m_events, m_written);
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  m_events.clear();
+}
+
+void CRKFileHistorySlice::Committed() {
+  if (!m_thread) return;
+  bool wake = false;
+  {
+    VXCriticalSectionLock lock(&m_writer->BufferLock());
+    wake = m_writer->AppendLocked(m_waiting);
+  }
+  if (wake) m_writer->Wake();
+  CRKFileHistory::SWritten written;
+  written.swap(m_written);
+  CRKFileHistory::Announce(m_engine, written);
+}
+
+void CRKFileHistorySlice::Abandon() {
+  if (!m_thread) return;
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  m_events.clear();
+  m_waiting.clear();
+  m_written.clear();
+}
+
+size_t CRKFileHistorySlice::KeptForTesting() {
+  if (!m_thread) return 0;
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  return m_events.size() + m_waiting.size();
+}

@@ -1,0 +1,157 @@
+// The events a scan appends on its own thread while a slice of its files is
+// open, on a real database read back on a connection of its own: kept by
+// the slice and written inside its transaction, none of them left by a
+// slice that does not commit, other threads' events buffered as before,
+// and a slice's events held behind buffered events of the same file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dll/engine/tests/support/EngineObjectTestSupport.h"
+#include "engine/history/RKFileHistory.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/ScopedEnv.h"
+
+namespace {
+
+using HistSliceDatabase = engineobjecttest::EngineDatabase;
+using HistSliceRows = std::vector<std::string>;
+
+// A writable engine with its history open and the update queue busy, so
+// that the writer leaves the buffer alone.
+CRKFileHistory& HistSliceOpen(HistSliceDatabase& db) {
+  CRKEngine5& engine = db.Engine();
+  engine.SetWritableForTesting(true);
+  engine.SetApplicationUIIdleTime(60000);
+  EXPECT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
+  engine.UpdateQueue().SetEmptyForTesting(false);
+  engine.UpdateQueue().Enable(true);
+  return *engine.FileHistory();
+}
+
+// The announcements of written rows: "file|type".
+HistSliceRows HistSliceAnnounced(HistSliceDatabase& db) {
+  HistSliceRows announced;
+  for (const auto& seen : db.Queue().Seen())
+    if (seen.group == CRKFileHistory::kEventGroup && seen.code == CRKFileHistory::kEventWritten)
+      announced.push_back(std::to_string(seen.data1));
+  return announced;
+}
+
+TEST(FileHistorySlice, ItsEventsAreWrittenInItsTransactionAndASliceThatFailsLeavesNone) {
+  HistSliceDatabase db;
+  CRKFileHistory& history = HistSliceOpen(db);
+  CRKEngine5& engine = db.Engine();
+  const CRKFileHistoryEvent added(1, CRKFileHistoryEvent::eAdded);
+  const CRKFileHistoryEvent updated(2, CRKFileHistoryEvent::eUpdated);
+  {
+    CSQLiteTransaction transaction(&engine.DB(), false, u"failing slice", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(slice.Active());
+    ASSERT_TRUE(history.AppendHistory(&added, false));
+    ASSERT_TRUE(history.AppendHistory(&updated, false));
+    EXPECT_EQ(slice.KeptForTesting(), 2u);
+    EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
+    slice.Write();
+    EXPECT_EQ(slice.KeptForTesting(), 0u);
+    transaction.Rollback();
+    slice.Abandon();
+  }
+  EXPECT_TRUE(db.HistoryRows().empty());
+  EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
+  EXPECT_TRUE(HistSliceAnnounced(db).empty());
+
+  {
+    CSQLiteTransaction transaction(&engine.DB(), false, u"committed slice", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(history.AppendHistory(&added, false));
+    ASSERT_TRUE(history.AppendHistory(&updated, false));
+    slice.Write();
+    // Written, but announced only once they can be read elsewhere.
+    EXPECT_TRUE(HistSliceAnnounced(db).empty());
+    ASSERT_TRUE(transaction.Commit());
+    slice.Committed();
+  }
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"1|1", "2|2"}));
+  EXPECT_EQ(HistSliceAnnounced(db), (HistSliceRows{"1", "2"}));
+  // A slice kept nothing for the writer.
+  db.Destroy();
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"1|1", "2|2"}));
+}
+
+TEST(FileHistorySlice, OtherThreadsAndASecondSliceBufferTheirEventsAsBefore) {
+  HistSliceDatabase db;
+  CRKFileHistory& history = HistSliceOpen(db);
+  {
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(slice.Active());
+    std::thread other([&] {
+      CRKFileHistorySlice second(&history);
+      EXPECT_FALSE(second.Active());
+      const CRKFileHistoryEvent moved(3, CRKFileHistoryEvent::eMoved);
+      EXPECT_TRUE(history.AppendHistory(&moved, false));
+    });
+    other.join();
+    EXPECT_EQ(slice.KeptForTesting(), 0u);
+    EXPECT_EQ(history.Writer().PendingForTesting(), 1u);
+  }
+  db.Destroy();
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"3|20"}));
+}
+
+// A buffered 'updated' of a file and the slice's one 30 s later are two
+// rows only in that order: written the other way round, the earlier event
+// would replace the later row as a repeat.
+TEST(FileHistorySlice, ItsEventsOfAFileWithBufferedEventsFollowThemInTheBuffer) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistSliceDatabase db;
+  CRKFileHistory& history = HistSliceOpen(db);
+  CRKEngine5& engine = db.Engine();
+  const COleDateTime noon(2026, 3, 14, 12, 0, 0);
+  CRKFileHistoryEvent earlier(1, CRKFileHistoryEvent::eUpdated);
+  earlier.Data().ts = noon;
+  ASSERT_TRUE(history.AppendHistory(&earlier, false));
+  CRKFileHistoryEvent later(1, CRKFileHistoryEvent::eUpdated);
+  later.Data().ts = noon + COleDateTimeSpan(0, 0, 0, 30);
+  {
+    CSQLiteTransaction transaction(&engine.DB(), false, u"slice", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(history.AppendHistory(&later, false));
+    slice.Write();
+    ASSERT_TRUE(transaction.Commit());
+    slice.Committed();
+  }
+  EXPECT_TRUE(db.HistoryRows().empty());
+  EXPECT_EQ(history.Writer().PendingForTesting(), 2u);
+  db.Destroy();
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"1|2", "1|2"}));
+}
+
+// Whatever writes the buffer out on the slice's thread (here a purge of
+// another file) writes the slice's events after it, inside its own
+// transaction, so they are rows the purge sees.
+TEST(FileHistorySlice, AWriteOutOnItsThreadWritesItsEventsBehindTheBuffer) {
+  HistSliceDatabase db;
+  CRKFileHistory& history = HistSliceOpen(db);
+  CRKEngine5& engine = db.Engine();
+  const CRKFileHistoryEvent buffered(2, CRKFileHistoryEvent::eMoved);
+  ASSERT_TRUE(history.AppendHistory(&buffered, false));
+  CSQLiteTransaction transaction(&engine.DB(), false, u"slice", __LINE__);
+  ASSERT_TRUE(transaction.BeginTrans());
+  CRKFileHistorySlice slice(&history);
+  const CRKFileHistoryEvent kept(1, CRKFileHistoryEvent::eAdded);
+  ASSERT_TRUE(history.AppendHistory(&kept, false));
+  ASSERT_TRUE(history.PurgeHistory(3, CRKFileHistory::ePurgeAll, nullptr));
+  EXPECT_EQ(slice.KeptForTesting(), 0u);
+  EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"2|20", "1|1"}));
+}
+
+}  // namespace

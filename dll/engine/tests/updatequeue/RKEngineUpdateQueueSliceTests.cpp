@@ -1,0 +1,161 @@
+// The entries a scan adds on its own thread while a slice of its files is
+// open, on a real database file: kept by the slice and stored together when
+// it is written, each replacing the file's entry of its type in the order
+// they came; a slice that does not commit (its write refused, its
+// transaction or an outer one rolled back) leaves neither rows nor cached
+// entries; other calls on its thread find its entries in place, and other
+// threads add theirs as before.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "dll/engine/tests/support/UpdateQueueTestSupport.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+using UpdQSliceQueue = updqtest::Queue;
+
+// The queue started (these tests hand the work out themselves) and enabled.
+UpdQSliceQueue& UpdQSliceStart(updqtest::QueueDatabase& db) {
+  UpdQSliceQueue& queue = db.UpdateQueue();
+  EXPECT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  return queue;
+}
+
+DWORD UpdQSliceAdd(UpdQSliceQueue& queue, UINT oid, UpdQSliceQueue::EType type, DWORD flags) {
+  UpdQSliceQueue::SEntry entry(oid, type, flags, 0);
+  return queue.AddEntry(entry);
+}
+
+std::vector<UINT> UpdQSliceHandedOut(UpdQSliceQueue& queue, UpdQSliceQueue::EType type) {
+  std::vector<UpdQSliceQueue::SEntry> batch;
+  bool empty = false;
+  queue.FetchNextBatch(batch, type, empty, 100);
+  queue.UnlockBatch(batch, type);
+  return updqtest::BatchIds(batch);
+}
+
+TEST(UpdateQueueSlice, ItsEntriesAreStoredWhenItIsWrittenEachReplacingTheFilesEntry) {
+  updqtest::QueueDatabase db;
+  UpdQSliceQueue& queue = UpdQSliceStart(db);
+  ASSERT_EQ(UpdQSliceAdd(queue, 1, UpdQSliceQueue::eCore, 8), 10001u);
+  {
+    CSQLiteTransaction transaction(&db.Engine().DB(), false, u"slice", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    CRKEngineUpdateQueueSlice slice(&queue);
+    ASSERT_TRUE(slice.Active());
+    for (const auto& [oid, type, flags] :
+         std::vector<std::tuple<UINT, UpdQSliceQueue::EType, DWORD>>{{2, UpdQSliceQueue::eMeta, 0x20},
+                                                                     {2, UpdQSliceQueue::eCore, 15},
+                                                                     {1, UpdQSliceQueue::eCore, 24},
+                                                                     {3, UpdQSliceQueue::eMeta, 0x20},
+                                                                     {2, UpdQSliceQueue::eMeta, 0x40}})
+      ASSERT_EQ(UpdQSliceAdd(queue, oid, type, flags), 10001u);
+    EXPECT_EQ(slice.KeptForTesting(), 5u);
+    ASSERT_EQ(slice.Write(), 10001u);
+    EXPECT_EQ(slice.KeptForTesting(), 0u);
+    ASSERT_TRUE(transaction.Commit());
+  }
+  EXPECT_EQ(db.Rows(),
+            (std::vector<updqtest::StoredRow>{{1, 3, 0, 24}, {2, 3, 0, 15}, {2, 4, 0, 0x40}, {3, 4, 0, 0x20}}));
+  // As one entry after another would have left them: a file's second
+  // import replaced its first and went behind the other file's.
+  EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eMeta), (std::vector<UINT>{3, 2}));
+  EXPECT_EQ(queue.Count(UpdQSliceQueue::eCore), 2u);
+  // From the table, the same.
+  queue.Stop();
+  ASSERT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 2u);
+  EXPECT_EQ(queue.Count(UpdQSliceQueue::eCore), 2u);
+}
+
+TEST(UpdateQueueSlice, ASliceThatDoesNotCommitLeavesNeitherRowsNorCachedEntries) {
+  updqtest::QueueDatabase db;
+  UpdQSliceQueue& queue = UpdQSliceStart(db);
+  ASSERT_EQ(UpdQSliceAdd(queue, 1, UpdQSliceQueue::eCore, 8), 10001u);
+  CRKSQLite& connection = db.Engine().DB();
+  auto unchanged = [&] {
+    EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{1, 3, 0, 8}}));
+    EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 0u);
+    EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eCore), (std::vector<UINT>{1}));
+  };
+  {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
+    ASSERT_EQ(other.Execute(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = 8 "
+                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    other.Close();
+  }
+  struct SCase {
+    const char* name;
+    std::vector<std::tuple<UINT, UpdQSliceQueue::EType, DWORD>> entries;
+    bool outer;  // the slice commits inside an outer transaction, which rolls back
+  };
+  const SCase cases[] = {
+      {"its transaction rolled back after the write",
+       {{5, UpdQSliceQueue::eMeta, 0x20}, {1, UpdQSliceQueue::eCore, 15}},
+       false},
+      {"an outer transaction rolled back after the slice committed", {{6, UpdQSliceQueue::eMeta, 0x20}}, true},
+      {"its write refused", {{7, UpdQSliceQueue::eMeta, 0x20}, {8, UpdQSliceQueue::eMeta, 0x20}}, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSQLiteTransaction outer(&connection, false, u"outer", __LINE__);
+    if (c.outer) ASSERT_TRUE(outer.BeginTrans());
+    {
+      CSQLiteTransaction transaction(&connection, false, u"slice", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      CRKEngineUpdateQueueSlice slice(&queue);
+      bool refused = false;
+      for (const auto& [oid, type, flags] : c.entries) {
+        ASSERT_EQ(UpdQSliceAdd(queue, oid, type, flags), 10001u);
+        refused = refused || oid == 8;
+      }
+      EXPECT_EQ(slice.Write() == 10001u, !refused);
+      if (c.outer)
+        ASSERT_TRUE(transaction.Commit());
+      else
+        transaction.Rollback();
+    }
+    if (c.outer) outer.Rollback();
+    unchanged();
+  }
+}
+
+TEST(UpdateQueueSlice, OtherCallsOnItsThreadFindItsEntriesAndOtherThreadsAddTheirsAsBefore) {
+  updqtest::QueueDatabase db;
+  UpdQSliceQueue& queue = UpdQSliceStart(db);
+  CSQLiteTransaction transaction(&db.Engine().DB(), false, u"slice", __LINE__);
+  ASSERT_TRUE(transaction.BeginTrans());
+  CRKEngineUpdateQueueSlice slice(&queue);
+  ASSERT_EQ(UpdQSliceAdd(queue, 1, UpdQSliceQueue::eCore, 15), 10001u);
+  ASSERT_EQ(UpdQSliceAdd(queue, 2, UpdQSliceQueue::eMeta, 0x20), 10001u);
+  EXPECT_TRUE(queue.Pending(2, UpdQSliceQueue::eMeta));
+  ASSERT_EQ(UpdQSliceAdd(queue, 3, UpdQSliceQueue::eCore, 15), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(3, UpdQSliceQueue::eCore), 10001u);
+  EXPECT_EQ(slice.KeptForTesting(), 0u);
+  ASSERT_EQ(slice.Write(), 10001u);
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{1, 3, 0, 15}, {2, 4, 0, 0x20}}));
+
+  // The slice still open, but its thread outside a transaction: another
+  // thread's entry is stored at once.
+  std::thread other([&] {
+    CRKEngineUpdateQueueSlice second(&queue);
+    EXPECT_FALSE(second.Active());
+    EXPECT_EQ(UpdQSliceAdd(queue, 9, UpdQSliceQueue::eCore, 8), 10001u);
+  });
+  other.join();
+  EXPECT_EQ(slice.KeptForTesting(), 0u);
+  EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{1, 3, 0, 15}, {9, 3, 0, 8}, {2, 4, 0, 0x20}}));
+}
+
+}  // namespace

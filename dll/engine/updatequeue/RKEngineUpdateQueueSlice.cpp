@@ -1,0 +1,156 @@
+// The part of the update queue a scan uses: the entries of one slice of its
+// files, stored together inside the slice's transaction (the queue's other
+// parts are in RKEngineUpdateQueue.cpp and the workers' files).
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKResultGuard.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
+#include "win32/Sync.h"
+
+namespace {
+
+constexpr DWORD kUpdQSliceSuccess = 10001;
+constexpr const char16_t* kUpdQSliceSource = u"RKEngineUpdateQueue";
+constexpr const char16_t* kUpdQSliceName = u"CRKEngineUpdateQueue::AddEntry";
+constexpr UINT kUpdQSliceEventGroup = 500;
+constexpr UINT kUpdQSliceEventChanged = 2;
+
+// The entries as replacing them one after another leaves them: the last
+// of each file and type, at its own place.
+std::vector<CRKEngineUpdateQueue::SEntry> UpdQSliceLastOfEach(std::vector<CRKEngineUpdateQueue::SEntry>& kept) {
+  std::unordered_set<unsigned long long> seen;
+  seen.reserve(kept.size());
+  std::vector<CRKEngineUpdateQueue::SEntry> last;
+  last.reserve(kept.size());
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    if (seen.insert((static_cast<unsigned long long>(it->type) << 32) | it->oid).second) last.push_back(std::move(*it));
+  std::reverse(last.begin(), last.end());
+  return last;
+}
+
+// The files of each type, the types in the order they first come.
+using UpdQSliceTypes = std::vector<std::pair<CRKEngineUpdateQueue::EType, std::vector<UINT>>>;
+
+UpdQSliceTypes UpdQSliceTypesOf(const std::vector<CRKEngineUpdateQueue::SEntry>& entries) {
+  UpdQSliceTypes types;
+  for (const CRKEngineUpdateQueue::SEntry& entry : entries) {
+    auto it = std::find_if(types.begin(), types.end(), [&](const auto& type) { return type.first == entry.type; });
+    if (it == types.end()) it = types.insert(types.end(), {entry.type, {}});
+    it->second.push_back(entry.oid);
+  }
+  return types;
+}
+
+// The rows the entries replace, one statement a type.
+DWORD UpdQSliceDeleteOld(CRKSQLite& db, const UpdQSliceTypes& types) {
+  for (const auto& [type, ids] : types) {
+    // The ids are numbers written by us: nothing from outside reaches the text.
+    CRKSQLite::CStatement remove(&db);
+    DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(remove.Prepare(
+        u"DELETE FROM updqueue WHERE oid IN (" + CRKSQLite::OidListToCSVString(ids) + u") AND type = ?1")));
+    if (result == kUpdQSliceSuccess) {
+      remove.BindInt(1, type);
+      result = static_cast<DWORD>(CRKSQLite::MapRKERR(remove.Execute(true)));
+    }
+    if (result != kUpdQSliceSuccess) return result;
+  }
+  return kUpdQSliceSuccess;
+}
+
+}  // namespace
+
+CRKEngineUpdateQueueSlice::CRKEngineUpdateQueueSlice(CRKEngineUpdateQueue* queue) : m_queue(queue) {
+  if (!queue) return;
+  queue->WatchRollbacks();
+  CSingleLock lock(&queue->m_cacheLock, TRUE);
+  if (queue->m_slice) return;
+  m_thread = ::GetCurrentThreadId();
+  queue->m_slice = this;
+  queue->m_sliceThread = m_thread;
+}
+
+CRKEngineUpdateQueueSlice::~CRKEngineUpdateQueueSlice() {
+  if (!m_thread) return;
+  CSingleLock lock(&m_queue->m_cacheLock, TRUE);
+  m_queue->m_slice = nullptr;
+  m_queue->m_sliceThread = 0;
+}
+
+DWORD CRKEngineUpdateQueueSlice::Write() {
+  if (!m_thread || m_entries.empty()) return kUpdQSliceSuccess;
+  return m_queue->StoreSliceEntries(m_entries);
+}
+
+CRKEngineUpdateQueueSlice* CRKEngineUpdateQueue::SliceOfThisThread() {
+  const DWORD thread = ::GetCurrentThreadId();
+  if (m_sliceThread.load(std::memory_order_relaxed) != thread) return nullptr;
+  CSingleLock lock(&m_cacheLock, TRUE);
+  return m_slice && m_slice->m_thread == thread ? m_slice : nullptr;
+}
+
+void CRKEngineUpdateQueue::SettleSlice() {
+  CRKEngineUpdateQueueSlice* slice = SliceOfThisThread();
+  if (slice && !slice->m_entries.empty()) StoreSliceEntries(slice->m_entries);
+}
+
+DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
+  std::vector<SEntry> entries = UpdQSliceLastOfEach(kept);
+  kept.clear();
+  const UpdQSliceTypes types = UpdQSliceTypesOf(entries);
+  CTZLLogfile* log = m_engine->Log();
+  CRKSQLite& db = m_engine->DB();
+  const DWORD result = rk::GuardedCode(log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&db, false, kUpdQSliceName, __LINE__);
+    if (!transaction.BeginTrans()) return kResultNoTransaction;
+    CSingleLock lock(&m_cacheLock, TRUE);
+    DWORD stored = UpdQSliceDeleteOld(db, types);
+    for (size_t i = 0; stored == kUpdQSliceSuccess && i < entries.size(); ++i)
+      stored = InsertRow(entries[i], entries[i].ts);
+    if (stored == kUpdQSliceSuccess && !transaction.Commit()) stored = 10000;
+    if (stored != kUpdQSliceSuccess) {
+      // Nothing of it stays: the files keep the entries they had.
+      transaction.Rollback();
+      return stored;
+    }
+    for (const auto& [type, ids] : types)
+      if (auto it = m_cache.find(type); it != m_cache.end()) CacheRemoveIds(it->second, CBitVector(ids));
+    for (const SEntry& entry : entries) CacheAppend(entry);
+    m_empty = false;
+    m_statsValid = false;
+    WatchSliceTransaction();
+    return stored;
+  });
+  if (result != kUpdQSliceSuccess) log->AddError(result, kUpdQSliceName, __LINE__, kUpdQSliceSource);
+  m_engine->EQAdd(kUpdQSliceEventGroup, kUpdQSliceEventChanged, 1, 0, nullptr, nullptr, 0);
+  if (result == kUpdQSliceSuccess && Enabled())
+    for (const auto& [type, ids] : types) SignalQueue(type);
+  return result;
+}
+
+void CRKEngineUpdateQueue::WatchRollbacks() {
+  std::call_once(m_rollbackWatch, [this] {
+    m_rollbackToken =
+        m_engine->DB().AddRollbackListener([this](DWORD thread, ULONGLONG id) { OnSliceRollback(thread, id); });
+  });
+}
+
+void CRKEngineUpdateQueue::WatchSliceTransaction() {
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  if (transaction != 0) m_sliceTransactions[instance->ThreadId()] = transaction;
+}
+
+void CRKEngineUpdateQueue::OnSliceRollback(DWORD thread, ULONGLONG transaction) {
+  if (transaction == 0) return;
+  CSingleLock lock(&m_cacheLock, TRUE);
+  auto it = m_sliceTransactions.find(thread);
+  if (it == m_sliceTransactions.end() || it->second != transaction) return;
+  m_sliceTransactions.erase(it);
+  m_cacheDirty = true;
+}
