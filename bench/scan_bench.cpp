@@ -121,7 +121,13 @@ void ScanBenchPlugInConfig(const testsupport::TestFolder& folder) {
 
 // The place of the i-th of the generated folders below the tree: 100 under
 // each top folder t<i/100>, the top folders themselves after them.
-std::string ScanBenchFolderName(int i) { return "t" + std::to_string(i / 100) + "/f" + std::to_string(i); }
+std::string ScanBenchFolderName(int i) {
+  std::string name = "t";
+  name += std::to_string(i / 100);
+  name += "/f";
+  name += std::to_string(i);
+  return name;
+}
 
 // A tree of that many folders holding one small file each, the first scan
 // of it into a new database and a rescan, each beside find over the tree.

@@ -493,6 +493,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void SyncIndex();
   void BeginIndexFrame() { ++m_indexFrames; }
   void EndIndexFrame();
+  // The parentless folders that ConnectChildren may connect, ascending.
+  std::vector<UINT> ConnectCandidates(UINT folderId);
   // The ids of the listed files under the name's key in list order; all of
   // them when the given record is not the one indexed.
   std::vector<UINT> FolderFilesNamed(const CRKFolder5& folder, const CString& name);

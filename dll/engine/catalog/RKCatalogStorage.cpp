@@ -605,25 +605,36 @@ DWORD CRKCatalog::UpdateGroup(const CRKGroup5& group) {
   return result;
 }
 
+// Only a parentless folder whose location lies directly inside the given
+// folder's can be connected to it.
+std::vector<UINT> CRKCatalog::ConnectCandidates(UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  SyncIndex();
+  std::vector<UINT> candidates;
+  if (folderId == 0) {
+    candidates.assign(m_index->Parentless().begin(), m_index->Parentless().end());
+  } else if (auto given = m_folders.find(folderId); given != m_folders.end()) {
+    if (const std::set<UINT>* below = m_index->ParentlessBelow(CRKCatalogIndex::Key(given->second.URI().AsString())))
+      candidates.assign(below->begin(), below->end());
+  }
+  return candidates;
+}
+
 DWORD CRKCatalog::ConnectChildren(UINT folderId) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::ConnectChildren", __LINE__, RK_SOURCE_FILE);
   CRKSQLite* db = Connection();
   if (!db) return eResultUnexpected;
+  // Inside a transaction already, a savepoint around nothing to connect
+  // would write nothing: it is left out (adding a folder meets this case
+  // every time).
+  const CRKSQLite::SInstanceData* instance = db->GetInstance();
+  if (instance && instance->TransactionId() != 0 && ConnectCandidates(folderId).empty()) return eResultSuccess;
   CSQLiteTransaction transaction(db, true, u"CRKCatalog::ConnectChildren", __LINE__);
   if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), __LINE__, [] { return eResultUnexpected; });
   CSingleLock lock(&m_cs, TRUE);
   BeginIndexFrame();
   auto indexed = plat::MakeScopeExit([this] { EndIndexFrame(); });
-  // Only a parentless folder whose location lies directly inside the given
-  // folder's can be connected to it.
-  SyncIndex();
-  std::vector<UINT> candidates;
-  if (folderId == 0) {
-    candidates.assign(m_index->Parentless().begin(), m_index->Parentless().end());
-  } else if (const CRKFolder5* given = GetFolder(folderId)) {
-    if (const std::set<UINT>* below = m_index->ParentlessBelow(CRKCatalogIndex::Key(given->URI().AsString())))
-      candidates.assign(below->begin(), below->end());
-  }
+  const std::vector<UINT> candidates = ConnectCandidates(folderId);
   DWORD last = eResultSuccess;
   for (UINT id : candidates) {
     CRKFolder5* found = GetFolder(id);
