@@ -13,9 +13,24 @@
 //   Open also loads the update queue's entries the first scan left, two a file);
 // - resident memory per catalogued file after Open, less an engine with an
 //   empty database (goal: at most 1 KiB).
+// - scans of trees of one-file folders (ORVIDA_SCAN_BENCH_FOLDERS, a comma
+//   list, 10,000 and 50,000 by default; 100 folders under each of the tree's
+//   top folders): the first scan and a rescan of the unchanged tree, each
+//   against find over the same tree (goal: the time grows at most linearly,
+//   the largest count at most its share of folders times the smallest's);
+// - CRKCatalog::AddFolder of as many folders (ORVIDA_ADDFOLDER_BENCH_FOLDERS,
+//   the same defaults) in the same shape, once with each record's parent set
+//   (top-down) and once without (bottom-up, so that every add connects the
+//   folders already lying inside it), against the anchor of the same number
+//   of folder rows written each in its own transaction with plain SQLite
+//   (goal: 50,000 in under 2 s, growing at most linearly).
+// ORVIDA_SCAN_BENCH_PARTS picks the parts to run ("files,folders,parents,
+// orphans": the many-file folders, the one-file folders, AddFolder with and
+// without parents; all by default).
 // Every figure is printed as a ratio to its anchor, with the raw times beside.
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,16 +45,20 @@
 
 #include "BenchCatalogRead.h"
 #include "BenchTools.h"
+#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/BareSqliteAnchor.h"
 #include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -98,13 +117,159 @@ bool ScanBenchOpen(CRKEngine5& engine, const CString& path) {
   return engine.Open(path, nullptr, 0, false, true, false) == 10001;
 }
 
-}  // namespace
+// The comma-separated positive counts of the variable, else the fallback.
+std::vector<int> ScanBenchCounts(const char* name, std::vector<int> fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  std::vector<int> counts;
+  for (const char* p = text; *p;) {
+    const int n = std::atoi(p);
+    if (n > 0) counts.push_back(n);
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+  }
+  return counts.empty() ? fallback : counts;
+}
 
-int main() {
+bool ScanBenchPart(const char* part) {
+  const char* parts = std::getenv("ORVIDA_SCAN_BENCH_PARTS");
+  return !parts || !*parts || std::string(parts).find(part) != std::string::npos;
+}
+
+void ScanBenchPlugInConfig(const testsupport::TestFolder& folder) {
+  std::filesystem::create_directories(folder.Posix("plugins"));
+  std::ofstream(folder.Posix("plugins/vxpiconfig.xml"))
+      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
+         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
+         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
+         "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
+         "</vxpiconfig>";
+}
+
+// The place of the i-th of the generated folders below the tree: 100 under
+// each top folder t<i/100>, the top folders themselves after them.
+std::string ScanBenchFolderName(int i) {
+  std::string name = "t";
+  name += std::to_string(i / 100);
+  name += "/f";
+  name += std::to_string(i);
+  return name;
+}
+
+// A tree of that many folders holding one small file each, the first scan
+// of it into a new database and a rescan, each beside find over the tree.
+void ScanBenchOneFileFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs, int count) {
+  testsupport::TestFolder folder;
+  const std::string tree = folder.Posix("tree");
+  const std::string bytes(2048, 'x');
+  for (int i = 0; i < count; ++i) {
+    const std::string dir = tree + "/" + ScanBenchFolderName(i);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/img.jpg", std::ios::binary) << bytes;
+  }
+  auto find = [&] {
+    if (!bench_tools::RunQuietly({"find", tree, "-printf", "%p %s %T@\\n"})) std::fprintf(stderr, "find failed\n");
+  };
+  find();
+  const double findFirst = bench_tools::WallSeconds(find);
+  const std::vector<CString> paths{CString(folder.Win(u"tree").c_str())};
+  const CString dbPath(folder.Win(u"folders.rkd5").c_str());
+  double first = 0, rescan = 0;
+  DWORD result = 0;
+  size_t folders = 0;
+  {
+    auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+    if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) {
+      std::fprintf(stderr, "cannot create and open the database\n");
+      return;
+    }
+    first = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    if (result != 10001 || engine->GetNumberOfFiles() != static_cast<size_t>(count))
+      std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result),
+                   static_cast<size_t>(engine->GetNumberOfFiles()));
+    rescan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    folders = engine->Catalog().NumberOfFolders();
+    if (result != 10001 || engine->GetNumberOfFiles() != static_cast<size_t>(count))
+      std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
+    engine->Close(nullptr, 0);
+  }
+  const double findSeconds = (findFirst + bench_tools::WallSeconds(find)) / 2;
+  std::printf("one-file folders: %d (%zu catalogued folders)\n", count, folders);
+  std::printf("  anchor find        %8.3f s\n", findSeconds);
+  std::printf("  first scan         %8.3f s   %.1f x find's time\n", first, first / findSeconds);
+  std::printf("  rescan             %8.3f s   %.1f x find's time\n", rescan, rescan / findSeconds);
+}
+
+// The folder records of the generated shape on one medium: the tree's
+// root, its top folders, then the folders below them, each with the id of
+// its position from 1 and, when asked, its parent's id.
+std::vector<CRKFolder5> ScanBenchFolderRecords(int count, bool withParents) {
+  const int tops = (count + 99) / 100;
+  std::vector<CRKFolder5> records;
+  auto add = [&](const std::u16string& location, UINT parent) {
+    CRKFolder5 record(CRKURI(location, true), static_cast<UINT>(records.size() + 1), withParents ? parent : 0);
+    record.MediaID() = u"BENCH";
+    record.MediaSerial() = u"1234";
+    records.push_back(record);
+  };
+  add(u"file://C:/bench/", 0);
+  for (int t = 0; t < tops; ++t) add(u"file://C:/bench/t" + plat::FromUtf8(std::to_string(t)) + u"/", 1);
+  for (int i = 0; i < count; ++i)
+    add(u"file://C:/bench/" + plat::FromUtf8(ScanBenchFolderName(i)) + u"/", static_cast<UINT>(2 + i / 100));
+  return records;
+}
+
+// The anchor of AddFolder: each record's row written in its own
+// transaction through plain SQLite.
+double ScanBenchBareFolderRows(const std::vector<CRKFolder5>& records, const std::string& path) {
+  plat::sq::BareBlobTable bare;
+  if (!bare.Open(path, "b4trkc2", true)) return 0;
+  return bench_tools::WallSeconds([&] {
+    for (const CRKFolder5& record : records) {
+      CRKMemFile file(false, 4096, 4096);
+      file << record;
+      if (!bare.Begin() || !bare.Set(record.Oid(), file.GetBuffer(), static_cast<uint32_t>(file.GetFileSize())) ||
+          !bare.Commit())
+        std::fprintf(stderr, "the bare folder rows failed\n");
+    }
+  });
+}
+
+void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs, int count) {
+  testsupport::TestFolder folder;
+  std::printf("AddFolder: %d folders below %d top folders\n", count, (count + 99) / 100);
+  const double bare = ScanBenchBareFolderRows(ScanBenchFolderRecords(count, true), folder.Posix("bare.db"));
+  std::printf("  anchor bare rows   %8.3f s\n", bare);
+  for (const bool withParents : {true, false}) {
+    if (!ScanBenchPart(withParents ? "parents" : "orphans")) continue;
+    std::vector<CRKFolder5> records = ScanBenchFolderRecords(count, withParents);
+    // Without parents the deepest come first: each add connects those inside it.
+    if (!withParents) std::reverse(records.begin(), records.end());
+    const CString dbPath(folder.Win(withParents ? u"parents.rkd5" : u"orphans.rkd5").c_str());
+    auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+    if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) return;
+    CRKCatalog& catalog = engine->Catalog();
+    size_t failed = 0;
+    const double seconds = bench_tools::WallSeconds([&] {
+      for (const CRKFolder5& record : records)
+        if (catalog.AddFolder(record) != 10001) ++failed;
+    });
+    std::vector<UINT> roots;
+    catalog.GetRootFolders(roots);
+    if (failed != 0 || roots.size() != 1)
+      std::fprintf(stderr, "AddFolder: %zu failed, %zu top-level folders\n", failed, roots.size());
+    std::printf("  %-18s %8.3f s   %.1f x the bare rows\n", withParents ? "with parents" : "without parents",
+                seconds, seconds / bare);
+    engine->Close(nullptr, 0);
+  }
+}
+
+// The first scan of many-file folders, its rescans, the tree read and Open.
+int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs,
+                       const testsupport::TestFolder& folder) {
   const int files = bench_tools::CountFromEnv("ORVIDA_SCAN_BENCH_FILES", 100000);
   const int perFolder = 100;
   const int folders = (files + perFolder - 1) / perFolder;
-  testsupport::TestFolder folder;
   const std::string tree = folder.Posix("tree");
   std::string bytes(2048, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
@@ -114,22 +279,6 @@ int main() {
     for (int i = 0; i < perFolder && written < files; ++i, ++written)
       std::ofstream(dir + "/img" + std::to_string(i) + ".jpg", std::ios::binary) << bytes;
   }
-  std::filesystem::create_directories(folder.Posix("plugins"));
-  std::ofstream(folder.Posix("plugins/vxpiconfig.xml"))
-      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
-         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
-         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
-         "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
-         "</vxpiconfig>";
-
-  CTZLLogfile log;
-  log.Open(folder.Win(u"engine.log"), 1);
-  ScanBenchPlugIns manager;
-  if (!manager.Startup(&log, CString(folder.Win(u"plugins").c_str()), nullptr)) {
-    std::fprintf(stderr, "the plug-in manager did not start\n");
-    return 1;
-  }
-  VXFileSystem fs;
   const CString treePath(folder.Win(u"tree").c_str());
   const CString dbPath(folder.Win(u"scan.rkd5").c_str());
   const std::vector<CString> paths{treePath};
@@ -227,5 +376,28 @@ int main() {
       "too)\n",
       open, open / bare, queued);
   std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  testsupport::TestFolder folder;
+  ScanBenchPlugInConfig(folder);
+  CTZLLogfile log;
+  log.Open(folder.Win(u"engine.log"), 1);
+  ScanBenchPlugIns manager;
+  if (!manager.Startup(&log, CString(folder.Win(u"plugins").c_str()), nullptr)) {
+    std::fprintf(stderr, "the plug-in manager did not start\n");
+    return 1;
+  }
+  VXFileSystem fs;
+  if (ScanBenchPart("files") && ScanBenchManyFiles(log, manager, fs, folder) != 0) return 1;
+  if (ScanBenchPart("folders"))
+    for (int count : ScanBenchCounts("ORVIDA_SCAN_BENCH_FOLDERS", {10000, 50000}))
+      ScanBenchOneFileFolders(log, manager, fs, count);
+  if (ScanBenchPart("parents") || ScanBenchPart("orphans"))
+    for (int count : ScanBenchCounts("ORVIDA_ADDFOLDER_BENCH_FOLDERS", {10000, 50000}))
+      ScanBenchAddFolders(log, manager, fs, count);
   return 0;
 }

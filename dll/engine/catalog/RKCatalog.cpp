@@ -13,6 +13,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/catalog/RKCatalogIndex.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "win32/Crt.h"
@@ -95,7 +96,10 @@ CString CatalogNormalExtension(const CString& extension) {
 
 }  // namespace
 
-CRKCatalog::CRKCatalog() : m_lastPersSelUpdate(static_cast<__int64>(::time(nullptr))), m_groupSep(u"|") {
+CRKCatalog::CRKCatalog()
+    : m_lastPersSelUpdate(static_cast<__int64>(::time(nullptr))),
+      m_groupSep(u"|"),
+      m_index(std::make_unique<CRKCatalogIndex>()) {
   NewHeader();
 }
 
@@ -237,16 +241,41 @@ std::vector<UINT> CRKCatalog::UnreadableFolders() {
 
 // ---- single records
 
+// Inside a change the caller may change the record through the pointer.
 CRKCatFile5* CRKCatalog::GetFile(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   auto it = m_files.find(oid);
-  return it == m_files.end() ? nullptr : &it->second;
+  if (it == m_files.end()) return nullptr;
+  if (m_indexFrames > 0) m_index->MarkFile(oid);
+  return &it->second;
 }
 
 CRKFolder5* CRKCatalog::GetFolder(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   auto it = m_folders.find(oid);
-  return it == m_folders.end() ? nullptr : &it->second;
+  if (it == m_folders.end()) return nullptr;
+  if (m_indexFrames > 0) m_index->MarkFolder(oid);
+  return &it->second;
+}
+
+void CRKCatalog::MarkFolder(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  m_index->MarkFolder(oid);
+}
+
+void CRKCatalog::MarkFile(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  m_index->MarkFile(oid);
+}
+
+void CRKCatalog::SyncIndex() {
+  CSingleLock lock(&m_cs, TRUE);
+  m_index->Sync(m_folders, m_files);
+}
+
+void CRKCatalog::EndIndexFrame() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (--m_indexFrames == 0) SyncIndex();
 }
 
 CRKGroup5* CRKCatalog::GetGroup(UINT oid) {
@@ -309,11 +338,31 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
   return eResultSuccess;
 }
 
+// The candidates come from the table in list order; a record that is not
+// the one indexed (a caller's copy with another list) is searched whole.
+std::vector<UINT> CRKCatalog::FolderFilesNamed(const CRKFolder5& folder, const CString& name) {
+  CSingleLock lock(&m_cs, TRUE);
+  SyncIndex();
+  auto stored = m_folders.find(folder.Oid());
+  const bool indexed =
+      stored != m_folders.end() && (&stored->second == &folder || stored->second.Files() == folder.Files());
+  if (!indexed) return folder.Files();
+  std::vector<UINT> named = m_index->FilesNamed(
+      stored->second, CRKCatalogIndex::Key(std::u16string_view(name.GetString(), name.GetLength())), m_files);
+  if (named.size() < 2) return named;
+  // Names that differ only in case: the list's order decides among equals.
+  const std::set<UINT> wanted(named.begin(), named.end());
+  named.clear();
+  for (UINT id : folder.Files())
+    if (wanted.count(id)) named.push_back(id);
+  return named;
+}
+
 std::vector<UINT> CRKCatalog::LookupFiles(const CString& name, UINT folderId) {
   CSingleLock lock(&m_cs, TRUE);
   std::vector<std::pair<const CString*, UINT>> found;
   if (const CRKFolder5* folder = GetFolder(folderId))
-    for (UINT id : folder->Files()) {
+    for (UINT id : FolderFilesNamed(*folder, name)) {
       const CRKCatFile5* file = GetFile(id);
       if (file && CatalogSameText(file->Properties().Name, name)) found.emplace_back(&file->Properties().Name, id);
     }
@@ -329,7 +378,7 @@ UINT CRKCatalog::FolderLookupFile(const CRKFolder5& folder, const CString& name)
   CSingleLock lock(&m_cs, TRUE);
   UINT best = 0;
   const CString* bestName = nullptr;
-  for (UINT id : folder.Files()) {
+  for (UINT id : FolderFilesNamed(folder, name)) {
     const CRKCatFile5* file = GetFile(id);
     if (!file || !CatalogSameText(file->Properties().Name, name)) continue;
     if (file->Properties().Name == name) return id;
@@ -349,30 +398,43 @@ UINT CRKCatalog::LookupFile(const CString& name, UINT folderId) {
 
 bool CRKCatalog::HasFolderFile(UINT folderId, const CString& name) { return LookupFile(name, folderId) != 0; }
 
-UINT CRKCatalog::LookupFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial) {
-  CSingleLock lock(&m_cs, TRUE);
-  for (const auto& [id, folder] : m_folders) {
-    if (folder.URI().IsFolder() != uri.IsFolder()) continue;
-    if (!CatalogSameText(folder.URI().AsString(), uri.AsString())) continue;
-    if (CatalogMediumMatches(mediaId, folder.MediaID()) && CatalogMediumMatches(mediaSerial, folder.MediaSerial()))
-      return id;
+namespace {
+
+// The first of the folders at the location's key, in id order, that the
+// match takes; each is still compared as a walk over all would compare it.
+template <typename Match>
+UINT CatalogFirstFolderAt(const CRKCatalogIndex& index, const std::map<UINT, CRKFolder5>& folders,
+                          const std::u16string& location, Match match) {
+  const std::set<UINT>* ids = index.FoldersAt(CRKCatalogIndex::Key(location));
+  if (!ids) return 0;
+  for (UINT id : *ids) {
+    auto it = folders.find(id);
+    if (it != folders.end() && match(id, it->second)) return id;
   }
   return 0;
+}
+
+}  // namespace
+
+UINT CRKCatalog::LookupFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial) {
+  CSingleLock lock(&m_cs, TRUE);
+  SyncIndex();
+  return CatalogFirstFolderAt(*m_index, m_folders, uri.AsString(), [&](UINT, const CRKFolder5& folder) {
+    return folder.URI().IsFolder() == uri.IsFolder() && CatalogSameText(folder.URI().AsString(), uri.AsString()) &&
+           CatalogMediumMatches(mediaId, folder.MediaID()) && CatalogMediumMatches(mediaSerial, folder.MediaSerial());
+  });
 }
 
 UINT CRKCatalog::FindParentFolder(const CRKURI& uri, const CString& mediaId, const CString& mediaSerial,
                                   UINT folderId) {
   CSingleLock lock(&m_cs, TRUE);
-  const std::u16string path = CRKURI::StripTrailer(uri.URIPath());
-  const size_t slash = path.rfind(u'/');
-  if (slash == std::u16string::npos) return 0;
-  const std::u16string parent = path.substr(0, slash + 1);
-  for (const auto& [id, folder] : m_folders) {
-    if (folderId != 0 && id != folderId) continue;
-    if (!CatalogSameText(mediaId, folder.MediaID()) || !CatalogSameText(mediaSerial, folder.MediaSerial())) continue;
-    if (CatalogSameText(folder.URI().AsString(), parent)) return id;
-  }
-  return 0;
+  const std::optional<std::u16string> parent = CRKCatalogIndex::ParentText(uri);
+  if (!parent) return 0;
+  SyncIndex();
+  return CatalogFirstFolderAt(*m_index, m_folders, *parent, [&](UINT id, const CRKFolder5& folder) {
+    return (folderId == 0 || id == folderId) && CatalogSameText(mediaId, folder.MediaID()) &&
+           CatalogSameText(mediaSerial, folder.MediaSerial()) && CatalogSameText(folder.URI().AsString(), *parent);
+  });
 }
 
 UINT CRKCatalog::FindParentFolder(const CRKFolder5& folder, UINT folderId) {
@@ -584,11 +646,12 @@ DWORD CRKCatalog::GetFolderChildren(UINT folderId, std::vector<UINT>& children, 
 DWORD CRKCatalog::EnumFolders(const CRKURI& uri, std::vector<CRKFolder5>& folders) {
   CSingleLock lock(&m_cs, TRUE);
   folders.clear();
-  for (const auto& entry : m_folders) {
-    const CRKFolder5& folder = entry.second;
+  SyncIndex();
+  CatalogFirstFolderAt(*m_index, m_folders, uri.AsString(), [&](UINT, const CRKFolder5& folder) {
     if (folder.URI().IsFolder() == uri.IsFolder() && CatalogSameText(folder.URI().AsString(), uri.AsString()))
       folders.push_back(folder);
-  }
+    return false;
+  });
   return eResultSuccess;
 }
 

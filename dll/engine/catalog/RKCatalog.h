@@ -12,6 +12,7 @@
 // begin), 10003 an MFC exception.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatalogIndex;
 class CRKEngine5;
 class CRKMemFile;
 class CTZLLogfile;
@@ -479,6 +481,25 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   SRollbackJournal m_journal;
   CRKSQLite* m_rollbackDb = nullptr;
   ULONGLONG m_rollbackToken = 0;
+
+  // ---- look-up tables beside the folder and file maps (RKCatalogIndex.h),
+  // under the lock. Inside a change frame every record reached for change
+  // is marked (by GetFolder, GetFile, the stores and the map's own changes);
+  // the tables are brought in step before each look-up that reads them and
+  // when the outermost frame ends, so a change put back in memory (a store
+  // that failed, a rollback) is put back in them too.
+  void MarkFolder(UINT oid);
+  void MarkFile(UINT oid);
+  void SyncIndex();
+  void BeginIndexFrame() { ++m_indexFrames; }
+  void EndIndexFrame();
+  // The parentless folders that ConnectChildren may connect, ascending.
+  std::vector<UINT> ConnectCandidates(UINT folderId);
+  // The ids of the listed files under the name's key in list order; all of
+  // them when the given record is not the one indexed.
+  std::vector<UINT> FolderFilesNamed(const CRKFolder5& folder, const CString& name);
+  std::unique_ptr<CRKCatalogIndex> m_index;
+  int m_indexFrames = 0;
 };
 
 static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);

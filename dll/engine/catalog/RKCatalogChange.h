@@ -11,6 +11,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
 
 template <typename Body>
 DWORD CRKCatalog::RecordChange(const char16_t* name, int line, bool commitAtEnd, Body body) {
@@ -21,6 +22,8 @@ DWORD CRKCatalog::RecordChange(const char16_t* name, int line, bool commitAtEnd,
   // A change that cannot begin its transaction has changed nothing and says so.
   if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), line, [] { return eResultUnexpected; });
   CSingleLock lock(&m_cs, TRUE);
+  BeginIndexFrame();
+  auto indexed = plat::MakeScopeExit([this] { EndIndexFrame(); });
   const DWORD result = rk::GuardedResult(Log(), line, [&]() -> DWORD { return body(transaction); });
   if (m_groupCache) m_groupCache->Invalidate(0, false);
   return result;

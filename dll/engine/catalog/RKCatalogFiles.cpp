@@ -33,6 +33,7 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
   record.Oid() = fileId;
   record.Properties().FolderId = folderId;
   auto found = m_files.find(fileId);
+  MarkFile(fileId);
   if (found == m_files.end()) {
     m_files.emplace(fileId, record);
     const DWORD stored = StoreFile(fileId);
@@ -167,6 +168,7 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
     const DWORD deleted = FilesMap(DeleteRecord(eStoreFiles, fileId));
     if (deleted == eResultSuccess) {
       m_files.erase(fileId);
+      MarkFile(fileId);
       return deleted;
     }
     // The record stays, as it stays in the table: it goes back into its
@@ -204,6 +206,7 @@ DWORD CRKCatalog::RemoveUnreadableHeld(EIdKind kind, UINT oid) {
   for (auto& [id, folder] : m_folders) {
     const std::vector<UINT>& list = kind == eIdFile ? folder.Files() : folder.Children();
     if (std::find(list.begin(), list.end(), oid) == list.end()) continue;
+    MarkFolder(id);
     folders.push_back(folder);
     if (kind == eIdFile)
       folder.RemoveFile(oid);
@@ -275,12 +278,17 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       *GetFile(fileId) = copy;
       *GetFolder(sourceId) = sourceBefore;
       *GetFolder(targetFolderId) = targetBefore;
-      if (replaced) m_files.insert_or_assign(replaced->Oid(), *replaced);
+      if (replaced) {
+        m_files.insert_or_assign(replaced->Oid(), *replaced);
+        MarkFile(replaced->Oid());
+      }
       for (const CRKGroup5& group : replacedGroups)
         if (CRKGroup5* held = GetGroup(group.Oid())) held->Files() = group.Files();
     };
     try {
       source->RemoveFile(fileId);
+      // The look-up below must not find the file in the folder it leaves.
+      MarkFolder(sourceId);
       const CString name = newName.IsEmpty() ? copy.Properties().Name : newName;
       const UINT other = FolderLookupFile(*target, name);
       if (other != 0 && other != fileId) {
@@ -295,7 +303,9 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       }
       file->Properties().FolderId = targetFolderId;
       if (!newName.IsEmpty()) file->Properties().Name = newName;
+      MarkFile(fileId);
       target->AddFile(fileId);
+      MarkFolder(targetFolderId);
       TouchFolder(*target);
       DWORD stored = StoreFolder(targetFolderId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);

@@ -52,7 +52,11 @@ void CRKCatalog::TouchFolder(CRKFolder5& folder) {
 void CRKCatalog::RestoreFolderRecords(const std::vector<CRKFolder5>& records) {
   CSingleLock lock(&m_cs, TRUE);
   for (const CRKFolder5& record : records)
-    if (CRKFolder5* stored = GetFolder(record.Oid())) *stored = record;
+    if (CRKFolder5* stored = GetFolder(record.Oid())) {
+      *stored = record;
+      MarkFolder(record.Oid());
+    }
+  SyncIndex();
   // Sets computed from the changed records are stale as well.
   InvalidateGroupCache();
 }
@@ -63,6 +67,7 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
   CRKFolder5 record(folder);
   record.Oid() = folderId;
   m_folders.emplace(folderId, record);
+  MarkFolder(folderId);
   const DWORD stored = StoreFolder(folderId);
   if (stored != eResultSuccess) {
     DeleteRecord(eStoreFolders, folderId);
@@ -188,6 +193,7 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
       return deleted;
     }
     m_folders.erase(folderId);
+    MarkFolder(folderId);
     // Formulas naming the folder would fail from now on: they are cleared.
     for (auto& [id, group] : m_groups) {
       if (!group.HasReference(folderId, CRKGroup5::eRefFolder)) continue;
@@ -224,6 +230,7 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
       // The same place: only a change of letter case is written.
       if (folder->URI().WindowsPath() == location.WindowsPath()) return eResultSuccess;
       folder->URI() = location;
+      MarkFolder(folderId);
       ConnectChildren(folderId);
       const DWORD stored = StoreFolder(folderId);
       if (stored != eResultSuccess) *GetFolder(folderId) = before;
@@ -244,6 +251,7 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
     folder->URI() = location;
     folder->MediaID() = mediaId;
     folder->MediaSerial() = mediaSerial;
+    MarkFolder(folderId);
     std::vector<CRKFolder5> parents;
     auto undo = [&](DWORD code) {
       *GetFolder(folderId) = before;
@@ -261,6 +269,7 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
       if (stored != eResultSuccess) undo(stored);
     }
     folder->ParentFolder() = 0;
+    MarkFolder(folderId);
     const UINT newParentId = FindParentFolder(location, mediaId, mediaSerial, 0);
     if (newParentId != 0 && newParentId != folderId) {
       CRKFolder5* newParent = GetFolder(newParentId);
@@ -268,6 +277,7 @@ DWORD CRKCatalog::RenameFolder(UINT folderId, const CRKURI& location, const CStr
       folder->MediaID() = newParent->MediaID();
       folder->MediaSerial() = newParent->MediaSerial();
       folder->ParentFolder() = newParentId;
+      MarkFolder(folderId);
       if (newParentId != oldParentId) parents.push_back(*newParent);
       newParent->AddChild(folderId);
       const DWORD stored = StoreFolder(newParentId);
@@ -325,6 +335,8 @@ DWORD CRKCatalog::MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target) {
   auto undo = [&](DWORD code) {
     folder = folderBefore;
     target = targetBefore;
+    MarkFolder(folderId);
+    MarkFolder(targetId);
     if (targetStored) {
       const DWORD stored = StoreFolder(targetId);
       if (stored != eResultSuccess && Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);

@@ -64,6 +64,7 @@ bool CRKCatalog::ReloadFolder(UINT oid) {
     file >> record;
     CSingleLock lock(&m_cs, TRUE);
     m_folders.insert_or_assign(oid, std::move(record));
+    MarkFolder(oid);
     return true;
   } catch (const CRKException& e) {
     if (Log()) Log()->AddError(&e, __LINE__, RK_SOURCE_FILE);
@@ -109,6 +110,10 @@ void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
   RestoreRecords(m_folders, eStoreFolders);
   RestoreRecords(m_files, eStoreFiles);
   RestoreRecords(m_groups, eStoreGroups);
+  // The look-up tables follow the records taken back.
+  for (const auto& entry : m_journal.before[eStoreFolders]) MarkFolder(entry.first);
+  for (const auto& entry : m_journal.before[eStoreFiles]) MarkFile(entry.first);
+  SyncIndex();
   m_journal = SRollbackJournal();
   // Sets computed from the records taken back are stale, the keyword index too.
   if (m_groupCache) {

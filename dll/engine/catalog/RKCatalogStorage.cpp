@@ -11,8 +11,10 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKCatalogIndex.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "ui/WinUser.h"
+#include "win32/ScopeExit.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -207,6 +209,7 @@ void CRKCatalog::Reset() {
   CSingleLock lock(&m_cs, TRUE);
   m_files.clear();
   m_folders.clear();
+  m_index->Clear();
   m_groups.clear();
   m_unreadableFiles.clear();
   m_unreadableFolders.clear();
@@ -317,11 +320,14 @@ DWORD StorageLoadRecord(CRKBlobStore& store, UINT oid, UINT initialBytes, Record
 }  // namespace
 
 DWORD CRKCatalog::StoreFile(UINT oid) {
+  // A record stored is one that changed.
+  MarkFile(oid);
   JournalBefore(eStoreFiles, oid);
   return StorageStoreRecord(m_cs, m_files, oid, StorageRecordBytes<CRKCatFile5>, m_stores[eStoreFiles], Log());
 }
 
 DWORD CRKCatalog::StoreFolder(UINT oid) {
+  MarkFolder(oid);
   JournalBefore(eStoreFolders, oid);
   return StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
 }
@@ -411,7 +417,10 @@ DWORD CRKCatalog::LoadFolders() {
           NoteUnreadable(m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
         }
       },
-      [this] { ConnectChildren(0); });
+      [this] {
+        m_index->Rebuild(m_folders, m_files);
+        ConnectChildren(0);
+      });
 }
 
 // One damaged record must not keep the whole catalogue from opening: it is
@@ -596,16 +605,41 @@ DWORD CRKCatalog::UpdateGroup(const CRKGroup5& group) {
   return result;
 }
 
+// Only a parentless folder whose location lies directly inside the given
+// folder's can be connected to it.
+std::vector<UINT> CRKCatalog::ConnectCandidates(UINT folderId) {
+  CSingleLock lock(&m_cs, TRUE);
+  SyncIndex();
+  std::vector<UINT> candidates;
+  if (folderId == 0) {
+    candidates.assign(m_index->Parentless().begin(), m_index->Parentless().end());
+  } else if (auto given = m_folders.find(folderId); given != m_folders.end()) {
+    if (const std::set<UINT>* below = m_index->ParentlessBelow(CRKCatalogIndex::Key(given->second.URI().AsString())))
+      candidates.assign(below->begin(), below->end());
+  }
+  return candidates;
+}
+
 DWORD CRKCatalog::ConnectChildren(UINT folderId) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::ConnectChildren", __LINE__, RK_SOURCE_FILE);
   CRKSQLite* db = Connection();
   if (!db) return eResultUnexpected;
+  // Inside a transaction already, a savepoint around nothing to connect
+  // would write nothing: it is left out (adding a folder meets this case
+  // every time).
+  const CRKSQLite::SInstanceData* instance = db->GetInstance();
+  if (instance && instance->TransactionId() != 0 && ConnectCandidates(folderId).empty()) return eResultSuccess;
   CSQLiteTransaction transaction(db, true, u"CRKCatalog::ConnectChildren", __LINE__);
   if (!transaction.BeginTrans(false, false)) return rk::GuardedResult(Log(), __LINE__, [] { return eResultUnexpected; });
   CSingleLock lock(&m_cs, TRUE);
+  BeginIndexFrame();
+  auto indexed = plat::MakeScopeExit([this] { EndIndexFrame(); });
+  const std::vector<UINT> candidates = ConnectCandidates(folderId);
   DWORD last = eResultSuccess;
-  for (auto& [id, folder] : m_folders) {
-    if (folder.ParentFolder() != 0) continue;
+  for (UINT id : candidates) {
+    CRKFolder5* found = GetFolder(id);
+    if (!found || found->ParentFolder() != 0) continue;
+    CRKFolder5& folder = *found;
     const UINT parentId = FindParentFolder(folder.URI(), folder.MediaID(), folder.MediaSerial(), folderId);
     CRKFolder5* parent = parentId != 0 && parentId != id ? GetFolder(parentId) : nullptr;
     if (!parent) continue;

@@ -4,6 +4,8 @@
 // follows the run time's current locale ("C", which collates ordinally,
 // until a program calls _wsetlocale), character classes are Unicode's.
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "win32/Export.h"
 #include "win32/WinTypes.h"
@@ -16,6 +18,14 @@ struct __crt_locale;
 typedef __crt_locale* _locale_t;
 
 WIN32P_API int _wcsicmp(const char16_t* a, const char16_t* b);
+
+namespace plat {
+// The text as _wcsicmp sees it: every code point simply case-folded, in
+// UTF-16. Two texts compare equal under _wcsicmp exactly when their folded
+// forms are equal, and order as those forms order by code unit, so a table
+// keyed by the folded form finds what the comparison would.
+WIN32P_API std::u16string FoldForCompare(std::u16string_view text);
+}  // namespace plat
 WIN32P_API int wcscoll(const char16_t* a, const char16_t* b);
 
 WIN32P_API int iswdigit(char16_t c);

@@ -51,6 +51,11 @@ class FoldedUnits {
       return u;
     }
     if (m_i >= m_s.size()) return -1;
+    // ASCII folds to its lower case, as ICU's default folding has it.
+    if (const char16_t unit = m_s[m_i]; unit < 0x80) {
+      ++m_i;
+      return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    }
     UChar32 c;
     U16_NEXT(m_s.data(), m_i, m_s.size(), c);
     c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
@@ -327,6 +332,14 @@ const __crt_locale* CLocale() {
 }  // namespace plat::detail
 
 int _wcsicmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareFolded(View(a), View(b)); }
+
+std::u16string plat::FoldForCompare(std::u16string_view text) {
+  std::u16string folded;
+  folded.reserve(text.size());
+  FoldedUnits units(text);
+  for (int32_t unit = units.Next(); unit >= 0; unit = units.Next()) folded.push_back(static_cast<char16_t>(unit));
+  return folded;
+}
 
 int wcscoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), false); }
 

@@ -45,6 +45,23 @@ TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
   }
 }
 
+// A table keyed by the folded form must find exactly what the comparison
+// finds: equal forms for equal texts, and the comparison's order.
+TEST(CrtString, FoldedFormsCompareAsTheNoCaseComparison) {
+  static const char16_t kLoneSurrogate[] = {0xD800, u'x', 0};
+  const char16_t* texts[] = {u"",         u"a",          u"A",         u"_",          u"\u00C4\u00D6",
+                             u"\u00E4\u00F6", u"\U00010400", u"\U00010428", u"\u03A3",      u"\u03C2",
+                             u"\u03C3",    u"stra\u00DFe", u"STRASSE",   u"\u0130",      u"i\u0307",
+                             u"\u212A",    u"k",          kLoneSurrogate,    u"\uFFFF",      u"file://C:/Photos/",
+                             u"FILE://c:/photos/", u"file://C:/Photos"};
+  for (const char16_t* a : texts)
+    for (const char16_t* b : texts) {
+      const std::u16string fa = plat::FoldForCompare(a), fb = plat::FoldForCompare(b);
+      const int byForms = fa == fb ? 0 : (fa < fb ? -1 : 1);
+      EXPECT_EQ(byForms, _wcsicmp(a, b)) << U8(a) << " / " << U8(b);
+    }
+}
+
 TEST(CrtString, CharacterClassesAreUnicodes) {
   struct Case {
     char16_t c;

@@ -1,0 +1,87 @@
+#pragma once
+// The catalogue's look-up tables beside its folder and file maps: folders by
+// their location, parentless folders by the location of the folder that
+// would hold them, and the files a folder lists by name (a folder's names
+// are taken in when it is first searched by name, so that opening a
+// catalogue does not pay for folders no one searches); every key is the
+// text as _wcsicmp compares it (plat::FoldForCompare), so a key finds
+// exactly the records the comparison would, and callers still test each
+// record they are given.
+//
+// The catalogue owns one and calls it under its own lock. A record that may
+// have changed is marked; Sync brings the marked records' entries in step
+// with the maps (and with a record's absence), comparing each with what was
+// indexed of it, so marking a record that did not change costs a comparison
+// and nothing more. Rebuild starts again from the maps.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/core/RKURI.h"
+#include "win32/WinTypes.h"
+
+class CRKCatalogIndex {
+ public:
+  using FolderMap = std::map<UINT, CRKFolder5>;
+  using FileMap = std::map<UINT, CRKCatFile5>;
+
+  // The key of a text: what _wcsicmp compares, up to its first null.
+  static std::u16string Key(std::u16string_view text);
+  // The location text of the folder that holds the location (as far as its
+  // text tells: up to and including the last "/" before its own name); none
+  // for a location with no "/" left.
+  static std::optional<std::u16string> ParentText(const CRKURI& location);
+
+  void MarkFolder(UINT oid) { m_markedFolders.push_back(oid); }
+  void MarkFile(UINT oid) { m_markedFiles.push_back(oid); }
+  void Sync(const FolderMap& folders, const FileMap& files);
+  void Rebuild(const FolderMap& folders, const FileMap& files);
+  void Clear();
+
+  // Ascending ids (valid until the next change of the index); null when none.
+  const std::set<UINT>* FoldersAt(const std::u16string& key) const;
+  const std::set<UINT>* ParentlessBelow(const std::u16string& key) const;
+  const std::set<UINT>& Parentless() const { return m_parentless; }
+  // The files the catalogued folder lists under the name's key, in no
+  // particular order; the folder's whole list when it is not indexed.
+  std::vector<UINT> FilesNamed(const CRKFolder5& folder, const std::u16string& key, const FileMap& files);
+
+ private:
+  struct SFolderEntry {
+    std::u16string location;
+    bool parentless = false;
+    std::u16string key;
+    std::optional<std::u16string> parentKey;
+    bool named = false;       // its files are in the name table
+    std::vector<UINT> files;  // the list as taken in, when named
+  };
+  // A file that a named folder's list names.
+  struct SFileEntry {
+    bool present = false;       // it has a record, named by the key
+    std::u16string key;
+    std::vector<UINT> folders;  // those whose indexed list names the file
+  };
+
+  void SyncFolder(UINT oid, const CRKFolder5* folder, const FileMap& files);
+  void SyncFile(UINT oid, const CRKCatFile5* file);
+  void SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed, const FileMap& files);
+  void ListFile(UINT folderId, UINT fileId, const FileMap* files);
+  void UnlistFile(UINT folderId, UINT fileId);
+  static std::u16string NameKey(UINT folderId, const std::u16string& key);
+
+  std::vector<UINT> m_markedFolders;
+  std::vector<UINT> m_markedFiles;
+  std::unordered_map<UINT, SFolderEntry> m_folders;
+  std::unordered_map<std::u16string, std::set<UINT>> m_byLocation;
+  std::unordered_map<std::u16string, std::set<UINT>> m_parentlessByParent;
+  std::set<UINT> m_parentless;
+  std::unordered_map<UINT, SFileEntry> m_files;
+  // The folder id's two code units, then the name's key.
+  std::unordered_multimap<std::u16string, UINT> m_byName;
+};

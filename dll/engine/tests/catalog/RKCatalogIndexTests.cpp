@@ -1,0 +1,246 @@
+// The catalogue's look-ups by location, by parent location and by file name
+// after changes, on a real catalogue file: a change that fails at any one of
+// its writes (put back by its own undo steps or by the rollback of its
+// transaction) leaves every look-up answering as the catalogue opened again
+// from the file answers; a change that fails its first store answers as
+// before it; files and folders whose names differ only in case are found as
+// they always were, exact case first, through renames, moves and removals.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "engine/core/RKURI.h"
+
+namespace catalogtest {
+namespace {
+
+const char16_t* const kIndexLocations[] = {
+    u"file://C:/Photos/",         u"file://C:/PHOTOS/2019/",      u"file://C:/Photos/2019/Summer/",
+    u"file://C:/Photos/2020/",    u"file://C:/photos/2020/2019/", u"file://C:/Photos/2020/Summer/",
+    u"file://C:/Photos/2019/",    u"file://D:/Photos/",           u"file://D:/photos/2019/",
+    u"file://D:/Photos/2019/Beach/", u"file://C:/Elsewhere/",     u"file://C:/Photos/2020/Winter/"};
+const char16_t* const kIndexNames[] = {u"a.jpg", u"A.JPG", u"b.jpg", u"c.jpg", u"d.jpg",
+                                       u"e.jpg", u"f.JPG", u"g.jpg", u"renamed.jpg"};
+
+// Every look-up the scan and the changes make, over the locations, media
+// and names the cases below use, one answer a line.
+std::string IndexAnswers(CRKCatalog& catalog) {
+  std::string out;
+  for (const char16_t* text : kIndexLocations) {
+    const CRKURI location(text, true);
+    const std::string place = Utf8(text);
+    for (const auto& [medium, serial] : {std::pair{u"M1", u"100"}, std::pair{u"M2", u"200"}}) {
+      out += place + " " + Utf8(medium) + ": at " +
+             std::to_string(catalog.LookupFolder(location, medium, serial)) + ", parent " +
+             std::to_string(catalog.FindParentFolder(location, medium, serial)) + "\n";
+    }
+    std::vector<CRKFolder5> same;
+    catalog.EnumFolders(location, same);
+    out += place + " any medium: at " + std::to_string(catalog.LookupFolder(location, u"", u"")) + ", " +
+           std::to_string(same.size()) + " folders\n";
+  }
+  std::vector<UINT> folders;
+  catalog.GetFolders(folders);
+  for (UINT folder : folders)
+    for (const char16_t* name : kIndexNames) {
+      const std::vector<UINT> all = catalog.LookupFiles(name, folder);
+      out += std::to_string(folder) + "/" + Utf8(name) + ": " + std::to_string(catalog.LookupFile(name, folder)) +
+             " of {" + MirrorIds(all) + "}\n";
+    }
+  return out;
+}
+
+// The answers of the same file opened again on an engine of its own.
+std::string IndexAnswersReopened(const std::u16string& path) {
+  CRKEngine5 engine;
+  EXPECT_EQ(engine.DB().Open(path.c_str(), kCatalogTestSync, true, true, true, 10), 0);
+  engine.Catalog().Open();
+  return IndexAnswers(engine.Catalog());
+}
+
+struct IndexCase {
+  const char* what;
+  std::function<DWORD(CRKEngine5&)> change;
+};
+
+const std::vector<IndexCase>& IndexChanges() {
+  static const std::vector<IndexCase> cases = {
+      {"a folder added inside a top-level one",
+       [](CRKEngine5& e) {
+         CRKFolder5 folder = testsupport::CatalogFixtureFolder(9, u"file://C:/Photos/2020/Winter/", u"M1", u"100", {});
+         return e.Catalog().AddFolder(folder);
+       }},
+      {"a folder added around top-level ones",
+       [](CRKEngine5& e) {
+         return e.Catalog().AddFolder(testsupport::CatalogFixtureFolder(9, u"file://C:/", u"M1", u"100", {}));
+       }},
+      {"a folder renamed in another case",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(2, CRKURI(u"file://C:/PHOTOS/2019/", true), u"M1", u"100");
+       }},
+      {"a folder moved to a place not catalogued",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(2, CRKURI(u"file://C:/photos/2020/2019/", true), u"M1", u"100");
+       }},
+      {"a folder merged into a catalogued one",
+       [](CRKEngine5& e) {
+         return e.Catalog().RenameFolder(6, CRKURI(u"file://C:/Photos/2019/", true), u"M1", u"100");
+       }},
+      {"a folder removed, its sub-folders kept", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(6, false); }},
+      {"a folder removed with its sub-folders", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(2, true); }},
+      {"a folder replaced by a record elsewhere",
+       [](CRKEngine5& e) {
+         CRKFolder5 folder;
+         e.Catalog().LookupFolder(4, folder);
+         folder.URI() = CRKURI(u"file://C:/Elsewhere/", true);
+         folder.ParentFolder() = 0;
+         return e.Catalog().UpdateFolder(folder, true);
+       }},
+      {"a file renamed", [](CRKEngine5& e) { return e.Catalog().RenameFile(4, u"renamed.jpg"); }},
+      {"a file moved onto a file of its name", [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 2, u"c.jpg"); }},
+      {"a file moved within its folder", [](CRKEngine5& e) { return e.Catalog().MoveFileW(3, 2, u"C.JPG"); }},
+      {"a file copied over one of its name",
+       [](CRKEngine5& e) {
+         UINT copied = 0;
+         return e.Catalog().CopyFileW(5, 1, copied, u"A.JPG");
+       }},
+      {"a file added",
+       [](CRKEngine5& e) { return e.Catalog().AddFile(4, ChangesFile(9, u"g.jpg", 4, 900)); }},
+      {"a file removed", [](CRKEngine5& e) { return e.Catalog().RemoveFile(3); }},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST_F(CatalogChanges, LookUpsAfterAChangeFailingAtEachOfItsWritesAnswerAsTheFileOpenedAgain) {
+  for (const IndexCase& c : IndexChanges()) {
+    Build();
+    int writes = 0;
+    {
+      FailingNthWrite counting(DB(), 0);
+      EXPECT_EQ(c.change(Database().Engine()), 10001u) << c.what;
+      writes = counting.Count();
+    }
+    EXPECT_EQ(IndexAnswers(Catalog()), IndexAnswersReopened(Database().Path())) << c.what;
+    for (int n = 1; n <= writes; ++n) {
+      Build();
+      {
+        FailingNthWrite failing(DB(), n);
+        c.change(Database().Engine());
+      }
+      EXPECT_EQ(IndexAnswers(Catalog()), IndexAnswersReopened(Database().Path()))
+          << c.what << ", write " << n << " of " << writes << " failing";
+    }
+  }
+}
+
+// The same changes inside an outer transaction that rolls back: the
+// catalogue's records come back from the file, the look-ups with them.
+TEST_F(CatalogChanges, LookUpsAfterAnOuterTransactionRollsBackAnswerAsBefore) {
+  for (const IndexCase& c : IndexChanges()) {
+    Build();
+    const std::string before = IndexAnswers(Catalog());
+    {
+      CSQLiteTransaction outer(&DB(), false, u"outer", __LINE__);
+      ASSERT_TRUE(outer.BeginTrans(false, false));
+      EXPECT_EQ(c.change(Database().Engine()), 10001u) << c.what;
+    }
+    EXPECT_EQ(IndexAnswers(Catalog()), before) << c.what;
+  }
+}
+
+TEST_F(CatalogChanges, ChangesThatFailTheirStoreLeaveLookUpsAnsweringAsBefore) {
+  struct Case {
+    const char* what;
+    const char16_t* table;
+    UINT oid;
+    std::function<DWORD(CRKCatalog&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a folder added", kChangesFolderTable, 9,
+       [](CRKCatalog& c) {
+         return c.AddFolder(testsupport::CatalogFixtureFolder(9, u"file://C:/Photos/2020/Winter/", u"M1", u"100", {}));
+       }},
+      {"a folder renamed in another case", kChangesFolderTable, 2,
+       [](CRKCatalog& c) { return c.RenameFolder(2, CRKURI(u"file://C:/PHOTOS/2019/", true), u"M1", u"100"); }},
+      {"a folder moved, its old parent not stored", kChangesFolderTable, 2,
+       [](CRKCatalog& c) { return c.RenameFolder(3, CRKURI(u"file://C:/Photos/2020/Summer/", true), u"M1", u"100"); }},
+      {"a folder moved, its new parent not stored", kChangesFolderTable, 4,
+       [](CRKCatalog& c) { return c.RenameFolder(3, CRKURI(u"file://C:/Photos/2020/Summer/", true), u"M1", u"100"); }},
+      {"a file renamed", kChangesFileTable, 4, [](CRKCatalog& c) { return c.RenameFile(4, u"renamed.jpg"); }},
+      {"a file added", kChangesFileTable, 9, [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(9, u"g.jpg", 4, 1)); }},
+      {"a file moved, the target not stored", kChangesFolderTable, 2,
+       [](CRKCatalog& c) { return c.MoveFileW(1, 2, u"c.jpg"); }},
+  };
+  for (const Case& c : cases) {
+    Build();
+    const std::string before = IndexAnswers(Catalog());
+    {
+      FailingWrites failing(DB(), c.table, c.oid);
+      EXPECT_EQ(c.change(Catalog()), FailingWrites::Code()) << c.what;
+    }
+    EXPECT_EQ(IndexAnswers(Catalog()), before) << c.what;
+  }
+}
+
+TEST_F(CatalogChanges, FileNamesThatDifferOnlyInCaseAreFoundExactCaseFirst) {
+  // Folder 2 holds 3 A.JPG and 4 c.jpg; twins of both join it.
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(9, u"a.jpg", 2, 1)), 10001u);
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(10, u"a.JPG", 2, 1)), 10001u);
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(11, u"C.jpg", 2, 1)), 10001u);
+  struct Look {
+    const char16_t* name;
+    UINT found;
+    std::vector<UINT> all;
+  };
+  auto check = [&](const char* when, const std::vector<Look>& looks) {
+    for (const Look& look : looks) {
+      EXPECT_EQ(Catalog().LookupFile(look.name, 2), look.found) << when << ": " << Utf8(look.name);
+      EXPECT_EQ(Catalog().LookupFiles(look.name, 2), look.all) << when << ": " << Utf8(look.name);
+    }
+  };
+  // Exact case first, then by code units: "A.JPG" < "a.JPG" < "a.jpg".
+  check("added", {{u"a.jpg", 9, {9, 3, 10}},
+                  {u"A.JPG", 3, {3, 10, 9}},
+                  {u"a.JPG", 10, {10, 3, 9}},
+                  {u"A.jpg", 3, {3, 10, 9}},
+                  {u"c.JPG", 11, {11, 4}}});
+  ASSERT_EQ(Catalog().RenameFile(3, u"other.jpg"), 10001u);
+  check("the upper-case twin renamed", {{u"A.JPG", 10, {10, 9}}, {u"OTHER.JPG", 3, {3}}});
+  // Into folder 1, over its 1 a.jpg.
+  ASSERT_EQ(Catalog().MoveFileW(10, 1, CString()), 10001u);
+  check("a twin moved away", {{u"A.JPG", 9, {9}}, {u"a.JPG", 9, {9}}});
+  EXPECT_FALSE(Catalog().FileExists(1));
+  EXPECT_EQ(Catalog().LookupFile(u"a.jpg", 1), 10u);
+  EXPECT_EQ(Catalog().LookupFiles(u"A.jpg", 1), (std::vector<UINT>{10}));
+  ASSERT_EQ(Catalog().RemoveFile(9), 10001u);
+  check("the last twin removed", {{u"a.jpg", 0, {}}, {u"C.JPG", 11, {11, 4}}});
+  EXPECT_TRUE(MatchesReopened());
+}
+
+TEST_F(CatalogChanges, FolderLocationsThatDifferOnlyInCaseAreFoundLowestIdFirst) {
+  ASSERT_EQ(Catalog().AddFolder(testsupport::CatalogFixtureFolder(9, u"file://C:/photos/2019/", u"M1", u"100", {})),
+            10001u);
+  const CRKURI lower(u"file://C:/photos/2019/", true);
+  EXPECT_EQ(Catalog().LookupFolder(lower, u"M1", u"100"), 2u);
+  EXPECT_EQ(Catalog().FindParentFolder(CRKURI(u"file://C:/PHOTOS/2019/New/", true), u"M1", u"100"), 2u);
+  std::vector<CRKFolder5> twins;
+  ASSERT_EQ(Catalog().EnumFolders(lower, twins), 10001u);
+  ASSERT_EQ(twins.size(), 2u);
+  EXPECT_EQ(twins[0].Oid(), 2u);
+  EXPECT_EQ(twins[1].Oid(), 9u);
+  // The lower id moves away: the twin is found in its place.
+  ASSERT_EQ(Catalog().RenameFolder(2, CRKURI(u"file://C:/Photos/2021/", true), u"M1", u"100"), 10001u);
+  EXPECT_EQ(Catalog().LookupFolder(lower, u"M1", u"100"), 9u);
+  EXPECT_EQ(Catalog().FindParentFolder(CRKURI(u"file://C:/Photos/2019/Summer/", true), u"M1", u"100"), 9u);
+  EXPECT_EQ(Catalog().LookupFolder(CRKURI(u"file://C:/PHOTOS/2021/", true), u"", u""), 2u);
+  ASSERT_EQ(Catalog().RemoveFolder(9, false), 10001u);
+  EXPECT_EQ(Catalog().LookupFolder(lower, u"", u""), 0u);
+  EXPECT_TRUE(MatchesReopened());
+}
+
+}  // namespace catalogtest
