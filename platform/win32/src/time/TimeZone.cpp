@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "time/CivilDate.h"
@@ -80,6 +81,21 @@ ZoneAt RawZoneAt(int64_t utcSeconds) {
   struct tm tm {};
   if (!localtime_r(&t, &tm)) return {0, false, "UTC"};
   return {tm.tm_gmtoff, tm.tm_isdst > 0, tm.tm_zone ? tm.tm_zone : ""};
+}
+
+// The C library's zone set-up reads TZ and, without it, looks at
+// /etc/localtime again on every call; a conversion runs it only the first
+// time on its thread and whenever TZ has changed since.
+void ZoneSetUp() {
+  thread_local bool done = false;
+  thread_local bool hadZone = false;
+  thread_local std::string zone;
+  const char* now = std::getenv("TZ");
+  if (done && (now ? hadZone && zone == now : !hadZone)) return;
+  tzset();
+  done = true;
+  hadZone = now != nullptr;
+  zone = now ? now : "";
 }
 
 bool IsLocalMeanTime(const ZoneAt& z) { return std::strcmp(z.abbreviation, "LMT") == 0; }
@@ -248,7 +264,7 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return TIME_ZONE_ID_INVALID;
   }
-  tzset();
+  ZoneSetUp();
   const int64_t now = FloorDiv(NowMs(), kMsPerSecond);
   const ZoneAt zoneNow = ZoneAtInstant(now);
   const int64_t year = YearOfMs((now + zoneNow.offsetSeconds) * kMsPerSecond);
@@ -304,7 +320,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     wall = utc - int64_t{BiasMinutes(*zone, utc, false)} * kMsPerMinute;
   } else {
-    tzset();
+    ZoneSetUp();
     wall = UtcMsToLocalMs(utc);
   }
   if (!InSystemTimeRange(wall)) {
@@ -326,7 +342,7 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     utc = wall + int64_t{BiasMinutes(*zone, wall, true)} * kMsPerMinute;
   } else {
-    tzset();
+    ZoneSetUp();
     utc = LocalMsToUtcMs(wall);
   }
   if (!InSystemTimeRange(utc)) {
@@ -343,7 +359,7 @@ void GetSystemTime(LPSYSTEMTIME st) {
 
 void GetLocalTime(LPSYSTEMTIME st) {
   if (!st) return;
-  tzset();
+  ZoneSetUp();
   *st = FromMs(UtcMsToLocalMs(NowMs()));
 }
 
@@ -382,7 +398,7 @@ BOOL ShiftFileTime(const FILETIME* in, LPFILETIME out, bool toLocal) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  tzset();
+  ZoneSetUp();
   const int64_t offsetTicks = OffsetAt(FloorDiv(NowMs(), kMsPerSecond)) * 10000000;
   const int64_t shift = toLocal ? offsetTicks : -offsetTicks;
   const uint64_t v = FileTimeValue(*in);
