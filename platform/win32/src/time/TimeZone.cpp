@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "time/CivilDate.h"
@@ -83,19 +83,35 @@ ZoneAt RawZoneAt(int64_t utcSeconds) {
   return {tm.tm_gmtoff, tm.tm_isdst > 0, tm.tm_zone ? tm.tm_zone : ""};
 }
 
-// The C library's zone set-up reads TZ and, without it, looks at
-// /etc/localtime again on every call; a conversion runs it only the first
-// time on its thread and whenever TZ has changed since.
+// The C library's zone set-up (tzset). With TZ given it returns at once
+// while TZ is unchanged; without TZ it looks at /etc/localtime again on every
+// call, which a conversion does only the first time, after TZ was given, or
+// when the zone the library holds is no longer the one set up here (someone
+// called tzset with another TZ).
 void ZoneSetUp() {
-  thread_local bool done = false;
-  thread_local bool hadZone = false;
-  thread_local std::string zone;
-  const char* now = std::getenv("TZ");
-  if (done && (now ? hadZone && zone == now : !hadZone)) return;
+  struct SetUp {
+    std::mutex mutex;
+    bool done = false;
+    const char* names[2] = {nullptr, nullptr};
+    long offset = 0;
+    int daylight = 0;
+  };
+  static SetUp* const state = new SetUp;  // never destroyed: conversions may come late in the exit
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (std::getenv("TZ")) {
+    tzset();
+    state->done = false;
+    return;
+  }
+  if (state->done && state->names[0] == tzname[0] && state->names[1] == tzname[1] && state->offset == timezone &&
+      state->daylight == daylight)
+    return;
   tzset();
-  done = true;
-  hadZone = now != nullptr;
-  zone = now ? now : "";
+  state->done = true;
+  state->names[0] = tzname[0];
+  state->names[1] = tzname[1];
+  state->offset = timezone;
+  state->daylight = daylight;
 }
 
 bool IsLocalMeanTime(const ZoneAt& z) { return std::strcmp(z.abbreviation, "LMT") == 0; }
