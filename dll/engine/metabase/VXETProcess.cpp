@@ -74,7 +74,8 @@ void EtProcessChangeRecord(Change change) {
     std::istringstream fields(line);
     EtProcessNote note;
     std::string config;
-    if (fields >> note.tool >> note.toolStart >> note.program >> note.programStart && std::getline(fields >> std::ws, config)) {
+    if (fields >> note.tool >> note.toolStart >> note.program >> note.programStart &&
+        std::getline(fields >> std::ws, config)) {
       note.config = plat::FromUtf8(config);
       notes.push_back(std::move(note));
     }
@@ -142,23 +143,22 @@ VXETProcess::VXETProcess(VXETWrapper* pOwner) : m_pOwner(pOwner) {
 VXETProcess::~VXETProcess() {
   EndProcess(false);
   Unregister();
+  // A tool that ended meanwhile keeps its note until now: the end is seen
+  // on the tool's own watch, which must not wait for the record.
+  if (m_notedTool != 0)
+    EtProcessChangeRecord([this](std::vector<EtProcessNote>& notes) {
+      return std::erase_if(notes, [this](const EtProcessNote& n) {
+               return n.tool == m_notedTool && n.toolStart == m_notedStart;
+             }) > 0;
+    });
   // m_job closes last and ends a tool still alive.
 }
 
 void VXETProcess::Unregister() {
-  DWORD tool = 0;
-  ULONGLONG start = 0;
-  {
-    EtProcessRegistry& r = EtProcessTools();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (m_dwRegisteredId) r.tools.erase(m_dwRegisteredId);
-    std::swap(tool, m_dwRegisteredId);
-    std::swap(start, m_registeredStart);
-  }
-  if (tool == 0 || start == 0) return;
-  EtProcessChangeRecord([&](std::vector<EtProcessNote>& notes) {
-    return std::erase_if(notes, [&](const EtProcessNote& n) { return n.tool == tool && n.toolStart == start; }) > 0;
-  });
+  EtProcessRegistry& r = EtProcessTools();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (m_dwRegisteredId) r.tools.erase(m_dwRegisteredId);
+  m_dwRegisteredId = 0;
 }
 
 void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u16string& posixConfig) {
@@ -208,19 +208,25 @@ void VXETProcess::NotifyStarted(LPCWSTR) {
   m_nLastActivity = now;
   m_pOwner->m_nLastActivity = now;
   if (HANDLE h = ProcessHandle()) m_job.AssignProcess(h);
-  EtProcessNote note;
   {
     EtProcessRegistry& r = EtProcessTools();
     std::lock_guard<std::mutex> guard(r.mutex);
     m_dwRegisteredId = ProcessId();
-    m_registeredStart = plat::ProcessStartTime(m_dwRegisteredId);
     r.tools[m_dwRegisteredId] = m_pOwner->m_strExecutable;
-    note = {m_dwRegisteredId, m_registeredStart, GetCurrentProcessId(), EtProcessOwnStart(), m_pOwner->ConfigPath()};
   }
-  // Found by the next program with this configuration should this one die.
-  if (note.toolStart != 0 && note.programStart != 0)
+  // Found by the next program with this configuration should this one die;
+  // the note of the tool this one replaces goes.
+  const EtProcessNote note{ProcessId(), plat::ProcessStartTime(ProcessId()), GetCurrentProcessId(), EtProcessOwnStart(),
+                           m_pOwner->ConfigPath()};
+  const DWORD before = m_notedTool;
+  const ULONGLONG beforeStart = m_notedStart;
+  const bool noted = note.toolStart != 0 && note.programStart != 0;
+  m_notedTool = noted ? note.tool : 0;
+  m_notedStart = noted ? note.toolStart : 0;
+  if (noted || before != 0)
     EtProcessChangeRecord([&](std::vector<EtProcessNote>& notes) {
-      notes.push_back(note);
+      std::erase_if(notes, [&](const EtProcessNote& n) { return n.tool == before && n.toolStart == beforeStart; });
+      if (noted) notes.push_back(note);
       return true;
     });
 }

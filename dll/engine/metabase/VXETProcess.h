@@ -76,5 +76,7 @@ class RKENGINE_API VXETProcess : public CRedirect {
   VXJobObject m_job;
   std::atomic<ULONGLONG> m_nLastActivity{0};
   DWORD m_dwRegisteredId = 0;
-  ULONGLONG m_registeredStart = 0;  // when the registered tool started
+  // The tool noted in the record of started tools, with its start time.
+  DWORD m_notedTool = 0;
+  ULONGLONG m_notedStart = 0;
 };

@@ -218,10 +218,12 @@ TEST(VXETWrapperKillTest, AToolIsEndedByItsNoteOnlyWhileItsIdNamesTheProcessThat
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   const std::string config = ettest::ToolPosix().substr(0, ettest::ToolPosix().rfind('/')) + "/orvida_et.config";
-  const pid_t tool = EtKillSpawn({"/usr/bin/exiftool", "-config", config, "-stay_open", "True", "-@", "-"}, {}, pipeFds[0]);
+  const pid_t tool =
+      EtKillSpawn({"/usr/bin/exiftool", "-config", config, "-stay_open", "True", "-@", "-"}, {}, pipeFds[0]);
   ::close(pipeFds[0]);
   ASSERT_GT(tool, 0);
-  ASSERT_TRUE(testsupport::Eventually([tool] { return EtHangCommandLine(tool).find(" -config ") != std::string::npos; }));
+  ASSERT_TRUE(
+      testsupport::Eventually([tool] { return EtHangCommandLine(tool).find(" -config ") != std::string::npos; }));
   const ULONGLONG started = plat::ProcessStartTime(static_cast<DWORD>(tool));
   ASSERT_NE(started, 0u);
 
