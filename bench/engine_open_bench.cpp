@@ -1,11 +1,15 @@
 // Opening a whole database of 100,000 and of 1,000,000 catalogued files
 // (with 1,000 and 10,000 folders and 50 categories) through the engine's
 // Open, background work deferred, which loads the catalogue and opens every
-// store and manager (BM_EngineOpen), beside a plain SQLite walk over the
-// same catalogue record rows of the same file (BM_BareCatalogRead), in the
-// same run. Counter resident_per_file: the resident bytes after the Open,
-// less those of the same engine after opening an empty database, per file.
-// The databases are made by Create and filled with the catalogue's records
+// store and manager, beside a plain SQLite walk over the same catalogue
+// record rows of the same file (BM_BareCatalogRead, the anchor), in the same
+// run. BM_EngineOpenFirst is the first Open after the catalogue was written
+// (each iteration on a fresh copy of the written file): it also builds
+// whatever the engine keeps beside the catalogue and finds missing, as the
+// timeline. BM_EngineOpenLater is every Open after that one, of the same
+// file. Counter resident_per_file: the resident bytes after the Open, less
+// those of the same engine after opening an empty database, per file. The
+// databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
 // (comma-separated) in place of 100000,1000000.
 #include <benchmark/benchmark.h>
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -89,9 +94,24 @@ std::u16string EngineOpenBenchDatabase(int64_t files) {
   return path;
 }
 
-void BM_EngineOpen(benchmark::State& state) {
+// The written database as a file no engine has opened yet, for one first Open.
+std::u16string EngineOpenBenchFreshCopy(int64_t files) {
+  const std::u16string written = EngineOpenBenchDatabase(files);
+  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files));
+  const std::string to = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files));
+  namespace fs = std::filesystem;
+  for (const char* suffix : {"", "-wal", "-shm", ".rksema"}) fs::remove(to + suffix);
+  fs::copy_file(from, to);
+  if (fs::exists(from + "-wal")) fs::copy_file(from + "-wal", to + "-wal");
+  const std::string name = "first-" + EngineOpenBenchName(files);
+  return EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
+}
+
+// Times engine Opens of the database of state.range(0) files; next gives
+// the file of each timed Open (first: true before the first iteration).
+template <typename Next>
+void EngineOpenBenchRun(benchmark::State& state, Next next) {
   const std::u16string empty = EngineOpenBenchDatabase(0);
-  const std::u16string path = EngineOpenBenchDatabase(state.range(0));
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
@@ -111,10 +131,17 @@ void BM_EngineOpen(benchmark::State& state) {
   }
   const size_t emptyResident = benchcatalog::ResidentBytes();
   double residentPerFile = 0;
+  bool first = true;
   for (auto _ : state) {
     state.PauseTiming();
     engine->Close(nullptr, 0);
     ::malloc_trim(0);
+    const std::u16string path = next(*engine, first);
+    first = false;
+    if (path.empty()) {
+      state.SkipWithError("cannot prepare the database");
+      return;
+    }
     state.ResumeTiming();
     const bool opened = open(path);
     state.PauseTiming();
@@ -129,6 +156,27 @@ void BM_EngineOpen(benchmark::State& state) {
   engine->Close(nullptr, 0);
   state.counters["resident_per_file"] = residentPerFile;
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_EngineOpenFirst(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchFreshCopy(files); });
+}
+
+void BM_EngineOpenLater(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  std::u16string path;
+  EngineOpenBenchRun(state, [files, &path](CRKEngine5& engine, bool first) {
+    if (first) {
+      // The first Open of the copy, untimed: what it builds stays in the file.
+      path = EngineOpenBenchFreshCopy(files);
+      const bool opened = engine.Open(CString(path.c_str()), nullptr, 0, false, true, true) == 10001u;
+      engine.Close(nullptr, 0);
+      ::malloc_trim(0);
+      if (!opened) path.clear();
+    }
+    return path;
+  });
 }
 
 void BM_BareCatalogRead(benchmark::State& state) {
@@ -156,10 +204,17 @@ std::vector<int64_t> EngineOpenBenchCounts() {
   return counts;
 }
 
-// Each count's engine Open beside its anchor.
+// Each count's engine Opens beside their anchor.
 const bool kEngineOpenBenchRegistered = [] {
   for (const int64_t count : EngineOpenBenchCounts()) {
-    benchmark::RegisterBenchmark("BM_EngineOpen", BM_EngineOpen)->Arg(count)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenFirst", BM_EngineOpenFirst)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenLater", BM_EngineOpenLater)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_BareCatalogRead", BM_BareCatalogRead)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)

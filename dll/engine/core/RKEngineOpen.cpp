@@ -273,6 +273,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (stored < kDBVersion && upgraded) m_header.Version = kDBVersion;
     if (!m_db.IsReadOnly() && m_header.Version != stored) WriteDBHeader();
 
+    // The metadata store reads its tag tables on its worker while the
+    // catalogue loads here; the opening waits for it where it did.
+    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     EngineOpenInfo(m_log, u"  Loading catalog", __LINE__);
     m_catalog->SetEngine(this);
     m_catalog->Reset();
@@ -313,7 +316,6 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(103, 47);
     LoadMDOptions();
     EngineOpenInfo(m_log, u"  Opening Metabase", __LINE__);
-    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     phase(104, 51);
     EngineOpenInfo(m_log, u"  Opening SimpleDB", __LINE__);
     m_simpleDB->Open();

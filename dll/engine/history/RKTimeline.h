@@ -163,10 +163,19 @@ class RKENGINE_API CRKTimeline {
   DWORD AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent);
   // Removes the node and every ancestor below the root that becomes empty.
   DWORD PruneNode(CRKTimelineNode* node);
+  // The day node of those parts, with the levels above it, each stored as it
+  // is made (under the caller's transaction and lock); the nodes made are
+  // appended to created. Null when a node cannot be stored, result then
+  // saying why; the nodes made before it stay in the tree.
+  CRKTimelineNode* DayNode(const CRKTimelineNode::SDTParts& parts, bool raiseEvent,
+                           std::vector<CRKTimelineNode*>& created, DWORD& result);
 
  private:
   // Reads the stored rows into the emptied tree; the number of rows read.
   UINT LoadRows(int timelineId);
+  // Sorts every file of the catalogue into the emptied tree, storing it, in
+  // the caller's transaction; false at the first node that is not stored.
+  bool SortInAllFiles();
   bool InnerGetNodeChildren(const CRKTimelineNode* node, std::vector<UINT>& out, bool recursive);
 
   SData m_data;

@@ -29,6 +29,35 @@ DWORD CRKTimeline::AddFile(UINT fileId, const COleDateTime& date, bool raiseEven
   return AddFile(fileId, parts, raiseEvent);
 }
 
+CRKTimelineNode* CRKTimeline::DayNode(const CRKTimelineNode::SDTParts& parts, bool raiseEvent,
+                                      std::vector<CRKTimelineNode*>& created, DWORD& result) {
+  result = kTimelineFilesSuccess;
+  const auto level = [&](const CRKTimelineNode::SKey& key, CRKTimelineNode* parent) -> CRKTimelineNode* {
+    if (auto found = m_data.nodesByKey.find(key); found != m_data.nodesByKey.end()) return found->second;
+    auto node = std::make_unique<CRKTimelineNode>(this);
+    node->Set(key);
+    result = AddNode(node.get(), parent, raiseEvent);
+    if (result != kTimelineFilesSuccess) return nullptr;
+    CRKTimelineNode* added = node.release();
+    created.push_back(added);
+    m_data.nodesByKey[key] = added;
+    m_data.nodesById[added->ID()] = added;
+    return added;
+  };
+  const int year = parts.year;
+  CRKTimelineNode* node = level({CRKTimelineNode::eYear, year, year, 0, 0}, m_data.root.get());
+  if (node) node = level({CRKTimelineNode::eHalfYear, year, parts.halfyear, 0, 0}, node);
+  CRKTimelineNode* quarter = node ? level({CRKTimelineNode::eQuarter, year, parts.quarter, 0, 0}, node) : nullptr;
+  const CRKTimelineNode::SKey monthKey{CRKTimelineNode::eMonth, year, parts.month, 0, 0};
+  node = quarter ? level(monthKey, quarter) : nullptr;
+  if (node) {
+    auto month = m_data.nodesByKey.find(monthKey);
+    CRKTimelineNode* parent = month != m_data.nodesByKey.end() ? month->second : quarter;
+    node = level({CRKTimelineNode::eWeek, year, parts.isoweek, parts.month, parts.week}, parent);
+  }
+  return node ? level({CRKTimelineNode::eDay, year, parts.dayofyear, 0, 0}, node) : nullptr;
+}
+
 DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent) {
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::AddFile", __LINE__);
   if (!transaction.BeginTrans()) return kTimelineFilesFailed;
@@ -48,31 +77,8 @@ DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, 
     }
   };
   DWORD result = kTimelineFilesSuccess;
-  const auto level = [&](const CRKTimelineNode::SKey& key, CRKTimelineNode* parent) -> CRKTimelineNode* {
-    if (auto found = m_data.nodesByKey.find(key); found != m_data.nodesByKey.end()) return found->second;
-    auto node = std::make_unique<CRKTimelineNode>(this);
-    node->Set(key);
-    result = AddNode(node.get(), parent, raiseEvent);
-    if (result != kTimelineFilesSuccess) return nullptr;
-    CRKTimelineNode* added = node.release();
-    created.push_back(added);
-    m_data.nodesByKey[key] = added;
-    m_data.nodesById[added->ID()] = added;
-    return added;
-  };
   try {
-    const int year = parts.year;
-    CRKTimelineNode* node = level({CRKTimelineNode::eYear, year, year, 0, 0}, m_data.root.get());
-    if (node) node = level({CRKTimelineNode::eHalfYear, year, parts.halfyear, 0, 0}, node);
-    CRKTimelineNode* quarter = node ? level({CRKTimelineNode::eQuarter, year, parts.quarter, 0, 0}, node) : nullptr;
-    const CRKTimelineNode::SKey monthKey{CRKTimelineNode::eMonth, year, parts.month, 0, 0};
-    node = quarter ? level(monthKey, quarter) : nullptr;
-    if (node) {
-      auto month = m_data.nodesByKey.find(monthKey);
-      CRKTimelineNode* parent = month != m_data.nodesByKey.end() ? month->second : quarter;
-      node = level({CRKTimelineNode::eWeek, year, parts.isoweek, parts.month, parts.week}, parent);
-    }
-    if (node) day = level({CRKTimelineNode::eDay, year, parts.dayofyear, 0, 0}, node);
+    day = DayNode(parts, raiseEvent, created, result);
     if (day && !day->Data().files.Test(fileId)) {
       day->Data().files.Set(fileId);
       bitSet = true;

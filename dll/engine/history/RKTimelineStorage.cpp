@@ -2,6 +2,7 @@
 // rebuilding both from the catalogue, and writing single nodes through.
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/RKException.h"
@@ -192,17 +193,7 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
       if (!removed) return kTimelineStorageFailed;
     }
     engine->RemoveSortArray(CRKEngine5::eBlobSortArray5);
-    std::vector<UINT> files;
-    engine->GetFiles(files);
-    success = true;
-    for (const UINT id : files) {
-      CRKCatFile5 record;
-      if (engine->Catalog().LookupFile(id, record) != kTimelineStorageSuccess) continue;
-      if (AddFile(id, record.GetEffectiveDate(), false) != kTimelineStorageSuccess) {
-        success = false;
-        break;
-      }
-    }
+    success = SortInAllFiles();
     if (success) success = transaction.Commit();
     if (success) m_data.root->SortChildren(true);
     engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageRebuildEnded, success ? 1 : 0, 0, nullptr, nullptr, 0);
@@ -220,6 +211,40 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
     return kTimelineStorageSuccess;
   });
   return false;
+}
+
+bool CRKTimeline::SortInAllFiles() {
+  CRKEngine5* engine = m_data.engine;
+  std::vector<UINT> files;
+  engine->GetFiles(files);
+  VXCriticalSectionLock lock(&m_data.lock);
+  // As if each file were added in turn, but a day's row is written once,
+  // holding all its files, instead of once for each of them.
+  std::vector<CRKTimelineNode*> days;
+  std::set<const CRKTimelineNode*> changed;
+  std::vector<int> updated;  // the day each file went into, for its event
+  updated.reserve(files.size());
+  CRKTimelineNode::SDTParts parts;
+  std::vector<CRKTimelineNode*> created;
+  for (const UINT id : files) {
+    CRKCatFile5 record;
+    if (engine->Catalog().LookupFile(id, record) != kTimelineStorageSuccess) continue;
+    CRKTimelineNode::PartDT(record.GetEffectiveDate(), m_data.sundayFirst, parts);
+    DWORD result = kTimelineStorageSuccess;
+    CRKTimelineNode* day = DayNode(parts, false, created, result);
+    if (!day) return false;
+    CBitVector& held = day->Data().files;
+    if (held.Test(id)) continue;
+    held.Set(id);
+    if (changed.insert(day).second) days.push_back(day);
+    updated.push_back(day->ID());
+  }
+  for (const CRKTimelineNode* day : days)
+    if (UpdateNode(day, false) != kTimelineStorageSuccess) return false;
+  for (const int day : updated)
+    engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageNodeUpdated, static_cast<UINT>(day), 0, nullptr,
+                  nullptr, 0);
+  return true;
 }
 
 DWORD CRKTimeline::AddNode(CRKTimelineNode* node, CRKTimelineNode* parent, bool raiseEvent) {

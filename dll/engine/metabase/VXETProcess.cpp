@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include "base/VXGUID.h"
 #include "engine/metabase/VXETWrapper.h"
+#include "win32/Crt.h"
+#include "win32/FileApi.h"
+#include "win32/Handle.h"
+#include "win32/Paths.h"
+#include "win32/Process.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 #include "win32/TimeZone.h"
@@ -21,6 +27,75 @@ struct EtProcessRegistry {
 EtProcessRegistry& EtProcessTools() {
   static EtProcessRegistry* registry = new EtProcessRegistry;
   return *registry;
+}
+
+// ---- the record of the tools started and not yet seen to end, one line
+// each: "<tool id> <tool start> <program id> <program start> <configuration>"
+struct EtProcessNote {
+  DWORD tool = 0;
+  ULONGLONG toolStart = 0;
+  DWORD program = 0;
+  ULONGLONG programStart = 0;
+  std::u16string config;
+};
+
+std::u16string EtProcessRecordPath() {
+  char16_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return {};
+  return std::u16string(folder, length) + u"orvida-exiftool-tools.txt";
+}
+
+ULONGLONG EtProcessOwnStart() {
+  static const ULONGLONG start = plat::ProcessStartTime(GetCurrentProcessId());
+  return start;
+}
+
+// Opens the record alone (the programs of this user take turns), hands its
+// notes to change and writes back what change leaves when it says so.
+template <typename Change>
+void EtProcessChangeRecord(Change change) {
+  const std::u16string path = EtProcessRecordPath();
+  if (path.empty()) return;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+    Sleep(5);
+  }
+  if (file == INVALID_HANDLE_VALUE) return;
+  std::string text;
+  char chunk[16384];
+  DWORD read = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+  std::vector<EtProcessNote> notes;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    EtProcessNote note;
+    std::string config;
+    if (fields >> note.tool >> note.toolStart >> note.program >> note.programStart &&
+        std::getline(fields >> std::ws, config)) {
+      note.config = plat::FromUtf8(config);
+      notes.push_back(std::move(note));
+    }
+  }
+  if (change(notes)) {
+    std::string out;
+    for (const EtProcessNote& n : notes)
+      out += std::to_string(n.tool) + " " + std::to_string(n.toolStart) + " " + std::to_string(n.program) + " " +
+             std::to_string(n.programStart) + " " + plat::ToUtf8(n.config) + "\n";
+    DWORD written = 0;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+        (out.empty() || WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr)))
+      SetEndOfFile(file);
+  }
+  CloseHandle(file);
+}
+
+bool EtProcessSameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
 std::string EtProcessMarkerLine(ULONGLONG marker) { return "{ready" + std::to_string(marker) + "}"; }
@@ -69,6 +144,14 @@ VXETProcess::VXETProcess(VXETWrapper* pOwner) : m_pOwner(pOwner) {
 VXETProcess::~VXETProcess() {
   EndProcess(false);
   Unregister();
+  // A tool that ended meanwhile keeps its note until now: the end is seen
+  // on the tool's own watch, which must not wait for the record.
+  if (m_notedTool != 0)
+    EtProcessChangeRecord([this](std::vector<EtProcessNote>& notes) {
+      return std::erase_if(notes, [this](const EtProcessNote& n) {
+               return n.tool == m_notedTool && n.toolStart == m_notedStart;
+             }) > 0;
+    });
   // m_job closes last and ends a tool still alive.
 }
 
@@ -77,6 +160,36 @@ void VXETProcess::Unregister() {
   std::lock_guard<std::mutex> lock(r.mutex);
   if (m_dwRegisteredId) r.tools.erase(m_dwRegisteredId);
   m_dwRegisteredId = 0;
+}
+
+void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u16string& posixConfig) {
+  std::vector<std::pair<DWORD, ULONGLONG>> left;
+  EtProcessChangeRecord([&](std::vector<EtProcessNote>& notes) {
+    const size_t before = notes.size();
+    std::erase_if(notes, [&](const EtProcessNote& n) {
+      // A tool that ended, or whose id another process has taken since.
+      if (plat::ProcessStartTime(n.tool) != n.toolStart) return true;
+      // A program that still runs keeps its tools.
+      if (!EtProcessSameText(n.config, config) || plat::ProcessStartTime(n.program) == n.programStart) return false;
+      left.emplace_back(n.tool, n.toolStart);
+      return true;
+    });
+    return notes.size() != before;
+  });
+  for (const auto& [tool, start] : left) {
+    // The handle stays with the process it was opened for, whatever takes its id later.
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, tool);
+    if (!process) continue;
+    plat::ProcessDetails details;
+    bool ours = plat::ProcessStartTime(tool) == start && plat::QueryOwnUserProcess(tool, &details, false);
+    if (ours) {
+      ours = false;
+      const auto& args = details.arguments;
+      for (size_t k = 0; k + 1 < args.size() && !ours; ++k) ours = args[k] == u"-config" && args[k + 1] == posixConfig;
+    }
+    if (ours) TerminateProcess(process, 9);
+    CloseHandle(process);
+  }
 }
 
 std::vector<std::pair<DWORD, std::u16string>> VXETProcess::RunningTools() {
@@ -99,10 +212,27 @@ void VXETProcess::NotifyStarted(LPCWSTR) {
   m_nLastActivity = now;
   m_pOwner->m_nLastActivity = now;
   if (HANDLE h = ProcessHandle()) m_job.AssignProcess(h);
-  EtProcessRegistry& r = EtProcessTools();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  m_dwRegisteredId = ProcessId();
-  r.tools[m_dwRegisteredId] = m_pOwner->m_strExecutable;
+  {
+    EtProcessRegistry& r = EtProcessTools();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    m_dwRegisteredId = ProcessId();
+    r.tools[m_dwRegisteredId] = m_pOwner->m_strExecutable;
+  }
+  // Found by the next program with this configuration should this one die;
+  // the note of the tool this one replaces goes.
+  const EtProcessNote note{ProcessId(), plat::ProcessStartTime(ProcessId()), GetCurrentProcessId(), EtProcessOwnStart(),
+                           m_pOwner->ConfigPath()};
+  const DWORD before = m_notedTool;
+  const ULONGLONG beforeStart = m_notedStart;
+  const bool noted = note.toolStart != 0 && note.programStart != 0;
+  m_notedTool = noted ? note.tool : 0;
+  m_notedStart = noted ? note.toolStart : 0;
+  if (noted || before != 0)
+    EtProcessChangeRecord([&](std::vector<EtProcessNote>& notes) {
+      std::erase_if(notes, [&](const EtProcessNote& n) { return n.tool == before && n.toolStart == beforeStart; });
+      if (noted) notes.push_back(note);
+      return true;
+    });
 }
 
 void VXETProcess::NotifyEnded() { Unregister(); }

@@ -51,6 +51,13 @@ class RKENGINE_API VXETProcess : public CRedirect {
   // The tools started by this program that still run, by process id, with
   // the executable each was started as.
   static std::vector<std::pair<DWORD, std::u16string>> RunningTools();
+  // Ends the tools with that configuration (Windows path; its POSIX form as
+  // the tools' command lines name it) that programs of this user started
+  // and left running when they ended. Every start is noted in a record in
+  // the private temporary folder and every end taken out again, so they are
+  // found by it, each only while the process under its id started when the
+  // noted one did and runs with that configuration.
+  static void EndLeftBehindTools(const std::u16string& config, const std::u16string& posixConfig);
 
   // Whether output ends with the marker of that number.
   static bool EndsWithMarker(const std::string& output, ULONGLONG marker);
@@ -72,4 +79,7 @@ class RKENGINE_API VXETProcess : public CRedirect {
   std::atomic<ULONGLONG> m_nLastActivity{0};
   std::atomic<ULONGLONG> m_nStartedAt{0};
   DWORD m_dwRegisteredId = 0;
+  // The tool noted in the record of started tools, with its start time.
+  DWORD m_notedTool = 0;
+  ULONGLONG m_notedStart = 0;
 };

@@ -244,30 +244,10 @@ void VXETWrapper::KillExifToolProcessess(const std::u16string& strExecutable) {
     // Left behind: this installation's tools whose program died. Only a
     // full path names the installation (its configuration beside the tool).
     if (!fullPath) return;
-    std::string config;
-    if (!EtWrapperMapPath(EtWrapperFolderOf(strExecutable) + kEtWrapperConfigName, config)) return;
-    const std::u16string wantedConfig = plat::FromUtf8(config);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    std::vector<std::pair<DWORD, DWORD>> processes;  // id, parent
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-      processes.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
-    CloseHandle(snapshot);
-    const DWORD self = GetCurrentProcessId();
-    for (const auto& [pid, parent] : processes) {
-      if (pid == self) continue;
-      plat::ProcessDetails details;
-      if (!plat::QueryOwnUserProcess(pid, &details)) continue;
-      const auto& args = details.arguments;
-      bool ourConfig = false;
-      for (size_t k = 0; k + 1 < args.size(); ++k) ourConfig = ourConfig || (args[k] == u"-config" && args[k + 1] == wantedConfig);
-      if (!ourConfig) continue;
-      plat::ProcessDetails parentDetails;
-      const bool parentIsOurs = parent != 0 && plat::QueryOwnUserProcess(parent, &parentDetails) && parentDetails.loadsThisPlatform;
-      if (!parentIsOurs) end(pid);
-    }
+    const std::u16string config = EtWrapperFolderOf(strExecutable) + kEtWrapperConfigName;
+    std::string posixConfig;
+    if (!EtWrapperMapPath(config, posixConfig)) return;
+    VXETProcess::EndLeftBehindTools(config, plat::FromUtf8(posixConfig));
   } catch (...) {
     // Removing strays is best effort.
   }

@@ -1321,7 +1321,11 @@ class RKENGINE_API VXMetabase {
   std::vector<std::shared_ptr<STag>> LoadTagTables();
   // Category sets, own tags and unsafe tags from the loaded groups.
   void ClassifyLoadedTags();
+  // The drivers that are missing, with the options.
   void CreateDrivers();
+  // The tool's readable and writable extensions and its version, through
+  // the import driver (which the tool's first request starts).
+  void ReadToolLists();
   // Character sets and language of each existing driver from the options.
   void ApplyDriverOptions();
   void LoadWriteBackFileCache();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
@@ -145,6 +146,10 @@ bool VXMetabase::InnerLoad() {
   return rk::GuardedStep(log, __LINE__, [&] {
     if (m_loadHook) m_loadHook();
     const ULONGLONG start = GetTickCount64();
+    // The tool starts and answers its lists and version while the tables
+    // load: both take about as long, and neither needs the other.
+    CreateDrivers();
+    std::jthread toolLists([this] { ReadToolLists(); });
     LoadMetaConfigFile(true);
     m_uiLangID = MetabaseLoadFitUILanguage(m_uiLangID, m_inputLanguages);
     const std::vector<std::shared_ptr<STag>> replaced = LoadTagTables();
@@ -158,7 +163,8 @@ bool VXMetabase::InnerLoad() {
     PrepareStandardTagOids();
     ClassifyLoadedTags();
     PrepareCompositeTagMap();
-    CreateDrivers();
+    toolLists.join();
+    ApplyDriverOptions();
     LoadWriteBackFileCache();
     m_keywordRefresher->BeginInvoke(0, false);
     if (m_engine) {
@@ -343,14 +349,22 @@ void VXMetabase::CreateDrivers() {
     if (!m_importDriver) m_importDriver = std::make_unique<VXETWrapper>(log, executable);
   }
   ApplyDriverOptions();
-  CSingleLock lock(&m_importDriverLock, TRUE);
-  std::vector<std::u16string> readable, writable;
-  m_importDriver->ListExtensions(readable, false);
-  m_importDriver->ListExtensions(writable, true);
-  m_readableExtensions.assign(readable.begin(), readable.end());
-  m_writableExtensions.assign(writable.begin(), writable.end());
-  std::u16string version;
-  if (m_importDriver->Version(version)) m_etVersion = version.c_str();
+}
+
+void VXMetabase::ReadToolLists() {
+  try {
+    CSingleLock lock(&m_importDriverLock, TRUE);
+    if (!m_importDriver) return;
+    std::vector<std::u16string> readable, writable;
+    m_importDriver->ListExtensions(readable, false);
+    m_importDriver->ListExtensions(writable, true);
+    m_readableExtensions.assign(readable.begin(), readable.end());
+    m_writableExtensions.assign(writable.begin(), writable.end());
+    std::u16string version;
+    if (m_importDriver->Version(version)) m_etVersion = version.c_str();
+  } catch (...) {
+    // The driver logs its own failures; the lists stay empty.
+  }
 }
 
 void VXMetabase::ApplyDriverOptions() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXBlob.h"
 #include "base/VXEvent.h"
 #include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/core/RKEngine5.h"
@@ -341,6 +342,84 @@ TEST(RKTimelineTree, AFailedRebuildKeepsTheTreeAndTheRows) {
   EXPECT_FALSE(timeline.RebuildTimeLine(2, 0, 0, 0));
   EXPECT_TRUE(db.TakeEvents().empty());
   EXPECT_EQ(MemoryText(timeline), tree);
+}
+
+// The stored rows as they are: id, parent and the stored form byte for byte.
+std::vector<std::string> TreeStoredRows(CRKSQLite& db) {
+  std::vector<std::string> rows;
+  CRKSQLite::CStatement select(&db);
+  EXPECT_EQ(select.Prepare(u"SELECT oid,pid,bdata FROM timeline WHERE tid = 1 ORDER BY oid"), 0);
+  for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
+    VXBlob blob;
+    select.GetBlob(2, blob);
+    std::string row = std::to_string(select.GetInt(0)) + "<" + std::to_string(select.GetInt(1)) + ":";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (UINT k = 0; k < blob.Size(); ++k) {
+      row += kHex[blob.Buffer()[k] >> 4];
+      row += kHex[blob.Buffer()[k] & 15];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<UINT> TreeDaysUpdated(const TreeEvents& events) {
+  std::vector<UINT> days;
+  for (const auto& [code, node] : events)
+    if (code == 421) days.push_back(node);
+  return days;
+}
+
+TEST(RKTimelineTree, ARebuildStoresTheBytesThatAddingEachFileStored) {
+  // Many files of one day, weeks across month ends, years in no order, a leap day.
+  std::vector<FileDate> dates;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 4 == 0) {
+      dates.push_back({2016, 2, 29});
+    } else {
+      const COleDateTime day(DATE(TreeNoon(2019 - i % 5, 1, 1)) + (i * 37) % 365);
+      dates.push_back({day.GetYear(), day.GetMonth(), day.GetDay()});
+    }
+  }
+  TimelineDatabase db(dates);
+  TreeTimeline timeline(&db.Engine());
+  timeline.Data().timelineId = 1;
+  // As files come in one by one when a folder is scanned.
+  for (UINT id = 1; id <= dates.size(); ++id) ASSERT_EQ(timeline.OnFileAdd(id), 10001u) << id;
+  const std::vector<std::string> added = TreeStoredRows(db.DB());
+  ASSERT_GT(added.size(), 100u);
+  const std::vector<UINT> addedDays = TreeDaysUpdated(db.TakeEvents());
+  ASSERT_EQ(addedDays.size(), dates.size());
+
+  ASSERT_TRUE(timeline.RebuildTimeLine(1, 0, 0, 0));
+  EXPECT_EQ(TreeStoredRows(db.DB()), added);
+  const TreeEvents rebuilt = db.TakeEvents();
+  ASSERT_GE(rebuilt.size(), 2u);
+  EXPECT_EQ(rebuilt.front(), (std::pair<UINT, UINT>{423, 0}));
+  EXPECT_EQ(rebuilt.back(), (std::pair<UINT, UINT>{424, 1}));
+  // One update of its day for each file, as adding gave.
+  EXPECT_EQ(TreeDaysUpdated(rebuilt), addedDays);
+  EXPECT_EQ(rebuilt.size(), addedDays.size() + 2);
+  EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
+  EXPECT_EQ(MemoryText(timeline), db.ReopenedText());
+}
+
+TEST(RKTimelineTree, ARebuildWhoseDaysCannotBeStoredKeepsTheTreeAndTheRows) {
+  TimelineDatabase db({{2015, 3, 15}, {2015, 3, 15}, {2016, 5, 20}});
+  TreeTimeline timeline(&db.Engine());
+  ASSERT_EQ(timeline.Open(1), 10001u);
+  const std::string tree = MemoryText(timeline);
+  const std::vector<std::string> rows = TreeStoredRows(db.DB());
+  db.TakeEvents();
+  // New nodes are stored, but no row may take files.
+  ASSERT_EQ(db.DB().Execute(u"CREATE TRIGGER tl_nofiles BEFORE UPDATE ON timeline WHEN length(NEW.bdata) > "
+                            u"(SELECT length(bdata) FROM timeline WHERE oid = NEW.oid) "
+                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  EXPECT_FALSE(timeline.RebuildTimeLine(1, 0, 0, 0));
+  EXPECT_EQ(db.TakeEvents(), (TreeEvents{{423, 0}, {424, 0}}));
+  EXPECT_EQ(MemoryText(timeline), tree);
+  EXPECT_EQ(TreeStoredRows(db.DB()), rows);
 }
 
 TEST(RKTimelineTree, ATransactionHeldElsewhereRefusesEveryChange) {

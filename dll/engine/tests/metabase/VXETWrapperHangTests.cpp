@@ -24,6 +24,8 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "win32/FileApi.h"
+#include "win32/Paths.h"
 #include "win32/Process.h"
 #include "win32/TextConv.h"
 
@@ -193,6 +195,49 @@ TEST(VXETWrapperKillTest, ToolsLeftByAKilledRunAreEndedAndOtherToolsSpared) {
   ::close(pipeFds[1]);
   ::kill(own, SIGKILL);
   ::waitpid(own, &status, 0);
+}
+
+// Notes a killed program left in the record of started tools, which lies in
+// the private temporary folder.
+void EtKillNoteLeftBehind(DWORD tool, ULONGLONG toolStart, DWORD program) {
+  char16_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  ASSERT_GT(length, 0u);
+  const std::u16string config = ettest::ToolPath().substr(0, ettest::ToolPath().rfind(u'\\')) + u"\\orvida_et.config";
+  std::ofstream record(*plat::ToPosixPath(std::u16string(folder, length) + u"orvida-exiftool-tools.txt"),
+                       std::ios::app);
+  record << tool << " " << toolStart << " " << program << " 1 " << plat::ToUtf8(config) << "\n";
+}
+
+TEST(VXETWrapperKillTest, AToolIsEndedByItsNoteOnlyWhileItsIdNamesTheProcessThatStartedThen) {
+  // The program that started it has ended.
+  const pid_t program = EtKillSpawn({"/bin/true"}, {}, -1);
+  ASSERT_GT(program, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const std::string config = ettest::ToolPosix().substr(0, ettest::ToolPosix().rfind('/')) + "/orvida_et.config";
+  const pid_t tool =
+      EtKillSpawn({"/usr/bin/exiftool", "-config", config, "-stay_open", "True", "-@", "-"}, {}, pipeFds[0]);
+  ::close(pipeFds[0]);
+  ASSERT_GT(tool, 0);
+  ASSERT_TRUE(
+      testsupport::Eventually([tool] { return EtHangCommandLine(tool).find(" -config ") != std::string::npos; }));
+  const ULONGLONG started = plat::ProcessStartTime(static_cast<DWORD>(tool));
+  ASSERT_NE(started, 0u);
+
+  // A note of a tool that had this id before: the process now under it is another one.
+  EtKillNoteLeftBehind(static_cast<DWORD>(tool), started - 1, static_cast<DWORD>(program));
+  VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
+  EXPECT_NE(EtHangCommandLine(tool).find(" -config "), std::string::npos);
+
+  EtKillNoteLeftBehind(static_cast<DWORD>(tool), started, static_cast<DWORD>(program));
+  VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
+  EXPECT_TRUE(testsupport::ProcessGone(tool));
+  ::close(pipeFds[1]);
+  ::kill(tool, SIGKILL);
+  ::waitpid(tool, &status, 0);
 }
 
 TEST(VXETWrapperKillTest, ToolsOfThisProgramAreEnded) {

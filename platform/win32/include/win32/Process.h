@@ -247,13 +247,17 @@ namespace plat {
 
 // What a process of this user shows of itself beyond the snapshot: its
 // argument vector and whether it has this very platform library loaded (is
-// a program of this installation). False for another user's process or one
-// that is gone.
+// a program of this installation; looked up only withLibraries). False for
+// another user's process or one that is gone.
 struct ProcessDetails {
   std::vector<std::u16string> arguments;
   bool loadsThisPlatform = false;
 };
-WIN32P_API bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details);
+WIN32P_API bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details, bool withLibraries = true);
+// When the process of this user with that id started, in hundredths of a
+// second since 1970 (a process that later takes the same id has another);
+// 0 for another user's process or one that is gone.
+WIN32P_API ULONGLONG ProcessStartTime(DWORD dwProcessId);
 
 }  // namespace plat
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -32,6 +33,7 @@ struct SnapshotEntry {
   DWORD pid = 0;
   DWORD parent = 0;
   DWORD threads = 0;
+  ULONGLONG startTicks = 0;  // clock ticks after the boot
   std::u16string exeName;
 };
 
@@ -63,14 +65,30 @@ bool SnapshotReadStat(pid_t pid, SnapshotEntry& entry, std::string& comm) {
   comm = line.substr(open + 1, close - open - 1);
   std::istringstream rest(line.substr(close + 1));
   std::string state;
-  // From the parent (field 4) to the thread count (field 20).
-  long long fields[17] = {};
+  // From the parent (field 4) to the start time (field 22).
+  long long fields[19] = {};
   rest >> state;
   for (long long& f : fields) rest >> f;
   if (rest.fail()) return false;
   entry.parent = static_cast<DWORD>(fields[0]);
   entry.threads = static_cast<DWORD>(fields[16]);
+  entry.startTicks = static_cast<ULONGLONG>(fields[18]);
   return true;
+}
+
+// Seconds since 1970 at the boot ("btime" of /proc/stat); 0 when unknown.
+ULONGLONG SnapshotBootTime() {
+  static const ULONGLONG boot = [] {
+    std::ifstream in("/proc/stat");
+    std::string key;
+    unsigned long long value = 0;
+    while (in >> key) {
+      if (key == "btime" && in >> value) return static_cast<ULONGLONG>(value);
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return ULONGLONG{0};
+  }();
+  return boot;
 }
 
 bool SnapshotFill(SnapshotObject& snapshot) {
@@ -203,7 +221,20 @@ BOOL QueryFullProcessImageNameW(HANDLE hProcess, DWORD dwFlags, LPWSTR lpExeName
 
 namespace plat {
 
-bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details) {
+ULONGLONG ProcessStartTime(DWORD dwProcessId) {
+  const pid_t pid = static_cast<pid_t>(dwProcessId);
+  if (pid <= 0) return 0;
+  struct stat st;
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != ::geteuid()) return 0;
+  plat::detail::SnapshotEntry entry;
+  std::string comm;
+  const ULONGLONG boot = plat::detail::SnapshotBootTime();
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (boot == 0 || perSecond <= 0 || !plat::detail::SnapshotReadStat(pid, entry, comm)) return 0;
+  return boot * 100 + entry.startTicks * 100 / static_cast<ULONGLONG>(perSecond);
+}
+
+bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details, bool withLibraries) {
   const pid_t pid = static_cast<pid_t>(dwProcessId);
   if (pid <= 0 || !details) return false;
   struct stat st;
@@ -214,9 +245,10 @@ bool QueryOwnUserProcess(DWORD dwProcessId, ProcessDetails* details) {
   std::string arg;
   while (std::getline(cmdline, arg, '\0')) found.arguments.push_back(FromUtf8(arg));
   static const std::string own = plat::detail::SnapshotOwnLibraryPath();
-  std::ifstream maps(plat::detail::SnapshotProcFile(pid, "maps"));
+  std::ifstream maps;
+  if (withLibraries) maps.open(plat::detail::SnapshotProcFile(pid, "maps"));
   std::string line;
-  while (!own.empty() && std::getline(maps, line)) {
+  while (withLibraries && !own.empty() && std::getline(maps, line)) {
     if (line.size() >= own.size() && line.compare(line.size() - own.size(), own.size(), own) == 0) {
       found.loadsThisPlatform = true;
       break;

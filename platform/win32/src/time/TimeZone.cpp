@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,37 @@ ZoneAt RawZoneAt(int64_t utcSeconds) {
   struct tm tm {};
   if (!localtime_r(&t, &tm)) return {0, false, "UTC"};
   return {tm.tm_gmtoff, tm.tm_isdst > 0, tm.tm_zone ? tm.tm_zone : ""};
+}
+
+// The C library's zone set-up (tzset). With TZ given it returns at once
+// while TZ is unchanged; without TZ it looks at /etc/localtime again on every
+// call, which a conversion does only the first time, after TZ was given, or
+// when the zone the library holds is no longer the one set up here (someone
+// called tzset with another TZ).
+void ZoneSetUp() {
+  struct SetUp {
+    std::mutex mutex;
+    bool done = false;
+    const char* names[2] = {nullptr, nullptr};
+    long offset = 0;
+    int daylight = 0;
+  };
+  static SetUp* const state = new SetUp;  // never destroyed: conversions may come late in the exit
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (std::getenv("TZ")) {
+    tzset();
+    state->done = false;
+    return;
+  }
+  if (state->done && state->names[0] == tzname[0] && state->names[1] == tzname[1] && state->offset == timezone &&
+      state->daylight == daylight)
+    return;
+  tzset();
+  state->done = true;
+  state->names[0] = tzname[0];
+  state->names[1] = tzname[1];
+  state->offset = timezone;
+  state->daylight = daylight;
 }
 
 bool IsLocalMeanTime(const ZoneAt& z) { return std::strcmp(z.abbreviation, "LMT") == 0; }
@@ -248,7 +280,7 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return TIME_ZONE_ID_INVALID;
   }
-  tzset();
+  ZoneSetUp();
   const int64_t now = FloorDiv(NowMs(), kMsPerSecond);
   const ZoneAt zoneNow = ZoneAtInstant(now);
   const int64_t year = YearOfMs((now + zoneNow.offsetSeconds) * kMsPerSecond);
@@ -304,7 +336,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     wall = utc - int64_t{BiasMinutes(*zone, utc, false)} * kMsPerMinute;
   } else {
-    tzset();
+    ZoneSetUp();
     wall = UtcMsToLocalMs(utc);
   }
   if (!InSystemTimeRange(wall)) {
@@ -326,7 +358,7 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     utc = wall + int64_t{BiasMinutes(*zone, wall, true)} * kMsPerMinute;
   } else {
-    tzset();
+    ZoneSetUp();
     utc = LocalMsToUtcMs(wall);
   }
   if (!InSystemTimeRange(utc)) {
@@ -343,7 +375,7 @@ void GetSystemTime(LPSYSTEMTIME st) {
 
 void GetLocalTime(LPSYSTEMTIME st) {
   if (!st) return;
-  tzset();
+  ZoneSetUp();
   *st = FromMs(UtcMsToLocalMs(NowMs()));
 }
 
@@ -382,7 +414,7 @@ BOOL ShiftFileTime(const FILETIME* in, LPFILETIME out, bool toLocal) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  tzset();
+  ZoneSetUp();
   const int64_t offsetTicks = OffsetAt(FloorDiv(NowMs(), kMsPerSecond)) * 10000000;
   const int64_t shift = toLocal ? offsetTicks : -offsetTicks;
   const uint64_t v = FileTimeValue(*in);

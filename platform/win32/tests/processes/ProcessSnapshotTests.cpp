@@ -16,6 +16,7 @@
 #include "win32/Process.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
+#include "win32/TimeZone.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -173,6 +174,32 @@ TEST(QueryOwnUserProcess, ShowsArgumentsAndWhetherTheProcessRunsThisPlatform) {
   EXPECT_EQ(other.arguments, (std::vector<std::u16string>{u"sleep", u"30", u"1"}));
   EXPECT_FALSE(other.loadsThisPlatform);
   EXPECT_FALSE(plat::QueryOwnUserProcess(0x7FFFFFF0, &other));
+}
+
+TEST(ProcessStartTime, TellsAProcessFromTheOnesThatHadItsIdBefore) {
+  const ULONGLONG self = plat::ProcessStartTime(GetCurrentProcessId());
+  ASSERT_NE(self, 0u);
+  EXPECT_EQ(plat::ProcessStartTime(GetCurrentProcessId()), self);
+  // After the boot and not in the future (hundredths of a second since 1970).
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const ULONGLONG nowHundredths =
+      ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 100000) - 11644473600ull * 100;
+  EXPECT_LE(self, nowHundredths + 1);
+  testsupport::TestFolder folder;
+  ULONGLONG child = 0;
+  DWORD pid = 0;
+  {
+    SnapshotTestChild started(testsupport::Script(folder, "wait.sh", "exec sleep 30\n"));
+    pid = started.pid;
+    child = plat::ProcessStartTime(pid);
+    EXPECT_GE(child, self);
+    EXPECT_LE(child, nowHundredths + 6000);
+  }
+  // Gone: no process under that id has its start time any more.
+  EXPECT_TRUE(testsupport::Eventually([pid, child] { return plat::ProcessStartTime(pid) != child; }));
+  EXPECT_EQ(plat::ProcessStartTime(0x7FFFFFF0), 0u);
+  EXPECT_EQ(plat::ProcessStartTime(0), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
@@ -153,6 +154,28 @@ TEST(TimeZoneTest, ConvertsByTheOffsetOfThatInstant) {
   // Across the new year.
   EXPECT_EQ(ToLocal(nullptr, SystemTimeOf(2023, 12, 31, 23, 30)), "2024-01-01 00:30:00.000");
   EXPECT_EQ(ToUtc(nullptr, SystemTimeOf(2024, 1, 1, 0, 30)), "2023-12-31 23:30:00.000");
+}
+
+// The zone is set up again for a TZ that changed since, on every thread,
+// without the caller's own tzset.
+TEST(TimeZoneTest, FollowsAChangedTZOnEveryThread) {
+  const SYSTEMTIME noon = SystemTimeOf(2024, 1, 15, 12);
+  testsupport::ScopedEnv berlin("TZ", "Europe/Berlin");
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 13:00:00.000");
+  {
+    testsupport::ScopedEnv newYork("TZ", "America/New_York");
+    EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 07:00:00.000");
+    EXPECT_EQ(ToUtc(nullptr, SystemTimeOf(2024, 1, 15, 7)), "2024-01-15 12:00:00.000");
+  }
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 13:00:00.000");
+  std::string other;
+  std::thread([&] {
+    EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 13:00:00.000");
+    testsupport::ScopedEnv kolkata("TZ", "Asia/Kolkata");
+    other = ToLocal(nullptr, noon);
+  }).join();
+  EXPECT_EQ(other, "2024-01-15 17:30:00.000");
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 13:00:00.000");
 }
 
 TEST(TimeZoneTest, DaylightSavingChangesInBerlin) {
