@@ -46,6 +46,15 @@ std::u16string EtProcessRecordPath() {
   return std::u16string(folder, length) + u"orvida-exiftool-tools.txt";
 }
 
+// Whether a start time read now names the process noted with the other.
+// Start times are boot time plus ticks since boot, and the kernel's boot
+// time, read by two processes, can differ by a second; a process id is not
+// taken again within a second of its last start.
+bool EtProcessSameStart(ULONGLONG now, ULONGLONG noted) {
+  if (now == 0 || noted == 0) return false;
+  return (now > noted ? now - noted : noted - now) <= 100;
+}
+
 ULONGLONG EtProcessOwnStart() {
   static const ULONGLONG start = plat::ProcessStartTime(GetCurrentProcessId());
   return start;
@@ -168,9 +177,9 @@ void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u1
     const size_t before = notes.size();
     std::erase_if(notes, [&](const EtProcessNote& n) {
       // A tool that ended, or whose id another process has taken since.
-      if (plat::ProcessStartTime(n.tool) != n.toolStart) return true;
+      if (!EtProcessSameStart(plat::ProcessStartTime(n.tool), n.toolStart)) return true;
       // A program that still runs keeps its tools.
-      if (!EtProcessSameText(n.config, config) || plat::ProcessStartTime(n.program) == n.programStart) return false;
+      if (!EtProcessSameText(n.config, config) || EtProcessSameStart(plat::ProcessStartTime(n.program), n.programStart)) return false;
       left.emplace_back(n.tool, n.toolStart);
       return true;
     });
@@ -181,7 +190,7 @@ void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u1
     HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, tool);
     if (!process) continue;
     plat::ProcessDetails details;
-    bool ours = plat::ProcessStartTime(tool) == start && plat::QueryOwnUserProcess(tool, &details, false);
+    bool ours = EtProcessSameStart(plat::ProcessStartTime(tool), start) && plat::QueryOwnUserProcess(tool, &details, false);
     if (ours) {
       ours = false;
       const auto& args = details.arguments;

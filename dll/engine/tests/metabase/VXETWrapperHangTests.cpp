@@ -227,8 +227,9 @@ TEST(VXETWrapperKillTest, AToolIsEndedByItsNoteOnlyWhileItsIdNamesTheProcessThat
   const ULONGLONG started = plat::ProcessStartTime(static_cast<DWORD>(tool));
   ASSERT_NE(started, 0u);
 
-  // A note of a tool that had this id before: the process now under it is another one.
-  EtKillNoteLeftBehind(static_cast<DWORD>(tool), started - 1, static_cast<DWORD>(program));
+  // A note of a tool that had this id ten seconds before: the process now
+  // under it is another one.
+  EtKillNoteLeftBehind(static_cast<DWORD>(tool), started - 1000, static_cast<DWORD>(program));
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
   EXPECT_NE(EtHangCommandLine(tool).find(" -config "), std::string::npos);
 
