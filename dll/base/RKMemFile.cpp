@@ -228,24 +228,27 @@ void CRKMemFile::Resize(UINT bytes) {
 // (malloc here, new[] there), so the bytes are copied rather than handed over.
 
 void CRKMemFile::Attach(VXBlob& blob) {
-  const UINT size = blob.Size();
+  Attach(blob.Buffer(), blob.Size());
+  blob.Clear();
+}
+
+void CRKMemFile::Attach(const BYTE* bytes, UINT size) {
   // A buffer that already holds the bytes takes them in place: a walk over a
   // table attaches one blob after another to the same file.
   if (m_buffer && size != 0 && m_allocated >= size) {
     Settle();
-    std::memcpy(m_buffer.get(), blob.Buffer(), size);
+    std::memcpy(m_buffer.get(), bytes, size);
     m_written = m_readable = size;
     m_pos = 0;
     m_checkSum = 0;
     m_readOnly = false;
     m_name = u"MEMFILE";
-    blob.Clear();
     return;
   }
   // The new buffer first, so a failed allocation leaves both sides as they were.
   CRKMemFile loaded;
   loaded.Reallocate(size);
-  if (size != 0) std::memcpy(loaded.m_buffer.get(), blob.Buffer(), size);
+  if (size != 0) std::memcpy(loaded.m_buffer.get(), bytes, size);
   Settle();
   m_buffer = std::move(loaded.m_buffer);
   m_allocated = m_written = m_readable = size;
@@ -253,7 +256,6 @@ void CRKMemFile::Attach(VXBlob& blob) {
   m_checkSum = 0;
   m_readOnly = false;
   m_name = u"MEMFILE";
-  blob.Clear();
 }
 
 void CRKMemFile::Detach(VXBlob& blob) {

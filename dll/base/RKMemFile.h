@@ -69,6 +69,8 @@ class RKLIB_API CRKMemFile : public CRKFile {
   // positioned at the start, an empty blob an open empty file); the blob is
   // left empty. The growth step and scrambled flag stay; the checksum is 0.
   void Attach(VXBlob& blob);
+  // The same from bytes that the file copies (size 0: an empty file).
+  void Attach(const BYTE* bytes, UINT size);
   // The blob receives the written bytes as they lie in the buffer (a closed
   // file gives an empty blob), and the memory file is closed.
   void Detach(VXBlob& blob);

@@ -25,6 +25,7 @@ constexpr UINT kStorageRecordBytes = 4096;
 constexpr UINT kStorageFolderBytes = 131072;
 constexpr UINT kStorageGrowth = 4096;
 constexpr ULONGLONG kStoragePeekPeriodMs = 2000;
+constexpr ULONGLONG kStoragePeekStride = 512;
 constexpr UINT kStorageFormatGrowth = 32;
 constexpr int kStorageWalkEnd = 101;  // SQLite's "done": the walk reached the end of the table
 
@@ -51,6 +52,9 @@ struct CRKCatalog::SLoadProgress {
       last = percent;
       catalog.Notify(eEventProgress, percent, 0, nullptr);
     }
+    // The clock is read once in a stretch of records, not for each of a
+    // million: the peek only needs to come about every couple of seconds.
+    if (done % kStoragePeekStride != 0) return;
     const ULONGLONG now = GetTickCount64();
     if (now - lastPeek > kStoragePeekPeriodMs) {
       MSG message;

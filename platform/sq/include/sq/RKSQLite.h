@@ -305,6 +305,9 @@ class RKSQ_API CRKSQLite::CStatement {
   // false, and the blob emptied, for NULL or any other type.
   bool GetBlob(int column, VXBlob& blob);
   bool GetBlob(int column, VXBlob* blob) { return blob && GetBlob(column, *blob); }
+  // As GetBlob, but the bytes stay where SQLite keeps them: valid until the
+  // next step, reset or read of another form of the column.
+  bool GetBlobBytes(int column, const BYTE*& data, UINT& bytes);
   // Copies up to bytes of the column's bytes; gives how many were copied.
   int GetData(int column, void* buffer, int bytes);
   int GetDataSize(int column);

@@ -68,9 +68,12 @@ int BlobStoreRead(CRKSQLite* connection, const CString& quoted, UINT oid, VXBlob
 // The current row's blob column into the memory file, as Get leaves it.
 int BlobStoreDeliver(CRKSQLite::CStatement& statement, int column, CRKMemFile& file) {
   try {
-    VXBlob blob;
-    if (!statement.GetBlob(column, blob)) return SQLITE_NOTFOUND;
-    file.Attach(blob);
+    // Straight from the row into the file: a walk reuses the file's buffer,
+    // with no blob allocated and copied in between for every record.
+    const BYTE* data = nullptr;
+    UINT bytes = 0;
+    if (!statement.GetBlobBytes(column, data, bytes)) return SQLITE_NOTFOUND;
+    file.Attach(data, bytes);
     return SQLITE_OK;
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;

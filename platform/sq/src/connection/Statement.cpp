@@ -251,6 +251,19 @@ bool CRKSQLite::CStatement::GetBlob(int column, VXBlob& blob) {
   return true;
 }
 
+bool CRKSQLite::CStatement::GetBlobBytes(int column, const BYTE*& data, UINT& bytes) {
+  data = nullptr;
+  bytes = 0;
+  if (!CheckRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_BLOB) return false;
+  const void* p = sqlite3_column_blob(m_stmt, column);
+  const int n = sqlite3_column_bytes(m_stmt, column);
+  if (n > 0 && p) {
+    data = static_cast<const BYTE*>(p);
+    bytes = static_cast<UINT>(n);
+  }
+  return true;
+}
+
 int CRKSQLite::CStatement::GetData(int column, void* buffer, int bytes) {
   if (!CheckRow(column) || !buffer || bytes <= 0) return 0;
   const void* data = sqlite3_column_blob(m_stmt, column);
