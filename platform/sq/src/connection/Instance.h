@@ -8,6 +8,7 @@
 // Close and RemoveInstance once that thread is done with it).
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ struct CRKSQLite::SInstanceData::State {
   bool dead = false;         // SQLite ended the transaction under the scopes
   bool readOuter = false;    // the outermost scope is a read transaction
   ULONGLONG generation = 0;  // counts outermost scopes, so stale inner scopes know they are gone
+  // The savepoint statements of each nesting level (begin, release, undo),
+  // prepared on first use and finalized with the handle.
+  std::vector<std::array<sqlite3_stmt*, 3>> scopeStatements;
 
   // The busy handler's wait: the limit in force and when the current wait began.
   DWORD busyLimitMs = 15000;

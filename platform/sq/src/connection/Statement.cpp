@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 #include "base/BitVector.h"
 #include "base/VXBlob.h"
@@ -17,6 +18,11 @@ CRKSQLite::SInstanceData::SInstanceData(std::unique_ptr<State> state) : m_state(
 
 CRKSQLite::SInstanceData::~SInstanceData() {
   m_named.clear();  // finalizes the registered statements first
+  if (m_state) {
+    for (auto& level : m_state->scopeStatements)
+      for (sqlite3_stmt*& stmt : level)
+        if (stmt) sqlite3_finalize(std::exchange(stmt, nullptr));
+  }
   if (m_state && m_state->db) {
     // Statements a caller still holds were finalized by Close or block RemoveInstance;
     // close_v2 defers the close should one remain.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 #include "base/TZLLogfile.h"
 #include "connection/Instance.h"
@@ -17,6 +18,42 @@ CString TransactionSavepoint(const char16_t* verb, int level) {
   CString sql;
   sql.Format(u"%s rksq_scope_%d", verb, level);
   return sql;
+}
+
+enum ScopeVerb { kScopeBegin, kScopeRelease, kScopeUndo };
+
+// Runs a savepoint statement of the level as RunScript would, but through
+// the handle's statement for it: an inner scope per record written made
+// their parsing a good part of every write.
+int RunScopeStatement(CRKSQLite::SInstanceData::State& state, ScopeVerb verb, int level, CString* errorText) {
+  if (!plat::sq::TransactionAlive(state)) {
+    if (errorText) *errorText = u"the transaction was ended by the database";
+    return SQLITE_ABORT;
+  }
+  if (state.scopeStatements.size() <= static_cast<size_t>(level)) state.scopeStatements.resize(level + 1, {});
+  sqlite3_stmt*& stmt = state.scopeStatements[level][verb];
+  auto error = [&] {
+    if (errorText) *errorText = CString(static_cast<const char16_t*>(sqlite3_errmsg16(state.db)));
+  };
+  if (!stmt) {
+    static constexpr const char16_t* kVerbs[] = {u"SAVEPOINT", u"RELEASE", u"ROLLBACK TO"};
+    const CString sql = TransactionSavepoint(kVerbs[verb], level);
+    const int rc = sqlite3_prepare16_v3(state.db, sql.GetString(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      error();
+      if (stmt) sqlite3_finalize(std::exchange(stmt, nullptr));
+      return plat::sq::Primary(rc);
+    }
+  }
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) {
+    error();
+    sqlite3_reset(stmt);
+    if (state.depth > 0 && sqlite3_get_autocommit(state.db)) state.dead = true;
+    return plat::sq::Primary(rc);
+  }
+  sqlite3_reset(stmt);
+  return SQLITE_OK;
 }
 
 }  // namespace
@@ -84,7 +121,7 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
   } else {
     if (!plat::sq::TransactionAlive(*state)) return fail(u"the transaction was ended by the database");
     if (state->readOuter && !readTransaction) return fail(u"a write scope inside a read transaction");
-    int rc = plat::sq::RunScript(*state, TransactionSavepoint(u"SAVEPOINT", state->depth + 1), &message);
+    int rc = RunScopeStatement(*state, kScopeBegin, state->depth + 1, &message);
     if (rc != SQLITE_OK) {
       m_connection->NoteResult(rc);
       return fail(message);
@@ -141,11 +178,9 @@ bool CSQLiteTransaction::End(bool commit) {
       ok = !commit;
       message = u"the transaction was ended by the database";
     } else {
-      int rc = commit ? plat::sq::RunScript(state, TransactionSavepoint(u"RELEASE", level), &message)
-                      : plat::sq::RunScript(state,
-                                            TransactionSavepoint(u"ROLLBACK TO", level) + u";" +
-                                                TransactionSavepoint(u"RELEASE", level),
-                                            &message);
+      int rc = commit ? RunScopeStatement(state, kScopeRelease, level, &message)
+                      : RunScopeStatement(state, kScopeUndo, level, &message);
+      if (!commit && rc == SQLITE_OK) rc = RunScopeStatement(state, kScopeRelease, level, &message);
       if (rc != SQLITE_OK) {
         m_connection->NoteResult(rc);
         ok = false;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,57 @@ TEST(SQLiteTransaction, AScopeOutlivingItsConnectionsCloseIsOver) {
   EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
   CSQLiteTransaction fresh(&db, u"fresh", __LINE__);
   EXPECT_TRUE(fresh.BeginTrans());
+}
+
+// One handle's inner scopes over many transactions, at several depths,
+// each round undoing one of them, across a change of the schema and a
+// reopening: a scope undone takes its writes and those of the scopes it
+// holds, and nothing else.
+TEST(SQLiteTransaction, InnerScopesOfOneHandleStayRightOverManyTransactions) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"many.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  int id = 0;
+  __int64 total = 0;
+  // Scopes 0 to depth-1 inside one transaction, a row in each; the one at
+  // undoLevel is undone, the others kept, so the rows of the scopes outside
+  // it stay.
+  auto round = [&](int depth, int undoLevel) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth << " undone " << undoLevel);
+    {
+      CSQLiteTransaction outer(&db, u"outer", __LINE__);
+      ASSERT_TRUE(outer.BeginTrans(false, false));
+      std::vector<std::unique_ptr<CSQLiteTransaction>> scopes;
+      for (int level = 0; level < depth; ++level) {
+        scopes.push_back(std::make_unique<CSQLiteTransaction>(&db, u"inner", __LINE__));
+        ASSERT_TRUE(scopes.back()->BeginTrans(false, false));
+        CString insert;
+        insert.Format(u"INSERT INTO t (id, v) VALUES (%d, 'level %d')", ++id, level);
+        ASSERT_EQ(db.Execute(insert.GetString()), 0);
+      }
+      for (int level = depth - 1; level >= 0; --level) {
+        if (level == undoLevel) {
+          EXPECT_TRUE(scopes[level]->Rollback());
+        } else {
+          EXPECT_TRUE(scopes[level]->Commit());
+        }
+      }
+      ASSERT_TRUE(outer.Commit());
+    }
+    total += undoLevel;
+    EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), total);
+  };
+  for (int depth = 1; depth <= 5; ++depth)
+    for (int undo = 0; undo < depth; ++undo) round(depth, undo);
+  ASSERT_EQ(db.Execute(u"CREATE TABLE u (x)"), 0);
+  ASSERT_EQ(db.Execute(u"ALTER TABLE t ADD COLUMN w"), 0);
+  for (int depth = 5; depth >= 1; --depth)
+    for (int undo = depth - 1; undo >= 0; --undo) round(depth, undo);
+  db.Close();
+  ASSERT_EQ(db.Open(path.c_str(), 0, false, true, true, 5), 0);
+  round(4, 2);
+  EXPECT_FALSE(db.GetInstance()->IsInTransaction());
 }
 
 }  // namespace
