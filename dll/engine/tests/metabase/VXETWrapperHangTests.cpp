@@ -247,6 +247,9 @@ TEST(VXETWrapperKillTest, ToolsOfThisProgramAreEnded) {
   const DWORD tool = GetProcessId(driver.GetProcessHandle());
   VXETWrapper::KillExifToolProcessess(ettest::ToolPath());
   EXPECT_TRUE(testsupport::ProcessGone(static_cast<int>(tool)));
+  // The driver sees the tool ended once its end has been collected, which
+  // can come a moment after its process entry went.
+  ASSERT_TRUE(testsupport::Eventually([&] { return driver.GetProcessHandle() == nullptr; }));
   // The driver notices at its next request and starts a new tool.
   std::u16string version;
   EXPECT_TRUE(driver.Version(version));
