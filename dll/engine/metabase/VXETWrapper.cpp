@@ -399,13 +399,13 @@ void VXETWrapper::RemoveLeftoverTemporaries(const std::vector<std::pair<std::str
   const ULONGLONG started = m_pProcess ? m_pProcess->StartedAt() : 0;
   if (!started) return;
   for (const auto& [posix, windows] : paths) {
-    const std::u16string temporary = windows + u"_exiftool_tmp";
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &data)) continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const ULONGLONG written =
-        (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    // The tool names its temporary after the path it was sent, exactly.
+    FILETIME lastWrite{};
+    if (!plat::ExactFileLastWriteTime(posix + "_exiftool_tmp", &lastWrite)) continue;
+    const ULONGLONG written = (static_cast<ULONGLONG>(lastWrite.dwHighDateTime) << 32) | lastWrite.dwLowDateTime;
     if (written >= started) continue;
+    const std::u16string temporary =
+        plat::ToWindowsPath(posix + "_exiftool_tmp").value_or(windows + u"_exiftool_tmp");
     const bool removed = DeleteFileW(temporary.c_str()) != FALSE;
     if (m_pLog) {
       const std::u16string text = (removed ? u"ExifTool: removed the temporary file a stopped tool left: "

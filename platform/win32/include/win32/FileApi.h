@@ -1,6 +1,7 @@
 #pragma once
 // The Win32 file functions the system calls, on Windows paths, through the
 // path mapping of Paths.h. Results and last errors are those of Windows.
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -290,6 +291,12 @@ namespace plat {
 // O_CREAT|O_EXCL on an existing file gives ERROR_FILE_EXISTS. Returns -1 with
 // errno and the last error set.
 WIN32P_API int OpenPosixFile(std::u16string_view path, int flags, unsigned mode = 0666);
+
+// The last write time of the regular file at exactly this POSIX path, with no
+// case resolution: for a name another program derived from a path this layer
+// resolved, where a missing name must not cost a scan of its folder. False
+// when there is no such file.
+WIN32P_API bool ExactFileLastWriteTime(const std::string& posixPath, FILETIME* lastWrite);
 
 // Writes a file anew so that it is never seen half written: write(file,
 // context) fills a new temporary file in the target's folder and answers

@@ -519,3 +519,14 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(w->size());
 }
+
+namespace plat {
+
+bool ExactFileLastWriteTime(const std::string& posixPath, FILETIME* lastWrite) {
+  struct stat st;
+  if (posixPath.empty() || ::stat(posixPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lastWrite) *lastWrite = detail::FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  return true;
+}
+
+}  // namespace plat

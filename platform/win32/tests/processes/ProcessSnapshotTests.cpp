@@ -185,11 +185,15 @@ TEST(ProcessStartTime, TellsAProcessFromTheOnesThatHadItsIdBefore) {
   GetSystemTimeAsFileTime(&now);
   const ULONGLONG nowHundredths =
       ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 100000) - 11644473600ull * 100;
-  EXPECT_LE(self, nowHundredths + 1);
+  // The kernel's boot time, whole seconds worked out from the clock, can
+  // stand up to a second apart from the clock read here.
+  EXPECT_LE(self, nowHundredths + 100);
   testsupport::TestFolder folder;
   ULONGLONG child = 0;
   DWORD pid = 0;
   {
+    // The sleep only keeps the child alive while its start time is read;
+    // the child is ended at the scope's end.
     SnapshotTestChild started(testsupport::Script(folder, "wait.sh", "exec sleep 30\n"));
     pid = started.pid;
     child = plat::ProcessStartTime(pid);
