@@ -84,7 +84,8 @@ bool COrvidaWebServices::ValidateDocumentRoot(const SSettings& settings) {
 
 bool COrvidaWebServices::ValidateCacheFolder(const SSettings& settings) {
   const CString& folder = settings.CacheFolder;
-  if (!VXFileSystem::DirectoryExistsStatic(folder) && !VXFileSystem::CreateDirectoryW(folder)) {
+  // No name names no folder (the file layer would take it for the current one).
+  if (folder.IsEmpty() || (!VXFileSystem::DirectoryExistsStatic(folder) && !VXFileSystem::CreateDirectoryW(folder))) {
     AddValidationFinding(true, u"%s Cache folder '%s' not found and cannot be created.", folder,
                          u"system.cache-folder",
                          u"The cache folder '%s' does not exist and cannot be created. Make sure the user under which "

@@ -62,6 +62,8 @@ TEST(ServiceValidation, EveryCheckReportsItsFindingAndAllRun) {
          s.CacheFolder = wstest::Win(d.Win(u"blocker\\cache"));
        },
        false, {"system.cache-folder"}, {"not found and cannot be created."}},
+      {"no cache folder", [](wstest::Settings& s, const testsupport::TestFolder&) { s.CacheFolder.Empty(); }, false,
+       {"system.cache-folder"}, {p + "Cache folder '' not found and cannot be created."}},
       {"a read-only cache folder",
        [](wstest::Settings&, const testsupport::TestFolder& d) { ::chmod(d.Posix("cache").c_str(), 0500); }, true,
        {"system.cache-folder"}, {p + "Cannot write to cache folder '"}},
