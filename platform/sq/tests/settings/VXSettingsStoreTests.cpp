@@ -732,6 +732,19 @@ TEST_F(SettingsStoreTest, OpeningRefusesWhatIsMissingUnlessAskedToMakeIt) {
   store.Close();
 }
 
+// SQLite would take an empty name for a temporary database, and a caller's
+// missing setting for a file in whatever folder is current.
+TEST_F(SettingsStoreTest, OpeningAnEmptyNameFailsAndMakesNoFile) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Posix());
+  VXSettingsStore store;
+  EXPECT_FALSE(store.Open(u"", true, u"settings", true));
+  EXPECT_FALSE(store.IsOpen());
+  EXPECT_FALSE(store.SetInt32(u"k", 1));
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(folder_.Entries().empty());
+}
+
 TEST_F(SettingsStoreTest, IntegrityTestReportsADamagedPage) {
   VXSettingsStore store;
   OpenStore(store);

@@ -1,25 +1,15 @@
 // Random GUIDs and their registry text form.
 #include "win32/Guid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdio>
 
+#include "win32/MessageDigest.h"
 #include "win32/WinError.h"
 
 HRESULT CoCreateGuid(GUID* pguid) {
   if (!pguid) return E_INVALIDARG;
   unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return HRESULT_FROM_WIN32(plat::Win32ErrorFromErrno(errno));
-    }
-    got += size_t(n);
-  }
+  if (const DWORD error = plat::FillRandomBytes(bytes, sizeof bytes)) return HRESULT_FROM_WIN32(error);
   GUID g;
   std::memcpy(&g, bytes, sizeof g);
   g.Data3 = static_cast<WORD>((g.Data3 & 0x0FFF) | 0x4000);          // version 4: random

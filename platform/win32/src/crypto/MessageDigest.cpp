@@ -1,8 +1,17 @@
+// Digests, HMAC and PBKDF2 through OpenSSL's EVP interface; random bytes
+// from the kernel.
 #include "win32/MessageDigest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <climits>
 #include <new>
+
+#include "win32/WinError.h"
 
 namespace plat {
 namespace {
@@ -77,6 +86,51 @@ void MessageDigest::Final(BYTE* digest) const {
   const bool ok = EVP_MD_CTX_copy_ex(copy, Context(m_context)) == 1 && EVP_DigestFinal_ex(copy, digest, &written) == 1;
   EVP_MD_CTX_free(copy);
   if (!ok) throw std::bad_alloc();
+}
+
+}  // namespace plat
+
+// ---- keyed digests, key derivation and comparison
+
+namespace plat {
+
+void HmacSha256(const void* key, size_t keyLength, const void* data, size_t length, BYTE (&mac)[kHmacSha256Size]) {
+  // HMAC wants a non-null key pointer even for an empty key.
+  static const BYTE kNoKey = 0;
+  unsigned int written = 0;
+  if (HMAC(EVP_sha256(), keyLength ? key : &kNoKey, static_cast<int>(keyLength),
+           static_cast<const unsigned char*>(length ? data : &kNoKey), length, mac, &written) == nullptr)
+    throw std::bad_alloc();
+}
+
+bool Pbkdf2HmacSha256(const void* password, size_t passwordLength, const void* salt, size_t saltLength,
+                      unsigned int iterations, BYTE* out, size_t outLength) {
+  if (iterations == 0 || iterations > INT_MAX || out == nullptr || outLength == 0 || outLength > INT_MAX ||
+      passwordLength > INT_MAX || saltLength > INT_MAX)
+    return false;
+  static const unsigned char kNothing = 0;
+  return PKCS5_PBKDF2_HMAC(passwordLength ? static_cast<const char*>(password) : "", static_cast<int>(passwordLength),
+                           saltLength ? static_cast<const unsigned char*>(salt) : &kNothing,
+                           static_cast<int>(saltLength), static_cast<int>(iterations), EVP_sha256(),
+                           static_cast<int>(outLength), out) == 1;
+}
+
+bool ConstantTimeEqual(const void* a, const void* b, size_t length) {
+  return length == 0 || CRYPTO_memcmp(a, b, length) == 0;
+}
+
+DWORD FillRandomBytes(void* data, size_t length) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::getrandom(bytes + got, length - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32ErrorFromErrno(errno);
+    }
+    got += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace plat

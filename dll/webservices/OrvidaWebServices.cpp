@@ -1,0 +1,250 @@
+// The web-service object's life: construction, Start with its steps, Stop,
+// destruction and the small accessors. Settings checks are in
+// OrvidaWebServicesValidate.cpp, requests, sessions and maintenance mode in
+// OrvidaWebServicesRequests.cpp, system messages in
+// OrvidaWebServicesMessages.cpp, the records in OrvidaWebServicesSettings.cpp.
+#include "webservices/OrvidaWebServices.h"
+
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXGUID.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/VXSettingsStore.h"
+#include "webservices/RKWSConfig.h"
+#include "win32/Paths.h"
+#include "win32/Shell.h"
+
+namespace {
+
+constexpr const char16_t* kServiceProductVersion = u"17,1,6";
+constexpr const char16_t* kServiceAppDataSubfolder = u"Quelltar\\Velmora\\RKWS\\";
+constexpr const char16_t* kServiceSchemaFile = u"resources\\json\\schema.json";
+constexpr const char16_t* kServiceSettingsTable = u"settings";
+constexpr const char16_t* kServiceServerTable = u"RKWS";
+// The server instance id when the system gives no GUID: of the same form,
+// so that tokens mixed from it look as always.
+constexpr const char16_t* kServiceFallbackInstanceId = u"6F1D2C3B-4A59-4E87-9D6C-5B4A39281706";
+
+}  // namespace
+
+COrvidaWebServices::SDiagnosis::SDiagnosis() {
+  StartTime.SetStatus(COleDateTime::invalid);
+  EndTime.SetStatus(COleDateTime::invalid);
+}
+
+COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEnvironment environment)
+    : m_log(log), m_engine(engine), m_environment(environment) {
+  m_settingsStore = std::make_unique<VXSettingsStore>();
+  m_settingsStore->SetLogFile(log);
+  m_serverStore = std::make_unique<VXSettingsStore>();
+  m_serverStore->SetLogFile(log);
+  for (const auto& cache : m_caches)
+    if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
+}
+
+COrvidaWebServices::~COrvidaWebServices() {
+  // One cache or store failing to go must not keep the others alive.
+  for (auto& cache : m_caches) {
+    try {
+      cache.reset();
+    } catch (...) {
+    }
+  }
+  for (auto* store : {&m_serverStore, &m_settingsStore}) {
+    try {
+      store->reset();
+    } catch (...) {
+    }
+  }
+}
+
+CString COrvidaWebServices::AppDataFolder() {
+  CString folder;
+  if (!VXFileSystem::GetSpecialFolder(nullptr, CSIDL_COMMON_APPDATA, folder)) return CString();
+  VXFileSystem::AppendBackslash(folder);
+  return folder + kServiceAppDataSubfolder;
+}
+
+DWORD COrvidaWebServices::GetProductVersion() const {
+  DWORD version = 0;
+  for (const char16_t* c = kServiceProductVersion; *c; ++c)
+    if (*c != u',') version = version * 10 + static_cast<DWORD>(*c - u'0');
+  return version;
+}
+
+bool COrvidaWebServices::ReadOnly() const {
+  return m_settings.DBReadOnly || (m_engine && m_engine->IsReadOnly());
+}
+
+bool COrvidaWebServices::GetUpdateInfo(bool& available, CString&) {
+  available = false;
+  // Without an update checker there is no answer to report.
+  return false;
+}
+
+bool COrvidaWebServices::LogAt(int level) const { return m_log && m_settings.LogLevel >= level; }
+
+bool COrvidaWebServices::Start(const SSettings& settings) {
+  CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Start", __LINE__, RK_SOURCE_FILE);
+  Stop();
+  m_settings = settings;
+  {
+    VXCriticalSectionLock lock(&m_csStats);
+    m_stats.Reset();
+  }
+  m_maintenance.store(false, std::memory_order_release);
+  if (!OpenAppDataFolder() || !FindSchemaFile() || !OpenStores()) return false;
+  MakeServerInstanceId();
+  FillAllFiles();
+  ClearSchemaCache();
+  SetRootFolder();
+  // The metadata search tags and the workers come with their owners; the
+  // caches that exist start in table order.
+  const bool cachesStarted = StartCaches();
+  AddDefaultUser();
+  m_running.store(true, std::memory_order_release);
+  return cachesStarted;
+}
+
+bool COrvidaWebServices::OpenAppDataFolder() {
+  m_appDataFolder = AppDataFolder();
+  if (!m_appDataFolder.IsEmpty() &&
+      (VXFileSystem::DirectoryExistsStatic(m_appDataFolder) || VXFileSystem::CreateDirectoryW(m_appDataFolder)))
+    return true;
+  if (m_log) m_log->AddError(CString(u"  Failed to access/create folder: ") + m_appDataFolder, __LINE__, RK_SOURCE_FILE);
+  return false;
+}
+
+bool COrvidaWebServices::FindSchemaFile() {
+  const CString schema = m_appDataFolder + kServiceSchemaFile;
+  if (VXFileSystem::FileExistsStatic(schema)) return true;
+  if (m_log) m_log->AddError(CString(u"  Failed to accessfile: ") + schema, __LINE__, RK_SOURCE_FILE);
+  return false;
+}
+
+bool COrvidaWebServices::OpenStores() {
+  const CString& file = m_settings.StorageDBFileName;
+  if (LogAt(5)) m_log->AddFormat(u"Opening settings database '%s'.", 5, __LINE__, RK_SOURCE_FILE, file);
+  // A folder that cannot be made shows as the store's failure below.
+  if (!file.IsEmpty()) VXFileSystem::CreateDirectoryW(VXFileSystem::GetPathFromFileName(file));
+  if (!m_settingsStore->Open(file, true, kServiceSettingsTable, true)) {
+    if (m_log)
+      m_log->AddError(u"Failed to open/create the storage database. Check folder and file system permissions.",
+                      __LINE__, RK_SOURCE_FILE);
+    AddStorageFailureMessage();
+    return false;
+  }
+  VXCriticalSectionLock lock(&m_csServerStore);
+  if (!m_serverStore->Open(file, true, kServiceServerTable, true)) {
+    if (m_log)
+      m_log->AddError(
+          u"Failed to open/create the RKWS storage database. Check folder and file system permissions.", __LINE__,
+          RK_SOURCE_FILE);
+    AddStorageFailureMessage();
+    return false;
+  }
+  return true;
+}
+
+void COrvidaWebServices::AddStorageFailureMessage() {
+  CString text;
+  text.Format(u"Unable to create the storage database '%s'. Make sre that the user under which Orvida WebServices is "
+              u"running has write access to that folder.",
+              m_settings.StorageDBFileName.GetString());
+  AddSystemMessage(SSystemMessage(u"system.storage-db", text, SSystemMessage::eAdminOnly | SSystemMessage::eCritical),
+                   false);
+}
+
+void COrvidaWebServices::MakeServerInstanceId() {
+  if (!VXGUID::GenerateGUID(m_serverInstanceId, false, false)) m_serverInstanceId = kServiceFallbackInstanceId;
+}
+
+void COrvidaWebServices::FillAllFiles() {
+  if (!ReadOnly() || !m_engine) return;
+  m_engine->GetFiles(m_allFiles);
+  if (LogAt(2)) m_log->AddFormat(u"Engine total files: %lu", 2, __LINE__, RK_SOURCE_FILE, m_allFiles.Count());
+}
+
+void COrvidaWebServices::ClearSchemaCache() {
+  VXCriticalSectionLock lock(&m_csSchema);
+  m_schema.clear();
+  m_schemaTime = 0;
+}
+
+void COrvidaWebServices::SetRootFolder() {
+  std::vector<char16_t> current(::GetCurrentDirectoryW(0, nullptr) + 1);
+  ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+  m_rootFolder = MakeRootFolder(m_settings.DocumentRoot, current.data());
+}
+
+CString COrvidaWebServices::MakeRootFolder(const CString& documentRoot, const CString& currentFolder) {
+  CString root;
+  if (documentRoot.Find(u'\\') >= 0 || documentRoot.Find(u':') >= 0) {
+    root = documentRoot;
+  } else {
+    CString relative = documentRoot;
+    relative.Replace(u"./", u"");
+    relative.Replace(u".\\", u"");
+    if (relative.Left(1) == u".") relative = relative.Mid(1);
+    root = currentFolder;
+    VXFileSystem::AppendBackslash(root);
+    root += relative;
+  }
+  VXFileSystem::AppendBackslash(root);
+  return root;
+}
+
+bool COrvidaWebServices::StartCaches() {
+  for (auto& cache : m_caches)
+    if (cache && !cache->Start()) return false;
+  return true;
+}
+
+void COrvidaWebServices::AddDefaultUser() {
+  if (m_settings.RequiresAuthentication()) return;
+  // Without authentication every client logs in as this administrator with an empty password.
+  SSettings::SUser user(m_settings.DefaultUser, CRKWSConfig::HashPassword(m_settings.DefaultUser, CString()),
+                        CString());
+  user.Role = SSettings::SUser::RoleAdmin;
+  m_settings.Users.push_back(user);
+}
+
+bool COrvidaWebServices::Stop() {
+  CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Stop", __LINE__, RK_SOURCE_FILE);
+  {
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    m_diagnosis.Canceled = true;
+  }
+  {
+    VXCriticalSectionLock lock(&m_csSessions);
+    m_sessions.clear();
+  }
+  {
+    VXCriticalSectionLock lock(&m_csIDLists);
+    m_idLists.clear();
+  }
+  ClearSchemaCache();
+  m_allFiles.Reset();
+  {
+    VXCriticalSectionLock lock(&m_csMessages);
+    m_messages.clear();
+    m_updateReported = false;
+  }
+  for (auto& cache : m_caches)
+    if (cache) cache->Stop();
+  if (m_settingsStore) {
+    if (LogAt(5)) m_log->AddInformal(u"Closing storage database...", 5, __LINE__, RK_SOURCE_FILE);
+    m_settingsStore->Close();
+  }
+  VXCriticalSectionLock lock(&m_csServerStore);
+  if (m_serverStore) {
+    if (LogAt(5)) m_log->AddInformal(u"Closing RKWS storage database...", 5, __LINE__, RK_SOURCE_FILE);
+    m_serverStore->Close();
+  }
+  m_maintenance.store(false, std::memory_order_release);
+  m_running.store(false, std::memory_order_release);
+  return true;
+}

@@ -1,0 +1,328 @@
+#pragma once
+// The web-service object: everything the web services keep between
+// requests. An outside host constructs it over an engine with an open
+// database, validates and starts it with a settings record, switches
+// maintenance mode, stops it and destroys it, all on one thread of its own;
+// HTTP worker threads call PostRequest, the session operations and the
+// system-message operations at the same time.
+//
+// Locks (re-entrant critical sections): the session lock may be held while
+// the statistics or the ID-list lock is taken (ending sessions, maintenance
+// mode), never the other way round; every other lock is taken alone. The
+// maintenance and running flags are written with release and read with
+// acquire; the output delay is a relaxed atomic. The settings change only in
+// Start, which runs while no request is served, so request threads read
+// them without a lock.
+//
+// Error rule: operations that can fail answer false and log the reason
+// (Start also adds a system message for a store it cannot open); no
+// operation throws.
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/VXCriticalSection.h"
+#include "base/VXEvent.h"
+#include "webservices/RKWSACL.h"
+#include "webservices/RKWSCacheBase.h"
+#include "webservices/RKWSExport.h"
+#include "webservices/RKWSSession.h"
+#include "win32/Afx.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKWSUpdateCheck;
+class CTZLLogfile;
+class VXSettingsStore;
+
+class RKWS_API COrvidaWebServices : public CObject {
+ public:
+  // Chosen and read by the host; the library only keeps it.
+  enum EEnvironment : DWORD {};
+
+  // Every setting of the web services (the configuration file fills it).
+  // A plain value: one thread at a time touches one instance.
+  struct RKWS_API SSettings {
+    enum : DWORD { eFlagDirectoryListing = 1, eFlagAuthentication = 2, eFlagReportOfflineResources = 1024 };
+
+    struct RKWS_API SUser {
+      using ERole = rkws::ERole;
+      using enum rkws::ERole;
+
+      explicit SUser(const CString& userId = CString(), const CString& passwordHash = CString(),
+                     const CString& appId = CString())
+          : UserId(userId), PasswordHash(passwordHash), AppId(appId) {}
+
+      CString UserId;        // compared exactly
+      CString PasswordHash;  // CRKWSConfig::HashPassword's text
+      CString AppId;         // empty: any application
+      std::vector<CString> GroupNames;
+      ERole Role = RoleUser;
+      DWORD Reserved = 0;
+    };
+
+    struct RKWS_API SGroup {
+      DWORD Flags = 1;  // bit 0: original files; bit 1: protected files
+      CString Name;     // compared exactly
+      CString Description;
+      std::vector<CRKWSACL::SACL> ACL;
+      DWORD Reserved = 0;
+    };
+
+    // The defaults of Reset, DefaultUser empty.
+    SSettings();
+    SSettings(const SSettings& other) = default;
+    SSettings& operator=(const SSettings& other) = default;
+    // Groups, Users, CacheAcl and CacheSizes are taken over and left empty
+    // in the source; every other field is copied.
+    SSettings(SSettings&& other);
+    SSettings& operator=(SSettings&& other);
+    ~SSettings();
+
+    // Every field to its default, except DefaultUser.
+    void Reset();
+    bool RequiresAuthentication() const { return (Flags & eFlagAuthentication) != 0; }
+
+    LONG DebugLevel = 0;
+    LONG LogLevel = 2;
+    DWORD Flags = eFlagReportOfflineResources;
+    LONG Port = 8081;
+    LONG SSLPort = 0;
+    CString DocumentRoot;
+    CString SSLCertFileName;
+    LONG AuthType = 0;
+    CString AuthDomain;
+    CString AccessLogFileName;
+    CString CorsAllowOrigin;
+    CString UrlRewritePatterns;
+    CString HideFilesPatterns;
+    DWORD MaxConnections = 50;
+    LONG RequestTimeout = 30;
+    LONG SessionTimeout = 600;
+    CString IpAcl;
+    LONG MaxSessions = 0;
+    CString DBFileName;
+    bool DBReadOnly = true;
+    CString DBUser;
+    std::vector<SGroup> Groups;
+    std::vector<SUser> Users;
+    CString DefaultUser;
+    DWORD CacheFlags = 1024;
+    std::map<CString, LONG> CacheSizes;
+    std::vector<CRKWSACL::SACL> CacheAcl;
+    LONG CacheThreads = 0;
+    LONG CachePurgeInterval = 90;
+    CString CacheFolder;
+    CString CacheIgnoreExts;
+    LONG CacheMaxSize = 200;
+    CString StorageDBFileName;
+    DWORD StorageUserLimit = 1;
+  };
+
+  // The request statistics (counters unsigned 32-bit).
+  struct RKWS_API SStats {
+    static constexpr DWORD kWindowLength = 60000;
+
+    SStats() { Reset(); }
+    // Start time now, counters 0, the window at tick 0.
+    void Reset();
+
+    COleDateTime StartTime;
+    DWORD RequestsProcessed = 0;
+    DWORD RequestsWithError = 0;  // nothing counts failures yet
+    DWORD TotalServiceTime = 0;
+    DWORD LongestServiceTime = 0;
+    DWORD LastWindowCount = 0;
+    DWORD LastWindowAverage = 0;
+    DWORD CurrentSessions = 0;
+    DWORD HighestSessions = 0;
+    DWORD EndedSessions = 0;
+    DWORD WindowLength = kWindowLength;
+    DWORD WindowStart = 0;
+    DWORD WindowCount = 0;
+    DWORD WindowTime = 0;
+  };
+
+  // A notice for the users or administrators of the web services.
+  struct RKWS_API SSystemMessage {
+    enum : DWORD { eAdminOnly = 1, eHasEvent = 2, eWarning = 4, eCritical = 8 };
+
+    // The time is now; an event given is copied and sets eHasEvent.
+    SSystemMessage(const CString& id, const CString& text, DWORD flags, const VXEvent* event = nullptr);
+
+    CString Id;  // a dotted kind such as "db.filename"; the uniqueness test compares it exactly
+    DWORD Flags;
+    COleDateTime Time;  // local time, whole seconds
+    CString Text;
+    VXEvent Event;  // empty unless eHasEvent
+  };
+
+  // One ID list a session keeps on the server.
+  struct RKWS_API SOIDList {
+    enum : DWORD { eSorted = 1 };
+
+    std::vector<UINT> oids;
+    DWORD reserved = 0;
+    DWORD flags = 0;
+  };
+
+  // The state of the database diagnosis, under the diagnosis lock.
+  struct RKWS_API SDiagnosis {
+    SDiagnosis();
+
+    COleDateTime StartTime;
+    COleDateTime EndTime;
+    bool RunOnce = false;
+    bool Running = false;
+    bool Canceled = false;
+    DWORD State = 0;
+    DWORD Warnings = 0;
+    DWORD Errors = 0;
+  };
+
+  static constexpr int kCacheCount = 6;
+  enum ECacheSlot { eCacheImage, eCacheFolder, eCacheCategory, eCacheKeyword, eCacheRelation, eCacheGroup };
+
+  // The log and the engine belong to the host and must outlive the object;
+  // the log may be null.
+  COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEnvironment environment);
+  // Does not stop: a subclass that serves stops its server first.
+  ~COrvidaWebServices() override;
+  COrvidaWebServices(const COrvidaWebServices&) = delete;
+  COrvidaWebServices& operator=(const COrvidaWebServices&) = delete;
+
+  virtual void SetMaintenanceMode(bool on);
+  // Releases the calling thread's instance of the engine's connection.
+  virtual void ReleasePerThreadResources();
+  // After every handled request, with its service time.
+  virtual void PostRequest(DWORD milliseconds);
+  // Stops first, then starts from the record: false (logged) when the
+  // application-data folder, the schema file or a store fails, or a cache
+  // does not start (the object is then running, without its workers).
+  virtual bool Start(const SSettings& settings);
+  // Always true; empties sessions, ID lists, messages and the schema cache.
+  virtual bool Stop();
+  // Checks the record without changing the object; every finding is logged
+  // and most are added as system messages. All checks run.
+  virtual bool ValidateSettings(const SSettings& settings);
+
+  static const char16_t* DefaultUserName() { return u"RKWS_DEFAULT_USER"; }
+  // The common application-data folder with "Quelltar\Velmora\RKWS\";
+  // empty when the system names no such folder.
+  static CString AppDataFolder();
+
+  CTZLLogfile* LogFile() const { return m_log; }
+  CRKEngine5* Engine() const { return m_engine; }
+  EEnvironment Environment() const { return m_environment; }
+  bool MaintenanceMode() const { return m_maintenance.load(std::memory_order_acquire); }
+  bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+  DWORD OutputDelay() const { return m_outputDelay.load(std::memory_order_relaxed); }
+  void SetOutputDelay(DWORD milliseconds) { m_outputDelay.store(milliseconds, std::memory_order_relaxed); }
+  VXCriticalSection& CSServerStore() { return m_csServerStore; }
+  VXSettingsStore* ServerStore() const { return m_serverStore.get(); }
+  // The product version "17,1,6" read without its commas: 1716.
+  DWORD GetProductVersion() const;
+  // The settings ask for it, or the engine's database is read-only.
+  bool ReadOnly() const;
+  // A copy under the statistics lock; always true.
+  bool GetStats(SStats& stats);
+  // False (available false) while there is no update checker to ask.
+  bool GetUpdateInfo(bool& available, CString& info);
+  const SSettings& Settings() const { return m_settings; }
+  const CString& RootFolder() const { return m_rootFolder; }
+  const CString& ServerInstanceId() const { return m_serverInstanceId; }
+  CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker; }
+
+  // ---- system messages (oldest first, no size limit)
+  // With unique, nothing is added when a message of the same id is there.
+  void AddSystemMessage(const SSystemMessage& message, bool unique);
+  // With a since whose status is not invalid, the messages made later than
+  // it (a null since gives none); otherwise all of them.
+  void GetSystemMessages(std::vector<SSystemMessage>& messages, const COleDateTime* since = nullptr);
+  void ClearSystemMessages();
+
+  // Each PostRequest reads this tick count instead of the system's until
+  // the object is destroyed.
+  void SetTickCountForTesting(DWORD tick) {
+    m_fixedTick.store(tick, std::memory_order_relaxed);
+    m_tickFixed.store(true, std::memory_order_release);
+  }
+
+ protected:
+  // Ends the token's session, if any, and drops the ID lists whose keys
+  // begin with the token; always true. May be called with the session lock
+  // held (it then takes the ID-list lock inside it).
+  bool DestroySession(const CString& token);
+  // The document root as an absolute folder with a trailing backslash: a
+  // root with a backslash or a colon as it stands, any other below the
+  // current folder.
+  static CString MakeRootFolder(const CString& documentRoot, const CString& currentFolder);
+
+  // ---- the steps of Start, in order
+  bool OpenAppDataFolder();
+  bool FindSchemaFile();
+  bool OpenStores();
+  void AddStorageFailureMessage();
+  void MakeServerInstanceId();
+  void FillAllFiles();
+  void ClearSchemaCache();
+  void SetRootFolder();
+  bool StartCaches();
+  void AddDefaultUser();
+
+  // ---- the checks of ValidateSettings; each true when it found no failure
+  bool ValidateDatabase(const SSettings& settings);
+  bool ValidateDocumentRoot(const SSettings& settings);
+  bool ValidateCacheFolder(const SSettings& settings);
+  bool ValidateCertificate(const SSettings& settings);
+  bool ValidateStorage(const SSettings& settings);
+  void AddValidationFinding(bool error, const CString& logFormat, const CString& value, const char16_t* id,
+                            const CString& messageFormat);
+
+  bool LogAt(int level) const;
+  DWORD TickCount() const;
+
+  // Members in the order of the service's design; the tables are reached by
+  // the request handlers and the workers under their locks.
+  VXCriticalSection m_csDiagnosis;
+  SDiagnosis m_diagnosis;
+  std::array<std::unique_ptr<CRKWSCacheBase>, kCacheCount> m_caches;  // empty slots until the caches exist
+  bool m_cachesWantEvents = false;
+  std::atomic<bool> m_maintenance{false};
+  std::atomic<bool> m_running{false};
+  VXCriticalSection m_csSessions;
+  std::map<CString, CRKWSSession::SData> m_sessions;  // auth token -> session
+  CString m_serverInstanceId;
+  std::atomic<DWORD> m_outputDelay{0};
+  CTZLLogfile* m_log;
+  CRKEngine5* m_engine;
+  std::vector<UINT> m_mdSearchTags;
+  EEnvironment m_environment;
+  SSettings m_settings;
+  CString m_appDataFolder;
+  CString m_rootFolder;
+  std::string m_schema;  // the discovery schema's UTF-8 text
+  __int64 m_schemaTime = 0;
+  VXCriticalSection m_csSchema;
+  VXCriticalSection m_csIDLists;
+  std::map<CString, SOIDList> m_idLists;  // auth token "|" list name -> list
+  std::unique_ptr<VXSettingsStore> m_settingsStore;
+  VXCriticalSection m_csServerStore;
+  std::unique_ptr<VXSettingsStore> m_serverStore;
+  CBitVector m_allFiles;  // every file id, only when read-only
+  SStats m_stats;
+  VXCriticalSection m_csStats;
+  CRKWSUpdateCheck* m_updateChecker = nullptr;  // none yet: nothing asks for updates
+  VXCriticalSection m_csMessages;
+  std::vector<SSystemMessage> m_messages;
+  bool m_updateReported = false;  // under the message lock
+
+ private:
+  std::atomic<bool> m_tickFixed{false};
+  std::atomic<DWORD> m_fixedTick{0};
+};

@@ -1,0 +1,125 @@
+#pragma once
+// What the web-services tests share: the service with its tables within
+// reach, the application-data folder of a test (through XDG_DATA_DIRS, set in
+// a fresh process, since the shell layer reads it once), and a service log
+// whose text the tests read.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "engine/tests/support/EngineObjectTestSupport.h"
+#include "webservices/OrvidaWebServices.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace wstest {
+
+using Settings = COrvidaWebServices::SSettings;
+
+inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
+inline CString Win(const std::u16string& text) { return CString(text.c_str()); }
+
+// The service with its protected tables and steps opened to the tests.
+class ProbeService : public COrvidaWebServices {
+ public:
+  using COrvidaWebServices::COrvidaWebServices;
+  using COrvidaWebServices::DestroySession;
+  using COrvidaWebServices::MakeRootFolder;
+
+  void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
+    VXCriticalSectionLock lock(&m_csSessions);
+    CRKWSSession::SData data;
+    data.UserId = token + u"-user";
+    data.RemoteAddress = address;
+    data.Role = role;
+    m_sessions[token] = data;
+    VXCriticalSectionLock stats(&m_csStats);
+    m_stats.CurrentSessions = static_cast<DWORD>(m_sessions.size());
+  }
+  void AddIDList(const CString& key, std::vector<UINT> ids) {
+    VXCriticalSectionLock lock(&m_csIDLists);
+    m_idLists[key].oids = std::move(ids);
+  }
+  std::vector<std::string> SessionTokens() {
+    VXCriticalSectionLock lock(&m_csSessions);
+    std::vector<std::string> tokens;
+    for (const auto& entry : m_sessions) tokens.push_back(Utf8(entry.first));
+    return tokens;
+  }
+  std::vector<std::string> IDListKeys() {
+    VXCriticalSectionLock lock(&m_csIDLists);
+    std::vector<std::string> keys;
+    for (const auto& entry : m_idLists) keys.push_back(Utf8(entry.first));
+    return keys;
+  }
+  void FillSchemaCache(const std::string& text) {
+    VXCriticalSectionLock lock(&m_csSchema);
+    m_schema = text;
+    m_schemaTime = 1;
+  }
+  bool SchemaCacheEmpty() {
+    VXCriticalSectionLock lock(&m_csSchema);
+    return m_schema.empty() && m_schemaTime == 0;
+  }
+  UINT AllFilesCount() const { return m_allFiles.Count(); }
+  bool AllFilesHas(UINT id) const { return m_allFiles.Size() > id && m_allFiles.Test(id); }
+  bool DiagnosisCanceled() {
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    return m_diagnosis.Canceled;
+  }
+  void ClearDiagnosisCancel() {
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    m_diagnosis.Canceled = false;
+  }
+  void PutCache(int slot, std::unique_ptr<CRKWSCacheBase> cache) { m_caches[slot] = std::move(cache); }
+  std::vector<std::string> MessageIds() {
+    std::vector<SSystemMessage> messages;
+    GetSystemMessages(messages);
+    std::vector<std::string> ids;
+    for (const SSystemMessage& m : messages) ids.push_back(Utf8(m.Id));
+    return ids;
+  }
+};
+
+// A log in the test's folder and the part of it written since the last look.
+class ServiceLog {
+ public:
+  explicit ServiceLog(const testsupport::TestFolder& dir, const char16_t* name = u"service.log")
+      : posix_(dir.Posix(plat::ToUtf8(name))) {
+    log_.Open(dir.Win(name), 50);
+  }
+  CTZLLogfile* Log() { return &log_; }
+  std::string Text() { return engineobjecttest::ReadLog(log_, posix_); }
+  // What came since the previous call.
+  std::string New() {
+    const std::string all = Text();
+    const std::string fresh = all.substr(std::min(seen_, all.size()));
+    seen_ = all.size();
+    return fresh;
+  }
+
+ private:
+  std::string posix_;
+  CTZLLogfile log_;
+  size_t seen_ = 0;
+};
+
+// The application-data folder below the test's folder, with its schema file
+// unless asked otherwise. Call in a fresh process only.
+inline std::string UseAppDataBelow(const testsupport::TestFolder& dir, bool withSchema = true) {
+  const std::string share = dir.Posix("share");
+  ::setenv("XDG_DATA_DIRS", share.c_str(), 1);
+  const std::string rkws = share + "/Quelltar/Velmora/RKWS";
+  if (withSchema) {
+    std::filesystem::create_directories(rkws + "/resources/json");
+    dir.Write("share/Quelltar/Velmora/RKWS/resources/json/schema.json", "{}");
+  }
+  return rkws;
+}
+
+}  // namespace wstest
