@@ -286,7 +286,7 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LONG* lpPreviousCou
     return FALSE;
   }
   bool released = false;
-  plat::ChangeWaitState([&] { released = object->Release(lReleaseCount, lpPreviousCount); });
+  plat::ChangeWaitState(*object, [&] { released = object->Release(lReleaseCount, lpPreviousCount); });
   if (!released) {
     SetLastError(ERROR_TOO_MANY_POSTS);
     return FALSE;

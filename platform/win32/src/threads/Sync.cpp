@@ -1,11 +1,15 @@
 // Critical sections, events, waits and threads over std:: and pthreads.
 //
 // Every waitable object (event or thread) keeps its state under one
-// process-wide lock, and every wait sleeps on one condition of that lock.
-// That makes a wait on several objects, and taking several auto-reset events
-// together, plain checks under one lock; the price is that each signal wakes
-// every waiter to look again, which is cheap at the handful of waiters the
-// program has.
+// process-wide lock. That makes a wait on several objects, and taking several
+// auto-reset events together, plain checks under one lock. A wait that finds
+// nothing it can take sleeps on a condition of its own, listed with each of
+// its objects (and in the list of every sleeping wait) until it returns; a
+// change wakes only the waits listed with the object that changed, so a
+// signal costs the waits that sleep on other objects nothing. A change that
+// names no object wakes every sleeping wait. The wakes happen under the lock,
+// so a wait that has returned (and unlisted itself under the lock) is never
+// woken after its condition has gone.
 #include "win32/Sync.h"
 
 #include <fcntl.h>
@@ -31,12 +35,33 @@
 #include "win32/WinError.h"
 
 namespace plat {
+
+struct WaitSleeper;
+
+// One sleeping wait's place in the list of one of its objects; set when the
+// wait is listed (a wait that never sleeps leaves its links as they came).
+struct WaitLink {
+  WaitSleeper* sleeper;
+  WaitLink* prev;
+  WaitLink* next;
+};
+
+// A wait that found nothing it can take, from its first sleep until it
+// returns; it lives on the waiting thread's stack.
+struct WaitSleeper {
+  std::condition_variable wake;
+  bool woken = false;  // a change to one of its objects came since it last looked
+  WaitSleeper* prev = nullptr;
+  WaitSleeper* next = nullptr;
+  WaitLink links[MAXIMUM_WAIT_OBJECTS];
+};
+
 namespace {
 
 struct WaitHub {
   std::mutex mutex;
-  std::condition_variable changed;
-  size_t asleep = 0;  // waits that found nothing signalled and sleep on changed
+  WaitSleeper* sleepers = nullptr;  // every listed wait, for changes that name no object
+  size_t asleep = 0;                // waits that found nothing signalled and sleep now
 };
 
 WaitHub& Hub() {
@@ -44,6 +69,94 @@ WaitHub& Hub() {
   static WaitHub* hub = new WaitHub;
   return *hub;
 }
+
+// Under the hub's lock.
+void WakeWaitSleeper(WaitSleeper& sleeper) {
+  sleeper.woken = true;
+  sleeper.wake.notify_one();
+}
+
+}  // namespace
+
+// Lists and unlists sleeping waits with their objects; all under the hub's lock.
+struct WaitRegistry {
+  static void WakeSleepersOn(Waitable& object) {
+    for (WaitLink* link = object.sleepers_; link; link = link->next) WakeWaitSleeper(*link->sleeper);
+  }
+
+  static size_t CountOn(const Waitable& object) {
+    size_t n = 0;
+    for (const WaitLink* link = object.sleepers_; link; link = link->next) ++n;
+    return n;
+  }
+
+  static void WakeEverySleeper(WaitHub& hub) {
+    for (WaitSleeper* sleeper = hub.sleepers; sleeper; sleeper = sleeper->next) WakeWaitSleeper(*sleeper);
+  }
+
+  static void Enlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
+    sleeper.next = hub.sleepers;
+    if (hub.sleepers) hub.sleepers->prev = &sleeper;
+    hub.sleepers = &sleeper;
+    for (DWORD i = 0; i < count; ++i) {
+      WaitLink& link = sleeper.links[i];
+      Waitable& object = *objects[i];
+      link.sleeper = &sleeper;
+      link.prev = nullptr;
+      link.next = object.sleepers_;
+      if (object.sleepers_) object.sleepers_->prev = &link;
+      object.sleepers_ = &link;
+    }
+  }
+
+  static void Unlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
+    for (DWORD i = 0; i < count; ++i) {
+      WaitLink& link = sleeper.links[i];
+      if (link.prev)
+        link.prev->next = link.next;
+      else
+        objects[i]->sleepers_ = link.next;
+      if (link.next) link.next->prev = link.prev;
+    }
+    if (sleeper.prev)
+      sleeper.prev->next = sleeper.next;
+    else
+      hub.sleepers = sleeper.next;
+    if (sleeper.next) sleeper.next->prev = sleeper.prev;
+  }
+};
+
+namespace {
+
+// Keeps a wait listed from its first sleep until it returns; destroyed
+// before the wait lets the hub's lock go.
+class WaitSleeperListing {
+ public:
+  WaitSleeperListing(WaitHub& hub, const std::shared_ptr<Waitable>* objects, DWORD count)
+      : hub_(hub), objects_(objects), count_(count) {}
+  ~WaitSleeperListing() {
+    if (listed_) WaitRegistry::Unlist(hub_, sleeper_, objects_, count_);
+  }
+  WaitSleeperListing(const WaitSleeperListing&) = delete;
+  WaitSleeperListing& operator=(const WaitSleeperListing&) = delete;
+
+  // Listed, and nothing has woken it since.
+  WaitSleeper& Ready() {
+    if (!listed_) {
+      WaitRegistry::Enlist(hub_, sleeper_, objects_, count_);
+      listed_ = true;
+    }
+    sleeper_.woken = false;
+    return sleeper_;
+  }
+
+ private:
+  WaitHub& hub_;
+  const std::shared_ptr<Waitable>* objects_;
+  DWORD count_;
+  bool listed_ = false;
+  WaitSleeper sleeper_;
+};
 
 class EventObject final : public Waitable {
  public:
@@ -65,6 +178,9 @@ class ThreadObject final : public Waitable {
   bool Signalled() const override { return ended; }
 
   // All under the hub's lock.
+  // Its creator waits here until the thread has started, the thread until
+  // it is resumed.
+  std::condition_variable runChanged;
   DWORD threadId = 0;
   bool started = false;  // threadId is known
   bool ended = false;
@@ -169,13 +285,18 @@ std::string CommPath(DWORD threadId) { return "/proc/self/task/" + std::to_strin
 
 Waitable::~Waitable() = default;
 
+void ChangeWaitState(Waitable& object, const std::function<void()>& change) {
+  WaitHub& hub = Hub();
+  std::lock_guard<std::mutex> lock(hub.mutex);
+  change();
+  WaitRegistry::WakeSleepersOn(object);
+}
+
 void ChangeWaitState(const std::function<void()>& change) {
   WaitHub& hub = Hub();
-  {
-    std::lock_guard<std::mutex> lock(hub.mutex);
-    change();
-  }
-  hub.changed.notify_all();
+  std::lock_guard<std::mutex> lock(hub.mutex);
+  change();
+  WaitRegistry::WakeEverySleeper(hub);
 }
 
 DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bool waitAll, DWORD milliseconds) {
@@ -204,6 +325,7 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     const DWORD p = objects[i]->PollMilliseconds();
     if (p && (!poll || p < poll)) poll = p;
   }
+  WaitSleeperListing listing(hub, objects, count);
   for (;;) {
     if (waitAll) {
       bool all = true;
@@ -224,12 +346,14 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
     const auto now = std::chrono::steady_clock::now();
+    WaitSleeper& sleeper = listing.Ready();
+    auto woken = [&] { return sleeper.woken; };
     ++hub.asleep;
     if (poll && (milliseconds == INFINITE || now + std::chrono::milliseconds(poll) < deadline)) {
-      hub.changed.wait_for(lock, std::chrono::milliseconds(poll));
+      sleeper.wake.wait_for(lock, std::chrono::milliseconds(poll), woken);
     } else if (milliseconds == INFINITE) {
-      hub.changed.wait(lock);
-    } else if (hub.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      sleeper.wake.wait(lock, woken);
+    } else if (!sleeper.wake.wait_until(lock, deadline, woken)) {
       // One last look: a signal may have come with the deadline.
       milliseconds = 0;
     }
@@ -241,6 +365,11 @@ size_t SleepingWaitCountForTesting() {
   WaitHub& hub = Hub();
   std::lock_guard<std::mutex> lock(hub.mutex);
   return hub.asleep;
+}
+
+size_t ListedWaitCountForTesting(const Waitable& object) {
+  std::lock_guard<std::mutex> lock(Hub().mutex);
+  return WaitRegistry::CountOn(object);
 }
 
 DWORD CriticalSectionOwner(const CRITICAL_SECTION* cs) { return Impl(cs).owner.load(std::memory_order_relaxed); }
@@ -354,7 +483,13 @@ namespace {
 BOOL ChangeEvent(HANDLE hEvent, bool state) {
   std::shared_ptr<plat::EventObject> event = plat::LookupHandleAs<plat::EventObject>(hEvent);
   if (!event) return FALSE;
-  plat::ChangeWaitState([&] { event->Set(state); });
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  const bool was = event->Signalled();
+  event->Set(state);
+  // Only an event that becomes signalled can satisfy a wait: no wait sleeps
+  // on one that stays so (a wait for all may, and the set changes nothing
+  // for it either).
+  if (state && !was) plat::WaitRegistry::WakeSleepersOn(*event);
   return TRUE;
 }
 
@@ -397,8 +532,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         std::unique_lock<std::mutex> lock(h.mutex);
         object->threadId = GetCurrentThreadId();
         object->started = true;
-        h.changed.notify_all();
-        h.changed.wait(lock, [&] { return object->suspendCount == 0; });
+        object->runChanged.notify_all();
+        object->runChanged.wait(lock, [&] { return object->suspendCount == 0; });
       }
       DWORD result = lpStartAddress(lpParameter);
       {
@@ -412,8 +547,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         }
         object->exitCode = result;
         object->ended = true;
+        plat::WaitRegistry::WakeSleepersOn(*object);
       }
-      h.changed.notify_all();
     });
     thread.detach();
   } catch (const std::system_error&) {
@@ -423,7 +558,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
   {
     // The id is known once the thread runs; callers may ask for it at once.
     std::unique_lock<std::mutex> lock(hub.mutex);
-    hub.changed.wait(lock, [&] { return object->started; });
+    object->runChanged.wait(lock, [&] { return object->started; });
   }
   if (lpThreadId) *lpThreadId = object->threadId;
   return plat::RegisterHandle(object);
@@ -439,7 +574,7 @@ DWORD ResumeThread(HANDLE hThread) {
     previous = thread->suspendCount;
     if (thread->suspendCount > 0) --thread->suspendCount;
   }
-  if (previous == 1) hub.changed.notify_all();
+  if (previous == 1) thread->runChanged.notify_all();
   return previous;
 }
 
