@@ -3,16 +3,19 @@
 // Every waitable object (event or thread) keeps its state under one
 // process-wide lock. That makes a wait on several objects, and taking several
 // auto-reset events together, plain checks under one lock. A wait that finds
-// nothing it can take sleeps on a condition of its own, listed with each of
+// nothing it can take sleeps on a futex word of its own, listed with each of
 // its objects (and in the list of every sleeping wait) until it returns; a
 // change wakes only the waits listed with the object that changed, so a
 // signal costs the waits that sleep on other objects nothing. A change that
-// names no object wakes every sleeping wait. The wakes happen under the lock,
-// so a wait that has returned (and unlisted itself under the lock) is never
-// woken after its condition has gone.
+// names no object wakes every sleeping wait. A change marks its waits' words
+// under the lock and wakes them once it has let the lock go, so that a woken
+// wait does not at once block on the lock again. The word may by then belong
+// to a wait that has returned: a private futex wake only names an address,
+// and whatever sleeps there later looks at its own word and sleeps on.
 #include "win32/Sync.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -49,8 +52,9 @@ struct WaitLink {
 // A wait that found nothing it can take, from its first sleep until it
 // returns; it lives on the waiting thread's stack.
 struct WaitSleeper {
-  std::condition_variable wake;
-  bool woken = false;  // a change to one of its objects came since it last looked
+  // A change to one of its objects came since it last looked (1); the futex
+  // word it sleeps on, set under the hub's lock.
+  std::atomic<uint32_t> woken{0};
   WaitSleeper* prev = nullptr;
   WaitSleeper* next = nullptr;
   WaitLink links[MAXIMUM_WAIT_OBJECTS];
@@ -70,18 +74,66 @@ WaitHub& Hub() {
   return *hub;
 }
 
-// Under the hub's lock.
-void WakeWaitSleeper(WaitSleeper& sleeper) {
-  sleeper.woken = true;
-  sleeper.wake.notify_one();
+long Futex(std::atomic<uint32_t>& word, int op, uint32_t value, const timespec* until) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, value, until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+// The waits a change marked, woken once the change has let the hub's lock
+// go (declared before the lock, so it ends after it). Past its room it wakes
+// under the lock, where the word is sure to be alive.
+class WaitWakes {
+ public:
+  WaitWakes() = default;
+  ~WaitWakes() {
+    for (size_t i = 0; i < count_; ++i) Futex(*words_[i], FUTEX_WAKE_PRIVATE, 1, nullptr);
+  }
+  WaitWakes(const WaitWakes&) = delete;
+  WaitWakes& operator=(const WaitWakes&) = delete;
+
+  // Under the hub's lock.
+  void Wake(WaitSleeper& sleeper) {
+    if (sleeper.woken.exchange(1, std::memory_order_release) != 0) return;  // marked already
+    if (count_ < kRoom)
+      words_[count_++] = &sleeper.woken;
+    else
+      Futex(sleeper.woken, FUTEX_WAKE_PRIVATE, 1, nullptr);
+  }
+
+ private:
+  static constexpr size_t kRoom = 16;
+  std::atomic<uint32_t>* words_[kRoom];
+  size_t count_ = 0;
+};
+
+// Sleeps, without the hub's lock, until a change marks the wait or the
+// steady clock reaches until (null: no end); false when the time came first.
+bool SleepUntilWoken(std::unique_lock<std::mutex>& lock, WaitSleeper& sleeper,
+                     const std::chrono::steady_clock::time_point* until) {
+  timespec end{};
+  if (until) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until->time_since_epoch()).count();
+    end.tv_sec = static_cast<time_t>(ns / 1000000000);
+    end.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  lock.unlock();
+  bool woken = true;
+  // The steady clock is CLOCK_MONOTONIC, which a bitset wait measures by.
+  while (sleeper.woken.load(std::memory_order_acquire) == 0)
+    if (Futex(sleeper.woken, FUTEX_WAIT_BITSET_PRIVATE, 0, until ? &end : nullptr) != 0 && errno == ETIMEDOUT) {
+      woken = sleeper.woken.load(std::memory_order_acquire) != 0;
+      break;
+    }
+  lock.lock();
+  return woken;
 }
 
 }  // namespace
 
 // Lists and unlists sleeping waits with their objects; all under the hub's lock.
 struct WaitRegistry {
-  static void WakeSleepersOn(Waitable& object) {
-    for (WaitLink* link = object.sleepers_; link; link = link->next) WakeWaitSleeper(*link->sleeper);
+  static void WakeSleepersOn(Waitable& object, WaitWakes& wakes) {
+    for (WaitLink* link = object.sleepers_; link; link = link->next) wakes.Wake(*link->sleeper);
   }
 
   static size_t CountOn(const Waitable& object) {
@@ -90,8 +142,8 @@ struct WaitRegistry {
     return n;
   }
 
-  static void WakeEverySleeper(WaitHub& hub) {
-    for (WaitSleeper* sleeper = hub.sleepers; sleeper; sleeper = sleeper->next) WakeWaitSleeper(*sleeper);
+  static void WakeEverySleeper(WaitHub& hub, WaitWakes& wakes) {
+    for (WaitSleeper* sleeper = hub.sleepers; sleeper; sleeper = sleeper->next) wakes.Wake(*sleeper);
   }
 
   static void Enlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
@@ -146,7 +198,7 @@ class WaitSleeperListing {
       WaitRegistry::Enlist(hub_, sleeper_, objects_, count_);
       listed_ = true;
     }
-    sleeper_.woken = false;
+    sleeper_.woken.store(0, std::memory_order_relaxed);
     return sleeper_;
   }
 
@@ -287,16 +339,18 @@ Waitable::~Waitable() = default;
 
 void ChangeWaitState(Waitable& object, const std::function<void()>& change) {
   WaitHub& hub = Hub();
+  WaitWakes wakes;
   std::lock_guard<std::mutex> lock(hub.mutex);
   change();
-  WaitRegistry::WakeSleepersOn(object);
+  WaitRegistry::WakeSleepersOn(object, wakes);
 }
 
 void ChangeWaitState(const std::function<void()>& change) {
   WaitHub& hub = Hub();
+  WaitWakes wakes;
   std::lock_guard<std::mutex> lock(hub.mutex);
   change();
-  WaitRegistry::WakeEverySleeper(hub);
+  WaitRegistry::WakeEverySleeper(hub, wakes);
 }
 
 DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bool waitAll, DWORD milliseconds) {
@@ -347,13 +401,13 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     if (milliseconds == 0) return WAIT_TIMEOUT;
     const auto now = std::chrono::steady_clock::now();
     WaitSleeper& sleeper = listing.Ready();
-    auto woken = [&] { return sleeper.woken; };
     ++hub.asleep;
     if (poll && (milliseconds == INFINITE || now + std::chrono::milliseconds(poll) < deadline)) {
-      sleeper.wake.wait_for(lock, std::chrono::milliseconds(poll), woken);
+      const auto next = now + std::chrono::milliseconds(poll);
+      SleepUntilWoken(lock, sleeper, &next);
     } else if (milliseconds == INFINITE) {
-      sleeper.wake.wait(lock, woken);
-    } else if (!sleeper.wake.wait_until(lock, deadline, woken)) {
+      SleepUntilWoken(lock, sleeper, nullptr);
+    } else if (!SleepUntilWoken(lock, sleeper, &deadline)) {
       // One last look: a signal may have come with the deadline.
       milliseconds = 0;
     }
@@ -483,13 +537,14 @@ namespace {
 BOOL ChangeEvent(HANDLE hEvent, bool state) {
   std::shared_ptr<plat::EventObject> event = plat::LookupHandleAs<plat::EventObject>(hEvent);
   if (!event) return FALSE;
+  plat::WaitWakes wakes;
   std::lock_guard<std::mutex> lock(plat::Hub().mutex);
   const bool was = event->Signalled();
   event->Set(state);
   // Only an event that becomes signalled can satisfy a wait: no wait sleeps
   // on one that stays so (a wait for all may, and the set changes nothing
   // for it either).
-  if (state && !was) plat::WaitRegistry::WakeSleepersOn(*event);
+  if (state && !was) plat::WaitRegistry::WakeSleepersOn(*event, wakes);
   return TRUE;
 }
 
@@ -536,6 +591,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         object->runChanged.wait(lock, [&] { return object->suspendCount == 0; });
       }
       DWORD result = lpStartAddress(lpParameter);
+      plat::WaitWakes wakes;
       {
         // Under the hub's lock, so that no priority can be recorded for the
         // id after its entry went (the id may soon name another thread).
@@ -547,7 +603,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         }
         object->exitCode = result;
         object->ended = true;
-        plat::WaitRegistry::WakeSleepersOn(*object);
+        plat::WaitRegistry::WakeSleepersOn(*object, wakes);
       }
     });
     thread.detach();
