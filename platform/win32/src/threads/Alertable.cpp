@@ -47,7 +47,7 @@ struct ThreadQueue {
       auto it = ApcQueues().queues.find(id);
       if (it != ApcQueues().queues.end() && it->second == queue) ApcQueues().queues.erase(it);
     }
-    ChangeWaitState([&] { queue->calls.clear(); });
+    ChangeWaitState(*queue, [&] { queue->calls.clear(); });
   }
 };
 
@@ -66,7 +66,7 @@ std::shared_ptr<ApcQueue> OwnQueue() {
 // Runs every call queued so far, outside the wait lock.
 void RunCalls(ApcQueue& queue) {
   std::deque<std::function<void()>> calls;
-  ChangeWaitState([&] { calls.swap(queue.calls); });
+  ChangeWaitState(queue, [&] { calls.swap(queue.calls); });
   for (auto& call : calls) call();
 }
 
@@ -94,7 +94,7 @@ bool QueueApc(DWORD threadId, std::function<void()> call) {
     if (it == ApcQueues().queues.end()) return false;
     queue = it->second;
   }
-  ChangeWaitState([&] { queue->calls.push_back(std::move(call)); });
+  ChangeWaitState(*queue, [&] { queue->calls.push_back(std::move(call)); });
   return true;
 }
 

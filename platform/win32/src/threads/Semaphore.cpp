@@ -118,6 +118,7 @@ class SemaphoreObject final : public Waitable {
     }
   }
   DWORD PollMilliseconds() const override { return name_ ? kSemaphorePollMs : 0; }
+  bool Named() const { return name_ != nullptr; }
 
   // Under the wait lock.
   bool Release(LONG n, LONG* previous) {
@@ -286,7 +287,13 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LONG* lpPreviousCou
     return FALSE;
   }
   bool released = false;
-  plat::ChangeWaitState([&] { released = object->Release(lReleaseCount, lpPreviousCount); });
+  auto release = [&] { released = object->Release(lReleaseCount, lpPreviousCount); };
+  // Every open of one name in this process shares its units, and waits on
+  // the other objects of the name should not have to wait for their poll.
+  if (object->Named())
+    plat::ChangeWaitState(release);
+  else
+    plat::ChangeWaitState(*object, release);
   if (!released) {
     SetLastError(ERROR_TOO_MANY_POSTS);
     return FALSE;

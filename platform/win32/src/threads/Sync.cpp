@@ -1,14 +1,21 @@
 // Critical sections, events, waits and threads over std:: and pthreads.
 //
 // Every waitable object (event or thread) keeps its state under one
-// process-wide lock, and every wait sleeps on one condition of that lock.
-// That makes a wait on several objects, and taking several auto-reset events
-// together, plain checks under one lock; the price is that each signal wakes
-// every waiter to look again, which is cheap at the handful of waiters the
-// program has.
+// process-wide lock. That makes a wait on several objects, and taking several
+// auto-reset events together, plain checks under one lock. A wait that finds
+// nothing it can take sleeps on a futex word of its own, listed with each of
+// its objects (and in the list of every sleeping wait) until it returns; a
+// change wakes only the waits listed with the object that changed, so a
+// signal costs the waits that sleep on other objects nothing. A change that
+// names no object wakes every sleeping wait. A change marks its waits' words
+// under the lock and wakes them once it has let the lock go, so that a woken
+// wait does not at once block on the lock again. The word may by then belong
+// to a wait that has returned: a private futex wake only names an address,
+// and whatever sleeps there later looks at its own word and sleeps on.
 #include "win32/Sync.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -31,12 +38,34 @@
 #include "win32/WinError.h"
 
 namespace plat {
+
+struct WaitSleeper;
+
+// One sleeping wait's place in the list of one of its objects; set when the
+// wait is listed (a wait that never sleeps leaves its links as they came).
+struct WaitLink {
+  WaitSleeper* sleeper;
+  WaitLink* prev;
+  WaitLink* next;
+};
+
+// A wait that found nothing it can take, from its first sleep until it
+// returns; it lives on the waiting thread's stack.
+struct WaitSleeper {
+  // A change to one of its objects came since it last looked (1); the futex
+  // word it sleeps on, set under the hub's lock.
+  std::atomic<uint32_t> woken{0};
+  WaitSleeper* prev = nullptr;
+  WaitSleeper* next = nullptr;
+  WaitLink links[MAXIMUM_WAIT_OBJECTS];
+};
+
 namespace {
 
 struct WaitHub {
   std::mutex mutex;
-  std::condition_variable changed;
-  size_t asleep = 0;  // waits that found nothing signalled and sleep on changed
+  WaitSleeper* sleepers = nullptr;  // every listed wait, for changes that name no object
+  size_t asleep = 0;                // waits that found nothing signalled and sleep now
 };
 
 WaitHub& Hub() {
@@ -44,6 +73,142 @@ WaitHub& Hub() {
   static WaitHub* hub = new WaitHub;
   return *hub;
 }
+
+long Futex(std::atomic<uint32_t>& word, int op, uint32_t value, const timespec* until) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, value, until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+// The waits a change marked, woken once the change has let the hub's lock
+// go (declared before the lock, so it ends after it). Past its room it wakes
+// under the lock, where the word is sure to be alive.
+class WaitWakes {
+ public:
+  WaitWakes() = default;
+  ~WaitWakes() {
+    for (size_t i = 0; i < count_; ++i) Futex(*words_[i], FUTEX_WAKE_PRIVATE, 1, nullptr);
+  }
+  WaitWakes(const WaitWakes&) = delete;
+  WaitWakes& operator=(const WaitWakes&) = delete;
+
+  // Under the hub's lock.
+  void Wake(WaitSleeper& sleeper) {
+    if (sleeper.woken.exchange(1, std::memory_order_release) != 0) return;  // marked already
+    if (count_ < kRoom)
+      words_[count_++] = &sleeper.woken;
+    else
+      Futex(sleeper.woken, FUTEX_WAKE_PRIVATE, 1, nullptr);
+  }
+
+ private:
+  static constexpr size_t kRoom = 16;
+  std::atomic<uint32_t>* words_[kRoom];
+  size_t count_ = 0;
+};
+
+// Sleeps, without the hub's lock, until a change marks the wait or the
+// steady clock reaches until (null: no end); false when the time came first.
+bool SleepUntilWoken(std::unique_lock<std::mutex>& lock, WaitSleeper& sleeper,
+                     const std::chrono::steady_clock::time_point* until) {
+  timespec end{};
+  if (until) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until->time_since_epoch()).count();
+    end.tv_sec = static_cast<time_t>(ns / 1000000000);
+    end.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  lock.unlock();
+  bool woken = true;
+  // The steady clock is CLOCK_MONOTONIC, which a bitset wait measures by.
+  while (sleeper.woken.load(std::memory_order_acquire) == 0)
+    if (Futex(sleeper.woken, FUTEX_WAIT_BITSET_PRIVATE, 0, until ? &end : nullptr) != 0 && errno == ETIMEDOUT) {
+      woken = sleeper.woken.load(std::memory_order_acquire) != 0;
+      break;
+    }
+  lock.lock();
+  return woken;
+}
+
+}  // namespace
+
+// Lists and unlists sleeping waits with their objects; all under the hub's lock.
+struct WaitRegistry {
+  static void WakeSleepersOn(Waitable& object, WaitWakes& wakes) {
+    for (WaitLink* link = object.sleepers_; link; link = link->next) wakes.Wake(*link->sleeper);
+  }
+
+  static size_t CountOn(const Waitable& object) {
+    size_t n = 0;
+    for (const WaitLink* link = object.sleepers_; link; link = link->next) ++n;
+    return n;
+  }
+
+  static void WakeEverySleeper(WaitHub& hub, WaitWakes& wakes) {
+    for (WaitSleeper* sleeper = hub.sleepers; sleeper; sleeper = sleeper->next) wakes.Wake(*sleeper);
+  }
+
+  static void Enlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
+    sleeper.next = hub.sleepers;
+    if (hub.sleepers) hub.sleepers->prev = &sleeper;
+    hub.sleepers = &sleeper;
+    for (DWORD i = 0; i < count; ++i) {
+      WaitLink& link = sleeper.links[i];
+      Waitable& object = *objects[i];
+      link.sleeper = &sleeper;
+      link.prev = nullptr;
+      link.next = object.sleepers_;
+      if (object.sleepers_) object.sleepers_->prev = &link;
+      object.sleepers_ = &link;
+    }
+  }
+
+  static void Unlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
+    for (DWORD i = 0; i < count; ++i) {
+      WaitLink& link = sleeper.links[i];
+      if (link.prev)
+        link.prev->next = link.next;
+      else
+        objects[i]->sleepers_ = link.next;
+      if (link.next) link.next->prev = link.prev;
+    }
+    if (sleeper.prev)
+      sleeper.prev->next = sleeper.next;
+    else
+      hub.sleepers = sleeper.next;
+    if (sleeper.next) sleeper.next->prev = sleeper.prev;
+  }
+};
+
+namespace {
+
+// Keeps a wait listed from its first sleep until it returns; destroyed
+// before the wait lets the hub's lock go.
+class WaitSleeperListing {
+ public:
+  WaitSleeperListing(WaitHub& hub, const std::shared_ptr<Waitable>* objects, DWORD count)
+      : hub_(hub), objects_(objects), count_(count) {}
+  ~WaitSleeperListing() {
+    if (listed_) WaitRegistry::Unlist(hub_, sleeper_, objects_, count_);
+  }
+  WaitSleeperListing(const WaitSleeperListing&) = delete;
+  WaitSleeperListing& operator=(const WaitSleeperListing&) = delete;
+
+  // Listed, and nothing has woken it since.
+  WaitSleeper& Ready() {
+    if (!listed_) {
+      WaitRegistry::Enlist(hub_, sleeper_, objects_, count_);
+      listed_ = true;
+    }
+    sleeper_.woken.store(0, std::memory_order_relaxed);
+    return sleeper_;
+  }
+
+ private:
+  WaitHub& hub_;
+  const std::shared_ptr<Waitable>* objects_;
+  DWORD count_;
+  bool listed_ = false;
+  WaitSleeper sleeper_;
+};
 
 class EventObject final : public Waitable {
  public:
@@ -65,6 +230,9 @@ class ThreadObject final : public Waitable {
   bool Signalled() const override { return ended; }
 
   // All under the hub's lock.
+  // Its creator waits here until the thread has started, the thread until
+  // it is resumed.
+  std::condition_variable runChanged;
   DWORD threadId = 0;
   bool started = false;  // threadId is known
   bool ended = false;
@@ -169,13 +337,20 @@ std::string CommPath(DWORD threadId) { return "/proc/self/task/" + std::to_strin
 
 Waitable::~Waitable() = default;
 
+void ChangeWaitState(Waitable& object, const std::function<void()>& change) {
+  WaitHub& hub = Hub();
+  WaitWakes wakes;
+  std::lock_guard<std::mutex> lock(hub.mutex);
+  change();
+  WaitRegistry::WakeSleepersOn(object, wakes);
+}
+
 void ChangeWaitState(const std::function<void()>& change) {
   WaitHub& hub = Hub();
-  {
-    std::lock_guard<std::mutex> lock(hub.mutex);
-    change();
-  }
-  hub.changed.notify_all();
+  WaitWakes wakes;
+  std::lock_guard<std::mutex> lock(hub.mutex);
+  change();
+  WaitRegistry::WakeEverySleeper(hub, wakes);
 }
 
 DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bool waitAll, DWORD milliseconds) {
@@ -204,6 +379,7 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     const DWORD p = objects[i]->PollMilliseconds();
     if (p && (!poll || p < poll)) poll = p;
   }
+  WaitSleeperListing listing(hub, objects, count);
   for (;;) {
     if (waitAll) {
       bool all = true;
@@ -224,12 +400,14 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
     const auto now = std::chrono::steady_clock::now();
+    WaitSleeper& sleeper = listing.Ready();
     ++hub.asleep;
     if (poll && (milliseconds == INFINITE || now + std::chrono::milliseconds(poll) < deadline)) {
-      hub.changed.wait_for(lock, std::chrono::milliseconds(poll));
+      const auto next = now + std::chrono::milliseconds(poll);
+      SleepUntilWoken(lock, sleeper, &next);
     } else if (milliseconds == INFINITE) {
-      hub.changed.wait(lock);
-    } else if (hub.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      SleepUntilWoken(lock, sleeper, nullptr);
+    } else if (!SleepUntilWoken(lock, sleeper, &deadline)) {
       // One last look: a signal may have come with the deadline.
       milliseconds = 0;
     }
@@ -241,6 +419,11 @@ size_t SleepingWaitCountForTesting() {
   WaitHub& hub = Hub();
   std::lock_guard<std::mutex> lock(hub.mutex);
   return hub.asleep;
+}
+
+size_t ListedWaitCountForTesting(const Waitable& object) {
+  std::lock_guard<std::mutex> lock(Hub().mutex);
+  return WaitRegistry::CountOn(object);
 }
 
 DWORD CriticalSectionOwner(const CRITICAL_SECTION* cs) { return Impl(cs).owner.load(std::memory_order_relaxed); }
@@ -354,7 +537,14 @@ namespace {
 BOOL ChangeEvent(HANDLE hEvent, bool state) {
   std::shared_ptr<plat::EventObject> event = plat::LookupHandleAs<plat::EventObject>(hEvent);
   if (!event) return FALSE;
-  plat::ChangeWaitState([&] { event->Set(state); });
+  plat::WaitWakes wakes;
+  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
+  const bool was = event->Signalled();
+  event->Set(state);
+  // Only an event that becomes signalled can satisfy a wait: no wait sleeps
+  // on one that stays so (a wait for all may, and the set changes nothing
+  // for it either).
+  if (state && !was) plat::WaitRegistry::WakeSleepersOn(*event, wakes);
   return TRUE;
 }
 
@@ -397,10 +587,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         std::unique_lock<std::mutex> lock(h.mutex);
         object->threadId = GetCurrentThreadId();
         object->started = true;
-        h.changed.notify_all();
-        h.changed.wait(lock, [&] { return object->suspendCount == 0; });
+        object->runChanged.notify_all();
+        object->runChanged.wait(lock, [&] { return object->suspendCount == 0; });
       }
       DWORD result = lpStartAddress(lpParameter);
+      plat::WaitWakes wakes;
       {
         // Under the hub's lock, so that no priority can be recorded for the
         // id after its entry went (the id may soon name another thread).
@@ -412,8 +603,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         }
         object->exitCode = result;
         object->ended = true;
+        plat::WaitRegistry::WakeSleepersOn(*object, wakes);
       }
-      h.changed.notify_all();
     });
     thread.detach();
   } catch (const std::system_error&) {
@@ -423,7 +614,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
   {
     // The id is known once the thread runs; callers may ask for it at once.
     std::unique_lock<std::mutex> lock(hub.mutex);
-    hub.changed.wait(lock, [&] { return object->started; });
+    object->runChanged.wait(lock, [&] { return object->started; });
   }
   if (lpThreadId) *lpThreadId = object->threadId;
   return plat::RegisterHandle(object);
@@ -439,7 +630,7 @@ DWORD ResumeThread(HANDLE hThread) {
     previous = thread->suspendCount;
     if (thread->suspendCount > 0) --thread->suspendCount;
   }
-  if (previous == 1) hub.changed.notify_all();
+  if (previous == 1) thread->runChanged.notify_all();
   return previous;
 }
 

@@ -2,7 +2,8 @@
 // The base of every object a wait can wait on (events, threads, and kinds
 // other layers add, such as a thread's message queue). All their states live
 // under one process-wide wait lock: a wait looks at its objects under that
-// lock and sleeps until some state changes.
+// lock and, finding nothing it can take, sleeps until a change to one of its
+// objects wakes it.
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "win32/WinTypes.h"
 
 namespace plat {
+
+struct WaitLink;
 
 class WIN32P_API Waitable : public HandleObject {
  public:
@@ -29,10 +32,21 @@ class WIN32P_API Waitable : public HandleObject {
   // looks again after this many milliseconds; 0 for objects whose changes
   // all go through ChangeWaitState.
   virtual DWORD PollMilliseconds() const { return 0; }
+
+ private:
+  friend struct WaitRegistry;
+  // The waits asleep on this object, under the wait lock. A wait holds its
+  // objects while it sleeps, so none goes while a wait is listed here.
+  WaitLink* sleepers_ = nullptr;
 };
 
-// Runs the change under the wait lock, then wakes every wait to look again.
-// Every change that can make an object signalled goes through here.
+// Runs the change under the wait lock, then wakes the waits asleep on the
+// object to look again. Every change that can make the object signalled
+// goes through here or through the form below.
+WIN32P_API void ChangeWaitState(Waitable& object, const std::function<void()>& change);
+
+// The same for a change that cannot name its object (one state that several
+// objects read, such as a child process's end): wakes every sleeping wait.
 WIN32P_API void ChangeWaitState(const std::function<void()>& change);
 
 // WaitForMultipleObjects on objects already at hand (handles looked up, or
@@ -40,5 +54,9 @@ WIN32P_API void ChangeWaitState(const std::function<void()>& change);
 // with waitAll the objects must be distinct.
 WIN32P_API DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bool waitAll,
                                   DWORD milliseconds);
+
+// How many waits are listed with the object now (once for each time a wait
+// names it): for tests that check a returned wait left no trace.
+WIN32P_API size_t ListedWaitCountForTesting(const Waitable& object);
 
 }  // namespace plat

@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/Eventually.h"
 #include "testsupport/SemaphoreHolder.h"
 #include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
+#include "win32/HandleObject.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -121,4 +123,25 @@ TEST(SemaphoreThreads, AtMostTheCountHoldAtOnce) {
   for (auto& t : threads) t.join();
   EXPECT_LE(most.load(), 2);
   EXPECT_GE(most.load(), 1);
+}
+
+// A wait asleep on one open of a name takes the unit a release through
+// another open of the same name gives back.
+TEST(SemaphoreThreads, AReleaseThroughOneOpenEndsAWaitOnAnother) {
+  const std::u16string name = UniqueSemaphoreName("opens");
+  // The creator holds the one unit; the second open shares it.
+  ClosesHandle opens[] = {{CreateSemaphoreW(nullptr, 0, 1, name.c_str())},
+                          {CreateSemaphoreW(nullptr, 0, 1, name.c_str())}};
+  for (const ClosesHandle& open : opens) ASSERT_NE(open.h, nullptr);
+  ClosesHandle &first = opens[0], &second = opens[1];
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::thread waiter([&] { result = WaitForSingleObject(first.h, testsupport::kHangMilliseconds); });
+  EXPECT_TRUE(testsupport::Eventually([&] { return plat::SleepingWaitCountForTesting() > asleep; }));
+  EXPECT_TRUE(ReleaseSemaphore(second.h, 1, nullptr));
+  waiter.join();
+  EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(second.h, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the waiter holds the one unit";
+  EXPECT_TRUE(ReleaseSemaphore(first.h, 1, nullptr));
+  EXPECT_EQ(WaitForSingleObject(second.h, 0), static_cast<DWORD>(WAIT_OBJECT_0));
 }

@@ -370,6 +370,195 @@ TEST(WaitTest, OtherKindsOfObjectsJoinTheWaits) {
   EXPECT_TRUE(CloseHandle(h));
 }
 
+// How many waits are listed with the object behind the handle.
+size_t ListedWaits(HANDLE h) {
+  std::shared_ptr<plat::Waitable> object = plat::LookupHandleAs<plat::Waitable>(h);
+  EXPECT_TRUE(object);
+  return object ? plat::ListedWaitCountForTesting(*object) : 0;
+}
+
+TEST(WaitHubThreads, ASignalWakesTheWaitOnItWhileWaitsOnOtherObjectsSleepOn) {
+  // Waits that share objects in several orders, so that each one that
+  // returns leaves the lists of the others from their heads, middles and ends.
+  ScopedEvent a(false, false), b(false, false), c(false, false), d(false, false);
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  std::atomic<DWORD> first{WAIT_FAILED}, second{WAIT_FAILED}, third{WAIT_FAILED};
+  TestThread waitsOnAB([&] {
+    HANDLE handles[] = {a.h, b.h};
+    first = WaitForMultipleObjects(2, handles, FALSE, kHangMilliseconds);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 1));
+  TestThread waitsOnCBD([&] {
+    HANDLE handles[] = {c.h, b.h, d.h};
+    second = WaitForMultipleObjects(3, handles, FALSE, kHangMilliseconds);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 2));
+  TestThread waitsOnD([&] {
+    third = WaitForSingleObject(d.h, kHangMilliseconds);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 3));
+  EXPECT_EQ(ListedWaits(b.h), 2u);
+  EXPECT_EQ(ListedWaits(d.h), 2u);
+
+  ASSERT_TRUE(SetEvent(a.h));
+  ASSERT_TRUE(waitsOnAB.Join());
+  EXPECT_EQ(first.load(), WAIT_OBJECT_0);
+  EXPECT_EQ(ListedWaits(a.h), 0u);
+  EXPECT_EQ(ListedWaits(b.h), 1u) << "the other wait on b stays listed";
+  EXPECT_EQ(second.load(), static_cast<DWORD>(WAIT_FAILED)) << "a signal of a woke no wait on b, c or d";
+  EXPECT_EQ(third.load(), static_cast<DWORD>(WAIT_FAILED));
+
+  // Each later signal reaches the wait still listed on it.
+  ASSERT_TRUE(SetEvent(b.h));
+  ASSERT_TRUE(waitsOnCBD.Join());
+  EXPECT_EQ(second.load(), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(third.load(), static_cast<DWORD>(WAIT_FAILED));
+  EXPECT_EQ(ListedWaits(d.h), 1u);
+  ASSERT_TRUE(SetEvent(d.h));
+  ASSERT_TRUE(waitsOnD.Join());
+  EXPECT_EQ(third.load(), WAIT_OBJECT_0);
+  for (HANDLE h : {a.h, b.h, c.h, d.h}) {
+    EXPECT_EQ(ListedWaits(h), 0u);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT) << "every signal was taken once";
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return plat::SleepingWaitCountForTesting() == asleep; }));
+}
+
+TEST(WaitHubThreads, TwoWaitsForAllContendForTheSameAutoResetEvents) {
+  ScopedEvent a(false, false), b(false, false);
+  std::atomic<int> done{0};
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  auto waitForBoth = [&](HANDLE x, HANDLE y) {
+    return [&, x, y] {
+      HANDLE handles[] = {x, y};
+      const DWORD r = WaitForMultipleObjects(2, handles, TRUE, kHangMilliseconds);
+      if (r == WAIT_OBJECT_0) ++done;
+      return r;
+    };
+  };
+  TestThread one(waitForBoth(a.h, b.h));
+  TestThread two(waitForBoth(b.h, a.h));
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 2));
+
+  // One of the two alone satisfies nobody and is taken by nobody: a wait on
+  // it alone gets it while both waits for all sleep on.
+  ASSERT_TRUE(SetEvent(a.h));
+  EXPECT_EQ(WaitForSingleObject(a.h, kHangMilliseconds), WAIT_OBJECT_0);
+  EXPECT_EQ(done.load(), 0);
+
+  // Both signalled: exactly one wait takes both; the other sleeps on.
+  ASSERT_TRUE(SetEvent(a.h));
+  ASSERT_TRUE(SetEvent(b.h));
+  ASSERT_TRUE(testsupport::Eventually([&] { return done == 1; }));
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 1));
+  HANDLE both[] = {a.h, b.h};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT) << "the winner took both";
+  EXPECT_EQ(ListedWaits(a.h), 1u);
+  EXPECT_EQ(ListedWaits(b.h), 1u);
+
+  ASSERT_TRUE(SetEvent(b.h));
+  ASSERT_TRUE(SetEvent(a.h));
+  ASSERT_TRUE(one.Join());
+  ASSERT_TRUE(two.Join());
+  EXPECT_EQ(done.load(), 2);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(ListedWaits(a.h), 0u);
+  EXPECT_EQ(ListedWaits(b.h), 0u);
+}
+
+TEST(WaitHubThreads, AWaitThatTimesOutLeavesNoTrace) {
+  ScopedEvent a(false, false), b(true, false);
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  DWORD result = WAIT_FAILED;
+  TestThread t([&] {
+    // a twice: a wait for any may name an object more than once.
+    HANDLE handles[] = {a.h, b.h, a.h};
+    result = WaitForMultipleObjects(3, handles, FALSE, 50);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(t.Join());
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ListedWaits(a.h), 0u);
+  EXPECT_EQ(ListedWaits(b.h), 0u);
+  EXPECT_EQ(plat::SleepingWaitCountForTesting(), asleep);
+
+  // Signals after the time-out are kept for the next wait; the next wait
+  // on the same objects sleeps and wakes as any other.
+  ASSERT_TRUE(SetEvent(a.h));
+  EXPECT_EQ(WaitForSingleObject(a.h, 0), WAIT_OBJECT_0);
+  TestThread next([&] {
+    HANDLE handles[] = {a.h, b.h};
+    return WaitForMultipleObjects(2, handles, FALSE, kHangMilliseconds);
+  });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 1));
+  ASSERT_TRUE(SetEvent(b.h));
+  ASSERT_TRUE(next.Join());
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(next.handle(), &code));
+  EXPECT_EQ(code, WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(ListedWaits(a.h), 0u);
+  EXPECT_EQ(ListedWaits(b.h), 0u);
+}
+
+TEST(WaitHubThreads, ASignalRacingATimeOutIsTakenOrKeptNeverLost) {
+  ScopedEvent e(false, false), turn(false, false), looked(false, false);
+  constexpr int kRounds = 300;
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::atomic<bool> stop{false};
+  TestThread waiter([&] {
+    while (WaitForSingleObject(turn.h, kHangMilliseconds) == WAIT_OBJECT_0 && !stop) {
+      result = WaitForSingleObject(e.h, 1);
+      SetEvent(looked.h);
+    }
+    return DWORD{0};
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(SetEvent(turn.h));
+    // The signal comes at varying points about the one-millisecond time-out.
+    if (round % 3) Sleep(static_cast<DWORD>(round % 3));
+    ASSERT_TRUE(SetEvent(e.h));
+    ASSERT_EQ(WaitForSingleObject(looked.h, kHangMilliseconds), WAIT_OBJECT_0);
+    const DWORD r = result;
+    ASSERT_TRUE(r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) << r;
+    const bool left = WaitForSingleObject(e.h, 0) == WAIT_OBJECT_0;
+    EXPECT_NE(r == WAIT_OBJECT_0, left) << "round " << round << ": the signal is either taken or kept, once";
+    EXPECT_EQ(ListedWaits(e.h), 0u);
+  }
+  stop = true;
+  ASSERT_TRUE(SetEvent(turn.h));
+  ASSERT_TRUE(waiter.Join());
+}
+
+TEST(WaitHubThreads, AChangeThatNamesItsObjectWakesTheWaitOnIt) {
+  auto counter = std::make_shared<CountingObject>();
+  auto other = std::make_shared<CountingObject>();
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  DWORD onCounter = WAIT_FAILED, onOther = WAIT_FAILED;
+  TestThread waitsOnCounter([&] {
+    std::shared_ptr<plat::Waitable> objects[] = {counter};
+    onCounter = plat::WaitForWaitables(objects, 1, false, kHangMilliseconds);
+    return DWORD{0};
+  });
+  TestThread waitsOnOther([&] {
+    std::shared_ptr<plat::Waitable> objects[] = {other};
+    onOther = plat::WaitForWaitables(objects, 1, false, kHangMilliseconds);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 2));
+  plat::ChangeWaitState(*counter, [&] { counter->items = 1; });
+  ASSERT_TRUE(waitsOnCounter.Join());
+  EXPECT_EQ(onCounter, WAIT_OBJECT_0);
+  EXPECT_EQ(plat::ListedWaitCountForTesting(*counter), 0u);
+  EXPECT_EQ(plat::ListedWaitCountForTesting(*other), 1u);
+  plat::ChangeWaitState(*other, [&] { other->items = 1; });
+  ASSERT_TRUE(waitsOnOther.Join());
+  EXPECT_EQ(onOther, WAIT_OBJECT_0);
+  EXPECT_EQ(plat::ListedWaitCountForTesting(*other), 0u);
+}
+
 DWORD WINAPI WaitThenReturn(LPVOID param) {
   WaitForSingleObject(static_cast<HANDLE>(param), kHangMilliseconds);
   return 42;
