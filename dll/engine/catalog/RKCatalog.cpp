@@ -186,6 +186,12 @@ UINT CRKCatalog::GenerateOID(EIdKind kind, const char16_t* name, int line) {
       oid = ++m_header.LastGroup;
       break;
   }
+  // An open slice stores the counter with its records, before they commit.
+  if (SliceKeeps()) {
+    m_sliceWrites.header = true;
+    if (kind == eIdFile) m_sliceWrites.freshFiles.insert(oid);
+    return oid;
+  }
   const DWORD stored = StoreHeader();
   if (stored != eResultSuccess && Log()) Log()->AddError(stored, line, RK_SOURCE_FILE);
   return oid;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -31,6 +32,7 @@
 #include "win32/WinTypes.h"
 
 class CRKCatalogIndex;
+class CRKCatalogSlice;
 class CRKEngine5;
 class CRKMemFile;
 class CTZLLogfile;
@@ -482,6 +484,37 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CRKSQLite* m_rollbackDb = nullptr;
   ULONGLONG m_rollbackToken = 0;
 
+  // ---- a scan's slice of new files (RKCatalogSlice.cpp), under the lock:
+  // while one is open on its thread, AddFile keeps the folders it changed
+  // and GenerateOID the header here, noted in the rollback journal, and the
+  // slice's Write stores each once before the transaction commits; a
+  // rollback drops them with the records the journal puts back. The
+  // folder's time on disk is read once a transaction.
+  friend class CRKCatalogSlice;
+  struct SSliceWrites {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    std::set<UINT> folders;
+    bool header = false;
+    std::map<UINT, std::pair<std::u16string, DATE>> folderTimes;
+    // File ids handed out in the transaction and not yet stored: no row
+    // holds them (the counter is above every row's id), so the journal
+    // notes them without reading.
+    std::set<UINT> freshFiles;
+  };
+  // True when the open slice may keep a write of the calling thread's open
+  // transaction; what a transaction before it left is stored first.
+  bool SliceKeeps();
+  // StoreFolder, or kept by the open slice.
+  DWORD StoreFolderForAdd(UINT oid);
+  // TouchFolder, the time on disk read once a transaction while a slice is open.
+  void TouchFolderForAdd(UINT oid, CRKFolder5& folder);
+  // Last update := the folder's last write on disk; false when the disk does not answer.
+  static bool TouchFolderFromDisk(CRKFolder5& folder);
+  // Stores what the slice keeps; the first failure's code.
+  DWORD StoreSliceWrites();
+  SSliceWrites m_sliceWrites;
+
   // ---- look-up tables beside the folder and file maps (RKCatalogIndex.h),
   // under the lock. Inside a change frame every record reached for change
   // is marked (by GetFolder, GetFile, the stores and the map's own changes);
@@ -503,3 +536,30 @@ class RKENGINE_API CRKCatalog : public CRKBase {
 };
 
 static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);
+
+// The catalogue's writes of one slice of a scan's new files: while it is
+// open on its thread, the folder records AddFile changes and the header's
+// id counters are stored once a transaction, by Write, instead of once a
+// file. Write runs inside the slice's transaction before it commits; a
+// slice whose transaction rolls back leaves neither stored, and memory is
+// put back by the rollback journal. One slice is open at a time; one opened
+// while another is keeps nothing. The slice's thread owns it.
+class RKENGINE_API CRKCatalogSlice {
+ public:
+  // Null keeps nothing.
+  explicit CRKCatalogSlice(CRKCatalog* catalog);
+  // What is still kept is stored: inside a transaction that rolls back it
+  // goes with it, after one that committed without Write it stays.
+  ~CRKCatalogSlice();
+  CRKCatalogSlice(const CRKCatalogSlice&) = delete;
+  CRKCatalogSlice& operator=(const CRKCatalogSlice&) = delete;
+
+  bool Active() const { return m_thread != 0; }
+  // 10001, or the code of the first store that failed. The slice stays open
+  // for the next transaction.
+  DWORD Write();
+
+ private:
+  CRKCatalog* m_catalog = nullptr;
+  DWORD m_thread = 0;
+};

@@ -77,7 +77,7 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
   m_usedFormats.Set(record.Properties().Format, kFilesBitGrowth);
   if (folder->Thumbnail() == 0) {
     folder->Thumbnail() = fileId;
-    if (StoreFolder(folderId) != eResultSuccess) folder->Thumbnail() = 0;
+    if (StoreFolderForAdd(folderId) != eResultSuccess) folder->Thumbnail() = 0;
   }
 }
 
@@ -90,8 +90,8 @@ DWORD CRKCatalog::AddFile(UINT folderId, const CRKCatFile5& file) {
     InternalAddFile(oid, folderId, file);
     const CRKFolder5 before = *folder;
     folder->AddFile(oid);
-    TouchFolder(*folder);
-    const DWORD stored = StoreFolder(folderId);
+    TouchFolderForAdd(folderId, *folder);
+    const DWORD stored = StoreFolderForAdd(folderId);
     if (stored != eResultSuccess) {
       if (Log()) Log()->AddError(stored, __LINE__, RK_SOURCE_FILE);
       // The list as it was; a thumbnail the file became goes to the first file left.

@@ -36,17 +36,20 @@ CRKURI FoldersChildLocation(const CRKURI& parent, const CRKFolder5& child) {
 
 }  // namespace
 
-void CRKCatalog::TouchFolder(CRKFolder5& folder) {
+bool CRKCatalog::TouchFolderFromDisk(CRKFolder5& folder) {
   FILETIME creation{}, access{}, write{};
   SYSTEMTIME utc{};
-  if (VXFileSystem::GetFolderTime(CString(folder.URI().WindowsPath()), creation, access, write) &&
-      FileTimeToSystemTime(&write, &utc)) {
-    utc.wMilliseconds = 0;
-    folder.LastUpdate() = COleDateTime(utc);
-    return;
-  }
+  if (!VXFileSystem::GetFolderTime(CString(folder.URI().WindowsPath()), creation, access, write) ||
+      !FileTimeToSystemTime(&write, &utc))
+    return false;
+  utc.wMilliseconds = 0;
+  folder.LastUpdate() = COleDateTime(utc);
+  return true;
+}
+
+void CRKCatalog::TouchFolder(CRKFolder5& folder) {
   // A UTC field: without the folder on disk, the current UTC time.
-  folder.Touch();
+  if (!TouchFolderFromDisk(folder)) folder.Touch();
 }
 
 void CRKCatalog::RestoreFolderRecords(const std::vector<CRKFolder5>& records) {

@@ -35,6 +35,12 @@ void CRKCatalog::JournalBefore(int slot, UINT oid) {
       m_journal.transaction = transaction;
     }
     if (m_journal.before[slot].count(oid)) return;
+    // A file id the open slice handed out in this transaction has no row to read.
+    if (slot == eStoreFiles && m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction &&
+        m_sliceWrites.freshFiles.erase(oid) != 0) {
+      m_journal.before[slot].emplace(oid, std::nullopt);
+      return;
+    }
   }
   CRKMemFile file(false, kRollbackRecordBytes, kRollbackRecordBytes);
   const int got = m_stores[slot].Get(oid, file);
@@ -106,6 +112,13 @@ void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, int slot) {
 void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
   if (transaction == 0) return;
   CSingleLock lock(&m_cs, TRUE);
+  // What an open slice kept for that transaction is gone with it.
+  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction) {
+    m_sliceWrites.folders.clear();
+    m_sliceWrites.header = false;
+    m_sliceWrites.folderTimes.clear();
+    m_sliceWrites.freshFiles.clear();
+  }
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
   RestoreRecords(m_folders, eStoreFolders);
   RestoreRecords(m_files, eStoreFiles);

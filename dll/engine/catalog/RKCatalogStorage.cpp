@@ -204,6 +204,11 @@ void CRKCatalog::Close() {
   m_tagGroup = 0;
   // A rollback noticed from now on finds nothing to put back.
   m_journal = SRollbackJournal();
+  // Nor does an open slice keep writes for tables that are gone.
+  m_sliceWrites.folders.clear();
+  m_sliceWrites.header = false;
+  m_sliceWrites.folderTimes.clear();
+  m_sliceWrites.freshFiles.clear();
   Reset();
   lock.Unlock();
   WatchRollbacks(nullptr);

@@ -7,7 +7,6 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKResultGuard.h"
@@ -36,6 +35,30 @@ constexpr const char16_t* kOwnTagsInsertSql =
     u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,NULL,NULL,0)";
 constexpr const char16_t* kOwnTagsDeleteSql = u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2";
 constexpr const char16_t* kOwnTagsFolderSql = u"UPDATE md_tag_data SET tdata = ?1 WHERE tag_oid = ?2 AND oid = ?3";
+
+// The unique id as VXGUID::GUIDToString gives it in lower case without
+// braces ("1a2b3c4d-5e6f-7a8b-9c0d-1e2f3a4b5c6d"), written digit by digit:
+// every new file has one, and the general text conversions cost more than
+// the rest of its tags.
+CString OwnTagsLtidText(const GUID& guid) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  char16_t text[36];
+  size_t at = 0;
+  auto put = [&](unsigned long long value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text[at++] = kDigits[(value >> shift) & 0xF];
+  };
+  put(guid.Data1, 8);
+  text[at++] = u'-';
+  put(guid.Data2, 4);
+  text[at++] = u'-';
+  put(guid.Data3, 4);
+  text[at++] = u'-';
+  put(guid.Data4[0], 2);
+  put(guid.Data4[1], 2);
+  text[at++] = u'-';
+  for (int i = 2; i < 8; ++i) put(guid.Data4[i], 2);
+  return CString(text, static_cast<int>(at));
+}
 
 // The folder part of the file's Windows path.
 CString OwnTagsFolderName(const CRKURI& location) {
@@ -104,7 +127,7 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
     };
 
     if ((flags & eOwnTagsLtid) && readRecord()) {
-      if (!write(kOwnTagsLtidSlot, VXGUID::GUIDToString(record.Properties().Ltid, true, false))) return finish(false);
+      if (!write(kOwnTagsLtidSlot, OwnTagsLtidText(record.Properties().Ltid))) return finish(false);
     }
     bool result = true;
     if (flags & eOwnTagsName) {

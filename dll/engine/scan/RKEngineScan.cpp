@@ -96,19 +96,23 @@ bool ScanResolvesToTwin(const VXFSFolder& tree, std::optional<std::set<CString, 
   return disk.Load(path) && disk.Name() != name;
 }
 
-// What the files of one slice leave for the history and the update queue,
-// kept on the scanning thread and stored together before the slice
-// commits; a slice that does not commit leaves none of it.
+// What the files of one slice leave for the catalogue's folders and
+// header, the history and the update queue, kept on the scanning thread and
+// stored together before the slice commits; a slice that does not commit
+// leaves none of it.
 class CScanSliceWrites {
  public:
-  CScanSliceWrites(CRKFileHistory* history, CRKEngineUpdateQueue* queue) : m_history(history), m_queue(queue) {}
+  CScanSliceWrites(CRKCatalog* catalog, CRKFileHistory* history, CRKEngineUpdateQueue* queue)
+      : m_catalog(catalog), m_history(history), m_queue(queue) {}
   DWORD Write() {
+    if (const DWORD stored = m_catalog.Write(); stored != rk::kEngineSuccess) return stored;
     m_history.Write();
     return m_queue.Write();
   }
   void Committed() { m_history.Committed(); }
 
  private:
+  CRKCatalogSlice m_catalog;
   CRKFileHistorySlice m_history;
   CRKEngineUpdateQueueSlice m_queue;
 };
@@ -347,7 +351,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
-      CScanSliceWrites slice(m_fileHistory.get(), m_updateQueue.get());
+      CScanSliceWrites slice(m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());
       UINT counter = 0;
       ULONGLONG commitTick = GetTickCount64();
       ULONGLONG beatTick = commitTick;

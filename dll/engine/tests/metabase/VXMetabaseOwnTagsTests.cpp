@@ -128,6 +128,25 @@ TEST_F(OwnTags, MirrorTheRecordAndRewriteOnlyWhatChanged) {
   EXPECT_EQ(Rows(2), std::vector<std::u16string>{u"102 notes|NULL|NULL|0"});
 }
 
+TEST_F(OwnTags, TheIdTagIsTheIdsTextInLowerCaseWithoutBraces) {
+  const GUID ids[] = {
+      GUID_NULL,
+      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+      {0xFEDCBA98, 0x7654, 0x3210, {0xF0, 0x0F, 0xA5, 0x5A, 0x00, 0x10, 0x01, 0x9C}},
+      {0x0000000A, 0x000B, 0x00C0, {0x0D, 0xE0, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF1}},
+  };
+  for (const GUID& id : ids) {
+    CRKCatFile5 record;
+    ASSERT_EQ(Engine().Catalog().LookupFile(1, record), 10001u);
+    record.Properties().Ltid = id;
+    ASSERT_EQ(Engine().Catalog().UpdateFile(record), 10001u);
+    ASSERT_TRUE(store_->SetQuelltarTags(1, VXMetabase::eOwnTagsLtid));
+    const std::u16string text = VXGUID::GUIDToString(id, true, false).GetString();
+    ASSERT_EQ(Rows(1), std::vector<std::u16string>{u"101 " + text + u"|NULL|NULL|0"}) << plat::ToUtf8(text);
+  }
+}
+
 TEST_F(OwnTags, AFileNotCataloguedFailsOnlyWhereItsRecordIsNeeded) {
   const struct {
     UINT flags;

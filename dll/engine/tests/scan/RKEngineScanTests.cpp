@@ -4,6 +4,8 @@
 // update-only scans and names that differ only in case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,9 +18,11 @@
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
 #include "win32/AfxMt.h"
@@ -271,6 +275,63 @@ TEST_F(ScanTest, ASliceThatFailsLeavesNoHistoryRowsNorQueueEntries) {
   EXPECT_EQ(CountRows(u"SELECT COUNT(DISTINCT oid) FROM filehist"), kFiles);
   EXPECT_EQ(Engine().UpdateQueue().Count(CRKEngineUpdateQueue::eMeta), static_cast<DWORD>(kFiles));
   EXPECT_EQ(Engine().UpdateQueue().Count(CRKEngineUpdateQueue::eCore), static_cast<DWORD>(kFiles));
+}
+
+// The folder records and the header's id counter a slice changes are
+// stored with its files: a slice whose folder row is refused leaves no file,
+// no folder that lists one and the stored counter where it was, in the file
+// and in memory; the next scan stores them all.
+TEST_F(ScanTest, ASliceWhoseFolderRowIsRefusedLeavesNoFileAndTheStoredCounterWhereItWas) {
+  constexpr int kFiles = 6;
+  for (int i = 0; i < kFiles; ++i) WriteJpeg("refused/f" + std::to_string(i) + ".jpg");
+  auto execute = [&](const char16_t* sql) {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(DBPath().GetString(), 1, false, true, true, 10), 0);
+    ASSERT_EQ(other.Execute(sql), 0);
+    other.Close();
+  };
+  // The last file id the stored header gives out, read on a connection of its own.
+  auto storedLastFile = [&]() -> UINT {
+    CRKSQLite other;
+    EXPECT_EQ(other.Open(DBPath().GetString(), 1, true, true, true, 10), 0);
+    CRKBlobStore header;
+    EXPECT_EQ(header.Attach(u"b4trkc1", false, &other), 0);
+    BYTE bytes[CRKCatalog::kHeaderSize] = {};
+    const int read = header.Get(1, bytes, static_cast<UINT>(sizeof(bytes)));
+    header.Close();
+    other.Close();
+    UINT last = 0;
+    std::memcpy(&last, bytes + 10, sizeof(last));
+    return read == 0 ? last : 0xFFFFFFFFu;
+  };
+  const UINT before = storedLastFile();
+  // A folder row rewritten once the scan has stored a file is refused.
+  execute(u"CREATE TRIGGER scan_refuse_folder BEFORE UPDATE ON b4trkc2 WHEN (SELECT count(*) FROM b4trkc3) > 0 "
+          u"BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_NE(Scan({u"refused"}), 10001u);
+  EXPECT_EQ(StoredFiles(), 0);
+  EXPECT_EQ(storedLastFile(), before);
+  EXPECT_EQ(Engine().Catalog().NumberOfFiles(), 0u);
+  const UINT folderId = FolderId(u"refused");
+  ASSERT_NE(folderId, 0u);
+  CRKFolder5 folder;
+  ASSERT_EQ(Engine().Catalog().LookupFolder(folderId, folder), 10001u);
+  EXPECT_TRUE(folder.Files().empty());
+  EXPECT_EQ(CountRows(u"SELECT COUNT(*) FROM b4trkc2"), static_cast<int>(Engine().Catalog().NumberOfFolders()));
+
+  execute(u"DROP TRIGGER scan_refuse_folder");
+  ASSERT_EQ(Scan({u"refused"}), 10001u);
+  EXPECT_EQ(StoredFiles(), kFiles);
+  ASSERT_EQ(Engine().Catalog().LookupFolder(folderId, folder), 10001u);
+  ASSERT_EQ(folder.Files().size(), static_cast<size_t>(kFiles));
+  UINT highest = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const UINT id = FileId(plat::FromUtf8("refused\\f" + std::to_string(i) + ".jpg"));
+    ASSERT_NE(id, 0u) << i;
+    highest = std::max(highest, id);
+  }
+  EXPECT_EQ(storedLastFile(), highest);
+  EXPECT_EQ(folder.Thumbnail(), folder.Files().front());
 }
 
 TEST_F(ScanTest, TheFolderScannersWatchScanReadsOneLevelOfSubFolders) {

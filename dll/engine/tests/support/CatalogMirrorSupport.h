@@ -75,8 +75,11 @@ inline std::map<std::string, MirrorRecord> MirrorRecords(CRKCatalog& catalog) {
   return records;
 }
 
-inline ::testing::AssertionResult CatalogMatchesReopened(CRKCatalog& live, const std::u16string& path) {
-  const std::map<std::string, MirrorRecord> inMemory = MirrorRecords(live);
+// Without counters, the header's id counters are left out: memory keeps
+// them past ids that a rolled-back transaction handed out.
+inline ::testing::AssertionResult CatalogMatchesReopened(CRKCatalog& live, const std::u16string& path,
+                                                         bool counters = true) {
+  std::map<std::string, MirrorRecord> inMemory = MirrorRecords(live);
   CRKEngine5 engine;
   if (engine.DB().Open(path.c_str(), kCatalogTestSync, true, true, true, 10) != 0)
     return ::testing::AssertionFailure() << "the file does not open again";
@@ -85,7 +88,11 @@ inline ::testing::AssertionResult CatalogMatchesReopened(CRKCatalog& live, const
   } catch (const CRKException& e) {
     return ::testing::AssertionFailure() << "the catalogue does not open again: " << e.GetCode();
   }
-  const std::map<std::string, MirrorRecord> reopened = MirrorRecords(engine.Catalog());
+  std::map<std::string, MirrorRecord> reopened = MirrorRecords(engine.Catalog());
+  if (!counters) {
+    inMemory.erase("header");
+    reopened.erase("header");
+  }
   std::ostringstream differences;
   int count = 0;
   auto note = [&](const std::string& key, const char* memory, const char* file) {

@@ -1,0 +1,111 @@
+// The catalogue's part of a scan's slice of new files: a folder gains a
+// file and a new id moves the header's counter for every file, but only the
+// records as the slice's transaction commits them count. So while a slice is
+// open, AddFile and GenerateOID keep the folders and the header they changed
+// (their rows noted in the rollback journal first, as a store would) and the
+// slice stores each once before the commit: the rows the commit leaves are
+// those that a store per file leaves. The folder's time on disk, which
+// AddFile reads for every file, is read once a transaction.
+#include <string>
+
+#include "base/TZLLogfile.h"
+#include "engine/catalog/RKCatalog.h"
+#include "sq/RKSQLite.h"
+#include "win32/Sync.h"
+
+CRKCatalogSlice::CRKCatalogSlice(CRKCatalog* catalog) : m_catalog(catalog) {
+  if (!catalog) return;
+  CSingleLock lock(&catalog->m_cs, TRUE);
+  if (catalog->m_sliceWrites.thread != 0) return;
+  m_thread = ::GetCurrentThreadId();
+  catalog->m_sliceWrites = CRKCatalog::SSliceWrites();
+  catalog->m_sliceWrites.thread = m_thread;
+}
+
+CRKCatalogSlice::~CRKCatalogSlice() {
+  if (!m_thread) return;
+  CSingleLock lock(&m_catalog->m_cs, TRUE);
+  // A rollback has dropped its transaction's writes already.
+  if (!m_catalog->m_sliceWrites.folders.empty() || m_catalog->m_sliceWrites.header) m_catalog->StoreSliceWrites();
+  m_catalog->m_sliceWrites = CRKCatalog::SSliceWrites();
+}
+
+DWORD CRKCatalogSlice::Write() {
+  if (!m_thread) return CRKCatalog::eResultSuccess;
+  CSingleLock lock(&m_catalog->m_cs, TRUE);
+  // Kept for another transaction (SliceKeeps stores those first) or none at all.
+  if (!m_catalog->SliceKeeps()) return CRKCatalog::eResultSuccess;
+  return m_catalog->StoreSliceWrites();
+}
+
+bool CRKCatalog::SliceKeeps() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_sliceWrites.thread == 0 || m_sliceWrites.thread != ::GetCurrentThreadId()) return false;
+  CRKSQLite* db = Connection();
+  CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  if (transaction == 0) return false;
+  if (m_sliceWrites.transaction != transaction) {
+    // A rollback drops what its transaction kept (OnRollback): what is
+    // still kept was committed without the slice's Write, and is stored now.
+    if (!m_sliceWrites.folders.empty() || m_sliceWrites.header) StoreSliceWrites();
+    m_sliceWrites.transaction = transaction;
+    // Another transaction may find the folder changed on disk; the ids
+    // handed out are known to have no row for their own transaction only.
+    m_sliceWrites.folderTimes.clear();
+    m_sliceWrites.freshFiles.clear();
+  }
+  return true;
+}
+
+DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (!SliceKeeps()) return StoreFolder(oid);
+  if (m_folders.find(oid) == m_folders.end()) return eResultNotFound;
+  // As a store does: the record counts as changed, its row as it was is noted.
+  MarkFolder(oid);
+  JournalBefore(eStoreFolders, oid);
+  m_sliceWrites.folders.insert(oid);
+  return eResultSuccess;
+}
+
+void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (!SliceKeeps()) {
+    TouchFolder(folder);
+    return;
+  }
+  // The time belongs to the place it was read at: a folder moved reads it anew.
+  std::u16string path = folder.URI().WindowsPath();
+  auto known = m_sliceWrites.folderTimes.find(oid);
+  if (known != m_sliceWrites.folderTimes.end() && known->second.first == path) {
+    folder.LastUpdate() = known->second.second;
+    return;
+  }
+  // Without the folder on disk the time is now, each time, as TouchFolder has it.
+  if (!TouchFolderFromDisk(folder)) {
+    folder.Touch();
+    return;
+  }
+  m_sliceWrites.folderTimes.insert_or_assign(oid, std::make_pair(std::move(path), folder.LastUpdate()));
+}
+
+DWORD CRKCatalog::StoreSliceWrites() {
+  CSingleLock lock(&m_cs, TRUE);
+  const std::set<UINT> folders = std::move(m_sliceWrites.folders);
+  const bool header = m_sliceWrites.header;
+  m_sliceWrites.folders.clear();
+  m_sliceWrites.header = false;
+  DWORD result = eResultSuccess;
+  for (const UINT oid : folders) {
+    // A folder removed since has no record to store; its row went with it.
+    if (m_folders.find(oid) == m_folders.end()) continue;
+    const DWORD stored = StoreFolder(oid);
+    if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+  }
+  if (header) {
+    const DWORD stored = StoreHeader();
+    if (stored != eResultSuccess && result == eResultSuccess) result = stored;
+  }
+  return result;
+}
