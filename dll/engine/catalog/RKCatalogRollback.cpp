@@ -20,7 +20,7 @@ constexpr UINT kRollbackRecordBytes = 4096;
 
 }  // namespace
 
-void CRKCatalog::JournalBefore(int slot, UINT oid) {
+void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
@@ -35,6 +35,10 @@ void CRKCatalog::JournalBefore(int slot, UINT oid) {
       m_journal.transaction = transaction;
     }
     if (m_journal.before[slot].count(oid)) return;
+    if (rowAbsent) {
+      m_journal.before[slot].emplace(oid, std::nullopt);
+      return;
+    }
   }
   CRKMemFile file(false, kRollbackRecordBytes, kRollbackRecordBytes);
   const int got = m_stores[slot].Get(oid, file);
