@@ -471,7 +471,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
   };
   // Notes the record's row before a write to it; writes outside a transaction are durable at once.
-  void JournalBefore(int slot, UINT oid);
+  // A caller that knows the table holds no row of the id says so, and nothing is read.
+  void JournalBefore(int slot, UINT oid, bool rowAbsent = false);
   // Deletes the row, noted first.
   int DeleteRecord(int slot, UINT oid);
   // The folder's record in memory becomes its row as the database holds it; false when it cannot be read.

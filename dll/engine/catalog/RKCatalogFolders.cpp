@@ -69,6 +69,9 @@ void CRKCatalog::InternalAddFolder(UINT folderId, const CRKFolder5& folder) {
   if (FolderExists(folderId)) FoldersRaise(Log(), eResultAlreadyPresent, __LINE__);
   CRKFolder5 record(folder);
   record.Oid() = folderId;
+  // An id that memory lacks has no row unless the row did not load: the
+  // rollback notes of a new folder need no read of the table.
+  if (!m_unreadableFolders.count(folderId)) JournalBefore(eStoreFolders, folderId, true);
   m_folders.emplace(folderId, record);
   MarkFolder(folderId);
   const DWORD stored = StoreFolder(folderId);

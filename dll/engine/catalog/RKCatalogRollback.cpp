@@ -20,7 +20,7 @@ constexpr UINT kRollbackRecordBytes = 4096;
 
 }  // namespace
 
-void CRKCatalog::JournalBefore(int slot, UINT oid) {
+void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
@@ -35,9 +35,10 @@ void CRKCatalog::JournalBefore(int slot, UINT oid) {
       m_journal.transaction = transaction;
     }
     if (m_journal.before[slot].count(oid)) return;
-    // A file id the open slice handed out in this transaction has no row to read.
-    if (slot == eStoreFiles && m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction &&
-        m_sliceWrites.freshFiles.erase(oid) != 0) {
+    // The caller knows the row is absent, or a file id the open slice handed out in
+    // this transaction has no row to read.
+    if (rowAbsent || (slot == eStoreFiles && m_sliceWrites.thread == thread &&
+                      m_sliceWrites.transaction == transaction && m_sliceWrites.freshFiles.erase(oid) != 0)) {
       m_journal.before[slot].emplace(oid, std::nullopt);
       return;
     }

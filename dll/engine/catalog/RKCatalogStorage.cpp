@@ -662,10 +662,12 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
       if (Log()) Log()->AddError(u"Failed to store the connected folder", __LINE__, RK_SOURCE_FILE);
       continue;
     }
+    // Taking the child out again would leave the stamp of adding it: the record goes back whole.
+    const CRKFolder5 before = *parent;
     parent->AddChild(id);
     last = StoreFolder(parentId);
     if (last != eResultSuccess) {
-      parent->RemoveChild(id);
+      *parent = before;
       folder.ParentFolder() = 0;
       StoreFolder(id);
       if (Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);

@@ -465,11 +465,16 @@ bool CRKRelationManager::DeleteLinks(LPCWSTR masters, UINT master, UINT def, boo
   if (def != 0) sql.AppendFormat(u" AND def = %lu ", static_cast<DWORD>(def));
   if (keepManual) sql += u" AND man = 0 ";
   if (RelationQueriesRun(db, sql, {master}) != 0) return false;
-  // Version stacks left without links go; this step's result does not count.
-  RelationQueriesRun(db,
-                     u"DELETE FROM rel_stack WHERE oid IN (SELECT s.oid FROM rel_stack s LEFT JOIN rel_rel r ON "
-                     u"r.moid = s.toid AND r.rtype = ?1 WHERE s.rtype = ?1 AND r.moid IS NULL)",
-                     {eRelationVersion});
+  // Version stacks left without links go; this step's result does not count. Its text
+  // never changes: the thread's handle keeps it prepared (a scan deletes for every folder).
+  if (RelationQueriesStatementPtr stacks = RelationQueriesNamed(
+          db, u"rm_dls",
+          u"DELETE FROM rel_stack WHERE oid IN (SELECT s.oid FROM rel_stack s LEFT JOIN rel_rel r ON "
+          u"r.moid = s.toid AND r.rtype = ?1 WHERE s.rtype = ?1 AND r.moid IS NULL)")) {
+    CRKSQLite::CPreparedStatementHolder holder(stacks);
+    holder->BindInt(1, eRelationVersion);
+    holder->Execute(true);
+  }
   if (!transaction.Commit()) return false;
   InvalidateVerbCache();
   m_engine->EQAdd(CRKEngine5::kEventGroup, eEventLinksChanged, master, 0, nullptr, nullptr, 0);

@@ -62,12 +62,16 @@ inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_li
 
 // Ids for the text inside "IN (...)": a temporary table of the calling
 // thread's handle when one can be made (never on a read-only connection),
-// else the ids themselves. The table goes with the object.
+// else the ids themselves. The table goes with the object. A short list is
+// written out as it is: making, filling and dropping a table cost far more
+// than its few numbers in the text (a scan asks for each folder's files).
+constexpr size_t kRelationQueriesInlineIds = 100;
+
 class RelationQueriesIdSet {
  public:
   RelationQueriesIdSet(CRKSQLite& db, const std::vector<UINT>& ids) : m_db(db) {
-    const CString table = CRKSQLite::CreateTemporaryTableName();
-    if (!db.IsReadOnly() && db.CreateTemporaryTableOid(table, ids)) {
+    const CString table = ids.size() > kRelationQueriesInlineIds ? CRKSQLite::CreateTemporaryTableName() : CString();
+    if (!table.IsEmpty() && !db.IsReadOnly() && db.CreateTemporaryTableOid(table, ids)) {
       m_table = table;
       m_in.Format(u"SELECT oid FROM %s", table.GetString());
     } else {

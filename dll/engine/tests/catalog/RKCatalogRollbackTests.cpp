@@ -28,6 +28,13 @@ CRKGroup5 RollbackRenamed(CRKEngine5& engine, UINT id, const char16_t* name) {
   return group;
 }
 
+CRKFolder5 RollbackFolder(UINT id, const char16_t* location, UINT parent) {
+  CRKFolder5 folder(CRKURI(location, true), id, parent);
+  folder.MediaID() = u"M1";
+  folder.MediaSerial() = u"100";
+  return folder;
+}
+
 }  // namespace
 
 TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile) {
@@ -61,6 +68,15 @@ TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile)
          return e.Catalog().RenameFolder(6, CRKURI(u"file://C:/Photos/2019/", true), u"M1", u"100");
        }},
       {"folder references moved", [](CRKEngine5& e) { return e.Catalog().MoveFolderReferences(2, 4); }},
+      {"a folder added below a catalogued one",
+       [](CRKEngine5& e) { return e.Catalog().AddFolder(RollbackFolder(9, u"file://C:/Photos/2020/Trip/", 4)); }},
+      {"a folder added around parentless folders",
+       [](CRKEngine5& e) {
+         CRKFolder5 drive = RollbackFolder(9, u"file://D:/", 0);
+         drive.MediaID() = u"M2";
+         drive.MediaSerial() = u"200";
+         return e.Catalog().AddFolder(drive);
+       }},
   };
   for (const RollbackCase& c : cases) {
     Build();

@@ -419,4 +419,30 @@ TEST(RelationQueries, CollapsedVersionStacksOfMasters) {
   EXPECT_EQ(RelationQueriesMembers(out), (std::vector<UINT>{1, 5}));
 }
 
+// A short id list is written into the statement, a long one goes through a
+// temporary table: both forms name exactly the listed files.
+TEST(RelationQueries, LongAndShortIdListsNameTheSameFiles) {
+  std::vector<UINT> longList;
+  for (UINT id = 1000; longList.size() < 150; ++id) longList.push_back(id);
+  std::vector<UINT> shortList{1, 2, 5, 6, 9};
+  longList.insert(longList.end(), shortList.begin(), shortList.end());
+  for (const std::vector<UINT>* list : {&shortList, &longList}) {
+    const std::string what = list == &shortList ? "short list" : "long list";
+    relationtest::RelationDatabase file;
+    RelationQueriesManager manager(&file.Engine());
+    file.Exec(u"INSERT INTO rel_stack (rtype,toid,state) VALUES (20,1,0),(20,2,0),(20,5,0),(20,7,0),(30,6,1)");
+    ASSERT_TRUE(manager.StackMasters(RelationQueriesSet({1, 5, 7}))) << what;
+    CBitVector out;
+    ASSERT_TRUE(manager.GetStackedMasters(*list, out)) << what;
+    EXPECT_EQ(RelationQueriesMembers(out), (std::vector<UINT>{1, 5})) << what;
+    file.Exec(u"INSERT INTO rel_rel (moid,loid,def,rtype,man,flags) VALUES (2,3,1,20,0,0),(7,8,1,20,0,0),"
+              u"(9,4,1,20,1,0),(6,4,1,20,0,0)");
+    ASSERT_TRUE(manager.DeleteRelations(*list, 0, true)) << what;
+    // The manual link of 9 stays, so does the link of 7, which is not listed.
+    EXPECT_EQ(file.Column(u"SELECT moid||'>'||loid FROM rel_rel ORDER BY moid"),
+              (std::vector<std::string>{"7>8", "9>4"}))
+        << what;
+  }
+}
+
 }  // namespace

@@ -68,6 +68,8 @@ struct CRKSQLite::SInstanceData::State {
   // The savepoint statements of each nesting level (begin, release, undo),
   // prepared on first use and finalized with the handle.
   std::vector<std::array<sqlite3_stmt*, 3>> scopeStatements;
+  // The same for the outermost scope: BEGIN DEFERRED, IMMEDIATE, EXCLUSIVE, COMMIT, ROLLBACK.
+  std::array<sqlite3_stmt*, 5> outerStatements{};
 
   // The busy handler's wait: the limit in force and when the current wait began.
   DWORD busyLimitMs = 15000;

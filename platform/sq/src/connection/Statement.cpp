@@ -22,6 +22,8 @@ CRKSQLite::SInstanceData::~SInstanceData() {
     for (auto& level : m_state->scopeStatements)
       for (sqlite3_stmt*& stmt : level)
         if (stmt) sqlite3_finalize(std::exchange(stmt, nullptr));
+    for (sqlite3_stmt*& stmt : m_state->outerStatements)
+      if (stmt) sqlite3_finalize(std::exchange(stmt, nullptr));
   }
   if (m_state && m_state->db) {
     // Statements a caller still holds were finalized by Close or block RemoveInstance;

@@ -21,23 +21,23 @@ CString TransactionSavepoint(const char16_t* verb, int level) {
 }
 
 enum ScopeVerb { kScopeBegin, kScopeRelease, kScopeUndo };
+enum OuterVerb { kOuterDeferred, kOuterImmediate, kOuterExclusive, kOuterCommit, kOuterRollback };
 
-// Runs a savepoint statement of the level as RunScript would, but through
-// the handle's statement for it: an inner scope per record written made
-// their parsing a good part of every write.
-int RunScopeStatement(CRKSQLite::SInstanceData::State& state, ScopeVerb verb, int level, CString* errorText) {
+// Runs a transaction statement as RunScript would, but through the handle's
+// kept statement for it, prepared on first use: an inner scope per record
+// written made their parsing a good part of every write, and the outermost
+// scope of a change of one record a good part of that change.
+template <typename Text>
+int RunKeptStatement(CRKSQLite::SInstanceData::State& state, sqlite3_stmt*& stmt, Text text, CString* errorText) {
   if (!plat::sq::TransactionAlive(state)) {
     if (errorText) *errorText = u"the transaction was ended by the database";
     return SQLITE_ABORT;
   }
-  if (state.scopeStatements.size() <= static_cast<size_t>(level)) state.scopeStatements.resize(level + 1, {});
-  sqlite3_stmt*& stmt = state.scopeStatements[level][verb];
   auto error = [&] {
     if (errorText) *errorText = CString(static_cast<const char16_t*>(sqlite3_errmsg16(state.db)));
   };
   if (!stmt) {
-    static constexpr const char16_t* kVerbs[] = {u"SAVEPOINT", u"RELEASE", u"ROLLBACK TO"};
-    const CString sql = TransactionSavepoint(kVerbs[verb], level);
+    const CString sql = text();
     const int rc = sqlite3_prepare16_v3(state.db, sql.GetString(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
       error();
@@ -54,6 +54,22 @@ int RunScopeStatement(CRKSQLite::SInstanceData::State& state, ScopeVerb verb, in
   }
   sqlite3_reset(stmt);
   return SQLITE_OK;
+}
+
+int RunScopeStatement(CRKSQLite::SInstanceData::State& state, ScopeVerb verb, int level, CString* errorText) {
+  if (state.scopeStatements.size() <= static_cast<size_t>(level)) state.scopeStatements.resize(level + 1, {});
+  return RunKeptStatement(state, state.scopeStatements[level][verb], [&] {
+    static constexpr const char16_t* kVerbs[] = {u"SAVEPOINT", u"RELEASE", u"ROLLBACK TO"};
+    return TransactionSavepoint(kVerbs[verb], level);
+  }, errorText);
+}
+
+int RunOuterStatement(CRKSQLite::SInstanceData::State& state, OuterVerb verb, CString* errorText) {
+  return RunKeptStatement(state, state.outerStatements[verb], [&] {
+    static constexpr const char16_t* kTexts[] = {u"BEGIN DEFERRED", u"BEGIN IMMEDIATE", u"BEGIN EXCLUSIVE", u"COMMIT",
+                                                 u"ROLLBACK"};
+    return CString(kTexts[verb]);
+  }, errorText);
 }
 
 }  // namespace
@@ -102,13 +118,13 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
   bool readTransaction = read || m_connection->IsReadOnly();
   CString message;
   if (state->depth == 0) {
-    const char16_t* begin = readTransaction                                         ? u"BEGIN DEFERRED"
-                            : exclusive && !m_connection->m_shared->writeAheadLog ? u"BEGIN EXCLUSIVE"
-                                                                                    : u"BEGIN IMMEDIATE";
+    const OuterVerb begin = readTransaction                                         ? kOuterDeferred
+                            : exclusive && !m_connection->m_shared->writeAheadLog ? kOuterExclusive
+                                                                                    : kOuterImmediate;
     DWORD saved = state->busyLimitMs;
     if (busyMs) state->busyLimitMs = busyMs;
     auto restore = plat::MakeScopeExit([&] { state->busyLimitMs = saved; });
-    int rc = plat::sq::RunScript(*state, begin, &message);
+    int rc = RunOuterStatement(*state, begin, &message);
     if (rc != SQLITE_OK) {
       m_connection->NoteResult(rc);
       return fail(message);
@@ -160,7 +176,7 @@ bool CSQLiteTransaction::End(bool commit) {
       ok = !commit;
       message = u"the transaction was ended by the database";
     } else if (commit) {
-      int rc = plat::sq::RunScript(state, u"COMMIT", &message);
+      int rc = RunOuterStatement(state, kOuterCommit, &message);
       if (rc != SQLITE_OK) {
         m_connection->NoteResult(rc);
         // Nothing of a failed commit may linger into the next transaction.
@@ -168,7 +184,7 @@ bool CSQLiteTransaction::End(bool commit) {
         ok = false;
       }
     } else {
-      int rc = plat::sq::RunScript(state, u"ROLLBACK", &message);
+      int rc = RunOuterStatement(state, kOuterRollback, &message);
       if (rc != SQLITE_OK && !sqlite3_get_autocommit(state.db)) ok = false;
     }
   } else {
