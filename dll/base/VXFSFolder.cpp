@@ -78,6 +78,40 @@ VXFSFolder& VXFSFolder::operator=(const VXFSFolder& other) {
   return *this;
 }
 
+VXFSFolder::VXFSFolder(VXFSFolder&& other) noexcept
+    : CObject(),
+      m_pFileSystem(other.m_pFileSystem),
+      m_dtLastUpdate(other.m_dtLastUpdate),
+      m_strURI(std::move(other.m_strURI)),
+      m_strMediaID(std::move(other.m_strMediaID)),
+      m_strMediaSerial(std::move(other.m_strMediaSerial)),
+      m_dwMediaSerial(other.m_dwMediaSerial),
+      m_nDriveType(other.m_nDriveType),
+      m_dwAttributes(other.m_dwAttributes),
+      m_Files(std::move(other.m_Files)),
+      m_Subfolders(std::move(other.m_Subfolders)),
+      m_pfnCallback(other.m_pfnCallback),
+      m_pUserData(other.m_pUserData),
+      m_bAborted(other.m_bAborted) {}
+
+VXFSFolder& VXFSFolder::operator=(VXFSFolder&& other) noexcept {
+  if (this == &other) return *this;
+  m_pFileSystem = other.m_pFileSystem;
+  m_dtLastUpdate = other.m_dtLastUpdate;
+  m_strURI = std::move(other.m_strURI);
+  m_strMediaID = std::move(other.m_strMediaID);
+  m_strMediaSerial = std::move(other.m_strMediaSerial);
+  m_dwMediaSerial = other.m_dwMediaSerial;
+  m_nDriveType = other.m_nDriveType;
+  m_dwAttributes = other.m_dwAttributes;
+  m_Files = std::move(other.m_Files);
+  m_Subfolders = std::move(other.m_Subfolders);
+  m_pfnCallback = other.m_pfnCallback;
+  m_pUserData = other.m_pUserData;
+  m_bAborted = other.m_bAborted;
+  return *this;
+}
+
 VXFSFolder::~VXFSFolder() {
   m_pfnCallback = nullptr;
   m_pUserData = nullptr;
@@ -226,7 +260,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
     }
   }
   std::vector<VXFSFile> kept;
-  for (const VXFSFile& file : m_Files) {
+  for (VXFSFile& file : m_Files) {
     bool match = false;
     if (bRegExp) {
       const CString name = file.Name();
@@ -244,8 +278,10 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
           break;
         }
     }
-    if (match) kept.push_back(file);
-    if (!Send(match ? FileIncluded : FileExcluded, &file, file.FullName().GetString())) {
+    // Told before it moves: the callback sees the entry as read.
+    const bool goOn = Send(match ? FileIncluded : FileExcluded, &file, file.FullName().GetString());
+    if (match) kept.push_back(std::move(file));
+    if (!goOn) {
       m_bAborted = true;
       break;
     }

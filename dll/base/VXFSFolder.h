@@ -27,6 +27,10 @@ class RKLIB_API VXFSFolder : public CObject {
   VXFSFolder();
   VXFSFolder(const VXFSFolder& other);
   VXFSFolder& operator=(const VXFSFolder& other);
+  // Moved, a tree read grows its vectors of folders without copying the
+  // subtrees already read.
+  VXFSFolder(VXFSFolder&& other) noexcept;
+  VXFSFolder& operator=(VXFSFolder&& other) noexcept;
   ~VXFSFolder() override;
 
   // The folder's own values only; always true.
