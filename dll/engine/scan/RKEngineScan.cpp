@@ -113,6 +113,24 @@ class CScanSliceWrites {
   CRKEngineUpdateQueueSlice m_queue;
 };
 
+// What SetFolderProps gives a catalogued folder's record, taken from the
+// record that the same tree has just given: the volume and the folder's
+// time are not read from disk a second time. A serial is there exactly
+// when the volume could be read; without it the record keeps its medium.
+void ScanTakeFolderProps(const CRKFolder5& fresh, CRKFolder5& stored, CRKCatalog& catalog) {
+  const bool volume = !fresh.MediaSerial().IsEmpty();
+  if (volume) {
+    stored.MediaID() = fresh.MediaID();
+    stored.MediaSerial() = fresh.MediaSerial();
+  }
+  stored.URI() = fresh.URI();
+  if (stored.ParentFolder() == 0)
+    stored.ParentFolder() =
+        volume ? fresh.ParentFolder() : catalog.FindParentFolder(stored.URI(), stored.MediaID(), stored.MediaSerial());
+  stored.LastUpdate() = fresh.LastUpdate();
+  stored.Flags() &= ~CRKFolder5::eFlagPending;
+}
+
 // The scan's callback lives on the engine only while the scan runs.
 class CScanProgressScope {
  public:
@@ -321,7 +339,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       CRKFolder5 stored;
       done = GetFolder(folderId, &stored);
       if (done == rk::kEngineSuccess) {
-        SetFolderProps(tree, stored);
+        ScanTakeFolderProps(record, stored, *m_catalog);
         done = SetFolder(&stored, 0);
       }
       if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed);

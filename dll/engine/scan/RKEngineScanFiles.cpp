@@ -103,7 +103,9 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     return rk::kEngineSuccess;
   }
   const CString name = file.Name();
-  fileId = LookupDiskFile(folderId, name);
+  // The record comes with the look-up: a current file costs one copy of it.
+  CRKCatFile5 record;
+  fileId = LookupDiskFile(folderId, name, &record);
   // Begun before the first write only: a current file costs no statement.
   // One that cannot begin fails the file, so a scan that wrote nothing does
   // not pass for done.
@@ -130,8 +132,8 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     };
 
     if (fileId != 0) {
-      CRKCatFile5 record;
-      if (const DWORD found = m_catalog->LookupFile(fileId, record); found != rk::kEngineSuccess) return found;
+      if (record.Oid() != fileId)
+        if (const DWORD found = m_catalog->LookupFile(fileId, record); found != rk::kEngineSuccess) return found;
       if (detail) {
         CString text;
         text.Format(u"    AddOrUpdate: %s", file.FullName().GetString());
@@ -212,7 +214,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       }
     } else {
       isNew = needsUpdate = true;
-      CRKCatFile5 record(name, 0, folderId);
+      record = CRKCatFile5(name, 0, folderId);
       record.Properties().LastUpdated = diskTime;
       record.Properties().Size = file.Size();
       record.Properties().Format = formatOf(file.Extension());
