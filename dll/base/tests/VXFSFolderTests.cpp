@@ -189,6 +189,54 @@ TEST_F(Snapshots, AWideTreeKeepsEverySubfolderWholeAndTellsEachEntryAsRead) {
   EXPECT_EQ(seen.texts, kept);
 }
 
+TEST_F(Snapshots, TheEntriesNotKeptAreNamedBesideTheFilesKept) {
+  // Every entry of the top folder: the files kept and, by name, the others
+  // (files of other patterns, folders hidden or not).
+  auto entries = [](const VXFSFolder& f) {
+    Strings all;
+    for (const VXFSFile& file : f.Files()) all.push_back(plat::ToUtf8(file.Name().view()));
+    for (const CString& other : f.OtherEntries()) all.push_back(plat::ToUtf8(other.view()));
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const Strings every{".hid", ".hidden.jpg", "PHOTO.JPG", "README", "a.jpg", "archive.tar.gz", "sub"};
+  for (const DWORD flags : {DWORD(0), DWORD(VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden)}) {
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, flags, {u"*.JPG"}));
+    EXPECT_TRUE(f.EntriesRead()) << flags;
+    EXPECT_EQ(entries(f), every) << flags;
+    EXPECT_EQ(f.Files().size(), 3u) << flags;
+  }
+  {  // all files kept: the others are the folders
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, 0, {u"*.*"}));
+    EXPECT_TRUE(f.EntriesRead());
+    EXPECT_EQ(entries(f), every);
+    EXPECT_EQ(f.OtherEntries(), (std::vector<CString>{u".hid", u"sub"}));
+  }
+  {  // without patterns no file is listed: the entries are not known
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {}));
+    EXPECT_FALSE(f.EntriesRead());
+  }
+  {  // a read stopped among the files does not know them all
+    Seen seen{{}, 2, VXFSFolder::FileIncluded};
+    VXFSFolder f;
+    EXPECT_FALSE(Scan(f, 0, {u"*.JPG"}, false, 0, Record, &seen));
+    EXPECT_FALSE(f.EntriesRead());
+  }
+  {  // a copy and a move keep them
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, 0, {u"*.JPG"}));
+    const VXFSFolder copy = f;
+    EXPECT_TRUE(copy.EntriesRead());
+    EXPECT_EQ(entries(copy), every);
+    const VXFSFolder moved = std::move(f);
+    EXPECT_TRUE(moved.EntriesRead());
+    EXPECT_EQ(entries(moved), every);
+  }
+}
+
 TEST_F(Snapshots, DepthAndSubfolderFlags) {
   VXFSFolder all;
   ASSERT_TRUE(Scan(all, VXFSFolder::LoadRecursive, {}));

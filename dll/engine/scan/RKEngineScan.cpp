@@ -28,6 +28,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -399,6 +400,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       // The files just read from disk: only the others can have gone.
       std::unordered_set<UINT> onDisk;
       onDisk.reserve(tree.Files().size());
+      // Their sidecars are looked for among the entries of the same read.
+      const CScanFolderEntries entries(tree);
       for (const VXFSFile& file : tree.Files()) {
         UINT fileId = 0;
         DWORD changeFlags = 0;

@@ -22,6 +22,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
@@ -63,6 +64,7 @@ long long ScanFilesSecondsApart(DATE a, DATE b) {
 
 // The sidecar exists and was written after the last import (both UTC).
 bool ScanFilesSidecarNewer(const CString& path, DATE lastImport) {
+  if (!CScanFolderEntries::MayExist(path)) return false;
   FILETIME creation{}, access{}, write{};
   if (!VXFileSystem::GetFileTime(path, creation, access, write)) return false;
   SYSTEMTIME utc{};
