@@ -1,6 +1,7 @@
 #include "base/VXFSFile.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/VXFileSystem.h"
 #include "win32/TimeZone.h"
@@ -15,6 +16,15 @@ VXFSFile::VXFSFile(const VXFSFile& other) : CObject(), m_strFolder(other.m_strFo
 
 VXFSFile& VXFSFile::operator=(const VXFSFile& other) {
   m_strFolder = other.m_strFolder;
+  m_FindData = other.m_FindData;
+  return *this;
+}
+
+VXFSFile::VXFSFile(VXFSFile&& other) noexcept
+    : CObject(), m_strFolder(std::move(other.m_strFolder)), m_FindData(other.m_FindData) {}
+
+VXFSFile& VXFSFile::operator=(VXFSFile&& other) noexcept {
+  m_strFolder = std::move(other.m_strFolder);
   m_FindData = other.m_FindData;
   return *this;
 }

@@ -16,6 +16,9 @@ class RKLIB_API VXFSFile : public CObject {
   VXFSFile(const CString& strFolder, const WIN32_FIND_DATAW& data);
   VXFSFile(const VXFSFile& other);
   VXFSFile& operator=(const VXFSFile& other);
+  // Moved, a listing's entries and the vectors holding them are not copied.
+  VXFSFile(VXFSFile&& other) noexcept;
+  VXFSFile& operator=(VXFSFile&& other) noexcept;
   ~VXFSFile() override;
   virtual void AssertValid() const {}
 

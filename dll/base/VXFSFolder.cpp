@@ -55,6 +55,8 @@ VXFSFolder::VXFSFolder(const VXFSFolder& other)
       m_dwAttributes(other.m_dwAttributes),
       m_Files(other.m_Files),
       m_Subfolders(other.m_Subfolders),
+      m_OtherEntries(other.m_OtherEntries),
+      m_bEntriesRead(other.m_bEntriesRead),
       m_pfnCallback(other.m_pfnCallback),
       m_pUserData(other.m_pUserData),
       m_bAborted(other.m_bAborted) {}
@@ -72,9 +74,49 @@ VXFSFolder& VXFSFolder::operator=(const VXFSFolder& other) {
   std::swap(m_dwAttributes, copy.m_dwAttributes);
   std::swap(m_Files, copy.m_Files);
   std::swap(m_Subfolders, copy.m_Subfolders);
+  std::swap(m_OtherEntries, copy.m_OtherEntries);
+  std::swap(m_bEntriesRead, copy.m_bEntriesRead);
   std::swap(m_pfnCallback, copy.m_pfnCallback);
   std::swap(m_pUserData, copy.m_pUserData);
   std::swap(m_bAborted, copy.m_bAborted);
+  return *this;
+}
+
+VXFSFolder::VXFSFolder(VXFSFolder&& other) noexcept
+    : CObject(),
+      m_pFileSystem(other.m_pFileSystem),
+      m_dtLastUpdate(other.m_dtLastUpdate),
+      m_strURI(std::move(other.m_strURI)),
+      m_strMediaID(std::move(other.m_strMediaID)),
+      m_strMediaSerial(std::move(other.m_strMediaSerial)),
+      m_dwMediaSerial(other.m_dwMediaSerial),
+      m_nDriveType(other.m_nDriveType),
+      m_dwAttributes(other.m_dwAttributes),
+      m_Files(std::move(other.m_Files)),
+      m_Subfolders(std::move(other.m_Subfolders)),
+      m_OtherEntries(std::move(other.m_OtherEntries)),
+      m_bEntriesRead(other.m_bEntriesRead),
+      m_pfnCallback(other.m_pfnCallback),
+      m_pUserData(other.m_pUserData),
+      m_bAborted(other.m_bAborted) {}
+
+VXFSFolder& VXFSFolder::operator=(VXFSFolder&& other) noexcept {
+  if (this == &other) return *this;
+  m_pFileSystem = other.m_pFileSystem;
+  m_dtLastUpdate = other.m_dtLastUpdate;
+  m_strURI = std::move(other.m_strURI);
+  m_strMediaID = std::move(other.m_strMediaID);
+  m_strMediaSerial = std::move(other.m_strMediaSerial);
+  m_dwMediaSerial = other.m_dwMediaSerial;
+  m_nDriveType = other.m_nDriveType;
+  m_dwAttributes = other.m_dwAttributes;
+  m_Files = std::move(other.m_Files);
+  m_Subfolders = std::move(other.m_Subfolders);
+  m_OtherEntries = std::move(other.m_OtherEntries);
+  m_bEntriesRead = other.m_bEntriesRead;
+  m_pfnCallback = other.m_pfnCallback;
+  m_pUserData = other.m_pUserData;
+  m_bAborted = other.m_bAborted;
   return *this;
 }
 
@@ -118,6 +160,8 @@ bool VXFSFolder::Load(VXFileSystem* pFileSystem, const CString& strPath) {
   m_bAborted = false;
   m_Files.clear();
   m_Subfolders.clear();
+  m_OtherEntries.clear();
+  m_bEntriesRead = false;
   m_strURI = strPath;
   VXFileSystem::AppendBackslash(m_strURI);
   ReadOwnValues();
@@ -132,6 +176,8 @@ bool VXFSFolder::Load(VXFileSystem* pFileSystem, const CString& strPath, DWORD d
   m_bAborted = false;
   m_Files.clear();
   m_Subfolders.clear();
+  m_OtherEntries.clear();
+  m_bEntriesRead = false;
   m_pFileSystem = pFileSystem;
   if (m_pfnCallback) m_pfnCallback(LoadStart, nullptr, nullptr, m_pUserData);
   const bool result =
@@ -185,6 +231,10 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
   try {
     do {
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!patterns.empty()) {
+          const CString entry(data.cFileName);
+          if (entry != u"." && entry != u"..") m_OtherEntries.push_back(entry);
+        }
         const DWORD a = data.dwFileAttributes;
         if ((a & FILE_ATTRIBUTE_HIDDEN) && (dwFlags & SkipHidden)) continue;
         if ((a & FILE_ATTRIBUTE_READONLY) && (dwFlags & SkipReadOnly)) continue;
@@ -209,6 +259,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
   if (m_bAborted) return false;
   if (patterns.empty()) return true;
 
+  m_bEntriesRead = true;
   if (!bRegExp && patterns.size() == 1 && patterns[0] == u"*.*") {
     for (const VXFSFile& file : m_Files) {
       if (!Send(FileIncluded, &file, file.FullName().GetString())) {
@@ -226,7 +277,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
     }
   }
   std::vector<VXFSFile> kept;
-  for (const VXFSFile& file : m_Files) {
+  for (VXFSFile& file : m_Files) {
     bool match = false;
     if (bRegExp) {
       const CString name = file.Name();
@@ -244,13 +295,19 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
           break;
         }
     }
-    if (match) kept.push_back(file);
-    if (!Send(match ? FileIncluded : FileExcluded, &file, file.FullName().GetString())) {
+    // Told before it moves: the callback sees the entry as read.
+    const bool goOn = Send(match ? FileIncluded : FileExcluded, &file, file.FullName().GetString());
+    if (match)
+      kept.push_back(std::move(file));
+    else
+      m_OtherEntries.push_back(file.Name());
+    if (!goOn) {
       m_bAborted = true;
       break;
     }
   }
   m_Files = std::move(kept);
+  if (m_bAborted) m_bEntriesRead = false;  // the names after the stop were not taken
   return !m_bAborted;
 }
 

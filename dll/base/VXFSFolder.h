@@ -27,6 +27,10 @@ class RKLIB_API VXFSFolder : public CObject {
   VXFSFolder();
   VXFSFolder(const VXFSFolder& other);
   VXFSFolder& operator=(const VXFSFolder& other);
+  // Moved, a tree read grows its vectors of folders without copying the
+  // subtrees already read.
+  VXFSFolder(VXFSFolder&& other) noexcept;
+  VXFSFolder& operator=(VXFSFolder&& other) noexcept;
   ~VXFSFolder() override;
 
   // The folder's own values only; always true.
@@ -44,6 +48,12 @@ class RKLIB_API VXFSFolder : public CObject {
   // Appends every subfolder at every depth, in pre-order.
   bool Subfolders(std::vector<VXFSFolder>& folders) const;
   const std::vector<VXFSFolder>& Subfolders() const { return m_Subfolders; }
+  // The names of the entries the read did not keep as files: files that no
+  // pattern kept and folders, hidden and system ones too. With Files(), every
+  // entry the folder held when it was read, but only when EntriesRead() (the
+  // files were listed and the listing ran to its end).
+  const std::vector<CString>& OtherEntries() const { return m_OtherEntries; }
+  bool EntriesRead() const { return m_bEntriesRead; }
   void GetFileCount(UINT& nCount, bool bRecursive) const;
   void GetTotalSize(ULONGLONG& nSize, bool bRecursive) const;
 
@@ -87,6 +97,8 @@ class RKLIB_API VXFSFolder : public CObject {
   DWORD m_dwAttributes = 0;
   std::vector<VXFSFile> m_Files;
   std::vector<VXFSFolder> m_Subfolders;
+  std::vector<CString> m_OtherEntries;
+  bool m_bEntriesRead = false;
   Callback m_pfnCallback = nullptr;
   void* m_pUserData = nullptr;
   bool m_bAborted = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,6 +131,109 @@ TEST_F(Snapshots, CallbackStopsTheLoad) {
     VXFSFolder f;
     EXPECT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {u"*.*"}, false, 0, Record, &seen));
     EXPECT_EQ(f.Subfolders().size(), 1u);
+  }
+}
+
+// Each file the callback is told of, as its own entry reads then: full
+// name and size, beside the text it came with.
+struct SeenEntries {
+  std::vector<std::string> texts, names;
+  std::vector<ULONGLONG> sizes;
+};
+
+bool RecordEntry(VXFSFolder::ECallbackMsg msg, const CObject* object, LPCWSTR text, void* user) {
+  if (msg != VXFSFolder::FileIncluded) return true;
+  auto* seen = static_cast<SeenEntries*>(user);
+  const auto* file = dynamic_cast<const VXFSFile*>(object);
+  seen->texts.push_back(plat::ToUtf8(std::u16string_view(text)));
+  seen->names.push_back(file ? plat::ToUtf8(file->FullName().view()) : std::string());
+  seen->sizes.push_back(file ? file->Size() : 0);
+  return true;
+}
+
+TEST_F(Snapshots, AWideTreeKeepsEverySubfolderWholeAndTellsEachEntryAsRead) {
+  // More subfolders and kept files than the vectors hold at first, each
+  // file's size telling its folder: those read early stay whole while the
+  // vectors grow, and the callback sees every entry before it is kept.
+  constexpr int kWide = 40;
+  for (int i = 0; i < kWide; ++i)
+    for (const char* name : {"x.jpg", "y.JPG", "z.txt"}) {
+      const std::string relative = "wide/w" + std::to_string(i) + "/" + name;
+      fs::create_directories(fs::path(folder_.Posix(relative)).parent_path());
+      folder_.Write(relative, std::string(static_cast<size_t>(i + 1), 'd'));
+    }
+  SeenEntries seen;
+  VXFSFolder f;
+  ASSERT_TRUE(fsys_.ScanFolder(W(u"wide"), VXFSFolder::LoadRecursive, {u"*.JPG"}, false, f, 0, RecordEntry, &seen));
+  ASSERT_EQ(f.Subfolders().size(), static_cast<size_t>(kWide));
+  std::vector<std::string> kept;
+  for (const VXFSFolder& sub : f.Subfolders()) {
+    const std::string name = plat::ToUtf8(sub.Name().view());
+    const ULONGLONG size = std::stoull(name.substr(1)) + 1;
+    ASSERT_EQ(sub.Files().size(), 2u) << name;
+    for (const VXFSFile& file : sub.Files()) {
+      EXPECT_EQ(file.Folder(), sub.URI()) << name;
+      EXPECT_EQ(file.Size(), size) << name;
+      kept.push_back(plat::ToUtf8(file.FullName().view()));
+    }
+  }
+  EXPECT_EQ(seen.names, seen.texts);
+  for (size_t i = 0; i < seen.names.size(); ++i) {
+    const size_t slash = seen.names[i].rfind('\\');
+    const size_t folderAt = seen.names[i].rfind("\\w", slash - 1);
+    ASSERT_NE(folderAt, std::string::npos) << seen.names[i];
+    EXPECT_EQ(seen.sizes[i], std::stoull(seen.names[i].substr(folderAt + 2, slash - folderAt - 2)) + 1) << seen.names[i];
+  }
+  std::sort(kept.begin(), kept.end());
+  std::sort(seen.texts.begin(), seen.texts.end());
+  EXPECT_EQ(seen.texts, kept);
+}
+
+TEST_F(Snapshots, TheEntriesNotKeptAreNamedBesideTheFilesKept) {
+  // Every entry of the top folder: the files kept and, by name, the others
+  // (files of other patterns, folders hidden or not).
+  auto entries = [](const VXFSFolder& f) {
+    Strings all;
+    for (const VXFSFile& file : f.Files()) all.push_back(plat::ToUtf8(file.Name().view()));
+    for (const CString& other : f.OtherEntries()) all.push_back(plat::ToUtf8(other.view()));
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const Strings every{".hid", ".hidden.jpg", "PHOTO.JPG", "README", "a.jpg", "archive.tar.gz", "sub"};
+  for (const DWORD flags : {DWORD(0), DWORD(VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden)}) {
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, flags, {u"*.JPG"}));
+    EXPECT_TRUE(f.EntriesRead()) << flags;
+    EXPECT_EQ(entries(f), every) << flags;
+    EXPECT_EQ(f.Files().size(), 3u) << flags;
+  }
+  {  // all files kept: the others are the folders
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, 0, {u"*.*"}));
+    EXPECT_TRUE(f.EntriesRead());
+    EXPECT_EQ(entries(f), every);
+    EXPECT_EQ(f.OtherEntries(), (std::vector<CString>{u".hid", u"sub"}));
+  }
+  {  // without patterns no file is listed: the entries are not known
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, VXFSFolder::LoadRecursive, {}));
+    EXPECT_FALSE(f.EntriesRead());
+  }
+  {  // a read stopped among the files does not know them all
+    Seen seen{{}, 2, VXFSFolder::FileIncluded};
+    VXFSFolder f;
+    EXPECT_FALSE(Scan(f, 0, {u"*.JPG"}, false, 0, Record, &seen));
+    EXPECT_FALSE(f.EntriesRead());
+  }
+  {  // a copy and a move keep them
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, 0, {u"*.JPG"}));
+    const VXFSFolder copy = f;
+    EXPECT_TRUE(copy.EntriesRead());
+    EXPECT_EQ(entries(copy), every);
+    const VXFSFolder moved = std::move(f);
+    EXPECT_TRUE(moved.EntriesRead());
+    EXPECT_EQ(entries(moved), every);
   }
 }
 

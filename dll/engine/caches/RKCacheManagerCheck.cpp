@@ -20,10 +20,12 @@ bool CRKCacheManager::IsJPEG(UINT fileId) const {
   if (!m_engine) return false;
   const VXProperty* self = m_engine->VXPGetProperty(kCacheCheckOptJPEGSelf);
   if (!self || self->GetInt() == 0) return false;
-  CRKURI location;
-  if (m_engine->Catalog().GetFileURI(fileId, location) != kCacheCheckSuccess) return false;
+  // A location ends in the file's name, which holds no separator: its
+  // extension is the name's, read without building the location.
+  CString name;
+  if (m_engine->Catalog().GetFileName(fileId, name) != kCacheCheckSuccess) return false;
   VXPlugInManager* plugIns = m_engine->PlugInManager();
-  return plugIns && plugIns->IsJPEG(VXFileSystem::GetExtFromFileName(CString(location.WindowsPath().c_str())));
+  return plugIns && plugIns->IsJPEG(VXFileSystem::GetExtFromFileName(name));
 }
 
 CRKCacheManager::ECheckCacheImageResult CRKCacheManager::CheckCacheImage(UINT fileId, UINT verb, bool temporary) const {

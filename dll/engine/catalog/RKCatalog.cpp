@@ -344,6 +344,14 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
   return eResultSuccess;
 }
 
+DWORD CRKCatalog::GetFileName(UINT fileId, CString& name) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKCatFile5* file = GetFile(fileId);
+  if (!file || !GetFolder(file->Properties().FolderId)) return eResultNotFound;
+  name = file->Properties().Name;
+  return eResultSuccess;
+}
+
 // The candidates come from the table in list order; a record that is not
 // the one indexed (a caller's copy with another list) is searched whole.
 std::vector<UINT> CRKCatalog::FolderFilesNamed(const CRKFolder5& folder, const CString& name) {

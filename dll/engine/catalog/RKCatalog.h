@@ -113,6 +113,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool GroupExists(UINT oid);
   DWORD GetFileFolder(UINT fileId, UINT& folderId);
   DWORD GetFileURI(UINT fileId, CRKURI& uri);
+  // The name that the file's location ends in, without building the
+  // location: not found where GetFileURI finds none (no such file or folder).
+  DWORD GetFileName(UINT fileId, CString& name);
   // Names compare ignoring case; a file of exactly that name comes first
   // (a folder on Linux may hold names that differ only in case), else the
   // one whose name is first by code units, as a path resolves; 0 when none

@@ -1225,8 +1225,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The record that stands for the file of that name in the folder
   // (RKEngineFiles.cpp): the one of exactly that name, else one whose name
   // differs only in case (the file renamed in case), except one whose own
-  // name is a second file on disk beside it; 0 when none.
-  UINT LookupDiskFile(UINT folderId, const CString& name) const;
+  // name is a second file on disk beside it; 0 when none. With a record
+  // given, that file's record is copied into it when it can be read.
+  UINT LookupDiskFile(UINT folderId, const CString& name, CRKCatFile5* found = nullptr) const;
 
   // ---- scanning folders into the catalogue
   DWORD AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,

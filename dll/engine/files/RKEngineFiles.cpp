@@ -46,23 +46,35 @@ bool EngineFilesOnDiskAs(const CRKFolder5& folder, const CString& name) {
   return disk.Load(CString(location.WindowsPath().c_str())) && disk.Name() == name;
 }
 
-}  // namespace
-
-UINT CRKEngine5::LookupDiskFile(UINT folderId, const CString& name) const {
-  const std::vector<UINT> matches = m_catalog->LookupFiles(name, folderId);
+// Only other cases of the name are catalogued: the disk is asked which of
+// them is the file (the first one whose own name is no second file).
+UINT EngineFilesAmongCases(CRKCatalog& catalog, UINT folderId, const CString& name) {
+  const std::vector<UINT> matches = catalog.LookupFiles(name, folderId);
   if (matches.empty()) return 0;
-  CRKCatFile5 record;
-  if (m_catalog->LookupFile(matches.front(), record) != rk::kEngineSuccess || record.Properties().Name == name)
-    return matches.front();
-  // Only other cases are catalogued; the disk is asked only now.
   CRKFolder5 folder;
-  if (m_catalog->LookupFolder(folderId, folder) != rk::kEngineSuccess || !EngineFilesOnDiskAs(folder, name))
+  if (catalog.LookupFolder(folderId, folder) != rk::kEngineSuccess || !EngineFilesOnDiskAs(folder, name))
     return matches.front();
+  CRKCatFile5 record;
   for (const UINT id : matches)
-    if (m_catalog->LookupFile(id, record) == rk::kEngineSuccess &&
-        !EngineFilesOnDiskAs(folder, record.Properties().Name))
+    if (catalog.LookupFile(id, record) == rk::kEngineSuccess && !EngineFilesOnDiskAs(folder, record.Properties().Name))
       return id;
   return 0;
+}
+
+}  // namespace
+
+UINT CRKEngine5::LookupDiskFile(UINT folderId, const CString& name, CRKCatFile5* found) const {
+  CRKCatFile5 own;
+  CRKCatFile5& record = found ? *found : own;
+  // The catalogue's best match comes first in its list of the name's cases
+  // as well: the record of exactly that name when there is one. That is the
+  // answer of nearly every question, found without the list.
+  const UINT best = m_catalog->LookupFile(name, folderId);
+  if (best == 0) return 0;
+  if (m_catalog->LookupFile(best, record) != rk::kEngineSuccess || record.Properties().Name == name) return best;
+  const UINT id = EngineFilesAmongCases(*m_catalog, folderId, name);
+  if (found && id != 0 && id != best) m_catalog->LookupFile(id, record);
+  return id;
 }
 
 // ---- file lists and look-ups, in the engine's guard

@@ -28,6 +28,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -116,6 +117,24 @@ class CScanSliceWrites {
   CRKFileHistorySlice m_history;
   CRKEngineUpdateQueueSlice m_queue;
 };
+
+// What SetFolderProps gives a catalogued folder's record, taken from the
+// record that the same tree has just given: the volume and the folder's
+// time are not read from disk a second time. A serial is there exactly
+// when the volume could be read; without it the record keeps its medium.
+void ScanTakeFolderProps(const CRKFolder5& fresh, CRKFolder5& stored, CRKCatalog& catalog) {
+  const bool volume = !fresh.MediaSerial().IsEmpty();
+  if (volume) {
+    stored.MediaID() = fresh.MediaID();
+    stored.MediaSerial() = fresh.MediaSerial();
+  }
+  stored.URI() = fresh.URI();
+  if (stored.ParentFolder() == 0)
+    stored.ParentFolder() =
+        volume ? fresh.ParentFolder() : catalog.FindParentFolder(stored.URI(), stored.MediaID(), stored.MediaSerial());
+  stored.LastUpdate() = fresh.LastUpdate();
+  stored.Flags() &= ~CRKFolder5::eFlagPending;
+}
 
 // The scan's callback lives on the engine only while the scan runs.
 class CScanProgressScope {
@@ -325,7 +344,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       CRKFolder5 stored;
       done = GetFolder(folderId, &stored);
       if (done == rk::kEngineSuccess) {
-        SetFolderProps(tree, stored);
+        ScanTakeFolderProps(record, stored, *m_catalog);
         done = SetFolder(&stored, 0);
       }
       if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed);
@@ -385,6 +404,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       // The files just read from disk: only the others can have gone.
       std::unordered_set<UINT> onDisk;
       onDisk.reserve(tree.Files().size());
+      // Their sidecars are looked for among the entries of the same read.
+      const CScanFolderEntries entries(tree);
       for (const VXFSFile& file : tree.Files()) {
         UINT fileId = 0;
         DWORD changeFlags = 0;

@@ -22,6 +22,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
@@ -63,6 +64,7 @@ long long ScanFilesSecondsApart(DATE a, DATE b) {
 
 // The sidecar exists and was written after the last import (both UTC).
 bool ScanFilesSidecarNewer(const CString& path, DATE lastImport) {
+  if (!CScanFolderEntries::MayExist(path)) return false;
   FILETIME creation{}, access{}, write{};
   if (!VXFileSystem::GetFileTime(path, creation, access, write)) return false;
   SYSTEMTIME utc{};
@@ -103,7 +105,9 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     return rk::kEngineSuccess;
   }
   const CString name = file.Name();
-  fileId = LookupDiskFile(folderId, name);
+  // The record comes with the look-up: a current file costs one copy of it.
+  CRKCatFile5 record;
+  fileId = LookupDiskFile(folderId, name, &record);
   // Begun before the first write only: a current file costs no statement.
   // One that cannot begin fails the file, so a scan that wrote nothing does
   // not pass for done.
@@ -130,8 +134,8 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     };
 
     if (fileId != 0) {
-      CRKCatFile5 record;
-      if (const DWORD found = m_catalog->LookupFile(fileId, record); found != rk::kEngineSuccess) return found;
+      if (record.Oid() != fileId)
+        if (const DWORD found = m_catalog->LookupFile(fileId, record); found != rk::kEngineSuccess) return found;
       if (detail) {
         CString text;
         text.Format(u"    AddOrUpdate: %s", file.FullName().GetString());
@@ -212,7 +216,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       }
     } else {
       isNew = needsUpdate = true;
-      CRKCatFile5 record(name, 0, folderId);
+      record = CRKCatFile5(name, 0, folderId);
       record.Properties().LastUpdated = diskTime;
       record.Properties().Size = file.Size();
       record.Properties().Format = formatOf(file.Extension());

@@ -17,6 +17,7 @@
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
@@ -24,6 +25,7 @@
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 #include "win32/Paths.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -110,6 +112,23 @@ TEST_F(RKCacheManagerTest, FileNamesTakeTheFirstTwoDigitsAsFolderAndTemporaryOne
     EXPECT_EQ(Cache().GetFileName(c.id, c.temporary), c.name) << c.id;
     EXPECT_EQ(Cache().GetFileFolder(c.id, c.temporary), c.folder) << c.id;
   }
+}
+
+TEST_F(RKCacheManagerTest, AFileIsAJPEGByTheNameItsRecordHasNow) {
+  WriteJpeg("b.jpg");
+  const UINT jpeg = Catalogued(u"b.jpg");
+  ASSERT_NE(jpeg, 0u);
+  EXPECT_TRUE(Cache().IsJPEG(jpeg));
+  // The record's name decides, whatever the file on disk holds.
+  const struct {
+    const char16_t* name;
+    bool jpeg;
+  } names[] = {{u"b.png", false}, {u"b", false}, {u"b.png.JPEG", true}, {u"b.jpg.png", false}, {u"B.JPG", true}};
+  for (const auto& n : names) {
+    ASSERT_EQ(engine_->Catalog().RenameFile(jpeg, n.name), 10001u);
+    EXPECT_EQ(Cache().IsJPEG(jpeg), n.jpeg) << plat::ToUtf8(n.name);
+  }
+  EXPECT_FALSE(Cache().IsJPEG(jpeg + 1000));
 }
 
 TEST_F(RKCacheManagerTest, CheckAnswersByFileTimesAndJPEGFilesAreShownFromTheirOwnData) {

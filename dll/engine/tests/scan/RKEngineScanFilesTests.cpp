@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,49 @@ TEST_F(ScanFilesTest, RescanFindsChangesByTimeNameSizeAndSidecars) {
         "File needs update (XMP file updated)", "File needs update (THM file updated)", "Skipping hidden/system file"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   std::filesystem::permissions(Posix("ro.jpg"), std::filesystem::perms::owner_all);
+}
+
+TEST_F(ScanFilesTest, AFolderScanSeesSidecarsComeGoAndTakeAnyCaseBetweenScans) {
+  // PNG files take their XMP beside them, CRW files have THM companions.
+  for (const char* name : {"a.png", "b.png", "c.png", "e.png", "f.png", "d.crw"}) Write(name, "data");
+  Write("c.xmp", "<x/>");
+  SetTime("c.xmp", 0s);  // well before the import
+  ASSERT_EQ(Scan({u""}), 10001u);
+  std::vector<UINT> all;
+  Engine().GetFiles(all);
+  ASSERT_EQ(all.size(), 6u);
+  ASSERT_EQ(Engine().UpdateFileAttributes(all, CRKEngine5::eAttrLastMDImport), 10001u);
+  // Whether the next folder scan finds each file's metadata changed: its
+  // import queued without the core work.
+  auto sidecarChanged = [&] {
+    Engine().UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eAll);
+    EXPECT_EQ(Scan({u""}), 10001u);
+    std::map<std::string, bool> changed;
+    const std::map<UINT, std::string> rows = QueueRows();
+    for (const char16_t* name : {u"a.png", u"b.png", u"c.png", u"e.png", u"f.png", u"d.crw"}) {
+      const auto row = rows.find(FileId(name));
+      changed[plat::ToUtf8(name)] = row != rows.end() && row->second.find("4:64") != std::string::npos;
+    }
+    return changed;
+  };
+  EXPECT_EQ(sidecarChanged(), (std::map<std::string, bool>{{"a.png", false}, {"b.png", false}, {"c.png", false},
+                                                          {"d.crw", false}, {"e.png", false}, {"f.png", false}}));
+  // Sidecars come, one in another case, one a folder, one of a name that
+  // only begins like the file's; the old one is written again.
+  const auto later = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now()) + 60s;
+  for (const char* name : {"a.xmp", "B.XMP", "c.xmp", "D.Thm", "f.png.xmp"}) {
+    Write(name, "<x/>");
+    std::filesystem::last_write_time(Posix(name), later);
+  }
+  std::filesystem::create_directories(Posix("e.xmp"));
+  std::filesystem::last_write_time(Posix("e.xmp"), later);
+  EXPECT_EQ(sidecarChanged(), (std::map<std::string, bool>{{"a.png", true}, {"b.png", true}, {"c.png", true},
+                                                          {"d.crw", true}, {"e.png", true}, {"f.png", false}}));
+  // They go again, but for one: the import times are still the old ones.
+  for (const char* name : {"a.xmp", "c.xmp", "D.Thm"}) std::filesystem::remove(Posix(name));
+  std::filesystem::remove_all(Posix("e.xmp"));
+  EXPECT_EQ(sidecarChanged(), (std::map<std::string, bool>{{"a.png", false}, {"b.png", true}, {"c.png", false},
+                                                          {"d.crw", false}, {"e.png", false}, {"f.png", false}}));
 }
 
 TEST_F(ScanFilesTest, FilesByPathJoinCataloguedFoldersOnly) {

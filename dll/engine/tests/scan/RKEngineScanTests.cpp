@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -446,6 +447,64 @@ TEST_F(ScanTest, NamesThatDifferOnlyInCaseAreTwoFilesAndRecordsFollowThemExactly
     EXPECT_EQ(names(), s.expected);
     EXPECT_EQ(queuedByScan(), 0);
   }
+}
+
+TEST_F(ScanTest, ARescanRefreshesAFoldersRecordFromDiskAndKeepsItsMedium) {
+  WriteJpeg("top.jpg");
+  WriteJpeg("sub/inner.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  const UINT top = FolderId(u""), sub = FolderId(u"sub");
+  ASSERT_TRUE(top && sub);
+  auto record = [&](UINT id) {
+    CRKFolder5 folder;
+    EXPECT_EQ(Engine().GetFolder(id, &folder), 10001u);
+    return folder;
+  };
+  const CRKFolder5 before = record(sub);
+  ASSERT_FALSE(before.MediaSerial().IsEmpty());
+  // Both wait for a scan; the rescan's record of each is the one that the
+  // folder read from disk gives, with the medium it is on.
+  for (const UINT id : {top, sub}) ASSERT_EQ(Engine().SetFolderFlags(id, CRKEngine5::kFolderFlagPending, 0), 10001u);
+  ASSERT_NE(record(sub).Flags() & CRKEngine5::kFolderFlagPending, 0u);
+  const size_t folders = Folders();
+  ASSERT_EQ(Scan({u""}), 10001u);
+  for (const UINT id : {top, sub}) EXPECT_EQ(record(id).Flags() & CRKEngine5::kFolderFlagPending, 0u) << id;
+  const CRKFolder5 after = record(sub);
+  EXPECT_EQ(after.ParentFolder(), top);
+  EXPECT_EQ(after.MediaID(), before.MediaID());
+  EXPECT_EQ(after.MediaSerial(), before.MediaSerial());
+  EXPECT_EQ(after.URI().AsString(), before.URI().AsString());
+  EXPECT_EQ(FolderId(u"sub"), sub);
+  EXPECT_EQ(Folders(), folders);
+}
+
+TEST_F(ScanTest, AFileReplacedByAFolderOfItsNameGoesAndTheFolderIsCatalogued) {
+  for (const char* name : {"shot.jpg", "keep.jpg"}) WriteJpeg(name);
+  ASSERT_EQ(Scan({u""}), 10001u);
+  const UINT shot = FileId(u"shot.jpg"), keep = FileId(u"keep.jpg");
+  ASSERT_TRUE(shot && keep);
+  std::filesystem::remove(Posix("shot.jpg"));
+  WriteJpeg("shot.jpg/inside.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  EXPECT_FALSE(Engine().FileExists(shot));
+  EXPECT_EQ(FileId(u"shot.jpg"), 0u);
+  EXPECT_EQ(FileId(u"keep.jpg"), keep);
+  const UINT folder = FolderId(u"shot.jpg");
+  ASSERT_NE(folder, 0u);
+  const UINT inside = FileId(u"shot.jpg\\inside.jpg");
+  ASSERT_NE(inside, 0u);
+  std::vector<UINT> files;
+  ASSERT_EQ(Engine().GetFolderFiles(folder, files, false), 10001u);
+  EXPECT_EQ(files, std::vector<UINT>{inside});
+  // And back: the folder goes, a file of that name comes as a new record.
+  std::filesystem::remove_all(Posix("shot.jpg"));
+  WriteJpeg("shot.jpg");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  EXPECT_FALSE(Engine().FolderExists(folder));
+  EXPECT_FALSE(Engine().FileExists(inside));
+  const UINT again = FileId(u"shot.jpg");
+  ASSERT_NE(again, 0u);
+  EXPECT_EQ(Record(again).Properties().Name, u"shot.jpg");
 }
 
 }  // namespace

@@ -52,19 +52,31 @@ constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
-bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out) {
+namespace {
+
+bool FileInfoStatusAt(int at, const char* path, const std::string& name, FileStatus& out) {
   out = FileStatus{};
   struct statx sx;
-  if (::statx(AT_FDCWD, posix.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) return false;
+  if (::statx(at, path, AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) return false;
   if (S_ISLNK(sx.stx_mode)) {
     out.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     struct statx target;
-    if (::statx(AT_FDCWD, posix.c_str(), 0, kStatxMask, &target) == 0) sx = target;  // a dangling link keeps its own
+    if (::statx(at, path, 0, kStatxMask, &target) == 0) sx = target;  // a dangling link keeps its own
   }
   FillStatus(sx, out);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") out.attributes |= FILE_ATTRIBUTE_HIDDEN;
   if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
   return true;
+}
+
+}  // namespace
+
+bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out) {
+  return FileInfoStatusAt(AT_FDCWD, posix.c_str(), name, out);
+}
+
+bool StatusOfEntry(int folderFd, const std::string& name, FileStatus& out) {
+  return FileInfoStatusAt(folderFd, name.c_str(), name, out);
 }
 
 bool StatusOfFd(int fd, FileStatus& out) {
@@ -274,7 +286,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  const std::string base = folderPosix == "/" ? std::string() : folderPosix;
+  const int folderFd = ::dirfd(d);
   std::vector<FindEntry> dots;
   const bool root = folderNorm.size() <= 3 || [&] {
     // \\server\share\ is a root too.
@@ -294,7 +306,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     entry.name = FromUtf8(n);
     entry.key = Upper(entry.name);
     if (wild ? !MatchesPattern(upperPattern, entry.key) : entry.key != upperPattern) continue;
-    if (!StatusOfPath(base + '/' + n, n, entry.status)) continue;  // gone meanwhile
+    if (!StatusOfEntry(folderFd, n, entry.status)) continue;  // gone meanwhile
     (dot ? dots : find->entries).push_back(std::move(entry));
   }
   ::closedir(d);

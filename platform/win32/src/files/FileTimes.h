@@ -47,6 +47,9 @@ struct FileStatus {
 // By path: a symbolic link is reported with REPARSE_POINT and, when it
 // resolves, with its target's status.
 bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out);
+// The same for an entry of an open folder, by its name there: a listing
+// does not walk the folder's whole path again for every entry.
+bool StatusOfEntry(int folderFd, const std::string& name, FileStatus& out);
 // By descriptor (O_PATH descriptors and folders included).
 bool StatusOfFd(int fd, FileStatus& out);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +132,48 @@ TEST_F(FileInfo, AttributesHaveTheirWindowsMeaning) {
   EXPECT_FALSE(GetFileAttributesExW(W(u"none").c_str(), GetFileExInfoStandard, &d));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   ::chmod(P("dir").c_str(), 0755);
+}
+
+TEST_F(FileInfo, EachListedEntryReadsAsItsOwnPathDoesThroughALinkedFolder) {
+  // The entries are read relative to their folder, here reached through a
+  // link to it: links are followed from where they lie, a relative target
+  // from the link's own folder.
+  fs::create_directories(P("real/dir"));
+  WriteText(P("real/file"), "12345");
+  WriteText(P("real/.hidden"), "1");
+  WriteText(P("real/ro"), "123");
+  ::chmod(P("real/ro").c_str(), 0444);
+  WriteText(P("target"), "1234567");
+  ::symlink("file", P("real/near").c_str());
+  ::symlink("../target", P("real/far").c_str());
+  ::symlink("dir", P("real/dirlink").c_str());
+  ::symlink("gone", P("real/dangling").c_str());
+  ::symlink("real", P("via").c_str());
+  std::filesystem::last_write_time(P("real/file"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(5));
+  std::vector<std::string> listed;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(W(u"via\\*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    const std::u16string name(d.cFileName);
+    if (name == u"." || name == u"..") continue;
+    listed.push_back(U8(name));
+    WIN32_FILE_ATTRIBUTE_DATA own;
+    ASSERT_TRUE(GetFileAttributesExW(W(u"real\\" + name).c_str(), GetFileExInfoStandard, &own)) << U8(name);
+    EXPECT_EQ(d.dwFileAttributes, own.dwFileAttributes) << U8(name);
+    EXPECT_EQ(d.nFileSizeLow, own.nFileSizeLow) << U8(name);
+    EXPECT_EQ(d.nFileSizeHigh, own.nFileSizeHigh) << U8(name);
+    EXPECT_EQ(CompareFileTime(&d.ftLastWriteTime, &own.ftLastWriteTime), 0) << U8(name);
+  } while (FindNextFileW(h, &d));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_EQ(listed, (std::vector<std::string>{".hidden", "dangling", "dir", "dirlink", "far", "file", "near", "ro"}));
+  // What the links stand for, beside the comparison above.
+  WIN32_FILE_ATTRIBUTE_DATA far, near;
+  ASSERT_TRUE(GetFileAttributesExW(W(u"via\\far").c_str(), GetFileExInfoStandard, &far));
+  ASSERT_TRUE(GetFileAttributesExW(W(u"via\\near").c_str(), GetFileExInfoStandard, &near));
+  EXPECT_EQ(far.nFileSizeLow, 7u);
+  EXPECT_EQ(near.nFileSizeLow, 5u);
+  ::chmod(P("real/ro").c_str(), 0644);
 }
 
 TEST_F(FileInfo, SetFileAttributesChangesOnlyTheReadOnlyBitOfFiles) {
