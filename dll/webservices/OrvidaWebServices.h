@@ -91,6 +91,8 @@ class RKWS_API COrvidaWebServices : public CObject {
     LONG DebugLevel = 0;
     LONG LogLevel = 2;
     DWORD Flags = eFlagReportOfflineResources;
+    // The interface the HTTP listener binds: empty means every interface.
+    CString ListenAddress;
     LONG Port = 8081;
     LONG SSLPort = 0;
     CString DocumentRoot;

@@ -34,6 +34,7 @@ void COrvidaWebServices::SSettings::Reset() {
   DebugLevel = 0;
   LogLevel = 2;
   Flags = eFlagReportOfflineResources;
+  ListenAddress.Empty();
   Port = 8081;
   SSLPort = 0;
   AuthType = 0;

@@ -1,4 +1,5 @@
-// The stored form of web users' passwords (see RKWSConfig.h).
+// The stored form of web users' passwords; Load is in RKWSConfigFile.cpp,
+// Save in RKWSConfigSave.cpp.
 #include "webservices/RKWSConfig.h"
 
 #include <array>
@@ -67,6 +68,29 @@ std::optional<std::array<BYTE, kPasswordDigestBytes>> PasswordDigest(const std::
   return digest;
 }
 
+struct PasswordFields {
+  unsigned int iterations = 0;
+  std::vector<BYTE> salt;
+  std::vector<BYTE> digest;
+};
+
+// "pbkdf2-sha256$ITERATIONS$SALT$DIGEST" taken apart; nothing for any other form.
+std::optional<PasswordFields> PasswordFieldsOf(const std::string& text) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('$', start);
+    fields.push_back(std::string_view(text).substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (fields.size() != 4 || fields[0] != kPasswordScheme) return std::nullopt;
+  const auto iterations = PasswordIterationsOf(fields[1]);
+  auto salt = PasswordBytesOfHex(fields[2]);
+  auto digest = PasswordBytesOfHex(fields[3]);
+  if (!iterations || !salt || !digest || digest->size() != kPasswordDigestBytes) return std::nullopt;
+  return PasswordFields{*iterations, std::move(*salt), std::move(*digest)};
+}
+
 }  // namespace
 
 CRKWSConfig::~CRKWSConfig() = default;
@@ -86,19 +110,13 @@ CString CRKWSConfig::HashPasswordWithIterations(const CString& password, unsigne
 }
 
 bool CRKWSConfig::CheckPassword(const CString& password, const CString& stored) {
-  const std::string text = VXCharConvert::ToUTF8(stored);
-  std::vector<std::string_view> fields;
-  for (size_t start = 0;;) {
-    const size_t end = text.find('$', start);
-    fields.push_back(std::string_view(text).substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (fields.size() != 4 || fields[0] != kPasswordScheme) return false;
-  const auto iterations = PasswordIterationsOf(fields[1]);
-  const auto salt = PasswordBytesOfHex(fields[2]);
-  const auto expected = PasswordBytesOfHex(fields[3]);
-  if (!iterations || !salt || !expected || expected->size() != kPasswordDigestBytes) return false;
-  const auto digest = PasswordDigest(VXCharConvert::ToUTF8(password), salt->data(), salt->size(), *iterations);
-  return digest && plat::ConstantTimeEqual(digest->data(), expected->data(), kPasswordDigestBytes);
+  const auto fields = PasswordFieldsOf(VXCharConvert::ToUTF8(stored));
+  if (!fields) return false;
+  const auto digest =
+      PasswordDigest(VXCharConvert::ToUTF8(password), fields->salt.data(), fields->salt.size(), fields->iterations);
+  return digest && plat::ConstantTimeEqual(digest->data(), fields->digest.data(), kPasswordDigestBytes);
+}
+
+bool CRKWSConfig::IsPasswordHash(const CString& stored) {
+  return PasswordFieldsOf(VXCharConvert::ToUTF8(stored)).has_value();
 }

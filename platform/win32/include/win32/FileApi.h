@@ -301,7 +301,8 @@ WIN32P_API bool ExactFileLastWriteTime(const std::string& posixPath, FILETIME* l
 // Writes a file anew so that it is never seen half written: write(file,
 // context) fills a new temporary file in the target's folder and answers
 // whether all went well; the file is then flushed and takes the target's
-// place in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING, which
+// place in one step, with the permission bits of the file it replaces
+// (MoveFileExW with MOVEFILE_REPLACE_EXISTING, which
 // refuses a read-only target, a folder, or a file open without
 // FILE_SHARE_DELETE). On any failure the temporary file is removed and an
 // existing target stays as it was. ERROR_SUCCESS, or the Win32 error of the

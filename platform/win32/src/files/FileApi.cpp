@@ -340,6 +340,18 @@ HANDLE CreateAsideFile(const std::u16string& folder, std::u16string& name) {
   return INVALID_HANDLE_VALUE;
 }
 
+// The permission bits of the file being replaced, given to its new copy
+// before anything is written to it: a private file (mode 0600) must not be
+// readable by others for a moment, nor stay so after the rename. The owner
+// keeps writing: a read-only target refuses the rename anyway, and the
+// temporary file must stay deletable.
+void KeepAsideTargetMode(const std::u16string& target, const std::u16string& temp) {
+  std::string targetPosix, tempPosix;
+  struct stat st {};
+  if (MapWindowsPath(target, nullptr, &targetPosix) != 0 || ::stat(targetPosix.c_str(), &st) != 0) return;
+  if (MapWindowsPath(temp, nullptr, &tempPosix) == 0) ::chmod(tempPosix.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
 }  // namespace
 
 int OpenPosixFile(std::u16string_view path, int flags, unsigned mode) {
@@ -357,6 +369,7 @@ DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void
   std::u16string temp;
   const HANDLE created = CreateAsideFile(full.substr(0, separator + 1), temp);
   if (created == INVALID_HANDLE_VALUE) return ::GetLastError();
+  KeepAsideTargetMode(full, temp);
   // Closes and removes the temporary file unless it took the target's place.
   struct Aside {
     const std::u16string& path;

@@ -444,6 +444,27 @@ TEST_F(FileApi, WriteFileAsideReplacesTheTargetOnlyWithAWholeFile) {
   EXPECT_EQ(List(), (std::vector<std::string>{"dir", "ro.txt", "t.txt"}));
 }
 
+// A private file stays private through a rewrite; a new file gets the
+// ordinary mode.
+TEST_F(FileApi, WriteFileAsideKeepsThePermissionBitsOfTheFileItReplaces) {
+  auto mode = [this](const char* name) {
+    struct stat st {};
+    return ::stat(P(name).c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777u;
+  };
+  WriteText(P("private.txt"), "old");
+  for (unsigned bits : {0600u, 0640u, 0604u}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(::chmod(P("private.txt").c_str(), bits), 0);
+    EXPECT_EQ(plat::WriteFileAside(W(u"private.txt"), FileApiAsideText("new")), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(ReadText(P("private.txt")), "new");
+    EXPECT_EQ(mode("private.txt"), bits);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(plat::WriteFileAside(W(u"fresh.txt"), FileApiAsideText("new")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(mode("fresh.txt"), 0666u & ~mask);
+}
+
 // The temporary file lies beside the target under the rules of the target's
 // own path, so a folder any deeper than 260 characters takes it as well.
 TEST_F(FileApi, WriteFileAsideWorksInFoldersDeeperThanTheOldPathLimit) {

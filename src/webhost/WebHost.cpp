@@ -1,0 +1,427 @@
+// The steps of an orvida-web run (see WebHost.h).
+#include "src/webhost/WebHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "base/RKException.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/webhost/WebHostSystem.h"
+#include "webservices/RKWSConfig.h"
+#include "win32/FileApi.h"
+#include "win32/MessageDigest.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+
+namespace webhost {
+namespace {
+
+constexpr const char* kWebHostUsage =
+    "usage: orvida-web [--database FILE] [--config FILE] [--set-password USER] [FOLDER...]";
+// The engine's codes the host tells apart.
+constexpr DWORD kWebHostEngineOk = 10001;
+constexpr DWORD kWebHostEngineCancelled = 10010;
+constexpr DWORD kWebHostEngineLocked = 10505;
+
+std::string WebHostUtf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
+
+// 20 letters and digits, each drawn without bias from the kernel's random bytes.
+std::string WebHostNewPassword() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string password;
+  while (password.size() < 20) {
+    unsigned char byte = 0;
+    if (plat::FillRandomBytes(&byte, 1) != 0) return std::string();
+    if (byte < 248) password += kAlphabet[byte % 62];  // 248 = 4 * 62
+  }
+  return password;
+}
+
+// The progress of a scan: one line rewritten in place on a terminal, a line
+// every 5 seconds otherwise.
+struct WebHostScanProgress {
+  bool terminal = IsTerminal(STDERR_FILENO);
+  UINT total = 0;
+  UINT files = 0;
+  std::chrono::steady_clock::time_point last{};
+
+  void Show(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!terminal && !force && now - last < std::chrono::seconds(5)) return;
+    last = now;
+    std::ostringstream text;
+    text << "scanning: " << files << " files" << (total ? " of " + std::to_string(total) : std::string());
+    if (terminal)
+      std::cerr << "\r" << text.str() << "\x1b[K" << std::flush;
+    else
+      Say("info", text.str());
+  }
+  static int Callback(VXEvent* event, DWORD_PTR value) {
+    auto* self = reinterpret_cast<WebHostScanProgress*>(value);
+    if (event->Major() == CRKEngine5::eEventScanTotal) self->total = event->Data1();
+    if (event->Major() == CRKEngine5::eEventScanFile) ++self->files;
+    self->Show(false);
+    return 1;  // go on
+  }
+};
+
+}  // namespace
+
+void Say(const char* level, const std::string& text) {
+  std::string stamp;
+  if (!::getenv("JOURNAL_STREAM")) {
+    char buffer[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S ", &local);
+    stamp = buffer;
+  }
+  std::cerr << stamp << "orvida-web: " << level << ": " << text << std::endl;
+}
+
+std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
+  Options options;
+  exitCode = kExitUsage;
+  auto value = [&](int& i, const std::string& name, std::string& target) {
+    if (i + 1 >= argc) {
+      Say("error", "the option " + name + " needs a value; " + kWebHostUsage);
+      return false;
+    }
+    target = argv[++i];
+    return true;
+  };
+  bool onlyFolders = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (onlyFolders || arg.empty() || arg[0] != '-') {
+      options.folders.push_back(AbsolutePath(arg));
+    } else if (arg == "--") {
+      onlyFolders = true;
+    } else if (arg == "--database") {
+      if (!value(i, arg, options.database)) return std::nullopt;
+    } else if (arg == "--config") {
+      if (!value(i, arg, options.config)) return std::nullopt;
+    } else if (arg == "--set-password") {
+      if (!value(i, arg, options.setPasswordUser)) return std::nullopt;
+      options.setPassword = true;
+    } else if (arg == "--help") {
+      std::cout << kWebHostUsage << "\n";
+      exitCode = kExitOk;
+      return std::nullopt;
+    } else {
+      Say("error", "unknown option '" + arg + "'; " + kWebHostUsage);
+      return std::nullopt;
+    }
+  }
+  if (options.setPassword && !options.folders.empty()) {
+    Say("error", "--set-password takes no folders; " + std::string(kWebHostUsage));
+    return std::nullopt;
+  }
+  for (std::string* path : {&options.database, &options.config})
+    if (!path->empty()) *path = AbsolutePath(*path);
+  return options;
+}
+
+CWebHost::CWebHost(Options options) : m_options(std::move(options)) {}
+
+CWebHost::~CWebHost() {
+  if (m_service) m_service->Stop();
+  m_service.reset();
+  if (m_engine) m_engine->Close(nullptr, 0);
+}
+
+void CWebHost::RequestStop() { m_stop.SetEvent(); }
+
+int CWebHost::Run() {
+  using Step = int (CWebHost::*)();
+  static constexpr Step kSteps[] = {&CWebHost::FindFolders,   &CWebHost::OpenServiceLog,  &CWebHost::LoadConfiguration,
+                                    &CWebHost::SetPassword,   &CWebHost::OpenDatabase,    &CWebHost::ScanFolders,
+                                    &CWebHost::WaitForUpdates, &CWebHost::StartService,   &CWebHost::Serve};
+  for (Step step : kSteps)
+    if (const int code = (this->*step)(); code != kContinue) return code;
+  return kExitOk;
+}
+
+CString CWebHost::Win(const std::string& posix) const {
+  const std::optional<std::u16string> windows = plat::ToWindowsPath(posix);
+  return windows ? CString(windows->c_str()) : CString();
+}
+
+int CWebHost::FindFolders() {
+  m_dataHome = XdgFolder("XDG_DATA_HOME", ".local/share");
+  m_configHome = XdgFolder("XDG_CONFIG_HOME", ".config");
+  m_cacheHome = XdgFolder("XDG_CACHE_HOME", ".cache");
+  m_stateHome = XdgFolder("XDG_STATE_HOME", ".local/state");
+  for (const std::string* folder : {&m_dataHome, &m_configHome, &m_cacheHome, &m_stateHome})
+    if (folder->empty()) {
+      Say("error", "no home folder: set HOME or the XDG folders");
+      return kExitStart;
+    }
+  m_configPath = m_options.config.empty() ? m_configHome + "/orvida/rkws_config.xml" : m_options.config;
+  m_share = std::filesystem::path(ProgramFolder()).parent_path().string() + "/share";
+  for (const std::string& folder : m_options.folders)
+    if (!std::filesystem::is_directory(folder)) {
+      Say("error", "not a folder: " + folder);
+      return kExitUsage;
+    }
+  return kContinue;
+}
+
+int CWebHost::OpenServiceLog() {
+  m_logPath = m_stateHome + "/orvida/orvida-web.log";
+  if (!MakeFolders(m_stateHome + "/orvida") || !m_log.Open(Win(m_logPath).GetString(), 5)) {
+    Say("error", "the service log cannot be opened: " + m_logPath);
+    return kExitStart;
+  }
+  Say("info", "service log: " + m_logPath);
+  return kContinue;
+}
+
+size_t CWebHost::LogMark() {
+  m_log.Flush();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(m_logPath, ec);
+  return ec ? 0 : static_cast<size_t>(size);
+}
+
+void CWebHost::SayLoggedErrorsSince(size_t mark) {
+  m_log.Flush();
+  std::ifstream in(m_logPath, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(mark & ~size_t(1)));
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text(raw.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
+                                    (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+  std::istringstream lines(plat::ToUtf8(text));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tag = line.find(" E> ");
+    if (tag == std::string::npos) continue;
+    // The text between the tag and the source the entry names.
+    std::string entry = line.substr(tag + 4, line.rfind("  '") - (tag + 4));
+    const size_t first = entry.find_first_not_of(' ');
+    const size_t last = entry.find_last_not_of(" \r");
+    if (first != std::string::npos) Say("error", entry.substr(first, last - first + 1));
+  }
+}
+
+int CWebHost::LoadConfiguration() {
+  m_databasePath = m_options.database.empty() ? m_dataHome + "/orvida/orvida.rkd5" : m_options.database;
+  if (!Exists(m_configPath)) {
+    if (m_options.setPassword) {
+      Say("error", "no configuration file: " + m_configPath);
+      return kExitConfig;
+    }
+    if (const int code = MakeConfiguration(); code != kContinue) return code;
+  }
+  CRKWSConfig config(&m_log);
+  const size_t mark = LogMark();
+  if (!config.Load(Win(m_configPath), m_settings)) {
+    Say("error", "the configuration cannot be used: " + m_configPath);
+    SayLoggedErrorsSince(mark);
+    return kExitConfig;
+  }
+  // The database on the command line is the one served.
+  if (!m_options.database.empty()) m_settings.DBFileName = Win(m_databasePath);
+  m_databasePath = plat::ToPosixPath(m_settings.DBFileName.GetString()).value_or(m_databasePath);
+  return kContinue;
+}
+
+// The first configuration: this machine only, authentication on, one
+// administrator with a random password said once, the database read-only.
+int CWebHost::MakeConfiguration() {
+  const std::string folder = std::filesystem::path(m_configPath).parent_path().string();
+  const std::string passwordFile = folder + "/admin-password";
+  for (const std::string& f : {folder, m_dataHome + "/orvida", m_cacheHome + "/orvida/web-cache"})
+    if (!MakeFolders(f)) {
+      Say("error", "the folder cannot be made: " + f);
+      return kExitConfig;
+    }
+  const std::string password = WebHostNewPassword();
+  COrvidaWebServices::SSettings s;
+  s.ListenAddress = u"127.0.0.1";
+  s.Port = 8081;
+  s.Flags |= COrvidaWebServices::SSettings::eFlagAuthentication;
+  s.RequestTimeout = 60;
+  s.DefaultUser = COrvidaWebServices::DefaultUserName();
+  COrvidaWebServices::SSettings::SGroup admins;
+  admins.Name = u"administrators";
+  admins.Flags = 3;
+  s.Groups.push_back(admins);
+  COrvidaWebServices::SSettings::SUser admin(u"admin", CRKWSConfig::HashPassword(u"admin", CString(
+                                                                                      plat::FromUtf8(password).c_str())));
+  admin.Role = rkws::RoleAdmin;
+  admin.GroupNames.push_back(u"administrators");
+  s.Users.push_back(admin);
+  s.DBFileName = Win(m_databasePath);
+  s.DBUser = CString(plat::FromUtf8(LoginName()).c_str());
+  s.DBReadOnly = true;
+  s.CacheFolder = Win(m_cacheHome + "/orvida/web-cache");
+  s.StorageDBFileName = Win(m_dataHome + "/orvida/rkws5.pts");
+  s.DocumentRoot = Win(m_share + "/orvida/web");
+  CRKWSConfig config(&m_log);
+  if (password.empty() || admin.PasswordHash.IsEmpty() || !MakeEmptyPrivateFile(m_configPath) ||
+      !config.Save(Win(m_configPath), s)) {
+    Say("error", "the configuration cannot be made: " + m_configPath);
+    return kExitConfig;
+  }
+  if (!WriteNewPrivateFile(passwordFile, password + "\n")) {
+    Say("error", "the password file cannot be made: " + passwordFile);
+    return kExitConfig;
+  }
+  Say("info", "made the configuration " + m_configPath);
+  Say("info", "the password of the user admin is " + password + " (kept in " + passwordFile + ")");
+  return kContinue;
+}
+
+int CWebHost::SetPassword() {
+  if (!m_options.setPassword) return kContinue;
+  const CString user(plat::FromUtf8(m_options.setPasswordUser).c_str());
+  auto found = std::find_if(m_settings.Users.begin(), m_settings.Users.end(),
+                            [&](const COrvidaWebServices::SSettings::SUser& u) { return u.UserId == user; });
+  if (found == m_settings.Users.end()) {
+    Say("error", "no user '" + m_options.setPasswordUser + "' in " + m_configPath);
+    return kExitConfig;
+  }
+  std::string password;
+  if (IsTerminal(STDIN_FILENO)) std::cerr << "new password for " << m_options.setPasswordUser << ": " << std::flush;
+  if (!ReadSecretLine(password) || password.empty()) {
+    Say("error", "no password given on standard input");
+    return kExitUsage;
+  }
+  found->PasswordHash = CRKWSConfig::HashPassword(user, CString(plat::FromUtf8(password).c_str()));
+  CRKWSConfig config(&m_log);
+  if (found->PasswordHash.IsEmpty() || !config.Save(Win(m_configPath), m_settings)) {
+    Say("error", "the configuration cannot be written: " + m_configPath);
+    return kExitConfig;
+  }
+  Say("info", "the password of " + m_options.setPasswordUser + " is changed");
+  return kExitOk;
+}
+
+int CWebHost::OpenDatabase() {
+  m_plugIns.Startup(&m_log, Win(ProgramFolder() + "/plugins"), nullptr);
+  m_engine = std::make_unique<CRKEngine5>(&m_log, &m_plugIns, &m_fs);
+  m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(Win(ProgramFolder() + "/exiftool/exiftool"));
+  // The engine's own caches (thumbnails, previews) below the user's cache folder.
+  m_engine->VXPGetProperty(1100)->SetString(Win(m_cacheHome + "/orvida/engine"));
+  const CString path = Win(m_databasePath);
+  if (!Exists(m_databasePath)) {
+    CRKEngine5::SCreateInfo info;
+    if (!MakeFolders(std::filesystem::path(m_databasePath).parent_path().string()) ||
+        m_engine->Create(path, nullptr, 0, info) != kWebHostEngineOk) {
+      Say("error", "the database cannot be made: " + m_databasePath);
+      return kExitDatabase;
+    }
+    Say("info", "made the database " + m_databasePath);
+  }
+  const bool readOnly = m_options.folders.empty() && m_settings.DBReadOnly;
+  const DWORD opened = m_engine->Open(path, nullptr, 0, readOnly, false, false);
+  if (opened == kWebHostEngineLocked) {
+    Say("error", "the database is in use by another program that writes to it: " + m_databasePath);
+    return kExitDatabaseBusy;
+  }
+  if (opened != kWebHostEngineOk) {
+    Say("error", "the database cannot be opened (" + std::to_string(opened) + "): " + m_databasePath);
+    return kExitDatabase;
+  }
+  return kContinue;
+}
+
+int CWebHost::ScanFolders() {
+  if (m_options.folders.empty()) return kContinue;
+  std::vector<CString> paths;
+  for (const std::string& folder : m_options.folders) {
+    CString path = Win(folder);
+    VXFileSystem::AppendBackslash(path);
+    UINT id = 0;
+    m_engine->AddFolder(path, id);
+    paths.push_back(path);
+  }
+  WebHostScanProgress progress;
+  CEvent* cancel = &m_stop;
+  const DWORD scanned = m_engine->ScanFolders(paths, false, cancel, nullptr, &WebHostScanProgress::Callback,
+                                              reinterpret_cast<DWORD_PTR>(&progress));
+  progress.Show(true);
+  if (progress.terminal) std::cerr << "\n";
+  if (scanned == kWebHostEngineCancelled || Stopping()) {
+    Say("info", "interrupted: the files scanned so far are kept");
+    return kExitInterrupted;
+  }
+  if (scanned != kWebHostEngineOk) {
+    Say("error", "the scan failed (" + std::to_string(scanned) + ")");
+    return kExitStart;
+  }
+  Say("info", "scanned " + std::to_string(progress.files) + " files");
+  return kContinue;
+}
+
+int CWebHost::WaitForUpdates() {
+  if (m_options.folders.empty()) return kContinue;
+  CRKEngineUpdateQueue& queue = m_engine->UpdateQueue();
+  auto remaining = [&queue] {
+    DWORD count = 0;
+    for (auto type : {CRKEngineUpdateQueue::eMetaWrite, CRKEngineUpdateQueue::eRelMan, CRKEngineUpdateQueue::eCore,
+                      CRKEngineUpdateQueue::eMeta})
+      count += queue.Count(type);
+    return count;
+  };
+  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+  for (DWORD left = remaining(); left != 0 || !queue.Empty(); left = remaining()) {
+    if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(5)) {
+      Say("info", "updating: " + std::to_string(left) + " updates to go (metadata, thumbnails)");
+      last = std::chrono::steady_clock::now();
+    }
+    // The queue says nothing when it is done; a short look at the stop event paces the asking.
+    if (m_stop.Lock(200)) {
+      Say("info", "interrupted: the updates left are done at the next start");
+      return kExitInterrupted;
+    }
+  }
+  Say("info", "the catalogue is up to date");
+  return kContinue;
+}
+
+int CWebHost::StartService() {
+  m_service = std::make_unique<COrvidaWebServices>(&m_log, m_engine.get(), COrvidaWebServices::EEnvironment{});
+  const size_t mark = LogMark();
+  if (!m_service->ValidateSettings(m_settings)) {
+    Say("error", "the configuration is refused: " + m_configPath);
+    SayLoggedErrorsSince(mark);
+    return kExitConfig;
+  }
+  if (!m_service->Start(m_settings)) {
+    Say("error", "the web services cannot start");
+    SayLoggedErrorsSince(mark);
+    return kExitStart;
+  }
+  return kContinue;
+}
+
+int CWebHost::Serve() {
+  const std::string address = m_settings.ListenAddress.IsEmpty() ? "every interface" : WebHostUtf8(m_settings.ListenAddress);
+  Say("info", "the web services run over " + m_databasePath + " (" +
+                  std::to_string(m_engine->Catalog().NumberOfFiles()) + " files) for " + address + " port " +
+                  std::to_string(m_settings.Port) + "; this build has no HTTP listener yet, so nothing is served");
+  m_stop.Lock(INFINITE);
+  m_log.AddInformal(u"stopping", 2, __LINE__, RK_SOURCE_FILE);
+  Say("info", "stopping");
+  m_service->Stop();
+  m_service.reset();
+  m_engine->Close(nullptr, 0);
+  m_engine.reset();
+  return kExitOk;
+}
+
+}  // namespace webhost

@@ -1,0 +1,40 @@
+#pragma once
+// What orvida-web needs of the operating system that no platform call of the
+// system stands for: the signals that stop it, the terminal, the XDG folders
+// and files made private from their first byte. POSIX paths only; the rest
+// of the program works in the system's Windows paths.
+//
+// Error rule: calls that make or write something answer with bool and leave
+// errno; nothing throws.
+#include <string>
+
+namespace webhost {
+
+// SIGINT and SIGTERM are blocked in every thread and taken by one watcher
+// thread; call first in main, before any other thread starts. The first
+// signal runs onFirst (on the watcher's thread); any later one ends the
+// program at once with 130.
+void WatchStopSignals(void (*onFirst)());
+
+// $NAME when set and absolute, else $HOME/fallback ("" without a home).
+std::string XdgFolder(const char* name, const char* fallback);
+// Puts the folder first in XDG_DATA_DIRS of this process.
+void PrependDataDir(const std::string& folder);
+// The folder holding this program.
+std::string ProgramFolder();
+// The login name of the user running the program.
+std::string LoginName();
+bool MakeFolders(const std::string& folder);
+bool Exists(const std::string& path);
+// A new file of mode 0600 with the text; false when it exists already.
+bool WriteNewPrivateFile(const std::string& path, const std::string& text);
+// A new, empty file of mode 0600; false when it exists already.
+bool MakeEmptyPrivateFile(const std::string& path);
+// An absolute, normalised form of a path typed on the command line.
+std::string AbsolutePath(const std::string& path);
+bool IsTerminal(int fd);
+// One line from standard input, without its line break; without echo when
+// standard input is a terminal.
+bool ReadSecretLine(std::string& line);
+
+}  // namespace webhost

@@ -1,0 +1,343 @@
+// orvida-web, the real program built beside this test, run as a child with
+// its home and XDG folders in the test's folder:
+// - a first run makes a private configuration and a private password file,
+//   says the password once, and the password checks against the stored
+//   text; a second run says nothing of it and changes nothing;
+// - a scan of 20 JPEGs and 2 PNGs shows its progress, leaves 22 files with
+//   thumbnails, and SIGTERM ends the program with 0 and a database that
+//   another engine opens writable;
+// - every refusal ends with its exit code and its line; SIGINT during a
+//   scan keeps what was scanned;
+// - --set-password changes the one stored text and nothing else.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXFileSystem.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
+#include "plugincore/VXPlugInManager.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
+#include "webservices/RKWSConfig.h"
+#include "win32/TextConv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program as a child: its standard error and output in files, its
+// standard input a pipe the test writes and closes.
+class WebHostChild {
+ public:
+  WebHostChild(const testsupport::TestFolder& dir, std::vector<std::string> args, const std::string& input = {})
+      : err_(dir.Posix("err-" + std::to_string(++count_) + ".txt")) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("JOURNAL_STREAM=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    const std::string home = dir.Posix("home");
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_STATE_HOME=" + home + "/state");
+    // Root passes permission bits by; without these powers the child meets
+    // them as any user would, also when the tests run as root.
+    std::vector<std::string> argv;
+    if (::geteuid() == 0)
+      argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"};
+    argv.push_back(testsupport::OwnProgramFolder() + "/orvida-web");
+    argv.insert(argv.end(), args.begin(), args.end());
+    int in[2];
+    if (::pipe(in) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, (err_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> a, e;
+    for (std::string& s : argv) a.push_back(s.data());
+    for (std::string& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    if (::posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    if (!input.empty()) [[maybe_unused]] auto n = ::write(in[1], input.data(), input.size());
+    ::close(in[1]);
+  }
+  ~WebHostChild() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  WebHostChild(const WebHostChild&) = delete;
+  WebHostChild& operator=(const WebHostChild&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // The exit code (128 + signal for a signal), -1 when it did not end in time.
+  int Wait() {
+    testsupport::Eventually([this] {
+      int status = 0;
+      if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      return status_.has_value();
+    });
+    if (!status_) return -1;
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+  }
+  std::string Err() const {
+    std::ifstream in(err_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool WaitForErr(const std::string& text) const {
+    return testsupport::Eventually([&] { return Err().find(text) != std::string::npos; });
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string err_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+constexpr const char* kWebHostServing = "nothing is served";
+
+class WebHostPlugIns : public VXPlugInManager {
+ public:
+  WebHostPlugIns() = default;
+};
+
+class WebHost : public ::testing::Test {
+ protected:
+  std::string Home(const std::string& relative) const { return dir_.Posix("home/" + relative); }
+  std::string ConfigPath() const { return Home("config/orvida/rkws_config.xml"); }
+  std::string PasswordPath() const { return Home("config/orvida/admin-password"); }
+  CString Win(const std::string& posix) const { return CString(plat::ToWindowsPath(posix).value().c_str()); }
+  static unsigned Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 07777u;
+  }
+  std::string Read(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  COrvidaWebServices::SSettings LoadConfig() const {
+    COrvidaWebServices::SSettings settings;
+    CRKWSConfig config;
+    EXPECT_TRUE(config.Load(Win(ConfigPath()), settings));
+    return settings;
+  }
+  // Runs until it serves, then SIGTERM: the exit code, and its standard error.
+  int ServeOnce(std::vector<std::string> args, std::string* err = nullptr) {
+    WebHostChild child(dir_, std::move(args));
+    EXPECT_TRUE(child.Started());
+    EXPECT_TRUE(child.WaitForErr(kWebHostServing)) << child.Err();
+    child.Signal(SIGTERM);
+    const int code = child.Wait();
+    if (err) *err = child.Err();
+    return code;
+  }
+  void WritePictures(const std::string& folder, int jpegs, int pngs, int perFolder = 1000) const {
+    static const std::string jpeg = Encode(VXPIP::eFormatJPG), png = Encode(static_cast<VXPIP::EFormat>(301));
+    for (int i = 0; i < jpegs + pngs; ++i) {
+      const std::string sub = folder + "/part" + std::to_string(i / perFolder);
+      fs::create_directories(sub);
+      std::ofstream(sub + "/picture" + std::to_string(i) + (i < jpegs ? ".jpg" : ".png"), std::ios::binary)
+          << (i < jpegs ? jpeg : png);
+    }
+  }
+  static std::string Encode(VXPIP::EFormat format) {
+    VXPIP pattern;
+    EXPECT_TRUE(vxpiptest::MakePattern(pattern, 64, 48));
+    VXBlob blob;
+    EXPECT_TRUE(pattern.SaveToMemory(blob, format, 24, 80, 0.1, true));
+    return std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
+  }
+  int StoredFiles(const std::string& db) const {
+    CRKSQLite other;
+    if (other.Open(Win(db).GetString(), 1, true, true, true, 10) != 0) return -1;
+    CRKSQLite::CStatement statement(&other);
+    const int count = statement.Prepare(u"SELECT COUNT(*) FROM b4trkc3") == 0 && statement.Step() == 100
+                          ? statement.GetInt(0)
+                          : -1;
+    statement.Finalize();
+    other.Close();
+    return count;
+  }
+
+  testsupport::TestFolder dir_;
+};
+
+TEST_F(WebHost, TheFirstRunMakesAPrivateConfigurationAndSaysThePasswordOnce) {
+  std::string err;
+  ASSERT_EQ(ServeOnce({}, &err), 0) << err;
+  EXPECT_EQ(Mode(ConfigPath()), 0600u);
+  EXPECT_EQ(Mode(PasswordPath()), 0600u);
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(err, said, std::regex("password of the user admin is ([A-Za-z0-9]{20}) ")))
+      << err;
+  const std::string password = said[1];
+  EXPECT_EQ(Read(PasswordPath()), password + "\n");
+  EXPECT_NE(err.find(PasswordPath()), std::string::npos) << err;
+  EXPECT_NE(err.find("stopping"), std::string::npos) << err;
+  const COrvidaWebServices::SSettings s = LoadConfig();
+  ASSERT_EQ(s.Users.size(), 1u);
+  EXPECT_EQ(plat::ToUtf8(s.Users[0].UserId.GetString()), "admin");
+  EXPECT_EQ(s.Users[0].Role, rkws::RoleAdmin);
+  EXPECT_TRUE(CRKWSConfig::CheckPassword(CString(plat::FromUtf8(password).c_str()), s.Users[0].PasswordHash));
+  EXPECT_TRUE(s.RequiresAuthentication());
+  EXPECT_EQ(plat::ToUtf8(s.ListenAddress.GetString()), "127.0.0.1");
+  EXPECT_EQ(s.Port, 8081);
+  EXPECT_TRUE(s.DBReadOnly);
+  EXPECT_EQ(plat::ToUtf8(s.DBFileName.GetString()), plat::ToUtf8(Win(Home("data/orvida/orvida.rkd5")).GetString()));
+  EXPECT_TRUE(fs::exists(Home("data/orvida/orvida.rkd5")));
+  EXPECT_TRUE(fs::exists(Home("state/orvida/orvida-web.log")));
+
+  const std::string config = Read(ConfigPath());
+  std::string again;
+  ASSERT_EQ(ServeOnce({}, &again), 0) << again;
+  EXPECT_EQ(again.find("password"), std::string::npos) << again;
+  EXPECT_EQ(again.find(password), std::string::npos) << again;
+  EXPECT_EQ(Read(ConfigPath()), config);
+  EXPECT_EQ(Read(PasswordPath()), password + "\n");
+}
+
+TEST_F(WebHost, AScannedFolderHasItsFilesWithThumbnailsAndTheDatabaseIsFreeAfterSigterm) {
+  WritePictures(dir_.Posix("pictures"), 20, 2, 11);
+  std::string err;
+  ASSERT_EQ(ServeOnce({dir_.Posix("pictures")}, &err), 0) << err;
+  EXPECT_NE(err.find("scanning: "), std::string::npos) << err;
+  EXPECT_NE(err.find("scanned 22 files"), std::string::npos) << err;
+
+  CTZLLogfile log;
+  log.Open(dir_.Win(u"engine.log"), 1);
+  WebHostPlugIns plugIns;
+  VXFileSystem files;
+  CRKEngine5 engine(&log, &plugIns, &files);
+  ASSERT_EQ(engine.Open(Win(Home("data/orvida/orvida.rkd5")), nullptr, 0, false, true, false), 10001u);
+  EXPECT_EQ(engine.Catalog().NumberOfFiles(), 22u);
+  for (int i = 0; i < 22; ++i) {
+    const std::string path = dir_.Posix("pictures/part" + std::to_string(i / 11) + "/picture" + std::to_string(i) +
+                                        (i < 20 ? ".jpg" : ".png"));
+    const UINT id = engine.GetFile(Win(path), 0);
+    EXPECT_NE(id, 0u) << path;
+    EXPECT_TRUE(id != 0 && engine.HasThumb(id)) << path;
+  }
+  engine.Close(nullptr, 0);
+}
+
+TEST_F(WebHost, EachRefusalEndsWithItsCodeAndItsLine) {
+  fs::create_directories(dir_.Posix("pictures"));
+  // The configuration of the first run, changed row by row.
+  ASSERT_EQ(ServeOnce({}), 0);
+  const std::string good = Read(ConfigPath());
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  fs::create_directories(dir_.Posix("closed"));
+  ::chmod(dir_.Posix("closed").c_str(), 0500);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string config;  // the file's text; empty keeps the good one
+    unsigned mode;
+    int code;
+    std::string said;
+    std::function<void()> during = {};
+  };
+  std::string noDb = good;
+  noDb.erase(noDb.find("\t<db>"), noDb.find("</db>") + 6 - noDb.find("\t<db>"));
+  std::unique_ptr<CRKEngine5> holder;
+  CTZLLogfile log;
+  log.Open(dir_.Win(u"holder.log"), 1);
+  WebHostPlugIns plugIns;
+  VXFileSystem files;
+  const Case cases[] = {
+      {"an unknown option", {"--colour"}, "", 0600, 2, "unknown option '--colour'"},
+      {"a configuration nobody may read", {}, "", 0000, 3, "the configuration cannot be used"},
+      {"a configuration that is not well-formed", {}, "<rkws_config><port>", 0600, 3, "at line"},
+      {"a configuration without db", {}, noDb, 0600, 3, "<db> : missing."},
+      {"a database another engine writes", {dir_.Posix("pictures")}, "", 0600, 4, "in use by another program",
+       [&] {
+         holder = std::make_unique<CRKEngine5>(&log, &plugIns, &files);
+         ASSERT_EQ(holder->Open(Win(db), nullptr, 0, false, true, false), 10001u);
+       }},
+      {"a database in a closed folder", {"--database", dir_.Posix("closed/new.rkd5")}, "", 0600, 5,
+       "the database cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(ConfigPath(), std::ios::binary | std::ios::trunc) << (c.config.empty() ? good : c.config);
+    ::chmod(ConfigPath().c_str(), c.mode);
+    if (c.during) c.during();
+    WebHostChild child(dir_, c.args);
+    EXPECT_EQ(child.Wait(), c.code) << child.Err();
+    EXPECT_NE(child.Err().find(c.said), std::string::npos) << child.Err();
+    if (holder) holder->Close(nullptr, 0);
+    holder.reset();
+  }
+  ::chmod(ConfigPath().c_str(), 0600);
+}
+
+TEST_F(WebHost, SigintDuringAScanKeepsTheFilesScannedSoFar) {
+  WritePictures(dir_.Posix("many"), 2000, 0, 100);
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  WebHostChild child(dir_, {dir_.Posix("many")});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(db) && StoredFiles(db) > 0; })) << child.Err();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 130) << child.Err();
+  EXPECT_NE(child.Err().find("interrupted"), std::string::npos) << child.Err();
+  const int kept = StoredFiles(db);
+  EXPECT_GT(kept, 0);
+  EXPECT_LE(kept, 2000);
+}
+
+TEST_F(WebHost, SetPasswordChangesTheStoredTextAndNothingElse) {
+  ASSERT_EQ(ServeOnce({}), 0);
+  const std::string old = Read(PasswordPath());
+  const std::string before = Read(ConfigPath());
+  WebHostChild child(dir_, {"--set-password", "admin"}, "n3w-secret pässword\n");
+  ASSERT_EQ(child.Wait(), 0) << child.Err();
+  const COrvidaWebServices::SSettings s = LoadConfig();
+  ASSERT_EQ(s.Users.size(), 1u);
+  EXPECT_FALSE(CRKWSConfig::CheckPassword(CString(plat::FromUtf8(old.substr(0, 20)).c_str()), s.Users[0].PasswordHash));
+  EXPECT_TRUE(CRKWSConfig::CheckPassword(u"n3w-secret pässword", s.Users[0].PasswordHash));
+  const std::regex hash("<password-hash>[^<]*</password-hash>");
+  const std::string after = Read(ConfigPath());
+  EXPECT_NE(after, before);
+  EXPECT_EQ(std::regex_replace(after, hash, "HASH"), std::regex_replace(before, hash, "HASH"));
+  EXPECT_EQ(Mode(ConfigPath()), 0600u);
+
+  WebHostChild nobody(dir_, {"--set-password", "nobody"}, "x\n");
+  EXPECT_EQ(nobody.Wait(), 3) << nobody.Err();
+  EXPECT_EQ(Read(ConfigPath()), after);
+}
+
+}  // namespace
