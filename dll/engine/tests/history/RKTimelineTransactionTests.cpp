@@ -3,13 +3,17 @@
 // a transaction that rolls back (by the caller, or because a day held for
 // its commit cannot be written) leaves the tree and the rows as they were;
 // a move that fails inside it reads the rows again without losing the days
-// still held back.
+// still held back; a scan of real files in slices stores what a rebuild of
+// the same catalogue stores.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/BitVector.h"
+#include "dll/engine/tests/support/ScanTestSupport.h"
 #include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/history/RKTimeline.h"
 #include "sq/RKSQLite.h"
@@ -193,6 +197,32 @@ TEST(RKTimelineTransaction, AMoveThatFailsInsideTheTransactionKeepsTheDaysHeldBe
   EXPECT_EQ(tree, db.ReopenedText());
   EXPECT_NE(tree.find(" 1 2\n"), std::string::npos) << tree;
   EXPECT_NE(tree.find(" 3 4\n"), std::string::npos) << tree;
+}
+
+class TimelineScanTest : public scantest::ScanFixture {};
+
+TEST_F(TimelineScanTest, AScanOfManyFilesInSlicesStoresWhatARebuildOfTheCatalogueStores) {
+  // More files than one slice of the scan takes, over some forty days.
+  constexpr int kFiles = 1100;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "photos/f" + std::to_string(i) + ".jpg";
+    WriteJpeg(name);
+    SetTime(name, -std::chrono::hours(24 * (i % 41)) - std::chrono::seconds(i));
+  }
+  ASSERT_EQ(Scan({u"photos"}), 10001u);
+  ASSERT_EQ(Engine().GetNumberOfFiles(), static_cast<UINT>(kFiles));
+  CRKTimeline& timeline = *Engine().Timeline();
+  CBitVector all;
+  ASSERT_TRUE(timeline.GetNodeFiles(0, all));
+  EXPECT_EQ(all.Count(), static_cast<UINT>(kFiles));
+  const std::string tree = tt::MemoryText(timeline);
+  EXPECT_EQ(tree, tt::TableText(Engine().DB()));
+  const std::vector<std::string> scanned = tt::StoredRows(Engine().DB());
+  ASSERT_GT(scanned.size(), 41u);
+
+  ASSERT_TRUE(timeline.RebuildTimeLine(1, 0, 0, 0));
+  EXPECT_EQ(tt::StoredRows(Engine().DB()), scanned);
+  EXPECT_EQ(tt::MemoryText(timeline), tree);
 }
 
 }  // namespace
