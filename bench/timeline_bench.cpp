@@ -1,7 +1,8 @@
 // The timeline over a catalogue of 100,000 files (ORVIDA_BENCH_FILES) whose
 // capture dates spread across 20 years: rebuilding the tree and its rows from
-// the catalogue, opening it from the rows, and taking 1,000 files out of it,
-// beside a bare SELECT of the same rows in the same run (BM_BareTimelineRows).
+// the catalogue, opening it from the rows, taking 1,000 files out of it, and
+// putting a year's files back in one transaction, beside a bare SELECT of the
+// same rows in the same run (BM_BareTimelineRows).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,6 +104,31 @@ void BM_TimelineRemove1000(benchmark::State& state) {
   }
 }
 
+// The files of the first year (about 5,000, some 14 a day) taken out
+// untimed, then put back in one transaction, as a scan slice or an import
+// adds them.
+void BM_TimelineAddYearInOneTransaction(benchmark::State& state) {
+  TimelineBenchDatabase& bench = TimelineBench();
+  const UINT year = bench.files / kTimelineBenchYears;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      CSQLiteTransaction transaction(&bench.engine.DB(), false, u"BM_TimelineAddYearInOneTransaction", __LINE__);
+      if (!transaction.BeginTrans()) std::abort();
+      for (UINT id = 1; id <= year; ++id)
+        if (bench.timeline->OnFileRemove(id) != 10001) state.SkipWithError("remove failed");
+      if (!transaction.Commit()) std::abort();
+    }
+    state.ResumeTiming();
+    CSQLiteTransaction transaction(&bench.engine.DB(), false, u"BM_TimelineAddYearInOneTransaction", __LINE__);
+    if (!transaction.BeginTrans()) std::abort();
+    for (UINT id = 1; id <= year; ++id)
+      if (bench.timeline->OnFileAdd(id) != 10001) state.SkipWithError("add failed");
+    if (!transaction.Commit()) state.SkipWithError("commit failed");
+  }
+  state.counters["files"] = static_cast<double>(year);
+}
+
 void BM_BareTimelineRows(benchmark::State& state) {
   TimelineBenchDatabase& bench = TimelineBench();
   for (auto _ : state) {
@@ -124,3 +150,4 @@ BENCHMARK(BM_BareTimelineRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineRebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TimelineRemove1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TimelineAddYearInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);

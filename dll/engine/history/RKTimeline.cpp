@@ -164,9 +164,11 @@ bool CRKTimelineNode::Load(CRKFile* file) {
 CRKTimeline::CRKTimeline(CRKEngine5* engine) {
   m_data.engine = engine;
   m_data.root = std::make_unique<CRKTimelineNode>(this);
+  ListenToTransactions();
 }
 
 CRKTimeline::~CRKTimeline() {
+  StopListening();
   // The maps point into the tree: they go first.
   m_data.nodesByKey.clear();
   m_data.nodesById.clear();
@@ -176,6 +178,7 @@ CRKTimeline::~CRKTimeline() {
 void CRKTimeline::Close() {
   // Readers on other threads walk the tree under the lock.
   VXCriticalSectionLock lock(&m_data.lock);
+  DropHeld();
   m_data.nodesByKey.clear();
   m_data.nodesById.clear();
   m_data.root->ClearChildren();

@@ -4,8 +4,17 @@
 // while a database is open and stored node by node in the table "timeline".
 // The tree owns its nodes; the two maps only point into it. Day nodes hold
 // the files.
+//
+// A file's move into or out of a day changes the tree at once, but the day's
+// row is written once a transaction, just before its outermost scope commits
+// (the connection's commit notice), however many files the transaction moved.
+// Until then the changes are noted with the transaction: when it rolls back,
+// the tree is put back as its rows are again (the rollback notice).
+#include <atomic>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -18,6 +27,7 @@
 
 class CRKEngine5;
 class CRKFile;
+class CRKSQLite;
 class CRKTimeline;
 
 class RKENGINE_API CRKTimelineNode : public VXGroupBase {
@@ -116,7 +126,8 @@ class RKENGINE_API CRKTimeline {
   // For a new database: empties the tree and makes the table "timeline";
   // an engine result code (10001 success), logged when it is not 10001.
   DWORD Create();
-  // Empties the tree and the maps; the stored rows stay.
+  // Empties the tree and the maps; the stored rows stay, and the rows of days
+  // still held for a commit are not written.
   void Close();
   // Loads the stored timeline (only timeline 1 exists); with no rows on a
   // writable database it is rebuilt from the catalogue. 10001.
@@ -127,6 +138,7 @@ class RKENGINE_API CRKTimeline {
   virtual bool RebuildTimeLine(int timelineId, UINT tagId, UINT start, UINT length);
 
   // ---- nodes; each writes through to its row in the caller's transaction
+  // (a day's files excepted, see above)
   // Stores a new node and adds it under parent (null: none); on 10001 the
   // tree owns it, otherwise the caller still does. 0 after an exception.
   DWORD AddNode(CRKTimelineNode* node, CRKTimelineNode* parent, bool raiseEvent);
@@ -171,6 +183,65 @@ class RKENGINE_API CRKTimeline {
                            std::vector<CRKTimelineNode*>& created, DWORD& result);
 
  private:
+  // One change of the open transaction, for its rollback: a file put into
+  // or taken out of a node, a node stored or taken away (kept here).
+  struct SUndo {
+    enum EKind { eFileSet, eFileCleared, eNodeAdded, eNodeRemoved };
+    SUndo(EKind kind, int nodeId, UINT fileId = 0, int parentId = 0, std::unique_ptr<CRKTimelineNode> removed = {})
+        : kind(kind), nodeId(nodeId), fileId(fileId), parentId(parentId), removed(std::move(removed)) {}
+    EKind kind = eFileSet;
+    int nodeId = 0;
+    UINT fileId = 0;
+    int parentId = 0;
+    std::unique_ptr<CRKTimelineNode> removed;
+  };
+  // What the open write transaction changed (under the lock): the days whose
+  // rows wait for its commit, and its changes in order.
+  struct SHeld {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    std::set<int> days;
+    std::vector<SUndo> undo;
+    int changing = 0;          // change members running (on the lock's thread)
+    bool rolledBack = false;   // heard while one ran: undone when the last ends
+  };
+  // Entered by every change member under the lock: a rollback heard while
+  // one runs (its own statement failing) waits until the outermost ends, so
+  // that no node it still uses goes from under it.
+  class CChangeFrame {
+   public:
+    explicit CChangeFrame(CRKTimeline& timeline);
+    ~CChangeFrame();
+    CChangeFrame(const CChangeFrame&) = delete;
+    CChangeFrame& operator=(const CChangeFrame&) = delete;
+
+   private:
+    CRKTimeline& m_timeline;
+  };
+
+  // Notes the change for the open transaction of the calling thread (a
+  // change of another transaction ends what was noted for the one before);
+  // false outside a transaction.
+  bool NoteChange(SUndo change);
+  // Marks the day's row to be written before the commit and raises its
+  // update event; when the change was not noted (no transaction) the row is
+  // written at once.
+  DWORD HoldDay(CRKTimelineNode* day, bool noted);
+  // What is noted belongs to the calling thread's open transaction.
+  bool HeldHere();
+  // Writes the rows of the days held for the calling thread's transaction
+  // (nothing when what is held belongs to none of its).
+  bool WriteHeldDays();
+  void ListenToTransactions();
+  void StopListening();
+  // Puts the tree back as it was before the noted changes.
+  void UndoHeld();
+  void DropHeld();
+  bool OnCommit(DWORD thread, ULONGLONG transaction);
+  void OnRollback(DWORD thread, ULONGLONG transaction);
+  // Reads the tree again from the rows as the caller's transaction has them;
+  // the changes noted stay, for a rollback of that transaction.
+  void ReloadRows();
   // Reads the stored rows into the emptied tree; the number of rows read.
   UINT LoadRows(int timelineId);
   // Sorts every file of the catalogue into the emptied tree, storing it, in
@@ -179,4 +250,10 @@ class RKENGINE_API CRKTimeline {
   bool InnerGetNodeChildren(const CRKTimelineNode* node, std::vector<UINT>& out, bool recursive);
 
   SData m_data;
+  SHeld m_held;
+  // The transaction m_held is for, read by the notices without the lock.
+  std::atomic<ULONGLONG> m_heldTransaction{0};
+  CRKSQLite* m_notices = nullptr;  // the connection whose notices are heard
+  ULONGLONG m_commitToken = 0;
+  ULONGLONG m_rollbackToken = 0;
 };

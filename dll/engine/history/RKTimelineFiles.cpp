@@ -42,6 +42,7 @@ CRKTimelineNode* CRKTimeline::DayNode(const CRKTimelineNode::SDTParts& parts, bo
     created.push_back(added);
     m_data.nodesByKey[key] = added;
     m_data.nodesById[added->ID()] = added;
+    NoteChange({SUndo::eNodeAdded, added->ID()});
     return added;
   };
   const int year = parts.year;
@@ -62,6 +63,7 @@ DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, 
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::AddFile", __LINE__);
   if (!transaction.BeginTrans()) return kTimelineFilesFailed;
   VXCriticalSectionLock lock(&m_data.lock);
+  CChangeFrame frame(*this);
   std::vector<CRKTimelineNode*> created;
   CRKTimelineNode* day = nullptr;
   bool bitSet = false;
@@ -70,7 +72,9 @@ DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, 
   const auto undo = [&] {
     if (bitSet) day->Data().files.Clear(fileId);
     for (auto node = created.rbegin(); node != created.rend(); ++node) {
-      m_data.nodesByKey.erase((*node)->Data().key);
+      if (auto keyed = m_data.nodesByKey.find((*node)->Data().key);
+          keyed != m_data.nodesByKey.end() && keyed->second == *node)
+        m_data.nodesByKey.erase(keyed);
       m_data.nodesById.erase((*node)->ID());
       if (auto* parent = static_cast<CRKTimelineNode*>((*node)->Parent())) parent->DetachChild(*node);
       delete *node;
@@ -82,7 +86,7 @@ DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, 
     if (day && !day->Data().files.Test(fileId)) {
       day->Data().files.Set(fileId);
       bitSet = true;
-      result = UpdateNode(day, true);
+      result = HoldDay(day, NoteChange({SUndo::eFileSet, day->ID(), fileId}));
     }
     if (result == kTimelineFilesSuccess && !transaction.Commit()) result = kTimelineFilesFailed;
   } catch (...) {
@@ -125,6 +129,9 @@ DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
   if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)
     return kTimelineFilesSuccess;
   if (GetFileNode(fileId)) return kTimelineFilesSuccess;
+  // The rows are read again below when the move fails: what the caller's
+  // transaction holds back must be in them.
+  if (!WriteHeldDays()) return kTimelineFilesFailed;
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::OnFileUpdate", __LINE__);
   if (!transaction.BeginTrans()) return kTimelineFilesFailed;
   DWORD result = OnFileRemove(fileId);
@@ -134,10 +141,7 @@ DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
   // The removal from the old day is rolled back with the rest: the tree is
   // read again from the rows as they are now.
   transaction.Rollback();
-  VXCriticalSectionLock lock(&m_data.lock);
-  Close();
-  LoadRows(m_data.timelineId);
-  m_data.root->SortChildren(true);
+  ReloadRows();
   return result;
 }
 
@@ -145,6 +149,7 @@ DWORD CRKTimeline::OnFileRemove(UINT fileId) {
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::OnFileRemove", __LINE__);
   if (!transaction.BeginTrans()) return kTimelineFilesFailed;
   VXCriticalSectionLock lock(&m_data.lock);
+  CChangeFrame frame(*this);
   // Depth first, each node before its children, children in order.
   CRKTimelineNode* holder = nullptr;
   std::vector<CRKTimelineNode*> pending{m_data.root.get()};
@@ -161,12 +166,16 @@ DWORD CRKTimeline::OnFileRemove(UINT fileId) {
   }
   DWORD result = kTimelineFilesSuccess;
   if (holder) {
+    // Written at once, unlike an add: a day left empty is pruned only once
+    // its row took the change.
     holder->Data().files.Clear(fileId);
     result = UpdateNode(holder, true);
-    if (result == kTimelineFilesSuccess)
+    if (result == kTimelineFilesSuccess) {
+      NoteChange({SUndo::eFileCleared, holder->ID(), fileId});
       result = PruneNode(holder);
-    else
+    } else {
       holder->Data().files.Set(fileId);  // the row still holds it
+    }
   }
   transaction.Commit();
   return result;
@@ -183,6 +192,9 @@ CRKTimelineNode* CRKTimeline::GetFileNode(UINT fileId) {
 }
 
 int CRKTimeline::RunDiagnosis() {
+  // A failed repair reads the rows again: what the caller's transaction
+  // holds back must be in them.
+  if (!WriteHeldDays()) return 0;
   // Other threads add and remove files meanwhile: transaction, then lock,
   // as every changer does.
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::RunDiagnosis", __LINE__);
@@ -191,6 +203,7 @@ int CRKTimeline::RunDiagnosis() {
     return 0;
   }
   VXCriticalSectionLock lock(&m_data.lock);
+  CChangeFrame frame(*this);
   CBitVector all;
   m_data.engine->GetFiles(all);
   int repaired = 0;
@@ -209,9 +222,7 @@ int CRKTimeline::RunDiagnosis() {
   }
   if (!transaction.Commit()) {
     // Nothing of the repair reached the table: nor may it stay in memory.
-    Close();
-    LoadRows(m_data.timelineId);
-    m_data.root->SortChildren(true);
+    ReloadRows();
     return 0;
   }
   return repaired;

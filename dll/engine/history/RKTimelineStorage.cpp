@@ -176,6 +176,9 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
     return false;
   }
   bool success = false;
+  // A failed rebuild reads the rows again: what the caller's transaction
+  // holds back must be in them.
+  WriteHeldDays();
   const DWORD guarded = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
     Close();
     CRKSQLite& db = engine->DB();
@@ -196,6 +199,9 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
     success = SortInAllFiles();
     if (success) success = transaction.Commit();
     if (success) m_data.root->SortChildren(true);
+    // A rebuild replaces the tree as a whole; a later rollback of an outer
+    // transaction leaves it as built.
+    DropHeld();
     engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageRebuildEnded, success ? 1 : 0, 0, nullptr, nullptr, 0);
     return success ? kTimelineStorageSuccess : kTimelineStorageFailed;
   });
@@ -218,6 +224,7 @@ bool CRKTimeline::SortInAllFiles() {
   std::vector<UINT> files;
   engine->GetFiles(files);
   VXCriticalSectionLock lock(&m_data.lock);
+  CChangeFrame frame(*this);
   // As if each file were added in turn, but a day's row is written once,
   // holding all its files, instead of once for each of them.
   std::vector<CRKTimelineNode*> days;
@@ -342,10 +349,13 @@ DWORD CRKTimeline::RemoveNode(int nodeId) {
           keyed != m_data.nodesByKey.end() && keyed->second == node)
         m_data.nodesByKey.erase(keyed);
       m_data.nodesById.erase(found);
-      if (VXGroupBase* parent = node->Parent())
-        parent->RemoveChild(nodeId);
-      else
+      if (auto* parent = static_cast<CRKTimelineNode*>(node->Parent())) {
+        // Kept with the transaction's changes, so a rollback can put it back.
+        parent->DetachChild(node);
+        NoteChange({SUndo::eNodeRemoved, nodeId, 0, parent->ID(), std::unique_ptr<CRKTimelineNode>(node)});
+      } else {
         delete node;
+      }
     }
     transaction.Commit();
     return kTimelineStorageSuccess;

@@ -344,25 +344,6 @@ TEST(RKTimelineTree, AFailedRebuildKeepsTheTreeAndTheRows) {
   EXPECT_EQ(MemoryText(timeline), tree);
 }
 
-// The stored rows as they are: id, parent and the stored form byte for byte.
-std::vector<std::string> TreeStoredRows(CRKSQLite& db) {
-  std::vector<std::string> rows;
-  CRKSQLite::CStatement select(&db);
-  EXPECT_EQ(select.Prepare(u"SELECT oid,pid,bdata FROM timeline WHERE tid = 1 ORDER BY oid"), 0);
-  for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
-    VXBlob blob;
-    select.GetBlob(2, blob);
-    std::string row = std::to_string(select.GetInt(0)) + "<" + std::to_string(select.GetInt(1)) + ":";
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (UINT k = 0; k < blob.Size(); ++k) {
-      row += kHex[blob.Buffer()[k] >> 4];
-      row += kHex[blob.Buffer()[k] & 15];
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 std::vector<UINT> TreeDaysUpdated(const TreeEvents& events) {
   std::vector<UINT> days;
   for (const auto& [code, node] : events)
@@ -386,13 +367,13 @@ TEST(RKTimelineTree, ARebuildStoresTheBytesThatAddingEachFileStored) {
   timeline.Data().timelineId = 1;
   // As files come in one by one when a folder is scanned.
   for (UINT id = 1; id <= dates.size(); ++id) ASSERT_EQ(timeline.OnFileAdd(id), 10001u) << id;
-  const std::vector<std::string> added = TreeStoredRows(db.DB());
+  const std::vector<std::string> added = timelinetest::StoredRows(db.DB());
   ASSERT_GT(added.size(), 100u);
   const std::vector<UINT> addedDays = TreeDaysUpdated(db.TakeEvents());
   ASSERT_EQ(addedDays.size(), dates.size());
 
   ASSERT_TRUE(timeline.RebuildTimeLine(1, 0, 0, 0));
-  EXPECT_EQ(TreeStoredRows(db.DB()), added);
+  EXPECT_EQ(timelinetest::StoredRows(db.DB()), added);
   const TreeEvents rebuilt = db.TakeEvents();
   ASSERT_GE(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt.front(), (std::pair<UINT, UINT>{423, 0}));
@@ -409,7 +390,7 @@ TEST(RKTimelineTree, ARebuildWhoseDaysCannotBeStoredKeepsTheTreeAndTheRows) {
   TreeTimeline timeline(&db.Engine());
   ASSERT_EQ(timeline.Open(1), 10001u);
   const std::string tree = MemoryText(timeline);
-  const std::vector<std::string> rows = TreeStoredRows(db.DB());
+  const std::vector<std::string> rows = timelinetest::StoredRows(db.DB());
   db.TakeEvents();
   // New nodes are stored, but no row may take files.
   ASSERT_EQ(db.DB().Execute(u"CREATE TRIGGER tl_nofiles BEFORE UPDATE ON timeline WHEN length(NEW.bdata) > "
@@ -419,7 +400,7 @@ TEST(RKTimelineTree, ARebuildWhoseDaysCannotBeStoredKeepsTheTreeAndTheRows) {
   EXPECT_FALSE(timeline.RebuildTimeLine(1, 0, 0, 0));
   EXPECT_EQ(db.TakeEvents(), (TreeEvents{{423, 0}, {424, 0}}));
   EXPECT_EQ(MemoryText(timeline), tree);
-  EXPECT_EQ(TreeStoredRows(db.DB()), rows);
+  EXPECT_EQ(timelinetest::StoredRows(db.DB()), rows);
 }
 
 TEST(RKTimelineTree, ATransactionHeldElsewhereRefusesEveryChange) {

@@ -91,6 +91,25 @@ inline std::string TableText(CRKSQLite& db) {
   return text;
 }
 
+// The stored rows as they are: id, parent and the stored form byte for byte.
+inline std::vector<std::string> StoredRows(CRKSQLite& db) {
+  std::vector<std::string> rows;
+  CRKSQLite::CStatement select(&db);
+  EXPECT_EQ(select.Prepare(u"SELECT oid,pid,bdata FROM timeline WHERE tid = 1 ORDER BY oid"), 0);
+  for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
+    VXBlob blob;
+    select.GetBlob(2, blob);
+    std::string row = std::to_string(select.GetInt(0)) + "<" + std::to_string(select.GetInt(1)) + ":";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (UINT k = 0; k < blob.Size(); ++k) {
+      row += kHex[blob.Buffer()[k] >> 4];
+      row += kHex[blob.Buffer()[k] & 15];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 inline int CountRows(CRKSQLite& db, const char16_t* sql = u"SELECT count(*) FROM timeline") {
   CRKSQLite::CStatement count(&db);
   EXPECT_EQ(count.Prepare(sql), 0);

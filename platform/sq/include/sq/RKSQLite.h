@@ -206,6 +206,24 @@ class RKSQ_API CRKSQLite {
   // another thread is waited for). False for an unknown token.
   bool RemoveRollbackListener(ULONGLONG token);
 
+  // ---- commit notice
+  // Users that hold writes back while a transaction is open (a row rewritten
+  // once a transaction instead of once a change) write them here. A listener
+  // is called on the committing thread, with its id and the transaction's,
+  // just before the outermost scope of a write transaction commits, inside
+  // that transaction: it may run statements and scopes on the connection,
+  // and what it writes commits with the rest. A listener that answers false
+  // (or throws) fails the commit: the transaction rolls back, with its
+  // rollback notice, and the listeners after it are not called. Not called
+  // for an inner scope, a rollback, a read transaction, or a transaction
+  // SQLite already ended. A listener must not add or remove listeners.
+  using CommitListener = std::function<bool(DWORD threadId, ULONGLONG transactionId)>;
+  // A token for RemoveCommitListener; 0 (nothing added) for an empty listener.
+  ULONGLONG AddCommitListener(CommitListener listener);
+  // Once it returns the listener is called no more (a call under way on
+  // another thread is waited for). False for an unknown token.
+  bool RemoveCommitListener(ULONGLONG token);
+
  private:
   friend class CStatement;
   friend class CSQLiteTransaction;

@@ -23,13 +23,33 @@
 
 namespace plat::sq {
 
-// The connection's rollback listeners. Calls share the lock, so removing a
-// listener waits for a call under way.
-struct RollbackListeners {
+// Listeners of a connection with their tokens. Calls share the lock, so
+// removing a listener waits for a call under way.
+template <typename Listener>
+struct ListenerList {
   std::shared_mutex lock;
-  std::vector<std::pair<ULONGLONG, CRKSQLite::RollbackListener>> listeners;
+  std::vector<std::pair<ULONGLONG, Listener>> listeners;
   ULONGLONG lastToken = 0;
+
+  ULONGLONG Add(Listener listener) {
+    if (!listener) return 0;
+    std::unique_lock<std::shared_mutex> hold(lock);
+    listeners.emplace_back(++lastToken, std::move(listener));
+    return lastToken;
+  }
+  bool Remove(ULONGLONG token) {
+    std::unique_lock<std::shared_mutex> hold(lock);
+    return std::erase_if(listeners, [token](const auto& entry) { return entry.first == token; }) > 0;
+  }
+};
+
+struct RollbackListeners : ListenerList<CRKSQLite::RollbackListener> {
   void Notify(DWORD threadId, ULONGLONG transactionId);
+};
+
+struct CommitListeners : ListenerList<CRKSQLite::CommitListener> {
+  // False at the first listener that fails; the rest are not called.
+  bool Notify(DWORD threadId, ULONGLONG transactionId);
 };
 
 }  // namespace plat::sq
@@ -51,6 +71,7 @@ struct CRKSQLite::Shared {
   std::atomic<ULONGLONG> lastUse{0};     // GetTickCount64 of the last statement
   CString openError;                     // why the last Open failed
   plat::sq::RollbackListeners rollbackListeners;
+  plat::sq::CommitListeners commitListeners;
 };
 
 struct CRKSQLite::SInstanceData::State {

@@ -35,16 +35,7 @@ void RollbackHook(void* context) {
 ULONGLONG CRKSQLite::SInstanceData::TransactionId() const { return m_state->depth > 0 ? m_state->generation : 0; }
 
 ULONGLONG CRKSQLite::AddRollbackListener(RollbackListener listener) {
-  if (!listener) return 0;
-  plat::sq::RollbackListeners& registry = m_shared->rollbackListeners;
-  std::unique_lock<std::shared_mutex> hold(registry.lock);
-  const ULONGLONG token = ++registry.lastToken;
-  registry.listeners.emplace_back(token, std::move(listener));
-  return token;
+  return m_shared->rollbackListeners.Add(std::move(listener));
 }
 
-bool CRKSQLite::RemoveRollbackListener(ULONGLONG token) {
-  plat::sq::RollbackListeners& registry = m_shared->rollbackListeners;
-  std::unique_lock<std::shared_mutex> hold(registry.lock);
-  return std::erase_if(registry.listeners, [token](const auto& entry) { return entry.first == token; }) > 0;
-}
+bool CRKSQLite::RemoveRollbackListener(ULONGLONG token) { return m_shared->rollbackListeners.Remove(token); }

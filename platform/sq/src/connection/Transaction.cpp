@@ -170,11 +170,20 @@ bool CSQLiteTransaction::End(bool commit) {
       state.readOuter = false;
       m_connection->m_shared->openTransactions.fetch_sub(1);
     });
+    // Writes held back for the commit go in first, inside the transaction;
+    // the nesting still stands at this level, so their scopes nest in it.
+    const bool prepared = !commit || state.readOuter || !plat::sq::TransactionAlive(state) ||
+                          m_connection->m_shared->commitListeners.Notify(state.threadId, state.generation);
     bool dead = !plat::sq::TransactionAlive(state);
     if (dead) {
       if (!sqlite3_get_autocommit(state.db)) plat::sq::RunScript(state, u"ROLLBACK", nullptr);
       ok = !commit;
       message = u"the transaction was ended by the database";
+    } else if (!prepared) {
+      // Without what was held back the rest may not commit either.
+      plat::sq::RunScript(state, u"ROLLBACK", nullptr);
+      ok = false;
+      message = u"a write held back for the commit failed";
     } else if (commit) {
       int rc = RunOuterStatement(state, kOuterCommit, &message);
       if (rc != SQLITE_OK) {

@@ -1,0 +1,170 @@
+// The timeline's part in transactions: the rows of the days a transaction
+// moved files into or out of are written once, just before it commits, and
+// when it rolls back the tree is put back as its rows are again. The rest
+// of the class is in RKTimeline.cpp, RKTimelineFiles.cpp and
+// RKTimelineStorage.cpp.
+#include <utility>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "sq/RKSQLite.h"
+
+namespace {
+
+constexpr DWORD kTimelineHeldSuccess = 10001;
+constexpr UINT kTimelineHeldEventGroup = 10000;
+constexpr UINT kTimelineHeldNodeUpdated = 421;
+
+}  // namespace
+
+CRKTimeline::CChangeFrame::CChangeFrame(CRKTimeline& timeline) : m_timeline(timeline) { ++timeline.m_held.changing; }
+
+CRKTimeline::CChangeFrame::~CChangeFrame() {
+  SHeld& held = m_timeline.m_held;
+  if (--held.changing == 0 && held.rolledBack) m_timeline.UndoHeld();
+}
+
+void CRKTimeline::ListenToTransactions() {
+  if (!m_data.engine) return;
+  m_notices = &m_data.engine->DB();
+  m_commitToken =
+      m_notices->AddCommitListener([this](DWORD thread, ULONGLONG transaction) { return OnCommit(thread, transaction); });
+  m_rollbackToken = m_notices->AddRollbackListener(
+      [this](DWORD thread, ULONGLONG transaction) { OnRollback(thread, transaction); });
+}
+
+void CRKTimeline::StopListening() {
+  if (!m_notices) return;
+  m_notices->RemoveCommitListener(m_commitToken);
+  m_notices->RemoveRollbackListener(m_rollbackToken);
+  m_notices = nullptr;
+}
+
+bool CRKTimeline::NoteChange(SUndo change) {
+  CRKSQLite::SInstanceData* instance = m_notices ? m_notices->GetInstance() : nullptr;
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  if (transaction == 0) return false;
+  const DWORD thread = instance->ThreadId();
+  VXCriticalSectionLock lock(&m_data.lock);
+  // Writers take turns: a change of another transaction means the one noted has ended.
+  if (m_held.thread != thread || m_held.transaction != transaction) {
+    DropHeld();
+    m_held.thread = thread;
+    m_held.transaction = transaction;
+    m_heldTransaction = transaction;
+  }
+  m_held.undo.push_back(std::move(change));
+  return true;
+}
+
+DWORD CRKTimeline::HoldDay(CRKTimelineNode* day, bool noted) {
+  if (!noted) return UpdateNode(day, true);
+  VXCriticalSectionLock lock(&m_data.lock);
+  m_held.days.insert(day->ID());
+  m_data.engine->EQAdd(kTimelineHeldEventGroup, kTimelineHeldNodeUpdated, static_cast<UINT>(day->ID()), 0, nullptr,
+                       nullptr, 0);
+  return kTimelineHeldSuccess;
+}
+
+bool CRKTimeline::HeldHere() {
+  CRKSQLite::SInstanceData* instance = m_notices ? m_notices->GetInstance() : nullptr;
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  VXCriticalSectionLock lock(&m_data.lock);
+  return transaction != 0 && m_held.transaction == transaction && m_held.thread == instance->ThreadId();
+}
+
+bool CRKTimeline::WriteHeldDays() {
+  VXCriticalSectionLock lock(&m_data.lock);
+  if (m_held.days.empty() || !HeldHere()) return true;
+  CChangeFrame frame(*this);
+  // Taken out first: a write that ends the transaction brings its rollback
+  // notice, which must find nothing left to write.
+  const std::set<int> days = std::exchange(m_held.days, {});
+  for (const int id : days) {
+    auto found = m_data.nodesById.find(id);
+    if (found == m_data.nodesById.end()) continue;  // pruned since
+    if (UpdateNode(found->second, false) != kTimelineHeldSuccess) return false;
+  }
+  return true;
+}
+
+bool CRKTimeline::OnCommit(DWORD thread, ULONGLONG transaction) {
+  if (m_heldTransaction.load() != transaction) return true;
+  VXCriticalSectionLock lock(&m_data.lock);
+  if (m_held.thread != thread || m_held.transaction != transaction) return true;
+  // The changes stay noted: a commit that fails after this still rolls back.
+  return WriteHeldDays();
+}
+
+void CRKTimeline::OnRollback(DWORD thread, ULONGLONG transaction) {
+  if (transaction == 0 || m_heldTransaction.load() != transaction) return;
+  VXCriticalSectionLock lock(&m_data.lock);
+  if (m_held.thread != thread || m_held.transaction != transaction) return;
+  if (m_held.changing > 0)
+    m_held.rolledBack = true;
+  else
+    UndoHeld();
+}
+
+void CRKTimeline::UndoHeld() {
+  VXCriticalSectionLock lock(&m_data.lock);
+  const auto node = [&](int id) -> CRKTimelineNode* {
+    auto found = m_data.nodesById.find(id);
+    return found == m_data.nodesById.end() ? nullptr : found->second;
+  };
+  // Newest first; each step leaves alone what is already as it was (a tree
+  // read again from the rows, a failed add that undid itself).
+  for (auto change = m_held.undo.rbegin(); change != m_held.undo.rend(); ++change) {
+    switch (change->kind) {
+      case SUndo::eFileSet:
+        if (CRKTimelineNode* day = node(change->nodeId)) day->Data().files.Clear(change->fileId);
+        break;
+      case SUndo::eFileCleared:
+        if (CRKTimelineNode* day = node(change->nodeId)) day->Data().files.Set(change->fileId);
+        break;
+      case SUndo::eNodeAdded:
+        if (CRKTimelineNode* added = node(change->nodeId)) {
+          if (auto keyed = m_data.nodesByKey.find(added->Data().key);
+              keyed != m_data.nodesByKey.end() && keyed->second == added)
+            m_data.nodesByKey.erase(keyed);
+          m_data.nodesById.erase(change->nodeId);
+          if (auto* parent = static_cast<CRKTimelineNode*>(added->Parent())) parent->DetachChild(added);
+          delete added;
+        }
+        break;
+      case SUndo::eNodeRemoved: {
+        CRKTimelineNode* parent = change->parentId == 0 ? m_data.root.get() : node(change->parentId);
+        if (!parent || !change->removed || node(change->nodeId)) break;
+        CRKTimelineNode* back = change->removed.release();
+        parent->AddChild(back, true);
+        parent->SortChildren(false);
+        m_data.nodesByKey[back->Data().key] = back;
+        m_data.nodesById[back->ID()] = back;
+        break;
+      }
+    }
+  }
+  DropHeld();
+}
+
+void CRKTimeline::DropHeld() {
+  VXCriticalSectionLock lock(&m_data.lock);
+  m_held.days.clear();
+  m_held.undo.clear();
+  m_held.thread = 0;
+  m_held.transaction = 0;
+  m_held.rolledBack = false;
+  m_heldTransaction = 0;
+}
+
+void CRKTimeline::ReloadRows() {
+  VXCriticalSectionLock lock(&m_data.lock);
+  m_data.nodesByKey.clear();
+  m_data.nodesById.clear();
+  m_data.root->ClearChildren();
+  m_held.days.clear();
+  LoadRows(m_data.timelineId);
+  m_data.root->SortChildren(true);
+}
