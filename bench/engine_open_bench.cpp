@@ -6,8 +6,10 @@
 // run. BM_EngineOpenFirst is the first Open after the catalogue was written
 // (each iteration on a fresh copy of the written file): it also builds
 // whatever the engine keeps beside the catalogue and finds missing, as the
-// timeline. BM_EngineOpenLater is every Open after that one, of the same
-// file. Counter resident_per_file: the resident bytes after the Open, less
+// timeline. BM_EngineOpenFirstTimeline is the same first Open of a file
+// whose timeline was written with its catalogue, as a scan leaves it (here
+// by an Open in the making). BM_EngineOpenLater is every Open after the
+// first, of the same file. Counter resident_per_file: the resident bytes after the Open, less
 // those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
@@ -46,7 +48,9 @@ testsupport::TestFolder& EngineOpenBenchFolder() {
   return folder;
 }
 
-std::string EngineOpenBenchName(int64_t files) { return "open" + std::to_string(files) + ".rkd5"; }
+std::string EngineOpenBenchName(int64_t files, bool timeline = false) {
+  return (timeline ? "opentl" : "open") + std::to_string(files) + ".rkd5";
+}
 
 // An engine as a program makes it: the tool of the build's tool folder
 // beside this program (Create stores its whole tag list, as for a user),
@@ -60,8 +64,9 @@ std::unique_ptr<CRKEngine5> EngineOpenBenchEngine(CTZLLogfile* log, VXFileSystem
   return engine;
 }
 
-// Create, then the catalogue's records of that many files.
-bool EngineOpenBenchMake(const std::u16string& path, int64_t files) {
+// Create, then the catalogue's records of that many files; with timeline,
+// then an Open and Close, which writes the timeline of those files.
+bool EngineOpenBenchMake(const std::u16string& path, int64_t files, bool timeline) {
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
@@ -71,39 +76,42 @@ bool EngineOpenBenchMake(const std::u16string& path, int64_t files) {
   const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 &&
                        testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50);
   db.Close();
-  return written;
+  if (!written || !timeline) return written;
+  const bool opened = engine->Open(CString(path.c_str()), nullptr, 0, false, true, true) == 10001u;
+  engine->Close(nullptr, 0);
+  return opened;
 }
 
 // A database of that many files (none: an empty one), made once per run in
 // a child process, so that the memory the making takes is not counted.
-std::u16string EngineOpenBenchDatabase(int64_t files) {
-  static std::map<int64_t, bool> written;
-  const std::string name = EngineOpenBenchName(files);
+std::u16string EngineOpenBenchDatabase(int64_t files, bool timeline = false) {
+  static std::map<std::string, bool> written;
+  const std::string name = EngineOpenBenchName(files, timeline);
   const std::u16string path = EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
-  if (!written[files]) {
+  if (!written[name]) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(EngineOpenBenchMake(path, files) ? 0 : 1);
+    if (child == 0) ::_exit(EngineOpenBenchMake(path, files, timeline) ? 0 : 1);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "cannot make %s\n", name.c_str());
       std::abort();
     }
-    written[files] = true;
+    written[name] = true;
   }
   return path;
 }
 
 // The written database as a file no engine has opened yet, for one first Open.
-std::u16string EngineOpenBenchFreshCopy(int64_t files) {
-  const std::u16string written = EngineOpenBenchDatabase(files);
-  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files));
-  const std::string to = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files));
+std::u16string EngineOpenBenchFreshCopy(int64_t files, bool timeline = false) {
+  const std::u16string written = EngineOpenBenchDatabase(files, timeline);
+  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, timeline));
+  const std::string to = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, timeline));
   namespace fs = std::filesystem;
   for (const char* suffix : {"", "-wal", "-shm", ".rksema"}) fs::remove(to + suffix);
   fs::copy_file(from, to);
   if (fs::exists(from + "-wal")) fs::copy_file(from + "-wal", to + "-wal");
-  const std::string name = "first-" + EngineOpenBenchName(files);
+  const std::string name = "first-" + EngineOpenBenchName(files, timeline);
   return EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
 }
 
@@ -163,6 +171,11 @@ void BM_EngineOpenFirst(benchmark::State& state) {
   EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchFreshCopy(files); });
 }
 
+void BM_EngineOpenFirstTimeline(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchFreshCopy(files, true); });
+}
+
 void BM_EngineOpenLater(benchmark::State& state) {
   const int64_t files = state.range(0);
   std::u16string path;
@@ -208,6 +221,10 @@ std::vector<int64_t> EngineOpenBenchCounts() {
 const bool kEngineOpenBenchRegistered = [] {
   for (const int64_t count : EngineOpenBenchCounts()) {
     benchmark::RegisterBenchmark("BM_EngineOpenFirst", BM_EngineOpenFirst)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenFirstTimeline", BM_EngineOpenFirstTimeline)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

@@ -1,5 +1,7 @@
 #include "engine/catalog/RKCatFile5.h"
 
+#include <cstring>
+
 #include "base/RKFile.h"
 #include "win32/Crt.h"
 #include "win32/OleAuto.h"
@@ -75,6 +77,31 @@ CRKFile& operator<<(CRKFile& file, const CRKCatFile5& record) {
   file << kCatFileRecordWord << record.m_oid << kCatFileRecordWord << record.m_data.Name;
   file.Write(&block, static_cast<UINT>(CRKCatFile5::kBlockSize));
   return file;
+}
+
+bool CRKCatFile5::ReadStoredBytes(const BYTE* bytes, size_t size) {
+  // The word, the id, the word again, the name's marker and unit count.
+  constexpr size_t kHead = 2 + 4 + 2 + 4 + 4;
+  constexpr DWORD kWideMarker = 0xFFFFFFFF;
+  if (!bytes || size < kHead + kBlockSize) return false;
+  UINT oid = 0;
+  DWORD marker = 0;
+  DWORD units = 0;
+  std::memcpy(&oid, bytes + 2, 4);
+  std::memcpy(&marker, bytes + 8, 4);
+  std::memcpy(&units, bytes + 12, 4);
+  if (marker != kWideMarker || units > (size - kHead - kBlockSize) / 2) return false;
+  const BYTE* text = bytes + kHead;
+  // The name ends at its first NUL, as the stream reads it.
+  size_t length = 0;
+  while (length < units && (text[2 * length] | text[2 * length + 1]) != 0) ++length;
+  if (length == 0)
+    m_data.Name.Empty();
+  else
+    std::memcpy(m_data.Name.GetBufferSetLength(static_cast<int>(length)), text, 2 * length);
+  std::memcpy(static_cast<SBlock*>(&m_data), text + 2 * static_cast<size_t>(units), kBlockSize);
+  m_oid = oid;
+  return true;
 }
 
 CRKFile& operator>>(CRKFile& file, CRKCatFile5& record) {

@@ -116,6 +116,14 @@ class RKENGINE_API CRKCatFile5 : public CRKDBObject {
 
   SData m_data;
 
+ public:
+  // The stored form read straight from a blob's bytes, as the stream reads
+  // it, when the name lies in them in the wide form with the whole block
+  // after it; false, with the record as it was, for any other bytes (the
+  // stream then reads or rejects them).
+  bool ReadStoredBytes(const BYTE* bytes, size_t size);
+
+ private:
   friend RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKCatFile5& record);
   friend RKENGINE_API CRKFile& operator>>(CRKFile& file, CRKCatFile5& record);
 };

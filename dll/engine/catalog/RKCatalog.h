@@ -339,6 +339,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
 
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
+  // Databases of at least this many bytes (kCountBesideBytes unless a test
+  // sets it) count a table's records on a thread beside the table's walk.
+  static constexpr ULONGLONG kCountBesideBytes = 16ull << 20;
+  static void SetCountBesideBytesForTesting(ULONGLONG bytes);
 
  protected:
   CRKCatFile5* GetFile(UINT oid);
@@ -379,6 +383,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
 
  private:
   enum EStore { eStoreHeader = 0, eStoreFolders, eStoreFiles, eStoreGroups, eStoreFifth, eStoreSixth, eStoreCount };
+  class CLoadCount;
   struct SLoadProgress;
 
   template <typename Begin, typename OnRecord, typename Finish>

@@ -2,7 +2,11 @@
 // repair of damaged categories), closing, and storing and loading records;
 // with them the category changes and the folder connection the loads need.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "base/RKException.h"
@@ -15,6 +19,7 @@
 #include "engine/catalog/RKGroupCache.h"
 #include "ui/WinUser.h"
 #include "win32/ScopeExit.h"
+#include "win32/Sync.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -28,29 +33,95 @@ constexpr ULONGLONG kStoragePeekPeriodMs = 2000;
 constexpr ULONGLONG kStoragePeekStride = 512;
 constexpr UINT kStorageFormatGrowth = 32;
 constexpr int kStorageWalkEnd = 101;  // SQLite's "done": the walk reached the end of the table
+constexpr int kStorageNoMemory = 7;   // SQLite's "out of memory"
 
 DWORD StorageMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
 
+std::atomic<ULONGLONG> g_catalogCountBesideBytes{CRKCatalog::kCountBesideBytes};
+
 }  // namespace
 
+// The record count of one table, for the load's percentages. Counting reads
+// every row of the table once more; in a large database the rows are
+// counted on a thread of its own, with its own handle, while the walk goes
+// on. On a handle inside a transaction the count is made here, so that it
+// sees what the walk sees.
+class CRKCatalog::CLoadCount {
+ public:
+  CLoadCount(CRKBlobStore& store, CRKSQLite* db) {
+    CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
+    const bool beside = instance && !instance->IsInTransaction() && db->GetFileSize() >= g_catalogCountBesideBytes.load();
+    if (!beside) {
+      m_code = store.GetCount(m_count);
+      m_ready.store(true, std::memory_order_release);
+      return;
+    }
+    m_thread = std::jthread([this, &store, db] {
+      m_code = store.GetCount(m_count);
+      db->RemoveInstance(GetCurrentThreadId());
+      m_ready.store(true, std::memory_order_release);
+    });
+  }
+  CLoadCount(const CLoadCount&) = delete;
+  CLoadCount& operator=(const CLoadCount&) = delete;
+
+  bool Ready() const { return m_ready.load(std::memory_order_acquire); }
+  // The count's result code, once it is there.
+  int Wait() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_code;
+  }
+  __int64 Count() const { return m_count; }
+
+ private:
+  std::atomic<bool> m_ready{false};
+  int m_code = 0;
+  __int64 m_count = 0;
+  std::jthread m_thread;  // last: it ends before the members it writes go
+};
+
 // The percentages of one load step and the message-queue look every 2000 ms.
+// While the count is not there the records done are only counted; the
+// percentages they passed are raised, in order, as soon as it is.
 struct CRKCatalog::SLoadProgress {
   CRKCatalog& catalog;
+  CLoadCount& counter;
+  bool known = false;
+  int code = 0;  // the count's, once known
   ULONGLONG count = 1;
   ULONGLONG done = 0;
   UINT last = 0;
   ULONGLONG lastPeek = GetTickCount64();
 
-  explicit SLoadProgress(CRKCatalog& owner) : catalog(owner) {}
-  // A count of 0 is taken as 1 for the percentages.
-  void Start(__int64 records) { count = records > 0 ? static_cast<ULONGLONG>(records) : 1; }
+  SLoadProgress(CRKCatalog& owner, CLoadCount& records) : catalog(owner), counter(records) {}
 
-  void Step() {
-    ++done;
-    const UINT percent = static_cast<UINT>(std::min<ULONGLONG>(100, done * 100 / count));
+  // The count's result code; the percentages of the records done so far raised.
+  int Learn() {
+    if (known) return code;
+    code = counter.Wait();
+    known = true;
+    if (code != 0) return code;
+    // A count of 0 is taken as 1 for the percentages.
+    const __int64 records = counter.Count();
+    count = records > 0 ? static_cast<ULONGLONG>(records) : 1;
+    for (ULONGLONG n = 1; n <= done; ++n) Raise(n);
+    return code;
+  }
+
+  void Raise(ULONGLONG n) {
+    const UINT percent = static_cast<UINT>(std::min<ULONGLONG>(100, n * 100 / count));
     if (percent != last) {
       last = percent;
       catalog.Notify(eEventProgress, percent, 0, nullptr);
+    }
+  }
+
+  void Step() {
+    ++done;
+    if (known) {
+      if (code == 0) Raise(done);
+    } else if (counter.Ready()) {
+      Learn();
     }
     // The clock is read once in a stretch of records, not for each of a
     // million: the peek only needs to come about every couple of seconds.
@@ -63,6 +134,8 @@ struct CRKCatalog::SLoadProgress {
     }
   }
 };
+
+void CRKCatalog::SetCountBesideBytesForTesting(ULONGLONG bytes) { g_catalogCountBesideBytes.store(bytes); }
 
 void CRKCatalog::InvalidateGroupCache() {
   CSingleLock lock(&m_cs, TRUE);
@@ -287,22 +360,39 @@ UINT StorageFolderBytes(const CRKFolder5& folder) {
 }
 
 // Walks the table in id order, handing each blob to the record step; the
-// step may throw the stream's exception. A walk that stops on an error is
-// no end of the table: its code is the result.
+// step may throw the stream's exception. A step that can read a blob's
+// bytes in place (InPlace) is offered them first, and only when it declines
+// are they copied into the memory file for its stream form. A walk that
+// stops on an error is no end of the table: its code is the result.
 template <typename Progress, typename OnRecord>
-DWORD StorageWalk(CRKBlobStore& store, CRKSQLite* db, __int64 count, Progress progress, CTZLLogfile* log,
-                  OnRecord onRecord) {
+DWORD StorageWalk(CRKBlobStore& store, CRKSQLite* db, Progress& progress, CTZLLogfile* log,
+                  OnRecord& onRecord) {
   DWORD result = CRKCatalog::eResultSuccess;
   CRKSQLite::CStatement statement(db);
   CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
   UINT oid = 0;
+  const BYTE* data = nullptr;
+  UINT bytes = 0;
   try {
-    progress.Start(count);
-    for (bool first = true; store.Iterate(first, statement, oid, file); first = false) {
-      onRecord(oid, file);
+    bool ended = true;
+    for (bool first = true; store.Iterate(first, statement, oid, data, bytes); first = false) {
+      bool taken = false;
+      if constexpr (requires { onRecord.InPlace(oid, data, bytes); }) taken = onRecord.InPlace(oid, data, bytes);
+      if (!taken) {
+        try {
+          file.Attach(data, bytes);
+        } catch (const std::bad_alloc&) {
+          ended = false;
+          break;
+        }
+        onRecord(oid, file);
+      }
       progress.Step();
     }
-    if (store.GetLastResult() != kStorageWalkEnd) result = StorageMap(store.GetLastResult());
+    if (!ended)
+      result = StorageMap(kStorageNoMemory);
+    else if (store.GetLastResult() != kStorageWalkEnd)
+      result = StorageMap(store.GetLastResult());
   } catch (const CRKException& e) {
     if (log) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
     result = e.GetCode();
@@ -381,10 +471,23 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
   Notify(startEvent, 0, 0, nullptr);
   Notify(eEventProgress, 0, 0, nullptr);
   begin();
-  __int64 count = 0;
-  DWORD result = StorageMap(m_stores[slot].GetCount(count));
-  if (result == eResultSuccess)
-    result = StorageWalk(m_stores[slot], Connection(), count, SLoadProgress(*this), Log(), onRecord);
+  CLoadCount counted(m_stores[slot], Connection());
+  SLoadProgress progress(*this, counted);
+  // A table that cannot be counted loads nothing.
+  DWORD result = eResultSuccess;
+  if (!counted.Ready() || progress.Learn() == 0) {
+    std::set<UINT>* unreadable = slot == eStoreFiles     ? &m_unreadableFiles
+                                 : slot == eStoreFolders ? &m_unreadableFolders
+                                                         : nullptr;
+    const std::set<UINT> before = unreadable ? *unreadable : std::set<UINT>();
+    result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
+    if (progress.Learn() != 0) {
+      // Counted beside the walk, and the count failed: as if not walked.
+      begin();
+      if (unreadable) *unreadable = before;
+    }
+  }
+  if (progress.code != 0) result = StorageMap(progress.code);
   finish();
   Notify(eEventProgress, 100, 0, nullptr);
   Notify(eEventLoadDone, 0, 0, nullptr);
@@ -395,21 +498,33 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
 DWORD CRKCatalog::LoadFiles() {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFiles", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
-  return LoadTable(
-      eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); },
-      [this](UINT oid, CRKMemFile& file) {
-        // Read in place: a million records are not copied once more each.
-        auto it = m_files.try_emplace(m_files.end(), oid);
-        try {
-          file >> it->second;
-        } catch (...) {
-          m_files.erase(it);
-          NoteUnreadable(m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
-          return;
-        }
-        m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
-      },
-      [] {});
+  // Each record is read in place into its map entry: a million records are
+  // not copied once more each. The plain stored form is decoded straight
+  // from the row's bytes; any other goes through the stream.
+  struct SFileStep {
+    CRKCatalog& catalog;
+    bool InPlace(UINT oid, const BYTE* data, UINT bytes) {
+      auto it = catalog.m_files.try_emplace(catalog.m_files.end(), oid);
+      if (!it->second.ReadStoredBytes(data, bytes)) {
+        catalog.m_files.erase(it);
+        return false;
+      }
+      catalog.m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
+      return true;
+    }
+    void operator()(UINT oid, CRKMemFile& file) {
+      auto it = catalog.m_files.try_emplace(catalog.m_files.end(), oid);
+      try {
+        file >> it->second;
+      } catch (...) {
+        catalog.m_files.erase(it);
+        catalog.NoteUnreadable(catalog.m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
+        return;
+      }
+      catalog.m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
+    }
+  };
+  return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this}, [] {});
 }
 
 DWORD CRKCatalog::LoadFolders() {

@@ -3,6 +3,8 @@
 // header, and a table that cannot be read to its end.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +15,7 @@
 #include "base/VXProperty.h"
 #include "engine/catalog/RKGroupCache.h"
 #include "testsupport/TestFolder.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -99,6 +102,59 @@ TEST(CatalogStorage, LoadingRaisesStartProgressAndEndEventsPerStep) {
     EXPECT_EQ(starts, (std::vector<UINT>{210, 220, 230}));
     EXPECT_EQ(seen.back(), (catalogtest::SeenEvent{241, 0, 0, 0}));
     EXPECT_EQ(db.Engine().Catalog().NumberOfFiles(), c.files);
+  }
+}
+
+// What a load raises and holds when the records are counted on a thread
+// beside the walk, as in a large database, and when they are counted first.
+TEST(CatalogStorage, CountingBesideTheWalkRaisesTheSameEventsAndLoadsTheSame) {
+  struct Loaded {
+    std::vector<catalogtest::SeenEvent> events;
+    std::vector<UINT> files;
+    std::vector<UINT> unreadable;
+    UINT folders = 0;
+  };
+  auto load = [](UINT files, bool beside) {
+    CRKCatalog::SetCountBesideBytesForTesting(beside ? 0 : ~0ull);
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), files, files / 50 + 1, 3));
+      if (files > 7) EXPECT_EQ(engine.DB().Execute(u"UPDATE b4trkc3 SET bdata=x'0102' WHERE oid=7"), 0);
+    }
+    db.Reconnect();
+    db.Queue().Forget();
+    CRKCatalog& catalog = db.Engine().Catalog();
+    EXPECT_NO_THROW(catalog.Open());
+    Loaded loaded;
+    loaded.events = db.Queue().Seen();
+    catalog.GetFiles(loaded.files);
+    loaded.unreadable = catalog.UnreadableFiles();
+    loaded.folders = catalog.NumberOfFolders();
+    return loaded;
+  };
+  const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
+  for (const UINT files : {0u, 3u, 250u}) {
+    const Loaded first = load(files, false);
+    const Loaded beside = load(files, true);
+    EXPECT_EQ(beside.events, first.events) << files;
+    EXPECT_EQ(beside.files, first.files) << files;
+    EXPECT_EQ(beside.unreadable, first.unreadable) << files;
+    EXPECT_EQ(beside.folders, first.folders) << files;
+    EXPECT_EQ(first.files.size(), files > 7 ? files - 1 : files) << files;
+    // Every percentage of the 250 rows (the damaged one counted) comes once, in order.
+    if (files == 250) {
+      std::vector<UINT> percents;
+      for (const catalogtest::SeenEvent& e : beside.events) {
+        if (e.group == 220) break;
+        if (e.group == 240) percents.push_back(static_cast<UINT>(e.data1));
+      }
+      std::vector<UINT> expected = {0};
+      for (UINT n = 1; n <= 250; ++n)
+        if (expected.back() != n * 100 / 250) expected.push_back(n * 100 / 250);
+      expected.push_back(100);
+      EXPECT_EQ(percents, expected);
+    }
   }
 }
 
@@ -211,6 +267,110 @@ TEST(CatalogStorage, OpeningLeavesOutADamagedFileOrFolderAndKeepsItsRow) {
   const std::string log = plat::ToUtf8(text);
   EXPECT_NE(log.find("Failed to load the record 6 of table b4trkc3"), std::string::npos) << log;
   EXPECT_NE(log.find("Failed to load the record 3 of table b4trkc2"), std::string::npos) << log;
+}
+
+// A file record's stored bytes: the word, the id, the word, the name (wide:
+// marker, unit count, units; else byte count and bytes), the block; cut:
+// bytes left off the end; extra: bytes after the block.
+std::string StoredFileRecord(UINT oid, bool wide, const std::u16string& name, UINT folder, size_t cut = 0,
+                             size_t extra = 0) {
+  std::string bytes;
+  auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+  const WORD word = 0x60;
+  put(&word, 2);
+  put(&oid, 4);
+  put(&word, 2);
+  if (wide) {
+    const DWORD header[2] = {0xFFFFFFFF, static_cast<DWORD>(name.size())};
+    put(header, 8);
+    put(name.data(), 2 * name.size());
+  } else {
+    const DWORD length = static_cast<DWORD>(name.size());
+    put(&length, 4);
+    for (char16_t c : name) bytes += static_cast<char>(c);
+  }
+  std::string block(CRKCatFile5::kBlockSize, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + oid);
+  const UINT format = 3;
+  std::memcpy(block.data(), &folder, 4);
+  std::memcpy(block.data() + offsetof(CRKCatFile5::SBlock, Format), &format, 4);
+  bytes += block;
+  bytes.append(extra, '\x5A');
+  bytes.resize(bytes.size() - cut);
+  return bytes;
+}
+
+TEST(CatalogStorage, LoadedFileRecordsAreThoseTheStreamReads) {
+  catalogtest::CatalogDatabase db;
+  UINT folder = 0;
+  struct Row {
+    UINT key;
+    std::string bytes;
+  };
+  std::vector<Row> rows;
+  {
+    CRKEngine5& engine = db.CreateFile();
+    ASSERT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 9, 1, 1));
+    CRKBlobStore files;
+    ASSERT_EQ(files.Attach(u"b4trkc3", false, &engine.DB()), 0);
+    CRKMemFile first(false, 4096, 4096);
+    ASSERT_EQ(files.Get(1, first), 0);
+    CRKCatFile5 written;
+    first >> written;
+    folder = written.Properties().FolderId;
+    rows = {
+        {2, StoredFileRecord(2, true, u"Wide name.JPG", folder)},
+        {3, StoredFileRecord(3, false, u"narrow.tif", folder)},              // 8-bit text of an older writer
+        {4, StoredFileRecord(4, true, std::u16string(u"ab\0cd", 5), folder)},  // ends at its NUL
+        {5, StoredFileRecord(5, true, u"more after.png", folder, 0, 11)},    // bytes after the block
+        {6, StoredFileRecord(16, true, u"other id.png", folder)},            // the id in the bytes differs
+        {7, StoredFileRecord(7, true, u"", folder)},                         // no name
+        {8, StoredFileRecord(8, true, u"cut short.png", folder, 1)},         // the block lacks its last byte
+        {9, StoredFileRecord(9, true, u"cut in the name.png", folder, CRKCatFile5::kBlockSize + 4)},
+    };
+    for (const Row& row : rows)
+      ASSERT_EQ(files.Set(row.key, reinterpret_cast<const BYTE*>(row.bytes.data()), static_cast<UINT>(row.bytes.size())),
+                0)
+          << row.key;
+  }
+  CRKCatalog& catalog = db.Reconnect().Catalog();
+  ASSERT_NO_THROW(catalog.Open());
+  EXPECT_EQ(catalog.UnreadableFiles(), (std::vector<UINT>{8, 9}));
+  EXPECT_EQ(catalog.NumberOfFiles(), 7u);
+  for (const Row& row : rows) {
+    CRKMemFile file(false, 4096, 4096);
+    file.Attach(reinterpret_cast<const BYTE*>(row.bytes.data()), static_cast<UINT>(row.bytes.size()));
+    CRKCatFile5 streamed;
+    bool readable = true;
+    try {
+      file >> streamed;
+    } catch (...) {
+      readable = false;
+    }
+    CRKCatFile5 loaded;
+    ASSERT_EQ(catalog.LookupFile(row.key, loaded) == 10001, readable) << row.key;
+    if (!readable) continue;
+    EXPECT_EQ(plat::ToUtf8(loaded.Properties().Name.view()), plat::ToUtf8(streamed.Properties().Name.view())) << row.key;
+    EXPECT_EQ(loaded.Oid(), streamed.Oid()) << row.key;
+    const CRKCatFile5::SBlock& a = loaded.Properties();
+    const CRKCatFile5::SBlock& b = streamed.Properties();
+    EXPECT_EQ(std::memcmp(&a, &b, CRKCatFile5::kBlockSize), 0) << row.key;
+  }
+  // What the stream gives, spelled out for the forms that differ.
+  CRKCatFile5 record;
+  ASSERT_EQ(catalog.LookupFile(3, record), 10001u);
+  EXPECT_EQ(record.Properties().Name, CString(u"narrow.tif"));
+  ASSERT_EQ(catalog.LookupFile(4, record), 10001u);
+  EXPECT_EQ(record.Properties().Name, CString(u"ab"));
+  ASSERT_EQ(catalog.LookupFile(6, record), 10001u);
+  EXPECT_EQ(record.Oid(), 16u);
+  EXPECT_EQ(record.Properties().Name, CString(u"other id.png"));
+  ASSERT_EQ(catalog.LookupFile(7, record), 10001u);
+  EXPECT_TRUE(record.Properties().Name.IsEmpty());
+  // The untouched rows of the fixture still load whole.
+  ASSERT_EQ(catalog.LookupFile(1, record), 10001u);
+  EXPECT_FALSE(record.Properties().Name.IsEmpty());
+  EXPECT_EQ(record.Properties().FolderId, folder);
 }
 
 TEST(CatalogStorage, CountersRiseToTheHighestLoadedIdsWhenTheHeaderFallsShort) {

@@ -53,6 +53,10 @@ class RKSQ_API CRKBlobStore {
   // One blob per call in id order: first prepares the walk on the statement.
   // True while a blob was delivered (the memory file as Get leaves it).
   bool Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, CRKMemFile& file);
+  // The same walk with the blob's bytes where SQLite keeps them, valid until
+  // the statement's next step: a reader that decodes them in place copies
+  // nothing (data is null for a zero-length blob).
+  bool Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, const BYTE*& data, UINT& bytes);
   int GetLastResult() const { return m_last; }
 
  private:

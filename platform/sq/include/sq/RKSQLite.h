@@ -350,6 +350,7 @@ class RKSQ_API CRKSQLite::CStatement {
   int m_last = 0;
   bool m_row = false;      // a row is ready
   bool m_stepped = false;  // stepped since the last reset
+  UINT m_untouched = 0;    // steps of this run since the connection's last-use time was set
 };
 
 // Holds a named prepared statement for one use; on release it is reset with

@@ -65,21 +65,6 @@ int BlobStoreRead(CRKSQLite* connection, const CString& quoted, UINT oid, VXBlob
   return SQLITE_OK;
 }
 
-// The current row's blob column into the memory file, as Get leaves it.
-int BlobStoreDeliver(CRKSQLite::CStatement& statement, int column, CRKMemFile& file) {
-  try {
-    // Straight from the row into the file: a walk reuses the file's buffer,
-    // with no blob allocated and copied in between for every record.
-    const BYTE* data = nullptr;
-    UINT bytes = 0;
-    if (!statement.GetBlobBytes(column, data, bytes)) return SQLITE_NOTFOUND;
-    file.Attach(data, bytes);
-    return SQLITE_OK;
-  } catch (const std::bad_alloc&) {
-    return SQLITE_NOMEM;
-  }
-}
-
 }  // namespace
 
 CRKBlobStore::CRKBlobStore() = default;
@@ -234,7 +219,9 @@ int CRKBlobStore::GetCount(__int64& count) {
 }
 
 // The walk is the caller's statement, so walks may overlap and nest.
-bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, CRKMemFile& file) {
+bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, const BYTE*& data, UINT& bytes) {
+  data = nullptr;
+  bytes = 0;
   if (!IsAttached()) {
     m_last = SQLITE_MISUSE;
     return false;
@@ -248,11 +235,27 @@ bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& o
   }
   m_last = statement.Step();
   if (m_last != SQLITE_ROW) return false;
-  const int delivered = BlobStoreDeliver(statement, 1, file);
-  if (delivered != SQLITE_OK) {
-    m_last = delivered;
+  if (!statement.GetBlobBytes(1, data, bytes)) {
+    m_last = SQLITE_NOTFOUND;
     return false;
   }
   oid = static_cast<UINT>(statement.GetInt(0));
+  return true;
+}
+
+bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, CRKMemFile& file) {
+  const BYTE* data = nullptr;
+  UINT bytes = 0;
+  UINT next = 0;
+  if (!Iterate(first, statement, next, data, bytes)) return false;
+  try {
+    // Straight from the row into the file: a walk reuses the file's buffer,
+    // with no blob allocated and copied in between for every record.
+    file.Attach(data, bytes);
+  } catch (const std::bad_alloc&) {
+    m_last = SQLITE_NOMEM;
+    return false;
+  }
+  oid = next;
   return true;
 }

@@ -12,6 +12,10 @@
 
 using plat::sq::Primary;
 
+namespace {
+constexpr UINT kTouchStride = 256;  // steps of one run between two readings of the clock
+}  // namespace
+
 // ---- SInstanceData
 
 CRKSQLite::SInstanceData::SInstanceData(std::unique_ptr<State> state) : m_state(std::move(state)) {}
@@ -171,7 +175,13 @@ int CRKSQLite::CStatement::StepOnce(bool quiet, CString* errorText) {
     if (!quiet) m_connection->Log(u"Statement refused: the transaction was ended by the database.");
     return m_last = SQLITE_ABORT;
   }
-  m_connection->Touch();
+  // The first step of a run sets the connection's last-use time, and then
+  // every so many steps: reading the clock for each row of a long walk
+  // costs more than the row.
+  if (!m_stepped || ++m_untouched >= kTouchStride) {
+    m_connection->Touch();
+    m_untouched = 0;
+  }
   int rc = Primary(sqlite3_step(m_stmt));
   m_stepped = true;
   m_row = rc == SQLITE_ROW;

@@ -387,6 +387,36 @@ TEST_F(BlobStoreTest, IterateDeliversEveryBlobOnce) {
   EXPECT_EQ(store_.GetLastResult(), kBlobDone);
 }
 
+TEST_F(BlobStoreTest, IterateInPlaceGivesTheBytesOfEveryBlobAndSkipsNull) {
+  const BlobBytes large(70000, 0xA5);  // beyond one page: the row's overflow pages
+  ASSERT_EQ(store_.Set(4, BlobStoreBytesFor(4).data(), static_cast<UINT>(BlobStoreBytesFor(4).size())), 0);
+  ASSERT_EQ(store_.Set(2, nullptr, 0), 0);
+  ASSERT_EQ(store_.Set(9, large.data(), static_cast<UINT>(large.size())), 0);
+  {
+    CRKSQLite other;
+    OpenOther(other);
+    ASSERT_EQ(other.Execute(u"INSERT INTO blobs (oid, ts, bdata) VALUES (6, 45000.0, NULL)"), 0);
+  }
+  CRKSQLite::CStatement walk(&db_);
+  UINT oid = 0;
+  const BYTE* data = nullptr;
+  UINT bytes = 0;
+  std::vector<std::pair<UINT, BlobBytes>> walked;
+  for (bool first = true; store_.Iterate(first, walk, oid, data, bytes); first = false) {
+    if (bytes == 0) EXPECT_EQ(data, nullptr) << oid;
+    walked.emplace_back(oid, BlobBytes(data, data + bytes));
+  }
+  EXPECT_EQ(store_.GetLastResult(), kBlobDone);
+  const std::vector<std::pair<UINT, BlobBytes>> expected = {{2, {}}, {4, BlobStoreBytesFor(4)}, {9, large}};
+  EXPECT_EQ(walked, expected);
+  // The memory-file walk on the same statement delivers the same.
+  CRKMemFile file;
+  std::vector<std::pair<UINT, BlobBytes>> filed;
+  for (bool first = true; store_.Iterate(first, walk, oid, file); first = false)
+    filed.emplace_back(oid, BlobStoreContents(file));
+  EXPECT_EQ(filed, expected);
+}
+
 // Under ThreadSanitizer too (the suite's name ends in Threads).
 using BlobStoreThreads = BlobStoreTest;
 

@@ -12,6 +12,7 @@
 #include "base/VXBlob.h"
 #include "connection/SqTestDatabase.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ReadOnlyMount.h"
 #include "testsupport/TestFolder.h"
@@ -391,6 +392,57 @@ TEST(RKSQLiteOpen, CountersOfTheCallingThreadsHandle) {
   EXPECT_NE(db.Execute(u"SELECT nonsense FROM nowhere", true), 0);
   EXPECT_NE(db.GetLastErrorMsg().Find(u"nowhere"), -1);
   EXPECT_FALSE(db.HasError()) << "an SQL error is no damage";
+}
+
+// The connection's last use, as its idle time tells it, is at or after the
+// tick `since`: idle time no longer than the ticks gone by since then (the
+// clock read after the idle time, so that a tick between them does no harm).
+bool UsedSince(CRKSQLite& db, ULONGLONG since) {
+  const DWORD idle = db.IdleTime();
+  return idle <= GetTickCount64() - since;
+}
+
+// The idle time has grown past the tick count of this moment: the last use
+// lies before every tick read from now on.
+ULONGLONG IdleFromNow(CRKSQLite& db) {
+  EXPECT_TRUE(testsupport::Eventually([&] { return db.IdleTime() > 0; }));
+  return GetTickCount64();
+}
+
+TEST(RKSQLiteIdle, TheFirstStepOfEveryRunIsAUse) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"i.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t (v) VALUES ('a'), ('b')"), 0);
+  CRKSQLite::CStatement st(&db);
+  ASSERT_EQ(st.Prepare(u"SELECT v FROM t ORDER BY id"), 0);
+  // Execute, a step after a reset, Execute again: each starts a run.
+  for (int run = 0; run < 3; ++run) {
+    if (run == 1) st.Reset();
+    const ULONGLONG before = IdleFromNow(db);
+    ASSERT_EQ(run == 1 ? st.Step() : st.Execute(), 100) << run;
+    EXPECT_TRUE(UsedSince(db, before)) << run;
+  }
+}
+
+TEST(RKSQLiteIdle, ALongWalkStaysInUseToItsLastRows) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"w.db"));
+  ASSERT_EQ(db.Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       u"INSERT INTO t (v) SELECT i FROM n"),
+            0);
+  CRKSQLite::CStatement st(&db);
+  ASSERT_EQ(st.Prepare(u"SELECT v FROM t ORDER BY id"), 0);
+  ASSERT_EQ(st.Step(), 100);
+  // Idle in the middle of the walk; the rows stepped after that are uses.
+  const ULONGLONG before = IdleFromNow(db);
+  int rows = 1;
+  int result = 100;
+  while ((result = st.Step()) == 100) ++rows;
+  EXPECT_EQ(result, 101);
+  EXPECT_EQ(rows, 2000);
+  EXPECT_TRUE(UsedSince(db, before));
 }
 
 }  // namespace
