@@ -15,6 +15,7 @@
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 #include "win32/TimeZone.h"
+#include "win32/WinError.h"
 
 namespace {
 
