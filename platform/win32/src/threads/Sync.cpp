@@ -58,6 +58,10 @@ struct WaitSleeper {
   WaitSleeper* prev = nullptr;
   WaitSleeper* next = nullptr;
   WaitLink links[MAXIMUM_WAIT_OBJECTS];
+  // Its objects, so that a forked child can unlist a wait whose thread it
+  // does not have.
+  const std::shared_ptr<Waitable>* objects = nullptr;
+  DWORD count = 0;
 };
 
 namespace {
@@ -68,9 +72,17 @@ struct WaitHub {
   size_t asleep = 0;                // waits that found nothing signalled and sleep now
 };
 
+void HubBeforeFork();
+void HubAfterForkInParent();
+void HubAfterForkInChild();
+
 WaitHub& Hub() {
   // Never destroyed: threads may still signal while the process exits.
-  static WaitHub* hub = new WaitHub;
+  static WaitHub* hub = [] {
+    auto* made = new WaitHub;
+    ::pthread_atfork(&HubBeforeFork, &HubAfterForkInParent, &HubAfterForkInChild);
+    return made;
+  }();
   return *hub;
 }
 
@@ -147,6 +159,8 @@ struct WaitRegistry {
   }
 
   static void Enlist(WaitHub& hub, WaitSleeper& sleeper, const std::shared_ptr<Waitable>* objects, DWORD count) {
+    sleeper.objects = objects;
+    sleeper.count = count;
     sleeper.next = hub.sleepers;
     if (hub.sleepers) hub.sleepers->prev = &sleeper;
     hub.sleepers = &sleeper;
@@ -179,6 +193,22 @@ struct WaitRegistry {
 };
 
 namespace {
+
+// A fork takes the hub's lock, so the child gets the lists whole and not in
+// the middle of a change. The child has none of the other threads, and the C
+// library hands their stacks to the child's next threads, where the records
+// of their waits would be overwritten while still listed: the child unlists
+// them at once, while those stacks still hold them.
+void HubBeforeFork() { Hub().mutex.lock(); }
+
+void HubAfterForkInParent() { Hub().mutex.unlock(); }
+
+void HubAfterForkInChild() {
+  WaitHub& hub = Hub();
+  while (hub.sleepers) WaitRegistry::Unlist(hub, *hub.sleepers, hub.sleepers->objects, hub.sleepers->count);
+  hub.asleep = 0;
+  hub.mutex.unlock();
+}
 
 // Keeps a wait listed from its first sleep until it returns; destroyed
 // before the wait lets the hub's lock go.

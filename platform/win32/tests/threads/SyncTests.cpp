@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "testsupport/Eventually.h"
@@ -557,6 +561,51 @@ TEST(WaitHubThreads, AChangeThatNamesItsObjectWakesTheWaitOnIt) {
   ASSERT_TRUE(waitsOnOther.Join());
   EXPECT_EQ(onOther, WAIT_OBJECT_0);
   EXPECT_EQ(plat::ListedWaitCountForTesting(*other), 0u);
+}
+
+// A child forked while the parent's threads sleep in waits has none of those
+// threads; its own threads, on the stacks the C library takes back from
+// them, wait, signal and end as in any process.
+TEST(WaitHubThreads, AForkedChildWaitsAndSignalsWhileTheParentsWaitsStillSleep) {
+  ScopedEvent never(true, false);
+  const size_t asleep = plat::SleepingWaitCountForTesting();
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < 4; ++i)
+    sleepers.emplace_back([&] { WaitForSingleObject(never.h, kHangMilliseconds); });
+  ASSERT_TRUE(SyncTestsWaitsAsleep(asleep, 4));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ScopedEvent ping(false, false), pong(false, false);
+    std::vector<std::thread> players;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+      players.emplace_back([&] {
+        for (int round = 0; round < 200; ++round) {
+          if (WaitForSingleObject(ping.h, kHangMilliseconds) != WAIT_OBJECT_0) ++failures;
+          SetEvent(pong.h);
+        }
+      });
+    for (int round = 0; round < 800; ++round) {
+      SetEvent(ping.h);
+      if (WaitForSingleObject(pong.h, kHangMilliseconds) != WAIT_OBJECT_0) ++failures;
+      // The form that wakes every listed wait walks the whole list.
+      plat::ChangeWaitState([] {});
+    }
+    for (auto& player : players) player.join();
+    ::_exit(failures == 0 && plat::SleepingWaitCountForTesting() == 0 ? 0 : 1);
+  }
+  int status = -1;
+  const bool ended = testsupport::Eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  SetEvent(never.h);
+  for (auto& sleeper : sleepers) sleeper.join();
+  ASSERT_TRUE(ended) << "the child hung";
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 DWORD WINAPI WaitThenReturn(LPVOID param) {
