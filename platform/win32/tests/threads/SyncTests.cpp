@@ -565,8 +565,9 @@ TEST(WaitHubThreads, AChangeThatNamesItsObjectWakesTheWaitOnIt) {
 
 // A child forked while the parent's threads sleep in waits has none of those
 // threads; its own threads, on the stacks the C library takes back from
-// them, wait, signal and end as in any process.
-TEST(WaitHubThreads, AForkedChildWaitsAndSignalsWhileTheParentsWaitsStillSleep) {
+// them, wait, signal and end as in any process. (Not among the concurrency
+// tests: the thread checker refuses new threads after a fork.)
+TEST(WaitHubFork, AForkedChildWaitsAndSignalsWhileTheParentsWaitsStillSleep) {
   ScopedEvent never(true, false);
   const size_t asleep = plat::SleepingWaitCountForTesting();
   std::vector<std::thread> sleepers;
