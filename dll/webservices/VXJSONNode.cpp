@@ -129,8 +129,9 @@ CString VXJSONNode::AsString(int indent) const {
 }
 
 // The base library's converter writes U+FFFD for an unpaired surrogate, so
-// a name read from disk cannot cut the reply.
-std::string VXJSONNode::AsStringUTF8() const { return plat::ToUtf8(AsString(0).view()); }
+// a name read from disk cannot cut the reply; the written text holds no NUL
+// (it is escaped), where the converter would stop.
+std::string VXJSONNode::AsStringUTF8() const { return VXCharConvert::ToUTF8(AsString(0)); }
 
 void VXJSONNode::WriteTo(CString& out, int indent) const {
   JSONNodeTabs(out, indent);
