@@ -15,7 +15,6 @@
 
 namespace {
 
-using wstest::ProbeRequest;
 using RequestInfoStrings = std::vector<std::string>;
 
 TEST(RequestParams, GetParamFormsTable) {
@@ -46,7 +45,7 @@ TEST(RequestParams, GetParamFormsTable) {
   };
   for (const Case& c : cases) {
     const std::string what = c.value ? wstest::Utf8(c.value) : "(no values)";
-    ProbeRequest r(nullptr);
+    wstest::ProbeRequest r(nullptr);
     if (c.value)
       r.SetParam(u"p", CString(c.value), false);
     else
@@ -65,7 +64,7 @@ TEST(RequestParams, GetParamFormsTable) {
     EXPECT_EQ(flag, c.flag) << what;
     EXPECT_EQ(narrow, c.narrow) << what;
   }
-  ProbeRequest r(nullptr);
+  wstest::ProbeRequest r(nullptr);
   CString text = u"stale";
   __int64 wide = 5;
   EXPECT_FALSE(r.HasParam(u"p"));
@@ -82,7 +81,7 @@ TEST(RequestParams, GetParamFormsTable) {
 }
 
 TEST(RequestParams, SetParamReplacesOrAppendsAndClearEmpties) {
-  ProbeRequest r(nullptr);
+  wstest::ProbeRequest r(nullptr);
   r.SetParam(u"a", std::vector<CString>{u"1", u"2"}, true);  // absent: a new entry either way
   r.SetParam(u"a", std::vector<CString>{u"3"}, false);
   const auto* a = r.GetParam(u"a");
@@ -118,10 +117,10 @@ TEST(RequestParams, TokenizeSplitsAtCommasOutsideQuotesAndBraces) {
   };
   for (const Case& c : cases) {
     std::vector<CString> pieces{u"stale"};
-    EXPECT_TRUE(ProbeRequest::Tokenize(CString(c.text), pieces, u'\''));
+    EXPECT_TRUE(wstest::ProbeRequest::Tokenize(CString(c.text), pieces, u'\''));
     EXPECT_EQ(wstest::Utf8List(pieces), c.pieces) << wstest::Utf8(CString(c.text));
   }
-  ProbeRequest r(nullptr);
+  wstest::ProbeRequest r(nullptr);
   EXPECT_FALSE(r.TokenizeParam(u"ids"));
   r.SetParam(u"ids", std::vector<CString>{u"a,b", u"c"}, false);
   EXPECT_TRUE(r.TokenizeParam(u"ids"));
@@ -205,7 +204,7 @@ TEST(RequestParams, JSONBodyToParamsTable) {
       {"100000 nested arrays", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", false, {}},
   };
   for (const Case& c : cases) {
-    ProbeRequest r(nullptr);
+    wstest::ProbeRequest r(nullptr);
     r.SetParam(u"q", CString(u"query"), false);
     r.SetJSONBody(c.body);
     EXPECT_EQ(r.JSONToParams(), c.ok) << c.what;
@@ -217,7 +216,7 @@ TEST(RequestParams, JSONBodyToParamsTable) {
     }
     EXPECT_EQ(wstest::Utf8List(r.GetParam(u"q")->values), RequestInfoStrings{"query"}) << c.what;
   }
-  ProbeRequest plain(nullptr);
+  wstest::ProbeRequest plain(nullptr);
   plain.m_body = R"({"a": 1})";  // not marked as JSON
   EXPECT_FALSE(plain.JSONToParams());
   EXPECT_FALSE(plain.HasParam(u"a"));
@@ -232,7 +231,7 @@ TEST(RequestParams, JSONDoublesIgnoreADecimalCommaLocale) {
         char own[32];
         ::snprintf(own, sizeof own, "%f", 1.5);
         if (std::string(own) != "1,500000") ::_exit(4);
-        ProbeRequest r(nullptr);
+        wstest::ProbeRequest r(nullptr);
         r.SetJSONBody(R"({"d": 1.5})");
         CString text;
         ::_exit(r.JSONToParams() && r.GetParam(u"d", text) && text == u"1.500000" ? 0 : 5);

@@ -32,6 +32,8 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::DestroySession;
   using COrvidaWebServices::MakeRootFolder;
 
+  void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
+
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
     CRKWSSession::SData data;
