@@ -100,6 +100,10 @@ TEST(JSONNode, NodesWrittenAsText) {
        "[\r\n\t{\r\n\t\t\"o\" : {\r\n\t\t\t\"n\" : 1\r\n\t\t}\r\n\t},\r\n\t{\r\n\t}\r\n]"},
       {"type 5 as a literal", std::make_shared<Node>(nullptr, Node::EType(5)), ""},
       {"an unknown type writes its name", std::make_shared<Node>(u"u", Node::EType(9)), "\"u\" : "},
+      {"8-bit text in the ANSI code page", std::make_shared<Node>(u"b", std::string("caf\xe9")),
+       "\"b\" : \"caf\xc3\xa9\""},
+      {"an 8-bit C string", std::make_shared<Node>(nullptr, "x\x80"), "\"x\xe2\x82\xac\""},
+      {"a null wide text", std::make_shared<Node>(nullptr, static_cast<LPCTSTR>(nullptr)), "\"\""},
       {"a lone surrogate", std::make_shared<Node>(nullptr, CString(std::u16string(1, char16_t(0xD800)))),
        "\"\xef\xbf\xbd\""},
   };
