@@ -55,7 +55,7 @@ NodePtr Array(LPCTSTR name, std::vector<NodePtr> children) {
   return node;
 }
 
-TEST(JSONNode, ThePartsExampleByteForByte) {
+TEST(JSONNode, ACodeAndMessageReplyByteForByte) {
   auto root = Object(nullptr, {std::make_shared<Node>(u"code", LONG(1101)), std::make_shared<Node>(u"message", u"x")});
   EXPECT_EQ(root->AsStringUTF8(), "{\r\n\t\"code\" : 1101,\r\n\t\"message\" : \"x\"\r\n}");
 }
