@@ -36,8 +36,10 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKWSRequestInfo;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
+class VXJSONNode;
 class VXSettingsStore;
 
 class RKWS_API COrvidaWebServices : public CObject {
@@ -248,8 +250,15 @@ class RKWS_API COrvidaWebServices : public CObject {
   void GetSystemMessages(std::vector<SSystemMessage>& messages, const COleDateTime* since = nullptr);
   void ClearSystemMessages();
 
-  // Each PostRequest reads this tick count instead of the system's until
-  // the object is destroyed.
+  // Appends a "debug" object to the root when the DebugLevel setting is not
+  // 0: the run time since the start tick (none for a start tick of 0) and
+  // the parameter names that are not lower case, from level 2 the request
+  // itself. A level below 0 appends an empty object.
+  void JSONDebugInfo(CRKWSRequestInfo* request, const std::shared_ptr<VXJSONNode>& root,
+                     unsigned __int64 startTick) const;
+
+  // Each PostRequest and JSONDebugInfo reads this tick count instead of the
+  // system's until the object is destroyed.
   void SetTickCountForTesting(DWORD tick) {
     m_fixedTick.store(tick, std::memory_order_relaxed);
     m_tickFixed.store(true, std::memory_order_release);

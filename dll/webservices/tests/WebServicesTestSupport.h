@@ -14,6 +14,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/tests/support/EngineObjectTestSupport.h"
 #include "webservices/OrvidaWebServices.h"
+#include "webservices/RKWSRequestInfo.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -30,6 +31,8 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::COrvidaWebServices;
   using COrvidaWebServices::DestroySession;
   using COrvidaWebServices::MakeRootFolder;
+
+  void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
 
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
@@ -120,6 +123,43 @@ inline std::string UseAppDataBelow(const testsupport::TestFolder& dir, bool with
     dir.Write("share/Quelltar/Velmora/RKWS/resources/json/schema.json", "{}");
   }
   return rkws;
+}
+
+// A request record the test fills by hand, with Tokenize opened; the reply
+// operations are not used by the record's own operations and refuse.
+class ProbeRequest : public CRKWSRequestInfo {
+ public:
+  using CRKWSRequestInfo::CRKWSRequestInfo;
+  using CRKWSRequestInfo::Tokenize;
+  using CRKWSRequestInfo::m_body;
+  using CRKWSRequestInfo::m_contentType;
+  using CRKWSRequestInfo::m_headers;
+  using CRKWSRequestInfo::m_isJSON;
+  using CRKWSRequestInfo::m_isSSL;
+  using CRKWSRequestInfo::m_queryString;
+  using CRKWSRequestInfo::m_remoteIP;
+  using CRKWSRequestInfo::m_remotePort;
+  using CRKWSRequestInfo::m_requestMethod;
+  using CRKWSRequestInfo::m_uri;
+
+  bool SendResponse(const std::string&, bool, const char*, const char*, int) override { return false; }
+  bool SendEmpty(int) override { return false; }
+  bool SendError(int, DWORD, const CString&, const std::shared_ptr<VXJSONNode>&) override { return false; }
+  bool SendFile(const CString&, LPCTSTR) override { return false; }
+  bool SendFileInline(const CString&) override { return false; }
+
+  // A JSON body as a civetweb request would leave it.
+  void SetJSONBody(const std::string& body) {
+    m_isJSON = true;
+    m_contentType = u"application/json";
+    m_body = body;
+  }
+};
+
+inline std::vector<std::string> Utf8List(const std::vector<CString>& texts) {
+  std::vector<std::string> out;
+  for (const CString& text : texts) out.push_back(Utf8(text));
+  return out;
 }
 
 }  // namespace wstest

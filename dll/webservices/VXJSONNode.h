@@ -1,0 +1,105 @@
+#pragma once
+// The writer of every JSON reply: a handler builds a tree of nodes, asks the
+// root for AsStringUTF8 and sends the bytes. Numbers, dates and colours are
+// formatted when a node is built or set, in the invariant locale, so the
+// text never depends on the user's locale. The text is indented with tabs
+// (at most 100) and ends its lines with CR LF.
+//
+// A tree belongs to the thread that builds it; nodes have no lock. Children
+// are held by shared pointers, and a copy of a node shares the children of
+// its source.
+//
+// Error rule: nothing here fails or throws (beyond running out of memory).
+// A double that is not finite is written as null, and text holding an
+// unpaired surrogate is written with U+FFFD in its place.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "webservices/RKWSExport.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CBitVector;
+
+class RKWS_API VXJSONNode {
+ public:
+  enum EType : DWORD {
+    TypeNull = 0,
+    TypeString = 1,
+    TypeLiteral = 2,
+    TypeObject = 3,
+    TypeArray = 4,
+    TypeIdArray = 6,
+  };
+  enum EDateFormat : DWORD { DateOnly = 0, TimeOnly = 1, DateTime = 2 };
+  enum EColorFormat : DWORD { ColorHex = 0, ColorRGBA = 1 };
+
+  using Ptr = std::shared_ptr<VXJSONNode>;
+
+  // A null name gives an empty one.
+  VXJSONNode(LPCTSTR name = nullptr, EType type = TypeNull);
+  VXJSONNode(LPCTSTR name, LPCTSTR value);
+  VXJSONNode(LPCTSTR name, const CString& value);
+  // The bytes are read in the ANSI code page.
+  VXJSONNode(LPCTSTR name, const std::string& value);
+  VXJSONNode(LPCTSTR name, const char* value);
+  VXJSONNode(LPCTSTR name, LONG value);
+  VXJSONNode(LPCTSTR name, __int64 value);
+  VXJSONNode(LPCTSTR name, unsigned __int64 value);
+  VXJSONNode(LPCTSTR name, UINT value);
+  VXJSONNode(LPCTSTR name, double value);
+  VXJSONNode(LPCTSTR name, bool value);
+  // Another format leaves the value empty.
+  VXJSONNode(LPCTSTR name, const COleDateTime& value, EDateFormat format);
+  VXJSONNode(LPCTSTR name, COLORREF color, EColorFormat format);
+  VXJSONNode(LPCTSTR name, const std::vector<UINT>& ids);
+  VXJSONNode(LPCTSTR name, const CBitVector& ids);
+  VXJSONNode(LPCTSTR name, const std::vector<CString>& texts);
+
+  VXJSONNode(const VXJSONNode& other) = default;
+  VXJSONNode& operator=(const VXJSONNode& other) = default;
+  virtual ~VXJSONNode();
+
+  void SetNull();
+  void SetValue(const CString& value) { m_value = value; }
+  void SetInt(__int64 value);
+  void SetInt(unsigned __int64 value);
+  void SetOid(UINT id);
+  void SetDouble(double value);
+  void SetBool(bool value);
+  void SetDate(const COleDateTime& value);
+  void SetTime(const COleDateTime& value);
+  void SetDateTime(const COleDateTime& value);
+  // Another format leaves the value unchanged.
+  void SetColor(COLORREF color, EColorFormat format);
+  void SetOids(const std::vector<UINT>& ids) { m_ids = ids; }
+  void SetOids(const CBitVector& ids);
+  // Becomes an array and appends one nameless string child per text.
+  void SetStrings(const std::vector<CString>& texts);
+  void AddElement(const Ptr& child) { m_elements.push_back(child); }
+
+  EType Type() const { return m_type; }
+  const CString& Name() const { return m_name; }
+  const CString& Value() const { return m_value; }
+  const std::vector<Ptr>& Elements() const { return m_elements; }
+  const std::vector<UINT>& Ids() const { return m_ids; }
+
+  // Control characters, the quote and the backslash escaped; everything
+  // else, the solidus and non-ASCII included, as it stands.
+  static CString EscapeString(const CString& text);
+
+  virtual CString AsString(int indent) const;
+  virtual std::string AsStringUTF8() const;
+
+ private:
+  void WriteTo(CString& out, int indent) const;
+  void WriteChildren(CString& out, int indent, bool wrapNamedObjects) const;
+
+  EType m_type;
+  CString m_name;
+  CString m_value;
+  std::vector<Ptr> m_elements;
+  std::vector<UINT> m_ids;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Marks what the web library exports; everything else stays hidden.
+#define WEBP_API __attribute__((visibility("default")))
