@@ -289,8 +289,9 @@ bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SDa
     result = remove->Execute() == 0;
     if (!result) return false;
   }
-  CRKCatFile5 file;
-  if (engine->Catalog().LookupFile(data.oid, file) != kFileHistSuccess) return result;
+  // Only whether the file is catalogued counts: a copy of its record would
+  // cost more than the row.
+  if (!engine->Catalog().FileExists(data.oid)) return result;
   std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
   if (!insert) return result;
   CRKSQLite::CPreparedStatementHolder holder(insert);

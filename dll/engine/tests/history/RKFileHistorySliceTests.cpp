@@ -155,3 +155,27 @@ TEST(FileHistorySlice, AWriteOutOnItsThreadWritesItsEventsBehindTheBuffer) {
 }
 
 }  // namespace
+
+TEST(FileHistorySlice, AnEventOfAFileNotCataloguedWritesNoRowAndIsStillAnnounced) {
+  HistSliceDatabase db;
+  CRKFileHistory& history = HistSliceOpen(db);
+  CRKEngine5& engine = db.Engine();
+  ASSERT_FALSE(engine.Catalog().FileExists(9));
+  const CRKFileHistoryEvent before(1, CRKFileHistoryEvent::eAdded);
+  const CRKFileHistoryEvent unknown(9, CRKFileHistoryEvent::eAdded);
+  const CRKFileHistoryEvent after(3, CRKFileHistoryEvent::eUpdated);
+  {
+    CSQLiteTransaction transaction(&engine.DB(), false, u"slice with an unknown file", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(history.AppendHistory(&before, false));
+    ASSERT_TRUE(history.AppendHistory(&unknown, false));
+    ASSERT_TRUE(history.AppendHistory(&after, false));
+    slice.Write();
+    ASSERT_TRUE(transaction.Commit());
+    slice.Committed();
+  }
+  // The rows of the catalogued files on either side are written all the same.
+  EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"1|1", "3|2"}));
+  EXPECT_EQ(HistSliceAnnounced(db), (HistSliceRows{"1", "9", "3"}));
+}
