@@ -21,6 +21,8 @@
 #include "win32/FileApi.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"
+#include "win32/Shell.h"
+#include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
 
 namespace webhost {
@@ -74,6 +76,16 @@ struct WebHostScanProgress {
     return 1;  // go on
   }
 };
+
+// The user running the program, the database user of the first
+// configuration.
+CString LoginName() {
+  char16_t name[256];
+  DWORD size = sizeof name / sizeof name[0];
+  if (GetUserNameW(name, &size)) return CString(name);
+  const char* user = ::getenv("USER");
+  return CString(plat::FromUtf8(user ? user : "orvida").c_str());
+}
 
 }  // namespace
 
@@ -159,15 +171,10 @@ CString CWebHost::Win(const std::string& posix) const {
 }
 
 int CWebHost::FindFolders() {
-  m_dataHome = XdgFolder("XDG_DATA_HOME", ".local/share");
-  m_configHome = XdgFolder("XDG_CONFIG_HOME", ".config");
-  m_cacheHome = XdgFolder("XDG_CACHE_HOME", ".cache");
-  m_stateHome = XdgFolder("XDG_STATE_HOME", ".local/state");
-  for (const std::string* folder : {&m_dataHome, &m_configHome, &m_cacheHome, &m_stateHome})
-    if (folder->empty()) {
-      Say("error", "no home folder: set HOME or the XDG folders");
-      return kExitStart;
-    }
+  m_dataHome = plat::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  m_configHome = plat::XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  m_cacheHome = plat::XdgBaseFolder("XDG_CACHE_HOME", ".cache");
+  m_stateHome = plat::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
   m_configPath = m_options.config.empty() ? m_configHome + "/orvida/rkws_config.xml" : m_options.config;
   m_share = std::filesystem::path(ProgramFolder()).parent_path().string() + "/share";
   for (const std::string& folder : m_options.folders)
@@ -265,7 +272,7 @@ int CWebHost::MakeConfiguration() {
   admin.GroupNames.push_back(u"administrators");
   s.Users.push_back(admin);
   s.DBFileName = Win(m_databasePath);
-  s.DBUser = CString(plat::FromUtf8(LoginName()).c_str());
+  s.DBUser = LoginName();
   s.DBReadOnly = true;
   s.CacheFolder = Win(m_cacheHome + "/orvida/web-cache");
   s.StorageDBFileName = Win(m_dataHome + "/orvida/rkws5.pts");

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -33,14 +32,6 @@ void WatchStopSignals(void (*onFirst)()) {
   }).detach();
 }
 
-std::string XdgFolder(const char* name, const char* fallback) {
-  const char* value = ::getenv(name);
-  if (value && value[0] == '/') return value;
-  const char* home = ::getenv("HOME");
-  if (!home || home[0] != '/') return std::string();
-  return std::string(home) + "/" + fallback;
-}
-
 void PrependDataDir(const std::string& folder) {
   const char* old = ::getenv("XDG_DATA_DIRS");
   // Without the variable the standard folders are meant; they stay behind ours.
@@ -51,12 +42,6 @@ void PrependDataDir(const std::string& folder) {
 std::string ProgramFolder() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-std::string LoginName() {
-  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) return entry->pw_name;
-  const char* user = ::getenv("USER");
-  return user ? user : "orvida";
 }
 
 bool MakeFolders(const std::string& folder) {

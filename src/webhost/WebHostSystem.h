@@ -1,7 +1,7 @@
 #pragma once
 // What orvida-web needs of the operating system that no platform call of the
-// system stands for: the signals that stop it, the terminal, the XDG folders
-// and files made private from their first byte. POSIX paths only; the rest
+// system stands for: the signals that stop it, the terminal, the data folders'
+// search list and files made private from their first byte. POSIX paths only; the rest
 // of the program works in the system's Windows paths.
 //
 // Error rule: calls that make or write something answer with bool and leave
@@ -16,14 +16,10 @@ namespace webhost {
 // program at once with 130.
 void WatchStopSignals(void (*onFirst)());
 
-// $NAME when set and absolute, else $HOME/fallback ("" without a home).
-std::string XdgFolder(const char* name, const char* fallback);
 // Puts the folder first in XDG_DATA_DIRS of this process.
 void PrependDataDir(const std::string& folder);
 // The folder holding this program.
 std::string ProgramFolder();
-// The login name of the user running the program.
-std::string LoginName();
 bool MakeFolders(const std::string& folder);
 bool Exists(const std::string& path);
 // A new file of mode 0600 with the text; false when it exists already.

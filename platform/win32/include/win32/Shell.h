@@ -4,6 +4,7 @@
 // Icons and the folder dialog belong to the user interface: it fills them in
 // through the providers below; without one, the calls fail as Windows does
 // when the shell cannot give an answer.
+#include <string>
 #include <string_view>
 
 #include "win32/Export.h"
@@ -104,6 +105,13 @@ WIN32P_API LPITEMIDLIST ItemIdListFromPath(std::u16string_view windowsPath);
 // exist fails with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) unless
 // CSIDL_FLAG_CREATE asks for it to be made; another number gives E_INVALIDARG.
 WIN32P_API HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
+
+namespace plat {
+// An XDG base folder as a POSIX path, for what no special folder names
+// ("XDG_STATE_HOME"): the variable when it holds an absolute path, else
+// $HOME/fallbackBelowHome (".local/state"). Not made.
+WIN32P_API std::string XdgBaseFolder(const char* variable, const char* fallbackBelowHome);
+}  // namespace plat
 
 // ---- File information ----
 #define SHGFI_LARGEICON 0x000

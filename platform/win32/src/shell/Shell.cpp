@@ -168,6 +168,10 @@ std::string plat::detail::XdgBase(const char* variable, const char* fallbackBelo
   return HomeFolder() + "/" + fallbackBelowHome;
 }
 
+std::string plat::XdgBaseFolder(const char* variable, const char* fallbackBelowHome) {
+  return detail::XdgBase(variable, fallbackBelowHome);
+}
+
 namespace {
 
 using namespace plat;

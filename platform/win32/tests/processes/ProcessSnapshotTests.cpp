@@ -192,8 +192,8 @@ TEST(ProcessStartTime, TellsAProcessFromTheOnesThatHadItsIdBefore) {
   ULONGLONG child = 0;
   DWORD pid = 0;
   {
-    // The sleep only keeps the child alive while its start time is read;
-    // the child is ended at the scope's end.
+    // Not a wait: the child's sleep only keeps it alive while its start time
+    // is read; the test ends it at the scope's end.
     SnapshotTestChild started(testsupport::Script(folder, "wait.sh", "exec sleep 30\n"));
     pid = started.pid;
     child = plat::ProcessStartTime(pid);

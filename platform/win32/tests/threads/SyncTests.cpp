@@ -521,7 +521,9 @@ TEST(WaitHubThreads, ASignalRacingATimeOutIsTakenOrKeptNeverLost) {
   });
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(SetEvent(turn.h));
-    // The signal comes at varying points about the one-millisecond time-out.
+    // Not a wait: the sleep only paces the signal to land at varying points
+    // about the waiter's one-millisecond time-out; every round's verdict holds
+    // wherever it lands.
     if (round % 3) Sleep(static_cast<DWORD>(round % 3));
     ASSERT_TRUE(SetEvent(e.h));
     ASSERT_EQ(WaitForSingleObject(looked.h, kHangMilliseconds), WAIT_OBJECT_0);
