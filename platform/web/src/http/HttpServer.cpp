@@ -1,0 +1,199 @@
+// The server over civetweb's C interface: start from the option list with
+// the start error told apart, handlers by path dispatched by method, the
+// bound ports, and the access log written through civetweb's callback.
+#include "web/HttpServer.h"
+
+#include <civetweb.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "http/AccessLog.h"
+#include "http/CivetConnection.h"
+#include "http/ListeningPorts.h"
+
+namespace web {
+
+bool HttpHandler::handleGet(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePost(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleHead(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePut(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleDelete(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleOptions(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePatch(HttpServer*, HttpConnection*) { return false; }
+
+class HttpServer::Impl {
+ public:
+  struct Route {
+    HttpServer* server;
+    HttpHandler* handler;
+  };
+
+  mg_context* context = nullptr;
+  HttpServer* owner = nullptr;
+  std::vector<ListeningEntry> listening;
+  std::unique_ptr<AccessLog> accessLog;
+  std::deque<Route> routes;  // stable addresses: civetweb holds them
+
+  // What civetweb logs while it starts: the reason behind its short text.
+  std::atomic<bool> starting{false};
+  std::mutex startLogLock;
+  std::string startLog;
+
+  ~Impl() {
+    if (context) mg_stop(context);
+  }
+};
+
+namespace {
+
+using HttpServerMember = bool (HttpHandler::*)(HttpServer*, HttpConnection*);
+
+struct HttpServerMethod {
+  const char* name;
+  HttpServerMember member;
+};
+
+constexpr HttpServerMethod kHttpServerMethods[] = {
+    {"GET", &HttpHandler::handleGet},         {"POST", &HttpHandler::handlePost},
+    {"HEAD", &HttpHandler::handleHead},       {"PUT", &HttpHandler::handlePut},
+    {"DELETE", &HttpHandler::handleDelete},   {"OPTIONS", &HttpHandler::handleOptions},
+    {"PATCH", &HttpHandler::handlePatch},
+};
+
+HttpServer::Impl* HttpServerImplOf(const mg_connection* conn) {
+  const mg_context* context = conn ? mg_get_context(conn) : nullptr;
+  return context ? static_cast<HttpServer::Impl*>(mg_get_user_data(context)) : nullptr;
+}
+
+// A handler that throws has broken its reply: the client learns it and the
+// connection ends, and nothing reaches civetweb's C code.
+int HttpServerFailedHandler(CivetConnection& connection) {
+  if (connection.ReplyStatus() == 0)
+    connection.Write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  connection.CloseAfterReply();
+  return 500;
+}
+
+int HttpServerDispatch(mg_connection* conn, void* data) {
+  const auto* route = static_cast<const HttpServer::Impl::Route*>(data);
+  CivetConnection connection(conn);
+  const std::string& method = connection.GetRequest().method;
+  for (const HttpServerMethod& m : kHttpServerMethods) {
+    if (method != m.name) continue;
+    try {
+      if (!(route->handler->*m.member)(route->server, &connection)) return 0;
+    } catch (...) {
+      return HttpServerFailedHandler(connection);
+    }
+    return connection.ReplyStatus() > 0 ? connection.ReplyStatus() : 200;
+  }
+  return 0;  // a method no member serves: civetweb answers it
+}
+
+int HttpServerLogMessage(const mg_connection* conn, const char* message) {
+  HttpServer::Impl* impl = HttpServerImplOf(conn);
+  if (!impl || !impl->starting.load()) return 0;
+  std::lock_guard<std::mutex> lock(impl->startLogLock);
+  impl->startLog += impl->startLog.empty() ? "" : "; ";
+  impl->startLog += message;
+  return 0;
+}
+
+int HttpServerLogAccess(const mg_connection* conn, const char* message) {
+  HttpServer::Impl* impl = HttpServerImplOf(conn);
+  if (impl && impl->accessLog) impl->accessLog->WriteLine(message, mg_get_request_info(conn)->query_string);
+  return 1;  // written here, nowhere else
+}
+
+std::string HttpServerOption(const HttpServerSetup& setup, const std::string& name) {
+  for (const auto& [option, value] : setup.options)
+    if (option == name) return value;
+  return {};
+}
+
+bool HttpServerRefuseOptions(const HttpServerSetup& setup, StartFailure& failure) {
+  for (const auto& option : setup.options) {
+    if (option.first == "access_log_file") {
+      failure.text = "the option \"access_log_file\" is not taken: the access log is named apart, so that its "
+                     "file is private and its secrets masked";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HttpServerOpenAccessLog(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
+  if (setup.accessLogFile.empty()) return true;
+  impl.accessLog = AccessLog::Open(setup.accessLogFile, setup.maskedQueryParams, failure.text);
+  return impl.accessLog != nullptr;
+}
+
+bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
+  std::vector<const char*> options;
+  for (const auto& [name, value] : setup.options) {
+    options.push_back(name.c_str());
+    options.push_back(value.c_str());
+  }
+  options.push_back(nullptr);
+  mg_callbacks callbacks{};
+  callbacks.log_message = HttpServerLogMessage;
+  if (impl.accessLog) callbacks.log_access = HttpServerLogAccess;
+  mg_init_data init{};
+  init.callbacks = &callbacks;
+  init.user_data = &impl;
+  init.configuration_options = options.data();
+  unsigned code = 0;
+  char text[512] = "";
+  mg_error_data error{&code, text, sizeof text};
+  impl.starting = true;
+  impl.context = mg_start2(&init, &error);
+  impl.starting = false;
+  if (impl.context) return true;
+  // civetweb 1.15 leaves the code unset and gives one short text for every
+  // failure to listen, so whether a port was taken is asked of the ports.
+  failure.portInUse = AnyListeningPortInUse(impl.listening);
+  failure.text = text[0] ? text : "the server did not start";
+  std::lock_guard<std::mutex> lock(impl.startLogLock);
+  if (!impl.startLog.empty()) failure.text += " (" + impl.startLog + ")";
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, StartFailure& failure) {
+  failure = StartFailure{};
+  auto impl = std::make_unique<Impl>();
+  impl->listening = ParseListeningPorts(HttpServerOption(setup, "listening_ports"));
+  if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
+      !HttpServerStartCivet(setup, *impl, failure))
+    return nullptr;
+  std::unique_ptr<HttpServer> server(new HttpServer(std::move(impl)));
+  server->m_impl->owner = server.get();
+  return server;
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::AddHandler(const std::string& path, HttpHandler* handler) {
+  m_impl->routes.push_back({this, handler});
+  mg_set_request_handler(m_impl->context, path.c_str(), HttpServerDispatch, &m_impl->routes.back());
+}
+
+std::vector<BoundPort> HttpServer::Ports() const {
+  mg_server_port ports[64];
+  const int count = mg_get_server_ports(m_impl->context, 64, ports);
+  std::vector<BoundPort> bound;
+  for (int i = 0; i < count; ++i) {
+    const bool known = static_cast<size_t>(i) < m_impl->listening.size();
+    bound.push_back({known ? m_impl->listening[i].address : "0.0.0.0", ports[i].port, ports[i].is_ssl != 0});
+  }
+  return bound;
+}
+
+bool HttpServer::HasTls() { return mg_check_feature(2) == 2; }
+
+}  // namespace web
