@@ -26,6 +26,19 @@ bool CivetConnectionIsChunked(const mg_request_info& info) {
 
 const char* CivetConnectionText(const char* text) { return text ? text : ""; }
 
+// A client that sent "Expect: 100-continue" holds its body back until the
+// server wants it; civetweb leaves that answer to whoever reads the body.
+bool CivetConnectionAwaitsContinue(const mg_request_info& info, bool chunked) {
+  if (info.content_length <= 0 && !chunked) return false;
+  if (!info.http_version || std::string_view(info.http_version) != "1.1") return false;
+  for (int i = 0; i < info.num_headers; ++i) {
+    const mg_header& h = info.http_headers[i];
+    if (h.name && h.value && ::strcasecmp(h.name, "Expect") == 0 && ::strcasecmp(h.value, "100-continue") == 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CivetConnection::CivetConnection(mg_connection* conn) : m_conn(conn) {
@@ -40,6 +53,7 @@ CivetConnection::CivetConnection(mg_connection* conn) : m_conn(conn) {
   m_request.contentLength = info.content_length;
   m_request.chunked = CivetConnectionIsChunked(info);
   if (m_request.chunked) m_request.contentLength = -1;
+  m_continueDue = CivetConnectionAwaitsContinue(info, m_request.chunked);
   m_request.headers.reserve(info.num_headers);
   for (int i = 0; i < info.num_headers; ++i)
     m_request.headers.push_back({CivetConnectionText(info.http_headers[i].name),
@@ -47,6 +61,11 @@ CivetConnection::CivetConnection(mg_connection* conn) : m_conn(conn) {
 }
 
 int64_t CivetConnection::Read(void* buffer, size_t size) {
+  if (m_continueDue) {
+    m_continueDue = false;
+    static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    if (mg_write(m_conn, kContinue, sizeof kContinue - 1) != sizeof kContinue - 1) return -1;
+  }
   const int got = mg_read(m_conn, buffer, std::min(size, kCivetConnectionStep));
   return got < 0 ? -1 : got;
 }

@@ -30,6 +30,7 @@ class CivetConnection final : public HttpConnection {
   Request m_request;
   int m_status = 0;
   bool m_wroteAny = false;
+  bool m_continueDue = false;  // the first read answers "100 Continue"
 };
 
 }  // namespace web

@@ -4,6 +4,7 @@
 #include "web/HttpServer.h"
 
 #include <civetweb.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <deque>
@@ -107,10 +108,12 @@ int HttpServerLogAccess(const mg_connection* conn, const char* message) {
   return 1;  // written here, nowhere else
 }
 
+// civetweb takes an option's last value.
 std::string HttpServerOption(const HttpServerSetup& setup, const std::string& name) {
+  std::string last;
   for (const auto& [option, value] : setup.options)
-    if (option == name) return value;
-  return {};
+    if (option == name) last = value;
+  return last;
 }
 
 bool HttpServerRefuseOptions(const HttpServerSetup& setup, StartFailure& failure) {
@@ -130,7 +133,32 @@ bool HttpServerOpenAccessLog(const HttpServerSetup& setup, HttpServer::Impl& imp
   return impl.accessLog != nullptr;
 }
 
+// civetweb 1.15 loads OpenSSL by name ("libssl.so") and looks up a call
+// OpenSSL 3 no longer exports; liborvwebtls, beside this library, carries
+// that name and that call, and once loaded it is what civetweb's load finds.
+bool HttpServerLoadTlsNames() {
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&HttpServerLoadTlsNames), &self) == 0 || !self.dli_fname) return false;
+  std::string path = self.dli_fname;
+  path.erase(path.rfind('/') + 1);
+  return ::dlopen((path + "liborvwebtls.so").c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr;
+}
+
+// Whether TLS can be used; the library is set up once for the process. Its
+// first load of OpenSSL passes over a missing call (a null pointer later),
+// and after a failed start civetweb loads again strictly: so the library is
+// set up with TLS only when the call is there, and keeps that first load.
+bool HttpServerInitLibrary() {
+  static const bool tls = [] {
+    const bool usable = mg_check_feature(MG_FEATURES_TLS) == MG_FEATURES_TLS && HttpServerLoadTlsNames();
+    mg_init_library(usable ? MG_FEATURES_TLS : 0);
+    return usable;
+  }();
+  return tls;
+}
+
 bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
+  HttpServerInitLibrary();
   std::vector<const char*> options;
   for (const auto& [name, value] : setup.options) {
     options.push_back(name.c_str());
@@ -194,6 +222,6 @@ std::vector<BoundPort> HttpServer::Ports() const {
   return bound;
 }
 
-bool HttpServer::HasTls() { return mg_check_feature(2) == 2; }
+bool HttpServer::HasTls() { return HttpServerInitLibrary(); }
 
 }  // namespace web

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -65,18 +66,23 @@ class ScriptHandler : public web::HttpHandler {
   }
 
  private:
+  // The default answer is recorded before the reply goes out, so a client
+  // that has its reply finds the request recorded; a script's request is
+  // recorded after the script.
   bool Serve(web::HttpConnection& c) {
     Seen seen{c.GetRequest(), {}, true};
-    bool handled = true;
-    if (m_script) {
-      handled = m_script(c, seen);
-    } else {
+    if (!m_script) {
       ReadWhole(c, seen);
-      c.Write(Reply(200, seen.request.method + " " + seen.request.localUri));
+      Record(seen);
+      return c.Write(Reply(200, seen.request.method + " " + seen.request.localUri));
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_seen.push_back(std::move(seen));
+    const bool handled = m_script(c, seen);
+    Record(seen);
     return handled;
+  }
+  void Record(const Seen& seen) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_seen.push_back(seen);
   }
 
   Script m_script;
@@ -91,7 +97,14 @@ inline std::unique_ptr<web::HttpServer> StartLoopback(std::vector<std::pair<std:
                                                       std::vector<std::string> masked = {}) {
   web::HttpServerSetup setup;
   setup.options = {{"listening_ports", "127.0.0.1:0"}, {"num_threads", "2"}};
-  for (auto& o : options) setup.options.push_back(std::move(o));
+  for (auto& o : options) {
+    auto same = std::find_if(setup.options.begin(), setup.options.end(), [&](const auto& s) { return s.first == o.first; });
+    if (same != setup.options.end()) {
+      same->second = std::move(o.second);
+    } else {
+      setup.options.push_back(std::move(o));
+    }
+  }
   setup.accessLogFile = accessLog;
   setup.maskedQueryParams = std::move(masked);
   web::StartFailure failure;
@@ -176,6 +189,23 @@ inline std::vector<std::string> SplitReplies(const std::string& bytes, std::stri
   }
   if (rest) *rest = bytes.substr(at);
   return replies;
+}
+
+}  // namespace httptest
+
+namespace httptest {
+
+// One request of raw bytes on its own connection ("Connection: close"):
+// the target goes on the wire exactly as given; answers the whole reply.
+inline std::string RawGet(int port, const std::string& target, const std::string& extraHeaders = {}) {
+  RawClient client(port);
+  if (!client.Connected()) return {};
+  client.Send("GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n" + extraHeaders + "\r\n");
+  return client.ReadToClose();
+}
+
+inline int StatusOf(const std::string& reply) {
+  return reply.size() >= 12 && reply.rfind("HTTP/1.", 0) == 0 ? std::atoi(reply.c_str() + 9) : 0;
 }
 
 }  // namespace httptest
