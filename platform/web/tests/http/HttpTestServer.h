@@ -163,7 +163,12 @@ class RawClient {
     return ReadUntil([](const std::string&) { return false; });
   }
   bool Closed() const { return m_closed; }
-  int Fd() const { return m_fd.Get(); }
+  // Ends the connection at once with a reset, as a client that gives up does.
+  void Abort() {
+    const linger reset{1, 0};
+    ::setsockopt(m_fd.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    m_fd.Reset();
+  }
 
  private:
   posix::UniqueFd m_fd;
