@@ -77,7 +77,12 @@ bool COrvidaWebServicesCW::Start(const SSettings& settings) {
   m_listeningPorts.Empty();
   if (!COrvidaWebServices::Start(settings)) return false;
   if (m_log) m_log->AddInformal(u"Orvida Web Services starting...", 2, __LINE__, RK_SOURCE_FILE);
-  const bool started = StartServer();
+  bool started = false;
+  try {
+    started = StartServer();
+  } catch (...) {
+    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
   m_running.store(started, std::memory_order_release);
   if (started && m_log) m_log->AddInformal(u"Orvida Web Services running.", 2, __LINE__, RK_SOURCE_FILE);
   return started;

@@ -105,6 +105,17 @@ bool CRKWSServerDispatch::handleDelete(web::HttpServer*, web::HttpConnection* co
 
 bool CRKWSServerDispatch::Dispatch(const char16_t* method, web::HttpConnection* connection) {
   if (!connection) return false;
+  try {
+    return Route(method, connection);
+  } catch (...) {
+    // Only reading the request can end here (handlers are guarded): nothing
+    // was written, so the server's own error reply follows.
+    if (CTZLLogfile* log = m_server->WebServices()->LogFile()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool CRKWSServerDispatch::Route(const char16_t* method, web::HttpConnection* connection) {
   CRKWSRequestInfoCW request(m_server->WebServices(), connection);
   if (request.BodyTooLarge()) {
     // The rest of the body is never read, so the connection cannot carry another request.
@@ -132,7 +143,15 @@ bool CRKWSServerDispatch::Dispatch(const char16_t* method, web::HttpConnection* 
 bool CRKWSServerDispatch::CallHandler(const SService& service, CRKWSRequestInfoCW& request) {
   COrvidaWebServices* web = m_server->WebServices();
   const DWORD start = ::GetTickCount();
-  const bool handled = (web->*service.handler)(&request);
+  bool handled = false;
+  try {
+    handled = (web->*service.handler)(&request);
+  } catch (...) {
+    if (CTZLLogfile* log = web->LogFile()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    // The client still gets one reply, and only one.
+    if (!request.Replied()) request.SendError(500, 1100, u"Internal error.", nullptr);
+    handled = true;
+  }
   web->PostRequest(::GetTickCount() - start);
   // A handler that replied has answered, whatever it says of the write.
   return handled || request.Replied();

@@ -14,7 +14,9 @@
 // Error rule: construction never throws; a server that could not listen
 // answers false from Serving with the reason in the failure given.
 // Dispatcher members answer true for every request they answered (an
-// unknown route included), so the HTTP layer never writes a second reply.
+// unknown route included), so the HTTP layer never writes a second reply;
+// an exception of a handler is logged and, when the handler had not
+// replied, answered 500 with code 1100.
 #include <map>
 #include <memory>
 #include <span>
@@ -56,6 +58,7 @@ class RKWS_API CRKWSServerDispatch : public web::HttpHandler {
 
  private:
   bool Dispatch(const char16_t* method, web::HttpConnection* connection);
+  bool Route(const char16_t* method, web::HttpConnection* connection);
   bool CallHandler(const SService& service, CRKWSRequestInfoCW& request);
 
   CRKWSServer* m_server;

@@ -3,8 +3,9 @@
 // - keys of versioned and unversioned routes, the first record of a key
 //   kept; the service's own tables hold no route yet;
 // - on one kept-alive connection an unknown route, a deeper path of a known
-//   one, a method the path lacks and a known route each get exactly one
-//   reply, in order, and nothing more comes; handled requests are counted;
+//   one, a method the path lacks, a handler that throws and a known route
+//   each get exactly one reply, in order, and nothing more comes; handled
+//   requests are counted;
 // - maintenance mode closes the routes without the flag only;
 // - CORS lines of replies and of OPTIONS with the origin "*", one origin and
 //   none, OPTIONS alike on every registered path;
@@ -107,6 +108,7 @@ TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {
       {ServerGet("/v1/reply/extra"), 400, 1101, ""},
       {"PUT /v1/reply HTTP/1.1\r\nHost: test\r\nContent-Length: 4\r\n\r\nbody", 400, 1101, ""},
       {"POST /v1/unknown HTTP/1.1\r\nHost: test\r\nContent-Length: 0\r\n\r\n", 400, 1101, ""},
+      {ServerGet("/v1/throw"), 500, 1100, ""},
       {ServerGet("/v1/reply?size=3&status=204"), 204, 0, ""},
       {ServerGet("/v1/reply?size=5"), 200, 0, "abcde"},
       {ServerGet("/v1/reply?size=2", "Connection: close\r\n"), 200, 0, "ab"},
@@ -131,7 +133,9 @@ TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {
     EXPECT_EQ(replies[i].status, steps[i].status);
     if (steps[i].code) {
       EXPECT_EQ(ServerErrorCode(replies[i]), steps[i].code) << replies[i].body;
-      EXPECT_NE(replies[i].body.find("\"Unknown or unsupported method.\""), std::string::npos) << replies[i].body;
+      EXPECT_NE(replies[i].body.find(steps[i].code == 1101 ? "\"Unknown or unsupported method.\"" : "\"Internal error.\""),
+                std::string::npos)
+          << replies[i].body;
     } else {
       EXPECT_EQ(replies[i].body, steps[i].body);
     }
@@ -139,7 +143,7 @@ TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {
   // Only the requests that reached a handler are counted.
   COrvidaWebServices::SStats stats;
   served.Service().GetStats(stats);
-  EXPECT_EQ(stats.RequestsProcessed, 3u);
+  EXPECT_EQ(stats.RequestsProcessed, 4u);
 }
 
 TEST(RKWSServer, MaintenanceModeClosesTheRoutesWithoutTheFlagOnly) {

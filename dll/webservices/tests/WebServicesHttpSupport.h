@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ inline const char16_t* kErrorMessage = u"A \"quoted\" word, a back\\slash and a\
 //   GET, POST  seen  records the request, answers 200 "ok"
 //   GET  error   SendError with "status", code 4711, kErrorMessage, details
 //   GET  file    SendFile of "path" (a Windows path) with "name" or none
+//   GET  throw   throws without replying
 //   GET  open    maintenance flag set: answers 200 "open"
 //   GET  closed  maintenance flag clear: answers 200 "closed"
 class RouteService : public COrvidaWebServicesCW {
@@ -95,6 +97,7 @@ class RouteService : public COrvidaWebServicesCW {
     const bool named = request->GetParam(u"name", name);
     return request->SendFile(path, named ? name.GetString() : nullptr);
   }
+  bool Throw(CRKWSRequestInfo*) { throw std::runtime_error("a handler that fails"); }
   bool Open(CRKWSRequestInfo* request) { return request->SendResponse("open", true, "text/plain", "UTF-8", 200); }
   bool Closed(CRKWSRequestInfo* request) {
     return request->SendResponse("closed", true, "text/plain", "UTF-8", 200);
@@ -119,6 +122,7 @@ inline const SService kTestRoutes[] = {
     {kRoute<&RouteService::Record>, u"POST", u"seen", u"v1", 0},
     {kRoute<&RouteService::Error>, u"GET", u"error", u"v1", 0},
     {kRoute<&RouteService::File>, u"GET", u"file", u"v1", 0},
+    {kRoute<&RouteService::Throw>, u"GET", u"throw", u"v1", 0},
     {kRoute<&RouteService::Open>, u"GET", u"open", u"v1", SService::eMaintenance},
     {kRoute<&RouteService::Closed>, u"GET", u"closed", u"v1", 0},
 };
