@@ -156,9 +156,15 @@ bool HttpServerInitLibrary() {
   return tls;
 }
 
+// civetweb runs .cgi, .pl and .php files and the #exec lines of .shtml
+// files it finds under the document root unless told otherwise: a file in
+// the web folder must never become a program. An option the caller names
+// comes later and wins.
+constexpr const char* kHttpServerNoScripts[] = {"cgi_pattern", "", "ssi_pattern", ""};
+
 bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
   HttpServerInitLibrary();
-  std::vector<const char*> options;
+  std::vector<const char*> options(std::begin(kHttpServerNoScripts), std::end(kHttpServerNoScripts));
   for (const auto& [name, value] : setup.options) {
     options.push_back(name.c_str());
     options.push_back(value.c_str());
