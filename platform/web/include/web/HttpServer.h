@@ -96,6 +96,8 @@ struct HttpServerSetup {
   // The server's option names and values ("listening_ports", "document_root",
   // "num_threads", "ssl_certificate", ...), passed on in this order. An
   // "access_log_file" here is refused: name it below.
+  // Files under the document root are never run as scripts (CGI, SSI
+  // #exec) unless "cgi_pattern" or "ssi_pattern" is named here.
   std::vector<std::pair<std::string, std::string>> options;
   std::string accessLogFile;                  // empty: no access log
   std::vector<std::string> maskedQueryParams; // e.g. "auth_token"

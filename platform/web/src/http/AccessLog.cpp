@@ -47,39 +47,27 @@ bool AccessLog::IsMasked(std::string_view name) const {
   return false;
 }
 
-std::string AccessLog::MaskQuery(std::string_view query) const {
+std::string AccessLog::MaskLine(std::string_view line) const {
   std::string masked;
-  masked.reserve(query.size());
-  size_t begin = 0;
-  while (begin <= query.size()) {
-    const size_t end = std::min(query.find('&', begin), query.size());
-    const std::string_view pair = query.substr(begin, end - begin);
+  masked.reserve(line.size());
+  for (size_t i = 0; i < line.size();) {
+    const char c = line[i++];
+    masked.push_back(c);
+    if (c != '?' && c != '&') continue;
+    const size_t end = std::min(line.find_first_of("& ", i), line.size());
+    const std::string_view pair = line.substr(i, end - i);
     const size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && IsMasked(pair.substr(0, equals))) {
-      masked.append(pair.substr(0, equals + 1)).append("***");
-    } else {
-      masked.append(pair);
-    }
-    if (end < query.size()) masked.push_back('&');
-    begin = end + 1;
+    if (equals == std::string_view::npos || !IsMasked(pair.substr(0, equals))) continue;
+    masked.append(pair.substr(0, equals + 1)).append("***");
+    // The Referer stands in quotes: the closing one stays.
+    if (pair.size() > equals + 1 && pair.back() == '"') masked.push_back('"');
+    i = end;
   }
   return masked;
 }
 
-void AccessLog::WriteLine(std::string_view line, const char* query) {
-  std::string text(line);
-  if (query && *query) {
-    const std::string raw = std::string("?") + query;
-    const std::string masked = "?" + MaskQuery(query);
-    const size_t at = text.find(raw);
-    if (at != std::string::npos) {
-      text.replace(at, raw.size(), masked);
-    } else if (masked != raw) {
-      // Not where civetweb puts it: the line goes without its query rather
-      // than with a secret.
-      text = "- - - \"" + masked + "\" (query not found in the server's line)";
-    }
-  }
+void AccessLog::WriteLine(std::string_view line) {
+  std::string text = MaskLine(line);
   text.push_back('\n');
   std::lock_guard<std::mutex> lock(m_lock);
   posix::WriteAll(m_fd.Get(), text.data(), text.size());

@@ -1,8 +1,10 @@
 #pragma once
 // The server's access log, written by this layer instead of civetweb: the
 // file is made with mode 0600 and appended to, and each line has the values
-// of the masked query parameters replaced by "***". Lines from several
-// workers never interleave: each is one write under a lock.
+// of the masked query parameters replaced by "***", wherever a query stands
+// in it (the request's, and the Referer's, which carries the query of the
+// page the client came from). Lines from several workers never interleave:
+// each is one write under a lock.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,12 +22,13 @@ class AccessLog {
   static std::unique_ptr<AccessLog> Open(const std::string& path, std::vector<std::string> maskedParams,
                                          std::string& error);
 
-  // civetweb's line for a request whose raw query string is query (null
-  // when there was none).
-  void WriteLine(std::string_view line, const char* query);
+  // Writes civetweb's line for one request, masked.
+  void WriteLine(std::string_view line);
 
-  // The query with the masked values replaced.
-  std::string MaskQuery(std::string_view query) const;
+  // The line with the masked values replaced: a pair begins after "?" or
+  // "&", its name ends at the first "=", its value at "&", a blank or the
+  // end.
+  std::string MaskLine(std::string_view line) const;
 
  private:
   AccessLog(posix::UniqueFd fd, std::vector<std::string> maskedParams);

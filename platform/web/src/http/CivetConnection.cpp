@@ -70,6 +70,8 @@ int64_t CivetConnection::Read(void* buffer, size_t size) {
   return got < 0 ? -1 : got;
 }
 
+// civetweb ignores SIGPIPE once a server starts: a write to a connection the
+// client closed fails instead of ending the process.
 bool CivetConnection::Write(const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   NoteStatusLine(bytes, size);

@@ -40,7 +40,7 @@ class HttpServer::Impl {
   // What civetweb logs while it starts: the reason behind its short text.
   std::atomic<bool> starting{false};
   std::mutex startLogLock;
-  std::string startLog;
+  std::vector<std::string> startLog;
 
   ~Impl() {
     if (context) mg_stop(context);
@@ -97,14 +97,13 @@ int HttpServerLogMessage(const mg_connection* conn, const char* message) {
   HttpServer::Impl* impl = HttpServerImplOf(conn);
   if (!impl || !impl->starting.load()) return 0;
   std::lock_guard<std::mutex> lock(impl->startLogLock);
-  impl->startLog += impl->startLog.empty() ? "" : "; ";
-  impl->startLog += message;
+  impl->startLog.emplace_back(message);
   return 0;
 }
 
 int HttpServerLogAccess(const mg_connection* conn, const char* message) {
   HttpServer::Impl* impl = HttpServerImplOf(conn);
-  if (impl && impl->accessLog) impl->accessLog->WriteLine(message, mg_get_request_info(conn)->query_string);
+  if (impl && impl->accessLog) impl->accessLog->WriteLine(message);
   return 1;  // written here, nowhere else
 }
 
@@ -157,9 +156,15 @@ bool HttpServerInitLibrary() {
   return tls;
 }
 
+// civetweb runs .cgi, .pl and .php files and the #exec lines of .shtml
+// files it finds under the document root unless told otherwise: a file in
+// the web folder must never become a program. An option the caller names
+// comes later and wins.
+constexpr const char* kHttpServerNoScripts[] = {"cgi_pattern", "", "ssi_pattern", ""};
+
 bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
   HttpServerInitLibrary();
-  std::vector<const char*> options;
+  std::vector<const char*> options(std::begin(kHttpServerNoScripts), std::end(kHttpServerNoScripts));
   for (const auto& [name, value] : setup.options) {
     options.push_back(name.c_str());
     options.push_back(value.c_str());
@@ -183,8 +188,11 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   // failure to listen, so whether a port was taken is asked of the ports.
   failure.portInUse = AnyListeningPortInUse(impl.listening);
   failure.text = text[0] ? text : "the server did not start";
+  std::string reasons;
   std::lock_guard<std::mutex> lock(impl.startLogLock);
-  if (!impl.startLog.empty()) failure.text += " (" + impl.startLog + ")";
+  for (const std::string& line : impl.startLog)
+    if (line != failure.text) reasons += (reasons.empty() ? "" : "; ") + line;
+  if (!reasons.empty()) failure.text += ": " + reasons;
   return false;
 }
 

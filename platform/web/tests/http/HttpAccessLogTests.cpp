@@ -1,7 +1,8 @@
 // The access log this layer writes in place of civetweb's: a private file
 // (made 0600, an existing one narrowed to 0600 and appended to), one line
 // per request with the masked query values replaced by "***" however the
-// name is spelt, and whole lines from workers that write at once.
+// name is spelt and in the Referer too, and whole lines from workers that
+// write at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,6 +60,22 @@ TEST(HttpAccessLog, APrivateFileWithOneLinePerRequestAndTheSecretsMasked) {
   }
   EXPECT_EQ(folder.Read("access.log").find("s3cret&"), std::string::npos);
   EXPECT_EQ(HttpAccessLogMode(folder), 0600u);
+}
+
+TEST(HttpAccessLog, TheQueryOfTheRefererIsMaskedToo) {
+  testsupport::TestFolder folder;
+  httptest::ScriptHandler echo;
+  web::StartFailure failure;
+  auto server = httptest::StartLoopback({}, &failure, folder.Posix("access.log"), {"auth_token"});
+  ASSERT_TRUE(server) << failure.text;
+  server->AddHandler("/v1/log", &echo);
+  httptest::Curl({"-e", "http://127.0.0.1/page.html?view=grid&auth_token=refsecret",
+                  httptest::Url(*server, "/v1/log?id=3")});
+  ASSERT_TRUE(testsupport::Eventually([&] { return HttpAccessLogLines(folder).size() >= 1; }));
+  const std::string line = HttpAccessLogLines(folder).at(0);
+  EXPECT_EQ(line.find("refsecret"), std::string::npos) << line;
+  EXPECT_NE(line.find("/page.html?view=grid&auth_token=***"), std::string::npos) << line;
+  EXPECT_NE(line.find("GET /v1/log?id=3 HTTP/1.1"), std::string::npos) << line;
 }
 
 TEST(HttpAccessLog, AnExistingFileIsNarrowedAndAppendedTo) {

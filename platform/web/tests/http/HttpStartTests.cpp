@@ -4,6 +4,8 @@
 // answering over HTTPS with a certificate the test makes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "http/HttpTestServer.h"
 #include "testsupport/TestFolder.h"
 
@@ -90,10 +92,20 @@ TEST(HttpStart, AServerOnEveryAddressReportsItsBoundPortAndAnswersOnLoopback) {
 }
 
 TEST(HttpStart, APlainAndATlsPortAnswerSideBySideAfterAFailedStart) {
-  if (!web::HttpServer::HasTls()) GTEST_SKIP() << "civetweb was built without TLS";
   testsupport::TestFolder folder;
   const HttpStartCertificate certificate = HttpStartMakeCertificate(folder);
   ASSERT_TRUE(folder.Exists("cert.pem"));
+  if (!web::HttpServer::HasTls()) {
+    // The OpenSSL names library is built beside the test: with it there,
+    // TLS must not be off.
+    const auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_FALSE(std::filesystem::exists(here / "liborvwebtls.so")) << "TLS is off although its library is there";
+    web::StartFailure failure;
+    EXPECT_EQ(httptest::StartLoopback({{"listening_ports", "0s"}, {"ssl_certificate", certificate.serverPem}}, &failure),
+              nullptr);
+    EXPECT_FALSE(failure.text.empty());
+    return;
+  }
   // A start that fails first: TLS must still load for the next one.
   web::StartFailure failure;
   web::HttpServerSetup broken;
@@ -101,7 +113,7 @@ TEST(HttpStart, APlainAndATlsPortAnswerSideBySideAfterAFailedStart) {
   ASSERT_EQ(web::HttpServer::Start(broken, failure), nullptr);
 
   httptest::ScriptHandler echo;
-  auto server = httptest::StartLoopback({{"listening_ports", "127.0.0.1:0,127.0.0.1:0s"},
+  auto server = httptest::StartLoopback({{"listening_ports", "0,0s"},
                                          {"ssl_certificate", certificate.serverPem}},
                                         &failure);
   ASSERT_TRUE(server) << failure.text;
@@ -110,7 +122,7 @@ TEST(HttpStart, APlainAndATlsPortAnswerSideBySideAfterAFailedStart) {
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_FALSE(ports[0].isTls);
   EXPECT_TRUE(ports[1].isTls);
-  for (const auto& p : ports) EXPECT_EQ(p.address, "127.0.0.1");
+  for (const auto& p : ports) EXPECT_EQ(p.address, "0.0.0.0");
   const std::string https = "https://127.0.0.1:" + std::to_string(ports[1].port) + "/v1/secure";
   EXPECT_EQ(httptest::Curl({"--cacert", certificate.authorityPem, https}), "GET /v1/secure");
   EXPECT_EQ(httptest::Curl({httptest::Url(*server, "/v1/plain")}), "GET /v1/plain");

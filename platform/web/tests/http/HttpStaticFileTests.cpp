@@ -1,7 +1,8 @@
 // What the server sends of files: static requests no handler takes stay
 // inside the document root (dot segments plain and escaped, hidden files),
-// directory listing as the option says, and a handler's file reply with its
-// content type, length and extra headers, or 404 for a missing file.
+// files there are never run as programs, directory listing as the option
+// says, and a handler's file reply with its content type, length and extra
+// headers, or 404 for a missing file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,25 @@ TEST(HttpStaticFile, RequestsStayInsideTheDocumentRootAndHiddenFilesAreNotServed
     EXPECT_EQ(reply.find("root:"), std::string::npos) << target;
     EXPECT_EQ(reply.find("HIDDEN-KEY"), std::string::npos) << target;
   }
+}
+
+TEST(HttpStaticFile, ScriptsInTheDocumentRootAreNeverRun) {
+  testsupport::TestFolder folder;
+  HttpStaticFileLayout(folder);
+  const std::string marker = folder.Posix("ran");
+  const std::string script = "#!/bin/sh\ntouch '" + marker + "'\necho Content-Type: text/plain\necho\necho RAN\n";
+  for (const char* name : {"www/x.cgi", "www/x.pl", "www/x.php"}) {
+    folder.Write(name, script);
+    std::filesystem::permissions(folder.Posix(name), std::filesystem::perms::owner_all);
+  }
+  folder.Write("www/x.shtml", "<!--#exec \"touch '" + marker + "'; echo RAN\" -->\n");
+  auto server = httptest::StartLoopback({{"document_root", folder.Posix("www")}});
+  ASSERT_TRUE(server);
+  for (const char* target : {"/x.cgi", "/x.pl", "/x.php", "/x.shtml"}) {
+    const std::string reply = httptest::RawGet(httptest::FirstPort(*server), target);
+    EXPECT_EQ(reply.find("\r\nRAN"), std::string::npos) << target << ":\n" << reply;
+  }
+  EXPECT_FALSE(folder.Exists("ran"));
 }
 
 TEST(HttpStaticFile, DirectoriesAreListedOnlyWhenTheOptionSaysSo) {
