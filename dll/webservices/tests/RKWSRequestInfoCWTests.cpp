@@ -4,6 +4,7 @@
 //   only above 100 bytes and only when Accept-Encoding admits gzip (the
 //   compressed body decodes with gzip -d to what was sent);
 // - the status texts of success and error replies; a 204 has no body;
+// - success and error replies wait the service's output delay first;
 // - the cache lines with and without the no-cache flag and with "idlist";
 // - the error body parses to exactly the message given, with its details;
 // - query parameters win over a form's, the first "=" ends the name, "%2C"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,19 @@ TEST(RequestInfoCW, StatusLinesCarryTheirTextsAndA204HasNoBody) {
       EXPECT_EQ(reply.Header("Content-Length").value_or("none"), std::to_string(reply.body.size()));
       EXPECT_FALSE(reply.body.empty());
     }
+  }
+}
+
+TEST(RequestInfoCW, SuccessAndErrorRepliesWaitTheOutputDelayFirst) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  wshttp::ServedService served(dir);
+  ASSERT_TRUE(served.Start()) << served.Log().Text();
+  served.Service().SetOutputDelay(400);
+  for (const char* path : {"/v1/reply?size=3", "/v1/error", "/v1/reply?size=0&status=204"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(wshttp::Curl({served.Url(path)}).status, 0) << path;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << path;
   }
 }
 
