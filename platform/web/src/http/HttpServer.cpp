@@ -32,7 +32,6 @@ class HttpServer::Impl {
   };
 
   mg_context* context = nullptr;
-  HttpServer* owner = nullptr;
   std::vector<ListeningEntry> listening;
   std::unique_ptr<AccessLog> accessLog;
   std::deque<Route> routes;  // stable addresses: civetweb holds them
@@ -205,9 +204,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, Star
   if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
       !HttpServerStartCivet(setup, *impl, failure))
     return nullptr;
-  std::unique_ptr<HttpServer> server(new HttpServer(std::move(impl)));
-  server->m_impl->owner = server.get();
-  return server;
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
