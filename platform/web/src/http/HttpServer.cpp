@@ -184,9 +184,11 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   impl.starting = false;
   if (impl.context) return true;
   // civetweb 1.15 leaves the code unset and gives one short text for every
-  // failure to listen, so whether a port was taken is asked of the ports.
-  failure.portInUse = AnyListeningPortInUse(impl.listening);
+  // failure to listen, so whether a port was taken is asked of the ports,
+  // once the text says listening failed (a bad certificate fails earlier,
+  // whatever the ports).
   failure.text = text[0] ? text : "the server did not start";
+  failure.portInUse = failure.text.find("server ports") != std::string::npos && AnyListeningPortInUse(impl.listening);
   std::string reasons;
   std::lock_guard<std::mutex> lock(impl.startLogLock);
   for (const std::string& line : impl.startLog)
