@@ -1,3 +1,4 @@
+// The access log's file and its masked lines (see AccessLog.h).
 #include "http/AccessLog.h"
 
 #include <fcntl.h>

@@ -32,7 +32,6 @@ class HttpServer::Impl {
   };
 
   mg_context* context = nullptr;
-  HttpServer* owner = nullptr;
   std::vector<ListeningEntry> listening;
   std::unique_ptr<AccessLog> accessLog;
   std::deque<Route> routes;  // stable addresses: civetweb holds them
@@ -185,9 +184,11 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   impl.starting = false;
   if (impl.context) return true;
   // civetweb 1.15 leaves the code unset and gives one short text for every
-  // failure to listen, so whether a port was taken is asked of the ports.
-  failure.portInUse = AnyListeningPortInUse(impl.listening);
+  // failure to listen, so whether a port was taken is asked of the ports,
+  // once the text says listening failed (a bad certificate fails earlier,
+  // whatever the ports).
   failure.text = text[0] ? text : "the server did not start";
+  failure.portInUse = failure.text.find("server ports") != std::string::npos && AnyListeningPortInUse(impl.listening);
   std::string reasons;
   std::lock_guard<std::mutex> lock(impl.startLogLock);
   for (const std::string& line : impl.startLog)
@@ -205,9 +206,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, Star
   if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
       !HttpServerStartCivet(setup, *impl, failure))
     return nullptr;
-  std::unique_ptr<HttpServer> server(new HttpServer(std::move(impl)));
-  server->m_impl->owner = server.get();
-  return server;
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -1,3 +1,5 @@
+// Reading the listening entries and asking whether a fixed port is taken
+// (see ListeningPorts.h).
 #include "http/ListeningPorts.h"
 
 #include <arpa/inet.h>

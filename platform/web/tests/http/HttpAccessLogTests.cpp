@@ -1,15 +1,12 @@
 // The access log this layer writes in place of civetweb's: a private file
 // (made 0600, an existing one narrowed to 0600 and appended to), one line
 // per request with the masked query values replaced by "***" however the
-// name is spelt and in the Referer too, and whole lines from workers that
-// write at once.
+// name is spelt and in the Referer too. (Whole lines from workers that
+// write at once: HttpServerThreadsTests.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <set>
-#include <sstream>
-#include <thread>
 
 #include "http/HttpTestServer.h"
 #include "testsupport/TestFolder.h"
@@ -17,10 +14,7 @@
 namespace {
 
 std::vector<std::string> HttpAccessLogLines(const testsupport::TestFolder& folder) {
-  std::vector<std::string> lines;
-  std::istringstream in(folder.Read("access.log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return httptest::Lines(folder.Read("access.log"));
 }
 
 unsigned HttpAccessLogMode(const testsupport::TestFolder& folder) {
@@ -103,38 +97,6 @@ TEST(HttpAccessLog, AFolderInPlaceOfTheFileFailsTheStart) {
   EXPECT_EQ(httptest::StartLoopback({}, &failure, folder.Posix("access.log")), nullptr);
   EXPECT_NE(failure.text.find("access log"), std::string::npos) << failure.text;
   EXPECT_FALSE(failure.portInUse);
-}
-
-TEST(HttpAccessLog, LinesFromWorkersWritingAtOnceStayWhole) {
-  testsupport::TestFolder folder;
-  httptest::ScriptHandler echo;
-  web::StartFailure failure;
-  auto server = httptest::StartLoopback({{"num_threads", "4"}}, &failure, folder.Posix("access.log"), {"auth_token"});
-  ASSERT_TRUE(server) << failure.text;
-  server->AddHandler("/v1/log", &echo);
-  const int port = httptest::FirstPort(*server);
-  constexpr int kClients = 4, kEach = 25;
-  // A long query makes each line long enough that interleaved writes would show.
-  const std::string padding(2000, 'p');
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c)
-    clients.emplace_back([&, c] {
-      for (int i = 0; i < kEach; ++i)
-        httptest::RawGet(port, "/v1/log?client=" + std::to_string(c) + "&auth_token=" + padding + "&n=" + std::to_string(i));
-    });
-  for (auto& t : clients) t.join();
-  ASSERT_TRUE(testsupport::Eventually([&] { return HttpAccessLogLines(folder).size() >= kClients * kEach; }));
-  const auto lines = HttpAccessLogLines(folder);
-  EXPECT_EQ(lines.size(), static_cast<size_t>(kClients * kEach));
-  std::set<std::string> requests;
-  for (const auto& line : lines) {
-    const size_t at = line.find("GET /v1/log?client=");
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_EQ(line.find("GET ", at + 1), std::string::npos) << "one request per line: " << line;
-    EXPECT_NE(line.find("&auth_token=***&n="), std::string::npos) << line;
-    requests.insert(line.substr(at, line.find(' ', at + 4) - at));
-  }
-  EXPECT_EQ(requests.size(), static_cast<size_t>(kClients * kEach)) << "every request has its own line";
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST(HttpStart, FailuresAreToldApartAndLeaveNoServer) {
       {"a held port after a free one", {{"listening_ports", "127.0.0.1:0," + heldEntry}}, true, "Address already in use"},
       {"a bad certificate", {{"listening_ports", "127.0.0.1:0s"}, {"ssl_certificate", folder.Posix("bad.pem")}}, false,
        "SSL"},
+      {"a bad certificate for a held port", {{"listening_ports", heldEntry + "s"}, {"ssl_certificate", folder.Posix("bad.pem")}},
+       false, "SSL"},
       {"civetweb's own access log", {{"access_log_file", folder.Posix("access.log")}}, false, "access_log_file"},
       {"an unknown option", {{"no_such_option", "1"}}, false, "no_such_option"},
       {"a listening entry that is no port", {{"listening_ports", "127.0.0.1:x"}}, false, "port"},
