@@ -292,6 +292,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool ValidateCacheFolder(const SSettings& settings);
   bool ValidateCertificate(const SSettings& settings);
   bool ValidateStorage(const SSettings& settings);
+  // Whether the HTTP server can serve TLS.
+  virtual bool ServerHasTls() const;
   void AddValidationFinding(bool error, const CString& logFormat, const CString& value, const char16_t* id,
                             const CString& messageFormat);
 

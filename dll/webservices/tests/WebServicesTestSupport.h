@@ -33,6 +33,9 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::MakeRootFolder;
 
   void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
+  // A server built without TLS, whatever this build's server can do.
+  void SetServerWithoutTls(bool without) { m_withoutTls = without; }
+  bool ServerHasTls() const override { return !m_withoutTls && COrvidaWebServices::ServerHasTls(); }
 
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
@@ -87,6 +90,9 @@ class ProbeService : public COrvidaWebServices {
     for (const SSystemMessage& m : messages) ids.push_back(Utf8(m.Id));
     return ids;
   }
+
+ private:
+  bool m_withoutTls = false;
 };
 
 // A log in the test's folder and the part of it written since the last look.
