@@ -33,6 +33,8 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::MakeRootFolder;
 
   void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
+  void SetLogLevel(LONG level) { m_settings.LogLevel = level; }
+  void SetGroups(std::vector<Settings::SGroup> groups) { m_settings.Groups = std::move(groups); }
 
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
