@@ -268,6 +268,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Builds the set from the entries in four phases (folders, categories,
   // collections, timeline); a bad pattern skips its entry with a warning.
   // At log level 50 or more the steps are logged as "ACL-DIAG " lines.
+  // Entries that cannot be applied (no open database, a failed run) give a
+  // set that allows nothing.
   void ProcessACL(const std::vector<CRKWSACL::SACL>& acl, CRKWSACL::SACLSet& set, ULONG options);
   // Keeps, in their order and repeats, the ids set in allowed.
   void ApplyACL(std::vector<UINT>& ids, const CBitVector& allowed) const;

@@ -413,18 +413,24 @@ void COrvidaWebServices::ProcessUserACL(const SSettings::SUser& user, CRKWSACL::
 void COrvidaWebServices::ProcessACL(const std::vector<CRKWSACL::SACL>& acl, CRKWSACL::SACLSet& set, ULONG options) {
   CTZLogfileMethodTracker tracker(m_log, 10, u"COrvidaWebServices::ProcessACL", __LINE__, RK_SOURCE_FILE);
   set.Clear();
-  if (!m_engine || !m_engine->IsOpen()) return;
+  // Entries that cannot be applied allow nothing: an empty set would allow
+  // everything, and the session keeps it after the database is back.
+  const auto denyAll = [&set] {
+    set.Clear();
+    set.Flags = CRKWSACL::SACLSet::eFolders | CRKWSACL::SACLSet::eCategories | CRKWSACL::SACLSet::eCollections |
+                CRKWSACL::SACLSet::eTimeline | CRKWSACL::SACLSet::eFiles;
+  };
+  if (!m_engine || !m_engine->IsOpen()) {
+    if (!acl.empty()) denyAll();
+    return;
+  }
   WebServicesACLRun run(*m_engine, m_log, LogAt(kWebServicesACLDiagLevel), (options & eACLNoParents) == 0, set);
   const bool built = rk::GuardedStep(m_log, __LINE__, [&] {
     run.Run(acl);
     return true;
   });
-  // A set left half-built could allow what a later phase would have taken
-  // away: a failed run allows no file at all.
-  if (!built) {
-    set.Clear();
-    set.Flags = CRKWSACL::SACLSet::eFiles;
-  }
+  // A set left half-built could allow what a later phase would have taken away.
+  if (!built) denyAll();
   run.WriteLines();
 }
 

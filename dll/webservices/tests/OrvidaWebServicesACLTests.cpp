@@ -5,6 +5,7 @@
 //   exclude-only categories, collections and timeline nodes, a collection
 //   pattern that matches nothing, bad patterns of every type;
 // - ProcessUserACL gathers the groups' entries in the user's order;
+// - entries without an open database allow nothing;
 // - ApplyACL keeps the allowed ids in order, repeats included;
 // - the "ACL-DIAG " lines are written from log level 50, not below.
 #include <gtest/gtest.h>
@@ -313,6 +314,20 @@ TEST(WebServicesACL, ProcessUserACLGathersTheEntriesOfTheUsersGroupsInTheUsersOr
   user.GroupNames = {u"show", u"hide"};
   probe.service.ProcessUserACL(user, set);
   EXPECT_EQ(AclTestIds(set.Folders), Ids{db.photos});
+}
+
+TEST(WebServicesACL, EntriesThatCannotBeAppliedAllowNothing) {
+  testsupport::WebServiceFixture db;
+  AclTestService probe(db);
+  ASSERT_EQ(db.Engine().Close(nullptr, 0), db.kEngineOk);
+  Set set;
+  probe.service.ProcessACL({{kInclude, ACL::ACLFolder, u".*"}}, set, 0);
+  EXPECT_EQ(set.Flags, Set::eFolders | Set::eCategories | Set::eCollections | Set::eTimeline | Set::eFiles);
+  for (const CBitVector* part : {&set.Folders, &set.Categories, &set.Collections, &set.TimelineNodes, &set.Files})
+    EXPECT_TRUE(part->IsEmpty());
+  // Without entries there is nothing to apply: nothing is restricted.
+  probe.service.ProcessACL({}, set, 0);
+  EXPECT_EQ(set.Flags, 0u);
 }
 
 TEST(WebServicesACL, ApplyACLKeepsTheAllowedIdsInTheirOrder) {
