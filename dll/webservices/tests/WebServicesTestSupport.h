@@ -36,6 +36,8 @@ class ProbeService : public COrvidaWebServices {
   // A server built without TLS, whatever this build's server can do.
   void SetServerWithoutTls(bool without) { m_withoutTls = without; }
   bool ServerHasTls() const override { return !m_withoutTls && COrvidaWebServices::ServerHasTls(); }
+  void SetLogLevel(LONG level) { m_settings.LogLevel = level; }
+  void SetGroups(std::vector<Settings::SGroup> groups) { m_settings.Groups = std::move(groups); }
 
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
