@@ -312,6 +312,26 @@ DWORD CRKCatalog::StoreHeader() {
   return code;
 }
 
+int CRKCatalog::HeaderBeforeDelete(int slot, UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  const EIdKind kind = slot == eStoreFolders ? eIdFolder : slot == eStoreFiles ? eIdFile : eIdGroup;
+  if ((slot != eStoreFolders && slot != eStoreFiles && slot != eStoreGroups) || !(m_countersAhead & (1u << kind)))
+    return 0;
+  // The row itself is read, not a note of the last store: a savepoint rolled
+  // back since may have taken that store back.
+  SHeader stored;
+  const int got = m_stores[eStoreHeader].Get(kStorageHeaderKey, reinterpret_cast<BYTE*>(&stored),
+                                            static_cast<UINT>(kHeaderSize));
+  if (got == 0) {
+    const UINT last = kind == eIdFolder ? stored.LastFolder : kind == eIdFile ? stored.LastFile : stored.LastGroup;
+    if (oid <= last) return 0;
+  }
+  const int result = m_stores[eStoreHeader].Set(kStorageHeaderKey, reinterpret_cast<const BYTE*>(&m_header),
+                                                static_cast<UINT>(kHeaderSize));
+  if (result != 0 && Log()) Log()->AddError(StorageMap(result), __LINE__, RK_SOURCE_FILE);
+  return result;
+}
+
 namespace {
 
 // Serialises the record under the lock, then writes it after letting go.
