@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -780,6 +781,11 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
   auto indexed = plat::MakeScopeExit([this] { EndIndexFrame(); });
   const std::vector<UINT> candidates = ConnectCandidates(folderId);
   DWORD last = eResultSuccess;
+  // Connected to the given folder, the children change its list alone: it is
+  // stored once after them, not once a child (its growing row written again
+  // for each), and a refused store takes them all back.
+  std::optional<CRKFolder5> given;
+  std::vector<UINT> connected;
   for (UINT id : candidates) {
     CRKFolder5* found = GetFolder(id);
     if (!found || found->ParentFolder() != 0) continue;
@@ -797,6 +803,12 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
       if (Log()) Log()->AddError(u"Failed to store the connected folder", __LINE__, RK_SOURCE_FILE);
       continue;
     }
+    if (folderId != 0) {
+      if (!given) given = *parent;
+      parent->AddChild(id);
+      connected.push_back(id);
+      continue;
+    }
     // Taking the child out again would leave the stamp of adding it: the record goes back whole.
     const CRKFolder5 before = *parent;
     parent->AddChild(id);
@@ -806,6 +818,16 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
       folder.ParentFolder() = 0;
       StoreFolder(id);
       if (Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);
+    }
+  }
+  if (given) {
+    last = StoreFolder(folderId);
+    if (last != eResultSuccess) {
+      *GetFolder(folderId) = *given;
+      for (UINT id : connected) {
+        GetFolder(id)->ParentFolder() = 0;
+        StoreFolder(id);
+      }
     }
   }
   if (last != eResultSuccess && Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);
