@@ -159,7 +159,7 @@ void CRKCatalogIndex::UnlistFile(UINT folderId, UINT fileId) {
   if (listed == file.folders.end()) return;
   file.folders.erase(listed);
   if (file.present) {
-    auto [first, last] = m_byName.equal_range(NameKey(folderId, file.key));
+    auto [first, last] = m_byName.equal_range(KeptNameKey(folderId, file.key));
     for (auto entry = first; entry != last; ++entry)
       if (entry->second == fileId) {
         m_byName.erase(entry);
@@ -197,17 +197,41 @@ const std::set<UINT>* CRKCatalogIndex::ParentlessBelow(const std::u16string& key
   return it == m_parentlessByParent.end() ? nullptr : &it->second;
 }
 
-std::vector<UINT> CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, const std::u16string& key,
-                                              const FileMap& files) {
+bool CRKCatalogIndex::NameFolder(const CRKFolder5& folder, const FileMap& files) {
   auto entry = m_folders.find(folder.Oid());
-  if (entry == m_folders.end()) return folder.Files();
+  if (entry == m_folders.end()) return false;
   if (!entry->second.named) {
     entry->second.named = true;
     entry->second.files.clear();
     SyncFolderFiles(folder.Oid(), entry->second, folder.Files(), files);
   }
+  return true;
+}
+
+const std::u16string& CRKCatalogIndex::KeptNameKey(UINT folderId, std::u16string_view key) {
+  m_keptNameKey.clear();
+  m_keptNameKey.push_back(static_cast<char16_t>(folderId >> 16));
+  m_keptNameKey.push_back(static_cast<char16_t>(folderId & 0xFFFF));
+  m_keptNameKey.append(key);
+  return m_keptNameKey;
+}
+
+std::vector<UINT> CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, const std::u16string& key,
+                                              const FileMap& files) {
+  if (!NameFolder(folder, files)) return folder.Files();
   std::vector<UINT> ids;
-  auto [first, last] = m_byName.equal_range(NameKey(folder.Oid(), key));
+  auto [first, last] = m_byName.equal_range(KeptNameKey(folder.Oid(), key));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
   return ids;
+}
+
+void CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files,
+                                 std::vector<UINT>& ids) {
+  ids.clear();
+  if (!NameFolder(folder, files)) {
+    ids = folder.Files();
+    return;
+  }
+  auto [first, last] = m_byName.equal_range(KeptNameKey(folder.Oid(), Key(name)));
+  for (auto it = first; it != last; ++it) ids.push_back(it->second);
 }

@@ -51,6 +51,9 @@ class CRKCatalogIndex {
   // The files the catalogued folder lists under the name's key, in no
   // particular order; the folder's whole list when it is not indexed.
   std::vector<UINT> FilesNamed(const CRKFolder5& folder, const std::u16string& key, const FileMap& files);
+  // The same for a name not yet keyed, into ids (emptied first), the
+  // table's key built in a buffer the index keeps: the scan asks once a file.
+  void FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files, std::vector<UINT>& ids);
 
  private:
   struct SFolderEntry {
@@ -74,6 +77,10 @@ class CRKCatalogIndex {
   void ListFile(UINT folderId, UINT fileId, const FileMap* files);
   void UnlistFile(UINT folderId, UINT fileId);
   static std::u16string NameKey(UINT folderId, const std::u16string& key);
+  // NameKey's text in the kept buffer, valid until the next call.
+  const std::u16string& KeptNameKey(UINT folderId, std::u16string_view key);
+  // Brings the folder's entry in the name table when it is indexed; false when it is not.
+  bool NameFolder(const CRKFolder5& folder, const FileMap& files);
 
   std::vector<UINT> m_markedFolders;
   std::vector<UINT> m_markedFiles;
@@ -84,4 +91,5 @@ class CRKCatalogIndex {
   std::unordered_map<UINT, SFileEntry> m_files;
   // The folder id's two code units, then the name's key.
   std::unordered_multimap<std::u16string, UINT> m_byName;
+  std::u16string m_keptNameKey;
 };
