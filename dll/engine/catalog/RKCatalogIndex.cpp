@@ -3,6 +3,7 @@
 #include "engine/catalog/RKCatalogIndex.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "win32/Crt.h"
@@ -20,13 +21,9 @@ std::optional<std::u16string> CRKCatalogIndex::ParentText(const CRKURI& location
   return path.substr(0, slash + 1);
 }
 
-std::u16string CRKCatalogIndex::NameKey(UINT folderId, const std::u16string& key) {
-  std::u16string text;
-  text.reserve(key.size() + 2);
-  text.push_back(static_cast<char16_t>(folderId >> 16));
-  text.push_back(static_cast<char16_t>(folderId & 0xFFFF));
-  text += key;
-  return text;
+uint64_t CRKCatalogIndex::NameKey(UINT folderId, std::u16string_view key) {
+  const auto hash = static_cast<uint64_t>(std::hash<std::u16string_view>()(key));
+  return (static_cast<uint64_t>(folderId) << 32) | ((hash ^ (hash >> 32)) & 0xFFFFFFFFu);
 }
 
 void CRKCatalogIndex::Clear() {
@@ -159,7 +156,7 @@ void CRKCatalogIndex::UnlistFile(UINT folderId, UINT fileId) {
   if (listed == file.folders.end()) return;
   file.folders.erase(listed);
   if (file.present) {
-    auto [first, last] = m_byName.equal_range(KeptNameKey(folderId, file.key));
+    auto [first, last] = m_byName.equal_range(NameKey(folderId, file.key));
     for (auto entry = first; entry != last; ++entry)
       if (entry->second == fileId) {
         m_byName.erase(entry);
@@ -208,23 +205,6 @@ bool CRKCatalogIndex::NameFolder(const CRKFolder5& folder, const FileMap& files)
   return true;
 }
 
-const std::u16string& CRKCatalogIndex::KeptNameKey(UINT folderId, std::u16string_view key) {
-  m_keptNameKey.clear();
-  m_keptNameKey.push_back(static_cast<char16_t>(folderId >> 16));
-  m_keptNameKey.push_back(static_cast<char16_t>(folderId & 0xFFFF));
-  m_keptNameKey.append(key);
-  return m_keptNameKey;
-}
-
-std::vector<UINT> CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, const std::u16string& key,
-                                              const FileMap& files) {
-  if (!NameFolder(folder, files)) return folder.Files();
-  std::vector<UINT> ids;
-  auto [first, last] = m_byName.equal_range(KeptNameKey(folder.Oid(), key));
-  for (auto it = first; it != last; ++it) ids.push_back(it->second);
-  return ids;
-}
-
 void CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files,
                                  std::vector<UINT>& ids) {
   ids.clear();
@@ -232,6 +212,6 @@ void CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, std::u16string_view n
     ids = folder.Files();
     return;
   }
-  auto [first, last] = m_byName.equal_range(KeptNameKey(folder.Oid(), Key(name)));
+  auto [first, last] = m_byName.equal_range(NameKey(folder.Oid(), Key(name)));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
 }

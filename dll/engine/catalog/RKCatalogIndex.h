@@ -13,6 +13,7 @@
 // with the maps (and with a record's absence), comparing each with what was
 // indexed of it, so marking a record that did not change costs a comparison
 // and nothing more. Rebuild starts again from the maps.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,10 +50,9 @@ class CRKCatalogIndex {
   const std::set<UINT>* ParentlessBelow(const std::u16string& key) const;
   const std::set<UINT>& Parentless() const { return m_parentless; }
   // The files the catalogued folder lists under the name's key, in no
-  // particular order; the folder's whole list when it is not indexed.
-  std::vector<UINT> FilesNamed(const CRKFolder5& folder, const std::u16string& key, const FileMap& files);
-  // The same for a name not yet keyed, into ids (emptied first), the
-  // table's key built in a buffer the index keeps: the scan asks once a file.
+  // particular order, and maybe a few whose keys share the key's hash (the
+  // caller compares the names); the folder's whole list when it is not
+  // indexed. Into ids, emptied first.
   void FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files, std::vector<UINT>& ids);
 
  private:
@@ -76,9 +76,9 @@ class CRKCatalogIndex {
   void SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed, const FileMap& files);
   void ListFile(UINT folderId, UINT fileId, const FileMap* files);
   void UnlistFile(UINT folderId, UINT fileId);
-  static std::u16string NameKey(UINT folderId, const std::u16string& key);
-  // NameKey's text in the kept buffer, valid until the next call.
-  const std::u16string& KeptNameKey(UINT folderId, std::u16string_view key);
+  // The folder id in the high half, the hash of the name's key in the low:
+  // a number is found in the table without reading a text.
+  static uint64_t NameKey(UINT folderId, std::u16string_view key);
   // Brings the folder's entry in the name table when it is indexed; false when it is not.
   bool NameFolder(const CRKFolder5& folder, const FileMap& files);
 
@@ -89,7 +89,6 @@ class CRKCatalogIndex {
   std::unordered_map<std::u16string, std::set<UINT>> m_parentlessByParent;
   std::set<UINT> m_parentless;
   std::unordered_map<UINT, SFileEntry> m_files;
-  // The folder id's two code units, then the name's key.
-  std::unordered_multimap<std::u16string, UINT> m_byName;
-  std::u16string m_keptNameKey;
+  // By NameKey.
+  std::unordered_multimap<uint64_t, UINT> m_byName;
 };
