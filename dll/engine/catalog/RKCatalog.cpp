@@ -357,21 +357,28 @@ DWORD CRKCatalog::GetFileName(UINT fileId, CString& name) {
 // The candidates come from the table in list order; a record that is not
 // the one indexed (a caller's copy with another list) is searched whole.
 std::vector<UINT> CRKCatalog::FolderFilesNamed(const CRKFolder5& folder, const CString& name) {
+  std::vector<UINT> named;
+  FolderFilesNamed(folder, name, named);
+  return named;
+}
+
+void CRKCatalog::FolderFilesNamed(const CRKFolder5& folder, const CString& name, std::vector<UINT>& named) {
   CSingleLock lock(&m_cs, TRUE);
   SyncIndex();
   auto stored = m_folders.find(folder.Oid());
   const bool indexed =
       stored != m_folders.end() && (&stored->second == &folder || stored->second.Files() == folder.Files());
-  if (!indexed) return folder.Files();
-  std::vector<UINT> named = m_index->FilesNamed(
-      stored->second, CRKCatalogIndex::Key(std::u16string_view(name.GetString(), name.GetLength())), m_files);
-  if (named.size() < 2) return named;
+  if (!indexed) {
+    named = folder.Files();
+    return;
+  }
+  m_index->FilesNamed(stored->second, std::u16string_view(name.GetString(), name.GetLength()), m_files, named);
+  if (named.size() < 2) return;
   // Names that differ only in case: the list's order decides among equals.
   const std::set<UINT> wanted(named.begin(), named.end());
   named.clear();
   for (UINT id : folder.Files())
     if (wanted.count(id)) named.push_back(id);
-  return named;
 }
 
 std::vector<UINT> CRKCatalog::LookupFiles(const CString& name, UINT folderId) {
@@ -390,19 +397,30 @@ std::vector<UINT> CRKCatalog::LookupFiles(const CString& name, UINT folderId) {
   return ids;
 }
 
-UINT CRKCatalog::FolderLookupFile(const CRKFolder5& folder, const CString& name) {
+const CRKCatFile5* CRKCatalog::FolderFileNamed(const CRKFolder5& folder, const CString& name, UINT& best) {
   CSingleLock lock(&m_cs, TRUE);
-  UINT best = 0;
-  const CString* bestName = nullptr;
-  for (UINT id : FolderFilesNamed(folder, name)) {
+  best = 0;
+  const CRKCatFile5* bestFile = nullptr;
+  // The kept list is only read below: nothing in the loop looks names up.
+  FolderFilesNamed(folder, name, m_namedIds);
+  for (UINT id : m_namedIds) {
     const CRKCatFile5* file = GetFile(id);
     if (!file || !CatalogSameText(file->Properties().Name, name)) continue;
-    if (file->Properties().Name == name) return id;
-    if (!bestName || CatalogNamePrecedes(file->Properties().Name, *bestName, name)) {
+    if (file->Properties().Name == name) {
       best = id;
-      bestName = &file->Properties().Name;
+      return file;
+    }
+    if (!bestFile || CatalogNamePrecedes(file->Properties().Name, bestFile->Properties().Name, name)) {
+      best = id;
+      bestFile = file;
     }
   }
+  return bestFile;
+}
+
+UINT CRKCatalog::FolderLookupFile(const CRKFolder5& folder, const CString& name) {
+  UINT best = 0;
+  FolderFileNamed(folder, name, best);
   return best;
 }
 
@@ -410,6 +428,15 @@ UINT CRKCatalog::LookupFile(const CString& name, UINT folderId) {
   CSingleLock lock(&m_cs, TRUE);
   const CRKFolder5* folder = GetFolder(folderId);
   return folder ? FolderLookupFile(*folder, name) : 0;
+}
+
+UINT CRKCatalog::LookupFile(const CString& name, UINT folderId, CRKCatFile5& record) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return 0;
+  UINT best = 0;
+  if (const CRKCatFile5* file = FolderFileNamed(*folder, name, best)) record = *file;
+  return best;
 }
 
 bool CRKCatalog::HasFolderFile(UINT folderId, const CString& name) { return LookupFile(name, folderId) != 0; }

@@ -122,6 +122,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // (or no such folder).
   UINT LookupFile(const CString& name, UINT folderId);
   UINT FolderLookupFile(const CRKFolder5& folder, const CString& name);
+  // LookupFile's answer with a copy of its record, in one look-up; the
+  // record is left as it was when the answer is 0.
+  UINT LookupFile(const CString& name, UINT folderId, CRKCatFile5& file);
   bool HasFolderFile(UINT folderId, const CString& name);
   // Every file of the folder whose name equals the name ignoring case, in
   // the order LookupFile prefers them; empty when none (or no such folder).
@@ -550,6 +553,11 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // The ids of the listed files under the name's key in list order; all of
   // them when the given record is not the one indexed.
   std::vector<UINT> FolderFilesNamed(const CRKFolder5& folder, const CString& name);
+  void FolderFilesNamed(const CRKFolder5& folder, const CString& name, std::vector<UINT>& ids);
+  // FolderLookupFile's answer and its record, null when none.
+  const CRKCatFile5* FolderFileNamed(const CRKFolder5& folder, const CString& name, UINT& id);
+  // The candidates of the last name looked up, kept for their buffer.
+  std::vector<UINT> m_namedIds;
   std::unique_ptr<CRKCatalogIndex> m_index;
   int m_indexFrames = 0;
 };

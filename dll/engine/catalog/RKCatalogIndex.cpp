@@ -3,6 +3,7 @@
 #include "engine/catalog/RKCatalogIndex.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "win32/Crt.h"
@@ -20,13 +21,9 @@ std::optional<std::u16string> CRKCatalogIndex::ParentText(const CRKURI& location
   return path.substr(0, slash + 1);
 }
 
-std::u16string CRKCatalogIndex::NameKey(UINT folderId, const std::u16string& key) {
-  std::u16string text;
-  text.reserve(key.size() + 2);
-  text.push_back(static_cast<char16_t>(folderId >> 16));
-  text.push_back(static_cast<char16_t>(folderId & 0xFFFF));
-  text += key;
-  return text;
+uint64_t CRKCatalogIndex::NameKey(UINT folderId, std::u16string_view key) {
+  const auto hash = static_cast<uint64_t>(std::hash<std::u16string_view>()(key));
+  return (static_cast<uint64_t>(folderId) << 32) | ((hash ^ (hash >> 32)) & 0xFFFFFFFFu);
 }
 
 void CRKCatalogIndex::Clear() {
@@ -197,17 +194,24 @@ const std::set<UINT>* CRKCatalogIndex::ParentlessBelow(const std::u16string& key
   return it == m_parentlessByParent.end() ? nullptr : &it->second;
 }
 
-std::vector<UINT> CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, const std::u16string& key,
-                                              const FileMap& files) {
+bool CRKCatalogIndex::NameFolder(const CRKFolder5& folder, const FileMap& files) {
   auto entry = m_folders.find(folder.Oid());
-  if (entry == m_folders.end()) return folder.Files();
+  if (entry == m_folders.end()) return false;
   if (!entry->second.named) {
     entry->second.named = true;
     entry->second.files.clear();
     SyncFolderFiles(folder.Oid(), entry->second, folder.Files(), files);
   }
-  std::vector<UINT> ids;
-  auto [first, last] = m_byName.equal_range(NameKey(folder.Oid(), key));
+  return true;
+}
+
+void CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files,
+                                 std::vector<UINT>& ids) {
+  ids.clear();
+  if (!NameFolder(folder, files)) {
+    ids = folder.Files();
+    return;
+  }
+  auto [first, last] = m_byName.equal_range(NameKey(folder.Oid(), Key(name)));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
-  return ids;
 }

@@ -13,6 +13,7 @@
 // with the maps (and with a record's absence), comparing each with what was
 // indexed of it, so marking a record that did not change costs a comparison
 // and nothing more. Rebuild starts again from the maps.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,8 +50,10 @@ class CRKCatalogIndex {
   const std::set<UINT>* ParentlessBelow(const std::u16string& key) const;
   const std::set<UINT>& Parentless() const { return m_parentless; }
   // The files the catalogued folder lists under the name's key, in no
-  // particular order; the folder's whole list when it is not indexed.
-  std::vector<UINT> FilesNamed(const CRKFolder5& folder, const std::u16string& key, const FileMap& files);
+  // particular order, and maybe a few whose keys share the key's hash (the
+  // caller compares the names); the folder's whole list when it is not
+  // indexed. Into ids, emptied first.
+  void FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files, std::vector<UINT>& ids);
 
  private:
   struct SFolderEntry {
@@ -73,7 +76,11 @@ class CRKCatalogIndex {
   void SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed, const FileMap& files);
   void ListFile(UINT folderId, UINT fileId, const FileMap* files);
   void UnlistFile(UINT folderId, UINT fileId);
-  static std::u16string NameKey(UINT folderId, const std::u16string& key);
+  // The folder id in the high half, the hash of the name's key in the low:
+  // a number is found in the table without reading a text.
+  static uint64_t NameKey(UINT folderId, std::u16string_view key);
+  // Brings the folder's entry in the name table when it is indexed; false when it is not.
+  bool NameFolder(const CRKFolder5& folder, const FileMap& files);
 
   std::vector<UINT> m_markedFolders;
   std::vector<UINT> m_markedFiles;
@@ -82,6 +89,6 @@ class CRKCatalogIndex {
   std::unordered_map<std::u16string, std::set<UINT>> m_parentlessByParent;
   std::set<UINT> m_parentless;
   std::unordered_map<UINT, SFileEntry> m_files;
-  // The folder id's two code units, then the name's key.
-  std::unordered_multimap<std::u16string, UINT> m_byName;
+  // By NameKey.
+  std::unordered_multimap<uint64_t, UINT> m_byName;
 };

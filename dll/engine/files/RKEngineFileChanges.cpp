@@ -110,8 +110,8 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     SetDataGroupsPending();
     const UINT folderId = file->Properties().FolderId;
-    CRKFolder5 folder;
-    if (m_catalog->LookupFolder(folderId, folder) != rk::kEngineSuccess) {
+    // Asked without a copy of the folder's record and its list of files.
+    if (!m_catalog->FolderExists(folderId)) {
       m_log.AddError(u"Folder not found", __LINE__, RK_SOURCE_FILE);
       return rk::kEngineFolderUnknown;
     }

@@ -69,9 +69,9 @@ UINT CRKEngine5::LookupDiskFile(UINT folderId, const CString& name, CRKCatFile5*
   // The catalogue's best match comes first in its list of the name's cases
   // as well: the record of exactly that name when there is one. That is the
   // answer of nearly every question, found without the list.
-  const UINT best = m_catalog->LookupFile(name, folderId);
+  const UINT best = m_catalog->LookupFile(name, folderId, record);
   if (best == 0) return 0;
-  if (m_catalog->LookupFile(best, record) != rk::kEngineSuccess || record.Properties().Name == name) return best;
+  if (record.Properties().Name == name) return best;
   const UINT id = EngineFilesAmongCases(*m_catalog, folderId, name);
   if (found && id != 0 && id != best) m_catalog->LookupFile(id, record);
   return id;

@@ -49,6 +49,11 @@ std::string IndexAnswers(CRKCatalog& catalog) {
       const std::vector<UINT> all = catalog.LookupFiles(name, folder);
       out += std::to_string(folder) + "/" + Utf8(name) + ": " + std::to_string(catalog.LookupFile(name, folder)) +
              " of {" + MirrorIds(all) + "}\n";
+      // The look-up that copies its record out answers the same.
+      CRKCatFile5 record;
+      const UINT copied = catalog.LookupFile(name, folder, record);
+      out += "  with its record: " + std::to_string(copied) + " = " + std::to_string(record.Oid()) + " " +
+             Utf8(record.Properties().Name.GetString()) + " in " + std::to_string(record.Properties().FolderId) + "\n";
     }
   return out;
 }
@@ -220,6 +225,31 @@ TEST_F(CatalogChanges, FileNamesThatDifferOnlyInCaseAreFoundExactCaseFirst) {
   ASSERT_EQ(Catalog().RemoveFile(9), 10001u);
   check("the last twin removed", {{u"a.jpg", 0, {}}, {u"C.JPG", 11, {11, 4}}});
   EXPECT_TRUE(MatchesReopened());
+}
+
+// The scan asks with the record: the answer is the plain look-up's, the
+// record its own, and no answer leaves the caller's record alone.
+TEST_F(CatalogChanges, TheLookUpWithItsRecordFindsTheSameTwinAndCopiesItsRecord) {
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(9, u"a.jpg", 2, 1)), 10001u);
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(10, u"a.JPG", 2, 1)), 10001u);
+  auto answer = [&](const char16_t* name, UINT folder) {
+    CRKCatFile5 record = ChangesFile(77, u"untouched.jpg", 1, 1);
+    const UINT id = Catalog().LookupFile(name, folder, record);
+    return std::to_string(id) + " " + std::to_string(record.Oid()) + " " + Utf8(record.Properties().Name.GetString());
+  };
+  EXPECT_EQ(answer(u"a.jpg", 2), "9 9 a.jpg");
+  EXPECT_EQ(answer(u"A.JPG", 2), "3 3 A.JPG");
+  EXPECT_EQ(answer(u"A.jpg", 2), "3 3 A.JPG");
+  EXPECT_EQ(answer(u"nothing.jpg", 2), "0 77 untouched.jpg");
+  EXPECT_EQ(answer(u"a.jpg", 99), "0 77 untouched.jpg");
+  ASSERT_EQ(Catalog().RenameFile(3, u"other.jpg"), 10001u);
+  EXPECT_EQ(answer(u"A.JPG", 2), "10 10 a.JPG");
+  EXPECT_EQ(answer(u"OTHER.JPG", 2), "3 3 other.jpg");
+  ASSERT_EQ(Catalog().MoveFileW(10, 1, CString()), 10001u);
+  EXPECT_EQ(answer(u"a.JPG", 2), "9 9 a.jpg");
+  EXPECT_EQ(answer(u"A.jpg", 1), "10 10 a.JPG");
+  ASSERT_EQ(Catalog().RemoveFile(9), 10001u);
+  EXPECT_EQ(answer(u"a.jpg", 2), "0 77 untouched.jpg");
 }
 
 TEST_F(CatalogChanges, FolderLocationsThatDifferOnlyInCaseAreFoundLowestIdFirst) {
