@@ -388,6 +388,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   enum EStore { eStoreHeader = 0, eStoreFolders, eStoreFiles, eStoreGroups, eStoreFifth, eStoreSixth, eStoreCount };
   class CLoadCount;
   struct SLoadProgress;
+  class CUpperFiles;
 
   template <typename Begin, typename OnRecord, typename Finish>
   DWORD LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onRecord, Finish finish);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -51,8 +53,8 @@ class CRKCatalog::CLoadCount {
  public:
   CLoadCount(CRKBlobStore& store, CRKSQLite* db) {
     CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
-    const bool beside = instance && !instance->IsInTransaction() && db->GetFileSize() >= g_catalogCountBesideBytes.load();
-    if (!beside) {
+    m_beside = instance && !instance->IsInTransaction() && db->GetFileSize() >= g_catalogCountBesideBytes.load();
+    if (!m_beside) {
       m_code = store.GetCount(m_count);
       m_ready.store(true, std::memory_order_release);
       return;
@@ -67,6 +69,8 @@ class CRKCatalog::CLoadCount {
   CLoadCount& operator=(const CLoadCount&) = delete;
 
   bool Ready() const { return m_ready.load(std::memory_order_acquire); }
+  // Counted on a thread of its own: the database is large and no transaction is open.
+  bool Beside() const { return m_beside; }
   // The count's result code, once it is there.
   int Wait() {
     if (m_thread.joinable()) m_thread.join();
@@ -76,6 +80,7 @@ class CRKCatalog::CLoadCount {
 
  private:
   std::atomic<bool> m_ready{false};
+  bool m_beside = false;
   int m_code = 0;
   __int64 m_count = 0;
   std::jthread m_thread;  // last: it ends before the members it writes go
@@ -134,6 +139,80 @@ struct CRKCatalog::SLoadProgress {
       lastPeek = now;
     }
   }
+};
+
+// The upper half of a large file table (by id), read and built on a thread
+// of its own, with its own handle, while the load's thread walks the lower
+// half: building a million records costs about as much as reading their
+// rows. Its records join the catalogue's map only on the load's thread,
+// in id order after the lower half, and are stepped through the progress
+// there, so the map, the events and the log are those of one walk. The
+// halves are of one state of the file only when no one wrote between the
+// data versions read before and after; else the load walks the table again
+// in one piece.
+class CRKCatalog::CUpperFiles {
+ public:
+  CUpperFiles(CRKSQLite* db, UINT from) : m_db(db) {
+    m_thread = std::jthread([this, from] {
+      try {
+        Walk(from);
+      } catch (...) {
+        m_failure = std::current_exception();
+      }
+      m_db->RemoveInstance(GetCurrentThreadId());
+    });
+  }
+  CUpperFiles(const CUpperFiles&) = delete;
+  CUpperFiles& operator=(const CUpperFiles&) = delete;
+
+  // The walk's last SQLite code (the end: 101); what it threw is thrown here.
+  int Wait() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_failure) std::rethrow_exception(m_failure);
+    return m_last;
+  }
+  std::map<UINT, CRKCatFile5>& Files() { return m_files; }
+  const std::vector<UINT>& Unreadable() const { return m_unreadable; }
+
+ private:
+  void Walk(UINT from) {
+    CRKBlobStore store;
+    m_last = store.Attach(kStorageTables[eStoreFiles], false, m_db);
+    if (m_last != 0) return;
+    CRKSQLite::CStatement statement(m_db);
+    CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
+    UINT oid = 0;
+    const BYTE* data = nullptr;
+    UINT bytes = 0;
+    for (bool first = true; store.IterateRange(first, statement, from, CRKBlobStore::kPastLastOid, oid, data, bytes);
+         first = false) {
+      auto it = m_files.try_emplace(m_files.end(), oid);
+      if (it->second.ReadStoredBytes(data, bytes)) continue;
+      try {
+        file.Attach(data, bytes);
+      } catch (const std::bad_alloc&) {
+        m_files.erase(it);
+        statement.Finalize();
+        m_last = kStorageNoMemory;
+        return;
+      }
+      try {
+        file >> it->second;
+      } catch (...) {
+        m_files.erase(it);
+        m_unreadable.push_back(oid);
+      }
+    }
+    m_last = store.GetLastResult();
+    statement.Finalize();
+  }
+
+  CRKSQLite* m_db;
+  std::map<UINT, CRKCatFile5> m_files;
+  std::vector<UINT> m_unreadable;
+  int m_last = 0;
+  std::exception_ptr m_failure;
+  std::jthread m_thread;  // last: it ends before the members it writes go
 };
 
 void CRKCatalog::SetCountBesideBytesForTesting(ULONGLONG bytes) { g_catalogCountBesideBytes.store(bytes); }
@@ -396,7 +475,9 @@ DWORD StorageWalk(CRKBlobStore& store, CRKSQLite* db, Progress& progress, CTZLLo
   UINT bytes = 0;
   try {
     bool ended = true;
-    for (bool first = true; store.Iterate(first, statement, oid, data, bytes); first = false) {
+    __int64 below = CRKBlobStore::kPastLastOid;
+    if constexpr (requires { onRecord.Below(); }) below = onRecord.Below();
+    for (bool first = true; store.IterateRange(first, statement, 0, below, oid, data, bytes); first = false) {
       bool taken = false;
       if constexpr (requires { onRecord.InPlace(oid, data, bytes); }) taken = onRecord.InPlace(oid, data, bytes);
       if (!taken) {
@@ -501,7 +582,16 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
                                  : slot == eStoreFolders ? &m_unreadableFolders
                                                          : nullptr;
     const std::set<UINT> before = unreadable ? *unreadable : std::set<UINT>();
+    if constexpr (requires { onRecord.Split(counted); }) onRecord.Split(counted);
     result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
+    if constexpr (requires { onRecord.Join(result, progress); }) {
+      if (!onRecord.Join(result, progress)) {
+        // The halves may be of two states of the file: one walk, from the start.
+        begin();
+        if (unreadable) *unreadable = before;
+        result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
+      }
+    }
     if (progress.Learn() != 0) {
       // Counted beside the walk, and the count failed: as if not walked.
       begin();
@@ -521,9 +611,66 @@ DWORD CRKCatalog::LoadFiles() {
   CSingleLock lock(&m_cs, TRUE);
   // Each record is read in place into its map entry: a million records are
   // not copied once more each. The plain stored form is decoded straight
-  // from the row's bytes; any other goes through the stream.
+  // from the row's bytes; any other goes through the stream. A table large
+  // enough to be counted beside the walk has its upper half read beside it.
   struct SFileStep {
     CRKCatalog& catalog;
+    std::unique_ptr<CUpperFiles> upper;
+    UINT split = 0;  // the first id of the upper half; 0: one walk
+    __int64 version = 0;
+
+    void Split(const CLoadCount& counted) {
+      UINT lowest = 0;
+      UINT highest = 0;
+      CRKSQLite* db = catalog.Connection();
+      if (!counted.Beside() || catalog.m_stores[eStoreFiles].GetOidSpan(lowest, highest) != 0 || highest <= lowest)
+        return;
+      if (!DataVersion(db, version)) return;
+      split = lowest + (highest - lowest) / 2 + 1;
+      upper = std::make_unique<CUpperFiles>(db, split);
+    }
+    __int64 Below() const { return split != 0 ? split : CRKBlobStore::kPastLastOid; }
+
+    // The upper half joined to the lower; false when the table must be walked again in one piece.
+    bool Join(DWORD& result, SLoadProgress& progress) {
+      if (!upper) return true;
+      std::unique_ptr<CUpperFiles> part = std::move(upper);
+      split = 0;
+      const int last = part->Wait();
+      // The lower half ended early: one walk would not have gone on either.
+      if (result != eResultSuccess) return true;
+      __int64 now = 0;
+      if (!DataVersion(catalog.Connection(), now) || now != version) return false;
+      std::map<UINT, CRKCatFile5>& files = part->Files();
+      const std::vector<UINT>& unreadable = part->Unreadable();
+      auto bad = unreadable.begin();
+      // In id order, as one walk would have met them: records and unreadable rows.
+      auto note = [&](UINT upTo) {
+        for (; bad != unreadable.end() && *bad < upTo; ++bad) {
+          catalog.NoteUnreadable(catalog.m_unreadableFiles, *bad, kStorageTables[eStoreFiles]);
+          progress.Step();
+        }
+      };
+      while (!files.empty()) {
+        auto node = files.extract(files.begin());
+        note(node.key());
+        catalog.m_usedFormats.Set(node.mapped().Properties().Format, kStorageFormatGrowth);
+        catalog.m_files.insert(catalog.m_files.end(), std::move(node));
+        progress.Step();
+      }
+      note(~0u);
+      // Where the upper walk stopped, one walk would have stopped as well.
+      if (last != kStorageWalkEnd) result = StorageMap(last);
+      return true;
+    }
+
+    static bool DataVersion(CRKSQLite* db, __int64& version) {
+      CRKSQLite::CStatement statement(db);
+      if (statement.Prepare(u"PRAGMA data_version") != 0 || statement.Execute(true) != 100) return false;
+      version = statement.GetInt(0);
+      return true;
+    }
+
     bool InPlace(UINT oid, const BYTE* data, UINT bytes) {
       auto it = catalog.m_files.try_emplace(catalog.m_files.end(), oid);
       if (!it->second.ReadStoredBytes(data, bytes)) {
@@ -545,7 +692,7 @@ DWORD CRKCatalog::LoadFiles() {
       catalog.m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
     }
   };
-  return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this}, [] {});
+  return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this, nullptr}, [] {});
 }
 
 DWORD CRKCatalog::LoadFolders() {

@@ -3,6 +3,7 @@
 // header, and a table that cannot be read to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -105,13 +106,28 @@ TEST(CatalogStorage, LoadingRaisesStartProgressAndEndEventsPerStep) {
   }
 }
 
+// Reconnects, opens the catalogue and gives what the load raised and holds.
+struct SeenLoad {
+  std::vector<catalogtest::SeenEvent> events;
+  std::vector<UINT> files;
+  std::vector<UINT> unreadable;
+};
+SeenLoad OpenAndSee(catalogtest::CatalogDatabase& db) {
+  db.Reconnect();
+  db.Queue().Forget();
+  CRKCatalog& catalog = db.Engine().Catalog();
+  EXPECT_NO_THROW(catalog.Open());
+  SeenLoad seen;
+  seen.events = db.Queue().Seen();
+  catalog.GetFiles(seen.files);
+  seen.unreadable = catalog.UnreadableFiles();
+  return seen;
+}
+
 // What a load raises and holds when the records are counted on a thread
 // beside the walk, as in a large database, and when they are counted first.
 TEST(CatalogStorage, CountingBesideTheWalkRaisesTheSameEventsAndLoadsTheSame) {
-  struct Loaded {
-    std::vector<catalogtest::SeenEvent> events;
-    std::vector<UINT> files;
-    std::vector<UINT> unreadable;
+  struct Loaded : SeenLoad {
     UINT folders = 0;
   };
   auto load = [](UINT files, bool beside) {
@@ -122,15 +138,9 @@ TEST(CatalogStorage, CountingBesideTheWalkRaisesTheSameEventsAndLoadsTheSame) {
       EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), files, files / 50 + 1, 3));
       if (files > 7) EXPECT_EQ(engine.DB().Execute(u"UPDATE b4trkc3 SET bdata=x'0102' WHERE oid=7"), 0);
     }
-    db.Reconnect();
-    db.Queue().Forget();
-    CRKCatalog& catalog = db.Engine().Catalog();
-    EXPECT_NO_THROW(catalog.Open());
     Loaded loaded;
-    loaded.events = db.Queue().Seen();
-    catalog.GetFiles(loaded.files);
-    loaded.unreadable = catalog.UnreadableFiles();
-    loaded.folders = catalog.NumberOfFolders();
+    static_cast<SeenLoad&>(loaded) = OpenAndSee(db);
+    loaded.folders = db.Engine().Catalog().NumberOfFolders();
     return loaded;
   };
   const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
@@ -429,19 +439,34 @@ size_t BreakOverflowPages(const std::string& posixPath, char16_t marker) {
   return broken;
 }
 
-TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
-  catalogtest::CatalogDatabase db;
+// A fixture of that many files whose record of the id spills into overflow
+// pages that are then broken; the engine reconnected to it.
+CRKEngine5& ReconnectWithABrokenFileRow(catalogtest::CatalogDatabase& db, UINT files, UINT oid) {
   {
     CRKEngine5& engine = db.CreateFile();
-    ASSERT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 3, 1));
+    EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), files, 1));
     testsupport::CatalogTables tables(engine.DB());
-    CRKCatFile5 big(CString(std::u16string(20000, u'Q').c_str()), 2, 1);
-    ASSERT_EQ(tables.Put(big), 0);
+    CRKCatFile5 big(CString(std::u16string(20000, u'Q').c_str()), oid, 1);
+    EXPECT_EQ(tables.Put(big), 0);
   }
   db.Disconnect();
-  ASSERT_GT(BreakOverflowPages(db.Folder().Posix("catalog.db"), u'Q'), 0u);
+  EXPECT_GT(BreakOverflowPages(db.Folder().Posix("catalog.db"), u'Q'), 0u);
+  return db.Reconnect();
+}
 
-  CRKEngine5& engine = db.Reconnect();
+void ExpectOpenFails(CRKEngine5& engine) {
+  try {
+    engine.Catalog().Open();
+    FAIL() << "a catalogue of " << engine.Catalog().NumberOfFiles() << " files passed for complete";
+  } catch (const CRKException& e) {
+    EXPECT_NE(e.GetCode(), 10001u);
+  }
+}
+
+TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
+  catalogtest::CatalogDatabase db;
+  CRKEngine5& engine = ReconnectWithABrokenFileRow(db, 3, 2);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   // The table still counts its records: the damage shows only on the walk.
   CRKBlobStore files;
   ASSERT_EQ(files.Attach(u"b4trkc3", false, &engine.DB()), 0);
@@ -449,13 +474,78 @@ TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
   ASSERT_EQ(files.GetCount(count), 0);
   EXPECT_EQ(count, 3);
   files.Close();
+  ExpectOpenFails(engine);
+}
 
-  try {
-    engine.Catalog().Open();
-    FAIL() << "a catalogue of " << engine.Catalog().NumberOfFiles() << " files passed for complete";
-  } catch (const CRKException& e) {
-    EXPECT_NE(e.GetCode(), 10001u);
-  }
+// A large file table is read in two halves by id, the upper one on a
+// thread of its own: the records, the unreadable rows, the events and the
+// formats are those of one walk, whichever half holds the odd rows.
+TEST(CatalogStorage, AFileTableReadInTwoHalvesLoadsWhatOneWalkLoads) {
+  struct Loaded : SeenLoad {
+    std::vector<std::string> records;  // name, id and block of each loaded file
+    CBitVector formats;
+  };
+  auto load = [](bool halves) {
+    CRKCatalog::SetCountBesideBytesForTesting(halves ? 0 : ~0ull);
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 400, 9, 3));
+      CRKBlobStore files;
+      EXPECT_EQ(files.Attach(u"b4trkc3", false, &engine.DB()), 0);
+      // Odd rows in both halves (ids 1-400 split at 201): stream forms,
+      // a name cut at its NUL, damaged rows, a format of its own.
+      const std::vector<std::pair<UINT, std::string>> rows = {
+          {5, StoredFileRecord(5, true, u"cut short.png", 1, 1)},
+          {60, StoredFileRecord(60, false, u"narrow low.tif", 1)},
+          {201, StoredFileRecord(201, false, u"narrow first.tif", 1)},
+          {250, StoredFileRecord(250, true, u"cut in the name.png", 1, CRKCatFile5::kBlockSize + 4)},
+          {251, StoredFileRecord(251, true, std::u16string(u"ab\0cd", 5), 1)},
+          {300, StoredFileRecord(300, true, u"more after.png", 1, 0, 11)},
+          {400, StoredFileRecord(400, true, u"cut at the end.png", 1, 1)},
+      };
+      for (const auto& [key, bytes] : rows)
+        EXPECT_EQ(files.Set(key, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())), 0)
+            << key;
+    }
+    Loaded loaded;
+    static_cast<SeenLoad&>(loaded) = OpenAndSee(db);
+    CRKCatalog& catalog = db.Engine().Catalog();
+    for (const UINT id : loaded.files) {
+      CRKCatFile5 record;
+      EXPECT_EQ(catalog.LookupFile(id, record), 10001u) << id;
+      const CRKCatFile5::SBlock& block = record.Properties();
+      loaded.records.push_back(plat::ToUtf8(record.Properties().Name.view()) + "|" + std::to_string(record.Oid()) + "|" +
+                               std::string(reinterpret_cast<const char*>(&block), CRKCatFile5::kBlockSize));
+    }
+    loaded.formats = catalog.UsedFileFormats();
+    return loaded;
+  };
+  const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
+  const Loaded one = load(false);
+  const Loaded halves = load(true);
+  EXPECT_EQ(halves.events, one.events);
+  EXPECT_EQ(halves.files, one.files);
+  EXPECT_EQ(halves.unreadable, one.unreadable);
+  EXPECT_EQ(halves.records, one.records);
+  EXPECT_TRUE(halves.formats == one.formats);
+  EXPECT_EQ(one.unreadable, (std::vector<UINT>{5, 250, 400}));
+  EXPECT_EQ(one.files.size(), 397u);
+  // The stream's reading of the older form, in the upper half.
+  const auto at = std::find(halves.files.begin(), halves.files.end(), 201u);
+  ASSERT_NE(at, halves.files.end());
+  EXPECT_EQ(halves.records[static_cast<size_t>(at - halves.files.begin())].substr(0, 21), "narrow first.tif|201|");
+}
+
+// A damaged row in the upper half ends the load as it ends one walk.
+TEST(CatalogStorage, OpenThrowsWhenTheUpperHalfOfAFileTableCannotBeRead) {
+  CRKCatalog::SetCountBesideBytesForTesting(0);
+  const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
+  catalogtest::CatalogDatabase db;
+  // Ids 1-40 split at 21: the broken row lies in the upper half.
+  CRKEngine5& engine = ReconnectWithABrokenFileRow(db, 40, 35);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  ExpectOpenFails(engine);
 }
 
 TEST(CatalogStorage, CloseEmptiesTheCatalogueAndDropsTheCache) {

@@ -57,6 +57,13 @@ class RKSQ_API CRKBlobStore {
   // the statement's next step: a reader that decodes them in place copies
   // nothing (data is null for a zero-length blob).
   bool Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, const BYTE*& data, UINT& bytes);
+  // Past every id a row can have (ids are 32 bits): a walk's bound for "to the end".
+  static constexpr __int64 kPastLastOid = 1ll << 32;
+  // The same walk over the ids from `from` up to, not including, `below`.
+  bool IterateRange(bool first, CRKSQLite::CStatement& statement, UINT from, __int64 below, UINT& oid,
+                    const BYTE*& data, UINT& bytes);
+  // The lowest and the highest id of a row; SQLITE_NOTFOUND for an empty table.
+  int GetOidSpan(UINT& lowest, UINT& highest);
   int GetLastResult() const { return m_last; }
 
  private:

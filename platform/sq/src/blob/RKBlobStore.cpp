@@ -218,8 +218,31 @@ int CRKBlobStore::GetCount(__int64& count) {
   return SQLITE_OK;
 }
 
+int CRKBlobStore::GetOidSpan(UINT& lowest, UINT& highest) {
+  // Two statements: SQLite finds a lone min or max at the end of the tree,
+  // but walks the table for both at once.
+  __int64 ends[2] = {0, 0};
+  const char16_t* const heads[2] = {u"SELECT min(oid) FROM ", u"SELECT max(oid) FROM "};
+  for (int end = 0; end < 2; ++end) {
+    BlobStoreCall statement(m_connection, m_quoted, end == 0 ? u"minoid" : u"maxoid", heads[end], u"");
+    if (statement.prepared != SQLITE_OK) return statement.prepared;
+    const int result = statement->Execute();
+    if (result != SQLITE_ROW) return result == SQLITE_OK || result == SQLITE_DONE ? SQLITE_ERROR : result;
+    if (statement->IsNull(0)) return SQLITE_NOTFOUND;
+    ends[end] = statement->GetInt(0);
+  }
+  lowest = static_cast<UINT>(ends[0]);
+  highest = static_cast<UINT>(ends[1]);
+  return SQLITE_OK;
+}
+
 // The walk is the caller's statement, so walks may overlap and nest.
 bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& oid, const BYTE*& data, UINT& bytes) {
+  return IterateRange(first, statement, 0, CRKBlobStore::kPastLastOid, oid, data, bytes);
+}
+
+bool CRKBlobStore::IterateRange(bool first, CRKSQLite::CStatement& statement, UINT from, __int64 below, UINT& oid,
+                                const BYTE*& data, UINT& bytes) {
   data = nullptr;
   bytes = 0;
   if (!IsAttached()) {
@@ -227,8 +250,11 @@ bool CRKBlobStore::Iterate(bool first, CRKSQLite::CStatement& statement, UINT& o
     return false;
   }
   if (first) {
-    m_last = statement.Prepare(u"SELECT oid, bdata FROM " + m_quoted + u" WHERE bdata IS NOT NULL ORDER BY oid");
+    m_last = statement.Prepare(u"SELECT oid, bdata FROM " + m_quoted +
+                               u" WHERE bdata IS NOT NULL AND oid >= ?1 AND oid < ?2 ORDER BY oid");
     if (m_last != SQLITE_OK) return false;
+    statement.BindInt(1, from);
+    statement.BindInt(2, below);
   } else if (!statement.IsPrepared()) {
     m_last = SQLITE_MISUSE;
     return false;
