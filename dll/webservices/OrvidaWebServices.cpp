@@ -1,10 +1,12 @@
 // The web-service object's life: construction, Start with its steps, Stop,
 // destruction and the small accessors. Settings checks are in
-// OrvidaWebServicesValidate.cpp, requests, sessions and maintenance mode in
-// OrvidaWebServicesRequests.cpp, system messages in
+// OrvidaWebServicesValidate.cpp, requests and maintenance mode in
+// OrvidaWebServicesRequests.cpp, sessions in OrvidaWebServicesSessions.cpp,
+// log-in and log-off in OrvidaWebServicesLogin.cpp, system messages in
 // OrvidaWebServicesMessages.cpp, the records in OrvidaWebServicesSettings.cpp.
 #include "webservices/OrvidaWebServices.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/RKException.h"
@@ -14,6 +16,7 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSSessionDelegate.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
 
@@ -41,11 +44,14 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_settingsStore->SetLogFile(log);
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
+  m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
   for (const auto& cache : m_caches)
     if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
 }
 
 COrvidaWebServices::~COrvidaWebServices() {
+  // A worker still running would go on with a destroyed object.
+  m_sessionMonitor->KillAndWait(INFINITE);
   // One cache or store failing to go must not keep the others alive.
   for (auto& cache : m_caches) {
     try {
@@ -101,10 +107,12 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   FillAllFiles();
   ClearSchemaCache();
   SetRootFolder();
-  // The metadata search tags and the workers come with their owners; the
-  // caches that exist start in table order.
+  // The metadata search tags and the other workers come with their owners;
+  // the caches that exist start in table order.
   const bool cachesStarted = StartCaches();
+  if (cachesStarted) StartWorkers();
   AddDefaultUser();
+  MakeDummyPasswordHash();
   m_running.store(true, std::memory_order_release);
   return cachesStarted;
 }
@@ -162,6 +170,15 @@ void COrvidaWebServices::MakeServerInstanceId() {
   if (!VXGUID::GenerateGUID(m_serverInstanceId, false, false)) m_serverInstanceId = kServiceFallbackInstanceId;
 }
 
+void COrvidaWebServices::MakeDummyPasswordHash() {
+  // As dear as the dearest stored password, so that an unknown id takes no
+  // less time to refuse than a wrong password.
+  unsigned int iterations = 0;
+  for (const SSettings::SUser& user : m_settings.Users)
+    iterations = std::max(iterations, CRKWSConfig::PasswordIterations(user.PasswordHash));
+  m_dummyPasswordHash = CRKWSConfig::UnmatchablePasswordHash(iterations ? iterations : CRKWSConfig::kPasswordIterations);
+}
+
 void COrvidaWebServices::FillAllFiles() {
   if (!ReadOnly() || !m_engine) return;
   m_engine->GetFiles(m_allFiles);
@@ -203,6 +220,11 @@ bool COrvidaWebServices::StartCaches() {
   return true;
 }
 
+void COrvidaWebServices::StartWorkers() {
+  if (LogAt(5)) m_log->AddInformal(u"Starting session monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_sessionMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+}
+
 void COrvidaWebServices::AddDefaultUser() {
   if (m_settings.RequiresAuthentication()) return;
   // Without authentication every client logs in as this administrator with an empty password.
@@ -235,6 +257,9 @@ bool COrvidaWebServices::Stop() {
   }
   for (auto& cache : m_caches)
     if (cache) cache->Stop();
+  if (LogAt(5)) m_log->AddInformal(u"Stopping session monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_sessionMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (m_settingsStore) {
     if (LogAt(5)) m_log->AddInformal(u"Closing storage database...", 5, __LINE__, RK_SOURCE_FILE);
     m_settingsStore->Close();
