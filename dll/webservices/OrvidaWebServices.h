@@ -262,6 +262,23 @@ class RKWS_API COrvidaWebServices : public CObject {
   void JSONDebugInfo(CRKWSRequestInfo* request, const std::shared_ptr<VXJSONNode>& root,
                      unsigned __int64 startTick) const;
 
+  // ---- access lists (OrvidaWebServicesACL.cpp)
+  // Bit of ProcessACL's options: an include adds no ancestors (the image
+  // cache wants only the files, not the way a client navigates to them).
+  enum : ULONG { eACLNoParents = 1 };
+  // The set of the entries of the user's groups, gathered in the order of
+  // the user's group names and, for each, of the configured groups; a user
+  // without groups gets the empty set, which restricts nothing.
+  void ProcessUserACL(const SSettings::SUser& user, CRKWSACL::SACLSet& set);
+  // Builds the set from the entries in four phases (folders, categories,
+  // collections, timeline); a bad pattern skips its entry with a warning.
+  // At log level 50 or more the steps are logged as "ACL-DIAG " lines.
+  // Entries that cannot be applied (no open database, a failed run) give a
+  // set that allows nothing.
+  void ProcessACL(const std::vector<CRKWSACL::SACL>& acl, CRKWSACL::SACLSet& set, ULONG options);
+  // Keeps, in their order and repeats, the ids set in allowed.
+  void ApplyACL(std::vector<UINT>& ids, const CBitVector& allowed) const;
+
   // Each PostRequest and JSONDebugInfo reads this tick count instead of the
   // system's until the object is destroyed.
   void SetTickCountForTesting(DWORD tick) {
@@ -337,6 +354,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool ValidateCacheFolder(const SSettings& settings);
   bool ValidateCertificate(const SSettings& settings);
   bool ValidateStorage(const SSettings& settings);
+  // Whether the HTTP server can serve TLS.
+  virtual bool ServerHasTls() const;
   void AddValidationFinding(bool error, const CString& logFormat, const CString& value, const char16_t* id,
                             const CString& messageFormat);
 

@@ -4,6 +4,8 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
+#include "base/VXLI.h"
+#include "web/HttpServer.h"
 #include "webservices/OrvidaWebServices.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
@@ -102,11 +104,20 @@ bool COrvidaWebServices::ValidateCacheFolder(const SSettings& settings) {
 }
 
 bool COrvidaWebServices::ValidateCertificate(const SSettings& settings) {
+  if (settings.SSLPort != 0 && !ServerHasTls()) {
+    // Better refused than a start that quietly serves the plain port only.
+    AddValidationFinding(true, u"%s TLS is not available in this build, so ssl-port %s cannot be served.",
+                         VXLI::Format(u"%d", static_cast<int>(settings.SSLPort)), u"system.ssl-certificate",
+                         u"TLS is not available: the ssl-port %s cannot be served.");
+    return false;
+  }
   if (settings.SSLCertFileName.IsEmpty() || VXFileSystem::FileExistsStatic(settings.SSLCertFileName)) return true;
   AddValidationFinding(true, u"%s SSL certificate '%s' not found.", settings.SSLCertFileName,
                        u"system.ssl-certificate", u"SSL certificate file '%s' not found.");
   return false;
 }
+
+bool COrvidaWebServices::ServerHasTls() const { return web::HttpServer::HasTls(); }
 
 bool COrvidaWebServices::ValidateStorage(const SSettings& settings) {
   const CString& file = settings.StorageDBFileName;

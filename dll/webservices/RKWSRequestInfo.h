@@ -60,6 +60,7 @@ class RKWS_API CRKWSRequestInfo : public CObject {
   virtual bool SendResponse(const std::string& body, bool noCache, const char* contentType, const char* charset,
                             int status) = 0;
   virtual bool SendEmpty(int status) = 0;
+  // Details, when given, are an object node named "details".
   virtual bool SendError(int status, DWORD code, const CString& message,
                          const std::shared_ptr<VXJSONNode>& details) = 0;
   // A null name gives the file name of the path.

@@ -29,7 +29,7 @@ namespace webhost {
 namespace {
 
 constexpr const char* kWebHostUsage =
-    "usage: orvida-web [--database FILE] [--config FILE] [--set-password USER] [FOLDER...]";
+    "usage: orvida-web [--database FILE] [--config FILE] [--port PORT] [--set-password USER] [FOLDER...]";
 // The engine's codes the host tells apart.
 constexpr DWORD kWebHostEngineOk = 10001;
 constexpr DWORD kWebHostEngineCancelled = 10010;
@@ -122,6 +122,16 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
       onlyFolders = true;
     } else if (arg == "--database") {
       if (!value(i, arg, options.database)) return std::nullopt;
+    } else if (arg == "--port") {
+      std::string port;
+      if (!value(i, arg, port)) return std::nullopt;
+      char* end = nullptr;
+      const long number = std::strtol(port.c_str(), &end, 10);
+      if (port.empty() || *end != '\0' || number < 1 || number > 65535) {
+        Say("error", "the port must be a number from 1 to 65535: '" + port + "'");
+        return std::nullopt;
+      }
+      options.port = static_cast<LONG>(number);
     } else if (arg == "--config") {
       if (!value(i, arg, options.config)) return std::nullopt;
     } else if (arg == "--set-password") {
@@ -401,7 +411,8 @@ int CWebHost::WaitForUpdates() {
 }
 
 int CWebHost::StartService() {
-  m_service = std::make_unique<COrvidaWebServices>(&m_log, m_engine.get(), COrvidaWebServices::EEnvironment{});
+  if (m_options.port) m_settings.Port = *m_options.port;
+  m_service = std::make_unique<COrvidaWebServicesCW>(&m_log, m_engine.get(), COrvidaWebServices::EEnvironment{});
   const size_t mark = LogMark();
   if (!m_service->ValidateSettings(m_settings)) {
     Say("error", "the configuration is refused: " + m_configPath);
@@ -409,6 +420,10 @@ int CWebHost::StartService() {
     return kExitConfig;
   }
   if (!m_service->Start(m_settings)) {
+    if (m_service->StartFailedOnAddressInUse()) {
+      Say("error", "the listening address is in use: " + WebHostUtf8(m_service->ListeningPorts()));
+      return kExitAddressInUse;
+    }
     Say("error", "the web services cannot start");
     SayLoggedErrorsSince(mark);
     return kExitStart;
@@ -417,10 +432,15 @@ int CWebHost::StartService() {
 }
 
 int CWebHost::Serve() {
-  const std::string address = m_settings.ListenAddress.IsEmpty() ? "every interface" : WebHostUtf8(m_settings.ListenAddress);
-  Say("info", "the web services run over " + m_databasePath + " (" +
-                  std::to_string(m_engine->Catalog().NumberOfFiles()) + " files) for " + address + " port " +
-                  std::to_string(m_settings.Port) + "; this build has no HTTP listener yet, so nothing is served");
+  std::string where;
+  for (const COrvidaWebServicesCW::SListener& listener : m_service->Listeners()) {
+    const std::string address = WebHostUtf8(listener.Address);
+    where += std::string(where.empty() ? "" : ", ") + (listener.TLS ? "https://" : "http://") +
+             (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
+             std::to_string(listener.Port) + "/";
+  }
+  Say("info", "the web services over " + m_databasePath + " (" + std::to_string(m_engine->Catalog().NumberOfFiles()) +
+                  " files) listen on " + where);
   m_stop.Lock(INFINITE);
   m_log.AddInformal(u"stopping", 2, __LINE__, RK_SOURCE_FILE);
   Say("info", "stopping");

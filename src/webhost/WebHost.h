@@ -2,13 +2,16 @@
 // orvida-web: makes or opens one catalogue, scans the folders it is given
 // into it, and hosts the web services over it until SIGINT or SIGTERM.
 //
-//   orvida-web [--database FILE] [--config FILE] [--set-password USER] [FOLDER...]
+//   orvida-web [--database FILE] [--config FILE] [--port PORT] [--set-password USER] [FOLDER...]
 //
 // A run is a list of named steps (Run); each step either goes on or ends the
 // run with its exit code, having said the cause in one line on standard
 // error: 2 bad command line, 3 configuration unreadable, invalid or refused,
 // 4 the database is written by another program, 5 the database cannot be
-// made or opened, 7 any other failed start, 130 interrupted.
+// made or opened, 6 a listening address is in use, 7 any other failed
+// start, 130 interrupted. --port serves on that port for this run instead
+// of the configured one; the line that says where the service listens
+// names every bound address.
 //
 // Lines go to standard error as "orvida-web: LEVEL: text" (with a time stamp
 // unless a service manager's journal takes them); the service's own log is
@@ -23,7 +26,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "plugincore/VXPlugInManager.h"
-#include "webservices/OrvidaWebServices.h"
+#include "webservices/OrvidaWebServicesCW.h"
 #include "win32/AfxMt.h"
 
 namespace webhost {
@@ -43,6 +46,7 @@ struct Options {
   std::string database;  // POSIX; empty: the default
   std::string config;    // POSIX; empty: the default
   std::string setPasswordUser;
+  std::optional<LONG> port;
   bool setPassword = false;
   std::vector<std::string> folders;  // POSIX, absolute
 };
@@ -99,7 +103,7 @@ class CWebHost {
   VXFileSystem m_fs;
   CWebHostPlugIns m_plugIns;
   std::unique_ptr<CRKEngine5> m_engine;
-  std::unique_ptr<COrvidaWebServices> m_service;
+  std::unique_ptr<COrvidaWebServicesCW> m_service;
   CEvent m_stop{FALSE, TRUE};
 };
 

@@ -124,6 +124,7 @@ void CRKCatalog::NewHeader() {
   m_header.Mark[3] = 'F';
   m_header.Version = kHeaderVersion;
   m_header.LastGroup = CRKGroup5::kRootId;
+  m_countersAhead = 0;
 }
 
 void CRKCatalog::Notify(UINT group, UINT data1, UINT data2, LPCWSTR text) {
@@ -231,8 +232,9 @@ void CRKCatalog::RaiseCounter(EIdKind kind, UINT oid) {
   if (kind == eIdFolder) m_header.LastFolder = oid;
   if (kind == eIdFile) m_header.LastFile = oid;
   if (kind == eIdGroup) m_header.LastGroup = oid;
-  // A failed store is logged by it; the next opening raises the counter from the records.
-  StoreHeader();
+  // The record's own row holds the id from its store on: a header row per
+  // add would double what adding a record writes.
+  m_countersAhead |= 1u << kind;
 }
 
 std::vector<UINT> CRKCatalog::UnreadableFiles() {

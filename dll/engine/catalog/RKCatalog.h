@@ -394,9 +394,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void NewHeader();
   // Each id counter at least the highest id loaded (or unreadable) of its kind; true when one rose.
   bool RaiseCounters();
-  // The counter of the kind at least the id, stored when it rises: an id a
-  // caller chose is never given out again.
+  // The counter of the kind at least the id: an id a caller chose is never
+  // given out again. The header row is not rewritten for it: while the row
+  // of that id is there, opening raises the counter past it from the rows,
+  // and a removal of a row past the stored counter stores the header first
+  // (HeaderBeforeDelete).
   void RaiseCounter(EIdKind kind, UINT oid);
+  // Before the row of the id is deleted from the slot's table: when a counter
+  // of its kind rose past the header row in this opening and the row's
+  // counter lies below the id, the header is stored in the same transaction,
+  // so the id stays given out once the row is gone. A SQLite result.
+  int HeaderBeforeDelete(int slot, UINT oid);
   void NoteUnreadable(std::set<UINT>& ids, UINT oid, const char16_t* table);
   // The caller holds the lock in a transaction.
   DWORD RemoveUnreadableHeld(EIdKind kind, UINT oid);
@@ -450,6 +458,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   std::map<UINT, CRKCatFile5> m_files;
   std::map<UINT, CRKFolder5> m_folders;
   SHeader m_header;
+  // A bit per id kind whose counter RaiseCounter moved past the header row (NewHeader clears them).
+  unsigned m_countersAhead = 0;
   CBitVector m_usedFormats;
   __int64 m_lastPersSelUpdate = 0;
   bool m_dirty = false;

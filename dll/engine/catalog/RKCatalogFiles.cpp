@@ -221,7 +221,9 @@ DWORD CRKCatalog::RemoveUnreadableHeld(EIdKind kind, UINT oid) {
     const DWORD stored = StoreGroup(id);
     if (stored != eResultSuccess) return undo(stored);
   }
-  const DWORD deleted = FilesMap(m_stores[kind == eIdFile ? eStoreFiles : eStoreFolders].Delete(oid));
+  const int slot = kind == eIdFile ? eStoreFiles : eStoreFolders;
+  const int header = HeaderBeforeDelete(slot, oid);
+  const DWORD deleted = FilesMap(header != 0 ? header : m_stores[slot].Delete(oid));
   if (deleted != eResultSuccess) return undo(deleted);
   (kind == eIdFile ? m_unreadableFiles : m_unreadableFolders).erase(oid);
   return eResultSuccess;

@@ -59,6 +59,8 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
 }
 
 int CRKCatalog::DeleteRecord(int slot, UINT oid) {
+  const int header = HeaderBeforeDelete(slot, oid);
+  if (header != 0) return header;
   JournalBefore(slot, oid);
   return m_stores[slot].Delete(oid);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -310,6 +311,26 @@ DWORD CRKCatalog::StoreHeader() {
   const DWORD code = StorageMap(result);
   if (code != eResultSuccess && Log()) Log()->AddError(code, __LINE__, RK_SOURCE_FILE);
   return code;
+}
+
+int CRKCatalog::HeaderBeforeDelete(int slot, UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  const EIdKind kind = slot == eStoreFolders ? eIdFolder : slot == eStoreFiles ? eIdFile : eIdGroup;
+  if ((slot != eStoreFolders && slot != eStoreFiles && slot != eStoreGroups) || !(m_countersAhead & (1u << kind)))
+    return 0;
+  // The row itself is read, not a note of the last store: a savepoint rolled
+  // back since may have taken that store back.
+  SHeader stored;
+  const int got = m_stores[eStoreHeader].Get(kStorageHeaderKey, reinterpret_cast<BYTE*>(&stored),
+                                            static_cast<UINT>(kHeaderSize));
+  if (got == 0) {
+    const UINT last = kind == eIdFolder ? stored.LastFolder : kind == eIdFile ? stored.LastFile : stored.LastGroup;
+    if (oid <= last) return 0;
+  }
+  const int result = m_stores[eStoreHeader].Set(kStorageHeaderKey, reinterpret_cast<const BYTE*>(&m_header),
+                                                static_cast<UINT>(kHeaderSize));
+  if (result != 0 && Log()) Log()->AddError(StorageMap(result), __LINE__, RK_SOURCE_FILE);
+  return result;
 }
 
 namespace {
@@ -760,6 +781,11 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
   auto indexed = plat::MakeScopeExit([this] { EndIndexFrame(); });
   const std::vector<UINT> candidates = ConnectCandidates(folderId);
   DWORD last = eResultSuccess;
+  // Connected to the given folder, the children change its list alone: it is
+  // stored once after them, not once a child (its growing row written again
+  // for each), and a refused store takes them all back.
+  std::optional<CRKFolder5> given;
+  std::vector<UINT> connected;
   for (UINT id : candidates) {
     CRKFolder5* found = GetFolder(id);
     if (!found || found->ParentFolder() != 0) continue;
@@ -777,6 +803,12 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
       if (Log()) Log()->AddError(u"Failed to store the connected folder", __LINE__, RK_SOURCE_FILE);
       continue;
     }
+    if (folderId != 0) {
+      if (!given) given = *parent;
+      parent->AddChild(id);
+      connected.push_back(id);
+      continue;
+    }
     // Taking the child out again would leave the stamp of adding it: the record goes back whole.
     const CRKFolder5 before = *parent;
     parent->AddChild(id);
@@ -786,6 +818,16 @@ DWORD CRKCatalog::ConnectChildren(UINT folderId) {
       folder.ParentFolder() = 0;
       StoreFolder(id);
       if (Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);
+    }
+  }
+  if (given) {
+    last = StoreFolder(folderId);
+    if (last != eResultSuccess) {
+      *GetFolder(folderId) = *given;
+      for (UINT id : connected) {
+        GetFolder(id)->ParentFolder() = 0;
+        StoreFolder(id);
+      }
     }
   }
   if (last != eResultSuccess && Log()) Log()->AddError(last, __LINE__, RK_SOURCE_FILE);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testsupport/FileFaults.h"
+#include "web/HttpServer.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct SValidateCase {
   bool valid;
   std::vector<std::string> messages;  // ids, in order
   std::vector<std::string> logLines;  // parts of the log, each must be there
+  bool serverWithoutTls = false;
 };
 
 // Every check passes on this record.
@@ -70,6 +72,12 @@ TEST(ServiceValidation, EveryCheckReportsItsFindingAndAllRun) {
       {"a missing certificate",
        [](wstest::Settings& s, const testsupport::TestFolder& d) { s.SSLCertFileName = wstest::Win(d.Win(u"cert.pem")); }, false,
        {"system.ssl-certificate"}, {p + "SSL certificate '"}},
+      {"an ssl-port on a server without TLS", [](wstest::Settings& s, const testsupport::TestFolder&) { s.SSLPort = 8443; },
+       false, {"system.ssl-certificate"}, {p + "TLS is not available in this build, so ssl-port 8443 cannot be served."},
+       true},
+      {"an ssl-port on this build's server", [](wstest::Settings& s, const testsupport::TestFolder&) { s.SSLPort = 8443; },
+       web::HttpServer::HasTls(), web::HttpServer::HasTls() ? std::vector<std::string>{} : std::vector<std::string>{"system.ssl-certificate"},
+       {}},
       {"no storage file",
        [](wstest::Settings& s, const testsupport::TestFolder&) { s.StorageDBFileName.Empty(); }, true, {},
        {p + "No storage database file name defined.", p + "Storage database '' not found. Will be created"}},
@@ -91,6 +99,7 @@ TEST(ServiceValidation, EveryCheckReportsItsFindingAndAllRun) {
     testsupport::TestFolder dir;
     wstest::ServiceLog log(dir);
     wstest::ProbeService service(log.Log(), nullptr, COrvidaWebServices::EEnvironment{});
+    service.SetServerWithoutTls(c.serverWithoutTls);
     wstest::Settings record = ValidateTestRecord(dir);
     c.change(record, dir);
     bool valid = false;

@@ -64,6 +64,11 @@ class ProbeService : public COrvidaWebServices {
   }
 
   void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
+  // A server built without TLS, whatever this build's server can do.
+  void SetServerWithoutTls(bool without) { m_withoutTls = without; }
+  bool ServerHasTls() const override { return !m_withoutTls && COrvidaWebServices::ServerHasTls(); }
+  void SetLogLevel(LONG level) { m_settings.LogLevel = level; }
+  void SetGroups(std::vector<Settings::SGroup> groups) { m_settings.Groups = std::move(groups); }
 
   void AddSession(const CString& token, rkws::ERole role, const CString& address = u"127.0.0.1") {
     VXCriticalSectionLock lock(&m_csSessions);
@@ -118,6 +123,9 @@ class ProbeService : public COrvidaWebServices {
     for (const SSystemMessage& m : messages) ids.push_back(Utf8(m.Id));
     return ids;
   }
+
+ private:
+  bool m_withoutTls = false;
 };
 
 // A log in the test's folder and the part of it written since the last look.

@@ -8,7 +8,9 @@
 //   another engine opens writable;
 // - every refusal ends with its exit code and its line; SIGINT during a
 //   scan keeps what was scanned;
-// - --set-password changes the one stored text and nothing else.
+// - --set-password changes the one stored text and nothing else;
+// - it listens on the loopback port asked for, answers an unknown route with
+//   the error body, and a port in use ends it with 6 and the address.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,8 +38,10 @@
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 #include "webservices/RKWSConfig.h"
 #include "win32/TextConv.h"
 
@@ -128,7 +132,7 @@ class WebHostChild {
   std::optional<int> status_;
 };
 
-constexpr const char* kWebHostServing = "nothing is served";
+constexpr const char* kWebHostServing = " listen on http://";
 
 class WebHostPlugIns : public VXPlugInManager {
  public:
@@ -157,6 +161,7 @@ class WebHost : public ::testing::Test {
   }
   // Runs until it serves, then SIGTERM: the exit code, and its standard error.
   int ServeOnce(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), {"--port", std::to_string(testsupport::FreeLoopbackPort())});
     WebHostChild child(dir_, std::move(args));
     EXPECT_TRUE(child.Started());
     EXPECT_TRUE(child.WaitForErr(kWebHostServing)) << child.Err();
@@ -278,6 +283,9 @@ TEST_F(WebHost, EachRefusalEndsWithItsCodeAndItsLine) {
   log.Open(dir_.Win(u"holder.log"), 1);
   WebHostPlugIns plugIns;
   VXFileSystem files;
+  testsupport::HeldLoopbackPort held;
+  const int heldPort = held.Port();
+  ASSERT_NE(heldPort, 0);
   const Case cases[] = {
       {"an unknown option", {"--colour"}, "", 0600, 2, "unknown option '--colour'"},
       {"a configuration nobody may read", {}, "", 0000, 3, "the configuration cannot be used"},
@@ -290,6 +298,9 @@ TEST_F(WebHost, EachRefusalEndsWithItsCodeAndItsLine) {
        }},
       {"a database in a closed folder", {"--database", dir_.Posix("closed/new.rkd5")}, "", 0600, 5,
        "the database cannot be made"},
+      {"a port that is no port", {"--port", "65536"}, "", 0600, 2, "the port must be a number from 1 to 65535"},
+      {"a port another program listens on", {"--port", std::to_string(heldPort)}, "", 0600, 6,
+       "the listening address is in use: 127.0.0.1:" + std::to_string(heldPort)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,3 +352,23 @@ TEST_F(WebHost, SetPasswordChangesTheStoredTextAndNothingElse) {
 }
 
 }  // namespace
+
+TEST_F(WebHost, ItListensOnLoopbackAnswersAnUnknownRouteWithItsErrorAndStopsOnSigterm) {
+  ASSERT_EQ(ServeOnce({}), 0);  // the first run's configuration
+  const int port = testsupport::FreeLoopbackPort();
+  WebHostChild child(dir_, {"--port", std::to_string(port)});
+  ASSERT_TRUE(child.Started());
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  ASSERT_TRUE(child.WaitForErr(" listen on " + url + "\n")) << child.Err();
+  const std::string reply =
+      testsupport::ToolOutput({"curl", "-s", "-S", "-D", "-", "--max-time", "120", url + "v1/nothing"});
+  EXPECT_EQ(reply.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << reply;
+  EXPECT_NE(reply.find("Content-Type: application/json;charset=UTF-8\r\n"), std::string::npos) << reply;
+  const std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
+  EXPECT_EQ(std::regex_replace(body, std::regex("\\s+"), ""),
+            "{\"error\":{\"code\":1101,\"message\":\"Unknownorunsupportedmethod.\"}}")
+      << body;
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(), 0) << child.Err();
+  EXPECT_NE(child.Err().find("stopping"), std::string::npos) << child.Err();
+}

@@ -240,6 +240,31 @@ TEST_F(CatalogChanges, FolderStoresThatFailUndoTheirSteps) {
   RunFailing(cases, [&] { return Tree() + " | " + Files(); });
 }
 
+// A folder added above several top-level folders takes them all as its
+// children; when its row refuses the list that names them, they all stay
+// top-level, in memory as in the file, and the new folder keeps no child.
+TEST_F(CatalogChanges, AFolderAddedAboveTopLevelFoldersTakesThemAllOrNone) {
+  const std::string rest =
+      "2:C:/Photos/2019/{3} 3:C:/Photos/2019/Summer/ 4:C:/Photos/2020/ 5:D:/Photos/^{6} "
+      "6:D:/Photos/2019/{7,8} 7:D:/Photos/2019/Summer/ 8:D:/Photos/2019/Beach/";
+  for (const bool refused : {false, true}) {
+    Build();
+    ASSERT_EQ(Catalog().AddFolder(FoldersNew(9, u"file://C:/Other/", 0)), 10001u);
+    if (refused)
+      ASSERT_EQ(DB().Execute(u"CREATE TEMP TRIGGER folders_refuse_children BEFORE UPDATE ON main.b4trkc2 "
+                             u"WHEN NEW.oid = 10 BEGIN SELECT RAISE(ABORT, 'injected'); END"),
+                0);
+    EXPECT_EQ(Catalog().AddFolder(FoldersNew(10, u"file://C:/", 0)), 10001u);
+    if (refused) {
+      ASSERT_EQ(DB().Execute(u"DROP TRIGGER temp.folders_refuse_children"), 0);
+      EXPECT_EQ(Tree(), "1:C:/Photos/^{2,4} " + rest + " 9:C:/Other/^ 10:C:/^");
+    } else {
+      EXPECT_EQ(Tree(), "1:C:/Photos/{2,4} " + rest + " 9:C:/Other/ 10:C:/^{1,9}");
+    }
+    EXPECT_TRUE(MatchesReopened()) << (refused ? "refused" : "stored");
+  }
+}
+
 TEST_F(CatalogChanges, FolderChangesThatCannotBeginTheirTransactionChangeNothing) {
   HoldWriteLockElsewhere();
   const std::function<DWORD()> changes[] = {

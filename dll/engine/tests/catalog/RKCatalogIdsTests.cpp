@@ -148,4 +148,90 @@ TEST(CatalogIds, IdsChosenByTheCallerAreNeverGivenOutAgain) {
   }
 }
 
+
+// A chosen id whose record is removed again stays given out: the removal
+// leaves the header's counter past it in the file, so the next start does
+// not hand the id out again, whatever kind of record held it.
+TEST(CatalogIds, AChosenIdStaysGivenOutAfterItsRecordIsRemoved) {
+  constexpr UINT kChosen = 9;
+  const struct {
+    const char* kind;
+    std::function<DWORD(CRKCatalog&)> add;
+    std::function<DWORD(CRKCatalog&)> remove;
+    std::function<UINT(CRKCatalog&)> generate;
+  } kinds[] = {
+      {"file", [](CRKCatalog& c) { return c.AddFile(1, CRKCatFile5(u"chosen.jpg", kChosen, 1)); },
+       [](CRKCatalog& c) { return c.RemoveFile(kChosen); }, [](CRKCatalog& c) { return c.GenerateFileOID(); }},
+      {"folder",
+       [](CRKCatalog& c) { return c.AddFolder(CRKFolder5(CRKURI(u"file://Q:/chosen/", true), kChosen, 0)); },
+       [](CRKCatalog& c) { return c.RemoveFolder(kChosen, true); },
+       [](CRKCatalog& c) { return c.GenerateFolderOID(); }},
+      {"category",
+       [](CRKCatalog& c) {
+         CRKGroup5 group(kChosen);
+         group.Name() = u"chosen";
+         return c.AddGroup(group);
+       },
+       [](CRKCatalog& c) { return c.RemoveGroup(kChosen); }, [](CRKCatalog& c) { return c.GenerateGroupOID(); }},
+  };
+  for (const auto& k : kinds) {
+    catalogtest::CatalogDatabase db;
+    db.CreateFile().Catalog().Create();
+    ASSERT_EQ(db.Engine().Catalog().AddFolder(CRKFolder5(CRKURI(u"file://C:/Photos/", true), 1, 0)), 10001u);
+    ASSERT_EQ(k.add(db.Engine().Catalog()), 10001u) << k.kind;
+    ASSERT_EQ(k.remove(db.Engine().Catalog()), 10001u) << k.kind;
+    db.Reconnect().Catalog().Open();
+    EXPECT_GT(k.generate(db.Engine().Catalog()), kChosen) << k.kind;
+  }
+}
+
+// A new catalogue holding one folder, under the id kIdsChosen its caller chose.
+constexpr UINT kIdsChosen = 9;
+
+CRKCatalog& IdsCatalogWithChosenFolder(catalogtest::CatalogDatabase& db) {
+  db.CreateFile().Catalog().Create();
+  CRKCatalog& catalog = db.Engine().Catalog();
+  EXPECT_EQ(catalog.AddFolder(CRKFolder5(CRKURI(u"file://Q:/chosen/", true), kIdsChosen, 0)), 10001u);
+  return catalog;
+}
+
+// The removal reads the counter from the header row itself: a savepoint
+// rolled back inside the same transaction has taken back the header that a
+// new id stored, and the removal stores it again with the counter past the
+// chosen id.
+TEST(CatalogIds, ARemovalAfterASavepointTookTheStoredCounterBackStoresItAgain) {
+  catalogtest::CatalogDatabase db;
+  CRKCatalog& catalog = IdsCatalogWithChosenFolder(db);
+  {
+    CSQLiteTransaction outer(&db.Engine().DB(), true, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans(false, false));
+    {
+      CSQLiteTransaction inner(&db.Engine().DB(), false, u"inner", __LINE__);
+      ASSERT_TRUE(inner.BeginTrans(false, false));
+      EXPECT_EQ(catalog.GenerateFolderOID(), kIdsChosen + 1);
+    }
+    ASSERT_EQ(catalog.RemoveFolder(kIdsChosen, true), 10001u);
+    ASSERT_TRUE(outer.Commit());
+  }
+  db.Reconnect().Catalog().Open();
+  EXPECT_FALSE(db.Engine().Catalog().FolderExists(kIdsChosen));
+  EXPECT_GT(db.Engine().Catalog().GenerateFolderOID(), kIdsChosen);
+}
+
+// A removal whose header row cannot be written removes nothing: the row of
+// the chosen id stays, in the file and in memory, and keeps the id given out.
+TEST(CatalogIds, ARemovalWhoseHeaderRowIsRefusedKeepsTheRecord) {
+  catalogtest::CatalogDatabase db;
+  CRKCatalog& catalog = IdsCatalogWithChosenFolder(db);
+  ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER ids_refuse_header BEFORE UPDATE ON b4trkc1 "
+                                     u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  EXPECT_NE(catalog.RemoveFolder(kIdsChosen, true), 10001u);
+  EXPECT_TRUE(catalog.FolderExists(kIdsChosen));
+  ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER ids_refuse_header"), 0);
+  db.Reconnect().Catalog().Open();
+  EXPECT_TRUE(db.Engine().Catalog().FolderExists(kIdsChosen));
+  EXPECT_GT(db.Engine().Catalog().GenerateFolderOID(), kIdsChosen);
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+// The route tables of the service map, in the order the server reads them
+// (RKWSServer.cpp). A route joins its table together with its handler: a
+// path without one is unknown and answered 400 with code 1101, which tells
+// a client more than a handler that could only fail.
+#include <array>
+
+#include "webservices/RKWSServer.h"
+
+namespace {
+
+constexpr std::array<SService, 0> kRoutesAdmin{};         // maintenance mode, database diagnosis
+constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
+constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
+constexpr std::array<SService, 0> kRoutesFolders{};
+constexpr std::array<SService, 0> kRoutesFiles{};
+constexpr std::array<SService, 0> kRoutesCategories{};
+constexpr std::array<SService, 0> kRoutesCollections{};
+constexpr std::array<SService, 0> kRoutesTimelineNodes{};
+constexpr std::array<SService, 0> kRoutesAttributes{};
+constexpr std::array<SService, 0> kRoutesVariables{};
+constexpr std::array<SService, 0> kRoutesSearch{};        // filters and the searches
+constexpr std::array<SService, 0> kRoutesIDLists{};
+constexpr std::array<SService, 0> kRoutesSessions{};      // authenticate, log off
+constexpr std::array<SService, 0> kRoutesData{};
+
+}  // namespace
+
+std::vector<CRKWSServer::Table> CRKWSServer::ServiceTables() {
+  return {kRoutesAdmin,   kRoutesSystem,      kRoutesLabels,        kRoutesFolders,    kRoutesFiles,
+          kRoutesCategories, kRoutesCollections, kRoutesTimelineNodes, kRoutesAttributes, kRoutesVariables,
+          kRoutesSearch,  kRoutesIDLists,     kRoutesSessions,      kRoutesData};
+}

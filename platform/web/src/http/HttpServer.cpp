@@ -1,0 +1,234 @@
+// The server over civetweb's C interface: start from the option list with
+// the start error told apart, handlers by path dispatched by method, the
+// bound ports, and the access log written through civetweb's callback.
+#include "web/HttpServer.h"
+
+#include <civetweb.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "http/AccessLog.h"
+#include "http/CivetConnection.h"
+#include "http/ListeningPorts.h"
+
+namespace web {
+
+bool HttpHandler::handleGet(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePost(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleHead(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePut(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleDelete(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleOptions(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handlePatch(HttpServer*, HttpConnection*) { return false; }
+
+class HttpServer::Impl {
+ public:
+  struct Route {
+    HttpServer* server;
+    HttpHandler* handler;
+  };
+
+  mg_context* context = nullptr;
+  std::vector<ListeningEntry> listening;
+  std::unique_ptr<AccessLog> accessLog;
+  std::deque<Route> routes;  // stable addresses: civetweb holds them
+
+  // What civetweb logs while it starts: the reason behind its short text.
+  std::atomic<bool> starting{false};
+  std::mutex startLogLock;
+  std::vector<std::string> startLog;
+
+  ~Impl() {
+    if (context) mg_stop(context);
+  }
+};
+
+namespace {
+
+using HttpServerMember = bool (HttpHandler::*)(HttpServer*, HttpConnection*);
+
+struct HttpServerMethod {
+  const char* name;
+  HttpServerMember member;
+};
+
+constexpr HttpServerMethod kHttpServerMethods[] = {
+    {"GET", &HttpHandler::handleGet},         {"POST", &HttpHandler::handlePost},
+    {"HEAD", &HttpHandler::handleHead},       {"PUT", &HttpHandler::handlePut},
+    {"DELETE", &HttpHandler::handleDelete},   {"OPTIONS", &HttpHandler::handleOptions},
+    {"PATCH", &HttpHandler::handlePatch},
+};
+
+HttpServer::Impl* HttpServerImplOf(const mg_connection* conn) {
+  const mg_context* context = conn ? mg_get_context(conn) : nullptr;
+  return context ? static_cast<HttpServer::Impl*>(mg_get_user_data(context)) : nullptr;
+}
+
+// A handler that throws has broken its reply: the client learns it and the
+// connection ends, and nothing reaches civetweb's C code.
+int HttpServerFailedHandler(CivetConnection& connection) {
+  if (connection.ReplyStatus() == 0)
+    connection.Write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  connection.CloseAfterReply();
+  return 500;
+}
+
+int HttpServerDispatch(mg_connection* conn, void* data) {
+  const auto* route = static_cast<const HttpServer::Impl::Route*>(data);
+  CivetConnection connection(conn);
+  const std::string& method = connection.GetRequest().method;
+  for (const HttpServerMethod& m : kHttpServerMethods) {
+    if (method != m.name) continue;
+    try {
+      if (!(route->handler->*m.member)(route->server, &connection)) return 0;
+    } catch (...) {
+      return HttpServerFailedHandler(connection);
+    }
+    return connection.ReplyStatus() > 0 ? connection.ReplyStatus() : 200;
+  }
+  return 0;  // a method no member serves: civetweb answers it
+}
+
+int HttpServerLogMessage(const mg_connection* conn, const char* message) {
+  HttpServer::Impl* impl = HttpServerImplOf(conn);
+  if (!impl || !impl->starting.load()) return 0;
+  std::lock_guard<std::mutex> lock(impl->startLogLock);
+  impl->startLog.emplace_back(message);
+  return 0;
+}
+
+int HttpServerLogAccess(const mg_connection* conn, const char* message) {
+  HttpServer::Impl* impl = HttpServerImplOf(conn);
+  if (impl && impl->accessLog) impl->accessLog->WriteLine(message);
+  return 1;  // written here, nowhere else
+}
+
+// civetweb takes an option's last value.
+std::string HttpServerOption(const HttpServerSetup& setup, const std::string& name) {
+  std::string last;
+  for (const auto& [option, value] : setup.options)
+    if (option == name) last = value;
+  return last;
+}
+
+bool HttpServerRefuseOptions(const HttpServerSetup& setup, StartFailure& failure) {
+  for (const auto& option : setup.options) {
+    if (option.first == "access_log_file") {
+      failure.text = "the option \"access_log_file\" is not taken: the access log is named apart, so that its "
+                     "file is private and its secrets masked";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HttpServerOpenAccessLog(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
+  if (setup.accessLogFile.empty()) return true;
+  impl.accessLog = AccessLog::Open(setup.accessLogFile, setup.maskedQueryParams, failure.text);
+  return impl.accessLog != nullptr;
+}
+
+// civetweb 1.15 loads OpenSSL by name ("libssl.so") and looks up a call
+// OpenSSL 3 no longer exports; liborvwebtls, beside this library, carries
+// that name and that call, and once loaded it is what civetweb's load finds.
+bool HttpServerLoadTlsNames() {
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&HttpServerLoadTlsNames), &self) == 0 || !self.dli_fname) return false;
+  std::string path = self.dli_fname;
+  path.erase(path.rfind('/') + 1);
+  return ::dlopen((path + "liborvwebtls.so").c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr;
+}
+
+// Whether TLS can be used; the library is set up once for the process. Its
+// first load of OpenSSL passes over a missing call (a null pointer later),
+// and after a failed start civetweb loads again strictly: so the library is
+// set up with TLS only when the call is there, and keeps that first load.
+bool HttpServerInitLibrary() {
+  static const bool tls = [] {
+    const bool usable = mg_check_feature(MG_FEATURES_TLS) == MG_FEATURES_TLS && HttpServerLoadTlsNames();
+    mg_init_library(usable ? MG_FEATURES_TLS : 0);
+    return usable;
+  }();
+  return tls;
+}
+
+// civetweb runs .cgi, .pl and .php files and the #exec lines of .shtml
+// files it finds under the document root unless told otherwise: a file in
+// the web folder must never become a program. An option the caller names
+// comes later and wins.
+constexpr const char* kHttpServerNoScripts[] = {"cgi_pattern", "", "ssi_pattern", ""};
+
+bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
+  HttpServerInitLibrary();
+  std::vector<const char*> options(std::begin(kHttpServerNoScripts), std::end(kHttpServerNoScripts));
+  for (const auto& [name, value] : setup.options) {
+    options.push_back(name.c_str());
+    options.push_back(value.c_str());
+  }
+  options.push_back(nullptr);
+  mg_callbacks callbacks{};
+  callbacks.log_message = HttpServerLogMessage;
+  if (impl.accessLog) callbacks.log_access = HttpServerLogAccess;
+  mg_init_data init{};
+  init.callbacks = &callbacks;
+  init.user_data = &impl;
+  init.configuration_options = options.data();
+  unsigned code = 0;
+  char text[512] = "";
+  mg_error_data error{&code, text, sizeof text};
+  impl.starting = true;
+  impl.context = mg_start2(&init, &error);
+  impl.starting = false;
+  if (impl.context) return true;
+  // civetweb 1.15 leaves the code unset and gives one short text for every
+  // failure to listen, so whether a port was taken is asked of the ports,
+  // once the text says listening failed (a bad certificate fails earlier,
+  // whatever the ports).
+  failure.text = text[0] ? text : "the server did not start";
+  failure.portInUse = failure.text.find("server ports") != std::string::npos && AnyListeningPortInUse(impl.listening);
+  std::string reasons;
+  std::lock_guard<std::mutex> lock(impl.startLogLock);
+  for (const std::string& line : impl.startLog)
+    if (line != failure.text) reasons += (reasons.empty() ? "" : "; ") + line;
+  if (!reasons.empty()) failure.text += ": " + reasons;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, StartFailure& failure) {
+  failure = StartFailure{};
+  auto impl = std::make_unique<Impl>();
+  impl->listening = ParseListeningPorts(HttpServerOption(setup, "listening_ports"));
+  if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
+      !HttpServerStartCivet(setup, *impl, failure))
+    return nullptr;
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::AddHandler(const std::string& path, HttpHandler* handler) {
+  m_impl->routes.push_back({this, handler});
+  mg_set_request_handler(m_impl->context, path.c_str(), HttpServerDispatch, &m_impl->routes.back());
+}
+
+std::vector<BoundPort> HttpServer::Ports() const {
+  mg_server_port ports[64];
+  const int count = mg_get_server_ports(m_impl->context, 64, ports);
+  std::vector<BoundPort> bound;
+  for (int i = 0; i < count; ++i) {
+    const bool known = static_cast<size_t>(i) < m_impl->listening.size();
+    bound.push_back({known ? m_impl->listening[i].address : "0.0.0.0", ports[i].port, ports[i].is_ssl != 0});
+  }
+  return bound;
+}
+
+bool HttpServer::HasTls() { return HttpServerInitLibrary(); }
+
+}  // namespace web
