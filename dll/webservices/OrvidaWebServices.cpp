@@ -17,6 +17,7 @@
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSConfig.h"
 #include "webservices/RKWSSessionDelegate.h"
+#include "win32/MessageDigest.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
 
@@ -104,6 +105,7 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   m_maintenance.store(false, std::memory_order_release);
   if (!OpenAppDataFolder() || !FindSchemaFile() || !OpenStores()) return false;
   MakeServerInstanceId();
+  if (!MakeTokenKey()) return false;
   FillAllFiles();
   ClearSchemaCache();
   SetRootFolder();
@@ -170,13 +172,22 @@ void COrvidaWebServices::MakeServerInstanceId() {
   if (!VXGUID::GenerateGUID(m_serverInstanceId, false, false)) m_serverInstanceId = kServiceFallbackInstanceId;
 }
 
+bool COrvidaWebServices::MakeTokenKey() {
+  // Tokens of an earlier run never name a session of this one, and none can
+  // be computed from what a client knows.
+  if (plat::FillRandomBytes(m_tokenKey.data(), m_tokenKey.size()) == 0) return true;
+  if (m_log) m_log->AddError(u"Failed to draw the key of the session tokens.", __LINE__, RK_SOURCE_FILE);
+  return false;
+}
+
 void COrvidaWebServices::MakeDummyPasswordHash() {
   // As dear as the dearest stored password, so that an unknown id takes no
   // less time to refuse than a wrong password.
   unsigned int iterations = 0;
   for (const SSettings::SUser& user : m_settings.Users)
     iterations = std::max(iterations, CRKWSConfig::PasswordIterations(user.PasswordHash));
-  m_dummyPasswordHash = CRKWSConfig::UnmatchablePasswordHash(iterations ? iterations : CRKWSConfig::kPasswordIterations);
+  if (iterations == 0) iterations = CRKWSConfig::kPasswordIterations;
+  m_dummyPasswordHash = CRKWSConfig::UnmatchablePasswordHash(iterations);
 }
 
 void COrvidaWebServices::FillAllFiles() {
@@ -254,6 +265,10 @@ bool COrvidaWebServices::Stop() {
     VXCriticalSectionLock lock(&m_csMessages);
     m_messages.clear();
     m_updateReported = false;
+  }
+  {
+    VXCriticalSectionLock lock(&m_csLoginFailures);
+    m_loginFailures.clear();
   }
   for (auto& cache : m_caches)
     if (cache) cache->Stop();

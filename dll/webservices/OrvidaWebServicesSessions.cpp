@@ -18,7 +18,6 @@ constexpr const char16_t* kSessionsErrorText =
     u"Unauthorized access or session expired. This request needs to be authenticated with a valid auth_token.";
 constexpr const char16_t* kSessionsMaintenanceText =
     u"Orvida WebServices are currently in maintenance mode. Please try again later.";
-constexpr const char16_t* kSessionsLoginText = u"Unknown id or invalid password.";
 // How much of a token a log line shows: enough to tell sessions apart,
 // far too little to use one.
 constexpr int kSessionsLoggedTokenChars = 8;
@@ -112,14 +111,13 @@ bool COrvidaWebServices::ValidateUser(CRKWSRequestInfo* request, const CString& 
   position = kNoUser;
   size_t found = kNoUser;
   if (!GetUser(userId, password, appId, found)) {
-    if (sendError) request->SendError(401, 2010, kSessionsLoginText, nullptr);
+    if (sendError) request->SendError(401, 2010, kLoginRefusedText, nullptr);
     return false;
   }
   position = found;
   if (MaintenanceMode() && m_settings.Users[found].Role != SSettings::SUser::RoleAdmin) {
     if (LogAt(10))
-      m_log->AddFormat(u"Log-in for user %s rejected during maintenance mode.", 10, __LINE__, RK_SOURCE_FILE,
-                       userId);
+      m_log->AddFormat(u"Log-in for user %s rejected during maintenance mode.", 10, __LINE__, RK_SOURCE_FILE, userId);
     if (sendError) request->SendError(401, 1002, kSessionsMaintenanceText, nullptr);
     return false;
   }
@@ -127,8 +125,8 @@ bool COrvidaWebServices::ValidateUser(CRKWSRequestInfo* request, const CString& 
 }
 
 const COrvidaWebServices::SSettings::SUser* COrvidaWebServices::FindLoggedInUser(const CString& userId,
-                                                                                const CString& passwordHash,
-                                                                                const CString& appId) const {
+                                                                                 const CString& passwordHash,
+                                                                                 const CString& appId) const {
   for (const SSettings::SUser& user : m_settings.Users)
     if (user.UserId == userId && user.PasswordHash == passwordHash && (user.AppId.IsEmpty() || user.AppId == appId))
       return &user;

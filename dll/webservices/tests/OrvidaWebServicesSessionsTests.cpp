@@ -41,8 +41,8 @@ TEST_F(SessionChecks, ATokenNamesItsSessionAndRefreshesItsLastAccess) {
     bool sendError, valid;
   };
   const Case cases[] = {
-      {u"user-token", true, true},  {u"admin-token", false, true}, {nullptr, true, false},
-      {nullptr, false, false},      {u"USER-TOKEN", true, false},  {u"user-toke", true, false},
+      {u"user-token", true, true}, {u"admin-token", false, true}, {nullptr, true, false},
+      {nullptr, false, false},     {u"USER-TOKEN", true, false},  {u"user-toke", true, false},
   };
   for (const Case& c : cases) {
     const std::string name = c.token ? wstest::Utf8(c.token) : "(none)";
@@ -94,7 +94,7 @@ TEST_F(SessionChecks, RolesAreComparedByEquality) {
     }
   }
   wstest::ReplyProbe quiet(&service_);
-    GiveToken(quiet, u"admin-token");
+  GiveToken(quiet, u"admin-token");
   EXPECT_FALSE(service_.ValidateRole(&quiet, rkws::RoleUser, false));
   EXPECT_EQ(quiet.replies, 0);
 }
@@ -106,7 +106,7 @@ TEST_F(SessionChecks, SessionDataIsACopyOrAClearedRecord) {
   data.Access.Folders.Set(7);
   data.Rights = 3;
   wstest::ReplyProbe unknown(&service_);
-    GiveToken(unknown, u"unknown");
+  GiveToken(unknown, u"unknown");
   EXPECT_FALSE(service_.GetSessionData(&unknown, data));
   EXPECT_TRUE(data.UserId.IsEmpty() && data.RemoteAddress.IsEmpty() && data.AppId.IsEmpty());
   EXPECT_EQ(data.Access.Flags, 0u);
@@ -115,7 +115,7 @@ TEST_F(SessionChecks, SessionDataIsACopyOrAClearedRecord) {
   EXPECT_EQ(unknown.replies, 0);
 
   wstest::ReplyProbe known(&service_);
-    GiveToken(known, u"user-token");
+  GiveToken(known, u"user-token");
   const COleDateTime before = COleDateTime::GetCurrentTime();
   ASSERT_TRUE(service_.GetSessionData(&known, data));
   EXPECT_EQ(wstest::Utf8(data.UserId), "user-token-user");
@@ -152,11 +152,11 @@ class LoginUsers : public ::testing::Test {
     wstest::Settings settings;
     settings.Flags |= wstest::Settings::eFlagAuthentication;
     settings.Users = {
-        User(u"ann", u"ann-one", u"one", 20),           // 0
-        User(u"ann", u"ann-two", u"two", 30),           // 1
-        User(u"bob", u"bob-any", u"", 50),              // 2
+        User(u"ann", u"ann-one", u"one", 20),                 // 0
+        User(u"ann", u"ann-two", u"two", 30),                 // 1
+        User(u"bob", u"bob-any", u"", 50),                    // 2
         User(u"root", u"root-pw", u"", 10, rkws::RoleAdmin),  // 3
-        User(u"carl", u"carl-pw", u"", 10),             // 4
+        User(u"carl", u"carl-pw", u"", 10),                   // 4
     };
     service_.Configure(settings);
   }
@@ -174,14 +174,12 @@ TEST_F(LoginUsers, TheUserIsTheFirstOfItsIdAndApplicationWhosePasswordIsRight) {
     ULONG checks;  // password checks the look-up runs
   };
   const Case cases[] = {
-      {u"ann", u"ann-one", u"one", 0, 1},
-      {u"ann", u"ann-two", u"two", 1, 1},
+      {u"ann", u"ann-one", u"one", 0, 1},      {u"ann", u"ann-two", u"two", 1, 1},
       {u"ann", u"ann-two", u"one", kNone, 1},   // the right password of the other application
       {u"ann", u"ann-one", u"", kNone, 1},      // the dummy: no ann fits an empty application id
       {u"bob", u"bob-any", u"whatever", 2, 1},  // an empty application id fits any
-      {u"bob", u"BOB-ANY", u"", kNone, 1},
-      {u"Bob", u"bob-any", u"", kNone, 1},      // ids are compared exactly
-      {u"nobody", u"bob-any", u"", kNone, 1},   // the dummy check
+      {u"bob", u"BOB-ANY", u"", kNone, 1},     {u"Bob", u"bob-any", u"", kNone, 1},  // ids are compared exactly
+      {u"nobody", u"bob-any", u"", kNone, 1},                                        // the dummy check
       {u"root", u"root-pw", u"x", 3, 1},
   };
   for (const Case& c : cases) {
@@ -223,10 +221,8 @@ TEST_F(LoginUsers, MaintenanceModeRefusesUsersButNotAdministrators) {
   };
   constexpr size_t kNone = wstest::ProbeService::kNoUser;
   const Case cases[] = {
-      {u"carl", u"carl-pw", false, true, 0, 0, 4},
-      {u"carl", u"carl-pw", true, false, 401, 1002, 4},
-      {u"root", u"root-pw", true, true, 0, 0, 3},
-      {u"carl", u"wrong", true, false, 401, 2010, kNone},
+      {u"carl", u"carl-pw", false, true, 0, 0, 4},       {u"carl", u"carl-pw", true, false, 401, 1002, 4},
+      {u"root", u"root-pw", true, true, 0, 0, 3},        {u"carl", u"wrong", true, false, 401, 2010, kNone},
       {u"nobody", u"x", false, false, 401, 2010, kNone},
   };
   for (const Case& c : cases) {
@@ -238,7 +234,8 @@ TEST_F(LoginUsers, MaintenanceModeRefusesUsersButNotAdministrators) {
     EXPECT_EQ(position, c.position) << name;
     EXPECT_EQ(request.status, c.status) << name;
     EXPECT_EQ(request.code, c.code) << name;
-    const char* message = c.code == 1002   ? "Orvida WebServices are currently in maintenance mode. Please try again later."
+    const char* message = c.code == 1002
+                              ? "Orvida WebServices are currently in maintenance mode. Please try again later."
                           : c.code == 2010 ? "Unknown id or invalid password."
                                            : "";
     EXPECT_EQ(request.message, message) << name;

@@ -35,9 +35,8 @@ TEST(SessionMonitor, ASweepEndsTheSessionsIdleLongerThanTheTimeout) {
     bool ended;
   };
   const Case cases[] = {
-      {600, 601, true},    {600, 600, false},      {600, 600.4, false}, {600, 600.6, true},
-      {600, -601, true},   {600, -600, false},     {600, 0, false},     {1, 2, true},
-      {0, 100000, false},  {0, -100000, false},
+      {600, 601, true},   {600, 600, false}, {600, 600.4, false}, {600, 600.6, true}, {600, -601, true},
+      {600, -600, false}, {600, 0, false},   {1, 2, true},        {0, 100000, false}, {0, -100000, false},
   };
   testsupport::TestFolder dir;
   wstest::ServiceLog log(dir);
@@ -79,8 +78,7 @@ TEST(SessionMonitor, StartRunsTheMonitorAndStopEndsItWithoutWaitingOutItsSleep) 
   EXPECT_EQ(monitor.ThreadId(), 0u);
   ASSERT_TRUE(service.Start(settings)) << log.Text();
   EXPECT_NE(monitor.ThreadId(), 0u);
-  EXPECT_EQ(wstest::Utf8(CRKWSSessionDelegate::GetThreadName(monitor.ThreadId())),
-            "OrvidaWebServices.SessionMonitor");
+  EXPECT_EQ(wstest::Utf8(CRKWSSessionDelegate::GetThreadName(monitor.ThreadId())), "OrvidaWebServices.SessionMonitor");
   EXPECT_FALSE(monitor.AsynchResult().IsComplete());
 
   // The started monitor sweeps with the started settings.

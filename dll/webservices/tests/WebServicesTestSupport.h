@@ -33,6 +33,7 @@ inline CString Win(const std::u16string& text) { return CString(text.c_str()); }
 class ProbeService : public COrvidaWebServices {
  public:
   using COrvidaWebServices::COrvidaWebServices;
+  using COrvidaWebServices::CreateSession;
   using COrvidaWebServices::DestroySession;
   using COrvidaWebServices::EndIdleSessions;
   using COrvidaWebServices::GetSessionData;
@@ -43,11 +44,12 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::ValidateSession;
   using COrvidaWebServices::ValidateUser;
 
-  // The settings of a Start without its stores and folders: the users and
-  // the unknown ids' password text, as Start leaves them.
+  // The settings of a Start without its stores and folders: the users, the
+  // token key and the unknown ids' password text, as Start leaves them.
   void Configure(const SSettings& settings) {
     m_settings = settings;
     AddDefaultUser();
+    ASSERT_TRUE(MakeTokenKey());
     MakeDummyPasswordHash();
   }
   const CString& DummyPasswordHash() const { return m_dummyPasswordHash; }
