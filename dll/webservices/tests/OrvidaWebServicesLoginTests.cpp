@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testsupport/FreshProcess.h"
+#include "testsupport/WebServiceFixture.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {
@@ -273,6 +274,49 @@ TEST_F(LoginEndpoint, NoLogLineHoldsAWholeToken) {
   EXPECT_NE(text.find("Destroying session '" + a.token.substr(0, 8) + "...'"), std::string::npos) << text;
   EXPECT_NE(text.find("Destroying session '" + b.token.substr(0, 8) + "...'"), std::string::npos) << text;
   for (const std::string& token : {a.token, b.token}) EXPECT_EQ(text.find(token.substr(0, 9)), std::string::npos);
+}
+
+TEST_F(LoginEndpoint, TheSessionHoldsTheAccessSetOfTheUsersGroups) {
+  testsupport::WebServiceFixture catalogue;
+  wstest::ProbeService service(log_.Log(), &catalogue.Engine(), COrvidaWebServices::EEnvironment{});
+  wstest::Settings settings;
+  testsupport::WebServiceUsers::Add(settings);
+  service.Configure(settings);
+  struct Case {
+    const char16_t *id, *password;
+    DWORD flags, rights;
+    std::vector<UINT> folders;
+  };
+  const Case cases[] = {
+      {testsupport::WebServiceUsers::kRestricted, testsupport::WebServiceUsers::kRestrictedPassword,
+       CRKWSACL::SACLSet::eFolders | CRKWSACL::SACLSet::eFiles, 1, std::vector<UINT>{catalogue.photos}},
+      {testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword, 0, 3, {}},
+      {testsupport::WebServiceUsers::kAdmin, testsupport::WebServiceUsers::kAdminPassword, 0, 3, {}},
+  };
+  for (const Case& c : cases) {
+    LoginCall call;
+    call.id = c.id;
+    call.password = c.password;
+    const LoginReply reply = Login(service, call);
+    ASSERT_EQ(reply.status, 200) << wstest::Utf8(c.id) << ": " << reply.message;
+    const CRKWSSession::SData session = service.Session(CString(plat::FromUtf8(reply.token).c_str()));
+    EXPECT_EQ(session.Access.Flags, c.flags) << wstest::Utf8(c.id);
+    EXPECT_EQ(session.Rights, c.rights) << wstest::Utf8(c.id);
+    std::vector<UINT> folders;
+    for (UINT id = 0; id < session.Access.Folders.Size(); ++id)
+      if (session.Access.Folders.Test(id)) folders.push_back(id);
+    EXPECT_EQ(folders, c.folders) << wstest::Utf8(c.id);
+  }
+  // The restricted user's files are those of the folders left: none below Photos\Private.
+  LoginCall restricted;
+  restricted.id = testsupport::WebServiceUsers::kRestricted;
+  restricted.password = testsupport::WebServiceUsers::kRestrictedPassword;
+  const CRKWSSession::SData session =
+      service.Session(CString(plat::FromUtf8(Login(service, restricted).token).c_str()));
+  for (UINT file : {catalogue.beach, catalogue.harbour})
+    EXPECT_TRUE(session.Access.Files.Size() > file && session.Access.Files.Test(file)) << file;
+  for (UINT file : {catalogue.family, catalogue.birthday, catalogue.party})
+    EXPECT_FALSE(session.Access.Files.Size() > file && session.Access.Files.Test(file)) << file;
 }
 
 // Log-ins of one client that meet in CreateSession share one session: the
