@@ -14,11 +14,21 @@
 //
 // The engine runs without ExifTool and without plug-ins; one thread at a
 // time builds the fixture, after which the engine's own locks hold.
+//
+// Beside it: the users every endpoint's tests log in as (WebServiceUsers),
+// the web services served over that catalogue on 127.0.0.1
+// (WebServiceServer) and a client that logs in and sends requests through
+// the curl program (WebServiceClient).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -31,7 +41,13 @@
 #include "engine/history/RKTimeline.h"
 #include "engine/metabase/VXMetabase.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
+#include "web/JsonReader.h"
+#include "webservices/OrvidaWebServicesCW.h"
+#include "webservices/RKWSConfig.h"
+#include "webservices/RKWSSession.h"
 #include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
 #include "win32/WinString.h"
 
 namespace testsupport {
@@ -142,6 +158,207 @@ struct WebServiceFixture {
     }
     return group.Oid();
   }
+};
+
+// The users every endpoint's tests log in as, in a configuration with
+// authentication on. Their passwords are hashed at a small count, so that a
+// log-in costs the tests little.
+struct WebServiceUsers {
+  static constexpr unsigned int kIterations = 10;
+  // An administrator of the group "everything".
+  static constexpr const char16_t* kAdmin = u"admin";
+  static constexpr const char16_t* kAdminPassword = u"admin-secret";
+  // A user of the group "public": every folder but Photos\Private and below
+  // it; original files allowed, protected files not.
+  static constexpr const char16_t* kRestricted = u"restricted";
+  static constexpr const char16_t* kRestrictedPassword = u"restricted-secret";
+  // A user of the group "everything": no access list, every right.
+  static constexpr const char16_t* kUnrestricted = u"viewer";
+  static constexpr const char16_t* kUnrestrictedPassword = u"viewer-secret";
+  static constexpr const char16_t* kPublicGroup = u"public";
+  static constexpr const char16_t* kEverythingGroup = u"everything";
+
+  static COrvidaWebServices::SSettings::SUser User(const char16_t* id, const char16_t* password, rkws::ERole role,
+                                                   const char16_t* group) {
+    COrvidaWebServices::SSettings::SUser user(id, CRKWSConfig::HashPasswordForTesting(password, kIterations));
+    user.Role = role;
+    user.GroupNames = {group};
+    return user;
+  }
+  // The groups and users above put into the settings, authentication on.
+  static void Add(COrvidaWebServices::SSettings& settings) {
+    settings.Flags |= COrvidaWebServices::SSettings::eFlagAuthentication;
+    COrvidaWebServices::SSettings::SGroup everything, restricted;
+    everything.Name = kEverythingGroup;
+    everything.Flags = CRKWSSession::SData::eRightOriginalFiles | CRKWSSession::SData::eRightProtectedFiles;
+    restricted.Name = kPublicGroup;
+    restricted.Flags = CRKWSSession::SData::eRightOriginalFiles;
+    restricted.ACL = {CRKWSACL::SACL(CRKWSACL::SACL::OpInclude, CRKWSACL::SACL::ACLFolder, u".*"),
+                      CRKWSACL::SACL(CRKWSACL::SACL::OpExclude, CRKWSACL::SACL::ACLFolder, u"\\\\Photos\\\\Private")};
+    settings.Groups = {everything, restricted};
+    settings.Users = {User(kAdmin, kAdminPassword, rkws::RoleAdmin, kEverythingGroup),
+                      User(kRestricted, kRestrictedPassword, rkws::RoleUser, kPublicGroup),
+                      User(kUnrestricted, kUnrestrictedPassword, rkws::RoleUser, kEverythingGroup)};
+  }
+};
+
+// The web services over the fixture's catalogue, served by the HTTP server on
+// 127.0.0.1 at a port the system chooses: the settings of WebServiceUsers,
+// the storage database, document root and application-data folder (with its
+// schema file) in the catalogue's test folder. Construct in a fresh process
+// (testsupport::InFreshProcess): the shell layer reads the application-data
+// folder once. Start may be called again with other settings.
+class WebServiceServer {
+ public:
+  explicit WebServiceServer(WebServiceFixture& catalogue)
+      : catalogue_(catalogue), service_(&log_, &catalogue.Engine(), COrvidaWebServices::EEnvironment{}) {
+    TestFolder& dir = catalogue.dir;
+    log_.Open(dir.Win(u"service.log"), 50);
+    const std::string share = dir.Posix("share");
+    ::setenv("XDG_DATA_DIRS", share.c_str(), 1);
+    std::filesystem::create_directories(share + "/Quelltar/Velmora/RKWS/resources/json");
+    dir.Write("share/Quelltar/Velmora/RKWS/resources/json/schema.json", "{}");
+    std::filesystem::create_directories(dir.Posix("root"));
+  }
+  ~WebServiceServer() { service_.Stop(); }
+  WebServiceServer(const WebServiceServer&) = delete;
+  WebServiceServer& operator=(const WebServiceServer&) = delete;
+
+  // What Start serves unless the test changes it.
+  COrvidaWebServices::SSettings Settings() const {
+    COrvidaWebServices::SSettings settings;
+    settings.ListenAddress = u"127.0.0.1";
+    settings.Port = 0;
+    settings.MaxConnections = 4;
+    settings.LogLevel = 50;
+    settings.DBFileName = CString(catalogue_.databasePath.c_str());
+    settings.DBReadOnly = false;
+    settings.StorageDBFileName = CString(catalogue_.dir.Win(u"storage.rkws").c_str());
+    settings.DocumentRoot = CString(catalogue_.dir.Win(u"root").c_str());
+    WebServiceUsers::Add(settings);
+    return settings;
+  }
+  bool Start(const COrvidaWebServices::SSettings& settings) { return service_.Start(settings); }
+  bool Start() { return Start(Settings()); }
+
+  COrvidaWebServicesCW& Service() { return service_; }
+  int Port() const {
+    for (const auto& listener : service_.Listeners())
+      if (!listener.TLS) return listener.Port;
+    return 0;
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
+  // The service's log as far as it is written (UTF-16 read as its ASCII bytes).
+  std::string LogText() {
+    log_.Flush();
+    std::ifstream in(catalogue_.dir.Posix("service.log"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      if (bytes[i + 1] == 0) text += bytes[i];
+    return text;
+  }
+
+ private:
+  WebServiceFixture& catalogue_;
+  CTZLLogfile log_;
+  COrvidaWebServicesCW::AnyPlainPortForTesting anyPort_;
+  COrvidaWebServicesCW service_;
+};
+
+// One reply as the client received it: the status, the body and, when the
+// body is JSON, its value.
+struct WebServiceReply {
+  int status = 0;
+  std::string body;
+  web::JsonValue json;
+  bool isJSON = false;
+
+  // The member of the JSON object; null when there is none.
+  const web::JsonValue* Member(const std::string& name) const {
+    for (const auto& [key, value] : json.Members())
+      if (key == name) return &value;
+    return nullptr;
+  }
+  // The error reply's "code"; 0 for any other reply.
+  int64_t ErrorCode() const {
+    const web::JsonValue* error = Member("error");
+    if (!error) return 0;
+    for (const auto& [key, value] : error->Members())
+      if (key == "code")
+        return value.GetKind() == web::JsonValue::Kind::Unsigned ? static_cast<int64_t>(value.Unsigned())
+                                                                 : value.Signed();
+    return 0;
+  }
+};
+
+// A client of the server: the curl program, from a local address and with a
+// User-Agent of its own. After LogIn every request carries its auth token.
+class WebServiceClient {
+ public:
+  explicit WebServiceClient(const WebServiceServer& server, std::string address = "127.0.0.1",
+                            std::string agent = "orvida-tests/1.0")
+      : server_(server), address_(std::move(address)), agent_(std::move(agent)) {}
+
+  // POST with the fields as a form, or as the members of a JSON object body.
+  WebServiceReply Post(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields,
+                       bool json = false) const {
+    std::vector<std::string> args{"-X", "POST"};
+    if (json) {
+      std::string body;
+      for (const auto& [name, value] : fields) body += (body.empty() ? "{" : ",") + Quoted(name) + ":" + Quoted(value);
+      args.insert(args.end(),
+                  {"-H", "Content-Type: application/json", "--data-binary", body.empty() ? "{}" : body + "}"});
+    } else {
+      for (const auto& [name, value] : fields) args.insert(args.end(), {"--data-urlencode", name + "=" + value});
+    }
+    if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
+    return Run(path, std::move(args));
+  }
+  // GET with the parameters in the query string.
+  WebServiceReply Get(const std::string& path,
+                      const std::vector<std::pair<std::string, std::string>>& query = {}) const {
+    std::vector<std::string> args{"-G"};
+    for (const auto& [name, value] : query) args.insert(args.end(), {"--data-urlencode", name + "=" + value});
+    if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
+    return Run(path, std::move(args));
+  }
+  // Logs in; the reply's token is kept for the requests that follow (none
+  // when the log-in failed).
+  WebServiceReply LogIn(const char16_t* id, const char16_t* password) {
+    token_.clear();
+    WebServiceReply reply = Post("/v1/authenticate", {{"id", plat::ToUtf8(id)}, {"password", plat::ToUtf8(password)}});
+    if (const web::JsonValue* token = reply.Member("auth_token")) token_ = token->String();
+    return reply;
+  }
+  const std::string& Token() const { return token_; }
+  void SetToken(std::string token) { token_ = std::move(token); }
+
+ private:
+  static std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+  WebServiceReply Run(const std::string& path, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"curl", "-s", "-S", "--max-time", "120", "--interface", address_, "-A", agent_, "-H",
+                               "Accept-Encoding:", "-w", "\n%{http_code}"});
+    args.push_back(server_.Url(path));
+    const std::string out = ToolOutput(args);
+    WebServiceReply reply;
+    const size_t end = out.rfind('\n');
+    if (end == std::string::npos) return reply;
+    reply.status = std::atoi(out.c_str() + end + 1);
+    reply.body = out.substr(0, end);
+    std::string error;
+    reply.isJSON = web::ParseJson(reply.body, reply.json, error);
+    return reply;
+  }
+
+  const WebServiceServer& server_;
+  std::string address_, agent_, token_;
 };
 
 }  // namespace testsupport

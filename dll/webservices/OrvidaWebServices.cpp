@@ -1,10 +1,12 @@
 // The web-service object's life: construction, Start with its steps, Stop,
 // destruction and the small accessors. Settings checks are in
-// OrvidaWebServicesValidate.cpp, requests, sessions and maintenance mode in
-// OrvidaWebServicesRequests.cpp, system messages in
+// OrvidaWebServicesValidate.cpp, requests and maintenance mode in
+// OrvidaWebServicesRequests.cpp, sessions in OrvidaWebServicesSessions.cpp,
+// log-in and log-off in OrvidaWebServicesLogin.cpp, system messages in
 // OrvidaWebServicesMessages.cpp, the records in OrvidaWebServicesSettings.cpp.
 #include "webservices/OrvidaWebServices.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/RKException.h"
@@ -14,6 +16,8 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSSessionDelegate.h"
+#include "win32/MessageDigest.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
 
@@ -41,11 +45,14 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_settingsStore->SetLogFile(log);
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
+  m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
   for (const auto& cache : m_caches)
     if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
 }
 
 COrvidaWebServices::~COrvidaWebServices() {
+  // A worker still running would go on with a destroyed object.
+  m_sessionMonitor->KillAndWait(INFINITE);
   // One cache or store failing to go must not keep the others alive.
   for (auto& cache : m_caches) {
     try {
@@ -98,13 +105,16 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   m_maintenance.store(false, std::memory_order_release);
   if (!OpenAppDataFolder() || !FindSchemaFile() || !OpenStores()) return false;
   MakeServerInstanceId();
+  if (!MakeTokenKey()) return false;
   FillAllFiles();
   ClearSchemaCache();
   SetRootFolder();
-  // The metadata search tags and the workers come with their owners; the
-  // caches that exist start in table order.
+  // The metadata search tags and the other workers come with their owners;
+  // the caches that exist start in table order.
   const bool cachesStarted = StartCaches();
+  if (cachesStarted) StartWorkers();
   AddDefaultUser();
+  MakeDummyPasswordHash();
   m_running.store(true, std::memory_order_release);
   return cachesStarted;
 }
@@ -162,6 +172,24 @@ void COrvidaWebServices::MakeServerInstanceId() {
   if (!VXGUID::GenerateGUID(m_serverInstanceId, false, false)) m_serverInstanceId = kServiceFallbackInstanceId;
 }
 
+bool COrvidaWebServices::MakeTokenKey() {
+  // Tokens of an earlier run never name a session of this one, and none can
+  // be computed from what a client knows.
+  if (plat::FillRandomBytes(m_tokenKey.data(), m_tokenKey.size()) == 0) return true;
+  if (m_log) m_log->AddError(u"Failed to draw the key of the session tokens.", __LINE__, RK_SOURCE_FILE);
+  return false;
+}
+
+void COrvidaWebServices::MakeDummyPasswordHash() {
+  // As dear as the dearest stored password, so that an unknown id takes no
+  // less time to refuse than a wrong password.
+  unsigned int iterations = 0;
+  for (const SSettings::SUser& user : m_settings.Users)
+    iterations = std::max(iterations, CRKWSConfig::PasswordIterations(user.PasswordHash));
+  if (iterations == 0) iterations = CRKWSConfig::kPasswordIterations;
+  m_dummyPasswordHash = CRKWSConfig::UnmatchablePasswordHash(iterations);
+}
+
 void COrvidaWebServices::FillAllFiles() {
   if (!ReadOnly() || !m_engine) return;
   m_engine->GetFiles(m_allFiles);
@@ -203,6 +231,11 @@ bool COrvidaWebServices::StartCaches() {
   return true;
 }
 
+void COrvidaWebServices::StartWorkers() {
+  if (LogAt(5)) m_log->AddInformal(u"Starting session monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_sessionMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+}
+
 void COrvidaWebServices::AddDefaultUser() {
   if (m_settings.RequiresAuthentication()) return;
   // Without authentication every client logs in as this administrator with an empty password.
@@ -233,8 +266,15 @@ bool COrvidaWebServices::Stop() {
     m_messages.clear();
     m_updateReported = false;
   }
+  {
+    VXCriticalSectionLock lock(&m_csLoginFailures);
+    m_loginFailures.clear();
+  }
   for (auto& cache : m_caches)
     if (cache) cache->Stop();
+  if (LogAt(5)) m_log->AddInformal(u"Stopping session monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_sessionMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (m_settingsStore) {
     if (LogAt(5)) m_log->AddInformal(u"Closing storage database...", 5, __LINE__, RK_SOURCE_FILE);
     m_settingsStore->Close();

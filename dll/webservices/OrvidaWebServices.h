@@ -37,6 +37,7 @@
 
 class CRKEngine5;
 class CRKWSRequestInfo;
+class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
 class VXJSONNode;
@@ -242,6 +243,21 @@ class RKWS_API COrvidaWebServices : public CObject {
   const CString& ServerInstanceId() const { return m_serverInstanceId; }
   CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker; }
 
+  // Password checks of log-ins since the object was made (the dummy check
+  // of an unknown id included).
+  ULONG PasswordChecksForTesting() const { return m_passwordChecks.load(); }
+
+  // ---- log-in and log-off (OrvidaWebServicesLogin.cpp); each answers the
+  // request and returns true, or the result of sending its success reply.
+  // POST /v1/authenticate: "id", "password" and "appid" give an auth token.
+  bool HandlerPOST_Authenticate(CRKWSRequestInfo* request);
+  // POST /v1/logoff: ends the session of "auth_token", if any.
+  bool HandlerPOST_TerminateSession(CRKWSRequestInfo* request);
+
+  // Answers 400/1102 "Invalid parameter." naming the parameter.
+  void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
+
+
   // ---- system messages (oldest first, no size limit)
   // With unique, nothing is added when a message of the same id is there.
   void AddSystemMessage(const SSystemMessage& message, bool unique);
@@ -282,10 +298,77 @@ class RKWS_API COrvidaWebServices : public CObject {
   }
 
  protected:
+  friend class CRKWSSessionDelegate;
+
+  // ---- sessions (OrvidaWebServicesSessions.cpp). The checks run on the
+  // request threads under the session lock; a request without a session is
+  // answered 422/2000 when send error is asked.
+  // Whether the request's auth token names an open session, whose last
+  // access becomes now.
+  bool ValidateSession(CRKWSRequestInfo* request, bool sendError);
+  // Whether the request's session has exactly this role: an administrator's
+  // session does not pass a check for the user role.
+  bool ValidateRole(CRKWSRequestInfo* request, SSettings::SUser::ERole role, bool sendError);
+  // Clears the record, then copies the session of the request's token into
+  // it and refreshes its last access; false when there is none.
+  bool GetSessionData(CRKWSRequestInfo* request, CRKWSSession::SData& data);
   // Ends the token's session, if any, and drops the ID lists whose keys
   // begin with the token; always true. May be called with the session lock
   // held (it then takes the ID-list lock inside it).
   bool DestroySession(const CString& token);
+  // The position in the settings' users of the first user of the id whose
+  // application id is empty or the given one and whose stored password the
+  // password is. Every fitting user's password is checked; an id that fits
+  // nobody checks the password against a text of the same cost that
+  // matches nothing, so the time of a refusal does not tell whether the id
+  // exists.
+  bool GetUser(const CString& userId, const CString& password, const CString& appId, size_t& position);
+  // GetUser, then maintenance mode: a user who is not an administrator is
+  // refused (401/1002) while it is on; an unknown user or a wrong password
+  // answers 401/2010. Position as GetUser's, or kNoUser when not found.
+  bool ValidateUser(CRKWSRequestInfo* request, const CString& userId, const CString& password,
+                    const CString& appId, bool sendError, size_t& position);
+  // The log-in's session under the token: an open one is refreshed; a new
+  // one is made for the configured user of the id, stored password text and
+  // application id, unless MaxSessions sessions are open. Without keepToken
+  // an empty token is made from the client (MakeAuthToken).
+  bool CreateSession(CRKWSRequestInfo* request, const CString& userId, const CString& passwordHash,
+                     const CString& appId, const CString& remoteAddress, CString& token, bool keepToken);
+  // 64 lower-case hexadecimal digits: the HMAC-SHA-256, under the key drawn
+  // at Start, of the instance id, user id, address, User-Agent, stored
+  // password text and application id joined. The same client gets the same
+  // token while the service runs; nobody without the key can compute one.
+  CString MakeAuthToken(const CString& userId, const CString& remoteAddress, const CString& userAgent,
+                        const CString& passwordHash, const CString& appId) const;
+  // The session monitor's sweep: ends the sessions whose last access lies
+  // more than SessionTimeout seconds (rounded) before now; none for 0.
+  void EndIdleSessions(const COleDateTime& now);
+
+  static constexpr size_t kNoUser = static_cast<size_t>(-1);
+  // The one answer to an unknown id, a wrong password and a paused address.
+  static constexpr const char16_t* kLoginRefusedText = u"Unknown id or invalid password.";
+  // Whether the token has a session (its last access now refreshed), or
+  // room for one (MaxSessions not reached), or neither (logged).
+  enum ESessionSlot { eSessionOpen, eSessionFree, eSessionsFull };
+  ESessionSlot FindSessionSlot(const CString& token);
+  // The session's rights: the flags of the user's groups, or all of them
+  // without authentication.
+  DWORD SessionRights(const SSettings::SUser& user) const;
+  // The log-in reply's members after the token: the session's role, the
+  // user's groups and the rights.
+  void AddLoginMembers(VXJSONNode& root, const CString& token, const SSettings::SUser& user);
+  // The configured user of the id, stored password text and application id,
+  // compared exactly; the text is the one GetUser found, so no password is
+  // checked again.
+  const SSettings::SUser* FindLoggedInUser(const CString& userId, const CString& passwordHash,
+                                           const CString& appId) const;
+  bool CheckLoginPassword(const CString& password, const CString& stored);
+
+  // ---- refused log-ins: an address whose credentials failed is answered
+  // 429 without a password check for kLoginRetryDelay milliseconds.
+  static constexpr DWORD kLoginRetryDelay = 5000;
+  bool LoginDelayed(const CString& remoteAddress);
+  void NoteFailedLogin(const CString& remoteAddress);
   // The document root as an absolute folder with a trailing backslash: a
   // root with a backslash or a colon as it stands, any other below the
   // current folder.
@@ -301,7 +384,10 @@ class RKWS_API COrvidaWebServices : public CObject {
   void ClearSchemaCache();
   void SetRootFolder();
   bool StartCaches();
+  void StartWorkers();
   void AddDefaultUser();
+  bool MakeTokenKey();
+  void MakeDummyPasswordHash();
 
   // ---- the checks of ValidateSettings; each true when it found no failure
   bool ValidateDatabase(const SSettings& settings);
@@ -328,6 +414,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csSessions;
   std::map<CString, CRKWSSession::SData> m_sessions;  // auth token -> session
   CString m_serverInstanceId;
+  std::unique_ptr<CRKWSSessionDelegate> m_sessionMonitor;
   std::atomic<DWORD> m_outputDelay{0};
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;
@@ -351,6 +438,13 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csMessages;
   std::vector<SSystemMessage> m_messages;
   bool m_updateReported = false;  // under the message lock
+  // The HMAC key of the auth tokens, new at each Start; the stored text of
+  // the unknown ids' password check. Written by Start only.
+  std::array<BYTE, 32> m_tokenKey{};
+  CString m_dummyPasswordHash;
+  std::atomic<ULONG> m_passwordChecks{0};
+  VXCriticalSection m_csLoginFailures;
+  std::map<CString, DWORD> m_loginFailures;  // remote address -> tick of its last failed log-in
 
  private:
   std::atomic<bool> m_tickFixed{false};

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "webservices/RKWSServer.h"
 #include "win32/Paths.h"

@@ -1,6 +1,7 @@
 // What request threads and the host change while the service runs: the
-// request statistics, the end of sessions with their ID lists, and
-// maintenance mode. The rest of the object is in OrvidaWebServices.cpp.
+// request statistics and maintenance mode. Sessions are in
+// OrvidaWebServicesSessions.cpp, the rest of the object in
+// OrvidaWebServices.cpp.
 #include <algorithm>
 #include <vector>
 
@@ -44,33 +45,6 @@ void COrvidaWebServices::PostRequest(DWORD milliseconds) {
 bool COrvidaWebServices::GetStats(SStats& stats) {
   VXCriticalSectionLock lock(&m_csStats);
   stats = m_stats;
-  return true;
-}
-
-bool COrvidaWebServices::DestroySession(const CString& token) {
-  CTZLogfileMethodTracker tracker(m_log, 50, u"COrvidaWebServices::DestroySession", __LINE__, RK_SOURCE_FILE);
-  {
-    VXCriticalSectionLock lock(&m_csSessions);
-    try {
-      const auto found = m_sessions.find(token);
-      if (found != m_sessions.end()) {
-        if (LogAt(50))
-          m_log->AddFormat(u"Destroying session '%s' for IP %s", 50, __LINE__, RK_SOURCE_FILE, token,
-                           found->second.RemoteAddress);
-        m_sessions.erase(found);
-        VXCriticalSectionLock stats(&m_csStats);
-        ++m_stats.EndedSessions;
-        m_stats.CurrentSessions = static_cast<DWORD>(m_sessions.size());
-      }
-    } catch (...) {
-      if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    }
-  }
-  // Keys are the token, "|" and the list name, so the session's lists sit
-  // together from the token on in the table's order.
-  VXCriticalSectionLock lock(&m_csIDLists);
-  auto list = m_idLists.lower_bound(token);
-  while (list != m_idLists.end() && list->first.Find(token) == 0) list = m_idLists.erase(list);
   return true;
 }
 

@@ -68,6 +68,13 @@ std::optional<std::array<BYTE, kPasswordDigestBytes>> PasswordDigest(const std::
   return digest;
 }
 
+// The stored form of a password's digest.
+CString PasswordText(unsigned int iterations, const BYTE* salt, size_t saltSize, const BYTE* digest) {
+  const std::string text = std::string(kPasswordScheme) + "$" + std::to_string(iterations) + "$" +
+                           PasswordHex(salt, saltSize) + "$" + PasswordHex(digest, kPasswordDigestBytes);
+  return CString(VXCharConvert::UTF8ToUnicode(text).c_str());
+}
+
 struct PasswordFields {
   unsigned int iterations = 0;
   std::vector<BYTE> salt;
@@ -104,9 +111,7 @@ CString CRKWSConfig::HashPasswordWithIterations(const CString& password, unsigne
   if (plat::FillRandomBytes(salt, sizeof salt) != 0) return CString();
   const auto digest = PasswordDigest(VXCharConvert::ToUTF8(password), salt, sizeof salt, iterations);
   if (!digest) return CString();
-  const std::string text = std::string(kPasswordScheme) + "$" + std::to_string(iterations) + "$" +
-                           PasswordHex(salt, sizeof salt) + "$" + PasswordHex(digest->data(), digest->size());
-  return CString(VXCharConvert::UTF8ToUnicode(text).c_str());
+  return PasswordText(iterations, salt, sizeof salt, digest->data());
 }
 
 bool CRKWSConfig::CheckPassword(const CString& password, const CString& stored) {
@@ -119,4 +124,17 @@ bool CRKWSConfig::CheckPassword(const CString& password, const CString& stored) 
 
 bool CRKWSConfig::IsPasswordHash(const CString& stored) {
   return PasswordFieldsOf(VXCharConvert::ToUTF8(stored)).has_value();
+}
+
+unsigned int CRKWSConfig::PasswordIterations(const CString& stored) {
+  const auto fields = PasswordFieldsOf(VXCharConvert::ToUTF8(stored));
+  return fields ? fields->iterations : 0;
+}
+
+CString CRKWSConfig::UnmatchablePasswordHash(unsigned int iterations) {
+  // A password matches only when PBKDF2 gives exactly these 32 bytes, which
+  // takes a preimage search of the digest.
+  const BYTE salt[kPasswordSaltBytes] = {};
+  const BYTE digest[kPasswordDigestBytes] = {};
+  return PasswordText(iterations, salt, sizeof salt, digest);
 }

@@ -69,6 +69,11 @@ class RKWS_API CRKWSConfig {
   static bool CheckPassword(const CString& password, const CString& stored);
   // Whether the text has the form of a stored password (its digest unchecked).
   static bool IsPasswordHash(const CString& stored);
+  // The iteration count of a stored text; 0 when it has not the form.
+  static unsigned int PasswordIterations(const CString& stored);
+  // A text of the stored form that costs a check of the given count and
+  // that no password is known to match: its digest was derived from none.
+  static CString UnmatchablePasswordHash(unsigned int iterations);
   // The same text with a small count, so that tests make users quickly.
   static CString HashPasswordForTesting(const CString& password, unsigned int iterations) {
     return HashPasswordWithIterations(password, iterations);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/RKWSRequestInfoCW.h"

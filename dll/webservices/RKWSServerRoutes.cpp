@@ -4,6 +4,7 @@
 // a client more than a handler that could only fail.
 #include <array>
 
+#include "webservices/OrvidaWebServices.h"
 #include "webservices/RKWSServer.h"
 
 namespace {
@@ -20,7 +21,10 @@ constexpr std::array<SService, 0> kRoutesAttributes{};
 constexpr std::array<SService, 0> kRoutesVariables{};
 constexpr std::array<SService, 0> kRoutesSearch{};        // filters and the searches
 constexpr std::array<SService, 0> kRoutesIDLists{};
-constexpr std::array<SService, 0> kRoutesSessions{};      // authenticate, log off
+constexpr std::array<SService, 2> kRoutesSessions{{
+    {&COrvidaWebServices::HandlerPOST_Authenticate, u"POST", u"authenticate", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerPOST_TerminateSession, u"POST", u"logoff", u"v1", SService::eMaintenance},
+}};
 constexpr std::array<SService, 0> kRoutesData{};
 
 }  // namespace

@@ -272,6 +272,7 @@ TEST_F(ServiceLife, ACacheThatFailsToStartStopsTheRestButLeavesTheServiceRunning
                    std::make_unique<ServiceTestCache>(&service, true, calls, COrvidaWebServices::eCacheGroup));
   EXPECT_FALSE(service.Start(HostSettings(false)));
   EXPECT_TRUE(service.IsRunning());
+  EXPECT_EQ(service.SessionMonitor().ThreadId(), 0u);  // no worker after a failed cache
   // Start stopped the (stopped) caches first, then started them in table order up to the failing one.
   EXPECT_EQ(calls, (std::vector<int>{-1, -3, -5, 1, 3}));
   calls.clear();

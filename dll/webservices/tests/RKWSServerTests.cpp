@@ -90,7 +90,24 @@ class ProbeServer : public CRKWSServer {
 TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist) {
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
-  for (const CRKWSServer::Table& table : tables) EXPECT_TRUE(table.empty());
+  // So far only the sessions' table (the thirteenth) has its handlers: log-in
+  // and log-off, both open in maintenance mode.
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (i == 12) continue;
+    EXPECT_TRUE(tables[i].empty()) << i;
+  }
+  ASSERT_EQ(tables[12].size(), 2u);
+  const SService& login = tables[12][0];
+  const SService& logoff = tables[12][1];
+  EXPECT_EQ(login.handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerPOST_Authenticate));
+  EXPECT_EQ(logoff.handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerPOST_TerminateSession));
+  for (const SService* route : {&login, &logoff}) {
+    EXPECT_EQ(wstest::Utf8(route->method), "POST");
+    EXPECT_EQ(wstest::Utf8(route->versions), "v1");
+    EXPECT_EQ(route->flags, SService::eMaintenance);
+  }
+  EXPECT_EQ(wstest::Utf8(login.path), "authenticate");
+  EXPECT_EQ(wstest::Utf8(logoff.path), "logoff");
 }
 
 TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {

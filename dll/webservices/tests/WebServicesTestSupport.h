@@ -14,8 +14,12 @@
 #include "base/TZLLogfile.h"
 #include "engine/tests/support/EngineObjectTestSupport.h"
 #include "webservices/OrvidaWebServices.h"
+#include "webservices/RKWSConfig.h"
 #include "webservices/RKWSRequestInfo.h"
+#include "webservices/RKWSSessionDelegate.h"
+#include "webservices/VXJSONNode.h"
 #include "testsupport/TestFolder.h"
+#include "web/JsonReader.h"
 #include "win32/TextConv.h"
 
 namespace wstest {
@@ -29,8 +33,37 @@ inline CString Win(const std::u16string& text) { return CString(text.c_str()); }
 class ProbeService : public COrvidaWebServices {
  public:
   using COrvidaWebServices::COrvidaWebServices;
+  using COrvidaWebServices::CreateSession;
   using COrvidaWebServices::DestroySession;
+  using COrvidaWebServices::EndIdleSessions;
+  using COrvidaWebServices::GetSessionData;
+  using COrvidaWebServices::GetUser;
+  using COrvidaWebServices::kNoUser;
   using COrvidaWebServices::MakeRootFolder;
+  using COrvidaWebServices::ValidateRole;
+  using COrvidaWebServices::ValidateSession;
+  using COrvidaWebServices::ValidateUser;
+
+  // The settings of a Start without its stores and folders: the users, the
+  // token key and the unknown ids' password text, as Start leaves them.
+  void Configure(const SSettings& settings) {
+    m_settings = settings;
+    AddDefaultUser();
+    ASSERT_TRUE(MakeTokenKey());
+    MakeDummyPasswordHash();
+  }
+  const CString& DummyPasswordHash() const { return m_dummyPasswordHash; }
+  CRKWSSessionDelegate& SessionMonitor() { return *m_sessionMonitor; }
+  // A copy of the token's session; a cleared record when there is none.
+  CRKWSSession::SData Session(const CString& token) {
+    VXCriticalSectionLock lock(&m_csSessions);
+    const auto found = m_sessions.find(token);
+    return found == m_sessions.end() ? CRKWSSession::SData() : found->second;
+  }
+  void SetLastAccess(const CString& token, const COleDateTime& when) {
+    VXCriticalSectionLock lock(&m_csSessions);
+    m_sessions.at(token).LastAccess = when;
+  }
 
   void SetDebugLevel(LONG level) { m_settings.DebugLevel = level; }
   // A server built without TLS, whatever this build's server can do.
@@ -163,6 +196,52 @@ class ProbeRequest : public CRKWSRequestInfo {
     m_body = body;
   }
 };
+
+// A request record that keeps the one reply a handler sends, for the test to
+// read: the status, and for an error its code, message and details.
+class ReplyProbe : public ProbeRequest {
+ public:
+  using ProbeRequest::ProbeRequest;
+
+  bool SendResponse(const std::string& body, bool noCache, const char* contentType, const char*,
+                    int status) override {
+    ++replies;
+    this->status = status;
+    this->body = body;
+    this->noCache = noCache;
+    this->contentType = contentType ? contentType : "";
+    return true;
+  }
+  bool SendError(int status, DWORD code, const CString& message,
+                 const std::shared_ptr<VXJSONNode>& details) override {
+    ++replies;
+    this->status = status;
+    this->code = code;
+    this->message = plat::ToUtf8(message.GetString());
+    this->details = details ? details->AsStringUTF8() : std::string();
+    return true;
+  }
+  // The success reply's body read as JSON.
+  web::JsonValue Json() const {
+    web::JsonValue value;
+    std::string error;
+    EXPECT_TRUE(web::ParseJson(body, value, error)) << error << "\n" << body;
+    return value;
+  }
+
+  int replies = 0;
+  int status = 0;
+  DWORD code = 0;
+  std::string message, details, body, contentType;
+  bool noCache = false;
+};
+
+// The member of a JSON object; null when it has none.
+inline const web::JsonValue* Member(const web::JsonValue& object, const std::string& name) {
+  for (const auto& [key, value] : object.Members())
+    if (key == name) return &value;
+  return nullptr;
+}
 
 inline std::vector<std::string> Utf8List(const std::vector<CString>& texts) {
   std::vector<std::string> out;
