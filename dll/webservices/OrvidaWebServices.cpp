@@ -15,7 +15,10 @@
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
+#include "webservices/RKWSCategoryCache.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSFolderCache.h"
+#include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"
@@ -46,6 +49,9 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
+  m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
+  m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
+  m_caches[eCacheRelation] = std::make_unique<CRKWSRelationCache>(this);
   for (const auto& cache : m_caches)
     if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
 }
