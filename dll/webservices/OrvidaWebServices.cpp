@@ -16,6 +16,8 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSGroupCache.h"
+#include "webservices/RKWSKeywordCache.h"
 #include "webservices/RKWSSessionDelegate.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"
@@ -46,6 +48,8 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
+  m_caches[eCacheKeyword] = std::make_unique<CRKWSKeywordCache>(this);
+  m_caches[eCacheGroup] = std::make_unique<CRKWSGroupCache>(this);
   for (const auto& cache : m_caches)
     if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
 }
