@@ -18,6 +18,8 @@
 #include "webservices/RKWSCategoryCache.h"
 #include "webservices/RKWSConfig.h"
 #include "webservices/RKWSFolderCache.h"
+#include "webservices/RKWSGroupCache.h"
+#include "webservices/RKWSKeywordCache.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
 #include "win32/MessageDigest.h"
@@ -52,6 +54,8 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
   m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
   m_caches[eCacheRelation] = std::make_unique<CRKWSRelationCache>(this);
+  m_caches[eCacheKeyword] = std::make_unique<CRKWSKeywordCache>(this);
+  m_caches[eCacheGroup] = std::make_unique<CRKWSGroupCache>(this);
   for (const auto& cache : m_caches)
     if (cache && (cache->Flags & CRKWSCacheBase::eWantsEngineEvents)) m_cachesWantEvents = true;
 }

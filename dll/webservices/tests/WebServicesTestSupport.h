@@ -118,6 +118,7 @@ class ProbeService : public COrvidaWebServices {
     m_diagnosis.Canceled = false;
   }
   void PutCache(int slot, std::unique_ptr<CRKWSCacheBase> cache) { m_caches[slot] = std::move(cache); }
+  CRKWSCacheBase* Cache(int slot) const { return m_caches[slot].get(); }
   std::vector<std::string> MessageIds() {
     std::vector<SSystemMessage> messages;
     GetSystemMessages(messages);
