@@ -1,6 +1,7 @@
 #include "base/TZLLogfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "base/RKException.h"
@@ -14,10 +15,12 @@
 
 namespace {
 
-// Shared by every log of the process; written under the lock of the log that writes.
-ULONGLONG g_previousLineTime = 0;
-ULONGLONG g_lastMemoryCheck = 0;
-DWORD g_highestPeak = 0;
+// Shared by every log of the process. Each log writes under its own lock,
+// so two logs may touch these at once: they are atomic, and a line that
+// races another log's reads either one's time, which is all it shows.
+std::atomic<ULONGLONG> g_previousLineTime{0};
+std::atomic<ULONGLONG> g_lastMemoryCheck{0};
+std::atomic<DWORD> g_highestPeak{0};
 
 constexpr ULONGLONG kMemoryCheckInterval = 30000;
 constexpr DWORD kSlowCall = 5500;
@@ -205,13 +208,14 @@ void CTZLLogfile::WriteHeader(EType type, int level) {
   const ULONGLONG now = m_clock->TickCount64();
   SYSTEMTIME t{};
   m_clock->LocalTime(t);
-  const DWORD since = static_cast<DWORD>(now) - static_cast<DWORD>(g_previousLineTime);
+  const ULONGLONG previous = g_previousLineTime.load(std::memory_order_relaxed);
+  const DWORD since = static_cast<DWORD>(now) - static_cast<DWORD>(previous);
   std::u16string header = Fmt(u"%02d.%02d %02d:%02d:%02d+%5lu [%04X] %02d %s", int(t.wMonth), int(t.wDay),
                               int(t.wHour), int(t.wMinute), int(t.wSecond), since, m_clock->ThreadId(), level,
                               Tag(type));
   header.append(static_cast<size_t>(std::max(depth, 1)), u' ');
   m_file->WriteString(Cut(std::move(header), kHeaderMax));
-  g_previousLineTime = now;
+  g_previousLineTime.store(now, std::memory_order_relaxed);
 }
 
 void CTZLLogfile::WriteText(const char16_t* text) { m_file->WriteString(Escape(text)); }
@@ -230,9 +234,9 @@ bool CTZLLogfile::Add(const char16_t* text, EType type, int level, int line, con
   if (type == Warning) m_hadWarnings = true;
   if (!m_opening && m_memoryTracking) {
     const ULONGLONG now = m_clock->TickCount64();
-    if (now - g_lastMemoryCheck > kMemoryCheckInterval) {
+    if (now - g_lastMemoryCheck.load(std::memory_order_relaxed) > kMemoryCheckInterval) {
       WriteMemoryInfo(3);
-      g_lastMemoryCheck = now;
+      g_lastMemoryCheck.store(now, std::memory_order_relaxed);
     }
   }
   if (m_disabled || level > GetLogLevel()) return true;
@@ -386,8 +390,11 @@ void CTZLLogfile::WriteMemoryInfo(int level) {
                         process.PeakWorkingSetSize > kLargeWorkingSet)) {
       WriteHeader(process.WorkingSetSize > kHugeWorkingSet ? Warning : Information, level);
       const DWORD peak = static_cast<DWORD>(std::min<SIZE_T>(process.PeakWorkingSetSize, 0xFFFFFFFFu));
-      if (peak > g_highestPeak) {
-        g_highestPeak = peak;
+      // Only the log that raises the peak calls it new.
+      DWORD highest = g_highestPeak.load(std::memory_order_relaxed);
+      while (peak > highest && !g_highestPeak.compare_exchange_weak(highest, peak)) {
+      }
+      if (peak > highest) {
         m_file->WriteString(Fmt(u"# Process Memory Info: WSC: %luMB, WSP: %luMB (NEW PEAK), PF: %lu",
                                 MiB(process.WorkingSetSize), MiB(process.PeakWorkingSetSize),
                                 process.PageFaultCount));
