@@ -200,6 +200,52 @@ TEST_F(ImageCacheTest, TheSizeCacheAnswersARepeatedRequestUntilStop) {
   EXPECT_EQ(height, 267);
 }
 
+// The "images" object lists its members in their order; the times add up
+// over the calls, the creation times only over calls that created images.
+TEST_F(ImageCacheTest, TheStatisticsAddUpTheCallsInTheirOrder) {
+  cache_.AddCall(3, 1, 40);
+  cache_.AddCall(2, 0, 10);
+  cache_.AddCall(0, 0, 0);
+  auto root = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+  cache_.AddStatistics(root);
+  web::JsonValue value;
+  std::string error;
+  ASSERT_TRUE(web::ParseJson(root->AsStringUTF8(), value, error)) << error;
+  const web::JsonValue* images = wstest::Member(value, "images");
+  ASSERT_NE(images, nullptr);
+  std::vector<std::string> members;
+  for (const auto& [name, member] : images->Members()) {
+    std::string text;
+    switch (member.GetKind()) {
+      case web::JsonValue::Kind::Boolean:
+        text = member.Boolean() ? "true" : "false";
+        break;
+      case web::JsonValue::Kind::Unsigned:
+        text = std::to_string(member.Unsigned());
+        break;
+      case web::JsonValue::Kind::Signed:
+        text = std::to_string(member.Signed());
+        break;
+      case web::JsonValue::Kind::Double:
+        text = std::to_string(static_cast<long long>(member.Double()));
+        break;
+      default:
+        text = "?";
+    }
+    members.push_back(name + "=" + text);
+  }
+  EXPECT_EQ(members, (std::vector<std::string>{
+                         "sizeCacheSize=0", "sizeCacheMemoryUsage=0", "lookupCacheSize=0", "lookupCacheMemoryUsage=0",
+                         "fileQueueSize=0", "autoUpdate=false", "autoUpdateThreads=0", "hits=0", "hitsPercent=0",
+                         "filesChecked=5", "filesCreated=1", "filesPreloaded=0", "totalTime=50", "avgProcessingTime=8",
+                         "maxCreateTime=40", "avgCreateTime=40", "filesIgnored=0"}));
+
+  // A new start begins the counters again.
+  ASSERT_TRUE(cache_.Start());
+  EXPECT_EQ(cache_.Counters().filesChecked, 0u);
+  EXPECT_EQ(cache_.Counters().totalTime, 0u);
+}
+
 // The service starts its image cache first: a cache folder it can use
 // gets the database's root folder, one that is a file fails the start.
 TEST(ImageCacheServiceTest, TheServiceStartMakesTheCacheRootAndFailsWithoutOne) {
