@@ -19,6 +19,7 @@
 #include "webservices/RKWSConfig.h"
 #include "webservices/RKWSFolderCache.h"
 #include "webservices/RKWSGroupCache.h"
+#include "webservices/RKWSImageCache.h"
 #include "webservices/RKWSKeywordCache.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
@@ -51,6 +52,7 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
+  m_caches[eCacheImage] = std::make_unique<CRKWSImageCache>(this);
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
   m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
   m_caches[eCacheRelation] = std::make_unique<CRKWSRelationCache>(this);

@@ -407,7 +407,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // the request handlers and the workers under their locks.
   VXCriticalSection m_csDiagnosis;
   SDiagnosis m_diagnosis;
-  std::array<std::unique_ptr<CRKWSCacheBase>, kCacheCount> m_caches;  // the image cache's slot stays empty until it exists
+  std::array<std::unique_ptr<CRKWSCacheBase>, kCacheCount> m_caches;
   bool m_cachesWantEvents = false;
   std::atomic<bool> m_maintenance{false};
   std::atomic<bool> m_running{false};

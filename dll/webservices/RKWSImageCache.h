@@ -1,0 +1,119 @@
+#pragma once
+// The image cache of the web services: on disk, under the cache folder and
+// the database's unique id, one JPEG or PNG file per catalogued file and
+// configured long edge, plus one per file for its stored thumbnail. The
+// endpoints ask it for the width and height a cache image has or will have
+// (without making it) and for its counters; it is slot 0 of the service's
+// caches and asks for no engine events.
+//
+// Two maps speed the endpoints up: the size cache (cache path + spec ->
+// width, height) answers dimension requests without reading an image, and
+// the look-up cache ((file, size) -> path) answers repeated requests for
+// images known to be present. Each map, the counters and the ignored set
+// have a lock of their own; no code holds two of them, none is held while an
+// image is read or written. Start and Stop run on the service's thread, the
+// rest on any thread.
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/VXCriticalSection.h"
+#include "webservices/RKWSCacheBase.h"
+#include "webservices/RKWSExport.h"
+#include "win32/SystemInfo.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class COrvidaWebServices;
+class VXJSONNode;
+
+// A requested image size; callers start from a box of zeros.
+struct RKWS_API SImageSize {
+  enum EType : LONG { eFull = 0, eBox = 1, eLongEdge = 2, eShortEdge = 3, eThumbnail = 4 };
+
+  LONG Type = eBox;
+  LONG Width = 0;  // box (eBox)
+  LONG Height = 0;
+  LONG Size = 0;  // edge length (eLongEdge, eShortEdge)
+
+  // The short text of cache file names and keys: "f", "n640x480", "l800",
+  // "s400", "t"; empty for an unknown type.
+  CString Spec() const;
+};
+
+class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
+ public:
+  // The image layer's save formats the cache writes.
+  enum : int { eFormatJPEG = 1, eFormatPNG = 301 };
+  // The bits of the settings' CacheFlags the cache reads.
+  enum : DWORD { eFlagAutoUpdate = 2, eFlagAutoPurge = 4, eFlagFavorEmbeddedPreview = 1024 };
+
+  struct SCounters {
+    UINT hits = 0;
+    UINT filesChecked = 0;
+    UINT filesCreated = 0;
+    UINT filesPreloaded = 0;
+    ULONGLONG totalTime = 0;  // milliseconds, as the three below
+    ULONGLONG avgProcessingTime = 0;
+    ULONGLONG maxCreateTime = 0;
+    ULONGLONG avgCreateTime = 0;
+  };
+
+  explicit CRKWSImageCache(COrvidaWebServices* owner);
+  ~CRKWSImageCache() override;
+
+  // False only when the cache root cannot be made.
+  bool Start() override;
+  bool Stop() override;
+  // Appends the object "images".
+  void AddStatistics(std::shared_ptr<VXJSONNode> parent) override;
+
+  // root + first two digits of the id + "\" + id + "_" + spec + extension.
+  virtual CString GetCacheFileName(UINT file, const SImageSize& size, const CString& extension);
+  // PNG for the source extensions that may hold transparency or many bits,
+  // JPEG for every other one.
+  virtual void GetCacheFormat(UINT file, const CString& sourceExtension, int& format, CString& extension);
+  // The width and height of the cache image of the file at the size, worked
+  // out from the catalogue's record (or the thumbnail) and kept in the size
+  // cache; false when they could not be found (the outputs are then 0).
+  virtual bool GetImageDimensions(UINT file, const CString& cachePath, const SImageSize& size, LONG& width,
+                                  LONG& height, bool resolveProxy);
+
+  // The folder and its missing parents; false (logged) when it cannot be made.
+  bool EnsureFolder(const CString& path);
+  // The file whose picture stands for the file on the web, else the file.
+  UINT ResolveProxy(UINT file);
+
+  const CString& CacheRoot() const { return m_cacheRoot; }
+  const std::vector<LONG>& Sizes() const { return m_sizes; }
+  SCounters Counters();
+  // Adds one call's checked and created images and its elapsed milliseconds.
+  void AddCall(UINT checked, UINT created, ULONGLONG elapsed);
+
+ protected:
+  bool IsIgnored(UINT file);
+  void Ignore(UINT file);
+  bool FindSize(const CString& key, LONG& width, LONG& height);
+  void EnterSize(const CString& key, LONG width, LONG height);
+  void ClearMaps();
+
+  SYSTEM_INFO m_systemInfo{};
+  CString m_cacheRoot;
+  VXCriticalSection m_sizeLock;
+  std::map<CString, std::pair<LONG, LONG>> m_sizeCache;
+  UINT m_sizeMemory = 0;
+  VXCriticalSection m_lookupLock;
+  std::map<std::pair<UINT, LONG>, CString> m_lookupCache;
+  UINT m_lookupMemory = 0;
+  VXCriticalSection m_queueLock;
+  std::vector<std::pair<UINT, LONG>> m_queue;  // (file, size); filled by the background workers
+  std::vector<LONG> m_sizes;                   // ascending, 0 (the thumbnail) first
+  VXCriticalSection m_statisticsLock;
+  SCounters m_counters;
+  VXCriticalSection m_ignoreLock;
+  CBitVector m_ignored;
+  std::set<CString> m_excludedExtensions;  // upper case, with the dot
+  LONG m_largestSize = 0;
+};
