@@ -45,28 +45,28 @@ CString ThumbExtension(const CRKThumb& thumb) {
 
 }  // namespace
 
-CString SImageSize::Spec() const {
-  CString spec;
+CString SImageSize::SizeCode() const {
+  CString code;
   switch (Type) {
     case eFull:
-      spec = u"f";
+      code = u"f";
       break;
     case eBox:
-      spec.Format(u"n%ldx%ld", Width, Height);
+      code.Format(u"n%ldx%ld", Width, Height);
       break;
     case eLongEdge:
-      spec.Format(u"l%ld", Size);
+      code.Format(u"l%ld", Size);
       break;
     case eShortEdge:
-      spec.Format(u"s%ld", Size);
+      code.Format(u"s%ld", Size);
       break;
     case eThumbnail:
-      spec = u"t";
+      code = u"t";
       break;
     default:
       break;
   }
-  return spec;
+  return code;
 }
 
 CRKWSImageCache::CRKWSImageCache(COrvidaWebServices* owner) : CRKWSCacheBase(owner, 0) {}
@@ -216,7 +216,7 @@ CString CRKWSImageCache::GetCacheFileName(UINT file, const SImageSize& size, con
   CString id;
   id.Format(u"%lu", static_cast<ULONG>(file));
   CString path;
-  path.Format(u"%s%s\\%lu_%s%s", m_cacheRoot, id.Left(2), static_cast<ULONG>(file), size.Spec(), extension);
+  path.Format(u"%s%s\\%lu_%s%s", m_cacheRoot, id.Left(2), static_cast<ULONG>(file), size.SizeCode(), extension);
   return path;
 }
 
@@ -288,9 +288,9 @@ bool CRKWSImageCache::GetImageDimensions(UINT file, const CString& cachePath, co
     CString measure = cachePath;
     CString key;
     if (!cachePath.IsEmpty()) {
-      key = cachePath + size.Spec();
+      key = cachePath + size.SizeCode();
     } else if (thumbnailSize) {
-      key = fetchThumb() ? GetCacheFileName(id, size, ThumbExtension(thumb)) + size.Spec() : size.Spec();
+      key = fetchThumb() ? GetCacheFileName(id, size, ThumbExtension(thumb)) + size.SizeCode() : size.SizeCode();
     } else {
       CRKURI location;
       if (engine->GetFileURI(id, location) == kEngineOk) {
@@ -298,10 +298,10 @@ bool CRKWSImageCache::GetImageDimensions(UINT file, const CString& cachePath, co
         int format = 0;
         CString extension;
         GetCacheFormat(id, VXFileSystem::GetExtFromFileName(source), format, extension);
-        key = GetCacheFileName(id, size, extension) + size.Spec();
+        key = GetCacheFileName(id, size, extension) + size.SizeCode();
         measure = source;
       } else {
-        key = size.Spec();
+        key = size.SizeCode();
       }
     }
     if (FindSize(key, width, height)) return true;

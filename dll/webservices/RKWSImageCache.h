@@ -6,7 +6,7 @@
 // (without making it) and for its counters; it is slot 0 of the service's
 // caches and asks for no engine events.
 //
-// Two maps speed the endpoints up: the size cache (cache path + spec ->
+// Two maps speed the endpoints up: the size cache (cache path + size code ->
 // width, height) answers dimension requests without reading an image, and
 // the look-up cache ((file, size) -> path) answers repeated requests for
 // images known to be present. Each map, the counters and the ignored set
@@ -40,7 +40,7 @@ struct RKWS_API SImageSize {
 
   // The short text of cache file names and keys: "f", "n640x480", "l800",
   // "s400", "t"; empty for an unknown type.
-  CString Spec() const;
+  CString SizeCode() const;
 };
 
 class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
@@ -70,7 +70,7 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // Appends the object "images".
   void AddStatistics(std::shared_ptr<VXJSONNode> parent) override;
 
-  // root + first two digits of the id + "\" + id + "_" + spec + extension.
+  // root + first two digits of the id + "\" + id + "_" + size code + extension.
   virtual CString GetCacheFileName(UINT file, const SImageSize& size, const CString& extension);
   // PNG for the source extensions that may hold transparency or many bits,
   // JPEG for every other one.

@@ -79,7 +79,7 @@ TEST_F(ImageCacheTest, CacheFilesLieInTheSubfolderOfTheIdsFirstTwoDigits) {
   for (const Case& c : cases)
     EXPECT_EQ(plat::ToUtf8(cache_.GetCacheFileName(c.id, c.size, c.extension).GetString()),
               plat::ToUtf8((cache_.CacheRoot() + c.relative).GetString()))
-        << c.id << " " << plat::ToUtf8(c.size.Spec().GetString());
+        << c.id << " " << plat::ToUtf8(c.size.SizeCode().GetString());
 }
 
 TEST_F(ImageCacheTest, SourcesThatMayHoldTransparencyGivePngAndEveryOtherJpeg) {
@@ -127,9 +127,9 @@ TEST_F(ImageCacheTest, DimensionsFollowTheSizeKindAndTheCatalogueRecord) {
     if (added.insert(name).second) test_.AddFile(CacheTestFile{c.name, c.width, c.height});
     LONG width = -1, height = -1;
     EXPECT_TRUE(cache_.GetImageDimensions(test_.Id(name), u"", c.size, width, height, true))
-        << name << " " << plat::ToUtf8(c.size.Spec().GetString());
-    EXPECT_EQ(width, c.expectedWidth) << name << " " << plat::ToUtf8(c.size.Spec().GetString());
-    EXPECT_EQ(height, c.expectedHeight) << name << " " << plat::ToUtf8(c.size.Spec().GetString());
+        << name << " " << plat::ToUtf8(c.size.SizeCode().GetString());
+    EXPECT_EQ(width, c.expectedWidth) << name << " " << plat::ToUtf8(c.size.SizeCode().GetString());
+    EXPECT_EQ(height, c.expectedHeight) << name << " " << plat::ToUtf8(c.size.SizeCode().GetString());
   }
 }
 

@@ -81,13 +81,13 @@ class CacheTestCatalogue {
       insert.BindNull(3);
     ASSERT_EQ(insert.Execute(), 0) << file;
   }
-  void AddFile(const CacheTestFile& spec) {
-    const std::string name = plat::ToUtf8(spec.name);
+  void AddFile(const CacheTestFile& wanted) {
+    const std::string name = plat::ToUtf8(wanted.name);
     catalogue_.dir.Write("Photos/" + name, "x");
-    CRKCatFile5 file{CString(spec.name.c_str()), 0, catalogue_.photos};
-    file.Properties().Width = spec.width;
-    file.Properties().Height = spec.height;
-    file.SetGPSData(spec.gps);
+    CRKCatFile5 file{CString(wanted.name.c_str()), 0, catalogue_.photos};
+    file.Properties().Width = wanted.width;
+    file.Properties().Height = wanted.height;
+    file.SetGPSData(wanted.gps);
     ASSERT_EQ(Engine().AddFile(&file), testsupport::WebServiceFixture::kEngineOk) << name;
     ids_[name] = file.Oid();
   }

@@ -521,10 +521,9 @@ TEST(WaitHubThreads, ASignalRacingATimeOutIsTakenOrKeptNeverLost) {
   });
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(SetEvent(turn.h));
-    // Not a wait: the sleep only paces the signal to land at varying points
-    // about the waiter's one-millisecond time-out; every round's verdict holds
-    // wherever it lands.
-    if (round % 3) Sleep(static_cast<DWORD>(round % 3));
+    // Every round's verdict holds wherever the signal lands about the
+    // waiter's one-millisecond time-out.
+    if (round % 3) Sleep(static_cast<DWORD>(round % 3));  // only paces the signal; not a wait
     ASSERT_TRUE(SetEvent(e.h));
     ASSERT_EQ(WaitForSingleObject(looked.h, kHangMilliseconds), WAIT_OBJECT_0);
     const DWORD r = result;
