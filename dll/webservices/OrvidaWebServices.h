@@ -42,6 +42,7 @@ class CRKWSUpdateCheck;
 class CTZLLogfile;
 class VXJSONNode;
 class VXSettingsStore;
+struct SImageSize;
 
 class RKWS_API COrvidaWebServices : public CObject {
  public:
@@ -343,6 +344,35 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The session monitor's sweep: ends the sessions whose last access lies
   // more than SessionTimeout seconds (rounded) before now; none for 0.
   void EndIdleSessions(const COleDateTime& now);
+
+  // ---- request parameter parsers (OrvidaWebServicesParsers.cpp: replies,
+  // sizes, variables and the session's restriction; ...ParsersOids.cpp:
+  // folders, files, collections, timeline; ...ParsersCategories.cpp).
+  // Callers have checked the session. Each id parser empties its list,
+  // answers a malformed parameter itself (400 with a "details" object naming
+  // the parameter) and returns false, after which the caller sends nothing;
+  // otherwise it returns true with the list cut down to what the request's
+  // session may see: a restricted kind ascending and each id once, the
+  // files in their order, nothing at all for a request without a session.
+  // Paths are looked up in the catalogue only, never on disk; a regular
+  // expression whose match runs away counts as no match.
+  // "imagesize": T, a configured size's name, or with custom sizes allowed
+  // L*, S*, WxH or one number; true when a size was recognised (the record
+  // holds it). Otherwise false, after a 400/1102 reply when asked.
+  bool ParseImageSize(CRKWSRequestInfo* request, SImageSize& size, bool reportError) const;
+  // Every parameter whose name begins with "var" in any case and that has a
+  // value: the rest of the name -> its first value, the first in the
+  // parameters' order winning. Always true.
+  bool ParseVariables(CRKWSRequestInfo* request, std::map<CString, CString>& variables) const;
+  // The ID-list table's key of the request's list: auth token "|" name.
+  CString GetIDListKey(CRKWSRequestInfo* request, const CString& name) const;
+  // Answers 400/1103 "Parameter out of range." naming the parameter.
+  void OutOfRangeJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
+  // Answers 400/1104 "Invalid regular expression." naming the parameter.
+  void InvalidRegExpJSONParameter(CRKWSRequestInfo* request, const CString& name);
+  // The one form of the three parameter replies.
+  static void SendParameterError(CRKWSRequestInfo* request, DWORD code, const CString& message, const CString& name,
+                                 const CString& description);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.

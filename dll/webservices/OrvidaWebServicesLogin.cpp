@@ -38,10 +38,7 @@ bool LoginSendJSON(CRKWSRequestInfo* request, const LoginNode& root) {
 
 void COrvidaWebServices::InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name,
                                               const CString& description) {
-  auto details = std::make_shared<VXJSONNode>(u"details", VXJSONNode::TypeObject);
-  details->AddElement(std::make_shared<VXJSONNode>(u"parameter", name));
-  details->AddElement(std::make_shared<VXJSONNode>(u"description", description));
-  request->SendError(400, 1102, u"Invalid parameter.", details);
+  SendParameterError(request, 1102, u"Invalid parameter.", name, description);
 }
 
 bool COrvidaWebServices::HandlerPOST_Authenticate(CRKWSRequestInfo* request) {
