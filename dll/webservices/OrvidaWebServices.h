@@ -175,6 +175,7 @@ class RKWS_API COrvidaWebServices : public CObject {
     std::vector<UINT> oids;
     DWORD reserved = 0;
     DWORD flags = 0;
+    DWORD readPosition = 0;  // the next id a paged read hands out, under the ID-list lock
   };
 
   // The state of the database diagnosis, under the diagnosis lock.
@@ -356,6 +357,23 @@ class RKWS_API COrvidaWebServices : public CObject {
   // files in their order, nothing at all for a request without a session.
   // Paths are looked up in the catalogue only, never on disk; a regular
   // expression whose match runs away counts as no match.
+  // "id" (with "root": the drives and shares), "path" (with "mediaid"),
+  // "regexp" (path or name); every folder when none is present.
+  bool ParseFolderOids(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+  // "id" (existing files only, ascending), "idlist" (with "limit": the next
+  // ids from the saved list's read position), "path" (with "mediaid"); no
+  // default. False without a reply for an "idlist" request without auth
+  // token. The flag, when given, tells whether one of them was given.
+  bool ParseFileOids(CRKWSRequestInfo* request, std::vector<UINT>& oids, bool* selected);
+  // "id" (with "root": the top-level categories), "path" (full names),
+  // "regexp" (path or desc; "@ALL|a|b" searches level by level); every
+  // category when none is present.
+  bool ParseCategoryOids(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+  // "id" (with "root": the collections without parent), "path" (qualified
+  // names, "Collections|" left out); every collection when none is present.
+  bool ParseCollectionOids(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+  // "id" (with "root": the years), "path" (YYYY-MM-DD, YYYY-MM or YYYY); no default.
+  bool ParseTimelineOids(CRKWSRequestInfo* request, std::vector<UINT>& oids);
   // "imagesize": T, a configured size's name, or with custom sizes allowed
   // L*, S*, WxH or one number; true when a size was recognised (the record
   // holds it). Otherwise false, after a 400/1102 reply when asked.
@@ -373,6 +391,15 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The one form of the three parameter replies.
   static void SendParameterError(CRKWSRequestInfo* request, DWORD code, const CString& message, const CString& name,
                                  const CString& description);
+  // The session restriction of one kind (a CRKWSACL::SACLSet flag bit).
+  void RestrictToSession(CRKWSRequestInfo* request, std::vector<UINT>& oids, DWORD kind);
+  // The "id" values read as ids; false after a 400/1103 reply.
+  bool ParseIdValues(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+  bool ParseFileIdList(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+  // Under the ID-list lock: the whole saved list (limit 0) or its next ids
+  // from the read position, at most the limit; false when there is none.
+  bool ReadIDList(const CString& key, size_t limit, std::vector<UINT>& oids);
+  bool ParseCategoryRegExp(CRKWSRequestInfo* request, std::vector<UINT>& oids);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.

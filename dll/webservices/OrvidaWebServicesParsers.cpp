@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "webservices/OrvidaWebServices.h"
+#include "webservices/RKWSACL.h"
 #include "webservices/RKWSImageCache.h"
 #include "webservices/RKWSRequestInfo.h"
+#include "webservices/RKWSSession.h"
 #include "webservices/VXJSONNode.h"
 #include "win32/WinString.h"
 
@@ -116,4 +119,35 @@ bool COrvidaWebServices::ParseVariables(CRKWSRequestInfo* request, std::map<CStr
     variables.emplace(name.Mid(3), values.values.front());
   }
   return true;
+}
+
+bool COrvidaWebServices::ParseIdValues(CRKWSRequestInfo* request, std::vector<UINT>& oids) {
+  const CRKWSRequestInfo::SValues* values = request->GetParam(u"id");
+  if (values && values->GetOids(oids)) return true;
+  OutOfRangeJSONParameter(request, u"id", u"One or more id values out of range.");
+  return false;
+}
+
+void COrvidaWebServices::RestrictToSession(CRKWSRequestInfo* request, std::vector<UINT>& oids, DWORD kind) {
+  CRKWSSession::SData session;
+  // The caller checked the session; one that ended since may see nothing.
+  if (!GetSessionData(request, session)) {
+    oids.clear();
+    return;
+  }
+  const CRKWSACL::SACLSet& access = session.Access;
+  if ((access.Flags & kind) == 0) return;
+  if (kind == CRKWSACL::SACLSet::eFiles) {
+    ApplyACL(oids, access.Files);
+    return;
+  }
+  const CBitVector& allowed = kind == CRKWSACL::SACLSet::eFolders       ? access.Folders
+                              : kind == CRKWSACL::SACLSet::eCategories  ? access.Categories
+                              : kind == CRKWSACL::SACLSet::eCollections ? access.Collections
+                                                                        : access.TimelineNodes;
+  // Sorted instead of turned into a bit vector: an id near the top of the
+  // range would make that vector half a gigabyte.
+  ApplyACL(oids, allowed);
+  std::sort(oids.begin(), oids.end());
+  oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
 }
