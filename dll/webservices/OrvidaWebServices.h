@@ -36,6 +36,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKSortDefinition;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
@@ -272,6 +273,25 @@ class RKWS_API COrvidaWebServices : public CObject {
   // itself. A level below 0 appends an empty object.
   void JSONDebugInfo(CRKWSRequestInfo* request, const std::shared_ptr<VXJSONNode>& root,
                      unsigned __int64 startTick) const;
+
+  // ---- file lists of the data endpoints: sort terms
+  // (OrvidaWebServicesSort.cpp), saved filters and the metadata search tags
+  // (OrvidaWebServicesFilters.cpp), URL texts (OrvidaWebServicesURL.cpp).
+  // The definition emptied, then one key per term ("filename", "size", ...
+  // or "tag" with a tag key, each optionally ending "-asc" or "-desc");
+  // false at an unknown term or tag, the keys before it kept.
+  bool CreateSortDef(const std::vector<CString>& terms, CRKSortDefinition* definition);
+  // The ids narrowed by the saved filters of the names, in turn; false (the
+  // ids untouched) when a name is no filter's. An empty list stays empty
+  // and true.
+  bool ApplyFilters(const std::vector<CString>& names, std::vector<UINT>& ids);
+  // The ids of the standard tags a metadata search covers that the open
+  // database defines; filled by Start.
+  void LoadMDSearchTags();
+  const std::vector<UINT>& MDSearchTags() const { return m_mdSearchTags; }
+  // The text with every character a URL may not hold percent-encoded (UTF-8
+  // bytes, "%" too); unchanged when it cannot be encoded.
+  CString URLEncode(const CString& text) const;
 
   // ---- access lists (OrvidaWebServicesACL.cpp)
   // Bit of ProcessACL's options: an include adds no ancestors (the image
