@@ -12,7 +12,7 @@
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
-namespace {
+namespace sorttest {
 
 struct SortTestKey {
   int key;
@@ -24,6 +24,13 @@ struct SortTestKey {
 void PrintTo(const SortTestKey& key, std::ostream* out) {
   *out << "{" << key.key << ", " << key.order << ", " << key.tag << "}";
 }
+
+}  // namespace sorttest
+
+namespace {
+
+using sorttest::SortTestKey;
+
 
 std::string SortTestTerms(const std::vector<CString>& terms) {
   std::string text;
