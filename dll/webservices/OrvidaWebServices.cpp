@@ -121,8 +121,9 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   FillAllFiles();
   ClearSchemaCache();
   SetRootFolder();
-  // The metadata search tags and the other workers come with their owners;
-  // the caches that exist start in table order.
+  LoadMDSearchTags();
+  // The other workers come with their owners; the caches that exist start
+  // in table order.
   const bool cachesStarted = StartCaches();
   if (cachesStarted) StartWorkers();
   AddDefaultUser();

@@ -19,6 +19,7 @@
 // operation throws.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKSortDefinition;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
@@ -274,6 +276,67 @@ class RKWS_API COrvidaWebServices : public CObject {
   // itself. A level below 0 appends an empty object.
   void JSONDebugInfo(CRKWSRequestInfo* request, const std::shared_ptr<VXJSONNode>& root,
                      unsigned __int64 startTick) const;
+
+  // ---- the data endpoints' shared parts: the reply frame and the tag and
+  // scope parameters (OrvidaWebServicesEndpoint.cpp,
+  // OrvidaWebServicesTagParams.cpp), sort terms (OrvidaWebServicesSort.cpp),
+  // saved filters and the metadata search tags
+  // (OrvidaWebServicesFilters.cpp), URL texts (OrvidaWebServicesURL.cpp).
+  // The parsers read the request and the metadata store only and answer
+  // nothing, except ParseSearchScope when asked to.
+  enum ESearchScope : int {
+    eSearchScopeNone = 0,
+    eSearchScopeDatabase = 1,
+    eSearchScopeFolders = 2,
+    eSearchScopeCategories = 3,
+    eSearchScopeCollections = 4,
+    eSearchScopeTimeline = 5,
+    eSearchScopeFiles = 6,
+    eSearchScopeIDList = 7,
+    eSearchScopeBitVector = 8,  // a set the caller gives; no request names it
+  };
+  // A file-list member that carries one tag's value, formatted or raw.
+  struct RKWS_API STagParam {
+    CString Name;
+    UINT TagId = 0;
+    bool Raw = false;
+  };
+  // What an endpoint puts into the reply root; false once it has answered
+  // the request itself (a bad parameter), so that nothing more is sent.
+  using DataReplyFill = std::function<bool(const std::shared_ptr<VXJSONNode>& root)>;
+  // The frame of every data endpoint: traced under the handler's name, the
+  // session checked (422/2000 otherwise), the root filled, the debug block
+  // added, the reply sent as JSON, cacheable only while ReadOnly. True when
+  // the request was answered otherwise, else the result of sending.
+  bool AnswerDataRequest(CRKWSRequestInfo* request, const char16_t* handlerName, const DataReplyFill& fill);
+  // The "scope" parameter; false for a missing, empty or unknown one, then
+  // answered 400/1102 naming "scope" when sendError is set.
+  bool ParseSearchScope(CRKWSRequestInfo* request, ESearchScope& scope, bool sendError);
+  // The parameters named "tag..." or "rtag..." (any case, "tags" not) with a
+  // value, in name order; false at the first whose value names no tag, the
+  // ones before it kept.
+  bool ParseTagParams(CRKWSRequestInfo* request, std::vector<STagParam>& params);
+  // The ids of the tag keys; false at the first unknown one.
+  bool ParseTags(const std::vector<CString>& keys, std::vector<UINT>& tagIds);
+  // The ids of the tag groups each pattern (case-insensitive) matches, in
+  // the groups' name order per pattern; false when a pattern does not
+  // compile or matches none.
+  bool ParseTagGroups(const std::vector<CString>& patterns, std::vector<UINT>& groupIds);
+  // The definition emptied, then one key per term ("filename", "size", ...
+  // or "tag" with a tag key, each optionally ending "-asc" or "-desc");
+  // false at an unknown term or tag, the keys before it kept.
+  bool CreateSortDef(const std::vector<CString>& terms, CRKSortDefinition* definition);
+  // The ids narrowed by the saved filters of the names, in turn; false (the
+  // ids untouched) when a name is no filter's. An empty list stays empty
+  // and true.
+  bool ApplyFilters(const std::vector<CString>& names, std::vector<UINT>& ids);
+  // The ids of the standard tags a metadata search covers that the open
+  // database defines; filled by Start.
+  void LoadMDSearchTags();
+  const std::vector<UINT>& MDSearchTags() const { return m_mdSearchTags; }
+  // The text with every character a URL may not hold percent-encoded (UTF-8
+  // bytes, "%" too); unchanged when it cannot be encoded.
+  CString URLEncode(const CString& text) const;
 
   // ---- access lists (OrvidaWebServicesACL.cpp)
   // Bit of ProcessACL's options: an include adds no ancestors (the image

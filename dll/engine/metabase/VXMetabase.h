@@ -594,6 +594,9 @@ class RKENGINE_API VXMetabase {
     eSelectWithData = 0x40,
     eSelectWritable = 0x80,
   };
+  // The key and id of every group, in key order, read under the tag tables'
+  // lock (an import may add groups meanwhile).
+  void GetGroupIds(std::vector<std::pair<CString, UINT>>& groups) const;
   // Copies of the groups (and their tags) the patterns select, by group id;
   // false with an empty output when the event was signalled.
   bool SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags, std::vector<STagGroup>& groups,

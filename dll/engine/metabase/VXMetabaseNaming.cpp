@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "base/VXRegExp.h"
@@ -108,6 +109,13 @@ bool VXMetabase::GetFormattedTagName(UINT tagOid, UINT flags, CString& name) con
 }
 
 bool VXMetabase::IsCompositeTag(UINT tagOid) const { return m_categorySets[eCatComposite].Test(tagOid); }
+
+void VXMetabase::GetGroupIds(std::vector<std::pair<CString, UINT>>& groups) const {
+  groups.clear();
+  CTagTablesReadLock shared(m_tagLock);
+  groups.reserve(m_groups.size());
+  for (const auto& [groupId, group] : m_groups) groups.emplace_back(groupId, group.oid);
+}
 
 bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags,
                               std::vector<STagGroup>& groups, LPCWSTR langID, CEvent* cancel) {

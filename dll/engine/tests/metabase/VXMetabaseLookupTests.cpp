@@ -2,6 +2,7 @@
 // name over groups the tests build.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "dll/engine/tests/support/MetabaseTestSupport.h"
@@ -220,6 +221,16 @@ TEST_F(MetabaseLookupTest, ByNameExactlyOrByPatternInGroupOrder) {
   EXPECT_FALSE(store().GetOidByName(u"(", oids, true));
   EXPECT_FALSE(store().GetOidByName(u"Lens", oids, false));
   EXPECT_TRUE(oids.empty());
+}
+
+TEST_F(MetabaseLookupTest, GroupIdsListEveryGroupByKeyInKeyOrder) {
+  std::vector<std::pair<CString, UINT>> groups = {{u"stale", 99}};
+  store().GetGroupIds(groups);
+  const std::vector<std::pair<CString, UINT>> expected = {{u"Composite", 2}, {u"Exif::Main", 1}, {u"XMP::tiff", 3}};
+  EXPECT_EQ(groups, expected);
+  CRKEngine5 empty;
+  empty.Metabase().GetGroupIds(groups);
+  EXPECT_TRUE(groups.empty());
 }
 
 TEST_F(MetabaseLookupTest, StoreAccessorsFollowTheOptions) {
