@@ -93,9 +93,8 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // The cache images of the file's proxy at the configured size (-1: at
   // every configured size) exist and are current afterwards; force renews
   // current ones too. A stop event (may be null) found set ends the call
-  // before the next size, with true. An image is written under a temporary
-  // name beside its place and renamed over it, so that a reader meets the
-  // old image or the new one, whole.
+  // before the next size, with true. An image is replaced, never deleted
+  // first, so that a reader meets the old image or the new one, whole.
   virtual bool CreateImages(UINT file, bool force, LONG size, CString* path, HANDLE stop);
   // The picture of the proxy's source file with the proxy's transforms
   // applied: first at the size (-1: the largest configured) with the
@@ -139,7 +138,6 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   bool KeepExisting(SCreateCall& call, LONG size, const CString& path);
   bool TakeWorkingImage(SCreateCall& call, LONG size, VXPIP& work);
   bool ScaleAndSave(SCreateCall& call, LONG size, VXPIP& work, const CString& path, int format, bool existed);
-  bool SaveReplacing(VXPIP& image, const CString& path, int format);
   // Fills the size cache for the image just found or made.
   void NoteDimensions(SCreateCall& call, LONG size, const CString& path);
   void CountHit();

@@ -19,7 +19,6 @@
 #include "webservices/RKWSImageCache.h"
 #include "win32/MulDiv.h"
 #include "win32/Sync.h"
-#include "win32/WinError.h"
 
 namespace {
 
@@ -249,7 +248,11 @@ bool CRKWSImageCache::ScaleAndSave(SCreateCall& call, LONG size, VXPIP& work, co
     if (resized) work.Sharpen(kImageCreateSharpening);
   }
   work.EnableICCProfileSave(true);
-  const bool saved = SaveReplacing(work, path, format);
+  // The old image is not deleted first: the image layer writes the new one
+  // beside it and renames it over the old one once complete, so that readers
+  // meet one of the two whole and a failed save leaves the old one (or none).
+  const bool saved =
+      work.Save(path, static_cast<VXPIP::EFormat>(format), false, kImageCreateJpegQuality, 0.1, true);
   if (saved) {
     DATE written = 0;
     ImageCreateWrittenAt(path, written);
@@ -265,23 +268,6 @@ bool CRKWSImageCache::ScaleAndSave(SCreateCall& call, LONG size, VXPIP& work, co
   }
   if (call.size != -1) NoteDimensions(call, size, path);
   return saved;
-}
-
-bool CRKWSImageCache::SaveReplacing(VXPIP& image, const CString& path, int format) {
-  // The temporary name lies in the image's folder, so that the rename stays
-  // on one file system and replaces the image in one step.
-  CString temporary;
-  if (!VXFileSystem::GetTempFileNameW(VXFileSystem::GetPathFromFileName(path), u"RKW", temporary)) return false;
-  if (!image.Save(temporary, static_cast<VXPIP::EFormat>(format), false, kImageCreateJpegQuality, 0.1, true)) {
-    VXFileSystem::DeleteFileW(temporary, false);
-    return false;
-  }
-  if (VXFileSystem::RenameFile(temporary, path, false)) return true;
-  CString text;
-  text.Format(u"Failed to delete/replace cache image %s: %lu", path.GetString(), static_cast<ULONG>(GetLastError()));
-  ImageCreateWarning(Owner->LogFile(), text, __LINE__);
-  VXFileSystem::DeleteFileW(temporary, false);
-  return false;
 }
 
 bool CRKWSImageCache::LoadOriginalImage(UINT proxy, const CRKURI& location, LONG size, VXPIP& image) {

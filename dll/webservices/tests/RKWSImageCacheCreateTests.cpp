@@ -3,9 +3,10 @@
 // stored thumbnails: where each image lands and in which format, the sizes
 // of the saved images against those the cache reports, the size limit and
 // the excluded extensions, renewal after a change of the source, a forced
-// request, an unreadable source ignored until a forced one, an image deleted
-// behind the cache's back, many threads making one image while another reads
-// it, and the "images" figures after a known sequence.
+// request, a web proxy's picture, a save that fails half-way, an unreadable
+// source ignored until a forced one, an image deleted behind the cache's
+// back, many threads making one image while another reads it, and the
+// "images" figures after a known sequence.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -27,9 +28,12 @@
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileTransform5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/catalog/RKThumb.h"
 #include "imaging/VXPIP.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileFaults.h"
 #include "testsupport/WebServiceFixture.h"
 #include "web/JsonReader.h"
 #include "webservices/RKWSImageCache.h"
@@ -360,6 +364,70 @@ TEST_F(ImageCreateTest, ImagesAreRenewedAfterTheirSourceChangesOrWhenForced) {
   CString name;
   name.Format(u"%lu_l800.jpg", static_cast<ULONG>(id));
   EXPECT_EQ(CacheEntries(id), std::vector<std::string>{plat::ToUtf8(name.GetString())});
+}
+
+// A file with a web proxy is shown by the proxy's picture, cached under the
+// proxy's id; the reported size is the proxy's too.
+TEST_F(ImageCreateTest, AFileWithAWebProxyGetsTheProxysImage) {
+  const UINT master = AddPicture(u"master.jpg", 1200, 900, VXPIP::eFormatJPG);
+  const UINT proxy = AddPicture(u"proxy.jpg", 900, 1200, VXPIP::eFormatJPG);
+  CRKSQLite::CStatement def(&test_.Engine().DB());
+  ASSERT_EQ(def.Prepare(u"INSERT INTO rel_def (oid, seq, verbs, flags, attributes) VALUES (900, 0, 4, 1, 0)"), 0);
+  ASSERT_EQ(def.Execute(), 0);
+  CRKSQLite::CStatement link(&test_.Engine().DB());
+  ASSERT_EQ(link.Prepare(u"INSERT INTO rel_rel (moid, loid, def, rtype) VALUES (?1, ?2, 900, 10)"), 0);
+  link.BindInt(1, master);
+  link.BindInt(2, proxy);
+  ASSERT_EQ(link.Execute(), 0);
+  test_.Engine().RelationManager().Open();
+  ASSERT_EQ(cache_->ResolveProxy(master), proxy);
+
+  CString path;
+  ASSERT_TRUE(cache_->CreateImage(master, ImageCreateSize(2, 800), false, &path)) << test_.Log().Text();
+  EXPECT_EQ(plat::ToUtf8(path.GetString()),
+            plat::ToUtf8(cache_->GetCacheFileName(proxy, ImageCreateSize(2, 800), u".jpg").GetString()));
+  std::string why;
+  EXPECT_TRUE(DecodesWhole(ImageCreateBytes(path), 600, 800, why)) << why;
+  LONG width = 0, height = 0;
+  EXPECT_TRUE(cache_->GetImageDimensions(master, u"", ImageCreateSize(2, 800), width, height, true));
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 800);
+}
+
+// A save that fails half-way (the disk full for the moment) leaves the old
+// image whole, or none, and no partial or temporary file; the next request
+// makes the image.
+TEST_F(ImageCreateTest, ASaveThatFailsHalfWayLeavesTheOldImageOrNone) {
+  for (const bool existed : {true, false}) {
+    const std::u16string name = existed ? u"replaced.jpg" : u"new.jpg";
+    const UINT id = AddPicture(name, 1500, 1000, VXPIP::eFormatJPG);
+    CString path = cache_->GetCacheFileName(id, ImageCreateSize(2, 800), u".jpg");
+    if (existed) {
+      ASSERT_TRUE(cache_->CreateImage(id, ImageCreateSize(2, 800), false, &path)) << test_.Log().Text();
+      // The photo is edited: its image is to be renewed.
+      WritePicture(name, 1000, 1500, VXPIP::eFormatJPG);
+      namespace fs = std::filesystem;
+      fs::last_write_time(PosixOf(SourcePath(name)), fs::last_write_time(PosixOf(path)) + std::chrono::seconds(2));
+      Rerecord(name, 1000, 1500);
+    }
+    bool made = true;
+    {
+      testsupport::ScopedFileSizeLimit full(2000);
+      made = cache_->CreateImage(id, ImageCreateSize(2, 800), false, nullptr);
+    }
+    EXPECT_FALSE(made) << existed;
+    CString image;
+    image.Format(u"%lu_l800.jpg", static_cast<ULONG>(id));
+    const std::vector<std::string> left =
+        existed ? std::vector<std::string>{plat::ToUtf8(image.GetString())} : std::vector<std::string>{};
+    EXPECT_EQ(CacheEntries(id), left) << existed;
+    std::string why;
+    if (existed) EXPECT_TRUE(DecodesWhole(ImageCreateBytes(path), 800, 533, why)) << why;
+
+    ASSERT_TRUE(cache_->CreateImage(id, ImageCreateSize(2, 800), false, &path)) << existed << test_.Log().Text();
+    EXPECT_TRUE(DecodesWhole(ImageCreateBytes(path), existed ? 533 : 800, existed ? 800 : 533, why))
+        << existed << ": " << why;
+  }
 }
 
 TEST_F(ImageCreateTest, AnUnreadableSourceIsIgnoredUntilAForcedRequest) {
