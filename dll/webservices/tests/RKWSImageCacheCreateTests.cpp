@@ -366,6 +366,35 @@ TEST_F(ImageCreateTest, ImagesAreRenewedAfterTheirSourceChangesOrWhenForced) {
   EXPECT_EQ(CacheEntries(id), std::vector<std::string>{plat::ToUtf8(name.GetString())});
 }
 
+// A record whose cache images were asked to be renewed after the image was
+// written gets a new image, unless its source is off-line: the old image is
+// then handed out as it is.
+TEST_F(ImageCreateTest, ARenewalRequestedInTheRecordWaitsForTheSourceToBeOnLine) {
+  struct Case {
+    const char16_t* name;
+    bool online;
+  } cases[] = {{u"renew-online.jpg", true}, {u"renew-offline.jpg", false}};
+  for (const Case& c : cases) {
+    const std::string name = plat::ToUtf8(c.name);
+    const UINT id = AddPicture(c.name, 1200, 900, VXPIP::eFormatJPG);
+    CString path;
+    ASSERT_TRUE(cache_->CreateImage(id, ImageCreateSize(2, 400), false, &path)) << name;
+    const ino_t first = InodeOf(path);
+    CRKCatFile5 record;
+    ASSERT_EQ(test_.Engine().GetFile(id, &record), kOk);
+    record.Properties().LastCacheUpdate = static_cast<DATE>(COleDateTime::GetCurrentTime()) + 1.0;
+    ASSERT_EQ(test_.Engine().SetFile(&record, false, 0), kOk);
+    if (!c.online) ASSERT_TRUE(std::filesystem::remove(PosixOf(SourcePath(c.name)))) << name;
+
+    ASSERT_TRUE(cache_->CreateImage(id, ImageCreateSize(2, 400), false, &path)) << name << test_.Log().Text();
+    EXPECT_EQ(InodeOf(path) != first, c.online) << name;
+    std::string why;
+    EXPECT_TRUE(DecodesWhole(ImageCreateBytes(path), 400, 300, why)) << name << ": " << why;
+    EXPECT_EQ(test_.Log().Text().find("is off-line. Cannot update cache image.") != std::string::npos, !c.online)
+        << name;
+  }
+}
+
 // A file with a web proxy is shown by the proxy's picture, cached under the
 // proxy's id; the reported size is the proxy's too.
 TEST_F(ImageCreateTest, AFileWithAWebProxyGetsTheProxysImage) {
