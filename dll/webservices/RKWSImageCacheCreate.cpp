@@ -76,6 +76,7 @@ struct CRKWSImageCache::SCreateCall {
   LONG size = 0;  // -1: every configured size
   CString* path = nullptr;
   CRKCatFile5 record;
+  CRKURI location;
   CString source;
   bool filtered = false;  // excluded extension or too big: thumbnail only
   VXPIP original;         // loaded once per call, for every size
@@ -127,11 +128,10 @@ bool CRKWSImageCache::CreateImages(UINT file, bool force, LONG size, CString* pa
 bool CRKWSImageCache::OpenCall(SCreateCall& call) {
   CRKEngine5* engine = Owner->Engine();
   call.proxy = ResolveProxy(call.file);
-  CRKURI location;
   if (engine->GetFile(call.proxy, &call.record) != kImageCreateEngineOk ||
-      engine->GetFileURI(call.proxy, location) != kImageCreateEngineOk)
+      engine->GetFileURI(call.proxy, call.location) != kImageCreateEngineOk)
     return false;
-  call.source = CString(location.WindowsPath().c_str());
+  call.source = CString(call.location.WindowsPath().c_str());
   CString extension = VXFileSystem::GetExtFromFileName(call.source);
   extension.MakeUpper();
   const bool excluded = !m_excludedExtensions.empty() && m_excludedExtensions.count(extension) != 0;
@@ -167,9 +167,7 @@ bool CRKWSImageCache::MakeSize(SCreateCall& call, LONG size) {
     return false;
   }
   if (size > 0 && !call.original.HasImage()) {
-    CRKURI location;
-    if (Owner->Engine()->GetFileURI(call.proxy, location) != kImageCreateEngineOk ||
-        !LoadOriginalImage(call.proxy, location, call.size, call.original)) {
+    if (!LoadOriginalImage(call.proxy, call.location, call.size, call.original)) {
       Ignore(call.file);
       call.result = false;
       return false;
