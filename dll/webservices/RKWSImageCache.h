@@ -22,12 +22,16 @@
 #include "base/VXCriticalSection.h"
 #include "webservices/RKWSCacheBase.h"
 #include "webservices/RKWSExport.h"
+#include "win32/OleAuto.h"
 #include "win32/SystemInfo.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class COrvidaWebServices;
+class CRKCatFile5;
+class CRKURI;
 class VXJSONNode;
+class VXPIP;
 
 // A requested image size; callers start from a box of zeros.
 struct RKWS_API SImageSize {
@@ -81,6 +85,23 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   virtual bool GetImageDimensions(UINT file, const CString& cachePath, const SImageSize& size, LONG& width,
                                   LONG& height, bool resolveProxy);
 
+  // The cache image of the file at the size's Size (a configured long edge,
+  // or 0 for the thumbnail), made or renewed when needed; path (may be null)
+  // receives its path. False when that size is not configured or the image
+  // could not be made.
+  virtual bool CreateImage(UINT file, const SImageSize& size, bool force, CString* path);
+  // The cache images of the file's proxy at the configured size (-1: at
+  // every configured size) exist and are current afterwards; force renews
+  // current ones too. A stop event (may be null) found set ends the call
+  // before the next size, with true. An image is replaced, never deleted
+  // first, so that a reader meets the old image or the new one, whole.
+  virtual bool CreateImages(UINT file, bool force, LONG size, CString* path, HANDLE stop);
+  // The picture of the proxy's source file with the proxy's transforms
+  // applied: first at the size (-1: the largest configured) with the
+  // embedded-preview option of the settings, in full when that fails or is
+  // too small. False (logged) when no plug-in reads it.
+  bool LoadOriginalImage(UINT proxy, const CRKURI& location, LONG size, VXPIP& image);
+
   // The folder and its missing parents; false (logged) when it cannot be made.
   bool EnsureFolder(const CString& path);
   // The file whose picture stands for the file on the web, else the file.
@@ -93,6 +114,33 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   void AddCall(UINT checked, UINT created, ULONGLONG elapsed);
 
  protected:
+  // A present image: its path, the file it was made from and its last-write
+  // time, against which a later change of that file's record is seen.
+  struct SLookupEntry {
+    CString path;
+    UINT proxy = 0;
+    DATE written = 0;
+  };
+  struct SCreateCall;
+  // The path of a present image of the lookup cache; a hit whose file has
+  // gone, or whose source's record changed after it was written, is
+  // dropped, so that the image is made again.
+  bool FindLookup(UINT file, LONG size, CString& path);
+  void EnterLookup(UINT file, LONG size, const SLookupEntry& entry);
+  // Whether the record of the file was changed or its cache images were
+  // asked to be renewed after the time.
+  bool ChangedSince(const CRKCatFile5& record, DATE written) const;
+  bool OpenCall(SCreateCall& call);
+  // One configured size of a call; false ends the call's loop.
+  bool MakeSize(SCreateCall& call, LONG size);
+  bool CacheTarget(SCreateCall& call, LONG size, CString& path, int& format);
+  // Whether an existing image may stay (entered as present when it may).
+  bool KeepExisting(SCreateCall& call, LONG size, const CString& path);
+  bool TakeWorkingImage(SCreateCall& call, LONG size, VXPIP& work);
+  bool ScaleAndSave(SCreateCall& call, LONG size, VXPIP& work, const CString& path, int format, bool existed);
+  // Fills the size cache for the image just found or made.
+  void NoteDimensions(SCreateCall& call, LONG size, const CString& path);
+  void CountHit();
   bool IsIgnored(UINT file);
   void Ignore(UINT file);
   bool FindSize(const CString& key, LONG& width, LONG& height);
@@ -105,7 +153,7 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   std::map<CString, std::pair<LONG, LONG>> m_sizeCache;
   UINT m_sizeMemory = 0;
   VXCriticalSection m_lookupLock;
-  std::map<std::pair<UINT, LONG>, CString> m_lookupCache;
+  std::map<std::pair<UINT, LONG>, SLookupEntry> m_lookupCache;
   UINT m_lookupMemory = 0;
   VXCriticalSection m_queueLock;
   std::vector<std::pair<UINT, LONG>> m_queue;  // (file, size); filled by the background workers

@@ -40,12 +40,7 @@ class ImageCacheTest : public ::testing::Test {
   }
 
   static SImageSize Size(LONG type, LONG size, LONG width = 0, LONG height = 0) {
-    SImageSize result;
-    result.Type = type;
-    result.Size = size;
-    result.Width = width;
-    result.Height = height;
-    return result;
+    return wstest::ImageSizeOf(type, size, width, height);
   }
 
   CacheTestCatalogue test_;

@@ -20,11 +20,22 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/WebServiceFixture.h"
+#include "webservices/RKWSImageCache.h"
 #include "webservices/VXJSONNode.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/TextConv.h"
 
 namespace wstest {
+
+// A requested image size of the kind, edge length and box.
+inline SImageSize ImageSizeOf(LONG type, LONG size, LONG width = 0, LONG height = 0) {
+  SImageSize result;
+  result.Type = type;
+  result.Size = size;
+  result.Width = width;
+  result.Height = height;
+  return result;
+}
 
 // A file the fixture lacks: its name, pixel size and GPS flag.
 struct CacheTestFile {
