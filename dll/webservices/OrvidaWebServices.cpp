@@ -23,6 +23,7 @@
 #include "webservices/RKWSKeywordCache.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
+#include "webservices/RKWSUpdateCheck.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
@@ -51,6 +52,7 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_settingsStore->SetLogFile(log);
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
+  m_updateChecker = std::make_unique<CRKWSUpdateCheck>(this);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
   m_caches[eCacheImage] = std::make_unique<CRKWSImageCache>(this);
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
@@ -63,8 +65,12 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
 }
 
 COrvidaWebServices::~COrvidaWebServices() {
-  // A worker still running would go on with a destroyed object.
+  // A worker still running would go on with a destroyed object; the update
+  // check's fetch ends within its time-outs, so it is waited for to the end.
   m_sessionMonitor->KillAndWait(INFINITE);
+  m_updateChecker->KillAndWait(INFINITE);
+  m_updateChecker->WaitForThreadEnd(INFINITE);
+  m_updateChecker.reset();
   // One cache or store failing to go must not keep the others alive.
   for (auto& cache : m_caches) {
     try {
@@ -94,14 +100,24 @@ DWORD COrvidaWebServices::GetProductVersion() const {
   return version;
 }
 
+const char16_t* COrvidaWebServices::ProductVersionText() { return kServiceProductVersion; }
+
 bool COrvidaWebServices::ReadOnly() const {
   return m_settings.DBReadOnly || (m_engine && m_engine->IsReadOnly());
 }
 
-bool COrvidaWebServices::GetUpdateInfo(bool& available, CString&) {
+bool COrvidaWebServices::GetUpdateInfo(bool& available, CString& info) {
   available = false;
-  // Without an update checker there is no answer to report.
-  return false;
+  CRKWSUpdateCheck::SUpdateInfo answer;
+  if (!m_updateChecker || !m_updateChecker->GetInfo(answer)) return false;
+  available = answer.UpdateAvailable;
+  info = answer.Version;
+  if (!available) return true;
+  VXCriticalSectionLock lock(&m_csMessages);
+  if (m_updateReported) return true;
+  m_updateReported = true;
+  m_messages.emplace_back(u"software.update-found", u"A software update has been found.", SSystemMessage::eAdminOnly);
+  return true;
 }
 
 bool COrvidaWebServices::LogAt(int level) const { return m_log && m_settings.LogLevel >= level; }

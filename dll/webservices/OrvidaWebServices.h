@@ -127,6 +127,8 @@ class RKWS_API COrvidaWebServices : public CObject {
     LONG CacheMaxSize = 200;
     CString StorageDBFileName;
     DWORD StorageUserLimit = 1;
+    // The version service's https address; empty: no update check.
+    CString UpdateCheckUrl;
   };
 
   // The request statistics (counters unsigned 32-bit).
@@ -232,16 +234,20 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXSettingsStore* ServerStore() const { return m_serverStore.get(); }
   // The product version "17,1,6" read without its commas: 1716.
   DWORD GetProductVersion() const;
+  // The product version as the library names it: "17,1,6".
+  static const char16_t* ProductVersionText();
   // The settings ask for it, or the engine's database is read-only.
   bool ReadOnly() const;
   // A copy under the statistics lock; always true.
   bool GetStats(SStats& stats);
-  // False (available false) while there is no update checker to ask.
+  // False (available false) until the update checker has an answer; with
+  // one, whether it names a newer version, and that version's text. The
+  // first answer naming one adds the "software.update-found" message.
   bool GetUpdateInfo(bool& available, CString& info);
   const SSettings& Settings() const { return m_settings; }
   const CString& RootFolder() const { return m_rootFolder; }
   const CString& ServerInstanceId() const { return m_serverInstanceId; }
-  CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker; }
+  CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker.get(); }
 
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
@@ -434,7 +440,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   CBitVector m_allFiles;  // every file id, only when read-only
   SStats m_stats;
   VXCriticalSection m_csStats;
-  CRKWSUpdateCheck* m_updateChecker = nullptr;  // none yet: nothing asks for updates
+  std::unique_ptr<CRKWSUpdateCheck> m_updateChecker;
   VXCriticalSection m_csMessages;
   std::vector<SSystemMessage> m_messages;
   bool m_updateReported = false;  // under the message lock
