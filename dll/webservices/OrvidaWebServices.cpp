@@ -21,6 +21,7 @@
 #include "webservices/RKWSGroupCache.h"
 #include "webservices/RKWSImageCache.h"
 #include "webservices/RKWSKeywordCache.h"
+#include "webservices/RKWSProcessMonitor.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
 #include "webservices/RKWSUpdateCheck.h"
@@ -54,6 +55,7 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_serverStore->SetLogFile(log);
   m_updateChecker = std::make_unique<CRKWSUpdateCheck>(this);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
+  m_processMonitor = std::make_unique<CRKWSProcessMonitor>(this);
   m_caches[eCacheImage] = std::make_unique<CRKWSImageCache>(this);
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
   m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
@@ -65,8 +67,10 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
 }
 
 COrvidaWebServices::~COrvidaWebServices() {
-  // A worker still running would go on with a destroyed object; the update
-  // check's fetch ends within its time-outs, so it is waited for to the end.
+  // A worker still running would go on with a destroyed object. The process
+  // monitor goes first, since it starts update checks; the update check's
+  // fetch ends within its time-outs, so it is waited for to the end.
+  m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
   m_updateChecker->KillAndWait(INFINITE);
   m_updateChecker->WaitForThreadEnd(INFINITE);
@@ -262,6 +266,8 @@ bool COrvidaWebServices::StartCaches() {
 void COrvidaWebServices::StartWorkers() {
   if (LogAt(5)) m_log->AddInformal(u"Starting session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  if (LogAt(5)) m_log->AddInformal(u"Starting process monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_processMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
 }
 
 void COrvidaWebServices::AddDefaultUser() {
@@ -302,6 +308,9 @@ bool COrvidaWebServices::Stop() {
     if (cache) cache->Stop();
   if (LogAt(5)) m_log->AddInformal(u"Stopping session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopping process monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_processMonitor->KillAndWait(INFINITE);
   if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (m_settingsStore) {
     if (LogAt(5)) m_log->AddInformal(u"Closing storage database...", 5, __LINE__, RK_SOURCE_FILE);

@@ -36,6 +36,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKWSProcessMonitor;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
@@ -248,6 +249,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   const CString& RootFolder() const { return m_rootFolder; }
   const CString& ServerInstanceId() const { return m_serverInstanceId; }
   CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker.get(); }
+  // The process figures for the statistics endpoint.
+  CRKWSProcessMonitor* ProcessMonitor() const { return m_processMonitor.get(); }
 
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
@@ -421,6 +424,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::map<CString, CRKWSSession::SData> m_sessions;  // auth token -> session
   CString m_serverInstanceId;
   std::unique_ptr<CRKWSSessionDelegate> m_sessionMonitor;
+  std::unique_ptr<CRKWSProcessMonitor> m_processMonitor;
   std::atomic<DWORD> m_outputDelay{0};
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;

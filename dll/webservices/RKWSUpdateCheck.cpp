@@ -157,7 +157,10 @@ bool CRKWSUpdateCheck::StartRun(const CString& address, std::function<void()> co
   WaitForThreadEnd(INFINITE);
   m_address = address;
   m_completion = std::move(completion);
-  if (BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false)) return true;
+  if (BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false)) {
+    ++m_runs;
+    return true;
+  }
   m_running.store(false, std::memory_order_release);
   return false;
 }

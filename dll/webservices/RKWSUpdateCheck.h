@@ -89,6 +89,8 @@ class RKWS_API CRKWSUpdateCheck : public VXDelegate {
   // The words of the library's own version, "17,1,6" read as 2017.1.6.
   static void OwnVersionWords(DWORD& word1, DWORD& word2);
 
+  // Runs started since the object was made.
+  ULONG RunsForTesting() const { return m_runs.load(); }
   // The runs read this time instead of the clock, until cleared.
   void SetNowForTesting(const COleDateTime& now);
   void ClearNowForTesting();
@@ -110,6 +112,7 @@ class RKWS_API CRKWSUpdateCheck : public VXDelegate {
   VXCriticalSection m_csResult;
   bool m_resultAvailable = false;
   std::atomic<bool> m_running{false};
+  std::atomic<ULONG> m_runs{0};
   SUpdateInfo m_info;
   // Written by StartRun before the worker starts and read by the worker only.
   std::function<void()> m_completion;
