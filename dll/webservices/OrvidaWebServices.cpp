@@ -17,6 +17,7 @@
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSCategoryCache.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSDBiagDelegate.h"
 #include "webservices/RKWSFolderCache.h"
 #include "webservices/RKWSGroupCache.h"
 #include "webservices/RKWSImageCache.h"
@@ -56,6 +57,7 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_updateChecker = std::make_unique<CRKWSUpdateCheck>(this);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
   m_processMonitor = std::make_unique<CRKWSProcessMonitor>(this);
+  m_dbDiag = std::make_unique<CRKWSDBiagDelegate>(this);
   m_caches[eCacheImage] = std::make_unique<CRKWSImageCache>(this);
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
   m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
@@ -70,6 +72,7 @@ COrvidaWebServices::~COrvidaWebServices() {
   // A worker still running would go on with a destroyed object. The process
   // monitor goes first, since it starts update checks; the update check's
   // fetch ends within its time-outs, so it is waited for to the end.
+  StopDiagnosis();
   m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
   m_updateChecker->KillAndWait(INFINITE);
@@ -270,6 +273,17 @@ void COrvidaWebServices::StartWorkers() {
   m_processMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
 }
 
+void COrvidaWebServices::StopDiagnosis() {
+  {
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    m_diagnosis.Canceled = true;
+  }
+  // Canceled, the diagnosis stops at its next progress step; it is waited
+  // for to the end, since it works on the engine the host closes after Stop.
+  m_dbDiag->KillAndWait(INFINITE);
+  m_dbDiag->WaitForThreadEnd(INFINITE);
+}
+
 void COrvidaWebServices::AddDefaultUser() {
   if (m_settings.RequiresAuthentication()) return;
   // Without authentication every client logs in as this administrator with an empty password.
@@ -281,10 +295,7 @@ void COrvidaWebServices::AddDefaultUser() {
 
 bool COrvidaWebServices::Stop() {
   CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Stop", __LINE__, RK_SOURCE_FILE);
-  {
-    VXCriticalSectionLock lock(&m_csDiagnosis);
-    m_diagnosis.Canceled = true;
-  }
+  StopDiagnosis();
   {
     VXCriticalSectionLock lock(&m_csSessions);
     m_sessions.clear();

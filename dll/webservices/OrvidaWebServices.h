@@ -36,6 +36,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKWSDBiagDelegate;
 class CRKWSProcessMonitor;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
@@ -251,6 +252,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker.get(); }
   // The process figures for the statistics endpoint.
   CRKWSProcessMonitor* ProcessMonitor() const { return m_processMonitor.get(); }
+  CRKWSDBiagDelegate* DiagnosisWorker() const { return m_dbDiag.get(); }
 
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
@@ -262,6 +264,14 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool HandlerPOST_Authenticate(CRKWSRequestInfo* request);
   // POST /v1/logoff: ends the session of "auth_token", if any.
   bool HandlerPOST_TerminateSession(CRKWSRequestInfo* request);
+
+  // ---- the database diagnosis (OrvidaWebServicesDiagnosis.cpp), for
+  // administrators only. GET /v1/admin/db/diagnosis: the diagnosis status.
+  bool HandlerGET_AdminDBDiag(CRKWSRequestInfo* request);
+  // POST /v1/admin/db/diagnosis: "run" true starts a run (only in
+  // maintenance mode, one at a time, "compact" to compact after it), false
+  // cancels the one going on.
+  bool HandlerPOST_AdminDBDiag(CRKWSRequestInfo* request);
 
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
@@ -308,6 +318,7 @@ class RKWS_API COrvidaWebServices : public CObject {
 
  protected:
   friend class CRKWSSessionDelegate;
+  friend class CRKWSDBiagDelegate;
 
   // ---- sessions (OrvidaWebServicesSessions.cpp). The checks run on the
   // request threads under the session lock; a request without a session is
@@ -394,6 +405,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   void SetRootFolder();
   bool StartCaches();
   void StartWorkers();
+  // Cancels a running diagnosis and waits for its worker to end.
+  void StopDiagnosis();
+  // The POST's two ways: start a run unless one goes on; cancel the one going on.
+  void StartDiagnosis(bool compact);
+  void CancelDiagnosis();
   void AddDefaultUser();
   bool MakeTokenKey();
   void MakeDummyPasswordHash();
@@ -425,6 +441,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   CString m_serverInstanceId;
   std::unique_ptr<CRKWSSessionDelegate> m_sessionMonitor;
   std::unique_ptr<CRKWSProcessMonitor> m_processMonitor;
+  std::unique_ptr<CRKWSDBiagDelegate> m_dbDiag;
   std::atomic<DWORD> m_outputDelay{0};
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;
