@@ -18,6 +18,7 @@
 #include "webservices/RKWSCategoryCache.h"
 #include "webservices/RKWSConfig.h"
 #include "webservices/RKWSDBiagDelegate.h"
+#include "webservices/RKWSEventDelegate.h"
 #include "webservices/RKWSFolderCache.h"
 #include "webservices/RKWSGroupCache.h"
 #include "webservices/RKWSImageCache.h"
@@ -55,6 +56,7 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
   m_updateChecker = std::make_unique<CRKWSUpdateCheck>(this);
+  m_eventMonitor = std::make_unique<CRKWSEventDelegate>(this);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
   m_processMonitor = std::make_unique<CRKWSProcessMonitor>(this);
   m_dbDiag = std::make_unique<CRKWSDBiagDelegate>(this);
@@ -75,6 +77,7 @@ COrvidaWebServices::~COrvidaWebServices() {
   StopDiagnosis();
   m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
+  m_eventMonitor->KillAndWait(INFINITE);
   m_updateChecker->KillAndWait(INFINITE);
   m_updateChecker->WaitForThreadEnd(INFINITE);
   m_updateChecker.reset();
@@ -267,6 +270,10 @@ bool COrvidaWebServices::StartCaches() {
 }
 
 void COrvidaWebServices::StartWorkers() {
+  if (m_cachesWantEvents) {
+    if (LogAt(5)) m_log->AddInformal(u"Starting event monitor...", 5, __LINE__, RK_SOURCE_FILE);
+    m_eventMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  }
   if (LogAt(5)) m_log->AddInformal(u"Starting session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
   if (LogAt(5)) m_log->AddInformal(u"Starting process monitor...", 5, __LINE__, RK_SOURCE_FILE);
@@ -317,6 +324,9 @@ bool COrvidaWebServices::Stop() {
   }
   for (auto& cache : m_caches)
     if (cache) cache->Stop();
+  if (LogAt(5)) m_log->AddInformal(u"Stopping event monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_eventMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (LogAt(5)) m_log->AddInformal(u"Stopping session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->KillAndWait(INFINITE);
   if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);

@@ -37,6 +37,7 @@
 
 class CRKEngine5;
 class CRKWSDBiagDelegate;
+class CRKWSEventDelegate;
 class CRKWSProcessMonitor;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
@@ -253,6 +254,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The process figures for the statistics endpoint.
   CRKWSProcessMonitor* ProcessMonitor() const { return m_processMonitor.get(); }
   CRKWSDBiagDelegate* DiagnosisWorker() const { return m_dbDiag.get(); }
+  // Runs only while a cache asks for the engine's events.
+  CRKWSEventDelegate* EventMonitor() const { return m_eventMonitor.get(); }
 
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
@@ -319,6 +322,7 @@ class RKWS_API COrvidaWebServices : public CObject {
  protected:
   friend class CRKWSSessionDelegate;
   friend class CRKWSDBiagDelegate;
+  friend class CRKWSEventDelegate;
 
   // ---- sessions (OrvidaWebServicesSessions.cpp). The checks run on the
   // request threads under the session lock; a request without a session is
@@ -442,6 +446,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::unique_ptr<CRKWSSessionDelegate> m_sessionMonitor;
   std::unique_ptr<CRKWSProcessMonitor> m_processMonitor;
   std::unique_ptr<CRKWSDBiagDelegate> m_dbDiag;
+  std::unique_ptr<CRKWSEventDelegate> m_eventMonitor;
   std::atomic<DWORD> m_outputDelay{0};
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;

@@ -5,7 +5,8 @@
 // check started at the first pass, even when it ran a day ago in another
 // run, and again only after 7 days, never without an address; the real
 // figures of the process; Start runs the session and process monitors in
-// order and Stop ends them without waiting out their sleep.
+// order (the event monitor not, while no cache asks for events) and Stop
+// ends them without waiting out their sleep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/HttpPeer.h"
 #include "testsupport/Watchdog.h"
+#include "webservices/RKWSEventDelegate.h"
 #include "webservices/RKWSProcessMonitor.h"
 #include "webservices/RKWSUpdateCheck.h"
 #include "webservices/tests/WebServicesTestSupport.h"
@@ -198,13 +200,15 @@ TEST(ProcessMonitor, StartRunsTheMonitorsInOrderAndStopEndsThemWithoutWaitingOut
   EXPECT_GE(kept.size(), 1u);
   const std::string text = log.Text();
   size_t at = 0;
-  for (const char* line : {"Starting session monitor...", "Starting process monitor...", "Stopping session monitor...",
-                           "Stopping process monitor..."}) {
+  for (const char* line : {"Starting session monitor...", "Starting process monitor...", "Stopping event monitor...",
+                           "Stopping session monitor...", "Stopping process monitor..."}) {
     const size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << text;
     if (found != std::string::npos) at = found;
   }
-  EXPECT_EQ(text.find("event monitor"), std::string::npos) << text;
+  // No cache asks for the engine's events: the event monitor never ran.
+  EXPECT_EQ(text.find("Starting event monitor..."), std::string::npos) << text;
+  EXPECT_EQ(service.EventMonitor()->ThreadId(), 0u);
 }
 
 }  // namespace
