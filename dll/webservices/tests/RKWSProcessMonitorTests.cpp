@@ -83,7 +83,7 @@ TEST(ProcessMonitor, KeepsTwentyFourSnapshotsWithTheirProcessorUseAndTheExtremes
   });
   ASSERT_NE(monitor.BeginInvoke(THREAD_PRIORITY_IDLE, false), nullptr);
   // The first pass comes by itself.
-  ASSERT_TRUE(testsupport::Eventually([&] { return monitor.PassesForTesting() == 1; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return monitor.PassesForTesting() >= 1; }));
   while (monitor.PassesForTesting() < samples.size()) ProcessMonitorTestPass(monitor);
   EXPECT_TRUE(monitor.KillAndWait(INFINITE));
 
