@@ -17,12 +17,16 @@
 #include "sq/VXSettingsStore.h"
 #include "webservices/RKWSCategoryCache.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/RKWSDBiagDelegate.h"
+#include "webservices/RKWSEventDelegate.h"
 #include "webservices/RKWSFolderCache.h"
 #include "webservices/RKWSGroupCache.h"
 #include "webservices/RKWSImageCache.h"
 #include "webservices/RKWSKeywordCache.h"
+#include "webservices/RKWSProcessMonitor.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSSessionDelegate.h"
+#include "webservices/RKWSUpdateCheck.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
@@ -51,7 +55,11 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
   m_settingsStore->SetLogFile(log);
   m_serverStore = std::make_unique<VXSettingsStore>();
   m_serverStore->SetLogFile(log);
+  m_updateChecker = std::make_unique<CRKWSUpdateCheck>(this);
+  m_eventMonitor = std::make_unique<CRKWSEventDelegate>(this);
   m_sessionMonitor = std::make_unique<CRKWSSessionDelegate>(this);
+  m_processMonitor = std::make_unique<CRKWSProcessMonitor>(this);
+  m_dbDiag = std::make_unique<CRKWSDBiagDelegate>(this);
   m_caches[eCacheImage] = std::make_unique<CRKWSImageCache>(this);
   m_caches[eCacheFolder] = std::make_unique<CRKWSFolderCache>(this);
   m_caches[eCacheCategory] = std::make_unique<CRKWSCategoryCache>(this);
@@ -63,8 +71,16 @@ COrvidaWebServices::COrvidaWebServices(CTZLLogfile* log, CRKEngine5* engine, EEn
 }
 
 COrvidaWebServices::~COrvidaWebServices() {
-  // A worker still running would go on with a destroyed object.
+  // A worker still running would go on with a destroyed object. The process
+  // monitor goes first, since it starts update checks; the update check's
+  // fetch ends within its time-outs, so it is waited for to the end.
+  StopDiagnosis();
+  m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
+  m_eventMonitor->KillAndWait(INFINITE);
+  m_updateChecker->KillAndWait(INFINITE);
+  m_updateChecker->WaitForThreadEnd(INFINITE);
+  m_updateChecker.reset();
   // One cache or store failing to go must not keep the others alive.
   for (auto& cache : m_caches) {
     try {
@@ -94,14 +110,24 @@ DWORD COrvidaWebServices::GetProductVersion() const {
   return version;
 }
 
+const char16_t* COrvidaWebServices::ProductVersionText() { return kServiceProductVersion; }
+
 bool COrvidaWebServices::ReadOnly() const {
   return m_settings.DBReadOnly || (m_engine && m_engine->IsReadOnly());
 }
 
-bool COrvidaWebServices::GetUpdateInfo(bool& available, CString&) {
+bool COrvidaWebServices::GetUpdateInfo(bool& available, CString& info) {
   available = false;
-  // Without an update checker there is no answer to report.
-  return false;
+  CRKWSUpdateCheck::SUpdateInfo answer;
+  if (!m_updateChecker || !m_updateChecker->GetInfo(answer)) return false;
+  available = answer.UpdateAvailable;
+  info = answer.Version;
+  if (!available) return true;
+  VXCriticalSectionLock lock(&m_csMessages);
+  if (m_updateReported) return true;
+  m_updateReported = true;
+  m_messages.emplace_back(u"software.update-found", u"A software update has been found.", SSystemMessage::eAdminOnly);
+  return true;
 }
 
 bool COrvidaWebServices::LogAt(int level) const { return m_log && m_settings.LogLevel >= level; }
@@ -245,8 +271,25 @@ bool COrvidaWebServices::StartCaches() {
 }
 
 void COrvidaWebServices::StartWorkers() {
+  if (m_cachesWantEvents) {
+    if (LogAt(5)) m_log->AddInformal(u"Starting event monitor...", 5, __LINE__, RK_SOURCE_FILE);
+    m_eventMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  }
   if (LogAt(5)) m_log->AddInformal(u"Starting session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  if (LogAt(5)) m_log->AddInformal(u"Starting process monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_processMonitor->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+}
+
+void COrvidaWebServices::StopDiagnosis() {
+  {
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    m_diagnosis.Canceled = true;
+  }
+  // Canceled, the diagnosis stops at its next progress step; it is waited
+  // for to the end, since it works on the engine the host closes after Stop.
+  m_dbDiag->KillAndWait(INFINITE);
+  m_dbDiag->WaitForThreadEnd(INFINITE);
 }
 
 void COrvidaWebServices::AddDefaultUser() {
@@ -260,10 +303,7 @@ void COrvidaWebServices::AddDefaultUser() {
 
 bool COrvidaWebServices::Stop() {
   CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Stop", __LINE__, RK_SOURCE_FILE);
-  {
-    VXCriticalSectionLock lock(&m_csDiagnosis);
-    m_diagnosis.Canceled = true;
-  }
+  StopDiagnosis();
   {
     VXCriticalSectionLock lock(&m_csSessions);
     m_sessions.clear();
@@ -285,8 +325,14 @@ bool COrvidaWebServices::Stop() {
   }
   for (auto& cache : m_caches)
     if (cache) cache->Stop();
+  if (LogAt(5)) m_log->AddInformal(u"Stopping event monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_eventMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (LogAt(5)) m_log->AddInformal(u"Stopping session monitor...", 5, __LINE__, RK_SOURCE_FILE);
   m_sessionMonitor->KillAndWait(INFINITE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
+  if (LogAt(5)) m_log->AddInformal(u"Stopping process monitor...", 5, __LINE__, RK_SOURCE_FILE);
+  m_processMonitor->KillAndWait(INFINITE);
   if (LogAt(5)) m_log->AddInformal(u"Stopped.", 5, __LINE__, RK_SOURCE_FILE);
   if (m_settingsStore) {
     if (LogAt(5)) m_log->AddInformal(u"Closing storage database...", 5, __LINE__, RK_SOURCE_FILE);

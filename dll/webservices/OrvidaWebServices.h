@@ -38,6 +38,9 @@
 
 class CRKEngine5;
 class CRKSortDefinition;
+class CRKWSDBiagDelegate;
+class CRKWSEventDelegate;
+class CRKWSProcessMonitor;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
@@ -130,6 +133,8 @@ class RKWS_API COrvidaWebServices : public CObject {
     LONG CacheMaxSize = 200;
     CString StorageDBFileName;
     DWORD StorageUserLimit = 1;
+    // The version service's https address; empty: no update check.
+    CString UpdateCheckUrl;
   };
 
   // The request statistics (counters unsigned 32-bit).
@@ -236,16 +241,25 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXSettingsStore* ServerStore() const { return m_serverStore.get(); }
   // The product version "17,1,6" read without its commas: 1716.
   DWORD GetProductVersion() const;
+  // The product version as the library names it: "17,1,6".
+  static const char16_t* ProductVersionText();
   // The settings ask for it, or the engine's database is read-only.
   bool ReadOnly() const;
   // A copy under the statistics lock; always true.
   bool GetStats(SStats& stats);
-  // False (available false) while there is no update checker to ask.
+  // False (available false) until the update checker has an answer; with
+  // one, whether it names a newer version, and that version's text. The
+  // first answer naming one adds the "software.update-found" message.
   bool GetUpdateInfo(bool& available, CString& info);
   const SSettings& Settings() const { return m_settings; }
   const CString& RootFolder() const { return m_rootFolder; }
   const CString& ServerInstanceId() const { return m_serverInstanceId; }
-  CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker; }
+  CRKWSUpdateCheck* UpdateChecker() const { return m_updateChecker.get(); }
+  // The process figures for the statistics endpoint.
+  CRKWSProcessMonitor* ProcessMonitor() const { return m_processMonitor.get(); }
+  CRKWSDBiagDelegate* DiagnosisWorker() const { return m_dbDiag.get(); }
+  // Runs only while a cache asks for the engine's events.
+  CRKWSEventDelegate* EventMonitor() const { return m_eventMonitor.get(); }
 
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
@@ -257,6 +271,14 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool HandlerPOST_Authenticate(CRKWSRequestInfo* request);
   // POST /v1/logoff: ends the session of "auth_token", if any.
   bool HandlerPOST_TerminateSession(CRKWSRequestInfo* request);
+
+  // ---- the database diagnosis (OrvidaWebServicesDiagnosis.cpp), for
+  // administrators only. GET /v1/admin/db/diagnosis: the diagnosis status.
+  bool HandlerGET_AdminDBDiag(CRKWSRequestInfo* request);
+  // POST /v1/admin/db/diagnosis: "run" true starts a run (only in
+  // maintenance mode, one at a time, "compact" to compact after it), false
+  // cancels the one going on.
+  bool HandlerPOST_AdminDBDiag(CRKWSRequestInfo* request);
 
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
@@ -364,6 +386,8 @@ class RKWS_API COrvidaWebServices : public CObject {
 
  protected:
   friend class CRKWSSessionDelegate;
+  friend class CRKWSDBiagDelegate;
+  friend class CRKWSEventDelegate;
 
   // ---- sessions (OrvidaWebServicesSessions.cpp). The checks run on the
   // request threads under the session lock; a request without a session is
@@ -505,6 +529,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   void SetRootFolder();
   bool StartCaches();
   void StartWorkers();
+  // Cancels a running diagnosis and waits for its worker to end.
+  void StopDiagnosis();
+  // The POST's two ways: start a run unless one goes on; cancel the one going on.
+  void StartDiagnosis(bool compact);
+  void CancelDiagnosis();
   void AddDefaultUser();
   bool MakeTokenKey();
   void MakeDummyPasswordHash();
@@ -535,6 +564,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::map<CString, CRKWSSession::SData> m_sessions;  // auth token -> session
   CString m_serverInstanceId;
   std::unique_ptr<CRKWSSessionDelegate> m_sessionMonitor;
+  std::unique_ptr<CRKWSProcessMonitor> m_processMonitor;
+  std::unique_ptr<CRKWSDBiagDelegate> m_dbDiag;
+  std::unique_ptr<CRKWSEventDelegate> m_eventMonitor;
   std::atomic<DWORD> m_outputDelay{0};
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;
@@ -554,7 +586,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   CBitVector m_allFiles;  // every file id, only when read-only
   SStats m_stats;
   VXCriticalSection m_csStats;
-  CRKWSUpdateCheck* m_updateChecker = nullptr;  // none yet: nothing asks for updates
+  std::unique_ptr<CRKWSUpdateCheck> m_updateChecker;
   VXCriticalSection m_csMessages;
   std::vector<SSystemMessage> m_messages;
   bool m_updateReported = false;  // under the message lock

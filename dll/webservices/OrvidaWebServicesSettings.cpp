@@ -60,6 +60,7 @@ void COrvidaWebServices::SSettings::Reset() {
   DBReadOnly = true;
   StorageDBFileName.Empty();
   StorageUserLimit = 1;
+  UpdateCheckUrl.Empty();
 }
 
 void COrvidaWebServices::SStats::Reset() {

@@ -10,6 +10,7 @@
 #include "base/VXXML.h"
 #include "webservices/RKWSConfig.h"
 #include "webservices/RKWSConfigNames.h"
+#include "webservices/RKWSUpdateCheck.h"
 
 namespace {
 
@@ -223,7 +224,8 @@ bool CRKWSConfig::ReadServerOptions(IXMLDOMElement* root, SSettings& s) {
   return CheckAndLog(rootOk, u"document-root");
 }
 
-// The access log, the connection and session limits and the time-outs.
+// The access log, the connection and session limits, the time-outs and the
+// version service.
 bool CRKWSConfig::ReadLimits(IXMLDOMElement* root, SSettings& s) {
   s.AccessLogFileName = ConfigText(root, u"access-log-filename");
   if (!s.AccessLogFileName.IsEmpty()) s.AccessLogFileName.Replace(u"%TEMP%", VXFileSystem::GetTempPathW());
@@ -238,6 +240,13 @@ bool CRKWSConfig::ReadLimits(IXMLDOMElement* root, SSettings& s) {
   s.RequestTimeout = ConfigClamped(root, u"request-timeout", 60, 3600, s.RequestTimeout);
   s.SessionTimeout = ConfigClamped(root, u"session-timeout", 0, 90000, 600);
   s.IpAcl = ConfigText(root, u"ip-acl");
+  // The service reaches out to nobody it was not told to, and to nobody it cannot verify.
+  s.UpdateCheckUrl = ConfigText(root, u"update-check-url");
+  s.UpdateCheckUrl.Trim();
+  if (!CRKWSUpdateCheck::IsCheckAddress(s.UpdateCheckUrl)) {
+    LogError(u"<update-check-url> must be empty or an https address.", __LINE__);
+    return CheckAndLog(false, u"update-check-url");
+  }
   return true;
 }
 

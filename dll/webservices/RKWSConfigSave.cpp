@@ -72,6 +72,7 @@ void SaveServer(VXXMLWriter& xml, const SaveSettings& s) {
   xml.NodeWrite(u"ip-acl", s.IpAcl.GetString());
   SaveText(xml, u"url-rewrite-patterns", s.UrlRewritePatterns);
   SaveText(xml, u"hide-files-patterns", s.HideFilesPatterns);
+  SaveText(xml, u"update-check-url", s.UpdateCheckUrl);
 }
 
 void SaveStorage(VXXMLWriter& xml, const SaveSettings& s) {

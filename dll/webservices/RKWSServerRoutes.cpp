@@ -9,7 +9,12 @@
 
 namespace {
 
-constexpr std::array<SService, 0> kRoutesAdmin{};         // maintenance mode, database diagnosis
+constexpr std::array<SService, 2> kRoutesAdmin{{
+    // maintenance mode
+    // the database diagnosis
+    {&COrvidaWebServices::HandlerGET_AdminDBDiag, u"GET", u"admin/db/diagnosis", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerPOST_AdminDBDiag, u"POST", u"admin/db/diagnosis", u"v1", SService::eMaintenance},
+}};
 constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
 constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
 constexpr std::array<SService, 0> kRoutesFolders{};

@@ -111,6 +111,7 @@ CRKEngine5Diagnosis::EResult CRKEngine5Diagnosis::Run(const CString& logPath, PF
 
     if (db.IsReadOnly()) {
       WriteString(u"Database is read-only. Diagnosis cannot run.");
+      AddWarning();
       m_logFile->Close();
       return eResultReadOnly;
     }

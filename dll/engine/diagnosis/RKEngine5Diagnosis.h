@@ -84,6 +84,10 @@ class RKENGINE_API CRKEngine5Diagnosis {
   // marks the run aborted.
   bool SendEvent(VXEvent* event);
   bool UserAbort() const { return m_aborted; }
+  // The errors and warnings the last run counted; a read-only database,
+  // which no run examines, counts as one warning.
+  int Errors() const { return m_errors; }
+  int Warnings() const { return m_warnings; }
 
   // The "diag.lastrun" setting.
   static constexpr const char16_t* kLastRunKey = u"diag.lastrun";

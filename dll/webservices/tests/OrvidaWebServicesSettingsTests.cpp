@@ -54,6 +54,7 @@ wstest::Settings SettingsTestChanged() {
   s.CacheMaxSize = 5;
   s.StorageDBFileName = u"C:\\store.rkws";
   s.StorageUserLimit = 0;
+  s.UpdateCheckUrl = u"https://versions.example.org";
   return s;
 }
 
@@ -100,6 +101,7 @@ std::vector<std::string> SettingsTestFields(const wstest::Settings& s) {
   add("CacheMaxSize", std::to_string(s.CacheMaxSize));
   text("StorageDBFileName", s.StorageDBFileName);
   add("StorageUserLimit", std::to_string(s.StorageUserLimit));
+  text("UpdateCheckUrl", s.UpdateCheckUrl);
   return f;
 }
 
@@ -137,6 +139,7 @@ const std::vector<std::string> kSettingsTestDefaults = {
     "CacheMaxSize=200",
     "StorageDBFileName=",
     "StorageUserLimit=1",
+    "UpdateCheckUrl=",
 };
 
 TEST(ServiceSettings, NewAndResetRecordsHoldTheDefaults) {

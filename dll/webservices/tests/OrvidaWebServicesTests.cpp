@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "webservices/RKWSUpdateCheck.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileFaults.h"
@@ -295,9 +296,13 @@ TEST(ServiceAccessors, VersionFoldersAndTheObjectsGiven) {
   EXPECT_EQ(service.OutputDelay(), 25u);
   bool available = true;
   CString info;
+  // The update checker is made with the object and has no answer before its first run.
   EXPECT_FALSE(service.GetUpdateInfo(available, info));
   EXPECT_FALSE(available);
-  EXPECT_EQ(service.UpdateChecker(), nullptr);
+  ASSERT_NE(service.UpdateChecker(), nullptr);
+  EXPECT_EQ(wstest::Utf8(service.UpdateChecker()->Name()), "OrvidaWebServices.UpdateCheck");
+  EXPECT_FALSE(service.UpdateChecker()->IsRunning());
+  EXPECT_EQ(wstest::Utf8(COrvidaWebServices::ProductVersionText()), "17,1,6");
   const std::string appData = wstest::Utf8(COrvidaWebServices::AppDataFolder());
   EXPECT_GT(appData.size(), std::string("\\Quelltar\\Velmora\\RKWS\\").size());
   EXPECT_EQ(appData.substr(appData.size() - 23), "\\Quelltar\\Velmora\\RKWS\\");

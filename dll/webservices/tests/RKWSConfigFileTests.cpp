@@ -97,7 +97,7 @@ std::string ConfigDescribe(const Settings& s) {
       << s.CacheFlags << " sizes " << ConfigSizes(s) << " cacl " << ConfigAcl(s.CacheAcl) << " threads "
       << s.CacheThreads << " purge " << s.CachePurgeInterval << " cfolder " << Utf8(s.CacheFolder) << " ignore "
       << Utf8(s.CacheIgnoreExts) << " max " << s.CacheMaxSize << " storage " << Utf8(s.StorageDBFileName)
-      << " limit " << s.StorageUserLimit << "\n";
+      << " limit " << s.StorageUserLimit << " update " << Utf8(s.UpdateCheckUrl) << "\n";
   for (const Settings::SGroup& g : s.Groups)
     out << "group " << Utf8(g.Name) << " '" << Utf8(g.Description) << "' " << g.Flags << " " << ConfigAcl(g.ACL)
         << "\n";
@@ -330,6 +330,16 @@ TEST_F(ConfigFile, LoadChecksEveryElementAndNamesTheOneThatFailed) {
        }},
       {"a listening address", {{}, "<listen-address>127.0.0.1</listen-address>"}, true, {},
        [](const Settings& s) { EXPECT_EQ(Utf8(s.ListenAddress), "127.0.0.1"); }},
+      {"no update check address", {}, true, {}, [](const Settings& s) { EXPECT_TRUE(s.UpdateCheckUrl.IsEmpty()); }},
+      {"an https update check address, blanks around it",
+       {{}, "<update-check-url> https://versions.example.org </update-check-url>"},
+       true,
+       {},
+       [](const Settings& s) { EXPECT_EQ(Utf8(s.UpdateCheckUrl), "https://versions.example.org"); }},
+      {"an update check address without TLS",
+       {{}, "<update-check-url>http://versions.example.org</update-check-url>"},
+       false,
+       {"<update-check-url> must be empty or an https address.", "processing: update-check-url"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,6 +415,7 @@ Settings ConfigRichRecord(const testsupport::TestFolder& dir) {
   s.CacheMaxSize = 500;
   s.StorageDBFileName = wstest::Win(dir.Win(u"rkws5.pts"));
   s.StorageUserLimit = 20;
+  s.UpdateCheckUrl = u"https://versions.example.org:8443/";
   Settings::SGroup family;
   family.Name = u"family";
   family.Description = u"The family & friends";
@@ -447,7 +458,8 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameRecordButTheFieldsSaveLeavesOut) {
   size_t at = 0;
   for (const char* element : {"<rkws_config xmlns:rkmc=", "<debug-level>verbose<", "<log-level>verbose<",
                               "<report-offline-resources>false<", "<port>8090<", "<ssl-port>8443<",
-                              "<document-root>", "<max-connections>123<", "<ip-acl>", "<storage-db>",
+                              "<document-root>", "<max-connections>123<", "<ip-acl>",
+                              "<update-check-url>https://versions.example.org:8443/<", "<storage-db>",
                               "<cache>", "<sizes>", "<size name=\"N4\">400<", "<auto-purge>true<", "<acl>",
                               "<threads>3<", "<authentication>", "<enabled>true<", "<groups>", "<name>admins<",
                               "<users>", "<userid>ann<", "<role>admin<", "<db>", "<read-only>false<"}) {

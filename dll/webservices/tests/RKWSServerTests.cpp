@@ -90,11 +90,22 @@ class ProbeServer : public CRKWSServer {
 TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist) {
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
-  // So far only the sessions' table (the thirteenth) has its handlers: log-in
-  // and log-off, both open in maintenance mode.
+  // So far the sessions' table (the thirteenth) has its handlers, log-in and
+  // log-off, and the administration's (the first) the database diagnosis's;
+  // all open in maintenance mode.
   for (size_t i = 0; i < tables.size(); ++i) {
-    if (i == 12) continue;
+    if (i == 0 || i == 12) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
+  }
+  ASSERT_EQ(tables[0].size(), 2u);
+  EXPECT_EQ(tables[0][0].handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerGET_AdminDBDiag));
+  EXPECT_EQ(tables[0][1].handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerPOST_AdminDBDiag));
+  EXPECT_EQ(wstest::Utf8(tables[0][0].method), "GET");
+  EXPECT_EQ(wstest::Utf8(tables[0][1].method), "POST");
+  for (const SService& route : tables[0]) {
+    EXPECT_EQ(wstest::Utf8(route.path), "admin/db/diagnosis");
+    EXPECT_EQ(wstest::Utf8(route.versions), "v1");
+    EXPECT_EQ(route.flags, SService::eMaintenance);
   }
   ASSERT_EQ(tables[12].size(), 2u);
   const SService& login = tables[12][0];

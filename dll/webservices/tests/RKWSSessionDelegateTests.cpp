@@ -64,16 +64,12 @@ TEST(SessionMonitor, ASweepEndsTheSessionsIdleLongerThanTheTimeout) {
 
 TEST(SessionMonitor, StartRunsTheMonitorAndStopEndsItWithoutWaitingOutItsSleep) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder dir;
-  wstest::UseAppDataBelow(dir);
-  engineobjecttest::EngineDatabase db;
-  wstest::ServiceLog log(dir);
-  wstest::ProbeService service(log.Log(), &db.Engine(), COrvidaWebServices::EEnvironment{});
-  wstest::Settings settings;
+  wstest::StartableService startable;
+  wstest::ProbeService& service = startable.service;
+  wstest::ServiceLog& log = startable.log;
+  wstest::Settings settings = startable.StartSettings();
   settings.Flags |= wstest::Settings::eFlagAuthentication;
-  settings.LogLevel = 5;
   settings.SessionTimeout = 600;
-  settings.StorageDBFileName = wstest::Win(dir.Win(u"storage.rkws"));
   CRKWSSessionDelegate& monitor = service.SessionMonitor();
   EXPECT_EQ(monitor.ThreadId(), 0u);
   ASSERT_TRUE(service.Start(settings)) << log.Text();

@@ -167,6 +167,25 @@ inline std::string UseAppDataBelow(const testsupport::TestFolder& dir, bool with
   return rkws;
 }
 
+// A service over an engine database of its own, with the application-data
+// folder below the test's folder, for the tests that Start it. Construct in
+// a fresh process only.
+struct StartableService {
+  // Start's settings: the storage database in the test's folder, the log at the level.
+  Settings StartSettings(LONG logLevel = 5) const {
+    Settings settings;
+    settings.LogLevel = logLevel;
+    settings.StorageDBFileName = Win(dir.Win(u"storage.rkws"));
+    return settings;
+  }
+
+  testsupport::TestFolder dir;
+  std::string appData = UseAppDataBelow(dir);
+  engineobjecttest::EngineDatabase db;
+  ServiceLog log{dir};
+  ProbeService service{log.Log(), &db.Engine(), COrvidaWebServices::EEnvironment{}};
+};
+
 // A request record the test fills by hand, with Tokenize opened; the reply
 // operations are not used by the record's own operations and refuse.
 class ProbeRequest : public CRKWSRequestInfo {

@@ -642,7 +642,7 @@ TEST_F(DiagnosisRun, AnAbortDuringTheFileWalkStillRemovesWhatItFound) {
   EXPECT_NE(report.find("Database diagnosis aborted by user!"), std::string::npos);
 }
 
-TEST_F(DiagnosisRun, AReadOnlyDatabaseIsRefusedWithoutEvents) {
+TEST_F(DiagnosisRun, AReadOnlyDatabaseIsRefusedWithoutEventsAndCountedAsAWarning) {
   const std::u16string path(db_.Path().GetString());
   db_.Reopen();
   for (const bool damaged : {false, true}) {
@@ -670,6 +670,9 @@ TEST_F(DiagnosisRun, AReadOnlyDatabaseIsRefusedWithoutEvents) {
                                 : refusal);
     ASSERT_TRUE(diagnosis.GetLastRunDate(last));
     EXPECT_EQ(last, created);
+    // The counts say that nothing was examined: one warning, and an error only for the damage.
+    EXPECT_EQ(diagnosis.Warnings(), 1);
+    EXPECT_EQ(diagnosis.Errors(), damaged ? 1 : 0);
     engine.DB().Close();
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Memory figures of the machine and of the process, from the kernel's
-// accounting (/proc/meminfo, /proc/self/status, getrusage).
+// Memory figures of the machine and of the process, and the process's
+// processor times, from the kernel's accounting (/proc/meminfo,
+// /proc/self/status, /proc/self/stat, getrusage).
 #include "win32/Export.h"
+#include "win32/SystemTime.h"
 #include "win32/WinTypes.h"
 
 struct MEMORYSTATUSEX {
@@ -49,3 +51,11 @@ WIN32P_API HANDLE GetCurrentProcess();
 // minor plus major faults (Windows counts both), the pool quotas 0. cb must
 // be at least sizeof(PROCESS_MEMORY_COUNTERS), else ERROR_INSUFFICIENT_BUFFER.
 WIN32P_API BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounters, DWORD cb);
+
+// The times of the current process (its pseudo-handle; any other handle fails
+// with ERROR_INVALID_HANDLE): its start as a system time, an exit time of 0
+// (it runs), and the processor time all its threads spent in the kernel and
+// in user mode, in 100-nanosecond units, as the kernel counts them in clock
+// ticks (/proc/self/stat). A null argument fails with ERROR_INVALID_PARAMETER.
+WIN32P_API BOOL GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                                LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
