@@ -38,6 +38,8 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::EndIdleSessions;
   using COrvidaWebServices::GetSessionData;
   using COrvidaWebServices::GetUser;
+  using COrvidaWebServices::JSONFileHistory;
+  using COrvidaWebServices::JSONFiles;
   using COrvidaWebServices::kNoUser;
   using COrvidaWebServices::MakeRootFolder;
   using COrvidaWebServices::ValidateRole;
