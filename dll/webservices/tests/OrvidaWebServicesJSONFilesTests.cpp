@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -606,6 +607,37 @@ TEST_F(FileRecords, VariablesAreExpandedPerFileAndOneThatLooksBeyondTheFileIsLef
     const FilesAnswer escaped = Run(params, Ids({"rock&roll.jpg"}), true);
     EXPECT_EQ(FilesAt(escaped.Files()->Elements().at(0), "Name").String(), expected) << (flag ? wstest::Utf8(flag) : "absent");
   }
+}
+
+// An image cache whose size look-up fails the way an engine read can: by throwing.
+class FilesThrowingImageCache : public CRKWSImageCache {
+ public:
+  using CRKWSImageCache::CRKWSImageCache;
+  bool GetImageDimensions(UINT, const CString&, const SImageSize&, LONG&, LONG&, bool) override {
+    throw CRKException(10000, 0, u"test", __LINE__, true);
+  }
+};
+
+TEST_F(FileRecords, AnythingThrownWhileRecordsAreBuiltIsAnInternalErrorWithNothingElse) {
+  Service().PutCache(COrvidaWebServices::eCacheImage, std::make_unique<FilesThrowingImageCache>(&Service()));
+  test_.Log().New();  // only what this request logs is read below
+  const FilesAnswer answer = Run({{u"fields", {u"id", u"name", u"imagewidth"}},
+                                  {u"imagesize", {u"large"}},
+                                  {u"varName", {u"{File.Name}"}}},
+                                 all_, true);
+  EXPECT_FALSE(answer.result);
+  EXPECT_EQ(answer.replies, 1);
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(answer.code, 1100u);
+  EXPECT_EQ(answer.message, "Internal error.");
+  EXPECT_TRUE(answer.details.Members().empty()) << "no details";
+  EXPECT_TRUE(answer.json.Members().empty()) << answer.body;
+  EXPECT_NE(test_.Log().New().find("OrvidaWebServicesJSONFiles.cpp"), std::string::npos) << "logged with its place";
+  // The next request on the same service is answered as usual.
+  Service().PutCache(COrvidaWebServices::eCacheImage, std::make_unique<CRKWSImageCache>(&Service()));
+  const FilesAnswer next = Run({{u"fields", {u"id", u"name"}}, {u"varName", {u"{File.Name}"}}}, all_, true);
+  EXPECT_TRUE(next.result);
+  EXPECT_EQ(next.RecordIds(), all_);
 }
 
 class FileHistoryRecords : public FileRecords {
