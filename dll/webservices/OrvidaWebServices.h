@@ -464,6 +464,23 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool ReadIDList(const CString& key, size_t limit, std::vector<UINT>& oids);
   bool ParseCategoryRegExp(CRKWSRequestInfo* request, std::vector<UINT>& oids);
 
+  // ---- the sessions' ID lists (OrvidaWebServicesIDLists.cpp)
+  // Makes or replaces the session's list of the name, its read position at
+  // the start. An empty name becomes the first value of "idlistname" or a
+  // new GUID (36 upper-case characters) and is given back. Given ids are
+  // sorted by "sortby", else the engine's profile "sortprofile" (any case),
+  // else the engine's default, "sortdir" "desc" (any case) reversing, and
+  // marked sorted; without any definition they keep their order. False
+  // without a reply for a request without auth token or when no GUID can be
+  // made; false after a 400/1102 reply naming "sortby" for an unknown term,
+  // the table untouched. The ID-list lock may be held by the caller.
+  bool CreateIDList(CRKWSRequestInfo* request, CString& name, const std::vector<UINT>* ids);
+  bool NameNewIDList(CRKWSRequestInfo* request, CString& name);
+  bool SortNewIDList(CRKWSRequestInfo* request, SOIDList& list);
+  // The engine's sort definition named by "sortprofile", without regard to
+  // case; false when the parameter is absent or names none.
+  bool FindSortProfile(CRKWSRequestInfo* request, CRKSortDefinition& definition) const;
+
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.
   static constexpr const char16_t* kLoginRefusedText = u"Unknown id or invalid password.";
