@@ -481,6 +481,21 @@ class RKWS_API COrvidaWebServices : public CObject {
   // case; false when the parameter is absent or names none.
   bool FindSortProfile(CRKWSRequestInfo* request, CRKSortDefinition& definition) const;
 
+  // ---- file records and their history (OrvidaWebServicesJSONFiles.cpp,
+  // OrvidaWebServicesFileHistory.cpp). JSONFiles takes the ids the
+  // session may see, in their order, applies the request's list options
+  // (stacks, saved filters, sorting, paging) and appends the chosen answer
+  // to the reply object: full records, a bare id array or a stored ID list.
+  // The container (its id and blob store kind, 0 and 0 for none) chooses a
+  // custom sort order; with keepOrder only an explicit "sortby" reorders.
+  // False after an error reply, when the caller sends nothing more.
+  bool JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds, std::shared_ptr<VXJSONNode>& reply,
+                 UINT containerId, int containerStore, bool keepOrder);
+  // Appends the file's "history" array (oldest event first, the keys that
+  // "historyfields" selects) to its record; an unreadable history leaves
+  // it empty. Always true.
+  bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
+
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.
   static constexpr const char16_t* kLoginRefusedText = u"Unknown id or invalid password.";
