@@ -36,12 +36,14 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatFile5;
 class CRKEngine5;
 class CRKSortDefinition;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
+struct COrvidaWebServicesFilesPage;
 class VXJSONNode;
 class VXSettingsStore;
 struct SImageSize;
@@ -524,6 +526,21 @@ class RKWS_API COrvidaWebServices : public CObject {
   // "historyfields" selects) to its record; an unreadable history leaves
   // it empty. Always true.
   bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
+  // The steps of JSONFiles, in order; each false after its error reply.
+  // The ids a stack hides left out when "removestacked" asks; the count hidden.
+  UINT FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given, std::vector<UINT>& kept);
+  bool FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids);
+  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId, int containerStore,
+                 bool keepOrder);
+  // The page of "page" and "pagesize", and the position of its first id.
+  bool FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start);
+  bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
+  // What every record of the page reads once: sizes, variables, tag values, GPS.
+  bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
+  bool FilesRecords(CRKWSRequestInfo* request, const std::vector<UINT>& ids, size_t start,
+                    COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);
+  std::shared_ptr<VXJSONNode> FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file, size_t index,
+                                          COrvidaWebServicesFilesPage& page);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.
