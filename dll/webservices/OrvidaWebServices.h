@@ -260,6 +260,19 @@ class RKWS_API COrvidaWebServices : public CObject {
   // POST /v1/logoff: ends the session of "auth_token", if any.
   bool HandlerPOST_TerminateSession(CRKWSRequestInfo* request);
 
+  // ---- file records (OrvidaWebServicesFiles.cpp); each answers the
+  // request, as AnswerDataRequest does.
+  // GET /v1/files: the records of the selected files ("id", "idlist",
+  // "path"), or without a selection of every file the session may see; a
+  // saved list keeps its order unless "sortby" is given.
+  bool HandlerGET_Files(CRKWSRequestInfo* request);
+  // GET /v1/files/relations: per selected file its "id" and, as "types"
+  // asks (all three without it), the records of its "masters" and
+  // "versions" when it has any and always "buddies", with "externals", the
+  // Windows paths of buddy files the catalogue lacks. Related files the
+  // session may not see are left out.
+  bool HandlerGET_FilesRelations(CRKWSRequestInfo* request);
+
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
 
@@ -465,6 +478,39 @@ class RKWS_API COrvidaWebServices : public CObject {
   // from the read position, at most the limit; false when there is none.
   bool ReadIDList(const CString& key, size_t limit, std::vector<UINT>& oids);
   bool ParseCategoryRegExp(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+
+  // ---- the sessions' ID lists (OrvidaWebServicesIDLists.cpp)
+  // Makes or replaces the session's list of the name, its read position at
+  // the start. An empty name becomes the first value of "idlistname" or a
+  // new GUID (36 upper-case characters) and is given back. Given ids are
+  // sorted by "sortby", else the engine's profile "sortprofile" (any case),
+  // else the engine's default, "sortdir" "desc" (any case) reversing, and
+  // marked sorted; without any definition they keep their order. False
+  // without a reply for a request without auth token or when no GUID can be
+  // made; false after a 400/1102 reply naming "sortby" for an unknown term,
+  // the table untouched. The ID-list lock may be held by the caller.
+  bool CreateIDList(CRKWSRequestInfo* request, CString& name, const std::vector<UINT>* ids);
+  bool NameNewIDList(CRKWSRequestInfo* request, CString& name);
+  bool SortNewIDList(CRKWSRequestInfo* request, SOIDList& list);
+  // The engine's sort definition named by "sortprofile", without regard to
+  // case; false when the parameter is absent or names none.
+  bool FindSortProfile(CRKWSRequestInfo* request, CRKSortDefinition& definition) const;
+
+  // ---- the steps of the file endpoints (OrvidaWebServicesFiles.cpp)
+  // Every file id, cut to the session's access set.
+  void GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files);
+  // The relation kinds "types" asks for, appended to the file's object;
+  // false once JSONFiles has answered.
+  bool AddFileRelations(CRKWSRequestInfo* request, UINT file, const std::shared_ptr<VXJSONNode>& node);
+  // The object of the name with the records of the ids the session may
+  // see, appended only when there are any.
+  bool AddRelatedFiles(CRKWSRequestInfo* request, const char16_t* name, std::vector<UINT> ids,
+                       const std::shared_ptr<VXJSONNode>& node);
+  bool AddBuddyFiles(CRKWSRequestInfo* request, UINT file, const std::shared_ptr<VXJSONNode>& node);
+  // Keeps the Windows paths of files outside the catalogue that the session
+  // may see: all without a file restriction, else those in its allowed
+  // catalogued folders; none for a request whose session is gone.
+  void RestrictExternalsToSession(CRKWSRequestInfo* request, std::vector<CString>& paths);
 
   // ---- file records and their history (OrvidaWebServicesJSONFiles.cpp,
   // OrvidaWebServicesFileHistory.cpp). JSONFiles takes the ids the
