@@ -378,11 +378,14 @@ bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, std::vector<UINT>&
 
 bool COrvidaWebServices::FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids,
                                           std::shared_ptr<VXJSONNode>& reply) {
-  (void)ids;
-  (void)reply;
-  // Nothing stores a list for this answer yet.
-  SendParameterError(request, 1100, u"Internal error.", u"idlist", u"Could not create a new idlist.");
-  return false;
+  CString name;
+  if (!CreateIDList(request, name, &ids)) {
+    SendParameterError(request, 1100, u"Internal error.", u"idlist", u"Could not create a new idlist.");
+    return false;
+  }
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlist", name));
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlistSize", static_cast<unsigned __int64>(ids.size())));
+  return true;
 }
 
 bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids,

@@ -281,6 +281,52 @@ TEST_F(FileRecords, AnUnknownIdIsSkippedAndTheIndexStaysConsecutive) {
   EXPECT_EQ(indexes, (std::vector<uint64_t>{3, 4}));
 }
 
+TEST_F(FileRecords, OnlyIdListStoresThePageAsTheSessionsListAndAnswersItsNameAndSize) {
+  const CString token = u"token-of-the-session";
+  Service().AddSession(token, rkws::RoleUser);
+  struct Case {
+    const char* what;
+    Params params;
+    std::string name;  // empty: a new GUID
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"named by the client, a page of the sorted list",
+       {{u"idlistname", {u"picked"}}, {u"sortby", {u"filename"}}, {u"page", {u"1"}}, {u"pagesize", {u"2"}}},
+       "picked",
+       {"family.jpg", "harbour.jpg"}},
+      {"a new name, stacks and filters applied first", {{u"sortby", {u"filename-desc"}}}, "",
+       {"wide.jpg", "square.jpg", "party.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "beach.jpg"}},
+      {"an empty list", {{u"idlistname", {u"nothing"}}, {u"page", {u"9"}}, {u"pagesize", {u"7"}}}, "nothing", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Params params = c.params;
+    params.push_back({u"fields", {u"idlist"}});
+    params.push_back({u"auth_token", {token}});
+    const FilesAnswer answer = Run(params, all_);
+    ASSERT_TRUE(answer.result) << answer.message;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : answer.json.Members()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"idlist", "idlistSize", "hiddenByStacks"}));
+    const std::string name = FilesAt(answer.json, "idlist").String();
+    if (c.name.empty())
+      EXPECT_EQ(name.size(), 36u) << name;
+    else
+      EXPECT_EQ(name, c.name);
+    EXPECT_EQ(FilesNumber(FilesAt(answer.json, "idlistSize")), c.files.size());
+    EXPECT_EQ(Names(Service().IDList(token + u"|" + CString(plat::FromUtf8(name).c_str()))), c.files);
+  }
+  const FilesAnswer anonymous = Run({{u"fields", {u"idlist"}}}, all_);
+  EXPECT_FALSE(anonymous.result);
+  EXPECT_EQ(anonymous.replies, 1);
+  EXPECT_EQ(anonymous.status, 400);
+  EXPECT_EQ(anonymous.code, 1100u);
+  EXPECT_EQ(FilesAt(anonymous.details, "parameter").String(), "idlist");
+  EXPECT_EQ(FilesAt(anonymous.details, "description").String(), "Could not create a new idlist.");
+  EXPECT_TRUE(anonymous.json.Members().empty()) << anonymous.body;
+}
+
 TEST_F(FileRecords, PagesAtTheirEdges) {
   const std::vector<std::string> byName = {"beach.jpg", "birthday.jpg", "family.jpg", "harbour.jpg",
                                            "party.jpg", "square.jpg",   "wide.jpg"};
