@@ -505,6 +505,9 @@ TEST_F(FileRecords, RemoveStackedHidesWhatCollapsedStacksHideAndCountsIt) {
   EXPECT_EQ(beachVersion & 0x401u, 0x401u) << "a master whose version stack is closed";
   EXPECT_EQ(FilesNumber(FilesAt(kept.Files()->Elements()[1], "stackState")) & 0x6u, 0x6u) << "the collapsed top";
 
+  const FilesAnswer bare = Run({{u"removestacked", {u"yes"}}, {u"fields", {u"id"}}}, given, true);
+  EXPECT_EQ(Names(bare.ArrayIds()), (std::vector<std::string>{"party.jpg", "family.jpg", "beach.jpg"}));
+  EXPECT_EQ(bare.Hidden(), 2u) << "the id array counts what it hid too";
   const FilesAnswer all = Run({{u"removestacked", {u"false"}}, {u"fields", {u"id"}}}, given, true);
   EXPECT_EQ(all.ArrayIds(), given);
   EXPECT_EQ(all.Hidden(), 0u);
