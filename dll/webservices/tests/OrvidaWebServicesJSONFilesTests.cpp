@@ -630,6 +630,28 @@ TEST_F(FileRecords, TagValuesAreWrittenRawOrFormattedOneOrManyEscapedOnce) {
   EXPECT_NE(answer.body.find("\"Q\\\"uo\\\\te\" : \"Say \\\"hi\\\" \\\\ there\""), std::string::npos) << answer.body;
 }
 
+TEST_F(FileRecords, StoredValuesThatCannotBeReadLeaveTheirKeysEmptyAndTheTagKeysOut) {
+  const UINT subject = AddTag(u"XMP::dc", u"subject", u"Subject");
+  const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
+  test_.AddValue("beach.jpg", subject, u"Sea");
+  test_.AddValue("beach.jpg", label, u"Red");
+  CRKSQLite::CStatement rename(&Engine().DB());
+  ASSERT_EQ(rename.Prepare(u"ALTER TABLE md_tag_data RENAME TO md_tag_data_gone"), 0);
+  ASSERT_EQ(rename.Execute(), 0);
+  test_.Log().New();  // only what this request logs is read below
+  const FilesAnswer answer = Run({{u"fields", {u"id", u"label", u"rating", u"gps"}},
+                                  {u"tagSubject", {u"XMP::dc\\subject\\Subject\\0"}}},
+                                 Ids({"beach.jpg", "harbour.jpg"}), true);
+  ASSERT_TRUE(answer.result) << answer.message;
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answer.Keys(i), (std::vector<std::string>{"id", "rating", "label"}));
+    EXPECT_EQ(FilesAt(answer.Files()->Elements()[i], "label").String(), "");
+    EXPECT_EQ(FilesNumber(FilesAt(answer.Files()->Elements()[i], "rating")), 0u);
+  }
+  EXPECT_NE(test_.Log().New().find("Failed to retrieve metadata for oid list."), std::string::npos);
+}
+
 TEST_F(FileRecords, VariablesAreExpandedPerFileAndOneThatLooksBeyondTheFileIsLeftOut) {
   const FilesAnswer answer = Run({{u"fields", {u"id", u"size"}},
                                   {u"varPlain", {u"no braces here"}},
