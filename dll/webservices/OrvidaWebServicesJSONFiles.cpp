@@ -69,8 +69,8 @@ JSONFilesFields JSONFilesReadFields(CRKWSRequestInfo* request) {
 // A file a collapsed stack or a closed version stack hides is left out.
 bool JSONFilesHiddenByStack(const SRKWSRelationData* data) {
   if (!data) return false;
-  const bool stackShows = (data->StackStatus & kJSONFilesStackTop) != 0 ||
-                          (data->StackStatus & kJSONFilesStackCollapsed) == 0;
+  const bool stackShows =
+      (data->StackStatus & kJSONFilesStackTop) != 0 || (data->StackStatus & kJSONFilesStackCollapsed) == 0;
   const bool versionShows = (data->VersionStatus & kJSONFilesVersionOfMaster) == 0 ||
                             (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) != 0;
   return !(stackShows && versionShows);
@@ -182,7 +182,8 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = CString(location.WindowsPath().c_str());
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
   }
-  if (f.Wants(u"size")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"size", static_cast<unsigned __int64>(p.Size)));
+  if (f.Wants(u"size"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"size", static_cast<unsigned __int64>(p.Size)));
   if (f.Wants(u"crc")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"crc", static_cast<UINT>(p.CRC)));
   if (f.Wants(u"ltid")) {
     const GUID ltid = p.Ltid;
@@ -201,8 +202,7 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
 void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
   if (f.Wants(u"offline")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
   if (f.Wants(u"protected"))
-    JSONFilesAdd(record,
-                 std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
   if (f.Wants(u"readonly")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
 }
 
@@ -211,11 +211,13 @@ void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields&
   const LONG height = static_cast<LONG>(file.Properties().Height);
   if (f.Wants(u"width")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"width", width));
   if (f.Wants(u"height")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"height", height));
-  if (f.Wants(u"longedge")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"longEdge", width > height ? width : height));
+  if (f.Wants(u"longedge"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"longEdge", width > height ? width : height));
   if (f.Wants(u"shortedge"))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"shortEdge", width >= height ? height : width));
   if (f.Wants(u"portrait")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"portrait", width <= height));
-  if (f.Wants(u"bpp")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
+  if (f.Wants(u"bpp"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
 }
 
 void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
@@ -237,8 +239,7 @@ void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields&
   }
 }
 
-void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f,
-                                VXJSONNode& record) {
+void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
   if (!f.Wants(u"stackstate") && !f.Wants(u"versionstate")) return;
   const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
   DWORD stack = 0, version = 0;
@@ -248,7 +249,8 @@ void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JS
     if ((version & kJSONFilesVersionMaster) != 0 && (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) == 0)
       version += kJSONFilesMasterCollapsed;
   }
-  if (f.Wants(u"stackstate")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"stackState", static_cast<UINT>(stack)));
+  if (f.Wants(u"stackstate"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"stackState", static_cast<UINT>(stack)));
   if (f.Wants(u"versionstate"))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"versionState", static_cast<UINT>(version)));
 }
@@ -264,8 +266,7 @@ void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONN
   record.AddElement(gps);
 }
 
-void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPage& page, UINT id,
-                             VXJSONNode& record) {
+void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
   if (!page.imageSizes) return;
   LONG width = 0, height = 0;
   if (!images || !images->GetImageDimensions(id, CString(), page.size, width, height, true)) width = height = 0;
@@ -279,7 +280,8 @@ void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSON
   if (!page.valuesLoaded) return;
   const auto found = page.values.find(id);
   if (found == page.values.end()) return;
-  for (const COrvidaWebServices::STagParam& param : page.tags) record.AddElement(JSONFilesTagNode(param, found->second));
+  for (const COrvidaWebServices::STagParam& param : page.tags)
+    record.AddElement(JSONFilesTagNode(param, found->second));
 }
 
 }  // namespace
@@ -372,7 +374,8 @@ bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, std::vector<UINT>&
   size = std::clamp<__int64>(size, 1, kJSONFilesMaxPageSize);
   start = JSONFilesPageStart(std::max<__int64>(page, 0), size, ids.size());
   const size_t end = start + std::min(static_cast<size_t>(size), ids.size() - start);
-  ids = std::vector<UINT>(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.begin() + static_cast<std::ptrdiff_t>(end));
+  ids = std::vector<UINT>(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                          ids.begin() + static_cast<std::ptrdiff_t>(end));
   return true;
 }
 
@@ -404,7 +407,8 @@ bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vect
   VXMetabase& metabase = m_engine->Metabase();
   if (!page.tags.empty() && !ids.empty()) {
     page.valuesLoaded = metabase.GetFileValues(ids, page.values, metabase.LangID().GetString(), nullptr);
-    if (!page.valuesLoaded && m_log) m_log->AddError(u"Failed to retrieve metadata for oid list.", __LINE__, RK_SOURCE_FILE);
+    if (!page.valuesLoaded && m_log)
+      m_log->AddError(u"Failed to retrieve metadata for oid list.", __LINE__, RK_SOURCE_FILE);
   }
   if (page.fields.Wants(u"gps") && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps)) page.gps.clear();
   return true;
@@ -432,9 +436,8 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
   }
 }
 
-std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* request, UINT id,
-                                                            const CRKCatFile5& file, size_t index,
-                                                            COrvidaWebServicesFilesPage& page) {
+std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file,
+                                                            size_t index, COrvidaWebServicesFilesPage& page) {
   auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
   const JSONFilesFields& f = page.fields;
   JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, *record);

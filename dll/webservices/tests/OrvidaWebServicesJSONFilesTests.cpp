@@ -192,9 +192,14 @@ class FileRecords : public ::testing::Test {
         {"dateTime", FilesDateText(file.GetEffectiveDate())},
     };
     const std::map<std::string, int64_t> numbers = {
-        {"folderId", p.FolderId}, {"size", static_cast<int64_t>(p.Size)}, {"crc", p.CRC},
-        {"width", width},         {"height", height},                     {"longEdge", std::max(width, height)},
-        {"shortEdge", std::min(width, height)}, {"bpp", p.Bpp},
+        {"folderId", p.FolderId},
+        {"size", static_cast<int64_t>(p.Size)},
+        {"crc", p.CRC},
+        {"width", width},
+        {"height", height},
+        {"longEdge", std::max(width, height)},
+        {"shortEdge", std::min(width, height)},
+        {"bpp", p.Bpp},
     };
     const std::map<std::string, bool> flags = {
         {"offline", !Engine().IsFileOnline(id)},
@@ -219,10 +224,10 @@ class FileRecords : public ::testing::Test {
 };
 
 const std::vector<std::string> kFilesEveryKey = {
-    "id",       "index",     "folderId", "name",     "namene",    "ext",       "fileName",   "size",
-    "crc",      "ltid",      "class",    "format",   "lastUpdated", "dateTime", "offline",   "protected",
-    "readOnly", "width",     "height",   "longEdge", "shortEdge", "portrait",  "bpp",        "rating",
-    "label",    "stackState", "versionState", "history"};
+    "id",       "index",     "folderId", "name",  "namene",     "ext",          "fileName",
+    "size",     "crc",       "ltid",     "class", "format",     "lastUpdated",  "dateTime",
+    "offline",  "protected", "readOnly", "width", "height",     "longEdge",     "shortEdge",
+    "portrait", "bpp",       "rating",   "label", "stackState", "versionState", "history"};
 
 TEST_F(FileRecords, FieldsSelectTheKeysInTheirFixedOrderAndEveryValueIsTheEngines) {
   struct Case {
@@ -235,7 +240,8 @@ TEST_F(FileRecords, FieldsSelectTheKeysInTheirFixedOrderAndEveryValueIsTheEngine
       {"id and name", {{u"fields", {u"id", u"name"}}}, {"id", "name"}},
       {"the order of the tokens does not matter", {{u"fields", {u"name", u"size", u"id"}}}, {"id", "name", "size"}},
       {"field names are compared with case", {{u"fields", {u"id", u"Name"}}}, {"id"}},
-      {"the edges and the orientation", {{u"fields", {u"portrait", u"shortedge", u"longedge", u"id"}}},
+      {"the edges and the orientation",
+       {{u"fields", {u"portrait", u"shortedge", u"longedge", u"id"}}},
        {"id", "longEdge", "shortEdge", "portrait"}},
       {"the paths, ids and times",
        {{u"fields", {u"id", u"folderid", u"filename", u"ltid", u"lastupdated", u"datetime", u"namene", u"ext"}}},
@@ -250,7 +256,8 @@ TEST_F(FileRecords, FieldsSelectTheKeysInTheirFixedOrderAndEveryValueIsTheEngine
     ASSERT_EQ(answer.Files()->Elements().size(), all_.size());
     for (size_t i = 0; i < all_.size(); ++i) {
       EXPECT_EQ(answer.Keys(i), c.keys) << i;
-      if (Member(answer.Files()->Elements()[i], "id")) ExpectRecordHoldsTheEngineValues(answer.Files()->Elements()[i], c.what);
+      if (Member(answer.Files()->Elements()[i], "id"))
+        ExpectRecordHoldsTheEngineValues(answer.Files()->Elements()[i], c.what);
     }
     EXPECT_EQ(answer.Hidden(), 0u);
   }
@@ -277,7 +284,8 @@ TEST_F(FileRecords, AnUnknownIdIsSkippedAndTheIndexStaysConsecutive) {
   ASSERT_TRUE(answer.result);
   EXPECT_EQ(answer.RecordIds(), Ids({"birthday.jpg", "party.jpg"}));
   std::vector<uint64_t> indexes;
-  for (const web::JsonValue& record : answer.Files()->Elements()) indexes.push_back(FilesNumber(FilesAt(record, "index")));
+  for (const web::JsonValue& record : answer.Files()->Elements())
+    indexes.push_back(FilesNumber(FilesAt(record, "index")));
   EXPECT_EQ(indexes, (std::vector<uint64_t>{3, 4}));
 }
 
@@ -295,7 +303,9 @@ TEST_F(FileRecords, OnlyIdListStoresThePageAsTheSessionsListAndAnswersItsNameAnd
        {{u"idlistname", {u"picked"}}, {u"sortby", {u"filename"}}, {u"page", {u"1"}}, {u"pagesize", {u"2"}}},
        "picked",
        {"family.jpg", "harbour.jpg"}},
-      {"a new name, stacks and filters applied first", {{u"sortby", {u"filename-desc"}}}, "",
+      {"a new name, stacks and filters applied first",
+       {{u"sortby", {u"filename-desc"}}},
+       "",
        {"wide.jpg", "square.jpg", "party.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "beach.jpg"}},
       {"an empty list", {{u"idlistname", {u"nothing"}}, {u"page", {u"9"}}, {u"pagesize", {u"7"}}}, "nothing", {}},
   };
@@ -388,14 +398,22 @@ TEST_F(FileRecords, SortTermsProfilesAndTheDefaultOrderTheList) {
   };
   const Case cases[] = {
       {"terms", {{u"sortby", {u"filename"}}}, false, {"beach.jpg", "family.jpg", "party.jpg", "wide.jpg"}},
-      {"terms also over an order of its own", {{u"sortby", {u"filename"}}}, true,
+      {"terms also over an order of its own",
+       {{u"sortby", {u"filename"}}},
+       true,
        {"beach.jpg", "family.jpg", "party.jpg", "wide.jpg"}},
-      {"DESC in capitals", {{u"sortby", {u"filename"}}, {u"sortdir", {u"DESC"}}}, false,
+      {"DESC in capitals",
+       {{u"sortby", {u"filename"}}, {u"sortdir", {u"DESC"}}},
+       false,
        {"wide.jpg", "party.jpg", "family.jpg", "beach.jpg"}},
-      {"another direction ascends", {{u"sortby", {u"filename"}}, {u"sortdir", {u"down"}}}, false,
+      {"another direction ascends",
+       {{u"sortby", {u"filename"}}, {u"sortdir", {u"down"}}},
+       false,
        {"beach.jpg", "family.jpg", "party.jpg", "wide.jpg"}},
       {"a profile", {{u"sortprofile", {u"By name"}}}, false, {"beach.jpg", "family.jpg", "party.jpg", "wide.jpg"}},
-      {"a known profile keeps an order of its own", {{u"sortprofile", {u"By name"}}}, true,
+      {"a known profile keeps an order of its own",
+       {{u"sortprofile", {u"By name"}}},
+       true,
        {"party.jpg", "beach.jpg", "wide.jpg", "family.jpg"}},
       {"the default", {}, false, {"wide.jpg", "party.jpg", "family.jpg", "beach.jpg"}},
       {"no default for an order of its own", {}, true, {"party.jpg", "beach.jpg", "wide.jpg", "family.jpg"}},
@@ -423,20 +441,48 @@ TEST_F(FileRecords, BadListOptionsAreAnsweredWithTheirDetailsAndNothingElse) {
     std::string parameter, description;
   };
   const Case cases[] = {
-      {"an unknown filter", {{u"filters", {u"No such filter"}}}, false, 1102, "filters",
+      {"an unknown filter",
+       {{u"filters", {u"No such filter"}}},
+       false,
+       1102,
+       "filters",
        "One or more of the specified filters don't exist or are invalid."},
-      {"an unknown sort term", {{u"sortby", {u"filename", u"colour"}}}, false, 1102, "sortby",
+      {"an unknown sort term",
+       {{u"sortby", {u"filename", u"colour"}}},
+       false,
+       1102,
+       "sortby",
        "One or more sort critzeria are unknown."},
-      {"an unknown profile", {{u"sortprofile", {u"Nowhere"}}}, false, 1102, "sortprofile",
+      {"an unknown profile",
+       {{u"sortprofile", {u"Nowhere"}}},
+       false,
+       1102,
+       "sortprofile",
        "The sortprofile parameter must specifiy a valid sort profile or the special Custom sort profile."},
-      {"an unknown profile over an order of its own", {{u"sortprofile", {u"Nowhere"}}}, true, 1102, "sortprofile",
+      {"an unknown profile over an order of its own",
+       {{u"sortprofile", {u"Nowhere"}}},
+       true,
+       1102,
+       "sortprofile",
        "The sortprofile parameter must specifiy a valid sort profile or the special Custom sort profile."},
-      {"a page without its size", {{u"page", {u"0"}}}, false, 1103, "pagesize",
+      {"a page without its size",
+       {{u"page", {u"0"}}},
+       false,
+       1103,
+       "pagesize",
        "If the pagenum parameter is used, the pagesize parameter must also be specified."},
-      {"an unknown tag", {{u"tagX", {u"no\\such\\tag\\0"}}}, false, 1102, "tag specifiers",
+      {"an unknown tag",
+       {{u"tagX", {u"no\\such\\tag\\0"}}},
+       false,
+       1102,
+       "tag specifiers",
        "One or more tag specifiers refer to unknown or invalid tags."},
-      {"image sizes without a valid size", {{u"fields", {u"id", u"imagewidth"}}, {u"imagesize", {u"HUGE"}}}, false,
-       1102, "imagesize", ""},
+      {"image sizes without a valid size",
+       {{u"fields", {u"id", u"imagewidth"}}, {u"imagesize", {u"HUGE"}}},
+       false,
+       1102,
+       "imagesize",
+       ""},
       {"image sizes without a size", {{u"fields", {u"imageheight"}}}, false, 1102, "imagesize", ""},
   };
   for (const Case& c : cases) {
@@ -486,8 +532,8 @@ TEST_F(FileRecords, RemoveStackedHidesWhatCollapsedStacksHideAndCountsIt) {
   ASSERT_TRUE(relations.StackExpand(stack, eRelationStack, false));
 
   const std::vector<UINT> given = Ids({"party.jpg", "birthday.jpg", "harbour.jpg", "family.jpg", "beach.jpg"});
-  const FilesAnswer kept = Run({{u"removestacked", {u"true"}}, {u"fields", {u"id", u"stackstate", u"versionstate"}}},
-                               given, true);
+  const FilesAnswer kept =
+      Run({{u"removestacked", {u"true"}}, {u"fields", {u"id", u"stackstate", u"versionstate"}}}, given, true);
   ASSERT_TRUE(kept.result);
   EXPECT_EQ(Names(kept.RecordIds()), (std::vector<std::string>{"party.jpg", "family.jpg", "beach.jpg"}));
   EXPECT_EQ(kept.Hidden(), 2u);
@@ -519,8 +565,8 @@ TEST_F(FileRecords, LabelsRatingsAndGPSComeFromTheStore) {
   const UINT latitude = AddTag(u"Composite", u"GPSLatitude", u"GPS Latitude", mbslot::kGPSLatitude);
   const UINT longitude = AddTag(u"Composite", u"GPSLongitude", u"GPS Longitude", mbslot::kGPSLongitude);
   const UINT altitude = AddTag(u"Composite", u"GPSAltitude", u"GPS Altitude", mbslot::kGPSAltitude);
-  Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}, {u"Grey", COLORREF(0x00808080), 0},
-                            {u"Red", COLORREF(0x00FF0000), 1}});
+  Engine().XMPSetLabelDefs(
+      {{u"Red", COLORREF(0x000000FF), 1}, {u"Grey", COLORREF(0x00808080), 0}, {u"Red", COLORREF(0x00FF0000), 1}});
   test_.AddValue("beach.jpg", label, u"Red");
   test_.AddValue("harbour.jpg", label, u"Purple");
   test_.AddValue("family.jpg", label, u"Grey");
@@ -530,9 +576,8 @@ TEST_F(FileRecords, LabelsRatingsAndGPSComeFromTheStore) {
   test_.AddValue("beach.jpg", longitude, u"2.3522", u"2.3522");
   test_.AddValue("beach.jpg", altitude, u"35", u"35");
 
-  const FilesAnswer answer =
-      Run({{u"fields", {u"id", u"rating", u"label", u"labelcolor", u"gps"}}},
-          Ids({"beach.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "party.jpg"}), true);
+  const FilesAnswer answer = Run({{u"fields", {u"id", u"rating", u"label", u"labelcolor", u"gps"}}},
+                                 Ids({"beach.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "party.jpg"}), true);
   ASSERT_TRUE(answer.result);
   const auto& records = answer.Files()->Elements();
   ASSERT_EQ(records.size(), 5u);
@@ -596,11 +641,9 @@ TEST_F(FileRecords, TagValuesAreWrittenRawOrFormattedOneOrManyEscapedOnce) {
   test_.AddValue("beach.jpg", subject, u"Sand", u"sand-raw");
   test_.AddValue("harbour.jpg", subject, u"Say \"hi\" \\ there", u"say-raw");
   const CString key = u"XMP::dc\\subject\\Subject\\0";
-  const FilesAnswer answer = Run({{u"fields", {u"id", u"name"}},
-                                  {u"tagSubject", {key}},
-                                  {u"rtagRawSubject", {key}},
-                                  {u"tagQ\"uo\\te", {key}}},
-                                 Ids({"beach.jpg", "harbour.jpg", "family.jpg"}), true);
+  const FilesAnswer answer =
+      Run({{u"fields", {u"id", u"name"}}, {u"tagSubject", {key}}, {u"rtagRawSubject", {key}}, {u"tagQ\"uo\\te", {key}}},
+          Ids({"beach.jpg", "harbour.jpg", "family.jpg"}), true);
   ASSERT_TRUE(answer.result);
   ASSERT_EQ(answer.Files()->Elements().size(), 3u) << answer.body;
   // Tag members in the order of their parameter names (ordinal).
@@ -639,9 +682,9 @@ TEST_F(FileRecords, StoredValuesThatCannotBeReadLeaveTheirKeysEmptyAndTheTagKeys
   ASSERT_EQ(rename.Prepare(u"ALTER TABLE md_tag_data RENAME TO md_tag_data_gone"), 0);
   ASSERT_EQ(rename.Execute(), 0);
   test_.Log().New();  // only what this request logs is read below
-  const FilesAnswer answer = Run({{u"fields", {u"id", u"label", u"rating", u"gps"}},
-                                  {u"tagSubject", {u"XMP::dc\\subject\\Subject\\0"}}},
-                                 Ids({"beach.jpg", "harbour.jpg"}), true);
+  const FilesAnswer answer =
+      Run({{u"fields", {u"id", u"label", u"rating", u"gps"}}, {u"tagSubject", {u"XMP::dc\\subject\\Subject\\0"}}},
+          Ids({"beach.jpg", "harbour.jpg"}), true);
   ASSERT_TRUE(answer.result) << answer.message;
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -676,7 +719,8 @@ TEST_F(FileRecords, VariablesAreExpandedPerFileAndOneThatLooksBeyondTheFileIsLef
     Params params = {{u"fields", {u"id", u"size"}}, {u"varName", {u"<{File.Name}>"}}};
     if (flag) params.push_back({u"escapevariables", {flag}});
     const FilesAnswer escaped = Run(params, Ids({"rock&roll.jpg"}), true);
-    EXPECT_EQ(FilesAt(escaped.Files()->Elements().at(0), "Name").String(), expected) << (flag ? wstest::Utf8(flag) : "absent");
+    EXPECT_EQ(FilesAt(escaped.Files()->Elements().at(0), "Name").String(), expected)
+        << (flag ? wstest::Utf8(flag) : "absent");
   }
 }
 
@@ -692,10 +736,9 @@ class FilesThrowingImageCache : public CRKWSImageCache {
 TEST_F(FileRecords, AnythingThrownWhileRecordsAreBuiltIsAnInternalErrorWithNothingElse) {
   Service().PutCache(COrvidaWebServices::eCacheImage, std::make_unique<FilesThrowingImageCache>(&Service()));
   test_.Log().New();  // only what this request logs is read below
-  const FilesAnswer answer = Run({{u"fields", {u"id", u"name", u"imagewidth"}},
-                                  {u"imagesize", {u"large"}},
-                                  {u"varName", {u"{File.Name}"}}},
-                                 all_, true);
+  const FilesAnswer answer =
+      Run({{u"fields", {u"id", u"name", u"imagewidth"}}, {u"imagesize", {u"large"}}, {u"varName", {u"{File.Name}"}}},
+          all_, true);
   EXPECT_FALSE(answer.result);
   EXPECT_EQ(answer.replies, 1);
   EXPECT_EQ(answer.status, 400);
@@ -789,7 +832,8 @@ TEST_F(FileHistoryRecords, EventsComeOldestFirstWithTypeNamesAndUserNames) {
   // The cataloguing's own event is the newest; the three written here come first.
   const auto byType = [&history](int type) -> const web::JsonValue& {
     for (const web::JsonValue& element : history.Elements())
-      if (static_cast<int>(FilesNumber(FilesAt(FilesAt(element, "event"), "type"))) == type) return FilesAt(element, "event");
+      if (static_cast<int>(FilesNumber(FilesAt(FilesAt(element, "event"), "type"))) == type)
+        return FilesAt(element, "event");
     ADD_FAILURE() << type;
     return history;
   };
