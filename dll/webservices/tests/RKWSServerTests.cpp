@@ -90,22 +90,37 @@ class ProbeServer : public CRKWSServer {
 TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist) {
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
-  // So far the sessions' table (the thirteenth) has its handlers, log-in and
-  // log-off, and the administration's (the first) the database diagnosis's;
-  // all open in maintenance mode.
+  // So far the administration's table (the first) has the database
+  // diagnosis, open in maintenance mode; the files' table (the fifth) the
+  // file list and file relations, closed in it; and the sessions' table (the
+  // thirteenth) log-in and log-off, open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
-    if (i == 0 || i == 12) continue;
+    if (i == 0 || i == 4 || i == 12) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
   }
+  struct Route {
+    size_t table;
+    SService::Handler handler;
+    const char* method;
+    const char* path;
+    DWORD flags;
+  };
+  const Route routes[] = {
+      {0, &COrvidaWebServices::HandlerGET_AdminDBDiag, "GET", "admin/db/diagnosis", SService::eMaintenance},
+      {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
+      {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
+      {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
+  };
   ASSERT_EQ(tables[0].size(), 2u);
-  EXPECT_EQ(tables[0][0].handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerGET_AdminDBDiag));
-  EXPECT_EQ(tables[0][1].handler, static_cast<SService::Handler>(&COrvidaWebServices::HandlerPOST_AdminDBDiag));
-  EXPECT_EQ(wstest::Utf8(tables[0][0].method), "GET");
-  EXPECT_EQ(wstest::Utf8(tables[0][1].method), "POST");
-  for (const SService& route : tables[0]) {
-    EXPECT_EQ(wstest::Utf8(route.path), "admin/db/diagnosis");
-    EXPECT_EQ(wstest::Utf8(route.versions), "v1");
-    EXPECT_EQ(route.flags, SService::eMaintenance);
+  ASSERT_EQ(tables[4].size(), 2u);
+  size_t inTable[14] = {};
+  for (const Route& expected : routes) {
+    const SService& route = tables[expected.table][inTable[expected.table]++];
+    EXPECT_EQ(route.handler, expected.handler) << expected.path;
+    EXPECT_EQ(wstest::Utf8(route.method), expected.method) << expected.path;
+    EXPECT_EQ(wstest::Utf8(route.path), expected.path);
+    EXPECT_EQ(wstest::Utf8(route.versions), "v1") << expected.path;
+    EXPECT_EQ(route.flags, expected.flags) << expected.path;
   }
   ASSERT_EQ(tables[12].size(), 2u);
   const SService& login = tables[12][0];
