@@ -4,7 +4,8 @@
 //   the restricted user (the files of its folders only, an empty list for a
 //   forbidden file whose name appears nowhere in the body, no masters,
 //   versions, buddies or buddy paths outside its set), the unrestricted
-//   user and the administrator (everything); the "types" parameter;
+//   user and the administrator (everything); the "types" parameter; each
+//   row served writable and read-only;
 // - the ID-list answer: "idlist" and "idlistSize", the list read back in its
 //   order under the same token only, "idlistname" naming it;
 // - fifty clients that leave after the first bytes of a 10,000-record page,
@@ -133,7 +134,6 @@ TEST(FilesOverHttp, EachRoleSeesTheFilesAndRelationsOfItsOwnSet) {
   if (!testsupport::InFreshProcess()) return;
   FilesHttpCatalogue catalogue;
   testsupport::WebServiceServer server(catalogue);
-  ASSERT_TRUE(server.Start()) << server.LogText();
   const FilesHttpCatalogue& c = catalogue;
   const std::string beach = std::to_string(c.beach), harbour = std::to_string(c.harbour),
                     family = std::to_string(c.family);
@@ -226,22 +226,28 @@ TEST(FilesOverHttp, EachRoleSeesTheFilesAndRelationsOfItsOwnSet) {
       {testsupport::WebServiceUsers::kRestricted, testsupport::WebServiceUsers::kRestrictedPassword},
       {testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword},
       {testsupport::WebServiceUsers::kAdmin, testsupport::WebServiceUsers::kAdminPassword}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    testsupport::WebServiceClient client(server);
-    if (row.user) ASSERT_EQ(client.LogIn(row.user, passwords.at(row.user).c_str()).status, 200);
-    const testsupport::WebServiceReply reply = client.Get(row.path, row.query);
-    ASSERT_TRUE(reply.isJSON) << reply.body;
-    if (!row.user) {
-      EXPECT_EQ(reply.status, 422);
-      EXPECT_EQ(reply.ErrorCode(), 2000);
-      EXPECT_EQ(FilesHttpMemberNames(reply.json), std::vector<std::string>{"error"}) << reply.body;
-      continue;
+  // Read-only, every file comes from the set the service read at its start.
+  for (const bool readOnly : {false, true}) {
+    COrvidaWebServices::SSettings settings = server.Settings();
+    settings.DBReadOnly = readOnly;
+    ASSERT_TRUE(server.Start(settings)) << server.LogText();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (readOnly ? ", read-only" : ""));
+      testsupport::WebServiceClient client(server);
+      if (row.user) ASSERT_EQ(client.LogIn(row.user, passwords.at(row.user).c_str()).status, 200);
+      const testsupport::WebServiceReply reply = client.Get(row.path, row.query);
+      ASSERT_TRUE(reply.isJSON) << reply.body;
+      if (!row.user) {
+        EXPECT_EQ(reply.status, 422);
+        EXPECT_EQ(reply.ErrorCode(), 2000);
+        EXPECT_EQ(FilesHttpMemberNames(reply.json), std::vector<std::string>{"error"}) << reply.body;
+        continue;
+      }
+      EXPECT_EQ(reply.status, 200) << reply.body;
+      const bool relations = std::string(row.path) == "/v1/files/relations";
+      EXPECT_EQ(relations ? c.Relations(reply.json) : c.FileNames(reply.json), row.expected) << reply.body;
+      for (const std::string& name : row.notInBody) EXPECT_EQ(reply.body.find(name), std::string::npos) << name;
     }
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    const bool relations = std::string(row.path) == "/v1/files/relations";
-    EXPECT_EQ(relations ? c.Relations(reply.json) : c.FileNames(reply.json), row.expected) << reply.body;
-    for (const std::string& name : row.notInBody) EXPECT_EQ(reply.body.find(name), std::string::npos) << name;
   }
 }
 
