@@ -4,7 +4,8 @@
 //   the restricted user (the files of its folders only, an empty list for a
 //   forbidden file whose name appears nowhere in the body, no masters,
 //   versions, buddies or buddy paths outside its set), the unrestricted
-//   user and the administrator (everything); the "types" parameter;
+//   user and the administrator (everything); the "types" parameter; each
+//   row served writable and read-only;
 // - the ID-list answer: "idlist" and "idlistSize", the list read back in its
 //   order under the same token only, "idlistname" naming it;
 // - fifty clients that leave after the first bytes of a 10,000-record page,
@@ -44,7 +45,8 @@ std::string FilesHttpEach(const web::JsonValue& object, Describe describe) {
   const web::JsonValue* files = wstest::Member(object, "files");
   if (!files || files->GetKind() != web::JsonValue::Kind::Array) return "!";
   std::vector<std::string> out;
-  for (const web::JsonValue& element : files->Elements()) out.push_back(describe(element, wstest::Member(element, "id")));
+  for (const web::JsonValue& element : files->Elements())
+    out.push_back(describe(element, wstest::Member(element, "id")));
   return FilesHttpJoin(out, false);
 }
 
@@ -74,8 +76,11 @@ struct FilesHttpCatalogue : testsupport::WebServiceFixture {
     EXPECT_TRUE(relations.AddDef(buddies));
     dir.Write("Photos/harbour-edit.dng", "x");
     dir.Write("Photos/Private/harbour-private.dng", "x");
-    names = {{beach, "beach.jpg"}, {harbour, "harbour.jpg"}, {family, "family.jpg"},
-             {birthday, "birthday.jpg"}, {party, "party.jpg"}};
+    names = {{beach, "beach.jpg"},
+             {harbour, "harbour.jpg"},
+             {family, "family.jpg"},
+             {birthday, "birthday.jpg"},
+             {party, "party.jpg"}};
   }
 
   std::string Name(int64_t id) const {
@@ -129,7 +134,6 @@ TEST(FilesOverHttp, EachRoleSeesTheFilesAndRelationsOfItsOwnSet) {
   if (!testsupport::InFreshProcess()) return;
   FilesHttpCatalogue catalogue;
   testsupport::WebServiceServer server(catalogue);
-  ASSERT_TRUE(server.Start()) << server.LogText();
   const FilesHttpCatalogue& c = catalogue;
   const std::string beach = std::to_string(c.beach), harbour = std::to_string(c.harbour),
                     family = std::to_string(c.family);
@@ -144,55 +148,106 @@ TEST(FilesOverHttp, EachRoleSeesTheFilesAndRelationsOfItsOwnSet) {
     const char16_t* user;  // null: no log-in, no token
     const char* path;
     FilesHttpQuery query;
-    std::string expected;                 // the file names or the relations text
+    std::string expected;                // the file names or the relations text
     std::vector<std::string> notInBody;  // names no byte of the reply may hold
   };
   const Row rows[] = {
       {"no token, files", nullptr, "/v1/files", {{"fields", "id,name"}}, "", {}},
       {"no token, relations", nullptr, "/v1/files/relations", {{"id", beach}}, "", {}},
-      {"restricted, every file", testsupport::WebServiceUsers::kRestricted, "/v1/files", {{"fields", "id,name"}},
-       "beach.jpg,harbour.jpg", {"family", "birthday", "party"}},
-      {"restricted, a forbidden file", testsupport::WebServiceUsers::kRestricted, "/v1/files",
-       {{"id", family}, {"fields", "id,name"}}, "", {"family"}},
-      {"restricted, forbidden and allowed", testsupport::WebServiceUsers::kRestricted, "/v1/files",
-       {{"id", family + "," + beach}, {"fields", "id,name"}}, "beach.jpg", {"family"}},
-      {"restricted, relations", testsupport::WebServiceUsers::kRestricted, "/v1/files/relations", threeFiles,
+      {"restricted, every file",
+       testsupport::WebServiceUsers::kRestricted,
+       "/v1/files",
+       {{"fields", "id,name"}},
+       "beach.jpg,harbour.jpg",
+       {"family", "birthday", "party"}},
+      {"restricted, a forbidden file",
+       testsupport::WebServiceUsers::kRestricted,
+       "/v1/files",
+       {{"id", family}, {"fields", "id,name"}},
+       "",
+       {"family"}},
+      {"restricted, forbidden and allowed",
+       testsupport::WebServiceUsers::kRestricted,
+       "/v1/files",
+       {{"id", family + "," + beach}, {"fields", "id,name"}},
+       "beach.jpg",
+       {"family"}},
+      {"restricted, relations",
+       testsupport::WebServiceUsers::kRestricted,
+       "/v1/files/relations",
+       threeFiles,
        "beach.jpg: versions=[harbour.jpg] buddies=[],"
        "harbour.jpg: masters=[beach.jpg] buddies=[] externals=[harbour-edit.dng]",
        {"family", "birthday", "Private"}},
-      {"unrestricted, every file", testsupport::WebServiceUsers::kUnrestricted, "/v1/files", {{"fields", "id,name"}}, all, {}},
-      {"unrestricted, relations", testsupport::WebServiceUsers::kUnrestricted, "/v1/files/relations", threeFiles, everyRelation,
+      {"unrestricted, every file",
+       testsupport::WebServiceUsers::kUnrestricted,
+       "/v1/files",
+       {{"fields", "id,name"}},
+       all,
        {}},
-      {"unrestricted, buddies only", testsupport::WebServiceUsers::kUnrestricted, "/v1/files/relations",
+      {"unrestricted, relations",
+       testsupport::WebServiceUsers::kUnrestricted,
+       "/v1/files/relations",
+       threeFiles,
+       everyRelation,
+       {}},
+      {"unrestricted, buddies only",
+       testsupport::WebServiceUsers::kUnrestricted,
+       "/v1/files/relations",
        {{"id", beach + "," + harbour}, {"types", "buddies"}, {"fields", "id,name"}},
        "beach.jpg: buddies=[],harbour.jpg: buddies=[family.jpg] externals=[harbour-edit.dng,harbour-private.dng]",
        {}},
-      {"unrestricted, masters and versions", testsupport::WebServiceUsers::kUnrestricted, "/v1/files/relations",
+      {"unrestricted, masters and versions",
+       testsupport::WebServiceUsers::kUnrestricted,
+       "/v1/files/relations",
        {{"id", harbour + "," + family}, {"types", "masters,versions"}, {"fields", "id,name"}},
-       "harbour.jpg: masters=[beach.jpg],family.jpg: masters=[beach.jpg] versions=[birthday.jpg]", {}},
-      {"administrator, every file", testsupport::WebServiceUsers::kAdmin, "/v1/files", {{"fields", "id,name"}}, all, {}},
-      {"administrator, relations", testsupport::WebServiceUsers::kAdmin, "/v1/files/relations", threeFiles, everyRelation, {}},
+       "harbour.jpg: masters=[beach.jpg],family.jpg: masters=[beach.jpg] versions=[birthday.jpg]",
+       {}},
+      {"unrestricted, a file without relations",
+       testsupport::WebServiceUsers::kUnrestricted,
+       "/v1/files/relations",
+       {{"id", std::to_string(c.party)}, {"types", "masters,versions"}},
+       "party.jpg:",
+       {}},
+      {"administrator, every file",
+       testsupport::WebServiceUsers::kAdmin,
+       "/v1/files",
+       {{"fields", "id,name"}},
+       all,
+       {}},
+      {"administrator, relations",
+       testsupport::WebServiceUsers::kAdmin,
+       "/v1/files/relations",
+       threeFiles,
+       everyRelation,
+       {}},
   };
   const std::map<std::u16string, std::u16string> passwords{
       {testsupport::WebServiceUsers::kRestricted, testsupport::WebServiceUsers::kRestrictedPassword},
       {testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword},
       {testsupport::WebServiceUsers::kAdmin, testsupport::WebServiceUsers::kAdminPassword}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    testsupport::WebServiceClient client(server);
-    if (row.user) ASSERT_EQ(client.LogIn(row.user, passwords.at(row.user).c_str()).status, 200);
-    const testsupport::WebServiceReply reply = client.Get(row.path, row.query);
-    ASSERT_TRUE(reply.isJSON) << reply.body;
-    if (!row.user) {
-      EXPECT_EQ(reply.status, 422);
-      EXPECT_EQ(reply.ErrorCode(), 2000);
-      EXPECT_EQ(FilesHttpMemberNames(reply.json), std::vector<std::string>{"error"}) << reply.body;
-      continue;
+  // Read-only, every file comes from the set the service read at its start.
+  for (const bool readOnly : {false, true}) {
+    COrvidaWebServices::SSettings settings = server.Settings();
+    settings.DBReadOnly = readOnly;
+    ASSERT_TRUE(server.Start(settings)) << server.LogText();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (readOnly ? ", read-only" : ""));
+      testsupport::WebServiceClient client(server);
+      if (row.user) ASSERT_EQ(client.LogIn(row.user, passwords.at(row.user).c_str()).status, 200);
+      const testsupport::WebServiceReply reply = client.Get(row.path, row.query);
+      ASSERT_TRUE(reply.isJSON) << reply.body;
+      if (!row.user) {
+        EXPECT_EQ(reply.status, 422);
+        EXPECT_EQ(reply.ErrorCode(), 2000);
+        EXPECT_EQ(FilesHttpMemberNames(reply.json), std::vector<std::string>{"error"}) << reply.body;
+        continue;
+      }
+      EXPECT_EQ(reply.status, 200) << reply.body;
+      const bool relations = std::string(row.path) == "/v1/files/relations";
+      EXPECT_EQ(relations ? c.Relations(reply.json) : c.FileNames(reply.json), row.expected) << reply.body;
+      for (const std::string& name : row.notInBody) EXPECT_EQ(reply.body.find(name), std::string::npos) << name;
     }
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    const bool relations = std::string(row.path) == "/v1/files/relations";
-    EXPECT_EQ(relations ? c.Relations(reply.json) : c.FileNames(reply.json), row.expected) << reply.body;
-    for (const std::string& name : row.notInBody) EXPECT_EQ(reply.body.find(name), std::string::npos) << name;
   }
 }
 
@@ -202,8 +257,14 @@ TEST(FilesOverHttp, AnIdListAnswerIsKeptUnderTheSessionsToken) {
   testsupport::WebServiceServer server(catalogue);
   ASSERT_TRUE(server.Start()) << server.LogText();
   testsupport::WebServiceClient viewer(server), restricted(server);
-  ASSERT_EQ(viewer.LogIn(testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword).status, 200);
-  ASSERT_EQ(restricted.LogIn(testsupport::WebServiceUsers::kRestricted, testsupport::WebServiceUsers::kRestrictedPassword).status, 200);
+  ASSERT_EQ(
+      viewer.LogIn(testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword)
+          .status,
+      200);
+  ASSERT_EQ(
+      restricted.LogIn(testsupport::WebServiceUsers::kRestricted, testsupport::WebServiceUsers::kRestrictedPassword)
+          .status,
+      200);
   const auto listName = [](const testsupport::WebServiceReply& reply) {
     const web::JsonValue* name = reply.Member("idlist");
     return name ? name->String() : std::string("(none)");
@@ -214,7 +275,8 @@ TEST(FilesOverHttp, AnIdListAnswerIsKeptUnderTheSessionsToken) {
   };
 
   // Sorted by the request, kept in that order when read back.
-  const testsupport::WebServiceReply made = viewer.Get("/v1/files", {{"fields", "idlist"}, {"sortby", "filename-desc"}});
+  const testsupport::WebServiceReply made =
+      viewer.Get("/v1/files", {{"fields", "idlist"}, {"sortby", "filename-desc"}});
   ASSERT_EQ(made.status, 200) << made.body;
   EXPECT_EQ(FilesHttpMemberNames(made.json), (std::vector<std::string>{"idlist", "idlistSize", "hiddenByStacks"}));
   const std::string guid = listName(made);
@@ -228,13 +290,19 @@ TEST(FilesOverHttp, AnIdListAnswerIsKeptUnderTheSessionsToken) {
   EXPECT_EQ(foreign.ErrorCode(), 1102);
 
   // A name of the client's, a restricted session's own files only, read in pages.
-  const testsupport::WebServiceReply named = restricted.Get("/v1/files", {{"fields", "idlist"}, {"idlistname", "mine"}});
+  const testsupport::WebServiceReply named =
+      restricted.Get("/v1/files", {{"fields", "idlist"}, {"idlistname", "mine"}});
   EXPECT_EQ(listName(named), "mine") << named.body;
   EXPECT_EQ(listSize(named), 2);
   const FilesHttpQuery page{{"idlist", "mine"}, {"limit", "1"}, {"fields", "id,name"}};
   EXPECT_EQ(catalogue.FileNames(restricted.Get("/v1/files", page).json), "beach.jpg");
   EXPECT_EQ(catalogue.FileNames(restricted.Get("/v1/files", page).json), "harbour.jpg");
   EXPECT_EQ(catalogue.FileNames(restricted.Get("/v1/files", page).json), "");
+  // A selection that selects nothing makes an empty list, and reading it lists no file.
+  const testsupport::WebServiceReply none =
+      viewer.Get("/v1/files", {{"id", "999999"}, {"fields", "idlist"}, {"idlistname", "nothing"}});
+  EXPECT_EQ(listSize(none), 0) << none.body;
+  EXPECT_EQ(catalogue.FileNames(viewer.Get("/v1/files", {{"idlist", "nothing"}, {"fields", "id,name"}}).json), "");
   // The same name in another session is another list.
   const testsupport::WebServiceReply again = viewer.Get("/v1/files", {{"fields", "idlist"}, {"idlistname", "mine"}});
   EXPECT_EQ(listSize(again), 5);
@@ -258,7 +326,10 @@ TEST(FilesOverHttp, ClientsThatLeaveInTheMiddleOfAPageHoldNothingUp) {
   COrvidaWebServices::SStats before;
   server.Service().GetStats(before);
   testsupport::WebServiceClient client(server);
-  ASSERT_EQ(client.LogIn(testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword).status, 200);
+  ASSERT_EQ(
+      client.LogIn(testsupport::WebServiceUsers::kUnrestricted, testsupport::WebServiceUsers::kUnrestrictedPassword)
+          .status,
+      200);
 
   const std::string request = "GET /v1/files?fields=id,name,size&page=0&pagesize=" + std::to_string(kFiles) +
                               "&auth_token=" + client.Token() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -278,7 +349,8 @@ TEST(FilesOverHttp, ClientsThatLeaveInTheMiddleOfAPageHoldNothingUp) {
   EXPECT_EQ(std::count(gotBytes.begin(), gotBytes.end(), 1), 50);
 
   for (int i = 0; i < 100; ++i) {
-    const testsupport::WebServiceReply reply = client.Get("/v1/files", {{"id", std::to_string(catalogue.beach)}, {"fields", "id"}});
+    const testsupport::WebServiceReply reply =
+        client.Get("/v1/files", {{"id", std::to_string(catalogue.beach)}, {"fields", "id"}});
     ASSERT_EQ(reply.status, 200) << i << ": " << reply.body;
     ASSERT_NE(reply.body.find(std::to_string(catalogue.beach)), std::string::npos) << reply.body;
   }
