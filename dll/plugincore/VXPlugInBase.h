@@ -20,6 +20,15 @@ class VXPICORE_API VXPlugInBase : public CObject {
   // The virtual operations keep this order: plug-ins built apart call
   // through the same table.
   virtual void GetLastError(EErrorClass& errorClass, CString& errorText);
+  // The last error's text, with its class in code: what a caller logs after
+  // a failed operation. Not virtual, so the table above keeps its order.
+  CString LastErrorText(LONG& code) {
+    EErrorClass errorClass = ECNone;
+    CString text;
+    GetLastError(errorClass, text);
+    code = static_cast<LONG>(errorClass);
+    return text;
+  }
   // Stores the folder, giving a non-empty one a trailing separator ("/"
   // when it already holds one, else "\"); true. An override calls this.
   virtual bool Initialize(const CString& folder);

@@ -45,14 +45,6 @@ bool ImageCreateWrittenAt(const CString& path, DATE& written) {
   return true;
 }
 
-CString ImageCreatePlugInError(VXPIFileFormat* plugIn, int& code) {
-  VXPlugInBase::EErrorClass errorClass = VXPlugInBase::ECNone;
-  CString text;
-  plugIn->GetLastError(errorClass, text);
-  code = static_cast<int>(errorClass);
-  return text;
-}
-
 void ImageCreateWarning(CTZLLogfile* log, const CString& text, int line) {
   if (log) log->AddWarning(text.GetString(), 0, line, RK_SOURCE_FILE);
 }
@@ -289,7 +281,7 @@ bool CRKWSImageCache::LoadOriginalImage(UINT proxy, const CRKURI& location, LONG
     VXPIFileFormat::SLoadInfo info;
     info.BoxWidth = info.BoxHeight = size == -1 ? m_largestSize : size;
     info.LowRes = (Owner->Settings().CacheFlags & eFlagFavorEmbeddedPreview) != 0;
-    int code = 0;
+    LONG code = 0;
     if (plugIn->LoadFile(path, &image, &info, true) && image.HasImage()) {
       if (log)
         log->AddFormat(u"    Load(1) succeeded for [%lu] from %s with %ld x %ld", 50, __LINE__, RK_SOURCE_FILE, id, path,
@@ -300,7 +292,7 @@ bool CRKWSImageCache::LoadOriginalImage(UINT proxy, const CRKURI& location, LONG
         log->AddFormat(u"    Size to small: %ld x %ld", 10, __LINE__, RK_SOURCE_FILE, static_cast<LONG>(image.Width()),
                        static_cast<LONG>(image.Height()));
     } else {
-      const CString error = ImageCreatePlugInError(plugIn, code);
+      const CString error = plugIn->LastErrorText(code);
       CString text;
       text.Format(u"    Load(1) failed for [%lu] from %s: %d - %s", id, path.GetString(), code, error.GetString());
       ImageCreateWarning(log, text, __LINE__);
@@ -311,7 +303,7 @@ bool CRKWSImageCache::LoadOriginalImage(UINT proxy, const CRKURI& location, LONG
     info.HintWidth = info.HintHeight = 0;
     image.Unload();
     if (!plugIn->LoadFile(path, &image, &info, false) || !image.HasImage()) {
-      const CString error = ImageCreatePlugInError(plugIn, code);
+      const CString error = plugIn->LastErrorText(code);
       CString text;
       text.Format(u"    Load(2) failed for [%lu] from %s: %d - %s", id, path.GetString(), code, error.GetString());
       ImageCreateWarning(log, text, __LINE__);

@@ -27,14 +27,6 @@ constexpr int kCacheCreateSquare = 10;
 constexpr COLORREF kCacheCreateWhite = COLORREF(0xFFFFFF);
 constexpr COLORREF kCacheCreateGrey = COLORREF(0xCCCCCC);
 
-CString CacheCreatePlugInError(VXPIFileFormat* plugIn, int& code) {
-  VXPlugInBase::EErrorClass errorClass = VXPlugInBase::ECNone;
-  CString text;
-  plugIn->GetLastError(errorClass, text);
-  code = static_cast<int>(errorClass);
-  return text;
-}
-
 }  // namespace
 
 bool CRKCacheManager::CreateCacheImage(UINT fileId, bool temporary, VXPIP* source, bool, DWORD userValue) {
@@ -114,8 +106,8 @@ bool CRKCacheManager::CreateCacheImage(UINT fileId, bool temporary, VXPIP* sourc
             if (!loaded && log) log->AddInformal(u"    Too small", 10, __LINE__, kCacheCreateSource);
           }
         } else if (log) {
-          int code = 0;
-          const CString text = CacheCreatePlugInError(plugIn, code);
+          LONG code = 0;
+          const CString text = plugIn->LastErrorText(code);
           CString line;
           line.Format(u"    Load(1) failed for %s (%d/'%s') with %d x %d", path.GetString(), code, text.GetString(),
                       image.Width(), image.Height());
@@ -132,8 +124,8 @@ bool CRKCacheManager::CreateCacheImage(UINT fileId, bool temporary, VXPIP* sourc
               log->AddFormat(u"    Load(2) of %s with %d x %d in %ldms", 10, __LINE__, kCacheCreateSource, path,
                              image.Width(), image.Height(), static_cast<LONG>(m_engine->GetTickCount64() - began));
           } else if (log) {
-            int code = 0;
-            const CString text = CacheCreatePlugInError(plugIn, code);
+            LONG code = 0;
+            const CString text = plugIn->LastErrorText(code);
             CString line;
             line.Format(u"    Load(2) failed for %s (%d/'%s') with %d x %d", path.GetString(), code, text.GetString(),
                         image.Width(), image.Height());

@@ -62,14 +62,6 @@ constexpr double kUQCSharpenLarge = 75.0;
 constexpr int kUQCSaveQuality = 85;
 constexpr double kUQCSaveParameter = 0.1;
 
-CString UQCPluginError(VXPIFileFormat* plugIn, LONG& code) {
-  VXPlugInBase::EErrorClass errorClass = VXPlugInBase::ECNone;
-  CString text;
-  plugIn->GetLastError(errorClass, text);
-  code = static_cast<LONG>(errorClass);
-  return text;
-}
-
 }  // namespace
 
 struct CRKEngineUpdateQueueDelegateCore::SCoreResult {
@@ -322,7 +314,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     }
   } else {
     LONG code = 0;
-    const CString text = UQCPluginError(state.plugIn, code);
+    const CString text = state.plugIn->LastErrorText(code);
     log->AddFormat(u"EUQH::Load(1.1) failed for %s (%d/'%s') with %d x %d", 10, __LINE__, kUQCSource, path,
                    static_cast<int>(code), text, static_cast<int>(thumbWidth), static_cast<int>(thumbHeight));
     again = true;
@@ -342,7 +334,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
                      static_cast<LONG>(engine->GetTickCount64() - began));
     } else {
       LONG code = 0;
-      const CString text = UQCPluginError(state.plugIn, code);
+      const CString text = state.plugIn->LastErrorText(code);
       log->AddFormat(u"EUQH::Load(2) failed for %s (%d/'%s') with %d x %d", 10, __LINE__, kUQCSource, path,
                      static_cast<int>(code), text, 0, 0);
       data.StateFlags |= CRKCatFile5::eStateFailed;
