@@ -37,6 +37,7 @@
 #include "win32/WinTypes.h"
 
 class CRKCatFile5;
+class CRKFileGroup;
 class CRKEngine5;
 class CRKSortDefinition;
 class CRKWSDBiagDelegate;
@@ -296,6 +297,58 @@ class RKWS_API COrvidaWebServices : public CObject {
 
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
+
+  // ---- the small vocabularies of a client: file groups
+  // (OrvidaWebServicesGroups.cpp), labels and keywords
+  // (OrvidaWebServicesLabels.cpp), variables and saved filters
+  // (OrvidaWebServicesVariables.cpp), attribute sets and their values
+  // (OrvidaWebServicesAttributes.cpp). Each answers the request, as
+  // AnswerDataRequest does; every file id written is one the session may see.
+  // GET /v1/files/groups: the selected files (all the session may see
+  // without a selection) by "groupby" day, month, year or "tag", the files
+  // no group took as a last group of id 0, with "numberOfGroups" and
+  // "groupCountTotal".
+  bool HandlerGET_FilesGroups(CRKWSRequestInfo* request);
+  // The groups of the listed files in the order "groupby" names them, each
+  // file put into the grouped set; false after a 400/1102 reply.
+  bool CreateFileGroups(CRKWSRequestInfo* request, const std::vector<UINT>& files,
+                        std::vector<std::unique_ptr<CRKFileGroup>>& groups, CBitVector& grouped);
+  // The "grouptag" value: one tag key, or one of the four special names
+  // exactly; false after a 400/1102 reply.
+  bool GetGroupTag(CRKWSRequestInfo* request, CString& tagName);
+  // "%Y-%m-%d", "%Y-%m" or "%Y" of the date for "day", "month" or "year".
+  static CString DateGroupKey(const COleDateTime& date, const CString& groupBy);
+  // The date groups of one "groupby" value, numbered from 1 in key order.
+  void GroupFilesByDate(const std::vector<UINT>& files, const CString& groupBy,
+                        std::vector<std::unique_ptr<CRKFileGroup>>& groups, CBitVector& grouped);
+  bool GroupFilesByTag(CRKWSRequestInfo* request, const std::vector<UINT>& files, bool emptyGroups,
+                       std::vector<std::unique_ptr<CRKFileGroup>>& groups, CBitVector& grouped);
+  // The group's object with "id", "name", "groupCount" and, unless "fields"
+  // is given empty, its file records; false once JSONFiles has answered.
+  bool AddFileGroup(CRKWSRequestInfo* request, int id, const CString& name, std::vector<UINT> files,
+                    const std::shared_ptr<VXJSONNode>& groupsNode, UINT& total);
+  // GET /v1/labelinfo: the label definitions by name with their colours.
+  bool HandlerGET_XMPLabelInfo(CRKWSRequestInfo* request);
+  // GET /v1/keywords/topn: the "n" (1..1000, 10) most used keywords.
+  bool HandlerGET_KeywordsTopN(CRKWSRequestInfo* request);
+  // GET /v1/keywords/search: the keywords "pattern" matches (the leaves
+  // with "searchleaf"), at most "limit" (50; 0 all), with their file counts.
+  bool HandlerGET_KeywordsSearch(CRKWSRequestInfo* request);
+  // GET /v1/variables: "var" expanded once per selected file, one "file"
+  // member per file in their order.
+  bool HandlerGET_Variables(CRKWSRequestInfo* request);
+  // GET /v1/filters: the names of the saved filters.
+  bool HandlerGET_Filters(CRKWSRequestInfo* request);
+  // Whether a client's variable template keeps to the functions that read
+  // the catalogued file only.
+  static bool VariableTemplateAllowed(const CString& text);
+  // GET /v1/attributes/schema: every attribute set ("set" names some) with
+  // its attributes.
+  bool HandlerGET_AttributesSchema(CRKWSRequestInfo* request);
+  // GET /v1/attributes: the values of the "set", per instance ("data"), or
+  // per selected file ("result"); "attributes" selects, "resolverefs" (true)
+  // writes referenced values in place of references.
+  bool HandlerGET_Attributes(CRKWSRequestInfo* request);
 
 
   // ---- system messages (oldest first, no size limit)

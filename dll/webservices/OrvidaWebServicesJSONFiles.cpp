@@ -25,9 +25,8 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
-#include "engine/query/RKVarParser.h"
-#include "engine/query/RKVarParserContextEngine.h"
 #include "webservices/OrvidaWebServices.h"
+#include "webservices/OrvidaWebServicesVariableExpander.h"
 #include "webservices/RKWSImageCache.h"
 #include "webservices/RKWSRelationCache.h"
 #include "webservices/RKWSRequestInfo.h"
@@ -85,47 +84,24 @@ size_t JSONFilesPageStart(LONGLONG page, LONGLONG size, size_t count) {
   return static_cast<size_t>(std::min<unsigned long long>(pages * perPage, count));
 }
 
-// The engine's variable functions that look beyond the catalogued file:
-// the preview cache's file name tells a server path and asks the disk for a
-// file other than the one listed. A client's template that names one is a
-// failed expansion.
-bool JSONFilesTemplateAllowed(const CString& text) {
-  static const char16_t* const refused[] = {u"CACHEFILENAME"};
-  CString upper = text;
-  upper.MakeUpper();
-  for (const char16_t* name : refused)
-    if (upper.Find(name) >= 0) return false;
-  return true;
-}
-
-// The parser and its engine context of one call, made only when a request
-// names variables; the context is detached before both go.
+// The expander of one call, made only when a request names variables.
 struct JSONFilesVariables {
   std::map<CString, CString> templates;
-  std::unique_ptr<CRKVarParser> parser;
-  std::unique_ptr<CRKVarParserContextEngine> context;
+  std::unique_ptr<COrvidaWebServicesVariableExpander> expander;
   bool escape = true;
 
   void Open(CRKEngine5* engine) {
-    if (templates.empty()) return;
-    parser = std::make_unique<CRKVarParser>(engine);
-    context = std::make_unique<CRKVarParserContextEngine>(parser.get());
-    context->Create();
+    if (!templates.empty()) expander = std::make_unique<COrvidaWebServicesVariableExpander>(engine);
   }
-  void Close() {
-    if (context && parser) parser->RemoveContext(context.get());
-    context.reset();
-    parser.reset();
-  }
-  ~JSONFilesVariables() { Close(); }
+  void Close() { expander.reset(); }
 
   void Write(UINT file, VXJSONNode& record) {
-    if (!context) return;
-    context->SetFile(file, false);
+    if (!expander) return;
+    expander->SetFile(file);
     for (const auto& [name, text] : templates) {
       CString out;
-      if (!JSONFilesTemplateAllowed(text) || !parser->Parse(text, out, true, escape, false)) continue;
-      record.AddElement(std::make_shared<VXJSONNode>(name.GetString(), out));
+      if (expander->Expand(text, out, escape))
+        record.AddElement(std::make_shared<VXJSONNode>(name.GetString(), out));
     }
   }
 };

@@ -16,18 +16,31 @@ constexpr std::array<SService, 2> kRoutesAdmin{{
     {&COrvidaWebServices::HandlerPOST_AdminDBDiag, u"POST", u"admin/db/diagnosis", u"v1", SService::eMaintenance},
 }};
 constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
-constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
+constexpr std::array<SService, 3> kRoutesLabels{{
+    {&COrvidaWebServices::HandlerGET_XMPLabelInfo, u"GET", u"labelinfo", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_KeywordsTopN, u"GET", u"keywords/topn", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_KeywordsSearch, u"GET", u"keywords/search", u"v1", 0},
+}};
 constexpr std::array<SService, 0> kRoutesFolders{};
-constexpr std::array<SService, 2> kRoutesFiles{{
+constexpr std::array<SService, 3> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
 }};
 constexpr std::array<SService, 0> kRoutesCategories{};
 constexpr std::array<SService, 0> kRoutesCollections{};
 constexpr std::array<SService, 0> kRoutesTimelineNodes{};
-constexpr std::array<SService, 0> kRoutesAttributes{};
-constexpr std::array<SService, 0> kRoutesVariables{};
-constexpr std::array<SService, 0> kRoutesSearch{};        // filters and the searches
+constexpr std::array<SService, 2> kRoutesAttributes{{
+    {&COrvidaWebServices::HandlerGET_AttributesSchema, u"GET", u"attributes/schema", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_Attributes, u"GET", u"attributes", u"v1", 0},
+}};
+constexpr std::array<SService, 1> kRoutesVariables{{
+    {&COrvidaWebServices::HandlerGET_Variables, u"GET", u"variables", u"v1", 0},
+}};
+constexpr std::array<SService, 1> kRoutesSearch{{
+    // filters and the searches
+    {&COrvidaWebServices::HandlerGET_Filters, u"GET", u"filters", u"v1", 0},
+}};
 constexpr std::array<SService, 0> kRoutesIDLists{};
 constexpr std::array<SService, 2> kRoutesSessions{{
     {&COrvidaWebServices::HandlerPOST_Authenticate, u"POST", u"authenticate", u"v1", SService::eMaintenance},

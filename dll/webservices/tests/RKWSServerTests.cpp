@@ -96,6 +96,7 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   // thirteenth) log-in and log-off, open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
     if (i == 0 || i == 4 || i == 12) continue;
+    if (i == 2 || i == 8 || i == 9 || i == 10) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
   }
   struct Route {
@@ -110,9 +111,21 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
+      {4, &COrvidaWebServices::HandlerGET_FilesGroups, "GET", "files/groups", 0},
+      {2, &COrvidaWebServices::HandlerGET_XMPLabelInfo, "GET", "labelinfo", 0},
+      {2, &COrvidaWebServices::HandlerGET_KeywordsTopN, "GET", "keywords/topn", 0},
+      {2, &COrvidaWebServices::HandlerGET_KeywordsSearch, "GET", "keywords/search", 0},
+      {8, &COrvidaWebServices::HandlerGET_AttributesSchema, "GET", "attributes/schema", 0},
+      {8, &COrvidaWebServices::HandlerGET_Attributes, "GET", "attributes", 0},
+      {9, &COrvidaWebServices::HandlerGET_Variables, "GET", "variables", 0},
+      {10, &COrvidaWebServices::HandlerGET_Filters, "GET", "filters", 0},
   };
   ASSERT_EQ(tables[0].size(), 2u);
-  ASSERT_EQ(tables[4].size(), 2u);
+  ASSERT_EQ(tables[4].size(), 3u);
+  ASSERT_EQ(tables[2].size(), 3u);
+  ASSERT_EQ(tables[8].size(), 2u);
+  ASSERT_EQ(tables[9].size(), 1u);
+  ASSERT_EQ(tables[10].size(), 1u);
   size_t inTable[14] = {};
   for (const Route& expected : routes) {
     const SService& route = tables[expected.table][inTable[expected.table]++];

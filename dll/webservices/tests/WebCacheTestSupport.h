@@ -44,6 +44,46 @@ struct CacheTestFile {
   bool gps = false;
 };
 
+// A tag of the fixture's store (the key is "group\id\name\0"); with a
+// slot, the store's standard tag of that slot becomes it; with a short
+// name, that one-part key finds it too, as a client names the program's own
+// tags.
+inline UINT CacheTestAddTag(testsupport::WebServiceFixture& catalogue, const char16_t* group, const char16_t* id,
+                            const char16_t* name, int slot = -1, const char16_t* shortName = nullptr) {
+  VXMetabase& store = catalogue.Engine().Metabase();
+  EXPECT_TRUE(store.AddTag(group, id, name, 0)) << Utf8(name);
+  const UINT oid = store.GetOid(CString(group) + u"\\" + id + u"\\" + name + u"\\0");
+  EXPECT_NE(oid, 0u) << Utf8(name);
+  if (slot >= 0) store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(slot), oid);
+  if (shortName) {
+    auto own = std::make_shared<VXMetabase::STag>();
+    own->oid = oid + 100000;
+    own->tag = shortName;
+    own->aliasOid = oid;
+    store.AddOwnTagForTesting(own);
+  }
+  return oid;
+}
+
+// One value of the file for the tag, written into the engine's tag-value
+// table with its printed and raw texts; a null text is stored as NULL.
+inline void CacheTestAddValue(testsupport::WebServiceFixture& catalogue, UINT file, UINT tag, const char16_t* text,
+                              const char16_t* raw) {
+  CRKSQLite::CStatement insert(&catalogue.Engine().DB());
+  ASSERT_EQ(insert.Prepare(u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) "
+                           u"VALUES (?1, ?2, ?3, ?4, NULL, 0)"),
+            0);
+  insert.BindInt(1, file);
+  insert.BindInt(2, tag);
+  for (const auto& [index, value] : {std::pair{3, text}, std::pair{4, raw}}) {
+    if (value)
+      insert.BindString(index, value);
+    else
+      insert.BindNull(index);
+  }
+  ASSERT_EQ(insert.Execute(), 0) << file;
+}
+
 class CacheTestCatalogue {
  public:
   CacheTestCatalogue()
@@ -60,41 +100,16 @@ class CacheTestCatalogue {
   ProbeService& Service() { return service_; }
   ServiceLog& Log() { return log_; }
 
-  // A tag of the store (the key is "group\id\name\0"); with a slot, the
-  // store's standard tag of that slot becomes it; with a short name, that
-  // one-part key finds it too, as a client names the program's own tags.
+  // A tag of the store (CacheTestAddTag).
   UINT AddTag(const char16_t* group, const char16_t* id, const char16_t* name, int slot = -1,
               const char16_t* shortName = nullptr) {
-    EXPECT_TRUE(Store().AddTag(group, id, name, 0)) << Utf8(name);
-    const UINT oid = Store().GetOid(CString(group) + u"\\" + id + u"\\" + name + u"\\0");
-    EXPECT_NE(oid, 0u) << Utf8(name);
-    if (slot >= 0) Store().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(slot), oid);
-    if (shortName) {
-      auto own = std::make_shared<VXMetabase::STag>();
-      own->oid = oid + 100000;
-      own->tag = shortName;
-      own->aliasOid = oid;
-      Store().AddOwnTagForTesting(own);
-    }
-    return oid;
+    return CacheTestAddTag(catalogue_, group, id, name, slot, shortName);
   }
   // One value of the named file for the tag; a null text is stored as NULL.
   void AddValue(const std::string& file, UINT tag, const char16_t* text) { AddValue(file, tag, text, text); }
   // The same with printed and raw texts of its own.
   void AddValue(const std::string& file, UINT tag, const char16_t* text, const char16_t* raw) {
-    CRKSQLite::CStatement insert(&Engine().DB());
-    ASSERT_EQ(insert.Prepare(u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) "
-                             u"VALUES (?1, ?2, ?3, ?4, NULL, 0)"),
-              0);
-    insert.BindInt(1, Id(file));
-    insert.BindInt(2, tag);
-    for (const auto& [index, value] : {std::pair{3, text}, std::pair{4, raw}}) {
-      if (value)
-        insert.BindString(index, value);
-      else
-        insert.BindNull(index);
-    }
-    ASSERT_EQ(insert.Execute(), 0) << file;
+    CacheTestAddValue(catalogue_, Id(file), tag, text, raw);
   }
   void AddFile(const CacheTestFile& wanted) {
     const std::string name = plat::ToUtf8(wanted.name);
