@@ -36,12 +36,14 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatFile5;
 class CRKEngine5;
 class CRKSortDefinition;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
+struct COrvidaWebServicesFilesPage;
 class VXJSONNode;
 class VXSettingsStore;
 struct SImageSize;
@@ -258,6 +260,19 @@ class RKWS_API COrvidaWebServices : public CObject {
   // POST /v1/logoff: ends the session of "auth_token", if any.
   bool HandlerPOST_TerminateSession(CRKWSRequestInfo* request);
 
+  // ---- file records (OrvidaWebServicesFiles.cpp); each answers the
+  // request, as AnswerDataRequest does.
+  // GET /v1/files: the records of the selected files ("id", "idlist",
+  // "path"), or without a selection of every file the session may see; a
+  // saved list keeps its order unless "sortby" is given.
+  bool HandlerGET_Files(CRKWSRequestInfo* request);
+  // GET /v1/files/relations: per selected file its "id" and, as "types"
+  // asks (all three without it), the records of its "masters" and
+  // "versions" when it has any and always "buddies", with "externals", the
+  // Windows paths of buddy files the catalogue lacks. Related files the
+  // session may not see are left out.
+  bool HandlerGET_FilesRelations(CRKWSRequestInfo* request);
+
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
 
@@ -463,6 +478,69 @@ class RKWS_API COrvidaWebServices : public CObject {
   // from the read position, at most the limit; false when there is none.
   bool ReadIDList(const CString& key, size_t limit, std::vector<UINT>& oids);
   bool ParseCategoryRegExp(CRKWSRequestInfo* request, std::vector<UINT>& oids);
+
+  // ---- the sessions' ID lists (OrvidaWebServicesIDLists.cpp)
+  // Makes or replaces the session's list of the name, its read position at
+  // the start. An empty name becomes the first value of "idlistname" or a
+  // new GUID (36 upper-case characters) and is given back. Given ids are
+  // sorted by "sortby", else the engine's profile "sortprofile" (any case),
+  // else the engine's default, "sortdir" "desc" (any case) reversing, and
+  // marked sorted; without any definition they keep their order. False
+  // without a reply for a request without auth token or when no GUID can be
+  // made; false after a 400/1102 reply naming "sortby" for an unknown term,
+  // the table untouched. The ID-list lock may be held by the caller.
+  bool CreateIDList(CRKWSRequestInfo* request, CString& name, const std::vector<UINT>* ids);
+  bool NameNewIDList(CRKWSRequestInfo* request, CString& name);
+  bool SortNewIDList(CRKWSRequestInfo* request, SOIDList& list);
+  // The engine's sort definition named by "sortprofile", without regard to
+  // case; false when the parameter is absent or names none.
+  bool FindSortProfile(CRKWSRequestInfo* request, CRKSortDefinition& definition) const;
+
+  // ---- the steps of the file endpoints (OrvidaWebServicesFiles.cpp)
+  // Every file id, cut to the session's access set.
+  void GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files);
+  // The relation kinds "types" asks for, appended to the file's object;
+  // false once JSONFiles has answered.
+  bool AddFileRelations(CRKWSRequestInfo* request, UINT file, const std::shared_ptr<VXJSONNode>& node);
+  // The object of the name with the records of the ids the session may
+  // see, appended only when there are any.
+  bool AddRelatedFiles(CRKWSRequestInfo* request, const char16_t* name, std::vector<UINT> ids,
+                       const std::shared_ptr<VXJSONNode>& node);
+  bool AddBuddyFiles(CRKWSRequestInfo* request, UINT file, const std::shared_ptr<VXJSONNode>& node);
+  // Keeps the Windows paths of files outside the catalogue that the session
+  // may see: all without a file restriction, else those in its allowed
+  // catalogued folders; none for a request whose session is gone.
+  void RestrictExternalsToSession(CRKWSRequestInfo* request, std::vector<CString>& paths);
+
+  // ---- file records and their history (OrvidaWebServicesJSONFiles.cpp,
+  // OrvidaWebServicesFileHistory.cpp). JSONFiles takes the ids the
+  // session may see, in their order, applies the request's list options
+  // (stacks, saved filters, sorting, paging) and appends the chosen answer
+  // to the reply object: full records, a bare id array or a stored ID list.
+  // The container (its id and blob store kind, 0 and 0 for none) chooses a
+  // custom sort order; with keepOrder only an explicit "sortby" reorders.
+  // False after an error reply, when the caller sends nothing more.
+  bool JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds, std::shared_ptr<VXJSONNode>& reply,
+                 UINT containerId, int containerStore, bool keepOrder);
+  // Appends the file's "history" array (oldest event first, the keys that
+  // "historyfields" selects) to its record; an unreadable history leaves
+  // it empty. Always true.
+  bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
+  // The steps of JSONFiles, in order; each false after its error reply.
+  // The ids a stack hides left out when "removestacked" asks; the count hidden.
+  UINT FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given, std::vector<UINT>& kept);
+  bool FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids);
+  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId, int containerStore,
+                 bool keepOrder);
+  // The page of "page" and "pagesize", and the position of its first id.
+  bool FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start);
+  bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
+  // What every record of the page reads once: sizes, variables, tag values, GPS.
+  bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
+  bool FilesRecords(CRKWSRequestInfo* request, const std::vector<UINT>& ids, size_t start,
+                    COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);
+  std::shared_ptr<VXJSONNode> FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file, size_t index,
+                                          COrvidaWebServicesFilesPage& page);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.

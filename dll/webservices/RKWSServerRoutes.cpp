@@ -13,7 +13,10 @@ constexpr std::array<SService, 0> kRoutesAdmin{};         // maintenance mode, d
 constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
 constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
 constexpr std::array<SService, 0> kRoutesFolders{};
-constexpr std::array<SService, 0> kRoutesFiles{};
+constexpr std::array<SService, 2> kRoutesFiles{{
+    {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
+}};
 constexpr std::array<SService, 0> kRoutesCategories{};
 constexpr std::array<SService, 0> kRoutesCollections{};
 constexpr std::array<SService, 0> kRoutesTimelineNodes{};
