@@ -568,31 +568,62 @@ bool WebBenchSamePage(const std::string& serviceJson, const std::string& bareJso
   return true;
 }
 
-// The service's replies to every page, by query; every page checked against
-// the bare query's. False when a request failed.
+// The recording of every step-th page from the first on one connection.
+struct WebBenchRecorder {
+  int first = 0, step = 1;
+  std::vector<std::string> raw;  // by page
+  std::string firstStatus;       // the status line of page 0
+  std::vector<std::string> differences;
+  bool failed = false;
+
+  void Run(int port, const std::string& token, const std::string& plainTable) {
+    plat::sq::BarePagedRows rows;
+    WebBenchClient client(port);
+    failed = !rows.Open(plainTable, kWebBenchPageSql);
+    for (int page = first; !failed && page < static_cast<int>(raw.size()); page += step) {
+      const std::string query = WebBenchQuery(page, token);
+      std::string head, body, json, bare, why;
+      if (!client.Send(WebBenchRequest(query), raw[page], head, body)) {
+        failed = true;
+        break;
+      }
+      if (page == 0) firstStatus = head.substr(0, head.find("\r\n"));
+      const bool gzip = !WebBenchClient::HeaderValue(head, "content-encoding").empty();
+      if (gzip && !web::BareGunzip(body, json))
+        why = "not a gzip stream";
+      else if (!WebBenchBarePage(rows, query, bare))
+        why = "the bare query failed";
+      else
+        WebBenchSamePage(gzip ? json : body, bare, why);
+      if (!why.empty()) differences.push_back("page " + std::to_string(page) + ": " + why);
+    }
+  }
+};
+
+// The service's replies to every page, by query, fetched on four
+// connections at once; every page checked against the bare query's. False
+// when a request failed.
 bool WebBenchRecord(int port, const std::string& token, int pages, const std::string& plainTable,
                     std::map<std::string, std::string>& recorded) {
-  plat::sq::BarePagedRows rows;
-  if (!rows.Open(plainTable, kWebBenchPageSql)) return false;
-  WebBenchClient client(port);
-  int differing = 0;
-  std::string firstStatus;
-  for (int page = 0; page < pages; ++page) {
-    const std::string query = WebBenchQuery(page, token);
-    std::string raw, head, body, json, bare, why;
-    if (!client.Send(WebBenchRequest(query), raw, head, body)) return false;
-    if (page == 0) firstStatus = head.substr(0, head.find("\r\n"));
-    const bool gzip = !WebBenchClient::HeaderValue(head, "content-encoding").empty();
-    if (gzip && !web::BareGunzip(body, json))
-      why = "not a gzip stream";
-    else if (!WebBenchBarePage(rows, query, bare))
-      why = "the bare query failed";
-    else
-      WebBenchSamePage(gzip ? json : body, bare, why);
-    if (!why.empty() && differing++ < 3) std::fprintf(stderr, "page %d: the service's reply differs: %s\n", page, why.c_str());
-    recorded[query] = raw;
+  constexpr int kConnections = 4;
+  std::vector<WebBenchRecorder> recorders(kConnections);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kConnections; ++i) {
+    recorders[i].first = i;
+    recorders[i].step = kConnections;
+    recorders[i].raw.resize(static_cast<size_t>(pages));
+    threads.emplace_back([&, i] { recorders[i].Run(port, token, plainTable); });
   }
-  std::printf("recorded %d pages (%s), %d differing from the bare query's\n", pages, firstStatus.c_str(), differing);
+  for (std::thread& t : threads) t.join();
+  size_t differing = 0;
+  for (const WebBenchRecorder& r : recorders) {
+    if (r.failed) return false;
+    for (const std::string& d : r.differences)
+      if (differing++ < 3) std::fprintf(stderr, "the service's reply differs: %s\n", d.c_str());
+    for (int page = r.first; page < pages; page += r.step) recorded[WebBenchQuery(page, token)] = r.raw[page];
+  }
+  std::printf("recorded %d pages (%s), %zu differing from the bare query's\n", pages,
+              recorders.front().firstStatus.c_str(), differing);
   return true;
 }
 
@@ -650,7 +681,10 @@ void WebBenchWriteScript(const std::string& path, const std::string& token, int 
 
 WebBenchFigures WebBenchRunWrk(const std::string& script, int port, int seconds) {
   std::string output;
-  if (!bench_tools::RunCaptured({"wrk", "-t4", "-c100", "-d" + std::to_string(seconds) + "s", "--latency", "-s", script,
+  // A reply is awaited as long as the service's request time-out, so that
+  // slow replies count with their latency instead of as wrk's time-outs.
+  if (!bench_tools::RunCaptured({"wrk", "-t4", "-c100", "-d" + std::to_string(seconds) + "s", "--timeout", "60s",
+                                 "--latency", "-s", script,
                                  "http://127.0.0.1:" + std::to_string(port)},
                                 output))
     std::fprintf(stderr, "wrk failed on port %d\n", port);
@@ -665,6 +699,10 @@ std::vector<std::pair<std::string, std::string>> WebBenchCivetOptions(int port) 
 }
 
 void WebBenchPrint(const char* name, const WebBenchFigures& f) {
+  if (f.requestsPerSecond <= 0) {
+    std::printf("%-12s no reply within the run   %s\n", name, f.errors.c_str());
+    return;
+  }
   std::printf("%-12s p50 %8.2f ms   p99 %8.2f ms   %10.0f requests/s%s%s\n", name, f.p50, f.p99, f.requestsPerSecond,
               f.errors.empty() ? "" : "   ", f.errors.c_str());
 }
