@@ -107,8 +107,7 @@ bool COrvidaWebServices::AddRelatedFiles(CRKWSRequestInfo* request, const char16
   return true;
 }
 
-bool COrvidaWebServices::AddBuddyFiles(CRKWSRequestInfo* request, UINT file,
-                                       const std::shared_ptr<VXJSONNode>& node) {
+bool COrvidaWebServices::AddBuddyFiles(CRKWSRequestInfo* request, UINT file, const std::shared_ptr<VXJSONNode>& node) {
   std::vector<SBuddy> buddies;
   m_engine->RelationManager().GetBuddyFiles(file, buddies, kFilesBuddyFlags);
   std::vector<UINT> ids;

@@ -378,11 +378,16 @@ bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, std::vector<UINT>&
 
 bool COrvidaWebServices::FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids,
                                           std::shared_ptr<VXJSONNode>& reply) {
-  (void)ids;
-  (void)reply;
-  // Nothing stores a list for this answer yet.
-  SendParameterError(request, 1100, u"Internal error.", u"idlist", u"Could not create a new idlist.");
-  return false;
+  // The sort terms were checked before the list was sorted, so a failure
+  // here has answered nothing yet.
+  CString name;
+  if (!CreateIDList(request, name, &ids)) {
+    SendParameterError(request, 1100, u"Internal error.", u"idlist", u"Could not create a new idlist.");
+    return false;
+  }
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlist", name));
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlistSize", static_cast<UINT>(ids.size())));
+  return true;
 }
 
 bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids,

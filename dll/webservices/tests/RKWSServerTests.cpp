@@ -90,11 +90,29 @@ class ProbeServer : public CRKWSServer {
 TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist) {
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
-  // So far only the sessions' table (the thirteenth) has its handlers: log-in
-  // and log-off, both open in maintenance mode.
+  // So far only the files' table (the fifth) and the sessions' table (the
+  // thirteenth) have their handlers: the file list and file relations, both
+  // closed in maintenance mode, and log-in and log-off, both open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
-    if (i == 12) continue;
+    if (i == 4 || i == 12) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
+  }
+  struct FileRoute {
+    SService::Handler handler;
+    const char* path;
+  };
+  const FileRoute fileRoutes[] = {
+      {&COrvidaWebServices::HandlerGET_Files, "files"},
+      {&COrvidaWebServices::HandlerGET_FilesRelations, "files/relations"},
+  };
+  ASSERT_EQ(tables[4].size(), std::size(fileRoutes));
+  for (size_t i = 0; i < std::size(fileRoutes); ++i) {
+    const SService& route = tables[4][i];
+    EXPECT_EQ(route.handler, fileRoutes[i].handler) << fileRoutes[i].path;
+    EXPECT_EQ(wstest::Utf8(route.method), "GET") << fileRoutes[i].path;
+    EXPECT_EQ(wstest::Utf8(route.path), fileRoutes[i].path);
+    EXPECT_EQ(wstest::Utf8(route.versions), "v1") << fileRoutes[i].path;
+    EXPECT_EQ(route.flags, 0u) << fileRoutes[i].path;
   }
   ASSERT_EQ(tables[12].size(), 2u);
   const SService& login = tables[12][0];

@@ -68,17 +68,21 @@ class CacheTestCatalogue {
     return oid;
   }
   // One value of the named file for the tag; a null text is stored as NULL.
-  void AddValue(const std::string& file, UINT tag, const char16_t* text) {
+  void AddValue(const std::string& file, UINT tag, const char16_t* text) { AddValue(file, tag, text, text); }
+  // The same with printed and raw texts of its own.
+  void AddValue(const std::string& file, UINT tag, const char16_t* text, const char16_t* raw) {
     CRKSQLite::CStatement insert(&Engine().DB());
     ASSERT_EQ(insert.Prepare(u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) "
-                             u"VALUES (?1, ?2, ?3, ?3, NULL, 0)"),
+                             u"VALUES (?1, ?2, ?3, ?4, NULL, 0)"),
               0);
     insert.BindInt(1, Id(file));
     insert.BindInt(2, tag);
-    if (text)
-      insert.BindString(3, text);
-    else
-      insert.BindNull(3);
+    for (const auto& [index, value] : {std::pair{3, text}, std::pair{4, raw}}) {
+      if (value)
+        insert.BindString(index, value);
+      else
+        insert.BindNull(index);
+    }
     ASSERT_EQ(insert.Execute(), 0) << file;
   }
   void AddFile(const CacheTestFile& wanted) {

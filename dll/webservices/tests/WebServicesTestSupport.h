@@ -38,6 +38,8 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::EndIdleSessions;
   using COrvidaWebServices::GetSessionData;
   using COrvidaWebServices::GetUser;
+  using COrvidaWebServices::JSONFileHistory;
+  using COrvidaWebServices::JSONFiles;
   using COrvidaWebServices::kNoUser;
   using COrvidaWebServices::MakeRootFolder;
   using COrvidaWebServices::ValidateRole;
@@ -91,6 +93,12 @@ class ProbeService : public COrvidaWebServices {
     std::vector<std::string> tokens;
     for (const auto& entry : m_sessions) tokens.push_back(Utf8(entry.first));
     return tokens;
+  }
+  // The ids of the saved list of the key; empty when there is none.
+  std::vector<UINT> IDList(const CString& key) {
+    VXCriticalSectionLock lock(&m_csIDLists);
+    const auto found = m_idLists.find(key);
+    return found == m_idLists.end() ? std::vector<UINT>() : found->second.oids;
   }
   std::vector<std::string> IDListKeys() {
     VXCriticalSectionLock lock(&m_csIDLists);
