@@ -717,6 +717,69 @@ void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
   }
 }
 
+// The service under load, after the log-in and the recording of its
+// replies; false when it did not start or answer.
+bool WebBenchServiceRun(const testsupport::TestFolder& folder, const std::string& password, int pages, int seconds,
+                        std::map<std::string, std::string>& recorded, WebBenchFigures& figures) {
+  WebBenchHost host;
+  const int port = testsupport::FreeLoopbackPort();
+  if (!host.Start(folder, port)) {
+    std::fprintf(stderr, "orvida-web did not start\n");
+    return false;
+  }
+  const std::string token = WebBenchLogIn(port, password);
+  if (token.empty() || !WebBenchRecord(port, token, pages, folder.Posix("plain.db"), recorded)) {
+    std::fprintf(stderr, "the log-in or a request of the service failed\n");
+    return false;
+  }
+  WebBenchWriteScript(folder.Posix("pages.lua"), token, pages);
+  figures = WebBenchRunWrk(folder.Posix("pages.lua"), port, seconds);
+  return true;
+}
+
+// An anchor's server under the same load; false when it did not start.
+bool WebBenchAnchorRun(const char* name, web::BareHttpHandler handler, const std::string& script, int seconds,
+                       WebBenchFigures& figures) {
+  web::BareHttpServer server;
+  std::string failure;
+  if (!server.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), "/v1/files", std::move(handler), failure)) {
+    std::fprintf(stderr, "the %s server did not start: %s\n", name, failure.c_str());
+    return false;
+  }
+  figures = WebBenchRunWrk(script, server.Port(), seconds);
+  return true;
+}
+
+void WebBenchReplayRecorded(const std::map<std::string, std::string>& recorded, const std::string& query,
+                            web::BareHttpReply& reply) {
+  const auto found = recorded.find(query);
+  reply.raw = found != recorded.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+}
+
+void WebBenchAnswerFromTable(const std::string& plainTable, const std::string& query, web::BareHttpReply& reply) {
+  // One connection and statement per worker thread, as SQLite wants them.
+  thread_local plat::sq::BarePagedRows rows;
+  thread_local bool opened = rows.Open(plainTable, kWebBenchPageSql);
+  if (!opened || !WebBenchBarePage(rows, query, reply.body)) {
+    reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    return;
+  }
+  reply.contentType = "application/json;charset=UTF-8";
+}
+
+void WebBenchReport(const WebBenchFigures& service, const WebBenchFigures& replay, const WebBenchFigures& bare) {
+  WebBenchPrint("service", service);
+  WebBenchPrint("recorded", replay);
+  WebBenchPrint("bare query", bare);
+  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.2f x\n",
+              WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
+              WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
+  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.2f x   (goal: at least 0.5)\n",
+              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
+              WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
+  std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
+}
+
 }  // namespace
 
 int main() {
@@ -735,67 +798,23 @@ int main() {
   std::printf("web_files_bench: %d files, pages 0 to %d of %d, wrk 4 threads, 100 connections, %d s\n", files,
               pages - 1, kWebBenchPageSize, seconds);
   std::fflush(stdout);
-
-  WebBenchHost host;
-  const int servicePort = testsupport::FreeLoopbackPort();
-  if (!host.Start(folder, servicePort)) {
-    std::fprintf(stderr, "orvida-web did not start\n");
-    return 1;
-  }
-  const std::string token = WebBenchLogIn(servicePort, password);
   std::map<std::string, std::string> recorded;
-  if (token.empty() || !WebBenchRecord(servicePort, token, pages, plainTable, recorded)) {
-    std::fprintf(stderr, "the log-in or a request of the service failed\n");
-    return 1;
-  }
+  WebBenchFigures service, replay, bare;
   const std::string script = folder.Posix("pages.lua");
-  WebBenchWriteScript(script, token, pages);
-  const WebBenchFigures service = WebBenchRunWrk(script, servicePort, seconds);
-  host.Stop();
-
-  web::BareHttpServer recordedServer;
-  std::string failure;
-  if (!recordedServer.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), "/v1/files",
-                            [&recorded](const std::string& query, web::BareHttpReply& reply) {
-                              const auto found = recorded.find(query);
-                              reply.raw = found != recorded.end() ? found->second
-                                                                  : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-                            },
-                            failure)) {
-    std::fprintf(stderr, "the recorded replies' server did not start: %s\n", failure.c_str());
+  if (!WebBenchServiceRun(folder, password, pages, seconds, recorded, service) ||
+      !WebBenchAnchorRun(
+          "recorded replies'",
+          [&recorded](const std::string& query, web::BareHttpReply& reply) {
+            WebBenchReplayRecorded(recorded, query, reply);
+          },
+          script, seconds, replay) ||
+      !WebBenchAnchorRun(
+          "bare query's",
+          [&plainTable](const std::string& query, web::BareHttpReply& reply) {
+            WebBenchAnswerFromTable(plainTable, query, reply);
+          },
+          script, seconds, bare))
     return 1;
-  }
-  const WebBenchFigures replay = WebBenchRunWrk(script, recordedServer.Port(), seconds);
-  recordedServer.Stop();
-
-  web::BareHttpServer queryServer;
-  if (!queryServer.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), "/v1/files",
-                         [&plainTable](const std::string& query, web::BareHttpReply& reply) {
-                           // One connection and statement per worker thread, as SQLite wants them.
-                           thread_local plat::sq::BarePagedRows rows;
-                           thread_local bool opened = rows.Open(plainTable, kWebBenchPageSql);
-                           if (!opened || !WebBenchBarePage(rows, query, reply.body)) {
-                             reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
-                             return;
-                           }
-                           reply.contentType = "application/json;charset=UTF-8";
-                         },
-                         failure)) {
-    std::fprintf(stderr, "the bare query's server did not start: %s\n", failure.c_str());
-    return 1;
-  }
-  const WebBenchFigures bare = WebBenchRunWrk(script, queryServer.Port(), seconds);
-  queryServer.Stop();
-
-  WebBenchPrint("service", service);
-  WebBenchPrint("recorded", replay);
-  WebBenchPrint("bare query", bare);
-  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.2f x\n",
-              WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
-              WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
-  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.2f x   (goal: at least 0.5)\n",
-              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
-              WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
-  std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
+  WebBenchReport(service, replay, bare);
   return 0;
 }
