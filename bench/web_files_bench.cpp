@@ -388,6 +388,12 @@ class WebBenchClient {
     return true;
   }
 
+  WebBenchClient& Reconnect() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    return *this;
+  }
+
   static std::string HeaderValue(const std::string& head, const std::string& lowerName) {
     std::string lower = head;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -463,8 +469,9 @@ std::string WebBenchLogIn(int port, const std::string& password) {
   WebBenchClient client(port);
   std::string raw, head, body, error;
   web::JsonValue reply;
-  if (!client.Send(request, raw, head, body) || !web::ParseJson(body, reply, error)) return std::string();
-  const web::JsonValue* token = WebBenchMember(reply, "auth_token");
+  if (!client.Send(request, raw, head, body)) return std::string();
+  const web::JsonValue* token = web::ParseJson(body, reply, error) ? WebBenchMember(reply, "auth_token") : nullptr;
+  if (!token) std::fprintf(stderr, "the log-in is answered %s: %s\n", head.substr(0, head.find("\r\n")).c_str(), body.c_str());
   return token ? token->String() : std::string();
 }
 
@@ -580,10 +587,15 @@ struct WebBenchRecorder {
     plat::sq::BarePagedRows rows;
     WebBenchClient client(port);
     failed = !rows.Open(plainTable, kWebBenchPageSql);
+    if (failed) std::fprintf(stderr, "the plain table cannot be read: %s\n", plainTable.c_str());
     for (int page = first; !failed && page < static_cast<int>(raw.size()); page += step) {
       const std::string query = WebBenchQuery(page, token);
       std::string head, body, json, bare, why;
-      if (!client.Send(WebBenchRequest(query), raw[page], head, body)) {
+      // A server may close a kept-alive connection between requests: the
+      // request goes once more on a new one.
+      if (!client.Send(WebBenchRequest(query), raw[page], head, body) &&
+          !client.Reconnect().Send(WebBenchRequest(query), raw[page], head, body)) {
+        std::fprintf(stderr, "page %d: no reply from the service\n", page);
         failed = true;
         break;
       }
@@ -728,8 +740,12 @@ bool WebBenchServiceRun(const testsupport::TestFolder& folder, const std::string
     return false;
   }
   const std::string token = WebBenchLogIn(port, password);
-  if (token.empty() || !WebBenchRecord(port, token, pages, folder.Posix("plain.db"), recorded)) {
-    std::fprintf(stderr, "the log-in or a request of the service failed\n");
+  if (token.empty()) {
+    std::fprintf(stderr, "the log-in failed\n");
+    return false;
+  }
+  if (!WebBenchRecord(port, token, pages, folder.Posix("plain.db"), recorded)) {
+    std::fprintf(stderr, "a request of the service failed\n");
     return false;
   }
   WebBenchWriteScript(folder.Posix("pages.lua"), token, pages);
@@ -771,10 +787,10 @@ void WebBenchReport(const WebBenchFigures& service, const WebBenchFigures& repla
   WebBenchPrint("service", service);
   WebBenchPrint("recorded", replay);
   WebBenchPrint("bare query", bare);
-  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.2f x\n",
+  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.3f x\n",
               WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
               WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
-  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.2f x   (goal: at least 0.5)\n",
+  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
               WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
               WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
   std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);

@@ -231,12 +231,13 @@ BarePagedRows::~BarePagedRows() { Close(); }
 
 bool BarePagedRows::Open(const std::string& path, const std::string& sql) {
   Close();
+  // The time-out comes first: connections opened at once wait for each
+  // other while the first reads the schema.
   if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-      !BareAnchorPrepare(m_db, sql, &m_statement)) {
+      sqlite3_busy_timeout(m_db, 15000) != SQLITE_OK || !BareAnchorPrepare(m_db, sql, &m_statement)) {
     Close();
     return false;
   }
-  sqlite3_busy_timeout(m_db, 15000);
   m_columns.resize(static_cast<size_t>(sqlite3_column_count(m_statement)));
   return true;
 }
