@@ -1,16 +1,19 @@
 #pragma once
 // What the benchmarks that measure against outside programs share: running a
-// program quietly by argument vector (no shell), and the CPU time used.
+// program quietly or with its standard output kept, by argument vector (no
+// shell), and the CPU time used.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +34,47 @@ inline bool RunQuietly(std::vector<std::string> arguments) {
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program started with one of its outputs (1 or 2) into a pipe whose
+// reading end is given back in readFd, the other to /dev/null; false when
+// it could not start.
+inline bool SpawnWithOutputPipe(std::vector<std::string> arguments, int piped, pid_t& pid, int& readFd) {
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], piped);
+  posix_spawn_file_actions_addopen(&actions, piped == 1 ? 2 : 1, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return false;
+  }
+  readFd = fds[0];
+  return true;
+}
+
+// Whether the program ran and exited with 0; its standard output is kept in
+// output, its standard error goes to /dev/null.
+inline bool RunCaptured(std::vector<std::string> arguments, std::string& output) {
+  output.clear();
+  pid_t pid = 0;
+  int fd = -1;
+  if (!SpawnWithOutputPipe(std::move(arguments), 1, pid, fd)) return false;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n > 0) output.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  close(fd);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // User and system seconds of RUSAGE_SELF or RUSAGE_CHILDREN.

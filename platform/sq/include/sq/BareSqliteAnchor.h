@@ -4,6 +4,7 @@
 // layer costs on the same rows in the same run. Only the benchmarks link it
 // (platform_sq_anchor); nothing in the system uses it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,32 @@ class BareRows {
 
  private:
   sqlite3* m_db = nullptr;
+};
+
+// ---- pages of a plain table, for the web file list's benchmark
+// Opens the file (a POSIX path) read-only and prepares the query once, with
+// the page's row count bound to ?1 and its first row to ?2 (LIMIT ?1 OFFSET
+// ?2); Page runs it from its start and hands each row's columns to the
+// visitor (integers as numbers, texts as UTF-8). One object serves one
+// thread at a time.
+class BarePagedRows {
+ public:
+  using RowVisitor = std::function<void(const std::vector<BareValue>& columns)>;
+
+  BarePagedRows() = default;
+  ~BarePagedRows();
+  BarePagedRows(const BarePagedRows&) = delete;
+  BarePagedRows& operator=(const BarePagedRows&) = delete;
+
+  bool Open(const std::string& path, const std::string& sql);
+  void Close();
+  // False on an error.
+  bool Page(int64_t limit, int64_t offset, const RowVisitor& visit);
+
+ private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_statement = nullptr;
+  std::vector<BareValue> m_columns;
 };
 
 }  // namespace plat::sq

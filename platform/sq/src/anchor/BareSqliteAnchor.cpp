@@ -225,4 +225,53 @@ bool BareRows::Insert(const std::string& sql, const std::vector<std::vector<Bare
   return ok;
 }
 
+// ---- pages of a plain table
+
+BarePagedRows::~BarePagedRows() { Close(); }
+
+bool BarePagedRows::Open(const std::string& path, const std::string& sql) {
+  Close();
+  // The time-out comes first: connections opened at once wait for each
+  // other while the first reads the schema.
+  if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(m_db, 15000) != SQLITE_OK || !BareAnchorPrepare(m_db, sql, &m_statement)) {
+    Close();
+    return false;
+  }
+  m_columns.resize(static_cast<size_t>(sqlite3_column_count(m_statement)));
+  return true;
+}
+
+void BarePagedRows::Close() {
+  sqlite3_finalize(m_statement);
+  m_statement = nullptr;
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+bool BarePagedRows::Page(int64_t limit, int64_t offset, const RowVisitor& visit) {
+  if (!m_statement) return false;
+  sqlite3_reset(m_statement);
+  sqlite3_bind_int64(m_statement, 1, limit);
+  sqlite3_bind_int64(m_statement, 2, offset);
+  int result;
+  while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+      BareValue& value = m_columns[static_cast<size_t>(i)];
+      const int type = sqlite3_column_type(m_statement, i);
+      value.isNull = type == SQLITE_NULL;
+      value.isText = type == SQLITE_TEXT;
+      if (value.isText) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+        value.text.assign(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, i)));
+      } else {
+        value.number = sqlite3_column_int64(m_statement, i);
+      }
+    }
+    visit(m_columns);
+  }
+  sqlite3_reset(m_statement);
+  return result == SQLITE_DONE;
+}
+
 }  // namespace plat::sq

@@ -1,0 +1,836 @@
+// The web services' file list as a whole process under load: a catalogue of
+// 100,000 files (ORVIDA_WEB_BENCH_FILES sets the count) in 1,000 folders,
+// with names, sizes, capture dates and dimensions, a label on every tenth
+// file and GPS data on every seventh, served read-only by orvida-web (built
+// beside this program) on 127.0.0.1 with a configuration written here. One
+// user logs in; then Debian's wrk (4 threads, 100 connections, 30 seconds
+// (ORVIDA_WEB_BENCH_SECONDS), latency statistics) walks the pages of 100
+// files (0 to 999 for 100,000 files) of GET /v1/files with the fields id,
+// name, size, datetime, width and height sorted by name, asking for gzip.
+// In the same run and with the same wrk settings, two anchors answer the
+// same requests over plain civetweb with as many worker threads:
+// - recorded: one handler that writes the service's own replies, recorded
+//   before the load and kept byte for byte with their headers, by query;
+// - bare query: one handler that runs the bare SQLite query giving the same
+//   rows from a plain table of them (ORDER BY name, LIMIT and OFFSET) and
+//   writes them as JSON, gzip-compressed as the service compresses its
+//   replies (the client asks for gzip, so both send the same encoding).
+// Before the load every recorded page is compared field by field with the
+// bare query's page. It prints p50, p99 and requests per second of the
+// three, and the ratios (goal: the service's p99 at most 20 ms and at least
+// 0.5 of the bare query's throughput).
+#include <poll.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "BenchTools.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/BareSqliteAnchor.h"
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "testsupport/CatalogFixture.h"
+#include "testsupport/LoopbackPort.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TagDataFixture.h"
+#include "testsupport/TestFolder.h"
+#include "web/BareHttpAnchor.h"
+#include "web/JsonReader.h"
+#include "webservices/OrvidaWebServices.h"
+#include "webservices/RKWSConfig.h"
+#include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr int kWebBenchPageSize = 100;
+constexpr int kWebBenchMaxPages = 1000;
+constexpr int kWebBenchFilesPerFolder = 100;
+// Worker threads of each server: more than wrk's connections, since a kept-alive
+// connection holds its thread between requests.
+constexpr int kWebBenchThreads = 128;
+constexpr const char* kWebBenchAgent = "orvida-web-bench/1.0";
+constexpr const char* kWebBenchUser = "bench";
+constexpr const char* kWebBenchFields = "id,name,size,datetime,width,height";
+
+// ---- the catalogue
+
+// The generated values of one file, as the catalogue stores them and as the
+// plain table holds them.
+struct WebBenchFile {
+  UINT id = 0;
+  std::string name;
+  ULONGLONG size = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  UINT width = 0, height = 0;
+
+  std::string DateTimeText() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+  }
+};
+
+// Names in an order of their own (not the ids'), alike under every name
+// comparison the sorter might make: lower case, numbers of one width.
+WebBenchFile WebBenchFileOf(UINT id) {
+  static constexpr const char* kExtensions[] = {".jpg", ".nef", ".tif"};
+  WebBenchFile f;
+  f.id = id;
+  char name[32];
+  std::snprintf(name, sizeof name, "img-%06u%s", (id * 7919u) % 1000000u, kExtensions[id % 3]);
+  f.name = name;
+  f.size = 100000 + (static_cast<ULONGLONG>(id) * 7717u) % 50000000u;
+  f.year = 2000 + static_cast<int>(id % 25);
+  f.month = 1 + static_cast<int>(id % 12);
+  f.day = 1 + static_cast<int>(id % 28);
+  f.hour = static_cast<int>(id % 24);
+  f.minute = static_cast<int>(id % 60);
+  f.second = static_cast<int>((id * 7) % 60);
+  f.width = id % 5 == 0 ? 3000 : 1000 + (id * 37) % 5000;
+  f.height = id % 5 == 0 ? 3000 : 1000 + (id * 53) % 5000;
+  return f;
+}
+
+CRKCatFile5 WebBenchRecord(const WebBenchFile& f, UINT folder, bool gps) {
+  CRKCatFile5 file(CString(plat::FromUtf8(f.name).c_str()), f.id, folder);
+  auto& p = file.Properties();
+  p.Size = f.size;
+  p.CRC = f.id % 97;
+  p.Format = 1 + f.id % 3;
+  p.Width = f.width;
+  p.Height = f.height;
+  p.Bpp = 24;
+  p.DateTime = static_cast<DATE>(COleDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second));
+  p.StateFlags |= CRKCatFile5::eStateDateTime;
+  file.SetGPSData(gps);
+  return file;
+}
+
+bool WebBenchGps(UINT id) { return id % 7 == 0; }
+
+// The files, their folders below one root, the special categories and the
+// header, in one transaction.
+bool WebBenchWriteCatalogue(CRKSQLite& db, int files) {
+  const UINT folderCount = static_cast<UINT>((files + kWebBenchFilesPerFolder - 1) / kWebBenchFilesPerFolder);
+  CSQLiteTransaction transaction(&db, true, u"WebBenchWriteCatalogue", __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  testsupport::CatalogTables tables(db);
+  std::vector<CRKFolder5> folders;
+  folders.emplace_back(CRKURI(u"file://C:/Bench/", true), 1, 0);
+  for (UINT i = 0; i < folderCount; ++i) {
+    const UINT id = 2 + i;
+    folders.emplace_back(CRKURI(u"file://C:/Bench/F" + plat::FromUtf8(std::to_string(id)) + u"/", true), id, 1);
+    folders.front().Children().push_back(id);
+  }
+  for (CRKFolder5& folder : folders) {
+    folder.MediaID() = u"BENCH";
+    folder.MediaSerial() = u"1234";
+  }
+  for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
+    const UINT folder = 2 + (id - 1) / kWebBenchFilesPerFolder;
+    folders[folder - 1].Files().push_back(id);
+    if (tables.Put(WebBenchRecord(WebBenchFileOf(id), folder, WebBenchGps(id))) != 0) return false;
+  }
+  for (const CRKFolder5& folder : folders)
+    if (tables.Put(folder) != 0) return false;
+  testsupport::PutSpecialGroups(tables);
+  if (tables.PutHeader(folderCount + 1, static_cast<UINT>(files), 3) != 0) return false;
+  return transaction.Commit();
+}
+
+// The id of the tag the tool's list defined under that group, id and name; 0 when none.
+UINT WebBenchTagOid(CRKSQLite& db, const char16_t* group, const char16_t* id, const char16_t* name) {
+  CRKSQLite::CStatement statement(&db);
+  if (statement.Prepare(u"SELECT t.oid FROM md_tag t JOIN md_tag_group g ON g.oid = t.group_oid WHERE g.id = ?1 "
+                        u"AND t.id = ?2 AND t.tag = ?3 AND t.idx = 0") != 0)
+    return 0;
+  statement.BindString(1, group);
+  statement.BindString(2, id);
+  statement.BindString(3, name);
+  return statement.Execute() == 100 ? static_cast<UINT>(statement.GetInt(0)) : 0;
+}
+
+// A label on every tenth file, a position on every seventh.
+bool WebBenchWriteTagValues(CRKSQLite& db, int files) {
+  const UINT label = WebBenchTagOid(db, u"XMP::xmp", u"Label", u"Label");
+  const UINT latitude = WebBenchTagOid(db, u"XMP::exif", u"GPSLatitude", u"GPSLatitude");
+  const UINT longitude = WebBenchTagOid(db, u"XMP::exif", u"GPSLongitude", u"GPSLongitude");
+  const UINT altitude = WebBenchTagOid(db, u"XMP::exif", u"GPSAltitude", u"GPSAltitude");
+  if (!label || !latitude || !longitude || !altitude) {
+    std::fprintf(stderr, "the tool's tag list lacks the label or GPS tags\n");
+    return false;
+  }
+  static constexpr const char16_t* kLabels[] = {u"Red", u"Green", u"Blue", u"Approved"};
+  std::vector<testsupport::TagRow> rows;
+  for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
+    if (id % 10 == 0) rows.push_back({id, label, kLabels[(id / 10) % 4], std::nullopt, u""});
+    if (!WebBenchGps(id)) continue;
+    const std::u16string lat = plat::FromUtf8(std::to_string(40.0 + (id % 1000) / 100.0));
+    const std::u16string lon = plat::FromUtf8(std::to_string(-3.0 + (id % 700) / 100.0));
+    const std::u16string alt = plat::FromUtf8(std::to_string(100 + id % 900));
+    rows.push_back({id, latitude, lat, lat, u""});
+    rows.push_back({id, longitude, lon, lon, u""});
+    rows.push_back({id, altitude, alt + u" m", alt, u""});
+  }
+  return testsupport::WriteTagData(db, {}, rows);
+}
+
+// The database as the program makes it (the build's tool folder beside this
+// program, so Create stores the tool's tag list), then its records.
+bool WebBenchMakeDatabase(const testsupport::TestFolder& folder, int files) {
+  CTZLLogfile log;
+  log.Open(folder.Win(u"engine.log"), 1);
+  VXFileSystem fs;
+  const std::u16string path = folder.Win(u"bench.rkd5");
+  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &fs);
+  const std::string tool = testsupport::OwnProgramFolder() + "/exiftool/exiftool";
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"engine-cache").c_str()));
+  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
+  CRKSQLite db;
+  const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 && WebBenchWriteCatalogue(db, files) &&
+                       WebBenchWriteTagValues(db, files);
+  db.Close();
+  if (!written) return false;
+  // One writable Open and Close, as the program leaves a catalogue it made:
+  // the timeline of the files written, the log checkpointed.
+  const bool opened = engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) == 10001u;
+  engine->Close(nullptr, 0);
+  return opened;
+}
+
+// The plain table of the same rows, indexed by name.
+bool WebBenchMakePlainTable(const std::string& path, int files) {
+  plat::sq::BareRows bare;
+  if (!bare.Open(path) ||
+      !bare.Execute("CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT, size INTEGER, datetime TEXT, width "
+                    "INTEGER, height INTEGER); CREATE INDEX files_name ON files (name);"))
+    return false;
+  std::vector<std::vector<plat::sq::BareValue>> rows;
+  for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
+    const WebBenchFile f = WebBenchFileOf(id);
+    rows.push_back({{false, false, f.id, {}},
+                    {false, true, 0, f.name},
+                    {false, false, static_cast<int64_t>(f.size), {}},
+                    {false, true, 0, f.DateTimeText()},
+                    {false, false, f.width, {}},
+                    {false, false, f.height, {}}});
+  }
+  return bare.Execute("BEGIN") && bare.Insert("INSERT INTO files VALUES (?1, ?2, ?3, ?4, ?5, ?6)", rows) &&
+         bare.Execute("COMMIT");
+}
+
+// ---- the service's configuration and process
+
+std::string WebBenchPassword() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string password;
+  for (int i = 0; i < 24; ++i) password += kAlphabet[random() % 36];
+  return password;
+}
+
+// Read-only, authentication on, one user, as many worker threads as the anchors.
+bool WebBenchWriteConfig(const testsupport::TestFolder& folder, const std::string& password) {
+  for (const char* sub : {"web-root", "web-cache"}) std::filesystem::create_directories(folder.Posix(sub));
+  CTZLLogfile log;
+  log.Open(folder.Win(u"config.log"), 1);
+  COrvidaWebServices::SSettings s;
+  s.ListenAddress = u"127.0.0.1";
+  s.Port = 8081;  // the command line names the port of the run
+  s.Flags |= COrvidaWebServices::SSettings::eFlagAuthentication;
+  s.MaxConnections = kWebBenchThreads;
+  s.RequestTimeout = 60;
+  s.LogLevel = 1;
+  s.DefaultUser = COrvidaWebServices::DefaultUserName();
+  COrvidaWebServices::SSettings::SGroup group;
+  group.Name = u"everything";
+  group.Flags = 3;
+  s.Groups.push_back(group);
+  const CString user(plat::FromUtf8(kWebBenchUser).c_str());
+  COrvidaWebServices::SSettings::SUser bench(user, CRKWSConfig::HashPassword(user, CString(plat::FromUtf8(password).c_str())));
+  bench.Role = rkws::RoleUser;
+  bench.GroupNames.push_back(u"everything");
+  s.Users.push_back(bench);
+  s.DBFileName = CString(folder.Win(u"bench.rkd5").c_str());
+  s.DBReadOnly = true;
+  // The user the writable Open registered: a read-only one cannot add it.
+  s.DBUser = VXSettingsStore::GetWindowsUserName();
+  s.CacheFolder = CString(folder.Win(u"web-cache").c_str());
+  s.StorageDBFileName = CString(folder.Win(u"rkws5.pts").c_str());
+  s.DocumentRoot = CString(folder.Win(u"web-root").c_str());
+  CRKWSConfig config(&log);
+  return config.Save(CString(folder.Win(u"rkws_config.xml").c_str()), s);
+}
+
+// orvida-web started on the configuration; it is listening once its line
+// says so. Its standard error is read on to its end, so that it never blocks.
+class WebBenchHost {
+ public:
+  ~WebBenchHost() { Stop(); }
+
+  bool Start(const testsupport::TestFolder& folder, int port) {
+    std::vector<std::string> args{testsupport::OwnProgramFolder() + "/orvida-web", "--database",
+                                  folder.Posix("bench.rkd5"), "--config", folder.Posix("rkws_config.xml"),
+                                  "--port", std::to_string(port)};
+    if (!bench_tools::SpawnWithOutputPipe(std::move(args), 2, m_pid, m_stderr)) {
+      m_pid = -1;
+      return false;
+    }
+    return WaitForListening();
+  }
+  void Stop() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+    m_pid = -1;
+    m_stopping.store(true);
+    if (m_drain.joinable()) m_drain.join();
+    if (m_stderr >= 0) close(m_stderr);
+    m_stderr = -1;
+  }
+
+ private:
+  // Lines until the one that names the listening address; false at the end of the output.
+  bool WaitForListening() {
+    std::string line;
+    char c;
+    for (ssize_t n; (n = read(m_stderr, &c, 1)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      std::fprintf(stderr, "  %s\n", line.c_str());
+      if (line.find(" listen on ") != std::string::npos) {
+        m_drain = std::thread([this] { Drain(); });
+        return true;
+      }
+      line.clear();
+    }
+    return false;
+  }
+
+  // Until the output ends or Stop asks: tools the host started may hold
+  // the pipe open after it has ended. The poll's limit only paces the look
+  // at the flag.
+  void Drain() {
+    char buffer[4096];
+    while (!m_stopping.load()) {
+      pollfd ready{m_stderr, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, 200);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) return;
+      if (polled == 0) continue;
+      const ssize_t n = read(m_stderr, buffer, sizeof buffer);
+      if (n == 0 || (n < 0 && errno != EINTR)) return;
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_stderr = -1;
+  std::atomic<bool> m_stopping{false};
+  std::thread m_drain;
+};
+
+// ---- a plain HTTP/1.1 client on one kept-alive connection
+
+class WebBenchClient {
+ public:
+  explicit WebBenchClient(int port) : m_port(port) {}
+  ~WebBenchClient() {
+    if (m_fd >= 0) close(m_fd);
+  }
+
+  // The whole reply (head and body) and its parts; false on a connection error.
+  bool Send(const std::string& request, std::string& raw, std::string& head, std::string& body) {
+    if (m_fd < 0 && !Connect()) return false;
+    if (!WriteAll(request)) return false;
+    raw.clear();
+    size_t end = std::string::npos;
+    while ((end = raw.find("\r\n\r\n")) == std::string::npos)
+      if (!ReadSome(raw)) return false;
+    head = raw.substr(0, end + 4);
+    const size_t length = ContentLength(head);
+    while (raw.size() < end + 4 + length)
+      if (!ReadSome(raw)) return false;
+    raw.resize(end + 4 + length);
+    body = raw.substr(end + 4);
+    return true;
+  }
+
+  WebBenchClient& Reconnect() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    return *this;
+  }
+
+  static std::string HeaderValue(const std::string& head, const std::string& lowerName) {
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = lower.find("\r\n" + lowerName + ":");
+    if (at == std::string::npos) return std::string();
+    const size_t from = head.find_first_not_of(' ', at + 3 + lowerName.size());
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+
+ private:
+  static size_t ContentLength(const std::string& head) {
+    return static_cast<size_t>(std::strtoull(HeaderValue(head, "content-length").c_str(), nullptr, 10));
+  }
+  bool Connect() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  bool WriteAll(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool ReadSome(std::string& into) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      into.append(buffer, static_cast<size_t>(n));
+      return true;
+    }
+  }
+
+  int m_port;
+  int m_fd = -1;
+};
+
+std::string WebBenchUrlEncoded(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+const web::JsonValue* WebBenchMember(const web::JsonValue& object, const std::string& name) {
+  for (const auto& [key, value] : object.Members())
+    if (key == name) return &value;
+  return nullptr;
+}
+
+// The session token of a log-in; empty when it failed.
+std::string WebBenchLogIn(int port, const std::string& password) {
+  const std::string form = "id=" + std::string(kWebBenchUser) + "&password=" + WebBenchUrlEncoded(password);
+  const std::string request = "POST /v1/authenticate HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " +
+                              std::string(kWebBenchAgent) +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(form.size()) + "\r\n\r\n" + form;
+  WebBenchClient client(port);
+  std::string raw, head, body, error;
+  web::JsonValue reply;
+  if (!client.Send(request, raw, head, body)) return std::string();
+  const web::JsonValue* token = web::ParseJson(body, reply, error) ? WebBenchMember(reply, "auth_token") : nullptr;
+  if (!token) std::fprintf(stderr, "the log-in is answered %s: %s\n", head.substr(0, head.find("\r\n")).c_str(), body.c_str());
+  return token ? token->String() : std::string();
+}
+
+std::string WebBenchQuery(int page, const std::string& token) {
+  return "fields=" + std::string(kWebBenchFields) + "&sortby=filename&page=" + std::to_string(page) +
+         "&pagesize=" + std::to_string(kWebBenchPageSize) + "&auth_token=" + WebBenchUrlEncoded(token);
+}
+
+std::string WebBenchRequest(const std::string& query) {
+  return "GET /v1/files?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + std::string(kWebBenchAgent) +
+         "\r\nAccept-Encoding: gzip\r\n\r\n";
+}
+
+// ---- the bare query's page
+
+std::string WebBenchJsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The number of the query parameter; the fallback when it is missing.
+int64_t WebBenchQueryNumber(const std::string& query, const std::string& name, int64_t fallback) {
+  for (size_t at = 0; at < query.size();) {
+    const size_t end = std::min(query.find('&', at), query.size());
+    if (query.compare(at, name.size() + 1, name + "=") == 0)
+      return std::strtoll(query.c_str() + at + name.size() + 1, nullptr, 10);
+    at = end + 1;
+  }
+  return fallback;
+}
+
+// The page's rows as the file list writes them; false on a query error.
+bool WebBenchBarePage(plat::sq::BarePagedRows& rows, const std::string& query, std::string& json) {
+  const int64_t size = std::clamp<int64_t>(WebBenchQueryNumber(query, "pagesize", 1), 1, 100000);
+  const int64_t page = std::max<int64_t>(WebBenchQueryNumber(query, "page", 0), 0);
+  json = "{\"files\":[";
+  bool first = true;
+  const bool ok = page > INT64_MAX / size || rows.Page(size, page * size, [&](const std::vector<plat::sq::BareValue>& c) {
+    json += first ? "{\"id\":" : ",{\"id\":";
+    first = false;
+    json += std::to_string(c[0].number) + ",\"name\":" + WebBenchJsonText(c[1].text) +
+            ",\"size\":" + std::to_string(c[2].number) + ",\"dateTime\":" + WebBenchJsonText(c[3].text) +
+            ",\"width\":" + std::to_string(c[4].number) + ",\"height\":" + std::to_string(c[5].number) + "}";
+  });
+  json += "],\"hiddenByStacks\":0}";
+  return ok;
+}
+
+constexpr const char* kWebBenchPageSql =
+    "SELECT id, name, size, datetime, width, height FROM files ORDER BY name LIMIT ?1 OFFSET ?2";
+
+// ---- checking the recorded replies
+
+bool WebBenchSameValue(const web::JsonValue& a, const web::JsonValue& b) {
+  using Kind = web::JsonValue::Kind;
+  const auto number = [](const web::JsonValue& v, int64_t& out) {
+    if (v.GetKind() == Kind::Signed) out = v.Signed();
+    else if (v.GetKind() == Kind::Unsigned) out = static_cast<int64_t>(v.Unsigned());
+    else return false;
+    return true;
+  };
+  int64_t x = 0, y = 0;
+  if (number(a, x) && number(b, y)) return x == y;
+  return a.GetKind() == Kind::String && b.GetKind() == Kind::String && a.String() == b.String();
+}
+
+// Whether the service's page holds the bare query's files with the same values; why not when it does not.
+bool WebBenchSamePage(const std::string& serviceJson, const std::string& bareJson, std::string& why) {
+  web::JsonValue service, bare;
+  std::string error;
+  if (!web::ParseJson(serviceJson, service, error) || !web::ParseJson(bareJson, bare, error)) {
+    why = "not JSON: " + error;
+    return false;
+  }
+  const web::JsonValue* got = WebBenchMember(service, "files");
+  const web::JsonValue* want = WebBenchMember(bare, "files");
+  if (!got || got->Elements().size() != want->Elements().size()) {
+    why = "another number of files";
+    return false;
+  }
+  for (size_t i = 0; i < want->Elements().size(); ++i)
+    for (const auto& [key, value] : want->Elements()[i].Members()) {
+      const web::JsonValue* other = WebBenchMember(got->Elements()[i], key);
+      if (!other || !WebBenchSameValue(*other, value)) {
+        why = "file " + std::to_string(i) + ": \"" + key + "\" differs";
+        return false;
+      }
+    }
+  return true;
+}
+
+// The recording of every step-th page from the first on one connection.
+struct WebBenchRecorder {
+  int first = 0, step = 1;
+  std::vector<std::string> raw;  // by page
+  std::string firstStatus;       // the status line of page 0
+  std::vector<std::string> differences;
+  bool failed = false;
+
+  void Run(int port, const std::string& token, const std::string& plainTable) {
+    plat::sq::BarePagedRows rows;
+    WebBenchClient client(port);
+    failed = !rows.Open(plainTable, kWebBenchPageSql);
+    if (failed) std::fprintf(stderr, "the plain table cannot be read: %s\n", plainTable.c_str());
+    for (int page = first; !failed && page < static_cast<int>(raw.size()); page += step) {
+      const std::string query = WebBenchQuery(page, token);
+      std::string head, body, json, bare, why;
+      // A server may close a kept-alive connection between requests: the
+      // request goes once more on a new one.
+      if (!client.Send(WebBenchRequest(query), raw[page], head, body) &&
+          !client.Reconnect().Send(WebBenchRequest(query), raw[page], head, body)) {
+        std::fprintf(stderr, "page %d: no reply from the service\n", page);
+        failed = true;
+        break;
+      }
+      if (page == 0) firstStatus = head.substr(0, head.find("\r\n"));
+      const bool gzip = !WebBenchClient::HeaderValue(head, "content-encoding").empty();
+      if (gzip && !web::BareGunzip(body, json))
+        why = "not a gzip stream";
+      else if (!WebBenchBarePage(rows, query, bare))
+        why = "the bare query failed";
+      else
+        WebBenchSamePage(gzip ? json : body, bare, why);
+      if (!why.empty()) differences.push_back("page " + std::to_string(page) + ": " + why);
+    }
+  }
+};
+
+// The service's replies to every page, by query, fetched on four
+// connections at once; every page checked against the bare query's. False
+// when a request failed.
+bool WebBenchRecord(int port, const std::string& token, int pages, const std::string& plainTable,
+                    std::map<std::string, std::string>& recorded) {
+  constexpr int kConnections = 4;
+  std::vector<WebBenchRecorder> recorders(kConnections);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kConnections; ++i) {
+    recorders[i].first = i;
+    recorders[i].step = kConnections;
+    recorders[i].raw.resize(static_cast<size_t>(pages));
+    threads.emplace_back([&, i] { recorders[i].Run(port, token, plainTable); });
+  }
+  for (std::thread& t : threads) t.join();
+  size_t differing = 0;
+  for (const WebBenchRecorder& r : recorders) {
+    if (r.failed) return false;
+    for (const std::string& d : r.differences)
+      if (differing++ < 3) std::fprintf(stderr, "the service's reply differs: %s\n", d.c_str());
+    for (int page = r.first; page < pages; page += r.step) recorded[WebBenchQuery(page, token)] = r.raw[page];
+  }
+  std::printf("recorded %d pages (%s), %zu differing from the bare query's\n", pages,
+              recorders.front().firstStatus.c_str(), differing);
+  return true;
+}
+
+// ---- wrk
+
+struct WebBenchFigures {
+  double p50 = 0, p99 = 0, requestsPerSecond = 0;  // milliseconds, requests
+  std::string errors;                               // wrk's lines on failed requests
+};
+
+// wrk's latency text ("812.00us", "1.20ms", "2.00s", "1.00m") in milliseconds.
+double WebBenchMilliseconds(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const std::string unit = end ? std::string(end) : std::string();
+  if (unit.starts_with("us")) return value / 1000;
+  if (unit.starts_with("ms")) return value;
+  if (unit.starts_with("s")) return value * 1000;
+  if (unit.starts_with("m")) return value * 60000;
+  return value;
+}
+
+WebBenchFigures WebBenchParseWrk(const std::string& output) {
+  WebBenchFigures figures;
+  size_t from = 0;
+  for (size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = output.substr(from, end - from);
+    char first[64] = "", second[64] = "";
+    if (std::sscanf(line.c_str(), " %63s %63s", first, second) != 2) continue;
+    const std::string label = first;
+    if (label == "50%") figures.p50 = WebBenchMilliseconds(second);
+    if (label == "99%") figures.p99 = WebBenchMilliseconds(second);
+    if (label == "Requests/sec:") figures.requestsPerSecond = std::strtod(second, nullptr);
+    if (line.find("Non-2xx") != std::string::npos || line.find("Socket errors") != std::string::npos)
+      figures.errors += (figures.errors.empty() ? "" : "; ") + line.substr(line.find_first_not_of(' '));
+  }
+  return figures;
+}
+
+// The script that walks the pages in turn on each of wrk's threads.
+void WebBenchWriteScript(const std::string& path, const std::string& token, int pages) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return;
+  std::fprintf(file,
+               "local page = 0\n"
+               "local headers = { [\"Accept-Encoding\"] = \"gzip\", [\"User-Agent\"] = \"%s\" }\n"
+               "request = function()\n"
+               "  local path = \"/v1/files?fields=%s&sortby=filename&page=\" .. page .. \"&pagesize=%d&auth_token=%s\"\n"
+               "  page = (page + 1) %% %d\n"
+               "  return wrk.format(\"GET\", path, headers)\n"
+               "end\n",
+               kWebBenchAgent, kWebBenchFields, kWebBenchPageSize, WebBenchUrlEncoded(token).c_str(), pages);
+  std::fclose(file);
+}
+
+WebBenchFigures WebBenchRunWrk(const std::string& script, int port, int seconds) {
+  std::string output;
+  // A reply is awaited as long as the service's request time-out, so that
+  // slow replies count with their latency instead of as wrk's time-outs.
+  if (!bench_tools::RunCaptured({"wrk", "-t4", "-c100", "-d" + std::to_string(seconds) + "s", "--timeout", "60s",
+                                 "--latency", "-s", script,
+                                 "http://127.0.0.1:" + std::to_string(port)},
+                                output))
+    std::fprintf(stderr, "wrk failed on port %d\n", port);
+  return WebBenchParseWrk(output);
+}
+
+std::vector<std::pair<std::string, std::string>> WebBenchCivetOptions(int port) {
+  return {{"listening_ports", "127.0.0.1:" + std::to_string(port)},
+          {"enable_keep_alive", "yes"},
+          {"num_threads", std::to_string(kWebBenchThreads)},
+          {"request_timeout_ms", "60000"}};
+}
+
+void WebBenchPrint(const char* name, const WebBenchFigures& f) {
+  if (f.requestsPerSecond <= 0) {
+    std::printf("%-12s no reply within the run   %s\n", name, f.errors.c_str());
+    return;
+  }
+  std::printf("%-12s p50 %8.2f ms   p99 %8.2f ms   %10.0f requests/s%s%s\n", name, f.p50, f.p99, f.requestsPerSecond,
+              f.errors.empty() ? "" : "   ", f.errors.c_str());
+}
+
+double WebBenchRatio(double a, double b) { return b > 0 ? a / b : 0; }
+
+void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
+  for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg/config"}, std::pair{"XDG_DATA_HOME", "xdg/data"},
+                                  std::pair{"XDG_CACHE_HOME", "xdg/cache"}, std::pair{"XDG_STATE_HOME", "xdg/state"}}) {
+    std::filesystem::create_directories(folder.Posix(sub));
+    ::setenv(name, folder.Posix(sub).c_str(), 1);
+  }
+}
+
+// The service under load, after the log-in and the recording of its
+// replies; false when it did not start or answer.
+bool WebBenchServiceRun(const testsupport::TestFolder& folder, const std::string& password, int pages, int seconds,
+                        std::map<std::string, std::string>& recorded, WebBenchFigures& figures) {
+  WebBenchHost host;
+  const int port = testsupport::FreeLoopbackPort();
+  if (!host.Start(folder, port)) {
+    std::fprintf(stderr, "orvida-web did not start\n");
+    return false;
+  }
+  const std::string token = WebBenchLogIn(port, password);
+  if (token.empty()) {
+    std::fprintf(stderr, "the log-in failed\n");
+    return false;
+  }
+  if (!WebBenchRecord(port, token, pages, folder.Posix("plain.db"), recorded)) {
+    std::fprintf(stderr, "a request of the service failed\n");
+    return false;
+  }
+  WebBenchWriteScript(folder.Posix("pages.lua"), token, pages);
+  figures = WebBenchRunWrk(folder.Posix("pages.lua"), port, seconds);
+  return true;
+}
+
+// An anchor's server under the same load; false when it did not start.
+bool WebBenchAnchorRun(const char* name, web::BareHttpHandler handler, const std::string& script, int seconds,
+                       WebBenchFigures& figures) {
+  web::BareHttpServer server;
+  std::string failure;
+  if (!server.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), "/v1/files", std::move(handler), failure)) {
+    std::fprintf(stderr, "the %s server did not start: %s\n", name, failure.c_str());
+    return false;
+  }
+  figures = WebBenchRunWrk(script, server.Port(), seconds);
+  return true;
+}
+
+void WebBenchReplayRecorded(const std::map<std::string, std::string>& recorded, const std::string& query,
+                            web::BareHttpReply& reply) {
+  const auto found = recorded.find(query);
+  reply.raw = found != recorded.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+}
+
+void WebBenchAnswerFromTable(const std::string& plainTable, const std::string& query, web::BareHttpReply& reply) {
+  // One connection and statement per worker thread, as SQLite wants them.
+  thread_local plat::sq::BarePagedRows rows;
+  thread_local bool opened = rows.Open(plainTable, kWebBenchPageSql);
+  if (!opened || !WebBenchBarePage(rows, query, reply.body)) {
+    reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    return;
+  }
+  reply.contentType = "application/json;charset=UTF-8";
+}
+
+void WebBenchReport(const WebBenchFigures& service, const WebBenchFigures& replay, const WebBenchFigures& bare) {
+  WebBenchPrint("service", service);
+  WebBenchPrint("recorded", replay);
+  WebBenchPrint("bare query", bare);
+  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.3f x\n",
+              WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
+              WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
+  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
+              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
+              WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
+  std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
+}
+
+}  // namespace
+
+int main() {
+  const int files = bench_tools::CountFromEnv("ORVIDA_WEB_BENCH_FILES", 100000);
+  const int seconds = bench_tools::CountFromEnv("ORVIDA_WEB_BENCH_SECONDS", 30);
+  const int pages = std::min(kWebBenchMaxPages, (files + kWebBenchPageSize - 1) / kWebBenchPageSize);
+  testsupport::TestFolder folder;
+  WebBenchSetDataFolders(folder);
+  const std::string plainTable = folder.Posix("plain.db");
+  const std::string password = WebBenchPassword();
+  if (!WebBenchMakeDatabase(folder, files) || !WebBenchMakePlainTable(plainTable, files) ||
+      !WebBenchWriteConfig(folder, password)) {
+    std::fprintf(stderr, "the catalogue, the plain table or the configuration cannot be written\n");
+    return 1;
+  }
+  std::printf("web_files_bench: %d files, pages 0 to %d of %d, wrk 4 threads, 100 connections, %d s\n", files,
+              pages - 1, kWebBenchPageSize, seconds);
+  std::fflush(stdout);
+  std::map<std::string, std::string> recorded;
+  WebBenchFigures service, replay, bare;
+  const std::string script = folder.Posix("pages.lua");
+  if (!WebBenchServiceRun(folder, password, pages, seconds, recorded, service) ||
+      !WebBenchAnchorRun(
+          "recorded replies'",
+          [&recorded](const std::string& query, web::BareHttpReply& reply) {
+            WebBenchReplayRecorded(recorded, query, reply);
+          },
+          script, seconds, replay) ||
+      !WebBenchAnchorRun(
+          "bare query's",
+          [&plainTable](const std::string& query, web::BareHttpReply& reply) {
+            WebBenchAnswerFromTable(plainTable, query, reply);
+          },
+          script, seconds, bare))
+    return 1;
+  WebBenchReport(service, replay, bare);
+  return 0;
+}
