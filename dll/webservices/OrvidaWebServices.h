@@ -47,6 +47,9 @@ class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
 struct COrvidaWebServicesFilesPage;
+class CRKFolder5;
+class CRKGroup5;
+struct COrvidaWebServicesTreeWalk;
 class VXJSONNode;
 class VXSettingsStore;
 struct SImageSize;
@@ -494,6 +497,9 @@ class RKWS_API COrvidaWebServices : public CObject {
                                  const CString& description);
   // The session restriction of one kind (a CRKWSACL::SACLSet flag bit).
   void RestrictToSession(CRKWSRequestInfo* request, std::vector<UINT>& oids, DWORD kind);
+  // The same restriction by a set already read: the ids of the kind that the
+  // set allows, ascending and each once, or the files in their order.
+  void RestrictToAccess(const CRKWSACL::SACLSet& access, std::vector<UINT>& oids, DWORD kind) const;
   // The "id" values read as ids; false after a 400/1103 reply.
   bool ParseIdValues(CRKWSRequestInfo* request, std::vector<UINT>& oids);
   bool ParseFileIdList(CRKWSRequestInfo* request, std::vector<UINT>& oids);
@@ -564,6 +570,40 @@ class RKWS_API COrvidaWebServices : public CObject {
                     COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);
   std::shared_ptr<VXJSONNode> FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file, size_t index,
                                           COrvidaWebServicesFilesPage& page);
+
+  // ---- folder and category records (OrvidaWebServicesJSONTrees.cpp). Each
+  // appends the record of one node to the array, and as "fields" and
+  // "recursive" ask the records of its children below it (level 0 for a
+  // top node); the children and files of a restricted session are cut to
+  // its access set. False, with nothing appended, for a node the engine
+  // cannot read. The caller has checked the node's own access.
+  bool JSONFolder(CRKWSRequestInfo* request, UINT folderId, std::shared_ptr<VXJSONNode>& array, int level);
+  bool JSONCategory(CRKWSRequestInfo* request, UINT categoryId, std::shared_ptr<VXJSONNode>& array, int level);
+  // The parameters and the session's access set, read once per call.
+  void StartTreeWalk(CRKWSRequestInfo* request, COrvidaWebServicesTreeWalk& walk);
+  // "childrenIds" and "childrenCount" as the walk's fields ask.
+  void AddTreeChildIds(const std::vector<UINT>& children, DWORD kind, const COrvidaWebServicesTreeWalk& walk,
+                       VXJSONNode& object) const;
+  // The "children" array: the stored children that are not on the walk's
+  // path, cut to the access set, sorted, each built into it.
+  using TreeChildBuild = std::function<void(UINT child, std::shared_ptr<VXJSONNode>& list)>;
+  std::shared_ptr<VXJSONNode> TreeChildren(const std::vector<UINT>& stored, DWORD kind,
+                                           const COrvidaWebServicesTreeWalk& walk,
+                                           const std::function<void(std::vector<UINT>&)>& sort,
+                                           const TreeChildBuild& build) const;
+  bool TreeFolder(UINT folderId, std::shared_ptr<VXJSONNode>& array, int level, COrvidaWebServicesTreeWalk& walk);
+  void AddFolderKeys(UINT folderId, const CRKFolder5& folder, int level, const COrvidaWebServicesTreeWalk& walk,
+                     VXJSONNode& object);
+  void AddFolderFileKeys(UINT folderId, const CRKFolder5& folder, const COrvidaWebServicesTreeWalk& walk,
+                         VXJSONNode& object) const;
+  void AddFolderColorKeys(UINT folderId, const CRKFolder5& folder, const COrvidaWebServicesTreeWalk& walk,
+                          VXJSONNode& object);
+  bool TreeCategory(UINT categoryId, std::shared_ptr<VXJSONNode>& array, int level, COrvidaWebServicesTreeWalk& walk);
+  void AddCategoryKeys(UINT categoryId, const CRKGroup5& category, int level, const COrvidaWebServicesTreeWalk& walk,
+                       VXJSONNode& object);
+  void AddCategoryFileKeys(CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk, VXJSONNode& object);
+  void AddCategoryFlagKeys(UINT categoryId, const CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk,
+                           VXJSONNode& object);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.
