@@ -296,6 +296,15 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Windows paths of buddy files the catalogue lacks. Related files the
   // session may not see are left out.
   bool HandlerGET_FilesRelations(CRKWSRequestInfo* request);
+  // ---- folders (OrvidaWebServicesFolders.cpp); each answers the request,
+  // as AnswerDataRequest does. The selection is ParseFolderOids'.
+  // GET /v1/folders: the folder records of the selection in the sorter's
+  // order of their locations, with "fields" and "recursive".
+  bool HandlerGET_Folders(CRKWSRequestInfo* request);
+  // GET /v1/folders/files: per selected folder, in the selection's order,
+  // its "id", "path" and "name" and the file list of its own files (not
+  // those of its sub-folders) that the session may see.
+  bool HandlerGET_FoldersFiles(CRKWSRequestInfo* request);
 
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
@@ -540,6 +549,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // may see: all without a file restriction, else those in its allowed
   // catalogued folders; none for a request whose session is gone.
   void RestrictExternalsToSession(CRKWSRequestInfo* request, std::vector<CString>& paths);
+
+  // ---- the steps of the folder endpoints (OrvidaWebServicesFolders.cpp)
+  // The folder's "id", "path", "name" and file list appended to the list;
+  // nothing for a folder the engine cannot read. False once JSONFiles has
+  // answered.
+  bool AddFolderWithFiles(CRKWSRequestInfo* request, UINT folderId, const std::shared_ptr<VXJSONNode>& list);
 
   // ---- file records and their history (OrvidaWebServicesJSONFiles.cpp,
   // OrvidaWebServicesFileHistory.cpp). JSONFiles takes the ids the

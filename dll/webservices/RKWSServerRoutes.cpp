@@ -17,7 +17,10 @@ constexpr std::array<SService, 2> kRoutesAdmin{{
 }};
 constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
 constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
-constexpr std::array<SService, 0> kRoutesFolders{};
+constexpr std::array<SService, 2> kRoutesFolders{{
+    {&COrvidaWebServices::HandlerGET_Folders, u"GET", u"folders", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FoldersFiles, u"GET", u"folders/files", u"v1", 0},
+}};
 constexpr std::array<SService, 2> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},

@@ -91,11 +91,12 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
   // So far the administration's table (the first) has the database
-  // diagnosis, open in maintenance mode; the files' table (the fifth) the
-  // file list and file relations, closed in it; and the sessions' table (the
-  // thirteenth) log-in and log-off, open in it.
+  // diagnosis, open in maintenance mode; the folders' table (the fourth) the
+  // folder records and the folders' files, closed in it; the files' table
+  // (the fifth) the file list and file relations, closed in it; and the
+  // sessions' table (the thirteenth) log-in and log-off, open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
-    if (i == 0 || i == 4 || i == 12) continue;
+    if (i == 0 || i == 3 || i == 4 || i == 12) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
   }
   struct Route {
@@ -108,10 +109,13 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   const Route routes[] = {
       {0, &COrvidaWebServices::HandlerGET_AdminDBDiag, "GET", "admin/db/diagnosis", SService::eMaintenance},
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
+      {3, &COrvidaWebServices::HandlerGET_Folders, "GET", "folders", 0},
+      {3, &COrvidaWebServices::HandlerGET_FoldersFiles, "GET", "folders/files", 0},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
   };
   ASSERT_EQ(tables[0].size(), 2u);
+  ASSERT_EQ(tables[3].size(), 2u);
   ASSERT_EQ(tables[4].size(), 2u);
   size_t inTable[14] = {};
   for (const Route& expected : routes) {
