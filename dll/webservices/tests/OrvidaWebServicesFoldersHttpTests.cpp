@@ -285,7 +285,9 @@ TEST(FoldersOverHttp, EachRoleSeesItsOwnFoldersInTheirOrders) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     testsupport::WebServiceClient client(server);
-    if (row.user) ASSERT_EQ(client.LogIn(row.user, FoldersHttpPasswords().at(row.user).c_str()).status, 200);
+    if (row.user) {
+      ASSERT_EQ(client.LogIn(row.user, FoldersHttpPasswords().at(row.user).c_str()).status, 200);
+    }
     const testsupport::WebServiceReply reply = client.Get(row.path, row.query);
     ASSERT_TRUE(reply.isJSON) << reply.body;
     if (!row.user) {

@@ -277,7 +277,9 @@ TEST_F(CategoryRecords, EdgeCasesOfFieldsFormulasAndRestrictedSessions) {
     ASSERT_TRUE(built.result);
     ASSERT_EQ(built.array.Elements().size(), 1u);
     EXPECT_EQ(Members(built.array.Elements().front()), c.members);
-    if (c.tree != "#") EXPECT_EQ(Tree(built.array), c.tree);
+    if (c.tree != "#") {
+      EXPECT_EQ(Tree(built.array), c.tree);
+    }
   }
   // An unknown id appends nothing and answers false, with no reply sent.
   const Built unknown = Run(999999, {});
