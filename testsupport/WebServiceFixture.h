@@ -40,6 +40,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKTimeline.h"
 #include "engine/metabase/VXMetabase.h"
+#include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "web/JsonReader.h"
@@ -106,6 +107,17 @@ struct WebServiceFixture {
     std::vector<UINT> ids;
     EXPECT_TRUE(engine->Timeline()->GetNodeChildren(static_cast<int>(node), ids, true)) << node;
     return ids;
+  }
+
+  // Stores the folder or category record as it stands, past the
+  // catalogue's checks, and opens the catalogue again so that it reads the
+  // record back: a damaged tree as a crash or another program leaves it.
+  template <typename Record>
+  void WriteStoredRecord(const Record& record) {
+    CatalogTables tables(engine->DB());
+    EXPECT_EQ(tables.Put(record), 0) << record.Oid();
+    EXPECT_EQ(engine->Close(nullptr, 0), kEngineOk);
+    EXPECT_EQ(engine->Open(CString(databasePath.c_str()), nullptr, 0, false, true, false), kEngineOk);
   }
 
   TestFolder dir;

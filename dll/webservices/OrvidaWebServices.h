@@ -48,6 +48,9 @@ class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
 struct COrvidaWebServicesFilesPage;
+class CRKFolder5;
+class CRKGroup5;
+struct COrvidaWebServicesTreeWalk;
 class VXJSONNode;
 class VXSettingsStore;
 struct SImageSize;
@@ -294,6 +297,15 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Windows paths of buddy files the catalogue lacks. Related files the
   // session may not see are left out.
   bool HandlerGET_FilesRelations(CRKWSRequestInfo* request);
+  // ---- folders (OrvidaWebServicesFolders.cpp); each answers the request,
+  // as AnswerDataRequest does. The selection is ParseFolderOids'.
+  // GET /v1/folders: the folder records of the selection in the sorter's
+  // order of their locations, with "fields" and "recursive".
+  bool HandlerGET_Folders(CRKWSRequestInfo* request);
+  // GET /v1/folders/files: per selected folder, in the selection's order,
+  // its "id", "path" and "name" and the file list of its own files (not
+  // those of its sub-folders) that the session may see.
+  bool HandlerGET_FoldersFiles(CRKWSRequestInfo* request);
 
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
@@ -547,6 +559,9 @@ class RKWS_API COrvidaWebServices : public CObject {
                                  const CString& description);
   // The session restriction of one kind (a CRKWSACL::SACLSet flag bit).
   void RestrictToSession(CRKWSRequestInfo* request, std::vector<UINT>& oids, DWORD kind);
+  // The same restriction by a set already read: the ids of the kind that the
+  // set allows, ascending and each once, or the files in their order.
+  void RestrictToAccess(const CRKWSACL::SACLSet& access, std::vector<UINT>& oids, DWORD kind) const;
   // The "id" values read as ids; false after a 400/1103 reply.
   bool ParseIdValues(CRKWSRequestInfo* request, std::vector<UINT>& oids);
   bool ParseFileIdList(CRKWSRequestInfo* request, std::vector<UINT>& oids);
@@ -588,6 +603,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // catalogued folders; none for a request whose session is gone.
   void RestrictExternalsToSession(CRKWSRequestInfo* request, std::vector<CString>& paths);
 
+  // ---- the steps of the folder endpoints (OrvidaWebServicesFolders.cpp)
+  // The folder's "id", "path", "name" and file list appended to the list;
+  // nothing for a folder the engine cannot read. False once JSONFiles has
+  // answered.
+  bool AddFolderWithFiles(CRKWSRequestInfo* request, UINT folderId, const std::shared_ptr<VXJSONNode>& list);
+
   // ---- file records and their history (OrvidaWebServicesJSONFiles.cpp,
   // OrvidaWebServicesFileHistory.cpp). JSONFiles takes the ids the
   // session may see, in their order, applies the request's list options
@@ -617,6 +638,40 @@ class RKWS_API COrvidaWebServices : public CObject {
                     COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);
   std::shared_ptr<VXJSONNode> FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file, size_t index,
                                           COrvidaWebServicesFilesPage& page);
+
+  // ---- folder and category records (OrvidaWebServicesJSONTrees.cpp). Each
+  // appends the record of one node to the array, and as "fields" and
+  // "recursive" ask the records of its children below it (level 0 for a
+  // top node); the children and files of a restricted session are cut to
+  // its access set. False, with nothing appended, for a node the engine
+  // cannot read. The caller has checked the node's own access.
+  bool JSONFolder(CRKWSRequestInfo* request, UINT folderId, std::shared_ptr<VXJSONNode>& array, int level);
+  bool JSONCategory(CRKWSRequestInfo* request, UINT categoryId, std::shared_ptr<VXJSONNode>& array, int level);
+  // The parameters and the session's access set, read once per call.
+  void StartTreeWalk(CRKWSRequestInfo* request, COrvidaWebServicesTreeWalk& walk);
+  // "childrenIds" and "childrenCount" as the walk's fields ask.
+  void AddTreeChildIds(const std::vector<UINT>& children, DWORD kind, const COrvidaWebServicesTreeWalk& walk,
+                       VXJSONNode& object) const;
+  // The "children" array: the stored children that are not on the walk's
+  // path, cut to the access set, sorted, each built into it.
+  using TreeChildBuild = std::function<void(UINT child, std::shared_ptr<VXJSONNode>& list)>;
+  std::shared_ptr<VXJSONNode> TreeChildren(const std::vector<UINT>& stored, DWORD kind,
+                                           const COrvidaWebServicesTreeWalk& walk,
+                                           const std::function<void(std::vector<UINT>&)>& sort,
+                                           const TreeChildBuild& build) const;
+  bool TreeFolder(UINT folderId, std::shared_ptr<VXJSONNode>& array, int level, COrvidaWebServicesTreeWalk& walk);
+  void AddFolderKeys(UINT folderId, const CRKFolder5& folder, int level, const COrvidaWebServicesTreeWalk& walk,
+                     VXJSONNode& object);
+  void AddFolderFileKeys(UINT folderId, const CRKFolder5& folder, const COrvidaWebServicesTreeWalk& walk,
+                         VXJSONNode& object) const;
+  void AddFolderColorKeys(UINT folderId, const CRKFolder5& folder, const COrvidaWebServicesTreeWalk& walk,
+                          VXJSONNode& object);
+  bool TreeCategory(UINT categoryId, std::shared_ptr<VXJSONNode>& array, int level, COrvidaWebServicesTreeWalk& walk);
+  void AddCategoryKeys(UINT categoryId, const CRKGroup5& category, int level, const COrvidaWebServicesTreeWalk& walk,
+                       VXJSONNode& object);
+  void AddCategoryFileKeys(CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk, VXJSONNode& object);
+  void AddCategoryFlagKeys(UINT categoryId, const CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk,
+                           VXJSONNode& object);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.

@@ -135,7 +135,10 @@ void COrvidaWebServices::RestrictToSession(CRKWSRequestInfo* request, std::vecto
     oids.clear();
     return;
   }
-  const CRKWSACL::SACLSet& access = session.Access;
+  RestrictToAccess(session.Access, oids, kind);
+}
+
+void COrvidaWebServices::RestrictToAccess(const CRKWSACL::SACLSet& access, std::vector<UINT>& oids, DWORD kind) const {
   if ((access.Flags & kind) == 0) return;
   if (kind == CRKWSACL::SACLSet::eFiles) {
     ApplyACL(oids, access.Files);

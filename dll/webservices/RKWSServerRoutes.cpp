@@ -21,7 +21,10 @@ constexpr std::array<SService, 3> kRoutesLabels{{
     {&COrvidaWebServices::HandlerGET_KeywordsTopN, u"GET", u"keywords/topn", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_KeywordsSearch, u"GET", u"keywords/search", u"v1", 0},
 }};
-constexpr std::array<SService, 0> kRoutesFolders{};
+constexpr std::array<SService, 2> kRoutesFolders{{
+    {&COrvidaWebServices::HandlerGET_Folders, u"GET", u"folders", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FoldersFiles, u"GET", u"folders/files", u"v1", 0},
+}};
 constexpr std::array<SService, 3> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},

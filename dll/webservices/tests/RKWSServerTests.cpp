@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,15 +92,9 @@ class ProbeServer : public CRKWSServer {
 TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist) {
   const std::vector<CRKWSServer::Table> tables = ProbeServer::ServiceTables();
   EXPECT_EQ(tables.size(), 14u);
-  // So far the administration's table (the first) has the database
-  // diagnosis, open in maintenance mode; the files' table (the fifth) the
-  // file list and file relations, closed in it; and the sessions' table (the
-  // thirteenth) log-in and log-off, open in it.
-  for (size_t i = 0; i < tables.size(); ++i) {
-    if (i == 0 || i == 4 || i == 12) continue;
-    if (i == 2 || i == 8 || i == 9 || i == 10) continue;
-    EXPECT_TRUE(tables[i].empty()) << i;
-  }
+  // Each table holds the routes of the handlers built so far, in this
+  // order; a table without any holds none. Log-in and log-off (the
+  // thirteenth) are checked below.
   struct Route {
     size_t table;
     SService::Handler handler;
@@ -109,6 +105,8 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   const Route routes[] = {
       {0, &COrvidaWebServices::HandlerGET_AdminDBDiag, "GET", "admin/db/diagnosis", SService::eMaintenance},
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
+      {3, &COrvidaWebServices::HandlerGET_Folders, "GET", "folders", 0},
+      {3, &COrvidaWebServices::HandlerGET_FoldersFiles, "GET", "folders/files", 0},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesGroups, "GET", "files/groups", 0},
@@ -120,13 +118,11 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {9, &COrvidaWebServices::HandlerGET_Variables, "GET", "variables", 0},
       {10, &COrvidaWebServices::HandlerGET_Filters, "GET", "filters", 0},
   };
-  ASSERT_EQ(tables[0].size(), 2u);
-  ASSERT_EQ(tables[4].size(), 3u);
-  ASSERT_EQ(tables[2].size(), 3u);
-  ASSERT_EQ(tables[8].size(), 2u);
-  ASSERT_EQ(tables[9].size(), 1u);
-  ASSERT_EQ(tables[10].size(), 1u);
   size_t inTable[14] = {};
+  for (const Route& expected : routes) ++inTable[expected.table];
+  for (size_t i = 0; i < tables.size(); ++i)
+    if (i != 12) ASSERT_EQ(tables[i].size(), inTable[i]) << "table " << i;
+  std::fill(std::begin(inTable), std::end(inTable), 0);
   for (const Route& expected : routes) {
     const SService& route = tables[expected.table][inTable[expected.table]++];
     EXPECT_EQ(route.handler, expected.handler) << expected.path;

@@ -296,6 +296,27 @@ inline int64_t JsonNumber(const web::JsonValue& value) {
   return value.GetKind() == web::JsonValue::Kind::Unsigned ? static_cast<int64_t>(value.Unsigned()) : value.Signed();
 }
 
+// A value as one text, to compare with what a test expects: strings
+// quoted, numbers in decimal, true and false, arrays in brackets.
+inline std::string JsonText(const web::JsonValue& value) {
+  switch (value.GetKind()) {
+    case web::JsonValue::Kind::Boolean:
+      return value.Boolean() ? "true" : "false";
+    case web::JsonValue::Kind::Signed:
+    case web::JsonValue::Kind::Unsigned:
+      return std::to_string(JsonNumber(value));
+    case web::JsonValue::Kind::String:
+      return "\"" + value.String() + "\"";
+    case web::JsonValue::Kind::Array: {
+      std::string text;
+      for (const web::JsonValue& element : value.Elements()) text += (text.empty() ? "" : ",") + JsonText(element);
+      return "[" + text + "]";
+    }
+    default:
+      return "?";
+  }
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -38,8 +38,10 @@ class ProbeService : public COrvidaWebServices {
   using COrvidaWebServices::EndIdleSessions;
   using COrvidaWebServices::GetSessionData;
   using COrvidaWebServices::GetUser;
+  using COrvidaWebServices::JSONCategory;
   using COrvidaWebServices::JSONFileHistory;
   using COrvidaWebServices::JSONFiles;
+  using COrvidaWebServices::JSONFolder;
   using COrvidaWebServices::kNoUser;
   using COrvidaWebServices::MakeRootFolder;
   using COrvidaWebServices::ValidateRole;
@@ -83,6 +85,10 @@ class ProbeService : public COrvidaWebServices {
     m_sessions[token] = data;
     VXCriticalSectionLock stats(&m_csStats);
     m_stats.CurrentSessions = static_cast<DWORD>(m_sessions.size());
+  }
+  void SetSessionAccess(const CString& token, const CRKWSACL::SACLSet& access) {
+    VXCriticalSectionLock lock(&m_csSessions);
+    m_sessions.at(token).Access = access;
   }
   void AddIDList(const CString& key, std::vector<UINT> ids) {
     VXCriticalSectionLock lock(&m_csIDLists);
