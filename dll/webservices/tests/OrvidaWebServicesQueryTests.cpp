@@ -1,0 +1,155 @@
+// The text query runner over files written into the catalogue fixture, as
+// one table of cases: empty texts and texts of operators only, with and
+// without the inversion; several words as one term; OR, AND and NOT; a term
+// right after a bracket; file names without case and as regular
+// expressions; metadata and attribute terms, which after OR search the
+// whole database; and a regular expression that does not compile in the
+// second term, answered 400/1102 naming "search.*.pattern" with nothing
+// else sent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "engine/attributes/VXSimpleDB.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
+#include "webservices/OrvidaWebServices.h"
+#include "webservices/tests/WebCacheTestSupport.h"
+#include "webservices/tests/WebServicesTestSupport.h"
+
+namespace {
+
+using Service = COrvidaWebServices;
+
+struct QueryCase {
+  const char* what;
+  Service::EQueryType type;
+  const char16_t* text;
+  bool regExp;
+  DWORD flags;
+  std::vector<std::string> before;  // the result the caller hands in
+  std::vector<std::string> scope;   // empty: every file
+  std::vector<std::string> expected;
+  bool answered;  // false from Query, after its one error reply
+};
+
+class QueryRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char16_t* name : {u"IMG_1.JPG", u"sunset beach.png", u"sunset.png"}) test_.AddFile({name});
+    all_ = {"beach.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "party.jpg",
+            "IMG_1.JPG", "sunset beach.png", "sunset.png"};
+    // The title (standard slot 105) is one of the tags a metadata search covers.
+    const UINT title = test_.AddTag(u"XMP::dc", u"title", u"Title", 105);
+    test_.AddValue("beach.jpg", title, u"alpha beta");
+    test_.AddValue("party.jpg", title, u"beta");
+    test_.Service().LoadMDSearchTags();
+    ASSERT_FALSE(test_.Service().MDSearchTags().empty());
+    VXSimpleDB& attributes = test_.Engine().SimpleDB();
+    ASSERT_TRUE(attributes.DomainCreate(u"Notes", 10, nullptr, 0));
+    VXSimpleDB::SAttribute comment;
+    comment.domain_oid = attributes.GetDomainOid(u"Notes");
+    comment.name = u"Comment";
+    comment.dtype = VXSimpleDB::DataTypeString;
+    ASSERT_TRUE(attributes.AttributeCreate(comment));
+    PutAttribute("harbour.jpg", comment.oid, u"grey sky");
+    PutAttribute("family.jpg", comment.oid, u"blue sky");
+  }
+  void PutAttribute(const std::string& file, UINT attribute, const char16_t* text) {
+    CRKSQLite::CStatement insert(&test_.Engine().DB());
+    ASSERT_EQ(insert.Prepare(u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) VALUES(?1,?2,1,?3)"), 0);
+    insert.BindInt(1, test_.Id(file));
+    insert.BindInt(2, attribute);
+    insert.BindString(3, text);
+    ASSERT_EQ(insert.Execute(), 0);
+  }
+  std::vector<UINT> IdsOf(const std::vector<std::string>& names) const {
+    return names.empty() ? test_.Ids(all_) : test_.Ids(names);
+  }
+
+  wstest::CacheTestCatalogue test_;
+  std::vector<std::string> all_;
+};
+
+std::vector<std::string> QueryNames(const wstest::CacheTestCatalogue& test, const CBitVector& set) {
+  std::vector<UINT> ids;
+  set.Convert(ids);
+  return test.Names(ids);
+}
+
+// An object's members as "name=text" in their order.
+std::string QueryMembers(const web::JsonValue& object) {
+  std::string text;
+  for (const auto& [name, value] : object.Members())
+    text += (text.empty() ? "" : ",") + name + "=" + (value.GetKind() == web::JsonValue::Kind::String ? value.String() : "?");
+  return text;
+}
+
+TEST_F(QueryRunner, TermsAreFoundWhereTheirTypeSaysAndCombinedByTheirOperators) {
+  using S = Service;
+  const std::vector<std::string> all = all_;
+  const std::vector<std::string> everyJpg{"beach.jpg", "harbour.jpg", "family.jpg", "birthday.jpg", "party.jpg",
+                                          "IMG_1.JPG"};
+  const QueryCase cases[] = {
+      {"an empty text", S::eQueryFileName, u"", false, 0, {"party.jpg"}, {}, {"party.jpg"}, true},
+      {"an empty text inverted", S::eQueryFileName, u"", false, S::eQueryInvert, {}, {}, all, true},
+      {"operators only", S::eQueryFileName, u"OR AND NOT ( )", false, 0, {"harbour.jpg"}, {}, {"harbour.jpg"}, true},
+      {"operators only inverted", S::eQueryFileName, u"AND ( )", false, S::eQueryInvert,
+       {}, {"beach.jpg", "party.jpg"}, {"beach.jpg", "party.jpg"}, true},
+      {"two words are one term", S::eQueryFileName, u"sunset beach", false, 0, {}, {}, {"sunset beach.png"}, true},
+      {"two terms joined by OR", S::eQueryFileName, u"sunset OR beach", false, 0,
+       {}, {}, {"beach.jpg", "sunset beach.png", "sunset.png"}, true},
+      {"AND keeps what both find", S::eQueryFileName, u"sunset AND beach", false, 0,
+       {}, {}, {"sunset beach.png"}, true},
+      {"NOT alone takes the scope without its hits", S::eQueryFileName, u"NOT beach", false, 0, {}, {},
+       {"harbour.jpg", "family.jpg", "birthday.jpg", "party.jpg", "IMG_1.JPG", "sunset.png"}, true},
+      {"a term right after an opening bracket is dropped", S::eQueryFileName, u"( party", false, 0, {}, {}, {}, true},
+      {"a term right after a closing bracket is dropped", S::eQueryFileName, u"party ) harbour", false, 0,
+       {}, {}, {"party.jpg"}, true},
+      {"names are compared without case", S::eQueryFileName, u"jpg", false, 0, {}, {}, everyJpg, true},
+      {"names are visited in the scope only", S::eQueryFileName, u"a", false, 0,
+       {}, {"harbour.jpg", "IMG_1.JPG"}, {"harbour.jpg"}, true},
+      {"terms as regular expressions", S::eQueryFileName, u"^b.*h\\.jpg$ OR ^img", true, 0,
+       {}, {}, {"beach.jpg", "IMG_1.JPG"}, true},
+      {"a quoted term keeps its operator word", S::eQueryFileName, u"\"sunset OR beach\"", false, 0,
+       {}, {}, {}, true},
+      {"an invalid expression in the second term", S::eQueryFileName, u"beach OR [a", true, 0,
+       {}, {}, {}, false},
+      {"metadata terms after OR search the whole database", S::eQueryMetadata, u"alpha OR beta", false, 0,
+       {}, {"harbour.jpg"}, {"beach.jpg", "party.jpg"}, true},
+      {"a metadata term after AND searches the result", S::eQueryMetadata, u"beta AND alpha", false, 0,
+       {}, {}, {"beach.jpg"}, true},
+      {"metadata inverted within the scope", S::eQueryMetadata, u"beta", false, S::eQueryInvert,
+       {}, {"beach.jpg", "harbour.jpg"}, {"harbour.jpg"}, true},
+      {"attribute terms", S::eQueryAttributes, u"sky NOT grey", false, 0, {}, {}, {"family.jpg"}, true},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    wstest::ReplyProbe request(&test_.Service());
+    CBitVector result(IdsOf(c.before));
+    if (c.before.empty()) result = CBitVector();
+    const bool answered =
+        test_.Service().Query(c.type, c.text, c.regExp, IdsOf(c.scope), result, c.flags, &request);
+    EXPECT_EQ(answered, c.answered);
+    if (!c.answered) {
+      EXPECT_EQ(request.replies, 1);
+      EXPECT_EQ(request.status, 400);
+      EXPECT_EQ(request.code, 1102u);
+      EXPECT_EQ(request.message, "Invalid parameter.");
+      // The details node is written with its name, as a member.
+      web::JsonValue wrapped;
+      std::string error;
+      ASSERT_TRUE(web::ParseJson("{" + request.details + "}", wrapped, error)) << error << request.details;
+      const web::JsonValue* details = wstest::Member(wrapped, "details");
+      ASSERT_NE(details, nullptr) << request.details;
+      EXPECT_EQ(QueryMembers(*details), "parameter=search.*.pattern,description=Invalid regular expression.");
+      continue;
+    }
+    EXPECT_EQ(request.replies, 0);
+    EXPECT_EQ(QueryNames(test_, result), test_.Names(test_.Ids(c.expected)));
+  }
+}
+
+}  // namespace
