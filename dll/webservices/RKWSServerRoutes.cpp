@@ -18,16 +18,22 @@ constexpr std::array<SService, 2> kRoutesAdmin{{
 constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
 constexpr std::array<SService, 0> kRoutesLabels{};        // label information, keywords
 constexpr std::array<SService, 0> kRoutesFolders{};
-constexpr std::array<SService, 2> kRoutesFiles{{
+constexpr std::array<SService, 3> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesMetadata, u"GET", u"files/metadata", u"v1", 0},
 }};
 constexpr std::array<SService, 0> kRoutesCategories{};
 constexpr std::array<SService, 0> kRoutesCollections{};
 constexpr std::array<SService, 0> kRoutesTimelineNodes{};
 constexpr std::array<SService, 0> kRoutesAttributes{};
 constexpr std::array<SService, 0> kRoutesVariables{};
-constexpr std::array<SService, 0> kRoutesSearch{};        // filters and the searches
+constexpr std::array<SService, 3> kRoutesSearch{{
+    // the filters
+    {&COrvidaWebServices::HandlerGET_SearchFN, u"GET", u"search/filename", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_SearchMD, u"GET", u"search/metadata", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_SearchAttributes, u"GET", u"search/attributes", u"v1", 0},
+}};
 constexpr std::array<SService, 0> kRoutesIDLists{};
 constexpr std::array<SService, 2> kRoutesSessions{{
     {&COrvidaWebServices::HandlerPOST_Authenticate, u"POST", u"authenticate", u"v1", SService::eMaintenance},

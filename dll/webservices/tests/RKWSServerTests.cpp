@@ -96,6 +96,7 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   // thirteenth) log-in and log-off, open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
     if (i == 0 || i == 4 || i == 12) continue;
+    if (i == 10) continue;
     EXPECT_TRUE(tables[i].empty()) << i;
   }
   struct Route {
@@ -110,9 +111,14 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
+      {4, &COrvidaWebServices::HandlerGET_FilesMetadata, "GET", "files/metadata", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchFN, "GET", "search/filename", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchMD, "GET", "search/metadata", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchAttributes, "GET", "search/attributes", 0},
   };
   ASSERT_EQ(tables[0].size(), 2u);
-  ASSERT_EQ(tables[4].size(), 2u);
+  ASSERT_EQ(tables[4].size(), 3u);
+  ASSERT_EQ(tables[10].size(), 3u);
   size_t inTable[14] = {};
   for (const Route& expected : routes) {
     const SService& route = tables[expected.table][inTable[expected.table]++];
