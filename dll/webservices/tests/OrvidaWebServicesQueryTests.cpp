@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "base/BitVector.h"
-#include "engine/attributes/VXSimpleDB.h"
 #include "engine/core/RKEngine5.h"
-#include "sq/RKSQLite.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/tests/WebCacheTestSupport.h"
+#include "webservices/tests/StoredValuesTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {
@@ -47,23 +46,9 @@ class QueryRunner : public ::testing::Test {
     test_.AddValue("party.jpg", title, u"beta");
     test_.Service().LoadMDSearchTags();
     ASSERT_FALSE(test_.Service().MDSearchTags().empty());
-    VXSimpleDB& attributes = test_.Engine().SimpleDB();
-    ASSERT_TRUE(attributes.DomainCreate(u"Notes", 10, nullptr, 0));
-    VXSimpleDB::SAttribute comment;
-    comment.domain_oid = attributes.GetDomainOid(u"Notes");
-    comment.name = u"Comment";
-    comment.dtype = VXSimpleDB::DataTypeString;
-    ASSERT_TRUE(attributes.AttributeCreate(comment));
-    PutAttribute("harbour.jpg", comment.oid, u"grey sky");
-    PutAttribute("family.jpg", comment.oid, u"blue sky");
-  }
-  void PutAttribute(const std::string& file, UINT attribute, const char16_t* text) {
-    CRKSQLite::CStatement insert(&test_.Engine().DB());
-    ASSERT_EQ(insert.Prepare(u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) VALUES(?1,?2,1,?3)"), 0);
-    insert.BindInt(1, test_.Id(file));
-    insert.BindInt(2, attribute);
-    insert.BindString(3, text);
-    ASSERT_EQ(insert.Execute(), 0);
+    const UINT comment = wstest::AddCommentAttribute(test_.Engine());
+    wstest::InsertAttributeValue(test_.Engine(), test_.Id("harbour.jpg"), comment, u"grey sky");
+    wstest::InsertAttributeValue(test_.Engine(), test_.Id("family.jpg"), comment, u"blue sky");
   }
   std::vector<UINT> IdsOf(const std::vector<std::string>& names) const {
     return names.empty() ? test_.Ids(all_) : test_.Ids(names);
