@@ -38,11 +38,11 @@ struct MetadataFields {
 };
 
 // The tag ids of the group of exactly this name; false when there is none.
-bool MetadataGroupTags(const VXMetabase& store, const CString& name, CBitVector& tags) {
+bool MetadataGroupTags(VXMetabase& store, const CString& name, CBitVector& tags) {
   std::vector<VXMetabase::STagGroup> groups;
   // The selector compares without regard to case; the name must match exactly.
-  const_cast<VXMetabase&>(store).SelectGroups(u"^" + VXRegExp::Escape(name) + u"$", CString(),
-                                              VXMetabase::eSelectGroupId, groups, nullptr, nullptr);
+  store.SelectGroups(u"^" + VXRegExp::Escape(name) + u"$", CString(), VXMetabase::eSelectGroupId, groups, nullptr,
+                     nullptr);
   for (const VXMetabase::STagGroup& group : groups) {
     if (group.id != name) continue;
     for (const auto& [key, tag] : group.tags)

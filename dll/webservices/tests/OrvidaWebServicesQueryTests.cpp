@@ -137,4 +137,48 @@ TEST_F(QueryRunner, TermsAreFoundWhereTheirTypeSaysAndCombinedByTheirOperators) 
   }
 }
 
+// A search the caller gives its set to (as the file query does) looks at
+// that set only; no set is an empty scope, searched by nobody, whose
+// pattern is checked all the same.
+TEST_F(QueryRunner, AGivenSetIsTheScopeOfASearch) {
+  test_.Service().AddSession(u"query-token", rkws::RoleUser);
+  const CBitVector given(test_.Ids({"harbour.jpg", "IMG_1.JPG", "sunset.png", "beach.jpg"}));
+  struct Case {
+    const char* what;
+    Service::ESearchScope scope;
+    const char16_t* pattern;  // null: none
+    int status;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the given set", Service::eSearchScopeBitVector, u"a", 200, {"beach.jpg", "harbour.jpg"}},
+      {"no scope", Service::eSearchScopeNone, u"a", 200, {}},
+      {"no scope, no pattern", Service::eSearchScopeNone, nullptr, 400, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wstest::ReplyProbe request(&test_.Service());
+    request.SetParam(u"auth_token", u"query-token", false);
+    request.SetParam(u"fields", std::vector<CString>{u"id", u"name"}, false);
+    if (c.pattern) request.SetParam(u"pattern", c.pattern, false);
+    EXPECT_TRUE(test_.Service().SearchScope(&request, Service::eSearchFileName, c.scope, &given));
+    ASSERT_EQ(request.replies, 1);
+    ASSERT_EQ(request.status, c.status) << request.details;
+    if (c.status != 200) {
+      EXPECT_NE(request.details.find("A search pattern must be specified."), std::string::npos) << request.details;
+      continue;
+    }
+    const web::JsonValue reply = request.Json();
+    const web::JsonValue* files = wstest::Member(reply, "files");
+    ASSERT_NE(files, nullptr) << request.body;
+    std::vector<UINT> ids;
+    for (const web::JsonValue& record : files->Elements()) {
+      const web::JsonValue* id = wstest::Member(record, "id");
+      ASSERT_NE(id, nullptr) << request.body;
+      ids.push_back(static_cast<UINT>(id->GetKind() == web::JsonValue::Kind::Unsigned ? id->Unsigned() : id->Signed()));
+    }
+    EXPECT_EQ(test_.Names(ids), test_.Names(test_.Ids(c.expected)));
+  }
+}
+
 }  // namespace
