@@ -6,7 +6,8 @@
 // - every scope kind with its parser (database, folders, categories,
 //   collections, timeline, files, an ID list) as rows of one table, each
 //   asked by the restricted user (only its own files are found, and no
-//   name of another file is in the reply) and by the administrator (all);
+//   name of another file is in the reply) and by the administrator (all),
+//   served writable and read-only;
 // - the edge cases: folders without files, "img OR dsc", "IMG AND 2019",
 //   "between" without "pattern2" for metadata, several "pattern" values;
 // - every error reply with its details, one table, each with nothing but
@@ -105,10 +106,6 @@ TEST(SearchOverHttp, EveryScopeFindsOnlyTheFilesOfTheSession) {
   if (!testsupport::InFreshProcess()) return;
   SearchHttpCatalogue c;
   testsupport::WebServiceServer server(c);
-  ASSERT_TRUE(server.Start()) << server.LogText();
-  SearchHttpSessions sessions(server);
-  for (testsupport::WebServiceClient* client : {&sessions.restricted, &sessions.admin})
-    ASSERT_EQ(client->Get("/v1/files", {{"fields", "idlist"}, {"idlistname", "mine"}}).status, 200);
   const auto id = [](UINT value) { return std::to_string(value); };
   const std::string restrictedAll = "DSC_2019.jpg,IMG_0001.jpg,IMG_2019.jpg,beach.jpg,harbour.jpg";
   const std::string adminAll = "DSC_2019.jpg,IMG_0001.jpg,IMG_2019.jpg,beach.jpg,birthday.jpg,family.jpg,"
@@ -158,16 +155,26 @@ TEST(SearchOverHttp, EveryScopeFindsOnlyTheFilesOfTheSession) {
        {{"scope", "files"}, {"id", id(c.harbour) + "," + id(c.family) + "," + id(c.beach)}, {"pattern", "grey"},
         {"op", "not-contains"}}, "beach.jpg", "beach.jpg,family.jpg"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const std::pair<testsupport::WebServiceClient*, const std::string*> askers[] = {
-        {&sessions.restricted, &row.restricted}, {&sessions.admin, &row.admin}};
-    for (const auto& [client, expected] : askers) {
-      const testsupport::WebServiceReply reply = client->Get(row.path, row.query);
-      ASSERT_EQ(reply.status, 200) << reply.body;
-      EXPECT_EQ(c.Found(reply), *expected) << (client == &sessions.admin ? "administrator" : "restricted");
-      if (client != &sessions.restricted) continue;
-      for (const char* hidden : {"family", "birthday", "party"}) EXPECT_EQ(reply.body.find(hidden), std::string::npos);
+  // Read-only, the database scope comes from the set the service read at its start.
+  for (const bool readOnly : {false, true}) {
+    COrvidaWebServices::SSettings settings = server.Settings();
+    settings.DBReadOnly = readOnly;
+    ASSERT_TRUE(server.Start(settings)) << server.LogText();
+    SearchHttpSessions sessions(server);
+    for (testsupport::WebServiceClient* client : {&sessions.restricted, &sessions.admin})
+      ASSERT_EQ(client->Get("/v1/files", {{"fields", "idlist"}, {"idlistname", "mine"}}).status, 200);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (readOnly ? ", read-only" : ""));
+      const std::pair<testsupport::WebServiceClient*, const std::string*> askers[] = {
+          {&sessions.restricted, &row.restricted}, {&sessions.admin, &row.admin}};
+      for (const auto& [client, expected] : askers) {
+        const testsupport::WebServiceReply reply = client->Get(row.path, row.query);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(c.Found(reply), *expected) << (client == &sessions.admin ? "administrator" : "restricted");
+        if (client != &sessions.restricted) continue;
+        for (const char* hidden : {"family", "birthday", "party"})
+          EXPECT_EQ(reply.body.find(hidden), std::string::npos);
+      }
     }
   }
 }
