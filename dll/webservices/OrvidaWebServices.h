@@ -439,6 +439,50 @@ class RKWS_API COrvidaWebServices : public CObject {
   // bytes, "%" too); unchanged when it cannot be encoded.
   CString URLEncode(const CString& text) const;
 
+  // ---- text queries, the searches and the files' stored metadata
+  // (OrvidaWebServicesQuery.cpp, OrvidaWebServicesSearch.cpp,
+  // OrvidaWebServicesMetadata.cpp); each handler answers the request, as
+  // AnswerDataRequest does.
+  // Where the terms of a search text are looked up.
+  enum EQueryType : int { eQueryFileName = 0, eQueryMetadata = 1, eQueryAttributes = 2 };
+  // Bit of Query's flags: the result becomes the scope's files it lacks.
+  enum : DWORD { eQueryInvert = 1 };
+  // The text's terms joined by OR, AND and NOT, merged into the caller's
+  // result: file names are tested on the scope's files only; metadata and
+  // attribute terms after OR (or first) search the whole database, so the
+  // caller cuts the result to what it may answer. With regExp every term is
+  // a case-insensitive regular expression; false after a 400/1102 reply
+  // naming "search.*.pattern" for one that does not compile (the result is
+  // then not to be used).
+  bool Query(EQueryType type, const CString& text, bool regExp, const std::vector<UINT>& scope, CBitVector& result,
+             DWORD flags, CRKWSRequestInfo* request);
+  // GET /v1/search/filename, /v1/search/metadata, /v1/search/attributes:
+  // the file records of the "scope" whose names, metadata values or
+  // attribute values match "pattern". The scope is read before the session
+  // is checked.
+  bool HandlerGET_SearchFN(CRKWSRequestInfo* request);
+  bool HandlerGET_SearchMD(CRKWSRequestInfo* request);
+  bool HandlerGET_SearchAttributes(CRKWSRequestInfo* request);
+  enum ESearchMode : int { eSearchFileName = 0, eSearchMetadata = 1, eSearchAttributes = 2 };
+  // One search of the kind within the scope (the given set for
+  // eSearchScopeBitVector), cut to the session's files.
+  bool SearchScope(CRKWSRequestInfo* request, ESearchMode mode, ESearchScope scope, const CBitVector* given);
+  // The scope's files, ascending, as the session may see them; false once
+  // a parser has answered.
+  bool SearchScopeFiles(CRKWSRequestInfo* request, ESearchScope scope, const CBitVector* given,
+                        std::vector<UINT>& files);
+  // The search of each kind into the result; false once it has answered.
+  bool SearchFileNames(CRKWSRequestInfo* request, const CString& pattern, const std::vector<UINT>& scope,
+                       CBitVector& result);
+  bool SearchAttributeValues(CRKWSRequestInfo* request, const CString& pattern, const std::vector<UINT>& scope,
+                             CBitVector& result);
+  bool SearchMetadataValues(CRKWSRequestInfo* request, const CString& pattern, const std::vector<UINT>& scope,
+                            CBitVector& result);
+  // GET /v1/files/metadata: per selected file with stored values its "id"
+  // and "tagdata", the tags of "groups" and "tags" (every tag it has
+  // without them) in ascending id order, with the members "fields" names.
+  bool HandlerGET_FilesMetadata(CRKWSRequestInfo* request);
+
   // ---- access lists (OrvidaWebServicesACL.cpp)
   // Bit of ProcessACL's options: an include adds no ancestors (the image
   // cache wants only the files, not the way a client navigates to them).

@@ -25,9 +25,10 @@ constexpr std::array<SService, 2> kRoutesFolders{{
     {&COrvidaWebServices::HandlerGET_Folders, u"GET", u"folders", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FoldersFiles, u"GET", u"folders/files", u"v1", 0},
 }};
-constexpr std::array<SService, 3> kRoutesFiles{{
+constexpr std::array<SService, 4> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesMetadata, u"GET", u"files/metadata", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
 }};
 constexpr std::array<SService, 0> kRoutesCategories{};
@@ -40,9 +41,11 @@ constexpr std::array<SService, 2> kRoutesAttributes{{
 constexpr std::array<SService, 1> kRoutesVariables{{
     {&COrvidaWebServices::HandlerGET_Variables, u"GET", u"variables", u"v1", 0},
 }};
-constexpr std::array<SService, 1> kRoutesSearch{{
-    // filters and the searches
+constexpr std::array<SService, 4> kRoutesSearch{{
     {&COrvidaWebServices::HandlerGET_Filters, u"GET", u"filters", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_SearchFN, u"GET", u"search/filename", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_SearchMD, u"GET", u"search/metadata", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_SearchAttributes, u"GET", u"search/attributes", u"v1", 0},
 }};
 constexpr std::array<SService, 0> kRoutesIDLists{};
 constexpr std::array<SService, 2> kRoutesSessions{{

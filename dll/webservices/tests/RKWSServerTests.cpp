@@ -109,6 +109,7 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {3, &COrvidaWebServices::HandlerGET_FoldersFiles, "GET", "folders/files", 0},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
+      {4, &COrvidaWebServices::HandlerGET_FilesMetadata, "GET", "files/metadata", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesGroups, "GET", "files/groups", 0},
       {2, &COrvidaWebServices::HandlerGET_XMPLabelInfo, "GET", "labelinfo", 0},
       {2, &COrvidaWebServices::HandlerGET_KeywordsTopN, "GET", "keywords/topn", 0},
@@ -117,6 +118,9 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {8, &COrvidaWebServices::HandlerGET_Attributes, "GET", "attributes", 0},
       {9, &COrvidaWebServices::HandlerGET_Variables, "GET", "variables", 0},
       {10, &COrvidaWebServices::HandlerGET_Filters, "GET", "filters", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchFN, "GET", "search/filename", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchMD, "GET", "search/metadata", 0},
+      {10, &COrvidaWebServices::HandlerGET_SearchAttributes, "GET", "search/attributes", 0},
   };
   size_t inTable[14] = {};
   for (const Route& expected : routes) ++inTable[expected.table];
