@@ -96,6 +96,7 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   // thirteenth) log-in and log-off, open in it.
   for (size_t i = 0; i < tables.size(); ++i) {
     if (i == 0 || i == 4 || i == 12) continue;
+    if (i == 11) continue;  // the ID lists
     EXPECT_TRUE(tables[i].empty()) << i;
   }
   struct Route {
@@ -110,9 +111,17 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
       {4, &COrvidaWebServices::HandlerGET_Files, "GET", "files", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
+      {11, &COrvidaWebServices::HandlerGET_IDList, "GET", "idlist", 0},
+      {11, &COrvidaWebServices::HandlerGET_LoadIDList, "GET", "idlist/load", 0},
+      {11, &COrvidaWebServices::HandlerGET_ValidateIDList, "GET", "idlist/validate", 0},
+      {11, &COrvidaWebServices::HandlerPOST_IDList, "POST", "idlist", 0},
+      {11, &COrvidaWebServices::HandlerPOST_SaveIDList, "POST", "idlist/save", 0},
+      {11, &COrvidaWebServices::HandlerGET_IDListSize, "GET", "idlist/size", 0},
+      {11, &COrvidaWebServices::HandlerDELETE_IDList, "DELETE", "idlist", 0},
   };
   ASSERT_EQ(tables[0].size(), 2u);
   ASSERT_EQ(tables[4].size(), 2u);
+  ASSERT_EQ(tables[11].size(), 7u);
   size_t inTable[14] = {};
   for (const Route& expected : routes) {
     const SService& route = tables[expected.table][inTable[expected.table]++];
