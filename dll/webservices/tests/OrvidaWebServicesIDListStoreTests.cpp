@@ -8,6 +8,7 @@
 //   leave the session's list of that name as it was;
 // - a saved list is shared by the sessions of the same user and
 //   application id and by no other; deleting it removes only that scope's;
+// - the session monitor takes the lists of the sessions it ends, none other;
 // - checking a list: one table of kinds, sessions and parameters with the
 //   ids reported and the list left behind, the two "type" replies.
 #include <gtest/gtest.h>
@@ -292,6 +293,21 @@ TEST_F(IDListStoreOnCatalogue, CheckingAListReportsAndCleansWhatFails) {
                   "\"\r\n}");
     EXPECT_EQ(list.oids, (IDListStoreIds{d.beach, kMissing}));
   }
+}
+
+TEST_F(IDListStoreOnCatalogue, TheSessionMonitorTakesTheListsOfTheSessionsItEnds) {
+  service_.AddSession(u"idle", rkws::RoleUser);
+  service_.AddSession(u"idler", rkws::RoleUser);
+  service_.AddIDList(u"idle|a", {1});
+  service_.AddIDList(u"idle|b", {2});
+  service_.AddIDList(u"idler|a", {3});
+  service_.AddIDList(u"ann-1|a", {4});
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  service_.SetLastAccess(u"idle", now - COleDateTimeSpan(0, 1, 0, 0));
+  service_.SetLastAccess(u"idler", now - COleDateTimeSpan(0, 2, 0, 0));
+  service_.EndIdleSessions(now);
+  EXPECT_EQ(service_.IDListKeys(), std::vector<std::string>{"ann-1|a"});
+  EXPECT_EQ(service_.SessionTokens(), std::vector<std::string>{"ann-1"});
 }
 
 }  // namespace
