@@ -8,19 +8,23 @@
 //   leave the session's list of that name as it was;
 // - a saved list is shared by the sessions of the same user and
 //   application id and by no other; deleting it removes only that scope's;
-// - the session monitor takes the lists of the sessions it ends, none other;
+// - the session monitor takes the lists of the sessions it ends, none other,
+//   and never waits for the ID-list lock while it holds the session lock;
 // - checking a list: one table of kinds, sessions and parameters with the
 //   ids reported and the list left behind, the two "type" replies.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/Watchdog.h"
 #include "testsupport/WebServiceFixture.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
@@ -47,6 +51,12 @@ class IDListStoreService : public wstest::ProbeService {
   void SetAccess(const CString& token, const CRKWSACL::SACLSet& access) {
     VXCriticalSectionLock lock(&m_csSessions);
     m_sessions.at(token).Access = access;
+  }
+  // Runs the work while holding the ID-list lock, as a request does.
+  template <typename Work>
+  void WithIDListLock(Work work) {
+    VXCriticalSectionLock lock(&m_csIDLists);
+    work();
   }
   std::optional<SOIDList> List(const CString& key) {
     VXCriticalSectionLock lock(&m_csIDLists);
@@ -308,6 +318,32 @@ TEST_F(IDListStoreOnCatalogue, TheSessionMonitorTakesTheListsOfTheSessionsItEnds
   service_.EndIdleSessions(now);
   EXPECT_EQ(service_.IDListKeys(), std::vector<std::string>{"ann-1|a"});
   EXPECT_EQ(service_.SessionTokens(), std::vector<std::string>{"ann-1"});
+}
+
+TEST_F(IDListStoreOnCatalogue, TheSessionMonitorNeverHoldsTheSessionLockWhileWaitingForTheIDListLock) {
+  service_.AddSession(u"idle", rkws::RoleUser);
+  service_.AddIDList(u"idle|a", {1});
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  service_.SetLastAccess(u"idle", now - COleDateTimeSpan(0, 1, 0, 0));
+  COrvidaWebServices::SStats before;
+  service_.GetStats(before);
+  testsupport::Watchdog watchdog("a request holding the ID-list lock while the session monitor ends a session");
+  std::thread monitor;
+  bool found = false;
+  service_.WithIDListLock([&] {
+    monitor = std::thread([&] { service_.EndIdleSessions(now); });
+    // Counted once the session is gone: the monitor then waits for the ID-list lock.
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      COrvidaWebServices::SStats stats;
+      service_.GetStats(stats);
+      return stats.EndedSessions > before.EndedSessions;
+    }));
+    CRKWSSession::SData session;
+    found = service_.GetSessionData(&Request(u"ann-1"), session);
+  });
+  monitor.join();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(service_.IDListKeys(), std::vector<std::string>{});
 }
 
 }  // namespace
