@@ -9,11 +9,13 @@
 // - a saved list is shared by the sessions of the same user and
 //   application id and by no other; deleting it removes only that scope's;
 // - the session monitor takes the lists of the sessions it ends, none other,
-//   and never waits for the ID-list lock while it holds the session lock;
+//   and neither it nor maintenance mode waits for the ID-list lock while
+//   holding the session lock;
 // - checking a list: one table of kinds, sessions and parameters with the
 //   ids reported and the list left behind, the two "type" replies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -320,30 +322,43 @@ TEST_F(IDListStoreOnCatalogue, TheSessionMonitorTakesTheListsOfTheSessionsItEnds
   EXPECT_EQ(service_.SessionTokens(), std::vector<std::string>{"ann-1"});
 }
 
-TEST_F(IDListStoreOnCatalogue, TheSessionMonitorNeverHoldsTheSessionLockWhileWaitingForTheIDListLock) {
-  service_.AddSession(u"idle", rkws::RoleUser);
-  service_.AddIDList(u"idle|a", {1});
+TEST_F(IDListStoreOnCatalogue, EndingSessionsNeverHoldsTheSessionLockWhileWaitingForTheIDListLock) {
+  service_.AddSession(u"admin", rkws::RoleAdmin);
   const COleDateTime now = COleDateTime::GetCurrentTime();
-  service_.SetLastAccess(u"idle", now - COleDateTimeSpan(0, 1, 0, 0));
-  COrvidaWebServices::SStats before;
-  service_.GetStats(before);
-  testsupport::Watchdog watchdog("a request holding the ID-list lock while the session monitor ends a session");
-  std::thread monitor;
-  bool found = false;
-  service_.WithIDListLock([&] {
-    monitor = std::thread([&] { service_.EndIdleSessions(now); });
-    // Counted once the session is gone: the monitor then waits for the ID-list lock.
-    EXPECT_TRUE(testsupport::Eventually([&] {
-      COrvidaWebServices::SStats stats;
-      service_.GetStats(stats);
-      return stats.EndedSessions > before.EndedSessions;
-    }));
-    CRKWSSession::SData session;
-    found = service_.GetSessionData(&Request(u"ann-1"), session);
-  });
-  monitor.join();
-  EXPECT_TRUE(found);
-  EXPECT_EQ(service_.IDListKeys(), std::vector<std::string>{});
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"the session monitor", [&] { service_.EndIdleSessions(now); }},
+      {"maintenance mode", [&] { service_.SetMaintenanceMode(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_.AddSession(u"idle", rkws::RoleUser);
+    service_.AddIDList(u"idle|a", {1});
+    service_.SetLastAccess(u"idle", now - COleDateTimeSpan(0, 1, 0, 0));
+    COrvidaWebServices::SStats before;
+    service_.GetStats(before);
+    testsupport::Watchdog watchdog("a request holding the ID-list lock while sessions end");
+    std::thread ender;
+    bool found = false;
+    service_.WithIDListLock([&] {
+      ender = std::thread(c.end);
+      // Counted once a session is gone: its lists are next, under the ID-list lock.
+      EXPECT_TRUE(testsupport::Eventually([&] {
+        COrvidaWebServices::SStats stats;
+        service_.GetStats(stats);
+        return stats.EndedSessions > before.EndedSessions;
+      }));
+      CRKWSSession::SData session;
+      found = service_.GetSessionData(&Request(u"admin"), session);
+    });
+    ender.join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(service_.IDListKeys(), std::vector<std::string>{});
+    service_.SetMaintenanceMode(false);
+  }
 }
 
 }  // namespace
