@@ -334,6 +334,14 @@ class WebServiceClient {
     if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
     return Run(path, std::move(args));
   }
+  // DELETE with the parameters in the query string.
+  WebServiceReply Delete(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& query = {}) const {
+    std::vector<std::string> args{"-G", "-X", "DELETE"};
+    for (const auto& [name, value] : query) args.insert(args.end(), {"--data-urlencode", name + "=" + value});
+    if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
+    return Run(path, std::move(args));
+  }
   // Logs in; the reply's token is kept for the requests that follow (none
   // when the log-in failed).
   WebServiceReply LogIn(const char16_t* id, const char16_t* password) {

@@ -7,8 +7,10 @@
 // system-message operations at the same time.
 //
 // Locks (re-entrant critical sections): the session lock may be held while
-// the statistics or the ID-list lock is taken (ending sessions, maintenance
-// mode), never the other way round; every other lock is taken alone. The
+// the statistics lock is taken, never the other way round; the ID-list lock
+// may be held while the
+// session lock or the store lock is taken, never the other way round; every
+// other lock is taken alone. The
 // maintenance and running flags are written with release and read with
 // acquire; the output delay is a relaxed atomic. The settings change only in
 // Start, which runs while no request is served, so request threads read
@@ -37,6 +39,7 @@
 #include "win32/WinTypes.h"
 
 class CRKCatFile5;
+class CRKFile;
 class CRKFileGroup;
 class CRKEngine5;
 class CRKSortDefinition;
@@ -307,6 +310,28 @@ class RKWS_API COrvidaWebServices : public CObject {
   // those of its sub-folders) that the session may see.
   bool HandlerGET_FoldersFiles(CRKWSRequestInfo* request);
 
+  // ---- the ID-list endpoints (OrvidaWebServicesIDListEndpoints.cpp); each
+  // answers the request: true after an error reply, else the result of
+  // sending. Replies are never cached; changes answer 204.
+  // GET /v1/idlist: "size", "index" and "id" of the list "name", loaded from
+  // the store on first use, checked with "validate" (the table's list
+  // unchanged), paged by "page" and "pagesize".
+  bool HandlerGET_IDList(CRKWSRequestInfo* request);
+  // GET /v1/idlist/load: the saved list "name" into the session, checked
+  // and cleaned with "validate".
+  bool HandlerGET_LoadIDList(CRKWSRequestInfo* request);
+  // GET /v1/idlist/validate: "result" "ok", or "changed" with the removed
+  // "id"s; the table's list cleaned unless "noupdate" is false.
+  bool HandlerGET_ValidateIDList(CRKWSRequestInfo* request);
+  // POST /v1/idlist: "op" "set", "add" or "remove" of the given ids on the
+  // list "name", made when missing; "autosave" saves the result.
+  bool HandlerPOST_IDList(CRKWSRequestInfo* request);
+  // POST /v1/idlist/save: saves the list "name" (an empty one when missing).
+  bool HandlerPOST_SaveIDList(CRKWSRequestInfo* request);
+  // GET /v1/idlist/size: "id" (the name) and "size".
+  bool HandlerGET_IDListSize(CRKWSRequestInfo* request);
+  // DELETE /v1/idlist: the list from the table and from the store.
+  bool HandlerDELETE_IDList(CRKWSRequestInfo* request);
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
 
@@ -525,8 +550,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   // it and refreshes its last access; false when there is none.
   bool GetSessionData(CRKWSRequestInfo* request, CRKWSSession::SData& data);
   // Ends the token's session, if any, and drops the ID lists whose keys
-  // begin with the token; always true. May be called with the session lock
-  // held (it then takes the ID-list lock inside it).
+  // begin with the token; always true. Called without the session lock
+  // held: it takes the ID-list lock after releasing it.
   bool DestroySession(const CString& token);
   // The position in the settings' users of the first user of the id whose
   // application id is empty or the given one and whose stored password the
@@ -601,6 +626,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The one form of the three parameter replies.
   static void SendParameterError(CRKWSRequestInfo* request, DWORD code, const CString& message, const CString& name,
                                  const CString& description);
+  // The same with another status than 400.
+  static void SendParameterError(CRKWSRequestInfo* request, int status, DWORD code, const CString& message,
+                                 const CString& name, const CString& description);
   // The session restriction of one kind (a CRKWSACL::SACLSet flag bit).
   void RestrictToSession(CRKWSRequestInfo* request, std::vector<UINT>& oids, DWORD kind);
   // The same restriction by a set already read: the ids of the kind that the
@@ -630,6 +658,65 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The engine's sort definition named by "sortprofile", without regard to
   // case; false when the parameter is absent or names none.
   bool FindSortProfile(CRKWSRequestInfo* request, CRKSortDefinition& definition) const;
+
+  // ---- saved ID lists and checking lists (OrvidaWebServicesIDListStore.cpp,
+  // OrvidaWebServicesIDListValidate.cpp). A saved list is one value of the
+  // settings store under the list name alone, in the scope of the session's
+  // application id and user id, so every session of that user and
+  // application shares it. The store is used only under the store lock;
+  // where both are held the ID-list lock is taken first.
+  // The stored form, little-endian: version 1 (16 bits), the count, the
+  // ids, flags, reserved (32 bits each).
+  static void WriteIDListValue(const SOIDList& list, CRKFile& stream);
+  // False, the list untouched, for a value shorter than its fixed fields or
+  // whose count needs more bytes than it holds; no count sizes a buffer
+  // beyond the bytes there. Reserved reads back as 0.
+  static bool ReadIDListValue(CRKFile& stream, SOIDList& list);
+  // Reads the saved list into the session's table, replacing one of the
+  // name there (its read position at the start); false without a session,
+  // without a value or for a value that is no list.
+  bool LoadIDList(CRKWSRequestInfo* request, const CString& name);
+  // Writes the list under the name; false without a session or when the
+  // store refuses it.
+  bool SaveIDList(CRKWSRequestInfo* request, const SOIDList& list, const CString& name);
+  // Removes the saved list of the name; false without a session or value.
+  bool DeleteSavedIDList(CRKWSRequestInfo* request, const CString& name);
+  // Checks the ids of "type" ("file", "folder", "category", "collection" or
+  // "timeline") against the database ("valdb") and the session's access set
+  // ("valacl"); removed gets the ids that fail, ascending, and with
+  // "noupdate" (each of the three true unless given otherwise) the list
+  // keeps the others, ascending and once each. A missing or unknown type
+  // answers 400/1102 naming "type" when answer is set; false then.
+  bool ValidateIDList(CRKWSRequestInfo* request, SOIDList& list, const CString& name, std::vector<UINT>& removed,
+                      bool answer);
+  // The ids of the kind that exist; false for a kind that is none.
+  bool IDListExistingIds(const CString& type, CBitVector& existing, DWORD& aclKind);
+  // A boolean parameter, the fallback when it is absent or has no value.
+  static bool IDListFlag(CRKWSRequestInfo* request, const CString& name, bool fallback);
+
+  // What one ID-list step leaves to send: nothing more (it answered), an
+  // empty 204 reply, or the filled root.
+  enum class EIDListReply { eAnswered, eEmpty, eBody };
+  using IDListReplyFill = std::function<EIDListReply(const std::shared_ptr<VXJSONNode>& root, const CString& name)>;
+  // The frame of the ID-list endpoints: traced, the session checked
+  // (422/2000), a POST's JSON body taken as parameters, "name" read (its
+  // absence answered 1102 with the status given), the step run, the debug
+  // block added to a body.
+  bool AnswerIDListRequest(CRKWSRequestInfo* request, const char16_t* handlerName, int missingNameStatus,
+                           const IDListReplyFill& fill);
+  // The step's name parameter; false after 400/1102 (404 with notFound).
+  bool IDListName(CRKWSRequestInfo* request, CString& name, int status);
+  // A copy of the session's list of the key; false when there is none.
+  bool CopyIDList(const CString& key, SOIDList& list);
+  // The list of the key takes the copy's ids, reserved and flags if it is
+  // still in the table.
+  void PutBackIDList(const CString& key, const SOIDList& list);
+  // 404/1102 naming "name" with the description.
+  void IDListNotFound(CRKWSRequestInfo* request, const CString& description);
+  // The ids of the page of "page" and "pagesize"; false after 400/1103.
+  bool IDListPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& index);
+  // The operation of POST idlist on the list; false for an unknown one.
+  static bool ApplyIDListOp(const CString& op, const std::vector<UINT>& given, bool haveIds, SOIDList& list);
 
   // ---- the steps of the file endpoints (OrvidaWebServicesFiles.cpp)
   // Every file id, cut to the session's access set.
@@ -810,6 +897,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csIDLists;
   std::map<CString, SOIDList> m_idLists;  // auth token "|" list name -> list
   std::unique_ptr<VXSettingsStore> m_settingsStore;
+  VXCriticalSection m_csSettingsStore;  // the store lock: every use of m_settingsStore
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only

@@ -69,10 +69,16 @@ bool ParsersCustomSize(const CString& text, SImageSize& size) {
 
 void COrvidaWebServices::SendParameterError(CRKWSRequestInfo* request, DWORD code, const CString& message,
                                             const CString& name, const CString& description) {
+  SendParameterError(request, 400, code, message, name, description);
+}
+
+void COrvidaWebServices::SendParameterError(CRKWSRequestInfo* request, int status, DWORD code,
+                                            const CString& message, const CString& name,
+                                            const CString& description) {
   auto details = std::make_shared<VXJSONNode>(u"details", VXJSONNode::TypeObject);
   details->AddElement(std::make_shared<VXJSONNode>(u"parameter", name));
   details->AddElement(std::make_shared<VXJSONNode>(u"description", description));
-  request->SendError(400, code, message, details);
+  request->SendError(status, code, message, details);
 }
 
 void COrvidaWebServices::OutOfRangeJSONParameter(CRKWSRequestInfo* request, const CString& name,

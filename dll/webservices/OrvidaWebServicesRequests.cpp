@@ -57,10 +57,13 @@ void COrvidaWebServices::SetMaintenanceMode(bool on) {
     m_diagnosis.Canceled = true;
     return;
   }
-  VXCriticalSectionLock sessions(&m_csSessions);
   std::vector<CString> users;
-  for (const auto& [token, session] : m_sessions)
-    if (session.Role != rkws::RoleAdmin) users.push_back(token);
+  {
+    VXCriticalSectionLock sessions(&m_csSessions);
+    for (const auto& [token, session] : m_sessions)
+      if (session.Role != rkws::RoleAdmin) users.push_back(token);
+  }
+  // Outside the session lock, which is never held while the ID-list lock is taken.
   for (const CString& token : users) DestroySession(token);
   VXCriticalSectionLock lists(&m_csIDLists);
   m_idLists.clear();

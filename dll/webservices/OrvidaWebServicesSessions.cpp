@@ -134,13 +134,18 @@ const COrvidaWebServices::SSettings::SUser* COrvidaWebServices::FindLoggedInUser
 }
 
 void COrvidaWebServices::EndIdleSessions(const COleDateTime& now) {
-  VXCriticalSectionLock lock(&m_csSessions);
   const LONG timeout = m_settings.SessionTimeout;
   if (timeout == 0) return;
   std::vector<CString> idle;
-  for (const auto& [token, session] : m_sessions) {
-    const double seconds = std::round((now - session.LastAccess).GetTotalSeconds());
-    if (std::fabs(seconds) > timeout) idle.push_back(token);
+  {
+    VXCriticalSectionLock lock(&m_csSessions);
+    for (const auto& [token, session] : m_sessions) {
+      const double seconds = std::round((now - session.LastAccess).GetTotalSeconds());
+      if (std::fabs(seconds) > timeout) idle.push_back(token);
+    }
   }
+  // Ended outside the session lock: a request that holds the ID-list lock
+  // may be waiting for the session lock, and DestroySession takes the
+  // ID-list lock.
   for (const CString& token : idle) DestroySession(token);
 }

@@ -47,7 +47,15 @@ constexpr std::array<SService, 4> kRoutesSearch{{
     {&COrvidaWebServices::HandlerGET_SearchMD, u"GET", u"search/metadata", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_SearchAttributes, u"GET", u"search/attributes", u"v1", 0},
 }};
-constexpr std::array<SService, 0> kRoutesIDLists{};
+constexpr std::array<SService, 7> kRoutesIDLists{{
+    {&COrvidaWebServices::HandlerGET_IDList, u"GET", u"idlist", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_LoadIDList, u"GET", u"idlist/load", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_ValidateIDList, u"GET", u"idlist/validate", u"v1", 0},
+    {&COrvidaWebServices::HandlerPOST_IDList, u"POST", u"idlist", u"v1", 0},
+    {&COrvidaWebServices::HandlerPOST_SaveIDList, u"POST", u"idlist/save", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_IDListSize, u"GET", u"idlist/size", u"v1", 0},
+    {&COrvidaWebServices::HandlerDELETE_IDList, u"DELETE", u"idlist", u"v1", 0},
+}};
 constexpr std::array<SService, 2> kRoutesSessions{{
     {&COrvidaWebServices::HandlerPOST_Authenticate, u"POST", u"authenticate", u"v1", SService::eMaintenance},
     {&COrvidaWebServices::HandlerPOST_TerminateSession, u"POST", u"logoff", u"v1", SService::eMaintenance},

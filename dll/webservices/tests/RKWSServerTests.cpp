@@ -121,6 +121,13 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {10, &COrvidaWebServices::HandlerGET_SearchFN, "GET", "search/filename", 0},
       {10, &COrvidaWebServices::HandlerGET_SearchMD, "GET", "search/metadata", 0},
       {10, &COrvidaWebServices::HandlerGET_SearchAttributes, "GET", "search/attributes", 0},
+      {11, &COrvidaWebServices::HandlerGET_IDList, "GET", "idlist", 0},
+      {11, &COrvidaWebServices::HandlerGET_LoadIDList, "GET", "idlist/load", 0},
+      {11, &COrvidaWebServices::HandlerGET_ValidateIDList, "GET", "idlist/validate", 0},
+      {11, &COrvidaWebServices::HandlerPOST_IDList, "POST", "idlist", 0},
+      {11, &COrvidaWebServices::HandlerPOST_SaveIDList, "POST", "idlist/save", 0},
+      {11, &COrvidaWebServices::HandlerGET_IDListSize, "GET", "idlist/size", 0},
+      {11, &COrvidaWebServices::HandlerDELETE_IDList, "DELETE", "idlist", 0},
   };
   size_t inTable[14] = {};
   for (const Route& expected : routes) ++inTable[expected.table];
