@@ -300,6 +300,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Windows paths of buddy files the catalogue lacks. Related files the
   // session may not see are left out.
   bool HandlerGET_FilesRelations(CRKWSRequestInfo* request);
+  // GET /v1/files/query: the file records of the files one or more JSON
+  // "query" objects select (folders, categories, collections, timeline
+  // nodes, keywords, ratings and labels, searches, value filters, file sets
+  // and ID lists, combined by "mode"), only those the session may see; each
+  // malformed member answers its own 400. Never cached.
+  bool HandlerGET_FilesQuery(CRKWSRequestInfo* request);
   // ---- folders (OrvidaWebServicesFolders.cpp); each answers the request,
   // as AnswerDataRequest does. The selection is ParseFolderOids'.
   // GET /v1/folders: the folder records of the selection in the sorter's
