@@ -19,6 +19,11 @@
 // bare query's page. It prints p50, p99 and requests per second of the
 // three, and the ratios (goal: the service's p99 at most 20 ms and at least
 // 0.5 of the bare query's throughput).
+//
+// Then the same three, with the same settings, for GET /v1/files/query with
+// the files of the first two folders that carry the keyword every third
+// file has (one JSON query, mode AND), paged and sorted as above; its bare
+// query selects the same rows by folder and keyword from the plain table.
 #include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -77,6 +82,7 @@ constexpr int kWebBenchThreads = 128;
 constexpr const char* kWebBenchAgent = "orvida-web-bench/1.0";
 constexpr const char* kWebBenchUser = "bench";
 constexpr const char* kWebBenchFields = "id,name,size,datetime,width,height";
+constexpr const char16_t* kWebBenchKeyword = u"Bench";
 
 // ---- the catalogue
 
@@ -133,6 +139,8 @@ CRKCatFile5 WebBenchRecord(const WebBenchFile& f, UINT folder, bool gps) {
 }
 
 bool WebBenchGps(UINT id) { return id % 7 == 0; }
+bool WebBenchKeyworded(UINT id) { return id % 3 == 0; }
+UINT WebBenchFolderOf(UINT id) { return 2 + (id - 1) / kWebBenchFilesPerFolder; }
 
 // The files, their folders below one root, the special categories and the
 // header, in one transaction.
@@ -153,7 +161,7 @@ bool WebBenchWriteCatalogue(CRKSQLite& db, int files) {
     folder.MediaSerial() = u"1234";
   }
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
-    const UINT folder = 2 + (id - 1) / kWebBenchFilesPerFolder;
+    const UINT folder = WebBenchFolderOf(id);
     folders[folder - 1].Files().push_back(id);
     if (tables.Put(WebBenchRecord(WebBenchFileOf(id), folder, WebBenchGps(id))) != 0) return false;
   }
@@ -186,10 +194,16 @@ bool WebBenchWriteTagValues(CRKSQLite& db, int files) {
     std::fprintf(stderr, "the tool's tag list lacks the label or GPS tags\n");
     return false;
   }
+  const UINT keywords = WebBenchTagOid(db, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject");
+  if (!keywords) {
+    std::fprintf(stderr, "the tool's tag list lacks the hierarchical keywords\n");
+    return false;
+  }
   static constexpr const char16_t* kLabels[] = {u"Red", u"Green", u"Blue", u"Approved"};
   std::vector<testsupport::TagRow> rows;
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
     if (id % 10 == 0) rows.push_back({id, label, kLabels[(id / 10) % 4], std::nullopt, u""});
+    if (WebBenchKeyworded(id)) rows.push_back({id, keywords, kWebBenchKeyword, kWebBenchKeyword, u""});
     if (!WebBenchGps(id)) continue;
     const std::u16string lat = plat::FromUtf8(std::to_string(40.0 + (id % 1000) / 100.0));
     const std::u16string lon = plat::FromUtf8(std::to_string(-3.0 + (id % 700) / 100.0));
@@ -230,7 +244,8 @@ bool WebBenchMakePlainTable(const std::string& path, int files) {
   plat::sq::BareRows bare;
   if (!bare.Open(path) ||
       !bare.Execute("CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT, size INTEGER, datetime TEXT, width "
-                    "INTEGER, height INTEGER); CREATE INDEX files_name ON files (name);"))
+                    "INTEGER, height INTEGER, folder INTEGER, keyworded INTEGER); CREATE INDEX files_name ON files "
+                    "(name);"))
     return false;
   std::vector<std::vector<plat::sq::BareValue>> rows;
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
@@ -240,9 +255,11 @@ bool WebBenchMakePlainTable(const std::string& path, int files) {
                     {false, false, static_cast<int64_t>(f.size), {}},
                     {false, true, 0, f.DateTimeText()},
                     {false, false, f.width, {}},
-                    {false, false, f.height, {}}});
+                    {false, false, f.height, {}},
+                    {false, false, WebBenchFolderOf(id), {}},
+                    {false, false, WebBenchKeyworded(id) ? 1 : 0, {}}});
   }
-  return bare.Execute("BEGIN") && bare.Insert("INSERT INTO files VALUES (?1, ?2, ?3, ?4, ?5, ?6)", rows) &&
+  return bare.Execute("BEGIN") && bare.Insert("INSERT INTO files VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", rows) &&
          bare.Execute("COMMIT");
 }
 
@@ -475,14 +492,25 @@ std::string WebBenchLogIn(int port, const std::string& password) {
   return token ? token->String() : std::string();
 }
 
-std::string WebBenchQuery(int page, const std::string& token) {
+// One endpoint under load: its path, the parameters it adds to every page's
+// and the bare query giving the same rows.
+struct WebBenchEndpoint {
+  const char* name;
+  const char* path;
+  std::string parameters;  // URL-encoded, each after "&"
+  const char* pageSql;     // LIMIT ?1 OFFSET ?2
+  int pages = 0;
+};
+
+std::string WebBenchQuery(const WebBenchEndpoint& endpoint, int page, const std::string& token) {
   return "fields=" + std::string(kWebBenchFields) + "&sortby=filename&page=" + std::to_string(page) +
-         "&pagesize=" + std::to_string(kWebBenchPageSize) + "&auth_token=" + WebBenchUrlEncoded(token);
+         "&pagesize=" + std::to_string(kWebBenchPageSize) + endpoint.parameters +
+         "&auth_token=" + WebBenchUrlEncoded(token);
 }
 
-std::string WebBenchRequest(const std::string& query) {
-  return "GET /v1/files?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + std::string(kWebBenchAgent) +
-         "\r\nAccept-Encoding: gzip\r\n\r\n";
+std::string WebBenchRequest(const WebBenchEndpoint& endpoint, const std::string& query) {
+  return "GET " + std::string(endpoint.path) + "?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " +
+         std::string(kWebBenchAgent) + "\r\nAccept-Encoding: gzip\r\n\r\n";
 }
 
 // ---- the bare query's page
@@ -534,6 +562,10 @@ bool WebBenchBarePage(plat::sq::BarePagedRows& rows, const std::string& query, s
 
 constexpr const char* kWebBenchPageSql =
     "SELECT id, name, size, datetime, width, height FROM files ORDER BY name LIMIT ?1 OFFSET ?2";
+// The query's files: the first two folders, with the keyword.
+constexpr const char* kWebBenchQueryPageSql =
+    "SELECT id, name, size, datetime, width, height FROM files WHERE folder IN (2, 3) AND keyworded = 1 ORDER BY name "
+    "LIMIT ?1 OFFSET ?2";
 
 // ---- checking the recorded replies
 
@@ -577,6 +609,7 @@ bool WebBenchSamePage(const std::string& serviceJson, const std::string& bareJso
 
 // The recording of every step-th page from the first on one connection.
 struct WebBenchRecorder {
+  const WebBenchEndpoint* endpoint = nullptr;
   int first = 0, step = 1;
   std::vector<std::string> raw;  // by page
   std::string firstStatus;       // the status line of page 0
@@ -586,15 +619,15 @@ struct WebBenchRecorder {
   void Run(int port, const std::string& token, const std::string& plainTable) {
     plat::sq::BarePagedRows rows;
     WebBenchClient client(port);
-    failed = !rows.Open(plainTable, kWebBenchPageSql);
+    failed = !rows.Open(plainTable, endpoint->pageSql);
     if (failed) std::fprintf(stderr, "the plain table cannot be read: %s\n", plainTable.c_str());
     for (int page = first; !failed && page < static_cast<int>(raw.size()); page += step) {
-      const std::string query = WebBenchQuery(page, token);
+      const std::string query = WebBenchQuery(*endpoint, page, token);
       std::string head, body, json, bare, why;
       // A server may close a kept-alive connection between requests: the
       // request goes once more on a new one.
-      if (!client.Send(WebBenchRequest(query), raw[page], head, body) &&
-          !client.Reconnect().Send(WebBenchRequest(query), raw[page], head, body)) {
+      if (!client.Send(WebBenchRequest(*endpoint, query), raw[page], head, body) &&
+          !client.Reconnect().Send(WebBenchRequest(*endpoint, query), raw[page], head, body)) {
         std::fprintf(stderr, "page %d: no reply from the service\n", page);
         failed = true;
         break;
@@ -615,12 +648,14 @@ struct WebBenchRecorder {
 // The service's replies to every page, by query, fetched on four
 // connections at once; every page checked against the bare query's. False
 // when a request failed.
-bool WebBenchRecord(int port, const std::string& token, int pages, const std::string& plainTable,
-                    std::map<std::string, std::string>& recorded) {
+bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::string& token,
+                    const std::string& plainTable, std::map<std::string, std::string>& recorded) {
+  const int pages = endpoint.pages;
   constexpr int kConnections = 4;
   std::vector<WebBenchRecorder> recorders(kConnections);
   std::vector<std::thread> threads;
   for (int i = 0; i < kConnections; ++i) {
+    recorders[i].endpoint = &endpoint;
     recorders[i].first = i;
     recorders[i].step = kConnections;
     recorders[i].raw.resize(static_cast<size_t>(pages));
@@ -632,7 +667,7 @@ bool WebBenchRecord(int port, const std::string& token, int pages, const std::st
     if (r.failed) return false;
     for (const std::string& d : r.differences)
       if (differing++ < 3) std::fprintf(stderr, "the service's reply differs: %s\n", d.c_str());
-    for (int page = r.first; page < pages; page += r.step) recorded[WebBenchQuery(page, token)] = r.raw[page];
+    for (int page = r.first; page < pages; page += r.step) recorded[WebBenchQuery(endpoint, page, token)] = r.raw[page];
   }
   std::printf("recorded %d pages (%s), %zu differing from the bare query's\n", pages,
               recorders.front().firstStatus.c_str(), differing);
@@ -676,18 +711,19 @@ WebBenchFigures WebBenchParseWrk(const std::string& output) {
 }
 
 // The script that walks the pages in turn on each of wrk's threads.
-void WebBenchWriteScript(const std::string& path, const std::string& token, int pages) {
+void WebBenchWriteScript(const std::string& path, const WebBenchEndpoint& endpoint, const std::string& token) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return;
   std::fprintf(file,
                "local page = 0\n"
                "local headers = { [\"Accept-Encoding\"] = \"gzip\", [\"User-Agent\"] = \"%s\" }\n"
                "request = function()\n"
-               "  local path = \"/v1/files?fields=%s&sortby=filename&page=\" .. page .. \"&pagesize=%d&auth_token=%s\"\n"
+               "  local path = \"%s?fields=%s&sortby=filename&page=\" .. page .. \"&pagesize=%d%s&auth_token=%s\"\n"
                "  page = (page + 1) %% %d\n"
                "  return wrk.format(\"GET\", path, headers)\n"
                "end\n",
-               kWebBenchAgent, kWebBenchFields, kWebBenchPageSize, WebBenchUrlEncoded(token).c_str(), pages);
+               kWebBenchAgent, endpoint.path, kWebBenchFields, kWebBenchPageSize, endpoint.parameters.c_str(),
+               WebBenchUrlEncoded(token).c_str(), endpoint.pages);
   std::fclose(file);
 }
 
@@ -731,8 +767,9 @@ void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
 
 // The service under load, after the log-in and the recording of its
 // replies; false when it did not start or answer.
-bool WebBenchServiceRun(const testsupport::TestFolder& folder, const std::string& password, int pages, int seconds,
-                        std::map<std::string, std::string>& recorded, WebBenchFigures& figures) {
+bool WebBenchServiceRun(const testsupport::TestFolder& folder, const WebBenchEndpoint& endpoint,
+                        const std::string& password, int seconds, std::map<std::string, std::string>& recorded,
+                        WebBenchFigures& figures) {
   WebBenchHost host;
   const int port = testsupport::FreeLoopbackPort();
   if (!host.Start(folder, port)) {
@@ -744,21 +781,22 @@ bool WebBenchServiceRun(const testsupport::TestFolder& folder, const std::string
     std::fprintf(stderr, "the log-in failed\n");
     return false;
   }
-  if (!WebBenchRecord(port, token, pages, folder.Posix("plain.db"), recorded)) {
+  if (!WebBenchRecord(endpoint, port, token, folder.Posix("plain.db"), recorded)) {
     std::fprintf(stderr, "a request of the service failed\n");
     return false;
   }
-  WebBenchWriteScript(folder.Posix("pages.lua"), token, pages);
+  WebBenchWriteScript(folder.Posix("pages.lua"), endpoint, token);
   figures = WebBenchRunWrk(folder.Posix("pages.lua"), port, seconds);
   return true;
 }
 
 // An anchor's server under the same load; false when it did not start.
-bool WebBenchAnchorRun(const char* name, web::BareHttpHandler handler, const std::string& script, int seconds,
-                       WebBenchFigures& figures) {
+bool WebBenchAnchorRun(const char* name, const WebBenchEndpoint& endpoint, web::BareHttpHandler handler,
+                       const std::string& script, int seconds, WebBenchFigures& figures) {
   web::BareHttpServer server;
   std::string failure;
-  if (!server.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), "/v1/files", std::move(handler), failure)) {
+  if (!server.Start(WebBenchCivetOptions(testsupport::FreeLoopbackPort()), endpoint.path, std::move(handler),
+                    failure)) {
     std::fprintf(stderr, "the %s server did not start: %s\n", name, failure.c_str());
     return false;
   }
@@ -772,18 +810,25 @@ void WebBenchReplayRecorded(const std::map<std::string, std::string>& recorded, 
   reply.raw = found != recorded.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
 }
 
-void WebBenchAnswerFromTable(const std::string& plainTable, const std::string& query, web::BareHttpReply& reply) {
-  // One connection and statement per worker thread, as SQLite wants them.
-  thread_local plat::sq::BarePagedRows rows;
-  thread_local bool opened = rows.Open(plainTable, kWebBenchPageSql);
-  if (!opened || !WebBenchBarePage(rows, query, reply.body)) {
+void WebBenchAnswerFromTable(const std::string& plainTable, const char* pageSql, const std::string& query,
+                             web::BareHttpReply& reply) {
+  // One connection and statement per worker thread and query, as SQLite wants them.
+  thread_local std::map<std::string, std::unique_ptr<plat::sq::BarePagedRows>> statements;
+  std::unique_ptr<plat::sq::BarePagedRows>& rows = statements[pageSql];
+  if (!rows) {
+    rows = std::make_unique<plat::sq::BarePagedRows>();
+    if (!rows->Open(plainTable, pageSql)) rows.reset();
+  }
+  if (!rows || !WebBenchBarePage(*rows, query, reply.body)) {
     reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
     return;
   }
   reply.contentType = "application/json;charset=UTF-8";
 }
 
-void WebBenchReport(const WebBenchFigures& service, const WebBenchFigures& replay, const WebBenchFigures& bare) {
+void WebBenchReport(const WebBenchEndpoint& endpoint, const WebBenchFigures& service, const WebBenchFigures& replay,
+                    const WebBenchFigures& bare) {
+  std::printf("%s (%s):\n", endpoint.name, endpoint.path);
   WebBenchPrint("service", service);
   WebBenchPrint("recorded", replay);
   WebBenchPrint("bare query", bare);
@@ -811,26 +856,39 @@ int main() {
     std::fprintf(stderr, "the catalogue, the plain table or the configuration cannot be written\n");
     return 1;
   }
+  int queried = 0;
+  for (UINT id = 1; id <= static_cast<UINT>(std::min(files, 2 * kWebBenchFilesPerFolder)); ++id)
+    if (WebBenchKeyworded(id)) ++queried;
+  const std::string query =
+      "{\"mode\":\"AND\",\"folders\":{\"id\":[2,3]},\"keywords\":[\"" + plat::ToUtf8(kWebBenchKeyword) + "\"]}";
+  const WebBenchEndpoint endpoints[] = {
+      {"file list", "/v1/files", "", kWebBenchPageSql, pages},
+      {"file query", "/v1/files/query", "&query=" + WebBenchUrlEncoded(query), kWebBenchQueryPageSql,
+       std::max(1, (queried + kWebBenchPageSize - 1) / kWebBenchPageSize)},
+  };
   std::printf("web_files_bench: %d files, pages 0 to %d of %d, wrk 4 threads, 100 connections, %d s\n", files,
               pages - 1, kWebBenchPageSize, seconds);
   std::fflush(stdout);
-  std::map<std::string, std::string> recorded;
-  WebBenchFigures service, replay, bare;
-  const std::string script = folder.Posix("pages.lua");
-  if (!WebBenchServiceRun(folder, password, pages, seconds, recorded, service) ||
-      !WebBenchAnchorRun(
-          "recorded replies'",
-          [&recorded](const std::string& query, web::BareHttpReply& reply) {
-            WebBenchReplayRecorded(recorded, query, reply);
-          },
-          script, seconds, replay) ||
-      !WebBenchAnchorRun(
-          "bare query's",
-          [&plainTable](const std::string& query, web::BareHttpReply& reply) {
-            WebBenchAnswerFromTable(plainTable, query, reply);
-          },
-          script, seconds, bare))
-    return 1;
-  WebBenchReport(service, replay, bare);
+  for (const WebBenchEndpoint& endpoint : endpoints) {
+    std::map<std::string, std::string> recorded;
+    WebBenchFigures service, replay, bare;
+    const std::string script = folder.Posix("pages.lua");
+    if (!WebBenchServiceRun(folder, endpoint, password, seconds, recorded, service) ||
+        !WebBenchAnchorRun(
+            "recorded replies'", endpoint,
+            [&recorded](const std::string& query, web::BareHttpReply& reply) {
+              WebBenchReplayRecorded(recorded, query, reply);
+            },
+            script, seconds, replay) ||
+        !WebBenchAnchorRun(
+            "bare query's", endpoint,
+            [&plainTable, &endpoint](const std::string& query, web::BareHttpReply& reply) {
+              WebBenchAnswerFromTable(plainTable, endpoint.pageSql, query, reply);
+            },
+            script, seconds, bare))
+      return 1;
+    WebBenchReport(endpoint, service, replay, bare);
+    std::fflush(stdout);
+  }
   return 0;
 }
