@@ -4,6 +4,7 @@
 // RKWSImageCache.cpp.
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
