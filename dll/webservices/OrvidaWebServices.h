@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -315,6 +317,29 @@ class RKWS_API COrvidaWebServices : public CObject {
   // its "id", "path" and "name" and the file list of its own files (not
   // those of its sub-folders) that the session may see.
   bool HandlerGET_FoldersFiles(CRKWSRequestInfo* request);
+  // ---- categories, collections and the timeline
+  // (OrvidaWebServicesCategories.cpp); each answers the request, as
+  // AnswerDataRequest does. The selections are the parsers' and hold only
+  // what the session may see.
+  // GET /v1/categories: the category records in the sorter's order.
+  bool HandlerGET_Categories(CRKWSRequestInfo* request);
+  // GET /v1/categories/files: per category its "id", "name", "path" and the
+  // file list of its calculated files, or with "direct" its own.
+  bool HandlerGET_CategoriesFiles(CRKWSRequestInfo* request);
+  // GET /v1/collections: the collection records.
+  bool HandlerGET_Collections(CRKWSRequestInfo* request);
+  // GET /v1/collections/files: per collection its "id" and file list.
+  bool HandlerGET_CollectionsFiles(CRKWSRequestInfo* request);
+  // GET /v1/timelinenodes: the timeline-node records ("levels" as above).
+  bool HandlerGET_TimeLineNodes(CRKWSRequestInfo* request);
+  // GET /v1/timelinenodes/files: per node its "id" and the file list of the
+  // files under it.
+  bool HandlerGET_TimeLineNodesFiles(CRKWSRequestInfo* request);
+  // One object of a file endpoint: "id" and the extra keys, then the file
+  // list of the allowed files; false after JSONFiles answered.
+  bool AddContainerWithFiles(CRKWSRequestInfo* request, UINT containerId, int store, std::vector<UINT> files,
+                             const std::vector<std::pair<const char16_t*, CString>>& keys,
+                             const std::shared_ptr<VXJSONNode>& list);
 
   // ---- the ID-list endpoints (OrvidaWebServicesIDListEndpoints.cpp); each
   // answers the request: true after an error reply, else the result of
@@ -809,6 +834,17 @@ class RKWS_API COrvidaWebServices : public CObject {
   void AddCategoryFileKeys(CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk, VXJSONNode& object);
   void AddCategoryFlagKeys(UINT categoryId, const CRKGroup5& category, const COrvidaWebServicesTreeWalk& walk,
                            VXJSONNode& object);
+  // ---- collection and timeline-node records (OrvidaWebServicesJSONTrees.cpp),
+  // by the same rules. With "levels" (and "children" named in "fields") a
+  // node below the top whose type name is not among its values is left out,
+  // its children written in its place; that answers true.
+  bool JSONCollection(CRKWSRequestInfo* request, int collectionId, std::shared_ptr<VXJSONNode>& array, int level);
+  bool JSONTimelineNode(CRKWSRequestInfo* request, int nodeId, std::shared_ptr<VXJSONNode>& array, int level);
+  bool TreeCollection(int collectionId, std::shared_ptr<VXJSONNode>& array, int level,
+                      COrvidaWebServicesTreeWalk& walk);
+  // levels: the type names kept, or null when no level is left out.
+  bool TreeTimelineNode(int nodeId, std::shared_ptr<VXJSONNode>& array, int level, COrvidaWebServicesTreeWalk& walk,
+                        const std::set<CString>* levels);
 
   static constexpr size_t kNoUser = static_cast<size_t>(-1);
   // The one answer to an unknown id, a wrong password and a paused address.

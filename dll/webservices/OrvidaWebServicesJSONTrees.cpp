@@ -20,10 +20,13 @@
 
 #include "base/BitVector.h"
 #include "base/VXStringHelper.h"
+#include "engine/catalog/RKCollection.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "engine/history/RKTimeline.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "webservices/OrvidaWebServices.h"
@@ -34,6 +37,7 @@
 #include "webservices/RKWSSession.h"
 #include "webservices/VXJSONNode.h"
 #include "win32/OleDateTime.h"
+#include "win32/WinString.h"
 
 // What one builder call reads once and hands down to every node below it.
 struct COrvidaWebServicesTreeWalk {
@@ -56,6 +60,38 @@ constexpr DWORD kJSONTreesFolderTextColor = 0x4;
 constexpr DWORD kJSONTreesFolderBackColor = 0x8;
 constexpr DWORD kJSONTreesGroupTextColor = 0x1000;
 constexpr DWORD kJSONTreesGroupBackColor = 0x2000;
+
+// The bits of a collection's flags that the records show.
+constexpr DWORD kJSONTreesCollectionDynamic = 0x2;
+constexpr DWORD kJSONTreesCollectionMutable = 0x8;
+
+// The names of the timeline's node types, by type number.
+constexpr const char16_t* kJSONTreesTimelineTypes[] = {u"root",    u"period", u"year", u"halfyear",
+                                                       u"quarter", u"month",  u"week", u"day"};
+
+const char16_t* JSONTreesTimelineTypeName(int type) {
+  if (type < 0 || type >= static_cast<int>(std::size(kJSONTreesTimelineTypes))) return u"";
+  return kJSONTreesTimelineTypes[type];
+}
+
+// The files of a set as ascending ids, cut to the walk's file set.
+std::vector<UINT> JSONTreesAllowedFiles(const CBitVector& set, const COrvidaWebServicesTreeWalk& walk) {
+  std::vector<UINT> ids;
+  set.Convert(ids);
+  if (walk.Restricts(CRKWSACL::SACLSet::eFiles))
+    std::erase_if(ids, [&walk](UINT id) { return !walk.access.Files.Test(id); });
+  return ids;
+}
+
+void JSONTreesAddFiles(const std::vector<UINT>& files, const COrvidaWebServicesTreeWalk& walk, VXJSONNode& object) {
+  if (walk.Wants(u"files")) object.AddElement(std::make_shared<VXJSONNode>(u"files", files));
+  if (walk.Wants(u"filescount"))
+    object.AddElement(std::make_shared<VXJSONNode>(u"filesCount", static_cast<UINT>(files.size())));
+}
+
+bool JSONTreesWantsChildList(const COrvidaWebServicesTreeWalk& walk) {
+  return walk.Wants(u"children") || walk.Wants(u"childrenids") || walk.Wants(u"childrencount");
+}
 
 const char16_t* JSONTreesColorCodeText(DWORD settings) {
   if (settings & 0x1) return u"enabled";
@@ -315,4 +351,143 @@ void COrvidaWebServices::AddCategoryFlagKeys(UINT categoryId, const CRKGroup5& c
   auto* cache = static_cast<CRKWSCategoryCache*>(m_caches[eCacheCategory].get());
   const std::shared_ptr<const SRKWSColorCodeData> data = cache ? cache->GetData(categoryId) : nullptr;
   JSONTreesEffectiveColors(data.get(), walk, object);
+}
+
+bool COrvidaWebServices::JSONCollection(CRKWSRequestInfo* request, int collectionId,
+                                        std::shared_ptr<VXJSONNode>& array, int level) {
+  COrvidaWebServicesTreeWalk walk;
+  StartTreeWalk(request, walk);
+  return TreeCollection(collectionId, array, level, walk);
+}
+
+bool COrvidaWebServices::TreeCollection(int collectionId, std::shared_ptr<VXJSONNode>& array, int level,
+                                        COrvidaWebServicesTreeWalk& walk) {
+  CRKCollectionManager& manager = m_engine->CollectionManager();
+  CRKCollection collection(&manager, 0, 0);
+  if (!manager.GetCollection(collectionId, collection, false)) return false;
+  const JSONTreesOnPath onPath(walk, static_cast<UINT>(collectionId));
+  auto object = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+  if (walk.Wants(u"id")) object->AddElement(std::make_shared<VXJSONNode>(u"id", static_cast<LONG>(collectionId)));
+  if (walk.Wants(u"level")) object->AddElement(std::make_shared<VXJSONNode>(u"level", static_cast<LONG>(level)));
+  if (walk.Wants(u"parentid")) {
+    // The copy's parent is the manager's own node: read under its lock.
+    VXCriticalSectionLock lock(&manager.CriticalSection());
+    const LONG parentId = collection.Parent() ? collection.Parent()->ID() : 0;
+    object->AddElement(std::make_shared<VXJSONNode>(u"parentId", parentId));
+  }
+  const auto qualified = [&](const char16_t* key, bool invariant) {
+    CString path;
+    if (!manager.GetQualifiedCollectionName(collectionId, path, u'|', invariant, true)) path = u"\\";
+    object->AddElement(std::make_shared<VXJSONNode>(key, path));
+  };
+  if (walk.Wants(u"path")) qualified(u"path", false);
+  if (walk.Wants(u"internalpath")) qualified(u"internalPath", true);
+  if (walk.Wants(u"name")) object->AddElement(std::make_shared<VXJSONNode>(u"name", collection.Name()));
+  if (walk.Wants(u"internalname"))
+    object->AddElement(std::make_shared<VXJSONNode>(u"internalName", manager.GetCollectionName(collectionId, true)));
+  if (walk.Wants(u"typename"))
+    object->AddElement(std::make_shared<VXJSONNode>(
+        u"typeName", CRKCollectionManager::GetCollectionTypeName(static_cast<CRKCollectionManager::EType>(collectionId))));
+  if (walk.Wants(u"description")) object->AddElement(std::make_shared<VXJSONNode>(u"description", collection.Desc()));
+  const DWORD flags = collection.Data().Flags;
+  if (walk.Wants(u"mutable"))
+    object->AddElement(std::make_shared<VXJSONNode>(u"mutable", (flags & kJSONTreesCollectionMutable) != 0));
+  if (walk.Wants(u"dynamic"))
+    object->AddElement(std::make_shared<VXJSONNode>(u"dynamic", (flags & kJSONTreesCollectionDynamic) != 0));
+  if (JSONTreesWantsChildList(walk)) {
+    std::vector<int> listed;
+    manager.GetCollectionChildren(collectionId, listed, false);
+    const std::vector<UINT> children(listed.begin(), listed.end());
+    AddTreeChildIds(children, CRKWSACL::SACLSet::eCollections, walk, *object);
+    if (walk.WantsChildren(level))
+      object->AddElement(TreeChildren(
+          children, CRKWSACL::SACLSet::eCollections, walk, [](std::vector<UINT>&) {},
+          [&](UINT child, std::shared_ptr<VXJSONNode>& list) {
+            TreeCollection(static_cast<int>(child), list, level + 1, walk);
+          }));
+  }
+  if (walk.Wants(u"files") || walk.Wants(u"filescount")) {
+    CBitVector files;
+    if (!manager.GetCollectionOids(collectionId, files)) files.Reset();
+    JSONTreesAddFiles(JSONTreesAllowedFiles(files, walk), walk, *object);
+  }
+  array->AddElement(object);
+  return true;
+}
+
+bool COrvidaWebServices::JSONTimelineNode(CRKWSRequestInfo* request, int nodeId, std::shared_ptr<VXJSONNode>& array,
+                                          int level) {
+  COrvidaWebServicesTreeWalk walk;
+  StartTreeWalk(request, walk);
+  std::set<CString> levels;
+  bool levelsGiven = false;
+  if (const CRKWSRequestInfo::SValues* values = request->GetParam(u"levels")) {
+    levelsGiven = true;
+    levels = values->valueSet;
+  }
+  // Levels are only left out where children are asked for by name.
+  const bool skipLevels = levelsGiven && walk.fieldsGiven && walk.fields.count(u"children") != 0;
+  return TreeTimelineNode(nodeId, array, level, walk, skipLevels ? &levels : nullptr);
+}
+
+bool COrvidaWebServices::TreeTimelineNode(int nodeId, std::shared_ptr<VXJSONNode>& array, int level,
+                                          COrvidaWebServicesTreeWalk& walk, const std::set<CString>* levels) {
+  CRKTimeline* timeline = m_engine->Timeline();
+  if (!timeline) return false;
+  // The nodes belong to the timeline, which changes them as files change.
+  VXCriticalSectionLock lock(&timeline->Data().lock);
+  const CRKTimelineNode* node = timeline->GetNode(nodeId);
+  if (!node) return false;
+  const JSONTreesOnPath onPath(walk, static_cast<UINT>(nodeId));
+  const CRKTimelineNode::SKey& key = node->Data().key;
+  const auto children = [&]() {
+    std::vector<UINT> ids;
+    timeline->GetNodeChildren(nodeId, ids, false);
+    return ids;
+  };
+  if (level >= 1 && levels && levels->count(JSONTreesTimelineTypeName(key.type)) == 0) {
+    // Left out: its children take its place in the same array.
+    std::vector<UINT> lifted = children();
+    std::erase_if(lifted, [&walk](UINT id) { return walk.path.count(id) != 0; });
+    if (walk.Restricts(CRKWSACL::SACLSet::eTimeline)) RestrictToAccess(walk.access, lifted, CRKWSACL::SACLSet::eTimeline);
+    for (const UINT child : lifted) TreeTimelineNode(static_cast<int>(child), array, level + 1, walk, levels);
+    return true;
+  }
+  auto object = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+  if (walk.Wants(u"id")) object->AddElement(std::make_shared<VXJSONNode>(u"id", static_cast<LONG>(nodeId)));
+  if (walk.Wants(u"level")) object->AddElement(std::make_shared<VXJSONNode>(u"level", static_cast<LONG>(level)));
+  if (walk.Wants(u"parentid"))
+    object->AddElement(
+        std::make_shared<VXJSONNode>(u"parentId", static_cast<LONG>(node->Parent() ? node->Parent()->ID() : 0)));
+  if (walk.Wants(u"type")) object->AddElement(std::make_shared<VXJSONNode>(u"type", JSONTreesTimelineTypeName(key.type)));
+  if (walk.Wants(u"name")) object->AddElement(std::make_shared<VXJSONNode>(u"name", node->GetName()));
+  if (walk.Wants(u"value")) {
+    if (key.type == CRKTimelineNode::eDay) {
+      // A day's value counts the days of its year from the first of January.
+      const COleDateTime day = COleDateTime(key.year, 1, 1, 12, 0, 0) + COleDateTimeSpan(key.value - 1, 0, 0, 0);
+      CString text;
+      text.Format(u"%02d", day.GetDay());
+      object->AddElement(std::make_shared<VXJSONNode>(u"value", text));
+    } else {
+      object->AddElement(std::make_shared<VXJSONNode>(u"value", static_cast<LONG>(key.value)));
+    }
+  }
+  if (walk.Wants(u"description")) object->AddElement(std::make_shared<VXJSONNode>(u"description", node->Desc()));
+  if (JSONTreesWantsChildList(walk)) {
+    const std::vector<UINT> listed = children();
+    AddTreeChildIds(listed, CRKWSACL::SACLSet::eTimeline, walk, *object);
+    if (walk.WantsChildren(level))
+      object->AddElement(TreeChildren(
+          listed, CRKWSACL::SACLSet::eTimeline, walk, [](std::vector<UINT>&) {},
+          [&](UINT child, std::shared_ptr<VXJSONNode>& list) {
+            TreeTimelineNode(static_cast<int>(child), list, level + 1, walk, levels);
+          }));
+  }
+  if (walk.Wants(u"files") || walk.Wants(u"filescount")) {
+    CBitVector files;
+    node->Calculate(files);
+    JSONTreesAddFiles(JSONTreesAllowedFiles(files, walk), walk, *object);
+  }
+  array->AddElement(object);
+  return true;
 }

@@ -32,9 +32,18 @@ constexpr std::array<SService, 5> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesQuery, u"GET", u"files/query", u"v1", 0},
 }};
-constexpr std::array<SService, 0> kRoutesCategories{};
-constexpr std::array<SService, 0> kRoutesCollections{};
-constexpr std::array<SService, 0> kRoutesTimelineNodes{};
+constexpr std::array<SService, 2> kRoutesCategories{{
+    {&COrvidaWebServices::HandlerGET_Categories, u"GET", u"categories", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_CategoriesFiles, u"GET", u"categories/files", u"v1", 0},
+}};
+constexpr std::array<SService, 2> kRoutesCollections{{
+    {&COrvidaWebServices::HandlerGET_Collections, u"GET", u"collections", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_CollectionsFiles, u"GET", u"collections/files", u"v1", 0},
+}};
+constexpr std::array<SService, 2> kRoutesTimelineNodes{{
+    {&COrvidaWebServices::HandlerGET_TimeLineNodes, u"GET", u"timelinenodes", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_TimeLineNodesFiles, u"GET", u"timelinenodes/files", u"v1", 0},
+}};
 constexpr std::array<SService, 2> kRoutesAttributes{{
     {&COrvidaWebServices::HandlerGET_AttributesSchema, u"GET", u"attributes/schema", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_Attributes, u"GET", u"attributes", u"v1", 0},

@@ -129,6 +129,12 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {11, &COrvidaWebServices::HandlerPOST_SaveIDList, "POST", "idlist/save", 0},
       {11, &COrvidaWebServices::HandlerGET_IDListSize, "GET", "idlist/size", 0},
       {11, &COrvidaWebServices::HandlerDELETE_IDList, "DELETE", "idlist", 0},
+      {5, &COrvidaWebServices::HandlerGET_Categories, "GET", "categories", 0},
+      {5, &COrvidaWebServices::HandlerGET_CategoriesFiles, "GET", "categories/files", 0},
+      {6, &COrvidaWebServices::HandlerGET_Collections, "GET", "collections", 0},
+      {6, &COrvidaWebServices::HandlerGET_CollectionsFiles, "GET", "collections/files", 0},
+      {7, &COrvidaWebServices::HandlerGET_TimeLineNodes, "GET", "timelinenodes", 0},
+      {7, &COrvidaWebServices::HandlerGET_TimeLineNodesFiles, "GET", "timelinenodes/files", 0},
   };
   size_t inTable[14] = {};
   for (const Route& expected : routes) ++inTable[expected.table];
