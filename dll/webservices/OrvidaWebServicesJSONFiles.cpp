@@ -24,7 +24,6 @@
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
-#include "engine/query/RKSorter.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/OrvidaWebServicesVariableExpander.h"
 #include "webservices/RKWSImageCache.h"
@@ -333,8 +332,7 @@ bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>&
   if (!sort || ids.empty()) return true;
   CString direction;
   request->GetParam(u"sortdir", direction);
-  CRKSorter sorter(m_engine);
-  sorter.SortFiles(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
+  SortFileIds(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
   return true;
 }
 
