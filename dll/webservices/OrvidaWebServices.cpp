@@ -314,6 +314,7 @@ bool COrvidaWebServices::Stop() {
   }
   ClearSchemaCache();
   m_allFiles.Reset();
+  m_sortCache.Clear();
   {
     VXCriticalSectionLock lock(&m_csMessages);
     m_messages.clear();

@@ -35,6 +35,7 @@
 #include "webservices/RKWSCacheBase.h"
 #include "webservices/RKWSExport.h"
 #include "webservices/RKWSSession.h"
+#include "webservices/RKWSSortCache.h"
 #include "win32/Afx.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
@@ -483,6 +484,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   // or "tag" with a tag key, each optionally ending "-asc" or "-desc");
   // false at an unknown term or tag, the keys before it kept.
   bool CreateSortDef(const std::vector<CString>& terms, CRKSortDefinition* definition);
+  // The ids sorted as CRKSorter::SortFiles sorts them, with its result.
+  // While ReadOnly a sorted order is taken from the sort cache, and a
+  // successful sort is kept there.
+  DWORD SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
+                    int containerStore, bool descending);
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.
@@ -943,6 +949,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only
+  CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;
   std::unique_ptr<CRKWSUpdateCheck> m_updateChecker;

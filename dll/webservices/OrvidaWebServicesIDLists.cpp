@@ -12,7 +12,6 @@
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKSortDefinition.h"
-#include "engine/query/RKSorter.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/RKWSRequestInfo.h"
 #include "win32/WinString.h"
@@ -62,10 +61,9 @@ bool COrvidaWebServices::SortNewIDList(CRKWSRequestInfo* request, SOIDList& list
   CString direction;
   request->GetParam(u"sortdir", direction);
   const bool descending = direction.CompareNoCase(u"desc") == 0;
-  CRKSorter sorter(m_engine);
   // A file the catalogue lacks leaves the ids as given, and a list that was
   // not sorted does not say it was.
-  if (sorter.SortFiles(list.oids, definition, 0, 0, descending) == kIDListsEngineOk) list.flags |= SOIDList::eSorted;
+  if (SortFileIds(list.oids, definition, 0, 0, descending) == kIDListsEngineOk) list.flags |= SOIDList::eSorted;
   return true;
 }
 

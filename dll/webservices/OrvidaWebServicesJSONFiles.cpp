@@ -9,9 +9,11 @@
 // 400/1100 without details. A value that cannot be read leaves its key
 // empty and is no error.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/RKException.h"
@@ -24,7 +26,6 @@
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
-#include "engine/query/RKSorter.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/OrvidaWebServicesVariableExpander.h"
 #include "webservices/RKWSImageCache.h"
@@ -48,7 +49,9 @@ constexpr DWORD kJSONFilesLabelColorUsed = 0x1;
 struct JSONFilesFields {
   bool present = false;
   std::vector<CString> tokens;
-  std::set<CString> names;
+  // Asked about for every key of every record: a transparent set answers a
+  // literal name without making a string of it first.
+  std::set<std::u16string, std::less<>> names;
 
   bool Wants(const char16_t* name) const { return !present || names.count(name) != 0; }
   bool WantsOnly(const char16_t* name) const { return present && tokens.size() == 1 && tokens.front() == name; }
@@ -60,7 +63,7 @@ JSONFilesFields JSONFilesReadFields(CRKWSRequestInfo* request) {
   if (const CRKWSRequestInfo::SValues* values = request->GetParam(u"fields")) {
     fields.present = true;
     fields.tokens = values->values;
-    fields.names.insert(fields.tokens.begin(), fields.tokens.end());
+    for (const CString& token : fields.tokens) fields.names.emplace(token.view());
   }
   return fields;
 }
@@ -333,8 +336,7 @@ bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>&
   if (!sort || ids.empty()) return true;
   CString direction;
   request->GetParam(u"sortdir", direction);
-  CRKSorter sorter(m_engine);
-  sorter.SortFiles(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
+  SortFileIds(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
   return true;
 }
 
@@ -395,12 +397,12 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
   try {
     if (!FilesPrepare(request, ids, page)) return false;
     auto files = std::make_shared<VXJSONNode>(u"files", VXJSONNode::TypeArray);
+    // The page's records in one read: a look-up per file has every worker
+    // queue for the catalogue's lock a hundred times a page.
+    std::vector<CRKCatFile5> records;
+    if (m_engine->GetFileRecords(ids, records) != kJSONFilesEngineOk) records.clear();
     size_t index = start;
-    for (UINT id : ids) {
-      CRKCatFile5 file;
-      if (m_engine->GetFile(id, &file) != kJSONFilesEngineOk) continue;
-      files->AddElement(FilesRecord(request, id, file, index++, page));
-    }
+    for (const CRKCatFile5& file : records) files->AddElement(FilesRecord(request, file.Oid(), file, index++, page));
     page.variables.Close();
     reply->AddElement(files);
     return true;

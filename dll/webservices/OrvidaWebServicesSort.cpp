@@ -1,13 +1,18 @@
-// Sort terms of file-list requests turned into an engine sort definition.
+// Sort terms of file-list requests turned into an engine sort definition,
+// and file lists sorted by one (kept for reuse while read-only).
 // The rest of the object is in OrvidaWebServices.cpp.
+#include <utility>
 #include <vector>
 
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
 #include "webservices/OrvidaWebServices.h"
 
 namespace {
+
+constexpr DWORD kSortEngineOk = 10001;
 
 struct SortTermKey {
   const char16_t* term;  // compared without regard to case
@@ -61,4 +66,24 @@ bool COrvidaWebServices::CreateSortDef(const std::vector<CString>& terms, CRKSor
     previous = order;
   }
   return true;
+}
+
+DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
+                                      int containerStore, bool descending) {
+  CRKSorter sorter(m_engine);
+  // A writable catalogue may change between two requests, and a list this
+  // short costs nothing to sort.
+  if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId, containerStore,
+                           std::move(ids)};
+  if (const CRKWSSortCache::SortedIds sorted = m_sortCache.Find(key)) {
+    ids = *sorted;
+    return kSortEngineOk;
+  }
+  ids = key.ids;
+  const DWORD result = sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  // A failed sort may not fail the next time (an exception, a store that
+  // could not be read): only orders that were made are kept.
+  if (result == kSortEngineOk) m_sortCache.Add(std::move(key), ids);
+  return result;
 }

@@ -300,6 +300,15 @@ DWORD CRKCatalog::LookupFile(UINT oid, CRKCatFile5& file) {
   return eResultSuccess;
 }
 
+DWORD CRKCatalog::LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files) {
+  files.clear();
+  files.reserve(oids.size());
+  CSingleLock lock(&m_cs, TRUE);
+  for (UINT oid : oids)
+    if (const CRKCatFile5* found = GetFile(oid)) files.push_back(*found);
+  return eResultSuccess;
+}
+
 DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
   const CRKFolder5* found = GetFolder(oid);

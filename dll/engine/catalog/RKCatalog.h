@@ -106,6 +106,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   UINT GenerateGroupOID();
 
   DWORD LookupFile(UINT oid, CRKCatFile5& file);
+  // Copies of the records of the ids the catalogue holds, in their order
+  // (the others left out), under one taking of the lock: readers of many
+  // records at once do not queue for it once per record.
+  DWORD LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
   bool FileExists(UINT oid);

@@ -592,6 +592,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files) const;
   // A copy of the record (without one only the presence is asked).
   DWORD GetFile(UINT fileId, CRKCatFile5* file) const;
+  // Copies of the records of the ids, in their order; ids the catalogue
+  // lacks are left out. One look-up for all, for readers of whole pages.
+  DWORD GetFileRecords(const std::vector<UINT>& fileIds, std::vector<CRKCatFile5>& files) const;
   // The folder id comes wrapped: UINT and ULONG are one type here, and the
   // full-path form above takes a medium serial in that place.
   struct SInFolder {

@@ -98,6 +98,11 @@ DWORD CRKEngine5::GetFile(UINT fileId, CRKCatFile5* file) const {
   });
 }
 
+DWORD CRKEngine5::GetFileRecords(const std::vector<UINT>& fileIds, std::vector<CRKCatFile5>& files) const {
+  files.clear();
+  return rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->LookupFiles(fileIds, files); });
+}
+
 UINT CRKEngine5::GetFile(const CString& name, SInFolder folder) const {
   UINT found = 0;
   rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {

@@ -888,4 +888,70 @@ TEST_F(FileHistoryRecords, HistoryFieldsSelectTheKeysAndAFileWithoutEventsHasAnE
   EXPECT_EQ(FilesAt(event, "name").String(), "viewed");
 }
 
+// While read-only the service keeps sorted orders for reuse: a reply whose
+// order was sorted afresh, sorted into the cache or taken from it is the same
+// byte for byte, and so is a list the session keeps. Lists, definitions and
+// directions that differ in anything an order depends on (the given order of
+// the ids too: ties keep it) make entries of their own; a writable service
+// keeps none.
+TEST_F(FileRecords, SortedOrdersKeptWhileReadOnlyAnswerAsAFreshSortDoes) {
+  AddSortDefinitions(true);
+  const CString token = u"token-of-the-sorting-session";
+  Service().AddSession(token, rkws::RoleUser);
+  const std::vector<UINT> some = Ids({"party.jpg", "beach.jpg", "wide.jpg", "family.jpg"});
+  const std::vector<UINT> reversed(all_.rbegin(), all_.rend());
+  struct Case {
+    const char* what;
+    Params params;
+    const std::vector<UINT>* ids;
+    int newEntries;  // -1: not counted
+  };
+  const Case cases[] = {
+      {"by name", {{u"sortby", {u"filename"}}}, &all_, 1},
+      {"a page of the same order", {{u"sortby", {u"filename"}}, {u"page", {u"1"}}, {u"pagesize", {u"3"}}}, &all_, 0},
+      {"the same files given in another order", {{u"sortby", {u"filename"}}}, &reversed, 1},
+      {"a part of the files", {{u"sortby", {u"filename"}}}, &some, 1},
+      {"descending", {{u"sortby", {u"filename"}}, {u"sortdir", {u"desc"}}}, &all_, 1},
+      {"the term descending", {{u"sortby", {u"filename-desc"}}}, &all_, 1},
+      {"by size, ties in the given order", {{u"sortby", {u"size"}}}, &all_, 1},
+      {"by size over the reversed files", {{u"sortby", {u"size"}}}, &reversed, 1},
+      {"by size, then name", {{u"sortby", {u"size", u"filename"}}}, &all_, 1},
+      {"a profile of the same keys as a term", {{u"sortprofile", {u"By name"}}}, &all_, 0},
+      {"the default profile", {}, &all_, 1},
+      {"a kept list, sorted again from the sorted order",
+       {{u"fields", {u"idlist"}}, {u"idlistname", {u"kept"}}, {u"auth_token", {token}}, {u"sortby", {u"datetime"}}},
+       &some,
+       -1},
+  };
+  const CString keptKey = token + u"|kept";
+  auto answers = [&](const Case& c) {
+    Params params = c.params;
+    if (c.newEntries >= 0) params.push_back({u"fields", {u"id", u"name", u"size"}});
+    const FilesAnswer answer = Run(params, *c.ids);
+    EXPECT_TRUE(answer.result) << answer.message;
+    std::string text = answer.body;
+    if (c.newEntries < 0) text += " kept: " + ::testing::PrintToString(Names(Service().IDList(keptKey)));
+    return text;
+  };
+  Service().SetDBReadOnly(false);
+  ASSERT_FALSE(Service().ReadOnly());
+  std::vector<std::string> fresh;
+  for (const Case& c : cases) fresh.push_back(answers(c));
+  EXPECT_EQ(Service().SortCacheEntries(), 0u);
+
+  Service().SetDBReadOnly(true);
+  size_t entries = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(answers(c), fresh[i]) << "sorted into the cache";
+    if (c.newEntries >= 0) {
+      EXPECT_EQ(Service().SortCacheEntries(), entries + static_cast<size_t>(c.newEntries));
+    }
+    entries = Service().SortCacheEntries();
+    EXPECT_EQ(answers(c), fresh[i]) << "taken from the cache";
+    EXPECT_EQ(Service().SortCacheEntries(), entries) << "a kept order is not kept again";
+  }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // opens the two stores on the storage file (made with its folder), makes a
 // new instance id, fills the all-files set only when read-only, adds the
 // default user once and begins from the host's settings at every start;
-// Stop empties sessions, ID lists, messages and the schema cache; a failed
+// Stop empties sessions, ID lists, messages, the schema cache and the
+// sorted orders kept while read-only; a failed
 // start (application-data folder, schema file, storage database) answers
 // false with its log line and message, and the object starts once the cause
 // is gone. Also the small accessors and the root folder of the document root.
@@ -24,6 +25,7 @@
 #include "testsupport/FreshProcess.h"
 #include "webservices/RKWSCacheBase.h"
 #include "webservices/RKWSConfig.h"
+#include "webservices/VXJSONNode.h"
 
 namespace {
 
@@ -320,6 +322,26 @@ TEST(ServiceAccessors, TheRootFolderOfTheDocumentRoot) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(wstest::Utf8(wstest::ProbeService::MakeRootFolder(c.root, u"C:\\srv")), c.folder) << plat::ToUtf8(c.root);
+}
+
+TEST_F(ServiceLife, SortedOrdersAreKeptOnlyWhileReadOnlyAndStopDropsThem) {
+  if (!testsupport::InFreshProcess()) return;
+  wstest::UseAppDataBelow(dir_);
+  engineobjecttest::EngineDatabase db;
+  wstest::ServiceLog log(dir_);
+  wstest::ProbeService service(log.Log(), &db.Engine(), COrvidaWebServices::EEnvironment{});
+  const std::vector<UINT> ids = {4, 3, 2, 1};
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    ASSERT_TRUE(service.Start(HostSettings(readOnly))) << log.Text();
+    wstest::ReplyProbe request(&service);
+    request.SetParam(u"sortby", std::vector<CString>{u"filename"}, false);
+    auto root = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+    EXPECT_TRUE(service.JSONFiles(&request, ids, root, 0, 0, false)) << request.message;
+    EXPECT_EQ(service.SortCacheEntries(), readOnly ? 1u : 0u);
+    service.Stop();
+    EXPECT_EQ(service.SortCacheEntries(), 0u);
+  }
 }
 
 }  // namespace

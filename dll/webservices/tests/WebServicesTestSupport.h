@@ -122,6 +122,9 @@ class ProbeService : public COrvidaWebServices {
     return m_schema.empty() && m_schemaTime == 0;
   }
   UINT AllFilesCount() const { return m_allFiles.Count(); }
+  // The sorted orders the service keeps while read-only.
+  size_t SortCacheEntries() const { return m_sortCache.Count(); }
+  void SetDBReadOnly(bool readOnly) { m_settings.DBReadOnly = readOnly; }
   bool AllFilesHas(UINT id) const { return m_allFiles.Size() > id && m_allFiles.Test(id); }
   bool DiagnosisCanceled() {
     VXCriticalSectionLock lock(&m_csDiagnosis);

@@ -1,7 +1,8 @@
 // Files through the engine on a database made by Create and opened as the
-// program opens it: look-ups, adding, removing with every kind of dependent
-// data, renaming, moving and copying over same-named files, each checked in
-// memory, against the events and against the reopened file.
+// program opens it: look-ups (one record or many at once), adding, removing
+// with every kind of dependent data, renaming, moving and copying over
+// same-named files, each checked in memory, against the events and against
+// the reopened file.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +55,40 @@ TEST(EngineFiles, LookUpsAnswerFromTheCatalogue) {
   CBitVector jpegs;
   engine.GetFilesForExt(CString(u".jpg"), jpegs);
   EXPECT_EQ(jpegs.Count(), 5u);
+}
+
+TEST(EngineFiles, RecordsOfManyIdsComeInTheirOrderWithoutTheUnknownOnes) {
+  FilesDatabase db;
+  CRKEngine5& engine = db.Engine();
+  const UINT b = db.Id(u"b.jpg", db.Files()), d = db.Id(u"c.jpg", db.Files());
+  ASSERT_NE(b, 0u);
+  ASSERT_NE(d, 0u);
+  struct Case {
+    const char* what;
+    std::vector<UINT> ids;
+    std::vector<UINT> found;
+  };
+  const Case cases[] = {
+      {"in the order given", {d, b}, {d, b}},
+      {"unknown ids left out", {999, b, 0, d, 998}, {b, d}},
+      {"an id twice, twice", {b, b}, {b, b}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CRKCatFile5> records(3);  // what was there before goes
+    ASSERT_EQ(engine.GetFileRecords(c.ids, records), 10001u);
+    std::vector<UINT> found;
+    for (const CRKCatFile5& record : records) {
+      found.push_back(record.Oid());
+      CRKCatFile5 single;
+      ASSERT_EQ(engine.GetFile(record.Oid(), &single), 10001u);
+      EXPECT_EQ(record.Properties().Name, single.Properties().Name);
+      EXPECT_EQ(record.Properties().FolderId, single.Properties().FolderId);
+      EXPECT_EQ(record.Properties().Ltid, single.Properties().Ltid);
+    }
+    EXPECT_EQ(found, c.found);
+  }
 }
 
 TEST(EngineFiles, AddingANewNameAddsAndAKnownNameUpdates) {

@@ -1,0 +1,67 @@
+#pragma once
+// The sorted orders of file lists a read-only service hands out again. A
+// sort of a whole catalogue's names under the locale's collation takes far
+// longer than building a page of it, and while nothing can change the
+// catalogue the same list sorted the same way gives the same order.
+//
+// An entry is keyed by everything the order depends on: the definition's
+// keys and flags (not its name), the direction, the container whose stored
+// order a custom definition applies, and the whole input list, compared
+// element by element (two lists must never share an order because they look
+// alike). At most a fixed number of entries are kept; adding one more drops
+// the least recently used.
+//
+// Threads: every member may be called from any thread. One lock guards the
+// entries and is never held while a caller sorts; two threads that miss the
+// same key both sort, and the order added first stays. Orders are handed out
+// as shared read-only vectors that stay valid after Clear.
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "base/VXCriticalSection.h"
+#include "engine/query/RKSortDefinition.h"
+#include "webservices/RKWSExport.h"
+#include "win32/WinTypes.h"
+
+class RKWS_API CRKWSSortCache {
+ public:
+  static constexpr size_t kDefaultCapacity = 16;
+
+  struct SKey {
+    std::vector<CRKSortDefinition::SSortKey> terms;
+    UINT flags = 0;
+    bool descending = false;
+    UINT containerId = 0;
+    int containerStore = 0;
+    std::vector<UINT> ids;  // the list as it was before sorting
+    // Members in this order, so the whole lists are compared last.
+    bool operator==(const SKey&) const = default;
+  };
+  using SortedIds = std::shared_ptr<const std::vector<UINT>>;
+
+  explicit CRKWSSortCache(size_t capacity = kDefaultCapacity);
+  CRKWSSortCache(const CRKWSSortCache&) = delete;
+  CRKWSSortCache& operator=(const CRKWSSortCache&) = delete;
+
+  // The order kept for the key, now the most recently used; null when none is.
+  SortedIds Find(const SKey& key);
+  // Keeps the order for the key as the most recently used and answers what
+  // is kept: an order another thread added for the key first stays.
+  SortedIds Add(SKey key, std::vector<UINT> sorted);
+  void Clear();
+  size_t Count() const;
+
+ private:
+  struct SEntry {
+    SKey key;
+    SortedIds sorted;
+  };
+  // Under the lock: the entry for the key moved to the front, or the end.
+  std::list<SEntry>::iterator Touch(const SKey& key);
+
+  mutable VXCriticalSection m_cs;
+  std::list<SEntry> m_entries;  // the most recently used first
+  const size_t m_capacity;
+};

@@ -1,0 +1,143 @@
+// The bounded cache of sorted file lists (RKWSSortCache.h): keys that differ
+// in any part (a sort key's field, the flags, the direction, the container,
+// one id of the list, its length) never find each other's order; beyond the
+// bound the least recently used order goes, a found one counting as used; an
+// order added first for a key stays; orders handed out outlive Clear; and
+// threads that find, add and push each other's entries out at once each get
+// the order of their own key. The service's use of it is tested with the file
+// list (OrvidaWebServicesJSONFilesTests.cpp).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/query/RKSortDefinition.h"
+#include "webservices/RKWSSortCache.h"
+
+namespace {
+
+using SortKey = CRKWSSortCache::SKey;
+
+SortKey SortCacheBaseKey() {
+  SortKey key;
+  key.terms = {CRKSortDefinition::SSortKey{}};
+  key.ids = {7, 3, 5, 1};
+  return key;
+}
+
+// A key of its own for each number, lists of two ids.
+SortKey SortCacheNumberedKey(UINT number) {
+  SortKey key = SortCacheBaseKey();
+  key.ids = {number, number + 1};
+  return key;
+}
+
+std::vector<UINT> SortCacheOrder(const CRKWSSortCache::SortedIds& sorted) {
+  return sorted ? *sorted : std::vector<UINT>{};
+}
+
+TEST(WebSortCache, KeysThatDifferInAnyPartNeverFindEachOthersOrder) {
+  struct Case {
+    const char* what;
+    void (*change)(SortKey&);
+  };
+  const Case cases[] = {
+      {"another sort key", [](SortKey& k) { k.terms[0].Key = 60; }},
+      {"another key order", [](SortKey& k) { k.terms[0].Order = CRKSortDefinition::eDescending; }},
+      {"another compare mode", [](SortKey& k) { k.terms[0].CompareMode = static_cast<VXStringHelper::ECompareMode>(1); }},
+      {"another tag id", [](SortKey& k) { k.terms[0].Id = 12; }},
+      {"another value kind", [](SortKey& k) { k.terms[0].ValueKind = 10; }},
+      {"one more key", [](SortKey& k) { k.terms.push_back(CRKSortDefinition::SSortKey{}); }},
+      {"no keys", [](SortKey& k) { k.terms.clear(); }},
+      {"the custom-order flag", [](SortKey& k) { k.flags = CRKSortDefinition::eFlagCustomOrder; }},
+      {"descending", [](SortKey& k) { k.descending = true; }},
+      {"another container", [](SortKey& k) { k.containerId = 4; }},
+      {"another store", [](SortKey& k) { k.containerStore = 2; }},
+      {"the last id changed", [](SortKey& k) { k.ids.back() = 2; }},
+      {"the same ids in another order", [](SortKey& k) { std::swap(k.ids[0], k.ids[1]); }},
+      {"one id fewer", [](SortKey& k) { k.ids.pop_back(); }},
+      {"one id more", [](SortKey& k) { k.ids.push_back(9); }},
+  };
+  CRKWSSortCache cache(std::size(cases) + 1);
+  const std::vector<UINT> baseOrder = {1, 3, 5, 7};
+  cache.Add(SortCacheBaseKey(), baseOrder);
+  UINT marker = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SortKey key = SortCacheBaseKey();
+    c.change(key);
+    EXPECT_EQ(cache.Find(key), nullptr);
+    const std::vector<UINT> own = {marker++};
+    cache.Add(key, own);
+    EXPECT_EQ(SortCacheOrder(cache.Find(key)), own);
+    EXPECT_EQ(SortCacheOrder(cache.Find(SortCacheBaseKey())), baseOrder);
+  }
+  EXPECT_EQ(cache.Count(), std::size(cases) + 1);
+}
+
+TEST(WebSortCache, BeyondTheBoundTheLeastRecentlyUsedOrderGoes) {
+  CRKWSSortCache cache;
+  const UINT bound = static_cast<UINT>(CRKWSSortCache::kDefaultCapacity);
+  for (UINT n = 0; n < bound; ++n) cache.Add(SortCacheNumberedKey(n), {n});
+  EXPECT_EQ(cache.Count(), bound);
+  // Finding the oldest makes it the most recently used: the second oldest goes first.
+  ASSERT_NE(cache.Find(SortCacheNumberedKey(0)), nullptr);
+  cache.Add(SortCacheNumberedKey(bound), {bound});
+  EXPECT_EQ(cache.Count(), bound);
+  EXPECT_EQ(cache.Find(SortCacheNumberedKey(1)), nullptr);
+  EXPECT_EQ(SortCacheOrder(cache.Find(SortCacheNumberedKey(0))), std::vector<UINT>{0});
+  EXPECT_EQ(SortCacheOrder(cache.Find(SortCacheNumberedKey(bound))), std::vector<UINT>{bound});
+  cache.Add(SortCacheNumberedKey(bound + 1), {bound + 1});
+  EXPECT_EQ(cache.Find(SortCacheNumberedKey(2)), nullptr);
+  EXPECT_EQ(cache.Count(), bound);
+
+  CRKWSSortCache none(0);
+  EXPECT_EQ(SortCacheOrder(none.Add(SortCacheBaseKey(), {1, 3, 5, 7})), (std::vector<UINT>{1, 3, 5, 7}));
+  EXPECT_EQ(none.Count(), 0u);
+  EXPECT_EQ(none.Find(SortCacheBaseKey()), nullptr);
+}
+
+TEST(WebSortCache, TheOrderAddedFirstStaysAndHandedOutOrdersOutliveClear) {
+  CRKWSSortCache cache;
+  const CRKWSSortCache::SortedIds first = cache.Add(SortCacheBaseKey(), {1, 3, 5, 7});
+  const CRKWSSortCache::SortedIds second = cache.Add(SortCacheBaseKey(), {9});
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(cache.Count(), 1u);
+  const CRKWSSortCache::SortedIds held = cache.Find(SortCacheBaseKey());
+  EXPECT_EQ(held, first);
+  cache.Clear();
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Find(SortCacheBaseKey()), nullptr);
+  EXPECT_EQ(SortCacheOrder(held), (std::vector<UINT>{1, 3, 5, 7}));
+}
+
+TEST(WebSortCacheThreads, ThreadsThatFindAddAndPushOutAtOnceEachGetTheirOwnKeysOrder) {
+  // Fewer places than keys, so entries are pushed out while others are read.
+  constexpr int kThreads = 8, kKeys = 6, kRounds = 300;
+  CRKWSSortCache cache(4);
+  std::latch start(kThreads);
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        const UINT number = static_cast<UINT>((t + round) % kKeys);
+        const std::vector<UINT> expected = {number + 1, number};
+        CRKWSSortCache::SortedIds sorted = cache.Find(SortCacheNumberedKey(number));
+        if (!sorted) sorted = cache.Add(SortCacheNumberedKey(number), expected);
+        if (SortCacheOrder(sorted) != expected && failures[t].empty())
+          failures[t] = "key " + std::to_string(number) + " in round " + std::to_string(round);
+        if (round % 50 == 0 && t == 0) cache.Clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  EXPECT_LE(cache.Count(), 4u);
+}
+
+}  // namespace
