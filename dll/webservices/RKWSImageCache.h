@@ -96,6 +96,11 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // before the next size, with true. An image is replaced, never deleted
   // first, so that a reader meets the old image or the new one, whole.
   virtual bool CreateImages(UINT file, bool force, LONG size, CString* path, HANDLE stop);
+  // The cache image of the file at the size (the thumbnail or a configured
+  // long edge; no other size is kept): without create only a present,
+  // current one (known to the look-up cache or found on disk), with it the
+  // one CreateImage gives. False when there is none.
+  virtual bool GetCachedImage(UINT file, const SImageSize& size, bool create, CString& path);
   // The picture of the proxy's source file with the proxy's transforms
   // applied: first at the size (-1: the largest configured) with the
   // embedded-preview option of the settings, in full when that fails or is
@@ -141,6 +146,9 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // Fills the size cache for the image just found or made.
   void NoteDimensions(SCreateCall& call, LONG size, const CString& path);
   void CountHit();
+  // An image handed out gets its access time set to now (at most once a day)
+  // so that the purge sees it used on mounts that keep no access times.
+  void NoteHandedOut(const CString& path);
   bool IsIgnored(UINT file);
   void Ignore(UINT file);
   bool FindSize(const CString& key, LONG& width, LONG& height);

@@ -25,11 +25,12 @@ constexpr std::array<SService, 2> kRoutesFolders{{
     {&COrvidaWebServices::HandlerGET_Folders, u"GET", u"folders", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FoldersFiles, u"GET", u"folders/files", u"v1", 0},
 }};
-constexpr std::array<SService, 4> kRoutesFiles{{
+constexpr std::array<SService, 5> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesMetadata, u"GET", u"files/metadata", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesImage, u"GET", u"files/image", u"v1", 0},
 }};
 constexpr std::array<SService, 0> kRoutesCategories{};
 constexpr std::array<SService, 0> kRoutesCollections{};

@@ -111,6 +111,7 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {4, &COrvidaWebServices::HandlerGET_FilesRelations, "GET", "files/relations", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesMetadata, "GET", "files/metadata", 0},
       {4, &COrvidaWebServices::HandlerGET_FilesGroups, "GET", "files/groups", 0},
+      {4, &COrvidaWebServices::HandlerGET_FilesImage, "GET", "files/image", 0},
       {2, &COrvidaWebServices::HandlerGET_XMPLabelInfo, "GET", "labelinfo", 0},
       {2, &COrvidaWebServices::HandlerGET_KeywordsTopN, "GET", "keywords/topn", 0},
       {2, &COrvidaWebServices::HandlerGET_KeywordsSearch, "GET", "keywords/search", 0},
