@@ -1,7 +1,8 @@
 // The image cache's background threads on real folders: the worker count
 // for processor counts and settings, an auto-update whose access list
 // allows nothing (the warning, the workers left waiting, Stop ending
-// them), the purge of every image read before it began (in the cache's
+// them), an auto-update over real pictures making every configured size of
+// the allowed files and none of the others, Stop during a full run, the purge of every image read before it began (in the cache's
 // subfolders only: never the root's own files, other extensions or what a
 // link leads to) and an image handed out today surviving a purge interval
 // of one day, its access time set by the cache.
@@ -15,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "base/VXFSFile.h"
+#include "base/VXFileSystem.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
+#include "dll/plugincore/tests/VXPlugInManagerTests.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/WebServiceFixture.h"
 #include "webservices/RKWSACL.h"
@@ -136,6 +143,78 @@ TEST_F(ImageCacheThreadsTest, AnImageHandedOutTodaySurvivesAPurgeIntervalOfOneDa
   ASSERT_TRUE(testsupport::Eventually([&] { return PurgeEnded(); })) << test_.Log().Text();
   EXPECT_TRUE(std::filesystem::exists(used));
   EXPECT_FALSE(std::filesystem::exists(unused));
+}
+
+// Real pictures in Photos, read through the default image plug-in, and
+// the fixture's files in Photos\Private, which the access list leaves out.
+class ImageCacheFillTest : public ImageCacheThreadsTest {
+ protected:
+  ImageCacheFillTest() {
+    for (const char* file : {"vxpiimgdef5E.rkpi", "vxpipip5E.rkpi", "vxpiconfig.xml"}) plugIns_.Copy(file);
+    EXPECT_TRUE(manager_.Startup(&plugIns_.log, plugIns_.Win(), nullptr));
+    test_.Engine().SetPlugInManager(&manager_);
+  }
+  ~ImageCacheFillTest() override {
+    cache_->Stop();
+    test_.Engine().SetPlugInManager(nullptr);
+  }
+  UINT AddPicture(const std::string& name) {
+    const std::u16string wide = plat::FromUtf8(name);
+    test_.AddFile(wstest::CacheTestFile{wide, 1200, 900});
+    VXPIP pip;
+    EXPECT_TRUE(vxpiptest::MakePattern(pip, 1200, 900));
+    const CString path(test_.Catalogue().dir.Win(u"Photos\\" + wide).c_str());
+    EXPECT_TRUE(pip.Save(path, VXPIP::eFormatJPG, false, 90, 0.0, false));
+    const UINT id = test_.Id(name);
+    CRKCatFile5 record;
+    EXPECT_EQ(test_.Engine().GetFile(id, &record), testsupport::WebServiceFixture::kEngineOk);
+    VXFSFile info;
+    EXPECT_TRUE(VXFileSystem::GetFileInformationStatic(path, info));
+    record.Properties().LastUpdated = info.UTCLastModified().m_dt;
+    record.Properties().Size = std::filesystem::file_size(test_.Catalogue().dir.Posix("Photos/" + name));
+    EXPECT_EQ(test_.Engine().SetFile(&record, false, 0), testsupport::WebServiceFixture::kEngineOk);
+    return id;
+  }
+  std::string ImagePath(UINT file, LONG size) {
+    const std::string id = std::to_string(file);
+    return Root() + "/" + id.substr(0, 2) + "/" + id + "_l" + std::to_string(size) + ".jpg";
+  }
+  COrvidaWebServices::SSettings FillSettings(LONG threads) {
+    COrvidaWebServices::SSettings settings = Settings(CRKWSImageCache::eFlagAutoUpdate);
+    settings.CacheSizes = {{u"LARGE", 800}, {u"MEDIUM", 400}};
+    settings.CacheThreads = threads;
+    settings.CacheAcl = {CRKWSACL::SACL(CRKWSACL::SACL::OpInclude, CRKWSACL::SACL::ACLFolder, u".*"),
+                         CRKWSACL::SACL(CRKWSACL::SACL::OpExclude, CRKWSACL::SACL::ACLFolder, u"\\\\Private")};
+    return settings;
+  }
+
+  vxpimgrtest::PlugInFolder plugIns_;
+  vxpimgrtest::TestManager manager_;
+};
+
+TEST_F(ImageCacheFillTest, AutoUpdateMakesEveryConfiguredSizeOfTheAllowedFilesOnly) {
+  const std::vector<UINT> pictures{AddPicture("one.jpg"), AddPicture("two.jpg"), AddPicture("three.jpg")};
+  test_.Service().Configure(FillSettings(2));
+  ASSERT_TRUE(cache_->Start()) << test_.Log().Text();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    for (const UINT file : pictures)
+      for (const LONG size : {400, 800})
+        if (!std::filesystem::exists(ImagePath(file, size))) return false;
+    return cache_->QueueLength() == 0;
+  })) << test_.Log().Text();
+  ASSERT_TRUE(cache_->Stop());
+  const testsupport::WebServiceFixture& c = test_.Catalogue();
+  for (const UINT file : {c.family, c.birthday, c.party})
+    for (const LONG size : {400, 800}) EXPECT_FALSE(std::filesystem::exists(ImagePath(file, size))) << file;
+}
+
+TEST_F(ImageCacheFillTest, StopDuringAFullRunEndsEveryWorker) {
+  for (int i = 0; i < 12; ++i) AddPicture("picture" + std::to_string(i) + ".jpg");
+  test_.Service().Configure(FillSettings(3));
+  ASSERT_TRUE(cache_->Start()) << test_.Log().Text();
+  EXPECT_EQ(cache_->WorkerThreads(), 3u);
+  ASSERT_TRUE(cache_->Stop());
+  EXPECT_EQ(cache_->WorkerThreads(), 0u);
 }
 
 }  // namespace
