@@ -2,7 +2,8 @@
 // for processor counts and settings, an auto-update whose access list
 // allows nothing (the warning, the workers left waiting, Stop ending
 // them), an auto-update over real pictures making every configured size of
-// the allowed files and none of the others, Stop during a full run, the purge of every image read before it began (in the cache's
+// the allowed files and none of the others, two files queued together made
+// the last first, Stop during a full run, the purge of every image read before it began (in the cache's
 // subfolders only: never the root's own files, other extensions or what a
 // link leads to) and an image handed out today surviving a purge interval
 // of one day, its access time set by the cache.
@@ -206,6 +207,23 @@ TEST_F(ImageCacheFillTest, AutoUpdateMakesEveryConfiguredSizeOfTheAllowedFilesOn
   const testsupport::WebServiceFixture& c = test_.Catalogue();
   for (const UINT file : {c.family, c.birthday, c.party})
     for (const LONG size : {400, 800}) EXPECT_FALSE(std::filesystem::exists(ImagePath(file, size))) << file;
+}
+
+TEST_F(ImageCacheFillTest, FilesQueuedTogetherAreMadeLastFirst) {
+  const UINT first = AddPicture("first.jpg"), second = AddPicture("second.jpg");
+  COrvidaWebServices::SSettings settings = FillSettings(1);
+  settings.CacheFlags = 0;
+  test_.Service().Configure(settings);
+  ASSERT_TRUE(cache_->Start()) << test_.Log().Text();
+  ASSERT_TRUE(cache_->CreateImages(std::vector<UINT>{first, second}, false, 800));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    return std::filesystem::exists(ImagePath(first, 800)) && std::filesystem::exists(ImagePath(second, 800));
+  })) << test_.Log().Text();
+  struct stat made[2]{};
+  ASSERT_EQ(::stat(ImagePath(first, 800).c_str(), &made[0]), 0);
+  ASSERT_EQ(::stat(ImagePath(second, 800).c_str(), &made[1]), 0);
+  const auto at = [](const struct stat& info) { return info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec; };
+  EXPECT_LT(at(made[1]), at(made[0]));
 }
 
 TEST_F(ImageCacheFillTest, StopDuringAFullRunEndsEveryWorker) {
