@@ -309,6 +309,18 @@ class RKWS_API COrvidaWebServices : public CObject {
   // and ID lists, combined by "mode"), only those the session may see; each
   // malformed member answers its own 400. Never cached.
   bool HandlerGET_FilesQuery(CRKWSRequestInfo* request);
+  // ---- the file image (OrvidaWebServicesFileImage.cpp). GET
+  // /v1/files/image: the cache image of "id" at "imagesize" when present;
+  // with "default" the thumbnail (made when missing) or the fallback
+  // picture; "original" sends the original (or its related web or
+  // thumbnail file, when the session may see that one too) to a session
+  // with the right. The file must be one the session may see, and a
+  // protected one needs the protected-files right; 404/1107 when no image
+  // is available.
+  bool HandlerGET_FilesImage(CRKWSRequestInfo* request);
+  // Whether the session may be sent the file: in its access set and, when
+  // protected, with the protected-files right.
+  bool FileImageAllowed(const CRKWSSession::SData& session, UINT file);
   // ---- folders (OrvidaWebServicesFolders.cpp); each answers the request,
   // as AnswerDataRequest does. The selection is ParseFolderOids'.
   // GET /v1/folders: the folder records of the selection in the sorter's

@@ -10,6 +10,7 @@
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
 #include "base/VXCriticalSection.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/OrvidaWebServices.h"

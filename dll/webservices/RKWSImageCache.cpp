@@ -17,6 +17,7 @@
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
 #include "webservices/OrvidaWebServices.h"
+#include "webservices/RKWSICDelegate.h"
 #include "webservices/VXJSONNode.h"
 #include "win32/MulDiv.h"
 
@@ -116,10 +117,14 @@ bool CRKWSImageCache::Start() {
   std::sort(m_sizes.begin(), m_sizes.end());
   m_largestSize = settings.CacheSizes.empty() ? 0 : m_sizes.back();
 
+  if ((settings.CacheFlags & eFlagAutoPurge) != 0) m_purge = std::make_unique<CRKWSICDelegatePurge>(this);
   {
     VXCriticalSectionLock lock(&m_queueLock);
     m_queue.clear();
   }
+  m_workerCount = WorkerCount(m_systemInfo.dwNumberOfProcessors, settings.CacheThreads);
+  const bool autoUpdate = (settings.CacheFlags & eFlagAutoUpdate) != 0;
+  if (autoUpdate) FillQueueFromACL();
   m_excludedExtensions.clear();
   std::vector<CString> pieces;
   VXStringHelper::Tokenize(settings.CacheIgnoreExts, pieces, u';', u'"', false, false);
@@ -128,12 +133,14 @@ bool CRKWSImageCache::Start() {
     piece.MakeUpper();
     if (!piece.IsEmpty()) m_excludedExtensions.insert(piece);
   }
+  StartWorkers(autoUpdate);
   return true;
 }
 
 bool CRKWSImageCache::Stop() {
   CTZLLogfile* log = Owner->LogFile();
   CTZLogfileMethodTracker tracker(log, 5, u"CRKWSImageCache::Stop", __LINE__, RK_SOURCE_FILE);
+  StopWorkers();
   ClearMaps();
   if (log) {
     const SCounters counters = Counters();

@@ -14,12 +14,14 @@
 // image is read or written. Start and Stop run on the service's thread, the
 // rest on any thread.
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
 #include "base/VXCriticalSection.h"
+#include "webservices/RKWSACL.h"
 #include "webservices/RKWSCacheBase.h"
 #include "webservices/RKWSExport.h"
 #include "win32/OleAuto.h"
@@ -30,6 +32,8 @@
 class COrvidaWebServices;
 class CRKCatFile5;
 class CRKURI;
+class CRKWSICDelegate;
+class CRKWSICDelegatePurge;
 class VXJSONNode;
 class VXPIP;
 
@@ -96,6 +100,24 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // before the next size, with true. An image is replaced, never deleted
   // first, so that a reader meets the old image or the new one, whole.
   virtual bool CreateImages(UINT file, bool force, LONG size, CString* path, HANDLE stop);
+  // The cache image of the file at the size (the thumbnail or a configured
+  // long edge; no other size is kept): without create only a present,
+  // current one (known to the look-up cache or found on disk), with it the
+  // one CreateImage gives. False when there is none.
+  virtual bool GetCachedImage(UINT file, const SImageSize& size, bool create, CString& path);
+  // Queues the files at the size (-1: every configured one) for the
+  // background workers, which take the entry queued last first; the flag
+  // is not read. Always true.
+  bool CreateImages(const std::vector<UINT>& files, bool unused, LONG size);
+  // Drops the file's look-up entries of every configured size; the flag is
+  // not read.
+  void RemoveLookupEntries(UINT file, bool unused);
+  // The workers for the processor count and the CacheThreads setting: by
+  // the processors (2 to 8) for 0, else the setting up to 4 per processor.
+  static UINT WorkerCount(DWORD processors, LONG configured);
+  size_t QueueLength();
+  size_t WorkerThreads() const { return m_workers.size(); }
+  bool HasPurgeThread() const { return m_purge != nullptr; }
   // The picture of the proxy's source file with the proxy's transforms
   // applied: first at the size (-1: the largest configured) with the
   // embedded-preview option of the settings, in full when that fails or is
@@ -114,6 +136,15 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   void AddCall(UINT checked, UINT created, ULONGLONG elapsed);
 
  protected:
+  friend class CRKWSICDelegate;
+  friend class CRKWSICDelegatePurge;
+
+  // The cache access list's files, sorted by folder, queued at every size.
+  void FillQueueFromACL();
+  void StartWorkers(bool autoUpdate);
+  // Stops every thread and waits until it has ended, then deletes it.
+  void StopWorkers();
+
   // A present image: its path, the file it was made from and its last-write
   // time, against which a later change of that file's record is seen.
   struct SLookupEntry {
@@ -141,6 +172,9 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   // Fills the size cache for the image just found or made.
   void NoteDimensions(SCreateCall& call, LONG size, const CString& path);
   void CountHit();
+  // An image handed out gets its access time set to now (at most once a day)
+  // so that the purge sees it used on mounts that keep no access times.
+  void NoteHandedOut(const CString& path);
   bool IsIgnored(UINT file);
   void Ignore(UINT file);
   bool FindSize(const CString& key, LONG& width, LONG& height);
@@ -164,4 +198,8 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   CBitVector m_ignored;
   std::set<CString> m_excludedExtensions;  // upper case, with the dot
   LONG m_largestSize = 0;
+  CRKWSACL::SACLSet m_allowed;  // what CacheAcl allows, worked out at Start under auto-update
+  UINT m_workerCount = 0;
+  std::vector<std::unique_ptr<CRKWSICDelegate>> m_workers;
+  std::unique_ptr<CRKWSICDelegatePurge> m_purge;
 };

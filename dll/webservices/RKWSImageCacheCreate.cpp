@@ -18,8 +18,11 @@
 #include "plugincore/VXPlugInManager.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/RKWSImageCache.h"
+#include "win32/FileApi.h"
+#include "win32/Handle.h"
 #include "win32/MulDiv.h"
 #include "win32/Sync.h"
+#include "win32/TimeZone.h"
 
 namespace {
 
@@ -29,6 +32,13 @@ constexpr DWORD kImageCreateEngineOk = 10001;
 constexpr DWORD kImageCreateSizePause = 20;
 constexpr int kImageCreateJpegQuality = 80;
 constexpr double kImageCreateSharpening = 75.0;
+// An image's access time is renewed when handed out at most this often
+// (100 ns units: one day); the purge counts in days and months.
+constexpr ULONGLONG kImageCreateAccessRenewal = 864000000000ULL;
+
+ULONGLONG ImageCreateTicks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
 
 // A file time (UTC, 100 ns since 1601) as an OLE date, to the tick: an image
 // made within the second its source was recorded must not count as older.
@@ -83,6 +93,56 @@ bool CRKWSImageCache::CreateImage(UINT file, const SImageSize& size, bool force,
   return CreateImages(file, force, size.Size, path, nullptr);
 }
 
+bool CRKWSImageCache::GetCachedImage(UINT file, const SImageSize& size, bool create, CString& path) {
+  path.Empty();
+  LONG edge = 0;
+  if (size.Type == SImageSize::eLongEdge && size.Size > 0)
+    edge = size.Size;
+  else if (size.Type != SImageSize::eThumbnail)
+    return false;
+  if (std::find(m_sizes.begin(), m_sizes.end(), edge) == m_sizes.end()) return false;
+  SImageSize wanted = size;
+  wanted.Size = edge;
+  if (create) return CreateImage(file, wanted, false, &path);
+  CTZLLogfile* log = Owner->LogFile();
+  try {
+    CString present;
+    if (FindLookup(file, edge, present)) {
+      NoteHandedOut(present);
+      CountHit();
+      path = present;
+      return true;
+    }
+    // Only looked for: an image that is missing or no longer current is
+    // left to the caller's choice of making it.
+    SCreateCall call(file, false, edge, nullptr, log);
+    CString target;
+    int format = 0;
+    if (!OpenCall(call) || !CacheTarget(call, edge, target, format)) return false;
+    if (!VXFileSystem::FileExistsStatic(target) || !KeepExisting(call, edge, target)) return false;
+    path = target;
+    return true;
+  } catch (...) {
+    if (log) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  return false;
+}
+
+void CRKWSImageCache::NoteHandedOut(const CString& path) {
+  FILETIME creation{}, access{}, write{}, now{};
+  GetSystemTimeAsFileTime(&now);
+  if (VXFileSystem::GetFileTime(path, creation, access, write) &&
+      ImageCreateTicks(access) + kImageCreateAccessRenewal > ImageCreateTicks(now))
+    return;
+  HANDLE handle = ::CreateFileW(path.GetString(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  // The write time stays: it tells whether the image is current.
+  ::SetFileTime(handle, nullptr, &now, nullptr);
+  ::CloseHandle(handle);
+}
+
 bool CRKWSImageCache::CreateImages(UINT file, bool force, LONG size, CString* path, HANDLE stop) {
   CTZLLogfile* log = Owner->LogFile();
   try {
@@ -90,6 +150,7 @@ bool CRKWSImageCache::CreateImages(UINT file, bool force, LONG size, CString* pa
     if (size != -1 && !force) {
       CString present;
       if (FindLookup(file, size, present)) {
+        NoteHandedOut(present);
         if (path) *path = present;
         VXCriticalSectionLock lock(&m_statisticsLock);
         ++m_counters.hits;
@@ -209,7 +270,10 @@ bool CRKWSImageCache::KeepExisting(SCreateCall& call, LONG size, const CString& 
   } else {
     if (log)
       log->AddFormat(u"Cache image [%lu] is current.", 50, __LINE__, RK_SOURCE_FILE, static_cast<ULONG>(call.proxy));
-    if (call.size != -1) NoteDimensions(call, size, path);
+    if (call.size != -1) {
+      NoteDimensions(call, size, path);
+      NoteHandedOut(path);
+    }
     CountHit();
   }
   EnterLookup(call.file, size, {path, call.proxy, written});

@@ -25,12 +25,13 @@ constexpr std::array<SService, 2> kRoutesFolders{{
     {&COrvidaWebServices::HandlerGET_Folders, u"GET", u"folders", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FoldersFiles, u"GET", u"folders/files", u"v1", 0},
 }};
-constexpr std::array<SService, 5> kRoutesFiles{{
+constexpr std::array<SService, 6> kRoutesFiles{{
     {&COrvidaWebServices::HandlerGET_Files, u"GET", u"files", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesRelations, u"GET", u"files/relations", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesMetadata, u"GET", u"files/metadata", u"v1", 0},
-    {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_FilesQuery, u"GET", u"files/query", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesImage, u"GET", u"files/image", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_FilesGroups, u"GET", u"files/groups", u"v1", 0},
 }};
 constexpr std::array<SService, 2> kRoutesCategories{{
     {&COrvidaWebServices::HandlerGET_Categories, u"GET", u"categories", u"v1", 0},
