@@ -102,13 +102,14 @@ bool CRKWSImageCache::Start() {
   }
 
   // The pictures are read by the plug-ins of the image layer; the log says
-  // which extensions they cover.
-  if (log) {
-    std::vector<CString> extensions;
-    if (VXPlugInManager* plugIns = Owner->Engine()->PlugInManager()) plugIns->GetExtensionList(extensions, false);
-    log->AddFormat(u"RKWS Cache image loaders: %lu extensions", 2, __LINE__, RK_SOURCE_FILE,
-                   static_cast<ULONG>(extensions.size()));
+  // which extensions they cover, and the diagnosis decodes only those.
+  {
+    VXCriticalSectionLock lock(&m_diagnosisLock);
+    m_loadDiagnoses = 0;
+    m_diagnosisMessages = 0;
+    m_reportedFolders.clear();
   }
+  EnumerateLoaders();
   GetSystemInfo(&m_systemInfo);
 
   m_sizes.assign(1, 0);

@@ -126,6 +126,25 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
 
   // The folder and its missing parents; false (logged) when it cannot be made.
   bool EnsureFolder(const CString& path);
+
+  // Why pictures cannot be read, told to the administrator through system
+  // messages and the log; none of them changes what the cache makes.
+  // One "drive.unavailable" message per off-line drive or medium of the
+  // catalogue's top folders.
+  void CheckOfflineDrives();
+  // Logs the extensions the image layer's loaders read and keeps them as the
+  // set DiagnoseFile decodes; false when there is no plug-in manager.
+  bool EnumerateLoaders();
+  // After both loads of a source failed: whether it can be opened (a
+  // "file.permissions" message per folder otherwise) and, for a file a
+  // loader claims, which decoding step fails ("file.wic-codec-error"). At
+  // most 10 messages per start. Always true.
+  bool DiagnoseFile(const CString& path);
+  // The decoding steps of the image layer on the file, each logged; the
+  // failing step's line goes to error. False when neither the full picture
+  // nor a preview could be had.
+  bool DecodeDiagnosis(const CString& path, CString& error);
+  const std::set<CString>& LoaderExtensions() const { return m_loaderExtensions; }
   // The file whose picture stands for the file on the web, else the file.
   UINT ResolveProxy(UINT file);
 
@@ -202,4 +221,10 @@ class RKWS_API CRKWSImageCache : public CRKWSCacheBase {
   UINT m_workerCount = 0;
   std::vector<std::unique_ptr<CRKWSICDelegate>> m_workers;
   std::unique_ptr<CRKWSICDelegatePurge> m_purge;
+  // Written at Start only; upper case, with the dot.
+  std::set<CString> m_loaderExtensions;
+  VXCriticalSection m_diagnosisLock;  // guards the three below
+  UINT m_loadDiagnoses = 0;           // DiagnoseFile calls from LoadOriginalImage
+  UINT m_diagnosisMessages = 0;
+  std::set<CString> m_reportedFolders;  // lower case
 };

@@ -6,6 +6,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr DWORD kImageCreateEngineOk = 10001;
+// Failed sources diagnosed per start unless the log is verbose.
+constexpr UINT kMaxLoadDiagnoses = 20;
 // Pauses between the sizes of an every-size call, so that a background fill
 // leaves the disk and the processors to the request threads in between.
 constexpr DWORD kImageCreateSizePause = 20;
@@ -372,6 +375,16 @@ bool CRKWSImageCache::LoadOriginalImage(UINT proxy, const CRKURI& location, LONG
       CString text;
       text.Format(u"    Load(2) failed for [%lu] from %s: %d - %s", id, path.GetString(), code, error.GetString());
       ImageCreateWarning(log, text, __LINE__);
+      // Without verbose logging a start diagnoses only its first failures.
+      bool diagnose = Owner->Settings().LogLevel >= 10;
+      {
+        VXCriticalSectionLock lock(&m_diagnosisLock);
+        if (m_loadDiagnoses < kMaxLoadDiagnoses) {
+          ++m_loadDiagnoses;
+          diagnose = true;
+        }
+      }
+      if (diagnose) DiagnoseFile(path);
       return false;
     }
     if (log)
