@@ -126,6 +126,7 @@ bool CRKWSImageCache::Start() {
   m_workerCount = WorkerCount(m_systemInfo.dwNumberOfProcessors, settings.CacheThreads);
   const bool autoUpdate = (settings.CacheFlags & eFlagAutoUpdate) != 0;
   if (autoUpdate) FillQueueFromACL();
+  CheckOfflineDrives();
   m_excludedExtensions.clear();
   std::vector<CString> pieces;
   VXStringHelper::Tokenize(settings.CacheIgnoreExts, pieces, u';', u'"', false, false);

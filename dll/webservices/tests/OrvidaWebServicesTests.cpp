@@ -162,7 +162,8 @@ TEST_F(ServiceLife, StopEmptiesWhatTheRunKeptAndTheNextStartSeesNone) {
   ASSERT_TRUE(service.Start(HostSettings(true)));
   EXPECT_TRUE(service.SessionTokens().empty());
   EXPECT_TRUE(service.IDListKeys().empty());
-  EXPECT_TRUE(service.MessageIds().empty());
+  // Only what this start raised: the catalogue's folder on a drive that is not mapped.
+  EXPECT_EQ(service.MessageIds(), std::vector<std::string>{"drive.unavailable"});
   EXPECT_TRUE(service.SchemaCacheEmpty());
   COrvidaWebServices::SStats stats;
   ASSERT_TRUE(service.GetStats(stats));

@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "imaging/VXPIP.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/WebServiceFixture.h"
 #include "webservices/OrvidaWebServices.h"
 #include "webservices/RKWSImageCache.h"
@@ -32,14 +37,16 @@ class ImageCacheDiagnosisTest : public ::testing::Test {
     test_.Engine().SetPlugInManager(nullptr);
   }
 
-  void Start(DWORD flags) {
+  // Starts the cache; the messages of the start itself are dropped unless kept.
+  void Start(DWORD flags, LONG logLevel = 50, bool keepMessages = false) {
     COrvidaWebServices::SSettings settings;
-    settings.LogLevel = 50;
+    settings.LogLevel = logLevel;
     settings.Flags = flags;
     settings.CacheFolder = CString(test_.Catalogue().dir.Win(u"webcache").c_str());
     test_.Service().Configure(settings);
+    if (!keepMessages) test_.Service().ClearSystemMessages();
     ASSERT_TRUE(cache_.Start()) << test_.Log().Text();
-    test_.Service().ClearSystemMessages();
+    if (!keepMessages) test_.Service().ClearSystemMessages();
   }
 
   std::vector<COrvidaWebServices::SSystemMessage> Messages(const char16_t* id) {
@@ -50,11 +57,18 @@ class ImageCacheDiagnosisTest : public ::testing::Test {
     return wanted;
   }
 
-  // An unreadable file (mode 000) in its own folder under the catalogue's.
+  // An unreadable file in its own folder under the catalogue's: mode 000,
+  // or for root, who reads those, a link to itself that nobody can open.
   CString Unreadable(const std::string& folder, const std::string& name) {
     std::filesystem::create_directories(test_.Catalogue().dir.Posix(folder));
-    test_.Catalogue().dir.Write(folder + "/" + name, "\xFF\xD8\xFF\xE0 not readable");
-    std::filesystem::permissions(test_.Catalogue().dir.Posix(folder + "/" + name), std::filesystem::perms::none);
+    const std::string posix = test_.Catalogue().dir.Posix(folder + "/" + name);
+    if (::geteuid() == 0) {
+      std::filesystem::remove(posix);
+      std::filesystem::create_symlink(name, posix);
+    } else {
+      test_.Catalogue().dir.Write(folder + "/" + name, "\xFF\xD8\xFF\xE0 not readable");
+      std::filesystem::permissions(posix, std::filesystem::perms::none);
+    }
     std::u16string win = plat::FromUtf8(folder + "\\" + name);
     for (char16_t& c : win)
       if (c == u'/') c = u'\\';
@@ -69,7 +83,6 @@ class ImageCacheDiagnosisTest : public ::testing::Test {
 };
 
 TEST_F(ImageCacheDiagnosisTest, AnUnreadableFileIsLoggedAndReportedOncePerFolderOnlyWithTheReportFlag) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
   struct Case {
     DWORD flags;
     size_t messages;
@@ -140,3 +153,57 @@ TEST_F(ImageCacheDiagnosisTest, APictureTheLoaderFailsOnIsReportedWithTheFailing
 }
 
 }  // namespace
+
+TEST_F(ImageCacheDiagnosisTest, TopFoldersOnAnOfflineDriveRaiseOneMessagePerMediumAtStartOnlyWithTheReportFlag) {
+  // Q: mapped to a folder of the test, two top folders on it, then the folder gone.
+  const std::string drive = test_.Catalogue().dir.Posix("q-drive");
+  std::filesystem::create_directories(drive + "/A");
+  std::filesystem::create_directories(drive + "/B");
+  testsupport::ScopedDriveTable drives(u"Q:=" + plat::FromUtf8(drive));
+  ASSERT_TRUE(drives.ok());
+  for (const char16_t* folder : {u"Q:\\A\\", u"Q:\\B\\"}) {
+    UINT id = 0;
+    ASSERT_EQ(test_.Engine().AddFolder(folder, id), testsupport::WebServiceFixture::kEngineOk);
+  }
+  std::filesystem::remove_all(drive);
+  test_.Engine().FileSystem()->InvalidateCaches();
+
+  struct Case {
+    DWORD flags;
+    size_t messages;
+  } const cases[] = {{kReport, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    Start(c.flags, 50, true);
+    const auto messages = Messages(u"drive.unavailable");
+    ASSERT_EQ(messages.size(), c.messages) << c.flags;
+    if (messages.empty()) continue;
+    const std::string text = plat::ToUtf8(messages[0].Text.GetString());
+    EXPECT_EQ(text.rfind("Drive/Media off-line: 'Q: (", 0), 0u) << text;
+    EXPECT_NE(text.find("'. Note: drive mappings cannot be used in Windows services."), std::string::npos) << text;
+    EXPECT_EQ(messages[0].Flags,
+              COrvidaWebServices::SSystemMessage::eAdminOnly | COrvidaWebServices::SSystemMessage::eWarning);
+    test_.Service().ClearSystemMessages();
+  }
+}
+
+TEST_F(ImageCacheDiagnosisTest, WithoutVerboseLoggingAStartDiagnosesOnlyItsFirstTwentyFailedLoads) {
+  struct Case {
+    LONG logLevel;
+    const char* prefix;
+    size_t diagnosed;
+  } const cases[] = {{5, "quiet", 20}, {10, "verbose", 25}};
+  for (const Case& c : cases) {
+    Start(0, c.logLevel);
+    for (int i = 0; i < 25; ++i) {
+      const std::u16string name = plat::FromUtf8(std::string(c.prefix) + std::to_string(i) + ".jpg");
+      VXPIP image;
+      EXPECT_FALSE(cache_.LoadOriginalImage(0, CRKURI(test_.Catalogue().dir.Win(u"gone\\" + name), false), 100, image));
+    }
+    // The diagnosis's own warning, one per diagnosed load of this case's files.
+    const std::string needle = "DIAG: Cannot access file " + plat::ToUtf8(test_.Catalogue().dir.Win(u"gone\\")) + c.prefix;
+    std::istringstream lines(test_.Log().Text());
+    size_t diagnosed = 0;
+    for (std::string line; std::getline(lines, line);) diagnosed += line.find(needle) != std::string::npos;
+    EXPECT_EQ(diagnosed, c.diagnosed) << c.logLevel;
+  }
+}
