@@ -326,6 +326,16 @@ class WebServiceClient {
     if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
     return Run(path, std::move(args));
   }
+  // POST as a form whose one field's value curl reads from a file: a value
+  // longer than a command line may be.
+  WebServiceReply PostFromFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields,
+                               const std::string& name, const std::string& file) const {
+    std::vector<std::string> args{"-X", "POST"};
+    for (const auto& [field, value] : fields) args.insert(args.end(), {"--data-urlencode", field + "=" + value});
+    args.insert(args.end(), {"--data-urlencode", name + "@" + file});
+    if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
+    return Run(path, std::move(args));
+  }
   // GET with the parameters in the query string.
   WebServiceReply Get(const std::string& path,
                       const std::vector<std::pair<std::string, std::string>>& query = {}) const {

@@ -379,6 +379,30 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Answers 400/1102 "Invalid parameter." naming the parameter.
   void InvalidJSONParameter(CRKWSRequestInfo* request, const CString& name, const CString& description);
 
+  // ---- the per-user data store (OrvidaWebServicesData.cpp): texts under
+  // the session's application id and user id in the settings store. Each
+  // answers the request: true after an error reply, else the result of
+  // sending. Replies are never cached.
+  // GET /v1/data: "value" and "timestamp" of "name"; a missing one answers
+  // 200 with "value" true and the "error" object of code 1180.
+  bool HandlerGET_Data(CRKWSRequestInfo* request);
+  // GET /v1/data/list: "names" of the scope that the pattern "name" finds,
+  // in any case.
+  bool HandlerGET_DataList(CRKWSRequestInfo* request);
+  // POST /v1/data: stores "value" under "name" (not empty, not beginning
+  // with "#", "&" or "$") unless the user's values with it would exceed the
+  // StorageUserLimit in whole mebibytes.
+  bool HandlerPOST_Data(CRKWSRequestInfo* request);
+  // DELETE /v1/data: the value of "name".
+  bool HandlerDELETE_Data(CRKWSRequestInfo* request);
+  // The four's beginning: a POST's JSON body as parameters, then the
+  // session; false after the reply.
+  bool BeginDataRequest(CRKWSRequestInfo* request, CRKWSSession::SData& session);
+  // "name" (a POST also refusing an empty one); false after the 400/1102 reply.
+  bool DataName(CRKWSRequestInfo* request, CString& name, bool refuseEmpty);
+  bool SendDataReply(CRKWSRequestInfo* request, const std::shared_ptr<VXJSONNode>& root, unsigned __int64 start,
+                     bool withDebug);
+
   // ---- the small vocabularies of a client: file groups
   // (OrvidaWebServicesGroups.cpp), labels and keywords
   // (OrvidaWebServicesLabels.cpp), variables and saved filters

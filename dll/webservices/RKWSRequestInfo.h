@@ -35,7 +35,15 @@ class RKWS_API CRKWSRequestInfo : public CObject {
 
   struct RKWS_API SValues {
     SValues() = default;
-    explicit SValues(const std::vector<CString>& list) : values(list), valueSet(list.begin(), list.end()) {}
+    explicit SValues(const std::vector<CString>& list) : values(list), valueSet(list.begin(), list.end()) {
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i != 0) text += u",";
+        text += list[i];
+      }
+    }
+    // A query's or form's value, whose text is the one sent.
+    SValues(const std::vector<CString>& list, const CString& whole)
+        : values(list), valueSet(list.begin(), list.end()), text(whole) {}
 
     bool HasValue(const CString& value) const { return valueSet.count(value) != 0; }
     // False at the first element that is not an id or a range of ids in 1
@@ -45,6 +53,10 @@ class RKWS_API CRKWSRequestInfo : public CObject {
 
     std::vector<CString> values;
     std::set<CString> valueSet;
+    // The value as one text: a query's or form's as it was sent, before it
+    // was split at commas (an empty one too); otherwise the values joined by
+    // commas. Texts a client stores read it, so that none comes back cut.
+    CString text;
   };
   using ParamMap = std::map<CString, SValues>;
   using HeaderMap = std::map<CString, CString>;

@@ -138,10 +138,11 @@ void CRKWSRequestInfoCW::AddParam(std::string_view rawName, std::string_view raw
   if (!web::UrlDecodeForm(rawName, name) || !web::UrlDecodeForm(rawValue, value)) return;
   const CString key = RequestInfoCWFromUtf8(name);
   if (HasParam(key)) return;  // the first occurrence wins
+  const CString whole = RequestInfoCWFromUtf8(value);
   std::vector<CString> pieces;
-  Tokenize(RequestInfoCWFromUtf8(value), pieces, u'\'');
+  Tokenize(whole, pieces, u'\'');
   for (CString& piece : pieces) piece.Replace(u"%2C", u",");
-  m_params.emplace(key, SValues(pieces));
+  m_params.emplace(key, SValues(pieces, whole));
 }
 
 const std::string* CRKWSRequestInfoCW::RequestHeader(std::string_view name) const {

@@ -71,7 +71,12 @@ constexpr std::array<SService, 2> kRoutesSessions{{
     {&COrvidaWebServices::HandlerPOST_Authenticate, u"POST", u"authenticate", u"v1", SService::eMaintenance},
     {&COrvidaWebServices::HandlerPOST_TerminateSession, u"POST", u"logoff", u"v1", SService::eMaintenance},
 }};
-constexpr std::array<SService, 0> kRoutesData{};
+constexpr std::array<SService, 4> kRoutesData{{
+    {&COrvidaWebServices::HandlerGET_Data, u"GET", u"data", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_DataList, u"GET", u"data/list", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerPOST_Data, u"POST", u"data", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerDELETE_Data, u"DELETE", u"data", u"v1", SService::eMaintenance},
+}};
 
 }  // namespace
 

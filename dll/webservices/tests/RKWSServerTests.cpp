@@ -136,6 +136,10 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
       {6, &COrvidaWebServices::HandlerGET_CollectionsFiles, "GET", "collections/files", 0},
       {7, &COrvidaWebServices::HandlerGET_TimeLineNodes, "GET", "timelinenodes", 0},
       {7, &COrvidaWebServices::HandlerGET_TimeLineNodesFiles, "GET", "timelinenodes/files", 0},
+      {13, &COrvidaWebServices::HandlerGET_Data, "GET", "data", SService::eMaintenance},
+      {13, &COrvidaWebServices::HandlerGET_DataList, "GET", "data/list", SService::eMaintenance},
+      {13, &COrvidaWebServices::HandlerPOST_Data, "POST", "data", SService::eMaintenance},
+      {13, &COrvidaWebServices::HandlerDELETE_Data, "DELETE", "data", SService::eMaintenance},
   };
   size_t inTable[14] = {};
   for (const Route& expected : routes) ++inTable[expected.table];
