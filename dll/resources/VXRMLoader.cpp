@@ -114,8 +114,9 @@ CString VXRMLoader::SideFilePath(const char16_t* pszSuffix) const {
 
 // ---- opening
 
-bool VXRMLoader::OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document) {
-  CTZLogfileMethodTracker tracker(m_log, 0, u"VXRMLoader::OpenXML", __LINE__, kLogSource);
+// A document of the resource file's settings, loaded; false when the file
+// does not parse, with its parse error in the document.
+bool VXRMLoader::ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document) {
   document = IXMLDOMDocument2Ptr();
   const HRESULT created = IXMLDOMDocument::CreateInstance(&document);
   if (FAILED(created) || !document) throw _com_error(FAILED(created) ? created : E_FAIL);
@@ -124,15 +125,19 @@ bool VXRMLoader::OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document) 
   document->PutresolveExternals(false);
   const bool loaded = document->load(_variant_t(strFile));
   IXMLDOMParseErrorPtr error = document->GetparseError();
-  const LONG code = error ? error->GeterrorCode() : 0;
-  if (!loaded || code != 0) {
-    m_strError.Format(u"Error %ld at line %d: '%s' in file %s", code, error ? error->Getline() : 0,
-                      error ? error->Getreason().GetString() : u"", strFile.GetString());
-    if (m_log) m_log->AddError(m_strError.GetString(), __LINE__, kLogSource);
-    return false;
-  }
+  if (!loaded || (error && error->GeterrorCode() != 0)) return false;
   document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
   return true;
+}
+
+bool VXRMLoader::OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document) {
+  CTZLogfileMethodTracker tracker(m_log, 0, u"VXRMLoader::OpenXML", __LINE__, kLogSource);
+  if (ParseDocument(strFile, document)) return true;
+  IXMLDOMParseErrorPtr error = document->GetparseError();
+  m_strError.Format(u"Error %ld at line %d: '%s' in file %s", error ? error->GeterrorCode() : LONG(0),
+                    error ? error->Getline() : 0, error ? error->Getreason().GetString() : u"", strFile.GetString());
+  if (m_log) m_log->AddError(m_strError.GetString(), __LINE__, kLogSource);
+  return false;
 }
 
 // ---- the master load
@@ -207,6 +212,9 @@ void VXRMLoader::CatchLoadException() {
     m_log->AddError(u"SOLUTION: Please make sure that you have at least Microsoft XML version 4.0 or higher "
                     u"installed. You can download MSXML from the Microsoft web site.",
                     __LINE__, kLogSource);
+  } catch (const CRKException& e) {
+    if (m_log) m_log->AddError(&e, __LINE__, kLogSource);
+    m_strError = e.GetErrorMessage().substr(0, 254).c_str();
   } catch (const CException& e) {
     if (m_log) m_log->AddError(&e, __LINE__, kLogSource);
     char16_t message[255] = {};
@@ -322,12 +330,13 @@ bool VXRMLoader::LoadLanguages(const CString& strFile, std::vector<SLangDef>& la
   languages.clear();
   try {
     IXMLDOMDocument2Ptr document;
-    // A file that does not parse offers the one fallback language.
-    const CString kept = m_strError;
-    if (OpenXML(strFile, document))
+    // A file that does not parse offers the one fallback language, silently.
+    if (ParseDocument(strFile, document))
       if (IXMLDOMElementPtr section = LoaderSection(LoaderRoot(document), u"supported_languages"))
         for (IXMLDOMElementPtr language : SelectElements(section, u"language")) ReadLanguage(language, languages);
-    m_strError = kept;
+  } catch (const _com_error& e) {
+    if (m_log) m_log->AddError(e.ErrorMessage().GetString(), __LINE__, kLogSource);
+    return false;
   } catch (...) {
     if (m_log) m_log->AddCurrentException(__LINE__, kLogSource, u"...");
     return false;

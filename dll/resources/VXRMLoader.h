@@ -91,6 +91,7 @@ class VXRMLoader : public CObject {
 
  private:
   struct STargets;
+  bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
   void SetPaths(const CString& strFile);
   void EmptyTargets(STargets& targets);
   bool LoadSections(IXMLDOMDocument2Ptr document, STargets& targets);

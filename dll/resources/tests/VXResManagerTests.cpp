@@ -134,6 +134,15 @@ TEST(ResManager, AMissingFileGivesTheParserErrorAndIsStillTheLoadedFile) {
   EXPECT_TRUE(manager.DefaultLanguage().IsEmpty());
 }
 
+// The log's text (UTF-16 after its byte-order mark).
+std::string ManagerLogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
+  log.Flush();
+  const std::string bytes = folder.Read(name);
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return plat::ToUtf8(text);
+}
+
 TEST(ResManager, ALoadLogsItsSectionsAndItsFailure) {
   testsupport::TestFolder folder;
   CTZLLogfile log;
@@ -146,11 +155,7 @@ TEST(ResManager, ALoadLogsItsSectionsAndItsFailure) {
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 9);
   file.Set("stock_id", "<rid resid=\"A\"/>");
   EXPECT_FALSE(manager.Load(file.WriteTo(folder, "res.xml").c_str(), error, false));
-  log.Flush();
-  const std::string bytes = folder.Read("res.log");
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  const std::string logged = plat::ToUtf8(text);
+  const std::string logged = ManagerLogText(log, folder, "res.log");
   size_t at = 0;
   for (const char* line : {"Loading properties", "Loading supported_languages", "Loading id_map", "Loading stock_id",
                            "Missing value and no base_id set in <stock_id>"}) {
@@ -158,6 +163,21 @@ TEST(ResManager, ALoadLogsItsSectionsAndItsFailure) {
     EXPECT_NE(at, std::string::npos) << line;
   }
   EXPECT_EQ(logged.find("Loading const_table"), std::string::npos);
+}
+
+TEST(ResManager, LoadLanguagesOfAFileThatDoesNotParseLogsNoError) {
+  testsupport::TestFolder folder;
+  folder.Write("broken.xml", "<ressource_file><supported_languages>");
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(folder.Win(u"res.log"), 10));
+  VXResManager manager;
+  manager.SetLogfile(&log);
+  std::vector<SLangDef> languages;
+  EXPECT_TRUE(manager.LoadLanguages(folder.Win(u"broken.xml").c_str(), languages));
+  ASSERT_EQ(languages.size(), 1u);
+  EXPECT_EQ(languages[0].strCode, CString(u"en"));
+  EXPECT_TRUE(languages[0].bDefault);
+  EXPECT_FALSE(log.HadErrors()) << ManagerLogText(log, folder, "res.log");
 }
 
 TEST(ResManager, LoadLanguagesLeavesTheTablesAlone) {
