@@ -232,11 +232,13 @@ inline ResourceFile LargeResourceFile(int ids, int constants, int languageCount,
   return file;
 }
 
-// One broken variant: the file and the error text its load must give.
+// One broken variant: the file, the error text its load must give and,
+// where the reason stands only in the log, the logged message.
 struct BrokenResourceFile {
   std::string what;
   ResourceFile file;
   std::string error;
+  std::string logged;
 };
 
 // Each required element of the frame and the id sections missing in turn,
@@ -247,7 +249,7 @@ inline std::vector<BrokenResourceFile> BrokenResourceFiles(unsigned seed) {
     ResourceFile file = CompleteResourceFile(2, seed);
     if (inner.empty() && section == "supported_languages") file.Drop(section);
     else file.Set(section, inner);
-    out.push_back({what, file, error});
+    out.push_back({what, file, error, ""});
   };
   add("no supported_languages", "supported_languages", "", "Missing <supported_languages> table");
   add("a property without name", "properties", "<property>1</property>", "Missing name attribute for property node");
@@ -265,6 +267,41 @@ inline std::vector<BrokenResourceFile> BrokenResourceFiles(unsigned seed) {
   }
   add("a const without name", "const_table", "<const name=\"a\">1</const><const>lost value</const>",
       "Missing name for const_table entry 'lost value'");
+  return out;
+}
+
+// The locale data's broken variants: the load fails with an empty error
+// text and the reason (if any) only in the log.
+inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) {
+  std::vector<BrokenResourceFile> out;
+  const std::string zone = "<timezones_table><tz tag=\"CET\"><n xml:lang=\"en\">Central</n><o>1,0</o></tz></timezones_table>";
+  const std::string country = "<country_table><c a3=\"DEU\"><n xml:lang=\"en\">Germany</n></c></country_table>";
+  auto add = [&](const std::string& what, const std::string& inner, const std::string& logged) {
+    ResourceFile file = CompleteResourceFile(2, seed);
+    if (inner.empty()) file.Drop("locale_data");
+    else file.Set("locale_data", inner);
+    out.push_back({what, file, "", logged});
+  };
+  add("no locale_data", "", "");
+  add("no country_table", zone, "");
+  add("no timezones_table", country, "");
+  add("a country without a3", "<country_table><c a2=\"DE\"><n xml:lang=\"en\">Germany</n></c></country_table>" + zone,
+      "Missing code attribute in country_table/c ");
+  add("a country name without xml:lang", "<country_table><c a3=\"DEU\"><n>Germany</n></c></country_table>" + zone,
+      "Missing xml:lang in country_table/c/n");
+  add("a country without names", "<country_table><c a3=\"DEU\"/></country_table>" + zone,
+      "Missing name in country_table/c/n");
+  add("a zone without tag", country + "<timezones_table><tz><n xml:lang=\"en\">C</n><o>1,0</o></tz></timezones_table>",
+      "Missing tag in timezones_table");
+  add("a zone name without xml:lang", country + "<timezones_table><tz tag=\"C\"><n>C</n><o>1,0</o></tz></timezones_table>",
+      "Missing xml:lang in timezones/tz/n");
+  add("a zone without o", country + "<timezones_table><tz tag=\"C\"><n xml:lang=\"en\">C</n></tz></timezones_table>",
+      "Missing o node in timezones/tz");
+  add("an offset of three parts",
+      country + "<timezones_table><tz tag=\"C\"><n xml:lang=\"en\">C</n><o>1,2,3</o></tz></timezones_table>",
+      "Invalid format in o node in timezones/tz");
+  add("a zone without names", country + "<timezones_table><tz tag=\"C\"><o>1,0</o></tz></timezones_table>",
+      "Missing name in timezones_table/tz/n");
   return out;
 }
 

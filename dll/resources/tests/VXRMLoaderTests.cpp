@@ -236,3 +236,38 @@ TEST(RMLoader, AFileThatDoesNotParseGivesTheParserError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generator's files are well-formed, each variant differs from the
+// complete file, and the large file holds as many ids as asked.
+TEST(RMLoader, EveryGeneratedFileParses) {
+  testsupport::TestFolder folder;
+  std::vector<std::pair<std::string, testsupport::ResourceFile>> files = {
+      {"complete in two languages", testsupport::CompleteResourceFile(2, 8)},
+      {"complete in three languages", testsupport::CompleteResourceFile(3, 8)},
+      {"side file", testsupport::SideResourceFile("string_table", "<string_group/>")}};
+  for (const auto& broken : testsupport::BrokenResourceFiles(8)) files.emplace_back(broken.what, broken.file);
+  for (const auto& broken : testsupport::BrokenLocaleResourceFiles(8)) files.emplace_back(broken.what, broken.file);
+  const std::string complete = testsupport::CompleteResourceFile(2, 8).Xml();
+  for (size_t i = 0; i < files.size(); ++i) {
+    VXRMLoader loader(nullptr);
+    IXMLDOMDocument2Ptr document;
+    EXPECT_TRUE(loader.OpenXML(files[i].second.WriteTo(folder, "f.xml").c_str(), document)) << files[i].first;
+    if (i >= 3) {
+      EXPECT_NE(files[i].second.Xml(), complete) << files[i].first;
+    }
+  }
+  EXPECT_NE(testsupport::CompleteResourceFile(2, 8).Xml(), testsupport::CompleteResourceFile(2, 9).Xml());
+  VXRMLoader loader(nullptr);
+  resourcetest::LoaderRun run;
+  ASSERT_TRUE(run.Load(loader, testsupport::LargeResourceFile(500, 20, 3, 1).WriteTo(folder, "large.xml")));
+  const size_t tables = loader.CommandIDs().Items().size() + loader.MenuIDs().Items().size() +
+                        loader.BitmapIDs().Items().size() + loader.IconIDs().Items().size() +
+                        loader.ObjectPropertyIDs().Items().size();
+  EXPECT_EQ(loader.GlobalIDs().Items().size() + tables, 500u);
+  EXPECT_EQ(loader.Constants().size(), 20u);
+  EXPECT_EQ(run.languages.size(), 3u);
+}
+
+}  // namespace

@@ -79,6 +79,22 @@ TEST(ResManager, LoadKeepsCommandIdsDefaultLanguageAndContextIds) {
   }
 }
 
+TEST(ResManager, ANewLanguageTakesEffectAtTheNextLoad) {
+  testsupport::TestFolder folder;
+  const std::u16string path = testsupport::CompleteResourceFile(2, 4).WriteTo(folder, "res.xml");
+  VXResManager manager;
+  CString error;
+  ASSERT_TRUE(manager.Load(path.c_str(), error, false)) << ManagerUtf8(error);
+  // The neutral language code takes its name in the loaded language.
+  auto germanName = [&] { return manager.ISOLanguages().at(0).strName; };
+  EXPECT_EQ(germanName(), CString(u"Deutsch (en-us)"));
+  manager.SetLanguage(u"de-at");
+  EXPECT_EQ(manager.GetLanguage(), CString(u"de-at"));
+  EXPECT_EQ(germanName(), CString(u"Deutsch (en-us)"));
+  ASSERT_TRUE(manager.Load(path.c_str(), error, false)) << ManagerUtf8(error);
+  EXPECT_EQ(germanName(), CString(u"Deutsch (de)"));
+}
+
 TEST(ResManager, DefaultLanguageIsTheLastMarkedOrXDefault) {
   struct Case {
     const char* what;
