@@ -1,0 +1,126 @@
+#pragma once
+// The loader of one resource file (root "ressource_file") for one language,
+// made for one call of the resource manager and destroyed with it; its id
+// maps, constant table and reference maps live only during that call. Not
+// exported.
+//
+// It opens the file through the XML DOM, reads the sections in a fixed order
+// (Load), numbers the string ids of each table, chooses the language variant
+// of every text by one rule (FindLangElement: the current language, its part
+// before "-", the fallback language, "x-default") and expands every text it
+// reads (ExpandText).
+//
+// Error rule: each step returns false at its first error after writing the
+// message into the error text; Load stops at the first false step, logs the
+// error text as an error (source "VXRMLoader") and hands it to the caller.
+// Exceptions never leave Load or LoadLanguages.
+#include <map>
+#include <vector>
+
+#include "resources/VXResManager.h"
+#include "win32/Afx.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+#include "xml/XmlDom.h"
+
+class CTZLLogfile;
+
+class VXRMLoader : public CObject {
+ public:
+  typedef std::map<CString, CString> TextMap;
+  // The source name of the loader's log entries.
+  static constexpr const char16_t* kLogSource = u"VXRMLoader";
+
+  explicit VXRMLoader(CTZLLogfile* log);
+  ~VXRMLoader() override;
+  VXRMLoader(const VXRMLoader&) = delete;
+  VXRMLoader& operator=(const VXRMLoader&) = delete;
+
+  void SetLanguage(const CString& strLanguage) { m_strLanguage = strLanguage; }
+
+  // The master load into the manager's tables. The supported languages and
+  // the resource properties are appended to, every other target is emptied
+  // first. strError receives the loader's error text in every case.
+  bool Load(const CString& strFile, CString& strError, VXRMLocale& locale, VXRMStringTable& strings,
+            std::vector<VXRMMenuItemBase*>& menus, std::vector<VXRMCommand>& commands,
+            VXResManager::DialogMap& dialogs, VXRMBitmapTable& bitmaps, VXRMMessageTable& messages,
+            VXRMIDMap& contextIDs, VXRMIconTable& icons, std::vector<SLangDef>& languages,
+            std::map<CString, CString>& resProperties, VXRMObjectPropertiesTable& objProperties,
+            std::vector<VXRMSISOLanguage>& isoLanguages, bool bKeepBitmaps);
+  // Only the supported languages, in document order; one "en" entry when the
+  // file does not parse or declares none. False only for an exception.
+  bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
+  // Opens and parses a resource or side file; the parse error becomes the
+  // error text "Error %ld at line %d: '%s' in file %s".
+  bool OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document);
+  // The language_codes section, sorted by code; always true.
+  bool LoadLangCodes(IXMLDOMElementPtr section, std::vector<VXRMSISOLanguage>& isoLanguages);
+  // Escapes (when bEscapes), constants in key order, then the first command
+  // and the first menu reference.
+  CString ExpandText(const CString& strText, bool bEscapes) const;
+
+  // ---- the id sections (VXRMLoaderIDs.cpp)
+  // An id_map, stock_id or context_table section into the map.
+  bool ParseIDMap(IXMLDOMElementPtr section, VXRMIDMap* map, const CString& strSection, bool bStock);
+  // Numbers every element below the table that carries resid; always true.
+  bool ParseTableIDs(IXMLDOMElementPtr table, VXRMIDMap* map);
+  bool LoadConstTable(IXMLDOMElementPtr section, TextMap& constants);
+
+  // The elements the XPath selects below the element, in document order.
+  static std::vector<IXMLDOMElementPtr> SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath);
+  // The child of that name in the loaded language, by the language rule; null when none.
+  IXMLDOMElementPtr FindLangElement(IXMLDOMElementPtr element, const CString& strChild) const;
+  // The path of a table's side file ("_str", "_msg", "_dlg") of the last Load.
+  CString SideFilePath(const char16_t* pszSuffix) const;
+
+  const CString& ErrorText() const { return m_strError; }
+  const CString& ResourceFolder() const { return m_strResourceFolder; }
+  const CString& FallbackLanguage() const { return m_strFallbackLanguage; }
+  const VXRMIDMap& GlobalIDs() const { return m_globalIDs; }
+  const VXRMIDMap& ContextIDs() const { return m_contextIDs; }
+  const VXRMIDMap& MenuIDs() const { return m_menuIDs; }
+  const VXRMIDMap& CommandIDs() const { return m_commandIDs; }
+  const VXRMIDMap& BitmapIDs() const { return m_bitmapIDs; }
+  const VXRMIDMap& IconIDs() const { return m_iconIDs; }
+  const VXRMIDMap& ObjectPropertyIDs() const { return m_objPropIDs; }
+  VXRMIDMap& HelpIDs() { return m_helpIDs; }
+  const TextMap& Constants() const { return m_constants; }
+  // Filled by the command and menu tables as they are read.
+  TextMap& CommandReferences() { return m_commandRefs; }
+  TextMap& MenuReferences() { return m_menuRefs; }
+
+ private:
+  struct STargets;
+  bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
+  void SetPaths(const CString& strFile);
+  void EmptyTargets(STargets& targets);
+  bool LoadSections(IXMLDOMDocument2Ptr document, STargets& targets);
+  bool LoadIDSections(IXMLDOMElementPtr root, STargets& targets);
+  bool LoadTableIDs(IXMLDOMElementPtr root);
+  bool LoadProperties(IXMLDOMElementPtr root, std::map<CString, CString>& resProperties);
+  bool LoadSupportedLanguages(IXMLDOMElementPtr root, std::vector<SLangDef>& languages);
+  void ReadLanguage(IXMLDOMElementPtr language, std::vector<SLangDef>& languages);
+  void LogSection(const char16_t* pszSection) const;
+  bool Fail(const CString& strError);
+  void CatchLoadException();
+
+  CString m_strResourceFolder;
+  CTZLLogfile* m_log;
+  CString m_strError;
+  CString m_strLanguage;
+  CString m_strFallbackLanguage;
+  VXRMIDMap m_globalIDs;
+  VXRMIDMap m_contextIDs;
+  VXRMIDMap m_menuIDs;
+  VXRMIDMap m_commandIDs;
+  VXRMIDMap m_bitmapIDs;
+  VXRMIDMap m_iconIDs;
+  VXRMIDMap m_objPropIDs;
+  TextMap m_constants;
+  VXRMIDMap m_helpIDs;
+  std::map<LONG, CString> m_commandBitmaps;
+  TextMap m_menuRefs;
+  TextMap m_commandRefs;
+  // The side files' path with "{t}" where the suffix goes.
+  CString m_strSideFilePattern;
+};

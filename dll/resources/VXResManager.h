@@ -1,0 +1,153 @@
+#pragma once
+// The resource manager: the one object through which a program reaches its
+// user-interface resources in one language. It owns every table a resource
+// file yields (strings, messages, commands, menus, bitmaps, icons, dialogs,
+// object properties, locale data, the language lists and the id maps that
+// outlive a load), fills them by Load through the loader, and answers
+// lookups by string id or number.
+//
+// A program makes one manager at start-up and calls, in this order,
+// SetLogfile, SetLanguage, SetTranslatorMode and Load with its resource file.
+// The object has no lock: it is created, loaded and used on the program's
+// user-interface thread (its const lookups still write the usage history).
+//
+// Error rule: Load reports a failure through its result and the error text
+// (the loader's own, also logged); the lookups return a value or a bool and
+// never throw.
+//
+// Objects handed out by reference (the tables, menus) stay valid until the
+// next Load or Clear.
+#include <map>
+#include <vector>
+
+#include "resources/VXRMBitmapTable.h"
+#include "resources/VXRMCommand.h"
+#include "resources/VXRMDialogData.h"
+#include "resources/VXRMIDMap.h"
+#include "resources/VXRMLocale.h"
+#include "resources/VXRMMenuItemBase.h"
+#include "resources/VXRMMessageTable.h"
+#include "resources/VXRMObjectPropertiesTable.h"
+#include "resources/VXRMStringTable.h"
+#include "resources/VXResMgrExport.h"
+#include "win32/Afx.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CTZLLogfile;
+
+// A language the resource file declares.
+struct VXRESMGR_API SLangDef {
+  SLangDef() = default;
+  SLangDef(const CString& code, const CString& name, bool isDefault)
+      : strCode(code), strName(name), bDefault(isDefault) {}
+  CString strCode;
+  CString strName;
+  bool bDefault = false;
+  std::vector<CString> vecTranslators;
+};
+
+// A language code of the file's language_codes section.
+struct VXRESMGR_API VXRMSISOLanguage {
+  bool bNeutral = false;
+  CString strLID;
+  CString strName;
+};
+
+class VXRESMGR_API VXResManager : public CObject {
+ public:
+  // One entry of the usage history that translator mode records.
+  struct SHistItem {
+    enum EType : DWORD { eDialog = 0, eCommand = 1, eMenu = 2, eMessage = 3, eString = 4, eBitmap = 5 };
+    EType eType = eDialog;
+    LONG nID = 0;
+    CString strText;
+  };
+  typedef std::map<CString, VXRMDialogData> DialogMap;
+
+  VXResManager();
+  ~VXResManager() override;
+  VXResManager(const VXResManager&) = delete;
+  VXResManager& operator=(const VXResManager&) = delete;
+
+  // ---- the virtual operations, in the order of the design's slots. Those
+  // of the message boxes (before LoadLanguages), the header and help files
+  // (after Clear), the object-property templates and the pop-up menus
+  // (after SetTranslatorMode) join at their places with their tables.
+  virtual bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
+  // Loads the file in the current language. The error text is always
+  // replaced by the loader's (empty when no step wrote one). bKeepBitmaps
+  // leaves the bitmap table as it is.
+  virtual bool Load(const CString& strFile, CString& strError, bool bKeepBitmaps);
+  // Empties strings, menus, commands and the usage history; the other
+  // tables keep their contents until the next Load.
+  virtual void Clear();
+  // Empties the six history lists, then sets the mode (also when unchanged).
+  virtual void SetTranslatorMode(bool bOn);
+
+  // Takes effect at the next Load.
+  void SetLanguage(const CString& strLanguage) { m_strLanguage = strLanguage; }
+  const CString& GetLanguage() const { return m_strLanguage; }
+  // The log is not owned; the locale data gets it too.
+  void SetLogfile(CTZLLogfile* log);
+  CTZLLogfile* LogFile() { return m_log; }
+  const CTZLLogfile* LogFile() const { return m_log; }
+  bool GetTranslatorMode() const { return m_bTranslatorMode; }
+  // A copy of that kind's list, oldest first.
+  void GetHistory(SHistItem::EType eType, std::vector<SHistItem>& entries) const;
+
+  // The help context number of a string id: the context ids' number, else
+  // the help number of the dialog with that string id, else 0.
+  LONG GetContextID(const CString& strID) const;
+  // The string id the context ids give the number ("" when none).
+  CString GetContextStringID(ULONG nID) const;
+
+  const CString& LoadedFile() const { return m_strLoadedFile; }
+  const std::vector<SLangDef>& SupportedLanguages() const { return m_vecSupportedLanguages; }
+  const std::vector<VXRMSISOLanguage>& ISOLanguages() const { return m_vecISOLanguages; }
+  VXRMLocale& Locale() { return m_locale; }
+  const VXRMLocale& Locale() const { return m_locale; }
+  const VXRMStringTable& Strings() const { return m_strings; }
+  const std::vector<VXRMCommand>& Commands() const { return m_vecCommands; }
+  const std::vector<VXRMMenuItemBase*>& Menus() const { return m_vecMenus; }
+  const DialogMap& Dialogs() const { return m_mapDialogs; }
+  const VXRMMessageTable& Messages() const { return m_messages; }
+  // The default language of the last successful Load ("x-default" when the
+  // file marks none), the resource properties and the command ids.
+  const CString& DefaultLanguage() const { return m_strDefaultLanguage; }
+  const std::map<CString, CString>& ResourceProperties() const { return m_mapResProperties; }
+  const VXRMIDMap& CommandIDs() const { return m_commandIDs; }
+  const std::map<LONG, CString>& HelpTexts() const { return m_mapHelpTexts; }
+
+ protected:
+  // Records one lookup while translator mode is on: a looked-up resource
+  // moves to the end of its list; a list above its limit (200 strings, 100
+  // of each other kind) first loses its oldest fifth.
+  void AddHist(SHistItem::EType eType, LONG nID, const char16_t* pszText) const;
+
+ private:
+  void DeleteMenus();
+  void ClearHistory();
+
+  CTZLLogfile* m_log = nullptr;
+  CString m_strLoadedFile;
+  std::vector<SLangDef> m_vecSupportedLanguages;
+  CString m_strLanguage;
+  CString m_strDefaultLanguage;
+  std::vector<VXRMSISOLanguage> m_vecISOLanguages;
+  VXRMLocale m_locale;
+  VXRMStringTable m_strings;
+  std::vector<VXRMCommand> m_vecCommands;
+  std::vector<VXRMMenuItemBase*> m_vecMenus;
+  DialogMap m_mapDialogs;
+  VXRMBitmapTable m_bitmaps;
+  VXRMIconTable m_icons;
+  std::map<LONG, CString> m_mapHelpTexts;
+  VXRMMessageTable m_messages;
+  VXRMIDMap m_contextIDs;
+  VXRMIDMap m_commandIDs;
+  std::map<CString, CString> m_mapResProperties;
+  VXRMObjectPropertiesTable m_objectProperties;
+  bool m_bTranslatorMode = false;
+  mutable std::vector<SHistItem> m_history[6];
+};

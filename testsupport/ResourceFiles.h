@@ -1,0 +1,308 @@
+#pragma once
+// Resource files of the resource manager ("ressource_file") written by the
+// tests themselves: a file is a list of sections in document order, each
+// its name and inner XML, and the languages it declares. The makers below
+// give a complete file in two or three languages (region and neutral codes,
+// "x-default" texts, a default language), its side files, a large file for
+// the benchmark, and broken variants that each miss one required element or
+// carry one faulty value, with the error text the load must give.
+//
+// Every maker takes a seed: the generated ids, their order and the numbers
+// vary with it, so a test can run over several seeds; the same seed always
+// gives the same file.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testsupport/TestFolder.h"
+
+namespace testsupport {
+
+struct ResourceLanguage {
+  std::string code;
+  std::string name;
+  bool isDefault = false;
+  std::vector<std::string> translators;
+};
+
+class ResourceFile {
+ public:
+  std::vector<ResourceLanguage> languages;
+  // Whether the supported_languages section is written (a broken variant drops it).
+  bool writeLanguages = true;
+
+  // Replaces the section of that name, or appends it.
+  ResourceFile& Set(const std::string& name, const std::string& inner) {
+    for (auto& section : sections_)
+      if (section.first == name) {
+        section.second = inner;
+        return *this;
+      }
+    sections_.emplace_back(name, inner);
+    return *this;
+  }
+  ResourceFile& Drop(const std::string& name) {
+    sections_.erase(std::remove_if(sections_.begin(), sections_.end(),
+                                   [&](const auto& section) { return section.first == name; }),
+                    sections_.end());
+    if (name == "supported_languages") writeLanguages = false;
+    return *this;
+  }
+  bool Has(const std::string& name) const {
+    return std::any_of(sections_.begin(), sections_.end(), [&](const auto& s) { return s.first == name; });
+  }
+  const std::string& Section(const std::string& name) const {
+    static const std::string none;
+    for (const auto& section : sections_)
+      if (section.first == name) return section.second;
+    return none;
+  }
+
+  std::string Xml() const {
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ressource_file>\n";
+    if (writeLanguages) out += LanguagesXml();
+    for (const auto& [name, inner] : sections_) out += "<" + name + ">" + inner + "</" + name + ">\n";
+    return out + "</ressource_file>\n";
+  }
+  // Writes the file into the folder; its Windows path.
+  std::u16string WriteTo(const TestFolder& folder, const std::string& fileName) const {
+    folder.Write(fileName, Xml());
+    return folder.Win(std::u16string(fileName.begin(), fileName.end()));
+  }
+
+ private:
+  std::string LanguagesXml() const {
+    std::string out = "<supported_languages>";
+    for (const ResourceLanguage& l : languages) {
+      out += std::string("<language") + (l.isDefault ? " default=\"true\"" : "") + "><code>" + l.code +
+             "</code><name>" + l.name + "</name>";
+      for (const std::string& t : l.translators) out += "<translator>" + t + "</translator>";
+      out += "</language>";
+    }
+    return out + "</supported_languages>\n";
+  }
+
+  std::vector<std::pair<std::string, std::string>> sections_;
+};
+
+// The languages of the generated files: "en-us" (the default), "de" (a
+// neutral code) and, for three, "fr-fr".
+inline std::vector<ResourceLanguage> ResourceLanguages(int count) {
+  std::vector<ResourceLanguage> out = {{"en-us", "English", true, {"Ann Smith"}}, {"de", "Deutsch", false, {}}};
+  if (count >= 3) out.push_back({"fr-fr", "Fran\xC3\xA7" "ais", false, {"Luc", "Marie"}});
+  return out;
+}
+
+// Per-language child elements of that name: one per language of the list,
+// with the text and the code appended ("Open (de)"), and an "x-default" one.
+inline std::string ResourceTexts(const std::string& element, const std::vector<ResourceLanguage>& languages,
+                                 const std::string& text) {
+  std::string out;
+  for (const ResourceLanguage& l : languages)
+    out += "<" + element + " xml:lang=\"" + l.code + "\">" + text + " (" + l.code + ")</" + element + ">";
+  return out + "<" + element + " xml:lang=\"x-default\">" + text + "</" + element + ">";
+}
+
+// A numbered id section (id_map, stock_id or context_table): the ids with
+// their numbers, 0 meaning no text (an automatic number).
+inline std::string ResourceIDSection(const std::string& base, const std::vector<std::pair<std::string, long long>>& ids) {
+  std::string out = base.empty() ? "" : "<base_id>" + base + "</base_id>";
+  for (const auto& [id, number] : ids)
+    out += "<rid resid=\"" + id + "\">" + (number ? std::to_string(number) : std::string()) + "</rid>";
+  return out;
+}
+
+// What a complete file holds, for checks.
+struct ResourceFileContents {
+  std::vector<std::pair<std::string, int32_t>> globalIDs;  // id_map's written numbers
+  std::vector<std::pair<std::string, int32_t>> stockIDs;   // stock_id's numbers (ids not in id_map)
+  std::vector<std::string> commandIDs;                  // in document order, none in the global maps
+  std::vector<std::pair<std::string, int32_t>> contextIDs;
+  std::vector<std::pair<std::string, std::string>> constants;  // name (without brackets) and value
+};
+
+// A file with every section of the resource file: the locale data, the
+// properties, two or three languages, id_map (written numbers and base_id
+// counting), stock_id, language_codes, const_table, context_table, the
+// command, menu, bitmap, icon, string, message, dialog and object-property
+// tables. Command and menu texts refer to constants ("[[app]]") and the
+// string texts to a command ("[[cID_FILE_OPEN]]"). The ids' names and
+// numbers vary with the seed.
+inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, ResourceFileContents* contents = nullptr) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  const auto& langs = file.languages;
+  const std::string tag = std::to_string(random() % 1000);
+  ResourceFileContents c;
+  c.globalIDs = {{"ID_FILE_OPEN", 100 + int32_t(random() % 50)}, {"ID_FILE_SAVE_" + tag, 200 + int32_t(random() % 50)}};
+  c.stockIDs = {{"ID_APP_EXIT", 0xE141}, {"ID_EDIT_COPY", 0xE122}};
+  c.commandIDs = {"ID_VIEW_" + tag, "ID_VIEW_NEXT_" + tag};
+  c.contextIDs = {{"HIDD_ABOUT", 5000 + int32_t(random() % 100)}, {"HIDD_OPTIONS_" + tag, 6000}};
+  c.constants = {{"app", "Orvida"}, {"ver", std::to_string(5 + random() % 3)}};
+
+  file.Set("locale_data",
+           "<country_table><c a2=\"DE\" a3=\"DEU\" tld=\"de\">" + ResourceTexts("n", langs, "Germany") +
+               "</c><c a3=\"USA\" a2=\"US\">" + ResourceTexts("n", langs, "United States") +
+               "</c></country_table><timezones_table><tz tag=\"CET\">" + ResourceTexts("n", langs, "Central Europe") +
+               "<o>1,0</o></tz><tz tag=\"NPT\">" + ResourceTexts("n", langs, "Nepal") +
+               "<o>5,45</o></tz></timezones_table>");
+  file.Set("properties", "<property name=\" max size \">100</property><property name=\"mode\">a\\nb</property>");
+  std::vector<std::pair<std::string, long long>> ids;
+  for (const auto& [id, number] : c.globalIDs) ids.emplace_back(id, number);
+  file.Set("id_map", ResourceIDSection("", ids));
+  ids.clear();
+  for (const auto& [id, number] : c.stockIDs) ids.emplace_back(id, number);
+  file.Set("stock_id", ResourceIDSection("", ids));
+  file.Set("language_codes",
+           "<lang lid=\" EN-US \" name=\"English (United States)\"/><lang lid=\"de\" name=\"German\" neutral=\"1\">" +
+               ResourceTexts("l", langs, "Deutsch") + "</lang><lang lid=\"fr-fr\" name=\"French (France)\"/>");
+  std::string consts;
+  for (const auto& [name, value] : c.constants) consts += "<const name=\"" + name + "\">" + value + "</const>";
+  file.Set("const_table", consts);
+  ids.clear();
+  for (const auto& [id, number] : c.contextIDs) ids.emplace_back(id, number);
+  file.Set("context_table", ResourceIDSection("", ids));
+  std::string commands = "<base_id>32000</base_id><command_group bmid=\"IDB_TOOLBAR\">";
+  commands += "<cmd resid=\"ID_FILE_OPEN\" helpid=\"HID_OPEN\">" + ResourceTexts("c", langs, "&amp;Open [[app]]") + "</cmd>";
+  commands += "<cmd resid=\"ID_APP_EXIT\">" + ResourceTexts("c", langs, "E&amp;xit") + "</cmd>";
+  for (const std::string& id : c.commandIDs) commands += "<cmd resid=\"" + id + "\">" + ResourceTexts("c", langs, id) + "</cmd>";
+  file.Set("command_table", commands + "</command_group>");
+  file.Set("menu_table", "<menu resid=\"IDR_MAINFRAME\">" + ResourceTexts("n", langs, "&amp;File") +
+                             "<item resid=\"ID_FILE_OPEN\"/><sep/><item resid=\"ID_APP_EXIT\"/></menu>");
+  file.Set("bitmap_table", "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
+                               ResourceTexts("bm", langs, "toolbar.png") + "</bitmap>");
+  file.Set("icon_table", "<icon resid=\"IDI_APP\">" + ResourceTexts("i", langs, "app.ico") + "</icon>");
+  file.Set("string_table", "<string_group><str resid=\"VXR_IDS_TITLE\">" + ResourceTexts("s", langs, "[[app]] [[ver]]") +
+                               "</str><str resid=\"VXR_IDS_HINT\">" + ResourceTexts("s", langs, "See [[cID_FILE_OPEN]]") +
+                               "</str></string_group>");
+  file.Set("message_table", "<message_group><msg resid=\"VXR_MSG_ERR_START\" typeid=\"0x10\"><m xml:lang=\"x-default\">"
+                                "<cap>Cannot start [[app]]</cap></m></msg></message_group>");
+  file.Set("dialog_table", "<dialog resid=\"VXRMDLG_APP_ABOUT\" helpid=\"HIDD_ABOUT\">" +
+                               ResourceTexts("d", langs, "About [[app]]") + "</dialog>");
+  file.Set("object_properties_table", "<property_group><property resid=\"VXR_OP_SIZE\">" +
+                                          ResourceTexts("p", langs, "Size") + "</property></property_group>");
+  if (contents) *contents = c;
+  return file;
+}
+
+// A side file ("_str", "_msg" or "_dlg") that carries the one section.
+inline ResourceFile SideResourceFile(const std::string& section, const std::string& inner) {
+  ResourceFile file;
+  file.writeLanguages = false;
+  file.Set(section, inner);
+  return file;
+}
+
+// A file whose id_map, stock_id and five numbered tables hold `ids` string
+// ids in all, with `constants` constants, in that many languages: a fifth
+// of the ids in id_map (written numbers), a tenth in stock_id, the rest
+// spread over the command, menu, bitmap, icon and object-property tables,
+// each element with a text per language that uses a constant. The order of
+// the ids is shuffled with the seed.
+inline ResourceFile LargeResourceFile(int ids, int constants, int languageCount, unsigned seed) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  std::vector<int> order(static_cast<size_t>(ids));
+  for (int i = 0; i < ids; ++i) order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  const int global = ids / 5, stock = ids / 10;
+  std::string idMap = "<base_id>1000</base_id>", stockMap;
+  for (int i = 0; i < global; ++i)
+    idMap += "<rid resid=\"IDG_" + std::to_string(order[size_t(i)]) + "\">" + (i % 2 ? std::to_string(100000 + i) : "") + "</rid>";
+  for (int i = global; i < global + stock; ++i)
+    stockMap += "<rid resid=\"IDS_" + std::to_string(order[size_t(i)]) + "\">" + std::to_string(0xE000 + i) + "</rid>";
+  file.Set("id_map", idMap).Set("stock_id", stockMap);
+  std::string consts;
+  for (int i = 0; i < constants; ++i) consts += "<const name=\"k" + std::to_string(i) + "\">value " + std::to_string(i) + "</const>";
+  file.Set("const_table", consts);
+  const char* tables[] = {"command_table", "menu_table", "bitmap_table", "icon_table", "object_properties_table"};
+  std::string bodies[5];
+  for (int i = global + stock; i < ids; ++i) {
+    const int table = i % 5;
+    bodies[table] += "<e resid=\"IDT_" + std::to_string(order[size_t(i)]) + "\">" +
+                     ResourceTexts("t", file.languages, "[[k" + std::to_string(i % std::max(constants, 1)) + "]]") + "</e>";
+  }
+  for (int t = 0; t < 5; ++t) file.Set(tables[t], "<base_id>" + std::to_string(20000 * (t + 1)) + "</base_id>" + bodies[t]);
+  return file;
+}
+
+// One broken variant: the file, the error text its load must give and,
+// where the reason stands only in the log, the logged message.
+struct BrokenResourceFile {
+  std::string what;
+  ResourceFile file;
+  std::string error;
+  std::string logged;
+};
+
+// Each required element of the frame and the id sections missing in turn,
+// and each faulty value: a complete file otherwise.
+inline std::vector<BrokenResourceFile> BrokenResourceFiles(unsigned seed) {
+  std::vector<BrokenResourceFile> out;
+  auto add = [&](const std::string& what, const std::string& section, const std::string& inner, const std::string& error) {
+    ResourceFile file = CompleteResourceFile(2, seed);
+    if (inner.empty() && section == "supported_languages") file.Drop(section);
+    else file.Set(section, inner);
+    out.push_back({what, file, error, ""});
+  };
+  add("no supported_languages", "supported_languages", "", "Missing <supported_languages> table");
+  add("a property without name", "properties", "<property>1</property>", "Missing name attribute for property node");
+  for (const std::string section : {"id_map", "stock_id", "context_table"}) {
+    add(section + " base_id not a number", section, "<base_id>abc</base_id><rid resid=\"A\"/>",
+        "Invalid basid in in <" + section + ">");
+    add(section + " rid without resid", section, "<base_id>10</base_id><rid>5</rid>", "Missing resid in in <" + section + ">");
+    add(section + " value not a number", section, "<rid resid=\"A\">x1</rid>", "Invalid value in <" + section + ">");
+    add(section + " value beyond 32 bits", section, "<rid resid=\"A\">4294967397</rid>", "Invalid value in <" + section + ">");
+    add(section + " hexadecimal value beyond 32 bits", section, "<rid resid=\"A\">0x100000001</rid>",
+        "Invalid value in <" + section + ">");
+    add(section + " no value and no base_id", section, "<rid resid=\"A\"/>", "Missing value and no base_id set in <" + section + ">");
+    add(section + " no value and a negative base_id", section, "<base_id>-5</base_id><rid resid=\"A\"/>",
+        "Missing value and no base_id set in <" + section + ">");
+  }
+  add("a const without name", "const_table", "<const name=\"a\">1</const><const>lost value</const>",
+      "Missing name for const_table entry 'lost value'");
+  return out;
+}
+
+// The locale data's broken variants: the load fails with an empty error
+// text and the reason (if any) only in the log.
+inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) {
+  std::vector<BrokenResourceFile> out;
+  const std::string zone = "<timezones_table><tz tag=\"CET\"><n xml:lang=\"en\">Central</n><o>1,0</o></tz></timezones_table>";
+  const std::string country = "<country_table><c a3=\"DEU\"><n xml:lang=\"en\">Germany</n></c></country_table>";
+  auto add = [&](const std::string& what, const std::string& inner, const std::string& logged) {
+    ResourceFile file = CompleteResourceFile(2, seed);
+    if (inner.empty()) file.Drop("locale_data");
+    else file.Set("locale_data", inner);
+    out.push_back({what, file, "", logged});
+  };
+  add("no locale_data", "", "");
+  add("no country_table", zone, "");
+  add("no timezones_table", country, "");
+  add("a country without a3", "<country_table><c a2=\"DE\"><n xml:lang=\"en\">Germany</n></c></country_table>" + zone,
+      "Missing code attribute in country_table/c ");
+  add("a country name without xml:lang", "<country_table><c a3=\"DEU\"><n>Germany</n></c></country_table>" + zone,
+      "Missing xml:lang in country_table/c/n");
+  add("a country without names", "<country_table><c a3=\"DEU\"/></country_table>" + zone,
+      "Missing name in country_table/c/n");
+  add("a zone without tag", country + "<timezones_table><tz><n xml:lang=\"en\">C</n><o>1,0</o></tz></timezones_table>",
+      "Missing tag in timezones_table");
+  add("a zone name without xml:lang", country + "<timezones_table><tz tag=\"C\"><n>C</n><o>1,0</o></tz></timezones_table>",
+      "Missing xml:lang in timezones/tz/n");
+  add("a zone without o", country + "<timezones_table><tz tag=\"C\"><n xml:lang=\"en\">C</n></tz></timezones_table>",
+      "Missing o node in timezones/tz");
+  add("an offset of three parts",
+      country + "<timezones_table><tz tag=\"C\"><n xml:lang=\"en\">C</n><o>1,2,3</o></tz></timezones_table>",
+      "Invalid format in o node in timezones/tz");
+  add("a zone without names", country + "<timezones_table><tz tag=\"C\"><o>1,0</o></tz></timezones_table>",
+      "Missing name in timezones_table/tz/n");
+  return out;
+}
+
+}  // namespace testsupport
