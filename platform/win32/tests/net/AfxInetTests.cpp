@@ -5,8 +5,6 @@
 // AfxParseURL's parts; connection attempts that succeed, are refused, hang
 // on a full backlog until the root handle is closed, and the connection check.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -181,33 +179,6 @@ TEST(AfxInetParse, UrlsSplitIntoServiceServerObjectAndPort) {
   }
 }
 
-// A listening socket whose one-place backlog is filled: further connection
-// attempts get no answer until they give up.
-struct AfxInetFullBacklog {
-  AfxInetFullBacklog() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-    for (int& f : fillers) {
-      f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(f, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-  }
-  ~AfxInetFullBacklog() {
-    for (int f : fillers) ::close(f);
-    ::close(listener);
-  }
-  int listener = -1;
-  int fillers[3] = {-1, -1, -1};
-  int port = 0;
-};
-
 TEST_F(AfxInet, ConnectionHandlesStandForAcceptedConnections) {
   nettest::HttpPeer peer([](const nettest::Request&) { return nettest::Response("200 OK", "", ""); });
   testsupport::HeldLoopbackPort closed(false);
@@ -227,7 +198,8 @@ TEST_F(AfxInet, ConnectionHandlesStandForAcceptedConnections) {
 }
 
 TEST_F(AfxInet, ClosingTheRootEndsAHangingConnectionAttempt) {
-  AfxInetFullBacklog backlog;
+  testsupport::FullBacklogPort backlog;
+  ASSERT_NE(backlog.Port(), 0);
   // A round whose attempt had not begun when the root closed finds no root;
   // another round is then tried.
   DWORD error = 0;
@@ -235,7 +207,7 @@ TEST_F(AfxInet, ClosingTheRootEndsAHangingConnectionAttempt) {
     HINTERNET root = InternetOpenW(u"agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     ASSERT_NE(root, nullptr);
     std::thread attempt([&] {
-      HINTERNET h = InternetConnectW(root, u"127.0.0.1", static_cast<INTERNET_PORT>(backlog.port), nullptr, nullptr,
+      HINTERNET h = InternetConnectW(root, u"127.0.0.1", static_cast<INTERNET_PORT>(backlog.Port()), nullptr, nullptr,
                                      INTERNET_SERVICE_HTTP, 0, 0);
       error = h ? 0 : GetLastError();
       if (h) InternetCloseHandle(h);
