@@ -14,6 +14,7 @@
 
 #include "base/TZLLogfile.h"
 #include "geo/VXWGet.h"
+#include "geo/tests/GeoTestLog.h"
 #include "testsupport/HttpPeer.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/ScopedEnv.h"
@@ -37,15 +38,7 @@ class WGet : public ::testing::Test {
   }
   void TearDown() override { plat::SetCertificateAuthoritiesForTesting(""); }
   // The log's text so far (it is written as UTF-16).
-  std::string LogText() {
-    m_log.Flush();
-    const std::string bytes = m_folder.Read("wget.log");
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text +=
-          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return plat::ToUtf8(text);
-  }
+  std::string LogText() { return geotest::LogText(m_log, m_folder, "wget.log"); }
   bool Logged(const std::string& what) { return LogText().find(what) != std::string::npos; }
   std::vector<std::string> FolderNames() {
     std::vector<std::string> names;
