@@ -89,6 +89,32 @@ std::u16string WGetJsonString(const CString& text) {
   return out + u"\"";
 }
 
+// "{", the pairs as "key":"value" with the key a JSON string and the value
+// URL-encoded, "}"; false when a value cannot be encoded.
+bool WGetJsonBody(const VXWGet::Parameters* parameters, std::u16string& body) {
+  body = u"{";
+  for (const auto& [key, value] : parameters ? *parameters : VXWGet::Parameters()) {
+    CString encoded;
+    if (!VXWGet::URLEncode(value, encoded)) return false;
+    if (body.size() > 1) body += u",";
+    body += WGetJsonString(key) + u":\"" + encoded.GetString() + u"\"";
+  }
+  body += u"}";
+  return true;
+}
+
+// name=value pairs joined by "&", each side encoded as a component.
+bool WGetFormBody(const VXWGet::Parameters* parameters, std::u16string& body) {
+  body.clear();
+  for (const auto& [key, value] : parameters ? *parameters : VXWGet::Parameters()) {
+    CString name, encoded;
+    if (!VXWGet::URLEncodeComponent(key, name) || !VXWGet::URLEncodeComponent(value, encoded)) return false;
+    if (!body.empty()) body += u"&";
+    body += std::u16string(name.GetString()) + u"=" + encoded.GetString();
+  }
+  return true;
+}
+
 // The value of the first "Content-Length" header; false when there is none.
 bool WGetContentLength(const CString& rawHeaders, ULONGLONG& length) {
   CString upper = rawHeaders;
@@ -236,37 +262,18 @@ VXWGet::EResult VXWGet::SendTransfer(Transfer& t, int verb, const Parameters* pa
     return Ok;
   }
   std::u16string body;
-  CString headers;
-  if (asJSON) {
-    body = u"{";
-    if (parameters) {
-      for (const auto& [key, value] : *parameters) {
-        CString encoded;
-        if (!URLEncode(value, encoded)) return Failed;
-        if (body.size() > 1) body += u",";
-        body += WGetJsonString(key) + u":\"" + encoded.GetString() + u"\"";
-      }
-    }
-    body += u"}";
-  } else if (parameters) {
-    for (const auto& [key, value] : *parameters) {
-      CString name, encoded;
-      if (!URLEncodeComponent(key, name) || !URLEncodeComponent(value, encoded)) return Failed;
-      if (!body.empty()) body += u"&";
-      body += std::u16string(name.GetString()) + u"=" + encoded.GetString();
-    }
+  if (!(asJSON ? WGetJsonBody(parameters, body) : WGetFormBody(parameters, body))) {
+    Warn(u"VXWGet::RetrieveFromNet: A parameter cannot be encoded.");
+    return Failed;
   }
   std::string bytes = VXCharConvert::ToUTF8(body);
-  if (asJSON) {
-    headers = CString(
-                  u"User-Agent: vxuagent\r\nAccept:application/json, text/plain, */*\r\n"
-                  u"Content-Type:application/json;charset=UTF-8\r\nContent-Length:") +
-              CString(plat::FromUtf8(std::to_string(bytes.size())).c_str()) + u"\r\n";
-  } else {
-    headers =
-        u"User-Agent: vxuagent\r\nAccept:application/json, text/plain, */*\r\n"
-        u"Content-Type: application/x-www-form-urlencoded;charset=UTF-8\r\n";
-  }
+  const CString headers = asJSON ? CString(
+                                       u"User-Agent: vxuagent\r\nAccept:application/json, text/plain, */*\r\n"
+                                       u"Content-Type:application/json;charset=UTF-8\r\nContent-Length:") +
+                                       CString(plat::FromUtf8(std::to_string(bytes.size())).c_str()) + u"\r\n"
+                                 : CString(
+                                       u"User-Agent: vxuagent\r\nAccept:application/json, text/plain, */*\r\n"
+                                       u"Content-Type: application/x-www-form-urlencoded;charset=UTF-8\r\n");
   t.file->SendRequest(headers, static_cast<DWORD>(headers.GetLength()), bytes.data(), static_cast<DWORD>(bytes.size()));
   return Ok;
 }
@@ -279,43 +286,51 @@ VXWGet::EResult VXWGet::FollowStatus(Transfer& t, bool onlyUserAgent) {
     return AccessDenied;
   }
   if (status == HTTP_STATUS_MOVED || status == HTTP_STATUS_REDIRECT || status == HTTP_STATUS_REDIRECT_METHOD) {
-    CString raw;
-    t.file->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw);
-    const int at = raw.Find(u"Location: ");
-    if (at < 0) {
-      Warn(u"VXWGet::RetrieveFromNet: Redirect failed.");
-      return RedirectFailed;
-    }
-    if (m_log) m_log->AddInformal(u"VXWGet::RetrieveFromNet: Redirected.", 2, __LINE__, RK_SOURCE_FILE);
-    const int end = raw.Find(u"\r\n", at);
-    const CString target = raw.Mid(at + 10, (end < 0 ? raw.GetLength() : end) - at - 10);
-    const bool wasSecure = t.secure;
-    t.file.reset();
-    t.connection.reset();
-    DWORD service = 0;
-    CString server, object;
-    INTERNET_PORT port = 0;
-    if (!AfxParseURL(target, service, server, object, port)) {
-      Warn(u"VXWGet::RetrieveFromNet: Bad redirect URL.");
-      return BadRedirectURL;
-    }
-    if (!WGetIsWebService(service)) return BadURL;
-    // A step down would send the request, and a POST's body, in the clear.
-    if (wasSecure && service == AFX_INET_SERVICE_HTTP) {
-      Warn(u"VXWGet::RetrieveFromNet: Redirect from https to http refused.");
-      return BadRedirectURL;
-    }
-    const EResult opened = OpenTransfer(t, HTTP_VERB_GET, target, false);
-    if (opened != Ok) return opened;
-    // The redirected request is a GET: a POST's body is not sent again.
-    SendTransfer(t, HTTP_VERB_GET, nullptr, false, onlyUserAgent);
+    const EResult followed = FollowRedirect(t, onlyUserAgent);
+    if (followed != Ok) return followed;
     t.file->QueryInfoStatusCode(status);
   }
+  // A second redirect is not followed: it fails here.
   if (status != HTTP_STATUS_OK) {
     Warn(CString(u"VXWGet::RetrieveFromNet: Status: ") + CString(plat::FromUtf8(std::to_string(status)).c_str()));
     return HTTPError;
   }
   return Ok;
+}
+
+VXWGet::EResult VXWGet::FollowRedirect(Transfer& t, bool onlyUserAgent) {
+  CString raw;
+  t.file->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw);
+  const int at = raw.Find(u"Location: ");
+  if (at < 0) {
+    Warn(u"VXWGet::RetrieveFromNet: Redirect failed.");
+    return RedirectFailed;
+  }
+  if (m_log) m_log->AddInformal(u"VXWGet::RetrieveFromNet: Redirected.", 2, __LINE__, RK_SOURCE_FILE);
+  const int end = raw.Find(u"\r\n", at);
+  const CString target = raw.Mid(at + 10, (end < 0 ? raw.GetLength() : end) - at - 10);
+  const bool wasSecure = t.secure;
+  t.file.reset();
+  t.connection.reset();
+  DWORD service = 0;
+  CString server, object;
+  INTERNET_PORT port = 0;
+  if (!AfxParseURL(target, service, server, object, port)) {
+    Warn(u"VXWGet::RetrieveFromNet: Bad redirect URL.");
+    return BadRedirectURL;
+  }
+  if (!WGetIsWebService(service)) {
+    Warn(u"VXWGet::RetrieveFromNet: Bad URL.");
+    return BadURL;
+  }
+  // A step down would send the request in the clear.
+  if (wasSecure && service == AFX_INET_SERVICE_HTTP) {
+    Warn(u"VXWGet::RetrieveFromNet: Redirect from https to http refused.");
+    return BadRedirectURL;
+  }
+  const EResult opened = OpenTransfer(t, HTTP_VERB_GET, target, false);
+  // The redirected request is a GET: a POST's body is not sent again.
+  return opened == Ok ? SendTransfer(t, HTTP_VERB_GET, nullptr, false, onlyUserAgent) : opened;
 }
 
 VXWGet::EResult VXWGet::ReadBody(Transfer& t, bool forceUTF8) {
@@ -386,17 +401,10 @@ VXWGet::EResult VXWGet::ReadToFile(Transfer& t, const CString& target, ULONGLONG
   }
   std::vector<BYTE> block(kWGetDownloadBlock);
   UINT last = 0;
-  EResult result = OnDownloadFileCallback(Start, t.file.get(), block.data(), 0, 0, length) ? Ok : Cancelled;
-  while (result == Ok) {
-    last = t.file->Read(block.data(), kWGetDownloadBlock);
-    if (last == 0) break;
-    bytes += last;
-    file.Write(block.data(), last);
-    if (!OnDownloadFileCallback(Data, t.file.get(), block.data(), last, bytes, length)) result = Cancelled;
-  }
+  EResult result = CopyBlocks(t, file, length, bytes, block, last);
   // A transfer cut short must not stand in for the whole file.
   if (result == Ok && announced && bytes != length) {
-    Warn(CString(u"VXWGet::DownloadFile: Received fewer bytes than announced: ") + target);
+    Warn(CString(u"VXWGet::DownloadFile: The bytes received differ from the announced length: ") + target);
     result = HTTPError;
   }
   file.Close();
@@ -409,6 +417,17 @@ VXWGet::EResult VXWGet::ReadToFile(Transfer& t, const CString& target, ULONGLONG
   tempHandled = true;
   OnDownloadFileCallback(End, t.file.get(), block.data(), last, bytes, length);
   return result;
+}
+
+VXWGet::EResult VXWGet::CopyBlocks(Transfer& t, CRKFile& file, ULONGLONG length, ULONGLONG& bytes,
+                                   std::vector<BYTE>& block, UINT& last) {
+  if (!OnDownloadFileCallback(Start, t.file.get(), block.data(), 0, 0, length)) return Cancelled;
+  while ((last = t.file->Read(block.data(), static_cast<UINT>(block.size()))) > 0) {
+    bytes += last;
+    file.Write(block.data(), last);
+    if (!OnDownloadFileCallback(Data, t.file.get(), block.data(), last, bytes, length)) return Cancelled;
+  }
+  return Ok;
 }
 
 // ---- reachability ----

@@ -17,12 +17,14 @@
 // with their message in LastError. Nothing throws to the caller. Without a
 // log nothing is written.
 #include <map>
+#include <vector>
 
 #include "geo/VXGeoExport.h"
 #include "win32/AfxInet.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKFile;
 class CTZLLogfile;
 
 class VXGEO_API VXWGet {
@@ -69,7 +71,6 @@ class VXGEO_API VXWGet {
   // Whether the URL's server accepts a connection within the time-out.
   bool CheckConnect(const CString& url);
   const CString& LastError() const { return m_lastError; }
-  const CString& Body() const { return m_body; }
   const CString& Headers() const { return m_headers; }
 
   // Percent-encodes what may not stand in a URL (blanks, "%", quotes,
@@ -101,8 +102,13 @@ class VXGEO_API VXWGet {
   EResult OpenTransfer(Transfer& t, int verb, const CString& url, bool first);
   EResult SendTransfer(Transfer& t, int verb, const Parameters* parameters, bool asJSON, bool onlyUserAgent);
   EResult FollowStatus(Transfer& t, bool onlyUserAgent);
+  EResult FollowRedirect(Transfer& t, bool onlyUserAgent);
   EResult ReadBody(Transfer& t, bool forceUTF8);
   EResult ReadToFile(Transfer& t, const CString& target, ULONGLONG& bytes);
+  // The body into the file block by block, with the hook's stages Start and
+  // Data; last is the size of the last read.
+  EResult CopyBlocks(Transfer& t, CRKFile& file, ULONGLONG length, ULONGLONG& bytes, std::vector<BYTE>& block,
+                     UINT& last);
   EResult FromInternetError(const CInternetException& e);
   void Warn(const CString& text) const;
 
