@@ -145,7 +145,9 @@ TEST_F(WGet, ResultsOfUrlsStatusesAndRedirects) {
     CString response = u"stale";
     EXPECT_EQ(m_get.Get(WGetTestUrl(c.url), response), c.result);
     EXPECT_TRUE(response.IsEmpty());
-    if (c.warning) EXPECT_TRUE(Logged(c.warning));
+    if (c.warning) {
+      EXPECT_TRUE(Logged(c.warning));
+    }
   }
   // Two hops: the second redirect was not followed.
   int hops = 0;

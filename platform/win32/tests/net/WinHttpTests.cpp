@@ -40,7 +40,9 @@ DWORD Get(const std::string& url, const std::u16string& headers, bool followRedi
   HINTERNET request = WinHttpOpenRequest(connection, u"GET", path, nullptr, nullptr, nullptr, 0);
   EXPECT_TRUE(WinHttpAddRequestHeaders(request, headers.c_str(), static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
   DWORD off = WINHTTP_DISABLE_REDIRECTS;
-  if (!followRedirects) EXPECT_TRUE(WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off));
+  if (!followRedirects) {
+    EXPECT_TRUE(WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off));
+  }
   DWORD status = 0;
   if (WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) && WinHttpReceiveResponse(request, nullptr)) {
     char16_t text[16] = {0};
