@@ -1,6 +1,7 @@
 #pragma once
 // An HTTP/1.1 peer on 127.0.0.1 for the HTTP client's tests: one request per
 // connection, recorded and answered by the test's script, over TLS when asked.
+#include <cctype>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,7 +54,7 @@ class HttpPeer {
     size_t length = 0;
     while (c.ReadLine(line) && !line.empty()) {
       r.headers.push_back(line);
-      if (line.rfind("Content-Length: ", 0) == 0) length = std::stoul(line.substr(16));
+      if (IsContentLength(line)) length = std::stoul(line.substr(line.find(':') + 1));
     }
     if (length) c.Read(r.body, length);
     {
@@ -61,6 +62,14 @@ class HttpPeer {
       m_requests.push_back(r);
     }
     c.Write(m_answer(r));
+  }
+  // The header's name in any case, with or without blanks after the colon.
+  static bool IsContentLength(const std::string& line) {
+    static const std::string name = "content-length:";
+    if (line.size() <= name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
   }
   Answer m_answer;
   std::mutex m_lock;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "geo/GeoJson.h"
+
 namespace {
 
 constexpr double kGeoUtilRadians = 0.017453292519943295;
@@ -214,5 +216,45 @@ bool VXGeoUtil::ParseStrCoordinate(const CString& source, double& value, bool /*
       return true;
     default:
       return false;
+  }
+}
+
+double VXGeoUtil::ConvertCoordinate(double degrees, double minutes, double seconds, const CString& hemisphere) {
+  const double value = degrees + minutes / 60 + seconds / 3600;
+  return hemisphere.CompareNoCase(u"W") == 0 || hemisphere.CompareNoCase(u"S") == 0 ? -value : value;
+}
+
+bool VXGeoUtil::IsValidCoordinate(double value, bool isLongitude) {
+  // A comparison with NaN is false, so NaN is not valid.
+  return std::fabs(value) <= (isLongitude ? 180.0 : 90.0);
+}
+
+bool VXGeoUtil::JSON2Map(const CString& json, std::map<CString, CString>& map) {
+  map.clear();
+  try {
+    web::JsonValue root;
+    if (!geojson::Parse(json, root) || root.GetKind() != web::JsonValue::Kind::Object) return false;
+    for (const web::JsonValue::Member& m : root.Members()) {
+      if (m.second.GetKind() != web::JsonValue::Kind::String) return false;
+      map.emplace(geojson::Text(m.first), geojson::Text(m.second.String()));
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool VXGeoUtil::JSON2Vector(const CString& json, std::vector<CString>& texts) {
+  texts.clear();
+  try {
+    web::JsonValue root;
+    if (!geojson::Parse(json, root) || root.GetKind() != web::JsonValue::Kind::Array) return false;
+    for (const web::JsonValue& element : root.Elements()) {
+      if (element.GetKind() != web::JsonValue::Kind::String) return false;
+      texts.push_back(geojson::Text(element.String()));
+    }
+    return true;
+  } catch (...) {
+    return false;
   }
 }

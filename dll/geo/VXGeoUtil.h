@@ -1,7 +1,12 @@
 #pragma once
 // Coordinate arithmetic around geo-locations: the distance between two
-// positions and a coordinate's text forms. Holds no data; every working
-// function is static.
+// positions, a coordinate's text forms and its validity, and the readers of
+// a flat JSON object and a JSON array of texts. Holds no data; every
+// working function is static and may run on any thread. Nothing is logged;
+// the JSON readers answer false for what they cannot read.
+#include <map>
+#include <vector>
+
 #include "geo/VXGeoExport.h"
 #include "win32/WinString.h"
 
@@ -35,6 +40,20 @@ class VXGEO_API VXGeoUtil {
   static bool ParseStrCoordinate(const CString& text, double& value, bool isLongitude);
   // Splits decimal degrees; all three parts carry the value's sign.
   static void ConvertCoordinate(double value, double& degrees, double& minutes, double& seconds);
+  // Joins degrees, minutes and seconds as they are; negative for the
+  // hemisphere "W" or "S" (in any case).
+  static double ConvertCoordinate(double degrees, double minutes, double seconds, const CString& hemisphere);
+  // At most 180 for a longitude, 90 for a latitude, as absolute values; a
+  // value that is no number is not valid.
+  static bool IsValidCoordinate(double value, bool isLongitude);
+  // The members of a JSON object whose values are all texts, in document
+  // order (a repeated name keeps its first value). False for a text that is
+  // no JSON object and at the first member that is no text, with the
+  // members before it kept.
+  static bool JSON2Map(const CString& json, std::map<CString, CString>& map);
+  // The texts of a JSON array; false for a text that is no array and at the
+  // first element that is no text, with the elements before it kept.
+  static bool JSON2Vector(const CString& json, std::vector<CString>& texts);
   // Out-of-range values are written as they are. An unknown form gives the
   // suffix alone.
   static CString ConvertCoordinateToStr(double value, bool isLatitude, EStrFormat form);

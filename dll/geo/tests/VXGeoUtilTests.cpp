@@ -1,8 +1,12 @@
 // The distance in every unit and the text forms of a coordinate in each
-// hemisphere.
+// hemisphere; joining degrees, minutes and seconds with a hemisphere; the
+// validity bounds; the flat JSON readers with what they keep on false.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "geo/VXGeoUtil.h"
 #include "win32/WinString.h"
@@ -60,6 +64,64 @@ TEST(GeoUtil, CoordinateTextInEachFormAndHemisphere) {
             u"10°30'0.00\" W");
   EXPECT_EQ(std::u16string(VXGeoUtil::ConvertCoordinateToStr(10, 30, 0, true, VXGeoUtil::Decimal).GetString()),
             u"10.5000000000");
+}
+
+TEST(GeoUtil, JoiningNegatesWestAndSouthInAnyCase) {
+  struct Case {
+    double degrees, minutes, seconds;
+    const char16_t* hemisphere;
+    double value;
+  } cases[] = {
+      {45, 30, 15, u"N", 45.50416666666667},
+      {45, 30, 15, u"W", -45.50416666666667},
+      {45, 30, 15, u"s", -45.50416666666667},
+      {45, 30, 15, u"e", 45.50416666666667},
+      {10, 0, 0, u"", 10},       // no hemisphere: as given
+      {-10, 30, 0, u"N", -9.5},  // the numbers are used unchanged
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(VXGeoUtil::ConvertCoordinate(c.degrees, c.minutes, c.seconds, c.hemisphere), c.value)
+        << CString(c.hemisphere) << " " << c.degrees;
+  }
+}
+
+TEST(GeoUtil, ValidityBoundsOfLatitudesAndLongitudes) {
+  struct Case {
+    double value;
+    bool longitude;
+    bool valid;
+  } cases[] = {
+      {90, false, true},           {90.000001, false, false}, {-90, false, true}, {-180, true, true},
+      {180.000001, true, false},   {120, false, false},       {120, true, true},  {std::nan(""), false, false},
+      {std::nan(""), true, false}, {INFINITY, true, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VXGeoUtil::IsValidCoordinate(c.value, c.longitude), c.valid) << c.value;
+}
+
+TEST(GeoUtil, FlatJsonObjectOfTextsKeepsWhatCameBeforeAFault) {
+  std::map<CString, CString> map;
+  EXPECT_TRUE(VXGeoUtil::JSON2Map(u"{\"b\": \"2\", \"a\": \"\u00fcber\", \"b\": \"3\"}", map));
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map[u"a"], u"über");
+  map[u"stale"] = u"x";
+  EXPECT_FALSE(VXGeoUtil::JSON2Map(u"{\"name\": \"Ulm\", \"height\": 478, \"river\": \"Danube\"}", map));
+  EXPECT_EQ(map, (std::map<CString, CString>{{u"name", u"Ulm"}}));
+  for (const char16_t* notAnObject : {u"[\"a\"]", u"\"text\"", u"{", u""}) {
+    EXPECT_FALSE(VXGeoUtil::JSON2Map(notAnObject, map)) << CString(notAnObject);
+    EXPECT_TRUE(map.empty());
+  }
+}
+
+TEST(GeoUtil, JsonArrayOfTextsKeepsWhatCameBeforeAFault) {
+  std::vector<CString> texts;
+  EXPECT_TRUE(VXGeoUtil::JSON2Vector(u"[\"Ulm\", \"M\u00fcnchen\", \"\"]", texts));
+  EXPECT_EQ(texts, (std::vector<CString>{u"Ulm", u"München", u""}));
+  EXPECT_FALSE(VXGeoUtil::JSON2Vector(u"[\"Ulm\", \"Bonn\", 3, \"Kiel\"]", texts));
+  EXPECT_EQ(texts, (std::vector<CString>{u"Ulm", u"Bonn"}));
+  EXPECT_FALSE(VXGeoUtil::JSON2Vector(u"[\"a\", null]", texts));
+  EXPECT_EQ(texts, (std::vector<CString>{u"a"}));
+  EXPECT_FALSE(VXGeoUtil::JSON2Vector(u"{\"a\": \"b\"}", texts));
+  EXPECT_TRUE(texts.empty());
 }
 
 }  // namespace

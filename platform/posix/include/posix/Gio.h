@@ -37,4 +37,10 @@ std::string ContentTypeOfFile(const std::string& name, const unsigned char* data
 bool ContentTypeIsA(const std::string& type, const std::string& super);
 // ----
 
+// ---- The network's state, for WinINet's connection state ----
+// Whether GIO's network monitor sees a network beyond this machine (a route
+// out of it); false when it sees only the local one.
+bool NetworkReachesBeyondLocal();
+// ----
+
 }  // namespace posix

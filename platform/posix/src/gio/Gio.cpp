@@ -90,4 +90,10 @@ bool ContentTypeIsA(const std::string& type, const std::string& super) {
   return g_content_type_is_a(type.c_str(), super.c_str()) != FALSE;
 }
 
+bool NetworkReachesBeyondLocal() {
+  // The default monitor belongs to GIO and lives as long as the process.
+  GNetworkMonitor* monitor = g_network_monitor_get_default();
+  return monitor && g_network_monitor_get_connectivity(monitor) != G_NETWORK_CONNECTIVITY_LOCAL;
+}
+
 }  // namespace posix

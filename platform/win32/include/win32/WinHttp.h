@@ -5,7 +5,8 @@
 // checked against the system's certificate store (NetTls.h adds a test
 // authority, never a weaker check). Redirects are followed by this layer,
 // at most 10, and never from https to http (WinHTTP's default policy): such
-// a redirect is not followed and its own response is returned. Once a
+// a redirect is not followed and its own response is returned (a request can
+// turn redirects off, WINHTTP_OPTION_DISABLE_FEATURE). Once a
 // redirect leads to another scheme, host or port, the request's own
 // Authorization and Cookie headers are no longer sent. Proxies come
 // from the environment (http_proxy, https_proxy, no_proxy) unless the session
@@ -55,6 +56,8 @@ typedef int INTERNET_SCHEME;
 #define WINHTTP_QUERY_RAW_HEADERS_CRLF 22
 
 #define WINHTTP_OPTION_PROXY 38
+#define WINHTTP_OPTION_DISABLE_FEATURE 63
+#define WINHTTP_DISABLE_REDIRECTS 0x00000002
 #define WINHTTP_AUTOPROXY_AUTO_DETECT 0x00000001
 #define WINHTTP_AUTOPROXY_CONFIG_URL 0x00000002
 #define WINHTTP_AUTO_DETECT_TYPE_DHCP 0x00000001
@@ -129,7 +132,9 @@ WIN32P_API BOOL WinHttpQueryHeaders(HINTERNET hRequest, DWORD dwInfoLevel, LPCWS
 WIN32P_API BOOL WinHttpQueryDataAvailable(HINTERNET hRequest, LPDWORD lpdwNumberOfBytesAvailable);
 WIN32P_API BOOL WinHttpReadData(HINTERNET hRequest, LPVOID lpBuffer, DWORD dwNumberOfBytesToRead,
                                 LPDWORD lpdwNumberOfBytesRead);
-// WINHTTP_OPTION_PROXY only.
+// On a request: WINHTTP_OPTION_PROXY, and WINHTTP_OPTION_DISABLE_FEATURE
+// with WINHTTP_DISABLE_REDIRECTS (a DWORD), after which a redirect answer is
+// the request's own response and no hop is made.
 WIN32P_API BOOL WinHttpSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
 WIN32P_API BOOL WinHttpCloseHandle(HINTERNET hInternet);
 

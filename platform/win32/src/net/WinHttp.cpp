@@ -75,6 +75,7 @@ struct Request : InternetHandle {
   bool secure = false;
   std::vector<std::string> headers;
   bool proxySet = false;
+  bool followRedirects = true;
   std::string proxy;
   std::string bypass;
   bool sent = false;
@@ -311,7 +312,7 @@ DWORD Perform(Request& r) {
     r.rawHeaders = t.headers;
     char* next = nullptr;
     curl_easy_getinfo(c.p, CURLINFO_REDIRECT_URL, &next);
-    if (!IsRedirect(status) || !next) return 0;
+    if (!IsRedirect(status) || !next || !r.followRedirects) return 0;
     const std::string target = next;
     const bool toHttps = StartsWithLower(target, "https://");
     // Not followed: other schemes, and a step down from https to http.
@@ -634,6 +635,15 @@ BOOL WinHttpReadData(HINTERNET hRequest, LPVOID lpBuffer, DWORD dwNumberOfBytesT
 BOOL WinHttpSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength) {
   auto* r = Lookup<Request>(hInternet, eRequest);
   if (!r) return FALSE;
+  if (dwOption == WINHTTP_OPTION_DISABLE_FEATURE && lpBuffer && dwBufferLength >= sizeof(DWORD)) {
+    const DWORD features = *static_cast<const DWORD*>(lpBuffer);
+    if (features & ~static_cast<DWORD>(WINHTTP_DISABLE_REDIRECTS)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    if (features & WINHTTP_DISABLE_REDIRECTS) r->followRedirects = false;
+    return TRUE;
+  }
   if (dwOption != WINHTTP_OPTION_PROXY || !lpBuffer || dwBufferLength < sizeof(WINHTTP_PROXY_INFO)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -1,5 +1,3 @@
-#include "win32/WinHttp.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,7 @@
 
 #include "testsupport/HttpPeer.h"
 #include "win32/WinError.h"
+#include "win32/WinHttp.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ URL_COMPONENTS HostAndPath(char16_t (&host)[HostLength], char16_t (&path)[PathLe
 
 // One GET as the system's client makes it, with extra header lines; the
 // status code, 0 when the exchange failed.
-DWORD Get(const std::string& url, const std::u16string& headers) {
+DWORD Get(const std::string& url, const std::u16string& headers, bool followRedirects = true) {
   HINTERNET session = WinHttpOpen(u"test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
   char16_t host[64] = {0}, path[256] = {0};
   URL_COMPONENTS u = HostAndPath(host, path);
@@ -40,6 +39,10 @@ DWORD Get(const std::string& url, const std::u16string& headers) {
   HINTERNET connection = WinHttpConnect(session, host, u.nPort, 0);
   HINTERNET request = WinHttpOpenRequest(connection, u"GET", path, nullptr, nullptr, nullptr, 0);
   EXPECT_TRUE(WinHttpAddRequestHeaders(request, headers.c_str(), static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
+  DWORD off = WINHTTP_DISABLE_REDIRECTS;
+  if (!followRedirects) {
+    EXPECT_TRUE(WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off));
+  }
   DWORD status = 0;
   if (WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) && WinHttpReceiveResponse(request, nullptr)) {
     char16_t text[16] = {0};
@@ -91,6 +94,25 @@ TEST(WinHttpRedirects, CredentialsStayWithTheirHost) {
     EXPECT_EQ(c.credentials, last.Has("Cookie: session=1"));
     EXPECT_TRUE(last.Has("X-Trace: 7"));  // other headers go along
   }
+}
+
+TEST(WinHttpRedirects, ARequestThatTurnsThemOffGetsTheRedirectItself) {
+  HttpPeer peer([](const Request& r) {
+    if (r.path == "/old") return Response("301 Moved Permanently", "Location: /new\r\n", "");
+    return Response("200 OK", "", "new");
+  });
+  EXPECT_EQ(301u, Get(peer.Url("/old"), u"X-A: 1\r\n", false));
+  EXPECT_EQ(peer.Requests().size(), 1u);
+  EXPECT_EQ(200u, Get(peer.Url("/old"), u"X-A: 1\r\n"));
+  EXPECT_EQ(peer.Requests().size(), 3u);
+  // Features this layer cannot turn off are refused.
+  HINTERNET session = WinHttpOpen(u"test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
+  HINTERNET connection = WinHttpConnect(session, u"127.0.0.1", static_cast<INTERNET_PORT>(peer.Port()), 0);
+  HINTERNET request = WinHttpOpenRequest(connection, u"GET", u"/", nullptr, nullptr, nullptr, 0);
+  DWORD cookies = 0x00000001;
+  EXPECT_FALSE(WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &cookies, sizeof cookies));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  for (HINTERNET h : {request, connection, session}) WinHttpCloseHandle(h);
 }
 
 TEST(WinHttpCrackUrl, SchemesHostsPortsAndPaths) {
