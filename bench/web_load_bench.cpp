@@ -61,8 +61,8 @@ WebLoadFigures WebLoadRun(const std::string& base, UINT folder, UINT file, int s
 }
 
 void WebLoadPrint(const char* name, const WebLoadFigures& f) {
-  std::printf("%-8s %9.0f requests/s   p50 %7.2f ms   p99 %7.2f ms   (%zu requests, %zu clients with faults)\n", name,
-              f.perSecond, f.p50, f.p99, f.requests, f.faults);
+  std::printf("%-8s %9.0f requests/s   p50 %7.2f ms   p99 %7.2f ms   (%zu requests)\n", name, f.perSecond, f.p50,
+              f.p99, f.requests);
 }
 
 }  // namespace
@@ -109,5 +109,6 @@ int main() {
   if (anchor.perSecond > 0)
     std::printf("service / anchor: %.2f of the throughput, p99 %.2f x\n", service.perSecond / anchor.perSecond,
                 anchor.p99 > 0 ? service.p99 / anchor.p99 : 0.0);
+  if (service.faults != 0) std::printf("the service's clients noted %zu faults\n", service.faults);
   return service.faults == 0 ? 0 : 1;
 }
