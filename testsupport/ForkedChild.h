@@ -8,7 +8,8 @@
 //   });
 //
 // The child runs only the function and ends with _exit (no test framework,
-// no exit handlers); what it puts in out comes back through a pipe.
+// no exit handlers); what it puts in out comes back through a pipe. It shares
+// the parent's open descriptors (and their locks) until it ends.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>

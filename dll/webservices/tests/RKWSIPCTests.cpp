@@ -189,6 +189,11 @@ TEST(RKWSIPC, ReaderInAnotherProcessWakesForARecordAndWhenTheWriterGoes) {
   EXPECT_EQ(child.exitCode, 0);
   EXPECT_EQ(child.out, "3 4 5 12 hello\n");
   CloseHandle(ready);
+  // Both ends are gone: the name is free (the forked child's copies of this
+  // process's descriptors kept it from removing the objects itself; they
+  // count as left behind now and are removed here).
+  CRKWSIPC after(name, 1024, nullptr);
+  EXPECT_FALSE(after.Open());
 }
 
 // Under AddressSanitizer in the test build: a fault in the make-room step or

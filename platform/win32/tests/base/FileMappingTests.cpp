@@ -64,7 +64,9 @@ TEST(FileMapping, NamedMappingIsSharedWithAnotherProcessAndGoesWithItsLastHandle
   HANDLE again = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, name.c_str());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_NE(MapViewOfFile(again, FILE_MAP_READ, 0, 0, 8192), nullptr);  // unmapped with the process
+  const void* againView = MapViewOfFile(again, FILE_MAP_READ, 0, 0, 8192);
+  EXPECT_NE(againView, nullptr);
+  EXPECT_TRUE(UnmapViewOfFile(againView));
   EXPECT_TRUE(CloseHandle(again));
 
   // The view keeps the name after the handle is closed; the last view takes it along.
@@ -75,6 +77,7 @@ TEST(FileMapping, NamedMappingIsSharedWithAnotherProcessAndGoesWithItsLastHandle
   EXPECT_TRUE(CloseHandle(stillThere));
   EXPECT_TRUE(FlushViewOfFile(view + 100, 10));
   EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_FALSE(PosixNameExists(posixName));
 }
 
 TEST(FileMapping, LastViewAndHandleRemoveTheName) {
