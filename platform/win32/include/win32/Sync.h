@@ -5,9 +5,11 @@
 // Events and threads are kernel handles (see HandleObject.h): CloseHandle
 // closes any of them, and a wait on a closed handle fails with
 // ERROR_INVALID_HANDLE. All objects live within one process; event names
-// are accepted and ignored (two CreateEventW calls with the same name make
-// two separate events). Other layers add kinds of waitable objects through
-// Waitable.h.
+// join the user's processes: a named event or mutex lives in a POSIX
+// shared-memory object of the user, mode 0600, that other users can neither
+// open nor change whatever security attributes are given, until its last
+// handle in any process is closed. Other layers add kinds of waitable objects
+// through Waitable.h.
 #include <string>
 #include <string_view>
 
@@ -57,11 +59,29 @@ WIN32P_API void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 #define STILL_ACTIVE 259
 #define CREATE_SUSPENDED 0x00000004
 
-// Events. lpName is ignored (see above).
+// Events. A name that exists opens that event (its own reset kind and
+// state) and sets ERROR_ALREADY_EXISTS; a new one sets ERROR_SUCCESS. A name
+// holds no backslash (ERROR_INVALID_NAME). Another process's change to a
+// named event is seen by a waiting thread within a few milliseconds.
 WIN32P_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                                LPCWSTR lpName);
 WIN32P_API BOOL SetEvent(HANDLE hEvent);
 WIN32P_API BOOL ResetEvent(HANDLE hEvent);
+// Leaves the event not signalled, and satisfies the wait that each handle
+// of it has asleep now (or, when none sleeps, its next one) once.
+WIN32P_API BOOL PulseEvent(HANDLE hEvent);
+
+// Mutexes: recursive for their owner thread (each wait that takes it needs a
+// ReleaseMutex). A named one is a robust process-shared mutex: when its
+// owner thread or process ends holding it, the next wait takes it and
+// returns WAIT_ABANDONED (+ index). bInitialOwner counts only for a mutex
+// this call makes; an existing name sets ERROR_ALREADY_EXISTS.
+WIN32P_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+// FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
+WIN32P_API BOOL ReleaseMutex(HANDLE hMutex);
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
 
 // Waits on events and thread handles. A thread handle is signalled once its
 // thread has ended. With bWaitAll the auto-reset events are taken together,

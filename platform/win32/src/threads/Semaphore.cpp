@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NamedSegment.h"
 #include "files/PrivateFolder.h"
 #include "posix/Fd.h"
 #include "posix/FileLock.h"
@@ -145,23 +146,6 @@ class SemaphoreObject final : public Waitable {
   std::shared_ptr<SemaphoreName> name_;
 };
 
-// Letters, digits and ".-_" as they are, every other byte of the UTF-8 name as "%XX".
-std::string SemaphoreFolderName(const std::string& utf8) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out = "sem-";
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-        c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 0xF];
-    }
-  }
-  return out;
-}
-
 bool WriteSemaphoreCount(const std::string& folder, LONG maximum) {
   const std::string path = folder + "/count";
   posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -198,7 +182,7 @@ std::shared_ptr<SemaphoreName> OpenSemaphoreName(const std::u16string& name, LON
   }
   auto state = std::make_shared<SemaphoreName>();
   state->key = utf8;
-  state->folder = base + "/" + SemaphoreFolderName(utf8);
+  state->folder = base + "/sem-" + EscapeObjectName(utf8);
   if (::mkdir(state->folder.c_str(), 0700) != 0 && errno != EEXIST) {
     SetLastError(Win32ErrorFromErrno(errno));
     return nullptr;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "win32/HandleObject.h"
+#include "threads/NamedSync.h"
 #include "threads/Waitable.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -243,15 +244,20 @@ class WaitSleeperListing {
 class EventObject final : public Waitable {
  public:
   EventObject(bool manualReset, bool initialState) : manual_(manualReset), signalled_(initialState) {}
-  bool Signalled() const override { return signalled_; }
+  bool Signalled() const override { return signalled_ || pulsed_; }
   void Acquire() override {
+    pulsed_ = false;
     if (!manual_) signalled_ = false;
   }
-  void Set(bool state) { signalled_ = state; }
+  void Set(EventChange change) {
+    signalled_ = change == EventChange::Set;
+    if (change == EventChange::Pulse) pulsed_ = true;
+  }
 
  private:
   const bool manual_;
   bool signalled_;
+  bool pulsed_ = false;  // a pulse no wait has taken yet
 };
 
 class ThreadObject final : public Waitable {
@@ -416,8 +422,12 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
       DWORD looked = 0;
       for (; looked < count && all; ++looked) all = objects[looked]->Signalled();
       if (all) {
-        for (DWORD i = 0; i < count; ++i) objects[i]->Acquire();
-        return WAIT_OBJECT_0;
+        DWORD result = WAIT_OBJECT_0;
+        for (DWORD i = 0; i < count; ++i) {
+          objects[i]->Acquire();
+          if (objects[i]->TakeAbandoned() && result == WAIT_OBJECT_0) result = WAIT_ABANDONED + i;
+        }
+        return result;
       }
       // The last one looked at answered no; those before it may hold a reserve.
       for (DWORD i = 0; i + 1 < looked; ++i) objects[i]->Unreserve();
@@ -425,7 +435,7 @@ DWORD WaitForWaitables(const std::shared_ptr<Waitable>* objects, DWORD count, bo
       for (DWORD i = 0; i < count; ++i)
         if (objects[i]->Signalled()) {
           objects[i]->Acquire();
-          return WAIT_OBJECT_0 + i;
+          return (objects[i]->TakeAbandoned() ? WAIT_ABANDONED : WAIT_OBJECT_0) + i;
         }
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
@@ -558,30 +568,40 @@ void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
   cs->OwningThread = nullptr;
 }
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR) {
-  return plat::RegisterHandle(std::make_shared<plat::EventObject>(bManualReset != FALSE, bInitialState != FALSE));
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
+  if (lpName && *lpName) return plat::CreateNamedEvent(bManualReset != FALSE, bInitialState != FALSE, lpName);
+  HANDLE h = plat::RegisterHandle(std::make_shared<plat::EventObject>(bManualReset != FALSE, bInitialState != FALSE));
+  SetLastError(ERROR_SUCCESS);
+  return h;
 }
 
 namespace {
 
-BOOL ChangeEvent(HANDLE hEvent, bool state) {
-  std::shared_ptr<plat::EventObject> event = plat::LookupHandleAs<plat::EventObject>(hEvent);
-  if (!event) return FALSE;
+BOOL ChangeEvent(HANDLE hEvent, plat::EventChange change) {
+  std::shared_ptr<plat::HandleObject> object = plat::LookupHandle(hEvent);
+  if (!object) return FALSE;
+  std::shared_ptr<plat::EventObject> event = std::dynamic_pointer_cast<plat::EventObject>(object);
+  if (!event) {
+    if (plat::ChangeNamedEvent(*object, change)) return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   plat::WaitWakes wakes;
   std::lock_guard<std::mutex> lock(plat::Hub().mutex);
   const bool was = event->Signalled();
-  event->Set(state);
+  event->Set(change);
   // Only an event that becomes signalled can satisfy a wait: no wait sleeps
   // on one that stays so (a wait for all may, and the set changes nothing
   // for it either).
-  if (state && !was) plat::WaitRegistry::WakeSleepersOn(*event, wakes);
+  if (event->Signalled() && !was) plat::WaitRegistry::WakeSleepersOn(*event, wakes);
   return TRUE;
 }
 
 }  // namespace
 
-BOOL SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, true); }
-BOOL ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, false); }
+BOOL SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, plat::EventChange::Set); }
+BOOL ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, plat::EventChange::Reset); }
+BOOL PulseEvent(HANDLE hEvent) { return ChangeEvent(hEvent, plat::EventChange::Pulse); }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);

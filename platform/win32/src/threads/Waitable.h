@@ -32,6 +32,9 @@ class WIN32P_API Waitable : public HandleObject {
   // looks again after this many milliseconds; 0 for objects whose changes
   // all go through ChangeWaitState.
   virtual DWORD PollMilliseconds() const { return 0; }
+  // After Acquire: true once when the wait took an object whose owner ended
+  // holding it (a mutex); the wait then answers WAIT_ABANDONED.
+  virtual bool TakeAbandoned() { return false; }
 
  private:
   friend struct WaitRegistry;

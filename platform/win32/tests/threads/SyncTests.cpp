@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -330,14 +331,27 @@ TEST(WaitTest, BadArgumentsFail) {
   EXPECT_FALSE(CloseHandle(closed));
 }
 
-TEST(WaitTest, NamesDoNotJoinEvents) {
-  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, u"same");
-  HANDLE b = CreateEventW(nullptr, TRUE, FALSE, u"same");
+TEST(WaitTest, NamesJoinEventsAndUnnamedOnesStayApart) {
+  const std::u16string name = u"OrvSyncTest-same-" + plat::FromUtf8(std::to_string(::getpid()));
+  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE b = CreateEventW(nullptr, FALSE, TRUE, name.c_str());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   ASSERT_NE(a, b);
-  SetEvent(a);
+  // The second call opens the first's manual-reset event, not signalled.
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  SetEvent(a);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
   CloseHandle(a);
   CloseHandle(b);
+
+  HANDLE c = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE d = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetEvent(c);
+  EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_TIMEOUT);
+  CloseHandle(c);
+  CloseHandle(d);
 }
 
 // A kind of waitable object another layer might add: signalled while it
