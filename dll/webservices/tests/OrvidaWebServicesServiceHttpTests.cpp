@@ -9,7 +9,8 @@
 // - system messages: administrators' own shown to administrators only,
 //   flags 12 as critical, an event's data with only its second text;
 //   clearing refused to a user (422/2000), done for an administrator (204);
-// - statistics: the one request so far gives the average, an up time of one
+// - statistics: no request processed gives an average of 0 and one request
+//   its own time as the average, an up time of one
 //   day, two hours, three minutes and four seconds by the statistics clock,
 //   the process monitor before its first snapshot, with 8 GB of which 2 GB
 //   free (75 percent in use), and stopped (no "processInfo");
@@ -283,6 +284,26 @@ TEST(StatisticsOverHttp, ServiceSessionCacheAndProcessFigures) {
   testsupport::WebServiceReply refused = nobody.Get("/v1/statistics");
   EXPECT_EQ(refused.status, 422);
   EXPECT_EQ(refused.ErrorCode(), 2000);
+}
+
+// Without the HTTP server no request is counted: the first statistics
+// request sees none processed.
+TEST(StatisticsOverHttp, TheAverageOfNoRequestIsZero) {
+  if (!testsupport::InFreshProcess()) return;
+  wstest::StartableService startable;
+  ASSERT_TRUE(startable.service.Start(startable.StartSettings())) << startable.log.Text();
+  startable.service.AddSession(u"token", rkws::RoleUser);
+  wstest::ReplyProbe request(&startable.service);
+  request.SetParam(u"auth_token", u"token", false);
+  EXPECT_TRUE(startable.service.HandlerGET_Stats(&request));
+  ASSERT_EQ(request.status, 200) << request.code;
+  const web::JsonValue reply = request.Json();
+  const web::JsonValue* service = ServiceMember(reply, "service");
+  ASSERT_NE(service, nullptr) << request.body;
+  EXPECT_EQ(ServiceText(*service, "reqProcessed"), "0");
+  EXPECT_EQ(ServiceText(*service, "totalReqServiceTime"), "0");
+  EXPECT_EQ(ServiceText(*service, "avgReqServiceTime"), "0");
+  EXPECT_EQ(ServiceText(*service, "upTime").size(), 11u);
 }
 
 TEST(SessionStateOverHttp, ATokenIsAnsweredWithItsTimesAndNotRefreshed) {
