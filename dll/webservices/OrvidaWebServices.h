@@ -291,6 +291,70 @@ class RKWS_API COrvidaWebServices : public CObject {
   // maintenance mode, one at a time, "compact" to compact after it), false
   // cancels the one going on.
   bool HandlerPOST_AdminDBDiag(CRKWSRequestInfo* request);
+  // ---- what a client asks of the service itself: its information
+  // (OrvidaWebServicesInfo.cpp), its messages, statistics and the session's
+  // state (OrvidaWebServicesStatus.cpp), downloads, the API description and
+  // maintenance mode (OrvidaWebServicesDownload.cpp,
+  // OrvidaWebServicesDiscover.cpp). Each answers the request: true after an
+  // error reply, else the result of sending.
+  // GET /info: what the service is, its settings, database and the request's
+  // headers; the full view for administrators and from debug level 2.
+  bool HandlerGET_Info(CRKWSRequestInfo* request);
+  // GET /v1/sysmessages: the messages, those for administrators only to
+  // administrators.
+  bool HandlerGET_SystemMessages(CRKWSRequestInfo* request);
+  // POST /v1/sysmessages/clear: for administrators, empties the messages (204).
+  bool HandlerPOST_SystemMessagesClear(CRKWSRequestInfo* request);
+  // GET /v1/statistics: the request and session counters, each cache's
+  // figures and, while the process monitor runs, its snapshots.
+  bool HandlerGET_Stats(CRKWSRequestInfo* request);
+  // GET /v1/sessionstate: "valid" with the session's times, or "expired";
+  // needs no session and refreshes none.
+  bool HandlerGET_SessionState(CRKWSRequestInfo* request);
+  // GET /v1/download/file: the catalogued file of one "id" as an attachment
+  // named "filename" (its last path component) or by its own name, for
+  // sessions with the original-files right that may see it; 404/1108 when
+  // the file cannot be located or is not on disk.
+  bool HandlerGET_DownloadFile(CRKWSRequestInfo* request);
+  // GET /discover: the schema file's text, cacheable.
+  bool HandlerGET_Discover(CRKWSRequestInfo* request);
+  // GET /v1/maintenancemode: "enabled".
+  bool HandlerGET_MaintenanceMode(CRKWSRequestInfo* request);
+  // POST /v1/admin/maintenancemode: for administrators, "enable" switches
+  // the mode when it differs (204); missing, 400/1102.
+  bool HandlerPOST_AdminMaintenanceMode(CRKWSRequestInfo* request);
+  // Under the schema lock: the schema file's text with its three
+  // placeholders filled, read again when the file's write time is newer
+  // than the loaded copy's; an unreadable file keeps the text as it is
+  // (logged). Always true.
+  bool LoadDiscoverSchemaCache();
+  // The schema's text as last loaded, copied under the schema lock.
+  std::string DiscoverSchemaText();
+  // The version of this library's own version block: major and minor, the
+  // words of the high double word, and build, the sum of the low double
+  // word's words; false when the block cannot be read.
+  static bool LibraryVersion(ULONG& major, ULONG& minor, ULONG& build);
+  // The product version "17,1,6" written as 2017.1.6.
+  static CString ProductVersionName();
+  // The current time of the statistics; the given one once set, until the
+  // object is destroyed.
+  COleDateTime StatisticsNow() const;
+  void SetStatisticsClockForTesting(const COleDateTime& now) {
+    m_fixedNow.store(static_cast<DATE>(now), std::memory_order_relaxed);
+    m_nowFixed.store(true, std::memory_order_release);
+  }
+  // The session's times, copied under the session lock without refreshing
+  // them; false for a token of no session.
+  bool CopySessionTimes(const CString& token, COleDateTime& created, COleDateTime& lastAccess);
+  // The info reply's parts, in the order of its members.
+  void AddInfoDatabase(bool fullView, VXJSONNode& root) const;
+  void AddInfoUpdate(VXJSONNode& root) const;
+  static void AddInfoRequestHeaders(CRKWSRequestInfo* request, VXJSONNode& root);
+  // The statistics reply's process part, while the monitor runs.
+  void AddStatsProcessInfo(VXJSONNode& root) const;
+  // The download's file: false after its error reply.
+  bool DownloadFileId(CRKWSRequestInfo* request, const CRKWSSession::SData& session, UINT& file);
+  static CString DownloadName(CRKWSRequestInfo* request, const CString& path);
   // ---- file records (OrvidaWebServicesFiles.cpp); each answers the
   // request, as AnswerDataRequest does.
   // GET /v1/files: the records of the selected files ("id", "idlist",
@@ -1002,5 +1066,7 @@ class RKWS_API COrvidaWebServices : public CObject {
 
  private:
   std::atomic<bool> m_tickFixed{false};
+  std::atomic<bool> m_nowFixed{false};
+  std::atomic<DATE> m_fixedNow{0};
   std::atomic<DWORD> m_fixedTick{0};
 };

@@ -9,13 +9,24 @@
 
 namespace {
 
-constexpr std::array<SService, 2> kRoutesAdmin{{
-    // maintenance mode
+constexpr std::array<SService, 3> kRoutesAdmin{{
+    {&COrvidaWebServices::HandlerPOST_AdminMaintenanceMode, u"POST", u"admin/maintenancemode", u"v1",
+     SService::eMaintenance},
     // the database diagnosis
     {&COrvidaWebServices::HandlerGET_AdminDBDiag, u"GET", u"admin/db/diagnosis", u"v1", SService::eMaintenance},
     {&COrvidaWebServices::HandlerPOST_AdminDBDiag, u"POST", u"admin/db/diagnosis", u"v1", SService::eMaintenance},
 }};
-constexpr std::array<SService, 0> kRoutesSystem{};        // discover, info, system messages, statistics, downloads
+constexpr std::array<SService, 8> kRoutesSystem{{
+    {&COrvidaWebServices::HandlerGET_Discover, u"GET", u"discover", u"", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_Info, u"GET", u"info", u"", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_SystemMessages, u"GET", u"sysmessages", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerPOST_SystemMessagesClear, u"POST", u"sysmessages/clear", u"v1",
+     SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_Stats, u"GET", u"statistics", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_SessionState, u"GET", u"sessionstate", u"v1", SService::eMaintenance},
+    {&COrvidaWebServices::HandlerGET_DownloadFile, u"GET", u"download/file", u"v1", 0},
+    {&COrvidaWebServices::HandlerGET_MaintenanceMode, u"GET", u"maintenancemode", u"v1", SService::eMaintenance},
+}};
 constexpr std::array<SService, 3> kRoutesLabels{{
     {&COrvidaWebServices::HandlerGET_XMPLabelInfo, u"GET", u"labelinfo", u"v1", 0},
     {&COrvidaWebServices::HandlerGET_KeywordsTopN, u"GET", u"keywords/topn", u"v1", 0},

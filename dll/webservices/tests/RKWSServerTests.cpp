@@ -103,6 +103,8 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
     DWORD flags;
   };
   const Route routes[] = {
+      {0, &COrvidaWebServices::HandlerPOST_AdminMaintenanceMode, "POST", "admin/maintenancemode",
+       SService::eMaintenance},
       {0, &COrvidaWebServices::HandlerGET_AdminDBDiag, "GET", "admin/db/diagnosis", SService::eMaintenance},
       {0, &COrvidaWebServices::HandlerPOST_AdminDBDiag, "POST", "admin/db/diagnosis", SService::eMaintenance},
       {3, &COrvidaWebServices::HandlerGET_Folders, "GET", "folders", 0},
@@ -143,8 +145,9 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   };
   size_t inTable[14] = {};
   for (const Route& expected : routes) ++inTable[expected.table];
-  for (size_t i = 0; i < tables.size(); ++i)
-    if (i != 12) ASSERT_EQ(tables[i].size(), inTable[i]) << "table " << i;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (i != 12 && i != 1) ASSERT_EQ(tables[i].size(), inTable[i]) << "table " << i;
+  }
   std::fill(std::begin(inTable), std::end(inTable), 0);
   for (const Route& expected : routes) {
     const SService& route = tables[expected.table][inTable[expected.table]++];
@@ -166,6 +169,35 @@ TEST(RKWSServer, TheServicesOwnFourteenTablesHoldNoRouteUntilTheirHandlersExist)
   }
   EXPECT_EQ(wstest::Utf8(login.path), "authenticate");
   EXPECT_EQ(wstest::Utf8(logoff.path), "logoff");
+  // The service's own routes: "discover" and "info" without a version; only
+  // the download is closed in maintenance mode.
+  struct SystemRoute {
+    SService::Handler handler;
+    const char* method;
+    const char* path;
+    const char* versions;
+    DWORD flags;
+  };
+  const SystemRoute system[] = {
+      {&COrvidaWebServices::HandlerGET_Discover, "GET", "discover", "", SService::eMaintenance},
+      {&COrvidaWebServices::HandlerGET_Info, "GET", "info", "", SService::eMaintenance},
+      {&COrvidaWebServices::HandlerGET_SystemMessages, "GET", "sysmessages", "v1", SService::eMaintenance},
+      {&COrvidaWebServices::HandlerPOST_SystemMessagesClear, "POST", "sysmessages/clear", "v1",
+       SService::eMaintenance},
+      {&COrvidaWebServices::HandlerGET_Stats, "GET", "statistics", "v1", SService::eMaintenance},
+      {&COrvidaWebServices::HandlerGET_SessionState, "GET", "sessionstate", "v1", SService::eMaintenance},
+      {&COrvidaWebServices::HandlerGET_DownloadFile, "GET", "download/file", "v1", 0},
+      {&COrvidaWebServices::HandlerGET_MaintenanceMode, "GET", "maintenancemode", "v1", SService::eMaintenance},
+  };
+  ASSERT_EQ(tables[1].size(), std::size(system));
+  for (size_t i = 0; i < std::size(system); ++i) {
+    const SService& route = tables[1][i];
+    EXPECT_EQ(route.handler, system[i].handler) << system[i].path;
+    EXPECT_EQ(wstest::Utf8(route.method), system[i].method) << system[i].path;
+    EXPECT_EQ(wstest::Utf8(route.path), system[i].path);
+    EXPECT_EQ(wstest::Utf8(route.versions), system[i].versions) << system[i].path;
+    EXPECT_EQ(route.flags, system[i].flags) << system[i].path;
+  }
 }
 
 TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {
