@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "dll/resources/tests/ResourceLoaderRun.h"
 #include "resources/VXResManager.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
@@ -150,13 +151,8 @@ TEST(ResManager, AMissingFileGivesTheParserErrorAndIsStillTheLoadedFile) {
   EXPECT_TRUE(manager.DefaultLanguage().IsEmpty());
 }
 
-// The log's text (UTF-16 after its byte-order mark).
 std::string ManagerLogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
-  log.Flush();
-  const std::string bytes = folder.Read(name);
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  return plat::ToUtf8(text);
+  return resourcetest::LogText(log, folder, name);
 }
 
 TEST(ResManager, ALoadLogsItsSectionsAndItsFailure) {
