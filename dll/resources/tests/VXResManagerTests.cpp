@@ -120,7 +120,9 @@ TEST(ResManager, DefaultLanguageIsTheLastMarkedOrXDefault) {
 }
 
 TEST(ResManager, BrokenFilesFailWithTheirMessageAndLeaveTheKeptStateAlone) {
-  for (const auto& broken : testsupport::BrokenResourceFiles(5)) {
+  std::vector<testsupport::BrokenResourceFile> variants = testsupport::BrokenResourceFiles(5);
+  for (auto& broken : testsupport::BrokenTableResourceFiles(5)) variants.push_back(broken);
+  for (const auto& broken : variants) {
     testsupport::TestFolder folder;
     VXResManager manager;
     CString error;
