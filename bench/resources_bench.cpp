@@ -5,9 +5,20 @@
 // platform/xml's DOM and selects every rid and every element with a resid
 // once by XPath. BM_ResourceLoadRatio measures both in the same iterations
 // and reports their ratio (load over anchor; the goal is at most 3).
+//
+// Looking strings up: 1,000,000 VXResManager::GetString calls of ids drawn
+// from a generated string table of 5,000 strings, against the anchor
+// (BM_StringLookupPlainMap) that makes the same lookups in a
+// std::map<std::u16string, std::u16string> of the same pairs and copies the
+// text as GetString does. BM_StringLookupRatio measures both in the same
+// iterations and reports their ratio (GetString over the map; the goal is
+// at most 1.5).
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTools.h"
 #include "resources/VXResManager.h"
@@ -81,6 +92,90 @@ void BM_ResourceLoadRatio(benchmark::State& state) {
   state.counters["anchor_ms"] = anchor * 1000 / n;
   state.counters["ratio"] = anchor > 0 ? load / anchor : 0;
 }
+
+// ---- string lookups
+
+constexpr int kStringBenchStrings = 5000;
+constexpr int kStringBenchLookups = 1000000;
+
+struct StringBenchSetup {
+  testsupport::TestFolder folder;
+  VXResManager manager;
+  std::map<std::u16string, std::u16string> plain;
+  std::vector<std::u16string> ids;
+  bool ok = false;
+  StringBenchSetup() {
+    CString error;
+    const std::u16string path =
+        testsupport::StringResourceFile(kStringBenchStrings, 50, 3, 2025).WriteTo(folder, "orvida5res.xml");
+    ok = manager.Load(path.c_str(), error, false) &&
+         manager.Strings().GetStringMap().size() == static_cast<size_t>(kStringBenchStrings);
+    std::vector<std::u16string> keys;
+    for (const auto& [id, text] : manager.Strings().GetStringMap()) {
+      plain.emplace(id.str(), text.str());
+      keys.push_back(id.str());
+    }
+    std::mt19937 random(99);
+    std::uniform_int_distribution<size_t> pick(0, keys.empty() ? 0 : keys.size() - 1);
+    ids.reserve(kStringBenchLookups);
+    for (int i = 0; i < kStringBenchLookups && !keys.empty(); ++i) ids.push_back(keys[pick(random)]);
+  }
+};
+
+const StringBenchSetup& StringBenchShared() {
+  static StringBenchSetup setup;
+  return setup;
+}
+
+// The total length of the texts found, so that no lookup is optimised away.
+size_t StringBenchGetString(const StringBenchSetup& setup) {
+  size_t total = 0;
+  for (const std::u16string& id : setup.ids) total += static_cast<size_t>(setup.manager.GetString(id.c_str()).GetLength());
+  return total;
+}
+
+size_t StringBenchPlainMap(const StringBenchSetup& setup) {
+  size_t total = 0;
+  for (const std::u16string& id : setup.ids) {
+    const auto found = setup.plain.find(id);
+    const std::u16string text = found != setup.plain.end() ? found->second : std::u16string();
+    total += text.size();
+  }
+  return total;
+}
+
+void BM_StringLookup(benchmark::State& state) {
+  const StringBenchSetup& setup = StringBenchShared();
+  if (!setup.ok) state.SkipWithError("the string table did not load");
+  for (auto _ : state) benchmark::DoNotOptimize(StringBenchGetString(setup));
+  state.SetItemsProcessed(state.iterations() * kStringBenchLookups);
+}
+
+void BM_StringLookupPlainMap(benchmark::State& state) {
+  const StringBenchSetup& setup = StringBenchShared();
+  for (auto _ : state) benchmark::DoNotOptimize(StringBenchPlainMap(setup));
+  state.SetItemsProcessed(state.iterations() * kStringBenchLookups);
+}
+
+void BM_StringLookupRatio(benchmark::State& state) {
+  const StringBenchSetup& setup = StringBenchShared();
+  if (!setup.ok) state.SkipWithError("the string table did not load");
+  double lookups = 0, anchor = 0;
+  size_t found = 0, expected = 0;
+  for (auto _ : state) {
+    lookups += bench_tools::WallSeconds([&] { found = StringBenchGetString(setup); });
+    anchor += bench_tools::WallSeconds([&] { expected = StringBenchPlainMap(setup); });
+  }
+  if (found != expected) state.SkipWithError("GetString and the map gave different texts");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["getstring_ms"] = lookups * 1000 / n;
+  state.counters["anchor_ms"] = anchor * 1000 / n;
+  state.counters["ratio"] = anchor > 0 ? lookups / anchor : 0;
+}
+
+BENCHMARK(BM_StringLookupPlainMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringLookupRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_ResourceParsePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResourceLoad)->Unit(benchmark::kMillisecond);

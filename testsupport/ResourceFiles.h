@@ -1,10 +1,11 @@
 #pragma once
 // Resource files of the resource manager ("ressource_file") written by the
 // tests themselves: a file is a list of sections in document order, each
-// its name and inner XML, and the languages it declares. The makers below
+// its name and inner XML, the languages it declares and, unless a test sets
+// its own, the required locale data with two empty tables. The makers below
 // give a complete file in two or three languages (region and neutral codes,
-// "x-default" texts, a default language), its side files, a large file for
-// the benchmark, and broken variants that each miss one required element or
+// "x-default" texts, a default language), its side files, large files for
+// the benchmarks, and broken variants that each miss one required element or
 // carry one faulty value, with the error text the load must give.
 //
 // Every maker takes a seed: the generated ids, their order and the numbers
@@ -34,6 +35,8 @@ class ResourceFile {
   std::vector<ResourceLanguage> languages;
   // Whether the supported_languages section is written (a broken variant drops it).
   bool writeLanguages = true;
+  // Whether empty locale tables are written when no locale_data section is set.
+  bool writeLocale = true;
 
   // Replaces the section of that name, or appends it.
   ResourceFile& Set(const std::string& name, const std::string& inner) {
@@ -50,6 +53,7 @@ class ResourceFile {
                                    [&](const auto& section) { return section.first == name; }),
                     sections_.end());
     if (name == "supported_languages") writeLanguages = false;
+    if (name == "locale_data") writeLocale = false;
     return *this;
   }
   bool Has(const std::string& name) const {
@@ -65,6 +69,8 @@ class ResourceFile {
   std::string Xml() const {
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ressource_file>\n";
     if (writeLanguages) out += LanguagesXml();
+    if (writeLocale && !Has("locale_data"))
+      out += "<locale_data><country_table/><timezones_table/></locale_data>\n";
     for (const auto& [name, inner] : sections_) out += "<" + name + ">" + inner + "</" + name + ">\n";
     return out + "</ressource_file>\n";
   }
@@ -123,6 +129,8 @@ struct ResourceFileContents {
   std::vector<std::string> commandIDs;                  // in document order, none in the global maps
   std::vector<std::pair<std::string, int32_t>> contextIDs;
   std::vector<std::pair<std::string, std::string>> constants;  // name (without brackets) and value
+  std::vector<std::string> stringIDs;  // in document order; texts "<id> (<code>)", "<id>" for x-default
+  std::string choiceProperty;          // the object property with choices (see CompleteResourceFile)
 };
 
 // A file with every section of the resource file: the locale data, the
@@ -144,6 +152,8 @@ inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, Resou
   c.commandIDs = {"ID_VIEW_" + tag, "ID_VIEW_NEXT_" + tag};
   c.contextIDs = {{"HIDD_ABOUT", 5000 + int32_t(random() % 100)}, {"HIDD_OPTIONS_" + tag, 6000}};
   c.constants = {{"app", "Orvida"}, {"ver", std::to_string(5 + random() % 3)}};
+  c.stringIDs = {"VXR_IDS_A_" + tag, "VXR_IDS_B_" + tag, "VXR_IDS_C_" + tag};
+  c.choiceProperty = "app.skin." + tag;
 
   file.Set("locale_data",
            "<country_table><c a2=\"DE\" a3=\"DEU\" tld=\"de\">" + ResourceTexts("n", langs, "Germany") +
@@ -177,15 +187,26 @@ inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, Resou
   file.Set("bitmap_table", "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
                                ResourceTexts("bm", langs, "toolbar.png") + "</bitmap>");
   file.Set("icon_table", "<icon resid=\"IDI_APP\">" + ResourceTexts("i", langs, "app.ico") + "</icon>");
-  file.Set("string_table", "<string_group><str resid=\"VXR_IDS_TITLE\">" + ResourceTexts("s", langs, "[[app]] [[ver]]") +
-                               "</str><str resid=\"VXR_IDS_HINT\">" + ResourceTexts("s", langs, "See [[cID_FILE_OPEN]]") +
-                               "</str></string_group>");
+  std::string strings = "<string_group><str resid=\"VXR_IDS_TITLE\">" + ResourceTexts("s", langs, "[[app]] [[ver]]") +
+                        "</str><str resid=\"VXR_IDS_HINT\">" + ResourceTexts("s", langs, "See [[cID_FILE_OPEN]]") +
+                        "</str></string_group><string_group>";
+  for (const std::string& id : c.stringIDs) strings += "<str resid=\"" + id + "\">" + ResourceTexts("s", langs, id) + "</str>";
+  file.Set("string_table", strings + "</string_group>");
   file.Set("message_table", "<message_group><msg resid=\"VXR_MSG_ERR_START\" typeid=\"0x10\"><m xml:lang=\"x-default\">"
                                 "<cap>Cannot start [[app]]</cap></m></msg></message_group>");
   file.Set("dialog_table", "<dialog resid=\"VXRMDLG_APP_ABOUT\" helpid=\"HIDD_ABOUT\">" +
                                ResourceTexts("d", langs, "About [[app]]") + "</dialog>");
-  file.Set("object_properties_table", "<property_group><property resid=\"VXR_OP_SIZE\">" +
-                                          ResourceTexts("p", langs, "Size") + "</property></property_group>");
+  // A plain property and a choice property: three choices, the second
+  // marked default, the first hexadecimal with a text colour.
+  file.Set("object_properties_table",
+           "<base_id>7000</base_id><property_group><property resid=\"VXR_OP_SIZE\">" + ResourceTexts("name", langs, "Size") +
+               ResourceTexts("desc", langs, "Line\\nsize") + ResourceTexts("group", langs, "General") +
+               "</property></property_group><property_group><property resid=\"" + c.choiceProperty + "\">" +
+               ResourceTexts("name", langs, "Skin") + ResourceTexts("group", langs, "Look") +
+               "<choices><choice data=\"0x10\" textcolor=\"#FF0000\">" + ResourceTexts("c", langs, "Light") +
+               "</choice><choice data=\"2\" default=\"yes\">" + ResourceTexts("c", langs, "Dark") +
+               "</choice><choice data=\"3\" default=\"1\" backcolor=\"rgb(0,0,255)\">" +
+               ResourceTexts("c", langs, "Blue") + "</choice></choices></property></property_group>");
   if (contents) *contents = c;
   return file;
 }
@@ -194,7 +215,32 @@ inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, Resou
 inline ResourceFile SideResourceFile(const std::string& section, const std::string& inner) {
   ResourceFile file;
   file.writeLanguages = false;
+  file.writeLocale = false;
   file.Set(section, inner);
+  return file;
+}
+
+// A file whose string table holds `count` strings in `groups` groups, with
+// a text per language each, and the ids in document order (their order
+// shuffled with the seed).
+inline ResourceFile StringResourceFile(int count, int groups, int languageCount, unsigned seed,
+                                       std::vector<std::string>* ids = nullptr) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<std::string> written;
+  std::string table;
+  const int perGroup = std::max(1, count / std::max(groups, 1));
+  for (int i = 0; i < count; ++i) {
+    if (i % perGroup == 0) table += i ? "</string_group><string_group>" : "<string_group>";
+    written.push_back("VXR_IDS_" + std::to_string(order[size_t(i)]));
+    table += "<str resid=\"" + written.back() + "\">" + ResourceTexts("s", file.languages, written.back()) + "</str>";
+  }
+  file.Set("string_table", count ? table + "</string_group>" : table);
+  if (ids) *ids = written;
   return file;
 }
 
@@ -270,8 +316,9 @@ inline std::vector<BrokenResourceFile> BrokenResourceFiles(unsigned seed) {
   return out;
 }
 
-// The locale data's broken variants: the load fails with an empty error
-// text and the reason (if any) only in the log.
+// The locale data's broken variants: the load fails with the reason as its
+// error text; the reason is logged by the locale step too, except for the
+// two missing tables (logged by the load alone).
 inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) {
   std::vector<BrokenResourceFile> out;
   const std::string zone = "<timezones_table><tz tag=\"CET\"><n xml:lang=\"en\">Central</n><o>1,0</o></tz></timezones_table>";
@@ -280,11 +327,15 @@ inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) 
     ResourceFile file = CompleteResourceFile(2, seed);
     if (inner.empty()) file.Drop("locale_data");
     else file.Set("locale_data", inner);
-    out.push_back({what, file, "", logged});
+    out.push_back({what, file, logged, logged});
   };
-  add("no locale_data", "", "");
-  add("no country_table", zone, "");
-  add("no timezones_table", country, "");
+  auto addMissing = [&](const std::string& what, const std::string& inner, const std::string& error) {
+    add(what, inner, "");
+    out.back().error = error;
+  };
+  addMissing("no locale_data", "", "Missing <locale_data/country_table>");
+  addMissing("no country_table", zone, "Missing <locale_data/country_table>");
+  addMissing("no timezones_table", country, "Missing <locale_data/timezones_table>");
   add("a country without a3", "<country_table><c a2=\"DE\"><n xml:lang=\"en\">Germany</n></c></country_table>" + zone,
       "Missing code attribute in country_table/c ");
   add("a country name without xml:lang", "<country_table><c a3=\"DEU\"><n>Germany</n></c></country_table>" + zone,
@@ -302,6 +353,47 @@ inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) 
       "Invalid format in o node in timezones/tz");
   add("a zone without names", country + "<timezones_table><tz tag=\"C\"><o>1,0</o></tz></timezones_table>",
       "Missing name in timezones_table/tz/n");
+  return out;
+}
+
+// The string and object-property tables' broken variants, each with the
+// error text of its load: a complete file otherwise.
+inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
+  std::vector<BrokenResourceFile> out;
+  auto add = [&](const std::string& what, const std::string& section, const std::string& inner, const std::string& error) {
+    ResourceFile file = CompleteResourceFile(2, seed);
+    file.Set(section, inner);
+    out.push_back({what, file, error, ""});
+  };
+  const std::string name = "<name xml:lang=\"x-default\">N</name>";
+  const std::string text = "<c xml:lang=\"x-default\">C</c>";
+  add("a str without resid", "string_table", "<string_group><str><s xml:lang=\"x-default\">a</s></str></string_group>",
+      "Missing resid for string_table entry");
+  add("a str without s of the language", "string_table",
+      "<string_group><str resid=\"VXR_[[app]]\"><s xml:lang=\"fr\">a</s></str></string_group>",
+      "Missing s node for string_table entry VXR_[[app]]");
+  auto property = [&](const std::string& what, const std::string& inner, const std::string& error) {
+    add(what, "object_properties_table", "<property_group>" + inner + "</property_group>", error);
+  };
+  property("a property without resid", "<property>" + name + "</property>", "Missing resid for object property");
+  property("a property without name", "<property resid=\"op.[[app]]\"><desc xml:lang=\"x-default\">d</desc></property>",
+           "Missing name for object property op.Orvida");
+  property("a property with an empty name", "<property resid=\"op.a\"><name xml:lang=\"x-default\"></name></property>",
+           "Missing name for object property op.a");
+  property("a choice without c", "<property resid=\"op.a\">" + name + "<choices><choice data=\"1\"/></choices></property>",
+           "Missing c node object property choice");
+  property("a default that is no boolean",
+           "<property resid=\"op.a\">" + name + "<choices><choice default=\"maybe\">" + text + "</choice></choices></property>",
+           "Invalid default attribute in choice");
+  property("a textcolor that is no colour",
+           "<property resid=\"op.a\">" + name + "<choices><choice textcolor=\"red\">" + text + "</choice></choices></property>",
+           "Invalid textcolor attribute in choice");
+  property("a backcolor that is no colour",
+           "<property resid=\"op.a\">" + name + "<choices><choice backcolor=\"rgb(x)\">" + text + "</choice></choices></property>",
+           "Invalid backcolor attribute in choice");
+  property("two properties of one resid",
+           "<property resid=\"op.a\">" + name + "</property><property resid=\"op.a\">" + name + "</property>",
+           "Duplicate resid for object property op.a");
   return out;
 }
 

@@ -227,16 +227,18 @@ void VXRMLoader::CatchLoadException() {
 }
 
 // The sections after the file has opened, in their fixed order. The tables
-// of commands, menus, bitmaps, icons, strings, messages, dialogs, object
-// properties and the locale data are read by their own steps; a section
-// whose step is not part of this loader is passed over as absent.
+// of commands, menus, bitmaps, icons, messages and dialogs are read by their
+// own steps; a section whose step is not part of this loader is passed over
+// as absent.
 bool VXRMLoader::LoadSections(IXMLDOMDocument2Ptr document, STargets& targets) {
   const IXMLDOMElementPtr root = LoaderRoot(document);
+  if (!LoadLocaleData(document, targets.locale)) return false;
   LogSection(u"properties");
   if (!LoadProperties(root, targets.resProperties)) return false;
   if (!LoadSupportedLanguages(root, targets.languages)) return false;
   if (!LoadIDSections(root, targets)) return false;
   if (!LoadTableIDs(root)) return false;
+  if (!LoadStrings(root, targets.strings)) return false;
   LogSection(u"context_table");
   if (IXMLDOMElementPtr section = LoaderSection(root, u"context_table")) {
     const bool parsed = ParseIDMap(section, &m_contextIDs, u"context_table", false);
@@ -245,7 +247,10 @@ bool VXRMLoader::LoadSections(IXMLDOMDocument2Ptr document, STargets& targets) {
     if (!parsed) return false;
   }
   LogSection(u"object_properties_table");
-  if (IXMLDOMElementPtr section = LoaderSection(root, u"object_properties_table")) ParseTableIDs(section, &m_objPropIDs);
+  if (IXMLDOMElementPtr section = LoaderSection(root, u"object_properties_table")) {
+    ParseTableIDs(section, &m_objPropIDs);
+    return LoadObjPropsTable(section, targets.objProperties);
+  }
   return true;
 }
 

@@ -66,6 +66,21 @@ class VXRMLoader : public CObject {
   bool ParseTableIDs(IXMLDOMElementPtr table, VXRMIDMap* map);
   bool LoadConstTable(IXMLDOMElementPtr section, TextMap& constants);
 
+  // ---- the tables (VXRMLoaderStrings.cpp, VXRMLoaderLocale.cpp,
+  // VXRMLoaderObjectProperties.cpp)
+  // The string_table element: every string_group's str elements. A faulty
+  // entry fails the step and ends its group; the later groups are still read.
+  bool LoadStringTable(IXMLDOMElementPtr section, VXRMStringTable& strings);
+  // A string side file: its string_table, when it has one (else the table
+  // stays as it is and the step succeeds).
+  bool LoadStringTable(const CString& strFile, VXRMStringTable& strings);
+  // The required locale section. Each failure is logged and, unlike the
+  // other sections' reasons that stand only in the log, also becomes the
+  // error text, so that a failed start-up can say why.
+  bool LoadLocaleData(IXMLDOMDocument2Ptr document, VXRMLocale& locale);
+  // The object_properties_table element, numbered by ParseTableIDs first.
+  bool LoadObjPropsTable(IXMLDOMElementPtr section, VXRMObjectPropertiesTable& table);
+
   // The elements the XPath selects below the element, in document order.
   static std::vector<IXMLDOMElementPtr> SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath);
   // The child of that name in the loaded language, by the language rule; null when none.
@@ -102,6 +117,19 @@ class VXRMLoader : public CObject {
   void ReadLanguage(IXMLDOMElementPtr language, std::vector<SLangDef>& languages);
   void LogSection(const char16_t* pszSection) const;
   bool Fail(const CString& strError);
+  bool LoadStrings(IXMLDOMElementPtr root, VXRMStringTable& strings);
+  bool ReadStringGroup(IXMLDOMElementPtr group, VXRMStringTable& strings);
+  bool LocaleFail(const CString& strError);
+  bool ReadLocaleNames(IXMLDOMElementPtr element, std::vector<VXLangString>& names, const char16_t* pszMissingLang);
+  bool LoadLocaleTable(IXMLDOMDocument2Ptr document, const char16_t* pszTable, const char16_t* pszRow,
+                       bool (VXRMLoader::*read)(IXMLDOMElementPtr, VXRMLocale&), VXRMLocale& locale);
+  bool LoadCountries(IXMLDOMDocument2Ptr document, VXRMLocale& locale);
+  bool ReadCountry(IXMLDOMElementPtr element, VXRMLocale& locale);
+  bool LoadTimeZones(IXMLDOMDocument2Ptr document, VXRMLocale& locale);
+  bool ReadTimeZone(IXMLDOMElementPtr element, VXRMLocale& locale);
+  bool ReadObjectProperty(IXMLDOMElementPtr element, VXRMObjectPropertiesTable& table);
+  bool ReadObjectPropertyChoices(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
+  bool ReadObjectPropertyChoice(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
   void CatchLoadException();
 
   CString m_strResourceFolder;

@@ -18,7 +18,10 @@
 // Objects handed out by reference (the tables, menus) stay valid until the
 // next Load or Clear.
 #include <map>
+#include <memory>
 #include <vector>
+
+#include "base/VXPropertySchema.h"
 
 #include "resources/VXRMBitmapTable.h"
 #include "resources/VXRMCommand.h"
@@ -35,6 +38,7 @@
 #include "win32/WinTypes.h"
 
 class CTZLLogfile;
+class VXPropertyHandler;
 
 // A language the resource file declares.
 struct VXRESMGR_API SLangDef {
@@ -72,8 +76,8 @@ class VXRESMGR_API VXResManager : public CObject {
 
   // ---- the virtual operations, in the order of the design's slots. Those
   // of the message boxes (before LoadLanguages), the header and help files
-  // (after Clear), the object-property templates and the pop-up menus
-  // (after SetTranslatorMode) join at their places with their tables.
+  // (after Clear) and the pop-up menus (after the object-property
+  // templates) join at their places with their tables.
   virtual bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
   // Loads the file in the current language. The error text is always
   // replaced by the loader's (empty when no step wrote one). bKeepBitmaps
@@ -84,6 +88,20 @@ class VXRESMGR_API VXResManager : public CObject {
   virtual void Clear();
   // Empties the six history lists, then sets the mode (also when unchanged).
   virtual void SetTranslatorMode(bool bOn);
+  // Registers a setting: a schema and property in the handler, named,
+  // described and grouped from the object-properties entry of the resource
+  // id, then translated (through the virtual table, so a subclass's
+  // translation applies). An id without entry gives the texts
+  // "#MISSING (<id>)". Type, flags and container pass through unchanged.
+  virtual std::shared_ptr<VXPropertySchema> AddObjectPropertiesTemplate(VXPropertyHandler* handler,
+                                                                        VXPropertySchema::EType eType, int nID,
+                                                                        const CString& strResID, DWORD dwFlags,
+                                                                        DWORD dwFlags2, int nContainer);
+  // Gives the handler's schema of the id the entry's texts and string
+  // choices; for a string-choice setting the default choice becomes the
+  // property's value and the schema's default. False, and nothing changes,
+  // for an unknown schema or resource id.
+  virtual bool TranslateObjectPropertiesTemplate(VXPropertyHandler* handler, int nID, const CString& strResID);
 
   // Takes effect at the next Load.
   void SetLanguage(const CString& strLanguage) { m_strLanguage = strLanguage; }
@@ -95,6 +113,27 @@ class VXRESMGR_API VXResManager : public CObject {
   bool GetTranslatorMode() const { return m_bTranslatorMode; }
   // A copy of that kind's list, oldest first.
   void GetHistory(SHistItem::EType eType, std::vector<SHistItem>& entries) const;
+
+  // ---- strings (VXResManagerStrings.cpp)
+  // The text of the id, or "#RM.STR.MISSING: '<id>'"; translator mode
+  // records the id, also an unknown one.
+  CString GetString(const char16_t* pszID) const;
+  bool HasString(const char16_t* pszID) const;
+  // The string when the text is a string id, else the text itself.
+  CString TranslateString(const char16_t* pszText) const;
+
+  // ---- object properties and resource properties (VXResManagerObjectProperties.cpp)
+  bool GetObjectProperties(const CString& strResID, VXRMObjectPropertiesTable::SObjectProperty& property) const;
+  bool GetObjectProperties(LONG nID, VXRMObjectPropertiesTable::SObjectProperty& property) const;
+  // The resource property of the key (trimmed, any case); false when absent.
+  // The typed forms set their value to false, 0 or 0.0 first.
+  bool GetProperty(const CString& strKey, CString& strValue) const;
+  // True for "1", "TRUE" or "YES" in any case.
+  bool GetPropertyBool(const CString& strKey, bool& bValue) const;
+  // Decimal, leading blanks and a sign allowed, up to the first other character.
+  bool GetPropertyInt(const CString& strKey, __int64& nValue) const;
+  // A decimal point, whatever the run time's locale: the file is the same for every user.
+  bool GetPropertyDouble(const CString& strKey, double& dValue) const;
 
   // The help context number of a string id: the context ids' number, else
   // the help number of the dialog with that string id, else 0.

@@ -1,9 +1,12 @@
 #pragma once
 // The targets of one master load, for tests that drive the loader itself,
 // and a file of a few sections in English and German around them.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "base/TZLLogfile.h"
 
 #include "resources/VXRMLoader.h"
 #include "testsupport/ResourceFiles.h"
@@ -50,5 +53,14 @@ inline testsupport::ResourceFile SmallResourceFile(const std::vector<std::pair<s
 }
 
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.str()); }
+
+// The log's text (UTF-16 after its byte-order mark).
+inline std::string LogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
+  log.Flush();
+  const std::string bytes = folder.Read(name);
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return plat::ToUtf8(text);
+}
 
 }  // namespace resourcetest

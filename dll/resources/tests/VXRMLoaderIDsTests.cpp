@@ -84,7 +84,8 @@ TEST(RMLoaderIDs, TablesNumberTheirIdsFromTheGlobalMapOrTheirOwnBase) {
       {"menu_table", "<base_id>abc</base_id><menu resid=\"IDR_MAIN\"><item resid=\"ID_FILE_OPEN\"/></menu>"},
       {"bitmap_table", "<base_id>-3</base_id><bitmap resid=\"IDB_A\"/><bitmap resid=\"IDB_B\"/>"},
       {"icon_table", "<base_id>0</base_id><icon resid=\"IDI_A\"/>"},
-      {"object_properties_table", "<property_group><property resid=\"OP_A\"/><x><y resid=\"OP_DEEP\"/></x>"
+      {"object_properties_table", "<property_group><property resid=\"OP_A\"><name xml:lang=\"x-default\">A</name>"
+                                  "</property><x><y resid=\"OP_DEEP\"/></x>"
                                   "</property_group>"},
   });
   VXRMLoader loader(nullptr);

@@ -249,6 +249,7 @@ TEST(RMLoader, EveryGeneratedFileParses) {
       {"side file", testsupport::SideResourceFile("string_table", "<string_group/>")}};
   for (const auto& broken : testsupport::BrokenResourceFiles(8)) files.emplace_back(broken.what, broken.file);
   for (const auto& broken : testsupport::BrokenLocaleResourceFiles(8)) files.emplace_back(broken.what, broken.file);
+  for (const auto& broken : testsupport::BrokenTableResourceFiles(8)) files.emplace_back(broken.what, broken.file);
   const std::string complete = testsupport::CompleteResourceFile(2, 8).Xml();
   for (size_t i = 0; i < files.size(); ++i) {
     VXRMLoader loader(nullptr);
@@ -268,6 +269,12 @@ TEST(RMLoader, EveryGeneratedFileParses) {
   EXPECT_EQ(loader.GlobalIDs().Items().size() + tables, 500u);
   EXPECT_EQ(loader.Constants().size(), 20u);
   EXPECT_EQ(run.languages.size(), 3u);
+  std::vector<std::string> stringIDs;
+  VXRMLoader stringLoader(nullptr);
+  resourcetest::LoaderRun strings;
+  ASSERT_TRUE(strings.Load(stringLoader, testsupport::StringResourceFile(300, 7, 2, 1, &stringIDs).WriteTo(folder, "s.xml")));
+  EXPECT_EQ(strings.strings.GetStringMap().size(), 300u);
+  EXPECT_EQ(stringIDs.size(), 300u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "dll/resources/tests/ResourceLoaderRun.h"
 #include "resources/VXResManager.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
@@ -119,7 +120,9 @@ TEST(ResManager, DefaultLanguageIsTheLastMarkedOrXDefault) {
 }
 
 TEST(ResManager, BrokenFilesFailWithTheirMessageAndLeaveTheKeptStateAlone) {
-  for (const auto& broken : testsupport::BrokenResourceFiles(5)) {
+  std::vector<testsupport::BrokenResourceFile> variants = testsupport::BrokenResourceFiles(5);
+  for (auto& broken : testsupport::BrokenTableResourceFiles(5)) variants.push_back(broken);
+  for (const auto& broken : variants) {
     testsupport::TestFolder folder;
     VXResManager manager;
     CString error;
@@ -150,13 +153,8 @@ TEST(ResManager, AMissingFileGivesTheParserErrorAndIsStillTheLoadedFile) {
   EXPECT_TRUE(manager.DefaultLanguage().IsEmpty());
 }
 
-// The log's text (UTF-16 after its byte-order mark).
 std::string ManagerLogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
-  log.Flush();
-  const std::string bytes = folder.Read(name);
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  return plat::ToUtf8(text);
+  return resourcetest::LogText(log, folder, name);
 }
 
 TEST(ResManager, ALoadLogsItsSectionsAndItsFailure) {
