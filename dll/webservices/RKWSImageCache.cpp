@@ -72,7 +72,9 @@ CString SImageSize::SizeCode() const {
 
 CRKWSImageCache::CRKWSImageCache(COrvidaWebServices* owner) : CRKWSCacheBase(owner, 0) {}
 
-CRKWSImageCache::~CRKWSImageCache() = default;
+// A cache dropped while its threads run (a service ended without Stop) ends
+// them first: they work on this object.
+CRKWSImageCache::~CRKWSImageCache() { StopWorkers(); }
 
 bool CRKWSImageCache::Start() {
   CTZLLogfile* log = Owner->LogFile();

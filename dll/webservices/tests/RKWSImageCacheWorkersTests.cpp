@@ -92,6 +92,30 @@ TEST_F(ImageCacheThreadsTest, AnAccessListAllowingNothingLeavesTheWorkersWaiting
   EXPECT_EQ(cache_->WorkerThreads(), 0u);
 }
 
+// The process's threads, as the kernel counts them.
+int ImageCacheProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+TEST_F(ImageCacheThreadsTest, ACacheDroppedWhileItsWorkersRunEndsThemFirst) {
+  COrvidaWebServices::SSettings settings = Settings(CRKWSImageCache::eFlagAutoPurge);
+  settings.CacheThreads = 3;
+  test_.Service().Configure(settings);
+  // A first run starts what the process keeps for good (the file system's
+  // watches, the timers); the count is taken after it.
+  ASSERT_TRUE(cache_->Start()) << test_.Log().Text();
+  ASSERT_TRUE(cache_->Stop());
+  const int before = ImageCacheProcessThreads();
+  ASSERT_TRUE(cache_->Start()) << test_.Log().Text();
+  ASSERT_EQ(cache_->WorkerThreads(), 3u);
+  cache_.reset();  // no Stop: the workers wait on the cache's own objects
+  EXPECT_TRUE(testsupport::Eventually([&] { return ImageCacheProcessThreads() <= before; }))
+      << ImageCacheProcessThreads() << " threads, " << before << " before the start";
+}
+
 TEST_F(ImageCacheThreadsTest, ThePurgeDeletesOnlyOldImagesInTheCachesOwnSubfolders) {
   const std::string root = Root();
   const std::string outside = test_.Catalogue().dir.Posix("outside");
