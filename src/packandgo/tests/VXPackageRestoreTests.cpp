@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -300,6 +301,52 @@ TEST(VXPackageRestore, AProgressHookAnsweringFalseStopsWith5) {
     EXPECT_EQ(package.Calls(), c.stopAt) << c.what;
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"p.rkpag"});
+}
+
+// Records what the hooks are told.
+class RestoreTestsRecordingPackage : public VXPackage {
+ public:
+  RestoreTestsRecordingPackage() : VXPackage(nullptr) {}
+  bool OnProgress(int percent) override {
+    m_progress.push_back(percent);
+    return true;
+  }
+  bool OnPacket(int percent, const SPacketHeader& packet) override {
+    m_packets.push_back(percent);
+    m_paths.push_back(packet.strPath);
+    return true;
+  }
+  std::vector<int> m_progress, m_packets;
+  std::vector<CString> m_paths;
+};
+
+TEST(VXPackageRestore, VerifyingReportsEachPacketsShareAndEachChunk) {
+  testsupport::TestFolder dir;
+  dir.Write("one.txt", "1");
+  dir.Write("two.bin", packagetest::Incompressible(2 * VXPackage::kInputBufferSize + 10));
+  dir.Write("three.txt", packagetest::Compressible(1000));
+  {
+    VXPackage package(nullptr);
+    ASSERT_TRUE(package.Create(dir.Win(u"p.rkpag"), nullptr, nullptr));
+    for (const char16_t* name : {u"one.txt", u"two.bin", u"three.txt"})
+      ASSERT_TRUE(package.AppendFile(dir.Win(name).c_str(), nullptr, 0, nullptr));
+  }
+  RestoreTestsRecordingPackage package;
+  ASSERT_TRUE(package.Open(dir.Win(u"p.rkpag"), true));
+  ASSERT_TRUE(package.Verify());
+  EXPECT_EQ(package.m_packets, (std::vector<int>{0, 33, 66}));
+  EXPECT_EQ(package.m_paths, (std::vector<CString>{dir.Win(u"one.txt").c_str(), dir.Win(u"two.bin").c_str(),
+                                                   dir.Win(u"three.txt").c_str()}));
+  // The share of each packet's stored bytes consumed after each of its chunks.
+  std::vector<int> expected = {100};
+  const ULONGLONG stored = package.GetPackets()[1].ullStoredSize;
+  for (ULONGLONG consumed = 0; consumed < stored;) {
+    consumed = std::min<ULONGLONG>(consumed + VXPackage::kInputBufferSize, stored);
+    expected.push_back(static_cast<int>(consumed * 100 / stored));
+  }
+  expected.push_back(100);
+  EXPECT_GT(expected.size(), 4u);
+  EXPECT_EQ(package.m_progress, expected);
 }
 
 }  // namespace
