@@ -4,8 +4,6 @@
 // or an input it cannot take. Also the read fault that file tests switch on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include "support/HandleTestSupport.h"
 #include "support/PathTestSupport.h"
+#include "testsupport/CompressionFlag.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
@@ -27,36 +26,6 @@ using handletest::ScopedHandle;
 
 namespace {
 
-// The file's FS_COMPR_FL as the kernel reports it; nullopt when the file
-// system has no flags at all.
-std::optional<bool> IoControlTestsFlag(const std::string& posix) {
-  const int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  int flags = 0;
-  const bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return (flags & FS_COMPR_FL) != 0;
-}
-
-// Whether the file system of the folder keeps FS_COMPR_FL (probed on a file
-// of its own, the way the call under test does not).
-bool IoControlTestsKeepsFlag(const std::string& folder) {
-  const std::string probe = folder + "/probe";
-  const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool kept = false;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-    flags |= FS_COMPR_FL;
-    kept = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-           (flags & FS_COMPR_FL) != 0;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return kept;
-}
-
 BOOL IoControlTestsSetCompression(HANDLE h, USHORT format) {
   DWORD returned = 7;
   const BOOL ok = DeviceIoControl(h, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned, nullptr);
@@ -68,16 +37,17 @@ class IoControl : public pathtest::TempFolderTest {};
 class FileReadFault : public pathtest::TempFolderTest {};
 
 TEST_F(IoControl, CompressionSwitchesTheFileSystemFlagOnAndOff) {
-  if (!IoControlTestsKeepsFlag(P())) GTEST_SKIP() << "the test folder's file system keeps no compression flag";
+  if (!testsupport::KeepsCompressionFlag(P()))
+    GTEST_SKIP() << "the test folder's file system keeps no compression flag";
   pathtest::WriteText(P("a.bin"), "content");
   ScopedHandle h(Open(W(u"a.bin"), kReadWrite, 0));
   ASSERT_TRUE(h.ok());
   ASSERT_TRUE(IoControlTestsSetCompression(h.get(), COMPRESSION_FORMAT_DEFAULT)) << GetLastError();
-  EXPECT_EQ(IoControlTestsFlag(P("a.bin")), true);
+  EXPECT_EQ(testsupport::CompressionFlag(P("a.bin")), true);
   ASSERT_TRUE(IoControlTestsSetCompression(h.get(), COMPRESSION_FORMAT_NONE)) << GetLastError();
-  EXPECT_EQ(IoControlTestsFlag(P("a.bin")), false);
+  EXPECT_EQ(testsupport::CompressionFlag(P("a.bin")), false);
   ASSERT_TRUE(IoControlTestsSetCompression(h.get(), COMPRESSION_FORMAT_LZNT1)) << GetLastError();
-  EXPECT_EQ(IoControlTestsFlag(P("a.bin")), true);
+  EXPECT_EQ(testsupport::CompressionFlag(P("a.bin")), true);
   EXPECT_EQ(pathtest::ReadText(P("a.bin")), "content");
 }
 
