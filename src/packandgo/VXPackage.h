@@ -170,7 +170,7 @@ class VXPackage {
   bool TakeOutput(SExtract& extract, const BYTE* data, UINT bytes);
   bool InflateChunk(SExtract& extract, UINT bytes, bool last);
   bool RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file);
-  bool SetRestoredAttributes(const SPacketHeader& packet, const CString& temp, const CString& target);
+  void SetRestoredAttributes(const SPacketHeader& packet, const CString& temp, const CString& target);
   bool PlaceRestored(const CString& temp, const CString& target);
   void LogCreateFailure(const CString& path, DWORD code, DWORD systemCode);
   bool Fail(DWORD code) {

@@ -34,8 +34,9 @@ CString PackageRestoreAsideName(const CString& target) {
 // Switches on the file system's compression of the file; only warned about.
 void PackageRestoreCompress(CTZLLogfile* log, const CString& path, const CString& target) {
   DWORD error = ERROR_SUCCESS;
-  const HANDLE file = ::CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Beside the restore's own handle, which keeps the file open meanwhile.
+  const HANDLE file = ::CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = ::GetLastError();
   } else {
@@ -66,7 +67,8 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target) {
     for (int attempt = 0; !created; ++attempt) {
       temp = PackageRestoreAsideName(target);
       try {
-        file.CreateNew(temp.GetString(), 0, flags);
+        // Shared for the compression switch's own open; the bytes go through this one.
+        file.CreateNew(temp.GetString(), FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
         created = true;
       } catch (const CRKException& e) {
         if (e.GetSystemCode() != ERROR_FILE_EXISTS || attempt + 1 == kRestoreNameAttempts) throw;
@@ -91,11 +93,9 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target) {
 // Steps of the restore on the file beside the target: attributes, the
 // packet's bytes, the digest of what was written, and read-only last.
 bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file) {
-  if (packet.dwAttributes != FILE_ATTRIBUTE_NORMAL) {
-    file.Close();
-    if (!SetRestoredAttributes(packet, temp, target)) return false;
-    file.Open(temp.GetString(), false, false, 0);
-  }
+  // The attributes are set by name while the file stays open: reopening it
+  // by name could write through whatever took the name meanwhile.
+  if (packet.dwAttributes != FILE_ATTRIBUTE_NORMAL) SetRestoredAttributes(packet, temp, target);
   if (!GetPacket(packet, &file)) return false;
   file.Close();
   CString digest;
@@ -107,17 +107,11 @@ bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, co
   return true;
 }
 
-bool VXPackage::SetRestoredAttributes(const SPacketHeader& packet, const CString& temp, const CString& target) {
+void VXPackage::SetRestoredAttributes(const SPacketHeader& packet, const CString& temp, const CString& target) {
   const DWORD current = ::GetFileAttributesW(temp.GetString());
-  // The file is reopened by its name: it must still be the one made here.
-  if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    LogCreateFailure(target, RKERR_FILE_OPEN, ERROR_FILE_NOT_FOUND);
-    return Fail(eCreateError);
-  }
   const DWORD early = packet.dwAttributes & kRestoreEarlyAttributes;
-  if (current != early) ::SetFileAttributesW(temp.GetString(), early);
+  if (current != INVALID_FILE_ATTRIBUTES && current != early) ::SetFileAttributesW(temp.GetString(), early);
   if (packet.dwAttributes & FILE_ATTRIBUTE_COMPRESSED) PackageRestoreCompress(m_pLog, temp, target);
-  return true;
 }
 
 // The checked file takes the target's place in one step.

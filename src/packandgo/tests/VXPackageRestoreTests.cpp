@@ -5,10 +5,7 @@
 // file system's compression is switched on where it has one and only warned
 // about where it has none. And a progress hook that answers false stops
 // appending, extracting, restoring and verifying with 5.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -23,6 +20,7 @@
 #include "base/TZLLogfile.h"
 #include "src/packandgo/VXPackage.h"
 #include "src/packandgo/tests/PackageTestSupport.h"
+#include "testsupport/CompressionFlag.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
@@ -238,14 +236,15 @@ TEST(VXPackageRestore, CompressionIsSwitchedOnWhereTheFileSystemHasItAndOnlyWarn
   ASSERT_TRUE(package.Open(dir.Win(u"p.rkpag"), true));
   EXPECT_TRUE(package.CopyPacket(package.GetPackets()[0], dir.Win(u"here.txt"))) << package.GetErrorCode();
   EXPECT_EQ(dir.Read("here.txt"), "compress me");
-  const int fd = ::open(dir.Posix("here.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  int flags = 0;
-  const bool hasFlags = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (fd >= 0) ::close(fd);
   log.Flush();
   const size_t warnings = RestoreTestsWarnings(dir);
-  // Either the file system keeps the flag, or the restore said it could not.
-  EXPECT_TRUE((hasFlags && (flags & FS_COMPR_FL)) || warnings == 1) << warnings;
+  // Where the file system keeps the flag the restored file carries it; else the restore said it could not.
+  if (testsupport::KeepsCompressionFlag(dir.Posix().string())) {
+    EXPECT_EQ(testsupport::CompressionFlag(dir.Posix("here.txt")), true);
+    EXPECT_EQ(warnings, 0u);
+  } else {
+    EXPECT_EQ(warnings, 1u);
+  }
 
   struct statfs shmStatus {};
   if (::statfs("/dev/shm", &shmStatus) == 0 && shmStatus.f_type == 0x01021994 && ::access("/dev/shm", W_OK) == 0) {
