@@ -79,6 +79,15 @@ bool CRKFile::Create(const std::u16string& path, DWORD shareMode, DWORD flagsAnd
 }
 
 void CRKFile::Create(const std::u16string& path, bool scrambled, DWORD shareMode, DWORD flagsAndAttributes) {
+  CreateWith(path, scrambled, shareMode, CREATE_ALWAYS, flagsAndAttributes);
+}
+
+void CRKFile::CreateNew(const std::u16string& path, DWORD shareMode, DWORD flagsAndAttributes) {
+  CreateWith(path, false, shareMode, CREATE_NEW, flagsAndAttributes);
+}
+
+void CRKFile::CreateWith(const std::u16string& path, bool scrambled, DWORD shareMode, DWORD disposition,
+                         DWORD flagsAndAttributes) {
   Close();
   m_readOnly = false;
   m_deleteOnClose = false;
@@ -86,7 +95,7 @@ void CRKFile::Create(const std::u16string& path, bool scrambled, DWORD shareMode
   m_scrambled = scrambled;
   m_file = std::make_unique<CWFile>();
   ResetIo();
-  if (!m_file->Create(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode, CREATE_ALWAYS, flagsAndAttributes)) {
+  if (!m_file->Create(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode, disposition, flagsAndAttributes)) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_SHARING_VIOLATION) RKTHROW(RKERR_FILE_SHARING, err);
     RKTHROW(RKERR_FILE_CREATE, err);

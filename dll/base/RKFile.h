@@ -63,6 +63,10 @@ class RKLIB_API CRKFile : public CRKBase {
   // Opening and closing. The bool forms catch every failure and answer false.
   virtual bool Create(const std::u16string& path, DWORD shareMode, DWORD flagsAndAttributes);
   virtual void Create(const std::u16string& path, bool scrambled, DWORD shareMode, DWORD flagsAndAttributes);
+  // Creates a file that does not exist yet, never through a link (an
+  // existing name, a dangling link included, throws RKERR_FILE_CREATE with
+  // ERROR_FILE_EXISTS): for a file written aside before it takes another's place.
+  void CreateNew(const std::u16string& path, DWORD shareMode, DWORD flagsAndAttributes);
   virtual void CreateTempFile(bool deleteOnClose);
   virtual bool Open(const std::u16string& path, bool readOnly, DWORD flagsAndAttributes);
   virtual void Open(const std::u16string& path, bool readOnly, bool scrambled, DWORD flagsAndAttributes);
@@ -286,6 +290,8 @@ class RKLIB_API CRKFile : public CRKBase {
   void PutWideSlow(const char16_t* text, size_t length);
   bool TryGetWide(std::u16string& text);
 
+  void CreateWith(const std::u16string& path, bool scrambled, DWORD shareMode, DWORD disposition,
+                  DWORD flagsAndAttributes);
   enum EIoMode { eIoNone, eIoWrite, eIoRead };
   void ResetIo();
   bool SendPending(bool throwOnError);

@@ -110,6 +110,35 @@ TEST(RKFile, FailuresCarryTheirCodes) {
   EXPECT_EQ(dir.Read("w.bin").size(), 4u);
 }
 
+TEST(RKFile, CreateNewMakesOnlyAFileThatIsNotThereAndNeverFollowsALink) {
+  testsupport::TestFolder dir;
+  dir.Write("old.bin", "old");
+  dir.Write("target.bin", "target");
+  std::filesystem::create_symlink(dir.Posix("target.bin"), dir.Posix("link.bin"));
+  std::filesystem::create_symlink(dir.Posix("nowhere.bin"), dir.Posix("dangling.bin"));
+  CRKFile f;
+  for (const char16_t* name : {u"old.bin", u"link.bin", u"dangling.bin"}) {
+    DWORD system = 0;
+    EXPECT_EQ(streamtest::ThrownCode([&] { f.CreateNew(dir.Win(name), 0, 0); }, &system), RKERR_FILE_CREATE);
+    EXPECT_EQ(system, static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(f.IsOpen());
+  }
+  EXPECT_EQ(dir.Read("old.bin"), "old");
+  EXPECT_EQ(dir.Read("target.bin"), "target");
+  EXPECT_FALSE(dir.Exists("nowhere.bin"));
+
+  f.CreateNew(dir.Win(u"new.bin"), 0, 0);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_FALSE(f.IsReadOnly());
+  f << 0x01020304;
+  f.Seek(0, CRKFile::eSeekBegin);
+  int v = 0;
+  f >> v;
+  EXPECT_EQ(v, 0x01020304);
+  f.Close();
+  EXPECT_EQ(dir.Read("new.bin"), std::string("\x04\x03\x02\x01", 4));
+}
+
 TEST(RKFile, SharingConflictsAreReportedAsInUse) {
   testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"shared.bin");

@@ -3,10 +3,8 @@
 // whose count or one record does not load fails as a whole, keeps the
 // caller's list and the stored value, and logs where it broke.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "engine/query/RKQueryManager.h"
 #include "engine/tests/query/QueryManagerSearchTestSupport.h"
 #include "sq/VXSettingsStore.h"
+#include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinError.h"
@@ -24,19 +23,6 @@
 namespace {
 
 using QueryStoredFormsData = std::vector<BYTE>;
-
-// This process may map only a little more than it has: a reader that
-// allocates for what a damaged count claims fails here at once instead of
-// taking the machine's memory. Only for a test run in a process of its own.
-void QueryStoredFormsLimitMemory() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  statm >> pages;
-  ASSERT_GT(pages, 0u);
-  rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (1ull << 30);
-  ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
-}
 
 QueryStoredFormsData QueryStoredFormsContents(CRKMemFile& file) {
   const LONGLONG size = file.GetFileSize();
@@ -66,7 +52,7 @@ void QueryStoredFormsTail(CRKFile& file) {
 
 TEST(RKQueryStoredForms, ListCountsBeyondTheRecordFailItsLoadWithoutAllocatingForThem) {
   if (!testsupport::InFreshProcess()) return;
-  QueryStoredFormsLimitMemory();
+  testsupport::LimitAddressSpace();
   CRKQuery query(nullptr);
   using Q = CRKQueryBase;
   const COleDateTime stamp(2024, 5, 6, 7, 8, 9);
@@ -148,7 +134,7 @@ QueryStoredFormsData QueryStoredFormsStored(querysearchtest::SearchDatabase& db)
 
 TEST(RKQueryStoredForms, AStoredSetThatDoesNotLoadFailsAndKeepsTheListAndTheStoredValue) {
   if (!testsupport::InFreshProcess()) return;
-  QueryStoredFormsLimitMemory();
+  testsupport::LimitAddressSpace();
   querysearchtest::SearchDatabase db;
   CRKQueryManager& manager = db.Manager();
   const QueryStoredFormsData whole = QueryStoredFormsSet(manager, 2, static_cast<size_t>(-1));

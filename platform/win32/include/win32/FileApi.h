@@ -19,6 +19,11 @@
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+// No counterpart here: accepted by the calls that take attributes and never
+// reported (a file system's own compression flag is FSCTL_SET_COMPRESSION's,
+// IoControl.h).
+#define FILE_ATTRIBUTE_COMPRESSED 0x00000800
+#define FILE_ATTRIBUTE_ENCRYPTED 0x00004000
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 // Access rights (the generic ones and the file-specific ones they stand for).
@@ -345,6 +350,19 @@ class FileFlushFaultForTesting {
   ~FileFlushFaultForTesting() { FailFileFlushesForTesting(false); }
   FileFlushFaultForTesting(const FileFlushFaultForTesting&) = delete;
   FileFlushFaultForTesting& operator=(const FileFlushFaultForTesting&) = delete;
+};
+
+// Tests only: while set, every ReadFile of a file (not of a pipe) fails as a
+// read from a failing disk does (EIO, which is ERROR_IO_DEVICE), reading
+// nothing; false (the start value) lets reads through again.
+WIN32P_API void FailFileReadsForTesting(bool fail);
+// The same for the life of the guard.
+class FileReadFaultForTesting {
+ public:
+  FileReadFaultForTesting() { FailFileReadsForTesting(true); }
+  ~FileReadFaultForTesting() { FailFileReadsForTesting(false); }
+  FileReadFaultForTesting(const FileReadFaultForTesting&) = delete;
+  FileReadFaultForTesting& operator=(const FileReadFaultForTesting&) = delete;
 };
 
 // Tests only: how long an open or a delete waits for the sharing guard that

@@ -236,6 +236,9 @@ int FileHandleSync(int fd) {
   return ::fsync(fd);
 }
 
+// Set by tests to make reads of files fail as a failing disk does.
+std::atomic<bool> g_readFaultSetByTests{false};
+
 bool MoveTo(const FileObject& f, LONGLONG target) {
   if (::lseek(f.fd, static_cast<off_t>(target), SEEK_SET) < 0) return FailWith(Win32ErrorFromErrno(errno));
   return true;
@@ -380,6 +383,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
     return e ? FailWith(e) : TRUE;
   }
+  if (g_readFaultSetByTests.load(std::memory_order_relaxed)) return FailWith(Win32ErrorFromErrno(EIO));
   size_t got = 0;
   int err = 0;
   while (got < nNumberOfBytesToRead) {
@@ -593,3 +597,5 @@ void plat::SetShareGuardWaitForTesting(DWORD milliseconds) {
 }
 
 void plat::FailFileFlushesForTesting(bool fail) { g_flushFaultSetByTests.store(fail, std::memory_order_relaxed); }
+
+void plat::FailFileReadsForTesting(bool fail) { g_readFaultSetByTests.store(fail, std::memory_order_relaxed); }
