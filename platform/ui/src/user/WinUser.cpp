@@ -6,6 +6,7 @@
 #include "ui/WinUser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/Gui.h"
+#include "user/GuiHost.h"
 #include "win32/Crt.h"
 
 namespace plat::ui::detail {
@@ -62,10 +65,14 @@ struct Queue {
   bool alive = true;
   // Advanced with every arrival, so that a waiting thread sees that it must look again.
   uint64_t arrivals = 0;
+  // The toolkit this queue's thread waits in, when it is the GUI thread;
+  // set and cleared under the lock, so no arrival reaches a removed host.
+  GuiHost* gui = nullptr;
 
   void NotifyLocked() {
     ++arrivals;
     changed.notify_all();
+    if (gui) gui->QueueWoken();
   }
 };
 
@@ -306,8 +313,11 @@ Clock::time_point NextTimer(const Queue& queue, HWND filter) {
 }
 
 // Looks into the calling thread's queue: 1 with a message, 0 when none
-// (only when not blocking), -1 for an invalid window filter.
-int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool block) {
+// (only when not blocking, or when WM_QUIT is all there is and the caller
+// leaves it in place), -1 for an invalid window filter. On the GUI thread a
+// blocking look waits in the toolkit's dispatcher, which handles the
+// toolkit's events meanwhile.
+int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool block, bool takeQuit = true) {
   if (filter && filter != kThreadOnly && !ValidWindow(filter)) return -1;
   std::shared_ptr<Queue> queue = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
@@ -323,7 +333,7 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
       }
     }
     // WM_QUIT passes any filter.
-    if (queue->quit) {
+    if (queue->quit && takeQuit) {
       *out = MSG{};
       out->message = WM_QUIT;
       out->wParam = static_cast<WPARAM>(queue->quitCode);
@@ -347,14 +357,38 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
       }
     }
     if (!block) return 0;
-    const uint64_t seen = queue->arrivals;
     const Clock::time_point next = InRange(WM_TIMER, low, high) ? NextTimer(*queue, filter) : Clock::time_point::max();
+    if (GuiHost* gui = queue->gui) {
+      // Every arrival wakes the dispatcher (NotifyLocked), also one that
+      // comes between this look and the wait.
+      lk.unlock();
+      gui->ProcessEvents(true, next);
+      continue;
+    }
+    const uint64_t seen = queue->arrivals;
     auto arrived = [&] { return queue->arrivals != seen; };
     if (next == Clock::time_point::max())
       queue->changed.wait(lk, arrived);
     else
       queue->changed.wait_until(lk, next, arrived);
   }
+}
+
+// How many messages GetMessageW takes in a row on the GUI thread before it
+// lets the toolkit handle its pending events: a worker that posts without
+// pause must not hold back input and painting.
+constexpr unsigned kGuiMessagesBetweenEvents = 32;
+thread_local unsigned t_guiMessagesInRow = 0;
+
+// Before the calling thread looks into its queue: on the GUI thread a
+// PeekMessageW (polling) handles the toolkit's pending events first, and a
+// GetMessageW every so many messages.
+void LetGuiEventsIn(bool block) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  GuiHost* gui = queue->gui;
+  if (!gui) return;
+  if (block && ++t_guiMessagesInRow % kGuiMessagesBetweenEvents != 0) return;
+  gui->ProcessEvents(false, Clock::time_point::max());
 }
 
 bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
@@ -918,6 +952,7 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  LetGuiEventsIn(true);
   int got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
   if (got < 0) return -1;
   return lpMsg->message == WM_QUIT ? 0 : 1;
@@ -928,6 +963,7 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  LetGuiEventsIn(false);
   return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
 }
 
@@ -989,6 +1025,11 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
     Clock::time_point until = deadline;
     if (dwWakeMask & QS_TIMER) until = std::min(until, NextTimer(*queue, nullptr));
     if (nCount) until = std::min(until, now + kHandlePoll);
+    if (GuiHost* gui = queue->gui) {
+      lk.unlock();
+      gui->ProcessEvents(true, until);
+      continue;
+    }
     const uint64_t seen = queue->arrivals;
     auto arrived = [&] { return queue->arrivals != seen; };
     if (until == Clock::time_point::max())
@@ -1075,4 +1116,51 @@ size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high) {
 
 size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam) {
   return RemovePostedIf(hWnd, [&](const MSG& m) { return InRange(m.message, low, high) && m.lParam == lParam; });
+}
+
+// ---- the GUI thread behind a toolkit (GuiHost.h)
+
+namespace {
+// The thread whose queue waits in the toolkit; 0 while there is none.
+std::atomic<DWORD> g_guiThreadId{0};
+
+void PumpByDefault(const MSG& msg) {
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+thread_local MessagePump t_messagePump = &PumpByDefault;
+}  // namespace
+
+void plat::ui::detail::InstallGuiHost(GuiHost* host) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    queue->gui = host;
+  }
+  g_guiThreadId.store(host ? queue->threadId : 0);
+}
+
+plat::ui::detail::GuiClock::time_point plat::ui::detail::NextTimerDue() {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return NextTimer(*queue, nullptr);
+}
+
+size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
+  size_t handled = 0;
+  MSG msg{};
+  while (handled < limit && NextMessage(&msg, nullptr, 0, 0, PM_REMOVE, false, false) > 0) {
+    t_messagePump(msg);
+    ++handled;
+  }
+  // The messages sent while the last one was handled.
+  if (handled < limit) ProcessSent(*CurrentQueue());
+  return handled;
+}
+
+void plat::ui::detail::SetThreadMessagePump(MessagePump pump) { t_messagePump = pump ? pump : &PumpByDefault; }
+
+bool plat::ui::IsGuiThread() {
+  const DWORD gui = g_guiThreadId.load();
+  return gui != 0 && gui == CurrentThreadId();
 }
