@@ -18,6 +18,7 @@
 
 #include "ui/Export.h"
 #include "win32/Geometry.h"
+#include "win32/Message.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 #include "win32/WinTypes.h"
@@ -26,9 +27,6 @@
 #define CALLBACK
 #endif
 
-typedef UINT_PTR WPARAM;
-typedef LONG_PTR LPARAM;
-typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
 typedef DWORD_PTR* PDWORD_PTR;
 
@@ -50,7 +48,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_CLOSE 0x0010
-#define WM_QUIT 0x0012
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_TIMER 0x0113
@@ -61,6 +58,43 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 // WM_SIZE's wParam.
 #define SIZE_RESTORED 0
 
+// ---- the messages of windows on the screen (the GUI thread's windows)
+#define WM_ACTIVATE 0x0006
+#define WM_SETREDRAW 0x000B
+#define WM_SETTINGCHANGE 0x001A
+#define WM_ACTIVATEAPP 0x001C
+#define WM_GETMINMAXINFO 0x0024
+#define WM_WINDOWPOSCHANGING 0x0046
+#define WM_WINDOWPOSCHANGED 0x0047
+#define WM_DISPLAYCHANGE 0x007E
+#define WM_SYSCOMMAND 0x0112
+#define WM_EXITSIZEMOVE 0x0232
+#define WM_PRINTCLIENT 0x0318
+
+// WM_ACTIVATE's low word of wParam.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+typedef struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+} MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
+
+typedef struct tagWINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+} WINDOWPOS, *PWINDOWPOS, *LPWINDOWPOS;
+// ----
+
 // ---- window state: styles, visibility, enabling, focus
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -68,7 +102,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_COMMAND 0x0111
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_CHILD 0x40000000L
@@ -129,15 +162,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define USER_TIMER_MAXIMUM 0x7FFFFFFF
 
 #define MAKEINTATOM(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-
-typedef struct tagMSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-} MSG, *PMSG, *LPMSG;
 
 typedef struct tagWNDCLASSW {
   UINT style;
@@ -273,7 +297,9 @@ UIP_API UINT RegisterWindowMessageW(LPCWSTR lpString);
 
 // Queues a message for a window's thread and returns at once. A null window
 // posts to the calling thread. An invalid window: FALSE with
-// ERROR_INVALID_WINDOW_HANDLE.
+// ERROR_INVALID_WINDOW_HANDLE. A queue has no length limit: unlike Windows,
+// which refuses posts beyond 10,000 waiting messages, no message is ever
+// dropped because a queue is long.
 UIP_API BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // FALSE with ERROR_INVALID_THREAD_ID when the thread has no message queue.
 UIP_API BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);

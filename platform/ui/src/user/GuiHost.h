@@ -41,18 +41,12 @@ UIP_API GuiClock::time_point NextTimerDue();
 
 // Handles what the calling thread's queue holds now, without waiting and
 // without the toolkit's events: the messages other threads sent, then up to
-// limit posted messages and due timers through the thread's message pump
-// (as its own loop would: pre-translation, TranslateMessage,
+// limit posted messages and due timers as the thread's own loop would
+// (its thread object's PreTranslateMessage, then TranslateMessage and
 // DispatchMessageW). WM_QUIT stays in the queue for the loop that ends on
 // it. Returns how many posted messages and timers were handled. The
 // toolkit's own nested loops (its dialogs, menus, drags) run this whenever
 // the queue is woken or a timer is due, so nothing waits for them to end.
 UIP_API size_t PumpQueuedMessages(size_t limit);
-
-// The pump PumpQueuedMessages hands each message to; the default translates
-// and dispatches it. The application's thread object installs its own
-// (with its pre-translation) for the thread it runs on.
-using MessagePump = void (*)(const MSG& msg);
-UIP_API void SetThreadMessagePump(MessagePump pump);
 
 }  // namespace plat::ui::detail

@@ -21,6 +21,7 @@
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
 #include "win32/Crt.h"
+#include "win32/WinThread.h"
 
 namespace plat::ui::detail {
 namespace {
@@ -1124,11 +1125,12 @@ namespace {
 // The thread whose queue waits in the toolkit; 0 while there is none.
 std::atomic<DWORD> g_guiThreadId{0};
 
-void PumpByDefault(const MSG& msg) {
+// One message as the thread's own loop would handle it.
+void PumpQueuedMessage(MSG& msg) {
+  if (CWinThread* thread = AfxGetThread(); thread && thread->PreTranslateMessage(&msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
 }
-thread_local MessagePump t_messagePump = &PumpByDefault;
 }  // namespace
 
 void plat::ui::detail::InstallGuiHost(GuiHost* host) {
@@ -1150,15 +1152,13 @@ size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
   size_t handled = 0;
   MSG msg{};
   while (handled < limit && NextMessage(&msg, nullptr, 0, 0, PM_REMOVE, false, false) > 0) {
-    t_messagePump(msg);
+    PumpQueuedMessage(msg);
     ++handled;
   }
   // The messages sent while the last one was handled.
   if (handled < limit) ProcessSent(*CurrentQueue());
   return handled;
 }
-
-void plat::ui::detail::SetThreadMessagePump(MessagePump pump) { t_messagePump = pump ? pump : &PumpByDefault; }
 
 bool plat::ui::IsGuiThread() {
   const DWORD gui = g_guiThreadId.load();

@@ -3,8 +3,9 @@
 // in order, and the idle loop does not spin; timers end the wait when due;
 // a polling PeekMessageW lets Qt's pending events in; handles and queue
 // input end MsgWaitForMultipleObjects; a dialog of Qt's running its own loop
-// keeps posted and sent messages and timers arriving and leaves WM_QUIT to
-// the loop that ends on it.
+// keeps posted and sent messages and timers arriving, through the thread
+// object's pre-translation, and leaves WM_QUIT to the loop that ends on it,
+// which may be the application object's Run.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -21,6 +22,7 @@
 #include "ui/WinUser.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
+#include "win32/WinApp.h"
 
 using uiqttest::GuiProcess;
 
@@ -66,6 +68,31 @@ LRESULT CALLBACK GuiLoopDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   GuiLoopEndDialogWhenAllCame();
   return 0;
 }
+
+// The dialog tests' window with its 10 ms timer (null when it cannot be made).
+HWND GuiLoopDialogWindow() {
+  HWND hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &GuiLoopDialogProc);
+  if (hwnd && !SetTimer(hwnd, 1, 10, nullptr)) return nullptr;
+  return hwnd;
+}
+
+// A worker posting the log's messages to the window, then sending it one.
+std::thread GuiLoopDialogWorker(HWND hwnd, GuiLoopDialogLog& log) {
+  return std::thread([hwnd, &log] {
+    for (int i = 0; i < log.postsExpected; ++i) PostMessageW(hwnd, kGuiLoopPosted, 0, 0);
+    EXPECT_EQ(SendMessageW(hwnd, kGuiLoopSent, 0, 0), 42);
+  });
+}
+
+// Counts the worker's posts it sees before their window does.
+class GuiLoopApp : public CWinApp {
+ public:
+  int pretranslated = 0;
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message == kGuiLoopPosted) ++pretranslated;
+    return FALSE;
+  }
+};
 
 }  // namespace
 
@@ -201,18 +228,14 @@ TEST_F(GuiProcess, PostsSendsAndTimersKeepArrivingWhileADialogOfQtRuns) {
     GuiLoopDialogLog log;
     log.postsExpected = 1000;
     g_guiLoopDialog = &log;
-    HWND hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &GuiLoopDialogProc);
+    HWND hwnd = GuiLoopDialogWindow();
     ASSERT_TRUE(hwnd);
-    ASSERT_TRUE(SetTimer(hwnd, 1, 10, nullptr));
     int dialogResult = -1;
     if (fromQt)
       plat::ui::PostToolkitCallForTesting([&] { dialogResult = plat::ui::ExecDialogForTesting(); });
     else
       PostMessageW(hwnd, kGuiLoopOpenDialog, 0, 0);
-    std::thread worker([&] {
-      for (int i = 0; i < log.postsExpected; ++i) PostMessageW(hwnd, kGuiLoopPosted, 0, 0);
-      EXPECT_EQ(SendMessageW(hwnd, kGuiLoopSent, 0, 0), 42);
-    });
+    std::thread worker = GuiLoopDialogWorker(hwnd, log);
     MSG msg{};
     int quit = -1;
     while (quit < 0) {
@@ -232,4 +255,23 @@ TEST_F(GuiProcess, PostsSendsAndTimersKeepArrivingWhileADialogOfQtRuns) {
     DestroyWindow(hwnd);
     g_guiLoopDialog = nullptr;
   }
+}
+
+TEST_F(GuiProcess, TheApplicationsRunEndsWithTheQuitCodeAndPreTranslatesWhatADialogsLoopPumps) {
+  if (!StartGuiProcess()) return;
+  testsupport::Watchdog watchdog("the application's loop", 300);
+  GuiLoopApp app;
+  GuiLoopDialogLog log;
+  log.postsExpected = 200;
+  g_guiLoopDialog = &log;
+  HWND hwnd = GuiLoopDialogWindow();
+  ASSERT_TRUE(hwnd);
+  PostMessageW(hwnd, kGuiLoopOpenDialog, 0, 0);
+  std::thread worker = GuiLoopDialogWorker(hwnd, log);
+  EXPECT_EQ(app.Run(), 3);
+  worker.join();
+  EXPECT_TRUE(log.ended);
+  EXPECT_EQ(app.pretranslated, log.postsExpected);
+  DestroyWindow(hwnd);
+  g_guiLoopDialog = nullptr;
 }
