@@ -84,6 +84,85 @@ typedef struct tagMINMAXINFO {
   POINT ptMaxTrackSize;
 } MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
 
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+
+#define WS_POPUP 0x80000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_LAYERED 0x00080000L
+#define GWL_EXSTYLE (-20)
+
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_MINIMIZE 6
+#define SW_RESTORE 9
+
+// WM_SIZE's wParam, beside SIZE_RESTORED.
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+#define SC_CLOSE 0xF060
+
+// SetWindowPos.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+// In WINDOWPOS only: the window was minimised, maximised or restored.
+#define SWP_STATECHANGED 0x8000
+#define HWND_TOP (reinterpret_cast<HWND>(static_cast<intptr_t>(0)))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<intptr_t>(1)))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-2)))
+
+// GetWindow and GetAncestor.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+// WINDOWPLACEMENT's flags.
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+
+typedef struct {
+  UINT cbSize;
+  HWND hwnd;
+  DWORD dwFlags;
+  UINT uCount;
+  DWORD dwTimeout;
+} FLASHWINFO, *PFLASHWINFO;
+#define FLASHW_STOP 0
+#define FLASHW_CAPTION 0x00000001
+#define FLASHW_TRAY 0x00000002
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x00000004
+#define FLASHW_TIMERNOFG 0x0000000C
+
+#define AW_HIDE 0x00010000
+#define AW_ACTIVATE 0x00020000
+#define AW_SLIDE 0x00040000
+#define AW_BLEND 0x00080000
+
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+
 typedef struct tagWINDOWPOS {
   HWND hwnd;
   HWND hwndInsertAfter;
@@ -285,8 +364,81 @@ UIP_API BOOL UpdateWindow(HWND hWnd);
 UIP_API COLORREF GetSysColor(int nIndex);
 // ----
 
+// ---- windows on the screen: stacking, activation, placement
+// Windows of the GUI thread (ui/Gui.h), other than message-only ones, are on
+// the screen: each has a widget whose state is the window's. For them the
+// state calls send the messages Windows sends, in its order: a change of
+// position, size, visibility or stacking goes WM_WINDOWPOSCHANGING (whose
+// default answer asks a resizable top-level window for WM_GETMINMAXINFO and
+// keeps the size within it), then activation (WM_ACTIVATEAPP when the
+// program had no active window, WM_ACTIVATE to the window losing and the one
+// gaining it, whose default answer moves the focus: WM_KILLFOCUS,
+// WM_SETFOCUS), then WM_WINDOWPOSCHANGED (whose default answer sends WM_MOVE
+// and WM_SIZE). ShowWindow sends WM_SHOWWINDOW first when the visibility
+// changes; a window made visible by CreateWindowExW is shown by ShowWindow
+// after WM_CREATE, WM_SIZE and WM_MOVE. What the user does on the screen
+// comes back the same way: a move or resize as WM_GETMINMAXINFO (resizing
+// only), the position sequence and WM_EXITSIZEMOVE; the close box as
+// WM_SYSCOMMAND (SC_CLOSE), whose default answer sends WM_CLOSE; activation
+// and focus as the messages above. Windows that are not on the screen keep
+// the headless answers of the calls above, and the calls below change their
+// state without a screen.
+//
+// Stacking: the children of a window, and the top-level windows, each form
+// a stack; a new child goes to the bottom of its siblings, a new top-level
+// window to the top (below the topmost ones, WS_EX_TOPMOST).
+// Sets the position and size (unless SWP_NOMOVE, SWP_NOSIZE), the place in
+// the stack (unless SWP_NOZORDER: HWND_TOP, HWND_BOTTOM, HWND_TOPMOST,
+// HWND_NOTOPMOST, or below a sibling), shows or hides (SWP_SHOWWINDOW,
+// SWP_HIDEWINDOW) and activates a top-level window (unless SWP_NOACTIVATE).
+UIP_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+// GW_CHILD: the topmost child; GW_HWNDNEXT, GW_HWNDPREV: the sibling below,
+// above; GW_HWNDFIRST, GW_HWNDLAST: the top and bottom of the window's stack;
+// GW_OWNER: the owner of a top-level window. Null when there is none.
+UIP_API HWND GetWindow(HWND hWnd, UINT uCmd);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+// Every descendant, each before its own children, siblings from the top of
+// their stack; stops when the callback gives FALSE.
+UIP_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+// Whether hWnd is a descendant of hWndParent through WS_CHILD windows.
+UIP_API BOOL IsChild(HWND hWndParent, HWND hWnd);
+// GA_PARENT (the parent of a child, else null), GA_ROOT (the top-level
+// window above it), GA_ROOTOWNER (the root's owners followed to the last).
+UIP_API HWND GetAncestor(HWND hwnd, UINT gaFlags);
+// The top of its stack, and activated when top-level.
+UIP_API BOOL BringWindowToTop(HWND hWnd);
+// Activates the top-level window (it becomes the program's active and
+// foreground window, its widget's window raised and activated).
+UIP_API BOOL SetForegroundWindow(HWND hWnd);
+// The active window of the program (the process), null when none.
+UIP_API HWND GetForegroundWindow();
+// The calling thread's active window.
+UIP_API HWND GetActiveWindow();
+UIP_API BOOL IsIconic(HWND hWnd);
+UIP_API BOOL IsZoomed(HWND hWnd);
+// The show state and the restored rectangle (in its parent's or the
+// screen's coordinates); the minimised and maximised positions are not
+// kept (0, 0 and -1, -1 answer them).
+UIP_API BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+// Sets the restored rectangle, then shows the window with showCmd.
+UIP_API BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
+// Asks the desktop to draw the user's attention to the window (the urgency
+// hint); FLASHW_STOP asks nothing. Returns whether the window was active.
+UIP_API BOOL FlashWindowEx(PFLASHWINFO pfwi);
+// Shows (or with AW_HIDE hides) the window at once: there is no animation.
+UIP_API BOOL AnimateWindow(HWND hWnd, DWORD dwTime, DWORD dwFlags);
+// The opacity of a WS_EX_LAYERED top-level window (LWA_ALPHA); a colour key
+// is not supported (FALSE, ERROR_NOT_SUPPORTED).
+UIP_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+// Sends WM_SETTEXT; the default answer keeps the text as the window's (a
+// top-level window's title) and WM_GETTEXT gives it back.
+UIP_API BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+// ----
+
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
-// (destroys the window).
+// (destroys the window). For the messages of windows on the screen see
+// above: WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATE,
+// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT and WM_GETTEXT.
 UIP_API LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 UIP_API LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
@@ -356,10 +508,32 @@ UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
+#define SM_XVIRTUALSCREEN 76
+#define SM_YVIRTUALSCREEN 77
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+
 // The icon sizes of the shell's icons at 96 dpi: 32 (SM_CXICON, SM_CYICON)
-// and 16 (SM_CXSMICON, SM_CYSMICON); 0 for any other index, as Windows
-// answers an index it does not know.
+// and 16 (SM_CXSMICON, SM_CYSMICON); the primary monitor's size
+// (SM_CXSCREEN, SM_CYSCREEN), the rectangle of all monitors
+// (SM_XVIRTUALSCREEN ... SM_CYVIRTUALSCREEN) and their count; the smallest
+// size a user may give a top-level window (SM_CXMINTRACK, SM_CYMINTRACK:
+// 136 x 39, as Windows at 96 dpi) and the largest (the virtual screen and a
+// frame's width more, SM_CXMAXTRACK, SM_CYMAXTRACK); 0 for any other index,
+// as Windows answers an index it does not know.
 UIP_API int GetSystemMetrics(int nIndex);
+
+#define SPI_GETWORKAREA 0x0030
+// SPI_GETWORKAREA: the primary monitor's work area (a RECT in pvParam).
+// Other actions: FALSE with ERROR_INVALID_PARAMETER.
+UIP_API BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
 
 namespace plat::ui {
 // Removes the posted messages of a window in the range low..high (0..0: all)

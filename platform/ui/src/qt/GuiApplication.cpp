@@ -7,11 +7,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBasicTimer>
-#include <QDialog>
 #include <QEvent>
 #include <QFont>
 #include <QMetaObject>
-#include <QPointer>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <vector>
 
 #include "qt/GuiQt.h"
-#include "qt/GuiTesting.h"
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
 
@@ -45,6 +43,8 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
 
   void ProcessEvents(bool wait, GuiClock::time_point deadline) override {
+    // Widgets of destroyed windows go here, never under a handler of theirs.
+    if (m_handlers == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Our own loop reads the queue itself: the wake only has to end the wait.
     ++m_ownWaits;
     if (wait) ArmTimer(deadline);
@@ -58,6 +58,28 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
 
   int& OwnWaits() { return m_ownWaits; }
+  int& Handlers() { return m_handlers; }
+
+  // ---- the windows on the screen: on the GUI thread at once, from another
+  // thread once the GUI thread handles its events
+  void WindowCreated(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Created(hwnd); });
+  }
+  void WindowChanged(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Changed(hwnd); });
+  }
+  void WindowDestroyed(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Destroyed(hwnd); });
+  }
+  void WindowActivated(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Activated(hwnd); });
+  }
+  void WindowFocused(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Focused(hwnd); });
+  }
+  void WindowFlashed(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Flashed(hwnd); });
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -75,6 +97,20 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
 
  private:
+  template <typename Call>
+  void OnGuiThread(Call call) {
+    if (QThread::currentThread() == thread()) {
+      if (GuiScreenWindows()) call();
+      return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [call] {
+          if (GuiScreenWindows()) call();
+        },
+        Qt::QueuedConnection);
+  }
+
   void Pump() {
     if (detail::PumpQueuedMessages(kGuiPumpBatch) == kGuiPumpBatch) QueueWoken();
     ArmTimer(detail::NextTimerDue());
@@ -95,6 +131,8 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   // How many of our own waits run on the stack now; a handler that Qt calls
   // from within one starts afresh (GuiHandlerScope).
   int m_ownWaits = 0;
+  // How many calls from Qt into our code run on the stack now.
+  int m_handlers = 0;
   QBasicTimer m_timer;
   GuiClock::time_point m_armedFor = GuiClock::time_point::max();
 };
@@ -106,6 +144,7 @@ struct GuiApplicationState {
   int argc = 0;
   std::unique_ptr<QApplication> app;
   std::unique_ptr<GuiQueueHost> host;
+  std::unique_ptr<ScreenWindows> windows;
 };
 
 std::mutex& GuiApplicationLock() {
@@ -114,12 +153,6 @@ std::mutex& GuiApplicationLock() {
 }
 GuiApplicationState* g_guiApplication = nullptr;
 
-// The dialogs ExecDialogForTesting runs, innermost last.
-std::vector<QPointer<QDialog>>& GuiTestDialogs() {
-  static std::vector<QPointer<QDialog>> dialogs;
-  return dialogs;
-}
-
 }  // namespace
 
 GuiHandlerScope::GuiHandlerScope() {
@@ -127,11 +160,14 @@ GuiHandlerScope::GuiHandlerScope() {
     m_waits = &g_guiApplication->host->OwnWaits();
     m_saved = *m_waits;
     *m_waits = 0;
+    ++g_guiApplication->host->Handlers();
   }
 }
 
 GuiHandlerScope::~GuiHandlerScope() {
-  if (m_waits) *m_waits = m_saved;
+  if (!m_waits) return;
+  *m_waits = m_saved;
+  if (g_guiApplication && g_guiApplication->host) --g_guiApplication->host->Handlers();
 }
 
 }  // namespace plat::ui::qt
@@ -153,6 +189,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   font.setPixelSize(11);
   QApplication::setFont(font);
   state->host = std::make_unique<GuiQueueHost>();
+  state->windows = std::make_unique<ScreenWindows>();
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;
@@ -168,33 +205,9 @@ void StopGui() {
     g_guiApplication = nullptr;
   }
   detail::InstallGuiHost(nullptr);
+  state->windows.reset();
   state->host.reset();
   state->app.reset();
-}
-
-int ExecDialogForTesting() {
-  QDialog dialog;
-  qt::GuiTestDialogs().push_back(&dialog);
-  const int result = dialog.exec();
-  qt::GuiTestDialogs().pop_back();
-  return result;
-}
-
-bool EndDialogForTesting(int result) {
-  auto& dialogs = qt::GuiTestDialogs();
-  if (dialogs.empty() || !dialogs.back()) return false;
-  dialogs.back()->done(result);
-  return true;
-}
-
-void PostToolkitCallForTesting(std::function<void()> call) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [call = std::move(call)] {
-        qt::GuiHandlerScope scope;
-        call();
-      },
-      Qt::QueuedConnection);
 }
 
 }  // namespace plat::ui

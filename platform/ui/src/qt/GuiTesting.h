@@ -2,8 +2,11 @@
 // Test hooks of the GUI library: what a test needs of the toolkit itself,
 // without naming a toolkit type (tests include no toolkit header).
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/Gui.h"
+#include "ui/WinUser.h"
 
 namespace plat::ui {
 
@@ -16,5 +19,33 @@ UIQT_API bool EndDialogForTesting(int result);
 // From any thread: queues the call through the toolkit's own event queue,
 // to run on the GUI thread when the toolkit handles its events.
 UIQT_API void PostToolkitCallForTesting(std::function<void()> call);
+
+// What a window's widget shows.
+struct WidgetStateForTesting {
+  bool exists = false;
+  bool visible = false;
+  bool enabled = false;
+  // A window of its own (top-level), frameless, a tool window, on top.
+  bool isWindow = false;
+  bool frameless = false;
+  bool tool = false;
+  bool staysOnTop = false;
+  bool minimized = false;
+  // The widget its window's focus widget is.
+  bool focusInWindow = false;
+  // Its geometry: a child's in its parent, a window's on the screen.
+  RECT geometry{};
+  std::u16string title;
+  double opacity = 1.0;
+  // The window of the parent widget (or of the transient parent of a
+  // window), and the windows of the child widgets, top of the stack first.
+  HWND parent = nullptr;
+  std::vector<HWND> children;
+};
+UIQT_API WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd);
+// What the user (through the desktop) does to the widget: moves and resizes
+// it, clicks its close box.
+UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
+UIQT_API void CloseWidgetForTesting(HWND hwnd);
 
 }  // namespace plat::ui

@@ -11,6 +11,8 @@
 // nor call back into the window core.
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "ui/Export.h"
 #include "ui/WinUser.h"
@@ -29,7 +31,56 @@ class GuiHost {
   // first waits in the dispatcher until an event comes, the queue is woken
   // or the deadline passes (GuiClock::time_point::max(): no deadline).
   virtual void ProcessEvents(bool wait, GuiClock::time_point deadline) = 0;
+
+  // ---- the windows of the GUI thread on the screen
+  // Called on the GUI thread as the window's state changes; a change made
+  // from another thread reaches the host there too, and the widget follows
+  // on the GUI thread. The host reads the state through GetGuiWindowState.
+  // A window was made (before WM_NCCREATE): it gets its widget.
+  virtual void WindowCreated(HWND hwnd) = 0;
+  // Its position, size, visibility, enabling, title, parent, stacking,
+  // show state or opacity changed.
+  virtual void WindowChanged(HWND hwnd) = 0;
+  // The window is gone: so is its widget.
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  // The program's active window is now this one (null: none).
+  virtual void WindowActivated(HWND hwnd) = 0;
+  // The GUI thread's focus is now on this window (null: none).
+  virtual void WindowFocused(HWND hwnd) = 0;
+  // The window asks for the user's attention.
+  virtual void WindowFlashed(HWND hwnd) = 0;
 };
+
+// What a window's widget shows of it.
+struct GuiWindowState {
+  // The parent of a child window (WS_CHILD), the owner of a top-level one.
+  HWND parent = nullptr;
+  LONG_PTR style = 0;
+  DWORD exStyle = 0;
+  // A child's rectangle in its parent's client area; a top-level window's
+  // on the screen.
+  RECT rect{};
+  std::u16string title;
+  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED.
+  int show = SW_SHOWNORMAL;
+  // Opacity of a layered window.
+  BYTE alpha = 255;
+  // The window's stack (its siblings and itself), top first.
+  std::vector<HWND> stack;
+};
+// False for a window that is gone or not on the screen.
+UIP_API bool GetGuiWindowState(HWND hwnd, GuiWindowState* state);
+
+// ---- what the user did on the screen, told by the host on the GUI thread
+// The window was moved or resized to the rectangle (as GuiWindowState
+// gives it): the window's procedure hears it as from a drag, and a size
+// outside WM_GETMINMAXINFO's bounds is corrected (the widget follows).
+UIP_API void ScreenMovedWindow(HWND hwnd, const RECT& rect);
+// The desktop activated one of the program's windows (null: the program
+// lost the activation to another program).
+UIP_API void ScreenActivatedWindow(HWND hwnd);
+// The user put the focus on the window.
+UIP_API void ScreenFocusedWindow(HWND hwnd);
 
 // Makes the calling thread the GUI thread behind the host (null: removes
 // the host; the thread is headless again). After the call returns no other

@@ -1,0 +1,234 @@
+// Windows over widgets: each window of the GUI thread on the screen has a
+// QWidget that shows its state (a top-level window a window of its own, a
+// WS_CHILD window a child widget, WS_POPUP a frameless tool window,
+// WS_EX_TOPMOST on top, WS_CAPTION or WS_THICKFRAME decorated). What the
+// user does to a widget (moves, resizes, the close box, activation, focus)
+// goes back to the window core, which sends the window's messages. A widget
+// whose state the core set is not reported back: a report is made only when
+// the widget's state differs from the window's.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include "qt/GuiQt.h"
+#include "user/GuiHost.h"
+
+namespace plat::ui::qt {
+
+QRect ScreenWidgetRect(const QWidget* widget) {
+  return widget->isWindow() ? QRect(widget->pos(), widget->size()) : widget->geometry();
+}
+
+class ScreenWindowWidget final : public QWidget {
+ public:
+  ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  HWND Window() const { return m_hwnd; }
+  // Set while the core's state is applied: events it causes are no user's.
+  bool applying = false;
+  // An activation the core asked for and Qt has not reported yet.
+  static inline ScreenWindowWidget* s_activationAsked = nullptr;
+
+ protected:
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    ReportGeometry();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    ReportGeometry();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The window decides, as its close box would ask it.
+    e->ignore();
+    GuiHandlerScope scope;
+    SendMessageW(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    QWidget::focusInEvent(e);
+    if (applying) return;
+    GuiHandlerScope scope;
+    detail::ScreenFocusedWindow(m_hwnd);
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) ReportActivation();
+  }
+
+ private:
+  void ReportGeometry() {
+    if (applying || !isVisible()) return;
+    detail::GuiWindowState state;
+    if (!detail::GetGuiWindowState(m_hwnd, &state)) return;
+    const QRect now = ScreenWidgetRect(this);
+    const RECT& r = state.rect;
+    if (now == QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) return;
+    GuiHandlerScope scope;
+    detail::ScreenMovedWindow(m_hwnd, RECT{now.x(), now.y(), now.x() + now.width(), now.y() + now.height()});
+  }
+
+  void ReportActivation() {
+    if (!isWindow()) return;
+    if (s_activationAsked) {
+      // Qt catches up with what the core did; nothing of the user's.
+      if (s_activationAsked == this && isActiveWindow()) s_activationAsked = nullptr;
+      return;
+    }
+    // Losing the activation to another program is the application's state
+    // change (ScreenWindows), not a window's.
+    if (!isActiveWindow()) return;
+    GuiHandlerScope scope;
+    detail::ScreenActivatedWindow(m_hwnd);
+  }
+
+  HWND m_hwnd;
+};
+
+namespace {
+
+ScreenWindows* g_screenWindows = nullptr;
+
+Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
+  if (state.style & WS_CHILD) return Qt::Widget;
+  Qt::WindowFlags flags = Qt::Window;
+  if (state.style & WS_POPUP)
+    flags = Qt::Tool | Qt::FramelessWindowHint;
+  else if (!(state.style & (WS_CAPTION | WS_THICKFRAME)))
+    flags |= Qt::FramelessWindowHint;
+  if (state.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+// The offscreen platform (the tests') keeps no stacking of windows.
+bool ScreenCanRaise() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+QRect ScreenWindowRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The widget follows the window's state; each part only when it differs.
+void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const detail::GuiWindowState& state) {
+  widget->applying = true;
+  QWidget* parent = windows.WidgetOf(state.parent);
+  const Qt::WindowFlags flags = ScreenWindowFlags(state);
+  if (widget->parentWidget() != parent || widget->windowFlags() != flags) widget->setParent(parent, flags);
+  const QRect rect = ScreenWindowRect(state.rect);
+  if (ScreenWidgetRect(widget) != rect) {
+    if (widget->isWindow()) {
+      widget->move(rect.topLeft());
+      widget->resize(rect.size());
+    } else {
+      widget->setGeometry(rect);
+    }
+  }
+  widget->setEnabled(!(state.style & WS_DISABLED));
+  if (widget->isWindow()) {
+    const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
+    if (widget->windowTitle() != title) widget->setWindowTitle(title);
+    if (state.exStyle & WS_EX_LAYERED) widget->setWindowOpacity(state.alpha / 255.0);
+    const Qt::WindowStates shown = state.show == SW_SHOWMINIMIZED ? Qt::WindowMinimized : Qt::WindowNoState;
+    if (widget->windowState() != shown) widget->setWindowState(shown);
+  }
+  const bool visible = (state.style & WS_VISIBLE) != 0;
+  if (widget->isHidden() == visible) widget->setVisible(visible);
+  // The stack from its bottom up: each raised above the one before.
+  if (!widget->isWindow()) {
+    for (auto it = state.stack.rbegin(); it != state.stack.rend(); ++it)
+      if (QWidget* sibling = windows.WidgetOf(*it)) sibling->raise();
+  } else if (visible && !state.stack.empty() && state.stack.front() == widget->Window() && ScreenCanRaise()) {
+    widget->raise();
+  }
+  widget->applying = false;
+}
+
+}  // namespace
+
+ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
+
+ScreenWindows::ScreenWindows() {
+  g_screenWindows = this;
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationInactive || !GetActiveWindow() || ScreenWindowWidget::s_activationAsked) return;
+    GuiHandlerScope scope;
+    detail::ScreenActivatedWindow(nullptr);
+  });
+}
+
+ScreenWindows::~ScreenWindows() {
+  g_screenWindows = nullptr;
+  // Children go with their parents: the top-level widgets are deleted.
+  std::vector<ScreenWindowWidget*> tops;
+  for (const auto& [hwnd, widget] : m_widgets)
+    if (!widget->parentWidget()) tops.push_back(widget);
+  m_widgets.clear();
+  ScreenWindowWidget::s_activationAsked = nullptr;
+  for (ScreenWindowWidget* widget : tops) delete widget;
+}
+
+void ScreenWindows::Created(HWND hwnd) {
+  detail::GuiWindowState state;
+  if (!detail::GetGuiWindowState(hwnd, &state)) return;
+  auto* widget = new ScreenWindowWidget(hwnd, WidgetOf(state.parent), ScreenWindowFlags(state));
+  m_widgets[hwnd] = widget;
+  ApplyScreenState(*this, widget, state);
+}
+
+void ScreenWindows::Changed(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  detail::GuiWindowState state;
+  if (it == m_widgets.end() || !detail::GetGuiWindowState(hwnd, &state)) return;
+  ApplyScreenState(*this, it->second, state);
+}
+
+void ScreenWindows::Destroyed(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end()) return;
+  ScreenWindowWidget* widget = it->second;
+  m_widgets.erase(it);
+  if (ScreenWindowWidget::s_activationAsked == widget) ScreenWindowWidget::s_activationAsked = nullptr;
+  // Its handler may be on the stack (the close box): it goes once Qt is back
+  // in a loop; its children's windows are gone already.
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+void ScreenWindows::Activated(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end() || !it->second->isVisible()) return;
+  QWidget* top = it->second->window();
+  if (top->isActiveWindow()) return;
+  ScreenWindowWidget::s_activationAsked = it->second;
+  if (ScreenCanRaise()) top->raise();
+  top->activateWindow();
+}
+
+void ScreenWindows::Focused(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end() || it->second->hasFocus()) return;
+  it->second->applying = true;
+  it->second->setFocus(Qt::OtherFocusReason);
+  it->second->applying = false;
+}
+
+void ScreenWindows::Flashed(HWND hwnd) {
+  if (QWidget* widget = WidgetOf(hwnd)) QApplication::alert(widget->window());
+}
+
+QWidget* ScreenWindows::WidgetOf(HWND hwnd) const {
+  if (!hwnd) return nullptr;
+  auto it = m_widgets.find(hwnd);
+  return it == m_widgets.end() ? nullptr : it->second;
+}
+
+HWND ScreenWindows::WindowOf(const QWidget* widget) const {
+  auto* own = dynamic_cast<const ScreenWindowWidget*>(widget);
+  return own && WidgetOf(own->Window()) == own ? own->Window() : nullptr;
+}
+
+}  // namespace plat::ui::qt
+
