@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "gdi/AfxGdi.h"
+#include "gdi/WindowPaint.h"
 #include "ui/Export.h"
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
@@ -212,6 +214,39 @@ class UIP_API CWnd : public CCmdTarget {
   std::vector<std::unique_ptr<CDC>> m_dcs;
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;
+};
+
+// ---- the DCs of a window, each for the object's life
+// BeginPaint to EndPaint, for WM_PAINT (m_ps is the paint structure).
+class UIP_API CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* pWnd);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
+// GetDC to ReleaseDC: the client area.
+class UIP_API CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* pWnd);
+  ~CClientDC() override;
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
+// The whole window; windows have no frame here, so it is the client area's
+// DC (a null window: the screen's).
+class UIP_API CWindowDC : public CDC {
+ public:
+  explicit CWindowDC(CWnd* pWnd);
+  ~CWindowDC() override;
+
+ protected:
+  HWND m_hWnd = nullptr;
 };
 
 // ---- the thread's main window

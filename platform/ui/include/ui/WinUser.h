@@ -353,11 +353,24 @@ UIP_API BOOL IsWindowEnabled(HWND hWnd);
 // another thread's window, null for a disabled one.
 UIP_API HWND SetFocus(HWND hWnd);
 UIP_API HWND GetFocus();
-// No display and no painting cycle here: TRUE for a live window, which
-// repaints when its owner draws it.
+// A window that is not on the screen has no painting cycle: TRUE for a live
+// window, which repaints when its owner draws it. A window on the screen
+// (see below) collects the rectangle (null: the client area) into its update
+// region, kept as the rectangle round everything invalidated, and its
+// widget repaints it: WM_PAINT comes when the widget paints (the paint
+// structure's rectangle is the update region) and BeginPaint sends
+// WM_ERASEBKGND first when erasing was asked. WM_SETREDRAW FALSE holds the
+// painting (invalidations are kept) until WM_SETREDRAW TRUE lets it go on.
 UIP_API BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-// Sends WM_PAINT to a live window: with no painting cycle, a window is
-// painted when its owner asks.
+// Takes the rectangle out of the update region when it holds all of it
+// (null: the whole client area).
+UIP_API BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
+// The update region's rectangle; FALSE when it is empty. bErase sends no
+// WM_ERASEBKGND here (that is BeginPaint's).
+UIP_API BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
+// A window not on the screen: sends WM_PAINT (there is no painting cycle,
+// a window is painted when its owner asks). On the screen: sends WM_PAINT
+// when the update region is not empty, and shows what was painted at once.
 UIP_API BOOL UpdateWindow(HWND hWnd);
 // The window colours of the default scheme: white windows with black text
 // (0 for other indices).
@@ -541,6 +554,10 @@ namespace plat::ui {
 // PeekMessageW sees only the calling thread's queue, so an object that posts
 // to a window and goes away on another thread clears its messages with this.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
+// The window's update region (its rectangle) and whether erasing was
+// asked, taken out (BeginPaint's); false when it was empty. A window not on
+// the screen paints its whole client area, without erasing.
+UIP_API bool TakeUpdateRegion(HWND hWnd, RECT* rect, bool* erase);
 // The same, for messages whose lParam is the given one only.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam);
 // An object another layer keeps with a window under a key of its own (the

@@ -80,6 +80,9 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void WindowFlashed(HWND hwnd) override {
     OnGuiThread([hwnd] { GuiScreenWindows()->Flashed(hwnd); });
   }
+  void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) override {
+    OnGuiThread([hwnd, rect, now] { GuiScreenWindows()->Invalidated(hwnd, rect, now); });
+  }
 
  protected:
   bool event(QEvent* e) override {

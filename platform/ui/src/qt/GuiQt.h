@@ -44,6 +44,9 @@ class ScreenWindows {
   void Activated(HWND hwnd);
   void Focused(HWND hwnd);
   void Flashed(HWND hwnd);
+  void Invalidated(HWND hwnd, const RECT& rect, bool now);
+  // The pixels the window's widget showed last (for tests).
+  const void* ShownBits(HWND hwnd) const;
   // The window's widget, or null.
   QWidget* WidgetOf(HWND hwnd) const;
   // The window whose widget this is, or null.

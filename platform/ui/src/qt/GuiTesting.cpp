@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMetaObject>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -87,6 +89,28 @@ void MoveWidgetForTesting(HWND hwnd, const RECT& rect) {
 void CloseWidgetForTesting(HWND hwnd) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   if (QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr) widget->close();
+}
+
+const void* ShownPixelsForTesting(HWND hwnd) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  return windows ? windows->ShownBits(hwnd) : nullptr;
+}
+
+std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!widget) return {};
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  if (!image.save(QString::fromStdString(pngPath), "PNG")) return {};
+  *width = image.width();
+  *height = image.height();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
 }
 
 }  // namespace plat::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Test hooks of the GUI library: what a test needs of the toolkit itself,
 // without naming a toolkit type (tests include no toolkit header).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,5 +48,11 @@ UIQT_API WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd);
 // it, clicks its close box.
 UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
 UIQT_API void CloseWidgetForTesting(HWND hwnd);
+// The address of the pixels the window's widget showed when it painted last.
+UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
+// What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
+// path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
+// widget or the file cannot be written).
+UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
 
 }  // namespace plat::ui

@@ -11,9 +11,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
 
+#include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
 #include "user/GuiHost.h"
 
@@ -27,7 +30,13 @@ class ScreenWindowWidget final : public QWidget {
  public:
   ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
     setFocusPolicy(Qt::StrongFocus);
+    // The window's surface covers the widget: nothing is painted under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
   }
+
+  // The pixels the last paint showed (the surface's own memory).
+  const void* shownBits = nullptr;
 
   HWND Window() const { return m_hwnd; }
   // Set while the core's state is applied: events it causes are no user's.
@@ -56,6 +65,23 @@ class ScreenWindowWidget final : public QWidget {
     GuiHandlerScope scope;
     detail::ScreenFocusedWindow(m_hwnd);
   }
+  // Qt's paint event is the window's WM_PAINT (when its update region asks
+  // for one), then the window's surface is shown through a QImage over the
+  // surface's memory: Cairo's ARGB32 has the layout of Qt's 32-bit formats.
+  // A window is opaque and GDI leaves the alpha byte alone (0), so the image
+  // is read as RGB32, which ignores that byte: no copy and no conversion.
+  void paintEvent(QPaintEvent* e) override {
+    GuiHandlerScope scope;
+    detail::ScreenPaintWindow(m_hwnd);
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
+      const QImage image(bits, width, height, stride, QImage::Format_RGB32);
+      shownBits = image.constBits();
+      painter.drawImage(e->rect().topLeft(), image, e->rect());
+    });
+  }
+
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange) ReportActivation();
@@ -213,6 +239,21 @@ void ScreenWindows::Focused(HWND hwnd) {
   it->second->applying = true;
   it->second->setFocus(Qt::OtherFocusReason);
   it->second->applying = false;
+}
+
+void ScreenWindows::Invalidated(HWND hwnd, const RECT& rect, bool now) {
+  QWidget* widget = WidgetOf(hwnd);
+  if (!widget) return;
+  const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  if (now)
+    widget->repaint(area);
+  else
+    widget->update(area);
+}
+
+const void* ScreenWindows::ShownBits(HWND hwnd) const {
+  auto it = m_widgets.find(hwnd);
+  return it == m_widgets.end() ? nullptr : it->second->shownBits;
 }
 
 void ScreenWindows::Flashed(HWND hwnd) {

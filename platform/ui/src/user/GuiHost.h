@@ -49,6 +49,9 @@ class GuiHost {
   virtual void WindowFocused(HWND hwnd) = 0;
   // The window asks for the user's attention.
   virtual void WindowFlashed(HWND hwnd) = 0;
+  // Part of the window (client coordinates) must be painted: its widget
+  // repaints it when Qt paints next (now: at once).
+  virtual void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) = 0;
 };
 
 // What a window's widget shows of it.
@@ -81,6 +84,15 @@ UIP_API void ScreenMovedWindow(HWND hwnd, const RECT& rect);
 UIP_API void ScreenActivatedWindow(HWND hwnd);
 // The user put the focus on the window.
 UIP_API void ScreenFocusedWindow(HWND hwnd);
+// The widget paints: the window's procedure gets WM_PAINT when its update
+// region is not empty and its painting is not held (WM_SETREDRAW); after
+// it the widget shows the window's surface.
+UIP_API void ScreenPaintWindow(HWND hwnd);
+
+// UpdateWindow of a window on the screen: WM_PAINT when the update region
+// is not empty and painting is not held, then the widget shows it at once.
+// False for a window not on the screen.
+UIP_API bool UpdateWindowOnScreen(HWND hwnd);
 
 // Makes the calling thread the GUI thread behind the host (null: removes
 // the host; the thread is headless again). After the call returns no other

@@ -110,6 +110,11 @@ struct Window {
   // The restored position and size while minimised or maximised.
   RECT normal{};
   BYTE alpha = 255;
+  // The update region's rectangle (client coordinates), erasing asked,
+  // painting held (WM_SETREDRAW FALSE).
+  RECT update{};
+  bool updateErase = false;
+  bool redrawHeld = false;
 };
 
 struct WindowClass {
@@ -830,6 +835,7 @@ void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos);
 void FocusOnActivation(HWND hwnd, WPARAM wParam);
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text);
 LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size);
+void HoldRedraw(HWND hwnd, bool hold);
 }  // namespace
 
 // ---- child windows by control id
@@ -952,7 +958,63 @@ HWND GetFocus() {
   return queue->focus && LookupWindow(queue->focus) ? queue->focus : nullptr;
 }
 
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) { return ValidWindow(hWnd) ? TRUE : FALSE; }
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  GuiHost* host = ScreenHostOf(*window);
+  if (!host) return TRUE;
+  RECT area{};
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    const RECT client{0, 0, window->width, window->height};
+    if (!lpRect || !IntersectRect(&area, lpRect, &client)) area = lpRect ? RECT{} : client;
+    if (IsRectEmpty(&area)) return TRUE;
+    UnionRect(&window->update, &window->update, &area);
+    window->updateErase = window->updateErase || bErase;
+    held = window->redrawHeld;
+  }
+  if (!held) host->WindowInvalidated(hWnd, area, false);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  RECT both{};
+  if (!lpRect || (IntersectRect(&both, lpRect, &window->update) && EqualRect(&both, &window->update))) {
+    window->update = RECT{};
+    window->updateErase = false;
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (lpRect) *lpRect = window->update;
+  return IsRectEmpty(&window->update) ? FALSE : TRUE;
+}
+
+bool plat::ui::TakeUpdateRegion(HWND hWnd, RECT* rect, bool* erase) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return false;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (!window->onScreen) {
+    // Without a painting cycle the whole client area is painted when asked.
+    if (rect) *rect = RECT{0, 0, window->width, window->height};
+    if (erase) *erase = false;
+    return true;
+  }
+  if (rect) *rect = window->update;
+  if (erase) *erase = window->updateErase;
+  const bool some = !IsRectEmpty(&window->update);
+  window->update = RECT{};
+  window->updateErase = false;
+  return some;
+}
 
 // ----
 
@@ -1000,6 +1062,13 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       return KeepWindowText(hWnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
       return CopyWindowText(hWnd, reinterpret_cast<LPWSTR>(lParam), wParam);
+    case WM_PAINT:
+      // Nothing is drawn by default; the region counts as painted.
+      ValidateRect(hWnd, nullptr);
+      return 0;
+    case WM_SETREDRAW:
+      HoldRedraw(hWnd, wParam == FALSE);
+      return 0;
     default:
       return 0;
   }
@@ -1382,6 +1451,8 @@ void ScreenPositionSequence(HWND hwnd, const ScreenChange& change, bool activate
   }
   ApplyWindowPos(window, pos, change.show);
   if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hwnd);
+  // A new size is painted afresh, as with the class styles CS_HREDRAW and CS_VREDRAW.
+  if (!(pos.flags & SWP_NOSIZE) || (pos.flags & SWP_SHOWWINDOW)) InvalidateRect(hwnd, nullptr, TRUE);
   const bool onThread = window->threadId == CurrentThreadId();
   if (onThread && (pos.flags & SWP_HIDEWINDOW) && CurrentQueue()->active == hwnd) ActivateOnScreen(nullptr);
   if (onThread && activate && !(pos.flags & SWP_NOACTIVATE) && !(StyleOf(window) & WS_CHILD)) ActivateOnScreen(hwnd);
@@ -1795,4 +1866,46 @@ void plat::ui::detail::ScreenActivatedWindow(HWND hwnd) {
 
 void plat::ui::detail::ScreenFocusedWindow(HWND hwnd) {
   if (hwnd && GetFocus() != hwnd) SetFocus(hwnd);
+}
+
+namespace {
+void HoldRedraw(HWND hwnd, bool hold) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  RECT pending{};
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    window->redrawHeld = hold;
+    pending = window->update;
+  }
+  // What was invalidated meanwhile is painted now that painting goes on.
+  if (GuiHost* host = ScreenHostOf(*window); host && !hold && !IsRectEmpty(&pending))
+    host->WindowInvalidated(hwnd, pending, false);
+}
+}  // namespace
+
+void plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (window->redrawHeld || IsRectEmpty(&window->update)) return;
+  }
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+}
+
+bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  GuiHost* host = window ? ScreenHostOf(*window) : nullptr;
+  if (!host) return false;
+  RECT update{};
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (window->redrawHeld) return true;
+    update = window->update;
+  }
+  if (IsRectEmpty(&update)) return true;
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  host->WindowInvalidated(hwnd, update, true);
+  return true;
 }

@@ -1,0 +1,86 @@
+// BeginPaint and EndPaint over the window core's update region, the region
+// forms of invalidation, and the window's surface as its widget shows it.
+#include "gdi/WindowPaint.h"
+
+#include <mutex>
+#include <vector>
+
+#include "objects/GdiObjects.h"
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  if (!lpPaint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  *lpPaint = PAINTSTRUCT{};
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  RECT rect{};
+  bool erase = false;
+  plat::ui::TakeUpdateRegion(hWnd, &rect, &erase);
+  HDC hdc = GetDC(hWnd);
+  if (!hdc) return nullptr;
+  lpPaint->hdc = hdc;
+  lpPaint->rcPaint = rect;
+  if (erase) lpPaint->fErase = SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  return hdc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (lpPaint && lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
+  return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+  if (!hRgn) return InvalidateRect(hWnd, nullptr, bErase);
+  RECT box{};
+  if (GetRgnBox(hRgn, &box) == ERROR) return FALSE;
+  return InvalidateRect(hWnd, &box, bErase);
+}
+
+namespace {
+
+void RedrawWindowTree(HWND hwnd, const RECT* rect, UINT flags, bool top) {
+  const RECT* area = top ? rect : nullptr;
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, area, (flags & RDW_ERASE) && !(flags & RDW_NOERASE));
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, area);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  if (!(flags & RDW_ALLCHILDREN)) return;
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    RedrawWindowTree(child, nullptr, flags, false);
+}
+
+}  // namespace
+
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT box{};
+  const RECT* rect = lprcUpdate;
+  if (hrgnUpdate && GetRgnBox(hrgnUpdate, &box) != ERROR) rect = &box;
+  RedrawWindowTree(hWnd, rect, flags, true);
+  return TRUE;
+}
+
+namespace plat::gdi {
+
+bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int, int)>& show) {
+  std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
+  if (!surface) return false;
+  std::lock_guard pixels(surface->pixels);
+  surface->BeginPixels();
+  if (surface->width > 0 && surface->height > 0)
+    show(surface->Row(0), surface->width, surface->height, static_cast<int>(surface->Stride()));
+  return true;
+}
+
+const void* SurfaceBitsForTesting(HWND hWnd) {
+  std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
+  return surface ? surface->Row(0) : nullptr;
+}
+
+}  // namespace plat::gdi
