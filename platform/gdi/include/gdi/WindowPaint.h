@@ -53,6 +53,16 @@ namespace plat::gdi {
 // size and the bytes per row. False for a dead window.
 GDIP_API bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE* bits, int width, int height,
                                                                    int stride)>& show);
+// The screen's DC (GetDC(nullptr)) draws on the virtual screen's surface;
+// what is drawn there (every pixel but black) shows over each top-level
+// window it covers until that window next paints, as drawing on the Windows
+// screen does. The GUI library installs the hook that is called whenever a
+// screen DC is released, and shows and clears the screen's pixels.
+GDIP_API void SetScreenDrawnHook(void (*hook)());
+GDIP_API bool ShowScreenPixels(const std::function<void(const BYTE* bits, int width, int height, int stride)>& show);
+// Clears the screen's pixels in the rectangle (screen coordinates).
+GDIP_API void ClearScreenPixels(const RECT& rect);
+
 // The address of the window's surface pixels now (null for none).
 GDIP_API const void* SurfaceBitsForTesting(HWND hWnd);
 

@@ -2,6 +2,9 @@
 // forms of invalidation, and the window's surface as its widget shows it.
 #include "gdi/WindowPaint.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -76,6 +79,37 @@ bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int,
   if (surface->width > 0 && surface->height > 0)
     show(surface->Row(0), surface->width, surface->height, static_cast<int>(surface->Stride()));
   return true;
+}
+
+namespace {
+std::atomic<void (*)()> g_screenDrawnHook{nullptr};
+}
+
+void SetScreenDrawnHook(void (*hook)()) { g_screenDrawnHook.store(hook); }
+
+void NotifyScreenDrawn() {
+  if (void (*hook)() = g_screenDrawnHook.load()) hook();
+}
+
+bool ShowScreenPixels(const std::function<void(const BYTE*, int, int, int)>& show) {
+  const std::shared_ptr<Bitmap>& screen = ObjectTable::Get().ScreenBitmap();
+  if (!screen) return false;
+  std::lock_guard pixels(screen->pixels);
+  screen->BeginPixels();
+  show(screen->Row(0), screen->width, screen->height, static_cast<int>(screen->Stride()));
+  return true;
+}
+
+void ClearScreenPixels(const RECT& rect) {
+  const std::shared_ptr<Bitmap>& screen = ObjectTable::Get().ScreenBitmap();
+  if (!screen) return;
+  std::lock_guard pixels(screen->pixels);
+  screen->BeginPixels();
+  const int left = std::clamp<int>(rect.left, 0, screen->width), right = std::clamp<int>(rect.right, 0, screen->width);
+  const int top = std::clamp<int>(rect.top, 0, screen->height);
+  const int bottom = std::clamp<int>(rect.bottom, 0, screen->height);
+  for (int y = top; y < bottom && left < right; ++y) std::memset(screen->Row(y) + left * 4, 0, size_t(right - left) * 4);
+  screen->EndPixels(true);
 }
 
 const void* SurfaceBitsForTesting(HWND hWnd) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "ui/Export.h"
+#include "win32/Gdi.h"
 #include "win32/Geometry.h"
 #include "win32/Message.h"
 #include "win32/Sync.h"
@@ -198,6 +199,13 @@ typedef struct tagWINDOWPOS {
 
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_GRAYTEXT 17
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
 // ----
 
 // Parent of a message-only window.
@@ -372,8 +380,11 @@ UIP_API BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 // a window is painted when its owner asks). On the screen: sends WM_PAINT
 // when the update region is not empty, and shows what was painted at once.
 UIP_API BOOL UpdateWindow(HWND hWnd);
-// The window colours of the default scheme: white windows with black text
-// (0 for other indices).
+// The colours of the default scheme of Windows 10, fixed values of ours so
+// that every machine draws alike: white windows with black text, buttons
+// RGB(240, 240, 240), selections RGB(0, 120, 215) with white text, grey
+// text RGB(109, 109, 109), tips RGB(255, 255, 225) with black text, hot
+// links RGB(0, 102, 204) (0 for other indices).
 UIP_API COLORREF GetSysColor(int nIndex);
 // ----
 
@@ -523,6 +534,14 @@ UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_MENUDROPALIGNMENT 40
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
 #define SM_CXMINTRACK 34
 #define SM_CYMINTRACK 35
 #define SM_CXMAXTRACK 59
@@ -539,13 +558,42 @@ UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 // (SM_XVIRTUALSCREEN ... SM_CYVIRTUALSCREEN) and their count; the smallest
 // size a user may give a top-level window (SM_CXMINTRACK, SM_CYMINTRACK:
 // 136 x 39, as Windows at 96 dpi) and the largest (the virtual screen and a
-// frame's width more, SM_CXMAXTRACK, SM_CYMAXTRACK); 0 for any other index,
-// as Windows answers an index it does not know.
+// frame's width more, SM_CXMAXTRACK, SM_CYMAXTRACK); Windows' values at 96
+// dpi for the scroll bars (17), the caption (23), 3-D edges (2), the
+// double-click rectangle (4) and menus opening to the right (0); 0 for any
+// other index, as Windows answers an index it does not know. With the GUI
+// running, the monitors are the screens the toolkit reports.
 UIP_API int GetSystemMetrics(int nIndex);
 
+#define SPI_GETICONTITLELOGFONT 0x001F
+#define SPI_GETNONCLIENTMETRICS 0x0029
 #define SPI_GETWORKAREA 0x0030
+
+typedef struct tagNONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+} NONCLIENTMETRICSW, *LPNONCLIENTMETRICSW;
+
 // SPI_GETWORKAREA: the primary monitor's work area (a RECT in pvParam).
-// Other actions: FALSE with ERROR_INVALID_PARAMETER.
+// SPI_GETICONTITLELOGFONT (a LOGFONTW, uiParam its size) and
+// SPI_GETNONCLIENTMETRICS (cbSize set; its fonts): the system font, a fixed
+// value of ours, DejaVu Sans at 11 pixels (the drawing layer's stock GUI
+// font), and Windows' sizes at 96 dpi. Other actions and sizes: FALSE with
+// ERROR_INVALID_PARAMETER.
 UIP_API BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
 
 namespace plat::ui {

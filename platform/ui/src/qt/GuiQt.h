@@ -45,6 +45,8 @@ class ScreenWindows {
   void Focused(HWND hwnd);
   void Flashed(HWND hwnd);
   void Invalidated(HWND hwnd, const RECT& rect, bool now);
+  // A screen DC was released: its drawing shows over the top-level windows.
+  void ScreenDrawn();
   // The pixels the window's widget showed last (for tests).
   const void* ShownBits(HWND hwnd) const;
   // The window's widget, or null.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <vector>
@@ -89,6 +90,11 @@ void MoveWidgetForTesting(HWND hwnd, const RECT& rect) {
 void CloseWidgetForTesting(HWND hwnd) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   if (QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr) widget->close();
+}
+
+SIZE ScreenSizeForTesting() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? SIZE{screen->geometry().width(), screen->geometry().height()} : SIZE{};
 }
 
 const void* ShownPixelsForTesting(HWND hwnd) {

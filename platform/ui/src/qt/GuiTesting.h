@@ -50,6 +50,8 @@ UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
 UIQT_API void CloseWidgetForTesting(HWND hwnd);
 // The address of the pixels the window's widget showed when it painted last.
 UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
+// The size of the toolkit's primary screen.
+UIQT_API SIZE ScreenSizeForTesting();
 // What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
 // path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
 // widget or the file cannot be written).

@@ -10,14 +10,21 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QImage>
+#include <QMetaObject>
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <string>
 
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
+#include "ui/Monitors.h"
 #include "user/GuiHost.h"
 
 namespace plat::ui::qt {
@@ -25,6 +32,36 @@ namespace plat::ui::qt {
 QRect ScreenWidgetRect(const QWidget* widget) {
   return widget->isWindow() ? QRect(widget->pos(), widget->size()) : widget->geometry();
 }
+
+// Over a top-level window: what was drawn on the screen's DC where the
+// window is (every pixel but black), until the window next paints.
+class ScreenOverlayWidget final : public QWidget {
+ public:
+  explicit ScreenOverlayWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+  // The screen's part under the window.
+  QRect ScreenArea() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage part;
+    plat::gdi::ShowScreenPixels([&](const BYTE* bits, int width, int height, int stride) {
+      // A copy of this window's part only: its drawn pixels become opaque,
+      // the rest transparent.
+      const QImage screen(bits, width, height, stride, QImage::Format_RGB32);
+      part = screen.copy(ScreenArea()).convertToFormat(QImage::Format_ARGB32);
+    });
+    for (int y = 0; y < part.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+      for (int x = 0; x < part.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? (row[x] | 0xFF000000u) : 0;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, part);
+  }
+};
 
 class ScreenWindowWidget final : public QWidget {
  public:
@@ -37,6 +74,16 @@ class ScreenWindowWidget final : public QWidget {
 
   // The pixels the last paint showed (the surface's own memory).
   const void* shownBits = nullptr;
+
+  // Shows what was drawn on the screen over a top-level window.
+  void ShowScreenDrawing() {
+    if (!isWindow() || isHidden()) return;
+    if (!m_overlay) m_overlay = new ScreenOverlayWidget(this);
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    m_overlay->show();
+    m_overlay->update();
+  }
 
   HWND Window() const { return m_hwnd; }
   // Set while the core's state is applied: events it causes are no user's.
@@ -72,7 +119,12 @@ class ScreenWindowWidget final : public QWidget {
   // is read as RGB32, which ignores that byte: no copy and no conversion.
   void paintEvent(QPaintEvent* e) override {
     GuiHandlerScope scope;
-    detail::ScreenPaintWindow(m_hwnd);
+    if (detail::ScreenPaintWindow(m_hwnd) && m_overlay && m_overlay->isVisible()) {
+      // Painting wipes what was drawn on the screen over the window.
+      const QRect area = m_overlay->ScreenArea();
+      plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+      m_overlay->hide();
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
@@ -114,6 +166,7 @@ class ScreenWindowWidget final : public QWidget {
   }
 
   HWND m_hwnd;
+  ScreenOverlayWidget* m_overlay = nullptr;
 };
 
 namespace {
@@ -175,8 +228,50 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
 
 ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
 
+namespace {
+// The monitor layer's table from the toolkit's screens, the primary first.
+void ScreenMonitorsRefresh() {
+  std::string table;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  std::stable_partition(screens.begin(), screens.end(),
+                        [](QScreen* s) { return s == QGuiApplication::primaryScreen(); });
+  for (QScreen* screen : screens) {
+    const QRect g = screen->geometry();
+    if (!table.empty()) table += ';';
+    table += std::to_string(g.width()) + "x" + std::to_string(g.height()) + "+" + std::to_string(g.x()) + "+" +
+             std::to_string(g.y());
+  }
+  plat::ui::SetScreenMonitors(table.empty() ? nullptr : table.c_str());
+}
+
+void ScreenMonitorsFollow(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { ScreenMonitorsRefresh(); });
+}
+}  // namespace
+
+void ScreenWindows::ScreenDrawn() {
+  for (const auto& [hwnd, widget] : m_widgets) widget->ShowScreenDrawing();
+}
+
 ScreenWindows::ScreenWindows() {
   g_screenWindows = this;
+  ScreenMonitorsRefresh();
+  for (QScreen* screen : QGuiApplication::screens()) ScreenMonitorsFollow(screen);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
+    ScreenMonitorsFollow(screen);
+    ScreenMonitorsRefresh();
+  });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, [] { ScreenMonitorsRefresh(); });
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, [] { ScreenMonitorsRefresh(); });
+  // Released screen DCs may come from any thread: shown on the GUI thread.
+  plat::gdi::SetScreenDrawnHook([] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          if (ScreenWindows* windows = GuiScreenWindows()) windows->ScreenDrawn();
+        },
+        Qt::QueuedConnection);
+  });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
     if (state != Qt::ApplicationInactive || !GetActiveWindow() || ScreenWindowWidget::s_activationAsked) return;
     GuiHandlerScope scope;
@@ -185,6 +280,8 @@ ScreenWindows::ScreenWindows() {
 }
 
 ScreenWindows::~ScreenWindows() {
+  plat::gdi::SetScreenDrawnHook(nullptr);
+  plat::ui::SetScreenMonitors(nullptr);
   g_screenWindows = nullptr;
   // Children go with their parents: the top-level widgets are deleted.
   std::vector<ScreenWindowWidget*> tops;

@@ -86,8 +86,8 @@ UIP_API void ScreenActivatedWindow(HWND hwnd);
 UIP_API void ScreenFocusedWindow(HWND hwnd);
 // The widget paints: the window's procedure gets WM_PAINT when its update
 // region is not empty and its painting is not held (WM_SETREDRAW); after
-// it the widget shows the window's surface.
-UIP_API void ScreenPaintWindow(HWND hwnd);
+// it the widget shows the window's surface. True when WM_PAINT went.
+UIP_API bool ScreenPaintWindow(HWND hwnd);
 
 // UpdateWindow of a window on the screen: WM_PAINT when the update region
 // is not empty and painting is not held, then the widget shows it at once.

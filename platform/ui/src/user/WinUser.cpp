@@ -1884,14 +1884,15 @@ void HoldRedraw(HWND hwnd, bool hold) {
 }
 }  // namespace
 
-void plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
+bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
-  if (!window) return;
+  if (!window) return false;
   {
     std::lock_guard<std::mutex> guard(Reg().lock);
-    if (window->redrawHeld || IsRectEmpty(&window->update)) return;
+    if (window->redrawHeld || IsRectEmpty(&window->update)) return false;
   }
   SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return true;
 }
 
 bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {

@@ -159,3 +159,31 @@ TEST_F(GuiProcess, InvalidatedRectanglesAloneArePaintedAndSetRedrawHoldsPainting
   EXPECT_TRUE(wnd.log.empty());
   wnd.DestroyWindow();
 }
+
+TEST_F(GuiProcess, DrawingOnTheScreenShowsOverTheWindowUntilTheWindowPaints) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  auto pixelAt = [&](int x, int y) {
+    const std::vector<uint32_t> grab = plat::ui::GrabWidgetForTesting(wnd.m_hWnd, folder.Posix("w.png"), &width, &height);
+    return grab.empty() ? 0u : grab[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  };
+  ASSERT_EQ(pixelAt(20, 20), 0xFFFF0000u);
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(screen);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
+  const RECT all{0, 0, 800, 600};
+  FillRect(screen, &all, brush);
+  ReleaseDC(nullptr, screen);
+  ScreenPaintSettle();
+  EXPECT_EQ(pixelAt(20, 20), 0xFF0080FFu) << "the screen's drawing does not show over the window";
+  EXPECT_EQ(pixelAt(150, 80), 0xFF0080FFu);
+  wnd.Invalidate(FALSE);
+  ScreenPaintSettle();
+  EXPECT_EQ(pixelAt(20, 20), 0xFFFF0000u) << "the screen's drawing stayed after the window painted";
+  DeleteObject(brush);
+  wnd.DestroyWindow();
+}

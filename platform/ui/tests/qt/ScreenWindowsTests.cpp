@@ -108,6 +108,12 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
   ASSERT_TRUE(t && a && b && p);
   ScreenSettle();
   g_screenLog.clear();
+  // Maximised windows fill the work area of the toolkit's screen.
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const std::string maxSize = "T SIZE 2 " + std::to_string(work.right - work.left) + "x" +
+                              std::to_string(work.bottom - work.top);
+  const std::string maxMove = "T MOVE " + std::to_string(work.left) + "," + std::to_string(work.top);
 
   using plat::ui::WidgetOfWindowForTesting;
   using Check = std::function<void()>;
@@ -171,11 +177,11 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
       {"SetLayeredWindowAttributes LWA_ALPHA", [&] { SetLayeredWindowAttributes(t, COLORREF{}, 51, LWA_ALPHA); }, {},
        [&] { EXPECT_NEAR(WidgetOfWindowForTesting(t).opacity, 0.2, 0.01); }},
       {"ShowWindow SW_SHOWMAXIMIZED", [&] { ShowWindow(t, SW_SHOWMAXIMIZED); },
-       {"T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", "T MOVE 0,0", "T SIZE 2 1920x1080"},
+       {"T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", maxMove, maxSize},
        [&] {
          EXPECT_TRUE(IsZoomed(t));
          const RECT g = WidgetOfWindowForTesting(t).geometry;
-         EXPECT_TRUE(ScreenSameRect(g, RECT{0, 0, 1920, 1080})) << g.left << "," << g.top << " " << g.right << "," << g.bottom;
+         EXPECT_TRUE(ScreenSameRect(g, work)) << g.left << "," << g.top << " " << g.right << "," << g.bottom;
        }},
       {"ShowWindow SW_RESTORE", [&] { ShowWindow(t, SW_RESTORE); },
        {"T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", "T MOVE 120,60", "T SIZE 0 420x310"},
@@ -239,7 +245,7 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
          SetWindowPlacement(t, &placement);
        },
        {"T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", "T MOVE 130,70", "T SIZE 0 400x300",
-        "T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", "T MOVE 0,0", "T SIZE 2 1920x1080"},
+        "T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", maxMove, maxSize},
        [&] {
          WINDOWPLACEMENT placement{};
          GetWindowPlacement(t, &placement);
@@ -313,4 +319,18 @@ TEST_F(GuiProcess, MessageOnlyWindowsAndWindowsOfOtherThreadsHaveNoWidget) {
   EXPECT_TRUE(plat::ui::WidgetOfWindowForTesting(shown).exists);
   DestroyWindow(shown);
   DestroyWindow(hidden);
+}
+
+TEST_F(GuiProcess, TheMonitorsAreTheToolkitsScreensWhileTheGuiRuns) {
+  if (!StartGuiProcess()) return;
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const int width = plat::ui::ScreenSizeForTesting().cx, height = plat::ui::ScreenSizeForTesting().cy;
+  EXPECT_EQ(work.right - work.left, width);
+  EXPECT_EQ(work.bottom - work.top, height);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+  plat::ui::StopGui();
+  // The virtual screen of the headless layer again.
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
 }
