@@ -92,6 +92,22 @@ void CloseWidgetForTesting(HWND hwnd) {
   if (QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr) widget->close();
 }
 
+std::vector<uint32_t> GrabScreenForTesting(const RECT& rect) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QImage image = screen->grabWindow(0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+std::string PlatformNameForTesting() { return QGuiApplication::platformName().toStdString(); }
+
 SIZE ScreenSizeForTesting() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? SIZE{screen->geometry().width(), screen->geometry().height()} : SIZE{};

@@ -50,6 +50,11 @@ UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
 UIQT_API void CloseWidgetForTesting(HWND hwnd);
 // The address of the pixels the window's widget showed when it painted last.
 UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
+// The pixels of the screen's rectangle as the display server has them
+// (QScreen::grabWindow of the whole screen), as 0xAARRGGBB values row by row.
+UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);
+// The platform the toolkit runs on ("offscreen", "xcb", ...).
+UIQT_API std::string PlatformNameForTesting();
 // The size of the toolkit's primary screen.
 UIQT_API SIZE ScreenSizeForTesting();
 // What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
