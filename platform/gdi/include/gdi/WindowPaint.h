@@ -63,6 +63,11 @@ GDIP_API bool ShowScreenPixels(const std::function<void(const BYTE* bits, int wi
 // Clears the screen's pixels in the rectangle (screen coordinates).
 GDIP_API void ClearScreenPixels(const RECT& rect);
 
+// The screen's resolution in pixels an inch, which every DC made from now
+// on answers as LOGPIXELSX and LOGPIXELSY (the GUI library sets the
+// screen's; 0: 96 again, the headless screen's).
+GDIP_API void SetScreenResolution(int dpi);
+
 // The address of the window's surface pixels now (null for none).
 GDIP_API const void* SurfaceBitsForTesting(HWND hWnd);
 

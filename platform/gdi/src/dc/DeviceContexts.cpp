@@ -54,6 +54,7 @@ HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = n
                         std::shared_ptr<Bitmap> windowSurface = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
+  dc->dpi = plat::gdi::ScreenResolution();
   dc->screen = screen;
   dc->device = std::move(device);
   dc->window = window;

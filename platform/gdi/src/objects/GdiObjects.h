@@ -128,6 +128,8 @@ inline uint32_t PixelOfColor(COLORREF color) {
 std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
 // A screen DC was released: the screen-drawn hook is called (WindowPaint.h).
 void NotifyScreenDrawn();
+// The resolution new DCs answer (SetScreenResolution, 96 unless set).
+int ScreenResolution();
 
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set

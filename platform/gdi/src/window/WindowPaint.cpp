@@ -83,6 +83,14 @@ bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int,
 
 namespace {
 std::atomic<void (*)()> g_screenDrawnHook{nullptr};
+std::atomic<int> g_screenResolution{0};
+}  // namespace
+
+void SetScreenResolution(int dpi) { g_screenResolution.store(dpi > 0 ? dpi : 0); }
+
+int ScreenResolution() {
+  const int dpi = g_screenResolution.load();
+  return dpi > 0 ? dpi : 96;
 }
 
 void SetScreenDrawnHook(void (*hook)()) { g_screenDrawnHook.store(hook); }

@@ -113,6 +113,11 @@ SIZE ScreenSizeForTesting() {
   return screen ? SIZE{screen->geometry().width(), screen->geometry().height()} : SIZE{};
 }
 
+int ScreenDpiForTesting() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInchX()) : 0;
+}
+
 const void* ShownPixelsForTesting(HWND hwnd) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   return windows ? windows->ShownBits(hwnd) : nullptr;

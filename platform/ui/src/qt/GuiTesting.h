@@ -55,8 +55,9 @@ UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
 UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);
 // The platform the toolkit runs on ("offscreen", "xcb", ...).
 UIQT_API std::string PlatformNameForTesting();
-// The size of the toolkit's primary screen.
+// The size of the toolkit's primary screen, and its logical resolution.
 UIQT_API SIZE ScreenSizeForTesting();
+UIQT_API int ScreenDpiForTesting();
 // What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
 // path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
 // widget or the file cannot be written).

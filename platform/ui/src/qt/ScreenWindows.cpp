@@ -242,6 +242,8 @@ void ScreenMonitorsRefresh() {
              std::to_string(g.y());
   }
   plat::ui::SetScreenMonitors(table.empty() ? nullptr : table.c_str());
+  if (QScreen* primary = QGuiApplication::primaryScreen())
+    plat::gdi::SetScreenResolution(qRound(primary->logicalDotsPerInchX()));
 }
 
 void ScreenMonitorsFollow(QScreen* screen) {
@@ -282,6 +284,7 @@ ScreenWindows::ScreenWindows() {
 ScreenWindows::~ScreenWindows() {
   plat::gdi::SetScreenDrawnHook(nullptr);
   plat::ui::SetScreenMonitors(nullptr);
+  plat::gdi::SetScreenResolution(0);
   g_screenWindows = nullptr;
   // Children go with their parents: the top-level widgets are deleted.
   std::vector<ScreenWindowWidget*> tops;

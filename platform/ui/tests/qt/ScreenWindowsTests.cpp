@@ -18,6 +18,7 @@
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
 #include "testsupport/TestWindow.h"
+#include "gdi/WinGdi.h"
 #include "ui/WinUser.h"
 
 using uiqttest::GuiProcess;
@@ -330,6 +331,10 @@ TEST_F(GuiProcess, TheMonitorsAreTheToolkitsScreensWhileTheGuiRuns) {
   EXPECT_EQ(work.bottom - work.top, height);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), plat::ui::ScreenDpiForTesting());
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), plat::ui::ScreenDpiForTesting());
+  ReleaseDC(nullptr, screen);
   plat::ui::StopGui();
   // The virtual screen of the headless layer again.
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
