@@ -54,6 +54,7 @@ HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = n
                         std::shared_ptr<Bitmap> windowSurface = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
+  dc->dpi = plat::gdi::ScreenResolution();
   dc->screen = screen;
   dc->device = std::move(device);
   dc->window = window;
@@ -136,12 +137,18 @@ HDC GetDC(HWND hWnd) {
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
   auto& table = ObjectTable::Get();
-  std::lock_guard guard(table.Lock());
-  auto dc = table.DcLocked(hDC);
-  // A window's DC is released through its own window only.
-  if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
-  DeviceContextsReleaseLocked(*dc);
-  table.RemoveLocked(hDC);
+  bool screenDrawn = false;
+  {
+    std::lock_guard guard(table.Lock());
+    auto dc = table.DcLocked(hDC);
+    // A window's DC is released through its own window only.
+    if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
+    screenDrawn = !dc->window;
+    DeviceContextsReleaseLocked(*dc);
+    table.RemoveLocked(hDC);
+  }
+  // What was drawn on the screen shows over the windows (WindowPaint.h).
+  if (screenDrawn) plat::gdi::NotifyScreenDrawn();
   return 1;
 }
 

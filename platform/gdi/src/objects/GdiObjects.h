@@ -126,6 +126,10 @@ inline uint32_t PixelOfColor(COLORREF color) {
 // nothing is drawn. Null for a dead window (ERROR_INVALID_WINDOW_HANDLE)
 // or when the surface cannot be made.
 std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
+// A screen DC was released: the screen-drawn hook is called (WindowPaint.h).
+void NotifyScreenDrawn();
+// The resolution new DCs answer (SetScreenResolution, 96 unless set).
+int ScreenResolution();
 
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set

@@ -21,98 +21,19 @@
 #include <memory>
 #include <vector>
 
+#include "gdi/AfxGdi.h"
+#include "gdi/WindowPaint.h"
 #include "ui/Export.h"
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
+#include "win32/CmdTarget.h"
 #include "win32/Geometry.h"
+#include "win32/WinThread.h"
 
 class CDC;
 class CFont;
 class CWnd;
 
-// ---- run-time classes
-struct UIP_API CRuntimeClass {
-  const char* m_lpszClassName;
-  int m_nObjectSize;
-  const CRuntimeClass* m_pBaseClass;
-  BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
-};
-
-#define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
-#define DECLARE_DYNAMIC(class_name)            \
- public:                                       \
-  static const CRuntimeClass* GetThisClass();  \
-  const CRuntimeClass* GetRuntimeClass() const override;
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                               \
-  const CRuntimeClass* class_name::GetThisClass() {                                                 \
-    static const CRuntimeClass rc{#class_name, static_cast<int>(sizeof(class_name)),                \
-                                  RUNTIME_CLASS(base_class_name)};                                 \
-    return &rc;                                                                                     \
-  }                                                                                                 \
-  const CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }
-
-// ---- message maps
-class CCmdTarget;
-typedef void (CCmdTarget::*AFX_PMSG)();
-
-// How a handler is called: its signature.
-enum AfxSig : UINT_PTR {
-  AfxSig_end = 0,
-  AfxSig_is,    // int (LPCREATESTRUCT)
-  AfxSig_vv,    // void ()
-  AfxSig_vwii,  // void (UINT, int, int)
-  AfxSig_vW,    // void (CWnd*)
-  AfxSig_bD,    // BOOL (CDC*)
-  AfxSig_lwl,   // LRESULT (WPARAM, LPARAM)
-  AfxSig_bv,    // BOOL ()
-  AfxSig_hDWw,  // HBRUSH (CDC*, CWnd*, UINT)
-};
-
-// A registered message's entry: nMessage is 0xC000 and nSig the address of
-// the variable that holds the message id (read when the message comes).
-struct AFX_MSGMAP_ENTRY {
-  UINT nMessage;
-  UINT nCode;
-  UINT nID;
-  UINT nLastID;
-  UINT_PTR nSig;
-  AFX_PMSG pfn;
-  const UINT* pRegistered;
-};
-
-struct AFX_MSGMAP {
-  const AFX_MSGMAP* (*pfnGetBaseMap)();
-  const AFX_MSGMAP_ENTRY* lpEntries;
-};
-
-struct AFX_CMDHANDLERINFO {
-  CCmdTarget* pTarget;
-  AFX_PMSG pmf;
-};
-
-#define CN_COMMAND 0
-
-#define DECLARE_MESSAGE_MAP()                  \
- protected:                                    \
-  static const AFX_MSGMAP* GetThisMessageMap(); \
-  const AFX_MSGMAP* GetMessageMap() const override;
-
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                      \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }                 \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                                 \
-    typedef theClass ThisClass;                                                                     \
-    typedef baseClass TheBaseClass;                                                                 \
-    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                                       \
-  {0, 0, 0, 0, AfxSig_end, nullptr, nullptr}                                                   \
-  }                                                                                             \
-  ;                                                                                             \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                                                           \
-  }
-
-// Every handler is kept in the one generic type and called back in its own.
-#define AFX_MSG_HANDLER(type, member) std::bit_cast<AFX_PMSG>(static_cast<type>(member))
 #define ON_WM_CREATE() \
   {WM_CREATE, 0, 0, 0, AfxSig_is, AFX_MSG_HANDLER(int (CWnd::*)(LPCREATESTRUCTW), &ThisClass::OnCreate), nullptr},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSig_vv, AFX_MSG_HANDLER(void (CWnd::*)(), &ThisClass::OnDestroy), nullptr},
@@ -122,6 +43,29 @@ struct AFX_CMDHANDLERINFO {
   {WM_SETFOCUS, 0, 0, 0, AfxSig_vW, AFX_MSG_HANDLER(void (CWnd::*)(CWnd*), &ThisClass::OnSetFocus), nullptr},
 #define ON_WM_ERASEBKGND() \
   {WM_ERASEBKGND, 0, 0, 0, AfxSig_bD, AFX_MSG_HANDLER(BOOL (CWnd::*)(CDC*), &ThisClass::OnEraseBkgnd), nullptr},
+// ---- the messages of windows on the screen
+#define AFX_WND_ENTRY(message, sig, type, member) {message, 0, 0, 0, sig, AFX_MSG_HANDLER(type, &ThisClass::member), nullptr},
+#define ON_WM_MOVE() AFX_WND_ENTRY(WM_MOVE, AfxSig_vii, void (CWnd::*)(int, int), OnMove)
+#define ON_WM_PAINT() AFX_WND_ENTRY(WM_PAINT, AfxSig_vv, void (CWnd::*)(), OnPaint)
+#define ON_WM_SHOWWINDOW() AFX_WND_ENTRY(WM_SHOWWINDOW, AfxSig_vbw, void (CWnd::*)(BOOL, UINT), OnShowWindow)
+#define ON_WM_ACTIVATE() AFX_WND_ENTRY(WM_ACTIVATE, AfxSig_vwWb, void (CWnd::*)(UINT, CWnd*, BOOL), OnActivate)
+#define ON_WM_ACTIVATEAPP() AFX_WND_ENTRY(WM_ACTIVATEAPP, AfxSig_vbh, void (CWnd::*)(BOOL, DWORD), OnActivateApp)
+#define ON_WM_CLOSE() AFX_WND_ENTRY(WM_CLOSE, AfxSig_vv, void (CWnd::*)(), OnClose)
+#define ON_WM_GETMINMAXINFO() \
+  AFX_WND_ENTRY(WM_GETMINMAXINFO, AfxSig_vp, void (CWnd::*)(MINMAXINFO*), OnGetMinMaxInfo)
+#define ON_WM_WINDOWPOSCHANGED() \
+  AFX_WND_ENTRY(WM_WINDOWPOSCHANGED, AfxSig_vp, void (CWnd::*)(WINDOWPOS*), OnWindowPosChanged)
+#define ON_WM_EXITSIZEMOVE() AFX_WND_ENTRY(WM_EXITSIZEMOVE, AfxSig_vv, void (CWnd::*)(), OnExitSizeMove)
+#define ON_WM_KILLFOCUS() AFX_WND_ENTRY(WM_KILLFOCUS, AfxSig_vW, void (CWnd::*)(CWnd*), OnKillFocus)
+#define ON_WM_TIMER() AFX_WND_ENTRY(WM_TIMER, AfxSig_vt, void (CWnd::*)(UINT_PTR), OnTimer)
+#define ON_WM_PRINTCLIENT() AFX_WND_ENTRY(WM_PRINTCLIENT, AfxSig_vDw, void (CWnd::*)(CDC*, UINT), OnPrintClient)
+#define ON_WM_SETTINGCHANGE() \
+  AFX_WND_ENTRY(WM_SETTINGCHANGE, AfxSig_vws, void (CWnd::*)(UINT, LPCTSTR), OnSettingChange)
+#define ON_WM_DISPLAYCHANGE() \
+  AFX_WND_ENTRY(WM_DISPLAYCHANGE, AfxSig_vwii, void (CWnd::*)(UINT, int, int), OnDisplayChange)
+#define ON_WM_SYSCOMMAND() AFX_WND_ENTRY(WM_SYSCOMMAND, AfxSig_vwl, void (CWnd::*)(UINT, LPARAM), OnSysCommand)
+#define ON_WM_NCDESTROY() AFX_WND_ENTRY(WM_NCDESTROY, AfxSig_vv, void (CWnd::*)(), OnNcDestroy)
+// ----
 // ---- control colours: every WM_CTLCOLOR... message, with its kind (CTLCOLOR_...)
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
@@ -150,30 +94,6 @@ struct AFX_CMDHANDLERINFO {
 #define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                          \
   {0xC000, 0, 0, 0, AfxSig_lwl, AFX_MSG_HANDLER(LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::memberFxn), \
    &(nMessageVariable)},
-#define ON_COMMAND(id, memberFxn) \
-  {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, \
-   AFX_MSG_HANDLER(void (CCmdTarget::*)(), &ThisClass::memberFxn), nullptr},
-
-// The base of everything that takes commands.
-class UIP_API CCmdTarget : public CObject {
- public:
-  CCmdTarget();
-  ~CCmdTarget() override;
-
-  static const CRuntimeClass* GetThisClass();
-  virtual const CRuntimeClass* GetRuntimeClass() const;
-  BOOL IsKindOf(const CRuntimeClass* pClass) const;
-
-  // Calls the ON_COMMAND handler of nID in the message maps (nCode
-  // CN_COMMAND); with pHandlerInfo only tells which one it would call.
-  // TRUE when there is one.
-  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
-
- protected:
-  static const AFX_MSGMAP* GetThisMessageMap();
-  virtual const AFX_MSGMAP* GetMessageMap() const;
-};
-
 class UIP_API CWnd : public CCmdTarget {
   DECLARE_DYNAMIC(CWnd)
 
@@ -268,6 +188,26 @@ class UIP_API CWnd : public CCmdTarget {
   BOOL OnEraseBkgnd(CDC* pDC);
   // The window class's answer: a brush, or null.
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  // ---- the messages of windows on the screen (each: the class's answer)
+  void OnMove(int x, int y);
+  void OnPaint();
+  void OnShowWindow(BOOL bShow, UINT nStatus);
+  void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  // The class's answer destroys the window.
+  void OnClose();
+  void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  void OnExitSizeMove();
+  void OnKillFocus(CWnd* pNewWnd);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnPrintClient(CDC* pDC, UINT nFlags);
+  void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
+  void OnDisplayChange(UINT nImageDepth, int cxScreen, int cyScreen);
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  // After it the object is left without its window (PostNcDestroy follows).
+  void OnNcDestroy();
+  // ----
 
  private:
   friend struct CWndDispatch;
@@ -276,8 +216,42 @@ class UIP_API CWnd : public CCmdTarget {
   WNDPROC m_pfnSuper = nullptr;
 };
 
+// ---- the DCs of a window, each for the object's life
+// BeginPaint to EndPaint, for WM_PAINT (m_ps is the paint structure).
+class UIP_API CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* pWnd);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
+// GetDC to ReleaseDC: the client area.
+class UIP_API CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* pWnd);
+  ~CClientDC() override;
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
+// The whole window; windows have no frame here, so it is the client area's
+// DC (a null window: the screen's).
+class UIP_API CWindowDC : public CDC {
+ public:
+  explicit CWindowDC(CWnd* pWnd);
+  ~CWindowDC() override;
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
 // ---- the thread's main window
-// MFC's main window of the calling thread (its CWinThread's m_pMainWnd):
+// MFC's main window of the calling thread (its CWinThread's m_pMainWnd, or
+// the thread's own for a thread without a thread object):
 // null until the thread sets one. Windows that belong to no other window
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();

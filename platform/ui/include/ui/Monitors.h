@@ -93,5 +93,8 @@ UIP_API bool MonitorOfDevice(std::u16string_view device, MonitorEntry& entry);
 // Replaces the environment's table by one in ORVIDA_MONITORS' form; a
 // null text goes back to the environment.
 UIP_API void SetMonitorsForTesting(const char* table);
+// The screens the GUI's toolkit reports, in the table's form (null: none,
+// ORVIDA_MONITORS counts again); a table set for testing comes first.
+UIP_API void SetScreenMonitors(const char* table);
 
 }  // namespace plat::ui

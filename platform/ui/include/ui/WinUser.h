@@ -17,7 +17,9 @@
 #include <memory>
 
 #include "ui/Export.h"
+#include "win32/Gdi.h"
 #include "win32/Geometry.h"
+#include "win32/Message.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 #include "win32/WinTypes.h"
@@ -26,9 +28,6 @@
 #define CALLBACK
 #endif
 
-typedef UINT_PTR WPARAM;
-typedef LONG_PTR LPARAM;
-typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
 typedef DWORD_PTR* PDWORD_PTR;
 
@@ -50,7 +49,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_CLOSE 0x0010
-#define WM_QUIT 0x0012
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_TIMER 0x0113
@@ -61,6 +59,122 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 // WM_SIZE's wParam.
 #define SIZE_RESTORED 0
 
+// ---- the messages of windows on the screen (the GUI thread's windows)
+#define WM_ACTIVATE 0x0006
+#define WM_SETREDRAW 0x000B
+#define WM_SETTINGCHANGE 0x001A
+#define WM_ACTIVATEAPP 0x001C
+#define WM_GETMINMAXINFO 0x0024
+#define WM_WINDOWPOSCHANGING 0x0046
+#define WM_WINDOWPOSCHANGED 0x0047
+#define WM_DISPLAYCHANGE 0x007E
+#define WM_SYSCOMMAND 0x0112
+#define WM_EXITSIZEMOVE 0x0232
+#define WM_PRINTCLIENT 0x0318
+
+// WM_ACTIVATE's low word of wParam.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+typedef struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+} MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
+
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+
+#define WS_POPUP 0x80000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_LAYERED 0x00080000L
+#define GWL_EXSTYLE (-20)
+
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_MINIMIZE 6
+#define SW_RESTORE 9
+
+// WM_SIZE's wParam, beside SIZE_RESTORED.
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+#define SC_CLOSE 0xF060
+
+// SetWindowPos.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+// In WINDOWPOS only: the window was minimised, maximised or restored.
+#define SWP_STATECHANGED 0x8000
+#define HWND_TOP (reinterpret_cast<HWND>(static_cast<intptr_t>(0)))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<intptr_t>(1)))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-2)))
+
+// GetWindow and GetAncestor.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+// WINDOWPLACEMENT's flags.
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+
+typedef struct {
+  UINT cbSize;
+  HWND hwnd;
+  DWORD dwFlags;
+  UINT uCount;
+  DWORD dwTimeout;
+} FLASHWINFO, *PFLASHWINFO;
+#define FLASHW_STOP 0
+#define FLASHW_CAPTION 0x00000001
+#define FLASHW_TRAY 0x00000002
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x00000004
+#define FLASHW_TIMERNOFG 0x0000000C
+
+#define AW_HIDE 0x00010000
+#define AW_ACTIVATE 0x00020000
+#define AW_SLIDE 0x00040000
+#define AW_BLEND 0x00080000
+
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+
+typedef struct tagWINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+} WINDOWPOS, *PWINDOWPOS, *LPWINDOWPOS;
+// ----
+
 // ---- window state: styles, visibility, enabling, focus
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -68,7 +182,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_COMMAND 0x0111
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_CHILD 0x40000000L
@@ -86,6 +199,13 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_GRAYTEXT 17
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
 // ----
 
 // Parent of a message-only window.
@@ -129,15 +249,6 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define USER_TIMER_MAXIMUM 0x7FFFFFFF
 
 #define MAKEINTATOM(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-
-typedef struct tagMSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-} MSG, *PMSG, *LPMSG;
 
 typedef struct tagWNDCLASSW {
   UINT style;
@@ -250,19 +361,108 @@ UIP_API BOOL IsWindowEnabled(HWND hWnd);
 // another thread's window, null for a disabled one.
 UIP_API HWND SetFocus(HWND hWnd);
 UIP_API HWND GetFocus();
-// No display and no painting cycle here: TRUE for a live window, which
-// repaints when its owner draws it.
+// A window that is not on the screen has no painting cycle: TRUE for a live
+// window, which repaints when its owner draws it. A window on the screen
+// (see below) collects the rectangle (null: the client area) into its update
+// region, kept as the rectangle round everything invalidated, and its
+// widget repaints it: WM_PAINT comes when the widget paints (the paint
+// structure's rectangle is the update region) and BeginPaint sends
+// WM_ERASEBKGND first when erasing was asked. WM_SETREDRAW FALSE holds the
+// painting (invalidations are kept) until WM_SETREDRAW TRUE lets it go on.
 UIP_API BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-// Sends WM_PAINT to a live window: with no painting cycle, a window is
-// painted when its owner asks.
+// Takes the rectangle out of the update region when it holds all of it
+// (null: the whole client area).
+UIP_API BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
+// The update region's rectangle; FALSE when it is empty. bErase sends no
+// WM_ERASEBKGND here (that is BeginPaint's).
+UIP_API BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
+// A window not on the screen: sends WM_PAINT (there is no painting cycle,
+// a window is painted when its owner asks). On the screen: sends WM_PAINT
+// when the update region is not empty, and shows what was painted at once.
 UIP_API BOOL UpdateWindow(HWND hWnd);
-// The window colours of the default scheme: white windows with black text
-// (0 for other indices).
+// The colours of the default scheme of Windows 10, fixed values of ours so
+// that every machine draws alike: white windows with black text, buttons
+// RGB(240, 240, 240), selections RGB(0, 120, 215) with white text, grey
+// text RGB(109, 109, 109), tips RGB(255, 255, 225) with black text, hot
+// links RGB(0, 102, 204) (0 for other indices).
 UIP_API COLORREF GetSysColor(int nIndex);
 // ----
 
+// ---- windows on the screen: stacking, activation, placement
+// Windows of the GUI thread (ui/Gui.h), other than message-only ones, are on
+// the screen: each has a widget whose state is the window's. For them the
+// state calls send the messages Windows sends, in its order: a change of
+// position, size, visibility or stacking goes WM_WINDOWPOSCHANGING (whose
+// default answer asks a resizable top-level window for WM_GETMINMAXINFO and
+// keeps the size within it), then activation (WM_ACTIVATEAPP when the
+// program had no active window, WM_ACTIVATE to the window losing and the one
+// gaining it, whose default answer moves the focus: WM_KILLFOCUS,
+// WM_SETFOCUS), then WM_WINDOWPOSCHANGED (whose default answer sends WM_MOVE
+// and WM_SIZE). ShowWindow sends WM_SHOWWINDOW first when the visibility
+// changes; a window made visible by CreateWindowExW is shown by ShowWindow
+// after WM_CREATE, WM_SIZE and WM_MOVE. What the user does on the screen
+// comes back the same way: a move or resize as WM_GETMINMAXINFO (resizing
+// only), the position sequence and WM_EXITSIZEMOVE; the close box as
+// WM_SYSCOMMAND (SC_CLOSE), whose default answer sends WM_CLOSE; activation
+// and focus as the messages above. Windows that are not on the screen keep
+// the headless answers of the calls above, and the calls below change their
+// state without a screen.
+//
+// Stacking: the children of a window, and the top-level windows, each form
+// a stack; a new child goes to the bottom of its siblings, a new top-level
+// window to the top (below the topmost ones, WS_EX_TOPMOST).
+// Sets the position and size (unless SWP_NOMOVE, SWP_NOSIZE), the place in
+// the stack (unless SWP_NOZORDER: HWND_TOP, HWND_BOTTOM, HWND_TOPMOST,
+// HWND_NOTOPMOST, or below a sibling), shows or hides (SWP_SHOWWINDOW,
+// SWP_HIDEWINDOW) and activates a top-level window (unless SWP_NOACTIVATE).
+UIP_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+// GW_CHILD: the topmost child; GW_HWNDNEXT, GW_HWNDPREV: the sibling below,
+// above; GW_HWNDFIRST, GW_HWNDLAST: the top and bottom of the window's stack;
+// GW_OWNER: the owner of a top-level window. Null when there is none.
+UIP_API HWND GetWindow(HWND hWnd, UINT uCmd);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+// Every descendant, each before its own children, siblings from the top of
+// their stack; stops when the callback gives FALSE.
+UIP_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+// Whether hWnd is a descendant of hWndParent through WS_CHILD windows.
+UIP_API BOOL IsChild(HWND hWndParent, HWND hWnd);
+// GA_PARENT (the parent of a child, else null), GA_ROOT (the top-level
+// window above it), GA_ROOTOWNER (the root's owners followed to the last).
+UIP_API HWND GetAncestor(HWND hwnd, UINT gaFlags);
+// The top of its stack, and activated when top-level.
+UIP_API BOOL BringWindowToTop(HWND hWnd);
+// Activates the top-level window (it becomes the program's active and
+// foreground window, its widget's window raised and activated).
+UIP_API BOOL SetForegroundWindow(HWND hWnd);
+// The active window of the program (the process), null when none.
+UIP_API HWND GetForegroundWindow();
+// The calling thread's active window.
+UIP_API HWND GetActiveWindow();
+UIP_API BOOL IsIconic(HWND hWnd);
+UIP_API BOOL IsZoomed(HWND hWnd);
+// The show state and the restored rectangle (in its parent's or the
+// screen's coordinates); the minimised and maximised positions are not
+// kept (0, 0 and -1, -1 answer them).
+UIP_API BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+// Sets the restored rectangle, then shows the window with showCmd.
+UIP_API BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
+// Asks the desktop to draw the user's attention to the window (the urgency
+// hint); FLASHW_STOP asks nothing. Returns whether the window was active.
+UIP_API BOOL FlashWindowEx(PFLASHWINFO pfwi);
+// Shows (or with AW_HIDE hides) the window at once: there is no animation.
+UIP_API BOOL AnimateWindow(HWND hWnd, DWORD dwTime, DWORD dwFlags);
+// The opacity of a WS_EX_LAYERED top-level window (LWA_ALPHA); a colour key
+// is not supported (FALSE, ERROR_NOT_SUPPORTED).
+UIP_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+// Sends WM_SETTEXT; the default answer keeps the text as the window's (a
+// top-level window's title) and WM_GETTEXT gives it back.
+UIP_API BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+// ----
+
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
-// (destroys the window).
+// (destroys the window). For the messages of windows on the screen see
+// above: WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATE,
+// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT and WM_GETTEXT.
 UIP_API LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 UIP_API LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
@@ -273,7 +473,9 @@ UIP_API UINT RegisterWindowMessageW(LPCWSTR lpString);
 
 // Queues a message for a window's thread and returns at once. A null window
 // posts to the calling thread. An invalid window: FALSE with
-// ERROR_INVALID_WINDOW_HANDLE.
+// ERROR_INVALID_WINDOW_HANDLE. A queue has no length limit: unlike Windows,
+// which refuses posts beyond 10,000 waiting messages, no message is ever
+// dropped because a queue is long.
 UIP_API BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // FALSE with ERROR_INVALID_THREAD_ID when the thread has no message queue.
 UIP_API BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -330,10 +532,69 @@ UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_MENUDROPALIGNMENT 40
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
+#define SM_XVIRTUALSCREEN 76
+#define SM_YVIRTUALSCREEN 77
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+
 // The icon sizes of the shell's icons at 96 dpi: 32 (SM_CXICON, SM_CYICON)
-// and 16 (SM_CXSMICON, SM_CYSMICON); 0 for any other index, as Windows
-// answers an index it does not know.
+// and 16 (SM_CXSMICON, SM_CYSMICON); the primary monitor's size
+// (SM_CXSCREEN, SM_CYSCREEN), the rectangle of all monitors
+// (SM_XVIRTUALSCREEN ... SM_CYVIRTUALSCREEN) and their count; the smallest
+// size a user may give a top-level window (SM_CXMINTRACK, SM_CYMINTRACK:
+// 136 x 39, as Windows at 96 dpi) and the largest (the virtual screen and a
+// frame's width more, SM_CXMAXTRACK, SM_CYMAXTRACK); Windows' values at 96
+// dpi for the scroll bars (17), the caption (23), 3-D edges (2), the
+// double-click rectangle (4) and menus opening to the right (0); 0 for any
+// other index, as Windows answers an index it does not know. With the GUI
+// running, the monitors are the screens the toolkit reports.
 UIP_API int GetSystemMetrics(int nIndex);
+
+#define SPI_GETICONTITLELOGFONT 0x001F
+#define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETWORKAREA 0x0030
+
+typedef struct tagNONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+} NONCLIENTMETRICSW, *LPNONCLIENTMETRICSW;
+
+// SPI_GETWORKAREA: the primary monitor's work area (a RECT in pvParam).
+// SPI_GETICONTITLELOGFONT (a LOGFONTW, uiParam its size) and
+// SPI_GETNONCLIENTMETRICS (cbSize set; its fonts): the system font, a fixed
+// value of ours, DejaVu Sans at 11 pixels (the drawing layer's stock GUI
+// font), and Windows' sizes at 96 dpi. Other actions and sizes: FALSE with
+// ERROR_INVALID_PARAMETER.
+UIP_API BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
 
 namespace plat::ui {
 // Removes the posted messages of a window in the range low..high (0..0: all)
@@ -341,6 +602,10 @@ namespace plat::ui {
 // PeekMessageW sees only the calling thread's queue, so an object that posts
 // to a window and goes away on another thread clears its messages with this.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
+// The window's update region (its rectangle) and whether erasing was
+// asked, taken out (BeginPaint's); false when it was empty. A window not on
+// the screen paints its whole client area, without erasing.
+UIP_API bool TakeUpdateRegion(HWND hWnd, RECT* rect, bool* erase);
 // The same, for messages whose lParam is the given one only.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam);
 // An object another layer keeps with a window under a key of its own (the

@@ -11,49 +11,6 @@
 #include "ui/AfxWin.h"
 #include "win32/Crt.h"
 
-// ---- run-time classes and command targets
-
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
-  for (const CRuntimeClass* rc = this; rc; rc = rc->m_pBaseClass)
-    if (rc == pBaseClass) return TRUE;
-  return FALSE;
-}
-
-CCmdTarget::CCmdTarget() = default;
-CCmdTarget::~CCmdTarget() = default;
-
-const CRuntimeClass* CCmdTarget::GetThisClass() {
-  static const CRuntimeClass rc{"CCmdTarget", static_cast<int>(sizeof(CCmdTarget)), nullptr};
-  return &rc;
-}
-const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return GetThisClass(); }
-BOOL CCmdTarget::IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
-
-const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
-  static const AFX_MSGMAP map = {nullptr, &entries[0]};
-  return &map;
-}
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
-
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
-      if (e->nMessage != WM_COMMAND || e->pRegistered || static_cast<int>(e->nCode) != nCode || nID < e->nID ||
-          nID > e->nLastID)
-        continue;
-      if (pHandlerInfo) {
-        pHandlerInfo->pTarget = this;
-        pHandlerInfo->pmf = e->pfn;
-        return TRUE;
-      }
-      (this->*(e->pfn))();
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 // ---- the handle map and the standard class
 
 struct CWndDispatch {
@@ -318,6 +275,45 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_bv:
           result = (this->*std::bit_cast<BOOL (CWnd::*)()>(e->pfn))();
           break;
+        case AfxSig_vii:
+          // Positions are signed: a window left of or above its parent's origin.
+          (this->*std::bit_cast<void (CWnd::*)(int, int)>(e->pfn))(static_cast<short>(WndLowWord(lParam)),
+                                                                  static_cast<short>(WndHighWord(lParam)));
+          break;
+        case AfxSig_vbw:
+          (this->*std::bit_cast<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
+                                                                    static_cast<UINT>(lParam));
+          break;
+        case AfxSig_vwWb:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
+              static_cast<UINT>(WndLowWord(static_cast<LPARAM>(wParam))),
+              FromHandlePermanent(reinterpret_cast<HWND>(lParam)),
+              WndHighWord(static_cast<LPARAM>(wParam)) != 0 ? TRUE : FALSE);
+          break;
+        case AfxSig_vbh:
+          (this->*std::bit_cast<void (CWnd::*)(BOOL, DWORD)>(e->pfn))(static_cast<BOOL>(wParam),
+                                                                     static_cast<DWORD>(lParam));
+          break;
+        case AfxSig_vp:
+          (this->*std::bit_cast<void (CWnd::*)(void*)>(e->pfn))(reinterpret_cast<void*>(lParam));
+          break;
+        case AfxSig_vt:
+          (this->*std::bit_cast<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
+          break;
+        case AfxSig_vDw: {
+          CDC dc;
+          dc.Attach(reinterpret_cast<HDC>(wParam));
+          (this->*std::bit_cast<void (CWnd::*)(CDC*, UINT)>(e->pfn))(&dc, static_cast<UINT>(lParam));
+          dc.Detach();
+          break;
+        }
+        case AfxSig_vws:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, LPCTSTR)>(e->pfn))(static_cast<UINT>(wParam),
+                                                                       reinterpret_cast<LPCTSTR>(lParam));
+          break;
+        case AfxSig_vwl:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+          break;
         default:
           continue;
       }
@@ -344,6 +340,22 @@ void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnSetFocus(CWnd*) { Default(); }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnPaint() { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnActivateApp(BOOL, DWORD) { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+void CWnd::OnWindowPosChanged(WINDOWPOS*) { Default(); }
+void CWnd::OnExitSizeMove() { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnPrintClient(CDC*, UINT) { Default(); }
+void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
+void CWnd::OnDisplayChange(UINT, int, int) { Default(); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnNcDestroy() { Default(); }
 
 // ---- state and geometry
 

@@ -19,6 +19,8 @@ constexpr uintptr_t kMonitorsHandleBase = 0x4D00;
 struct MonitorsOverride {
   std::mutex lock;
   std::optional<std::string> table;
+  // The toolkit's screens while the GUI runs.
+  std::optional<std::string> screens;
 };
 
 MonitorsOverride& TheMonitorsOverride() {
@@ -109,6 +111,8 @@ std::vector<MonitorEntry> Monitors() {
     std::lock_guard<std::mutex> guard(override.lock);
     if (override.table) {
       table = *override.table;
+    } else if (override.screens) {
+      table = *override.screens;
     } else if (const char* env = std::getenv("ORVIDA_MONITORS")) {
       table = env;
     }
@@ -139,6 +143,15 @@ bool MonitorOfDevice(std::u16string_view device, MonitorEntry& entry) {
       return true;
     }
   return false;
+}
+
+void SetScreenMonitors(const char* table) {
+  MonitorsOverride& override = TheMonitorsOverride();
+  std::lock_guard<std::mutex> guard(override.lock);
+  if (table)
+    override.screens = table;
+  else
+    override.screens.reset();
 }
 
 void SetMonitorsForTesting(const char* table) {

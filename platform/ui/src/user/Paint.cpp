@@ -1,11 +1,14 @@
-// Painting on request: the headless layer has no update regions.
+// Painting on request: a window that is not on the screen has no update
+// region and paints when asked; one on the screen paints its update region
+// and its widget shows it at once.
 #include "ui/WinUser.h"
+#include "user/GuiHost.h"
 
 BOOL UpdateWindow(HWND hWnd) {
   if (!IsWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  SendMessageW(hWnd, WM_PAINT, 0, 0);
+  if (!plat::ui::detail::UpdateWindowOnScreen(hWnd)) SendMessageW(hWnd, WM_PAINT, 0, 0);
   return TRUE;
 }

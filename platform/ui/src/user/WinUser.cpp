@@ -6,6 +6,7 @@
 #include "ui/WinUser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,7 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/Gui.h"
+#include "user/GuiHost.h"
 #include "win32/Crt.h"
+#include "win32/WinThread.h"
 
 namespace plat::ui::detail {
 namespace {
@@ -59,13 +63,19 @@ struct Queue {
   int quitCode = 0;
   // The thread's focus window; touched by the owning thread only.
   HWND focus = nullptr;
+  // The thread's active window; touched by the owning thread only.
+  HWND active = nullptr;
   bool alive = true;
   // Advanced with every arrival, so that a waiting thread sees that it must look again.
   uint64_t arrivals = 0;
+  // The toolkit this queue's thread waits in, when it is the GUI thread;
+  // set and cleared under the lock, so no arrival reaches a removed host.
+  GuiHost* gui = nullptr;
 
   void NotifyLocked() {
     ++arrivals;
     changed.notify_all();
+    if (gui) gui->QueueWoken();
   }
 };
 
@@ -91,6 +101,20 @@ struct Window {
   // Objects other layers keep per window (the drawing layer's backing
   // surface); they go with the window.
   std::map<const void*, std::shared_ptr<void>> attachments;
+  // ---- on the screen (GuiHost.h)
+  LONG_PTR exStyle = 0;
+  std::u16string title;
+  bool onScreen = false;
+  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED.
+  int show = SW_SHOWNORMAL;
+  // The restored position and size while minimised or maximised.
+  RECT normal{};
+  BYTE alpha = 255;
+  // The update region's rectangle (client coordinates), erasing asked,
+  // painting held (WM_SETREDRAW FALSE).
+  RECT update{};
+  bool updateErase = false;
+  bool redrawHeld = false;
 };
 
 struct WindowClass {
@@ -118,6 +142,11 @@ struct Registry {
   uintptr_t nextWindow = 0x10000;
   std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
   UINT_PTR nextThreadTimer = 1;
+  // The stacks of windows, top first: each window's children (WS_CHILD)
+  // under its handle, the top-level windows under null.
+  std::unordered_map<HWND, std::vector<HWND>> stacks;
+  // The program's active top-level window.
+  HWND foreground = nullptr;
 };
 
 // Never destroyed: threads may end and retire their queues after static destruction.
@@ -156,6 +185,51 @@ WindowClass* FindClassLocked(Registry& reg, LPCWSTR name, ATOM* atomOut) {
 }
 
 void RetireQueue(const std::shared_ptr<Queue>& queue);
+
+// The host of the windows on the screen, for calls from any thread.
+std::atomic<GuiHost*> g_screenHost{nullptr};
+
+// ---- stacks of windows (registry lock held)
+HWND StackKeyLocked(const Window& window) { return (window.style & WS_CHILD) ? window.parent : nullptr; }
+
+void UnlinkLocked(Registry& reg, const Window& window) {
+  auto it = reg.stacks.find(StackKeyLocked(window));
+  if (it != reg.stacks.end()) std::erase(it->second, window.hwnd);
+  reg.stacks.erase(window.hwnd);
+  if (reg.foreground == window.hwnd) reg.foreground = nullptr;
+}
+
+bool IsTopmostLocked(Registry& reg, HWND hwnd) {
+  auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  return it != reg.windows.end() && (it->second->exStyle & WS_EX_TOPMOST);
+}
+
+// Into its stack: below the window after (HWND_TOP: the top, HWND_BOTTOM:
+// the bottom); a top-level window that is not topmost stays below the
+// topmost ones, and a topmost one above the others.
+void LinkLocked(Registry& reg, const Window& window, HWND after) {
+  std::vector<HWND>& stack = reg.stacks[StackKeyLocked(window)];
+  std::erase(stack, window.hwnd);
+  auto at = stack.end();
+  if (after == HWND_TOP) {
+    at = stack.begin();
+  } else if (after != HWND_BOTTOM) {
+    auto found = std::find(stack.begin(), stack.end(), after);
+    at = found == stack.end() ? stack.begin() : found + 1;
+  }
+  if (!StackKeyLocked(window)) {
+    const bool topmost = (window.exStyle & WS_EX_TOPMOST) != 0;
+    auto firstPlain = std::find_if(stack.begin(), stack.end(), [&](HWND h) { return !IsTopmostLocked(reg, h); });
+    const auto index = at - stack.begin(), plain = firstPlain - stack.begin();
+    if (topmost && index > plain) at = firstPlain;
+    if (!topmost && index < plain) at = firstPlain;
+  }
+  stack.insert(at, window.hwnd);
+}
+
+// ---- windows on the screen (defined with the state calls below)
+void ShowCreatedWindow(HWND hwnd, bool visible);
+void LeaveScreen(HWND hwnd);
 
 // Ends the thread's queue with the thread.
 struct QueueHolder {
@@ -250,6 +324,7 @@ void RetireQueue(const std::shared_ptr<Queue>& queue) {
       if (it->second->threadId == queue->threadId) {
         auto cls = reg.classes.find(it->second->classAtom);
         if (cls != reg.classes.end()) --cls->second.windows;
+        UnlinkLocked(reg, *it->second);
         it = reg.windows.erase(it);
       } else {
         ++it;
@@ -306,8 +381,11 @@ Clock::time_point NextTimer(const Queue& queue, HWND filter) {
 }
 
 // Looks into the calling thread's queue: 1 with a message, 0 when none
-// (only when not blocking), -1 for an invalid window filter.
-int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool block) {
+// (only when not blocking, or when WM_QUIT is all there is and the caller
+// leaves it in place), -1 for an invalid window filter. On the GUI thread a
+// blocking look waits in the toolkit's dispatcher, which handles the
+// toolkit's events meanwhile.
+int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool block, bool takeQuit = true) {
   if (filter && filter != kThreadOnly && !ValidWindow(filter)) return -1;
   std::shared_ptr<Queue> queue = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
@@ -323,7 +401,7 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
       }
     }
     // WM_QUIT passes any filter.
-    if (queue->quit) {
+    if (queue->quit && takeQuit) {
       *out = MSG{};
       out->message = WM_QUIT;
       out->wParam = static_cast<WPARAM>(queue->quitCode);
@@ -347,14 +425,38 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
       }
     }
     if (!block) return 0;
-    const uint64_t seen = queue->arrivals;
     const Clock::time_point next = InRange(WM_TIMER, low, high) ? NextTimer(*queue, filter) : Clock::time_point::max();
+    if (GuiHost* gui = queue->gui) {
+      // Every arrival wakes the dispatcher (NotifyLocked), also one that
+      // comes between this look and the wait.
+      lk.unlock();
+      gui->ProcessEvents(true, next);
+      continue;
+    }
+    const uint64_t seen = queue->arrivals;
     auto arrived = [&] { return queue->arrivals != seen; };
     if (next == Clock::time_point::max())
       queue->changed.wait(lk, arrived);
     else
       queue->changed.wait_until(lk, next, arrived);
   }
+}
+
+// How many messages GetMessageW takes in a row on the GUI thread before it
+// lets the toolkit handle its pending events: a worker that posts without
+// pause must not hold back input and painting.
+constexpr unsigned kGuiMessagesBetweenEvents = 32;
+thread_local unsigned t_guiMessagesInRow = 0;
+
+// Before the calling thread looks into its queue: on the GUI thread a
+// PeekMessageW (polling) handles the toolkit's pending events first, and a
+// GetMessageW every so many messages.
+void LetGuiEventsIn(bool block) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  GuiHost* gui = queue->gui;
+  if (!gui) return;
+  if (block && ++t_guiMessagesInRow % kGuiMessagesBetweenEvents != 0) return;
+  gui->ProcessEvents(false, Clock::time_point::max());
 }
 
 bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
@@ -502,26 +604,40 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     window->y = Y;
     window->width = std::max(nWidth, 0);
     window->height = std::max(nHeight, 0);
+    window->exStyle = static_cast<LONG_PTR>(dwExStyle);
+    window->title = lpWindowName ? lpWindowName : u"";
+    window->normal = RECT{X, Y, X + window->width, Y + window->height};
+    // Message-only windows never reach the screen.
+    window->onScreen = queue->gui != nullptr && hWndParent != HWND_MESSAGE;
+    // Shown by ShowWindow once created, as Windows does.
+    if (window->onScreen) window->style &= ~static_cast<LONG_PTR>(WS_VISIBLE);
     ++cls->windows;
     reg.windows[reinterpret_cast<uintptr_t>(window->hwnd)] = window;
+    LinkLocked(reg, *window, (dwStyle & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
   }
   const HWND hwnd = window->hwnd;
+  if (window->onScreen) queue->gui->WindowCreated(hwnd);
   CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                    lpWindowName, lpClassName, dwExStyle};
   if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     // Refused before it was created: gone without WM_DESTROY.
-    Registry& reg = Reg();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    if (reg.windows.erase(reinterpret_cast<uintptr_t>(hwnd))) {
-      auto cls = reg.classes.find(window->classAtom);
-      if (cls != reg.classes.end()) --cls->second.windows;
+    {
+      Registry& reg = Reg();
+      std::lock_guard<std::mutex> guard(reg.lock);
+      if (reg.windows.erase(reinterpret_cast<uintptr_t>(hwnd))) {
+        auto cls = reg.classes.find(window->classAtom);
+        if (cls != reg.classes.end()) --cls->second.windows;
+        UnlinkLocked(reg, *window);
+      }
     }
+    if (window->onScreen) queue->gui->WindowDestroyed(hwnd);
     return nullptr;
   }
   if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
   }
+  if (window->onScreen && IsWindow(hwnd)) ShowCreatedWindow(hwnd, (dwStyle & WS_VISIBLE) != 0);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
@@ -539,6 +655,7 @@ BOOL DestroyWindow(HWND hWnd) {
     if (window->destroying) return TRUE;
     window->destroying = true;
   }
+  if (window->onScreen) LeaveScreen(hWnd);
   CallProc(hWnd, WM_DESTROY, 0, 0);
   // Then the children, each with its own children.
   std::vector<HWND> children;
@@ -555,7 +672,11 @@ BOOL DestroyWindow(HWND hWnd) {
     if (reg.windows.erase(reinterpret_cast<uintptr_t>(hWnd))) {
       auto cls = reg.classes.find(window->classAtom);
       if (cls != reg.classes.end()) --cls->second.windows;
+      UnlinkLocked(reg, *window);
     }
+  }
+  if (window->onScreen) {
+    if (std::shared_ptr<Queue> queue = window->queue.lock(); queue && queue->gui) queue->gui->WindowDestroyed(hWnd);
   }
   if (std::shared_ptr<Queue> queue = window->queue.lock()) {
     std::lock_guard<std::mutex> guard(queue->lock);
@@ -579,6 +700,7 @@ namespace {
 LONG_PTR* WindowField(Window& window, int index) {
   if (index == GWLP_USERDATA) return &window.userData;
   if (index == GWL_STYLE) return &window.style;
+  if (index == GWL_EXSTYLE) return &window.exStyle;
   if (index == GWLP_ID) return &window.id;
   return nullptr;
 }
@@ -668,6 +790,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
   std::shared_ptr<Window> window = ValidWindow(hWnd);
   if (!window) return FALSE;
+  if (window->onScreen) return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   nWidth = std::max(nWidth, 0);
   nHeight = std::max(nHeight, 0);
   bool moved = false, sized = false;
@@ -704,6 +827,15 @@ LONG_PTR StyleOf(const std::shared_ptr<Window>& window) {
   std::lock_guard<std::mutex> guard(Reg().lock);
   return window->style;
 }
+GuiHost* ScreenHostOf(const Window& window) { return window.onScreen ? g_screenHost.load() : nullptr; }
+BOOL ShowOnScreen(const std::shared_ptr<Window>& window, int nCmdShow);
+void ActivateRootForFocus(HWND hwnd);
+void KeepWithinMinMaxInfo(HWND hwnd, WINDOWPOS* pos);
+void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos);
+void FocusOnActivation(HWND hwnd, WPARAM wParam);
+LRESULT KeepWindowText(HWND hwnd, LPCWSTR text);
+LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size);
+void HoldRedraw(HWND hwnd, bool hold);
 }  // namespace
 
 // ---- child windows by control id
@@ -738,23 +870,30 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
   if (hWndNewParent == HWND_MESSAGE) hWndNewParent = nullptr;
   if (hWndNewParent && !ValidWindow(hWndNewParent)) return nullptr;
   Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.lock);
-  for (HWND up = hWndNewParent; up;) {
-    if (up == hWndChild) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+  HWND previous = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(reg.lock);
+    for (HWND up = hWndNewParent; up;) {
+      if (up == hWndChild) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      auto it = reg.windows.find(reinterpret_cast<uintptr_t>(up));
+      up = it == reg.windows.end() ? nullptr : it->second->parent;
     }
-    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(up));
-    up = it == reg.windows.end() ? nullptr : it->second->parent;
+    previous = window->parent;
+    UnlinkLocked(reg, *window);
+    window->parent = hWndNewParent;
+    LinkLocked(reg, *window, HWND_TOP);
   }
-  const HWND previous = window->parent;
-  window->parent = hWndNewParent;
+  if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hWndChild);
   return previous;
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   std::shared_ptr<Window> window = ValidWindow(hWnd);
   if (!window) return FALSE;
+  if (window->onScreen) return ShowOnScreen(window, nCmdShow);
   const bool show = nCmdShow != SW_HIDE;
   const bool wasVisible = (StyleOf(window) & WS_VISIBLE) != 0;
   if (ChangeStyleBits(window, WS_VISIBLE, show)) SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -780,6 +919,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   const bool wasDisabled = (StyleOf(window) & WS_DISABLED) != 0;
   if (ChangeStyleBits(window, WS_DISABLED, !bEnable)) {
     if (!bEnable && window->threadId == CurrentThreadId() && CurrentQueue()->focus == hWnd) SetFocus(nullptr);
+    if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hWnd);
     SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
   }
   return wasDisabled ? TRUE : FALSE;
@@ -800,11 +940,13 @@ HWND SetFocus(HWND hWnd) {
       return nullptr;
     }
     if (StyleOf(window) & WS_DISABLED) return nullptr;
+    if (window->onScreen) ActivateRootForFocus(hWnd);
   }
   HWND previous = queue->focus;
   if (previous && !LookupWindow(previous)) previous = nullptr;
   if (previous == hWnd) return previous;
   queue->focus = hWnd;
+  if (queue->gui) queue->gui->WindowFocused(hWnd);
   if (previous) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   // The old window's handler may have moved the focus on.
   if (hWnd && queue->focus == hWnd) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
@@ -816,7 +958,63 @@ HWND GetFocus() {
   return queue->focus && LookupWindow(queue->focus) ? queue->focus : nullptr;
 }
 
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) { return ValidWindow(hWnd) ? TRUE : FALSE; }
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  GuiHost* host = ScreenHostOf(*window);
+  if (!host) return TRUE;
+  RECT area{};
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    const RECT client{0, 0, window->width, window->height};
+    if (!lpRect || !IntersectRect(&area, lpRect, &client)) area = lpRect ? RECT{} : client;
+    if (IsRectEmpty(&area)) return TRUE;
+    UnionRect(&window->update, &window->update, &area);
+    window->updateErase = window->updateErase || bErase;
+    held = window->redrawHeld;
+  }
+  if (!held) host->WindowInvalidated(hWnd, area, false);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  RECT both{};
+  if (!lpRect || (IntersectRect(&both, lpRect, &window->update) && EqualRect(&both, &window->update))) {
+    window->update = RECT{};
+    window->updateErase = false;
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (lpRect) *lpRect = window->update;
+  return IsRectEmpty(&window->update) ? FALSE : TRUE;
+}
+
+bool plat::ui::TakeUpdateRegion(HWND hWnd, RECT* rect, bool* erase) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return false;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (!window->onScreen) {
+    // Without a painting cycle the whole client area is painted when asked.
+    if (rect) *rect = RECT{0, 0, window->width, window->height};
+    if (erase) *erase = false;
+    return true;
+  }
+  if (rect) *rect = window->update;
+  if (erase) *erase = window->updateErase;
+  const bool some = !IsRectEmpty(&window->update);
+  window->update = RECT{};
+  window->updateErase = false;
+  return some;
+}
 
 // ----
 
@@ -841,12 +1039,35 @@ bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value
 }
 }  // namespace plat::ui
 
-LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
     case WM_CLOSE:
       DestroyWindow(hWnd);
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      KeepWithinMinMaxInfo(hWnd, reinterpret_cast<WINDOWPOS*>(lParam));
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      SendMoveAndSize(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+      return 0;
+    case WM_ACTIVATE:
+      FocusOnActivation(hWnd, wParam);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hWnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SETTEXT:
+      return KeepWindowText(hWnd, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+      return CopyWindowText(hWnd, reinterpret_cast<LPWSTR>(lParam), wParam);
+    case WM_PAINT:
+      // Nothing is drawn by default; the region counts as painted.
+      ValidateRect(hWnd, nullptr);
+      return 0;
+    case WM_SETREDRAW:
+      HoldRedraw(hWnd, wParam == FALSE);
       return 0;
     default:
       return 0;
@@ -918,6 +1139,7 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  LetGuiEventsIn(true);
   int got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
   if (got < 0) return -1;
   return lpMsg->message == WM_QUIT ? 0 : 1;
@@ -928,6 +1150,7 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  LetGuiEventsIn(false);
   return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
 }
 
@@ -989,6 +1212,11 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
     Clock::time_point until = deadline;
     if (dwWakeMask & QS_TIMER) until = std::min(until, NextTimer(*queue, nullptr));
     if (nCount) until = std::min(until, now + kHandlePoll);
+    if (GuiHost* gui = queue->gui) {
+      lk.unlock();
+      gui->ProcessEvents(true, until);
+      continue;
+    }
     const uint64_t seen = queue->arrivals;
     auto arrived = [&] { return queue->arrivals != seen; };
     if (until == Clock::time_point::max())
@@ -1075,4 +1303,610 @@ size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high) {
 
 size_t plat::ui::RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam) {
   return RemovePostedIf(hWnd, [&](const MSG& m) { return InRange(m.message, low, high) && m.lParam == lParam; });
+}
+
+// ---- the GUI thread behind a toolkit (GuiHost.h)
+
+namespace {
+// The thread whose queue waits in the toolkit; 0 while there is none.
+std::atomic<DWORD> g_guiThreadId{0};
+
+// One message as the thread's own loop would handle it.
+void PumpQueuedMessage(MSG& msg) {
+  if (CWinThread* thread = AfxGetThread(); thread && thread->PreTranslateMessage(&msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+}  // namespace
+
+void plat::ui::detail::InstallGuiHost(GuiHost* host) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    queue->gui = host;
+  }
+  g_guiThreadId.store(host ? queue->threadId : 0);
+  g_screenHost.store(host);
+}
+
+plat::ui::detail::GuiClock::time_point plat::ui::detail::NextTimerDue() {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return NextTimer(*queue, nullptr);
+}
+
+size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
+  size_t handled = 0;
+  MSG msg{};
+  while (handled < limit && NextMessage(&msg, nullptr, 0, 0, PM_REMOVE, false, false) > 0) {
+    PumpQueuedMessage(msg);
+    ++handled;
+  }
+  // The messages sent while the last one was handled.
+  if (handled < limit) ProcessSent(*CurrentQueue());
+  return handled;
+}
+
+bool plat::ui::IsGuiThread() {
+  const DWORD gui = g_guiThreadId.load();
+  return gui != 0 && gui == CurrentThreadId();
+}
+
+// ---- windows on the screen: the position sequence, activation, stacking,
+// placement (WinUser.h); the widgets follow through the host (GuiHost.h)
+
+namespace {
+
+// The focus SetFocus is about to give inside a window it activates first,
+// so that the activation does not move the focus to the window itself.
+thread_local HWND t_screenFocusTarget = nullptr;
+
+LPARAM ScreenWords(int low, int high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(low)) |
+                             (static_cast<DWORD>(static_cast<WORD>(high)) << 16));
+}
+
+HWND ScreenLive(HWND hwnd) { return hwnd && LookupWindow(hwnd) ? hwnd : nullptr; }
+
+bool IsResizableTopLevel(LONG_PTR style) {
+  return !(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_CAPTION)) != 0;
+}
+
+// The program's activation moves to the top-level window (null: away from
+// the program): WM_ACTIVATE to the window losing it, WM_ACTIVATEAPP when
+// the program gains or loses it, WM_ACTIVATE to the window gaining it.
+void ActivateOnScreen(HWND hwnd) {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  const HWND previous = ScreenLive(queue->active);
+  if (previous == hwnd) return;
+  queue->active = hwnd;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    Reg().foreground = hwnd;
+  }
+  if (GuiHost* host = g_screenHost.load(); host && queue->gui) host->WindowActivated(hwnd);
+  if (previous) SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+  if (!hwnd) {
+    if (previous) SendMessageW(previous, WM_ACTIVATEAPP, FALSE, 0);
+    SetFocus(nullptr);
+    return;
+  }
+  if (!previous) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  const WPARAM minimized = IsIconic(hwnd) ? 1 : 0;
+  SendMessageW(hwnd, WM_ACTIVATE, static_cast<WPARAM>(ScreenWords(WA_ACTIVE, static_cast<int>(minimized))),
+               reinterpret_cast<LPARAM>(previous));
+}
+
+struct ScreenChange {
+  HWND after = HWND_TOP;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  UINT flags = 0;
+  // The new show state (-1: unchanged).
+  int show = -1;
+};
+
+// Applies a WINDOWPOS to the window's state. Registry lock not held.
+void ApplyWindowPos(const std::shared_ptr<Window>& window, const WINDOWPOS& pos, int show) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (!(pos.flags & SWP_NOMOVE)) {
+    window->x = pos.x;
+    window->y = pos.y;
+  }
+  if (!(pos.flags & SWP_NOSIZE)) {
+    window->width = std::max(pos.cx, 0);
+    window->height = std::max(pos.cy, 0);
+  }
+  if (pos.flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
+  if (pos.flags & SWP_HIDEWINDOW) window->style &= ~static_cast<LONG_PTR>(WS_VISIBLE);
+  if (show >= 0) {
+    window->show = show;
+    window->style &= ~static_cast<LONG_PTR>(WS_MINIMIZE | WS_MAXIMIZE);
+    if (show == SW_SHOWMINIMIZED) window->style |= WS_MINIMIZE;
+    if (show == SW_SHOWMAXIMIZED) window->style |= WS_MAXIMIZE;
+  }
+  if (window->show == SW_SHOWNORMAL)
+    window->normal = RECT{window->x, window->y, window->x + window->width, window->y + window->height};
+  if (!(pos.flags & SWP_NOZORDER)) {
+    HWND after = pos.hwndInsertAfter;
+    if (after == HWND_TOPMOST) window->exStyle |= WS_EX_TOPMOST;
+    if (after == HWND_NOTOPMOST) window->exStyle &= ~static_cast<LONG_PTR>(WS_EX_TOPMOST);
+    if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) after = HWND_TOP;
+    LinkLocked(reg, *window, after);
+  }
+}
+
+// The position sequence of WinUser.h: WM_WINDOWPOSCHANGING, the change,
+// activation, WM_WINDOWPOSCHANGED.
+void ScreenPositionSequence(HWND hwnd, const ScreenChange& change, bool activate) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  WINDOWPOS pos{hwnd, change.after, change.x, change.y, change.cx, change.cy, change.flags};
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (!LookupWindow(hwnd)) return;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (!(pos.flags & SWP_NOMOVE) && pos.x == window->x && pos.y == window->y) pos.flags |= SWP_NOMOVE;
+    if (!(pos.flags & SWP_NOSIZE) && pos.cx == window->width && pos.cy == window->height) pos.flags |= SWP_NOSIZE;
+  }
+  ApplyWindowPos(window, pos, change.show);
+  if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hwnd);
+  // A new size is painted afresh, as with the class styles CS_HREDRAW and CS_VREDRAW.
+  if (!(pos.flags & SWP_NOSIZE) || (pos.flags & SWP_SHOWWINDOW)) InvalidateRect(hwnd, nullptr, TRUE);
+  const bool onThread = window->threadId == CurrentThreadId();
+  if (onThread && (pos.flags & SWP_HIDEWINDOW) && CurrentQueue()->active == hwnd) ActivateOnScreen(nullptr);
+  if (onThread && activate && !(pos.flags & SWP_NOACTIVATE) && !(StyleOf(window) & WS_CHILD)) ActivateOnScreen(hwnd);
+  if (change.show >= 0) pos.flags |= SWP_STATECHANGED;
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+// The work area of the window's monitor, for a maximised window; a child
+// fills its parent's client area.
+RECT ScreenMaximizedRect(const std::shared_ptr<Window>& window) {
+  RECT rect{};
+  if (StyleOf(window) & WS_CHILD) {
+    GetClientRect(window->parent, &rect);
+    return rect;
+  }
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
+  return rect;
+}
+
+BOOL ShowOnScreen(const std::shared_ptr<Window>& window, int nCmdShow) {
+  const HWND hwnd = window->hwnd;
+  const LONG_PTR style = StyleOf(window);
+  const bool wasVisible = (style & WS_VISIBLE) != 0;
+  const bool show = nCmdShow != SW_HIDE;
+  int state = -1;
+  if (nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_MINIMIZE) state = SW_SHOWMINIMIZED;
+  if (nCmdShow == SW_SHOWMAXIMIZED) state = SW_SHOWMAXIMIZED;
+  if (nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_RESTORE) state = SW_SHOWNORMAL;
+  if (state == window->show) state = -1;
+  const bool activate = !(style & WS_CHILD) && show && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE &&
+                        nCmdShow != SW_MINIMIZE && GetActiveWindow() != hwnd;
+  if (wasVisible == show && state < 0 && !activate) return wasVisible ? TRUE : FALSE;
+  if (wasVisible != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  ScreenChange change;
+  change.flags = (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE;
+  if (!activate) change.flags |= SWP_NOZORDER | SWP_NOACTIVATE;
+  change.show = state;
+  RECT target{};
+  if (state == SW_SHOWMAXIMIZED) target = ScreenMaximizedRect(window);
+  if (state == SW_SHOWNORMAL) {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    target = window->normal;
+  }
+  if (state == SW_SHOWMAXIMIZED || state == SW_SHOWNORMAL) {
+    change.flags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
+    change.x = target.left;
+    change.y = target.top;
+    change.cx = target.right - target.left;
+    change.cy = target.bottom - target.top;
+  }
+  ScreenPositionSequence(hwnd, change, activate);
+  return wasVisible ? TRUE : FALSE;
+}
+
+void ActivateRootForFocus(HWND hwnd) {
+  const HWND root = GetAncestor(hwnd, GA_ROOT);
+  if (!root || GetActiveWindow() == root) return;
+  const HWND outer = t_screenFocusTarget;
+  t_screenFocusTarget = hwnd;
+  SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  t_screenFocusTarget = outer;
+}
+
+// The default answer to WM_WINDOWPOSCHANGING: a resizable top-level window
+// is asked for its bounds (WM_GETMINMAXINFO) and kept within them.
+void KeepWithinMinMaxInfo(HWND hwnd, WINDOWPOS* pos) {
+  if (!pos || (pos->flags & SWP_NOSIZE) || !IsResizableTopLevel(GetWindowLongPtrW(hwnd, GWL_STYLE))) return;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  MINMAXINFO info{};
+  info.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+  info.ptMaxPosition = POINT{work.left, work.top};
+  info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  pos->cx = std::clamp<int>(pos->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+  pos->cy = std::clamp<int>(pos->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+}
+
+// The default answer to WM_WINDOWPOSCHANGED.
+void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos) {
+  if (!pos) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if (!(pos->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, ScreenWords(pos->x, pos->y));
+  if ((pos->flags & SWP_NOSIZE) && !(pos->flags & SWP_STATECHANGED)) return;
+  const WPARAM kind = IsIconic(hwnd) ? SIZE_MINIMIZED : IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  // A minimised window has no client area to tell (its size is kept).
+  if (kind == SIZE_MINIMIZED) client = RECT{};
+  SendMessageW(hwnd, WM_SIZE, kind, ScreenWords(client.right, client.bottom));
+}
+
+// The default answer to WM_ACTIVATE: an activated window takes the focus
+// unless it is inside it already or about to be given inside it.
+void FocusOnActivation(HWND hwnd, WPARAM wParam) {
+  if ((wParam & 0xFFFF) == WA_INACTIVE || (wParam >> 16) != 0) return;
+  const HWND focus = GetFocus();
+  if (focus == hwnd || IsChild(hwnd, focus)) return;
+  if (t_screenFocusTarget && (t_screenFocusTarget == hwnd || IsChild(hwnd, t_screenFocusTarget))) return;
+  SetFocus(hwnd);
+}
+
+LRESULT KeepWindowText(HWND hwnd, LPCWSTR text) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return FALSE;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    window->title = text ? text : u"";
+  }
+  if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hwnd);
+  return TRUE;
+}
+
+LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window || !buffer || size == 0) return 0;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  const size_t count = std::min<size_t>(window->title.size(), size - 1);
+  std::copy_n(window->title.data(), count, buffer);
+  buffer[count] = u'\0';
+  return static_cast<LRESULT>(count);
+}
+
+// The window's stack and its place in it, or null. Registry lock held.
+const std::vector<HWND>* StackOfLocked(Registry& reg, const Window& window) {
+  auto it = reg.stacks.find(StackKeyLocked(window));
+  return it == reg.stacks.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+namespace plat::ui::detail {
+namespace {
+
+void ShowCreatedWindow(HWND hwnd, bool visible) {
+  RECT rect{};
+  GetClientRect(hwnd, &rect);
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, ScreenWords(rect.right, rect.bottom));
+  SendMessageW(hwnd, WM_MOVE, 0, ScreenWords(window->x, window->y));
+  if (visible && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
+}
+
+void LeaveScreen(HWND hwnd) {
+  if (t_queue.queue && t_queue.queue->active == hwnd) ActivateOnScreen(nullptr);
+}
+
+}  // namespace
+}  // namespace plat::ui::detail
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  const bool visible = (StyleOf(window) & WS_VISIBLE) != 0;
+  if (visible) uFlags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+  if (!visible) uFlags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
+  ScreenChange change;
+  change.after = hWndInsertAfter;
+  change.x = X;
+  change.y = Y;
+  change.cx = cx;
+  change.cy = cy;
+  change.flags = uFlags;
+  const bool shownAfter = (visible || (uFlags & SWP_SHOWWINDOW)) && !(uFlags & SWP_HIDEWINDOW);
+  ScreenPositionSequence(hWnd, change, shownAfter);
+  return TRUE;
+}
+
+HWND GetWindow(HWND hWnd, UINT uCmd) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (uCmd == GW_OWNER) return (window->style & WS_CHILD) ? nullptr : window->parent;
+  if (uCmd == GW_CHILD) {
+    auto it = reg.stacks.find(hWnd);
+    return it == reg.stacks.end() || it->second.empty() ? nullptr : it->second.front();
+  }
+  const std::vector<HWND>* stack = StackOfLocked(reg, *window);
+  if (!stack || stack->empty()) return nullptr;
+  if (uCmd == GW_HWNDFIRST) return stack->front();
+  if (uCmd == GW_HWNDLAST) return stack->back();
+  auto at = std::find(stack->begin(), stack->end(), hWnd);
+  if (at == stack->end()) return nullptr;
+  if (uCmd == GW_HWNDNEXT) return at + 1 == stack->end() ? nullptr : *(at + 1);
+  if (uCmd == GW_HWNDPREV) return at == stack->begin() ? nullptr : *(at - 1);
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+namespace {
+void EnumChildWindowsInto(HWND parent, std::vector<HWND>& out) {
+  std::vector<HWND> children;
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    auto it = reg.stacks.find(parent);
+    if (it != reg.stacks.end()) children = it->second;
+  }
+  for (HWND child : children) {
+    out.push_back(child);
+    EnumChildWindowsInto(child, out);
+  }
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (!lpEnumFunc || !ValidWindow(hWndParent)) return FALSE;
+  std::vector<HWND> all;
+  EnumChildWindowsInto(hWndParent, all);
+  for (HWND hwnd : all)
+    if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam)) break;
+  return TRUE;
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd) {
+  if (!hWndParent || !hWnd) return FALSE;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (HWND up = hWnd;;) {
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(up));
+    if (it == reg.windows.end() || !(it->second->style & WS_CHILD)) return FALSE;
+    up = it->second->parent;
+    if (up == hWndParent) return TRUE;
+  }
+}
+
+HWND GetAncestor(HWND hwnd, UINT gaFlags) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  if (!window) return nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto find = [&](HWND h) -> Window* {
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(h));
+    return it == reg.windows.end() ? nullptr : it->second.get();
+  };
+  if (gaFlags == GA_PARENT) return (window->style & WS_CHILD) ? window->parent : nullptr;
+  Window* root = window.get();
+  while ((root->style & WS_CHILD) && find(root->parent)) root = find(root->parent);
+  if (gaFlags == GA_ROOTOWNER)
+    while (root->parent && find(root->parent)) {
+      root = find(root->parent);
+      while ((root->style & WS_CHILD) && find(root->parent)) root = find(root->parent);
+    }
+  if (gaFlags != GA_ROOT && gaFlags != GA_ROOTOWNER) return nullptr;
+  return root->hwnd;
+}
+
+BOOL BringWindowToTop(HWND hWnd) { return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+BOOL SetForegroundWindow(HWND hWnd) {
+  const HWND root = GetAncestor(hWnd, GA_ROOT);
+  if (!root) return FALSE;
+  return BringWindowToTop(root);
+}
+
+HWND GetForegroundWindow() {
+  HWND foreground = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    foreground = Reg().foreground;
+  }
+  return ScreenLive(foreground);
+}
+
+HWND GetActiveWindow() { return ScreenLive(CurrentQueue()->active); }
+
+BOOL IsIconic(HWND hWnd) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  return window->show == SW_SHOWMINIMIZED ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hWnd) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  return window->show == SW_SHOWMAXIMIZED ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  if (!lpwndpl) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  lpwndpl->length = sizeof(WINDOWPLACEMENT);
+  lpwndpl->flags = 0;
+  lpwndpl->showCmd = static_cast<UINT>(window->show);
+  lpwndpl->ptMinPosition = POINT{-1, -1};
+  lpwndpl->ptMaxPosition = POINT{-1, -1};
+  lpwndpl->rcNormalPosition = window->normal;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) {
+  std::shared_ptr<Window> window = ValidWindow(hWnd);
+  if (!window) return FALSE;
+  if (!lpwndpl || lpwndpl->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECT& r = lpwndpl->rcNormalPosition;
+  bool restored = false;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    window->normal = r;
+    restored = window->show == SW_SHOWNORMAL;
+  }
+  if (restored)
+    SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd));
+  return TRUE;
+}
+
+BOOL FlashWindowEx(PFLASHWINFO pfwi) {
+  if (!pfwi || pfwi->cbSize != sizeof(FLASHWINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<Window> window = ValidWindow(pfwi->hwnd);
+  if (!window) return FALSE;
+  const BOOL wasActive = GetActiveWindow() == pfwi->hwnd ? TRUE : FALSE;
+  if (pfwi->dwFlags != FLASHW_STOP)
+    if (GuiHost* host = ScreenHostOf(*window)) host->WindowFlashed(pfwi->hwnd);
+  return wasActive;
+}
+
+BOOL AnimateWindow(HWND hWnd, DWORD, DWORD dwFlags) {
+  if (!ValidWindow(hWnd)) return FALSE;
+  ShowWindow(hWnd, (dwFlags & AW_HIDE) ? SW_HIDE : (dwFlags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE bAlpha, DWORD dwFlags) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  if (!window) return FALSE;
+  if (dwFlags & LWA_COLORKEY) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (!(window->exStyle & WS_EX_LAYERED) || (window->style & WS_CHILD)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (dwFlags & LWA_ALPHA) window->alpha = bAlpha;
+  }
+  if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hwnd);
+  return TRUE;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
+  if (!ValidWindow(hWnd)) return FALSE;
+  return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u"")) ? TRUE : FALSE;
+}
+
+// ---- what the user did on the screen (GuiHost.h)
+
+bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window || !window->onScreen || !state) return false;
+  RECT screen{};
+  GetWindowRect(hwnd, &screen);
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  state->parent = window->parent;
+  state->style = window->style;
+  state->exStyle = static_cast<DWORD>(window->exStyle);
+  state->rect = (window->style & WS_CHILD)
+                    ? RECT{window->x, window->y, window->x + window->width, window->y + window->height}
+                    : screen;
+  state->title = window->title;
+  state->show = window->show;
+  state->alpha = window->alpha;
+  const std::vector<HWND>* stack = StackOfLocked(reg, *window);
+  state->stack = stack ? *stack : std::vector<HWND>{};
+  return true;
+}
+
+void plat::ui::detail::ScreenMovedWindow(HWND hwnd, const RECT& rect) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  RECT screen{};
+  GetWindowRect(hwnd, &screen);
+  ScreenChange change;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    // A top-level window's rectangle came in screen coordinates.
+    const bool child = (window->style & WS_CHILD) != 0;
+    change.x = rect.left - (child ? 0 : screen.left - window->x);
+    change.y = rect.top - (child ? 0 : screen.top - window->y);
+  }
+  change.cx = rect.right - rect.left;
+  change.cy = rect.bottom - rect.top;
+  change.flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  ScreenPositionSequence(hwnd, change, false);
+  SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void plat::ui::detail::ScreenActivatedWindow(HWND hwnd) {
+  const HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+  if (hwnd && !root) return;
+  ActivateOnScreen(root);
+}
+
+void plat::ui::detail::ScreenFocusedWindow(HWND hwnd) {
+  if (hwnd && GetFocus() != hwnd) SetFocus(hwnd);
+}
+
+namespace {
+void HoldRedraw(HWND hwnd, bool hold) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return;
+  RECT pending{};
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    window->redrawHeld = hold;
+    pending = window->update;
+  }
+  // What was invalidated meanwhile is painted now that painting goes on.
+  if (GuiHost* host = ScreenHostOf(*window); host && !hold && !IsRectEmpty(&pending))
+    host->WindowInvalidated(hwnd, pending, false);
+}
+}  // namespace
+
+bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return false;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (window->redrawHeld || IsRectEmpty(&window->update)) return false;
+  }
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return true;
+}
+
+bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  GuiHost* host = window ? ScreenHostOf(*window) : nullptr;
+  if (!host) return false;
+  RECT update{};
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (window->redrawHeld) return true;
+    update = window->update;
+  }
+  if (IsRectEmpty(&update)) return true;
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  host->WindowInvalidated(hwnd, update, true);
+  return true;
 }

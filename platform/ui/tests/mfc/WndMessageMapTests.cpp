@@ -157,3 +157,120 @@ TEST(WndMessageMap, AnotherClassKeepsItsProcedure) {
   wnd.DestroyWindow();
   EXPECT_TRUE(UnregisterClassW(u"OrvWndMapOtherClass", nullptr));
 }
+
+namespace {
+
+// Every entry of the messages a window on the screen hears, each handler
+// logging the parameters it was given.
+class WndScreenProbe : public CWnd {
+ public:
+  std::string last;
+
+ protected:
+  void OnMove(int x, int y) { last = "move " + std::to_string(x) + "," + std::to_string(y); }
+  void OnPaint() { last = "paint"; }
+  void OnShowWindow(BOOL show, UINT status) { last = "show " + std::to_string(show) + " " + std::to_string(status); }
+  void OnActivate(UINT state, CWnd* other, BOOL minimized) {
+    last = "activate " + std::to_string(state) + (other ? " cwnd " : " none ") + std::to_string(minimized);
+  }
+  void OnActivateApp(BOOL active, DWORD thread) {
+    last = "activateapp " + std::to_string(active) + " " + std::to_string(thread);
+  }
+  void OnClose() { last = "close"; }
+  void OnGetMinMaxInfo(MINMAXINFO* info) {
+    last = "minmax " + std::to_string(info->ptMinTrackSize.x);
+    info->ptMinTrackSize.x = 99;
+  }
+  void OnWindowPosChanged(WINDOWPOS* pos) { last = "poschanged " + std::to_string(pos->cx); }
+  void OnExitSizeMove() { last = "exitsizemove"; }
+  void OnKillFocus(CWnd* next) { last = next ? "killfocus cwnd" : "killfocus"; }
+  void OnTimer(UINT_PTR id) { last = "timer " + std::to_string(id); }
+  void OnPrintClient(CDC* dc, UINT flags) {
+    last = std::string("printclient ") + (dc && dc->GetSafeHdc() ? "dc " : "") + std::to_string(flags);
+  }
+  void OnSettingChange(UINT flags, LPCTSTR section) {
+    last = "setting " + std::to_string(flags) + (section && section[0] == u'W' ? " W" : "");
+  }
+  void OnDisplayChange(UINT depth, int cx, int cy) {
+    last = "display " + std::to_string(depth) + " " + std::to_string(cx) + "x" + std::to_string(cy);
+  }
+  void OnSysCommand(UINT id, LPARAM l) { last = "syscommand " + std::to_string(id) + " " + std::to_string(l); }
+  void OnNcDestroy() {
+    last = "ncdestroy";
+    CWnd::OnNcDestroy();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WndScreenProbe, CWnd)
+  ON_WM_MOVE()
+  ON_WM_PAINT()
+  ON_WM_SHOWWINDOW()
+  ON_WM_ACTIVATE()
+  ON_WM_ACTIVATEAPP()
+  ON_WM_CLOSE()
+  ON_WM_GETMINMAXINFO()
+  ON_WM_WINDOWPOSCHANGED()
+  ON_WM_EXITSIZEMOVE()
+  ON_WM_KILLFOCUS()
+  ON_WM_TIMER()
+  ON_WM_PRINTCLIENT()
+  ON_WM_SETTINGCHANGE()
+  ON_WM_DISPLAYCHANGE()
+  ON_WM_SYSCOMMAND()
+  ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+LPARAM WndMapWords(int low, int high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16));
+}
+
+}  // namespace
+
+TEST(WndMessageMap, TheEntriesOfScreenMessagesGiveTheirHandlersTheirParameters) {
+  WndScreenProbe wnd, other;
+  ASSERT_TRUE(wnd.Create(nullptr, u"", 0, CRect(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(other.Create(nullptr, u"", 0, CRect(0, 0, 10, 10), nullptr, 0));
+  MINMAXINFO minmax{};
+  minmax.ptMinTrackSize.x = 12;
+  WINDOWPOS pos{};
+  pos.cx = 640;
+  CDC* dc = other.GetDC();
+  ASSERT_TRUE(dc);
+  const struct Case {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::string expected;
+  } cases[] = {
+      {WM_MOVE, 0, WndMapWords(-5, 7), "move -5,7"},
+      {WM_PAINT, 0, 0, "paint"},
+      {WM_SHOWWINDOW, TRUE, 3, "show 1 3"},
+      {WM_ACTIVATE, static_cast<WPARAM>(WndMapWords(WA_CLICKACTIVE, 1)), reinterpret_cast<LPARAM>(other.m_hWnd),
+       "activate 2 cwnd 1"},
+      {WM_ACTIVATE, WA_INACTIVE, 0, "activate 0 none 0"},
+      {WM_ACTIVATEAPP, TRUE, 4711, "activateapp 1 4711"},
+      {WM_CLOSE, 0, 0, "close"},
+      {WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&minmax), "minmax 12"},
+      {WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos), "poschanged 640"},
+      {WM_EXITSIZEMOVE, 0, 0, "exitsizemove"},
+      {WM_KILLFOCUS, reinterpret_cast<WPARAM>(other.m_hWnd), 0, "killfocus cwnd"},
+      {WM_TIMER, 31, 0, "timer 31"},
+      {WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), 4, "printclient dc 4"},
+      {WM_SETTINGCHANGE, 47, reinterpret_cast<LPARAM>(u"WindowMetrics"), "setting 47 W"},
+      {WM_DISPLAYCHANGE, 32, WndMapWords(1920, 1080), "display 32 1920x1080"},
+      {WM_SYSCOMMAND, 0xF060, 9, "syscommand 61536 9"},
+  };
+  for (const Case& c : cases) {
+    wnd.last.clear();
+    wnd.SendMessage(c.message, c.wParam, c.lParam);
+    EXPECT_EQ(wnd.last, c.expected) << "message " << c.message;
+  }
+  EXPECT_EQ(minmax.ptMinTrackSize.x, 99);
+  other.ReleaseDC(dc);
+  const HWND hwnd = wnd.m_hWnd;
+  wnd.DestroyWindow();
+  EXPECT_EQ(wnd.last, "ncdestroy");
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(wnd.m_hWnd, nullptr);
+}

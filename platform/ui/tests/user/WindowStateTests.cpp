@@ -115,3 +115,48 @@ TEST(WindowState, SystemColoursOfWindows) {
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), static_cast<COLORREF>(0xFFFFFF));
   EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), static_cast<COLORREF>(0));
 }
+
+// Without a screen the windows keep their stacks too: children in the order
+// made (the first on top), top-level windows the newest on top.
+TEST(WindowStacks, ChildrenAndTopLevelWindowsStackAsWindowsStacksThem) {
+  HWND parent = testsupport::MakeTestWindow(0, 0, 100, 100);
+  ASSERT_TRUE(parent);
+  HWND first = CreateWindowExW(0, u"OrvWindowStacksClass", u"", WS_CHILD, 0, 0, 1, 1, parent, nullptr, nullptr, nullptr);
+  EXPECT_EQ(first, nullptr);  // no such class: nothing made
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"OrvWindowStacksClass";
+  ASSERT_TRUE(RegisterClassW(&wc));
+  auto child = [&](HWND owner) {
+    return CreateWindowExW(0, u"OrvWindowStacksClass", u"", WS_CHILD, 0, 0, 1, 1, owner, nullptr, nullptr, nullptr);
+  };
+  const HWND a = child(parent), b = child(parent), c = child(a);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetWindow(a, GW_HWNDLAST), b);
+  EXPECT_TRUE(IsChild(parent, c));
+  EXPECT_FALSE(IsChild(b, c));
+  EXPECT_EQ(GetAncestor(c, GA_ROOT), parent);
+  std::vector<HWND> all;
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM l) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  EXPECT_EQ(all, (std::vector<HWND>{a, c, b}));
+  ASSERT_TRUE(SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), b);
+  ASSERT_TRUE(SetWindowPos(b, a, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), a);
+  const HWND later = testsupport::MakeTestWindow(0, 0, 10, 10);
+  EXPECT_EQ(GetWindow(parent, GW_HWNDPREV), later);
+  DestroyWindow(later);
+  DestroyWindow(parent);
+  EXPECT_FALSE(IsWindow(c));
+  UnregisterClassW(u"OrvWindowStacksClass", nullptr);
+}

@@ -11,14 +11,19 @@
 // not valid escaped text is read as it stands. Comments begin with "#".
 //
 // Thread-safe: several threads may read and write one object's profile.
+//
+// The application object is the thread object (CWinThread) of the thread
+// that makes it: its Run is that thread's message loop, and PostQuitMessage
+// ends it with the quit code.
 #include <memory>
 
 #include "win32/Afx.h"
 #include "win32/Export.h"
+#include "win32/WinThread.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
-class WIN32P_API CWinApp : public CObject {
+class WIN32P_API CWinApp : public CWinThread {
  public:
   // The first application object alive becomes the one AfxGetApp returns.
   CWinApp();
@@ -65,3 +70,6 @@ class WIN32P_API CWinApp : public CObject {
 
 // The application object, or null when none is alive.
 WIN32P_API CWinApp* AfxGetApp();
+
+// OLE needs no start here (platform/com's objects work on every thread): TRUE.
+WIN32P_API BOOL AfxOleInit();

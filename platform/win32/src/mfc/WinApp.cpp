@@ -245,6 +245,7 @@ CWinApp::CWinApp() : m_profile(std::make_unique<Profile>()) {
   m_profile->SetPath(plat::ToWindowsPath(ini).value_or(std::u16string()));
   CWinApp* none = nullptr;
   g_winAppCurrent.compare_exchange_strong(none, this);
+  AttachToCurrentThread();
 }
 
 CWinApp::~CWinApp() {
@@ -253,6 +254,8 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
+
+BOOL AfxOleInit() { return TRUE; }
 
 void CWinApp::SetProfilePathForTesting(LPCTSTR lpszPath) {
   std::lock_guard<std::mutex> guard(m_profile->lock);

@@ -1,0 +1,128 @@
+// BeginPaint and EndPaint over the window core's update region, the region
+// forms of invalidation, and the window's surface as its widget shows it.
+#include "gdi/WindowPaint.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "objects/GdiObjects.h"
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  if (!lpPaint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  *lpPaint = PAINTSTRUCT{};
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  RECT rect{};
+  bool erase = false;
+  plat::ui::TakeUpdateRegion(hWnd, &rect, &erase);
+  HDC hdc = GetDC(hWnd);
+  if (!hdc) return nullptr;
+  lpPaint->hdc = hdc;
+  lpPaint->rcPaint = rect;
+  if (erase) lpPaint->fErase = SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  return hdc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (lpPaint && lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
+  return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+  if (!hRgn) return InvalidateRect(hWnd, nullptr, bErase);
+  RECT box{};
+  if (GetRgnBox(hRgn, &box) == ERROR) return FALSE;
+  return InvalidateRect(hWnd, &box, bErase);
+}
+
+namespace {
+
+void RedrawWindowTree(HWND hwnd, const RECT* rect, UINT flags, bool top) {
+  const RECT* area = top ? rect : nullptr;
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, area, (flags & RDW_ERASE) && !(flags & RDW_NOERASE));
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, area);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  if (!(flags & RDW_ALLCHILDREN)) return;
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    RedrawWindowTree(child, nullptr, flags, false);
+}
+
+}  // namespace
+
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT box{};
+  const RECT* rect = lprcUpdate;
+  if (hrgnUpdate && GetRgnBox(hrgnUpdate, &box) != ERROR) rect = &box;
+  RedrawWindowTree(hWnd, rect, flags, true);
+  return TRUE;
+}
+
+namespace plat::gdi {
+
+bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int, int)>& show) {
+  std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
+  if (!surface) return false;
+  std::lock_guard pixels(surface->pixels);
+  surface->BeginPixels();
+  if (surface->width > 0 && surface->height > 0)
+    show(surface->Row(0), surface->width, surface->height, static_cast<int>(surface->Stride()));
+  return true;
+}
+
+namespace {
+std::atomic<void (*)()> g_screenDrawnHook{nullptr};
+std::atomic<int> g_screenResolution{0};
+}  // namespace
+
+void SetScreenResolution(int dpi) { g_screenResolution.store(dpi > 0 ? dpi : 0); }
+
+int ScreenResolution() {
+  const int dpi = g_screenResolution.load();
+  return dpi > 0 ? dpi : 96;
+}
+
+void SetScreenDrawnHook(void (*hook)()) { g_screenDrawnHook.store(hook); }
+
+void NotifyScreenDrawn() {
+  if (void (*hook)() = g_screenDrawnHook.load()) hook();
+}
+
+bool ShowScreenPixels(const std::function<void(const BYTE*, int, int, int)>& show) {
+  const std::shared_ptr<Bitmap>& screen = ObjectTable::Get().ScreenBitmap();
+  if (!screen) return false;
+  std::lock_guard pixels(screen->pixels);
+  screen->BeginPixels();
+  show(screen->Row(0), screen->width, screen->height, static_cast<int>(screen->Stride()));
+  return true;
+}
+
+void ClearScreenPixels(const RECT& rect) {
+  const std::shared_ptr<Bitmap>& screen = ObjectTable::Get().ScreenBitmap();
+  if (!screen) return;
+  std::lock_guard pixels(screen->pixels);
+  screen->BeginPixels();
+  const int left = std::clamp<int>(rect.left, 0, screen->width), right = std::clamp<int>(rect.right, 0, screen->width);
+  const int top = std::clamp<int>(rect.top, 0, screen->height);
+  const int bottom = std::clamp<int>(rect.bottom, 0, screen->height);
+  for (int y = top; y < bottom && left < right; ++y) std::memset(screen->Row(y) + left * 4, 0, size_t(right - left) * 4);
+  screen->EndPixels(true);
+}
+
+const void* SurfaceBitsForTesting(HWND hWnd) {
+  std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
+  return surface ? surface->Row(0) : nullptr;
+}
+
+}  // namespace plat::gdi

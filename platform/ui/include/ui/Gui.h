@@ -1,0 +1,38 @@
+#pragma once
+// The GUI thread. StartGui makes the one toolkit application of the process
+// on the calling thread, which becomes the GUI thread: from then on its
+// message loop (GetMessageW, PeekMessageW, WaitMessage,
+// MsgWaitForMultipleObjects) waits in the toolkit's event dispatcher and
+// handles the toolkit's events, a message posted or sent from another
+// thread wakes it at once, and its timers bound the wait. The toolkit's own
+// nested loops (its dialogs, menus, drags) keep the thread's queue moving
+// through the same pump as the outer loop. Every other thread, and every
+// thread of a process that never starts the GUI, stays headless.
+//
+// StartGui and StopGui live in the GUI library (orvuiqt), which only the GUI
+// programs and their tests link; IsGuiThread lives in the window core, so
+// headless code may ask it too. No toolkit type appears here.
+//
+// The platform is the toolkit's choice (QT_QPA_PLATFORM; the tests run on
+// "offscreen"). The application's font is fixed, DejaVu Sans at 11 pixels
+// (the stock GUI font of the drawing layer), so every machine lays out alike.
+#include <string>
+#include <vector>
+
+#include "ui/Export.h"
+
+#define UIQT_API __attribute__((visibility("default")))
+
+namespace plat::ui {
+
+// The argument vector is the program's (its first entry the program's
+// name); the toolkit takes its own options out of a copy. False when a GUI
+// already runs in this process or the toolkit cannot start.
+UIQT_API bool StartGui(const std::vector<std::string>& arguments);
+// Whether the calling thread is the GUI thread of a running GUI.
+UIP_API bool IsGuiThread();
+// On the GUI thread: ends the toolkit application; the thread is headless
+// again. Windows still open go on without the screen. Elsewhere: nothing.
+UIQT_API void StopGui();
+
+}  // namespace plat::ui

@@ -1,0 +1,19 @@
+#pragma once
+// The GUI benchmarks' anchors: bare Qt doing the same work with nothing of
+// ours in between, so a benchmark can show what the window layer costs in
+// the same run. Only the benchmarks link them (platform_ui_qt_anchor); they
+// run on the GUI thread of a started GUI (ui/Gui.h). No Qt type appears here.
+
+namespace plat::ui {
+
+// Full paints per second of a bare visible QWidget of that size painting a
+// ready QImage of the same size (repaint, so each paint is done when the
+// call returns), over about the given seconds.
+double AnchorWidgetPaintsPerSecond(int width, int height, double seconds);
+
+// The median time in microseconds from a worker's queued call
+// (QMetaObject::invokeMethod, Qt::QueuedConnection) to its run on the GUI
+// thread in Qt's own event loop, over that many calls one after another.
+double AnchorQueuedCallMicros(int calls);
+
+}  // namespace plat::ui

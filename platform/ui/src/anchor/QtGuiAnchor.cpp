@@ -1,0 +1,94 @@
+// Bare Qt for the GUI benchmarks (ui/QtGuiAnchor.h).
+#include "ui/QtGuiAnchor.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plat::ui {
+
+namespace {
+
+using AnchorClock = std::chrono::steady_clock;
+
+class AnchorImageWidget final : public QWidget {
+ public:
+  explicit AnchorImageWidget(const QImage& image) : m_image(image) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(e->rect().topLeft(), m_image, e->rect());
+  }
+
+ private:
+  const QImage& m_image;
+};
+
+}  // namespace
+
+double AnchorWidgetPaintsPerSecond(int width, int height, double seconds) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  AnchorImageWidget widget(image);
+  widget.setGeometry(0, 0, width, height);
+  widget.show();
+  QCoreApplication::processEvents();
+  const auto start = AnchorClock::now();
+  const auto end = start + std::chrono::duration_cast<AnchorClock::duration>(std::chrono::duration<double>(seconds));
+  long frames = 0;
+  while (AnchorClock::now() < end) {
+    widget.repaint();
+    ++frames;
+  }
+  const double elapsed = std::chrono::duration<double>(AnchorClock::now() - start).count();
+  return frames / elapsed;
+}
+
+double AnchorQueuedCallMicros(int calls) {
+  std::vector<double> micros;
+  micros.reserve(static_cast<size_t>(calls));
+  std::mutex lock;
+  std::condition_variable changed;
+  int done = 0;
+  QEventLoop loop;
+  std::thread worker([&] {
+    for (int i = 0; i < calls; ++i) {
+      const auto sent = AnchorClock::now();
+      QMetaObject::invokeMethod(
+          qApp,
+          [&, sent] {
+            micros.push_back(std::chrono::duration<double, std::micro>(AnchorClock::now() - sent).count());
+            std::lock_guard<std::mutex> guard(lock);
+            ++done;
+            changed.notify_all();
+          },
+          Qt::QueuedConnection);
+      std::unique_lock<std::mutex> lk(lock);
+      changed.wait(lk, [&] { return done > i; });
+    }
+    QMetaObject::invokeMethod(&loop, [&] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  std::sort(micros.begin(), micros.end());
+  return micros.empty() ? 0.0 : micros[micros.size() / 2];
+}
+
+}  // namespace plat::ui

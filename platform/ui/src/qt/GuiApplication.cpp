@@ -1,0 +1,216 @@
+// The GUI thread on Qt: the one QApplication, and the host the window core
+// waits in (GuiHost.h). A wake from any thread posts one event to the host
+// object (coalesced until it is delivered), which ends a wait in the
+// dispatcher; a timer of the host's own bounds the wait by the queue's next
+// due timer. While a loop of Qt's runs instead of ours (a dialog's exec, a
+// menu, a drag), the same event and timer pump our queue.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBasicTimer>
+#include <QEvent>
+#include <QFont>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qt/GuiQt.h"
+#include "ui/Gui.h"
+#include "user/GuiHost.h"
+
+namespace plat::ui::qt {
+namespace {
+
+using detail::GuiClock;
+
+// How many of our messages one turn of a Qt loop handles before Qt's own
+// events get their turn again.
+constexpr size_t kGuiPumpBatch = 256;
+
+const QEvent::Type kGuiQueueWokenEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class GuiQueueHost final : public QObject, public detail::GuiHost {
+ public:
+  void QueueWoken() override {
+    if (!m_wakePending.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kGuiQueueWokenEvent));
+  }
+
+  void ProcessEvents(bool wait, GuiClock::time_point deadline) override {
+    // Widgets of destroyed windows go here, never under a handler of theirs.
+    if (m_handlers == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Our own loop reads the queue itself: the wake only has to end the wait.
+    ++m_ownWaits;
+    if (wait) ArmTimer(deadline);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+    if (wait) flags |= QEventLoop::WaitForMoreEvents;
+    if (dispatcher) dispatcher->processEvents(flags);
+    --m_ownWaits;
+    // For a loop of Qt's that may run next.
+    ArmTimer(detail::NextTimerDue());
+  }
+
+  int& OwnWaits() { return m_ownWaits; }
+  int& Handlers() { return m_handlers; }
+
+  // ---- the windows on the screen: on the GUI thread at once, from another
+  // thread once the GUI thread handles its events
+  void WindowCreated(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Created(hwnd); });
+  }
+  void WindowChanged(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Changed(hwnd); });
+  }
+  void WindowDestroyed(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Destroyed(hwnd); });
+  }
+  void WindowActivated(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Activated(hwnd); });
+  }
+  void WindowFocused(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Focused(hwnd); });
+  }
+  void WindowFlashed(HWND hwnd) override {
+    OnGuiThread([hwnd] { GuiScreenWindows()->Flashed(hwnd); });
+  }
+  void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) override {
+    OnGuiThread([hwnd, rect, now] { GuiScreenWindows()->Invalidated(hwnd, rect, now); });
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != kGuiQueueWokenEvent) return QObject::event(e);
+    m_wakePending.store(false);
+    if (m_ownWaits == 0) Pump();
+    return true;
+  }
+
+  void timerEvent(QTimerEvent* e) override {
+    if (e->timerId() != m_timer.timerId()) return QObject::timerEvent(e);
+    m_timer.stop();
+    m_armedFor = GuiClock::time_point::max();
+    if (m_ownWaits == 0) Pump();
+  }
+
+ private:
+  template <typename Call>
+  void OnGuiThread(Call call) {
+    if (QThread::currentThread() == thread()) {
+      if (GuiScreenWindows()) call();
+      return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [call] {
+          if (GuiScreenWindows()) call();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void Pump() {
+    if (detail::PumpQueuedMessages(kGuiPumpBatch) == kGuiPumpBatch) QueueWoken();
+    ArmTimer(detail::NextTimerDue());
+  }
+
+  void ArmTimer(GuiClock::time_point due) {
+    if (due == m_armedFor && m_timer.isActive()) return;
+    m_armedFor = due;
+    if (due == GuiClock::time_point::max()) {
+      m_timer.stop();
+      return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - GuiClock::now()).count();
+    m_timer.start(static_cast<int>(std::clamp<long long>(left, 0, INT32_MAX)), Qt::PreciseTimer, this);
+  }
+
+  std::atomic<bool> m_wakePending{false};
+  // How many of our own waits run on the stack now; a handler that Qt calls
+  // from within one starts afresh (GuiHandlerScope).
+  int m_ownWaits = 0;
+  // How many calls from Qt into our code run on the stack now.
+  int m_handlers = 0;
+  QBasicTimer m_timer;
+  GuiClock::time_point m_armedFor = GuiClock::time_point::max();
+};
+
+struct GuiApplicationState {
+  // QApplication keeps references to the argument count and vector.
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  int argc = 0;
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<GuiQueueHost> host;
+  std::unique_ptr<ScreenWindows> windows;
+};
+
+std::mutex& GuiApplicationLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+GuiApplicationState* g_guiApplication = nullptr;
+
+}  // namespace
+
+GuiHandlerScope::GuiHandlerScope() {
+  if (g_guiApplication && g_guiApplication->host) {
+    m_waits = &g_guiApplication->host->OwnWaits();
+    m_saved = *m_waits;
+    *m_waits = 0;
+    ++g_guiApplication->host->Handlers();
+  }
+}
+
+GuiHandlerScope::~GuiHandlerScope() {
+  if (!m_waits) return;
+  *m_waits = m_saved;
+  if (g_guiApplication && g_guiApplication->host) --g_guiApplication->host->Handlers();
+}
+
+}  // namespace plat::ui::qt
+
+namespace plat::ui {
+
+bool StartGui(const std::vector<std::string>& arguments) {
+  using namespace plat::ui::qt;
+  std::lock_guard<std::mutex> guard(GuiApplicationLock());
+  if (g_guiApplication || QCoreApplication::instance()) return false;
+  auto state = std::make_unique<GuiApplicationState>();
+  state->arguments = arguments;
+  if (state->arguments.empty()) state->arguments.push_back("orvida");
+  for (std::string& a : state->arguments) state->argv.push_back(a.data());
+  state->argc = static_cast<int>(state->argv.size());
+  state->argv.push_back(nullptr);
+  state->app = std::make_unique<QApplication>(state->argc, state->argv.data());
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+  state->host = std::make_unique<GuiQueueHost>();
+  state->windows = std::make_unique<ScreenWindows>();
+  detail::InstallGuiHost(state->host.get());
+  g_guiApplication = state.release();
+  return true;
+}
+
+void StopGui() {
+  using namespace plat::ui::qt;
+  if (!IsGuiThread()) return;
+  std::unique_ptr<GuiApplicationState> state;
+  {
+    std::lock_guard<std::mutex> guard(GuiApplicationLock());
+    state.reset(g_guiApplication);
+    g_guiApplication = nullptr;
+  }
+  detail::InstallGuiHost(nullptr);
+  state->windows.reset();
+  state->host.reset();
+  state->app.reset();
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,69 @@
+#pragma once
+// What the parts of the GUI library share among themselves.
+#include <QRect>
+
+#include <unordered_map>
+
+#include "ui/WinUser.h"
+
+class QWidget;
+
+namespace plat::ui::qt {
+
+// Around every call from a Qt event into our code (a widget's event, a
+// signal's lambda): the code may start a loop of Qt's (a dialog's exec), and
+// that loop must pump our queue even though one of our own waits is lower
+// on the stack. While one is on the stack no widget is deleted.
+class GuiHandlerScope {
+ public:
+  GuiHandlerScope();
+  ~GuiHandlerScope();
+  GuiHandlerScope(const GuiHandlerScope&) = delete;
+  GuiHandlerScope& operator=(const GuiHandlerScope&) = delete;
+
+ private:
+  int* m_waits = nullptr;
+  int m_saved = 0;
+};
+
+class ScreenWindowWidget;
+
+// The widgets of the GUI thread's windows on the screen (GuiHost.h's window
+// calls, on the GUI thread). A widget shows its window's state; what the
+// user does to it goes back to the window core.
+class ScreenWindows {
+ public:
+  ScreenWindows();
+  ~ScreenWindows();
+  ScreenWindows(const ScreenWindows&) = delete;
+  ScreenWindows& operator=(const ScreenWindows&) = delete;
+
+  void Created(HWND hwnd);
+  void Changed(HWND hwnd);
+  void Destroyed(HWND hwnd);
+  void Activated(HWND hwnd);
+  void Focused(HWND hwnd);
+  void Flashed(HWND hwnd);
+  void Invalidated(HWND hwnd, const RECT& rect, bool now);
+  // A screen DC was released: its drawing shows over the top-level windows.
+  void ScreenDrawn();
+  // The pixels the window's widget showed last (for tests).
+  const void* ShownBits(HWND hwnd) const;
+  // The window's widget, or null.
+  QWidget* WidgetOf(HWND hwnd) const;
+  // The window whose widget this is, or null.
+  HWND WindowOf(const QWidget* widget) const;
+
+ private:
+  std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
+};
+
+// The GUI's widgets, null while no GUI runs.
+ScreenWindows* GuiScreenWindows();
+
+// A window's rectangle as the window core keeps it: a child's geometry; a
+// top-level window's frame position (where the platform reports a frame)
+// with its client size, since the core's windows have no frame.
+QRect ScreenWidgetRect(const QWidget* widget);
+
+}  // namespace plat::ui::qt

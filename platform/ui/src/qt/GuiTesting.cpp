@@ -1,0 +1,143 @@
+// The GUI library's test hooks (GuiTesting.h).
+#include "qt/GuiTesting.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMetaObject>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <vector>
+
+#include "qt/GuiQt.h"
+
+namespace plat::ui {
+
+namespace {
+// The dialogs ExecDialogForTesting runs, innermost last.
+std::vector<QPointer<QDialog>>& GuiTestDialogs() {
+  static std::vector<QPointer<QDialog>> dialogs;
+  return dialogs;
+}
+}  // namespace
+
+int ExecDialogForTesting() {
+  QDialog dialog;
+  GuiTestDialogs().push_back(&dialog);
+  const int result = dialog.exec();
+  GuiTestDialogs().pop_back();
+  return result;
+}
+
+bool EndDialogForTesting(int result) {
+  auto& dialogs = GuiTestDialogs();
+  if (dialogs.empty() || !dialogs.back()) return false;
+  dialogs.back()->done(result);
+  return true;
+}
+
+void PostToolkitCallForTesting(std::function<void()> call) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [call = std::move(call)] {
+        qt::GuiHandlerScope scope;
+        call();
+      },
+      Qt::QueuedConnection);
+}
+
+WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd) {
+  WidgetStateForTesting state;
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!widget) return state;
+  state.exists = true;
+  state.visible = !widget->isHidden();
+  state.enabled = widget->isEnabled();
+  state.isWindow = widget->isWindow();
+  const Qt::WindowFlags flags = widget->windowFlags();
+  state.frameless = flags.testFlag(Qt::FramelessWindowHint);
+  state.tool = (flags & Qt::WindowType_Mask) == Qt::Tool;
+  state.staysOnTop = flags.testFlag(Qt::WindowStaysOnTopHint);
+  state.minimized = widget->windowState().testFlag(Qt::WindowMinimized);
+  state.focusInWindow = widget->window()->focusWidget() == widget;
+  const QRect g = qt::ScreenWidgetRect(widget);
+  state.geometry = RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+  const QString title = widget->windowTitle();
+  state.title.assign(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<size_t>(title.size()));
+  state.opacity = widget->windowOpacity();
+  state.parent = windows->WindowOf(widget->parentWidget());
+  const QObjectList& children = widget->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (auto* child = qobject_cast<QWidget*>(*it); child && !child->isWindow())
+      if (HWND h = windows->WindowOf(child)) state.children.push_back(h);
+  return state;
+}
+
+void MoveWidgetForTesting(HWND hwnd, const RECT& rect) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!widget) return;
+  // One change of both, as the desktop makes it: the client's rectangle
+  // behind the frame at the given position.
+  const QPoint frame = widget->geometry().topLeft() - widget->pos();
+  widget->setGeometry(rect.left + frame.x(), rect.top + frame.y(), rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void CloseWidgetForTesting(HWND hwnd) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  if (QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr) widget->close();
+}
+
+std::vector<uint32_t> GrabScreenForTesting(const RECT& rect) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QImage image = screen->grabWindow(0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+std::string PlatformNameForTesting() { return QGuiApplication::platformName().toStdString(); }
+
+SIZE ScreenSizeForTesting() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? SIZE{screen->geometry().width(), screen->geometry().height()} : SIZE{};
+}
+
+int ScreenDpiForTesting() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInchX()) : 0;
+}
+
+const void* ShownPixelsForTesting(HWND hwnd) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  return windows ? windows->ShownBits(hwnd) : nullptr;
+}
+
+std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!widget) return {};
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  if (!image.save(QString::fromStdString(pngPath), "PNG")) return {};
+  *width = image.width();
+  *height = image.height();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+}  // namespace plat::ui

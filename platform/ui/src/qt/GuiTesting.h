@@ -1,0 +1,66 @@
+#pragma once
+// Test hooks of the GUI library: what a test needs of the toolkit itself,
+// without naming a toolkit type (tests include no toolkit header).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/Gui.h"
+#include "ui/WinUser.h"
+
+namespace plat::ui {
+
+// On the GUI thread: runs a modal dialog of the toolkit (its own nested
+// event loop) until EndDialogForTesting ends it; gives the result.
+UIQT_API int ExecDialogForTesting();
+// Ends the innermost dialog ExecDialogForTesting runs with that result;
+// false when none runs.
+UIQT_API bool EndDialogForTesting(int result);
+// From any thread: queues the call through the toolkit's own event queue,
+// to run on the GUI thread when the toolkit handles its events.
+UIQT_API void PostToolkitCallForTesting(std::function<void()> call);
+
+// What a window's widget shows.
+struct WidgetStateForTesting {
+  bool exists = false;
+  bool visible = false;
+  bool enabled = false;
+  // A window of its own (top-level), frameless, a tool window, on top.
+  bool isWindow = false;
+  bool frameless = false;
+  bool tool = false;
+  bool staysOnTop = false;
+  bool minimized = false;
+  // The widget its window's focus widget is.
+  bool focusInWindow = false;
+  // Its geometry: a child's in its parent, a window's on the screen.
+  RECT geometry{};
+  std::u16string title;
+  double opacity = 1.0;
+  // The window of the parent widget (or of the transient parent of a
+  // window), and the windows of the child widgets, top of the stack first.
+  HWND parent = nullptr;
+  std::vector<HWND> children;
+};
+UIQT_API WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd);
+// What the user (through the desktop) does to the widget: moves and resizes
+// it, clicks its close box.
+UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
+UIQT_API void CloseWidgetForTesting(HWND hwnd);
+// The address of the pixels the window's widget showed when it painted last.
+UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
+// The pixels of the screen's rectangle as the display server has them
+// (QScreen::grabWindow of the whole screen), as 0xAARRGGBB values row by row.
+UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);
+// The platform the toolkit runs on ("offscreen", "xcb", ...).
+UIQT_API std::string PlatformNameForTesting();
+// The size of the toolkit's primary screen, and its logical resolution.
+UIQT_API SIZE ScreenSizeForTesting();
+UIQT_API int ScreenDpiForTesting();
+// What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
+// path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
+// widget or the file cannot be written).
+UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
+
+}  // namespace plat::ui

@@ -1,0 +1,375 @@
+// Windows over widgets: each window of the GUI thread on the screen has a
+// QWidget that shows its state (a top-level window a window of its own, a
+// WS_CHILD window a child widget, WS_POPUP a frameless tool window,
+// WS_EX_TOPMOST on top, WS_CAPTION or WS_THICKFRAME decorated). What the
+// user does to a widget (moves, resizes, the close box, activation, focus)
+// goes back to the window core, which sends the window's messages. A widget
+// whose state the core set is not reported back: a report is made only when
+// the widget's state differs from the window's.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QImage>
+#include <QMetaObject>
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+
+#include "gdi/WindowPaint.h"
+#include "qt/GuiQt.h"
+#include "ui/Monitors.h"
+#include "user/GuiHost.h"
+
+namespace plat::ui::qt {
+
+QRect ScreenWidgetRect(const QWidget* widget) {
+  return widget->isWindow() ? QRect(widget->pos(), widget->size()) : widget->geometry();
+}
+
+// Over a top-level window: what was drawn on the screen's DC where the
+// window is (every pixel but black), until the window next paints.
+class ScreenOverlayWidget final : public QWidget {
+ public:
+  explicit ScreenOverlayWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+  // The screen's part under the window.
+  QRect ScreenArea() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage part;
+    plat::gdi::ShowScreenPixels([&](const BYTE* bits, int width, int height, int stride) {
+      // A copy of this window's part only: its drawn pixels become opaque,
+      // the rest transparent.
+      const QImage screen(bits, width, height, stride, QImage::Format_RGB32);
+      part = screen.copy(ScreenArea()).convertToFormat(QImage::Format_ARGB32);
+    });
+    for (int y = 0; y < part.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+      for (int x = 0; x < part.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? (row[x] | 0xFF000000u) : 0;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, part);
+  }
+};
+
+class ScreenWindowWidget final : public QWidget {
+ public:
+  ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The window's surface covers the widget: nothing is painted under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+  // The pixels the last paint showed (the surface's own memory).
+  const void* shownBits = nullptr;
+
+  // Shows what was drawn on the screen over a top-level window.
+  void ShowScreenDrawing() {
+    if (!isWindow() || isHidden()) return;
+    if (!m_overlay) m_overlay = new ScreenOverlayWidget(this);
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    m_overlay->show();
+    m_overlay->update();
+  }
+
+  HWND Window() const { return m_hwnd; }
+  // Set while the core's state is applied: events it causes are no user's.
+  bool applying = false;
+  // An activation the core asked for and Qt has not reported yet.
+  static inline ScreenWindowWidget* s_activationAsked = nullptr;
+
+ protected:
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    ReportGeometry();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    ReportGeometry();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The window decides, as its close box would ask it.
+    e->ignore();
+    GuiHandlerScope scope;
+    SendMessageW(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    QWidget::focusInEvent(e);
+    if (applying) return;
+    GuiHandlerScope scope;
+    detail::ScreenFocusedWindow(m_hwnd);
+  }
+  // Qt's paint event is the window's WM_PAINT (when its update region asks
+  // for one), then the window's surface is shown through a QImage over the
+  // surface's memory: Cairo's ARGB32 has the layout of Qt's 32-bit formats.
+  // A window is opaque and GDI leaves the alpha byte alone (0), so the image
+  // is read as RGB32, which ignores that byte: no copy and no conversion.
+  void paintEvent(QPaintEvent* e) override {
+    GuiHandlerScope scope;
+    if (detail::ScreenPaintWindow(m_hwnd) && m_overlay && m_overlay->isVisible()) {
+      // Painting wipes what was drawn on the screen over the window.
+      const QRect area = m_overlay->ScreenArea();
+      plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+      m_overlay->hide();
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
+      const QImage image(bits, width, height, stride, QImage::Format_RGB32);
+      shownBits = image.constBits();
+      painter.drawImage(e->rect().topLeft(), image, e->rect());
+    });
+  }
+
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) ReportActivation();
+  }
+
+ private:
+  void ReportGeometry() {
+    if (applying || !isVisible()) return;
+    detail::GuiWindowState state;
+    if (!detail::GetGuiWindowState(m_hwnd, &state)) return;
+    const QRect now = ScreenWidgetRect(this);
+    const RECT& r = state.rect;
+    if (now == QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) return;
+    GuiHandlerScope scope;
+    detail::ScreenMovedWindow(m_hwnd, RECT{now.x(), now.y(), now.x() + now.width(), now.y() + now.height()});
+  }
+
+  void ReportActivation() {
+    if (!isWindow()) return;
+    if (s_activationAsked) {
+      // Qt catches up with what the core did; nothing of the user's.
+      if (s_activationAsked == this && isActiveWindow()) s_activationAsked = nullptr;
+      return;
+    }
+    // Losing the activation to another program is the application's state
+    // change (ScreenWindows), not a window's.
+    if (!isActiveWindow()) return;
+    GuiHandlerScope scope;
+    detail::ScreenActivatedWindow(m_hwnd);
+  }
+
+  HWND m_hwnd;
+  ScreenOverlayWidget* m_overlay = nullptr;
+};
+
+namespace {
+
+ScreenWindows* g_screenWindows = nullptr;
+
+Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
+  if (state.style & WS_CHILD) return Qt::Widget;
+  Qt::WindowFlags flags = Qt::Window;
+  if (state.style & WS_POPUP)
+    flags = Qt::Tool | Qt::FramelessWindowHint;
+  else if (!(state.style & (WS_CAPTION | WS_THICKFRAME)))
+    flags |= Qt::FramelessWindowHint;
+  if (state.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+// The offscreen platform (the tests') keeps no stacking of windows.
+bool ScreenCanRaise() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+QRect ScreenWindowRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The widget follows the window's state; each part only when it differs.
+void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const detail::GuiWindowState& state) {
+  widget->applying = true;
+  QWidget* parent = windows.WidgetOf(state.parent);
+  const Qt::WindowFlags flags = ScreenWindowFlags(state);
+  if (widget->parentWidget() != parent || widget->windowFlags() != flags) widget->setParent(parent, flags);
+  const QRect rect = ScreenWindowRect(state.rect);
+  if (ScreenWidgetRect(widget) != rect) {
+    if (widget->isWindow()) {
+      widget->move(rect.topLeft());
+      widget->resize(rect.size());
+    } else {
+      widget->setGeometry(rect);
+    }
+  }
+  widget->setEnabled(!(state.style & WS_DISABLED));
+  if (widget->isWindow()) {
+    const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
+    if (widget->windowTitle() != title) widget->setWindowTitle(title);
+    if (state.exStyle & WS_EX_LAYERED) widget->setWindowOpacity(state.alpha / 255.0);
+    const Qt::WindowStates shown = state.show == SW_SHOWMINIMIZED ? Qt::WindowMinimized : Qt::WindowNoState;
+    if (widget->windowState() != shown) widget->setWindowState(shown);
+  }
+  const bool visible = (state.style & WS_VISIBLE) != 0;
+  if (widget->isHidden() == visible) widget->setVisible(visible);
+  // The stack from its bottom up: each raised above the one before.
+  if (!widget->isWindow()) {
+    for (auto it = state.stack.rbegin(); it != state.stack.rend(); ++it)
+      if (QWidget* sibling = windows.WidgetOf(*it)) sibling->raise();
+  } else if (visible && !state.stack.empty() && state.stack.front() == widget->Window() && ScreenCanRaise()) {
+    widget->raise();
+  }
+  widget->applying = false;
+}
+
+}  // namespace
+
+ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
+
+namespace {
+// The monitor layer's table from the toolkit's screens, the primary first.
+void ScreenMonitorsRefresh() {
+  std::string table;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  std::stable_partition(screens.begin(), screens.end(),
+                        [](QScreen* s) { return s == QGuiApplication::primaryScreen(); });
+  for (QScreen* screen : screens) {
+    const QRect g = screen->geometry();
+    if (!table.empty()) table += ';';
+    table += std::to_string(g.width()) + "x" + std::to_string(g.height()) + "+" + std::to_string(g.x()) + "+" +
+             std::to_string(g.y());
+  }
+  plat::ui::SetScreenMonitors(table.empty() ? nullptr : table.c_str());
+  if (QScreen* primary = QGuiApplication::primaryScreen())
+    plat::gdi::SetScreenResolution(qRound(primary->logicalDotsPerInchX()));
+}
+
+void ScreenMonitorsFollow(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { ScreenMonitorsRefresh(); });
+}
+}  // namespace
+
+void ScreenWindows::ScreenDrawn() {
+  for (const auto& [hwnd, widget] : m_widgets) widget->ShowScreenDrawing();
+}
+
+ScreenWindows::ScreenWindows() {
+  g_screenWindows = this;
+  ScreenMonitorsRefresh();
+  for (QScreen* screen : QGuiApplication::screens()) ScreenMonitorsFollow(screen);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
+    ScreenMonitorsFollow(screen);
+    ScreenMonitorsRefresh();
+  });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, [] { ScreenMonitorsRefresh(); });
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, [] { ScreenMonitorsRefresh(); });
+  // Released screen DCs may come from any thread: shown on the GUI thread.
+  plat::gdi::SetScreenDrawnHook([] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          if (ScreenWindows* windows = GuiScreenWindows()) windows->ScreenDrawn();
+        },
+        Qt::QueuedConnection);
+  });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationInactive || !GetActiveWindow() || ScreenWindowWidget::s_activationAsked) return;
+    GuiHandlerScope scope;
+    detail::ScreenActivatedWindow(nullptr);
+  });
+}
+
+ScreenWindows::~ScreenWindows() {
+  plat::gdi::SetScreenDrawnHook(nullptr);
+  plat::ui::SetScreenMonitors(nullptr);
+  plat::gdi::SetScreenResolution(0);
+  g_screenWindows = nullptr;
+  // Children go with their parents: the top-level widgets are deleted.
+  std::vector<ScreenWindowWidget*> tops;
+  for (const auto& [hwnd, widget] : m_widgets)
+    if (!widget->parentWidget()) tops.push_back(widget);
+  m_widgets.clear();
+  ScreenWindowWidget::s_activationAsked = nullptr;
+  for (ScreenWindowWidget* widget : tops) delete widget;
+}
+
+void ScreenWindows::Created(HWND hwnd) {
+  detail::GuiWindowState state;
+  if (!detail::GetGuiWindowState(hwnd, &state)) return;
+  auto* widget = new ScreenWindowWidget(hwnd, WidgetOf(state.parent), ScreenWindowFlags(state));
+  m_widgets[hwnd] = widget;
+  ApplyScreenState(*this, widget, state);
+}
+
+void ScreenWindows::Changed(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  detail::GuiWindowState state;
+  if (it == m_widgets.end() || !detail::GetGuiWindowState(hwnd, &state)) return;
+  ApplyScreenState(*this, it->second, state);
+}
+
+void ScreenWindows::Destroyed(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end()) return;
+  ScreenWindowWidget* widget = it->second;
+  m_widgets.erase(it);
+  if (ScreenWindowWidget::s_activationAsked == widget) ScreenWindowWidget::s_activationAsked = nullptr;
+  // Its handler may be on the stack (the close box): it goes once Qt is back
+  // in a loop; its children's windows are gone already.
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+void ScreenWindows::Activated(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end() || !it->second->isVisible()) return;
+  QWidget* top = it->second->window();
+  if (top->isActiveWindow()) return;
+  ScreenWindowWidget::s_activationAsked = it->second;
+  if (ScreenCanRaise()) top->raise();
+  top->activateWindow();
+}
+
+void ScreenWindows::Focused(HWND hwnd) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end() || it->second->hasFocus()) return;
+  it->second->applying = true;
+  it->second->setFocus(Qt::OtherFocusReason);
+  it->second->applying = false;
+}
+
+void ScreenWindows::Invalidated(HWND hwnd, const RECT& rect, bool now) {
+  QWidget* widget = WidgetOf(hwnd);
+  if (!widget) return;
+  const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  if (now)
+    widget->repaint(area);
+  else
+    widget->update(area);
+}
+
+const void* ScreenWindows::ShownBits(HWND hwnd) const {
+  auto it = m_widgets.find(hwnd);
+  return it == m_widgets.end() ? nullptr : it->second->shownBits;
+}
+
+void ScreenWindows::Flashed(HWND hwnd) {
+  if (QWidget* widget = WidgetOf(hwnd)) QApplication::alert(widget->window());
+}
+
+QWidget* ScreenWindows::WidgetOf(HWND hwnd) const {
+  if (!hwnd) return nullptr;
+  auto it = m_widgets.find(hwnd);
+  return it == m_widgets.end() ? nullptr : it->second;
+}
+
+HWND ScreenWindows::WindowOf(const QWidget* widget) const {
+  auto* own = dynamic_cast<const ScreenWindowWidget*>(widget);
+  return own && WidgetOf(own->Window()) == own ? own->Window() : nullptr;
+}
+
+}  // namespace plat::ui::qt
+

@@ -1,0 +1,115 @@
+#pragma once
+// The toolkit behind the GUI thread, as the window core sees it. The core
+// knows no toolkit: the GUI library (orvuiqt) installs a host here when the
+// GUI starts, and the core then waits for messages in the toolkit's event
+// dispatcher on that thread instead of on its own condition, and tells the
+// host whenever something reaches the GUI thread's queue. Without a host,
+// and on every other thread, the core works exactly as it does headless.
+//
+// The host is installed and removed on the GUI thread only. QueueWoken is
+// called on any thread with the GUI queue's lock held: it must neither block
+// nor call back into the window core.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ui/Export.h"
+#include "ui/WinUser.h"
+
+namespace plat::ui::detail {
+
+using GuiClock = std::chrono::steady_clock;
+
+class GuiHost {
+ public:
+  virtual ~GuiHost() = default;
+  // A message was posted or sent to the GUI thread, or its quit flag or its
+  // timers changed: a wait in the dispatcher must end.
+  virtual void QueueWoken() = 0;
+  // On the GUI thread: handles the toolkit's pending events; with wait,
+  // first waits in the dispatcher until an event comes, the queue is woken
+  // or the deadline passes (GuiClock::time_point::max(): no deadline).
+  virtual void ProcessEvents(bool wait, GuiClock::time_point deadline) = 0;
+
+  // ---- the windows of the GUI thread on the screen
+  // Called on the GUI thread as the window's state changes; a change made
+  // from another thread reaches the host there too, and the widget follows
+  // on the GUI thread. The host reads the state through GetGuiWindowState.
+  // A window was made (before WM_NCCREATE): it gets its widget.
+  virtual void WindowCreated(HWND hwnd) = 0;
+  // Its position, size, visibility, enabling, title, parent, stacking,
+  // show state or opacity changed.
+  virtual void WindowChanged(HWND hwnd) = 0;
+  // The window is gone: so is its widget.
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  // The program's active window is now this one (null: none).
+  virtual void WindowActivated(HWND hwnd) = 0;
+  // The GUI thread's focus is now on this window (null: none).
+  virtual void WindowFocused(HWND hwnd) = 0;
+  // The window asks for the user's attention.
+  virtual void WindowFlashed(HWND hwnd) = 0;
+  // Part of the window (client coordinates) must be painted: its widget
+  // repaints it when Qt paints next (now: at once).
+  virtual void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) = 0;
+};
+
+// What a window's widget shows of it.
+struct GuiWindowState {
+  // The parent of a child window (WS_CHILD), the owner of a top-level one.
+  HWND parent = nullptr;
+  LONG_PTR style = 0;
+  DWORD exStyle = 0;
+  // A child's rectangle in its parent's client area; a top-level window's
+  // on the screen.
+  RECT rect{};
+  std::u16string title;
+  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED.
+  int show = SW_SHOWNORMAL;
+  // Opacity of a layered window.
+  BYTE alpha = 255;
+  // The window's stack (its siblings and itself), top first.
+  std::vector<HWND> stack;
+};
+// False for a window that is gone or not on the screen.
+UIP_API bool GetGuiWindowState(HWND hwnd, GuiWindowState* state);
+
+// ---- what the user did on the screen, told by the host on the GUI thread
+// The window was moved or resized to the rectangle (as GuiWindowState
+// gives it): the window's procedure hears it as from a drag, and a size
+// outside WM_GETMINMAXINFO's bounds is corrected (the widget follows).
+UIP_API void ScreenMovedWindow(HWND hwnd, const RECT& rect);
+// The desktop activated one of the program's windows (null: the program
+// lost the activation to another program).
+UIP_API void ScreenActivatedWindow(HWND hwnd);
+// The user put the focus on the window.
+UIP_API void ScreenFocusedWindow(HWND hwnd);
+// The widget paints: the window's procedure gets WM_PAINT when its update
+// region is not empty and its painting is not held (WM_SETREDRAW); after
+// it the widget shows the window's surface. True when WM_PAINT went.
+UIP_API bool ScreenPaintWindow(HWND hwnd);
+
+// UpdateWindow of a window on the screen: WM_PAINT when the update region
+// is not empty and painting is not held, then the widget shows it at once.
+// False for a window not on the screen.
+UIP_API bool UpdateWindowOnScreen(HWND hwnd);
+
+// Makes the calling thread the GUI thread behind the host (null: removes
+// the host; the thread is headless again). After the call returns no other
+// thread calls the previous host.
+UIP_API void InstallGuiHost(GuiHost* host);
+
+// When the calling thread's next timer is due (max when it has none).
+UIP_API GuiClock::time_point NextTimerDue();
+
+// Handles what the calling thread's queue holds now, without waiting and
+// without the toolkit's events: the messages other threads sent, then up to
+// limit posted messages and due timers as the thread's own loop would
+// (its thread object's PreTranslateMessage, then TranslateMessage and
+// DispatchMessageW). WM_QUIT stays in the queue for the loop that ends on
+// it. Returns how many posted messages and timers were handled. The
+// toolkit's own nested loops (its dialogs, menus, drags) run this whenever
+// the queue is woken or a timer is due, so nothing waits for them to end.
+UIP_API size_t PumpQueuedMessages(size_t limit);
+
+}  // namespace plat::ui::detail

@@ -1,0 +1,189 @@
+// Painting windows on the screen, offscreen: a window whose WM_PAINT fills
+// four rectangles through CPaintDC shows exactly those pixels in its
+// widget's grab (the PNG read back by libvips' own program, and the whole
+// image against the window's surface), and the widget shows the surface's
+// memory itself; InvalidateRect of one rectangle repaints only it (the
+// paint structure's rectangle), erasing first when asked; UpdateWindow
+// paints at once; WM_SETREDRAW FALSE holds painting until it is set TRUE.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "qt/GuiProcess.h"
+#include "qt/GuiTesting.h"
+#include "testsupport/TestFolder.h"
+#include "ui/AfxWin.h"
+
+using uiqttest::GuiProcess;
+
+namespace {
+
+// Four quadrants of its client area in four colours; logs its paints.
+class ScreenPaintProbe : public CWnd {
+ public:
+  std::vector<std::string> log;
+
+ protected:
+  BOOL OnEraseBkgnd(CDC*) {
+    log.push_back("erase");
+    return TRUE;
+  }
+  void OnPaint() {
+    CPaintDC dc(this);
+    const RECT& r = dc.m_ps.rcPaint;
+    log.push_back("paint " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                  "," + std::to_string(r.bottom));
+    CRect client;
+    GetClientRect(&client);
+    const int w = client.Width() / 2, h = client.Height() / 2;
+    dc.FillSolidRect(0, 0, w, h, RGB(255, 0, 0));
+    dc.FillSolidRect(w, 0, client.Width() - w, h, RGB(0, 255, 0));
+    dc.FillSolidRect(0, h, w, client.Height() - h, RGB(0, 0, 255));
+    dc.FillSolidRect(w, h, client.Width() - w, client.Height() - h, RGB(255, 255, 0));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+
+void ScreenPaintSettle() {
+  for (int round = 0; round < 5; ++round) {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+}
+
+// A pixel of a PNG file as libvips' own program reads it: "r g b a".
+std::string ScreenPaintPngPixel(const std::string& path, int x, int y) {
+  const std::string command = "vips getpoint '" + path + "' " + std::to_string(x) + " " + std::to_string(y);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[128];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  ::pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(ScreenPaintProbe, CWnd)
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(GuiProcess, FourRectanglesPaintedThroughCPaintDCAreWhatTheWidgetShowsFromTheSurfacesOwnMemory) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  ASSERT_FALSE(wnd.log.empty());
+  EXPECT_EQ(wnd.log.back(), "paint 0,0,200,100");
+  EXPECT_EQ(plat::ui::ShownPixelsForTesting(wnd.m_hWnd), plat::gdi::SurfaceBitsForTesting(wnd.m_hWnd))
+      << "the widget showed other memory than the window's surface";
+
+  testsupport::TestFolder folder;
+  const std::string png = folder.Posix("window.png");
+  int width = 0, height = 0;
+  const std::vector<uint32_t> grab = plat::ui::GrabWidgetForTesting(wnd.m_hWnd, png, &width, &height);
+  ASSERT_EQ(width, 200);
+  ASSERT_EQ(height, 100);
+  const struct {
+    int x, y;
+    const char* rgba;
+  } points[] = {{10, 10, "255 0 0 255"}, {150, 10, "0 255 0 255"}, {10, 90, "0 0 255 255"}, {199, 99, "255 255 0 255"},
+                {99, 49, "255 0 0 255"}, {100, 50, "255 255 0 255"}};
+  for (const auto& p : points) EXPECT_EQ(ScreenPaintPngPixel(png, p.x, p.y), p.rgba) << p.x << "," << p.y;
+  // The whole grab against the surface, pixel for pixel (a window is opaque:
+  // GDI leaves the surface's alpha byte alone, the widget shows it opaque).
+  const auto* surface = static_cast<const uint32_t*>(plat::gdi::SurfaceBitsForTesting(wnd.m_hWnd));
+  ASSERT_TRUE(surface);
+  size_t differing = 0;
+  for (size_t i = 0; i < grab.size(); ++i) differing += (grab[i] & 0xFFFFFF) != (surface[i] & 0xFFFFFF) || (grab[i] >> 24) != 0xFF ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << std::hex << "first: grab " << grab[0] << " surface " << surface[0];
+  wnd.DestroyWindow();
+}
+
+TEST_F(GuiProcess, InvalidatedRectanglesAloneArePaintedAndSetRedrawHoldsPainting) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  const struct {
+    const char* what;
+    RECT rect;
+    BOOL erase;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"one rectangle", RECT{10, 20, 30, 40}, FALSE, {"paint 10,20,30,40"}},
+      {"one rectangle erased first", RECT{50, 5, 60, 15}, TRUE, {"erase", "paint 50,5,60,15"}},
+      {"a rectangle partly outside", RECT{190, 90, 300, 300}, FALSE, {"paint 190,90,200,100"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wnd.log.clear();
+    InvalidateRect(wnd.m_hWnd, &c.rect, c.erase);
+    ScreenPaintSettle();
+    EXPECT_EQ(wnd.log, c.expected);
+  }
+  // Two invalidations before a paint: one paint of the rectangle round both.
+  wnd.log.clear();
+  const RECT first{0, 0, 10, 10}, second{20, 30, 40, 50};
+  InvalidateRect(wnd.m_hWnd, &first, FALSE);
+  InvalidateRect(wnd.m_hWnd, &second, FALSE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(wnd.m_hWnd, &update, FALSE));
+  const RECT round{0, 0, 40, 50};
+  EXPECT_TRUE(EqualRect(&update, &round));
+  // UpdateWindow paints now, without waiting for Qt.
+  wnd.UpdateWindow();
+  EXPECT_EQ(wnd.log, (std::vector<std::string>{"paint 0,0,40,50"}));
+  EXPECT_FALSE(GetUpdateRect(wnd.m_hWnd, &update, FALSE));
+
+  wnd.log.clear();
+  wnd.SendMessage(WM_SETREDRAW, FALSE);
+  wnd.Invalidate(FALSE);
+  ScreenPaintSettle();
+  wnd.UpdateWindow();
+  EXPECT_TRUE(wnd.log.empty()) << "painted while WM_SETREDRAW held it";
+  wnd.SendMessage(WM_SETREDRAW, TRUE);
+  ScreenPaintSettle();
+  EXPECT_EQ(wnd.log, (std::vector<std::string>{"paint 0,0,200,100"}));
+  // A rectangle validated before the paint is not painted.
+  wnd.log.clear();
+  InvalidateRect(wnd.m_hWnd, &first, FALSE);
+  ValidateRect(wnd.m_hWnd, nullptr);
+  ScreenPaintSettle();
+  EXPECT_TRUE(wnd.log.empty());
+  wnd.DestroyWindow();
+}
+
+TEST_F(GuiProcess, DrawingOnTheScreenShowsOverTheWindowUntilTheWindowPaints) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  auto pixelAt = [&](int x, int y) {
+    const std::vector<uint32_t> grab = plat::ui::GrabWidgetForTesting(wnd.m_hWnd, folder.Posix("w.png"), &width, &height);
+    return grab.empty() ? 0u : grab[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  };
+  ASSERT_EQ(pixelAt(20, 20), 0xFFFF0000u);
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(screen);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
+  const RECT all{0, 0, 800, 600};
+  FillRect(screen, &all, brush);
+  ReleaseDC(nullptr, screen);
+  ScreenPaintSettle();
+  EXPECT_EQ(pixelAt(20, 20), 0xFF0080FFu) << "the screen's drawing does not show over the window";
+  EXPECT_EQ(pixelAt(150, 80), 0xFF0080FFu);
+  wnd.Invalidate(FALSE);
+  ScreenPaintSettle();
+  EXPECT_EQ(pixelAt(20, 20), 0xFFFF0000u) << "the screen's drawing stayed after the window painted";
+  DeleteObject(brush);
+  wnd.DestroyWindow();
+}
