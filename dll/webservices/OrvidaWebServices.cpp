@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char16_t* kServiceProductVersion = u"17,1,6";
 constexpr const char16_t* kServiceAppDataSubfolder = u"Quelltar\\Velmora\\RKWS\\";
-constexpr const char16_t* kServiceSchemaFile = u"resources\\json\\schema.json";
 constexpr const char16_t* kServiceSettingsTable = u"settings";
 constexpr const char16_t* kServiceServerTable = u"RKWS";
 // The server instance id when the system gives no GUID: of the same form,
@@ -168,7 +167,7 @@ bool COrvidaWebServices::OpenAppDataFolder() {
 }
 
 bool COrvidaWebServices::FindSchemaFile() {
-  const CString schema = m_appDataFolder + kServiceSchemaFile;
+  const CString schema = m_appDataFolder + kSchemaFile;
   if (VXFileSystem::FileExistsStatic(schema)) return true;
   if (m_log) m_log->AddError(CString(u"  Failed to accessfile: ") + schema, __LINE__, RK_SOURCE_FILE);
   return false;

@@ -984,6 +984,9 @@ class RKWS_API COrvidaWebServices : public CObject {
 
   // ---- the steps of Start, in order
   bool OpenAppDataFolder();
+  // The API description below the application-data folder, which Start
+  // requires and the discovery route sends.
+  static constexpr const char16_t* kSchemaFile = u"resources\\json\\schema.json";
   bool FindSchemaFile();
   bool OpenStores();
   void AddStorageFailureMessage();

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char16_t* kDiscoverSchemaFile = u"resources\\json\\schema.json";
 // A schema is a few hundred kilobytes at most; a larger file is no schema.
 constexpr ULONG kDiscoverSchemaMaxBytes = 16u << 20;
 
@@ -41,7 +40,7 @@ bool COrvidaWebServices::LoadDiscoverSchemaCache() {
   CTZLogfileMethodTracker tracker(m_log, 10, u"COrvidaWebServices::LoadDiscoverSchemaCache", __LINE__,
                                   RK_SOURCE_FILE);
   VXCriticalSectionLock lock(&m_csSchema);
-  const CString path = m_appDataFolder + kDiscoverSchemaFile;
+  const CString path = m_appDataFolder + kSchemaFile;
   if (!m_schema.empty()) {
     FILETIME creation{}, access{}, write{};
     if (!VXFileSystem::GetFileTime(path, creation, access, write)) return true;
