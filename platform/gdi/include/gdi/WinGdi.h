@@ -204,9 +204,11 @@ GDIP_API int GetBkMode(HDC hdc);
 // wrapped at its width with DT_WORDBREAK, a line too long ended with "..."
 // with DT_END_ELLIPSIS; aligned left, centred or right, and with
 // DT_SINGLELINE at the top, centred or at the bottom; clipped to the
-// rectangle unless DT_NOCLIP. cchText -1: up to the terminator. Returns
-// the height of the text (0 on failure); with DT_CALCRECT draws nothing and
-// sets the rectangle's right and bottom to the text's extent.
+// rectangle unless DT_NOCLIP. Without DT_NOPREFIX "&x" shows as "x" (the
+// mnemonic is not underlined) and "&&" as "&". cchText -1: up to the
+// terminator. Returns the height of the text (0 on failure); with
+// DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
+// the text's extent.
 GDIP_API int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 
 // EnumFontFamiliesExW: each installed family once (lfFaceName empty), or

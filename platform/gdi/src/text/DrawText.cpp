@@ -126,6 +126,21 @@ void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int x, int y, const RE
   bitmap.EndPixels(wrote);
 }
 
+// Without DT_NOPREFIX an ampersand marks the next character as the
+// mnemonic (shown underlined on Windows, plain here) and "&&" is one "&".
+std::u16string DrawTextWithoutPrefixes(std::u16string_view text, UINT format) {
+  if (format & DT_NOPREFIX) return std::u16string(text);
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'&') {
+      out += text[i];
+    } else if (i + 1 < text.size()) {
+      out += text[++i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int SetBkMode(HDC hdc, int mode) {
@@ -157,7 +172,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   const std::u16string_view view =
       cchText < 0 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, static_cast<size_t>(cchText));
   const int width = lprc->right - lprc->left, height = lprc->bottom - lprc->top;
-  DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(view), width, format);
+  DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(DrawTextWithoutPrefixes(view, format)), width, format);
   PangoRectangle logical{};
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
   if (format & DT_CALCRECT) {

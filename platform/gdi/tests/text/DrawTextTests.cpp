@@ -67,6 +67,10 @@ TEST_F(DrawTextTest, MeasuresLinesWordBreaksAndEllipsis) {
   EXPECT_EQ(Measure(u"a\nb", {0, 0, 100, 0}, 0).bottom, 2 * line) << "a line feed breaks";
   EXPECT_EQ(Measure(u"a\nb", {0, 0, 100, 0}, DT_SINGLELINE).bottom, line) << "not on a single line";
 
+  EXPECT_EQ(Measure(u"&File", {0, 0, 0, 0}, DT_SINGLELINE).right, Measure(u"File", {0, 0, 0, 0}, 0).right);
+  EXPECT_EQ(Measure(u"A&&B", {0, 0, 0, 0}, 0).right, Measure(u"A&B", {0, 0, 0, 0}, DT_NOPREFIX).right);
+  EXPECT_GT(Measure(u"&File", {0, 0, 0, 0}, DT_NOPREFIX).right, Measure(u"File", {0, 0, 0, 0}, 0).right);
+
   const char16_t* words = u"one two three four five six";
   const RECT unbroken = Measure(words, {0, 0, 60, 0}, 0);
   EXPECT_GT(unbroken.right, 60);
