@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/RKPaintManager.h"
@@ -133,7 +134,16 @@ TEST(PaintManager, TheNineteenKindsAreMadeAsTheTableSays) {
   EXPECT_EQ(pm.GetFontMetrics(static_cast<PM::EFontType>(-1)), nullptr);
   EXPECT_EQ(pm.GetFontPointSize(static_cast<PM::EFontType>(19)), 0);
   EXPECT_EQ(pm.GetFontPointSize(PM::Font12), 12);
-  EXPECT_EQ(&PM::Instance(), &PM::Instance());
+}
+
+// Threads that ask at once all get the one manager, with its fonts made.
+TEST(PaintManager, TheInstanceIsMadeOnceWhicheverThreadsAskFirst) {
+  PM* seen[4] = {};
+  std::vector<std::thread> threads;
+  for (PM*& slot : seen) threads.emplace_back([&slot] { slot = &PM::Instance(); });
+  for (std::thread& t : threads) t.join();
+  for (PM* p : seen) EXPECT_EQ(p, &PM::Instance());
+  EXPECT_NE(PM::Instance().GetFont(PM::FontNormal), nullptr);
 }
 
 TEST(PaintManager, ASmallIconTitleFontLiftsTheNormalKindsToElevenPixels) {
