@@ -179,6 +179,66 @@ GDIP_API COLORREF SetTextColor(HDC hdc, COLORREF color);
 GDIP_API COLORREF GetTextColor(HDC hdc);
 GDIP_API COLORREF SetBkColor(HDC hdc, COLORREF color);
 GDIP_API COLORREF GetBkColor(HDC hdc);
+// ---- drawing text, font families and gradients
+// The background behind drawn text: OPAQUE (what a DC starts with) fills
+// the text's rectangle with the background colour first, TRANSPARENT not.
+#define TRANSPARENT 1
+#define OPAQUE 2
+GDIP_API int SetBkMode(HDC hdc, int mode);
+GDIP_API int GetBkMode(HDC hdc);
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
+// Text in the selected font and the text colour, laid out by Pango into the
+// rectangle: lines broken at line feeds (not with DT_SINGLELINE), words
+// wrapped at its width with DT_WORDBREAK, a line too long ended with "..."
+// with DT_END_ELLIPSIS; aligned left, centred or right, and with
+// DT_SINGLELINE at the top, centred or at the bottom; clipped to the
+// rectangle unless DT_NOCLIP. Without DT_NOPREFIX "&x" shows as "x" (the
+// mnemonic is not underlined) and "&&" as "&". cchText -1: up to the
+// terminator. Returns the height of the text (0 on failure); with
+// DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
+// the text's extent.
+GDIP_API int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+
+// EnumFontFamiliesExW: each installed family once (lfFaceName empty), or
+// the family of that name (case ignored), with DEFAULT_CHARSET; the
+// callback's answer 0 stops the enumeration, which returns the last answer.
+#define DEFAULT_CHARSET 1
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM);
+GDIP_API int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD dwFlags);
+
+// GradientFill: rectangles only (GRADIENT_FILL_RECT_H from the left vertex's
+// colour to the right one's, _V from the top to the bottom), each channel a
+// 16-bit value of which the high byte counts; the first and last pixel row
+// or column take the two colours exactly. Pixels outside the bitmap are not
+// drawn.
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX, *LPTRIVERTEX;
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT, *PGRADIENT_RECT;
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+GDIP_API BOOL GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, void* pMesh, ULONG nMesh, ULONG ulMode);
 // ----
 // A DC that answers LOGPIXELSX and LOGPIXELSY with another resolution (a
 // printer's, say) than the screen's 96.

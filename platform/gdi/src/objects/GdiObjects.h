@@ -150,6 +150,7 @@ struct DeviceContext {
   HGDIOBJ fontHandle = nullptr;
   COLORREF textColor = COLORREF(0);
   COLORREF bkColor = COLORREF(0xFFFFFF);
+  int bkMode = OPAQUE;
 };
 
 struct Icon;

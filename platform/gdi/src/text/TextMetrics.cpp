@@ -8,6 +8,7 @@
 #include "gdi/WinGdi.h"
 #include "gdiplus/GdipText.h"
 #include "objects/GdiObjects.h"
+#include "text/TextLayout.h"
 #include "win32/WinError.h"
 
 using plat::gdi::ObjectTable;
@@ -35,6 +36,27 @@ std::shared_ptr<plat::gdi::DeviceContext> TextMetricsDc(HDC hdc) {
 
 }  // namespace
 
+PangoFontDescription* plat::gdi::TextFontDescription(const LOGFONTW& lf, int dpi) {
+  Gdiplus::FontFamily family(lf.lfFaceName);
+  std::string installed = family.InstalledName();
+  if (installed.empty()) installed = Gdiplus::FontFamily(u"DejaVu Sans").InstalledName();
+  const INT style = (lf.lfWeight >= 600 ? Gdiplus::FontStyleBold : 0) | (lf.lfItalic ? Gdiplus::FontStyleItalic : 0);
+  // Heights are device pixels at 96 DPI; another resolution scales them.
+  double size = lf.lfHeight == 0 ? 16.0 : std::abs(double(lf.lfHeight));
+  if (lf.lfHeight > 0) {
+    // A cell height: the em that gives it.
+    PangoLayout* layout = Gdiplus::GdipNewLayout();
+    PangoFontDescription* desc = Gdiplus::GdipFontDescription(installed, style, size);
+    PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout), desc, nullptr);
+    const int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+    if (cell > 0) size = size * size * PANGO_SCALE / cell;
+  }
+  return Gdiplus::GdipFontDescription(installed, style, size * dpi / 96.0);
+}
+
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   if (!lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -53,32 +75,14 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     lf = dc->font->logFont;
     dpi = dc->dpi;
   }
-  Gdiplus::FontFamily family(lf.lfFaceName);
-  std::string installed = family.InstalledName();
-  if (installed.empty()) installed = Gdiplus::FontFamily(u"DejaVu Sans").InstalledName();
-  const INT style = (lf.lfWeight >= 600 ? Gdiplus::FontStyleBold : 0) | (lf.lfItalic ? Gdiplus::FontStyleItalic : 0);
-  // Heights are device pixels at 96 DPI; another resolution scales them.
-  double size = lf.lfHeight == 0 ? 16.0 : std::abs(double(lf.lfHeight));
   PangoLayout* layout = Gdiplus::GdipNewLayout();
-  PangoContext* context = pango_layout_get_context(layout);
-  auto metricsAt = [&](double px, int& ascent, int& descent) {
-    PangoFontDescription* desc = Gdiplus::GdipFontDescription(installed, style, px);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
-    ascent = pango_font_metrics_get_ascent(metrics);
-    descent = pango_font_metrics_get_descent(metrics);
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(desc);
-  };
-  int ascent = 0, descent = 0;
-  if (lf.lfHeight > 0) {
-    // A cell height: the em that gives it.
-    metricsAt(size, ascent, descent);
-    if (ascent + descent > 0) size = size * size * PANGO_SCALE / (ascent + descent);
-  }
-  size = size * dpi / 96.0;
-  metricsAt(size, ascent, descent);
-  PangoFontDescription* desc = Gdiplus::GdipFontDescription(installed, style, size);
+  PangoFontDescription* desc = plat::gdi::TextFontDescription(lf, dpi);
   pango_layout_set_font_description(layout, desc);
+  PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout), desc, nullptr);
+  const int ascent = pango_font_metrics_get_ascent(metrics);
+  const int descent = pango_font_metrics_get_descent(metrics);
+  pango_font_metrics_unref(metrics);
+  const double size = double(pango_font_description_get_size(desc)) / PANGO_SCALE;
   pango_font_description_free(desc);
   const int x = TextMetricsWidth(layout, "x");
   const int narrow = TextMetricsWidth(layout, "i");

@@ -568,6 +568,9 @@ UIP_API int GetSystemMetrics(int nIndex);
 #define SPI_GETICONTITLELOGFONT 0x001F
 #define SPI_GETNONCLIENTMETRICS 0x0029
 #define SPI_GETWORKAREA 0x0030
+#define SPI_GETFONTSMOOTHINGTYPE 0x200A
+#define FE_FONTSMOOTHINGSTANDARD 0x0001
+#define FE_FONTSMOOTHINGCLEARTYPE 0x0002
 
 typedef struct tagNONCLIENTMETRICSW {
   UINT cbSize;
@@ -593,8 +596,21 @@ typedef struct tagNONCLIENTMETRICSW {
 // SPI_GETNONCLIENTMETRICS (cbSize set; its fonts): the system font, a fixed
 // value of ours, DejaVu Sans at 11 pixels (the drawing layer's stock GUI
 // font), and Windows' sizes at 96 dpi. Other actions and sizes: FALSE with
-// ERROR_INVALID_PARAMETER.
+// ERROR_INVALID_PARAMETER. SPI_GETFONTSMOOTHINGTYPE (a UINT): grey-scale
+// smoothing, FE_FONTSMOOTHINGSTANDARD, as the drawing layer draws text.
 UIP_API BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
+
+namespace plat::ui {
+// While it lives, the system font SystemParametersInfoW answers is this one
+// (a user changing the desktop's font), and the smoothing type this one.
+class UIP_API DesktopFontForTesting {
+ public:
+  explicit DesktopFontForTesting(const LOGFONTW& font, UINT smoothing = FE_FONTSMOOTHINGSTANDARD);
+  ~DesktopFontForTesting();
+  DesktopFontForTesting(const DesktopFontForTesting&) = delete;
+  DesktopFontForTesting& operator=(const DesktopFontForTesting&) = delete;
+};
+}  // namespace plat::ui
 
 namespace plat::ui {
 // Removes the posted messages of a window in the range low..high (0..0: all)

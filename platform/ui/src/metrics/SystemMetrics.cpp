@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <mutex>
+#include <optional>
 
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
@@ -28,8 +30,25 @@ RECT MetricsVirtualScreen() {
   return all.left > all.right ? MetricsPrimaryMonitor() : all;
 }
 
+// The desktop font and smoothing a test set in place of ours.
+struct MetricsDesktopOverride {
+  std::mutex lock;
+  std::optional<LOGFONTW> font;
+  UINT smoothing = FE_FONTSMOOTHINGSTANDARD;
+};
+
+MetricsDesktopOverride& MetricsDesktop() {
+  static MetricsDesktopOverride desktop;
+  return desktop;
+}
+
 // The system font: DejaVu Sans at 11 pixels, as the GUI's font.
 LOGFONTW MetricsSystemFont() {
+  {
+    MetricsDesktopOverride& desktop = MetricsDesktop();
+    std::lock_guard guard(desktop.lock);
+    if (desktop.font) return *desktop.font;
+  }
   LOGFONTW font{};
   font.lfHeight = -11;
   font.lfWeight = 400;
@@ -83,6 +102,12 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT) {
     *static_cast<LOGFONTW*>(pvParam) = MetricsSystemFont();
     return TRUE;
   }
+  if (uiAction == SPI_GETFONTSMOOTHINGTYPE && pvParam) {
+    MetricsDesktopOverride& desktop = MetricsDesktop();
+    std::lock_guard guard(desktop.lock);
+    *static_cast<UINT*>(pvParam) = desktop.smoothing;
+    return TRUE;
+  }
   auto* metrics = static_cast<NONCLIENTMETRICSW*>(pvParam);
   if (uiAction == SPI_GETNONCLIENTMETRICS && metrics && metrics->cbSize == sizeof(NONCLIENTMETRICSW)) {
     *metrics = NONCLIENTMETRICSW{};
@@ -113,4 +138,18 @@ COLORREF GetSysColor(int nIndex) {
     case COLOR_HOTLIGHT: return RGB(0, 102, 204);
     default: return static_cast<COLORREF>(0);
   }
+}
+
+plat::ui::DesktopFontForTesting::DesktopFontForTesting(const LOGFONTW& font, UINT smoothing) {
+  MetricsDesktopOverride& desktop = MetricsDesktop();
+  std::lock_guard guard(desktop.lock);
+  desktop.font = font;
+  desktop.smoothing = smoothing;
+}
+
+plat::ui::DesktopFontForTesting::~DesktopFontForTesting() {
+  MetricsDesktopOverride& desktop = MetricsDesktop();
+  std::lock_guard guard(desktop.lock);
+  desktop.font.reset();
+  desktop.smoothing = FE_FONTSMOOTHINGSTANDARD;
 }

@@ -21,6 +21,7 @@
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
 #include "win32/Crt.h"
+#include "win32/Module.h"
 #include "win32/WinThread.h"
 
 namespace plat::ui::detail {
@@ -1790,6 +1791,12 @@ BOOL AnimateWindow(HWND hWnd, DWORD, DWORD dwFlags) {
   ShowWindow(hWnd, (dwFlags & AW_HIDE) ? SW_HIDE : (dwFlags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
   return TRUE;
 }
+
+namespace {
+// Callers look AnimateWindow up in user32 at run time.
+const bool kAnimateWindowRegistered =
+    (plat::RegisterSystemFunction(u"user32.dll", "AnimateWindow", reinterpret_cast<FARPROC>(&AnimateWindow)), true);
+}  // namespace
 
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE bAlpha, DWORD dwFlags) {
   std::shared_ptr<Window> window = ValidWindow(hwnd);

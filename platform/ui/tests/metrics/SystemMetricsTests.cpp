@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "testsupport/ScopedEnv.h"
+#include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "testsupport/ScopedEnv.h"
 #include "ui/WinUser.h"
 #include "win32/Gdi.h"
 
@@ -64,4 +66,39 @@ TEST(SystemMetrics, SizesColoursAndTheSystemFontAreFixed) {
   EXPECT_EQ(metrics.iScrollWidth, 17);
   metrics.cbSize = 4;
   EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 4, &metrics, 0));
+}
+
+// A user changing the desktop's font: the icon-title font and the fonts of
+// the non-client metrics follow, the smoothing type with them, and ours
+// come back when the change ends.
+TEST(SystemMetrics, TheDesktopFontATestSetsIsTheSystemFontForItsScope) {
+  UINT smoothing = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETFONTSMOOTHINGTYPE, 0, &smoothing, 0));
+  EXPECT_EQ(smoothing, static_cast<UINT>(FE_FONTSMOOTHINGSTANDARD));
+  LOGFONTW changed{};
+  changed.lfHeight = -9;
+  changed.lfWeight = 400;
+  const char16_t face[] = u"DejaVu Serif";
+  std::copy(std::begin(face), std::end(face), changed.lfFaceName);
+  {
+    plat::ui::DesktopFontForTesting desktop(changed, FE_FONTSMOOTHINGCLEARTYPE);
+    LOGFONTW icon{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof icon, &icon, 0));
+    EXPECT_EQ(icon.lfHeight, -9);
+    EXPECT_EQ(std::u16string(icon.lfFaceName), u"DejaVu Serif");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    for (const LOGFONTW* f : {&metrics.lfCaptionFont, &metrics.lfSmCaptionFont, &metrics.lfMenuFont,
+                              &metrics.lfStatusFont, &metrics.lfMessageFont})
+      EXPECT_EQ(f->lfHeight, -9);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETFONTSMOOTHINGTYPE, 0, &smoothing, 0));
+    EXPECT_EQ(smoothing, static_cast<UINT>(FE_FONTSMOOTHINGCLEARTYPE));
+  }
+  LOGFONTW icon{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof icon, &icon, 0));
+  EXPECT_EQ(icon.lfHeight, -11);
+  EXPECT_EQ(std::u16string(icon.lfFaceName), u"DejaVu Sans");
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETFONTSMOOTHINGTYPE, 0, &smoothing, 0));
+  EXPECT_EQ(smoothing, static_cast<UINT>(FE_FONTSMOOTHINGSTANDARD));
 }

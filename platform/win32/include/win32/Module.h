@@ -2,18 +2,22 @@
 // Modules by name and their functions by name, for code that looks system
 // functions up at run time so that it also runs where they are missing, and
 // libraries loaded by their path (the plug-ins).
+#include <string>
+
 #include "win32/Export.h"
 #include "win32/WinTypes.h"
 
 typedef void (*FARPROC)();
 
 // "kernel32.dll" (any case, with or without the extension): the platform
-// library, which carries the system functions. Any other name, or null:
-// null, ERROR_MOD_NOT_FOUND.
+// library, which carries the system functions; a system library another
+// layer stands in for (plat::RegisterSystemFunction below): that layer's
+// library. Any other name, or null: null, ERROR_MOD_NOT_FOUND.
 WIN32P_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // A function the module exports under that name, or null (ERROR_PROC_NOT_FOUND).
 // For a library from LoadLibraryW only its own exports count, not those of
-// the libraries it links.
+// the libraries it links; for a system library a layer stands in for, the
+// functions it registered.
 WIN32P_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
 // ---- Libraries loaded by path
@@ -36,3 +40,23 @@ WIN32P_API BOOL FreeLibrary(HMODULE hLibModule);
 // ERROR_INVALID_FUNCTION, and the old value untouched.
 extern "C" WIN32P_API BOOL Wow64DisableWow64FsRedirection(LPVOID* OldValue);
 extern "C" WIN32P_API BOOL Wow64RevertWow64FsRedirection(LPVOID OldValue);
+
+namespace plat {
+// A layer library that stands in for a Windows system library ("user32.dll",
+// "msimg32.dll") registers the functions callers look up there at run time,
+// under their Windows names; GetModuleHandleW then answers the module name
+// with the handle of the library that holds the function.
+WIN32P_API void RegisterSystemFunction(LPCWSTR moduleName, const char* functionName, FARPROC function);
+// While it lives, GetProcAddress answers null (ERROR_PROC_NOT_FOUND) for
+// that registered function, so that callers' fallbacks can be tested.
+class WIN32P_API WithholdSystemFunctionForTesting {
+ public:
+  explicit WithholdSystemFunctionForTesting(const char* functionName);
+  ~WithholdSystemFunctionForTesting();
+  WithholdSystemFunctionForTesting(const WithholdSystemFunctionForTesting&) = delete;
+  WithholdSystemFunctionForTesting& operator=(const WithholdSystemFunctionForTesting&) = delete;
+
+ private:
+  std::string m_name;
+};
+}  // namespace plat

@@ -69,10 +69,81 @@ void* ModuleBase(void* handle) {
   return info.dli_fbase;
 }
 
+// The system libraries other layers stand in for: by module name (lower
+// case, without ".dll"), the handle of the library holding the functions and
+// the functions by name; and the functions tests withhold.
+struct SystemModule {
+  void* base = nullptr;
+  std::map<std::string, FARPROC> functions;
+};
+
+struct SystemModuleTable {
+  std::mutex lock;
+  std::map<std::u16string, SystemModule> modules;
+  std::map<std::string, int> withheld;
+};
+
+SystemModuleTable& SystemModules() {
+  static SystemModuleTable* table = new SystemModuleTable;  // registered from other libraries' static objects
+  return *table;
+}
+
+std::u16string SystemModuleKey(LPCWSTR name) {
+  CString key(name ? name : u"");
+  key.MakeLower();
+  if (key.GetLength() > 4 && key.Right(4) == u".dll") key = key.Left(key.GetLength() - 4);
+  return std::u16string(key.GetString());
+}
+
+void* SystemModuleBase(LPCWSTR name) {
+  SystemModuleTable& table = SystemModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.modules.find(SystemModuleKey(name));
+  return it == table.modules.end() ? nullptr : it->second.base;
+}
+
+// Whether the handle is a registered system module's; symbol is then its
+// function of that name, or null.
+bool SystemModuleFunction(HMODULE module, const char* name, FARPROC& symbol) {
+  SystemModuleTable& table = SystemModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (const auto& [key, entry] : table.modules) {
+    if (entry.base != static_cast<void*>(module)) continue;
+    auto it = entry.functions.find(name);
+    symbol = it == entry.functions.end() || table.withheld.count(name) ? nullptr : it->second;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void plat::RegisterSystemFunction(LPCWSTR moduleName, const char* functionName, FARPROC function) {
+  Dl_info info{};
+  if (!function || !functionName || ::dladdr(reinterpret_cast<void*>(function), &info) == 0) return;
+  SystemModuleTable& table = SystemModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  SystemModule& entry = table.modules[SystemModuleKey(moduleName)];
+  entry.base = info.dli_fbase;
+  entry.functions[functionName] = function;
+}
+
+plat::WithholdSystemFunctionForTesting::WithholdSystemFunctionForTesting(const char* functionName)
+    : m_name(functionName) {
+  SystemModuleTable& table = SystemModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  ++table.withheld[m_name];
+}
+
+plat::WithholdSystemFunctionForTesting::~WithholdSystemFunctionForTesting() {
+  SystemModuleTable& table = SystemModules();
+  std::lock_guard<std::mutex> guard(table.lock);
+  if (--table.withheld[m_name] == 0) table.withheld.erase(m_name);
+}
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
   Dl_info info{};
+  if (void* base = SystemModuleBase(lpModuleName)) return static_cast<HMODULE>(base);
   const CString name(lpModuleName ? lpModuleName : u"");
   if ((name.CompareNoCase(u"kernel32.dll") != 0 && name.CompareNoCase(u"kernel32") != 0) || !PlatformModule(info)) {
     ::SetLastError(ERROR_MOD_NOT_FOUND);
@@ -84,6 +155,11 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   Dl_info info{};
   void* symbol = nullptr;
+  FARPROC registered = nullptr;
+  if (hModule && lpProcName && SystemModuleFunction(hModule, lpProcName, registered)) {
+    if (!registered) ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return registered;
+  }
   if (hModule && lpProcName && PlatformModule(info) && info.dli_fbase == static_cast<void*>(hModule)) {
     if (void* lib = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
       symbol = ::dlsym(lib, lpProcName);

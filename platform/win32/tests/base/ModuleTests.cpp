@@ -11,6 +11,7 @@
 
 #include "support/PathTestSupport.h"
 #include "win32/FileApi.h"
+#include "win32/TextConv.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -129,3 +130,33 @@ TEST(ModuleThreads, LoadsAndFreesFromSeveralThreadsBalance) {
 }
 
 }  // namespace
+
+namespace {
+int ModuleTestStandIn() { return 42; }
+}  // namespace
+
+// A layer that stands in for a system library registers its functions under
+// the library's name: callers find the module in any case, with or without
+// ".dll", and its functions by name; a withheld one is missing for a scope.
+TEST(SystemModule, RegisteredFunctionsAreFoundByModuleAndNameAndCanBeWithheld) {
+  plat::RegisterSystemFunction(u"orvstandin.dll", "StandIn", reinterpret_cast<FARPROC>(&ModuleTestStandIn));
+  for (const char16_t* name : {u"orvstandin.dll", u"ORVSTANDIN.DLL", u"OrvStandIn"}) {
+    HMODULE module = GetModuleHandleW(name);
+    ASSERT_NE(module, nullptr) << plat::ToUtf8(name);
+    auto fn = reinterpret_cast<int (*)()>(GetProcAddress(module, "StandIn"));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(), 42);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(module, "Missing"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  }
+  HMODULE module = GetModuleHandleW(u"orvstandin");
+  {
+    plat::WithholdSystemFunctionForTesting withheld("StandIn");
+    EXPECT_EQ(GetProcAddress(module, "StandIn"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  }
+  EXPECT_NE(GetProcAddress(module, "StandIn"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"orvmissing.dll"), nullptr);
+  EXPECT_NE(GetModuleHandleW(u"kernel32.dll"), nullptr);
+}

@@ -1,0 +1,175 @@
+// DrawTextW: measuring with DT_CALCRECT (lines, word breaks, ellipsis),
+// drawing in the text colour inside the rectangle with the alignment asked,
+// the background modes, and the font families EnumFontFamiliesExW lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GdiTestTools.h"
+#include "gdi/WinGdi.h"
+
+namespace {
+
+constexpr uint32_t kDrawTextWhite = gditest::Px(0, 255, 255, 255);
+
+// A DC with an 11-pixel DejaVu Sans selected, as the interface font.
+class DrawTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = 400;
+    const char16_t face[] = u"DejaVu Sans";
+    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    m_font = CreateFontIndirectW(&lf);
+    m_before = SelectObject(m_canvas.dc(), m_font);
+    GetTextMetricsW(m_canvas.dc(), &m_tm);
+  }
+  void TearDown() override {
+    SelectObject(m_canvas.dc(), m_before);
+    DeleteObject(m_font);
+  }
+  RECT Measure(const char16_t* text, RECT rect, UINT format) {
+    DrawTextW(m_canvas.dc(), text, -1, &rect, format | DT_CALCRECT);
+    return rect;
+  }
+  // The box round the pixels that are no longer white.
+  RECT Ink() const {
+    const std::vector<uint32_t> pixels = m_canvas.Pixels();
+    RECT box{kWidth, kHeight, -1, -1};
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (pixels[static_cast<size_t>(y) * kWidth + x] != kDrawTextWhite) {
+          box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+          box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+  }
+  static constexpr int kWidth = 200, kHeight = 60;
+  gditest::Canvas m_canvas{kWidth, kHeight, kDrawTextWhite};
+  HFONT m_font = nullptr;
+  HGDIOBJ m_before = nullptr;
+  TEXTMETRICW m_tm{};
+};
+
+TEST_F(DrawTextTest, MeasuresLinesWordBreaksAndEllipsis) {
+  const RECT one = Measure(u"Hello", {10, 5, 10, 5}, DT_SINGLELINE);
+  EXPECT_EQ(one.left, 10);
+  EXPECT_EQ(one.top, 5);
+  EXPECT_GT(one.right - one.left, 15);
+  EXPECT_NEAR(one.bottom - one.top, m_tm.tmHeight, 1);
+  const RECT twice = Measure(u"HelloHello", {0, 0, 0, 0}, DT_SINGLELINE);
+  EXPECT_NEAR(twice.right, 2 * (one.right - one.left), 1);
+
+  const int line = one.bottom - one.top;
+  EXPECT_EQ(Measure(u"a\nb", {0, 0, 100, 0}, 0).bottom, 2 * line) << "a line feed breaks";
+  EXPECT_EQ(Measure(u"a\nb", {0, 0, 100, 0}, DT_SINGLELINE).bottom, line) << "not on a single line";
+
+  EXPECT_EQ(Measure(u"&File", {0, 0, 0, 0}, DT_SINGLELINE).right, Measure(u"File", {0, 0, 0, 0}, 0).right);
+  EXPECT_EQ(Measure(u"A&&B", {0, 0, 0, 0}, 0).right, Measure(u"A&B", {0, 0, 0, 0}, DT_NOPREFIX).right);
+  EXPECT_GT(Measure(u"&File", {0, 0, 0, 0}, DT_NOPREFIX).right, Measure(u"File", {0, 0, 0, 0}, 0).right);
+
+  const char16_t* words = u"one two three four five six";
+  const RECT unbroken = Measure(words, {0, 0, 60, 0}, 0);
+  EXPECT_GT(unbroken.right, 60);
+  EXPECT_EQ(unbroken.bottom, line);
+  const RECT broken = Measure(words, {0, 0, 60, 0}, DT_WORDBREAK);
+  EXPECT_LE(broken.right, 60);
+  EXPECT_GE(broken.bottom, 3 * line);
+  const RECT ellipsis = Measure(words, {0, 0, 60, 0}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_LE(ellipsis.right, 60);
+  EXPECT_EQ(ellipsis.bottom, line);
+}
+
+TEST_F(DrawTextTest, DrawsInTheTextColourInsideTheRectangleWhereTheFormatPlacesIt) {
+  SetBkMode(m_canvas.dc(), TRANSPARENT);
+  SetTextColor(m_canvas.dc(), RGB(255, 0, 0));
+  const struct {
+    const char* what;
+    UINT format;
+    bool (*placed)(const RECT& ink);
+  } cases[] = {
+      {"left", DT_SINGLELINE, [](const RECT& ink) { return ink.left >= 20 && ink.right < 100; }},
+      {"right", DT_SINGLELINE | DT_RIGHT, [](const RECT& ink) { return ink.left > 100 && ink.right <= 180; }},
+      {"centred", DT_SINGLELINE | DT_CENTER | DT_VCENTER,
+       [](const RECT& ink) { return ink.left > 60 && ink.right < 140 && ink.top > 20 && ink.bottom < 45; }},
+      {"bottom", DT_SINGLELINE | DT_BOTTOM, [](const RECT& ink) { return ink.top > 30 && ink.bottom <= 55; }},
+  };
+  for (const auto& c : cases) {
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(m_canvas.dc(), &all, white);
+    DeleteObject(white);
+    RECT rect{20, 10, 180, 55};
+    EXPECT_GT(DrawTextW(m_canvas.dc(), u"Hello", -1, &rect, c.format), 0) << c.what;
+    const RECT ink = Ink();
+    EXPECT_TRUE(c.placed(ink)) << c.what << ": ink " << ink.left << "," << ink.top << " - " << ink.right << ","
+                               << ink.bottom;
+    const std::vector<uint32_t> pixels = m_canvas.Pixels();
+    // Red blended over white: red stays full, green and blue fall together.
+    const bool reddened = std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return (p >> 24) == 0 && ((p >> 16) & 0xFF) == 255 && ((p >> 8) & 0xFF) == (p & 0xFF) && (p & 0xFF) < 100;
+    });
+    EXPECT_TRUE(reddened) << c.what;
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return ((p >> 16) & 0xFF) == 255; }))
+        << c.what << ": only red was drawn";
+  }
+}
+
+TEST_F(DrawTextTest, ClipsToTheRectangleAndFillsTheBackgroundWhenOpaque) {
+  SetTextColor(m_canvas.dc(), RGB(0, 0, 0));
+  SetBkColor(m_canvas.dc(), RGB(0, 0, 255));
+  EXPECT_EQ(GetBkMode(m_canvas.dc()), OPAQUE);
+  RECT rect{10, 10, 40, 30};
+  DrawTextW(m_canvas.dc(), u"A long line of text", -1, &rect, DT_SINGLELINE);
+  const RECT ink = Ink();
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.top, 10);
+  EXPECT_EQ(ink.right, 40);
+  const std::vector<uint32_t> pixels = m_canvas.Pixels();
+  EXPECT_EQ(pixels[static_cast<size_t>(10) * kWidth + 10], gditest::Px(0, 0, 0, 255)) << "the background colour";
+  EXPECT_EQ(SetBkMode(m_canvas.dc(), 7), 0);
+  EXPECT_EQ(SetBkMode(m_canvas.dc(), TRANSPARENT), OPAQUE);
+}
+
+int CALLBACK DrawTextCountFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM param) {
+  auto* names = reinterpret_cast<std::vector<std::u16string>*>(param);
+  names->push_back(font->lfFaceName);
+  return names->size() < 1000 ? 1 : 0;
+}
+
+int CALLBACK DrawTextStopAtFirst(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM param) {
+  ++*reinterpret_cast<int*>(param);
+  return 0;
+}
+
+TEST(FontFamilies, EnumeratesTheInstalledFamiliesOrTheOneNamedInAnyCase) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  std::vector<std::u16string> names;
+  EXPECT_EQ(EnumFontFamiliesExW(dc, &all, DrawTextCountFamily, reinterpret_cast<LPARAM>(&names), 0), 1);
+  EXPECT_NE(std::find(names.begin(), names.end(), u"DejaVu Sans"), names.end());
+
+  LOGFONTW named{};
+  const char16_t face[] = u"dejavu SANS";
+  std::copy(std::begin(face), std::end(face), named.lfFaceName);
+  names.clear();
+  EnumFontFamiliesExW(dc, &named, DrawTextCountFamily, reinterpret_cast<LPARAM>(&names), 0);
+  EXPECT_EQ(names, std::vector<std::u16string>{u"DejaVu Sans"});
+
+  const char16_t absent[] = u"No Such Family 8472";
+  std::copy(std::begin(absent), std::end(absent), named.lfFaceName);
+  names.clear();
+  EnumFontFamiliesExW(dc, &named, DrawTextCountFamily, reinterpret_cast<LPARAM>(&names), 0);
+  EXPECT_TRUE(names.empty());
+
+  int calls = 0;
+  EXPECT_EQ(EnumFontFamiliesExW(dc, &all, DrawTextStopAtFirst, reinterpret_cast<LPARAM>(&calls), 0), 0);
+  EXPECT_EQ(calls, 1);
+  DeleteDC(dc);
+}
+
+}  // namespace
