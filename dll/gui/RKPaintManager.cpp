@@ -53,7 +53,7 @@ LOGFONTW PaintManagerSymbols(const LOGFONTW& iconTitle, LONG weight) {
   return font;
 }
 
-struct PaintManagerFontSpec {
+struct PaintManagerFontKind {
   CRKPaintManager::EFontType kind;
   LOGFONTW font;
   bool pointFont;
@@ -116,7 +116,7 @@ bool CRKPaintManager::MakeAllKinds(CDC& screen, int userPoints, int userBoldPoin
   const LOGFONTW normal = PaintManagerAtLeastEleven(icon);
   LOGFONTW fixed = PaintManagerWeighted(normal, 400);
   PaintManagerSetFace(fixed, u"Courier New");
-  const PaintManagerFontSpec kinds[kFontKinds] = {
+  const PaintManagerFontKind kinds[kFontKinds] = {
       {FontNormal, normal, false, false},
       {FontBold, PaintManagerWeighted(normal, 700), false, false},
       {FontFixed, fixed, false, false},
@@ -140,9 +140,9 @@ bool CRKPaintManager::MakeAllKinds(CDC& screen, int userPoints, int userBoldPoin
        userBoldPoints ? PaintManagerAtPoints(normal, userBoldPoints * 10, 700) : PaintManagerWeighted(normal, 700),
        userBoldPoints != 0, false},
   };
-  for (PaintManagerFontSpec spec : kinds) {
-    if (!spec.symbols) spec.font.lfQuality = quality;
-    if (!MakeFont(spec.kind, spec.font, spec.pointFont, screen)) return false;
+  for (PaintManagerFontKind kind : kinds) {
+    if (!kind.symbols) kind.font.lfQuality = quality;
+    if (!MakeFont(kind.kind, kind.font, kind.pointFont, screen)) return false;
   }
   return true;
 }
