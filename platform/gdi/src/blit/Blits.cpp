@@ -79,6 +79,15 @@ BOOL BlitsStretch(const BlitsPair& pair, int xd, int yd, int wd, int hd, int xs,
     int sx = xs + BlitsSourceStep(x - xd, wd, ws, mirrorX);
     columns[static_cast<size_t>(x - x0)] = sx >= 0 && sx < src.width ? sx : -1;
   }
+  // Without stretching or mirroring the columns taken are one run: each row is
+  // then one block copy (a window's every paint blits whole rows).
+  size_t runBegin = 0, runEnd = 0;
+  const bool oneRun = wd == ws && !mirrorX;
+  if (oneRun) {
+    while (runBegin < columns.size() && columns[runBegin] < 0) ++runBegin;
+    runEnd = runBegin;
+    while (runEnd < columns.size() && columns[runEnd] >= 0) ++runEnd;
+  }
   // A copy within one bitmap reads from a snapshot, so overlapping rectangles do not smear.
   std::vector<BYTE> snapshot;
   size_t snapshotStride = src.Stride();
@@ -91,8 +100,13 @@ BOOL BlitsStretch(const BlitsPair& pair, int xd, int yd, int wd, int hd, int xs,
     const auto* from = reinterpret_cast<const uint32_t*>(snapshot.empty() ? src.Row(sy)
                                                                           : snapshot.data() + snapshotStride * sy);
     auto* to = reinterpret_cast<uint32_t*>(dst.Row(y)) + x0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i] >= 0) to[i] = from[columns[i]];
+    if (oneRun) {
+      if (runEnd > runBegin)
+        std::memcpy(to + runBegin, from + columns[runBegin], (runEnd - runBegin) * sizeof(uint32_t));
+    } else {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] >= 0) to[i] = from[columns[i]];
+      }
     }
     wrote = true;
   }
