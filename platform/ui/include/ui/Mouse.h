@@ -12,15 +12,13 @@
 // the leftmost pixel in a byte's high bit. A pixel is black with AND 0 and
 // XOR 0, white with AND 0 and XOR 1, transparent with AND 1 and XOR 0.
 #include "ui/Export.h"
+#include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "win32/Geometry.h"
 #include "win32/Resource.h"
 #include "win32/WinTypes.h"
 
 #define WM_SETCURSOR 0x0020
-#define WM_KEYDOWN 0x0100
-#define WM_KEYUP 0x0101
-#define WM_CHAR 0x0102
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -43,9 +41,6 @@
 #define MK_LBUTTON 0x0001
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
-
-#define VK_RETURN 0x0D
-#define VK_ESCAPE 0x1B
 
 #define RT_CURSOR MAKEINTRESOURCEW(1)
 

@@ -6,6 +6,8 @@
 
 #include "ui/WinUser.h"
 
+class QInputMethodEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace plat::ui::qt {
@@ -65,5 +67,10 @@ ScreenWindows* GuiScreenWindows();
 // top-level window's frame position (where the platform reports a frame)
 // with its client size, since the core's windows have no frame.
 QRect ScreenWidgetRect(const QWidget* widget);
+
+// A key event of the window's widget becomes the window's key input
+// (KeyEvents.cpp); committed input-method text becomes its characters.
+void QueueKeyEvent(HWND hwnd, const QKeyEvent& e);
+void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e);
 
 }  // namespace plat::ui::qt

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -138,6 +140,31 @@ std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath
     pixels.insert(pixels.end(), row, row + image.width());
   }
   return pixels;
+}
+
+namespace {
+QString GuiTestString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key) {
+  QWidget* widget = qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr;
+  if (!widget) return false;
+  QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, key.key,
+                  Qt::KeyboardModifiers::fromInt(static_cast<int>(key.modifiers)), key.nativeScanCode, 0, 0,
+                  GuiTestString(key.text), key.autoRepeat);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text) {
+  QWidget* widget = qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr;
+  if (!widget) return false;
+  QInputMethodEvent event;
+  event.setCommitString(GuiTestString(text));
+  QApplication::sendEvent(widget, &event);
+  return true;
 }
 
 }  // namespace plat::ui

@@ -63,4 +63,20 @@ UIQT_API int ScreenDpiForTesting();
 // widget or the file cannot be written).
 UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
 
+// A key event of the toolkit delivered to the window's widget, as the
+// platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
+// (Qt::KeyboardModifiers) as numbers, the native scan code (an X11 key code),
+// the text the key types, and whether it repeats. False without a widget.
+struct KeyEventForTesting {
+  bool press = true;
+  int key = 0;
+  unsigned modifiers = 0;
+  unsigned nativeScanCode = 0;
+  std::u16string text;
+  bool autoRepeat = false;
+};
+UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
+// Text an input method commits to the window's widget.
+UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
+
 }  // namespace plat::ui

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -67,6 +69,8 @@ class ScreenWindowWidget final : public QWidget {
  public:
   ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
     setFocusPolicy(Qt::StrongFocus);
+    // Committed input-method text reaches the window as its characters.
+    setAttribute(Qt::WA_InputMethodEnabled);
     // The window's surface covers the widget: nothing is painted under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -132,6 +136,16 @@ class ScreenWindowWidget final : public QWidget {
       shownBits = image.constBits();
       painter.drawImage(e->rect().topLeft(), image, e->rect());
     });
+  }
+
+  // Every key goes to the window, Tab and Escape too: the window (or its
+  // dialog code) decides what they do, never Qt's focus chain.
+  void keyPressEvent(QKeyEvent* e) override { QueueKeyEvent(m_hwnd, *e); }
+  void keyReleaseEvent(QKeyEvent* e) override { QueueKeyEvent(m_hwnd, *e); }
+  bool focusNextPrevChild(bool) override { return false; }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    QueueInputMethodEvent(m_hwnd, *e);
+    e->accept();
   }
 
   void changeEvent(QEvent* e) override {

@@ -20,6 +20,7 @@
 
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
+#include "user/KeyInput.h"
 #include "win32/Crt.h"
 #include "win32/WinThread.h"
 
@@ -52,11 +53,21 @@ struct Timer {
   Clock::time_point due;
 };
 
+// A posted message; a key message of the input keeps what the key types,
+// for TranslateMessage. Only the input's messages move the key state: a key
+// message posted by a program does not, as on Windows.
+struct QueuedMessage : MSG {
+  QueuedMessage(const MSG& msg, std::u16string keyText = {}, bool fromInput = false)
+      : MSG(msg), text(std::move(keyText)), input(fromInput) {}
+  std::u16string text;
+  bool input = false;
+};
+
 struct Queue {
   DWORD threadId = 0;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<MSG> posted;
+  std::deque<QueuedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;
   bool quit = false;
@@ -342,7 +353,8 @@ void RetireQueue(const std::shared_ptr<Queue>& queue) {
   for (const auto& sent : orphans) Complete(sent, 0);
 }
 
-bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {},
+            bool input = false) {
   MSG msg{};
   msg.hwnd = hwnd;
   msg.message = message;
@@ -351,7 +363,7 @@ bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   msg.time = Tick();
   std::lock_guard<std::mutex> guard(queue.lock);
   if (!queue.alive) return false;
-  queue.posted.push_back(msg);
+  queue.posted.emplace_back(msg, std::move(text), input);
   queue.NotifyLocked();
   return true;
 }
@@ -396,7 +408,10 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
     for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
       if (WindowMatches(it->hwnd, filter) && InRange(it->message, low, high)) {
         *out = *it;
-        if (remove) queue->posted.erase(it);
+        if (remove) {
+          if (it->input) KeyStateTakeMessage(*it, it->text);
+          queue->posted.erase(it);
+        }
         return 1;
       }
     }
@@ -1154,7 +1169,33 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
   return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* lpMsg) {
+  if (!lpMsg) return FALSE;
+  const std::u16string* text = KeyTextOf(*lpMsg);
+  if (!text) return FALSE;
+  if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return TRUE;
+  const UINT charMessage = lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  // The characters come next, before any input queued after the key (its
+  // WM_KEYUP among them), as Windows hands posted messages out first.
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  auto at = queue->posted.begin();
+  for (char16_t unit : *text) {
+    MSG msg = *lpMsg;
+    msg.message = charMessage;
+    msg.wParam = unit;
+    at = std::next(queue->posted.insert(at, QueuedMessage(msg)));
+  }
+  if (!text->empty()) queue->NotifyLocked();
+  return TRUE;
+}
+
+bool plat::ui::detail::PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      const std::u16string& text) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  std::shared_ptr<Queue> queue = window ? window->queue.lock() : nullptr;
+  return queue && PostTo(*queue, hwnd, message, wParam, lParam, text, true);
+}
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
   if (!lpMsg) return 0;
