@@ -9,6 +9,7 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
+#include "ui/Mouse.h"
 #include "win32/Crt.h"
 
 // ---- the handle map and the standard class
@@ -51,6 +52,8 @@ const char16_t kWndStandardClass[] = u"AfxWnd";
 ATOM WndStandardClassAtom() {
   static const ATOM atom = [] {
     WNDCLASSW wc{};
+    // MFC's standard class gets double clicks.
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &CWndDispatch::Proc;
     wc.lpszClassName = kWndStandardClass;
     return RegisterClassW(&wc);

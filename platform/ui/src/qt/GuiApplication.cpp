@@ -83,6 +83,10 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) override {
     OnGuiThread([hwnd, rect, now] { GuiScreenWindows()->Invalidated(hwnd, rect, now); });
   }
+  // ---- the pointer: on the GUI thread, where the window core calls them
+  void CaptureChanged(HWND hwnd) override { GrabWindowMouse(hwnd); }
+  void CursorShown(HWND hwnd, HCURSOR cursor) override { ShowWindowCursor(hwnd, cursor); }
+  void CursorMoved(POINT screen) override { MovePointer(screen); }
 
  protected:
   bool event(QEvent* e) override {

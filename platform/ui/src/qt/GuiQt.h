@@ -8,6 +8,8 @@
 
 class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QWidget;
 
 namespace plat::ui::qt {
@@ -72,5 +74,13 @@ QRect ScreenWidgetRect(const QWidget* widget);
 // (KeyEvents.cpp); committed input-method text becomes its characters.
 void QueueKeyEvent(HWND hwnd, const QKeyEvent& e);
 void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e);
+
+// The widget's mouse and wheel events become the pointer's input
+// (MouseEvents.cpp); the host's pointer calls.
+void QueueMouseEvent(HWND hwnd, const QMouseEvent& e);
+void QueueWheelEvent(HWND hwnd, const QWheelEvent& e);
+void ShowWindowCursor(HWND hwnd, HCURSOR cursor);
+void GrabWindowMouse(HWND hwnd);
+void MovePointer(POINT screen);
 
 }  // namespace plat::ui::qt

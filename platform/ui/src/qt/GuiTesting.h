@@ -79,4 +79,26 @@ UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
 // Text an input method commits to the window's widget.
 UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
 
+// A mouse event of the toolkit delivered to the window's widget: its type
+// (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the
+// button and the buttons held (Qt::MouseButton bits), the point on the
+// screen (the widget's own point follows from it) and the event's time.
+struct MouseEventForTesting {
+  int type = 5;
+  unsigned button = 0;
+  unsigned buttons = 0;
+  POINT screen{};
+  unsigned long timestamp = 0;
+};
+UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+// A wheel event at the point on the screen with Qt's angle (eighths of a
+// degree).
+UIQT_API bool SendWheelEventForTesting(HWND hwnd, POINT screen, int angleX, int angleY);
+// The pointer leaves the widget (QEvent::Leave).
+UIQT_API bool SendLeaveEventForTesting(HWND hwnd);
+// The widget's cursor shape (Qt::CursorShape as a number; 24 a bitmap
+// cursor), -1 without a widget; whether it grabs the mouse.
+UIQT_API int WidgetCursorShapeForTesting(HWND hwnd);
+UIQT_API bool WidgetGrabsMouseForTesting(HWND hwnd);
+
 }  // namespace plat::ui

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QMetaObject>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -27,6 +29,7 @@
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
 #include "ui/Monitors.h"
+#include "mouse/MouseInput.h"
 #include "user/GuiHost.h"
 
 namespace plat::ui::qt {
@@ -71,6 +74,8 @@ class ScreenWindowWidget final : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     // Committed input-method text reaches the window as its characters.
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Moves without a button held are WM_MOUSEMOVE too.
+    setMouseTracking(true);
     // The window's surface covers the widget: nothing is painted under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -146,6 +151,16 @@ class ScreenWindowWidget final : public QWidget {
   void inputMethodEvent(QInputMethodEvent* e) override {
     QueueInputMethodEvent(m_hwnd, *e);
     e->accept();
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
+  void mouseMoveEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
+  void wheelEvent(QWheelEvent* e) override { QueueWheelEvent(m_hwnd, *e); }
+  void leaveEvent(QEvent* e) override {
+    QWidget::leaveEvent(e);
+    detail::MouseLeftWindow(m_hwnd);
   }
 
   void changeEvent(QEvent* e) override {

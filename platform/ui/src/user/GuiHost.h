@@ -52,7 +52,18 @@ class GuiHost {
   // Part of the window (client coordinates) must be painted: its widget
   // repaints it when Qt paints next (now: at once).
   virtual void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) = 0;
+
+  // ---- the pointer (ui/Mouse.h), from the GUI thread
+  // The thread's capture is now on this window (null: none).
+  virtual void CaptureChanged(HWND hwnd) = 0;
+  // SetCursor: the cursor (null: none) is shown over the window.
+  virtual void CursorShown(HWND hwnd, HCURSOR cursor) = 0;
+  // SetCursorPos: the pointer goes to the point on the screen.
+  virtual void CursorMoved(POINT screen) = 0;
 };
+
+// The host, when the calling thread is the GUI thread; else null.
+UIP_API GuiHost* GuiThreadHost();
 
 // What a window's widget shows of it.
 struct GuiWindowState {

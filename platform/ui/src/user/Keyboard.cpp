@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "mouse/MouseInput.h"
 #include "user/KeyInput.h"
 
 namespace {
@@ -162,6 +163,12 @@ void KeyStateTakeMessage(const MSG& msg, const std::u16string& text) {
   t_keyboardLastKey = msg;
   t_keyboardLastText = text;
 }
+
+void KeyStateTakeButton(UINT vk, bool down) {
+  KeyboardThreadKey(vk, 0, down, false);
+}
+
+void AsyncKeyButton(UINT vk, bool down) { KeyboardAsyncKey(vk, 0, down); }
 
 const std::u16string* KeyTextOf(const MSG& msg) {
   if (!KeyboardIsKeyMessage(msg.message) || !KeyboardSameMessage(msg, t_keyboardLastKey)) return nullptr;

@@ -16,10 +16,12 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
+#include "mouse/MouseInput.h"
 #include "user/KeyInput.h"
 #include "win32/Crt.h"
 #include "win32/WinThread.h"
@@ -134,6 +136,10 @@ struct WindowClass {
   int cbWndExtra;
   HINSTANCE instance;
   int windows = 0;
+  // CS_... (CS_DBLCLKS: double clicks) and the cursor WM_SETCURSOR's default
+  // answer shows.
+  UINT style = 0;
+  HCURSOR cursor = nullptr;
 };
 
 // Atom names are the same without regard to case in the one meaning CString
@@ -405,16 +411,25 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
     ProcessSent(*queue);
     std::unique_lock<std::mutex> lk(queue->lock);
     if (!queue->sent.empty()) continue;
+    bool dropped = false;
     for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
       if (WindowMatches(it->hwnd, filter) && InRange(it->message, low, high)) {
         *out = *it;
-        if (remove) {
-          if (it->input) KeyStateTakeMessage(*it, it->text);
-          queue->posted.erase(it);
-        }
-        return 1;
+        if (!remove) return 1;
+        const bool input = it->input;
+        const std::u16string text = std::move(it->text);
+        queue->posted.erase(it);
+        if (!input) return 1;
+        // The input's own messages: the key state follows, and a mouse
+        // message first sends what Windows sends as it is taken.
+        lk.unlock();
+        KeyStateTakeMessage(*out, text);
+        if (MouseTakeMessage(*out)) return 1;
+        dropped = true;
+        break;
       }
     }
+    if (dropped) continue;
     // WM_QUIT passes any filter.
     if (queue->quit && takeQuit) {
       *out = MSG{};
@@ -550,7 +565,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  reg.classes[atom] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0};
+  reg.classes[atom] =
+      WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0, wc->style, wc->hCursor};
   return atom;
 }
 
@@ -1055,6 +1071,7 @@ bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value
 }  // namespace plat::ui
 
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT answer = 0; MouseDefaultAnswer(hWnd, Msg, wParam, lParam, &answer)) return answer;
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
@@ -1188,6 +1205,31 @@ BOOL TranslateMessage(const MSG* lpMsg) {
   }
   if (!text->empty()) queue->NotifyLocked();
   return TRUE;
+}
+
+bool plat::ui::detail::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostKeyMessage(hwnd, message, wParam, lParam, {});
+}
+
+namespace {
+// The class of a live window, read under the registry's lock.
+template <typename Field>
+auto ClassFieldOf(HWND hwnd, Field field) -> decltype(field(std::declval<const WindowClass&>())) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return {};
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto cls = reg.classes.find(window->classAtom);
+  return cls == reg.classes.end() ? decltype(field(cls->second)){} : field(cls->second);
+}
+}  // namespace
+
+UINT plat::ui::detail::ClassStyleOf(HWND hwnd) {
+  return ClassFieldOf(hwnd, [](const WindowClass& c) { return c.style; });
+}
+
+HCURSOR plat::ui::detail::ClassCursorOf(HWND hwnd) {
+  return ClassFieldOf(hwnd, [](const WindowClass& c) { return c.cursor; });
 }
 
 bool plat::ui::detail::PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -1386,6 +1428,10 @@ size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
   // The messages sent while the last one was handled.
   if (handled < limit) ProcessSent(*CurrentQueue());
   return handled;
+}
+
+plat::ui::detail::GuiHost* plat::ui::detail::GuiThreadHost() {
+  return plat::ui::IsGuiThread() ? g_screenHost.load() : nullptr;
 }
 
 bool plat::ui::IsGuiThread() {
