@@ -113,6 +113,27 @@ class UIP_API CWnd : public CCmdTarget {
   HWND Detach();
   // The CWnd whose window it is (made by Create or attached by Attach), or nullptr.
   static CWnd* FromHandlePermanent(HWND hWnd);
+  // Routes the messages of a window made elsewhere to this object: its
+  // message maps first, the window's own procedure for the rest. FALSE when
+  // a window is attached already or the window is another CWnd's or dead.
+  BOOL SubclassWindow(HWND hWnd);
+  // The parent's child of that id.
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+  // Gives the window its own procedure back and lets it go.
+  HWND UnsubclassWindow();
+
+  // ---- pre-translation
+  // Every message a thread's pump takes goes first to the PreTranslateMessage
+  // of its window's CWnd and of each parent's up to the top-level window
+  // (WalkPreTranslateTree), then to the thread object's; TRUE from any eats
+  // the message (it is neither translated nor dispatched). Here: FALSE.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Asks the CWnds of the message's window and its parents up to hWndStop;
+  // TRUE when one ate the message.
+  static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
+  // The message the calling thread's window procedure handles now (the
+  // innermost); else the message its pump took last (pre-translation's).
+  static const MSG* GetCurrentMessage();
 
   // ---- creation
   // A null class name is the standard class. The rectangle is in the
@@ -211,6 +232,8 @@ class UIP_API CWnd : public CCmdTarget {
 
  private:
   friend struct CWndDispatch;
+  // The window's messages come to this object from now on.
+  void RouteMessagesHere(HWND hwnd);
   std::vector<std::unique_ptr<CDC>> m_dcs;
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;

@@ -10,6 +10,7 @@
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
+#include "user/PreTranslate.h"
 #include "win32/Crt.h"
 
 // ---- the handle map and the standard class
@@ -189,15 +190,63 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
     m_hWnd = nullptr;
     return FALSE;
   }
-  if (!m_hWnd) {
-    // Another class: its procedure answers what the maps leave.
-    m_hWnd = hwnd;
-    CWndDispatch::Get().Enter(hwnd, this);
-    m_pfnSuper = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWndDispatch::Proc)));
-  }
+  // Another class: its procedure answers what the maps leave.
+  if (!m_hWnd) RouteMessagesHere(hwnd);
   return TRUE;
 }
+
+void CWnd::RouteMessagesHere(HWND hwnd) {
+  m_hWnd = hwnd;
+  CWndDispatch::Get().Enter(hwnd, this);
+  m_pfnSuper = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWndDispatch::Proc)));
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+  if (m_hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd)) return FALSE;
+  RouteMessagesHere(hWnd);
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  HWND child = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;
+  return child ? SubclassWindow(child) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() { return Detach(); }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
+  for (HWND hwnd = pMsg ? pMsg->hwnd : nullptr; hwnd; hwnd = ::GetParent(hwnd)) {
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (wnd && wnd->PreTranslateMessage(pMsg)) return TRUE;
+    if (hwnd == hWndStop) break;
+  }
+  return FALSE;
+}
+
+namespace {
+// The message the pump took last on this thread.
+thread_local MSG t_wndPumped{};
+}  // namespace
+
+const MSG* CWnd::GetCurrentMessage() {
+  if (!t_wndCurrent.empty()) return &t_wndCurrent.back();
+  return &t_wndPumped;
+}
+
+namespace {
+// The pump's pre-translation: the window and its parents up to its
+// top-level window.
+BOOL WndPreTranslateThroughTree(MSG* msg) {
+  t_wndPumped = *msg;
+  if (!msg->hwnd) return FALSE;
+  return CWnd::WalkPreTranslateTree(::GetAncestor(msg->hwnd, GA_ROOT), msg);
+}
+const bool kWndPreTranslateInstalled =
+    (plat::ui::detail::InstallWindowPreTranslate(&WndPreTranslateThroughTree), true);
+}  // namespace
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 

@@ -129,7 +129,7 @@ void QueueMouseInput(HWND hwnd, const MouseInput& input) {
   // client coordinates (negative outside it, under a capture).
   POINT at = input.screen;
   if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL) ScreenToClient(target, &at);
-  PostInputMessage(target, message, wParam, MAKELPARAM(at.x, at.y));
+  PostInputMessage(target, message, wParam, MAKELPARAM(at.x, at.y), input.deliver);
 }
 
 void MouseLeftWindow(HWND hwnd) {

@@ -2,6 +2,8 @@
 // Mouse input inside the window layer: the cursor records behind HCURSOR
 // (the GUI library shows them), and how the GUI library hands in what the
 // pointer does. On the GUI thread only, as the toolkit's events come.
+#include <functional>
+
 #include "ui/Export.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -28,6 +30,9 @@ struct MouseInput {
   // The input's time in ms (for double clicks).
   DWORD time = 0;
   int wheelDelta = 0;
+  // For a control of the toolkit: hands it the toolkit's own event when the
+  // message reaches DefWindowProcW.
+  std::function<void()> deliver;
 };
 // Posts the input's message to the capture window, else to the window
 // under the pointer (hwnd), with its key flags and coordinates; the cursor
@@ -52,7 +57,7 @@ UINT ClassStyleOf(HWND hwnd);
 HCURSOR ClassCursorOf(HWND hwnd);
 // Posts a message of the input (the key state and the take-time messages
 // follow it); false for a dead window.
-bool PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> deliver = {});
 // The default answers of the input messages (DefWindowProcW's): true when
 // the message is one of them, with the answer.
 bool MouseDefaultAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

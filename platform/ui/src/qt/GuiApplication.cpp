@@ -197,6 +197,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   QApplication::setFont(font);
   state->host = std::make_unique<GuiQueueHost>();
   state->windows = std::make_unique<ScreenWindows>();
+  InstallControlInput();
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;

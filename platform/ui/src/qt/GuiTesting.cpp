@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPixmap>
@@ -158,7 +159,7 @@ bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key) {
   QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, key.key,
                   Qt::KeyboardModifiers::fromInt(static_cast<int>(key.modifiers)), key.nativeScanCode, 0, 0,
                   GuiTestString(key.text), key.autoRepeat);
-  QApplication::sendEvent(widget, &event);
+  QApplication::sendEvent(widget->focusProxy() ? widget->focusProxy() : widget, &event);
   return true;
 }
 
@@ -210,6 +211,24 @@ int WidgetCursorShapeForTesting(HWND hwnd) {
 bool WidgetGrabsMouseForTesting(HWND hwnd) {
   QWidget* widget = GuiTestWidget(hwnd);
   return widget && QWidget::mouseGrabber() == widget;
+}
+
+bool HostLineEditForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  auto* edit = new QLineEdit(widget);
+  edit->setGeometry(widget->rect());
+  edit->show();
+  widget->setFocusProxy(edit);
+  return true;
+}
+
+std::u16string LineEditTextForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  auto* edit = widget ? qobject_cast<QLineEdit*>(widget->focusProxy()) : nullptr;
+  if (!edit) return {};
+  const QString text = edit->text();
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 }  // namespace plat::ui

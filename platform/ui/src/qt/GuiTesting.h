@@ -63,8 +63,8 @@ UIQT_API int ScreenDpiForTesting();
 // widget or the file cannot be written).
 UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
 
-// A key event of the toolkit delivered to the window's widget, as the
-// platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
+// A key event of the toolkit delivered to the window's widget (to its focus
+// proxy, a control it hosts, when it has one), as the platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
 // (Qt::KeyboardModifiers) as numbers, the native scan code (an X11 key code),
 // the text the key types, and whether it repeats. False without a widget.
 struct KeyEventForTesting {
@@ -100,5 +100,10 @@ UIQT_API bool SendLeaveEventForTesting(HWND hwnd);
 // cursor), -1 without a widget; whether it grabs the mouse.
 UIQT_API int WidgetCursorShapeForTesting(HWND hwnd);
 UIQT_API bool WidgetGrabsMouseForTesting(HWND hwnd);
+
+// A line edit of the toolkit filling the window's widget, its focus proxy
+// (as the controls of later windows are hosted); its text.
+UIQT_API bool HostLineEditForTesting(HWND hwnd);
+UIQT_API std::u16string LineEditTextForTesting(HWND hwnd);
 
 }  // namespace plat::ui

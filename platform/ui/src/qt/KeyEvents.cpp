@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <functional>
 #include <iterator>
 
 #include "qt/GuiQt.h"
@@ -109,26 +110,30 @@ std::u16string KeyEventsText(const QString& text) {
 
 }  // namespace
 
-void QueueKeyEvent(HWND hwnd, const QKeyEvent& e) {
+void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver) {
   const bool down = e.type() == QEvent::KeyPress;
   if (e.key() == Qt::Key_AltGr) {
     // Left Ctrl first, then right Alt, both ways, as Windows reports AltGr.
-    detail::QueueKeyInput(hwnd, KeyInput{VK_CONTROL, 0x1D, down, e.isAutoRepeat(), {}});
-    detail::QueueKeyInput(hwnd, KeyInput{VK_MENU, KF_EXTENDED | 0x38, down, e.isAutoRepeat(), {}});
+    detail::QueueKeyInput(hwnd, KeyInput{VK_CONTROL, 0x1D, down, e.isAutoRepeat(), {}, {}});
+    detail::QueueKeyInput(hwnd, KeyInput{VK_MENU, KF_EXTENDED | 0x38, down, e.isAutoRepeat(), {}, std::move(deliver)});
     return;
   }
   UINT scan = KeyEventsScanOfNative(e.nativeScanCode());
   const UINT vk = KeyEventsVk(e, scan);
   const std::u16string text = KeyEventsText(e.text());
   if (!vk) {
-    // A key Windows has no code for still types its text.
-    if (down && !text.empty()) detail::QueueCharInput(hwnd, text);
+    // A key Windows has no code for still types its text; a control gets
+    // at once what makes no message.
+    if (down && !text.empty())
+      detail::QueueCharInput(hwnd, text, std::move(deliver));
+    else if (deliver)
+      deliver();
     return;
   }
   if (!scan) scan = KeyEventsScanOfVk(vk, (e.modifiers() & Qt::KeypadModifier) != 0);
   // Control characters (Ctrl+A's 0x01, Escape, Backspace) are typed as Qt
   // reports them, as Windows types them.
-  detail::QueueKeyInput(hwnd, KeyInput{vk, scan, down, e.isAutoRepeat(), text});
+  detail::QueueKeyInput(hwnd, KeyInput{vk, scan, down, e.isAutoRepeat(), text, std::move(deliver)});
 }
 
 void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e) {

@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <functional>
+
 #include "mouse/MouseInput.h"
 #include "qt/GuiQt.h"
 
@@ -82,37 +84,44 @@ QCursor MouseEventsCursorOf(HCURSOR cursor) {
 
 }  // namespace
 
-void QueueMouseEvent(HWND hwnd, const QMouseEvent& e) {
+void QueueMouseEvent(HWND hwnd, const QMouseEvent& e, std::function<void()> deliver) {
   detail::MouseInput input;
   input.screen = MouseEventsPoint(e.globalPosition());
   input.time = static_cast<DWORD>(e.timestamp());
-  if (e.type() == QEvent::MouseMove) {
-    detail::QueueMouseInput(MouseEventsWindowAt(hwnd, e.globalPosition()), input);
-    return;
+  input.deliver = std::move(deliver);
+  if (e.type() != QEvent::MouseMove) {
+    const bool press = e.type() == QEvent::MouseButtonPress || e.type() == QEvent::MouseButtonDblClick;
+    input.message = MouseEventsButtonMessage(e.button(), press, &input.xButton);
   }
-  const bool press = e.type() == QEvent::MouseButtonPress || e.type() == QEvent::MouseButtonDblClick;
-  input.message = MouseEventsButtonMessage(e.button(), press, &input.xButton);
-  if (input.message) detail::QueueMouseInput(MouseEventsWindowAt(hwnd, e.globalPosition()), input);
+  if (input.message)
+    detail::QueueMouseInput(MouseEventsWindowAt(hwnd, e.globalPosition()), input);
+  else if (input.deliver)
+    input.deliver();
 }
 
-void QueueWheelEvent(HWND hwnd, const QWheelEvent& e) {
+void QueueWheelEvent(HWND hwnd, const QWheelEvent& e, std::function<void()> deliver) {
   // Qt's angle is in eighths of a degree: 120 to a notch, as WHEEL_DELTA.
   const QPoint angle = e.angleDelta();
   detail::MouseInput input;
   input.screen = MouseEventsPoint(e.globalPosition());
   input.time = static_cast<DWORD>(e.timestamp());
   const HWND under = MouseEventsWindowAt(hwnd, e.globalPosition());
+  // A control gets its event with the first of the messages.
+  input.deliver = std::move(deliver);
   if (angle.y()) {
     input.message = WM_MOUSEWHEEL;
     input.wheelDelta = angle.y();
     detail::QueueMouseInput(under, input);
+    input.deliver = nullptr;
   }
   if (angle.x()) {
     // Windows' horizontal wheel counts to the right; Qt's angle to the left.
     input.message = WM_MOUSEHWHEEL;
     input.wheelDelta = -angle.x();
     detail::QueueMouseInput(under, input);
+    input.deliver = nullptr;
   }
+  if (input.deliver) input.deliver();
 }
 
 void ShowWindowCursor(HWND hwnd, HCURSOR cursor) {

@@ -145,19 +145,25 @@ class ScreenWindowWidget final : public QWidget {
 
   // Every key goes to the window, Tab and Escape too: the window (or its
   // dialog code) decides what they do, never Qt's focus chain.
-  void keyPressEvent(QKeyEvent* e) override { QueueKeyEvent(m_hwnd, *e); }
-  void keyReleaseEvent(QKeyEvent* e) override { QueueKeyEvent(m_hwnd, *e); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+  }
   bool focusNextPrevChild(bool) override { return false; }
   void inputMethodEvent(QInputMethodEvent* e) override {
     QueueInputMethodEvent(m_hwnd, *e);
     e->accept();
   }
 
-  void mousePressEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
-  void mouseReleaseEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
-  void mouseMoveEvent(QMouseEvent* e) override { QueueMouseEvent(m_hwnd, *e); }
-  void wheelEvent(QWheelEvent* e) override { QueueWheelEvent(m_hwnd, *e); }
+  void mousePressEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseMoveEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!DeliveringControlInput()) QueueWheelEvent(m_hwnd, *e);
+  }
   void leaveEvent(QEvent* e) override {
     QWidget::leaveEvent(e);
     detail::MouseLeftWindow(m_hwnd);
@@ -169,6 +175,10 @@ class ScreenWindowWidget final : public QWidget {
   }
 
  private:
+  void ScreenMouse(const QMouseEvent& e) {
+    if (!DeliveringControlInput()) QueueMouseEvent(m_hwnd, e);
+  }
+
   void ReportGeometry() {
     if (applying || !isVisible()) return;
     detail::GuiWindowState state;

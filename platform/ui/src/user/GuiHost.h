@@ -116,7 +116,8 @@ UIP_API GuiClock::time_point NextTimerDue();
 // Handles what the calling thread's queue holds now, without waiting and
 // without the toolkit's events: the messages other threads sent, then up to
 // limit posted messages and due timers as the thread's own loop would
-// (its thread object's PreTranslateMessage, then TranslateMessage and
+// (the pre-translation of the message's window and its parents, then its
+// thread object's PreTranslateMessage, then TranslateMessage and
 // DispatchMessageW). WM_QUIT stays in the queue for the loop that ends on
 // it. Returns how many posted messages and timers were handled. The
 // toolkit's own nested loops (its dialogs, menus, drags) run this whenever

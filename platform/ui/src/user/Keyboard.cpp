@@ -147,11 +147,14 @@ void QueueKeyInput(HWND hwnd, const KeyInput& key) {
   KeyMessageOf(key, &message, &lParam);
   if (key.vk == VK_MENU && key.down) g_keyboardAltPressSystem.store(message == WM_SYSKEYDOWN);
   KeyboardAsyncKey(key.vk, key.scanCode, key.down);
-  PostKeyMessage(hwnd, message, key.vk, lParam, key.down ? key.text : std::u16string());
+  PostKeyMessage(hwnd, message, key.vk, lParam, key.down ? key.text : std::u16string(), key.deliver);
 }
 
-void QueueCharInput(HWND hwnd, const std::u16string& text) {
-  for (char16_t unit : text) PostMessageW(hwnd, WM_CHAR, unit, 1);
+void QueueCharInput(HWND hwnd, const std::u16string& text, std::function<void()> deliver) {
+  for (char16_t unit : text) {
+    PostInputMessage(hwnd, WM_CHAR, unit, 1, std::move(deliver));
+    deliver = nullptr;
+  }
 }
 
 void KeyStateTakeMessage(const MSG& msg, const std::u16string& text) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "user/GuiHost.h"
 #include "mouse/MouseInput.h"
 #include "user/KeyInput.h"
+#include "user/PreTranslate.h"
 #include "win32/Crt.h"
 #include "win32/WinThread.h"
 
@@ -63,6 +65,9 @@ struct QueuedMessage : MSG {
       : MSG(msg), text(std::move(keyText)), input(fromInput) {}
   std::u16string text;
   bool input = false;
+  // The toolkit's own event behind the message, for a control of the
+  // toolkit: handed to it when the message reaches DefWindowProcW.
+  std::function<void()> deliver;
 };
 
 struct Queue {
@@ -360,7 +365,7 @@ void RetireQueue(const std::shared_ptr<Queue>& queue) {
 }
 
 bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {},
-            bool input = false) {
+            bool input = false, std::function<void()> deliver = {}) {
   MSG msg{};
   msg.hwnd = hwnd;
   msg.message = message;
@@ -370,8 +375,29 @@ bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   std::lock_guard<std::mutex> guard(queue.lock);
   if (!queue.alive) return false;
   queue.posted.emplace_back(msg, std::move(text), input);
+  queue.posted.back().deliver = std::move(deliver);
   queue.NotifyLocked();
   return true;
+}
+
+// The toolkit event of the input message the thread took last, until the
+// message reaches DefWindowProcW (or the next input message is taken).
+thread_local MSG t_inputDeliveryMessage{};
+thread_local std::function<void()> t_inputDelivery;
+
+void InputDeliveryTaken(const MSG& msg, std::function<void()> deliver) {
+  t_inputDeliveryMessage = msg;
+  t_inputDelivery = std::move(deliver);
+}
+
+void InputDeliveryAtDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!t_inputDelivery) return;
+  const MSG& m = t_inputDeliveryMessage;
+  if (m.hwnd != hwnd || m.message != message || m.wParam != wParam || m.lParam != lParam) return;
+  // Once: the control may run a loop that takes further input.
+  std::function<void()> deliver = std::move(t_inputDelivery);
+  t_inputDelivery = nullptr;
+  deliver();
 }
 
 // The window filter that selects thread messages only.
@@ -418,8 +444,10 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
         if (!remove) return 1;
         const bool input = it->input;
         const std::u16string text = std::move(it->text);
+        std::function<void()> deliver = std::move(it->deliver);
         queue->posted.erase(it);
         if (!input) return 1;
+        InputDeliveryTaken(*out, std::move(deliver));
         // The input's own messages: the key state follows, and a mouse
         // message first sends what Windows sends as it is taken.
         lk.unlock();
@@ -1071,6 +1099,7 @@ bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value
 }  // namespace plat::ui
 
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  InputDeliveryAtDefault(hWnd, Msg, wParam, lParam);
   if (LRESULT answer = 0; MouseDefaultAnswer(hWnd, Msg, wParam, lParam, &answer)) return answer;
   switch (Msg) {
     case WM_NCCREATE:
@@ -1207,8 +1236,9 @@ BOOL TranslateMessage(const MSG* lpMsg) {
   return TRUE;
 }
 
-bool plat::ui::detail::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PostKeyMessage(hwnd, message, wParam, lParam, {});
+bool plat::ui::detail::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        std::function<void()> deliver) {
+  return PostKeyMessage(hwnd, message, wParam, lParam, {}, std::move(deliver));
 }
 
 namespace {
@@ -1233,10 +1263,10 @@ HCURSOR plat::ui::detail::ClassCursorOf(HWND hwnd) {
 }
 
 bool plat::ui::detail::PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                      const std::u16string& text) {
+                                      const std::u16string& text, std::function<void()> deliver) {
   std::shared_ptr<Window> window = ValidWindow(hwnd);
   std::shared_ptr<Queue> queue = window ? window->queue.lock() : nullptr;
-  return queue && PostTo(*queue, hwnd, message, wParam, lParam, text, true);
+  return queue && PostTo(*queue, hwnd, message, wParam, lParam, text, true, std::move(deliver));
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
@@ -1396,6 +1426,7 @@ std::atomic<DWORD> g_guiThreadId{0};
 
 // One message as the thread's own loop would handle it.
 void PumpQueuedMessage(MSG& msg) {
+  if (PreTranslateThroughWindows(&msg)) return;
   if (CWinThread* thread = AfxGetThread(); thread && thread->PreTranslateMessage(&msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);

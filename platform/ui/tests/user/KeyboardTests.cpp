@@ -151,10 +151,10 @@ TEST(KeyboardState, OnlyTheInputsKeyMessagesMoveTheThreadsState) {
   pump();
   EXPECT_EQ(seen, (std::vector<std::pair<UINT, SHORT>>{{WM_KEYDOWN, 0}}));
   seen.clear();
-  plat::ui::detail::QueueKeyInput(hwnd, {VK_SHIFT, 0x2A, true, false, {}});
-  plat::ui::detail::QueueKeyInput(hwnd, {'B', 0x30, true, false, u"B"});
-  plat::ui::detail::QueueKeyInput(hwnd, {'B', 0x30, false, false, {}});
-  plat::ui::detail::QueueKeyInput(hwnd, {VK_SHIFT, 0x2A, false, false, {}});
+  plat::ui::detail::QueueKeyInput(hwnd, {VK_SHIFT, 0x2A, true, false, {}, {}});
+  plat::ui::detail::QueueKeyInput(hwnd, {'B', 0x30, true, false, u"B", {}});
+  plat::ui::detail::QueueKeyInput(hwnd, {'B', 0x30, false, false, {}, {}});
+  plat::ui::detail::QueueKeyInput(hwnd, {VK_SHIFT, 0x2A, false, false, {}, {}});
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   pump();
   const SHORT down = static_cast<SHORT>(0x8001);
