@@ -64,6 +64,10 @@ ATOM WndStandardClassAtom() {
 
 WORD WndLowWord(LPARAM value) { return static_cast<WORD>(static_cast<ULONG_PTR>(value) & 0xFFFF); }
 WORD WndHighWord(LPARAM value) { return static_cast<WORD>((static_cast<ULONG_PTR>(value) >> 16) & 0xFFFF); }
+// A point of a message: signed, left of or above the window under a capture.
+CPoint WndPointOf(LPARAM value) {
+  return CPoint(static_cast<short>(WndLowWord(value)), static_cast<short>(WndHighWord(value)));
+}
 
 }  // namespace
 
@@ -366,6 +370,45 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_vwl:
           (this->*std::bit_cast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
           break;
+        case AfxSig_vwww:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(
+              static_cast<UINT>(wParam), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_vwp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), WndPointOf(lParam));
+          break;
+        case AfxSig_vwwp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)), WndPointOf(lParam));
+          break;
+        case AfxSig_bwsp:
+          result = (this->*std::bit_cast<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), static_cast<short>(WndHighWord(static_cast<LPARAM>(wParam))),
+              WndPointOf(lParam));
+          break;
+        case AfxSig_vwsp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), static_cast<short>(WndHighWord(static_cast<LPARAM>(wParam))),
+              WndPointOf(lParam));
+          break;
+        case AfxSig_bWww:
+          result = (this->*std::bit_cast<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_iWww:
+          result = (this->*std::bit_cast<int (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_vWp:
+          (this->*std::bit_cast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndPointOf(lParam));
+          break;
+        case AfxSig_vWl:
+          (this->*std::bit_cast<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandlePermanent(reinterpret_cast<HWND>(lParam)));
+          break;
+        case AfxSig_wv:
+          result = (this->*std::bit_cast<UINT (CWnd::*)()>(e->pfn))();
+          break;
         default:
           continue;
       }
@@ -407,6 +450,34 @@ void CWnd::OnPrintClient(CDC*, UINT) { Default(); }
 void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
 void CWnd::OnDisplayChange(UINT, int, int) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDown(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonUp(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDblClk(UINT, UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseHWheel(UINT, short, CPoint) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnCancelMode() { Default(); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnNcDestroy() { Default(); }
 
 // ---- state and geometry

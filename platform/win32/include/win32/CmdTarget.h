@@ -72,6 +72,17 @@ enum AfxSig : UINT_PTR {
   AfxSig_vDw,   // void (CDC*, UINT)
   AfxSig_vws,   // void (UINT, LPCTSTR)
   AfxSig_vwl,   // void (UINT, LPARAM)
+  // ---- the input messages'
+  AfxSig_vwww,  // void (UINT key, UINT repeat count, UINT flags): the keys and characters
+  AfxSig_vwp,   // void (UINT flags, CPoint): the mouse
+  AfxSig_vwwp,  // void (UINT flags, UINT button, CPoint): the X buttons
+  AfxSig_bwsp,  // BOOL (UINT flags, short delta, CPoint): the wheel
+  AfxSig_vwsp,  // void (UINT flags, short delta, CPoint): the horizontal wheel
+  AfxSig_bWww,  // BOOL (CWnd*, UINT hit test, UINT message): WM_SETCURSOR
+  AfxSig_iWww,  // int (CWnd*, UINT hit test, UINT message): WM_MOUSEACTIVATE
+  AfxSig_vWp,   // void (CWnd*, CPoint): WM_CONTEXTMENU
+  AfxSig_vWl,   // void (CWnd* from lParam): WM_CAPTURECHANGED
+  AfxSig_wv,    // UINT (): WM_GETDLGCODE
 };
 
 // A registered message's entry: nMessage is 0xC000 and pRegistered the
