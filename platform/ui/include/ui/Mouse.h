@@ -149,6 +149,59 @@ UIP_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 // 500 ms, Windows' default.
 UIP_API UINT GetDoubleClickTime();
 
+// ---- synthesized input
+#define INPUT_MOUSE 0
+#define INPUT_KEYBOARD 1
+#define KEYEVENTF_EXTENDEDKEY 0x0001
+#define KEYEVENTF_KEYUP 0x0002
+#define KEYEVENTF_UNICODE 0x0004
+#define KEYEVENTF_SCANCODE 0x0008
+#define MOUSEEVENTF_MOVE 0x0001
+#define MOUSEEVENTF_LEFTDOWN 0x0002
+#define MOUSEEVENTF_LEFTUP 0x0004
+#define MOUSEEVENTF_RIGHTDOWN 0x0008
+#define MOUSEEVENTF_RIGHTUP 0x0010
+#define MOUSEEVENTF_MIDDLEDOWN 0x0020
+#define MOUSEEVENTF_MIDDLEUP 0x0040
+#define MOUSEEVENTF_XDOWN 0x0080
+#define MOUSEEVENTF_XUP 0x0100
+#define MOUSEEVENTF_WHEEL 0x0800
+#define MOUSEEVENTF_HWHEEL 0x1000
+#define MOUSEEVENTF_ABSOLUTE 0x8000
+#define VK_PACKET 0xE7
+typedef struct tagMOUSEINPUT {
+  LONG dx;
+  LONG dy;
+  DWORD mouseData;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+} MOUSEINPUT;
+typedef struct tagKEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+} KEYBDINPUT;
+typedef struct tagINPUT {
+  DWORD type;
+  union {
+    MOUSEINPUT mi;
+    KEYBDINPUT ki;
+  };
+} INPUT, *LPINPUT;
+// The records become the GUI thread's input as the pointer's and the
+// keyboard's would (ui/Gui.h), from any thread: keys to the GUI thread's
+// focus window (else its active window), the pointer's to its capture
+// window, else the window under it; a move relative to the cursor position
+// (MOUSEEVENTF_ABSOLUTE: 0..65535 over the primary monitor), a move of
+// nothing a WM_MOUSEMOVE where the pointer is; KEYEVENTF_UNICODE types its
+// unit as VK_PACKET. The number of records taken; 0 with
+// ERROR_ACCESS_DENIED while no GUI runs, with ERROR_INVALID_PARAMETER for a
+// wrong size.
+UIP_API UINT SendInput(UINT cInputs, LPINPUT pInputs, int cbSize);
+
 UIP_API BOOL GetCursorPos(LPPOINT lpPoint);
 UIP_API BOOL SetCursorPos(int X, int Y);
 // Through the window's screen position (GetWindowRect); FALSE for an invalid

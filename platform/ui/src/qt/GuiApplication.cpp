@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,6 +88,9 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void CaptureChanged(HWND hwnd) override { GrabWindowMouse(hwnd); }
   void CursorShown(HWND hwnd, HCURSOR cursor) override { ShowWindowCursor(hwnd, cursor); }
   void CursorMoved(POINT screen) override { MovePointer(screen); }
+  void RunOnGuiThread(std::function<void()> call) override {
+    QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+  }
 
  protected:
   bool event(QEvent* e) override {

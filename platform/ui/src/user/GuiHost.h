@@ -11,6 +11,7 @@
 // nor call back into the window core.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,13 @@ class GuiHost {
   virtual void CursorShown(HWND hwnd, HCURSOR cursor) = 0;
   // SetCursorPos: the pointer goes to the point on the screen.
   virtual void CursorMoved(POINT screen) = 0;
+  // From any thread: the call runs on the GUI thread as the toolkit handles
+  // its events (SendInput's records).
+  virtual void RunOnGuiThread(std::function<void()> call) = 0;
 };
+
+// The host of the running GUI, from any thread; null while none runs.
+UIP_API GuiHost* RunningGuiHost();
 
 // The host, when the calling thread is the GUI thread; else null.
 UIP_API GuiHost* GuiThreadHost();

@@ -40,6 +40,9 @@ void KeyMessageOf(const KeyInput& key, UINT* message, LPARAM* lParam);
 // with the message); false for a dead window.
 UIP_API bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const std::u16string& text,
                             std::function<void()> deliver = {});
+// What the key types on the US layout, with Shift or without (empty for a
+// key that types nothing).
+std::u16string KeyTypedText(UINT vk, bool shift);
 // The calling thread took a message from its queue: a key message sets the
 // key state; text is the typed text that came with it.
 void KeyStateTakeMessage(const MSG& msg, const std::u16string& text);

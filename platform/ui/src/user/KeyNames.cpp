@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ui/Keyboard.h"
+#include "user/KeyInput.h"
 
 namespace {
 
@@ -240,4 +241,10 @@ SHORT VkKeyScanW(WCHAR ch) {
     if (e.shifted == ch) return static_cast<SHORT>(0x100 | e.vk);
   }
   return -1;
+}
+
+std::u16string plat::ui::detail::KeyTypedText(UINT vk, bool shift) {
+  const KeyNamesEntry* e = KeyNamesByVk(vk);
+  const char16_t typed = e ? (shift ? e->shifted : e->plain) : 0;
+  return typed ? std::u16string(1, typed) : std::u16string();
 }

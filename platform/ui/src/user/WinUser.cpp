@@ -1461,6 +1461,8 @@ size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
   return handled;
 }
 
+plat::ui::detail::GuiHost* plat::ui::detail::RunningGuiHost() { return g_screenHost.load(); }
+
 plat::ui::detail::GuiHost* plat::ui::detail::GuiThreadHost() {
   return plat::ui::IsGuiThread() ? g_screenHost.load() : nullptr;
 }

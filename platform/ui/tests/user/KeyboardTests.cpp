@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "testsupport/TestWindow.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "user/KeyInput.h"
 #include "win32/TextConv.h"
+#include "win32/WinError.h"
 
 TEST(KeyboardState, DownKeysShowTheHighBitOnTheirOwnThreadOnly) {
   BYTE keys[256] = {};
@@ -163,4 +165,15 @@ TEST(KeyboardState, OnlyTheInputsKeyMessagesMoveTheThreadsState) {
   g_keyboardSeen = nullptr;
   DestroyWindow(hwnd);
   SetKeyboardState(none);
+}
+
+TEST(KeyboardState, SendInputWithoutAGuiHasNoInputToJoin) {
+  INPUT record{};
+  record.type = INPUT_KEYBOARD;
+  record.ki.wVk = 'A';
+  SetLastError(0);
+  EXPECT_EQ(SendInput(1, &record, sizeof record), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SendInput(1, &record, 3), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
