@@ -219,6 +219,17 @@ UIP_API HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 UIP_API HCURSOR SetCursor(HCURSOR hCursor);
 UIP_API HCURSOR GetCursor();
 
+// The wait cursor for the object's life (CCmdTarget::BeginWaitCursor and
+// EndWaitCursor); Restore shows it again.
+class UIP_API CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};
+
 namespace plat {
 // A loaded cursor's hot spot; FALSE for a handle LoadCursorW did not give.
 UIP_API BOOL GetCursorHotSpot(HCURSOR cursor, POINT* hotSpot);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "win32/CmdTarget.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -195,3 +196,25 @@ int GetCursorPixel(HCURSOR cursor, int x, int y) {
 }
 
 }  // namespace plat
+
+namespace {
+// The waits of the calling thread and the cursor shown before the first.
+thread_local int t_mouseWaits = 0;
+thread_local HCURSOR t_mouseBeforeWait = nullptr;
+
+void MouseWaitCursor(int code) {
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  if (code > 0 && t_mouseWaits++ == 0) t_mouseBeforeWait = GetCursor();
+  if (code < 0 && t_mouseWaits > 0 && --t_mouseWaits == 0) {
+    SetCursor(t_mouseBeforeWait);
+    return;
+  }
+  if (t_mouseWaits > 0) SetCursor(wait);
+}
+
+const bool kMouseWaitCursorInstalled = (plat::InstallWaitCursor(&MouseWaitCursor), true);
+}  // namespace
+
+CWaitCursor::CWaitCursor() { plat::ShowWaitCursor(1); }
+CWaitCursor::~CWaitCursor() { plat::ShowWaitCursor(-1); }
+void CWaitCursor::Restore() { plat::ShowWaitCursor(0); }

@@ -150,7 +150,23 @@ class WIN32P_API CCmdTarget : public CObject {
   // TRUE when there is one.
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+  // The hourglass while work runs: Begin shows the wait cursor (nested
+  // calls count), End restores the cursor shown before the outermost Begin,
+  // Restore shows the wait cursor again (after a dialog changed it). The
+  // window layer shows it (plat::InstallWaitCursor); without it nothing.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
+
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 };
+
+namespace plat {
+// Set once, by the window layer as its library loads: 1 begins a wait, -1
+// ends one, 0 shows the wait cursor again.
+WIN32P_API void InstallWaitCursor(void (*waitCursor)(int code));
+// The installed call, or nothing.
+WIN32P_API void ShowWaitCursor(int code);
+}  // namespace plat
