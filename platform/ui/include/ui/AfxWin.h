@@ -24,6 +24,8 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WindowPaint.h"
 #include "ui/Export.h"
+#include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
 #include "win32/CmdTarget.h"
@@ -65,6 +67,41 @@ class CWnd;
   AFX_WND_ENTRY(WM_DISPLAYCHANGE, AfxSig_vwii, void (CWnd::*)(UINT, int, int), OnDisplayChange)
 #define ON_WM_SYSCOMMAND() AFX_WND_ENTRY(WM_SYSCOMMAND, AfxSig_vwl, void (CWnd::*)(UINT, LPARAM), OnSysCommand)
 #define ON_WM_NCDESTROY() AFX_WND_ENTRY(WM_NCDESTROY, AfxSig_vv, void (CWnd::*)(), OnNcDestroy)
+// ---- the input messages (ui/Keyboard.h, ui/Mouse.h)
+#define AFX_WND_KEY_ENTRY(message, member) AFX_WND_ENTRY(message, AfxSig_vwww, void (CWnd::*)(UINT, UINT, UINT), member)
+#define ON_WM_KEYDOWN() AFX_WND_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
+#define ON_WM_KEYUP() AFX_WND_KEY_ENTRY(WM_KEYUP, OnKeyUp)
+#define ON_WM_CHAR() AFX_WND_KEY_ENTRY(WM_CHAR, OnChar)
+#define ON_WM_SYSKEYDOWN() AFX_WND_KEY_ENTRY(WM_SYSKEYDOWN, OnSysKeyDown)
+#define ON_WM_SYSKEYUP() AFX_WND_KEY_ENTRY(WM_SYSKEYUP, OnSysKeyUp)
+#define ON_WM_SYSCHAR() AFX_WND_KEY_ENTRY(WM_SYSCHAR, OnSysChar)
+#define AFX_WND_MOUSE_ENTRY(message, member) AFX_WND_ENTRY(message, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), member)
+#define ON_WM_MOUSEMOVE() AFX_WND_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_LBUTTONDOWN() AFX_WND_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() AFX_WND_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() AFX_WND_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() AFX_WND_MOUSE_ENTRY(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() AFX_WND_MOUSE_ENTRY(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_RBUTTONDBLCLK() AFX_WND_MOUSE_ENTRY(WM_RBUTTONDBLCLK, OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN() AFX_WND_MOUSE_ENTRY(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() AFX_WND_MOUSE_ENTRY(WM_MBUTTONUP, OnMButtonUp)
+#define ON_WM_MBUTTONDBLCLK() AFX_WND_MOUSE_ENTRY(WM_MBUTTONDBLCLK, OnMButtonDblClk)
+#define AFX_WND_XBUTTON_ENTRY(message, member) \
+  AFX_WND_ENTRY(message, AfxSig_vwwp, void (CWnd::*)(UINT, UINT, CPoint), member)
+#define ON_WM_XBUTTONDOWN() AFX_WND_XBUTTON_ENTRY(WM_XBUTTONDOWN, OnXButtonDown)
+#define ON_WM_XBUTTONUP() AFX_WND_XBUTTON_ENTRY(WM_XBUTTONUP, OnXButtonUp)
+#define ON_WM_XBUTTONDBLCLK() AFX_WND_XBUTTON_ENTRY(WM_XBUTTONDBLCLK, OnXButtonDblClk)
+#define ON_WM_MOUSEWHEEL() AFX_WND_ENTRY(WM_MOUSEWHEEL, AfxSig_bwsp, BOOL (CWnd::*)(UINT, short, CPoint), OnMouseWheel)
+#define ON_WM_MOUSEHWHEEL() \
+  AFX_WND_ENTRY(WM_MOUSEHWHEEL, AfxSig_vwsp, void (CWnd::*)(UINT, short, CPoint), OnMouseHWheel)
+#define ON_WM_SETCURSOR() AFX_WND_ENTRY(WM_SETCURSOR, AfxSig_bWww, BOOL (CWnd::*)(CWnd*, UINT, UINT), OnSetCursor)
+#define ON_WM_MOUSEACTIVATE() \
+  AFX_WND_ENTRY(WM_MOUSEACTIVATE, AfxSig_iWww, int (CWnd::*)(CWnd*, UINT, UINT), OnMouseActivate)
+#define ON_WM_MOUSELEAVE() AFX_WND_ENTRY(WM_MOUSELEAVE, AfxSig_vv, void (CWnd::*)(), OnMouseLeave)
+#define ON_WM_CONTEXTMENU() AFX_WND_ENTRY(WM_CONTEXTMENU, AfxSig_vWp, void (CWnd::*)(CWnd*, CPoint), OnContextMenu)
+#define ON_WM_CAPTURECHANGED() AFX_WND_ENTRY(WM_CAPTURECHANGED, AfxSig_vWl, void (CWnd::*)(CWnd*), OnCaptureChanged)
+#define ON_WM_CANCELMODE() AFX_WND_ENTRY(WM_CANCELMODE, AfxSig_vv, void (CWnd::*)(), OnCancelMode)
+#define ON_WM_GETDLGCODE() AFX_WND_ENTRY(WM_GETDLGCODE, AfxSig_wv, UINT (CWnd::*)(), OnGetDlgCode)
 // ----
 // ---- control colours: every WM_CTLCOLOR... message, with its kind (CTLCOLOR_...)
 #define WM_CTLCOLORMSGBOX 0x0132
@@ -113,6 +150,27 @@ class UIP_API CWnd : public CCmdTarget {
   HWND Detach();
   // The CWnd whose window it is (made by Create or attached by Attach), or nullptr.
   static CWnd* FromHandlePermanent(HWND hWnd);
+  // Routes the messages of a window made elsewhere to this object: its
+  // message maps first, the window's own procedure for the rest. FALSE when
+  // a window is attached already or the window is another CWnd's or dead.
+  BOOL SubclassWindow(HWND hWnd);
+  // The parent's child of that id.
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+  // Gives the window its own procedure back and lets it go.
+  HWND UnsubclassWindow();
+
+  // ---- pre-translation
+  // Every message a thread's pump takes goes first to the PreTranslateMessage
+  // of its window's CWnd and of each parent's up to the top-level window
+  // (WalkPreTranslateTree), then to the thread object's; TRUE from any eats
+  // the message (it is neither translated nor dispatched). Here: FALSE.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Asks the CWnds of the message's window and its parents up to hWndStop;
+  // TRUE when one ate the message.
+  static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
+  // The message the calling thread's window procedure handles now (the
+  // innermost); else the message its pump took last (pre-translation's).
+  static const MSG* GetCurrentMessage();
 
   // ---- creation
   // A null class name is the standard class. The rectangle is in the
@@ -205,12 +263,45 @@ class UIP_API CWnd : public CCmdTarget {
   void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
   void OnDisplayChange(UINT nImageDepth, int cxScreen, int cyScreen);
   void OnSysCommand(UINT nID, LPARAM lParam);
+  // ---- the input messages (each: the class's answer)
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnSysChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnRButtonDblClk(UINT nFlags, CPoint point);
+  void OnMButtonDown(UINT nFlags, CPoint point);
+  void OnMButtonUp(UINT nFlags, CPoint point);
+  void OnMButtonDblClk(UINT nFlags, CPoint point);
+  void OnXButtonDown(UINT nFlags, UINT nButton, CPoint point);
+  void OnXButtonUp(UINT nFlags, UINT nButton, CPoint point);
+  void OnXButtonDblClk(UINT nFlags, UINT nButton, CPoint point);
+  // The wheel's point is on the screen.
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt);
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  void OnMouseLeave();
+  // (-1, -1) from the keyboard.
+  void OnContextMenu(CWnd* pWnd, CPoint pos);
+  void OnCaptureChanged(CWnd* pWnd);
+  void OnCancelMode();
+  UINT OnGetDlgCode();
   // After it the object is left without its window (PostNcDestroy follows).
   void OnNcDestroy();
   // ----
 
  private:
   friend struct CWndDispatch;
+  // The window's messages come to this object from now on.
+  void RouteMessagesHere(HWND hwnd);
   std::vector<std::unique_ptr<CDC>> m_dcs;
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;

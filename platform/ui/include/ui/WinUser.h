@@ -498,7 +498,10 @@ UIP_API LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM l
 // 0..0 for all kinds). 0 for WM_QUIT, -1 for an invalid window, else nonzero.
 UIP_API BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 UIP_API BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-// No keyboard here: nothing to translate; FALSE.
+// A key message the input made (ui/Keyboard.h): TRUE, and for WM_KEYDOWN
+// (WM_SYSKEYDOWN) the key's text posted as WM_CHAR (WM_SYSCHAR) messages,
+// one per UTF-16 unit with the key's lParam, ahead of every message queued
+// after the key. FALSE for any other message.
 UIP_API BOOL TranslateMessage(const MSG* lpMsg);
 // Calls the window's procedure; WM_TIMER with a TIMERPROC in lParam calls that
 // instead, when it is the procedure of a live timer of the calling thread

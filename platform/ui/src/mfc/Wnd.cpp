@@ -9,6 +9,8 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
+#include "ui/Mouse.h"
+#include "user/PreTranslate.h"
 #include "win32/Crt.h"
 
 // ---- the handle map and the standard class
@@ -51,6 +53,8 @@ const char16_t kWndStandardClass[] = u"AfxWnd";
 ATOM WndStandardClassAtom() {
   static const ATOM atom = [] {
     WNDCLASSW wc{};
+    // MFC's standard class gets double clicks.
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &CWndDispatch::Proc;
     wc.lpszClassName = kWndStandardClass;
     return RegisterClassW(&wc);
@@ -60,6 +64,10 @@ ATOM WndStandardClassAtom() {
 
 WORD WndLowWord(LPARAM value) { return static_cast<WORD>(static_cast<ULONG_PTR>(value) & 0xFFFF); }
 WORD WndHighWord(LPARAM value) { return static_cast<WORD>((static_cast<ULONG_PTR>(value) >> 16) & 0xFFFF); }
+// A point of a message: signed, left of or above the window under a capture.
+CPoint WndPointOf(LPARAM value) {
+  return CPoint(static_cast<short>(WndLowWord(value)), static_cast<short>(WndHighWord(value)));
+}
 
 }  // namespace
 
@@ -186,15 +194,63 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
     m_hWnd = nullptr;
     return FALSE;
   }
-  if (!m_hWnd) {
-    // Another class: its procedure answers what the maps leave.
-    m_hWnd = hwnd;
-    CWndDispatch::Get().Enter(hwnd, this);
-    m_pfnSuper = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWndDispatch::Proc)));
-  }
+  // Another class: its procedure answers what the maps leave.
+  if (!m_hWnd) RouteMessagesHere(hwnd);
   return TRUE;
 }
+
+void CWnd::RouteMessagesHere(HWND hwnd) {
+  m_hWnd = hwnd;
+  CWndDispatch::Get().Enter(hwnd, this);
+  m_pfnSuper = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWndDispatch::Proc)));
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+  if (m_hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd)) return FALSE;
+  RouteMessagesHere(hWnd);
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  HWND child = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;
+  return child ? SubclassWindow(child) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() { return Detach(); }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
+  for (HWND hwnd = pMsg ? pMsg->hwnd : nullptr; hwnd; hwnd = ::GetParent(hwnd)) {
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (wnd && wnd->PreTranslateMessage(pMsg)) return TRUE;
+    if (hwnd == hWndStop) break;
+  }
+  return FALSE;
+}
+
+namespace {
+// The message the pump took last on this thread.
+thread_local MSG t_wndPumped{};
+}  // namespace
+
+const MSG* CWnd::GetCurrentMessage() {
+  if (!t_wndCurrent.empty()) return &t_wndCurrent.back();
+  return &t_wndPumped;
+}
+
+namespace {
+// The pump's pre-translation: the window and its parents up to its
+// top-level window.
+BOOL WndPreTranslateThroughTree(MSG* msg) {
+  t_wndPumped = *msg;
+  if (!msg->hwnd) return FALSE;
+  return CWnd::WalkPreTranslateTree(::GetAncestor(msg->hwnd, GA_ROOT), msg);
+}
+const bool kWndPreTranslateInstalled =
+    (plat::ui::detail::InstallWindowPreTranslate(&WndPreTranslateThroughTree), true);
+}  // namespace
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 
@@ -314,6 +370,45 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_vwl:
           (this->*std::bit_cast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
           break;
+        case AfxSig_vwww:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(
+              static_cast<UINT>(wParam), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_vwp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), WndPointOf(lParam));
+          break;
+        case AfxSig_vwwp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)), WndPointOf(lParam));
+          break;
+        case AfxSig_bwsp:
+          result = (this->*std::bit_cast<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), static_cast<short>(WndHighWord(static_cast<LPARAM>(wParam))),
+              WndPointOf(lParam));
+          break;
+        case AfxSig_vwsp:
+          (this->*std::bit_cast<void (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), static_cast<short>(WndHighWord(static_cast<LPARAM>(wParam))),
+              WndPointOf(lParam));
+          break;
+        case AfxSig_bWww:
+          result = (this->*std::bit_cast<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_iWww:
+          result = (this->*std::bit_cast<int (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndLowWord(lParam), WndHighWord(lParam));
+          break;
+        case AfxSig_vWp:
+          (this->*std::bit_cast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(
+              FromHandlePermanent(reinterpret_cast<HWND>(wParam)), WndPointOf(lParam));
+          break;
+        case AfxSig_vWl:
+          (this->*std::bit_cast<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandlePermanent(reinterpret_cast<HWND>(lParam)));
+          break;
+        case AfxSig_wv:
+          result = (this->*std::bit_cast<UINT (CWnd::*)()>(e->pfn))();
+          break;
         default:
           continue;
       }
@@ -355,6 +450,34 @@ void CWnd::OnPrintClient(CDC*, UINT) { Default(); }
 void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
 void CWnd::OnDisplayChange(UINT, int, int) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDown(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonUp(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDblClk(UINT, UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseHWheel(UINT, short, CPoint) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnCancelMode() { Default(); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnNcDestroy() { Default(); }
 
 // ---- state and geometry

@@ -2,20 +2,19 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "win32/CmdTarget.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
-// The cursor handles point at these records; they live as long as the process.
-struct HICON__ {
-  POINT hotSpot{};
-  BYTE andMask[UIP_CURSOR_SIZE * UIP_CURSOR_SIZE / 8] = {};
-  BYTE xorMask[UIP_CURSOR_SIZE * UIP_CURSOR_SIZE / 8] = {};
-};
+#include "mouse/MouseInput.h"
+#include "ui/Gui.h"
+#include "user/GuiHost.h"
 
 namespace {
 
@@ -33,6 +32,30 @@ struct MouseState {
 MouseState& Mouse() {
   static MouseState* state = new MouseState;  // outlives every static user
   return *state;
+}
+
+// The standard cursors, one record each.
+constexpr ULONG_PTR kMouseStandardIds[] = {32512, 32513, 32514, 32515, 32642, 32643,
+                                           32644, 32645, 32646, 32648, 32649};
+HCURSOR MouseStandardCursor(ULONG_PTR id) {
+  static HICON__* cursors = [] {
+    auto* all = new HICON__[std::size(kMouseStandardIds)];
+    for (size_t i = 0; i < std::size(kMouseStandardIds); ++i) all[i].standard = kMouseStandardIds[i];
+    return all;
+  }();
+  for (size_t i = 0; i < std::size(kMouseStandardIds); ++i)
+    if (kMouseStandardIds[i] == id) return &cursors[i];
+  return nullptr;
+}
+
+// Where SetCursor shows: over the capture window, else the window under the
+// pointer.
+void MouseShowCursor(HCURSOR cursor) {
+  plat::ui::detail::GuiHost* host = plat::ui::detail::GuiThreadHost();
+  if (!host) return;
+  HWND over = GetCapture();
+  if (!over) over = plat::ui::detail::MouseWindowUnderPointer();
+  if (over) host->CursorShown(over, cursor);
 }
 
 bool MouseIsLoadedCursor(HCURSOR cursor) {
@@ -74,6 +97,7 @@ HWND SetCapture(HWND hWnd) {
   }
   HWND previous = MouseLiveCapture();
   t_mouseCapture = hWnd;
+  if (auto* host = plat::ui::detail::GuiThreadHost(); host && previous != hWnd) host->CaptureChanged(hWnd);
   if (previous && previous != hWnd) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
   return previous;
 }
@@ -81,6 +105,7 @@ HWND SetCapture(HWND hWnd) {
 BOOL ReleaseCapture() {
   HWND previous = MouseLiveCapture();
   t_mouseCapture = nullptr;
+  if (auto* host = plat::ui::detail::GuiThreadHost(); host && previous) host->CaptureChanged(nullptr);
   if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
@@ -99,16 +124,23 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
 }
 
 BOOL SetCursorPos(int X, int Y) {
+  plat::ui::detail::MouseSetPosition(POINT{X, Y});
+  if (auto* host = plat::ui::detail::GuiThreadHost()) host->CursorMoved(POINT{X, Y});
+  return TRUE;
+}
+
+void plat::ui::detail::MouseSetPosition(POINT screen) {
   MouseState& m = Mouse();
   std::lock_guard<std::mutex> guard(m.lock);
-  m.position = POINT{X, Y};
-  return TRUE;
+  m.position = screen;
 }
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return MouseOffsetByWindow(hWnd, lpPoint, -1); }
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) { return MouseOffsetByWindow(hWnd, lpPoint, 1); }
 
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+  if (!hInstance)
+    if (HCURSOR standard = MouseStandardCursor(reinterpret_cast<ULONG_PTR>(lpCursorName))) return standard;
   HRSRC info = FindResourceW(hInstance, lpCursorName, RT_CURSOR);
   if (!info) return nullptr;
   // Found by number or by name, one handle per resource record.
@@ -140,7 +172,11 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
   return it->second;
 }
 
-HCURSOR SetCursor(HCURSOR hCursor) { return Mouse().current.exchange(hCursor); }
+HCURSOR SetCursor(HCURSOR hCursor) {
+  const HCURSOR previous = Mouse().current.exchange(hCursor);
+  MouseShowCursor(hCursor);
+  return previous;
+}
 HCURSOR GetCursor() { return Mouse().current.load(); }
 
 namespace plat {
@@ -160,3 +196,25 @@ int GetCursorPixel(HCURSOR cursor, int x, int y) {
 }
 
 }  // namespace plat
+
+namespace {
+// The waits of the calling thread and the cursor shown before the first.
+thread_local int t_mouseWaits = 0;
+thread_local HCURSOR t_mouseBeforeWait = nullptr;
+
+void MouseWaitCursor(int code) {
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  if (code > 0 && t_mouseWaits++ == 0) t_mouseBeforeWait = GetCursor();
+  if (code < 0 && t_mouseWaits > 0 && --t_mouseWaits == 0) {
+    SetCursor(t_mouseBeforeWait);
+    return;
+  }
+  if (t_mouseWaits > 0) SetCursor(wait);
+}
+
+const bool kMouseWaitCursorInstalled = (plat::InstallWaitCursor(&MouseWaitCursor), true);
+}  // namespace
+
+CWaitCursor::CWaitCursor() { plat::ShowWaitCursor(1); }
+CWaitCursor::~CWaitCursor() { plat::ShowWaitCursor(-1); }
+void CWaitCursor::Restore() { plat::ShowWaitCursor(0); }

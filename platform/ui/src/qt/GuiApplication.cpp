@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,13 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
   void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) override {
     OnGuiThread([hwnd, rect, now] { GuiScreenWindows()->Invalidated(hwnd, rect, now); });
+  }
+  // ---- the pointer: on the GUI thread, where the window core calls them
+  void CaptureChanged(HWND hwnd) override { GrabWindowMouse(hwnd); }
+  void CursorShown(HWND hwnd, HCURSOR cursor) override { ShowWindowCursor(hwnd, cursor); }
+  void CursorMoved(POINT screen) override { MovePointer(screen); }
+  void RunOnGuiThread(std::function<void()> call) override {
+    QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
   }
 
  protected:
@@ -193,6 +201,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   QApplication::setFont(font);
   state->host = std::make_unique<GuiQueueHost>();
   state->windows = std::make_unique<ScreenWindows>();
+  InstallControlInput();
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;

@@ -2,10 +2,15 @@
 // What the parts of the GUI library share among themselves.
 #include <QRect>
 
+#include <functional>
 #include <unordered_map>
 
 #include "ui/WinUser.h"
 
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QWidget;
 
 namespace plat::ui::qt {
@@ -65,5 +70,28 @@ ScreenWindows* GuiScreenWindows();
 // top-level window's frame position (where the platform reports a frame)
 // with its client size, since the core's windows have no frame.
 QRect ScreenWidgetRect(const QWidget* widget);
+
+// A key event of the window's widget becomes the window's key input
+// (KeyEvents.cpp); committed input-method text becomes its characters.
+// With deliver (a control of the toolkit's): the control gets its event when
+// the message reaches DefWindowProcW.
+void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver = {});
+void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e);
+
+// The widget's mouse and wheel events become the pointer's input
+// (MouseEvents.cpp); the host's pointer calls.
+void QueueMouseEvent(HWND hwnd, const QMouseEvent& e, std::function<void()> deliver = {});
+void QueueWheelEvent(HWND hwnd, const QWheelEvent& e, std::function<void()> deliver = {});
+void ShowWindowCursor(HWND hwnd, HCURSOR cursor);
+void GrabWindowMouse(HWND hwnd);
+void MovePointer(POINT screen);
+
+// Input to the toolkit's own controls inside our windows (ControlInput.cpp):
+// an application-wide filter queues each key and mouse event of such a
+// widget as its window's message and hands the event over when the message
+// reaches DefWindowProcW. While it hands one over, the windows' widgets
+// take no input of their own (an event the control leaves goes up to them).
+void InstallControlInput();
+bool DeliveringControlInput();
 
 }  // namespace plat::ui::qt

@@ -5,6 +5,11 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -138,6 +143,92 @@ std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath
     pixels.insert(pixels.end(), row, row + image.width());
   }
   return pixels;
+}
+
+namespace {
+QWidget* GuiTestWidget(HWND hwnd) { return qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr; }
+
+QString GuiTestString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, key.key,
+                  Qt::KeyboardModifiers::fromInt(static_cast<int>(key.modifiers)), key.nativeScanCode, 0, 0,
+                  GuiTestString(key.text), key.autoRepeat);
+  QApplication::sendEvent(widget->focusProxy() ? widget->focusProxy() : widget, &event);
+  return true;
+}
+
+bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  QInputMethodEvent event;
+  event.setCommitString(GuiTestString(text));
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  const QPointF global(mouse.screen.x, mouse.screen.y);
+  const QPointF local = widget->mapFromGlobal(global);
+  QMouseEvent event(static_cast<QEvent::Type>(mouse.type), local, local, global,
+                    static_cast<Qt::MouseButton>(mouse.button), Qt::MouseButtons::fromInt(static_cast<int>(mouse.buttons)),
+                    Qt::NoModifier);
+  event.setTimestamp(mouse.timestamp);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool SendWheelEventForTesting(HWND hwnd, POINT screen, int angleX, int angleY) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  const QPointF global(screen.x, screen.y);
+  QWheelEvent event(widget->mapFromGlobal(global), global, QPoint(), QPoint(angleX, angleY), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool SendLeaveEventForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+int WidgetCursorShapeForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  return widget ? static_cast<int>(widget->cursor().shape()) : -1;
+}
+
+bool WidgetGrabsMouseForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  return widget && QWidget::mouseGrabber() == widget;
+}
+
+bool HostLineEditForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  auto* edit = new QLineEdit(widget);
+  edit->setGeometry(widget->rect());
+  edit->show();
+  widget->setFocusProxy(edit);
+  return true;
+}
+
+std::u16string LineEditTextForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  auto* edit = widget ? qobject_cast<QLineEdit*>(widget->focusProxy()) : nullptr;
+  if (!edit) return {};
+  const QString text = edit->text();
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 }  // namespace plat::ui

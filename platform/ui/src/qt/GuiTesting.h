@@ -63,4 +63,47 @@ UIQT_API int ScreenDpiForTesting();
 // widget or the file cannot be written).
 UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
 
+// A key event of the toolkit delivered to the window's widget (to its focus
+// proxy, a control it hosts, when it has one), as the platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
+// (Qt::KeyboardModifiers) as numbers, the native scan code (an X11 key code),
+// the text the key types, and whether it repeats. False without a widget.
+struct KeyEventForTesting {
+  bool press = true;
+  int key = 0;
+  unsigned modifiers = 0;
+  unsigned nativeScanCode = 0;
+  std::u16string text;
+  bool autoRepeat = false;
+};
+UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
+// Text an input method commits to the window's widget.
+UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
+
+// A mouse event of the toolkit delivered to the window's widget: its type
+// (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the
+// button and the buttons held (Qt::MouseButton bits), the point on the
+// screen (the widget's own point follows from it) and the event's time.
+struct MouseEventForTesting {
+  int type = 5;
+  unsigned button = 0;
+  unsigned buttons = 0;
+  POINT screen{};
+  unsigned long timestamp = 0;
+};
+UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+// A wheel event at the point on the screen with Qt's angle (eighths of a
+// degree).
+UIQT_API bool SendWheelEventForTesting(HWND hwnd, POINT screen, int angleX, int angleY);
+// The pointer leaves the widget (QEvent::Leave).
+UIQT_API bool SendLeaveEventForTesting(HWND hwnd);
+// The widget's cursor shape (Qt::CursorShape as a number; 24 a bitmap
+// cursor), -1 without a widget; whether it grabs the mouse.
+UIQT_API int WidgetCursorShapeForTesting(HWND hwnd);
+UIQT_API bool WidgetGrabsMouseForTesting(HWND hwnd);
+
+// A line edit of the toolkit filling the window's widget, its focus proxy
+// (as the controls of later windows are hosted); its text.
+UIQT_API bool HostLineEditForTesting(HWND hwnd);
+UIQT_API std::u16string LineEditTextForTesting(HWND hwnd);
+
 }  // namespace plat::ui

@@ -11,6 +11,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QMetaObject>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -25,6 +29,7 @@
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
 #include "ui/Monitors.h"
+#include "mouse/MouseInput.h"
 #include "user/GuiHost.h"
 
 namespace plat::ui::qt {
@@ -67,6 +72,10 @@ class ScreenWindowWidget final : public QWidget {
  public:
   ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
     setFocusPolicy(Qt::StrongFocus);
+    // Committed input-method text reaches the window as its characters.
+    setAttribute(Qt::WA_InputMethodEnabled);
+    // Moves without a button held are WM_MOUSEMOVE too.
+    setMouseTracking(true);
     // The window's surface covers the widget: nothing is painted under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -134,12 +143,42 @@ class ScreenWindowWidget final : public QWidget {
     });
   }
 
+  // Every key goes to the window, Tab and Escape too: the window (or its
+  // dialog code) decides what they do, never Qt's focus chain.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    QueueInputMethodEvent(m_hwnd, *e);
+    e->accept();
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void mouseMoveEvent(QMouseEvent* e) override { ScreenMouse(*e); }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!DeliveringControlInput()) QueueWheelEvent(m_hwnd, *e);
+  }
+  void leaveEvent(QEvent* e) override {
+    QWidget::leaveEvent(e);
+    detail::MouseLeftWindow(m_hwnd);
+  }
+
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange) ReportActivation();
   }
 
  private:
+  void ScreenMouse(const QMouseEvent& e) {
+    if (!DeliveringControlInput()) QueueMouseEvent(m_hwnd, e);
+  }
+
   void ReportGeometry() {
     if (applying || !isVisible()) return;
     detail::GuiWindowState state;

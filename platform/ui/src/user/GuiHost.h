@@ -11,6 +11,7 @@
 // nor call back into the window core.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,24 @@ class GuiHost {
   // Part of the window (client coordinates) must be painted: its widget
   // repaints it when Qt paints next (now: at once).
   virtual void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) = 0;
+
+  // ---- the pointer (ui/Mouse.h), from the GUI thread
+  // The thread's capture is now on this window (null: none).
+  virtual void CaptureChanged(HWND hwnd) = 0;
+  // SetCursor: the cursor (null: none) is shown over the window.
+  virtual void CursorShown(HWND hwnd, HCURSOR cursor) = 0;
+  // SetCursorPos: the pointer goes to the point on the screen.
+  virtual void CursorMoved(POINT screen) = 0;
+  // From any thread: the call runs on the GUI thread as the toolkit handles
+  // its events (SendInput's records).
+  virtual void RunOnGuiThread(std::function<void()> call) = 0;
 };
+
+// The host of the running GUI, from any thread; null while none runs.
+UIP_API GuiHost* RunningGuiHost();
+
+// The host, when the calling thread is the GUI thread; else null.
+UIP_API GuiHost* GuiThreadHost();
 
 // What a window's widget shows of it.
 struct GuiWindowState {
@@ -105,7 +123,8 @@ UIP_API GuiClock::time_point NextTimerDue();
 // Handles what the calling thread's queue holds now, without waiting and
 // without the toolkit's events: the messages other threads sent, then up to
 // limit posted messages and due timers as the thread's own loop would
-// (its thread object's PreTranslateMessage, then TranslateMessage and
+// (the pre-translation of the message's window and its parents, then its
+// thread object's PreTranslateMessage, then TranslateMessage and
 // DispatchMessageW). WM_QUIT stays in the queue for the loop that ends on
 // it. Returns how many posted messages and timers were handled. The
 // toolkit's own nested loops (its dialogs, menus, drags) run this whenever

@@ -1,7 +1,10 @@
 // The message loop the MFC thread objects of platform/win32 run
 // (CWinThread::Run, PumpMessage, AfxPumpMessage): this layer's queue calls,
 // installed as this library loads.
+#include <atomic>
+
 #include "ui/WinUser.h"
+#include "user/PreTranslate.h"
 #include "win32/WinThread.h"
 
 namespace {
@@ -17,8 +20,22 @@ void ThreadLoopMakeQueue() {
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-const plat::ThreadMessageLoop kThreadLoop{&ThreadLoopGet, &ThreadLoopPeek, &ThreadLoopDispatch, &ThreadLoopMakeQueue};
+const plat::ThreadMessageLoop kThreadLoop{&ThreadLoopGet, &ThreadLoopPeek, &ThreadLoopDispatch, &ThreadLoopMakeQueue,
+                                          &plat::ui::detail::PreTranslateThroughWindows};
 
 const bool kThreadLoopInstalled = (plat::InstallThreadMessageLoop(&kThreadLoop), true);
 
 }  // namespace
+
+namespace {
+std::atomic<BOOL (*)(MSG*)> g_threadLoopPreTranslate{nullptr};
+}  // namespace
+
+void plat::ui::detail::InstallWindowPreTranslate(BOOL (*preTranslate)(MSG* msg)) {
+  g_threadLoopPreTranslate.store(preTranslate);
+}
+
+BOOL plat::ui::detail::PreTranslateThroughWindows(MSG* msg) {
+  BOOL (*preTranslate)(MSG*) = g_threadLoopPreTranslate.load();
+  return preTranslate && msg ? preTranslate(msg) : FALSE;
+}

@@ -11,15 +11,20 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
+#include "mouse/MouseInput.h"
+#include "user/KeyInput.h"
+#include "user/PreTranslate.h"
 #include "win32/Crt.h"
 #include "win32/Module.h"
 #include "win32/WinThread.h"
@@ -53,11 +58,24 @@ struct Timer {
   Clock::time_point due;
 };
 
+// A posted message; a key message of the input keeps what the key types,
+// for TranslateMessage. Only the input's messages move the key state: a key
+// message posted by a program does not, as on Windows.
+struct QueuedMessage : MSG {
+  QueuedMessage(const MSG& msg, std::u16string keyText = {}, bool fromInput = false)
+      : MSG(msg), text(std::move(keyText)), input(fromInput) {}
+  std::u16string text;
+  bool input = false;
+  // The toolkit's own event behind the message, for a control of the
+  // toolkit: handed to it when the message reaches DefWindowProcW.
+  std::function<void()> deliver;
+};
+
 struct Queue {
   DWORD threadId = 0;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<MSG> posted;
+  std::deque<QueuedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;
   bool quit = false;
@@ -124,6 +142,10 @@ struct WindowClass {
   int cbWndExtra;
   HINSTANCE instance;
   int windows = 0;
+  // CS_... (CS_DBLCLKS: double clicks) and the cursor WM_SETCURSOR's default
+  // answer shows.
+  UINT style = 0;
+  HCURSOR cursor = nullptr;
 };
 
 // Atom names are the same without regard to case in the one meaning CString
@@ -343,7 +365,8 @@ void RetireQueue(const std::shared_ptr<Queue>& queue) {
   for (const auto& sent : orphans) Complete(sent, 0);
 }
 
-bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {},
+            bool input = false, std::function<void()> deliver = {}) {
   MSG msg{};
   msg.hwnd = hwnd;
   msg.message = message;
@@ -352,9 +375,30 @@ bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   msg.time = Tick();
   std::lock_guard<std::mutex> guard(queue.lock);
   if (!queue.alive) return false;
-  queue.posted.push_back(msg);
+  queue.posted.emplace_back(msg, std::move(text), input);
+  queue.posted.back().deliver = std::move(deliver);
   queue.NotifyLocked();
   return true;
+}
+
+// The toolkit event of the input message the thread took last, until the
+// message reaches DefWindowProcW (or the next input message is taken).
+thread_local MSG t_inputDeliveryMessage{};
+thread_local std::function<void()> t_inputDelivery;
+
+void InputDeliveryTaken(const MSG& msg, std::function<void()> deliver) {
+  t_inputDeliveryMessage = msg;
+  t_inputDelivery = std::move(deliver);
+}
+
+void InputDeliveryAtDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!t_inputDelivery) return;
+  const MSG& m = t_inputDeliveryMessage;
+  if (m.hwnd != hwnd || m.message != message || m.wParam != wParam || m.lParam != lParam) return;
+  // Once: the control may run a loop that takes further input.
+  std::function<void()> deliver = std::move(t_inputDelivery);
+  t_inputDelivery = nullptr;
+  deliver();
 }
 
 // The window filter that selects thread messages only.
@@ -394,13 +438,27 @@ int NextMessage(MSG* out, HWND filter, UINT low, UINT high, UINT flags, bool blo
     ProcessSent(*queue);
     std::unique_lock<std::mutex> lk(queue->lock);
     if (!queue->sent.empty()) continue;
+    bool dropped = false;
     for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
       if (WindowMatches(it->hwnd, filter) && InRange(it->message, low, high)) {
         *out = *it;
-        if (remove) queue->posted.erase(it);
-        return 1;
+        if (!remove) return 1;
+        const bool input = it->input;
+        const std::u16string text = std::move(it->text);
+        std::function<void()> deliver = std::move(it->deliver);
+        queue->posted.erase(it);
+        if (!input) return 1;
+        InputDeliveryTaken(*out, std::move(deliver));
+        // The input's own messages: the key state follows, and a mouse
+        // message first sends what Windows sends as it is taken.
+        lk.unlock();
+        KeyStateTakeMessage(*out, text);
+        if (MouseTakeMessage(*out)) return 1;
+        dropped = true;
+        break;
       }
     }
+    if (dropped) continue;
     // WM_QUIT passes any filter.
     if (queue->quit && takeQuit) {
       *out = MSG{};
@@ -536,7 +594,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  reg.classes[atom] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0};
+  reg.classes[atom] =
+      WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0, wc->style, wc->hCursor};
   return atom;
 }
 
@@ -1041,6 +1100,8 @@ bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value
 }  // namespace plat::ui
 
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  InputDeliveryAtDefault(hWnd, Msg, wParam, lParam);
+  if (LRESULT answer = 0; MouseDefaultAnswer(hWnd, Msg, wParam, lParam, &answer)) return answer;
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
@@ -1155,7 +1216,59 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
   return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* lpMsg) {
+  if (!lpMsg) return FALSE;
+  const std::u16string* text = KeyTextOf(*lpMsg);
+  if (!text) return FALSE;
+  if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return TRUE;
+  const UINT charMessage = lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  // The characters come next, before any input queued after the key (its
+  // WM_KEYUP among them), as Windows hands posted messages out first.
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  auto at = queue->posted.begin();
+  for (char16_t unit : *text) {
+    MSG msg = *lpMsg;
+    msg.message = charMessage;
+    msg.wParam = unit;
+    at = std::next(queue->posted.insert(at, QueuedMessage(msg)));
+  }
+  if (!text->empty()) queue->NotifyLocked();
+  return TRUE;
+}
+
+bool plat::ui::detail::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        std::function<void()> deliver) {
+  return PostKeyMessage(hwnd, message, wParam, lParam, {}, std::move(deliver));
+}
+
+namespace {
+// The class of a live window, read under the registry's lock.
+template <typename Field>
+auto ClassFieldOf(HWND hwnd, Field field) -> decltype(field(std::declval<const WindowClass&>())) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return {};
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto cls = reg.classes.find(window->classAtom);
+  return cls == reg.classes.end() ? decltype(field(cls->second)){} : field(cls->second);
+}
+}  // namespace
+
+UINT plat::ui::detail::ClassStyleOf(HWND hwnd) {
+  return ClassFieldOf(hwnd, [](const WindowClass& c) { return c.style; });
+}
+
+HCURSOR plat::ui::detail::ClassCursorOf(HWND hwnd) {
+  return ClassFieldOf(hwnd, [](const WindowClass& c) { return c.cursor; });
+}
+
+bool plat::ui::detail::PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      const std::u16string& text, std::function<void()> deliver) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  std::shared_ptr<Queue> queue = window ? window->queue.lock() : nullptr;
+  return queue && PostTo(*queue, hwnd, message, wParam, lParam, text, true, std::move(deliver));
+}
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
   if (!lpMsg) return 0;
@@ -1314,6 +1427,7 @@ std::atomic<DWORD> g_guiThreadId{0};
 
 // One message as the thread's own loop would handle it.
 void PumpQueuedMessage(MSG& msg) {
+  if (PreTranslateThroughWindows(&msg)) return;
   if (CWinThread* thread = AfxGetThread(); thread && thread->PreTranslateMessage(&msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
@@ -1346,6 +1460,12 @@ size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
   // The messages sent while the last one was handled.
   if (handled < limit) ProcessSent(*CurrentQueue());
   return handled;
+}
+
+plat::ui::detail::GuiHost* plat::ui::detail::RunningGuiHost() { return g_screenHost.load(); }
+
+plat::ui::detail::GuiHost* plat::ui::detail::GuiThreadHost() {
+  return plat::ui::IsGuiThread() ? g_screenHost.load() : nullptr;
 }
 
 bool plat::ui::IsGuiThread() {

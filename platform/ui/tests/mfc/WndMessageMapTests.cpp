@@ -274,3 +274,99 @@ TEST(WndMessageMap, TheEntriesOfScreenMessagesGiveTheirHandlersTheirParameters) 
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(wnd.m_hWnd, nullptr);
 }
+
+namespace {
+
+// Records the input messages' handlers with their decoded arguments.
+class WndMapInputProbe : public CWnd {
+ public:
+  std::vector<std::string> calls;
+
+ protected:
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    calls.push_back("keydown " + std::to_string(key) + " " + std::to_string(repeat) + " " + std::to_string(flags));
+  }
+  void OnSysChar(UINT key, UINT repeat, UINT flags) {
+    calls.push_back("syschar " + std::to_string(key) + " " + std::to_string(repeat) + " " + std::to_string(flags));
+  }
+  void OnLButtonDown(UINT flags, CPoint point) {
+    calls.push_back("lbuttondown " + std::to_string(flags) + " " + std::to_string(point.x) + "," +
+                    std::to_string(point.y));
+  }
+  void OnXButtonUp(UINT flags, UINT button, CPoint point) {
+    calls.push_back("xbuttonup " + std::to_string(flags) + " " + std::to_string(button) + " " +
+                    std::to_string(point.x) + "," + std::to_string(point.y));
+  }
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point) {
+    calls.push_back("wheel " + std::to_string(flags) + " " + std::to_string(delta) + " " + std::to_string(point.x) +
+                    "," + std::to_string(point.y));
+    return TRUE;
+  }
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    calls.push_back(std::string("setcursor ") + (wnd == this ? "self " : "other ") + std::to_string(hitTest) + " " +
+                    std::to_string(message));
+    return TRUE;
+  }
+  int OnMouseActivate(CWnd*, UINT hitTest, UINT message) {
+    calls.push_back("mouseactivate " + std::to_string(hitTest) + " " + std::to_string(message));
+    return MA_NOACTIVATE;
+  }
+  void OnContextMenu(CWnd* wnd, CPoint point) {
+    calls.push_back(std::string("contextmenu ") + (wnd == this ? "self " : "other ") + std::to_string(point.x) + "," +
+                    std::to_string(point.y));
+  }
+  void OnCaptureChanged(CWnd* wnd) { calls.push_back(std::string("capturechanged ") + (wnd ? "cwnd" : "none")); }
+  void OnMouseLeave() { calls.push_back("mouseleave"); }
+  void OnCancelMode() {
+    calls.push_back("cancelmode");
+    CWnd::OnCancelMode();
+  }
+  UINT OnGetDlgCode() {
+    calls.push_back("getdlgcode");
+    return 4;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WndMapInputProbe, CWnd)
+  ON_WM_KEYDOWN()
+  ON_WM_SYSCHAR()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_XBUTTONUP()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_SETCURSOR()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_CONTEXTMENU()
+  ON_WM_CAPTURECHANGED()
+  ON_WM_MOUSELEAVE()
+  ON_WM_CANCELMODE()
+  ON_WM_GETDLGCODE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(WndMessageMap, InputMessagesReachTheirHandlersWithTheirArguments) {
+  WndMapInputProbe wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, u"input", 0, CRect(0, 0, 100, 50), nullptr, 0));
+  const HWND hwnd = wnd.m_hWnd;
+  EXPECT_EQ(SendMessageW(hwnd, WM_KEYDOWN, 'A', 0x401E0003), 0);
+  SendMessageW(hwnd, WM_SYSCHAR, 'f', 0x20210001);
+  // Left of and above the window: the point is signed.
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(-5, -7));
+  SendMessageW(hwnd, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(3, 4));
+  EXPECT_EQ(SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -WHEEL_DELTA), MAKELPARAM(300, 200)), TRUE);
+  EXPECT_EQ(SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+  EXPECT_EQ(SendMessageW(hwnd, WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)), MA_NOACTIVATE);
+  SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+  SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  SetCapture(hwnd);
+  SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(SendMessageW(hwnd, WM_GETDLGCODE, 0, 0), 4);
+  const std::vector<std::string> expected = {
+      "keydown 65 3 16414",    "syschar 102 1 8225",      "lbuttondown 5 -5,-7", "xbuttonup 0 2 3,4",
+      "wheel 8 -120 300,200",  "setcursor self 1 512",    "mouseactivate 1 513", "contextmenu self -1,-1",
+      "mouseleave",            "cancelmode",              "capturechanged none", "getdlgcode",
+  };
+  EXPECT_EQ(wnd.calls, expected);
+}

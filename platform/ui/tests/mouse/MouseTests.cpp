@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testsupport/TestWindow.h"
+#include "win32/CmdTarget.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -130,4 +131,28 @@ TEST(Mouse, CursorResourcesLoadOnceWithTheirHotSpotAndPixels) {
   plat::RegisterResource(mod, 504, RT_CURSOR, MouseTestsCursorBytes(32, 0));
   EXPECT_EQ(LoadCursorW(mod, MAKEINTRESOURCEW(504)), nullptr);
   EXPECT_FALSE(plat::GetCursorHotSpot(reinterpret_cast<HCURSOR>(&hot), &hot));
+}
+
+TEST(MouseCursor, WaitCursorsNestAndRestoreTheCursorShownBefore) {
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  ASSERT_NE(wait, nullptr);
+  SetCursor(hand);
+  CCmdTarget target;
+  target.BeginWaitCursor();
+  EXPECT_EQ(GetCursor(), wait);
+  {
+    CWaitCursor inner;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));  // a dialog came and went
+    inner.Restore();
+    EXPECT_EQ(GetCursor(), wait);
+  }
+  // The inner wait ended; the outer one holds.
+  EXPECT_EQ(GetCursor(), wait);
+  target.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), hand);
+  // Ending more waits than began changes nothing.
+  target.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), hand);
+  SetCursor(nullptr);
 }

@@ -72,6 +72,17 @@ enum AfxSig : UINT_PTR {
   AfxSig_vDw,   // void (CDC*, UINT)
   AfxSig_vws,   // void (UINT, LPCTSTR)
   AfxSig_vwl,   // void (UINT, LPARAM)
+  // ---- the input messages'
+  AfxSig_vwww,  // void (UINT key, UINT repeat count, UINT flags): the keys and characters
+  AfxSig_vwp,   // void (UINT flags, CPoint): the mouse
+  AfxSig_vwwp,  // void (UINT flags, UINT button, CPoint): the X buttons
+  AfxSig_bwsp,  // BOOL (UINT flags, short delta, CPoint): the wheel
+  AfxSig_vwsp,  // void (UINT flags, short delta, CPoint): the horizontal wheel
+  AfxSig_bWww,  // BOOL (CWnd*, UINT hit test, UINT message): WM_SETCURSOR
+  AfxSig_iWww,  // int (CWnd*, UINT hit test, UINT message): WM_MOUSEACTIVATE
+  AfxSig_vWp,   // void (CWnd*, CPoint): WM_CONTEXTMENU
+  AfxSig_vWl,   // void (CWnd* from lParam): WM_CAPTURECHANGED
+  AfxSig_wv,    // UINT (): WM_GETDLGCODE
 };
 
 // A registered message's entry: nMessage is 0xC000 and pRegistered the
@@ -139,7 +150,23 @@ class WIN32P_API CCmdTarget : public CObject {
   // TRUE when there is one.
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+  // The hourglass while work runs: Begin shows the wait cursor (nested
+  // calls count), End restores the cursor shown before the outermost Begin,
+  // Restore shows the wait cursor again (after a dialog changed it). The
+  // window layer shows it (plat::InstallWaitCursor); without it nothing.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
+
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 };
+
+namespace plat {
+// Set once, by the window layer as its library loads: 1 begins a wait, -1
+// ends one, 0 shows the wait cursor again.
+WIN32P_API void InstallWaitCursor(void (*waitCursor)(int code));
+// The installed call, or nothing.
+WIN32P_API void ShowWaitCursor(int code);
+}  // namespace plat

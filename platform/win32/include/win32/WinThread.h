@@ -52,7 +52,8 @@ class WIN32P_API CWinThread : public CCmdTarget {
   // than a repaint or a timer of the system starts the count afresh. Ends
   // with ExitInstance's result.
   virtual int Run();
-  // Takes the next message (waiting for it) into m_msgCur and, unless
+  // Takes the next message (waiting for it) into m_msgCur and, unless the
+  // pre-translation of its window and the window's parents or then
   // PreTranslateMessage takes it, translates and dispatches it; FALSE at
   // WM_QUIT.
   virtual BOOL PumpMessage();
@@ -119,6 +120,9 @@ struct ThreadMessageLoop {
   void (*dispatchMessage)(const MSG* msg);
   // Makes the calling thread's queue, so messages can be posted to it.
   void (*makeQueue)();
+  // The pre-translation of the message's window and its parents (the
+  // window classes'), asked before the thread object's; TRUE eats it.
+  BOOL (*preTranslateWindows)(MSG* msg);
 };
 
 // Set once, by the window layer as its library loads; the loop must stay

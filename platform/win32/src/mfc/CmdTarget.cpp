@@ -1,6 +1,8 @@
 // Run-time classes and command targets: the message maps' command routing.
 #include "win32/CmdTarget.h"
 
+#include <atomic>
+
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
   for (const CRuntimeClass* rc = this; rc; rc = rc->m_pBaseClass)
     if (rc == pBaseClass) return TRUE;
@@ -43,3 +45,17 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, AFX_CMDHANDLERINFO* pHandl
   }
   return FALSE;
 }
+
+namespace {
+std::atomic<void (*)(int)> g_cmdTargetWaitCursor{nullptr};
+}  // namespace
+
+void plat::InstallWaitCursor(void (*waitCursor)(int code)) { g_cmdTargetWaitCursor.store(waitCursor); }
+
+void plat::ShowWaitCursor(int code) {
+  if (void (*waitCursor)(int) = g_cmdTargetWaitCursor.load()) waitCursor(code);
+}
+
+void CCmdTarget::BeginWaitCursor() { plat::ShowWaitCursor(1); }
+void CCmdTarget::EndWaitCursor() { plat::ShowWaitCursor(-1); }
+void CCmdTarget::RestoreWaitCursor() { plat::ShowWaitCursor(0); }

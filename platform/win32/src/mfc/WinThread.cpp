@@ -131,6 +131,7 @@ int CWinThread::Run() {
 BOOL CWinThread::PumpMessage() {
   const plat::ThreadMessageLoop* loop = g_winThreadLoop.load();
   if (!loop || !loop->getMessage(&m_msgCur)) return FALSE;
+  if (loop->preTranslateWindows && loop->preTranslateWindows(&m_msgCur)) return TRUE;
   if (!PreTranslateMessage(&m_msgCur)) loop->dispatchMessage(&m_msgCur);
   return TRUE;
 }
