@@ -91,6 +91,13 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void RunOnGuiThread(std::function<void()> call) override {
     QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
   }
+  void DropTargetChanged(HWND hwnd, bool accepts) override {
+    if (QThread::currentThread() == thread())
+      AcceptWindowDrops(hwnd, accepts);
+    else
+      QMetaObject::invokeMethod(this, [hwnd, accepts] { AcceptWindowDrops(hwnd, accepts); }, Qt::QueuedConnection);
+  }
+  DWORD DragDrop(const DragFormats& data, DWORD allowed) override { return RunToolkitDrag(data, allowed); }
 
  protected:
   bool event(QEvent* e) override {

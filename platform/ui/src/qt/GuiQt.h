@@ -5,8 +5,10 @@
 #include <functional>
 #include <unordered_map>
 
+#include "ui/DragDrop.h"
 #include "ui/WinUser.h"
 
+class QDropEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -93,5 +95,14 @@ void MovePointer(POINT screen);
 // take no input of their own (an event the control leaves goes up to them).
 void InstallControlInput();
 bool DeliveringControlInput();
+
+// Drag and drop (DragDrop.cpp): a drag event of the window's widget goes
+// to the window's drop target, whose effect becomes the drop action; the
+// widget takes drops while the window has a target; a drag of ours runs
+// in the toolkit's drag loop.
+void DeliverDragEvent(HWND hwnd, QDropEvent* e);
+void DeliverDragLeave(HWND hwnd);
+void AcceptWindowDrops(HWND hwnd, bool accepts);
+DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed);
 
 }  // namespace plat::ui::qt

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/DragDrop.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
@@ -105,5 +106,20 @@ UIQT_API bool WidgetGrabsMouseForTesting(HWND hwnd);
 // (as the controls of later windows are hosted); its text.
 UIQT_API bool HostLineEditForTesting(HWND hwnd);
 UIQT_API std::u16string LineEditTextForTesting(HWND hwnd);
+
+// A drag of the toolkit over the window's widget, its events delivered to
+// the widget as the platform would: it enters at one point (client
+// coordinates), moves to another and is dropped there or, with leave,
+// leaves. The buttons and modifiers are Qt's bits as numbers. The effect
+// of the drop (DROPEFFECT_NONE when refused, left or without a widget).
+struct DragStepsForTesting {
+  POINT enter{};
+  POINT over{};
+  DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  unsigned buttons = 0x01;
+  unsigned modifiers = 0;
+  bool leave = false;
+};
+UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
 }  // namespace plat::ui

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Export.h"
@@ -64,6 +65,12 @@ class GuiHost {
   // From any thread: the call runs on the GUI thread as the toolkit handles
   // its events (SendInput's records).
   virtual void RunOnGuiThread(std::function<void()> call) = 0;
+
+  // ---- drag and drop (ui/DragDrop.h)
+  // From any thread: the window now takes drops (or no longer does).
+  virtual void DropTargetChanged(HWND hwnd, bool accepts) = 0;
+  // On the GUI thread: drags the object until it is dropped or given up.
+  virtual DWORD DragDrop(const std::vector<std::pair<UINT, std::vector<BYTE>>>& data, DWORD allowed) = 0;
 };
 
 // The host of the running GUI, from any thread; null while none runs.
