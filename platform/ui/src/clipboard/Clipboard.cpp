@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
+
+#include "ui/DragDrop.h"
 #include "ui/WinUser.h"
+#include "user/GuiHost.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -19,6 +23,9 @@ struct ClipboardState {
   DWORD openThread = 0;
   HWND openWindow = nullptr;
   std::vector<std::pair<UINT, HGLOBAL>> formats;  // in the order placed
+  // Emptied or placed on since it was opened: the desktop's clipboard gets
+  // what it holds when it is closed.
+  bool changed = false;
 
   bool OpenByCallerLocked() const { return open && openThread == ::GetCurrentThreadId(); }
   std::vector<std::pair<UINT, HGLOBAL>>::iterator FindLocked(UINT format) {
@@ -34,6 +41,23 @@ ClipboardState& TheClipboard() {
 
 void FreeClipboardBlocks(const std::vector<HGLOBAL>& blocks) {
   for (HGLOBAL block : blocks) ::GlobalFree(block);
+}
+
+std::vector<BYTE> ClipboardBlockBytes(HGLOBAL block) {
+  std::vector<BYTE> bytes(::GlobalSize(block));
+  if (bytes.empty()) return bytes;
+  if (const void* from = ::GlobalLock(block)) std::memcpy(bytes.data(), from, bytes.size());
+  ::GlobalUnlock(block);
+  return bytes;
+}
+
+HGLOBAL ClipboardBlockOf(const std::vector<BYTE>& bytes) {
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (block && !bytes.empty()) {
+    std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+    ::GlobalUnlock(block);
+  }
+  return block;
 }
 
 // Closes the clipboard when a thread that has it open ends.
@@ -67,13 +91,24 @@ BOOL OpenClipboard(HWND hWndNewOwner) {
 }
 
 BOOL CloseClipboard() {
-  ClipboardState& state = TheClipboard();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!state.OpenByCallerLocked()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  plat::ui::DragFormats placed;
+  bool changed = false;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.OpenByCallerLocked()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    state.open = false;
+    changed = state.changed;
+    state.changed = false;
+    if (changed)
+      for (const auto& entry : state.formats) placed.emplace_back(entry.first, ClipboardBlockBytes(entry.second));
   }
-  state.open = false;
+  // What the program placed is offered to other programs while a GUI runs.
+  if (changed)
+    if (auto* host = plat::ui::detail::RunningGuiHost()) host->ClipboardPlaced(placed);
   return TRUE;
 }
 
@@ -88,6 +123,7 @@ BOOL EmptyClipboard() {
     }
     for (const auto& entry : state.formats) freed.push_back(entry.second);
     state.formats.clear();
+    state.changed = true;
   }
   FreeClipboardBlocks(freed);
   return TRUE;
@@ -115,6 +151,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
+    state.changed = true;
     auto it = state.FindLocked(uFormat);
     if (it == state.formats.end()) {
       state.formats.emplace_back(uFormat, hMem);
@@ -168,3 +205,21 @@ UINT EnumClipboardFormats(UINT format) {
 }
 
 UINT RegisterClipboardFormatW(LPCWSTR lpszFormat) { return RegisterWindowMessageW(lpszFormat); }
+
+namespace plat::ui::detail {
+
+void ReplaceClipboardContents(const DragFormats& formats) {
+  std::vector<std::pair<UINT, HGLOBAL>> blocks;
+  for (const auto& [format, bytes] : formats)
+    if (HGLOBAL block = ClipboardBlockOf(bytes)) blocks.emplace_back(format, block);
+  std::vector<HGLOBAL> freed;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (const auto& entry : state.formats) freed.push_back(entry.second);
+    state.formats = std::move(blocks);
+  }
+  FreeClipboardBlocks(freed);
+}
+
+}  // namespace plat::ui::detail

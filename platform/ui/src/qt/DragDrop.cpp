@@ -1,6 +1,6 @@
-// Drag and drop over the toolkit's: a drag of ours carries its formats in
-// its mime data as they are, so a drop within the program reads the same
-// bytes; the windows' widgets hand the toolkit's drag events to the
+// Drag and drop over the toolkit's: a drag carries its formats in the
+// clipboard's mapping (MimeFormats.cpp), so a drop within the program reads
+// the same bytes and other programs their own types; the windows' widgets hand the toolkit's drag events to the
 // window's drop target and take its effect as the drop action.
 #include <QApplication>
 #include <QDrag>
@@ -21,16 +21,6 @@
 
 namespace plat::ui::qt {
 namespace {
-
-// The mime data of a drag of ours.
-class DragFormatsMimeData final : public QMimeData {
- public:
-  explicit DragFormatsMimeData(DragFormats formats) : m_formats(std::move(formats)) {}
-  const DragFormats& Formats() const { return m_formats; }
-
- private:
-  DragFormats m_formats;
-};
 
 Qt::DropActions ToolkitActions(DROPEFFECT effects) {
   Qt::DropActions actions;
@@ -64,13 +54,6 @@ DWORD DragKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
   if (modifiers & Qt::ControlModifier) state |= MK_CONTROL;
   return state;
-}
-
-// The formats of a drag's mime data: a drag of ours as it is; another
-// program's offers nothing yet.
-DragFormats FormatsOfMimeData(const QMimeData* mime) {
-  if (auto* ours = dynamic_cast<const DragFormatsMimeData*>(mime)) return ours->Formats();
-  return {};
 }
 
 }  // namespace
@@ -124,7 +107,7 @@ DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed) {
   if (!source) source = QApplication::focusWidget();
   if (!source) return DROPEFFECT_NONE;
   auto* drag = new QDrag(source);
-  drag->setMimeData(new DragFormatsMimeData(data));
+  drag->setMimeData(MimeDataOfFormats(data));
   return DropEffects(drag->exec(actions, OneAction(allowed)));
 }
 
@@ -135,22 +118,23 @@ namespace plat::ui {
 DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps) {
   QWidget* widget = qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr;
   if (!widget) return DROPEFFECT_NONE;
-  qt::DragFormatsMimeData mime(data);
+  const std::unique_ptr<QMimeData> owned(qt::MimeDataOfFormats(data));
+  QMimeData* mime = owned.get();
   const Qt::DropActions actions = qt::ToolkitActions(steps.allowed);
   const auto buttons = Qt::MouseButtons::fromInt(static_cast<int>(steps.buttons));
   const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(steps.modifiers));
   const QPoint enter(steps.enter.x, steps.enter.y), over(steps.over.x, steps.over.y);
-  QDragEnterEvent entered(enter, actions, &mime, buttons, modifiers);
+  QDragEnterEvent entered(enter, actions, mime, buttons, modifiers);
   QApplication::sendEvent(widget, &entered);
   if (!entered.isAccepted()) return DROPEFFECT_NONE;
-  QDragMoveEvent moved(over, actions, &mime, buttons, modifiers);
+  QDragMoveEvent moved(over, actions, mime, buttons, modifiers);
   QApplication::sendEvent(widget, &moved);
   if (steps.leave) {
     QDragLeaveEvent left;
     QApplication::sendEvent(widget, &left);
     return DROPEFFECT_NONE;
   }
-  QDropEvent dropped(QPointF(over), actions, &mime, buttons, modifiers);
+  QDropEvent dropped(QPointF(over), actions, mime, buttons, modifiers);
   QApplication::sendEvent(widget, &dropped);
   return dropped.isAccepted() ? qt::DropEffects(dropped.dropAction()) : DROPEFFECT_NONE;
 }

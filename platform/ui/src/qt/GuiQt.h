@@ -10,6 +10,7 @@
 
 class QDropEvent;
 class QInputMethodEvent;
+class QMimeData;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -104,5 +105,18 @@ void DeliverDragEvent(HWND hwnd, QDropEvent* e);
 void DeliverDragLeave(HWND hwnd);
 void AcceptWindowDrops(HWND hwnd, bool accepts);
 DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed);
+
+// The clipboard's formats as the desktop's mime data and back
+// (MimeFormats.cpp), for the clipboard and drags alike. Mime data of ours
+// (made here, owned by the caller) gives back its formats exactly; another
+// program's is mapped.
+QMimeData* MimeDataOfFormats(const DragFormats& formats);
+DragFormats FormatsOfMimeData(const QMimeData* mime);
+bool IsOwnMimeData(const QMimeData* mime);
+// The clipboard joins the desktop's while the GUI runs (DesktopClipboard.cpp):
+// what the program places is offered to other programs, what they place is
+// the clipboard's.
+void JoinDesktopClipboard();
+void OfferClipboardToDesktop(const DragFormats& formats);
 
 }  // namespace plat::ui::qt

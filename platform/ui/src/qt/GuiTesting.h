@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/DragDrop.h"
@@ -120,6 +121,17 @@ struct DragStepsForTesting {
   unsigned modifiers = 0;
   bool leave = false;
 };
+// What the desktop's clipboard holds as Qt reads it (text, URLs, and every
+// mime type with its bytes), and placing such data as another program would
+// (plain mime data, not the program's own).
+struct DesktopClipboardForTesting {
+  std::string text;
+  std::vector<std::string> urls;
+  std::vector<std::pair<std::string, std::string>> types;
+};
+UIQT_API DesktopClipboardForTesting ReadDesktopClipboardForTesting();
+UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting& data);
+
 UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
 }  // namespace plat::ui

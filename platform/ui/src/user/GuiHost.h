@@ -71,6 +71,11 @@ class GuiHost {
   virtual void DropTargetChanged(HWND hwnd, bool accepts) = 0;
   // On the GUI thread: drags the object until it is dropped or given up.
   virtual DWORD DragDrop(const std::vector<std::pair<UINT, std::vector<BYTE>>>& data, DWORD allowed) = 0;
+
+  // ---- the desktop's clipboard (ui/Clipboard.h)
+  // From any thread, no lock held: the program closed the clipboard after
+  // placing these formats (none: emptied); other programs are offered them.
+  virtual void ClipboardPlaced(const std::vector<std::pair<UINT, std::vector<BYTE>>>& formats) = 0;
 };
 
 // The host of the running GUI, from any thread; null while none runs.
@@ -118,6 +123,11 @@ UIP_API bool ScreenPaintWindow(HWND hwnd);
 // is not empty and painting is not held, then the widget shows it at once.
 // False for a window not on the screen.
 UIP_API bool UpdateWindowOnScreen(HWND hwnd);
+
+// Another program placed these formats on the desktop's clipboard: the
+// clipboard holds them now instead of what it held (the host, on the GUI
+// thread).
+UIP_API void ReplaceClipboardContents(const std::vector<std::pair<UINT, std::vector<BYTE>>>& formats);
 
 // Makes the calling thread the GUI thread behind the host (null: removes
 // the host; the thread is headless again). After the call returns no other
