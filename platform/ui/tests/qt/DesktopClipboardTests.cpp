@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/DropFileList.h"
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
 #include "ui/Clipboard.h"
@@ -38,18 +39,6 @@ std::string DesktopClipboardBytes(UINT format) {
   std::memcpy(bytes.data(), ::GlobalLock(block), bytes.size());
   ::GlobalUnlock(block);
   return bytes;
-}
-
-std::vector<std::u16string> DesktopClipboardFiles() {
-  std::vector<std::u16string> paths;
-  HANDLE files = GetClipboardData(CF_HDROP);
-  const UINT count = DragQueryFileW(files, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    std::u16string path(DragQueryFileW(files, i, nullptr, 0), u'\0');
-    DragQueryFileW(files, i, path.data(), static_cast<UINT>(path.size() + 1));
-    paths.push_back(path);
-  }
-  return paths;
 }
 
 std::string DesktopClipboardType(const DesktopClipboardForTesting& read, const std::string& type) {
@@ -86,7 +75,7 @@ TEST_F(GuiProcess, WhatTheProgramPlacesIsOfferedToTheDesktopInItsTypes) {
   // The program's own offer does not come back mapped: it reads exactly what it placed.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(CountClipboardFormats(), 4);
-  EXPECT_EQ(DesktopClipboardFiles(),
+  EXPECT_EQ(uiqttest::DropFileList(GetClipboardData(CF_HDROP)),
             (std::vector<std::u16string>{u"C:\\home\\ann\\a b.jpg", u"D:\\Video\\c.mov", u"Q:\\unmapped\\x.jpg"}));
   EXPECT_EQ(DesktopClipboardBytes(privateFormat), kDesktopClipboardPrivate);
   EXPECT_TRUE(CloseClipboard());
@@ -107,7 +96,7 @@ TEST_F(GuiProcess, WhatAnotherProgramPlacesIsTheClipboardsWithWindowsPaths) {
   EXPECT_EQ(DesktopClipboardBytes(CF_UNICODETEXT),
             std::string(reinterpret_cast<const char*>(kDesktopClipboardText.c_str()), (kDesktopClipboardText.size() + 1) * 2));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_EQ(DesktopClipboardFiles(), (std::vector<std::u16string>{u"D:\\Photos\\b c.png", u"C:\\home\\x.jpg"}));
+  EXPECT_EQ(uiqttest::DropFileList(GetClipboardData(CF_HDROP)), (std::vector<std::u16string>{u"D:\\Photos\\b c.png", u"C:\\home\\x.jpg"}));
   EXPECT_EQ(DesktopClipboardBytes(privateFormat), kDesktopClipboardPrivate);
   EXPECT_TRUE(CloseClipboard());
 

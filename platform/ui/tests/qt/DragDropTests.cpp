@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/DropFileList.h"
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
 #include "ui/AfxOle.h"
@@ -62,12 +63,7 @@ class DragDropRecorder : public COleDropTarget {
     log.push_back(DragDropAt("drop", effect, point));
     droppedOn = wnd;
     HGLOBAL files = data->GetGlobalData(CF_HDROP);
-    const UINT count = DragQueryFileW(files, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      std::u16string path(DragQueryFileW(files, i, nullptr, 0), u'\0');
-      DragQueryFileW(files, i, path.data(), static_cast<UINT>(path.size() + 1));
-      droppedPaths.push_back(path);
-    }
+    droppedPaths = uiqttest::DropFileList(files);
     ::GlobalFree(files);
     if (HGLOBAL block = data->GetGlobalData(static_cast<CLIPFORMAT>(privateFormat))) {
       droppedPrivate = DragDropBytes(block);
