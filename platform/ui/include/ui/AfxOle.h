@@ -14,6 +14,10 @@ class UIP_API COleDataObject {
   COleDataObject() = default;
   explicit COleDataObject(const plat::ui::DragFormats* formats) : m_formats(formats) {}
 
+  // Reads what the clipboard holds now (a copy, kept until the object goes
+  // or attaches again); FALSE when the clipboard cannot be opened.
+  BOOL AttachClipboard();
+
   BOOL IsDataAvailable(CLIPFORMAT cfFormat) const;
   // A copy of the format's bytes in a new block the caller owns; null
   // when the format is not there.
@@ -21,6 +25,7 @@ class UIP_API COleDataObject {
 
  private:
   const plat::ui::DragFormats* m_formats = nullptr;
+  plat::ui::DragFormats m_clipboard;
 };
 
 class UIP_API COleDataSource : public CCmdTarget {
@@ -37,6 +42,9 @@ class UIP_API COleDataSource : public CCmdTarget {
   // Drags what is cached until it is dropped or given up: the effect the
   // drop had, of those given (DROPEFFECT_NONE: none, or no GUI).
   DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  // Places what is cached on the clipboard instead of what it held (copies:
+  // the source keeps its data); false when the clipboard cannot be opened.
+  bool SetClipboard();
   // The cached formats, in the order cached.
   const plat::ui::DragFormats& CachedFormats() const { return m_formats; }
 

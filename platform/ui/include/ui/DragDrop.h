@@ -9,6 +9,7 @@
 
 #include "ui/Export.h"
 #include "win32/Geometry.h"
+#include "win32/GlobalMemory.h"
 #include "win32/WinTypes.h"
 
 typedef WORD CLIPFORMAT;
@@ -39,6 +40,12 @@ class WindowDropTarget {
   // The effect the drop had.
   virtual DROPEFFECT Drop(HWND hwnd, const DragFormats& data, DWORD keyState, POINT point, DROPEFFECT allowed) = 0;
 };
+
+// A global memory block's bytes (none for a null or empty block), and a new
+// movable block of bytes the caller owns (null when it cannot be made): how
+// formats become blocks of the clipboard and drags and back.
+UIP_API std::vector<BYTE> GlobalBlockBytes(HGLOBAL block);
+UIP_API HGLOBAL GlobalBlockOf(const std::vector<BYTE>& bytes);
 
 // The window takes drops through the target (not owned) until revoked.
 // False for a window that does not exist or has a target already.

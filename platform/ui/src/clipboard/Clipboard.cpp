@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <cstring>
-
 #include "ui/DragDrop.h"
 #include "ui/WinUser.h"
 #include "user/GuiHost.h"
@@ -41,23 +39,6 @@ ClipboardState& TheClipboard() {
 
 void FreeClipboardBlocks(const std::vector<HGLOBAL>& blocks) {
   for (HGLOBAL block : blocks) ::GlobalFree(block);
-}
-
-std::vector<BYTE> ClipboardBlockBytes(HGLOBAL block) {
-  std::vector<BYTE> bytes(::GlobalSize(block));
-  if (bytes.empty()) return bytes;
-  if (const void* from = ::GlobalLock(block)) std::memcpy(bytes.data(), from, bytes.size());
-  ::GlobalUnlock(block);
-  return bytes;
-}
-
-HGLOBAL ClipboardBlockOf(const std::vector<BYTE>& bytes) {
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  if (block && !bytes.empty()) {
-    std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
-    ::GlobalUnlock(block);
-  }
-  return block;
 }
 
 // Closes the clipboard when a thread that has it open ends.
@@ -104,7 +85,7 @@ BOOL CloseClipboard() {
     changed = state.changed;
     state.changed = false;
     if (changed)
-      for (const auto& entry : state.formats) placed.emplace_back(entry.first, ClipboardBlockBytes(entry.second));
+      for (const auto& entry : state.formats) placed.emplace_back(entry.first, plat::ui::GlobalBlockBytes(entry.second));
   }
   // What the program placed is offered to other programs while a GUI runs.
   if (changed)
@@ -211,7 +192,7 @@ namespace plat::ui::detail {
 void ReplaceClipboardContents(const DragFormats& formats) {
   std::vector<std::pair<UINT, HGLOBAL>> blocks;
   for (const auto& [format, bytes] : formats)
-    if (HGLOBAL block = ClipboardBlockOf(bytes)) blocks.emplace_back(format, block);
+    if (HGLOBAL block = GlobalBlockOf(bytes)) blocks.emplace_back(format, block);
   std::vector<HGLOBAL> freed;
   {
     ClipboardState& state = TheClipboard();

@@ -2,6 +2,7 @@
 // host's.
 #include "ui/DragDrop.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,6 +28,23 @@ void TellHostDropTarget(HWND hwnd, bool accepts) {
 }  // namespace
 
 namespace plat::ui {
+
+std::vector<BYTE> GlobalBlockBytes(HGLOBAL block) {
+  std::vector<BYTE> bytes(block ? ::GlobalSize(block) : 0);
+  if (bytes.empty()) return bytes;
+  if (const void* from = ::GlobalLock(block)) std::memcpy(bytes.data(), from, bytes.size());
+  ::GlobalUnlock(block);
+  return bytes;
+}
+
+HGLOBAL GlobalBlockOf(const std::vector<BYTE>& bytes) {
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (block && !bytes.empty()) {
+    std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+    ::GlobalUnlock(block);
+  }
+  return block;
+}
 
 bool RegisterWindowDropTarget(HWND hwnd, WindowDropTarget* target) {
   if (!target || !IsWindow(hwnd)) return false;

@@ -3,8 +3,9 @@
 #include "ui/AfxOle.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "ui/Clipboard.h"
 
 namespace {
 
@@ -18,31 +19,28 @@ CWnd* DropWindow(HWND hwnd) { return CWnd::FromHandlePermanent(hwnd); }
 
 }  // namespace
 
+BOOL COleDataObject::AttachClipboard() {
+  if (!OpenClipboard(nullptr)) return FALSE;
+  m_clipboard.clear();
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    if (HANDLE block = GetClipboardData(format)) m_clipboard.emplace_back(format, plat::ui::GlobalBlockBytes(block));
+  CloseClipboard();
+  m_formats = &m_clipboard;
+  return TRUE;
+}
+
 BOOL COleDataObject::IsDataAvailable(CLIPFORMAT cfFormat) const {
   return FindDragFormat(m_formats, cfFormat) ? TRUE : FALSE;
 }
 
 HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT cfFormat) const {
   const std::vector<BYTE>* bytes = FindDragFormat(m_formats, cfFormat);
-  if (!bytes) return nullptr;
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes->size());
-  if (!block) return nullptr;
-  if (!bytes->empty()) {
-    void* to = ::GlobalLock(block);
-    std::memcpy(to, bytes->data(), bytes->size());
-    ::GlobalUnlock(block);
-  }
-  return block;
+  return bytes ? plat::ui::GlobalBlockOf(*bytes) : nullptr;
 }
 
 void COleDataSource::CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal) {
   if (!hGlobal) return;
-  std::vector<BYTE> bytes(::GlobalSize(hGlobal));
-  if (!bytes.empty()) {
-    const void* from = ::GlobalLock(hGlobal);
-    if (from) std::memcpy(bytes.data(), from, bytes.size());
-    ::GlobalUnlock(hGlobal);
-  }
+  std::vector<BYTE> bytes = plat::ui::GlobalBlockBytes(hGlobal);
   ::GlobalFree(hGlobal);
   auto it = std::find_if(m_formats.begin(), m_formats.end(), [cfFormat](const auto& entry) { return entry.first == cfFormat; });
   if (it == m_formats.end())
@@ -54,6 +52,17 @@ void COleDataSource::CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal) {
 DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects) {
   if (m_formats.empty()) return DROPEFFECT_NONE;
   return plat::ui::RunDragDrop(m_formats, dwEffects) & dwEffects;
+}
+
+bool COleDataSource::SetClipboard() {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  for (const auto& [format, bytes] : m_formats) {
+    HGLOBAL block = plat::ui::GlobalBlockOf(bytes);
+    if (block && !SetClipboardData(format, block)) ::GlobalFree(block);
+  }
+  CloseClipboard();
+  return true;
 }
 
 // The window layer's target of a COleDropTarget: each call goes to its

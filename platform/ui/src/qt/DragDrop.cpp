@@ -106,6 +106,8 @@ DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed) {
   QWidget* source = QApplication::activeWindow();
   if (!source) source = QApplication::focusWidget();
   if (!source) return DROPEFFECT_NONE;
+  // The drag's loop pumps our queue, and no widget goes while it runs.
+  GuiHandlerScope scope;
   auto* drag = new QDrag(source);
   drag->setMimeData(MimeDataOfFormats(data));
   return DropEffects(drag->exec(actions, OneAction(allowed)));

@@ -105,9 +105,7 @@ std::optional<std::vector<BYTE>> DropFilesOfUrls(const QList<QUrl>& urls) {
   if (paths.empty()) return std::nullopt;
   HGLOBAL block = MakeDropFiles(paths);
   if (!block) return std::nullopt;
-  std::vector<BYTE> bytes(::GlobalSize(block));
-  std::memcpy(bytes.data(), ::GlobalLock(block), bytes.size());
-  ::GlobalUnlock(block);
+  std::vector<BYTE> bytes = GlobalBlockBytes(block);
   ::GlobalFree(block);
   return bytes;
 }
