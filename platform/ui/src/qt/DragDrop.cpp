@@ -8,10 +8,14 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QList>
 #include <QMimeData>
+#include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "qt/GuiQt.h"
@@ -120,7 +124,13 @@ namespace plat::ui {
 DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps) {
   QWidget* widget = qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr;
   if (!widget) return DROPEFFECT_NONE;
-  const std::unique_ptr<QMimeData> owned(qt::MimeDataOfFormats(data));
+  std::unique_ptr<QMimeData> owned(qt::MimeDataOfFormats(data));
+  if (!steps.otherProgramUrls.empty()) {
+    owned = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const std::string& url : steps.otherProgramUrls) urls.push_back(QUrl(QString::fromStdString(url)));
+    owned->setUrls(urls);
+  }
   QMimeData* mime = owned.get();
   const Qt::DropActions actions = qt::ToolkitActions(steps.allowed);
   const auto buttons = Qt::MouseButtons::fromInt(static_cast<int>(steps.buttons));

@@ -111,7 +111,9 @@ UIQT_API std::u16string LineEditTextForTesting(HWND hwnd);
 // A drag of the toolkit over the window's widget, its events delivered to
 // the widget as the platform would: it enters at one point (client
 // coordinates), moves to another and is dropped there or, with leave,
-// leaves. The buttons and modifiers are Qt's bits as numbers. The effect
+// leaves. The buttons and modifiers are Qt's bits as numbers. With
+// otherProgramUrls the drag is another program's, plain mime data of those
+// URLs instead of the formats. The effect
 // of the drop (DROPEFFECT_NONE when refused, left or without a widget).
 struct DragStepsForTesting {
   POINT enter{};
@@ -120,6 +122,7 @@ struct DragStepsForTesting {
   unsigned buttons = 0x01;
   unsigned modifiers = 0;
   bool leave = false;
+  std::vector<std::string> otherProgramUrls;
 };
 // What the desktop's clipboard holds as Qt reads it (text, URLs, and every
 // mime type with its bytes), and placing such data as another program would

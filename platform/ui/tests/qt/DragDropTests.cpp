@@ -4,7 +4,8 @@
 // ours carries them. A registered COleDropTarget hears OnDragEnter,
 // OnDragOver and OnDrop (or OnDragLeave) with the point, the key state and
 // the same paths and bytes, and its effect is the drop's action; a target
-// that refuses, or a window whose target was revoked, takes no drop.
+// that refuses, or a window whose target was revoked, takes no drop; another
+// program's drag of file URLs arrives as CF_HDROP of its local files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
 #include "ui/Mouse.h"
+#include "win32/Paths.h"
 
 using plat::ui::DragStepsForTesting;
 using uiqttest::GuiProcess;
@@ -150,4 +152,16 @@ TEST_F(GuiProcess, DropOnARegisteredTargetCarriesThePathsAndBytesAndTakesItsEffe
   EXPECT_EQ(plat::ui::DragOverWindowForTesting(wnd.m_hWnd, source.CachedFormats(), DragStepsForTesting{}),
             static_cast<DROPEFFECT>(DROPEFFECT_NONE));
   EXPECT_TRUE(revoked.log.empty());
+
+  // Another program's drag of file URLs: its local files as CF_HDROP with
+  // Windows paths, another scheme or a remote host giving no entry.
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/mnt/data"));
+  DragDropRecorder fromElsewhere;
+  ASSERT_TRUE(fromElsewhere.Register(&wnd));
+  DragStepsForTesting steps;
+  steps.otherProgramUrls = {"file:///mnt/data/Photos/a%20b.jpg", "http://127.0.0.1/c.jpg", "file:///home/d.png",
+                            "file://otherhost/share/e.jpg"};
+  EXPECT_EQ(plat::ui::DragOverWindowForTesting(wnd.m_hWnd, {}, steps), static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+  EXPECT_EQ(fromElsewhere.droppedPaths, (std::vector<std::u16string>{u"D:\\Photos\\a b.jpg", u"C:\\home\\d.png"}));
+  EXPECT_TRUE(fromElsewhere.droppedPrivate.empty());
 }
