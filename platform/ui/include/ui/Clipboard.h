@@ -47,3 +47,7 @@ UIP_API UINT EnumClipboardFormats(UINT format);
 // A format id in 0xC000..0xFFFF for the name, compared without regard to
 // case; the ids are shared with RegisterWindowMessageW, as on Windows.
 UIP_API UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
+// The name a registered format (0xC000..0xFFFF) was registered under, at
+// most cchMaxCount - 1 units and a NUL; its length, or 0 for a format not
+// registered (ERROR_INVALID_PARAMETER).
+UIP_API int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount);

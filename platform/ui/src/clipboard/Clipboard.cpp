@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui/DragDrop.h"
 #include "ui/WinUser.h"
+#include "user/GuiHost.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -19,6 +21,9 @@ struct ClipboardState {
   DWORD openThread = 0;
   HWND openWindow = nullptr;
   std::vector<std::pair<UINT, HGLOBAL>> formats;  // in the order placed
+  // Emptied or placed on since it was opened: the desktop's clipboard gets
+  // what it holds when it is closed.
+  bool changed = false;
 
   bool OpenByCallerLocked() const { return open && openThread == ::GetCurrentThreadId(); }
   std::vector<std::pair<UINT, HGLOBAL>>::iterator FindLocked(UINT format) {
@@ -67,13 +72,24 @@ BOOL OpenClipboard(HWND hWndNewOwner) {
 }
 
 BOOL CloseClipboard() {
-  ClipboardState& state = TheClipboard();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!state.OpenByCallerLocked()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  plat::ui::DragFormats placed;
+  bool changed = false;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.OpenByCallerLocked()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    state.open = false;
+    changed = state.changed;
+    state.changed = false;
+    if (changed)
+      for (const auto& entry : state.formats) placed.emplace_back(entry.first, plat::ui::GlobalBlockBytes(entry.second));
   }
-  state.open = false;
+  // What the program placed is offered to other programs while a GUI runs.
+  if (changed)
+    if (auto* host = plat::ui::detail::RunningGuiHost()) host->ClipboardPlaced(placed);
   return TRUE;
 }
 
@@ -88,6 +104,7 @@ BOOL EmptyClipboard() {
     }
     for (const auto& entry : state.formats) freed.push_back(entry.second);
     state.formats.clear();
+    state.changed = true;
   }
   FreeClipboardBlocks(freed);
   return TRUE;
@@ -115,6 +132,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
+    state.changed = true;
     auto it = state.FindLocked(uFormat);
     if (it == state.formats.end()) {
       state.formats.emplace_back(uFormat, hMem);
@@ -168,3 +186,21 @@ UINT EnumClipboardFormats(UINT format) {
 }
 
 UINT RegisterClipboardFormatW(LPCWSTR lpszFormat) { return RegisterWindowMessageW(lpszFormat); }
+
+namespace plat::ui::detail {
+
+void ReplaceClipboardContents(const DragFormats& formats) {
+  std::vector<std::pair<UINT, HGLOBAL>> blocks;
+  for (const auto& [format, bytes] : formats)
+    if (HGLOBAL block = GlobalBlockOf(bytes)) blocks.emplace_back(format, block);
+  std::vector<HGLOBAL> freed;
+  {
+    ClipboardState& state = TheClipboard();
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (const auto& entry : state.formats) freed.push_back(entry.second);
+    state.formats = std::move(blocks);
+  }
+  FreeClipboardBlocks(freed);
+}
+
+}  // namespace plat::ui::detail

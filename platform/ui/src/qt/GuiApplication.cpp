@@ -91,6 +91,19 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void RunOnGuiThread(std::function<void()> call) override {
     QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
   }
+  void DropTargetChanged(HWND hwnd, bool accepts) override {
+    if (QThread::currentThread() == thread())
+      AcceptWindowDrops(hwnd, accepts);
+    else
+      QMetaObject::invokeMethod(this, [hwnd, accepts] { AcceptWindowDrops(hwnd, accepts); }, Qt::QueuedConnection);
+  }
+  DWORD DragDrop(const DragFormats& data, DWORD allowed) override { return RunToolkitDrag(data, allowed); }
+  void ClipboardPlaced(const DragFormats& formats) override {
+    if (QThread::currentThread() == thread())
+      OfferClipboardToDesktop(formats);
+    else
+      QMetaObject::invokeMethod(this, [formats] { OfferClipboardToDesktop(formats); }, Qt::QueuedConnection);
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -202,6 +215,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   state->host = std::make_unique<GuiQueueHost>();
   state->windows = std::make_unique<ScreenWindows>();
   InstallControlInput();
+  JoinDesktopClipboard();
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;

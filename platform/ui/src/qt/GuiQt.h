@@ -5,9 +5,12 @@
 #include <functional>
 #include <unordered_map>
 
+#include "ui/DragDrop.h"
 #include "ui/WinUser.h"
 
+class QDropEvent;
 class QInputMethodEvent;
+class QMimeData;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -93,5 +96,27 @@ void MovePointer(POINT screen);
 // take no input of their own (an event the control leaves goes up to them).
 void InstallControlInput();
 bool DeliveringControlInput();
+
+// Drag and drop (DragDrop.cpp): a drag event of the window's widget goes
+// to the window's drop target, whose effect becomes the drop action; the
+// widget takes drops while the window has a target; a drag of ours runs
+// in the toolkit's drag loop.
+void DeliverDragEvent(HWND hwnd, QDropEvent* e);
+void DeliverDragLeave(HWND hwnd);
+void AcceptWindowDrops(HWND hwnd, bool accepts);
+DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed);
+
+// The clipboard's formats as the desktop's mime data and back
+// (MimeFormats.cpp), for the clipboard and drags alike. Mime data of ours
+// (made here, owned by the caller) gives back its formats exactly; another
+// program's is mapped.
+QMimeData* MimeDataOfFormats(const DragFormats& formats);
+DragFormats FormatsOfMimeData(const QMimeData* mime);
+bool IsOwnMimeData(const QMimeData* mime);
+// The clipboard joins the desktop's while the GUI runs (DesktopClipboard.cpp):
+// what the program places is offered to other programs, what they place is
+// the clipboard's.
+void JoinDesktopClipboard();
+void OfferClipboardToDesktop(const DragFormats& formats);
 
 }  // namespace plat::ui::qt

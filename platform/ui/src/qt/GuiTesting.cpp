@@ -2,6 +2,13 @@
 #include "qt/GuiTesting.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QList>
+#include <QMimeData>
+#include <QString>
+#include <QUrl>
 #include <QDialog>
 #include <QMetaObject>
 #include <QImage>
@@ -15,6 +22,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include "qt/GuiQt.h"
@@ -229,6 +237,30 @@ std::u16string LineEditTextForTesting(HWND hwnd) {
   if (!edit) return {};
   const QString text = edit->text();
   return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+DesktopClipboardForTesting ReadDesktopClipboardForTesting() {
+  DesktopClipboardForTesting read;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  if (!mime) return read;
+  read.text = mime->text().toStdString();
+  for (const QUrl& url : mime->urls()) read.urls.push_back(url.toString().toStdString());
+  for (const QString& type : mime->formats()) {
+    const QByteArray data = mime->data(type);
+    read.types.emplace_back(type.toStdString(), std::string(data.begin(), data.end()));
+  }
+  return read;
+}
+
+void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting& data) {
+  auto* mime = new QMimeData;
+  if (!data.text.empty()) mime->setText(QString::fromStdString(data.text));
+  QList<QUrl> urls;
+  for (const std::string& url : data.urls) urls.push_back(QUrl(QString::fromStdString(url)));
+  if (!urls.isEmpty()) mime->setUrls(urls);
+  for (const auto& [type, bytes] : data.types)
+    mime->setData(QString::fromStdString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
 }  // namespace plat::ui

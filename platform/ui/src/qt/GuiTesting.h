@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ui/DragDrop.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
@@ -105,5 +107,34 @@ UIQT_API bool WidgetGrabsMouseForTesting(HWND hwnd);
 // (as the controls of later windows are hosted); its text.
 UIQT_API bool HostLineEditForTesting(HWND hwnd);
 UIQT_API std::u16string LineEditTextForTesting(HWND hwnd);
+
+// A drag of the toolkit over the window's widget, its events delivered to
+// the widget as the platform would: it enters at one point (client
+// coordinates), moves to another and is dropped there or, with leave,
+// leaves. The buttons and modifiers are Qt's bits as numbers. With
+// otherProgramUrls the drag is another program's, plain mime data of those
+// URLs instead of the formats. The effect
+// of the drop (DROPEFFECT_NONE when refused, left or without a widget).
+struct DragStepsForTesting {
+  POINT enter{};
+  POINT over{};
+  DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  unsigned buttons = 0x01;
+  unsigned modifiers = 0;
+  bool leave = false;
+  std::vector<std::string> otherProgramUrls;
+};
+// What the desktop's clipboard holds as Qt reads it (text, URLs, and every
+// mime type with its bytes), and placing such data as another program would
+// (plain mime data, not the program's own).
+struct DesktopClipboardForTesting {
+  std::string text;
+  std::vector<std::string> urls;
+  std::vector<std::pair<std::string, std::string>> types;
+};
+UIQT_API DesktopClipboardForTesting ReadDesktopClipboardForTesting();
+UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting& data);
+
+UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
 }  // namespace plat::ui

@@ -8,6 +8,10 @@
 // the widget's state differs from the window's.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QImage>
@@ -164,6 +168,10 @@ class ScreenWindowWidget final : public QWidget {
   void wheelEvent(QWheelEvent* e) override {
     if (!DeliveringControlInput()) QueueWheelEvent(m_hwnd, *e);
   }
+  void dragEnterEvent(QDragEnterEvent* e) override { DeliverDragEvent(m_hwnd, e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { DeliverDragEvent(m_hwnd, e); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { DeliverDragLeave(m_hwnd); }
+  void dropEvent(QDropEvent* e) override { DeliverDragEvent(m_hwnd, e); }
   void leaveEvent(QEvent* e) override {
     QWidget::leaveEvent(e);
     detail::MouseLeftWindow(m_hwnd);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Export.h"
@@ -64,6 +65,17 @@ class GuiHost {
   // From any thread: the call runs on the GUI thread as the toolkit handles
   // its events (SendInput's records).
   virtual void RunOnGuiThread(std::function<void()> call) = 0;
+
+  // ---- drag and drop (ui/DragDrop.h)
+  // From any thread: the window now takes drops (or no longer does).
+  virtual void DropTargetChanged(HWND hwnd, bool accepts) = 0;
+  // On the GUI thread: drags the object until it is dropped or given up.
+  virtual DWORD DragDrop(const std::vector<std::pair<UINT, std::vector<BYTE>>>& data, DWORD allowed) = 0;
+
+  // ---- the desktop's clipboard (ui/Clipboard.h)
+  // From any thread, no lock held: the program closed the clipboard after
+  // placing these formats (none: emptied); other programs are offered them.
+  virtual void ClipboardPlaced(const std::vector<std::pair<UINT, std::vector<BYTE>>>& formats) = 0;
 };
 
 // The host of the running GUI, from any thread; null while none runs.
@@ -111,6 +123,11 @@ UIP_API bool ScreenPaintWindow(HWND hwnd);
 // is not empty and painting is not held, then the widget shows it at once.
 // False for a window not on the screen.
 UIP_API bool UpdateWindowOnScreen(HWND hwnd);
+
+// Another program placed these formats on the desktop's clipboard: the
+// clipboard holds them now instead of what it held (the host, on the GUI
+// thread).
+UIP_API void ReplaceClipboardContents(const std::vector<std::pair<UINT, std::vector<BYTE>>>& formats);
 
 // Makes the calling thread the GUI thread behind the host (null: removes
 // the host; the thread is headless again). After the call returns no other

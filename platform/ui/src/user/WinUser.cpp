@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/Clipboard.h"
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
 #include "mouse/MouseInput.h"
@@ -1150,6 +1151,24 @@ UINT RegisterWindowMessageW(LPCWSTR lpString) {
   ATOM atom = AtomLocked(reg, lpString);
   if (!atom) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return atom;
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount) {
+  if (!lpszFormatName || cchMaxCount <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (const auto& [name, atom] : reg.atoms) {
+    if (atom != format) continue;
+    const size_t copied = std::min(name.size(), static_cast<size_t>(cchMaxCount - 1));
+    std::copy_n(name.data(), copied, lpszFormatName);
+    lpszFormatName[copied] = u'\0';
+    return static_cast<int>(copied);
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
 }
 
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +196,15 @@ TEST(Clipboard, RegisteredFormatsByName) {
   EXPECT_EQ(RegisterWindowMessageW(u"Orvida Clip Name"), id);
   EXPECT_NE(RegisterClipboardFormatW(u"Orvida Clip Other"), id);
   EXPECT_EQ(RegisterClipboardFormatW(u""), 0u);
+
+  // The name as registered first, cut to the buffer; none for a format not registered.
+  char16_t name[32];
+  EXPECT_EQ(GetClipboardFormatNameW(id, name, 32), 16);
+  EXPECT_EQ(std::u16string(name), u"Orvida Clip Name");
+  EXPECT_EQ(GetClipboardFormatNameW(id, name, 7), 6);
+  EXPECT_EQ(std::u16string(name), u"Orvida");
+  EXPECT_EQ(GetClipboardFormatNameW(CF_UNICODETEXT, name, 32), 0);
+  EXPECT_EQ(GetClipboardFormatNameW(0xFFFF, name, 32), 0);
 }
 
 HWND ClipWindow() { return testsupport::MakeTestWindow(0, 0, 0, 0, HWND_MESSAGE); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qt/GuiTesting.h"
+#include "xvfb/GuiLoopUntil.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 #include "gdi/WindowPaint.h"
@@ -49,22 +50,6 @@ LRESULT CALLBACK FirstWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
-// Runs the loop until the condition holds; false after the limit, which only
-// bounds a hang (a busy machine with two processors stays far inside it).
-template <typename Condition>
-bool FirstWindowLoopUntil(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);  // wakes the loop to look again; it waits for events
-  bool held = condition();
-  MSG msg{};
-  while (!held && std::chrono::steady_clock::now() < end && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    DispatchMessageW(&msg);
-    held = condition();
-  }
-  KillTimer(nullptr, timer);
-  return held;
-}
-
 int FirstWindowFail(const char* step) {
   std::fprintf(stderr, "first window: FAILED at %s\n", step);
   return 1;
@@ -97,16 +82,16 @@ int main(int argc, char** argv) {
       if ((p & 0xFFFFFF) != 0x00A050) return false;
     return true;
   };
-  if (!FirstWindowLoopUntil(shownOnServer)) return FirstWindowFail("the pixels read back from the X server");
+  if (!uiqttest::GuiLoopUntil(shownOnServer)) return FirstWindowFail("the pixels read back from the X server");
   std::printf("first window: painted (%d paints) and read back from the X server\n", g_firstWindowPaints);
 
   MoveWindow(hwnd, 40, 30, 320, 240, TRUE);
-  if (!FirstWindowLoopUntil([] { return g_firstWindowSizeX == 320 && g_firstWindowSizeY == 240; }))
+  if (!uiqttest::GuiLoopUntil([] { return g_firstWindowSizeX == 320 && g_firstWindowSizeY == 240; }))
     return FirstWindowFail("WM_SIZE after the resize");
   std::printf("first window: resized, WM_SIZE %dx%d\n", g_firstWindowSizeX, g_firstWindowSizeY);
 
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  if (!FirstWindowLoopUntil([] { return g_firstWindowDestroyed; })) return FirstWindowFail("WM_CLOSE");
+  if (!uiqttest::GuiLoopUntil([] { return g_firstWindowDestroyed; })) return FirstWindowFail("WM_CLOSE");
   if (IsWindow(hwnd)) return FirstWindowFail("the window's destruction");
   std::printf("first window: closed by WM_CLOSE\n");
   plat::ui::StopGui();

@@ -1,0 +1,83 @@
+#pragma once
+// MFC's drag and drop classes over the window layer's (ui/DragDrop.h): a
+// data source caches global memory blocks by clipboard format and drags
+// them; a drop target registered for a window hears the drag in its
+// virtuals with a data object over what is dragged.
+#include "ui/AfxWin.h"
+#include "ui/DragDrop.h"
+#include "ui/Export.h"
+#include "win32/GlobalMemory.h"
+
+// What is dragged, as a drop target reads it during the call it is given in.
+class UIP_API COleDataObject {
+ public:
+  COleDataObject() = default;
+  explicit COleDataObject(const plat::ui::DragFormats* formats) : m_formats(formats) {}
+
+  // Reads what the clipboard holds now (a copy, kept until the object goes
+  // or attaches again); FALSE when the clipboard cannot be opened.
+  BOOL AttachClipboard();
+
+  BOOL IsDataAvailable(CLIPFORMAT cfFormat) const;
+  // A copy of the format's bytes in a new block the caller owns; null
+  // when the format is not there.
+  HGLOBAL GetGlobalData(CLIPFORMAT cfFormat) const;
+
+ private:
+  const plat::ui::DragFormats* m_formats = nullptr;
+  plat::ui::DragFormats m_clipboard;
+};
+
+class UIP_API COleDataSource : public CCmdTarget {
+ public:
+  COleDataSource() = default;
+  ~COleDataSource() override = default;
+  COleDataSource(const COleDataSource&) = delete;
+  COleDataSource& operator=(const COleDataSource&) = delete;
+
+  // Takes the block: its bytes are the format's from now on (replacing an
+  // earlier block of the format) and the block is freed.
+  void CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal);
+  void Empty() { m_formats.clear(); }
+  // Drags what is cached until it is dropped or given up: the effect the
+  // drop had, of those given (DROPEFFECT_NONE: none, or no GUI).
+  DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  // Places what is cached on the clipboard instead of what it held (copies:
+  // the source keeps its data); false when the clipboard cannot be opened.
+  bool SetClipboard();
+  // The cached formats, in the order cached.
+  const plat::ui::DragFormats& CachedFormats() const { return m_formats; }
+
+ private:
+  plat::ui::DragFormats m_formats;
+};
+
+class UIP_API COleDropTarget : public CCmdTarget {
+ public:
+  COleDropTarget();
+  // Revokes a registration still in force.
+  ~COleDropTarget() override;
+  COleDropTarget(const COleDropTarget&) = delete;
+  COleDropTarget& operator=(const COleDropTarget&) = delete;
+
+  // The window takes drops through this target. FALSE for a window that
+  // does not exist, one with a target already, or a target registered for
+  // another window.
+  BOOL Register(CWnd* pWnd);
+  void Revoke();
+
+  // The point is in the window's client coordinates, the key state in MK_
+  // flags. Each answers with the effect a drop would have here; the base
+  // versions take no drop.
+  virtual DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave(CWnd* pWnd);
+  // The drop with the effect OnDragOver answered for its point; TRUE when
+  // it was taken.
+  virtual BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
+
+ private:
+  class WindowTarget;
+  WindowTarget* m_target;
+  HWND m_hWnd = nullptr;
+};

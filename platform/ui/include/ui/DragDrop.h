@@ -1,0 +1,60 @@
+#pragma once
+// Drag and drop between windows: a dragged object is its formats with their
+// bytes (the clipboard's formats); a window registered as a drop target is
+// told as a drag enters it, moves over it, leaves it or is dropped on it, and
+// answers with the effect it would have. The GUI library carries drags over
+// the toolkit's drag and drop; headless there is no drag.
+#include <utility>
+#include <vector>
+
+#include "ui/Export.h"
+#include "win32/Geometry.h"
+#include "win32/GlobalMemory.h"
+#include "win32/WinTypes.h"
+
+typedef WORD CLIPFORMAT;
+typedef DWORD DROPEFFECT;
+#define DROPEFFECT_NONE 0
+#define DROPEFFECT_COPY 1
+#define DROPEFFECT_MOVE 2
+#define DROPEFFECT_LINK 4
+#define DROPEFFECT_SCROLL 0x80000000
+
+namespace plat::ui {
+
+// A dragged object's formats and their bytes, in the order placed.
+using DragFormats = std::vector<std::pair<UINT, std::vector<BYTE>>>;
+
+// What a drop target hears, on the GUI thread. The point is in the window's
+// client coordinates, the key state in MK_ flags, allowed the effects the
+// drag's source permits. The answer is the effect the drop would have
+// (DROPEFFECT_NONE: none here).
+class WindowDropTarget {
+ public:
+  virtual ~WindowDropTarget() = default;
+  virtual DROPEFFECT DragEnter(HWND hwnd, const DragFormats& data, DWORD keyState, POINT point,
+                               DROPEFFECT allowed) = 0;
+  virtual DROPEFFECT DragOver(HWND hwnd, const DragFormats& data, DWORD keyState, POINT point,
+                              DROPEFFECT allowed) = 0;
+  virtual void DragLeave(HWND hwnd) = 0;
+  // The effect the drop had.
+  virtual DROPEFFECT Drop(HWND hwnd, const DragFormats& data, DWORD keyState, POINT point, DROPEFFECT allowed) = 0;
+};
+
+// A global memory block's bytes (none for a null or empty block), and a new
+// movable block of bytes the caller owns (null when it cannot be made): how
+// formats become blocks of the clipboard and drags and back.
+UIP_API std::vector<BYTE> GlobalBlockBytes(HGLOBAL block);
+UIP_API HGLOBAL GlobalBlockOf(const std::vector<BYTE>& bytes);
+
+// The window takes drops through the target (not owned) until revoked.
+// False for a window that does not exist or has a target already.
+UIP_API bool RegisterWindowDropTarget(HWND hwnd, WindowDropTarget* target);
+UIP_API void RevokeWindowDropTarget(HWND hwnd);
+// The window's target, or null.
+UIP_API WindowDropTarget* WindowDropTargetOf(HWND hwnd);
+// On the GUI thread: drags the object until it is dropped or given up;
+// the effect the drop had. DROPEFFECT_NONE without a GUI.
+UIP_API DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed);
+
+}  // namespace plat::ui

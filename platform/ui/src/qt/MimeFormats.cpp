@@ -1,0 +1,175 @@
+// One mapping of the clipboard's formats to the desktop's mime types, for
+// the clipboard and drag and drop alike: CF_UNICODETEXT and CF_TEXT as
+// text, CF_HDROP as a list of file URLs (Windows paths through the drive
+// table), "HTML Format" as HTML, a registered format by its name as
+// "application/x-orvida." and the name. Data of ours carries its formats
+// as they are besides, so the program reads back exactly what it placed.
+#include <QByteArray>
+#include <QList>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qt/GuiQt.h"
+#include "ui/Clipboard.h"
+#include "ui/ClipboardHtml.h"
+#include "ui/DropFiles.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+
+namespace plat::ui::qt {
+namespace {
+
+constexpr char kOwnTypePrefix[] = "application/x-orvida.";
+
+class OwnFormatsMimeData final : public QMimeData {
+ public:
+  explicit OwnFormatsMimeData(DragFormats formats) : m_formats(std::move(formats)) {}
+  const DragFormats& Formats() const { return m_formats; }
+
+ private:
+  DragFormats m_formats;
+};
+
+UINT HtmlClipboardFormat() {
+  static const UINT format = RegisterClipboardFormatW(u"HTML Format");
+  return format;
+}
+
+// Units up to the first NUL (the whole block without one).
+std::u16string TextOfUnicodeBlock(const std::vector<BYTE>& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text.substr(0, text.find(u'\0'));
+}
+
+std::vector<BYTE> UnicodeBlockOfText(const std::u16string& text) {
+  std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size() * 2);
+  return bytes;
+}
+
+std::vector<BYTE> BlockOfBytes(const std::string& text, bool withNul) {
+  std::vector<BYTE> bytes(text.begin(), text.end());
+  if (withNul) bytes.push_back(0);
+  return bytes;
+}
+
+QString QStringOf(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string U16Of(const QString& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+
+// The file URLs of a CF_HDROP block; a path the drive table cannot map is
+// left out and logged.
+QList<QUrl> UrlsOfDropFiles(const std::vector<BYTE>& bytes) {
+  QList<QUrl> urls;
+  auto paths = ReadDropFiles(bytes.data(), bytes.size());
+  if (!paths) return urls;
+  for (const std::u16string& path : *paths) {
+    std::optional<std::string> posix = ToPosixPath(path);
+    if (!posix) {
+      std::fprintf(stderr, "Left out a file that has no place on this system: %s\n", ToUtf8(path).c_str());
+      continue;
+    }
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(*posix)));
+  }
+  return urls;
+}
+
+// A CF_HDROP block of the local files among the URLs: another scheme or a
+// remote host gives no entry, and a path with no Windows form is left out
+// and logged. Nothing when no file is left.
+std::optional<std::vector<BYTE>> DropFilesOfUrls(const QList<QUrl>& urls) {
+  std::vector<std::u16string> paths;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile() || !url.host().isEmpty()) continue;
+    const std::string posix = url.toLocalFile().toStdString();
+    std::optional<std::u16string> windows = ToWindowsPath(posix);
+    if (!windows) {
+      std::fprintf(stderr, "Left out a file that has no Windows path: %s\n", posix.c_str());
+      continue;
+    }
+    paths.push_back(*windows);
+  }
+  if (paths.empty()) return std::nullopt;
+  HGLOBAL block = MakeDropFiles(paths);
+  if (!block) return std::nullopt;
+  std::vector<BYTE> bytes = GlobalBlockBytes(block);
+  ::GlobalFree(block);
+  return bytes;
+}
+
+std::optional<std::string> RegisteredFormatName(UINT format) {
+  if (format < 0xC000) return std::nullopt;
+  char16_t name[256];
+  const int length = GetClipboardFormatNameW(format, name, 256);
+  if (length <= 0) return std::nullopt;
+  return ToUtf8(std::u16string_view(name, static_cast<size_t>(length)));
+}
+
+}  // namespace
+
+QMimeData* MimeDataOfFormats(const DragFormats& formats) {
+  auto* mime = new OwnFormatsMimeData(formats);
+  bool hasUnicode = false;
+  for (const auto& [format, bytes] : formats) hasUnicode = hasUnicode || format == CF_UNICODETEXT;
+  for (const auto& [format, bytes] : formats) {
+    if (format == CF_UNICODETEXT) {
+      mime->setText(QStringOf(TextOfUnicodeBlock(bytes)));
+    } else if (format == CF_TEXT && !hasUnicode) {
+      const std::string text(bytes.begin(), bytes.end());
+      mime->setText(QStringOf(FromCodePage(text.substr(0, text.find('\0')))));
+    } else if (format == CF_HDROP) {
+      const QList<QUrl> urls = UrlsOfDropFiles(bytes);
+      if (!urls.isEmpty()) mime->setUrls(urls);
+    } else if (format == HtmlClipboardFormat()) {
+      if (auto html = ReadHtmlFormat(bytes.data(), bytes.size())) mime->setHtml(QString::fromStdString(html->html));
+    } else if (auto name = RegisteredFormatName(format)) {
+      mime->setData(QString::fromStdString(kOwnTypePrefix + *name),
+                    QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    }
+  }
+  return mime;
+}
+
+bool IsOwnMimeData(const QMimeData* mime) { return dynamic_cast<const OwnFormatsMimeData*>(mime) != nullptr; }
+
+DragFormats FormatsOfMimeData(const QMimeData* mime) {
+  if (!mime) return {};
+  if (auto* own = dynamic_cast<const OwnFormatsMimeData*>(mime)) return own->Formats();
+  DragFormats formats;
+  // Qt answers hasText for a list of URLs too: only text the program placed is text.
+  const QStringList types = mime->formats();
+  const bool hasText = std::any_of(types.begin(), types.end(), [](const QString& type) { return type.startsWith(QStringLiteral("text/plain")); });
+  if (hasText) {
+    const std::u16string text = U16Of(mime->text());
+    formats.emplace_back(CF_UNICODETEXT, UnicodeBlockOfText(text));
+    formats.emplace_back(CF_TEXT, BlockOfBytes(ToCodePage(text), true));
+  }
+  if (mime->hasUrls())
+    if (auto files = DropFilesOfUrls(mime->urls())) formats.emplace_back(CF_HDROP, std::move(*files));
+  if (mime->hasHtml()) formats.emplace_back(HtmlClipboardFormat(), BlockOfBytes(MakeHtmlFormat(mime->html().toStdString()), false));
+  const QString prefix = QString::fromLatin1(kOwnTypePrefix);
+  for (const QString& type : types) {
+    if (!type.startsWith(prefix) || type.size() == prefix.size()) continue;
+    const std::u16string name = U16Of(type.mid(prefix.size()));
+    const UINT format = RegisterClipboardFormatW(name.c_str());
+    if (format == 0 || format == HtmlClipboardFormat()) continue;
+    const QByteArray data = mime->data(type);
+    formats.emplace_back(format, std::vector<BYTE>(data.begin(), data.end()));
+  }
+  return formats;
+}
+
+}  // namespace plat::ui::qt

@@ -1,0 +1,111 @@
+// The clipboard joined to the desktop's through Qt's clipboard, on the
+// offscreen platform: what the program places and closes is offered as
+// text, file URLs through the drive table (a path it cannot map left out),
+// HTML and the program's own type of a registered format, and the program
+// reads its own data back exactly; what another program places (plain mime
+// data) becomes the clipboard's text, CF_HDROP of the local files only with
+// Windows paths, and the registered format's bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qt/DropFileList.h"
+#include "qt/GuiProcess.h"
+#include "qt/GuiTesting.h"
+#include "ui/Clipboard.h"
+#include "ui/ClipboardHtml.h"
+#include "ui/DropFiles.h"
+#include "win32/Paths.h"
+
+using plat::ui::DesktopClipboardForTesting;
+using uiqttest::GuiProcess;
+
+namespace {
+
+HGLOBAL DesktopClipboardBlock(const void* data, size_t size) {
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(::GlobalLock(block), data, size);
+  ::GlobalUnlock(block);
+  return block;
+}
+
+std::string DesktopClipboardBytes(UINT format) {
+  HANDLE block = GetClipboardData(format);
+  if (!block) return "<none>";
+  std::string bytes(::GlobalSize(block), '\0');
+  std::memcpy(bytes.data(), ::GlobalLock(block), bytes.size());
+  ::GlobalUnlock(block);
+  return bytes;
+}
+
+std::string DesktopClipboardType(const DesktopClipboardForTesting& read, const std::string& type) {
+  auto it = std::find_if(read.types.begin(), read.types.end(), [&](const auto& entry) { return entry.first == type; });
+  return it == read.types.end() ? "<none>" : it->second;
+}
+
+const std::u16string kDesktopClipboardText = u"Gr\u00fc\u00dfe \U0001F600";
+const std::string kDesktopClipboardUtf8 = "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80";
+const std::string kDesktopClipboardPrivate("\x01\x00\xff\x42", 4);
+
+}  // namespace
+
+TEST_F(GuiProcess, WhatTheProgramPlacesIsOfferedToTheDesktopInItsTypes) {
+  if (!StartGuiProcess()) return;
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/mnt/data"));
+  const UINT privateFormat = RegisterClipboardFormatW(u"Orvida Folder Items");
+  const UINT htmlFormat = RegisterClipboardFormatW(u"HTML Format");
+  const std::string html = plat::ui::MakeHtmlFormat("<b>bold</b>");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_UNICODETEXT, DesktopClipboardBlock(kDesktopClipboardText.c_str(), (kDesktopClipboardText.size() + 1) * 2));
+  SetClipboardData(CF_HDROP, plat::ui::MakeDropFiles({u"C:\\home\\ann\\a b.jpg", u"D:\\Video\\c.mov", u"Q:\\unmapped\\x.jpg"}));
+  SetClipboardData(htmlFormat, DesktopClipboardBlock(html.data(), html.size()));
+  SetClipboardData(privateFormat, DesktopClipboardBlock(kDesktopClipboardPrivate.data(), kDesktopClipboardPrivate.size()));
+  ASSERT_TRUE(CloseClipboard());
+
+  const DesktopClipboardForTesting read = plat::ui::ReadDesktopClipboardForTesting();
+  EXPECT_EQ(read.text, kDesktopClipboardUtf8);
+  EXPECT_EQ(read.urls, (std::vector<std::string>{"file:///home/ann/a b.jpg", "file:///mnt/data/Video/c.mov"}));
+  EXPECT_NE(DesktopClipboardType(read, "text/html").find("<b>bold</b>"), std::string::npos);
+  EXPECT_EQ(DesktopClipboardType(read, "application/x-orvida.Orvida Folder Items"), kDesktopClipboardPrivate);
+
+  // The program's own offer does not come back mapped: it reads exactly what it placed.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(CountClipboardFormats(), 4);
+  EXPECT_EQ(uiqttest::DropFileList(GetClipboardData(CF_HDROP)),
+            (std::vector<std::u16string>{u"C:\\home\\ann\\a b.jpg", u"D:\\Video\\c.mov", u"Q:\\unmapped\\x.jpg"}));
+  EXPECT_EQ(DesktopClipboardBytes(privateFormat), kDesktopClipboardPrivate);
+  EXPECT_TRUE(CloseClipboard());
+}
+
+TEST_F(GuiProcess, WhatAnotherProgramPlacesIsTheClipboardsWithWindowsPaths) {
+  if (!StartGuiProcess()) return;
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/mnt/data"));
+  const UINT privateFormat = RegisterClipboardFormatW(u"Orvida Folder Items");
+  DesktopClipboardForTesting placed;
+  placed.text = kDesktopClipboardUtf8;
+  placed.urls = {"file:///mnt/data/Photos/b%20c.png", "file:///home/x.jpg", "http://127.0.0.1/a.jpg",
+                 "file://otherhost/share/z.jpg"};
+  placed.types = {{"application/x-orvida.Orvida Folder Items", kDesktopClipboardPrivate}};
+  plat::ui::PlaceOnDesktopClipboardForTesting(placed);
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(DesktopClipboardBytes(CF_UNICODETEXT),
+            std::string(reinterpret_cast<const char*>(kDesktopClipboardText.c_str()), (kDesktopClipboardText.size() + 1) * 2));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(uiqttest::DropFileList(GetClipboardData(CF_HDROP)), (std::vector<std::u16string>{u"D:\\Photos\\b c.png", u"C:\\home\\x.jpg"}));
+  EXPECT_EQ(DesktopClipboardBytes(privateFormat), kDesktopClipboardPrivate);
+  EXPECT_TRUE(CloseClipboard());
+
+  // Only remote or foreign addresses: no file list at all.
+  placed = {};
+  placed.urls = {"http://127.0.0.1/a.jpg", "file://otherhost/share/z.jpg"};
+  plat::ui::PlaceOnDesktopClipboardForTesting(placed);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+  EXPECT_EQ(CountClipboardFormats(), 0);
+  EXPECT_TRUE(CloseClipboard());
+}
