@@ -352,6 +352,14 @@ class WebServiceClient {
     if (!token_.empty()) args.insert(args.end(), {"--data-urlencode", "auth_token=" + token_});
     return Run(path, std::move(args));
   }
+  // The request of the method ("GET", "POST" or "DELETE") with the fields, as
+  // Get, Post and Delete send them.
+  WebServiceReply Send(const std::string& method, const std::string& path,
+                       const std::vector<std::pair<std::string, std::string>>& fields = {}, bool json = false) const {
+    if (method == "POST") return Post(path, fields, json);
+    if (method == "DELETE") return Delete(path, fields);
+    return Get(path, fields);
+  }
   // Logs in; the reply's token is kept for the requests that follow (none
   // when the log-in failed).
   WebServiceReply LogIn(const char16_t* id, const char16_t* password) {

@@ -156,14 +156,7 @@ TEST(DataStoreOverHttp, OneUsersStepsAnswerAsTheStoreStands) {
       {"no session to write", &nobody, "POST", "/v1/data", {{"name", "e"}, {"value", "1"}}, "422/2000"},
   };
   for (const Step& step : steps) {
-    const std::string method = step.method;
-    testsupport::WebServiceReply reply;
-    if (method == "POST")
-      reply = step.client->Post(step.path, step.params, step.json);
-    else if (method == "GET")
-      reply = step.client->Get(step.path, step.params);
-    else
-      reply = step.client->Delete(step.path, step.params);
+    const testsupport::WebServiceReply reply = step.client->Send(step.method, step.path, step.params, step.json);
     const std::string got = reply.status == 204 ? (reply.body.empty() ? "204" : "204 with a body") : DataHttpDescribe(reply);
     EXPECT_EQ(got, step.expected) << step.what << ": " << reply.body;
   }

@@ -276,10 +276,7 @@ TEST(IDListsOverHttp, OneSessionsStepsAnswerAsTheListsStand) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const std::string method = step.method;
-    const testsupport::WebServiceReply reply = method == "GET"    ? step.client->Get(step.path, step.params)
-                                               : method == "POST" ? step.client->Post(step.path, step.params)
-                                                                  : step.client->Delete(step.path, step.params);
+    const testsupport::WebServiceReply reply = step.client->Send(step.method, step.path, step.params);
     EXPECT_EQ(IDListHttpDescribe(reply), step.expected) << reply.body;
   }
   // A JSON body's members are parameters of a POST, though not its token.

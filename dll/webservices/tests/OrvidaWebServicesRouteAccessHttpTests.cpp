@@ -33,13 +33,6 @@ std::string RouteAccessStatus(const testsupport::WebServiceReply& reply) {
   return text;
 }
 
-testsupport::WebServiceReply RouteAccessSend(const testsupport::WebServiceClient& client, const std::string& method,
-                                             const std::string& path, const RouteAccessQuery& query = {}) {
-  if (method == "POST") return client.Post(path, query);
-  if (method == "DELETE") return client.Delete(path, query);
-  return client.Get(path, query);
-}
-
 // The refusal of a request without a session: the error object alone, with
 // its code and message, and nothing of the catalogue in the body.
 void RouteAccessExpectBareRefusal(const testsupport::WebServiceReply& reply, const testsupport::WebServiceFixture& c,
@@ -139,10 +132,10 @@ TEST(RouteAccessOverHttp, EveryRouteRefusesWhoItMustAndTheRefusalNamesNothing) {
     const std::string key = row.key;
     const std::string method = key.substr(0, key.find(':'));
     const std::string path = key.substr(key.find(':') + 1);
-    const testsupport::WebServiceReply anonymous = RouteAccessSend(nobody, method, path, row.query);
+    const testsupport::WebServiceReply anonymous = nobody.Send(method, path, row.query);
     EXPECT_EQ(RouteAccessStatus(anonymous), row.withoutToken) << key << ": " << anonymous.body;
     if (row.withoutToken == refused) RouteAccessExpectBareRefusal(anonymous, catalogue, key);
-    const testsupport::WebServiceReply asUser = RouteAccessSend(user, method, path, row.query);
+    const testsupport::WebServiceReply asUser = user.Send(method, path, row.query);
     if (row.administrators) {
       EXPECT_EQ(RouteAccessStatus(asUser), refused) << key << ": " << asUser.body;
       RouteAccessExpectBareRefusal(asUser, catalogue, key);
@@ -206,7 +199,7 @@ TEST(RouteAccessOverHttp, WhatTheAccessListLeavesOutAnswersAsWhatDoesNotExist) {
     auto ask = [&](const std::string& id) {
       RouteAccessQuery query = row.more;
       query.emplace_back("id", id);
-      return RouteAccessSend(client, row.method, row.path, query);
+      return client.Send(row.method, row.path, query);
     };
     const testsupport::WebServiceReply hidden = ask(forbidden);
     const testsupport::WebServiceReply missing = ask(none);

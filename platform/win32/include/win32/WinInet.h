@@ -67,6 +67,9 @@ WIN32P_API HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, IN
                                       LPCWSTR userName, LPCWSTR password, DWORD service, DWORD flags,
                                       DWORD_PTR context);
 WIN32P_API BOOL InternetCloseHandle(HINTERNET internet);
+// Tests: the InternetConnectW calls under the root that will see its
+// closing now; -1 for a handle that is no root.
+WIN32P_API LONG InternetAttemptsUnderRootForTesting(HINTERNET root);
 // TRUE with INTERNET_CONNECTION_LAN when GIO's network monitor sees a
 // network beyond this machine; FALSE with INTERNET_CONNECTION_OFFLINE when
 // it sees only the local one.

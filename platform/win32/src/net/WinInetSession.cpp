@@ -131,6 +131,12 @@ HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT
   return WinInetRegister(new WinInetConnection);
 }
 
+LONG InternetAttemptsUnderRootForTesting(HINTERNET root) {
+  const std::shared_ptr<std::atomic<bool>> flag = WinInetRootFlag(root);
+  // Less the root's own share and this copy.
+  return flag ? static_cast<LONG>(flag.use_count()) - 2 : -1;
+}
+
 BOOL InternetCloseHandle(HINTERNET internet) {
   WinInetHandle* h = nullptr;
   {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/Eventually.h"
 #include "testsupport/HttpPeer.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/ScopedEnv.h"
@@ -200,25 +201,23 @@ TEST_F(AfxInet, ConnectionHandlesStandForAcceptedConnections) {
 TEST_F(AfxInet, ClosingTheRootEndsAHangingConnectionAttempt) {
   testsupport::FullBacklogPort backlog;
   ASSERT_NE(backlog.Port(), 0);
-  // A round whose attempt had not begun when the root closed finds no root;
-  // another round is then tried.
+  HINTERNET root = InternetOpenW(u"agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  ASSERT_NE(root, nullptr);
   DWORD error = 0;
-  for (int round = 0; round < 5 && error != ERROR_INTERNET_OPERATION_CANCELLED; ++round) {
-    HINTERNET root = InternetOpenW(u"agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    ASSERT_NE(root, nullptr);
-    std::thread attempt([&] {
-      HINTERNET h = InternetConnectW(root, u"127.0.0.1", static_cast<INTERNET_PORT>(backlog.Port()), nullptr, nullptr,
-                                     INTERNET_SERVICE_HTTP, 0, 0);
-      error = h ? 0 : GetLastError();
-      if (h) InternetCloseHandle(h);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // paces only: lets the attempt begin
-    const auto closedAt = std::chrono::steady_clock::now();
-    InternetCloseHandle(root);
-    attempt.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(10));
-    ASSERT_NE(error, 0u) << "a full backlog accepted the connection";
-  }
+  std::thread attempt([&] {
+    HINTERNET h = InternetConnectW(root, u"127.0.0.1", static_cast<INTERNET_PORT>(backlog.Port()), nullptr, nullptr,
+                                   INTERNET_SERVICE_HTTP, 0, 0);
+    error = h ? 0 : GetLastError();
+    if (h) InternetCloseHandle(h);
+  });
+  // The attempt holds the root: its closing now reaches it.
+  const bool underway = testsupport::Eventually([&] { return InternetAttemptsUnderRootForTesting(root) > 0; });
+  const auto closedAt = std::chrono::steady_clock::now();
+  InternetCloseHandle(root);
+  attempt.join();
+  ASSERT_TRUE(underway);
+  EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(10));
+  ASSERT_NE(error, 0u) << "a full backlog accepted the connection";
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
 }
 
