@@ -1,0 +1,253 @@
+// Measuring and drawing markup: each element and attribute as a small text
+// whose measured size is what the language's rules give (text sizes taken
+// from Pango laying out the same words in the pinned DejaVu Sans), and a
+// few pixels of drawn texts: a border's corner with and without radius, a
+// bold run wider than a plain one, an image by number, right alignment, a
+// gradient, a background inside a margin. The pictures are kept as scenes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GdiTestTools.h"
+#include "gdi/GdiPlus.h"
+#include "gdi/PangoMeasureAnchor.h"
+#include "gdi/XTPMarkup.h"
+#include "testsupport/Scenes.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+// The logical size Pango gives the text in DejaVu Sans at the pixel size,
+// laid out as the engine lays out (no hinting, no rounding of positions).
+CSize MarkupLayoutWitness(const std::u16string& text, double px, bool bold = false, int wrapWidth = -1) {
+  const plat::gdi::AnchorTextSize size = plat::gdi::AnchorMeasureText(plat::ToUtf8(text), "DejaVu Sans", px, bold, wrapWidth);
+  return CSize(size.width, size.height);
+}
+
+// A 16 x 12 picture of one colour under the id, in a manager of the test's own.
+void MarkupLayoutImage(CXTPImageManager& images, UINT id, uint32_t pixel, int w = 16, int h = 12) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  gditest::WritePixels(dc, bitmap, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, pixel));
+  ASSERT_TRUE(images.SetIcons(bitmap, &id, 1, CSize(w, h)));
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+struct MarkupSizeCase {
+  const char16_t* text;
+  CSize expected;
+  int available = INT_MAX;  // width offered
+};
+
+TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
+  const CSize hello = MarkupLayoutWitness(u"Hello", 11);
+  const CSize hello20 = MarkupLayoutWitness(u"Hello", 20);
+  const CSize hello16 = MarkupLayoutWitness(u"Hello", 16);  // 12pt
+  const CSize boldHello = MarkupLayoutWitness(u"Hello", 11, true);
+  const CSize ab = MarkupLayoutWitness(u"a\u2028b", 11);
+  const CSize wrapped = MarkupLayoutWitness(u"aaa bbb ccc ddd", 11, false, 60);
+  const CSize two = MarkupLayoutWitness(u"Hello World", 11);
+  const MarkupSizeCase cases[] = {
+      {u"<TextBlock>Hello</TextBlock>", hello},
+      {u"<TextBlock FontSize='20'>Hello</TextBlock>", hello20},
+      {u"<TextBlock FontSize='12pt'>Hello</TextBlock>", hello16},
+      {u"<TextBlock><Run FontSize='20px'>Hello</Run></TextBlock>", hello20},
+      {u"<TextBlock><Bold>Hello</Bold></TextBlock>", boldHello},
+      {u"<TextBlock FontWeight='Bold'>Hello</TextBlock>", boldHello},
+      {u"<TextBlock FontFamily='Verdana'>Hello</TextBlock>", hello},
+      {u"<TextBlock>  Hello\r\n  World </TextBlock>", two},
+      {u"<TextBlock>Hello <Italic>World</Italic></TextBlock>", CSize(0, two.cy)},  // height only: italic is wider
+      {u"<TextBlock>a<LineBreak/>b</TextBlock>", ab},
+      {u"<TextBlock Padding='3,4,5,6'>Hello</TextBlock>", CSize(hello.cx + 8, hello.cy + 10)},
+      {u"<Border Padding='4' BorderThickness='1' Margin='2,3,4,5'><TextBlock>Hello</TextBlock></Border>",
+       CSize(hello.cx + 10 + 6, hello.cy + 10 + 8)},
+      {u"<Border Margin='10 10 10 10' BorderThickness='1px'><TextBlock>Hello</TextBlock></Border>",
+       CSize(hello.cx + 22, hello.cy + 22)},
+      {u"<Border Width='50' Height='20'/>", CSize(50, 20)},
+      {u"<Border Width='50' MinHeight='7'/>", CSize(50, 7)},
+      {u"<Border MaxWidth='20'><TextBlock>Hello World</TextBlock></Border>", CSize(20, two.cy)},
+      {u"<StackPanel><TextBlock>Hello</TextBlock><TextBlock FontSize='20'>Hello</TextBlock></StackPanel>",
+       CSize(hello20.cx, hello.cy + hello20.cy)},
+      {u"<StackPanel Orientation='Horizontal'><TextBlock>Hello</TextBlock><TextBlock FontSize='20'>Hello</TextBlock></StackPanel>",
+       CSize(hello.cx + hello20.cx, hello20.cy)},
+      {u"<StackPanel Orientation='Horizontal' Height='30'><Border Width='5'/><Border Width='7' Margin='1'/></StackPanel>",
+       CSize(14, 30)},
+      {u"<TextBlock TextWrapping='Wrap' Width='60'>aaa bbb ccc ddd</TextBlock>", CSize(60, wrapped.cy)},
+      {u"<TextBlock TextWrapping='Wrap'>aaa bbb ccc ddd</TextBlock>", wrapped, 60},
+      {u"<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/><ColumnDefinition Width='30'/>"
+       u"</Grid.ColumnDefinitions><Grid.RowDefinitions><RowDefinition Height='Auto'/><RowDefinition Height='9'/>"
+       u"</Grid.RowDefinitions><TextBlock Grid.Column='0' Grid.Row='0'>Hello</TextBlock>"
+       u"<Border Grid.Column='1' Grid.Row='1' Width='3' Height='3'/></Grid>",
+       CSize(hello.cx + 30, hello.cy + 9)},
+      {u"<Grid><Grid.ColumnDefinitions><ColumnDefinition/><ColumnDefinition Width='2*'/></Grid.ColumnDefinitions>"
+       u"<Border Width='10' Height='4'/><Border Grid.Column='1' Width='6' Height='5'/></Grid>",
+       CSize(16, 5)},
+      {u"<Image Source='7'/>", CSize(16, 12)},
+      {u"<Image Source='7' Width='32'/>", CSize(32, 24)},
+      {u"<Image Source='8'/>", CSize(0, 0)},  // no such picture
+      {u"<Rectangle Fill='#808080' Height='1' Margin='0,5,0,5'/>", CSize(0, 11)},
+      {u"<Border Visibility='Collapsed' Width='40' Height='40'/>", CSize(0, 0)},
+      {u"<StackPanel><Border Visibility='Hidden' Width='40' Height='4'/><Border Width='3' Height='2'/></StackPanel>",
+       CSize(40, 6)},
+      {u"<Page MaxWidth='25'><Border Width='40' Height='3'/></Page>", CSize(25, 3)},
+      {u"<ScrollViewer Height='10'><Border Width='8' Height='40'/></ScrollViewer>", CSize(8, 10)},
+      {u"<TextBlock><Hyperlink Tag='x'><Border Width='20' Height='30'/></Hyperlink></TextBlock>", CSize(20, 30)},
+      {u"<CheckBox>Hello</CheckBox>", CSize(17 + hello.cx, std::max<LONG>(13, hello.cy))},
+      {u"<Border Width='80' Height='8'/>", CSize(50, 8), 50},  // never more than offered
+  };
+  CXTPImageManager images;
+  MarkupLayoutImage(images, 7, gditest::Px(0, 0, 200, 0));
+  CXTPMarkupContext context;
+  context.SetImageManager(&images);
+  for (const auto& c : cases) {
+    CXTPMarkupUIElement* element = context.Parse(c.text);
+    ASSERT_NE(element, nullptr) << plat::ToUtf8(c.text) << ": " << plat::ToUtf8(context.GetLastParseError().view());
+    const CSize size = XTPMarkupMeasureElement(element, c.available);
+    if (c.expected.cx) {
+      EXPECT_NEAR(size.cx, c.expected.cx, 1) << plat::ToUtf8(c.text);
+    }
+    EXPECT_NEAR(size.cy, c.expected.cy, 1) << plat::ToUtf8(c.text);
+    EXPECT_EQ(element->GetDesiredSize(), size);
+    element->Release();
+  }
+}
+
+TEST(MarkupLayout, DpiAwareContextsScaleLengthsAndFontSizes) {
+  CXTPMarkupContext plain, aware;
+  aware.SetDpiAware(TRUE);
+  const double scale = aware.GetScale();
+  EXPECT_EQ(plain.GetScale(), 1.0);
+  CXTPMarkupUIElement* element = aware.Parse(u"<Border Width='40' Height='20'/>");
+  ASSERT_NE(element, nullptr);
+  const CSize size = XTPMarkupMeasureElement(element);
+  EXPECT_NEAR(size.cx, 40 * scale, 1);
+  EXPECT_NEAR(size.cy, 20 * scale, 1);
+  element->Release();
+}
+
+// A white canvas with the interface font selected (the text's default) a
+// text is drawn into, kept as a scene.
+class MarkupPixels : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kWhite = gditest::Px(0, 255, 255, 255);
+  std::vector<uint32_t> Draw(const char16_t* text, int w, int h, const char16_t* scene) {
+    gditest::Canvas canvas(w, h, kWhite);
+    CXTPMarkupUIElement* element = m_context.Parse(text);
+    EXPECT_NE(element, nullptr) << plat::ToUtf8(text) << ": " << plat::ToUtf8(m_context.GetLastParseError().view());
+    if (!element) return {};
+    const RECT rect{0, 0, w, h};
+    HGDIOBJ before = SelectObject(canvas.dc(), GetStockObject(DEFAULT_GUI_FONT));
+    XTPMarkupRenderElement(element, canvas.dc(), &rect);
+    SelectObject(canvas.dc(), before);
+    element->Release();
+    std::vector<uint32_t> pixels = canvas.Pixels();
+    Gdiplus::Bitmap picture(w, h, Gdiplus::PixelFormat32bppRGB);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) picture.SetPixel(x, y, Gdiplus::Color(0xFF000000 | pixels[static_cast<size_t>(y) * w + x]));
+    }
+    Gdiplus::SaveAsPngForTesting(picture, testsupport::SceneFile(m_folder, scene));
+    m_width = w;
+    return pixels;
+  }
+  uint32_t At(const std::vector<uint32_t>& p, int x, int y) const { return p[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF; }
+  // The columns that hold a pixel darker than light grey.
+  std::pair<int, int> InkColumns(const std::vector<uint32_t>& p, int h) const {
+    int first = m_width, last = -1;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < m_width; ++x) {
+        if ((At(p, x, y) & 0xFF) < 0xC0) first = std::min(first, x), last = std::max(last, x);
+      }
+    }
+    return {first, last};
+  }
+  CXTPMarkupContext m_context;
+  testsupport::TestFolder m_folder;
+  int m_width = 0;
+};
+
+TEST_F(MarkupPixels, BordersFillTheirCornersUnlessRounded) {
+  const auto square = Draw(u"<Border BorderBrush='Red' BorderThickness='2' Background='#0000ff'/>", 40, 20, u"markup-border.png");
+  ASSERT_FALSE(square.empty());
+  EXPECT_EQ(At(square, 0, 0), 0xFF0000u);
+  EXPECT_EQ(At(square, 1, 1), 0xFF0000u);
+  EXPECT_EQ(At(square, 39, 19), 0xFF0000u);
+  EXPECT_EQ(At(square, 2, 2), 0x0000FFu);
+  EXPECT_EQ(At(square, 20, 10), 0x0000FFu);
+  const auto round = Draw(u"<Border BorderBrush='Red' BorderThickness='2' CornerRadius='8' Background='#0000ff'/>", 40, 20,
+                          u"markup-border-round.png");
+  ASSERT_FALSE(round.empty());
+  EXPECT_EQ(At(round, 0, 0), 0xFFFFFFu);  // outside the curve
+  EXPECT_EQ(At(round, 20, 0), 0xFF0000u);
+  EXPECT_EQ(At(round, 0, 10), 0xFF0000u);
+  EXPECT_EQ(At(round, 20, 10), 0x0000FFu);
+}
+
+TEST_F(MarkupPixels, ABoldRunIsWiderThanAPlainOne) {
+  const auto plain = Draw(u"<TextBlock FontSize='16'>WWWWWW</TextBlock>", 200, 24, u"markup-plain.png");
+  const auto bold = Draw(u"<TextBlock FontSize='16'><Bold>WWWWWW</Bold></TextBlock>", 200, 24, u"markup-bold.png");
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(bold.empty());
+  const auto [p0, p1] = InkColumns(plain, 24);
+  const auto [b0, b1] = InkColumns(bold, 24);
+  ASSERT_GE(p1, p0);
+  EXPECT_GT(b1 - b0, p1 - p0 + 4);
+  const int expected = MarkupLayoutWitness(u"WWWWWW", 16, true).cx;
+  EXPECT_NEAR(b1 + 1, expected, 2);
+}
+
+TEST_F(MarkupPixels, ImagesComeByNumberFromTheContextsManager) {
+  CXTPImageManager images;
+  MarkupLayoutImage(images, 5, gditest::Px(0, 0, 200, 0), 4, 4);
+  m_context.SetImageManager(&images);
+  const auto p = Draw(u"<Border Padding='10,10,0,0' HorizontalAlignment='Left' VerticalAlignment='Top'><Image Source='5'/></Border>",
+                      30, 30, u"markup-image.png");
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(At(p, 11, 11), 0x00C800u);
+  EXPECT_EQ(At(p, 13, 13), 0x00C800u);
+  EXPECT_EQ(At(p, 14, 14), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 9, 9), 0xFFFFFFu);
+  // Without its own manager the context takes the program's.
+  m_context.SetImageManager(nullptr);
+  MarkupLayoutImage(*XTPImageManager(), 5, gditest::Px(0, 200, 0, 0), 4, 4);
+  const auto global = Draw(u"<Image Source='5' HorizontalAlignment='Left' VerticalAlignment='Top'/>", 10, 10, u"markup-image-global.png");
+  EXPECT_EQ(At(global, 1, 1), 0xC80000u);
+  XTPImageManager()->RemoveAll();
+}
+
+TEST_F(MarkupPixels, RightAlignedTextEndsAtTheRightEdge) {
+  const auto p = Draw(u"<TextBlock HorizontalAlignment='Right' Foreground='#000000'>Hello</TextBlock>", 100, 16, u"markup-right.png");
+  ASSERT_FALSE(p.empty());
+  const auto [first, last] = InkColumns(p, 16);
+  const int width = MarkupLayoutWitness(u"Hello", 11).cx;
+  EXPECT_NEAR(first, 100 - width, 2);
+  EXPECT_GE(last, 96);
+  const auto centred = Draw(u"<TextBlock TextAlignment='Right'>Hello</TextBlock>", 100, 16, u"markup-textalign.png");
+  EXPECT_GE(InkColumns(centred, 16).second, 96);
+}
+
+TEST_F(MarkupPixels, GradientsAndResourceBrushesPaintTheBox) {
+  const auto p = Draw(u"<Border><Border.Background><LinearGradientBrush StartPoint='0.5,0' EndPoint='0.5,1'>"
+                      u"<GradientStop Color='#000000' Offset='0'/><GradientStop Color='#ffffff' Offset='1'/>"
+                      u"</LinearGradientBrush></Border.Background></Border>",
+                      10, 40, u"markup-gradient.png");
+  ASSERT_FALSE(p.empty());
+  EXPECT_LT(At(p, 5, 1) & 0xFF, 0x20u);
+  EXPECT_GT(At(p, 5, 38) & 0xFF, 0xE0u);
+  EXPECT_NEAR(static_cast<int>(At(p, 5, 20) & 0xFF), 0x80, 0x10);
+  const auto r = Draw(u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
+                      u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+                      u"<SolidColorBrush x:Key='CapBrush' Color='#00ff00'/></Page.Resources>"
+                      u"<Border Margin='2' Background='{StaticResource CapBrush}'/></Page>",
+                      10, 10, u"markup-resource.png");
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(At(r, 1, 1), 0xFFFFFFu);  // the margin
+  EXPECT_EQ(At(r, 2, 2), 0x00FF00u);
+  EXPECT_EQ(At(r, 7, 7), 0x00FF00u);
+  EXPECT_EQ(At(r, 8, 8), 0xFFFFFFu);
+}
+
+}  // namespace
