@@ -4,6 +4,7 @@
 // markup tests' witness of text sizes. Layouts are unhinted with unrounded
 // glyph positions, as the drawing layer lays text out. Only the benchmarks
 // and the drawing layer's tests link it (platform_gdi_measure_anchor).
+#include <cstdint>
 #include <string>
 
 namespace plat::gdi {
@@ -17,5 +18,10 @@ struct AnchorTextSize {
 // wrapped at the width when it is above 0.
 AnchorTextSize AnchorMeasureText(const std::string& text, const std::string& family, double pixels, bool bold = false,
                                  int wrapWidth = 0);
+
+// Lays the text out as AnchorMeasureText does and shows it in black at the
+// top left of width x height pre-multiplied 32-bit pixels. False when Cairo fails.
+bool AnchorShowText(uint8_t* pixels, int width, int height, const std::string& text, const std::string& family,
+                    double size, int wrapWidth = 0);
 
 }  // namespace plat::gdi
