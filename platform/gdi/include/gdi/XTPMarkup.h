@@ -3,13 +3,16 @@
 // panes, panels) parsed into a tree of elements, measured and arranged by
 // the language's layout rules, drawn into a DC, and answering the mouse.
 //
-// The language: the panels TextBlock, Border, StackPanel, Grid (with row
-// and column definitions), Page, ScrollViewer, Image, Rectangle and
-// CheckBox; the inlines Run, Span, Bold, Italic, Underline, Hyperlink and
+// The language: the panels TextBlock, Border, StackPanel, WrapPanel, Grid
+// (with row and column definitions), Page, ScrollViewer, Image, Rectangle
+// and CheckBox; the inlines Run, Span, Bold, Italic, Underline, Hyperlink and
 // LineBreak (an element inside a text's inlines stands in its line);
 // SolidColorBrush and LinearGradientBrush with GradientStops as property
 // elements (Border.Background) or as resources of Page.Resources named by
-// x:Key and used as "{StaticResource Key}". Colours are names, "#rrggbb" and
+// x:Key and used as "{StaticResource Key}"; styles there (Style with
+// TargetType, Setters and an IsMouseOver Trigger), named by an element's
+// Style or, keyed "{x:Type Kind}", the default of every element of a kind;
+// TextDecorations (Underline, Strikethrough). Colours are names, "#rrggbb" and
 // "#aarrggbb"; lengths are pixels ("px" may follow), font sizes pixels or
 // points ("12pt"). An element, attribute or value outside the language
 // fails the parse.
@@ -271,7 +274,8 @@ class GDIP_API CXTPMarkupContext {
 
   // The window's mouse messages for an arranged tree: the cursor the
   // element under the pointer asks for (WM_SETCURSOR; Cursor='Hand' and
-  // hyperlinks), hover (WM_MOUSEMOVE, WM_MOUSELEAVE), the button events by
+  // hyperlinks), hover (WM_MOUSEMOVE, WM_MOUSELEAVE; a style's trigger
+  // repaints the window), the button events by
   // the handler names of the elements under the pointer, from the deepest
   // outwards, and the click events of hyperlinks and check boxes. TRUE
   // when a handler marked the message handled (or the cursor was set);
@@ -311,9 +315,12 @@ class GDIP_API CXTPMarkupContext {
   CString m_lastError;
   CXTPMarkupInputElement* m_mouseOver = nullptr;
   CXTPMarkupInputElement* m_pressed = nullptr;
+  HWND m_window = nullptr;  // the window the pointer's messages last named (WM_SETCURSOR)
 };
 
 // ---- the free functions
+// The window is not kept: the context learns its window from the messages
+// (WM_SETCURSOR names it).
 GDIP_API CXTPMarkupContext* XTPMarkupCreateContext(HWND hwnd = nullptr, BOOL dpiAware = FALSE);
 GDIP_API void XTPMarkupReleaseContext(CXTPMarkupContext*& context);
 GDIP_API CXTPMarkupUIElement* XTPMarkupParseText(CXTPMarkupContext* context, LPCWSTR text);

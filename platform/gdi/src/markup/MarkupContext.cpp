@@ -297,10 +297,24 @@ void CXTPMarkupContext::Raise(CXTPMarkupInputElement* source, CXTPMarkupRoutedEv
   }
 }
 
-void CXTPMarkupContext::SetMouseOver(CXTPMarkupInputElement* element) { m_mouseOver = element; }
+// A change of the element under the pointer repaints the window when an
+// element on either side has a style for the hover.
+void CXTPMarkupContext::SetMouseOver(CXTPMarkupInputElement* element) {
+  if (element == m_mouseOver) return;
+  auto hovers = [](CXTPMarkupInputElement* from) {
+    for (auto* at = from; at; at = at->GetParent()) {
+      if (DataOf(at).hover) return true;
+    }
+    return false;
+  };
+  const bool repaint = hovers(m_mouseOver) || hovers(element);
+  m_mouseOver = element;
+  if (repaint && m_window && IsWindow(m_window)) InvalidateRect(m_window, nullptr, FALSE);
+}
 
 BOOL CXTPMarkupContext::OnSetCursor(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if ((lParam & 0xFFFF) != HTCLIENT) return FALSE;
+  m_window = reinterpret_cast<HWND>(wParam);
   POINT pt{};
   if (!GetCursorPos(&pt) || !ScreenToClient(reinterpret_cast<HWND>(wParam), &pt)) return FALSE;
   for (auto* at = ContextHit(root->Data(), pt); at; at = at->GetParent()) {

@@ -55,10 +55,12 @@ CSize LayoutMeasureImage(ElementData& e) {
   CXTPImageManager* images = e.context->GetImageManager();
   const CSize natural = e.source && images ? images->GetImageSize(*e.source) : CSize(0, 0);
   double w = natural.cx, h = natural.cy;
-  // One given side keeps the picture's proportions.
-  if (!std::isnan(e.width) && std::isnan(e.height) && natural.cx > 0) h = natural.cy * e.width / natural.cx;
-  if (!std::isnan(e.height) && std::isnan(e.width) && natural.cy > 0) w = natural.cx * e.height / natural.cy;
-  return LayoutSizeOf(w, h);
+  if (e.stretchNone || natural.cx <= 0 || natural.cy <= 0) return LayoutSizeOf(w, h);
+  // One given side keeps the picture's proportions, and so do the limits.
+  if (!std::isnan(e.width) && std::isnan(e.height)) h = natural.cy * e.width / natural.cx;
+  if (!std::isnan(e.height) && std::isnan(e.width)) w = natural.cx * e.height / natural.cy;
+  const double shrink = std::min({1.0, e.maxWidth / w, e.maxHeight / h});
+  return LayoutSizeOf(w * shrink, h * shrink);
 }
 
 CSize LayoutMeasureStack(ElementData& e, DrawingState& state, double w, double h) {
@@ -71,6 +73,29 @@ CSize LayoutMeasureStack(ElementData& e, DrawingState& state, double w, double h
     across = std::max<double>(across, e.horizontalOrientation ? s.cy : s.cx);
   }
   return e.horizontalOrientation ? LayoutSizeOf(along, across) : LayoutSizeOf(across, along);
+}
+
+// A wrap panel's children in lines as wide as the space: where each goes
+// (relative to the panel's content) and the size of all.
+CSize LayoutFlow(ElementData& e, double w, std::vector<CRect>* places) {
+  int x = 0, y = 0, line = 0, widest = 0;
+  for (auto& child : e.children) {
+    const CSize s = DataOf(child.get()).desired;
+    if (x > 0 && x + s.cx > w) {
+      y += line;
+      x = line = 0;
+    }
+    if (places) places->emplace_back(x, y, x + s.cx, y + s.cy);
+    x += s.cx;
+    line = std::max<int>(line, s.cy);
+    widest = std::max(widest, x);
+  }
+  return CSize(widest, y + line);
+}
+
+CSize LayoutMeasureWrap(ElementData& e, DrawingState& state, double w, double h) {
+  for (auto& child : e.children) MeasureElement(DataOf(child.get()), state, LayoutSizeOf(w, h));
+  return LayoutFlow(e, w, nullptr);
 }
 
 // A grid's tracks: pixel tracks as given, Auto tracks as large as their
@@ -142,6 +167,7 @@ CSize LayoutMeasureContent(ElementData& e, DrawingState& state, double w, double
     case Kind::Image: return LayoutMeasureImage(e);
     case Kind::Rectangle: return CSize(0, 0);
     case Kind::StackPanel: return LayoutMeasureStack(e, state, w, h);
+    case Kind::WrapPanel: return LayoutMeasureWrap(e, state, w, h);
     case Kind::Grid: return LayoutMeasureGrid(e, state, w, h);
     case Kind::CheckBox: {
       // The box, a gap, then the content.
@@ -177,6 +203,16 @@ void LayoutArrangeChildren(ElementData& e, const CRect& inner) {
           ArrangeElement(c, CRect(inner.left, at, inner.right, at + c.desired.cy));
           at += c.desired.cy;
         }
+      }
+      return;
+    }
+    case Kind::WrapPanel: {
+      std::vector<CRect> places;
+      LayoutFlow(e, inner.Width(), &places);
+      for (size_t i = 0; i < places.size(); ++i) {
+        CRect r = places[i];
+        r.OffsetRect(inner.left, inner.top);
+        ArrangeElement(DataOf(e.children[i].get()), r);
       }
       return;
     }

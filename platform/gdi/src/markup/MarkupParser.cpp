@@ -27,7 +27,7 @@ struct ParserKindName {
 };
 
 constexpr ParserKindName kParserKinds[] = {
-    {u"TextBlock", Kind::TextBlock}, {u"Border", Kind::Border},     {u"StackPanel", Kind::StackPanel},
+    {u"TextBlock", Kind::TextBlock}, {u"Border", Kind::Border},     {u"StackPanel", Kind::StackPanel}, {u"WrapPanel", Kind::WrapPanel},
     {u"Grid", Kind::Grid},           {u"Page", Kind::Page},         {u"ScrollViewer", Kind::ScrollViewer},
     {u"Image", Kind::Image},         {u"Rectangle", Kind::Rectangle}, {u"CheckBox", Kind::CheckBox},
     {u"Run", Kind::Run},             {u"Span", Kind::Span},         {u"Bold", Kind::Bold},
@@ -40,14 +40,14 @@ constexpr uint32_t kParserInlines = ParserBit(Kind::Run) | ParserBit(Kind::Span)
                                     ParserBit(Kind::Italic) | ParserBit(Kind::Underline) |
                                     ParserBit(Kind::Hyperlink);
 constexpr uint32_t kParserElements = ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) |
-                                     ParserBit(Kind::StackPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
+                                     ParserBit(Kind::StackPanel) | ParserBit(Kind::WrapPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
                                      ParserBit(Kind::ScrollViewer) | ParserBit(Kind::Image) |
                                      ParserBit(Kind::Rectangle) | ParserBit(Kind::CheckBox);
 constexpr uint32_t kParserInput = kParserElements | kParserInlines | ParserBit(Kind::LineBreak);
 constexpr uint32_t kParserFonts =
     ParserBit(Kind::TextBlock) | ParserBit(Kind::CheckBox) | ParserBit(Kind::Page) | kParserInlines;
 constexpr uint32_t kParserBackground = ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) |
-                                       ParserBit(Kind::StackPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
+                                       ParserBit(Kind::StackPanel) | ParserBit(Kind::WrapPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
                                        ParserBit(Kind::ScrollViewer) | ParserBit(Kind::CheckBox) | kParserInlines;
 constexpr uint32_t kParserPadding =
     ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) | ParserBit(Kind::Page) | ParserBit(Kind::CheckBox);
@@ -80,6 +80,27 @@ bool ParserWeight(std::u16string_view v, int& out) {
                           {u"Bold", 700}, {u"ExtraBold", 800}, {u"Black", 900}, {u"Heavy", 900}}, out);
 }
 
+// "Underline", "Strikethrough", both separated by a comma, or none ("" or "None").
+bool ParserDecorations(std::u16string_view v, ElementProperties& d) {
+  bool underline = false, strike = false;
+  v = TrimBlank(v);
+  while (!v.empty()) {
+    const size_t comma = v.find(u',');
+    const std::u16string_view one = TrimBlank(v.substr(0, comma));
+    if (SameNoCase(one, u"Underline")) {
+      underline = true;
+    } else if (SameNoCase(one, u"Strikethrough")) {
+      strike = true;
+    } else if (!SameNoCase(one, u"None")) {
+      return false;
+    }
+    v = comma == std::u16string_view::npos ? std::u16string_view() : v.substr(comma + 1);
+  }
+  d.underline = underline;
+  d.strikethrough = strike;
+  return true;
+}
+
 bool ParserInt(std::u16string_view v, int low, int& out) {
   double d = 0;
   if (!ParseNumber(v, d) || d != std::floor(d) || d < low || d > 10000) return false;
@@ -109,6 +130,12 @@ void ParserLogOnce(std::u16string_view text, const CString& reason) {
 }
 
 }  // namespace
+
+// A style's setters as attribute names and values, applied as attributes are.
+struct StyleDefinition {
+  Kind target = Kind::TextBlock;
+  std::vector<std::pair<std::u16string, std::u16string>> setters, hoverSetters;
+};
 
 class TreeBuilder {
  public:
@@ -175,17 +202,54 @@ class TreeBuilder {
     return element;
   }
 
+  // The element's style (its kind's default style, else the one its Style
+  // names) first, then its own attributes over it, then the style's
+  // setters for while the pointer is over it onto a copy.
   bool Attributes(ElementData& e, IXMLDOMNode* node) {
     IXMLDOMNamedNodeMapPtr map = node->Getattributes();
     const LONG n = map ? map->Getlength() : 0;
+    const StyleDefinition* style = nullptr;
+    if (const auto it = m_defaultStyles.find(e.kind); it != m_defaultStyles.end()) style = &it->second;
+    for (LONG i = 0; i < n; ++i) {
+      IXMLDOMNodePtr attribute = map->Getitem(i);
+      if (attribute->GetnodeName() != u"Style") continue;
+      const CString value = static_cast<CString>(attribute->GetnodeValue());
+      if (!(style = NamedStyle(value.view()))) return false;
+    }
+    if (style && (style->target != e.kind || !Setters(e.kind, e, style->setters))) {
+      return Fail(u"A style of another kind of element");
+    }
     for (LONG i = 0; i < n; ++i) {
       IXMLDOMNodePtr attribute = map->Getitem(i);
       const CString name = attribute->GetnodeName();
-      if (name == u"xmlns" || name.Left(6) == u"xmlns:") continue;
+      if (name == u"xmlns" || name.Left(6) == u"xmlns:" || name == u"Style") continue;
       const CString value = static_cast<CString>(attribute->GetnodeValue());
-      if (!Attribute(e, name.view(), value.view())) return false;
+      if (!Attribute(e.kind, e, name.view(), value.view())) return false;
+    }
+    if (style && !style->hoverSetters.empty()) {
+      e.hover = std::make_unique<ElementProperties>(static_cast<const ElementProperties&>(e));
+      if (!Setters(e.kind, *e.hover, style->hoverSetters)) return false;
     }
     return true;
+  }
+
+  bool Setters(Kind kind, ElementProperties& target, const std::vector<std::pair<std::u16string, std::u16string>>& setters) {
+    for (const auto& [name, value] : setters) {
+      if (!Attribute(kind, target, name, value)) return false;
+    }
+    return true;
+  }
+
+  const StyleDefinition* NamedStyle(std::u16string_view v) {
+    v = TrimBlank(v);
+    constexpr std::u16string_view kStatic = u"{StaticResource ";
+    if (v.substr(0, kStatic.size()) != kStatic || v.back() != u'}') {
+      return Fail(u"A style is named as a static resource"), nullptr;
+    }
+    const std::u16string key(TrimBlank(v.substr(kStatic.size(), v.size() - kStatic.size() - 1)));
+    const auto it = m_styles.find(key);
+    if (it == m_styles.end()) return Fail(u"No style '" + key + u"'"), nullptr;
+    return &it->second;
   }
 
   bool BrushValue(std::u16string_view v, std::optional<Brush>& out) {
@@ -211,110 +275,117 @@ class TreeBuilder {
 
   // One attribute onto the element; false (with the reason kept) when the
   // element's kind has no such attribute or the value is not of its kind.
-  bool Attribute(ElementData& e, std::u16string_view name, std::u16string_view v) {
+  bool Attribute(Kind kind, ElementProperties& e, std::u16string_view name, std::u16string_view v) {
     struct Rule {
       const char16_t* name;
       uint32_t kinds;
-      std::function<bool(TreeBuilder&, ElementData&, std::u16string_view)> apply;
+      std::function<bool(TreeBuilder&, ElementProperties&, std::u16string_view)> apply;
     };
     static const std::vector<Rule> rules = {
-        {u"Margin", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseThickness(v, b.m_scale, d.margin); }},
-        {u"Padding", kParserPadding, [](TreeBuilder& b, ElementData& d, auto v) { return ParseThickness(v, b.m_scale, d.padding); }},
-        {u"BorderThickness", ParserBit(Kind::Border), [](TreeBuilder& b, ElementData& d, auto v) { return ParseThickness(v, b.m_scale, d.borderThickness); }},
-        {u"CornerRadius", ParserBit(Kind::Border), [](TreeBuilder& b, ElementData& d, auto v) {
+        {u"Margin", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.margin); }},
+        {u"Padding", kParserPadding, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.padding); }},
+        {u"BorderThickness", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.borderThickness); }},
+        {u"CornerRadius", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) {
            Thickness t;
            if (!ParseThickness(v, b.m_scale, t)) return false;
            d.cornerRadius = t.left;
            return true;
          }},
-        {u"Background", kParserBackground, [](TreeBuilder& b, ElementData& d, auto v) { return b.BrushValue(v, d.background); }},
-        {u"Foreground", kParserFonts, [](TreeBuilder& b, ElementData& d, auto v) { return b.BrushValue(v, d.foreground); }},
-        {u"BorderBrush", ParserBit(Kind::Border), [](TreeBuilder& b, ElementData& d, auto v) { return b.BrushValue(v, d.borderBrush); }},
-        {u"Fill", ParserBit(Kind::Rectangle), [](TreeBuilder& b, ElementData& d, auto v) { return b.BrushValue(v, d.fill); }},
-        {u"FontSize", kParserFonts, [](TreeBuilder& b, ElementData& d, auto v) {
+        {u"Background", kParserBackground, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.background); }},
+        {u"Foreground", kParserFonts, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.foreground); }},
+        {u"BorderBrush", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.borderBrush); }},
+        {u"Fill", ParserBit(Kind::Rectangle), [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.fill); }},
+        {u"FontSize", kParserFonts, [](TreeBuilder& b, ElementProperties& d, auto v) {
            double px = 0;
            if (!ParseFontSize(v, b.m_scale, px)) return false;
            d.fontSize = px;
            return true;
          }},
-        {u"FontWeight", kParserFonts, [](TreeBuilder&, ElementData& d, auto v) {
+        {u"FontWeight", kParserFonts, [](TreeBuilder&, ElementProperties& d, auto v) {
            int w = 400;
            if (!ParserWeight(v, w)) return false;
            d.fontWeight = w;
            return true;
          }},
-        {u"FontStyle", kParserFonts, [](TreeBuilder&, ElementData& d, auto v) {
+        {u"FontStyle", kParserFonts, [](TreeBuilder&, ElementProperties& d, auto v) {
            bool italic = false;
            if (!ParserChoice(v, {{u"Normal", false}, {u"Italic", true}, {u"Oblique", true}}, italic)) return false;
            d.italic = italic;
            return true;
          }},
-        {u"FontFamily", kParserFonts, [](TreeBuilder&, ElementData& d, auto v) {
+        {u"FontFamily", kParserFonts, [](TreeBuilder&, ElementProperties& d, auto v) {
            if (TrimBlank(v).empty()) return false;
            d.fontFamily = ParserFamily(v);
            return true;
          }},
-        {u"TextWrapping", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"TextWrapping", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Wrap", true}, {u"NoWrap", false}, {u"WrapWithOverflow", true}}, d.wrap);
          }},
-        {u"TextTrimming", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"TextTrimming", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"None", false}, {u"CharacterEllipsis", true}, {u"WordEllipsis", true}}, d.trimming);
          }},
-        {u"TextAlignment", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"TextDecorations", ParserBit(Kind::TextBlock) | kParserInlines, [](TreeBuilder&, ElementProperties& d, auto v) {
+           return ParserDecorations(v, d);
+         }},
+        {u"Stretch", ParserBit(Kind::Image), [](TreeBuilder&, ElementProperties& d, auto v) {
+           return ParserChoice(v, {{u"None", true}, {u"Uniform", false}, {u"Fill", false}, {u"UniformToFill", false}},
+                               d.stretchNone);
+         }},
+        {u"TextAlignment", ParserBit(Kind::TextBlock), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Left", PANGO_ALIGN_LEFT}, {u"Center", PANGO_ALIGN_CENTER},
                                    {u"Right", PANGO_ALIGN_RIGHT}, {u"Justify", PANGO_ALIGN_LEFT}}, d.textAlignment);
          }},
-        {u"HorizontalAlignment", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserAlign(v, true, d.horizontal); }},
-        {u"VerticalAlignment", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserAlign(v, false, d.vertical); }},
-        {u"Orientation", ParserBit(Kind::StackPanel), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"HorizontalAlignment", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserAlign(v, true, d.horizontal); }},
+        {u"VerticalAlignment", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserAlign(v, false, d.vertical); }},
+        {u"Orientation", ParserBit(Kind::StackPanel) | ParserBit(Kind::WrapPanel), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Vertical", false}, {u"Horizontal", true}}, d.horizontalOrientation);
          }},
-        {u"Width", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.width); }},
-        {u"Height", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.height); }},
-        {u"MinWidth", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.minWidth) && !std::isnan(d.minWidth); }},
-        {u"MaxWidth", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.maxWidth) && !std::isnan(d.maxWidth); }},
-        {u"MinHeight", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.minHeight) && !std::isnan(d.minHeight); }},
-        {u"MaxHeight", kParserElements, [](TreeBuilder& b, ElementData& d, auto v) { return ParseLength(v, b.m_scale, d.maxHeight) && !std::isnan(d.maxHeight); }},
-        {u"Source", ParserBit(Kind::Image), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"Width", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.width); }},
+        {u"Height", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.height); }},
+        {u"MinWidth", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.minWidth) && !std::isnan(d.minWidth); }},
+        {u"MaxWidth", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.maxWidth) && !std::isnan(d.maxWidth); }},
+        {u"MinHeight", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.minHeight) && !std::isnan(d.minHeight); }},
+        {u"MaxHeight", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.maxHeight) && !std::isnan(d.maxHeight); }},
+        {u"Source", ParserBit(Kind::Image), [](TreeBuilder&, ElementProperties& d, auto v) {
            int id = 0;
            if (!ParserInt(v, 0, id)) return false;
            d.source = static_cast<UINT>(id);
            return true;
          }},
-        {u"Tag", kParserInput, [](TreeBuilder&, ElementData& d, auto v) { return d.tag = CString(std::u16string(v).c_str()), true; }},
-        {u"Name", kParserInput, [](TreeBuilder&, ElementData& d, auto v) { return d.name = CString(std::u16string(v).c_str()), true; }},
-        {u"ToolTip", kParserInput, [](TreeBuilder&, ElementData& d, auto v) { return d.toolTip = CString(std::u16string(v).c_str()), true; }},
-        {u"Cursor", kParserInput, [](TreeBuilder&, ElementData& d, auto v) {
+        {u"Tag", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.tag = CString(std::u16string(v).c_str()), true; }},
+        {u"Name", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.name = CString(std::u16string(v).c_str()), true; }},
+        {u"ToolTip", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.toolTip = CString(std::u16string(v).c_str()), true; }},
+        {u"Cursor", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Hand", true}, {u"Arrow", false}}, d.handCursor);
          }},
-        {u"Visibility", kParserElements, [](TreeBuilder&, ElementData& d, auto v) {
+        {u"Visibility", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Visible", Visibility::Visible}, {u"Hidden", Visibility::Hidden},
                                    {u"Collapsed", Visibility::Collapsed}}, d.visibility);
          }},
-        {u"Grid.Row", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserInt(v, 0, d.row); }},
-        {u"Grid.Column", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserInt(v, 0, d.column); }},
-        {u"Grid.RowSpan", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserInt(v, 1, d.rowSpan); }},
-        {u"Grid.ColumnSpan", kParserElements, [](TreeBuilder&, ElementData& d, auto v) { return ParserInt(v, 1, d.columnSpan); }},
-        {u"MouseLeftButtonDown", kParserInput, [](TreeBuilder& b, ElementData& d, auto v) { return b.Handler(v, d.onLeftDown); }},
-        {u"MouseLeftButtonUp", kParserInput, [](TreeBuilder& b, ElementData& d, auto v) { return b.Handler(v, d.onLeftUp); }},
-        {u"MouseRightButtonDown", kParserInput, [](TreeBuilder& b, ElementData& d, auto v) { return b.Handler(v, d.onRightDown); }},
-        {u"MouseRightButtonUp", kParserInput, [](TreeBuilder& b, ElementData& d, auto v) { return b.Handler(v, d.onRightUp); }},
-        {u"Click", ParserBit(Kind::CheckBox) | ParserBit(Kind::Hyperlink), [](TreeBuilder& b, ElementData& d, auto v) { return b.Handler(v, d.onClick); }},
-        {u"IsChecked", ParserBit(Kind::CheckBox), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"Grid.Row", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserInt(v, 0, d.row); }},
+        {u"Grid.Column", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserInt(v, 0, d.column); }},
+        {u"Grid.RowSpan", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserInt(v, 1, d.rowSpan); }},
+        {u"Grid.ColumnSpan", kParserElements, [](TreeBuilder&, ElementProperties& d, auto v) { return ParserInt(v, 1, d.columnSpan); }},
+        {u"MouseLeftButtonDown", kParserInput, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.Handler(v, d.onLeftDown); }},
+        {u"MouseLeftButtonUp", kParserInput, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.Handler(v, d.onLeftUp); }},
+        {u"MouseRightButtonDown", kParserInput, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.Handler(v, d.onRightDown); }},
+        {u"MouseRightButtonUp", kParserInput, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.Handler(v, d.onRightUp); }},
+        {u"Click", ParserBit(Kind::CheckBox) | ParserBit(Kind::Hyperlink), [](TreeBuilder& b, ElementProperties& d, auto v) { return b.Handler(v, d.onClick); }},
+        {u"IsChecked", ParserBit(Kind::CheckBox), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"True", true}, {u"False", false}}, d.checked);
          }},
-        {u"VerticalScrollBarVisibility", ParserBit(Kind::ScrollViewer), [](TreeBuilder&, ElementData& d, auto v) {
+        {u"VerticalScrollBarVisibility", ParserBit(Kind::ScrollViewer), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"Auto", true}, {u"Visible", true}, {u"Hidden", true}, {u"Disabled", false}},
                                d.scrollsVertically);
          }},
-        {u"HorizontalScrollBarVisibility", ParserBit(Kind::ScrollViewer), [](TreeBuilder&, ElementData&, auto v) {
+        {u"HorizontalScrollBarVisibility", ParserBit(Kind::ScrollViewer), [](TreeBuilder&, ElementProperties&, auto v) {
            bool any = false;
            return ParserChoice(v, {{u"Auto", true}, {u"Visible", true}, {u"Hidden", true}, {u"Disabled", false}}, any);
          }},
     };
     for (const Rule& rule : rules) {
       if (name != rule.name) continue;
-      if (!(rule.kinds & ParserBit(e.kind))) break;
+      if (!(rule.kinds & ParserBit(kind))) break;
       if (rule.apply(*this, e, v)) return true;
       return Fail(u"The value '" + std::u16string(v) + u"' of " + std::u16string(name) + u" is not one");
     }
@@ -351,7 +422,7 @@ class TreeBuilder {
     const bool inlineChild = IsInline(c.kind);
     size_t limit = 0;
     switch (e.kind) {
-      case Kind::StackPanel: case Kind::Grid: limit = SIZE_MAX; break;
+      case Kind::StackPanel: case Kind::WrapPanel: case Kind::Grid: limit = SIZE_MAX; break;
       case Kind::Border: case Kind::Page: case Kind::ScrollViewer: case Kind::CheckBox: limit = 1; break;
       default: limit = TakesInlines(e.kind) ? SIZE_MAX : 0;
     }
@@ -490,11 +561,99 @@ class TreeBuilder {
     for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
       if (!Blank(child)) return false;
       if (child->GetnodeType() != NODE_ELEMENT) continue;
+      if (child->GetbaseName() == u"Style") {
+        if (!StyleElement(child, depth + 1)) return false;
+        continue;
+      }
       Brush brush;
       CString key;
       if (!BrushElement(child, brush, key, depth + 1)) return false;
       if (key.IsEmpty()) return Fail(u"A resource has no x:Key");
       m_resources[std::u16string(key.view())] = brush;
+    }
+    return true;
+  }
+
+  // A style: the kind it is for (TargetType), its key (x:Key; "{x:Type
+  // Kind}" makes it the kind's default style), its setters and those of its
+  // one trigger, IsMouseOver.
+  bool StyleElement(IXMLDOMNode* node, int depth) {
+    if (depth + 3 > kParserMaxDepth) return Fail(u"The text nests elements deeper than 64 levels");
+    StyleDefinition style;
+    std::u16string key, target;
+    IXMLDOMNamedNodeMapPtr map = node->Getattributes();
+    for (LONG i = 0, n = map ? map->Getlength() : 0; i < n; ++i) {
+      IXMLDOMNodePtr a = map->Getitem(i);
+      const CString an = a->GetnodeName();
+      const std::u16string value(static_cast<CString>(a->GetnodeValue()).view());
+      if (an == u"x:Key") key = value;
+      else if (an == u"TargetType") target = value;
+      else return Fail(u"Unknown attribute '" + std::u16string(an.view()) + u"'");
+    }
+    const ParserKindName* kind = nullptr;
+    for (const auto& k : kParserKinds) {
+      if (target == k.name) kind = &k;
+    }
+    if (!kind) return Fail(u"A style for '" + target + u"', which is not an element");
+    style.target = kind->kind;
+    for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
+      if (!Blank(child)) return false;
+      if (child->GetnodeType() != NODE_ELEMENT) continue;
+      const CString name = child->GetbaseName();
+      if (name == u"Setter") {
+        if (!Setter(child, style.setters)) return false;
+      } else if (name == u"Style.Triggers") {
+        if (!Triggers(child, style)) return false;
+      } else {
+        return Fail(u"Unknown element '" + std::u16string(name.view()) + u"'");
+      }
+    }
+    if (key == u"{x:Type " + target + u"}") {
+      m_defaultStyles[style.target] = std::move(style);
+    } else if (!key.empty()) {
+      m_styles[key] = std::move(style);
+    } else {
+      return Fail(u"A style has no x:Key");
+    }
+    return true;
+  }
+
+  bool Setter(IXMLDOMNode* node, std::vector<std::pair<std::u16string, std::u16string>>& setters) {
+    std::optional<std::u16string> property, value;
+    IXMLDOMNamedNodeMapPtr map = node->Getattributes();
+    for (LONG i = 0, n = map ? map->Getlength() : 0; i < n; ++i) {
+      IXMLDOMNodePtr a = map->Getitem(i);
+      const CString an = a->GetnodeName();
+      const std::u16string v(static_cast<CString>(a->GetnodeValue()).view());
+      if (an == u"Property") property = v;
+      else if (an == u"Value") value = v;
+      else return Fail(u"Unknown attribute '" + std::u16string(an.view()) + u"'");
+    }
+    if (!property || !value || node->GetfirstChild()) return Fail(u"A setter needs a property and a value");
+    setters.emplace_back(*property, *value);
+    return true;
+  }
+
+  bool Triggers(IXMLDOMNode* node, StyleDefinition& style) {
+    for (IXMLDOMNodePtr trigger = node->GetfirstChild(); trigger; trigger = trigger->GetnextSibling()) {
+      if (!Blank(trigger)) return false;
+      if (trigger->GetnodeType() != NODE_ELEMENT) continue;
+      if (trigger->GetbaseName() != u"Trigger") return Fail(u"Unknown element '" + std::u16string(trigger->GetbaseName().view()) + u"'");
+      IXMLDOMElementPtr element;
+      if (trigger->QueryInterface(&element) != S_OK || !element) return Fail(u"A trigger is not an element");
+      const CString property = static_cast<CString>(element->getAttribute(_bstr_t(CString(u"Property"))));
+      const CString value = static_cast<CString>(element->getAttribute(_bstr_t(CString(u"Value"))));
+      if (property != u"IsMouseOver" || !SameNoCase(value.view(), u"True")) {
+        return Fail(u"A trigger other than IsMouseOver True");
+      }
+      IXMLDOMNamedNodeMapPtr map = trigger->Getattributes();
+      if (map && map->Getlength() != 2) return Fail(u"A trigger has attributes of its own");
+      for (IXMLDOMNodePtr child = trigger->GetfirstChild(); child; child = child->GetnextSibling()) {
+        if (!Blank(child)) return false;
+        if (child->GetnodeType() != NODE_ELEMENT) continue;
+        if (child->GetbaseName() != u"Setter") return Fail(u"Unknown element '" + std::u16string(child->GetbaseName().view()) + u"'");
+        if (!Setter(child, style.hoverSetters)) return false;
+      }
     }
     return true;
   }
@@ -560,6 +719,8 @@ class TreeBuilder {
   double m_scale;
   CString m_error;
   std::map<std::u16string, Brush> m_resources;
+  std::map<std::u16string, StyleDefinition> m_styles;
+  std::map<Kind, StyleDefinition> m_defaultStyles;
 };
 
 // The tree of the text, or null with the reason.

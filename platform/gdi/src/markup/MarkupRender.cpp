@@ -29,10 +29,11 @@ void RenderRoundedPath(cairo_t* cr, double x, double y, double w, double h, doub
 
 // The border: a uniform one as a ring of the radius, others as four sides.
 void RenderBorder(cairo_t* cr, const ElementData& e) {
-  const Thickness& t = e.borderThickness;
-  if (!e.borderBrush || (t.left <= 0 && t.top <= 0 && t.right <= 0 && t.bottom <= 0)) return;
+  const ElementProperties& p = PropsOf(e);
+  const Thickness& t = p.borderThickness;
+  if (!p.borderBrush || (t.left <= 0 && t.top <= 0 && t.right <= 0 && t.bottom <= 0)) return;
   const CRect& b = e.final;
-  SetSource(cr, *e.borderBrush, b);
+  SetSource(cr, *p.borderBrush, b);
   cairo_new_path(cr);
   if (t.left == t.top && t.left == t.right && t.left == t.bottom) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -51,9 +52,10 @@ void RenderBorder(cairo_t* cr, const ElementData& e) {
 }
 
 void RenderBackground(cairo_t* cr, const ElementData& e) {
-  if (!e.background || IsInline(e.kind)) return;
+  const ElementProperties& p = PropsOf(e);
+  if (!p.background || IsInline(e.kind)) return;
   const CRect& b = e.final;
-  SetSource(cr, *e.background, b);
+  SetSource(cr, *p.background, b);
   cairo_new_path(cr);
   RenderRoundedPath(cr, b.left, b.top, b.Width(), b.Height(), e.kind == Kind::Border ? e.cornerRadius : 0);
   cairo_fill(cr);
@@ -96,6 +98,14 @@ void RenderCheckBox(cairo_t* cr, const ElementData& e) {
 }
 
 }  // namespace
+
+const ElementProperties& PropsOf(const ElementData& e) {
+  if (!e.hover || !e.context) return e;
+  for (auto* at = e.context->GetMouseOver(); at; at = at->GetParent()) {
+    if (at == e.self) return *e.hover;
+  }
+  return e;
+}
 
 void SetSource(cairo_t* cr, const Brush& brush, const CRect& box) {
   if (brush.type == Brush::Type::Solid || brush.stops.empty()) {

@@ -39,16 +39,19 @@ namespace {
 
 // The nearest value an element or one around it sets.
 template <typename T>
-const std::optional<T>* TextInherited(const ElementData& e, std::optional<T> ElementData::*member) {
+const std::optional<T>* TextInherited(const ElementData& e, std::optional<T> ElementProperties::*member) {
   for (const ElementData* at = &e; at; at = at->parent ? &DataOf(at->parent) : nullptr) {
-    if ((at->*member).has_value()) return &(at->*member);
+    const ElementProperties& p = PropsOf(*at);
+    if ((p.*member).has_value()) return &(p.*member);
   }
   return nullptr;
 }
 
-bool TextUnderlined(const ElementData& e) {
+// A decoration the run or an inline or block around it sets (the nearest wins).
+bool TextDecorated(const ElementData& e, std::optional<bool> ElementProperties::*member) {
   for (const ElementData* at = &e; at; at = at->parent ? &DataOf(at->parent) : nullptr) {
-    if (at->underline) return true;
+    const ElementProperties& p = PropsOf(*at);
+    if ((p.*member).has_value()) return *(p.*member);
     if (at->kind == Kind::TextBlock) break;
   }
   return false;
@@ -123,13 +126,17 @@ class TextBuilder {
     Insert(pango_attr_foreground_alpha_new(c16(color, 24)), start, end);
     // Backgrounds of the inlines only: the block's own is drawn as a box.
     for (const ElementData* at = &run; at && IsInline(at->kind); at = at->parent ? &DataOf(at->parent) : nullptr) {
-      if (!at->background) continue;
-      const uint32_t b = at->background->argb;
+      const ElementProperties& p = PropsOf(*at);
+      if (!p.background) continue;
+      const uint32_t b = p.background->argb;
       Insert(pango_attr_background_new(c16(b, 16), c16(b, 8), c16(b, 0)), start, end);
       Insert(pango_attr_background_alpha_new(c16(b, 24)), start, end);
       break;
     }
-    if (TextUnderlined(run)) Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    if (TextDecorated(run, &ElementProperties::underline)) {
+      Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    }
+    if (TextDecorated(run, &ElementProperties::strikethrough)) Insert(pango_attr_strikethrough_new(TRUE), start, end);
   }
 
   void Embed(ElementData& e) {

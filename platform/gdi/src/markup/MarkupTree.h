@@ -22,7 +22,7 @@
 namespace plat::gdi::markup {
 
 enum class Kind {
-  TextBlock, Border, StackPanel, Grid, Page, ScrollViewer, Image, Rectangle, CheckBox,
+  TextBlock, Border, StackPanel, WrapPanel, Grid, Page, ScrollViewer, Image, Rectangle, CheckBox,
   Run, Span, Bold, Italic, Underline, Hyperlink, LineBreak,
 };
 
@@ -57,15 +57,9 @@ struct TextLayoutFree {
   void operator()(TextLayout* layout) const noexcept;
 };
 
-struct ElementData {
-  Kind kind = Kind::Run;
-  CXTPMarkupInputElement* self = nullptr;
-  CXTPMarkupInputElement* parent = nullptr;
-  CXTPMarkupContext* context = nullptr;
-  std::vector<std::unique_ptr<CXTPMarkupInputElement>> children;  // panels' elements, texts' inlines
-  std::u16string text;                                             // a run's text
-
-  // ---- properties
+// What a text sets on an element, by its attributes and styles; a style's
+// trigger keeps a second set for while the pointer is over the element.
+struct ElementProperties {
   std::optional<Brush> background, foreground, borderBrush, fill;
   Thickness margin, padding, borderThickness;
   double cornerRadius = 0;
@@ -73,7 +67,7 @@ struct ElementData {
   std::optional<int> fontWeight;    // Pango's weights
   std::optional<bool> italic;
   std::optional<std::string> fontFamily;  // as installed
-  bool underline = false;
+  std::optional<bool> underline, strikethrough;  // text decorations
   bool wrap = false;
   bool trimming = false;
   PangoAlignment textAlignment = PANGO_ALIGN_LEFT;
@@ -82,6 +76,7 @@ struct ElementData {
   double width = kUnset, height = kUnset;
   double minWidth = 0, maxWidth = kUnbounded, minHeight = 0, maxHeight = kUnbounded;
   std::optional<UINT> source;
+  bool stretchNone = false;  // Stretch="None": the picture keeps its own size
   CString tag, name, toolTip;
   bool handCursor = false;
   Visibility visibility = Visibility::Visible;
@@ -90,6 +85,16 @@ struct ElementData {
   std::u16string onLeftDown, onLeftUp, onRightDown, onRightUp, onClick;
   bool checked = false;
   bool scrollsVertically = true;
+};
+
+struct ElementData : ElementProperties {
+  Kind kind = Kind::Run;
+  CXTPMarkupInputElement* self = nullptr;
+  CXTPMarkupInputElement* parent = nullptr;
+  CXTPMarkupContext* context = nullptr;
+  std::vector<std::unique_ptr<CXTPMarkupInputElement>> children;  // panels' elements, texts' inlines
+  std::u16string text;                                             // a run's text
+  std::unique_ptr<ElementProperties> hover;  // while the pointer is over it (a style's trigger)
 
   // ---- layout state
   CSize desired;
@@ -103,6 +108,10 @@ struct ElementData {
 };
 
 inline ElementData& DataOf(CXTPMarkupInputElement* element) { return element->Data(); }
+
+// The properties in force: the hover set while the pointer is over the
+// element or anything inside it.
+const ElementProperties& PropsOf(const ElementData& e);
 
 // The state of one measuring or drawing: the DC's font (the text's
 // default), its resolution, and while drawing the Cairo context over the

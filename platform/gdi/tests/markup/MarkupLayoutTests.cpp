@@ -15,6 +15,7 @@
 #include "gdi/PangoMeasureAnchor.h"
 #include "gdi/XTPMarkup.h"
 #include "testsupport/Scenes.h"
+#include "ui/Mouse.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -98,6 +99,11 @@ TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
       {u"<TextBlock><Hyperlink Tag='x'><Border Width='20' Height='30'/></Hyperlink></TextBlock>", CSize(20, 30)},
       {u"<CheckBox>Hello</CheckBox>", CSize(17 + hello.cx, std::max<LONG>(13, hello.cy))},
       {u"<Border Width='80' Height='8'/>", CSize(50, 8), 50},  // never more than offered
+      {u"<WrapPanel><Border Width='20' Height='5'/><Border Width='20' Height='7'/><Border Width='5' Height='3'/></WrapPanel>",
+       CSize(25, 12), 30},
+      {u"<WrapPanel Width='50'><Border Width='20' Height='5'/><Border Width='20' Height='7'/></WrapPanel>", CSize(50, 7)},
+      {u"<Image Source='7' MaxHeight='6'/>", CSize(8, 6)},  // shrunk uniformly
+      {u"<Image Source='7' Stretch='None' Width='32'/>", CSize(32, 12)},
   };
   CXTPImageManager images;
   MarkupLayoutImage(images, 7, gditest::Px(0, 0, 200, 0));
@@ -248,6 +254,77 @@ TEST_F(MarkupPixels, GradientsAndResourceBrushesPaintTheBox) {
   EXPECT_EQ(At(r, 2, 2), 0x00FF00u);
   EXPECT_EQ(At(r, 7, 7), 0x00FF00u);
   EXPECT_EQ(At(r, 8, 8), 0xFFFFFFu);
+}
+
+// The longest run of dark pixels in any row, against the width of all ink.
+std::pair<int, int> MarkupLayoutLongestRow(const std::vector<uint32_t>& p, int w, int h) {
+  int longest = 0, first = w, last = -1;
+  for (int y = 0; y < h; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = p[static_cast<size_t>(y) * w + x];
+      const bool dark = ((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF) < 0x180;  // blue links count
+      run = dark ? run + 1 : 0;
+      longest = std::max(longest, run);
+      if (dark) first = std::min(first, x), last = std::max(last, x);
+    }
+  }
+  return {longest, last - first + 1};
+}
+
+TEST_F(MarkupPixels, DecorationsDrawALineThroughOrUnderTheText) {
+  struct Case {
+    const char16_t* text;
+    bool line;
+  };
+  const Case cases[] = {
+      {u"<TextBlock FontSize='20'>vvvvvv</TextBlock>", false},
+      {u"<TextBlock FontSize='20'><Run TextDecorations='Strikethrough'>vvvvvv</Run></TextBlock>", true},
+      {u"<TextBlock FontSize='20' TextDecorations='Underline'>vvvvvv</TextBlock>", true},
+      {u"<TextBlock FontSize='20'><Underline>vvvvvv</Underline></TextBlock>", true},
+      {u"<TextBlock FontSize='20'><Hyperlink>vvvvvv</Hyperlink></TextBlock>", true},
+      {u"<TextBlock FontSize='20'><Hyperlink TextDecorations=''>vvvvvv</Hyperlink></TextBlock>", false},
+  };
+  for (const auto& c : cases) {
+    const auto p = Draw(c.text, 120, 30, u"markup-decoration.png");
+    ASSERT_FALSE(p.empty());
+    const auto [longest, ink] = MarkupLayoutLongestRow(p, 120, 30);
+    EXPECT_EQ(longest * 10 >= ink * 9, c.line) << plat::ToUtf8(c.text) << ": " << longest << " of " << ink;
+  }
+}
+
+TEST_F(MarkupPixels, StylesApplyTheirSettersAndTheirHoverTrigger) {
+  CXTPMarkupUIElement* page = m_context.Parse(
+      u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
+      u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+      u"<Style x:Key='{x:Type Hyperlink}' TargetType='Hyperlink'><Setter Property='TextDecorations' Value=''/>"
+      u"<Setter Property='Foreground' Value='#000000'/><Style.Triggers><Trigger Property='IsMouseOver' Value='True'>"
+      u"<Setter Property='Foreground' Value='#ff0000'/></Trigger></Style.Triggers></Style>"
+      u"<Style x:Key='Panel' TargetType='Border'><Setter Property='Background' Value='#0000ff'/>"
+      u"<Setter Property='Padding' Value='2'/></Style></Page.Resources>"
+      u"<Border Style='{StaticResource Panel}'><TextBlock FontSize='20'><Hyperlink Tag='a'>WWWW</Hyperlink></TextBlock>"
+      u"</Border></Page>");
+  ASSERT_NE(page, nullptr) << plat::ToUtf8(m_context.GetLastParseError().view());
+  gditest::Canvas canvas(120, 40, kWhite);
+  const RECT rect{0, 0, 120, 40};
+  auto reddish = [&] {
+    int n = 0;
+    for (uint32_t px : canvas.Pixels()) n += ((px >> 16) & 0xFF) > 0xC0 && (px & 0xFF) < 0x40 && ((px >> 8) & 0xFF) < 0x40;
+    return n;
+  };
+  XTPMarkupRenderElement(page, canvas.dc(), &rect);
+  EXPECT_EQ(canvas.Pixels()[1 * 120 + 1] & 0xFFFFFF, 0x0000FFu);  // the style's background
+  EXPECT_EQ(reddish(), 0);
+  // The pointer over the link: its foreground turns red; off it, black again.
+  LRESULT result = 0;
+  EXPECT_FALSE(m_context.OnWndMsg(page, WM_MOUSEMOVE, 0, MAKELPARAM(10, 14), &result));
+  ASSERT_NE(m_context.GetMouseOver(), nullptr);
+  XTPMarkupRenderElement(page, canvas.dc(), &rect);
+  EXPECT_GT(reddish(), 20);
+  EXPECT_FALSE(m_context.OnWndMsg(page, WM_MOUSELEAVE, 0, 0, &result));
+  XTPMarkupRenderElement(page, canvas.dc(), &rect);
+  EXPECT_EQ(reddish(), 0);
+  page->Release();
 }
 
 }  // namespace

@@ -123,6 +123,16 @@ TEST(MarkupTexts, BrokenAndHostileTextsGiveNoElementAndTheContextGoesOn) {
       {"65 levels of inlines", u"<TextBlock>" + MarkupTextsNested(64, u"<Span>", u"</Span>") + u"</TextBlock>"},
       {"hostile nesting", MarkupTextsNested(100000, u"<Border>", u"</Border>")},
       {"2 MB of text", u"<TextBlock>" + std::u16string(2 << 20, u'a') + u"</TextBlock>"},
+      {"style of another kind", u"<Page xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+                                u"<Style x:Key='s' TargetType='Border'/></Page.Resources>"
+                                u"<TextBlock Style='{StaticResource s}'/></Page>"},
+      {"unknown style", u"<TextBlock Style='{StaticResource s}'/>"},
+      {"trigger on another property", u"<Page xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+                                      u"<Style x:Key='s' TargetType='Border'><Style.Triggers><Trigger Property='IsFocused' "
+                                      u"Value='True'/></Style.Triggers></Style></Page.Resources></Page>"},
+      {"setter of an attribute the kind lacks", u"<Page xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+                                                u"<Style x:Key='s' TargetType='Border'><Setter Property='FontSize' Value='9'/>"
+                                                u"</Style></Page.Resources><Border Style='{StaticResource s}'/></Page>"},
       {"empty text", u""},
       {"not markup at all", u"Just a file name.jpg"},
   };
