@@ -52,8 +52,7 @@ Thickness LayoutInset(const ElementData& e) {
 }
 
 CSize LayoutMeasureImage(ElementData& e) {
-  CXTPImageManager* images = e.context->GetImageManager();
-  const CSize natural = e.source && images ? images->GetImageSize(*e.source) : CSize(0, 0);
+  const CSize natural = PictureSize(e);
   double w = natural.cx, h = natural.cy;
   if (e.stretchNone || natural.cx <= 0 || natural.cy <= 0) return LayoutSizeOf(w, h);
   // One given side keeps the picture's proportions, and so do the limits.

@@ -108,6 +108,27 @@ bool ParserInt(std::u16string_view v, int low, int& out) {
   return true;
 }
 
+// A picture by number in the image manager, a local file ("file://" and a
+// path with forward slashes; one that cannot be read shows nothing), or
+// none (empty).
+bool ParserSource(std::u16string_view v, ElementProperties& d) {
+  v = TrimBlank(v);
+  if (v.empty()) return true;
+  int id = 0;
+  if (ParserInt(v, 0, id)) {
+    d.source = static_cast<UINT>(id);
+    return true;
+  }
+  if (v.size() <= 7 || !SameNoCase(v.substr(0, 7), u"file://")) return false;
+  std::u16string path(v.substr(7));
+  if (path.size() > 3 && path[0] == u'/' && path[2] == u':') path.erase(0, 1);  // file:///C:/...
+  for (char16_t& c : path) {
+    if (c == u'/') c = u'\\';
+  }
+  d.picture = LoadPicture(path);
+  return true;
+}
+
 // The installed family for a family name (Windows faces map onto Debian's fonts).
 std::string ParserFamily(std::u16string_view v) {
   const CString name(std::u16string(TrimBlank(v)).c_str());
@@ -346,12 +367,7 @@ class TreeBuilder {
         {u"MaxWidth", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.maxWidth) && !std::isnan(d.maxWidth); }},
         {u"MinHeight", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.minHeight) && !std::isnan(d.minHeight); }},
         {u"MaxHeight", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseLength(v, b.m_scale, d.maxHeight) && !std::isnan(d.maxHeight); }},
-        {u"Source", ParserBit(Kind::Image), [](TreeBuilder&, ElementProperties& d, auto v) {
-           int id = 0;
-           if (!ParserInt(v, 0, id)) return false;
-           d.source = static_cast<UINT>(id);
-           return true;
-         }},
+        {u"Source", ParserBit(Kind::Image), [](TreeBuilder&, ElementProperties& d, auto v) { return ParserSource(v, d); }},
         {u"Tag", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.tag = CString(std::u16string(v).c_str()), true; }},
         {u"Name", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.name = CString(std::u16string(v).c_str()), true; }},
         {u"ToolTip", kParserInput, [](TreeBuilder&, ElementProperties& d, auto v) { return d.toolTip = CString(std::u16string(v).c_str()), true; }},

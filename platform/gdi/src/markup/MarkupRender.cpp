@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gdi/GdiPlus.h"
 #include "markup/MarkupTree.h"
 
 namespace plat::gdi::markup {
@@ -63,9 +64,9 @@ void RenderBackground(cairo_t* cr, const ElementData& e) {
 
 void RenderImage(cairo_t* cr, const ElementData& e) {
   CXTPImageManager* images = e.context->GetImageManager();
-  if (!e.source || !images) return;
-  auto* surface = static_cast<cairo_surface_t*>(images->GetImageSurface(*e.source));
-  const CSize natural = images->GetImageSize(*e.source);
+  cairo_surface_t* surface = e.picture.get();
+  if (!surface && e.source && images) surface = static_cast<cairo_surface_t*>(images->GetImageSurface(*e.source));
+  const CSize natural = PictureSize(e);
   if (!surface || natural.cx <= 0 || natural.cy <= 0) return;
   // The picture at its desired size (margin aside), from the box's corner.
   const double w = std::max(0.0, e.desired.cx - e.margin.Width());
@@ -98,6 +99,30 @@ void RenderCheckBox(cairo_t* cr, const ElementData& e) {
 }
 
 }  // namespace
+
+CSize PictureSize(const ElementData& e) {
+  if (e.picture) return CSize(cairo_image_surface_get_width(e.picture.get()), cairo_image_surface_get_height(e.picture.get()));
+  CXTPImageManager* images = e.context ? e.context->GetImageManager() : nullptr;
+  return e.source && images ? images->GetImageSize(*e.source) : CSize(0, 0);
+}
+
+std::shared_ptr<cairo_surface_t> LoadPicture(const std::u16string& path) {
+  Gdiplus::Image image(path.c_str());
+  const auto& bitmap = image.Surface();
+  if (image.GetLastStatus() != Gdiplus::Ok || !bitmap || !bitmap->surface) return nullptr;
+  std::shared_ptr<cairo_surface_t> copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap->width, bitmap->height),
+                                        cairo_surface_destroy);
+  std::lock_guard pixels(bitmap->pixels);
+  bitmap->BeginPixels();
+  cairo_t* cr = cairo_create(copy.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, bitmap->surface, 0, 0);
+  cairo_paint(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  bitmap->EndPixels(false);
+  return ok ? copy : nullptr;
+}
 
 const ElementProperties& PropsOf(const ElementData& e) {
   if (!e.hover || !e.context) return e;

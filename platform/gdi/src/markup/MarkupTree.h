@@ -75,7 +75,8 @@ struct ElementProperties {
   bool horizontalOrientation = false;
   double width = kUnset, height = kUnset;
   double minWidth = 0, maxWidth = kUnbounded, minHeight = 0, maxHeight = kUnbounded;
-  std::optional<UINT> source;
+  std::optional<UINT> source;                  // a picture of the image manager
+  std::shared_ptr<cairo_surface_t> picture;    // or one read from a file
   bool stretchNone = false;  // Stretch="None": the picture keeps its own size
   CString tag, name, toolTip;
   bool handCursor = false;
@@ -148,5 +149,10 @@ CString TextOf(const ElementData& block);
 // ---- drawing (MarkupRender.cpp)
 void RenderElement(ElementData& e, DrawingState& state);
 void SetSource(cairo_t* cr, const Brush& brush, const CRect& box);
+// The picture file (a Windows path) read through the image layer's checked
+// loaders; null when it cannot be read.
+std::shared_ptr<cairo_surface_t> LoadPicture(const std::u16string& path);
+// An image's own size: its file's, or its picture's in the image manager.
+CSize PictureSize(const ElementData& e);
 
 }  // namespace plat::gdi::markup

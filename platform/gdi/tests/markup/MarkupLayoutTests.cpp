@@ -224,6 +224,34 @@ TEST_F(MarkupPixels, ImagesComeByNumberFromTheContextsManager) {
   XTPImageManager()->RemoveAll();
 }
 
+TEST_F(MarkupPixels, ImagesComeFromLocalFilesByTheirUrl) {
+  Gdiplus::Bitmap red(6, 5, Gdiplus::PixelFormat32bppARGB);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) red.SetPixel(x, y, Gdiplus::Color(255, 220, 0, 0));
+  }
+  const std::u16string file = m_folder.Win(u"picture.png");
+  ASSERT_EQ(Gdiplus::SaveAsPngForTesting(red, file), Gdiplus::Ok);
+  std::u16string url = u"file://" + file;
+  for (char16_t& c : url) {
+    if (c == u'\\') c = u'/';
+  }
+  const std::u16string text = u"<Image HorizontalAlignment='Left' VerticalAlignment='Top' Source='" + url + u"'/>";
+  CXTPMarkupUIElement* element = m_context.Parse(text.c_str());
+  ASSERT_NE(element, nullptr) << plat::ToUtf8(m_context.GetLastParseError().view());
+  EXPECT_EQ(XTPMarkupMeasureElement(element), CSize(6, 5));
+  element->Release();
+  const auto p = Draw(text.c_str(), 10, 10, u"markup-image-file.png");
+  EXPECT_EQ(At(p, 5, 4), 0xDC0000u);
+  EXPECT_EQ(At(p, 6, 5), 0xFFFFFFu);
+  // A file that is not there, and no source at all, show nothing.
+  for (const char16_t* none : {u"<Image Source='file://C:/no/such/picture.png'/>", u"<Image Source=''/>"}) {
+    element = m_context.Parse(none);
+    ASSERT_NE(element, nullptr) << plat::ToUtf8(none);
+    EXPECT_EQ(XTPMarkupMeasureElement(element), CSize(0, 0));
+    element->Release();
+  }
+}
+
 TEST_F(MarkupPixels, RightAlignedTextEndsAtTheRightEdge) {
   const auto p = Draw(u"<TextBlock HorizontalAlignment='Right' Foreground='#000000'>Hello</TextBlock>", 100, 16, u"markup-right.png");
   ASSERT_FALSE(p.empty());
@@ -270,6 +298,28 @@ std::pair<int, int> MarkupLayoutLongestRow(const std::vector<uint32_t>& p, int w
     }
   }
   return {longest, last - first + 1};
+}
+
+TEST_F(MarkupPixels, LongTextsTrimOrWrapInsideTheirBox) {
+  // A hostile file name never draws past the cell it sits in.
+  const auto trimmed = Draw(u"<Border Width='60' HorizontalAlignment='Left'><TextBlock TextTrimming='CharacterEllipsis'>"
+                            u"AVeryLongFileNameWithoutAnyBlanksInIt.jpg</TextBlock></Border>",
+                            200, 20, u"markup-trimmed.png");
+  ASSERT_FALSE(trimmed.empty());
+  EXPECT_LT(InkColumns(trimmed, 20).second, 60);
+  EXPECT_GT(InkColumns(trimmed, 20).second, 40);
+  const auto wrapped = Draw(u"<Border Width='60' HorizontalAlignment='Left' VerticalAlignment='Top'>"
+                            u"<TextBlock TextWrapping='Wrap'>aaa bbb ccc ddd eee fff</TextBlock></Border>",
+                            200, 80, u"markup-wrapped.png");
+  ASSERT_FALSE(wrapped.empty());
+  EXPECT_LT(InkColumns(wrapped, 80).second, 60);
+  int lastInkRow = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if ((At(wrapped, x, y) & 0xFF) < 0xC0) lastInkRow = y;
+    }
+  }
+  EXPECT_GT(lastInkRow, MarkupLayoutWitness(u"aaa", 11).cy);  // more than one line
 }
 
 TEST_F(MarkupPixels, DecorationsDrawALineThroughOrUnderTheText) {
