@@ -277,7 +277,8 @@ class GDIP_API CXTPMarkupContext {
   // hyperlinks), hover (WM_MOUSEMOVE, WM_MOUSELEAVE; a style's trigger
   // repaints the window), the button events by
   // the handler names of the elements under the pointer, from the deepest
-  // outwards, and the click events of hyperlinks and check boxes. TRUE
+  // outwards, the click events of hyperlinks and check boxes, and the
+  // wheel over a scroll viewer (WM_MOUSEWHEEL; no scroll bar is drawn). TRUE
   // when a handler marked the message handled (or the cursor was set);
   // *result is then the message's answer.
   BOOL OnWndMsg(CXTPMarkupUIElement* root, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -306,6 +307,7 @@ class GDIP_API CXTPMarkupContext {
   void Raise(CXTPMarkupInputElement* source, CXTPMarkupRoutedEvent* event, CXTPMarkupRoutedEventArgs& args);
   BOOL OnButton(CXTPMarkupUIElement* root, UINT message, LPARAM lParam);
   BOOL OnSetCursor(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  BOOL OnWheel(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam);
   void SetMouseOver(CXTPMarkupInputElement* element);
 
   std::map<CString, std::unique_ptr<CXTPMarkupDelegate>> m_delegates;

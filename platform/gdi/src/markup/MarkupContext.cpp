@@ -350,6 +350,24 @@ BOOL CXTPMarkupContext::OnButton(CXTPMarkupUIElement* root, UINT message, LPARAM
   return args.IsHandled() || clickArgs.IsHandled();
 }
 
+// The wheel scrolls the scroll viewer under the pointer (the point is on
+// the screen: the window the pointer last named gives its client point),
+// three lines of 16 pixels a notch.
+BOOL CXTPMarkupContext::OnWheel(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam) {
+  POINT pt = ContextPoint(lParam);
+  if (!m_window || !IsWindow(m_window) || !ScreenToClient(m_window, &pt)) return FALSE;
+  for (auto* at = ContextHit(root->Data(), pt); at; at = at->GetParent()) {
+    auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(at);
+    if (!viewer || !DataOf(at).scrollsVertically) continue;
+    const int before = viewer->GetVerticalOffset();
+    viewer->SetVerticalOffset(before - GET_WHEEL_DELTA_WPARAM(wParam) * 48 / WHEEL_DELTA);
+    if (viewer->GetVerticalOffset() == before) return FALSE;
+    InvalidateRect(m_window, nullptr, FALSE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL CXTPMarkupContext::OnWndMsg(CXTPMarkupUIElement* root, UINT message, WPARAM wParam, LPARAM lParam,
                                  LRESULT* result) {
   if (!root) return FALSE;
@@ -357,6 +375,11 @@ BOOL CXTPMarkupContext::OnWndMsg(CXTPMarkupUIElement* root, UINT message, WPARAM
     case WM_SETCURSOR: return OnSetCursor(root, wParam, lParam, result);
     case WM_MOUSEMOVE: SetMouseOver(ContextHit(root->Data(), ContextPoint(lParam))); return FALSE;
     case WM_MOUSELEAVE: SetMouseOver(nullptr); return FALSE;
+    case WM_MOUSEWHEEL: {
+      const BOOL scrolled = OnWheel(root, wParam, lParam);
+      if (scrolled && result) *result = 0;
+      return scrolled;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:

@@ -17,6 +17,7 @@
 #include "testsupport/Scenes.h"
 #include "ui/Mouse.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -322,6 +323,46 @@ TEST_F(MarkupPixels, LongTextsTrimOrWrapInsideTheirBox) {
   EXPECT_GT(lastInkRow, MarkupLayoutWitness(u"aaa", 11).cy);  // more than one line
 }
 
+TEST_F(MarkupPixels, AKeywordPanelFlowsItsLinksIntoLinesUnderItsCaption) {
+  std::u16string links;
+  for (const char16_t* word : {u"Holiday", u"Beach", u"Family", u"Sunset", u"Portugal", u"Summer", u"Boat", u"Harbour"}) {
+    links += u"<Hyperlink Tag='kw' Foreground='#202020' Background='#e8e8e8'><Run FontSize='9.00pt'>";
+    links += word;
+    links += u"</Run></Hyperlink>&#160;&#160; ";
+  }
+  const std::u16string page =
+      u"<Page xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><Page.Resources>"
+      u"<LinearGradientBrush x:Key='CapBrush' StartPoint='0,0' EndPoint='0,1'><GradientStop Color='#f8f8f8' Offset='0'/>"
+      u"<GradientStop Color='#d0d0d0' Offset='1'/></LinearGradientBrush></Page.Resources>"
+      u"<ScrollViewer Name='scrollv1' Margin='0' VerticalScrollBarVisibility='Auto'><StackPanel>"
+      u"<Border Background='{StaticResource CapBrush}'><TextBlock Foreground='#000000' FontSize='12' Padding='8,4,8,4'>"
+      u"<Bold>Keywords</Bold></TextBlock></Border><Border Background='#808080' Height='1px'></Border>"
+      u"<TextBlock Cursor='Hand' TextWrapping='Wrap' Padding='4,2,4,2'>" + links + u"</TextBlock>"
+      u"</StackPanel></ScrollViewer></Page>";
+  const auto p = Draw(page.c_str(), 200, 120, u"markup-keyword-panel.png");
+  ASSERT_FALSE(p.empty());
+  // The caption's gradient runs light to dark above the rule; the links
+  // stand in more than one line below it, inside the panel's width.
+  EXPECT_GT(At(p, 190, 1) & 0xFF, At(p, 190, 20) & 0xFF);
+  int rule = -1;
+  for (int y = 0; y < 60 && rule < 0; ++y) {
+    if (At(p, 190, y) == 0x808080u) rule = y;
+  }
+  ASSERT_GT(rule, 10);
+  int linkRows = 0;
+  for (int y = rule + 1; y < 120; ++y) {
+    bool grey = false;
+    for (int x = 0; x < 200; ++x) grey = grey || At(p, x, y) == 0xE8E8E8u;
+    linkRows += grey;
+  }
+  const int line = MarkupLayoutWitness(u"Holiday", 12).cy;
+  EXPECT_GT(linkRows, line * 2);
+  CXTPMarkupUIElement* element = m_context.Parse(page.c_str());
+  ASSERT_NE(element, nullptr);
+  EXPECT_NE(dynamic_cast<CXTPMarkupScrollViewer*>(element->FindName(u"scrollv1")), nullptr);
+  element->Release();
+}
+
 TEST_F(MarkupPixels, DecorationsDrawALineThroughOrUnderTheText) {
   struct Case {
     const char16_t* text;
@@ -375,6 +416,50 @@ TEST_F(MarkupPixels, StylesApplyTheirSettersAndTheirHoverTrigger) {
   XTPMarkupRenderElement(page, canvas.dc(), &rect);
   EXPECT_EQ(reddish(), 0);
   page->Release();
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT CALLBACK MarkupLayoutWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(MarkupScrolling, TheWheelScrollsTheViewerUnderThePointerWithinItsContent) {
+  HWND hwnd = testsupport::MakeTestWindow(50, 40, 100, 50, nullptr, &MarkupLayoutWindowProc);
+  ASSERT_NE(hwnd, nullptr);
+  CXTPMarkupContext context;
+  CXTPMarkupUIElement* page = context.Parse(
+      u"<ScrollViewer Name='scrollv1' VerticalScrollBarVisibility='Auto'><Border Height='130' Background='Red'/></ScrollViewer>");
+  ASSERT_NE(page, nullptr);
+  page->Measure(nullptr, CSize(100, 50));
+  page->Arrange(CRect(0, 0, 100, 50));
+  auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(page->FindName(u"scrollv1"));
+  ASSERT_NE(viewer, nullptr);
+  LRESULT result = 0;
+  // The pointer over the window names it (WM_SETCURSOR comes first).
+  ASSERT_TRUE(SetCursorPos(60, 50));
+  context.OnWndMsg(page, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), &result);
+  struct Step {
+    short delta;
+    int offset;
+    bool handled;
+  };
+  const Step steps[] = {{120, 0, false}, {-120, 48, true}, {-240, 80, true}, {-120, 80, false}, {360, 0, true}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(context.OnWndMsg(page, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(s.delta)), MAKELPARAM(60, 50), &result) != FALSE,
+              s.handled) << s.delta;
+    EXPECT_EQ(viewer->GetVerticalOffset(), s.offset) << s.delta;
+  }
+  // The content moved with the offset.
+  EXPECT_EQ(page->GetFinalRect(), CRect(0, 0, 100, 50));
+  viewer->SetVerticalOffset(30);
+  EXPECT_EQ(viewer->GetVerticalOffset(), 30);
+  viewer->SetVerticalOffset(500);
+  EXPECT_EQ(viewer->GetVerticalOffset(), 80);
+  page->Release();
+  DestroyWindow(hwnd);
 }
 
 }  // namespace
