@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "com/ComError.h"
 #include "gdi/GdiPlus.h"
 #include "markup/MarkupTree.h"
 #include "win32/TextConv.h"
@@ -760,6 +761,10 @@ CXTPMarkupUIElement* ParseMarkup(CXTPMarkupContext* context, std::u16string_view
           error = builder.Error();
         }
       }
+    } catch (const _com_error& e) {
+      // A call of the XML layer failed: the text is refused like any other.
+      error = e.ErrorMessage();
+      root = nullptr;
     } catch (const std::exception& e) {
       error = CString(plat::FromUtf8(e.what()).c_str());
       root = nullptr;

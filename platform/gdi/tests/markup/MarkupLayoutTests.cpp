@@ -13,11 +13,13 @@
 #include "GdiTestTools.h"
 #include "gdi/GdiPlus.h"
 #include "gdi/PangoMeasureAnchor.h"
+#include "gdi/WindowPaint.h"
 #include "gdi/XTPMarkup.h"
 #include "testsupport/Scenes.h"
 #include "ui/Mouse.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -124,16 +126,32 @@ TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
 }
 
 TEST(MarkupLayout, DpiAwareContextsScaleLengthsAndFontSizes) {
+  plat::gdi::SetScreenResolution(144);
+  const auto restore = plat::MakeScopeExit([] { plat::gdi::SetScreenResolution(0); });
   CXTPMarkupContext plain, aware;
   aware.SetDpiAware(TRUE);
-  const double scale = aware.GetScale();
   EXPECT_EQ(plain.GetScale(), 1.0);
-  CXTPMarkupUIElement* element = aware.Parse(u"<Border Width='40' Height='20'/>");
-  ASSERT_NE(element, nullptr);
-  const CSize size = XTPMarkupMeasureElement(element);
-  EXPECT_NEAR(size.cx, 40 * scale, 1);
-  EXPECT_NEAR(size.cy, 20 * scale, 1);
-  element->Release();
+  EXPECT_EQ(aware.GetScale(), 1.5);
+  struct Case {
+    CXTPMarkupContext* context;
+    const char16_t* text;
+    CSize expected;
+  };
+  const CSize text16 = MarkupLayoutWitness(u"Hello", 16), text24 = MarkupLayoutWitness(u"Hello", 24);
+  const Case cases[] = {
+      {&plain, u"<Border Width='40' Height='20' Margin='2'/>", CSize(44, 24)},
+      {&aware, u"<Border Width='40' Height='20' Margin='2'/>", CSize(66, 36)},
+      {&plain, u"<TextBlock FontSize='12pt'>Hello</TextBlock>", text16},
+      {&aware, u"<TextBlock FontSize='12pt'>Hello</TextBlock>", text24},
+  };
+  for (const auto& c : cases) {
+    CXTPMarkupUIElement* element = c.context->Parse(c.text);
+    ASSERT_NE(element, nullptr);
+    const CSize size = XTPMarkupMeasureElement(element);
+    EXPECT_NEAR(size.cx, c.expected.cx, 1) << plat::ToUtf8(c.text) << (c.context == &aware ? " aware" : "");
+    EXPECT_NEAR(size.cy, c.expected.cy, 1) << plat::ToUtf8(c.text) << (c.context == &aware ? " aware" : "");
+    element->Release();
+  }
 }
 
 // A white canvas with the interface font selected (the text's default) a
