@@ -30,6 +30,7 @@
 //   markup's lengths and font sizes by the screen's resolution / 96.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "gdi/GdiExport.h"
@@ -236,6 +237,8 @@ class GDIP_API CXTPMarkupHyperlink : public CXTPMarkupInline {
 
 // Pictures that markup names by number (<Image Source='7'/>). The program
 // fills the global manager at start; a context uses it unless given its own.
+// Any thread may read it while another registers pictures: a picture being
+// drawn stays valid until the drawing ends, even when it is replaced.
 class GDIP_API CXTPImageManager {
  public:
   CXTPImageManager();
@@ -249,11 +252,14 @@ class GDIP_API CXTPImageManager {
   BOOL IsImage(UINT id) const;
   CSize GetImageSize(UINT id) const;
   void RemoveAll();
-  // For the engine: the image's pixels (premultiplied ARGB, a Cairo surface); null when none.
-  void* GetImageSurface(UINT id) const;
+  // For the engine: the image's pixels (premultiplied ARGB, a Cairo
+  // surface), kept alive by the pointer; null when none.
+  std::shared_ptr<void> GetImageSurface(UINT id) const;
 
  private:
   struct Image;
+  std::shared_ptr<Image> Find(UINT id) const;
+  mutable std::mutex m_lock;
   std::map<UINT, std::shared_ptr<Image>> m_images;
 };
 

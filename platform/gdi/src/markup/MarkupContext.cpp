@@ -216,6 +216,7 @@ BOOL CXTPImageManager::SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSiz
         for (int x = 0; x < size.cx; ++x) to[x] = anyAlpha ? from[x] : from[x] | 0xFF000000u;
       }
       cairo_surface_mark_dirty(image->surface);
+      std::lock_guard guard(m_lock);
       m_images[ids[i]] = std::move(image);
     }
   }
@@ -223,19 +224,29 @@ BOOL CXTPImageManager::SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSiz
   return fits;
 }
 
-BOOL CXTPImageManager::IsImage(UINT id) const { return m_images.count(id) != 0; }
-
-CSize CXTPImageManager::GetImageSize(UINT id) const {
+std::shared_ptr<CXTPImageManager::Image> CXTPImageManager::Find(UINT id) const {
+  std::lock_guard guard(m_lock);
   const auto it = m_images.find(id);
-  if (it == m_images.end()) return CSize(0, 0);
-  return CSize(cairo_image_surface_get_width(it->second->surface), cairo_image_surface_get_height(it->second->surface));
+  return it == m_images.end() ? nullptr : it->second;
 }
 
-void CXTPImageManager::RemoveAll() { m_images.clear(); }
+BOOL CXTPImageManager::IsImage(UINT id) const { return Find(id) != nullptr; }
 
-void* CXTPImageManager::GetImageSurface(UINT id) const {
-  const auto it = m_images.find(id);
-  return it == m_images.end() ? nullptr : it->second->surface;
+CSize CXTPImageManager::GetImageSize(UINT id) const {
+  const auto image = Find(id);
+  if (!image) return CSize(0, 0);
+  return CSize(cairo_image_surface_get_width(image->surface), cairo_image_surface_get_height(image->surface));
+}
+
+void CXTPImageManager::RemoveAll() {
+  std::map<UINT, std::shared_ptr<Image>> gone;
+  std::lock_guard guard(m_lock);
+  gone.swap(m_images);
+}
+
+std::shared_ptr<void> CXTPImageManager::GetImageSurface(UINT id) const {
+  auto image = Find(id);
+  return image ? std::shared_ptr<void>(image, image->surface) : nullptr;
 }
 
 CXTPImageManager* XTPImageManager() {

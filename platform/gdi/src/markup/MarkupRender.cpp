@@ -64,9 +64,11 @@ void RenderBackground(cairo_t* cr, const ElementData& e) {
 
 void RenderImage(cairo_t* cr, const ElementData& e) {
   CXTPImageManager* images = e.context->GetImageManager();
-  cairo_surface_t* surface = e.picture.get();
-  if (!surface && e.source && images) surface = static_cast<cairo_surface_t*>(images->GetImageSurface(*e.source));
-  const CSize natural = PictureSize(e);
+  std::shared_ptr<void> kept = e.picture;
+  if (!kept && e.source && images) kept = images->GetImageSurface(*e.source);
+  auto* surface = static_cast<cairo_surface_t*>(kept.get());
+  const CSize natural = surface ? CSize(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface))
+                                : CSize(0, 0);
   if (!surface || natural.cx <= 0 || natural.cy <= 0) return;
   // The picture at its desired size (margin aside), from the box's corner.
   const double w = std::max(0.0, e.desired.cx - e.margin.Width());

@@ -1,12 +1,14 @@
 // Markup on several threads at once, as a worker lays out a caption while
 // the GUI thread draws its tips: each thread with its own context and DC
 // parses, measures and draws the same page, and every picture equals the
-// one drawn alone; broken texts logged from several threads at once. The
+// one drawn alone; broken texts logged from several threads at once;
+// pictures replaced in the image manager while another thread draws them. The
 // suite stays out of the ThreadSanitizer phase (its name does not end in
 // Threads): Pango and fontconfig synchronise through GLib's primitives and
 // atomics of their own that the checker cannot see, as libvips does.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,39 @@ TEST(MarkupConcurrently, ContextsOnSeveralThreadsDrawTheSamePictureAsOneAlone) {
     EXPECT_EQ(same[t], kRounds) << "thread " << t;
     EXPECT_EQ(failed[t], kRounds) << "thread " << t;
   }
+}
+
+TEST(MarkupConcurrently, PicturesReplacedWhileOthersDrawThemStayWhole) {
+  CXTPImageManager images;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP green = CreateCompatibleBitmap(dc, 8, 8), blue = CreateCompatibleBitmap(dc, 8, 8);
+  gditest::WritePixels(dc, green, 8, 8, std::vector<uint32_t>(64, gditest::Px(0, 0, 200, 0)));
+  gditest::WritePixels(dc, blue, 8, 8, std::vector<uint32_t>(64, gditest::Px(0, 0, 0, 200)));
+  const UINT id = 9;
+  ASSERT_TRUE(images.SetIcons(green, &id, 1, CSize(8, 8)));
+  constexpr int kRounds = 200;
+  std::thread registering([&] {
+    for (int i = 0; i < kRounds; ++i) images.SetIcons(i % 2 ? green : blue, &id, 1, CSize(8, 8));
+  });
+  CXTPMarkupContext context;
+  context.SetImageManager(&images);
+  int whole = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    gditest::Canvas canvas(8, 8, gditest::Px(0, 255, 255, 255));
+    ASSERT_TRUE(XTPMarkupRenderText(&context, canvas.dc(), std::make_unique<RECT>(RECT{0, 0, 8, 8}).get(),
+                                    u"<Image Source='9' HorizontalAlignment='Left' VerticalAlignment='Top'/>"));
+    // Every picture drawn is one of the two, never a torn or freed one.
+    const auto pixels = canvas.Pixels();
+    const uint32_t first = pixels[0] & 0xFFFFFF;
+    bool same = first == 0x00C800u || first == 0x0000C8u;
+    for (uint32_t p : pixels) same = same && (p & 0xFFFFFF) == first;
+    whole += same;
+  }
+  registering.join();
+  EXPECT_EQ(whole, kRounds);
+  DeleteObject(green);
+  DeleteObject(blue);
+  DeleteDC(dc);
 }
 
 }  // namespace
