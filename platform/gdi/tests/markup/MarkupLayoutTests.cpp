@@ -65,6 +65,8 @@ TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
       {u"<TextBlock FontFamily='Verdana'>Hello</TextBlock>", hello},
       {u"<TextBlock>  Hello\r\n  World </TextBlock>", two},
       {u"<TextBlock>Hello <Italic>World</Italic></TextBlock>", CSize(0, two.cy)},  // height only: italic is wider
+      {u"<TextBlock FontStyle='Italic'>Hello World</TextBlock>", CSize(0, two.cy)},
+      {u"<TextBlock><Span FontSize='20'>Hello</Span></TextBlock>", hello20},
       {u"<TextBlock>a<LineBreak/>b</TextBlock>", ab},
       {u"<TextBlock Padding='3,4,5,6'>Hello</TextBlock>", CSize(hello.cx + 8, hello.cy + 10)},
       {u"<Border Padding='4' BorderThickness='1' Margin='2,3,4,5'><TextBlock>Hello</TextBlock></Border>",
@@ -73,6 +75,7 @@ TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
        CSize(hello.cx + 22, hello.cy + 22)},
       {u"<Border Width='50' Height='20'/>", CSize(50, 20)},
       {u"<Border Width='50' MinHeight='7'/>", CSize(50, 7)},
+      {u"<Border MinWidth='30' Height='2'/>", CSize(30, 2)},
       {u"<Border MaxWidth='20'><TextBlock>Hello World</TextBlock></Border>", CSize(20, two.cy)},
       {u"<StackPanel><TextBlock>Hello</TextBlock><TextBlock FontSize='20'>Hello</TextBlock></StackPanel>",
        CSize(hello20.cx, hello.cy + hello20.cy)},
@@ -90,6 +93,9 @@ TEST(MarkupLayout, MeasuredSizesFollowTheLanguagesRules) {
       {u"<Grid><Grid.ColumnDefinitions><ColumnDefinition/><ColumnDefinition Width='2*'/></Grid.ColumnDefinitions>"
        u"<Border Width='10' Height='4'/><Border Grid.Column='1' Width='6' Height='5'/></Grid>",
        CSize(16, 5)},
+      {u"<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='10'/><ColumnDefinition Width='12'/>"
+       u"</Grid.ColumnDefinitions><Border Grid.ColumnSpan='2' Height='4'/></Grid>",
+       CSize(22, 4)},
       {u"<Image Source='7'/>", CSize(16, 12)},
       {u"<Image Source='7' Width='32'/>", CSize(32, 24)},
       {u"<Image Source='8'/>", CSize(0, 0)},  // no such picture
@@ -442,6 +448,40 @@ namespace {
 
 LRESULT CALLBACK MarkupLayoutWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(MarkupCursor, TheHandShowsOverElementsThatAskForItAndOverHyperlinks) {
+  HWND hwnd = testsupport::MakeTestWindow(200, 100, 300, 40, nullptr, &MarkupLayoutWindowProc);
+  ASSERT_NE(hwnd, nullptr);
+  CXTPMarkupContext context;
+  CXTPMarkupUIElement* page = context.Parse(
+      u"<StackPanel Orientation='Horizontal'><Border Width='50' Height='40' Cursor='Hand' Tag='a' ToolTip='Open'/>"
+      u"<Border Width='50' Height='40' Name='plain'/><TextBlock><Hyperlink>link</Hyperlink></TextBlock></StackPanel>");
+  ASSERT_NE(page, nullptr);
+  page->Measure(nullptr, CSize(300, 40));
+  page->Arrange(CRect(0, 0, 300, 40));
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), arrow = LoadCursorW(nullptr, IDC_ARROW);
+  struct Case {
+    int x;
+    bool hand;
+  };
+  for (const Case& c : {Case{10, true}, Case{60, false}, Case{105, true}, Case{290, false}}) {
+    SetCursor(arrow);
+    ASSERT_TRUE(SetCursorPos(200 + c.x, 110));
+    LRESULT result = 0;
+    const BOOL set = context.OnWndMsg(page, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), &result);
+    EXPECT_EQ(set != FALSE, c.hand) << c.x;
+    EXPECT_EQ(GetCursor() == hand, c.hand) << c.x;
+  }
+  // The attributes the program reads back from the element under the pointer.
+  context.OnWndMsg(page, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10), nullptr);
+  ASSERT_NE(context.GetMouseOver(), nullptr);
+  EXPECT_EQ(context.GetMouseOver()->GetTag(), CString(u"a"));
+  EXPECT_EQ(context.GetMouseOver()->GetToolTip(), CString(u"Open"));
+  EXPECT_NE(page->FindName(u"plain"), nullptr);
+  EXPECT_EQ(page->FindName(u"other"), nullptr);
+  page->Release();
+  DestroyWindow(hwnd);
 }
 
 TEST(MarkupScrolling, TheWheelScrollsTheViewerUnderThePointerWithinItsContent) {
