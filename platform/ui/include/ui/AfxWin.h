@@ -225,6 +225,66 @@ class UIP_API CWnd : public CCmdTarget {
   // 1 when the DC was one of this window's and is released, else 0.
   int ReleaseDC(CDC* pDC);
 
+  // ---- the helpers of dialogs
+  // The CWnd of the window: its own (FromHandlePermanent) or else a
+  // temporary one of the calling thread, kept until the thread is idle next
+  // (CWinThread::OnIdle, a modal loop's idle) or ends; null for no window.
+  // A temporary CWnd must not be kept past the message in hand.
+  static CWnd* FromHandle(HWND hWnd);
+  // Frees the calling thread's temporary CWnds (their windows stay).
+  static void DeleteTempMap();
+  // How many temporary CWnds the calling thread holds.
+  static size_t TempMapSizeForTesting();
+  // The child of the control id (FromHandle), or null.
+  CWnd* GetDlgItem(int nID) const;
+  // The children's text and check state through their messages (the
+  // functions of ui/WinUser.h of the same names).
+  int GetDlgItemTextW(int nID, CString& rString) const;
+  int GetDlgItemTextW(int nID, LPWSTR lpStr, int nMaxCount) const;
+  void SetDlgItemTextW(int nID, LPCWSTR lpszString);
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+  void CheckDlgButton(int nIDButton, UINT nCheck);
+  UINT IsDlgButtonChecked(int nIDButton) const;
+  void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+  LRESULT SendDlgItemMessageW(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // To every child (with bDeep their children too, each after its parent);
+  // with bOnlyPerm only to those a CWnd owns, straight to its WindowProc.
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
+                                BOOL bOnlyPerm = FALSE);
+  // A child in the middle of its parent's client area; a top-level window
+  // over pAlternateOwner, else its owner, when that one is visible and not
+  // minimised, else in the middle of its monitor's work area; kept inside
+  // the work area either way.
+  void CenterWindow(CWnd* pAlternateOwner = nullptr);
+  // The window at the end of the parents of children and the owners of
+  // top-level windows (FromHandle); the window itself when it has neither.
+  CWnd* GetTopLevelParent() const;
+  // The owner set by SetOwner (the object's, not the window's), else the
+  // parent (FromHandle).
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd);
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  // Takes dwRemove off and puts dwAdd on; FALSE when nothing changed. With
+  // nFlags, SetWindowPos follows with them (SWP_FRAMECHANGED, ...) and
+  // neither moves, sizes, restacks nor activates.
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  void ScreenToClient(LPPOINT lpPoint) const;
+  void ScreenToClient(LPRECT lpRect) const;
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ClientToScreen(LPRECT lpRect) const;
+  // Lays out the control bars among the children (ids nIDFirst..nIDLast,
+  // each a CWnd's): each in turn gets WM_SIZEPARENT with the rectangle left
+  // (lpRectClient, else the client area) and takes its part from it. Then
+  // the child nIDLeftOver gets what is left (reposDefault), or the rectangle
+  // left is written to lpRectParam and nothing moves (reposQuery), or the
+  // left-over child gets it less lpRectParam's margins (reposExtra).
+  void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlags = 0, LPRECT lpRectParam = nullptr,
+                      LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
+  // ----
+
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;
@@ -305,7 +365,40 @@ class UIP_API CWnd : public CCmdTarget {
   std::vector<std::unique_ptr<CDC>> m_dcs;
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;
+  // SetOwner's window.
+  HWND m_hWndOwner = nullptr;
 };
+
+// ---- the layout of control bars (CWnd::RepositionBars)
+#define WM_SIZEPARENT 0x0361
+// RepositionBars' flags.
+#define reposDefault 0
+#define reposQuery 1
+#define reposExtra 2
+// The ids of control bars, and of the pane that takes the rest.
+#define AFX_IDW_CONTROLBAR_FIRST 0xE800
+#define AFX_IDW_CONTROLBAR_LAST 0xE8FF
+#define AFX_IDW_PANE_FIRST 0xE900
+// WM_SIZEPARENT's lParam: the rectangle still free in the parent's client
+// coordinates, which a bar makes smaller by the strip it takes, and the
+// total size the bars took. Bars move at once (there is no deferred
+// positioning here); bQuery is set when the layout only asks.
+struct AFX_SIZEPARENTPARAMS {
+  RECT rect;
+  SIZE sizeTotal;
+  BOOL bStretch;
+  BOOL bQuery;
+};
+// Moves the bar to the rectangle (its parent's client coordinates) unless
+// the layout only asks.
+UIP_API void AfxRepositionWindow(AFX_SIZEPARENTPARAMS* lpLayout, HWND hWnd, LPCRECT lpRect);
+
+// ---- frames
+// The frame windows' class; views find theirs by it (CView::GetParentFrame).
+class UIP_API CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+};
+// ----
 
 // ---- the DCs of a window, each for the object's life
 // BeginPaint to EndPaint, for WM_PAINT (m_ps is the paint structure).

@@ -459,10 +459,39 @@ UIP_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, 
 UIP_API BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 // ----
 
+// ---- the items of a dialog (any parent's children by control id)
+#define WM_GETTEXTLENGTH 0x000E
+// The check state of buttons (the standard controls answer them).
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+// Each finds the parent's child of the id (GetDlgItem) and sends it a
+// message; without such a child they give 0 (FALSE) and send nothing.
+// The text's length copied (WM_GETTEXT), cchMax counting the ending NUL.
+UIP_API UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+UIP_API BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+// The text read as a decimal number: spaces before and after, a minus sign
+// when bSigned; anything else, no digit, or a value beyond the type (INT
+// when signed, UINT when not) gives 0 with *lpTranslated FALSE.
+UIP_API UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
+// The value as decimal text (as a signed INT when bSigned).
+UIP_API BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+// BM_SETCHECK with BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+UIP_API BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+// BM_GETCHECK's answer (BST_UNCHECKED without the button).
+UIP_API UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
+// Checks the button nIDCheckButton and unchecks every other child whose id
+// lies in nIDFirstButton..nIDLastButton; FALSE when the checked one is missing.
+UIP_API BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+UIP_API LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+// ----
+
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
 // (destroys the window). For the messages of windows on the screen see
 // above: WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATE,
-// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT and WM_GETTEXT.
+// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 UIP_API LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 UIP_API LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
