@@ -34,6 +34,8 @@
 
 class CDC;
 class CFont;
+class CFrameWnd;
+class CScrollBar;
 class CWnd;
 
 #define ON_WM_CREATE() \
@@ -102,6 +104,10 @@ class CWnd;
 #define ON_WM_CAPTURECHANGED() AFX_WND_ENTRY(WM_CAPTURECHANGED, AfxSig_vWl, void (CWnd::*)(CWnd*), OnCaptureChanged)
 #define ON_WM_CANCELMODE() AFX_WND_ENTRY(WM_CANCELMODE, AfxSig_vv, void (CWnd::*)(), OnCancelMode)
 #define ON_WM_GETDLGCODE() AFX_WND_ENTRY(WM_GETDLGCODE, AfxSig_wv, UINT (CWnd::*)(), OnGetDlgCode)
+// ----
+// ---- the scroll bars (a window's own: the CScrollBar is null)
+#define ON_WM_HSCROLL() AFX_WND_ENTRY(WM_HSCROLL, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), OnHScroll)
+#define ON_WM_VSCROLL() AFX_WND_ENTRY(WM_VSCROLL, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), OnVScroll)
 // ----
 // ---- control colours: every WM_CTLCOLOR... message, with its kind (CTLCOLOR_...)
 #define WM_CTLCOLORMSGBOX 0x0132
@@ -283,6 +289,8 @@ class UIP_API CWnd : public CCmdTarget {
   // left-over child gets it less lpRectParam's margins (reposExtra).
   void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlags = 0, LPRECT lpRectParam = nullptr,
                       LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
+  // The nearest parent that is a frame window (CFrameWnd), or null.
+  CFrameWnd* GetParentFrame() const;
   // ----
 
  protected:
@@ -356,6 +364,10 @@ class UIP_API CWnd : public CCmdTarget {
   UINT OnGetDlgCode();
   // After it the object is left without its window (PostNcDestroy follows).
   void OnNcDestroy();
+  // ----
+  // ---- the scroll bars (each: the class's answer)
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   // ----
 
  private:

@@ -488,6 +488,70 @@ UIP_API BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, 
 UIP_API LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
 // ----
 
+// ---- the scroll bars of a window
+// A window's own scroll bars are states it keeps (range, page, position);
+// windows have no frame, so nothing is drawn for them and they take no room
+// from the client area. WS_HSCROLL and WS_VSCROLL tell whether a bar is
+// shown: a bar whose range the page covers whole is hidden, unless
+// SIF_DISABLENOSCROLL keeps it.
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+// WM_HSCROLL's and WM_VSCROLL's codes (the low word of wParam; the high
+// word is the thumb's position for SB_THUMBPOSITION and SB_THUMBTRACK).
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// SB_HORZ or SB_VERT of the window (SB_CTL: the scroll-bar controls, which
+// come later, answer themselves; here FALSE/0). The page is kept within
+// 0..nMax - nMin + 1 and the position within nMin..nMax - max(page - 1, 0).
+// The position after the change.
+UIP_API int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+UIP_API BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+// The position before the change.
+UIP_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+UIP_API int GetScrollPos(HWND hWnd, int nBar);
+UIP_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+UIP_API BOOL GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
+// Without lpRect: moves every child by (XAmount, YAmount) and invalidates
+// the client area (lpClipRect: that part). With lpRect the children stay
+// and only what it (or lpClipRect) covers is invalidated.
+UIP_API BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
+// ----
+
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
 // (destroys the window). For the messages of windows on the screen see
 // above: WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATE,

@@ -259,3 +259,12 @@ void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nF
 // ---- frames
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  if (!m_hWnd) return nullptr;
+  for (HWND up = ::GetParent(m_hWnd); up; up = ::GetParent(up)) {
+    CWnd* wnd = FromHandlePermanent(up);
+    if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(wnd);
+  }
+  return nullptr;
+}

@@ -14,6 +14,7 @@
 #include "ui/AfxWin.h"
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
+#include "win32/TextConv.h"
 #include "win32/WinThread.h"
 
 namespace {
