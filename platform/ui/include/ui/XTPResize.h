@@ -80,6 +80,10 @@ class UIP_API CXTPResize {
   // ----
 
  protected:
+  // The rectangle the children are laid out in, in the window's client
+  // coordinates: the client area. A scrolling window gives its scrolled
+  // origin and the size it scrolls instead.
+  virtual CRect LayoutArea() const;
   CWnd* m_pwnd;
   UINT m_nFlags;
   CSize m_szMin{0, 0};

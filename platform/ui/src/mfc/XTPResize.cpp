@@ -87,19 +87,25 @@ BOOL CXTPResize::SetResize(CWnd* pWnd, XTP_RESIZEPOINT ptTopLeft, XTP_RESIZEPOIN
 
 BOOL CXTPResize::AddItem(HWND hwnd, XTP_RESIZEPOINT topLeft, XTP_RESIZEPOINT bottomRight) {
   if (!m_pwnd || !hwnd || ::GetParent(hwnd) != m_pwnd->m_hWnd) return FALSE;
-  CRect client;
-  m_pwnd->GetClientRect(&client);
+  const CRect area = LayoutArea();
   CRect rect;
   ::GetWindowRect(hwnd, &rect);
   m_pwnd->ScreenToClient(&rect);
+  rect.OffsetRect(-area.left, -area.top);
   for (Item& item : m_items)
     if (item.hwnd == hwnd) {
       // New anchors count from where the child has been put.
-      item = Item{hwnd, topLeft, bottomRight, rect, client.Size()};
+      item = Item{hwnd, topLeft, bottomRight, rect, area.Size()};
       return TRUE;
     }
-  m_items.push_back(Item{hwnd, topLeft, bottomRight, rect, client.Size()});
+  m_items.push_back(Item{hwnd, topLeft, bottomRight, rect, area.Size()});
   return TRUE;
+}
+
+CRect CXTPResize::LayoutArea() const {
+  CRect client;
+  if (m_pwnd) m_pwnd->GetClientRect(&client);
+  return client;
 }
 
 void CXTPResize::SetMinSize(CSize size) {
@@ -130,16 +136,15 @@ void CXTPResize::Init() {
 
 void CXTPResize::Size() {
   if (!m_pwnd || !m_pwnd->m_hWnd) return;
-  CRect client;
-  m_pwnd->GetClientRect(&client);
+  const CRect area = LayoutArea();
   for (const Item& item : m_items) {
     if (!::IsWindow(item.hwnd)) continue;
-    const float dx = static_cast<float>(client.Width() - item.base.cx);
-    const float dy = static_cast<float>(client.Height() - item.base.cy);
-    const LONG left = item.rect.left + std::lround(item.topLeft.x * dx);
-    const LONG top = item.rect.top + std::lround(item.topLeft.y * dy);
-    const LONG right = item.rect.right + std::lround(item.bottomRight.x * dx);
-    const LONG bottom = item.rect.bottom + std::lround(item.bottomRight.y * dy);
+    const float dx = static_cast<float>(area.Width() - item.base.cx);
+    const float dy = static_cast<float>(area.Height() - item.base.cy);
+    const LONG left = area.left + item.rect.left + std::lround(item.topLeft.x * dx);
+    const LONG top = area.top + item.rect.top + std::lround(item.topLeft.y * dy);
+    const LONG right = area.left + item.rect.right + std::lround(item.bottomRight.x * dx);
+    const LONG bottom = area.top + item.rect.bottom + std::lround(item.bottomRight.y * dy);
     ::MoveWindow(item.hwnd, left, top, right - left, bottom - top, TRUE);
   }
   PlaceGrip();
