@@ -261,6 +261,13 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     }
   }
   widget->setEnabled(!(state.style & WS_DISABLED));
+  // ---- owned windows keep their own enabling
+  // Qt disables a widget's child windows with it; Windows leaves a disabled
+  // owner's windows as they are (a modal dialog's owner is disabled while
+  // the dialog takes input).
+  for (ScreenWindowWidget* owned : widget->findChildren<ScreenWindowWidget*>(Qt::FindDirectChildrenOnly))
+    if (owned->isWindow()) owned->setEnabled(!(GetWindowLongPtrW(owned->Window(), GWL_STYLE) & WS_DISABLED));
+  // ----
   if (widget->isWindow()) {
     const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
     if (widget->windowTitle() != title) widget->setWindowTitle(title);
