@@ -4,6 +4,10 @@
 // lives in DialogNavigation.cpp.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogmgr/DialogManager.h"
@@ -47,7 +51,7 @@ LOGFONTW DialogCreateLogFont(const std::u16string& face, WORD pointSize, WORD we
   return lf;
 }
 
-SIZE DialogCreateMeasure(const LOGFONTW& lf) {
+SIZE DialogCreateMeasureNow(const LOGFONTW& lf) {
   SIZE units{8, 16};
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT font = CreateFontIndirectW(&lf);
@@ -60,6 +64,22 @@ SIZE DialogCreateMeasure(const LOGFONTW& lf) {
   }
   if (font) DeleteObject(font);
   if (dc) DeleteDC(dc);
+  return units;
+}
+
+// A font's units are measured once: every dialog of a program shares a few fonts.
+SIZE DialogCreateMeasure(const LOGFONTW& lf) {
+  using Key = std::tuple<std::u16string, LONG, LONG, BYTE>;
+  static std::mutex lock;
+  static std::map<Key, SIZE> measured;
+  const Key key{lf.lfFaceName, lf.lfHeight, lf.lfWeight, lf.lfItalic};
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+  }
+  const SIZE units = DialogCreateMeasureNow(lf);
+  std::lock_guard<std::mutex> guard(lock);
+  measured[key] = units;
   return units;
 }
 
