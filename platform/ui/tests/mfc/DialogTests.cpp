@@ -5,7 +5,8 @@
 // the control; OnOK ends only a dialog whose data is valid. DoModal runs its
 // own loop (WM_KICKIDLE at idle, pre-translation to IsDialogMessageW, the
 // owner disabled meanwhile) to EndDialog's result, gives -1 with no window
-// for a missing template or a control of an unknown class, and ends on a
+// for a missing template, a control of an unknown class or a template cut
+// short, and ends on a
 // WM_QUIT with -1, posting it again. WM_COMMANDHELP hands the help context
 // to the application; the control helpers go through the dialog manager.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "dialogs/TestDialogIds.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxDialog.h"
+#include "win32/Resource.h"
 
 namespace {
 
@@ -182,11 +184,18 @@ TEST(CDialog, DoModalRunsItsOwnLoopToEndDialogsResultOrAQuit) {
   }
 }
 
-TEST(CDialog, DoModalWithoutItsTemplateOrWithAnUnknownClassGivesMinusOneAndNoWindow) {
+TEST(CDialog, DoModalWithoutItsTemplateOrWithAnUnknownClassOrACutTemplateGivesMinusOneAndNoWindow) {
   dialogtest::RegisterDialogTestControls();
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
-  for (UINT id : {UINT(IDD_TEST_MISSING_CLASS), UINT(999)}) {
+  // The options dialog's template cut inside its last control.
+  size_t size = 0;
+  const auto* whole = static_cast<const BYTE*>(
+      plat::ui::FindDialogTemplate(nullptr, MAKEINTRESOURCEW(IDD_TEST_OPTIONS), &size));
+  ASSERT_NE(whole, nullptr);
+  constexpr UINT kCutId = 9500;
+  plat::RegisterResource(nullptr, kCutId, RT_DIALOG, std::vector<BYTE>(whole, whole + size - 6));
+  for (UINT id : {UINT(IDD_TEST_MISSING_CLASS), UINT(999), kCutId}) {
     SCOPED_TRACE(id);
     CDialog dialog(id, &owner);
     EXPECT_EQ(dialog.DoModal(), -1);
