@@ -309,8 +309,12 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
   // Qt disables a widget's child windows with it; Windows leaves a disabled
   // owner's windows as they are (a modal dialog's owner is disabled while
   // the dialog takes input).
-  for (ScreenWindowWidget* owned : widget->findChildren<ScreenWindowWidget*>(Qt::FindDirectChildrenOnly))
-    if (owned->isWindow()) owned->setEnabled(!(GetWindowLongPtrW(owned->Window(), GWL_STYLE) & WS_DISABLED));
+  // (The class has no meta-object of its own, so Qt's casts cannot tell its
+  // widgets from the toolkit's controls a window hosts.)
+  if (!widget->isEnabled())
+    for (QObject* child : widget->children())
+      if (auto* owned = dynamic_cast<ScreenWindowWidget*>(child); owned && owned->isWindow())
+        owned->setEnabled(!(GetWindowLongPtrW(owned->Window(), GWL_STYLE) & WS_DISABLED));
   // ----
   if (widget->isWindow()) {
     const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
