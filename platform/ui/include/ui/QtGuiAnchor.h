@@ -26,7 +26,8 @@ struct AnchorRect {
   int height;
 };
 // The median time in microseconds to build a top-level QDialog of that size
-// with a plain child QWidget at each rectangle, show it, let Qt handle the
+// with a plain child QWidget at each rectangle (each filling its own area,
+// as a control paints itself), show it, let Qt handle the
 // events that brings, and delete it again, over that many rounds.
 double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int width, int height, int rounds);
 // ----

@@ -103,6 +103,8 @@ double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int 
       auto* control = new QWidget(dialog);
       control->setGeometry(r.x, r.y, r.width, r.height);
       control->setFocusPolicy(Qt::StrongFocus);
+      // Each paints its own area, as a control does.
+      control->setAutoFillBackground(true);
     }
     dialog->show();
     QCoreApplication::processEvents();
