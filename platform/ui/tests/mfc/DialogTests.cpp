@@ -8,9 +8,11 @@
 // for a missing template, a control of an unknown class or a template cut
 // short, and ends on a
 // WM_QUIT with -1, posting it again. WM_COMMANDHELP hands the help context
-// to the application; the control helpers go through the dialog manager.
+// to the application; the control helpers go through the dialog manager;
+// CreateIndirect takes a registered template or a global block only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "dialogs/TestDialogIds.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxDialog.h"
+#include "win32/GlobalMemory.h"
 #include "win32/Resource.h"
 
 namespace {
@@ -243,4 +246,36 @@ TEST(CDialog, ControlHelpersGoThroughTheDialogManager) {
   EXPECT_EQ(mine.bottom, managers.bottom);
   EXPECT_GT(mine.right, 40);
   dialog.DestroyWindow();
+}
+
+// CreateIndirect reads a template only within bytes it knows the end of: a
+// registered resource, or a global memory block; bytes elsewhere are refused.
+TEST(CDialog, CreateIndirectReadsARegisteredTemplateOrAGlobalBlockOnly) {
+  dialogtest::RegisterDialogTestControls();
+  plat::ui::DialogTemplate t(WS_POPUP, 0, 0, 60, 30, u"Indirect");
+  t.Font(8, u"MS Shell Dlg");
+  t.Control(plat::ui::DialogName::Text(u"DialogTestEdit"), plat::ui::DialogName::Text(u""), 1001, 2, 2, 50, 12,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+  const std::vector<BYTE> bytes = t.Bytes();
+  constexpr UINT kIndirectId = 9600;
+  plat::RegisterResource(nullptr, kIndirectId, RT_DIALOG, bytes);
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kIndirectId), RT_DIALOG);
+  CDialog fromResource;
+  ASSERT_TRUE(fromResource.CreateIndirect(static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)))));
+  EXPECT_NE(::GetDlgItem(fromResource.m_hWnd, 1001), nullptr);
+  fromResource.DestroyWindow();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::copy(bytes.begin(), bytes.end(), static_cast<BYTE*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  CDialog fromBlock;
+  ASSERT_TRUE(fromBlock.CreateIndirect(block));
+  EXPECT_NE(::GetDlgItem(fromBlock.m_hWnd, 1001), nullptr);
+  fromBlock.DestroyWindow();
+  GlobalFree(block);
+  CDialog fromElsewhere;
+  SetLastError(0);
+  EXPECT_FALSE(fromElsewhere.CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data())));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(fromElsewhere.m_hWnd, nullptr);
+  EXPECT_EQ(dialogtest::LiveTestControls().load(), 0);
 }
