@@ -34,7 +34,10 @@
 
 class CDC;
 class CFont;
+class CFrameWnd;
+class CScrollBar;
 class CWnd;
+class CDataExchange;
 
 #define ON_WM_CREATE() \
   {WM_CREATE, 0, 0, 0, AfxSig_is, AFX_MSG_HANDLER(int (CWnd::*)(LPCREATESTRUCTW), &ThisClass::OnCreate), nullptr},
@@ -102,6 +105,10 @@ class CWnd;
 #define ON_WM_CAPTURECHANGED() AFX_WND_ENTRY(WM_CAPTURECHANGED, AfxSig_vWl, void (CWnd::*)(CWnd*), OnCaptureChanged)
 #define ON_WM_CANCELMODE() AFX_WND_ENTRY(WM_CANCELMODE, AfxSig_vv, void (CWnd::*)(), OnCancelMode)
 #define ON_WM_GETDLGCODE() AFX_WND_ENTRY(WM_GETDLGCODE, AfxSig_wv, UINT (CWnd::*)(), OnGetDlgCode)
+// ----
+// ---- the scroll bars (a window's own: the CScrollBar is null)
+#define ON_WM_HSCROLL() AFX_WND_ENTRY(WM_HSCROLL, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), OnHScroll)
+#define ON_WM_VSCROLL() AFX_WND_ENTRY(WM_VSCROLL, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), OnVScroll)
 // ----
 // ---- control colours: every WM_CTLCOLOR... message, with its kind (CTLCOLOR_...)
 #define WM_CTLCOLORMSGBOX 0x0132
@@ -225,6 +232,77 @@ class UIP_API CWnd : public CCmdTarget {
   // 1 when the DC was one of this window's and is released, else 0.
   int ReleaseDC(CDC* pDC);
 
+  // ---- the helpers of dialogs
+  // The CWnd of the window: its own (FromHandlePermanent) or else a
+  // temporary one of the calling thread, kept until the thread's loop is
+  // idle next (CWinThread::OnIdle; a loop of its own runs
+  // plat::RunIdleCleanup) or the thread ends; null for no window.
+  // A temporary CWnd must not be kept past the message in hand.
+  static CWnd* FromHandle(HWND hWnd);
+  // Frees the calling thread's temporary CWnds (their windows stay).
+  static void DeleteTempMap();
+  // How many temporary CWnds the calling thread holds.
+  static size_t TempMapSizeForTesting();
+  // The child of the control id (FromHandle), or null.
+  CWnd* GetDlgItem(int nID) const;
+  // The children's text and check state through their messages (the
+  // functions of ui/WinUser.h of the same names).
+  int GetDlgItemTextW(int nID, CString& rString) const;
+  int GetDlgItemTextW(int nID, LPWSTR lpStr, int nMaxCount) const;
+  void SetDlgItemTextW(int nID, LPCWSTR lpszString);
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+  void CheckDlgButton(int nIDButton, UINT nCheck);
+  UINT IsDlgButtonChecked(int nIDButton) const;
+  void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+  LRESULT SendDlgItemMessageW(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // To every child (with bDeep their children too, each after its parent);
+  // with bOnlyPerm only to those whose messages a CWnd takes (their
+  // children are still visited).
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
+                                BOOL bOnlyPerm = FALSE);
+  // A child in the middle of its parent's client area; a top-level window
+  // over pAlternateOwner, else its owner, when that one is visible and not
+  // minimised, else in the middle of its monitor's work area; kept inside
+  // the work area either way.
+  void CenterWindow(CWnd* pAlternateOwner = nullptr);
+  // The window at the end of the parents of children and the owners of
+  // top-level windows (FromHandle); the window itself when it has neither.
+  CWnd* GetTopLevelParent() const;
+  // The owner set by SetOwner (the object's, not the window's), else the
+  // parent (FromHandle).
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd);
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  // Takes dwRemove off and puts dwAdd on; FALSE when nothing changed. With
+  // nFlags, SetWindowPos follows with them (SWP_FRAMECHANGED, ...) and
+  // neither moves, sizes, restacks nor activates.
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  void ScreenToClient(LPPOINT lpPoint) const;
+  void ScreenToClient(LPRECT lpRect) const;
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ClientToScreen(LPRECT lpRect) const;
+  // Lays out the control bars among the children (ids nIDFirst..nIDLast,
+  // each a CWnd's): each in turn gets WM_SIZEPARENT with the rectangle left
+  // (lpRectClient, else the client area) and takes its part from it. Then
+  // the child nIDLeftOver gets what is left (reposDefault), or the rectangle
+  // left is written to lpRectParam and nothing moves (reposQuery), or the
+  // left-over child gets it less lpRectParam's margins (reposExtra).
+  void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlags = 0, LPRECT lpRectParam = nullptr,
+                      LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
+  // The nearest parent that is a frame window (CFrameWnd), or null.
+  CFrameWnd* GetParentFrame() const;
+
+  // ---- dialog data exchange (ui/AfxDialog.h)
+  // Runs DoDataExchange in that direction (TRUE: from the controls into
+  // the members, validating); FALSE when an exchange failed (Fail).
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  // Here: nothing to exchange.
+  virtual void DoDataExchange(CDataExchange* pDX);
+  // ----
+
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;
@@ -297,6 +375,10 @@ class UIP_API CWnd : public CCmdTarget {
   // After it the object is left without its window (PostNcDestroy follows).
   void OnNcDestroy();
   // ----
+  // ---- the scroll bars (each: the class's answer)
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  // ----
 
  private:
   friend struct CWndDispatch;
@@ -305,7 +387,40 @@ class UIP_API CWnd : public CCmdTarget {
   std::vector<std::unique_ptr<CDC>> m_dcs;
   // The procedure that answers what the maps leave: the class's own.
   WNDPROC m_pfnSuper = nullptr;
+  // SetOwner's window.
+  HWND m_hWndOwner = nullptr;
 };
+
+// ---- the layout of control bars (CWnd::RepositionBars)
+#define WM_SIZEPARENT 0x0361
+// RepositionBars' flags.
+#define reposDefault 0
+#define reposQuery 1
+#define reposExtra 2
+// The ids of control bars, and of the pane that takes the rest.
+#define AFX_IDW_CONTROLBAR_FIRST 0xE800
+#define AFX_IDW_CONTROLBAR_LAST 0xE8FF
+#define AFX_IDW_PANE_FIRST 0xE900
+// WM_SIZEPARENT's lParam: the rectangle still free in the parent's client
+// coordinates, which a bar makes smaller by the strip it takes, and the
+// total size the bars took. Bars move at once (there is no deferred
+// positioning here); bQuery is set when the layout only asks.
+struct AFX_SIZEPARENTPARAMS {
+  RECT rect;
+  SIZE sizeTotal;
+  BOOL bStretch;
+  BOOL bQuery;
+};
+// Moves the bar to the rectangle (its parent's client coordinates) unless
+// the layout only asks.
+UIP_API void AfxRepositionWindow(AFX_SIZEPARENTPARAMS* lpLayout, HWND hWnd, LPCRECT lpRect);
+
+// ---- frames
+// The frame windows' class; views find theirs by it (CView::GetParentFrame).
+class UIP_API CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+};
+// ----
 
 // ---- the DCs of a window, each for the object's life
 // BeginPaint to EndPaint, for WM_PAINT (m_ps is the paint structure).
@@ -347,3 +462,7 @@ class UIP_API CWindowDC : public CDC {
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
+
+// ---- dialogs: CDialog and data exchange
+#include "ui/AfxDialog.h"
+// ----

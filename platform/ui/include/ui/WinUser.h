@@ -459,10 +459,103 @@ UIP_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, 
 UIP_API BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 // ----
 
+// ---- the items of a dialog (any parent's children by control id)
+#define WM_GETTEXTLENGTH 0x000E
+// The check state of buttons (the standard controls answer them).
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+// Each finds the parent's child of the id (GetDlgItem) and sends it a
+// message; without such a child they give 0 (FALSE) and send nothing.
+// The text's length copied (WM_GETTEXT), cchMax counting the ending NUL.
+UIP_API UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+UIP_API BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+// The text read as a decimal number: spaces before and after, a minus sign
+// when bSigned; anything else, no digit, or a value beyond the type (INT
+// when signed, UINT when not) gives 0 with *lpTranslated FALSE.
+UIP_API UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
+// The value as decimal text (as a signed INT when bSigned).
+UIP_API BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+// BM_SETCHECK with BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+UIP_API BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+// BM_GETCHECK's answer (BST_UNCHECKED without the button).
+UIP_API UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
+// Checks the button nIDCheckButton and unchecks every other child whose id
+// lies in nIDFirstButton..nIDLastButton; FALSE when the checked one is missing.
+UIP_API BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+UIP_API LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+// ----
+
+// ---- the scroll bars of a window
+// A window's own scroll bars are states it keeps (range, page, position);
+// windows have no frame, so nothing is drawn for them and they take no room
+// from the client area. WS_HSCROLL and WS_VSCROLL tell whether a bar is
+// shown: a bar whose range the page covers whole is hidden, unless
+// SIF_DISABLENOSCROLL keeps it.
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+// WM_HSCROLL's and WM_VSCROLL's codes (the low word of wParam; the high
+// word is the thumb's position for SB_THUMBPOSITION and SB_THUMBTRACK).
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// SB_HORZ or SB_VERT of the window (SB_CTL: the scroll-bar controls, which
+// come later, answer themselves; here FALSE/0). The page is kept within
+// 0..nMax - nMin + 1 and the position within nMin..nMax - max(page - 1, 0).
+// The position after the change.
+UIP_API int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+UIP_API BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+// The position before the change.
+UIP_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+UIP_API int GetScrollPos(HWND hWnd, int nBar);
+UIP_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+UIP_API BOOL GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
+// Without lpRect: moves every child by (XAmount, YAmount) and invalidates
+// the client area (lpClipRect: that part). With lpRect the children stay
+// and only what it (or lpClipRect) covers is invalidated.
+UIP_API BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
+// ----
+
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
 // (destroys the window). For the messages of windows on the screen see
 // above: WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATE,
-// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT and WM_GETTEXT.
+// WM_SYSCOMMAND (SC_CLOSE), WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 UIP_API LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 UIP_API LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 

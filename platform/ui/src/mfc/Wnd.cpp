@@ -409,6 +409,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_wv:
           result = (this->*std::bit_cast<UINT (CWnd::*)()>(e->pfn))();
           break;
+        case AfxSig_vwwS:
+          // Scroll-bar controls come later: until then only a window's own
+          // bars scroll (a null lParam, a null CScrollBar).
+          (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
+              WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)), nullptr);
+          break;
         default:
           continue;
       }
@@ -479,6 +485,8 @@ void CWnd::OnCaptureChanged(CWnd*) { Default(); }
 void CWnd::OnCancelMode() { Default(); }
 UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnNcDestroy() { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
 
 // ---- state and geometry
 

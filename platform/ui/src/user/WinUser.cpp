@@ -896,6 +896,7 @@ void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos);
 void FocusOnActivation(HWND hwnd, WPARAM wParam);
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text);
 LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size);
+LRESULT WindowTextLength(HWND hwnd);
 void HoldRedraw(HWND hwnd, bool hold);
 }  // namespace
 
@@ -1125,6 +1126,8 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       return KeepWindowText(hWnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
       return CopyWindowText(hWnd, reinterpret_cast<LPWSTR>(lParam), wParam);
+    case WM_GETTEXTLENGTH:
+      return WindowTextLength(hWnd);
     case WM_PAINT:
       // Nothing is drawn by default; the region counts as painted.
       ValidateRect(hWnd, nullptr);
@@ -1714,6 +1717,13 @@ LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
   std::copy_n(window->title.data(), count, buffer);
   buffer[count] = u'\0';
   return static_cast<LRESULT>(count);
+}
+
+LRESULT WindowTextLength(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return 0;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  return static_cast<LRESULT>(window->title.size());
 }
 
 // The window's stack and its place in it, or null. Registry lock held.

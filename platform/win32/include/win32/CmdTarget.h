@@ -83,6 +83,8 @@ enum AfxSig : UINT_PTR {
   AfxSig_vWp,   // void (CWnd*, CPoint): WM_CONTEXTMENU
   AfxSig_vWl,   // void (CWnd* from lParam): WM_CAPTURECHANGED
   AfxSig_wv,    // UINT (): WM_GETDLGCODE
+  // ---- the scroll bars'
+  AfxSig_vwwS,  // void (UINT code, UINT position, CScrollBar*): WM_HSCROLL, WM_VSCROLL
 };
 
 // A registered message's entry: nMessage is 0xC000 and pRegistered the

@@ -57,7 +57,9 @@ class WIN32P_API CWinThread : public CCmdTarget {
   // PreTranslateMessage takes it, translates and dispatches it; FALSE at
   // WM_QUIT.
   virtual BOOL PumpMessage();
-  // Idle work between bursts; TRUE asks for another call. Here: FALSE.
+  // Idle work between bursts; TRUE asks for another call. Here: frees what
+  // the thread's windows handed out for the time of a message (the window
+  // layer's idle clean-up) and gives FALSE. An override calls it.
   virtual BOOL OnIdle(LONG lCount);
   // TRUE when the message was handled and must not be dispatched. Here: FALSE.
   virtual BOOL PreTranslateMessage(MSG* pMsg);
@@ -128,5 +130,13 @@ struct ThreadMessageLoop {
 // Set once, by the window layer as its library loads; the loop must stay
 // valid for the process's life.
 WIN32P_API void InstallThreadMessageLoop(const ThreadMessageLoop* loop);
+
+// ---- the idle clean-up
+// Set once, by the window classes' library as it loads: frees the calling
+// thread's temporary window objects (CWnd::FromHandle's). CWinThread::OnIdle
+// runs it; a loop of its own (a modal one) runs it through RunIdleCleanup.
+WIN32P_API void InstallIdleCleanup(void (*cleanup)());
+WIN32P_API void RunIdleCleanup();
+// ----
 
 }  // namespace plat

@@ -39,6 +39,18 @@ struct CWinThread::StartSignal {
 
 void plat::InstallThreadMessageLoop(const ThreadMessageLoop* loop) { g_winThreadLoop.store(loop); }
 
+// ---- the idle clean-up
+namespace {
+std::atomic<void (*)()> g_winThreadIdleCleanup{nullptr};
+}  // namespace
+
+void plat::InstallIdleCleanup(void (*cleanup)()) { g_winThreadIdleCleanup.store(cleanup); }
+
+void plat::RunIdleCleanup() {
+  if (void (*cleanup)() = g_winThreadIdleCleanup.load()) cleanup();
+}
+// ----
+
 CWinThread* AfxGetThread() { return t_winThreadCurrent; }
 
 CWinThread::CWinThread() = default;
@@ -136,7 +148,10 @@ BOOL CWinThread::PumpMessage() {
   return TRUE;
 }
 
-BOOL CWinThread::OnIdle(LONG) { return FALSE; }
+BOOL CWinThread::OnIdle(LONG) {
+  plat::RunIdleCleanup();
+  return FALSE;
+}
 BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
