@@ -15,7 +15,8 @@
 //   1.25x); both anchors are run in the same process run;
 // - Open of the resulting database against the anchor of a bare read of the
 //   same catalogue blob rows through the SQLite library (goal: within 2x;
-//   Open also loads the update queue's entries the first scan left, two a file);
+//   the update queue's entries the first scan left, two a file, load beside
+//   it, and a first question to the queue waits for them);
 // - resident memory per catalogued file after Open, less an engine with an
 //   empty database (goal: at most 1 KiB).
 // - scans of trees of one-file folders (ORVIDA_SCAN_BENCH_FOLDERS, a comma
@@ -392,9 +393,11 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
     open = bench_tools::WallSeconds([&] {
       if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
     });
-    fullResident = ScanBenchResidentBytes();
+    // The count waits for the queue's entries, which load beside the Open:
+    // the memory is that of everything loaded.
     for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
       queued += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
+    fullResident = ScanBenchResidentBytes();
     engine->Close(nullptr, 0);
   }
 
@@ -418,8 +421,8 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   std::printf("  of which the tree  %8.3f s   %.2f x find\n", treeRead, treeRead / findSeconds);
   std::printf("anchor bare read     %8.3f s\n", bare);
   std::printf(
-      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; it loads %zu waiting queue entries "
-      "too)\n",
+      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; %zu waiting queue entries load "
+      "beside it)\n",
       open, open / bare, queued);
   std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
   return 0;
