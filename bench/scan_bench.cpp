@@ -4,13 +4,19 @@
 //   same tree with `find <tree> -printf '%p %s %T@\n'` and inserting the
 //   same file and folder records (the scanned database's own rows, copied out
 //   beforehand) into a new file with bare SQLite statements, one transaction
-//   a table (goal: at most 3x);
+//   a table (goal: at most 3x); and against a second anchor, the floor of
+//   what the scan stores: that `find` and every row of every table the
+//   scanned database holds afterwards (the catalogue, its queue, history,
+//   tags, relations and the rest, copied out beforehand) inserted into a
+//   new file of the same tables and indexes with bare SQLite statements,
+//   one transaction a table;
 // - a rescan of the unchanged tree (opened with the background work
 //   deferred, so no worker runs) against that `find` alone (goal: at most
 //   1.25x); both anchors are run in the same process run;
 // - Open of the resulting database against the anchor of a bare read of the
 //   same catalogue blob rows through the SQLite library (goal: within 2x;
-//   Open also loads the update queue's entries the first scan left, two a file);
+//   the update queue's entries the first scan left, two a file, load beside
+//   it, and a first question to the queue waits for them);
 // - resident memory per catalogued file after Open, less an engine with an
 //   empty database (goal: at most 1 KiB).
 // - scans of trees of one-file folders (ORVIDA_SCAN_BENCH_FOLDERS, a comma
@@ -264,6 +270,31 @@ void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSyste
   }
 }
 
+// The floor of a scan's stored results: every row of the tables, inserted
+// into a new file of the same tables and indexes (made before the clock
+// starts), one transaction a table; the seconds, or a negative number on
+// a failure.
+double ScanBenchBareAllRows(const std::vector<plat::sq::BareTable>& tables, const std::string& posixPath) {
+  plat::sq::BareRows bare;
+  if (!bare.Open(posixPath)) return -1;
+  for (const plat::sq::BareTable& table : tables) {
+    if (!bare.Execute(table.create)) return -1;
+    for (const std::string& index : table.indexes)
+      if (!bare.Execute(index)) return -1;
+  }
+  bool ok = true;
+  const double seconds = bench_tools::WallSeconds([&] {
+    for (const plat::sq::BareTable& table : tables) {
+      if (table.rows.empty()) continue;
+      std::string insert = "INSERT INTO \"" + table.name + "\" VALUES (";
+      for (size_t i = 0; i < table.columns; ++i) insert += i == 0 ? "?" : ", ?";
+      insert += ")";
+      ok = ok && bare.Execute("BEGIN") && bare.Insert(insert, table.rows) && bare.Execute("COMMIT");
+    }
+  });
+  return ok ? seconds : -1;
+}
+
 // The first scan of many-file folders, its rescans, the tree read and Open.
 int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs,
                        const testsupport::TestFolder& folder) {
@@ -288,8 +319,8 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   find();  // the tree's folders in the page cache for both
   const double findFirst = bench_tools::WallSeconds(find);
 
-  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0, bareInserts = 0;
-  size_t catalogued = 0, insertedRows = 0;
+  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0, bareInserts = 0, bareAll = 0;
+  size_t catalogued = 0, insertedRows = 0, allRows = 0, allTables = 0;
   {
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
     if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) {
@@ -312,6 +343,17 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
         std::fprintf(stderr, "the anchor's inserts failed\n");
     });
     insertedRows = fileRows.size() + folderRows.size();
+    // The second anchor's inserts: every row of every table the scan left.
+    {
+      std::vector<plat::sq::BareTable> tables;
+      if (!plat::sq::BareReadTables(scanned, tables)) std::fprintf(stderr, "cannot read the scanned tables\n");
+      for (const plat::sq::BareTable& table : tables) {
+        allRows += table.rows.size();
+        if (!table.rows.empty()) ++allTables;
+      }
+      bareAll = ScanBenchBareAllRows(tables, folder.Posix("anchor-all.db"));
+      if (bareAll < 0) std::fprintf(stderr, "the inserts of every row failed\n");
+    }
     if (!ScanBenchOpen(*engine, dbPath)) return 1;
     // The first rescan also clears the pending marks the first scan set
     // (no worker ran in between); the second finds everything current.
@@ -351,9 +393,11 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
     open = bench_tools::WallSeconds([&] {
       if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
     });
-    fullResident = ScanBenchResidentBytes();
+    // The count waits for the queue's entries, which load beside the Open:
+    // the memory is that of everything loaded.
     for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
       queued += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
+    fullResident = ScanBenchResidentBytes();
     engine->Close(nullptr, 0);
   }
 
@@ -365,15 +409,20 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   std::printf("anchor find          %8.3f s\n", findSeconds);
   std::printf("anchor bare inserts  %8.3f s   (%zu file and folder records, one transaction a table)\n", bareInserts,
               insertedRows);
+  const double floorAnchor = findSeconds + bareAll;
+  std::printf("anchor every row     %8.3f s   (%zu rows of %zu tables the scan left, one transaction a table)\n",
+              bareAll, allRows, allTables);
   std::printf("first scan           %8.3f s   %.2f x find and the bare inserts (%.3f s)   (goal: at most 3x)\n",
               firstScan, firstScan / firstAnchor, firstAnchor);
+  std::printf("  against its floor               %.2f x find and every row inserted (%.3f s)\n",
+              firstScan / floorAnchor, floorAnchor);
   std::printf("rescan, marks cleared%8.3f s   %.2f x find\n", rescanClearing, rescanClearing / findSeconds);
   std::printf("rescan (unchanged)   %8.3f s   %.2f x find   (goal: at most 1.25x)\n", rescan, rescan / findSeconds);
   std::printf("  of which the tree  %8.3f s   %.2f x find\n", treeRead, treeRead / findSeconds);
   std::printf("anchor bare read     %8.3f s\n", bare);
   std::printf(
-      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; it loads %zu waiting queue entries "
-      "too)\n",
+      "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; %zu waiting queue entries load "
+      "beside it)\n",
       open, open / bare, queued);
   std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
   return 0;

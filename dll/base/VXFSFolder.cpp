@@ -1,13 +1,21 @@
 #include "base/VXFSFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "base/VXFileSystem.h"
 #include "base/VXRegExp.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
+#include "win32/SystemInfo.h"
 #include "win32/Volume.h"
 
 // The folders from the top of the walk down to the parent of the one
@@ -39,7 +47,266 @@ bool FolderIdentity(const CString& uri, DWORD& volume, ULONGLONG& index) {
   return true;
 }
 
+// Readers beside the walk: a tree's folders are mostly waits on the disk
+// and the kernel's directory calls, which overlap well on a few threads;
+// more than four in all gain little on one disk and crowd the scan's own
+// work. -1 until set.
+std::atomic<int> g_readAheadThreads{-1};
+
+int DefaultReadAheadThreads() {
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  const int processors = static_cast<int>(info.dwNumberOfProcessors);
+  return std::max(0, std::min(4, processors) - 1);
+}
+
 }  // namespace
+
+// One folder as the disk gave it: its identity (for the link check), its
+// own values and its entries, the files already as snapshots and, for
+// wildcard patterns, whether each is kept. Folders and files keep the order
+// of the listing among themselves.
+struct VXFSFolder::Listing {
+  bool known = false;
+  DWORD volume = 0;
+  ULONGLONG index = 0;
+  bool loop = false;    // a folder already above it: not read
+  bool listed = false;  // the listing could be opened
+  VXFSFolder values;    // the folder's own values only
+  std::vector<WIN32_FIND_DATAW> folders;
+  std::vector<VXFSFile> files;
+  std::vector<char> kept;  // empty when the walk decides (regular expressions)
+};
+
+// Listings read ahead of the walk. Each folder read, by a reader or by the
+// walk, puts its subfolders that the walk will enter on a stack, first
+// child on top, so the readers keep to the walk's own order just ahead of
+// it; the walk takes a folder's listing when it gets there, waits for one a
+// reader is reading and reads one no reader has begun itself. Readers
+// carry the chain of identities above each folder, as the walk does, and
+// never enter a link back up. The destructor stops and joins the readers.
+class VXFSFolder::ReadAhead {
+ public:
+  ReadAhead(VXFileSystem* fileSystem, DWORD flags, const std::vector<CString>& patterns, bool regExp, int maxDepth,
+            int threads)
+      : m_fileSystem(fileSystem),
+        m_flags(flags),
+        m_patterns(patterns),
+        m_regExp(regExp),
+        m_maxDepth(maxDepth),
+        m_threads(threads) {
+    if (!m_regExp)
+      for (CString& p : m_patterns) p.MakeUpper();
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& reader : m_readers) reader.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The listing of the folder the walk enters at that depth; the top
+  // folder's, read here, starts the readers on its subfolders.
+  std::unique_ptr<Listing> Take(const CString& uri, int depth) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    auto at = m_slots.find(uri.str());
+    if (at == m_slots.end()) {
+      lock.unlock();
+      // Only the top folder is not queued (or one whose reader failed:
+      // its subfolders are then left to the walk).
+      return Read(Task{uri, depth, nullptr}, depth == 0);
+    }
+    if (at->second.state == Slot::eQueued) {
+      Task task = std::move(at->second.task);
+      m_slots.erase(at);
+      lock.unlock();
+      return Read(task, true);
+    }
+    // Readers add slots meanwhile: the place is looked up again each time.
+    m_wake.wait(lock, [&] {
+      at = m_slots.find(uri.str());
+      return at->second.state == Slot::eDone;
+    });
+    std::unique_ptr<Listing> listing = std::move(at->second.listing);
+    m_slots.erase(at);
+    if (listing) return listing;
+    lock.unlock();
+    return Read(Task{uri, depth, nullptr}, false);
+  }
+
+  // A folder's identity, then (when it is not a link back up) its own
+  // values; the entries come apart, so that a walk reading alone lists a
+  // folder only once the callback has taken it.
+  template <typename Above>
+  static void ReadHead(VXFileSystem* fileSystem, const CString& uri, Above&& onChain, Listing& listing) {
+    listing.known = FolderIdentity(uri, listing.volume, listing.index);
+    if (listing.known && onChain(listing.volume, listing.index)) {
+      listing.loop = true;
+      return;
+    }
+    listing.values.m_pFileSystem = fileSystem;
+    listing.values.m_strURI = uri;
+    listing.values.ReadOwnValues();
+  }
+
+  // The folder's entries; the patterns upper-cased unless they are
+  // regular expressions.
+  static void ReadEntries(const CString& uri, const std::vector<CString>& patterns, bool regExp, Listing& listing) {
+    WIN32_FIND_DATAW data;
+    HANDLE find =
+        ::FindFirstFileExW((uri + u"*.*").GetString(), FindExInfoStandard, &data,
+                           patterns.empty() ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return;  // missing or unreadable: a folder without entries
+    listing.listed = true;
+    try {
+      do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          const std::u16string_view name(data.cFileName);
+          if (name != u"." && name != u"..") listing.folders.push_back(data);
+        } else if (!patterns.empty()) {
+          listing.files.emplace_back(uri, data);
+        }
+      } while (::FindNextFileW(find, &data));
+    } catch (...) {
+      ::FindClose(find);
+      throw;
+    }
+    ::FindClose(find);
+    if (regExp || patterns.empty()) return;
+    listing.kept.reserve(listing.files.size());
+    for (const VXFSFile& file : listing.files) {
+      CString name = file.Name();
+      name.MakeUpper();
+      bool match = false;
+      for (const CString& p : patterns)
+        if (MatchPattern(name.GetString(), p.GetString())) {
+          match = true;
+          break;
+        }
+      listing.kept.push_back(match ? 1 : 0);
+    }
+  }
+
+ private:
+  // The identities above a folder, shared by the folders below it.
+  struct Chain {
+    std::shared_ptr<const Chain> parent;
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+  };
+  struct Task {
+    CString uri;
+    int depth = 0;
+    std::shared_ptr<const Chain> chain;
+  };
+  struct Slot {
+    enum EState { eQueued, eReading, eDone } state = eQueued;
+    Task task;
+    std::unique_ptr<Listing> listing;  // null after a failed read
+  };
+
+  static bool OnChain(const Chain* chain, DWORD volume, ULONGLONG index) {
+    for (; chain; chain = chain->parent.get())
+      if (chain->volume == volume && chain->index == index) return true;
+    return false;
+  }
+
+  // Whether the walk enters this subfolder entry (the tests LoadFiles makes).
+  bool Enters(const WIN32_FIND_DATAW& data, int depth) const {
+    const DWORD a = data.dwFileAttributes;
+    if ((a & FILE_ATTRIBUTE_HIDDEN) && (m_flags & SkipHidden)) return false;
+    if ((a & FILE_ATTRIBUTE_READONLY) && (m_flags & SkipReadOnly)) return false;
+    if ((a & FILE_ATTRIBUTE_SYSTEM) && (m_flags & SkipSystem)) return false;
+    if (!(m_flags & LoadRecursive)) return false;
+    return !(m_maxDepth > 0 && depth + 1 > m_maxDepth);
+  }
+
+  std::unique_ptr<Listing> Read(const Task& task, bool queueSubfolders) {
+    auto listing = std::make_unique<Listing>();
+    ReadHead(
+        m_fileSystem, task.uri,
+        [&](DWORD volume, ULONGLONG index) { return OnChain(task.chain.get(), volume, index); }, *listing);
+    if (listing->loop) return listing;
+    ReadEntries(task.uri, m_patterns, m_regExp, *listing);
+    if (queueSubfolders && m_threads > 0) Queue(task, *listing);
+    return listing;
+  }
+
+  void Queue(const Task& parent, const Listing& listing) {
+    std::shared_ptr<const Chain> chain = parent.chain;
+    if (listing.known) chain = std::make_shared<const Chain>(Chain{parent.chain, listing.volume, listing.index});
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (m_stop) return;
+      for (auto entry = listing.folders.rbegin(); entry != listing.folders.rend(); ++entry) {
+        if (!Enters(*entry, parent.depth)) continue;
+        CString uri = parent.uri + CString(entry->cFileName);
+        VXFileSystem::AppendBackslash(uri);
+        Slot slot;
+        slot.task = Task{uri, parent.depth + 1, chain};
+        if (!m_slots.emplace(uri.str(), std::move(slot)).second) continue;
+        m_stack.push_back(uri.str());
+        queued = true;
+      }
+      if (queued && m_readers.empty())
+        for (int i = 0; i < m_threads; ++i) m_readers.emplace_back([this] { Run(); });
+    }
+    if (queued) m_wake.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_stop || !m_stack.empty(); });
+      if (m_stop) return;
+      const std::u16string key = std::move(m_stack.back());
+      m_stack.pop_back();
+      auto at = m_slots.find(key);
+      if (at == m_slots.end() || at->second.state != Slot::eQueued) continue;
+      at->second.state = Slot::eReading;
+      const Task task = std::move(at->second.task);
+      lock.unlock();
+      std::unique_ptr<Listing> listing;
+      try {
+        listing = Read(task, true);
+      } catch (...) {
+        listing.reset();  // the walk reads it itself
+      }
+      lock.lock();
+      // The slot stays where it is while its state is eReading: only the
+      // walk erases, and only a slot that is done or that it took.
+      at = m_slots.find(key);
+      at->second.listing = std::move(listing);
+      at->second.state = Slot::eDone;
+      m_wake.notify_all();
+    }
+  }
+
+  VXFileSystem* const m_fileSystem;
+  const DWORD m_flags;
+  std::vector<CString> m_patterns;
+  const bool m_regExp;
+  const int m_maxDepth;
+  const int m_threads;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::unordered_map<std::u16string, Slot> m_slots;
+  std::vector<std::u16string> m_stack;
+  std::vector<std::thread> m_readers;
+  bool m_stop = false;
+};
+
+void VXFSFolder::SetReadAheadThreads(int nThreads) { g_readAheadThreads = std::max(0, nThreads); }
+
+int VXFSFolder::ReadAheadThreads() {
+  const int set = g_readAheadThreads.load();
+  return set >= 0 ? set : DefaultReadAheadThreads();
+}
 
 VXFSFolder::VXFSFolder() = default;
 
@@ -180,15 +447,23 @@ bool VXFSFolder::Load(VXFileSystem* pFileSystem, const CString& strPath, DWORD d
   m_bEntriesRead = false;
   m_pFileSystem = pFileSystem;
   if (m_pfnCallback) m_pfnCallback(LoadStart, nullptr, nullptr, m_pUserData);
-  const bool result =
-      LoadInternal(pFileSystem, strPath, dwFlags, patterns, bRegExp, nMaxDepth, 0, pfnCallback, pUserData, nullptr);
+  bool result = false;
+  {
+    const int threads = (dwFlags & LoadRecursive) ? ReadAheadThreads() : 0;
+    std::unique_ptr<ReadAhead> readAhead;
+    if (threads > 0)
+      readAhead = std::make_unique<ReadAhead>(pFileSystem, dwFlags, patterns, bRegExp, nMaxDepth, threads);
+    result = LoadInternal(pFileSystem, strPath, dwFlags, patterns, bRegExp, nMaxDepth, 0, pfnCallback, pUserData,
+                          nullptr, readAhead.get());
+  }  // the readers are stopped before the load ends
   if (m_pfnCallback && m_pfnCallback(LoadEnd, nullptr, nullptr, m_pUserData)) m_bAborted = false;
   return result;
 }
 
 bool VXFSFolder::LoadInternal(VXFileSystem* pFileSystem, const CString& strPath, DWORD dwFlags,
                               const std::vector<CString>& patterns, bool bRegExp, int nMaxDepth, int nDepth,
-                              Callback pfnCallback, void* pUserData, const FolderChain* pChain) {
+                              Callback pfnCallback, void* pUserData, const FolderChain* pChain,
+                              ReadAhead* pReadAhead) {
   try {
     m_pFileSystem = pFileSystem;
     m_pfnCallback = pfnCallback;
@@ -198,16 +473,37 @@ bool VXFSFolder::LoadInternal(VXFileSystem* pFileSystem, const CString& strPath,
     if (m_bAborted || (nMaxDepth > 0 && nDepth > nMaxDepth)) return false;
     // A folder already on the path (reached again through a link) is not
     // walked a second time.
+    auto onChain = [&](DWORD volume, ULONGLONG index) { return pChain && pChain->Contains(volume, index); };
+    std::unique_ptr<Listing> listing;
+    if (pReadAhead) {
+      listing = pReadAhead->Take(m_strURI, nDepth);
+    } else {
+      listing = std::make_unique<Listing>();
+      ReadAhead::ReadHead(pFileSystem, m_strURI, onChain, *listing);
+    }
+    if (listing->loop || (listing->known && onChain(listing->volume, listing->index))) return false;
     FolderChain self;
     self.parent = pChain;
-    const bool known = FolderIdentity(m_strURI, self.volume, self.index);
-    if (known && pChain && pChain->Contains(self.volume, self.index)) return false;
-    ReadOwnValues();
+    self.volume = listing->volume;
+    self.index = listing->index;
+    const bool known = listing->known;
+    m_nDriveType = listing->values.m_nDriveType;
+    m_strMediaID = std::move(listing->values.m_strMediaID);
+    m_strMediaSerial = std::move(listing->values.m_strMediaSerial);
+    m_dwMediaSerial = listing->values.m_dwMediaSerial;
+    m_dtLastUpdate = listing->values.m_dtLastUpdate;
+    m_dwAttributes = listing->values.m_dwAttributes;
     if (!Send(FolderLoaded, this, m_strURI.GetString())) {
       m_bAborted = true;
       return false;
     }
-    if (!LoadFiles(dwFlags, patterns, bRegExp, nMaxDepth, nDepth, known ? &self : pChain)) {
+    if (!pReadAhead) {
+      std::vector<CString> upper = patterns;
+      if (!bRegExp)
+        for (CString& p : upper) p.MakeUpper();
+      ReadAhead::ReadEntries(m_strURI, upper, bRegExp, *listing);
+    }
+    if (!LoadFiles(dwFlags, patterns, bRegExp, nMaxDepth, nDepth, known ? &self : pChain, *listing, pReadAhead)) {
       m_bAborted = true;
       return false;
     }
@@ -217,47 +513,26 @@ bool VXFSFolder::LoadInternal(VXFileSystem* pFileSystem, const CString& strPath,
   }
 }
 
-bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn, bool bRegExp, int nMaxDepth,
-                           int nDepth, const FolderChain* pChain) {
+bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patterns, bool bRegExp, int nMaxDepth,
+                           int nDepth, const FolderChain* pChain, Listing& listing, ReadAhead* pReadAhead) {
   if (m_bAborted) return false;
-  std::vector<CString> patterns = patternsIn;
-  if (!bRegExp)
-    for (CString& p : patterns) p.MakeUpper();
-  WIN32_FIND_DATAW data;
-  HANDLE find =
-      ::FindFirstFileExW((m_strURI + u"*.*").GetString(), FindExInfoStandard, &data,
-                         patterns.empty() ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return true;  // missing or unreadable: a folder without entries
-  try {
-    do {
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!patterns.empty()) {
-          const CString entry(data.cFileName);
-          if (entry != u"." && entry != u"..") m_OtherEntries.push_back(entry);
-        }
-        const DWORD a = data.dwFileAttributes;
-        if ((a & FILE_ATTRIBUTE_HIDDEN) && (dwFlags & SkipHidden)) continue;
-        if ((a & FILE_ATTRIBUTE_READONLY) && (dwFlags & SkipReadOnly)) continue;
-        if ((a & FILE_ATTRIBUTE_SYSTEM) && (dwFlags & SkipSystem)) continue;
-        if (!(dwFlags & LoadRecursive)) continue;
-        const CString name(data.cFileName);
-        if (name == u"." || name == u"..") continue;
-        VXFSFolder sub;
-        if (sub.LoadInternal(m_pFileSystem, m_strURI + name, dwFlags, patterns, bRegExp, nMaxDepth, nDepth + 1,
-                             m_pfnCallback, m_pUserData, pChain) &&
-            !sub.m_bAborted)
-          m_Subfolders.push_back(std::move(sub));
-      } else if (!patterns.empty()) {
-        m_Files.emplace_back(m_strURI, data);
-      }
-    } while (!m_bAborted && ::FindNextFileW(find, &data));
-  } catch (...) {
-    ::FindClose(find);
-    throw;
+  if (!listing.listed) return true;  // missing or unreadable: a folder without entries
+  for (const WIN32_FIND_DATAW& data : listing.folders) {
+    if (!patterns.empty()) m_OtherEntries.emplace_back(data.cFileName);
+    const DWORD a = data.dwFileAttributes;
+    if ((a & FILE_ATTRIBUTE_HIDDEN) && (dwFlags & SkipHidden)) continue;
+    if ((a & FILE_ATTRIBUTE_READONLY) && (dwFlags & SkipReadOnly)) continue;
+    if ((a & FILE_ATTRIBUTE_SYSTEM) && (dwFlags & SkipSystem)) continue;
+    if (!(dwFlags & LoadRecursive)) continue;
+    VXFSFolder sub;
+    if (sub.LoadInternal(m_pFileSystem, m_strURI + CString(data.cFileName), dwFlags, patterns, bRegExp, nMaxDepth,
+                         nDepth + 1, m_pfnCallback, m_pUserData, pChain, pReadAhead) &&
+        !sub.m_bAborted)
+      m_Subfolders.push_back(std::move(sub));
+    if (m_bAborted) return false;
   }
-  ::FindClose(find);
-  if (m_bAborted) return false;
   if (patterns.empty()) return true;
+  m_Files = std::move(listing.files);
 
   m_bEntriesRead = true;
   if (!bRegExp && patterns.size() == 1 && patterns[0] == u"*.*") {
@@ -277,7 +552,8 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
     }
   }
   std::vector<VXFSFile> kept;
-  for (VXFSFile& file : m_Files) {
+  for (size_t i = 0; i < m_Files.size(); ++i) {
+    VXFSFile& file = m_Files[i];
     bool match = false;
     if (bRegExp) {
       const CString name = file.Name();
@@ -287,13 +563,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patternsIn
           break;
         }
     } else {
-      CString name = file.Name();
-      name.MakeUpper();
-      for (const CString& p : patterns)
-        if (MatchPattern(name.GetString(), p.GetString())) {
-          match = true;
-          break;
-        }
+      match = listing.kept[i] != 0;
     }
     // Told before it moves: the callback sees the entry as read.
     const bool goOn = Send(match ? FileIncluded : FileExcluded, &file, file.FullName().GetString());

@@ -3,7 +3,10 @@
 // and, on request, its subfolders to a chosen depth. A callback sees every
 // folder and file and may stop the walk. Folder links are followed, but
 // never into a folder that is already on the path being walked, so a link
-// that points back up the tree ends there.
+// that points back up the tree ends there. A recursive load reads the
+// folders below the top on a few threads ahead of its walk (see
+// SetReadAheadThreads); the walk, and every callback, stay on the loading
+// thread in the order a single-threaded read gives.
 #include <vector>
 
 #include "base/RKLibExport.h"
@@ -42,6 +45,13 @@ class RKLIB_API VXFSFolder : public CObject {
   bool Load(VXFileSystem* pFileSystem, const CString& strPath, DWORD dwFlags, const std::vector<CString>& patterns,
             bool bRegExp, int nMaxDepth, Callback pfnCallback, void* pUserData);
 
+  // How many threads of the process read folders ahead of a recursive
+  // load's walk, the walk's own thread not counted; 0 leaves each load to
+  // its own thread. By default min(4, the processors the process may run
+  // on) - 1. For the program's settings and for tests.
+  static void SetReadAheadThreads(int nThreads);
+  static int ReadAheadThreads();
+
   // Recursive: this folder's files, then those of every subfolder (pre-order).
   bool Files(std::vector<VXFSFile>& files, bool bRecursive, bool bSorted) const;
   const std::vector<VXFSFile>& Files() const { return m_Files; }
@@ -72,12 +82,14 @@ class RKLIB_API VXFSFolder : public CObject {
 
  protected:
   struct FolderChain;  // the identities of the folders above the one loading
+  struct Listing;      // what the disk gave for one folder
+  class ReadAhead;     // the threads reading listings ahead of the walk
 
   bool LoadInternal(VXFileSystem* pFileSystem, const CString& strPath, DWORD dwFlags,
                     const std::vector<CString>& patterns, bool bRegExp, int nMaxDepth, int nDepth,
-                    Callback pfnCallback, void* pUserData, const FolderChain* pChain);
+                    Callback pfnCallback, void* pUserData, const FolderChain* pChain, ReadAhead* pReadAhead);
   bool LoadFiles(DWORD dwFlags, const std::vector<CString>& patterns, bool bRegExp, int nMaxDepth, int nDepth,
-                 const FolderChain* pChain);
+                 const FolderChain* pChain, Listing& listing, ReadAhead* pReadAhead);
   // Wildcards over texts the caller has upper-cased: "?" one character,
   // "*" any run.
   static bool MatchPattern(const char16_t* pszText, const char16_t* pszPattern);

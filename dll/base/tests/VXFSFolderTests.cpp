@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/VXFSFile.h"
 #include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
+#include "dll/base/tests/ReadAheadTestSupport.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 #include "win32/TextConv.h"
@@ -378,3 +380,126 @@ TEST_F(Snapshots, CompareFileTimeByLastWrite) {
 }
 
 }  // namespace
+
+// Everything a load gives, folder by folder in pre-order: own values,
+// files, the other entries, and whether the entries were read.
+std::vector<std::string> Described(const VXFSFolder& top) {
+  std::vector<std::string> lines;
+  std::function<void(const VXFSFolder&)> add = [&](const VXFSFolder& f) {
+    std::string line = plat::ToUtf8(f.URI().view()) + " drive " + std::to_string(f.DriveType()) + " medium " +
+                       plat::ToUtf8(f.MediaID().view()) + "/" + plat::ToUtf8(f.MediaSerial().view()) + " attr " +
+                       std::to_string(f.Attributes()) + (f.EntriesRead() ? " read" : " unread") +
+                       (f.Aborted() ? " aborted" : "");
+    // A folder that is gone has the time of its read, not one of its own.
+    if (f.Attributes() != 0) line += " at " + std::to_string(static_cast<double>(f.LastUpdate()));
+    for (const VXFSFile& file : f.Files())
+      line += " file " + plat::ToUtf8(file.FullName().view()) + ":" + std::to_string(file.Size());
+    for (const CString& other : f.OtherEntries()) line += " other " + plat::ToUtf8(other.view());
+    lines.push_back(line);
+    for (const VXFSFolder& sub : f.Subfolders()) add(sub);
+  };
+  add(top);
+  return lines;
+}
+
+TEST_F(Snapshots, ReadingAheadGivesTheTreeAndTheMessagesOfAReadAlone) {
+  // Wider and deeper than the readers: four folders of three, each with a
+  // kept file, an excluded one and a hidden folder; a link back up and one
+  // across.
+  for (int a = 0; a < 4; ++a)
+    for (int b = 0; b < 3; ++b) {
+      const std::string dir = "w/a" + std::to_string(a) + "/b" + std::to_string(b);
+      fs::create_directories(folder_.Posix(dir + "/.h"));
+      folder_.Write(dir + "/x.jpg", std::string(static_cast<size_t>(a * 3 + b + 1), 'x'));
+      folder_.Write(dir + "/y.txt", "y");
+      folder_.Write(dir + "/.h/z.jpg", "z");
+    }
+  fs::create_directory_symlink(folder_.Posix(), folder_.Posix("w/a2/b1/up"));
+  fs::create_directory_symlink(folder_.Posix("w/a1"), folder_.Posix("w/a3/across"));
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::vector<CString> patterns;
+    bool regexp;
+    int depth;
+    int stopMsg;  // the message answered false, its count below
+    int stopAt;
+  } cases[] = {
+      {"all", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, -1, -1},
+      {"every file", VXFSFolder::LoadRecursive, {u"*.*"}, false, 0, -1, -1},
+      {"no files", VXFSFolder::LoadRecursive, {}, false, 0, -1, -1},
+      {"regexp", VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden, {u"^x\\."}, true, 0, -1, -1},
+      {"skip hidden", 7, {u"*.JPG"}, false, 0, -1, -1},
+      {"two levels", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 2, -1, -1},
+      {"stop at a folder", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FolderLoaded, 5},
+      {"stop at a file", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FileIncluded, 4},
+      {"stop at the top", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FolderLoaded, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> described[2];
+    std::vector<std::pair<int, std::string>> messages[2];
+    bool results[2] = {};
+    for (const int threads : {0, 3}) {
+      readaheadtest::Threads setting(threads);
+      Seen seen{{}, c.stopAt, c.stopMsg};
+      VXFSFolder f;
+      const int i = threads == 0 ? 0 : 1;
+      results[i] = fsys_.ScanFolder(W(u"w"), c.flags, c.patterns, c.regexp, f, c.depth, Record, &seen);
+      described[i] = Described(f);
+      messages[i] = seen.messages;
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(described[1], described[0]);
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_GT(described[0].size(), c.stopAt == 1 ? 0u : 4u);
+  }
+}
+
+TEST_F(Snapshots, AFolderGoneBeforeTheWalkReachesItIsAFolderWithoutEntriesAndTheLoadGoesOn) {
+  // Removed while the walk is in the first of its siblings: read alone it
+  // is found gone; read ahead it may have been read before or while it
+  // went, and then holds some of what it held. Either way the others are
+  // whole and the load ends.
+  for (const char* f : {"g/a/1.jpg", "g/b/2.jpg", "g/b/deeper/3.jpg", "g/c/4.jpg"}) {
+    fs::create_directories(fs::path(folder_.Posix(f)).parent_path());
+    folder_.Write(f, "data");
+  }
+  struct Remover {
+    std::string gone;
+    bool removed = false;
+  };
+  const VXFSFolder::Callback removeAtFirstSub = [](VXFSFolder::ECallbackMsg msg, const CObject*, LPCWSTR text,
+                                                   void* user) {
+    auto* remover = static_cast<Remover*>(user);
+    if (msg == VXFSFolder::FolderLoaded && !remover->removed && std::u16string_view(text).ends_with(u"\\a\\")) {
+      fs::remove_all(remover->gone);
+      remover->removed = true;
+    }
+    return true;
+  };
+  for (const int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    readaheadtest::Threads setting(threads);
+    fs::create_directories(folder_.Posix("g/b/deeper"));
+    folder_.Write("g/b/2.jpg", "data");
+    folder_.Write("g/b/deeper/3.jpg", "data");
+    Remover remover{folder_.Posix("g/b")};
+    VXFSFolder f;
+    ASSERT_TRUE(fsys_.ScanFolder(W(u"g"), VXFSFolder::LoadRecursive, {u"*.JPG"}, false, f, 0, removeAtFirstSub,
+                                 &remover));
+    ASSERT_TRUE(remover.removed);
+    ASSERT_EQ(f.Subfolders().size(), 3u);
+    EXPECT_EQ(Names(f.Subfolders()[0], true), Strings{"1.jpg"});
+    EXPECT_EQ(Names(f.Subfolders()[2], true), Strings{"4.jpg"});
+    const VXFSFolder& gone = f.Subfolders()[1];
+    EXPECT_EQ(gone.URI(), W(u"g\\b\\"));
+    if (gone.Attributes() == 0) {  // found gone: nothing listed
+      EXPECT_FALSE(gone.EntriesRead());
+      EXPECT_TRUE(gone.Files().empty());
+      EXPECT_TRUE(gone.Subfolders().empty());
+    } else {  // read before or while it went: only what it held
+      for (const std::string& name : Names(gone, true)) EXPECT_TRUE(name == "2.jpg" || name == "3.jpg") << name;
+    }
+  }
+}

@@ -1,6 +1,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
@@ -14,6 +15,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/OleDateTime.h"
+#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 #include "win32/SystemInfo.h"
 
@@ -164,7 +166,10 @@ DWORD CRKEngineUpdateQueue::Start() {
       m_statsValid = false;
       const DWORD created = static_cast<DWORD>(CRKSQLite::MapRKERR(m_engine->DB().Execute(kUpdQCreateSql)));
       if (created != kUpdQSuccess) return created;
-      FillEntryCache();
+      // Whether rows wait is known at once; the rows themselves come in
+      // beside, and whoever asks for them waits for them.
+      m_empty = CountEntries() == 0;
+      FillEntryCacheBeside();
       auto option = [this](int id) -> __int64 {
         const VXProperty* property = m_engine->VXPGetProperty(id);
         return property ? property->GetInt() : 0;
@@ -175,10 +180,7 @@ DWORD CRKEngineUpdateQueue::Start() {
       log->AddFormat(u"UpdQueue: %lu core threads, %lu metaread threads.", 5, __LINE__, kUpdQSource, m_coreWorkers,
                      m_metaWorkers);
       CreateAndStartWorkers(readOnly);
-      m_empty = CountEntries() == 0;
     }
-    SStats ignored;
-    GetStats(ignored);
     StartDelayStarter();
     if (!m_empty) m_engine->EQAdd(kUpdQEventGroup, kUpdQEventStarted, 0, 0, nullptr, nullptr, 0);
     DWORD counter = 0;
@@ -213,6 +215,7 @@ DWORD CRKEngineUpdateQueue::Stop() {
   }
   const DWORD result = UpdQGuarded(log, __LINE__, [&]() -> DWORD {
     m_enabled = false;
+    AwaitFill();
     StopDelayStarter();
     StoreUpdateCounter();
     for (std::unique_ptr<PUQDelegate>& worker : workers) {
@@ -350,15 +353,65 @@ void CRKEngineUpdateQueue::CacheClearItem(SCacheItem& item) {
   item.pending.Reset();
 }
 
-void CRKEngineUpdateQueue::FillEntryCache() {
+void CRKEngineUpdateQueue::FillEntryCacheBeside() {
+  AwaitFill();
+  // The statistics are taken from the entries once they are in.
+  auto takeStats = [this] {
+    SStats ignored;
+    GetStats(ignored);
+  };
+  if (!m_engine->DB().IsOpen() || m_engine->IsReadOnly()) {
+    FillEntryCache();
+    takeStats();
+    return;
+  }
+  // Loading every waiting entry takes most of an Open of a catalogue just
+  // scanned. The filler holds the cache's lock before this returns, and has
+  // fixed the rows it reads before anyone can add one, so each row is in the
+  // cache once: read by the fill, or added after it.
+  std::promise<void> held;
+  std::future<void> holding = held.get_future();
+  std::lock_guard<std::mutex> lock(m_fillerLock);
+  m_filler = std::thread([this, takeStats, held = std::move(held)]() mutable {
+    UpdQGuarded(m_engine->Log(), __LINE__, [&]() -> DWORD {
+      FillEntryCache(&held);
+      return kUpdQSuccess;
+    });
+    takeStats();
+    m_engine->DB().RemoveInstance(GetCurrentThreadId());
+  });
+  holding.wait();
+}
+
+void CRKEngineUpdateQueue::AwaitFill() {
+  std::lock_guard<std::mutex> lock(m_fillerLock);
+  if (m_filler.joinable()) m_filler.join();
+}
+
+void CRKEngineUpdateQueue::FillEntryCache(std::promise<void>* held) {
+  bool told = false;
+  auto tell = [&] {
+    if (held && !told) held->set_value();
+    told = true;
+  };
+  auto tellAtEnd = plat::MakeScopeExit(tell);
+  std::optional<CSingleLock> heldLock;
+  if (held) heldLock.emplace(&m_cacheLock, TRUE);
   if (!m_engine->DB().IsOpen() || m_engine->IsReadOnly()) return;
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKEngineUpdateQueue::FillEntryCache", __LINE__,
                                   kUpdQSource);
   CRKSQLite& db = m_engine->DB();
   // A read transaction: it never waits for a writer, so it may run while
-  // a caller holds the cache lock.
+  // a caller holds the cache lock (or, filling beside, hold it itself).
   CSQLiteTransaction transaction(&db, false, u"CRKEngineUpdateQueue::FillEntryCache", __LINE__);
   if (!transaction.BeginTrans(false, true)) return;
+  if (held) {
+    // The first read fixes the state the transaction reads.
+    CRKSQLite::CStatement first(&db);
+    if (first.Prepare(u"SELECT 1 FROM updqueue LIMIT 1") == 0) first.Execute(true);
+    first.Finalize();
+    tell();
+  }
   CSingleLock lock(&m_cacheLock, TRUE);
   m_cache.clear();
   m_cacheDirty = false;

@@ -11,7 +11,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -227,8 +229,14 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // Inserts one row and caches it.
   DWORD Add(SEntry& entry, double ts);
   DWORD CountEntries();
-  // Reloads the cache from the table.
-  void FillEntryCache();
+  // Reloads the cache from the table. With held, the cache's lock is taken
+  // first and the rows' state fixed by a read before held is set (on every
+  // path); the fill then runs on under the lock.
+  void FillEntryCache(std::promise<void>* held = nullptr);
+  // The cache filled beside the caller (see Start); a fill still running is
+  // waited for first.
+  void FillEntryCacheBeside();
+  void AwaitFill();
   // The first worker of that type, or null.
   PUQDelegate* GetDelegate(EType type);
   DWORD GetUIIdleTime() const;
@@ -288,6 +296,10 @@ class RKENGINE_API CRKEngineUpdateQueue {
   mutable CCriticalSection m_cacheLock;
   std::map<EType, SCacheItem> m_cache;
   bool m_cacheDirty = true;
+  // The thread filling the cache after Start; joined before the next fill
+  // and by Stop.
+  std::thread m_filler;
+  std::mutex m_fillerLock;
 
   CCriticalSection m_statsLock;
   SStats m_stats;

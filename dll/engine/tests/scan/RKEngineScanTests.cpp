@@ -16,6 +16,7 @@
 #include "base/VXEvent.h"
 #include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
+#include "dll/base/tests/ReadAheadTestSupport.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
@@ -508,3 +509,67 @@ TEST_F(ScanTest, AFileReplacedByAFolderOfItsNameGoesAndTheFolderIsCatalogued) {
 }
 
 }  // namespace
+
+TEST_F(ScanTest, ACancelOrAFolderGoneWhileTheTreeIsReadEndsAsWhenOneThreadReadsIt) {
+  // The same tree twice per case, one scanned with the tree read alone and
+  // one read ahead on three more threads: the result, what is stored and
+  // (where nothing changed on disk) every event must be the same.
+  std::vector<std::string> shape{"r.jpg"};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int k = 0; k < 2; ++k)
+        shape.push_back("t" + std::to_string(a) + "/s" + std::to_string(b) + "/i" + std::to_string(k) + ".jpg");
+  struct SCase {
+    const char* name;
+    bool sameEvents;
+    // Given the event and how many of its group came before; 0 cancels.
+    std::function<int(const VXEvent&, int, const std::string& root)> answer;
+  };
+  const SCase cases[] = {
+      {"cancel at a folder read", true, [](const VXEvent& e, int n, const std::string&) {
+         return e.Major() == 122 && n >= 3 ? 0 : 1;
+       }},
+      {"cancel at a file found", true, [](const VXEvent& e, int n, const std::string&) {
+         return e.Major() == 123 && n >= 5 ? 0 : 1;
+       }},
+      {"cancel at a file added", true, [](const VXEvent& e, int n, const std::string&) {
+         return e.Major() == 128 && n >= 7 ? 0 : 1;
+       }},
+      {"a folder gone", false,
+       [](const VXEvent& e, int n, const std::string& root) {
+         if (e.Major() == 122 && n == 1) std::filesystem::remove_all(root + "/t2");
+         return 1;
+       }},
+  };
+  int tree = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD results[2] = {};
+    std::vector<std::pair<UINT, UINT>> events[2];
+    std::vector<bool> stored[2];
+    for (const int threads : {0, 3}) {
+      const int i = threads == 0 ? 0 : 1;
+      const std::string root = "same" + std::to_string(tree++);
+      for (const std::string& file : shape) WriteJpeg(root + "/" + file);
+      readaheadtest::Threads setting(threads);
+      std::map<UINT, int> counts;
+      SScanSeen seen;
+      const std::string rootPosix = Posix(root);
+      seen.answer = [&](const VXEvent& e) { return c.answer(e, counts[e.Major()]++, rootPosix); };
+      results[i] = ScanSeen({plat::FromUtf8(root)}, seen);
+      // File ids differ between the two trees: the added ones are told by group only.
+      for (const auto& [group, data] : seen.events) events[i].emplace_back(group, group == 128 ? 0 : data);
+      for (const std::string& file : shape) {
+        std::u16string relative = plat::FromUtf8(root + "/" + file);
+        std::replace(relative.begin(), relative.end(), u'/', u'\\');
+        stored[i].push_back(FileId(relative) != 0);
+        stored[i].push_back(FolderId(relative.substr(0, relative.rfind(u'\\'))) != 0);
+      }
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(stored[1], stored[0]);
+    if (c.sameEvents) EXPECT_EQ(events[1], events[0]);
+    // Each case stops or loses part of the tree.
+    EXPECT_NE(std::count(stored[0].begin(), stored[0].end(), false), 0);
+  }
+}

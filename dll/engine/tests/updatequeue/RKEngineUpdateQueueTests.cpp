@@ -4,6 +4,10 @@
 // the enablers and the worker counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
@@ -592,3 +596,55 @@ TEST(RKEngineUpdateQueue, OpeningStartsTheQueueEnabledUnlessDeferred) {
 }
 
 }  // namespace
+
+TEST(RKEngineUpdateQueue, EntriesWaitingAtStartAreHandedOutOnceWhateverTheQueueIsAskedFirst) {
+  // The waiting rows load beside Start: whatever comes first after it,
+  // each entry is in the queue exactly once, and one added, replaced or
+  // removed at once is so in the queue as in the table.
+  static constexpr UINT kWaiting = 3000;
+  struct SCase {
+    const char* name;
+    std::function<void(Queue&)> first;
+    std::vector<UINT> expected;
+  };
+  std::vector<UINT> withAdded = IdRange(1, kWaiting);
+  withAdded.push_back(kWaiting + 100);
+  std::vector<UINT> withoutTwo = IdRange(1, kWaiting);
+  withoutTwo.erase(withoutTwo.begin() + 1);
+  const SCase cases[] = {
+      {"count", [](Queue& q) { EXPECT_EQ(q.Count(Queue::eMeta), kWaiting); }, IdRange(1, kWaiting)},
+      {"add", [](Queue& q) { EXPECT_EQ(q.AddEntries({kWaiting + 100}, Queue::eMeta, 0, 0), 10001u); }, withAdded},
+      {"replace", [](Queue& q) { EXPECT_EQ(q.AddEntries({1}, Queue::eMeta, 8, 0), 10001u); },
+       IdRange(1, kWaiting)},
+      {"remove", [](Queue& q) { EXPECT_EQ(q.RemoveEntry(2, Queue::eMeta), 10001u); }, withoutTwo},
+      {"stop and start",
+       [](Queue& q) {
+         EXPECT_EQ(q.Stop(), 10001u);
+         EXPECT_EQ(q.Start(), 10001u);
+       },
+       IdRange(1, kWaiting)},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueueDatabase db;
+    ASSERT_EQ(db.UpdateQueue().Start(), 10001u);
+    ASSERT_EQ(db.UpdateQueue().AddEntries(IdRange(1, kWaiting), Queue::eMeta, 0, 0), 10001u);
+    db.Reopen();
+    Queue& queue = db.UpdateQueue();
+    ASSERT_EQ(queue.Start(), 10001u);
+    EXPECT_FALSE(queue.Empty());
+    c.first(queue);
+    queue.Enable(true);
+    EXPECT_EQ(queue.Count(Queue::eMeta), c.expected.size());
+    std::vector<UINT> handed;
+    std::vector<Queue::SEntry> batch;
+    bool empty = false;
+    while (queue.FetchNextBatch(batch, Queue::eMeta, empty, 700) && !batch.empty()) {
+      const std::vector<UINT> ids = BatchIds(batch);
+      handed.insert(handed.end(), ids.begin(), ids.end());
+    }
+    std::sort(handed.begin(), handed.end());
+    EXPECT_EQ(handed, c.expected);
+    EXPECT_EQ(queue.Stop(), 10001u);
+  }
+}

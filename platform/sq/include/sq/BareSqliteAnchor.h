@@ -97,6 +97,11 @@ struct BareValue {
   bool isText = false;
   int64_t number = 0;
   std::string text;
+  // Read from a whole table (BareReadTables): a blob's bytes in text, a
+  // real number in real.
+  bool isBlob = false;
+  bool isReal = false;
+  double real = 0;
 };
 
 class BareRows {
@@ -116,6 +121,20 @@ class BareRows {
  private:
   sqlite3* m_db = nullptr;
 };
+
+// ---- every table of a database, for the first scan's benchmark
+// A table as the file holds it: the statements that make it and its
+// indexes, and its rows with every column's value as stored.
+struct BareTable {
+  std::string name;
+  std::string create;
+  std::vector<std::string> indexes;
+  size_t columns = 0;
+  std::vector<std::vector<BareValue>> rows;
+};
+// Every table of the file (a POSIX path, opened read-only) but SQLite's
+// own; false on an error.
+bool BareReadTables(const std::string& path, std::vector<BareTable>& tables);
 
 // ---- pages of a plain table, for the web file list's benchmark
 // Opens the file (a POSIX path) read-only and prepares the query once, with

@@ -214,6 +214,11 @@ bool BareRows::Insert(const std::string& sql, const std::vector<std::vector<Bare
       else if (row[i].isText)
         sqlite3_bind_text(statement, index, row[i].text.data(), static_cast<int>(row[i].text.size()),
                           SQLITE_TRANSIENT);
+      else if (row[i].isBlob)
+        sqlite3_bind_blob(statement, index, row[i].text.data(), static_cast<int>(row[i].text.size()),
+                          SQLITE_TRANSIENT);
+      else if (row[i].isReal)
+        sqlite3_bind_double(statement, index, row[i].real);
       else
         sqlite3_bind_int64(statement, index, row[i].number);
     }
@@ -247,6 +252,73 @@ void BarePagedRows::Close() {
   m_statement = nullptr;
   sqlite3_close_v2(m_db);
   m_db = nullptr;
+}
+
+namespace {
+
+// The column's value as stored.
+void BareReadValue(sqlite3_stmt* statement, int i, BareValue& value) {
+  const int type = sqlite3_column_type(statement, i);
+  value = BareValue{};
+  value.isNull = type == SQLITE_NULL;
+  value.isText = type == SQLITE_TEXT;
+  value.isBlob = type == SQLITE_BLOB;
+  value.isReal = type == SQLITE_FLOAT;
+  if (value.isText || value.isBlob) {
+    const void* bytes = value.isText ? static_cast<const void*>(sqlite3_column_text(statement, i))
+                                     : sqlite3_column_blob(statement, i);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));
+    if (bytes) value.text.assign(static_cast<const char*>(bytes), size);
+  } else if (value.isReal) {
+    value.real = sqlite3_column_double(statement, i);
+  } else {
+    value.number = sqlite3_column_int64(statement, i);
+  }
+}
+
+// The rows of one statement, each of all its columns; false on an error.
+bool BareReadRows(sqlite3* db, const std::string& sql, std::vector<std::vector<BareValue>>& rows, size_t* columns) {
+  sqlite3_stmt* statement = nullptr;
+  if (!BareAnchorPrepare(db, sql, &statement)) return false;
+  const int count = sqlite3_column_count(statement);
+  if (columns) *columns = static_cast<size_t>(count);
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    std::vector<BareValue>& row = rows.emplace_back(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) BareReadValue(statement, i, row[static_cast<size_t>(i)]);
+  }
+  sqlite3_finalize(statement);
+  return result == SQLITE_DONE;
+}
+
+}  // namespace
+
+bool BareReadTables(const std::string& path, std::vector<BareTable>& tables) {
+  tables.clear();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  std::vector<std::vector<BareValue>> schema;
+  bool ok = BareReadRows(db,
+                         "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT "
+                         "LIKE 'sqlite_%' AND type IN ('table', 'index') ORDER BY type DESC, rowid",
+                         schema, nullptr);
+  for (size_t i = 0; ok && i < schema.size(); ++i) {
+    const std::vector<BareValue>& entry = schema[i];
+    if (entry[0].text == "table") {
+      BareTable& table = tables.emplace_back();
+      table.name = entry[1].text;
+      table.create = entry[3].text;
+      ok = BareReadRows(db, "SELECT * FROM \"" + table.name + "\"", table.rows, &table.columns);
+    } else {
+      for (BareTable& table : tables)
+        if (table.name == entry[2].text) table.indexes.push_back(entry[3].text);
+    }
+  }
+  sqlite3_close_v2(db);
+  return ok;
 }
 
 bool BarePagedRows::Page(int64_t limit, int64_t offset, const RowVisitor& visit) {
