@@ -15,6 +15,7 @@
 #include "com/Variant.h"
 #include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
+#include "ui/WinCtrls.h"
 #include "win32/WinString.h"
 
 // ---- messages and styles
@@ -115,3 +116,38 @@ class UIP_API CWebBrowser2 : public CWnd {
  private:
   CString m_location;
 };
+
+// ---- buttons and statics: "BUTTON" and "STATIC" (ui/WinCtrls.h has their
+// styles and messages). Each member is the control's message.
+class UIP_API CButton : public CWnd {
+ public:
+  BOOL Create(LPCWSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // BM_GETSTATE: the check state with BST_PUSHED and BST_FOCUS.
+  UINT GetState() const;
+  void SetState(BOOL bHighlight);
+  int GetCheck() const;
+  void SetCheck(int nCheck);
+  // The style's low word (the BS_ kind and its flags).
+  UINT GetButtonStyle() const;
+  void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE);
+  // Each gives the image it replaces.
+  HICON SetIcon(HICON hIcon);
+  HICON GetIcon() const;
+  HBITMAP SetBitmap(HBITMAP hBitmap);
+  HBITMAP GetBitmap() const;
+  // A BS_OWNERDRAW button's drawing, reflected from its parent; here nothing.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class UIP_API CStatic : public CWnd {
+ public:
+  BOOL Create(LPCWSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
+  HICON SetIcon(HICON hIcon);
+  HICON GetIcon() const;
+  HBITMAP SetBitmap(HBITMAP hBitmap);
+  HBITMAP GetBitmap() const;
+};
+// ----
