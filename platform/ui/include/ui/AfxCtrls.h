@@ -73,6 +73,36 @@ class UIP_API CEdit : public CWnd {
   void GetSel(int& nStartChar, int& nEndChar) const;
   // Deletes the selection.
   void Clear();
+  // ---- editing (ui/WinCtrls.h has the messages)
+  // The selection's replacement; bCanUndo FALSE empties the undo buffer.
+  void ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo = FALSE);
+  BOOL Undo();
+  BOOL CanUndo() const;
+  void EmptyUndoBuffer();
+  void Cut();
+  void Copy();
+  void Paste();
+  // What the user may enter at most (0: as much as the control holds).
+  void LimitText(int nChars = 0);
+  void SetLimitText(UINT nMax);
+  UINT GetLimitText() const;
+  BOOL GetModify() const;
+  void SetModify(BOOL bModified = TRUE);
+  BOOL LineScroll(int nLines, int nChars = 0);
+  int GetFirstVisibleLine() const;
+  int GetLineCount() const;
+  // nIndex -1: the selection's start.
+  int LineFromChar(int nIndex = -1) const;
+  int LineIndex(int nLine = -1) const;
+  // The character nearest the point (low word) and its line (high word).
+  int CharFromPos(CPoint pt) const;
+  // The character's place in the client area; (-1, -1) past the text.
+  CPoint PosFromChar(UINT nChar) const;
+  // Shown while the edit is empty (with fDrawWhenFocused also while focused).
+  BOOL SetCueBanner(LPCWSTR lpszText, BOOL fDrawWhenFocused = FALSE);
+  CString GetCueBanner() const;
+  void SetPasswordChar(TCHAR ch);
+  // ----
 
   // What a real control shows and cannot be read back: the tab stops in
   // pixels (dialog units through the dialog base units), and the colours

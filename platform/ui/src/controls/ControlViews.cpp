@@ -23,6 +23,16 @@ void ControlViewChanged(HWND hwnd, ControlChange change, int index) {
   if (ControlViewHost* host = g_controlViewHost.load()) host->ControlChanged(hwnd, change, index);
 }
 
+bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at) {
+  ControlViewHost* host = g_controlViewHost.load();
+  return host && host->CharPosition(hwnd, index, at);
+}
+
+bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index) {
+  ControlViewHost* host = g_controlViewHost.load();
+  return host && host->CharAtPoint(hwnd, at, index);
+}
+
 void NotifyControlParent(HWND control, WORD code) {
   HWND parent = ::GetParent(control);
   if (!parent) return;

@@ -34,6 +34,11 @@ class ControlViewHost {
   // The control's window exists: a window on the screen gets its widget.
   virtual void ControlCreated(HWND hwnd, ControlKind kind) = 0;
   virtual void ControlChanged(HWND hwnd, ControlChange change, int index) = 0;
+  // Where the view shows a character of an edit (the top left of its cell,
+  // client coordinates), and the character nearest a point: the view knows
+  // its fonts and scrolling exactly. False when it cannot say.
+  virtual bool CharPosition(HWND hwnd, size_t index, POINT* at) = 0;
+  virtual bool CharAtPoint(HWND hwnd, POINT at, size_t* index) = 0;
 };
 
 // The GUI library installs its host on the GUI thread (null removes it).
@@ -41,6 +46,8 @@ UIP_API void InstallControlViewHost(ControlViewHost* host);
 // For the control procedures: tell the host, when there is one.
 void ControlViewCreated(HWND hwnd, ControlKind kind);
 void ControlViewChanged(HWND hwnd, ControlChange change = ControlChange::All, int index = -1);
+bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
+bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
 
 // WM_COMMAND to the control's parent: its id and the code in wParam, the
 // control in lParam.

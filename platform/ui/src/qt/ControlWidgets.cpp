@@ -31,6 +31,8 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
   switch (kind) {
     case controls::ControlKind::Button: return {&ButtonViewVariant, &MakeButtonView};
     case controls::ControlKind::Static: return {&StaticViewVariant, &MakeStaticView};
+    case controls::ControlKind::Edit:
+    case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
     default: return {};
   }
 }
@@ -81,6 +83,16 @@ void ControlWidgets::ControlChanged(HWND hwnd, controls::ControlChange change, i
   if (entry.view && entry.widget) entry.view->Refresh(change, index);
 }
 
+bool ControlWidgets::CharPosition(HWND hwnd, size_t index, POINT* at) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->CharPosition(index, at);
+}
+
+bool ControlWidgets::CharAtPoint(HWND hwnd, POINT at, size_t* index) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->CharAtPoint(at, index);
+}
+
 ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
   auto it = m_entries.find(hwnd);
   return it != m_entries.end() && it->second.widget ? it->second.view : nullptr;
@@ -100,7 +112,8 @@ void PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
                                        : GetSysColor(listLike ? COLOR_WINDOW : COLOR_BTNFACE));
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, text);
-  palette.setColor(listLike ? QPalette::Base : QPalette::Window, back);
+  palette.setColor(QPalette::Base, back);
+  palette.setColor(QPalette::Window, back);
   if (widget->palette() != palette) widget->setPalette(palette);
   // Windows fills the background with the brush as the control paints; the
   // null brush fills nothing and the parent shows through.

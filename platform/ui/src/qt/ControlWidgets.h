@@ -25,6 +25,10 @@ class ControlView {
   // Shows the control's state again (all, or one item of a list).
   virtual void Refresh(controls::ControlChange change, int index) = 0;
   virtual QWidget* Widget() = 0;
+  // An edit's character positions as the widget shows them (client
+  // coordinates); false where the view has none.
+  virtual bool CharPosition(size_t, POINT*) { return false; }
+  virtual bool CharAtPoint(POINT, size_t*) { return false; }
 };
 
 class ControlWidgets final : public controls::ControlViewHost {
@@ -33,6 +37,8 @@ class ControlWidgets final : public controls::ControlViewHost {
   ~ControlWidgets() override;
   void ControlCreated(HWND hwnd, controls::ControlKind kind) override;
   void ControlChanged(HWND hwnd, controls::ControlChange change, int index) override;
+  bool CharPosition(HWND hwnd, size_t index, POINT* at) override;
+  bool CharAtPoint(HWND hwnd, POINT at, size_t* index) override;
   // The view of a window, or null.
   ControlView* ViewOf(HWND hwnd) const;
 
@@ -75,5 +81,7 @@ int ButtonViewVariant(HWND hwnd);
 ControlView* MakeButtonView(HWND hwnd, QWidget* parent, int variant);
 int StaticViewVariant(HWND hwnd);
 ControlView* MakeStaticView(HWND hwnd, QWidget* parent, int variant);
+int EditViewVariant(HWND hwnd);
+ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
 
 }  // namespace plat::ui::qt

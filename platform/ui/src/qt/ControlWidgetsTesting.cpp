@@ -51,10 +51,13 @@ void ControlTestingWidget(QWidget* widget, ControlWidgetForTesting& w) {
     w.readOnly = line->isReadOnly();
     w.password = line->echoMode() == QLineEdit::Password;
     w.placeholder = qt::ControlUtf16(line->placeholderText());
+    w.selected = line->hasSelectedText() ? std::vector<int>{line->selectionStart(), line->selectionEnd()}
+                                         : std::vector<int>{line->cursorPosition(), line->cursorPosition()};
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
     w.text = qt::ControlUtf16(plain->toPlainText());
     w.readOnly = plain->isReadOnly();
     w.placeholder = qt::ControlUtf16(plain->placeholderText());
+    w.selected = {plain->textCursor().anchor(), plain->textCursor().position()};
   } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
     w.text = qt::ControlUtf16(rich->toPlainText());
     w.readOnly = rich->isReadOnly();

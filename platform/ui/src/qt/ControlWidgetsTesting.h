@@ -24,6 +24,7 @@ struct ControlWidgetForTesting {
   bool readOnly = false;
   bool password = false;
   std::u16string placeholder;
+  // Edits: the selection shown (its two ends, the caret last).
   // Lists and drop-downs: the rows shown, the selected ones, the current one,
   // the row at the top; whether the drop-down is open.
   std::vector<std::u16string> items;
