@@ -181,3 +181,77 @@ class UIP_API CStatic : public CWnd {
   HBITMAP GetBitmap() const;
 };
 // ----
+
+// ---- list boxes: "LISTBOX" (ui/WinCtrls.h has its styles and messages).
+// Each member is the control's message; indices out of range give LB_ERR.
+// An owner-drawn list's drawing, measuring, ordering and deleting come to
+// the overrides of its CListBox when its parent reflects them (a parent
+// CWnd does unless it answers them itself).
+class UIP_API CListBox : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int AddString(LPCWSTR lpszItem);
+  int InsertString(int nIndex, LPCWSTR lpszItem);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  // Single selection.
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  // Multiple selection (nIndex -1: every item).
+  int GetSel(int nIndex) const;
+  int SetSel(int nIndex, BOOL bSelect = TRUE);
+  int GetSelCount() const;
+  int GetSelItems(int nMaxItems, int* rgIndex) const;
+  int SelectString(int nStartAfter, LPCWSTR lpszItem);
+  int GetCaretIndex() const;
+  int SetCaretIndex(int nIndex, BOOL bScroll = TRUE);
+  // lpszBuffer holds GetTextLen + 1 characters.
+  int GetText(int nIndex, LPWSTR lpszBuffer) const;
+  void GetText(int nIndex, CString& rString) const;
+  int GetTextLen(int nIndex) const;
+  int FindString(int nStartAfter, LPCWSTR lpszItem) const;
+  int FindStringExact(int nIndexStart, LPCWSTR lpszFind) const;
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  void* GetItemDataPtr(int nIndex) const;
+  int SetItemDataPtr(int nIndex, void* pData);
+  int GetTopIndex() const;
+  int SetTopIndex(int nIndex);
+  int GetItemHeight(int nIndex) const;
+  int SetItemHeight(int nIndex, UINT cyItemHeight);
+  int GetItemRect(int nIndex, LPRECT lpRect) const;
+  // The item nearest the point; bOutside TRUE when the point is on none.
+  UINT ItemFromPoint(CPoint pt, BOOL& bOutside) const;
+
+  // Owner draw, reflected from the parent; here nothing (0 for CompareItem).
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// A list whose items have check boxes of one style (BS_CHECKBOX,
+// BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE): a click on an item's box or
+// the space bar changes an auto style's check, and the parent hears
+// CLBN_CHKCHANGE. Disabled items take neither selection nor checks.
+class UIP_API CCheckListBox : public CListBox {
+ public:
+  CCheckListBox();
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetCheckStyle(UINT nStyle);
+  UINT GetCheckStyle() const;
+  void SetCheck(int nIndex, int nCheck);
+  int GetCheck(int nIndex) const;
+  void Enable(int nIndex, BOOL bEnabled = TRUE);
+  BOOL IsEnabled(int nIndex) const;
+  // An owner-drawn check list's item: its box, then its text.
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+ private:
+  UINT m_nStyle = BS_AUTOCHECKBOX;
+};
+// ----

@@ -33,6 +33,11 @@ bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index) {
   return host && host->CharAtPoint(hwnd, at, index);
 }
 
+bool ControlViewItemsArea(HWND hwnd, RECT* area) {
+  ControlViewHost* host = g_controlViewHost.load();
+  return host && host->ItemsArea(hwnd, area);
+}
+
 void NotifyControlParent(HWND control, WORD code) {
   HWND parent = ::GetParent(control);
   if (!parent) return;

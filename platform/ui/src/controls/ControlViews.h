@@ -39,6 +39,9 @@ class ControlViewHost {
   // its fonts and scrolling exactly. False when it cannot say.
   virtual bool CharPosition(HWND hwnd, size_t index, POINT* at) = 0;
   virtual bool CharAtPoint(HWND hwnd, POINT at, size_t* index) = 0;
+  // Where a list draws its items in the control's client area (inside the
+  // widget's frame, left of its scroll bar). False when it cannot say.
+  virtual bool ItemsArea(HWND hwnd, RECT* area) = 0;
 };
 
 // The GUI library installs its host on the GUI thread (null removes it).
@@ -48,6 +51,7 @@ void ControlViewCreated(HWND hwnd, ControlKind kind);
 void ControlViewChanged(HWND hwnd, ControlChange change = ControlChange::All, int index = -1);
 bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
 bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
+bool ControlViewItemsArea(HWND hwnd, RECT* area);
 
 // WM_COMMAND to the control's parent: its id and the code in wParam, the
 // control in lParam.

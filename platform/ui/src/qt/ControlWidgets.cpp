@@ -31,6 +31,7 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
   switch (kind) {
     case controls::ControlKind::Button: return {&ButtonViewVariant, &MakeButtonView};
     case controls::ControlKind::Static: return {&StaticViewVariant, &MakeStaticView};
+    case controls::ControlKind::ListBox: return {&ListBoxViewVariant, &MakeListBoxView};
     case controls::ControlKind::Edit:
     case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
     default: return {};
@@ -91,6 +92,11 @@ bool ControlWidgets::CharPosition(HWND hwnd, size_t index, POINT* at) {
 bool ControlWidgets::CharAtPoint(HWND hwnd, POINT at, size_t* index) {
   ControlView* view = ViewOf(hwnd);
   return view && view->CharAtPoint(at, index);
+}
+
+bool ControlWidgets::ItemsArea(HWND hwnd, RECT* area) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->ItemsArea(area);
 }
 
 ControlView* ControlWidgets::ViewOf(HWND hwnd) const {

@@ -29,6 +29,8 @@ class ControlView {
   // coordinates); false where the view has none.
   virtual bool CharPosition(size_t, POINT*) { return false; }
   virtual bool CharAtPoint(POINT, size_t*) { return false; }
+  // A list's items' area in the client area; false where the view has none.
+  virtual bool ItemsArea(RECT*) const { return false; }
 };
 
 class ControlWidgets final : public controls::ControlViewHost {
@@ -39,6 +41,7 @@ class ControlWidgets final : public controls::ControlViewHost {
   void ControlChanged(HWND hwnd, controls::ControlChange change, int index) override;
   bool CharPosition(HWND hwnd, size_t index, POINT* at) override;
   bool CharAtPoint(HWND hwnd, POINT at, size_t* index) override;
+  bool ItemsArea(HWND hwnd, RECT* area) override;
   // The view of a window, or null.
   ControlView* ViewOf(HWND hwnd) const;
 
@@ -81,6 +84,8 @@ int ButtonViewVariant(HWND hwnd);
 ControlView* MakeButtonView(HWND hwnd, QWidget* parent, int variant);
 int StaticViewVariant(HWND hwnd);
 ControlView* MakeStaticView(HWND hwnd, QWidget* parent, int variant);
+int ListBoxViewVariant(HWND hwnd);
+ControlView* MakeListBoxView(HWND hwnd, QWidget* parent, int variant);
 int EditViewVariant(HWND hwnd);
 ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
 

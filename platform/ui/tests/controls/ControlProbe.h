@@ -2,6 +2,9 @@
 // The parent of the controls' tests: a plain window whose procedure notes
 // every notification (WM_COMMAND: the control's id and code, the control)
 // and owner-draw request its children send, in order.
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +31,37 @@ inline std::vector<DRAWITEMSTRUCT>& DrawRequests() {
   return log;
 }
 
+// The item data of each WM_DELETEITEM, in order.
+inline std::vector<ULONG_PTR>& DeletedItems() {
+  static std::vector<ULONG_PTR> log;
+  return log;
+}
+
+// The height the parent answers WM_MEASUREITEM with: an item's data when it
+// has any, else 16 plus its index modulo 5.
+inline UINT ProbeItemHeight(const MEASUREITEMSTRUCT& mis) {
+  return mis.itemData ? static_cast<UINT>(mis.itemData) : 16 + mis.itemID % 5;
+}
+
 inline LRESULT CALLBACK ProbeParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND) {
     Notifications().push_back({static_cast<UINT>(wParam & 0xFFFF), static_cast<UINT>((wParam >> 16) & 0xFFFF),
                                reinterpret_cast<HWND>(lParam)});
     return 0;
+  }
+  if (msg == WM_MEASUREITEM) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    mis->itemHeight = ProbeItemHeight(*mis);
+    return TRUE;
+  }
+  // Item data in the order of its numbers.
+  if (msg == WM_COMPAREITEM) {
+    const auto* cis = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+    return cis->itemData1 < cis->itemData2 ? -1 : cis->itemData1 > cis->itemData2 ? 1 : 0;
+  }
+  if (msg == WM_DELETEITEM) {
+    DeletedItems().push_back(reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->itemData);
+    return TRUE;
   }
   if (msg == WM_DRAWITEM) {
     DrawRequests().push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -45,6 +74,7 @@ inline LRESULT CALLBACK ProbeParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 inline HWND MakeProbeParent() {
   Notifications().clear();
   DrawRequests().clear();
+  DeletedItems().clear();
   return testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, &ProbeParentProc);
 }
 
@@ -53,6 +83,24 @@ inline HWND MakeControl(HWND parent, const char16_t* cls, DWORD style, UINT id, 
   return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top, rect.right - rect.left,
                          rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,
                          nullptr);
+}
+
+// One message of a case's sequence: lParam is the text when one is given,
+// and the answer is compared when one is given.
+struct Step {
+  UINT message;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::optional<std::u16string> text;
+  std::optional<LRESULT> answer;
+};
+
+inline void SendSteps(HWND control, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const LPARAM lParam = step.text ? reinterpret_cast<LPARAM>(step.text->c_str()) : step.lParam;
+    const LRESULT answer = SendMessageW(control, step.message, step.wParam, lParam);
+    if (step.answer) EXPECT_EQ(answer, *step.answer) << "message " << std::hex << step.message;
+  }
 }
 
 }  // namespace controltest

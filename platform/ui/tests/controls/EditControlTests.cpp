@@ -20,14 +20,7 @@ using controltest::Notifications;
 
 namespace {
 
-struct EditStep {
-  UINT message;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-  // Sent as lParam when set.
-  std::optional<std::u16string> text;
-  std::optional<LRESULT> answer;
-};
+using EditStep = controltest::Step;
 
 struct EditCase {
   const char* name;
@@ -126,11 +119,7 @@ TEST(EditControl, MessageSequencesEditAsWindowsDoes) {
     HWND edit = controltest::MakeControl(parent, u"EDIT", c.style, 300);
     ASSERT_NE(edit, nullptr);
     Notifications().clear();
-    for (const EditStep& step : c.steps) {
-      const LPARAM lParam = step.text ? reinterpret_cast<LPARAM>(step.text->c_str()) : step.lParam;
-      const LRESULT answer = SendMessageW(edit, step.message, step.wParam, lParam);
-      if (step.answer) EXPECT_EQ(answer, *step.answer) << "message " << std::hex << step.message;
-    }
+    controltest::SendSteps(edit, c.steps);
     CString text;
     CWnd wrapper;
     ASSERT_TRUE(wrapper.Attach(edit));
