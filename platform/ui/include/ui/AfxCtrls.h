@@ -255,3 +255,52 @@ class UIP_API CCheckListBox : public CListBox {
   UINT m_nStyle = BS_AUTOCHECKBOX;
 };
 // ----
+
+// ---- combo boxes: "COMBOBOX" (ui/WinCtrls.h has its styles and messages).
+// Each member is the control's message; indices out of range give CB_ERR.
+class UIP_API CComboBox : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  int AddString(LPCWSTR lpszString);
+  int InsertString(int nIndex, LPCWSTR lpszString);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  // lpszText holds GetLBTextLen + 1 characters.
+  int GetLBText(int nIndex, LPWSTR lpszText) const;
+  void GetLBText(int nIndex, CString& rString) const;
+  int GetLBTextLen(int nIndex) const;
+  int FindString(int nStartAfter, LPCWSTR lpszString) const;
+  int FindStringExact(int nIndexStart, LPCWSTR lpszFind) const;
+  int SelectString(int nStartAfter, LPCWSTR lpszString);
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  void* GetItemDataPtr(int nIndex) const;
+  int SetItemDataPtr(int nIndex, void* pData);
+  DWORD GetEditSel() const;
+  BOOL SetEditSel(int nStartChar, int nEndChar);
+  BOOL LimitText(int nMaxChars);
+  void ShowDropDown(BOOL bShowIt = TRUE);
+  BOOL GetDroppedState() const;
+  int SetDroppedWidth(UINT nWidth);
+  int GetDroppedWidth() const;
+  // nIndex -1: the selection field's height.
+  int SetItemHeight(int nIndex, UINT cyItemHeight);
+  int GetItemHeight(int nIndex) const;
+  int SetTopIndex(int nIndex);
+  int GetTopIndex() const;
+  BOOL SetCueBanner(LPCWSTR lpszText);
+  CString GetCueBanner() const;
+
+  // Owner draw, reflected from the parent; here nothing (0 for CompareItem).
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+// ----

@@ -90,4 +90,26 @@ RECT ListItemsArea(HWND hwnd);
 void SetListCheckStyle(HWND hwnd, UINT style);
 UIP_API std::shared_ptr<const ListState> ListStateForView(HWND hwnd);
 
+// ---- the combo box's state and its view's calls (ComboBoxControl.cpp)
+struct ComboState {
+  ListState list;
+  // The selection field: the edit's text and selection (a drop-down list
+  // shows its selected item's text).
+  std::u16string text;
+  size_t editStart = 0, editEnd = 0;
+  size_t limit = 0x7FFFFFFE;
+  std::u16string cueBanner;
+  bool dropped = false;
+  // The selection when the list dropped, and the list's width (0: the box's).
+  int droppedFrom = -1;
+  UINT droppedWidth = 0;
+  UINT fieldHeight = 0;
+};
+void RegisterComboBoxClass();
+UIP_API std::shared_ptr<ComboState> ComboBoxOf(HWND hwnd);
+UIP_API ListKind ComboBoxKind(HWND hwnd);
+// The view's list closed by itself (a click outside it): the combo box
+// closes it as Escape does.
+UIP_API void ComboBoxViewClosed(HWND hwnd);
+
 }  // namespace plat::ui::controls

@@ -32,6 +32,7 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::Button: return {&ButtonViewVariant, &MakeButtonView};
     case controls::ControlKind::Static: return {&StaticViewVariant, &MakeStaticView};
     case controls::ControlKind::ListBox: return {&ListBoxViewVariant, &MakeListBoxView};
+    case controls::ControlKind::ComboBox: return {&ComboBoxViewVariant, &MakeComboBoxView};
     case controls::ControlKind::Edit:
     case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
     default: return {};

@@ -86,6 +86,8 @@ int StaticViewVariant(HWND hwnd);
 ControlView* MakeStaticView(HWND hwnd, QWidget* parent, int variant);
 int ListBoxViewVariant(HWND hwnd);
 ControlView* MakeListBoxView(HWND hwnd, QWidget* parent, int variant);
+int ComboBoxViewVariant(HWND hwnd);
+ControlView* MakeComboBoxView(HWND hwnd, QWidget* parent, int variant);
 int EditViewVariant(HWND hwnd);
 ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
 

@@ -77,6 +77,11 @@ void ControlTestingWidget(QWidget* widget, ControlWidgetForTesting& w) {
       w.placeholder = qt::ControlUtf16(combo->placeholderText());
     }
     w.dropped = combo->view() && combo->view()->isVisible();
+    if (w.dropped) {
+      const QPoint corner = combo->view()->viewport()->mapToGlobal(QPoint(0, 0));
+      w.popupLeft = corner.x();
+      w.popupTop = corner.y();
+    }
   }
 }
 

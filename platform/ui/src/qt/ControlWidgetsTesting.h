@@ -32,6 +32,9 @@ struct ControlWidgetForTesting {
   int current = -1;
   int top = -1;
   bool dropped = false;
+  // A dropped list's rows' top left corner on the screen (-1: not shown).
+  int popupLeft = -1;
+  int popupTop = -1;
   // The text's colour and the background's (0xRRGGBB) in its palette.
   uint32_t textColor = 0;
   uint32_t backColor = 0;

@@ -19,73 +19,80 @@
 #include "qt/ControlWidgets.h"
 #include "ui/AfxCtrls.h"
 #include "qt/GuiQt.h"
+#include "qt/ListItemsModel.h"
 
 namespace plat::ui::qt {
+
+ListItemsModel::ListItemsModel(HWND hwnd, std::shared_ptr<const controls::ListState> state,
+                               controls::ListKind (*kindOf)(HWND), QObject* parent)
+    : QAbstractListModel(parent), m_hwnd(hwnd), m_state(std::move(state)), m_kindOf(kindOf) {
+  m_rows = m_state ? controls::ListCount(*m_state) : 0;
+}
+
+int ListItemsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
+  if (!m_state || !controls::ListValid(*m_state, index.row())) return {};
+  const controls::ListItem& item = m_state->items[static_cast<size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole: return ControlString(item.text);
+    case Qt::SizeHintRole: return QSize(1, static_cast<int>(HeightOf(index.row())));
+    case Qt::CheckStateRole:
+      if (!m_state->checkStyle) return {};
+      return item.check == BST_CHECKED ? Qt::Checked : item.check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                                                       : Qt::Unchecked;
+    default: return {};
+  }
+}
+
+Qt::ItemFlags ListItemsModel::flags(const QModelIndex& index) const {
+  if (!m_state || !controls::ListValid(*m_state, index.row())) return Qt::NoItemFlags;
+  const controls::ListItem& item = m_state->items[static_cast<size_t>(index.row())];
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (item.enabled) flags |= Qt::ItemIsEnabled;
+  if (m_state->checkStyle) flags |= Qt::ItemIsUserCheckable;
+  return flags;
+}
+
+UINT ListItemsModel::HeightOf(int row) const {
+  if (m_kindOf(m_hwnd).ownerVariable && controls::ListValid(*m_state, row))
+    return m_state->items[static_cast<size_t>(row)].height;
+  return m_state->itemHeight;
+}
+
+void ListItemsModel::Inserted(int row) {
+  beginInsertRows(QModelIndex(), row, row);
+  ++m_rows;
+  endInsertRows();
+}
+
+void ListItemsModel::Removed(int row) {
+  beginRemoveRows(QModelIndex(), row, row);
+  --m_rows;
+  endRemoveRows();
+}
+
+void ListItemsModel::Reset() {
+  beginResetModel();
+  m_rows = m_state ? controls::ListCount(*m_state) : 0;
+  endResetModel();
+}
+
+void ListItemsModel::Refresh(controls::ControlChange change, int index) {
+  switch (change) {
+    case controls::ControlChange::ItemInserted: Inserted(index); break;
+    case controls::ControlChange::ItemRemoved: Removed(index); break;
+    default: Reset(); break;
+  }
+}
+
 namespace {
-
-// The list's rows as the control keeps them; the row count follows the
-// control's changes one by one, so the view hears each as Qt's models tell.
-class ListWidgetsModel final : public QAbstractListModel {
- public:
-  explicit ListWidgetsModel(HWND hwnd, QObject* parent) : QAbstractListModel(parent), m_hwnd(hwnd) {
-    m_state = controls::ListStateForView(hwnd);
-    m_rows = m_state ? controls::ListCount(*m_state) : 0;
-  }
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!m_state || !controls::ListValid(*m_state, index.row())) return {};
-    const controls::ListItem& item = m_state->items[static_cast<size_t>(index.row())];
-    switch (role) {
-      case Qt::DisplayRole: return ControlString(item.text);
-      case Qt::SizeHintRole: return QSize(1, static_cast<int>(HeightOf(index.row())));
-      case Qt::CheckStateRole:
-        if (!m_state->checkStyle) return {};
-        return item.check == BST_CHECKED ? Qt::Checked : item.check == BST_INDETERMINATE ? Qt::PartiallyChecked
-                                                                                         : Qt::Unchecked;
-      default: return {};
-    }
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    if (!m_state || !controls::ListValid(*m_state, index.row())) return Qt::NoItemFlags;
-    const controls::ListItem& item = m_state->items[static_cast<size_t>(index.row())];
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (item.enabled) flags |= Qt::ItemIsEnabled;
-    if (m_state->checkStyle) flags |= Qt::ItemIsUserCheckable;
-    return flags;
-  }
-  UINT HeightOf(int row) const {
-    const controls::ListKind kind = controls::ListBoxKind(m_hwnd);
-    if (kind.ownerVariable && controls::ListValid(*m_state, row)) return m_state->items[static_cast<size_t>(row)].height;
-    return m_state->itemHeight;
-  }
-  void Inserted(int row) {
-    beginInsertRows(QModelIndex(), row, row);
-    ++m_rows;
-    endInsertRows();
-  }
-  void Removed(int row) {
-    beginRemoveRows(QModelIndex(), row, row);
-    --m_rows;
-    endRemoveRows();
-  }
-  void Reset() {
-    beginResetModel();
-    m_rows = m_state ? controls::ListCount(*m_state) : 0;
-    endResetModel();
-  }
-  const controls::ListState* State() const { return m_state.get(); }
-
- private:
-  HWND m_hwnd;
-  std::shared_ptr<const controls::ListState> m_state;
-  int m_rows = 0;
-};
 
 class ListWidgetsView;
 
 class ListWidgetsOwnerDelegate final : public QStyledItemDelegate {
  public:
-  ListWidgetsOwnerDelegate(ListWidgetsView* view, ListWidgetsModel* model);
+  ListWidgetsOwnerDelegate(ListWidgetsView* view, ListItemsModel* model);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return QSize(option.rect.width(), static_cast<int>(m_model->HeightOf(index.row())));
@@ -93,7 +100,7 @@ class ListWidgetsOwnerDelegate final : public QStyledItemDelegate {
 
  private:
   ListWidgetsView* m_view;
-  ListWidgetsModel* m_model;
+  ListItemsModel* m_model;
 };
 
 // A memory DC over a DIB section of the viewport's size: the owner draws
@@ -145,7 +152,7 @@ class ListWidgetsSurface {
 class ListWidgetsView final : public QListView, public ControlView {
  public:
   ListWidgetsView(HWND hwnd, QWidget* parent) : QListView(parent), m_hwnd(hwnd) {
-    m_model = new ListWidgetsModel(hwnd, this);
+    m_model = new ListItemsModel(hwnd, controls::ListStateForView(hwnd), &controls::ListBoxKind, this);
     setModel(m_model);
     setFrameShape(QFrame::NoFrame);
     setSpacing(0);
@@ -164,9 +171,9 @@ class ListWidgetsView final : public QListView, public ControlView {
   void Refresh(controls::ControlChange change, int index) override {
     m_applying = true;
     switch (change) {
-      case controls::ControlChange::ItemInserted: m_model->Inserted(index); break;
-      case controls::ControlChange::ItemRemoved: m_model->Removed(index); break;
-      case controls::ControlChange::ItemsReset: m_model->Reset(); break;
+      case controls::ControlChange::ItemInserted:
+      case controls::ControlChange::ItemRemoved:
+      case controls::ControlChange::ItemsReset: m_model->Refresh(change, index); break;
       case controls::ControlChange::Selection: ShowSelection(); break;
       default: ShowAll(); break;
     }
@@ -258,13 +265,13 @@ class ListWidgetsView final : public QListView, public ControlView {
   }
 
   HWND m_hwnd;
-  ListWidgetsModel* m_model = nullptr;
+  ListItemsModel* m_model = nullptr;
   ListWidgetsOwnerDelegate* m_owner = nullptr;
   ListWidgetsSurface m_surface;
   bool m_applying = false;
 };
 
-ListWidgetsOwnerDelegate::ListWidgetsOwnerDelegate(ListWidgetsView* view, ListWidgetsModel* model)
+ListWidgetsOwnerDelegate::ListWidgetsOwnerDelegate(ListWidgetsView* view, ListItemsModel* model)
     : QStyledItemDelegate(view), m_view(view), m_model(model) {}
 
 void ListWidgetsOwnerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

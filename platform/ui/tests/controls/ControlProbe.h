@@ -25,6 +25,13 @@ inline std::vector<Notification>& Notifications() {
   return log;
 }
 
+// The notifications' codes alone, in order.
+inline std::vector<UINT> NotifiedCodes() {
+  std::vector<UINT> codes;
+  for (const Notification& n : Notifications()) codes.push_back(n.code);
+  return codes;
+}
+
 // The owner-draw records the parent was sent, and what it answers.
 inline std::vector<DRAWITEMSTRUCT>& DrawRequests() {
   static std::vector<DRAWITEMSTRUCT> log;

@@ -119,8 +119,7 @@ TEST(ListBoxControl, MessageSequencesAnswerAsWindowsDoes) {
     EXPECT_EQ(data, c.data);
     EXPECT_EQ(selected, c.selected);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), c.curSel);
-    std::vector<UINT> codes;
-    for (const auto& n : Notifications()) codes.push_back(n.code);
+    const std::vector<UINT> codes = controltest::NotifiedCodes();
     EXPECT_EQ(codes, c.notified);
     DestroyWindow(parent);
   }
@@ -199,8 +198,7 @@ TEST(ListBoxControl, ClicksSelectByTheListsKindAndADoubleClickIsTold) {
     for (int i = 0; i < 5; ++i)
       if (SendMessageW(list, LB_GETSEL, i, 0) > 0) selected.push_back(i);
     EXPECT_EQ(selected, c.selected);
-    std::vector<UINT> codes;
-    for (const auto& n : Notifications()) codes.push_back(n.code);
+    const std::vector<UINT> codes = controltest::NotifiedCodes();
     EXPECT_EQ(codes, c.notified);
     DestroyWindow(parent);
   }
@@ -212,8 +210,7 @@ TEST(ListBoxControl, ClicksSelectByTheListsKindAndADoubleClickIsTold) {
   SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
   SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
   SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
-  std::vector<UINT> codes;
-  for (const auto& n : Notifications()) codes.push_back(n.code);
+  const std::vector<UINT> codes = controltest::NotifiedCodes();
   EXPECT_EQ(codes, (std::vector<UINT>{LBN_SETFOCUS, LBN_SELCHANGE, LBN_DBLCLK}));
   // Below the last item the point is outside; the nearest item is the last.
   EXPECT_EQ(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(3, 150)), MAKELPARAM(0, 1));
