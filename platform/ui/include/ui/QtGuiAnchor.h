@@ -4,6 +4,9 @@
 // the same run. Only the benchmarks link them (platform_ui_qt_anchor); they
 // run on the GUI thread of a started GUI (ui/Gui.h). No Qt type appears here.
 
+#include <string>
+#include <vector>
+
 namespace plat::ui {
 
 // Full paints per second of a bare visible QWidget of that size painting a
@@ -15,5 +18,16 @@ double AnchorWidgetPaintsPerSecond(int width, int height, double seconds);
 // (QMetaObject::invokeMethod, Qt::QueuedConnection) to its run on the GUI
 // thread in Qt's own event loop, over that many calls one after another.
 double AnchorQueuedCallMicros(int calls);
+
+// ---- the list box's anchor
+// A bare visible QListView of that size over a QStringListModel: the
+// milliseconds to fill the model with the strings, and to scroll the view
+// from its first row to its last a page at a time, repainting each page.
+struct AnchorListTimes {
+  double fillMillis = 0;
+  double scrollMillis = 0;
+};
+AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height);
+// ----
 
 }  // namespace plat::ui

@@ -175,6 +175,7 @@ class ListWidgetsView final : public QListView, public ControlView {
       case controls::ControlChange::ItemRemoved:
       case controls::ControlChange::ItemsReset: m_model->Refresh(change, index); break;
       case controls::ControlChange::Selection: ShowSelection(); break;
+      case controls::ControlChange::Scrolled: ShowTop(); break;
       default: ShowAll(); break;
     }
     m_applying = false;
@@ -258,6 +259,11 @@ class ListWidgetsView final : public QListView, public ControlView {
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (controls::ListValid(*s, s->caret))
       selectionModel()->setCurrentIndex(m_model->index(s->caret), QItemSelectionModel::NoUpdate);
+    ShowTop();
+  }
+  void ShowTop() {
+    const controls::ListState* s = m_model->State();
+    if (!s) return;
     // The scroll bar's range comes with the rows' layout, which Qt delays.
     executeDelayedItemsLayout();
     verticalScrollBar()->setValue(s->top);
