@@ -35,6 +35,7 @@
 class CDC;
 class CFont;
 class CWnd;
+class CDataExchange;
 
 #define ON_WM_CREATE() \
   {WM_CREATE, 0, 0, 0, AfxSig_is, AFX_MSG_HANDLER(int (CWnd::*)(LPCREATESTRUCTW), &ThisClass::OnCreate), nullptr},
@@ -283,6 +284,14 @@ class UIP_API CWnd : public CCmdTarget {
   // 1 when the DC was one of this window's and is released, else 0.
   int ReleaseDC(CDC* pDC);
 
+  // ---- dialog data exchange (ui/AfxDialog.h)
+  // Runs DoDataExchange in that direction (TRUE: from the controls into
+  // the members, validating); FALSE when an exchange failed (Fail).
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  // Here: nothing to exchange.
+  virtual void DoDataExchange(CDataExchange* pDX);
+  // ----
+
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;
@@ -420,3 +429,7 @@ class UIP_API CWindowDC : public CDC {
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
+
+// ---- dialogs: CDialog and data exchange
+#include "ui/AfxDialog.h"
+// ----
