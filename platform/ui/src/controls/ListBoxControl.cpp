@@ -455,6 +455,14 @@ void ListBoxViewScrolled(HWND hwnd, int top) {
   if (state && top >= 0 && top < std::max(ListCount(*state), 1)) state->top = top;
 }
 
+void ListBoxMeasureAgain(HWND hwnd) {
+  auto state = ListBoxOf(hwnd);
+  const ListKind kind = ListBoxKind(hwnd);
+  if (!state || !kind.ownerFixed) return;
+  state->itemHeight = ListMeasure(kind, *state, -1);
+  ControlViewChanged(hwnd);
+}
+
 void SetListCheckStyle(HWND hwnd, UINT style) {
   if (auto state = ListBoxOf(hwnd)) {
     state->checkStyle = style;
