@@ -118,6 +118,7 @@ double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int 
   }
   std::sort(micros.begin(), micros.end());
   return micros.empty() ? 0.0 : micros[micros.size() / 2];
+}
 // ----
 
 // ---- the list box's anchor

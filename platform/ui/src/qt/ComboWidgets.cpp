@@ -35,9 +35,11 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
     setContextMenuPolicy(Qt::NoContextMenu);
   }
   QWidget* Widget() override { return this; }
+  void Settle() override { m_model->Flush(); }
 
   void Refresh(controls::ControlChange change, int index) override {
     m_applying = true;
+    if (change != controls::ControlChange::ItemInserted) m_model->Flush();
     switch (change) {
       case controls::ControlChange::ItemInserted:
       case controls::ControlChange::ItemRemoved:
@@ -74,6 +76,7 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    m_model->Flush();
     PaintControlColors(this, m_hwnd, WM_CTLCOLOREDIT);
     QComboBox::paintEvent(e);
     if (!controls::ComboBoxKind(m_hwnd).OwnerDraw() || !m_state) return;
@@ -119,6 +122,7 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
   }
   void ShowField() {
     if (!m_state) return;
+    m_model->Flush();
     const int selected = Selected();
     if (currentIndex() != selected) setCurrentIndex(selected);
     const QString cue = ControlString(m_state->cueBanner);

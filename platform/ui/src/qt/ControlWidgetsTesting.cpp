@@ -100,6 +100,7 @@ ControlWidgetForTesting ControlWidgetOfWindowForTesting(HWND hwnd) {
   qt::ControlView* view = widgets ? widgets->ViewOf(hwnd) : nullptr;
   QWidget* widget = view ? view->Widget() : nullptr;
   if (!widget) return w;
+  view->Settle();
   w.exists = true;
   w.className = widget->metaObject()->className();
   const QPalette& palette = widget->palette();

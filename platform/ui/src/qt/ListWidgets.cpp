@@ -73,13 +73,27 @@ void ListItemsModel::Removed(int row) {
   endRemoveRows();
 }
 
+void ListItemsModel::Flush() {
+  if (!m_pending) return;
+  beginInsertRows(QModelIndex(), m_rows, m_rows + m_pending - 1);
+  m_rows += m_pending;
+  m_pending = 0;
+  endInsertRows();
+}
+
 void ListItemsModel::Reset() {
+  m_pending = 0;
   beginResetModel();
   m_rows = m_state ? controls::ListCount(*m_state) : 0;
   endResetModel();
 }
 
 void ListItemsModel::Refresh(controls::ControlChange change, int index) {
+  if (change == controls::ControlChange::ItemInserted && index == m_rows + m_pending) {
+    ++m_pending;
+    return;
+  }
+  if (change != controls::ControlChange::ItemsReset) Flush();
   switch (change) {
     case controls::ControlChange::ItemInserted: Inserted(index); break;
     case controls::ControlChange::ItemRemoved: Removed(index); break;
@@ -113,14 +127,20 @@ class ListWidgetsView final : public QListView, public ControlView {
     switch (change) {
       case controls::ControlChange::ItemInserted:
       case controls::ControlChange::ItemRemoved:
-      case controls::ControlChange::ItemsReset: m_model->Refresh(change, index); break;
+      case controls::ControlChange::ItemsReset:
+        m_model->Refresh(change, index);
+        // Rows kept for later are shown when the view paints next.
+        if (m_model->Pending() <= 1) viewport()->update();
+        break;
       case controls::ControlChange::Selection: ShowSelection(); break;
       case controls::ControlChange::Scrolled: ShowTop(); break;
       default: ShowAll(); break;
     }
     m_applying = false;
   }
+  void Settle() override { m_model->Flush(); }
   bool ItemsArea(RECT* area) const override {
+    m_model->Flush();
     const_cast<ListWidgetsView*>(this)->executeDelayedItemsLayout();
     const QRect r = viewport()->geometry();
     *area = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -140,6 +160,7 @@ class ListWidgetsView final : public QListView, public ControlView {
  protected:
   void paintEvent(QPaintEvent* e) override {
     // Rows added since the last layout are shown at once, as Windows shows them.
+    m_model->Flush();
     executeDelayedItemsLayout();
     PaintControlColors(viewport(), m_hwnd, WM_CTLCOLORLISTBOX);
     QListView::paintEvent(e);
@@ -166,6 +187,7 @@ class ListWidgetsView final : public QListView, public ControlView {
   void ShowSelection() {
     const controls::ListState* s = m_model->State();
     if (!s) return;
+    m_model->Flush();
     QItemSelection selection;
     int first = -1;
     const int count = controls::ListCount(*s);
@@ -185,6 +207,7 @@ class ListWidgetsView final : public QListView, public ControlView {
   void ShowTop() {
     const controls::ListState* s = m_model->State();
     if (!s) return;
+    m_model->Flush();
     // The scroll bar's range comes with the rows' layout, which Qt delays.
     executeDelayedItemsLayout();
     verticalScrollBar()->setValue(s->top);
