@@ -140,5 +140,22 @@ UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting
 
 UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
+// ---- the file dialogs (ui/CommDlg.h): what the innermost one shows, and
+// the user's answer: typing the name field's text and pressing the
+// dialog's button (accept), or cancelling it. False when none shows.
+struct FileDialogStateForTesting {
+  std::string folder;  // POSIX
+  bool save = false;
+  bool multiple = false;
+  std::u16string title;
+  std::vector<std::u16string> filters;
+  std::u16string selectedFilter;
+  std::u16string typedName;
+};
+UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
+UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+UIQT_API bool SelectFileDialogFilterForTesting(int index);
+// ----
+
 
 }  // namespace plat::ui
