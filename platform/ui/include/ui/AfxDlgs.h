@@ -1,6 +1,8 @@
 #pragma once
-// MFC's common dialogs over the Win32 forms of ui/CommDlg.h (the toolkit's
-// widgets-based dialogs, in the GUI library orvuiqt): CFileDialog.
+// MFC's common dialogs over the Win32 forms of ui/CommDlg.h and
+// ui/ColorFontDialogs.h (the toolkit's widgets-based dialogs, in the GUI
+// library orvuiqt): CFileDialog, CFolderPickerDialog (the shell's folder
+// dialog), CColorDialog and CFontDialog.
 //
 // DoModal answers IDOK or IDCANCEL; after IDCANCEL (a cancel, a close, a
 // choice without a Windows path) every name is empty. Filters are MFC's
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "ui/AfxWin.h"
+#include "ui/ColorFontDialogs.h"
 #include "ui/CommDlg.h"
 #include "ui/Gui.h"
 
@@ -65,4 +68,50 @@ class UIQT_API CFileDialog : public CCommonDialog {
   CString m_strFilter;
   CString m_strDefExt;
   std::vector<WCHAR> m_fileBuffer;
+};
+
+// A folder chosen through the shell's folder dialog (SHBrowseForFolderW),
+// starting at lpszFolder; GetPathName and GetFolderPath answer it.
+class UIQT_API CFolderPickerDialog : public CFileDialog {
+ public:
+  explicit CFolderPickerDialog(LPCTSTR lpszFolder = nullptr, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr,
+                               DWORD dwSize = 0);
+  INT_PTR DoModal() override;
+  CString GetFolderPath() const { return GetPathName(); }
+
+ private:
+  CString m_strInitialFolder;
+};
+
+// The colour dialog: m_cc is ChooseColorW's record, its custom colours the
+// process's 16 (kept between runs, as MFC keeps them).
+class UIQT_API CColorDialog : public CCommonDialog {
+ public:
+  explicit CColorDialog(COLORREF clrInit = COLORREF{}, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
+  INT_PTR DoModal() override;
+  COLORREF GetColor() const { return m_cc.rgbResult; }
+  void SetCurrentColor(COLORREF clr) { m_cc.rgbResult = clr; }
+  // The process's custom colours (16).
+  static COLORREF* GetSavedCustomColors();
+  CHOOSECOLORW m_cc{};
+};
+
+// The font dialog: m_cf is ChooseFontW's record over m_lf.
+class UIQT_API CFontDialog : public CCommonDialog {
+ public:
+  explicit CFontDialog(LPLOGFONTW lplfInitial = nullptr, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS,
+                       CDC* pdcPrinter = nullptr, CWnd* pParentWnd = nullptr);
+  INT_PTR DoModal() override;
+  void GetCurrentFont(LPLOGFONTW lplf) const { *lplf = m_lf; }
+  CString GetFaceName() const { return CString(m_lf.lfFaceName); }
+  // Tenths of a point.
+  int GetSize() const { return m_cf.iPointSize; }
+  COLORREF GetColor() const { return m_cf.rgbColors; }
+  int GetWeight() const { return static_cast<int>(m_lf.lfWeight); }
+  BOOL IsBold() const { return m_lf.lfWeight >= 600; }
+  BOOL IsItalic() const { return m_lf.lfItalic != 0; }
+  BOOL IsUnderline() const { return m_lf.lfUnderline != 0; }
+  BOOL IsStrikeOut() const { return m_lf.lfStrikeOut != 0; }
+  CHOOSEFONTW m_cf{};
+  LOGFONTW m_lf{};
 };

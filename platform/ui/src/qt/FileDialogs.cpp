@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,12 +18,12 @@
 #include "ui/MessageBox.h"
 #include "user/GuiHost.h"
 #include "win32/Paths.h"
+#include "win32/ScopeExit.h"
+#include "win32/Shell.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
 namespace {
-
-thread_local DWORD g_fileDialogsError = 0;
 
 QString FileDialogsQ(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -60,9 +59,9 @@ QString FileDialogsPosixFolder(LPCWSTR windowsFolder) {
 }
 
 // The innermost file dialog that runs (for the test hooks).
-std::vector<QPointer<QFileDialog>>& FileDialogsRunning() {
-  static std::vector<QPointer<QFileDialog>> running;
-  return running;
+QFileDialog* FileDialogsInnermost() {
+  auto& running = plat::ui::qt::RunningToolkitPrompts();
+  return running.empty() ? nullptr : dynamic_cast<QFileDialog*>(running.back());
 }
 
 // The initial name: a whole Windows path picks its folder too.
@@ -146,7 +145,7 @@ bool FileDialogsAnswer(OPENFILENAMEW& ofn, const std::vector<std::u16string>& pa
   }
   if (answer.size() + 1 > ofn.nMaxFile) {
     if (ofn.lpstrFile && ofn.nMaxFile > 0) ofn.lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(answer.size() + 1, 0xFFFF));
-    g_fileDialogsError = FNERR_BUFFERTOOSMALL;
+    plat::ui::qt::CommonDialogError() = FNERR_BUFFERTOOSMALL;
     return false;
   }
   std::copy(answer.begin(), answer.end(), ofn.lpstrFile);
@@ -163,35 +162,17 @@ bool FileDialogsAnswer(OPENFILENAMEW& ofn, const std::vector<std::u16string>& pa
 }
 
 BOOL FileDialogsRun(LPOPENFILENAMEW ofn, bool save) {
-  g_fileDialogsError = 0;
-  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW)) {
-    g_fileDialogsError = CDERR_STRUCTSIZE;
-    return FALSE;
-  }
-  if (!plat::ui::detail::GuiThreadHost()) {
-    g_fileDialogsError = CDERR_DIALOGFAILURE;
-    return FALSE;
-  }
-  plat::ui::qt::ScreenWindows* windows = plat::ui::qt::GuiScreenWindows();
-  QFileDialog dialog(windows && ofn->hwndOwner ? windows->WidgetOf(ofn->hwndOwner) : nullptr);
+  if (!plat::ui::qt::CommonDialogCanRun(ofn, ofn ? ofn->lStructSize : 0, sizeof(OPENFILENAMEW))) return FALSE;
+  QFileDialog dialog;
   FileDialogsSetUp(dialog, *ofn, save);
-  FileDialogsRunning().push_back(&dialog);
   std::vector<std::u16string> paths;
-  const bool disableOwner = ofn->hwndOwner && IsWindowEnabled(ofn->hwndOwner);
-  if (disableOwner) EnableWindow(ofn->hwndOwner, FALSE);
   for (;;) {
-    int accepted = 0;
-    {
-      plat::ui::qt::GuiHandlerScope scope;
-      accepted = dialog.exec();
-    }
+    const int accepted = plat::ui::qt::ExecToolkitPrompt(dialog, ofn->hwndOwner);
     paths = accepted == QDialog::Accepted ? FileDialogsWindowsPaths(dialog.selectedFiles()) : std::vector<std::u16string>();
     const bool asks = save && (ofn->Flags & OFN_OVERWRITEPROMPT) && paths.size() == 1 &&
                       QFileInfo::exists(dialog.selectedFiles().value(0));
     if (!asks || FileDialogsMayReplace(ofn->hwndOwner, *ofn, paths[0])) break;
   }
-  FileDialogsRunning().pop_back();
-  if (disableOwner) EnableWindow(ofn->hwndOwner, TRUE);
   // Nothing of the initial name stays behind a cancel.
   if (ofn->lpstrFile && ofn->nMaxFile > 0) ofn->lpstrFile[0] = u'\0';
   if (paths.empty()) return FALSE;
@@ -201,20 +182,77 @@ BOOL FileDialogsRun(LPOPENFILENAMEW ofn, bool save) {
   return FileDialogsAnswer(*ofn, paths) ? TRUE : FALSE;
 }
 
+// ---- the folder dialog
+
+// The window SHBrowseForFolderW's callback talks to: BFFM_SETSELECTIONW
+// moves the dialog to the folder (a path with wParam TRUE, else an item list).
+QFileDialog* g_fileDialogsBrowsing = nullptr;
+
+LRESULT CALLBACK FileDialogsBrowseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != BFFM_SETSELECTIONW) return DefWindowProcW(hwnd, message, wParam, lParam);
+  WCHAR path[MAX_PATH] = {};
+  const WCHAR* folder = reinterpret_cast<const WCHAR*>(lParam);
+  if (!wParam) folder = SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(lParam), path) ? path : nullptr;
+  const QString posix = FileDialogsPosixFolder(folder);
+  if (g_fileDialogsBrowsing && !posix.isEmpty()) g_fileDialogsBrowsing->setDirectory(posix);
+  return TRUE;
+}
+
+HWND FileDialogsBrowseWindow() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FileDialogsBrowseProc;
+    wc.lpszClassName = u"OrvidaFolderBrowser";
+    return RegisterClassW(&wc) != 0;
+  }();
+  if (!registered) return nullptr;
+  return CreateWindowExW(0, u"OrvidaFolderBrowser", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+PIDLIST_ABSOLUTE FileDialogsBrowse(LPBROWSEINFOW info) {
+  if (!info || !plat::ui::detail::GuiThreadHost()) return nullptr;
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  if (info->lpszTitle) dialog.setWindowTitle(FileDialogsQ(info->lpszTitle));
+  HWND talk = FileDialogsBrowseWindow();
+  const auto gone = plat::MakeScopeExit([&] {
+    g_fileDialogsBrowsing = nullptr;
+    if (talk) DestroyWindow(talk);
+  });
+  g_fileDialogsBrowsing = &dialog;
+  if (info->lpfn && talk) info->lpfn(talk, BFFM_INITIALIZED, 0, info->lParam);
+  if (plat::ui::qt::ExecToolkitPrompt(dialog, info->hwndOwner) != QDialog::Accepted) return nullptr;
+  const std::vector<std::u16string> chosen = FileDialogsWindowsPaths(dialog.selectedFiles().mid(0, 1));
+  if (chosen.empty()) return nullptr;
+  if (info->pszDisplayName) {
+    const std::u16string& path = chosen[0];
+    std::u16string name = path.size() > 3 ? path.substr(path.find_last_of(u'\\') + 1) : path;
+    name.resize(std::min<size_t>(name.size(), MAX_PATH - 1));
+    std::copy(name.begin(), name.end(), info->pszDisplayName);
+    info->pszDisplayName[name.size()] = u'\0';
+  }
+  return plat::ItemIdListFromPath(chosen[0]);
+}
+
 }  // namespace
+
+void plat::ui::qt::InstallFolderDialog() {
+  plat::UpdateShellUiProviders([](plat::ShellUiProviders& p) { p.browseForFolder = FileDialogsBrowse; });
+}
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW lpofn) { return FileDialogsRun(lpofn, false); }
 BOOL GetSaveFileNameW(LPOPENFILENAMEW lpofn) { return FileDialogsRun(lpofn, true); }
-DWORD CommDlgExtendedError() { return g_fileDialogsError; }
+DWORD CommDlgExtendedError() { return plat::ui::qt::CommonDialogError(); }
 
 // ---- test hooks
 
 namespace plat::ui {
 
 bool FileDialogShownForTesting(FileDialogStateForTesting* state) {
-  auto& running = FileDialogsRunning();
-  if (running.empty() || !running.back() || !running.back()->isVisible()) return false;
-  QFileDialog* d = running.back();
+  QFileDialog* d = FileDialogsInnermost();
+  if (!d || !d->isVisible()) return false;
   state->folder = d->directory().absolutePath().toStdString();
   state->save = d->acceptMode() == QFileDialog::AcceptSave;
   state->multiple = d->fileMode() == QFileDialog::ExistingFiles;
@@ -228,9 +266,8 @@ bool FileDialogShownForTesting(FileDialogStateForTesting* state) {
 }
 
 bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept) {
-  auto& running = FileDialogsRunning();
-  if (running.empty() || !running.back()) return false;
-  QFileDialog* d = running.back();
+  QFileDialog* d = FileDialogsInnermost();
+  if (!d) return false;
   if (!accept) {
     d->reject();
     return true;
@@ -245,11 +282,11 @@ bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept) {
 }
 
 bool SelectFileDialogFilterForTesting(int index) {
-  auto& running = FileDialogsRunning();
-  if (running.empty() || !running.back()) return false;
-  const QStringList filters = running.back()->nameFilters();
+  QFileDialog* d = FileDialogsInnermost();
+  if (!d) return false;
+  const QStringList filters = d->nameFilters();
   if (index < 0 || index >= filters.size()) return false;
-  running.back()->selectNameFilter(filters[index]);
+  d->selectNameFilter(filters[index]);
   return true;
 }
 

@@ -228,6 +228,9 @@ bool StartGui(const std::vector<std::string>& arguments) {
   state->controls = std::make_unique<ControlWidgets>();
   InstallControlInput();
   JoinDesktopClipboard();
+  // ---- the shell's folder dialog is the toolkit's
+  InstallFolderDialog();
+  // ----
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;

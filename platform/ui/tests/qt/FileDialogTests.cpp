@@ -37,33 +37,18 @@ struct FileDialogWindows {
   PromptScript script;
 
   // Runs the dialog's call with the steps, each given what the dialog shows
-  // (a step whose dialog is not up yet waits for it: it runs again).
+  // once it is up.
   template <typename Call>
   auto Run(Call call, std::vector<std::function<void(const plat::ui::FileDialogStateForTesting&)>> steps) {
-    script.steps.clear();
-    auto remaining = std::make_shared<std::vector<std::function<void(const plat::ui::FileDialogStateForTesting&)>>>(
-        std::move(steps));
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, remaining, poll] {
-      plat::ui::FileDialogStateForTesting state;
-      if (remaining->empty()) return;
-      if (plat::ui::FileDialogShownForTesting(&state)) {
-        const auto step = remaining->front();
-        remaining->erase(remaining->begin());
+    std::vector<std::function<bool()>> polled;
+    for (auto& step : steps)
+      polled.push_back([step] {
+        plat::ui::FileDialogStateForTesting state;
+        if (!plat::ui::FileDialogShownForTesting(&state)) return false;
         step(state);
-      }
-      // Until every step has run: the next one is posted again.
-      if (!remaining->empty()) script.steps.push_back(*poll);
-    };
-    script.steps.push_back(*poll);
-    script.Start();
-    testsupport::Watchdog watchdog("the file dialog", 120);
-    const auto result = call();
-    MSG msg{};
-    while (!script.done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    // The step holds itself to post itself again: that ring ends here.
-    *poll = nullptr;
-    return result;
+        return true;
+      });
+    return uiqttest::RunWithPolledSteps(script, call, std::move(polled));
   }
 };
 

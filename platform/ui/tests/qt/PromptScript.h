@@ -5,11 +5,13 @@
 // are queued ahead of the next step). Keys and clicks go in as the toolkit's
 // own events on the widgets.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiTesting.h"
+#include "testsupport/Watchdog.h"
 #include "ui/AfxWin.h"
 
 namespace uiqttest {
@@ -83,5 +85,30 @@ class PromptScript : public CWnd {
   }
   size_t next = 0;
 };
+
+// Runs a prompt's call with steps that each wait for their prompt: a step
+// answers false while its prompt is not up, and runs again as the script's
+// next message; after the call the steps left run too, so none reaches the
+// next prompt.
+template <typename Call>
+auto RunWithPolledSteps(PromptScript& script, Call call, std::vector<std::function<bool()>> steps) {
+  script.steps.clear();
+  auto remaining = std::make_shared<std::vector<std::function<bool()>>>(std::move(steps));
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&script, remaining, poll] {
+    if (remaining->empty()) return;
+    if (remaining->front()()) remaining->erase(remaining->begin());
+    if (!remaining->empty()) script.steps.push_back(*poll);
+  };
+  script.steps.push_back(*poll);
+  script.Start();
+  testsupport::Watchdog watchdog("the prompt", 120);
+  const auto result = call();
+  MSG msg{};
+  while (!script.done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  // The step holds itself to post itself again: that ring ends here.
+  *poll = nullptr;
+  return result;
+}
 
 }  // namespace uiqttest
