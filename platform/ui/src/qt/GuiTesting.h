@@ -164,5 +164,4 @@ UIQT_API bool AnswerFontDialogForTesting(const std::u16string& face, double poin
                                          bool underline, bool accept);
 // ----
 
-
 }  // namespace plat::ui
