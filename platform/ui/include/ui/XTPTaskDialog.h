@@ -168,6 +168,7 @@ class UIP_API CXTPTaskDialogClient : public CDialog {
   CXTPMarkupContext* m_markupContext = nullptr;
   HFONT m_hBoldFont = nullptr;
   HBRUSH m_hBandBrush = nullptr;
+  HICON m_hLinkIcon = nullptr;
   bool m_placed = false;
 };
 
@@ -233,6 +234,7 @@ class UIP_API CXTPTaskDialog : public CXTPTaskDialogFrame {
   // A program's button: with command links a link whose text's second line
   // (after "\n") is its note, else a push button in the row.
   void AddButton(LPCTSTR pszText, int nButtonID);
+  // Command links show the theme's arrow ("go-next") unless bShowIcons is FALSE.
   void EnableCommandLinks(BOOL bEnable = TRUE, BOOL bShowIcons = TRUE);
   void SetDefaultButton(int nButtonID);
   void EnableButton(int nButtonID, BOOL bEnable = TRUE);

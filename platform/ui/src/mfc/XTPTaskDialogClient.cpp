@@ -81,6 +81,7 @@ CXTPTaskDialogClient::~CXTPTaskDialogClient() {
   if (m_markupContext) XTPMarkupReleaseContext(m_markupContext);
   if (m_hBoldFont) DeleteObject(m_hBoldFont);
   if (m_hBandBrush) DeleteObject(m_hBandBrush);
+  if (m_hLinkIcon) DestroyIcon(m_hLinkIcon);
 }
 
 HICON CXTPTaskDialogClient::IconOf(LPCWSTR icon, int size) const {
@@ -104,9 +105,16 @@ HICON CXTPTaskDialogClient::IconOf(LPCWSTR icon, int size) const {
 int CXTPTaskDialogClient::CreateCommandButtons() {
   int made = 0;
   const bool links = m_commandLinks;
+  // Command links carry the theme's arrow unless asked not to; the icon is
+  // the dialog's, freed with it.
+  if (links && m_commandLinkIcons && !m_hLinkIcon) m_hLinkIcon = plat::ThemedIcon({"go-next"}, 16);
   for (const Button& b : m_buttons) {
     DWORD style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (links ? BS_LEFT : 0);
-    if (TaskDialogMakeChild(m_hWnd, u"BUTTON", b.text, style, b.id)) ++made;
+    HWND button = TaskDialogMakeChild(m_hWnd, u"BUTTON", b.text, style, b.id);
+    if (!button) continue;
+    ++made;
+    if (links && m_commandLinkIcons && m_hLinkIcon)
+      ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_hLinkIcon));
   }
   for (const auto& c : kTaskDialogCommonButtons) {
     if (!(m_commonButtons & c.flag)) continue;

@@ -66,6 +66,8 @@ BOOL CXTPTaskDialogFrame::Create(CWnd* pParentWnd) {
 
 BOOL CXTPTaskDialogFrame::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The template is made once: a title set since then is given here.
+  SetWindowText(m_strWindowTitle);
   CreateParts();
   LayoutParts();
   m_timerStart = GetTickCount64();

@@ -145,6 +145,11 @@ TEST_F(GuiProcess, ATaskDialogPlacesEveryPartAndOpensItsDetails) {
                                        EXPECT_LE(r.bottom, client.bottom) << t.id;
                                      }
                                      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, kTaskDialogExpandedId)));
+                                     // Command links show their arrow; the common buttons none.
+                                     for (int id : {kTaskFirstLink, kTaskSecondLink, IDYES})
+                                       EXPECT_EQ(plat::ui::ControlWidgetOfWindowForTesting(GetDlgItem(dlg, id)).hasImage,
+                                                 id != IDYES)
+                                           << id;
                                      const RECT icon = TaskRectIn(dlg, kTaskDialogMainIconId);
                                      const RECT main = TaskRectIn(dlg, kTaskDialogMainInstructionId);
                                      const RECT content = TaskRectIn(dlg, kTaskDialogContentId);
