@@ -9,7 +9,9 @@
 // PNG and SVG icons are drawn at that size into a 32-bit icon with straight
 // alpha and a mask that is transparent where alpha is 0. Overlays are not
 // drawn. DestroyIcon destroys the icons.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gdi/GdiExport.h"
 #include "win32/Shell.h"
@@ -17,6 +19,12 @@
 namespace plat {
 // The icon, or null (ERROR_FILE_NOT_FOUND) when no theme has one for the type.
 GDIP_API HICON ThemedFileIcon(std::u16string_view windowsPath, UINT flags);
+// ---- icons by their themed names
+// The first of the names (freedesktop icon names, such as "dialog-warning")
+// that a theme has, drawn at size x size pixels as ThemedFileIcon draws;
+// null (ERROR_FILE_NOT_FOUND) when no theme has any of them.
+GDIP_API HICON ThemedIcon(const std::vector<std::string>& names, int size);
+// ----
 // Makes ThemedFileIcon the shell's icon provider (SHGetFileInfoW with
 // SHGFI_ICON), keeping the other providers; the program does this at start.
 GDIP_API void InstallThemedFileIcons();

@@ -252,7 +252,10 @@ HICON plat::ThemedFileIcon(std::u16string_view windowsPath, UINT flags) {
   const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
   const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  const auto names = posix::ContentTypeIconNames(plat::ToUtf8(name), folder);
+  return plat::ThemedIcon(posix::ContentTypeIconNames(plat::ToUtf8(name), folder), size);
+}
+
+HICON plat::ThemedIcon(const std::vector<std::string>& names, int size) {
   const auto bases = ShellIconsBaseFolders();
   for (const char* theme : kShellIconsThemes) {
     const std::string file = ShellIconsFind(bases, theme, names, size);

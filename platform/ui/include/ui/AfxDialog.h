@@ -61,6 +61,10 @@ class UIP_API CDialog : public CWnd {
   // ---- modal
   // The result EndDialog gave, or -1 (see above).
   virtual INT_PTR DoModal();
+  // ---- a modal run from a template in a global memory block (not owned;
+  // it outlives the run): DoModal makes the dialog from it.
+  BOOL InitModalIndirect(HGLOBAL hDialogTemplate, CWnd* pParentWnd = nullptr);
+  // ----
   // Ends the modal run with the result (hides a modeless dialog).
   void EndDialog(int nResult);
 
@@ -91,6 +95,9 @@ class UIP_API CDialog : public CWnd {
   UINT m_nIDHelp = 0;
   // The template's name (an integer resource for an id), or null.
   LPCWSTR m_lpszTemplateName = nullptr;
+  // ---- the template of InitModalIndirect, or null
+  HGLOBAL m_hDialogTemplate = nullptr;
+  // ----
   CWnd* m_pParentWnd = nullptr;
 
  protected:

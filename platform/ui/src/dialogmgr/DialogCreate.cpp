@@ -424,6 +424,8 @@ INT_PTR DialogCreateRunModal(HWND dialog, HWND owner) {
 
 }  // namespace
 
+INT_PTR plat::ui::detail::RunDialogModal(HWND dialog, HWND owner) { return DialogCreateRunModal(dialog, owner); }
+
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   HWND dialog = CreateDialogIndirectParamW(hInstance, hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam);

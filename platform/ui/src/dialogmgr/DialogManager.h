@@ -2,6 +2,7 @@
 // Inside the dialog manager: what a dialog window keeps beside its window
 // data (its font, base units, default button and the end of its run), and
 // the steps the Win32 modal run and CDialog's share.
+#include <functional>
 #include <memory>
 
 #include "gdi/WinGdi.h"
@@ -24,6 +25,10 @@ struct DialogState {
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
+  // ---- keys a dialog of the system's own takes before the navigation
+  // (the message box's Ctrl+C); true: taken
+  std::function<bool(const MSG&)> keysFirst;
+  // ----
 };
 
 // The state of a dialog window; null for any other window.
@@ -36,5 +41,9 @@ void DialogFocusControl(HWND dialog, HWND control);
 // The end of a modal run: the owner enabled again when the run disabled it,
 // activated when it is a top-level window, and the dialog hidden.
 void FinishModalRun(HWND dialog, HWND owner, bool enableOwner);
+
+// The Win32 modal run (DialogBoxParamW's) of a dialog just made: its
+// result, -1 when it ended without one.
+INT_PTR RunDialogModal(HWND dialog, HWND owner);
 
 }  // namespace plat::ui::detail

@@ -198,6 +198,8 @@ bool DialogNavHandles(HWND dialog, const MSG& msg) {
   if (focus && focus != dialog && !IsChild(dialog, focus)) focus = nullptr;
   const UINT code = msg.hwnd != dialog ? DialogNavCode(msg.hwnd, &msg) : 0;
   if (code & DLGC_WANTMESSAGE) return false;
+  if (auto state = plat::ui::detail::DialogStateOf(dialog); state && state->keysFirst && state->keysFirst(msg))
+    return true;
   switch (msg.message) {
     case WM_KEYDOWN:
       return DialogNavKeyDown(dialog, focus, msg, code);

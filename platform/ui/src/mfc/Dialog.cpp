@@ -6,6 +6,7 @@
 #include "ui/Mouse.h"
 #include "user/PreTranslate.h"
 #include "win32/GlobalMemory.h"
+#include "win32/ScopeExit.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -144,11 +145,28 @@ int CDialog::RunModalLoop() {
   return m_nModalResult;
 }
 
+BOOL CDialog::InitModalIndirect(HGLOBAL hDialogTemplate, CWnd* pParentWnd) {
+  if (!hDialogTemplate) return FALSE;
+  m_hDialogTemplate = hDialogTemplate;
+  m_lpszTemplateName = nullptr;
+  if (pParentWnd) m_pParentWnd = pParentWnd;
+  return TRUE;
+}
+
 INT_PTR CDialog::DoModal() {
   size_t size = 0;
   HINSTANCE module = nullptr;
   const void* bytes =
       m_lpszTemplateName ? plat::ui::FindDialogTemplate(nullptr, m_lpszTemplateName, &size, &module) : nullptr;
+  // The block stays locked for the run: the template is read as it is made.
+  const bool fromBlock = !bytes && !m_lpszTemplateName && m_hDialogTemplate;
+  if (fromBlock) {
+    bytes = GlobalLock(m_hDialogTemplate);
+    size = GlobalSize(m_hDialogTemplate);
+  }
+  const auto unlock = plat::MakeScopeExit([&] {
+    if (fromBlock && bytes) GlobalUnlock(m_hDialogTemplate);
+  });
   if (!bytes) return -1;
   HWND owner = OwnerForModal();
   const bool disableOwner = owner && ::IsWindowEnabled(owner);

@@ -105,6 +105,13 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
     else
       QMetaObject::invokeMethod(this, [formats] { OfferClipboardToDesktop(formats); }, Qt::QueuedConnection);
   }
+  // ---- the bell: the desktop's, none on the offscreen platform (it has no sound)
+  void RingBell() override {
+    QMetaObject::invokeMethod(
+        this, [] { if (QGuiApplication::platformName() != QStringLiteral("offscreen")) QApplication::beep(); },
+        Qt::QueuedConnection);
+  }
+  // ----
 
  protected:
   bool event(QEvent* e) override {
@@ -221,6 +228,9 @@ bool StartGui(const std::vector<std::string>& arguments) {
   state->controls = std::make_unique<ControlWidgets>();
   InstallControlInput();
   JoinDesktopClipboard();
+  // ---- the shell's folder dialog is the toolkit's
+  InstallFolderDialog();
+  // ----
   detail::InstallGuiHost(state->host.get());
   g_guiApplication = state.release();
   return true;

@@ -2,12 +2,15 @@
 // What the parts of the GUI library share among themselves.
 #include <QRect>
 
+#include <cstddef>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/DragDrop.h"
 #include "ui/WinUser.h"
 
+class QDialog;
 class QDropEvent;
 class QInputMethodEvent;
 class QMimeData;
@@ -123,5 +126,21 @@ bool IsOwnMimeData(const QMimeData* mime);
 // the clipboard's.
 void JoinDesktopClipboard();
 void OfferClipboardToDesktop(const DragFormats& formats);
+
+// ---- the toolkit's own dialogs behind the common dialogs (ToolkitPrompts.cpp)
+// Runs the dialog modally over the owner's widget, the owner disabled
+// meanwhile and the window core's queue pumped: QDialog::exec's result.
+int ExecToolkitPrompt(QDialog& dialog, HWND owner);
+// The reason the calling thread's last common dialog failed
+// (CommDlgExtendedError), 0 after a cancel.
+DWORD& CommonDialogError();
+// The checks every common dialog makes first (its record and its size, a
+// GUI on the calling thread); false with the reason kept.
+bool CommonDialogCanRun(const void* record, DWORD givenSize, size_t recordSize);
+// The dialogs running, innermost last (for the test hooks).
+std::vector<QDialog*>& RunningToolkitPrompts();
+// The folder dialog the shell's SHBrowseForFolderW runs (FileDialogs.cpp).
+void InstallFolderDialog();
+// ----
 
 }  // namespace plat::ui::qt

@@ -140,4 +140,28 @@ UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting
 
 UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
+// ---- the file dialogs (ui/CommDlg.h): what the innermost one shows, and
+// the user's answer: typing the name field's text and pressing the
+// dialog's button (accept), or cancelling it. False when none shows.
+struct FileDialogStateForTesting {
+  std::string folder;  // POSIX
+  bool save = false;
+  bool multiple = false;
+  std::u16string title;
+  std::vector<std::u16string> filters;
+  std::u16string selectedFilter;
+  std::u16string typedName;
+};
+UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
+UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+UIQT_API bool SelectFileDialogFilterForTesting(int index);
+// The colour and font dialogs: what the innermost one shows, and the user's
+// answer (the colour or font set in it and OK pressed, or cancelled).
+UIQT_API bool ColorDialogShownForTesting(COLORREF* current);
+UIQT_API bool AnswerColorDialogForTesting(COLORREF colour, bool accept);
+UIQT_API bool FontDialogShownForTesting(std::u16string* face, double* points, int* weight, bool* italic);
+UIQT_API bool AnswerFontDialogForTesting(const std::u16string& face, double points, int weight, bool italic,
+                                         bool underline, bool accept);
+// ----
+
 }  // namespace plat::ui

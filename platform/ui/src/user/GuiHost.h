@@ -76,6 +76,10 @@ class GuiHost {
   // From any thread, no lock held: the program closed the clipboard after
   // placing these formats (none: emptied); other programs are offered them.
   virtual void ClipboardPlaced(const std::vector<std::pair<UINT, std::vector<BYTE>>>& formats) = 0;
+
+  // ---- the desktop's bell (MessageBeep), from any thread
+  virtual void RingBell() {}
+  // ----
 };
 
 // The host of the running GUI, from any thread; null while none runs.

@@ -81,6 +81,15 @@ class WIN32P_API CWinApp : public CWinThread {
   virtual void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
   // ----
 
+  // ---- the application's name and the help of its prompts
+  // The title message boxes of the application carry (AfxMessageBox); null:
+  // the program's file name without its extension.
+  LPCTSTR m_pszAppName = nullptr;
+  // The help context of the prompt that shows now (HID_BASE_PROMPT + its
+  // id), 0 while none shows.
+  DWORD m_dwPromptContext = 0;
+  // ----
+
   // Points this object's profile at another file (a Windows path).
   void SetProfilePathForTesting(LPCTSTR lpszPath);
 

@@ -1,0 +1,250 @@
+// The folder, colour and font dialogs over the toolkit's widgets-based
+// dialogs, driven by the test as a user would: each form of the folder
+// dialog (SHBrowseForFolderW with its callback, CXTPBrowseDialog,
+// CFolderPickerDialog) starts at its initial folder and returns the one
+// chosen in Windows form, and a cancel returns none; the colour dialogs
+// start at their colour and custom colours and return the colour chosen;
+// the font dialogs start at their LOGFONTW and return the font chosen as a
+// LOGFONTW with its size in tenths of a point.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qt/GuiProcess.h"
+#include "qt/PromptScript.h"
+#include "testsupport/TestFolder.h"
+#include "ui/AfxDlgs.h"
+#include "ui/ColorFontDialogs.h"
+#include "ui/XTPBrowseDialog.h"
+#include "win32/Shell.h"
+#include "win32/TextConv.h"
+
+using uiqttest::GuiProcess;
+using uiqttest::PromptScript;
+
+namespace {
+
+struct PromptOwner {
+  PromptOwner() {
+    owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(50, 50, 950, 750), nullptr,
+                   0);
+  }
+  CWnd owner;
+  PromptScript script;
+};
+
+int CALLBACK FolderDialogStartAt(HWND hwnd, UINT uMsg, LPARAM, LPARAM lpData) {
+  if (uMsg == BFFM_INITIALIZED) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
+  return 0;
+}
+
+// The Win32 form: the folder chosen (empty for none) and its display name.
+std::u16string FolderDialogWin32(HWND owner, const std::u16string& start, std::u16string* display) {
+  WCHAR name[MAX_PATH] = {};
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.pszDisplayName = name;
+  info.lpszTitle = u"Choose a folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  info.lpfn = FolderDialogStartAt;
+  info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  if (!list) return {};
+  WCHAR path[MAX_PATH] = {};
+  SHGetPathFromIDListW(list, path);
+  CoTaskMemFree(list);
+  *display = name;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(GuiProcess, EachFolderDialogStartsAtItsFolderAndReturnsTheOneChosen) {
+  if (!StartGuiProcess()) return;
+  testsupport::TestFolder folder;
+  std::filesystem::create_directories(folder.Posix() / "start" / "inner");
+  const std::u16string start = folder.Win(u"start");
+  const struct {
+    const char* name;
+    std::function<std::u16string(HWND owner, CWnd* parent)> run;
+  } forms[] = {
+      {"SHBrowseForFolderW",
+       [&](HWND owner, CWnd*) {
+         std::u16string display;
+         const std::u16string path = FolderDialogWin32(owner, start, &display);
+         if (!path.empty()) EXPECT_EQ(display, u"inner");
+         return path;
+       }},
+      {"CXTPBrowseDialog",
+       [&](HWND, CWnd* parent) {
+         CXTPBrowseDialog dialog(parent);
+         dialog.SetTitle(u"Choose a folder");
+         dialog.SetSelPath(start.c_str());
+         const INT_PTR result = dialog.DoModal();
+         // A cancel leaves the selection as it was.
+         EXPECT_EQ(std::u16string(dialog.GetSelPath()), result == IDOK ? folder.Win(u"start\\inner") : start);
+         return result == IDOK ? std::u16string(dialog.GetSelPath()) : std::u16string();
+       }},
+      {"CFolderPickerDialog",
+       [&](HWND, CWnd* parent) {
+         CFolderPickerDialog dialog(start.c_str(), 0, parent);
+         const INT_PTR result = dialog.DoModal();
+         EXPECT_EQ(std::u16string(dialog.GetFolderPath()), result == IDOK ? folder.Win(u"start\\inner") : u"");
+         return result == IDOK ? std::u16string(dialog.GetPathName()) : std::u16string();
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    for (bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "chosen" : "cancelled");
+      PromptOwner w;
+      std::string shownFolder;
+      const std::u16string chosen = uiqttest::RunWithPolledSteps(
+          w.script, [&] { return form.run(w.owner.m_hWnd, &w.owner); },
+          {[&] {
+            plat::ui::FileDialogStateForTesting state;
+            if (!plat::ui::FileDialogShownForTesting(&state)) return false;
+            shownFolder = state.folder;
+            EXPECT_FALSE(w.owner.IsWindowEnabled());
+            plat::ui::AnswerFileDialogForTesting(u"inner", accept);
+            return true;
+          }});
+      EXPECT_EQ(shownFolder, (folder.Posix() / "start").string());
+      EXPECT_EQ(chosen, accept ? folder.Win(u"start\\inner") : u"");
+      EXPECT_TRUE(w.owner.IsWindowEnabled());
+    }
+  }
+}
+
+TEST_F(GuiProcess, ColourDialogsStartAtTheirColourAndReturnTheOneChosen) {
+  if (!StartGuiProcess()) return;
+  const COLORREF start = RGB(10, 20, 30), picked = RGB(200, 100, 50);
+  const struct {
+    const char* name;
+    std::function<COLORREF(HWND owner, CWnd* parent, bool* chose)> run;
+  } forms[] = {
+      {"ChooseColorW",
+       [&](HWND owner, CWnd*, bool* chose) {
+         COLORREF custom[16] = {};
+         custom[3] = RGB(1, 2, 3);
+         CHOOSECOLORW cc{};
+         cc.lStructSize = sizeof(cc);
+         cc.hwndOwner = owner;
+         cc.rgbResult = start;
+         cc.lpCustColors = custom;
+         cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+         *chose = ChooseColorW(&cc) != FALSE;
+         // The custom colours come back as the dialog kept them.
+         EXPECT_EQ(custom[3], RGB(1, 2, 3));
+         return cc.rgbResult;
+       }},
+      {"CColorDialog",
+       [&](HWND, CWnd* parent, bool* chose) {
+         CColorDialog dialog(start, CC_FULLOPEN, parent);
+         *chose = dialog.DoModal() == IDOK;
+         return dialog.GetColor();
+       }},
+      {"CXTPColorDialog",
+       [&](HWND, CWnd* parent, bool* chose) {
+         CXTPColorDialog dialog(start, RGB(0, 0, 255), 0, parent);
+         *chose = dialog.DoModal() == IDOK;
+         EXPECT_EQ(dialog.GetCurrentColor(), RGB(0, 0, 255));
+         return dialog.GetColor();
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    for (bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "chosen" : "cancelled");
+      PromptOwner w;
+      COLORREF shown{};
+      bool chose = false;
+      const COLORREF result = uiqttest::RunWithPolledSteps(
+          w.script, [&] { return form.run(w.owner.m_hWnd, &w.owner, &chose); },
+          {[&] {
+            if (!plat::ui::ColorDialogShownForTesting(&shown)) return false;
+            plat::ui::AnswerColorDialogForTesting(picked, accept);
+            return true;
+          }});
+      EXPECT_EQ(shown, start);
+      EXPECT_EQ(chose, accept);
+      EXPECT_EQ(result, accept ? picked : start);
+    }
+  }
+}
+
+TEST_F(GuiProcess, FontDialogsStartAtTheirLogFontAndReturnTheFontChosen) {
+  if (!StartGuiProcess()) return;
+  LOGFONTW initial{};
+  initial.lfHeight = -16;  // 12 points at 96 dpi
+  initial.lfWeight = 400;
+  std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), initial.lfFaceName);
+  const struct {
+    const char* name;
+    std::function<bool(HWND owner, CWnd* parent, LOGFONTW* out, int* tenths)> run;
+  } forms[] = {
+      {"ChooseFontW",
+       [&](HWND owner, CWnd*, LOGFONTW* out, int* tenths) {
+         *out = initial;
+         CHOOSEFONTW cf{};
+         cf.lStructSize = sizeof(cf);
+         cf.hwndOwner = owner;
+         cf.lpLogFont = out;
+         cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+         cf.rgbColors = RGB(9, 9, 9);
+         const bool chose = ChooseFontW(&cf) != FALSE;
+         *tenths = cf.iPointSize;
+         EXPECT_EQ(cf.rgbColors, RGB(9, 9, 9));
+         return chose;
+       }},
+      {"CFontDialog",
+       [&](HWND, CWnd* parent, LOGFONTW* out, int* tenths) {
+         CFontDialog dialog(&initial, CF_SCREENFONTS | CF_EFFECTS, nullptr, parent);
+         const bool chose = dialog.DoModal() == IDOK;
+         dialog.GetCurrentFont(out);
+         *tenths = dialog.GetSize();
+         if (chose) EXPECT_TRUE(dialog.IsBold() && dialog.IsItalic() && dialog.IsUnderline());
+         return chose;
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    for (bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "chosen" : "cancelled");
+      PromptOwner w;
+      std::u16string shownFace;
+      double shownPoints = 0;
+      int shownWeight = 0;
+      bool shownItalic = true;
+      LOGFONTW result{};
+      int tenths = 0;
+      const bool chose = uiqttest::RunWithPolledSteps(
+          w.script, [&] { return form.run(w.owner.m_hWnd, &w.owner, &result, &tenths); },
+          {[&] {
+            if (!plat::ui::FontDialogShownForTesting(&shownFace, &shownPoints, &shownWeight, &shownItalic))
+              return false;
+            plat::ui::AnswerFontDialogForTesting(u"DejaVu Serif", 15, 700, true, true, accept);
+            return true;
+          }});
+      EXPECT_EQ(shownFace, u"DejaVu Sans");
+      EXPECT_DOUBLE_EQ(shownPoints, 12.0);
+      EXPECT_EQ(shownWeight, 400);
+      EXPECT_FALSE(shownItalic) << plat::ToUtf8(shownFace) << " " << shownPoints << " " << shownWeight;
+      EXPECT_EQ(chose, accept);
+      if (!accept) {
+        EXPECT_EQ(std::u16string(result.lfFaceName), u"DejaVu Sans");
+        continue;
+      }
+      EXPECT_EQ(std::u16string(result.lfFaceName), u"DejaVu Serif");
+      EXPECT_EQ(result.lfHeight, -20);  // 15 points at 96 dpi
+      EXPECT_EQ(result.lfWeight, 700);
+      EXPECT_EQ(result.lfItalic, 1);
+      EXPECT_EQ(result.lfUnderline, 1);
+      EXPECT_EQ(tenths, 150);
+    }
+  }
+}
