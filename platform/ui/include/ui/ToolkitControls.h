@@ -8,9 +8,10 @@
 // The toolkit button paints in the colours its overridable GetButtonTextColor
 // and GetButtonBackColor answer: it answers its parent's reflected colour
 // question with them (the parent must be a CWnd that leaves the question to
-// it). The browse edit's button calls OnBrowse; the common file dialogs are
-// not part of this layer yet, so OnBrowse does nothing until a class gives it
-// a dialog.
+// it). The browse edit's button calls OnBrowse, which opens the folder
+// dialog (BES_XTP_CHOOSEDIR) or the open or save file dialog at the edit's
+// text and puts the choice into the edit; without the GUI library loaded
+// there is no file dialog and the edit keeps its text.
 #include <memory>
 #include <vector>
 
@@ -173,8 +174,8 @@ class UIP_API CXTPBrowseEdit : public CXTPEdit {
   BOOL CreateBrowseButton(DWORD dwBStyle = BES_XTP_CHOOSEFILE, int nWidth = 24);
   DWORD GetBrowseStyle() const { return m_browseStyle; }
   CButton* GetBrowseButton();
-  // The button was clicked; a class that has a dialog puts its choice in
-  // the edit. Here nothing.
+  // The button was clicked: the dialog of the browse style, its choice put
+  // into the edit (marked modified); a cancel leaves the edit as it was.
   virtual void OnBrowse();
 
  private:

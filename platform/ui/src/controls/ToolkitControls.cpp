@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "gdi/WinGdi.h"
+#include "ui/CommDlg.h"
 #include "ui/Keyboard.h"
+#include "win32/Module.h"
+#include "win32/Shell.h"
 
 // ---- CXTPButton
 
@@ -314,4 +318,57 @@ BOOL CXTPBrowseEdit::CreateBrowseButton(DWORD dwBStyle, int nWidth) {
 
 CButton* CXTPBrowseEdit::GetBrowseButton() { return m_button ? m_button.get() : nullptr; }
 
-void CXTPBrowseEdit::OnBrowse() {}
+namespace {
+
+// The callback that starts the folder dialog at the edit's folder.
+int CALLBACK BrowseEditStartAt(HWND hwnd, UINT uMsg, LPARAM, LPARAM lpData) {
+  if (uMsg == BFFM_INITIALIZED && lpData) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
+  return 0;
+}
+
+}  // namespace
+
+void CXTPBrowseEdit::OnBrowse() {
+  CString current;
+  GetWindowText(current);
+  CWnd* parent = GetParent();
+  const HWND owner = parent ? parent->m_hWnd : m_hWnd;
+  CString chosen;
+  if (m_browseStyle & BES_XTP_CHOOSEDIR) {
+    BROWSEINFOW info{};
+    WCHAR display[MAX_PATH] = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = display;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = BrowseEditStartAt;
+    info.lParam = current.IsEmpty() ? 0 : reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(current));
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    if (!list) return;
+    WCHAR path[MAX_PATH] = {};
+    const BOOL named = SHGetPathFromIDListW(list, path);
+    CoTaskMemFree(list);
+    if (!named) return;
+    chosen = path;
+  } else {
+    // The file dialogs belong to the GUI library; without it loaded there is
+    // no dialog to show and the edit keeps its text.
+    const bool save = (m_browseStyle & BES_XTP_SAVEFILE) != 0;
+    using FileDialogCall = BOOL (*)(LPOPENFILENAMEW);
+    const auto call = reinterpret_cast<FileDialogCall>(
+        GetProcAddress(GetModuleHandleW(u"comdlg32.dll"), save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
+    if (!call) return;
+    std::vector<WCHAR> file(32768, u'\0');
+    std::copy_n(static_cast<LPCWSTR>(current), std::min<size_t>(current.GetLength(), file.size() - 1), file.begin());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.Flags = save ? (OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY)
+                     : (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    if (!call(&ofn)) return;
+    chosen = file.data();
+  }
+  SetWindowText(chosen);
+  SetModify(TRUE);
+}

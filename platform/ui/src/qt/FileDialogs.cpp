@@ -1,10 +1,12 @@
 // The file dialogs over Qt's widgets-based QFileDialog: a request in
 // Windows' terms becomes the dialog's folder, name, filters and modes; the
 // choice comes back through the drive table in Windows' form (ui/CommDlg.h).
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "ui/CommDlg.h"
 #include "ui/MessageBox.h"
 #include "user/GuiHost.h"
+#include "win32/Module.h"
 #include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 #include "win32/Shell.h"
@@ -244,6 +247,15 @@ void plat::ui::qt::InstallFolderDialog() {
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW lpofn) { return FileDialogsRun(lpofn, false); }
 BOOL GetSaveFileNameW(LPOPENFILENAMEW lpofn) { return FileDialogsRun(lpofn, true); }
+
+// Libraries below the GUI (the toolkit's browse edit) find the dialogs where
+// a Windows program finds them, in comdlg32, once this library is loaded.
+namespace {
+const bool g_fileDialogsRegistered =
+    (plat::RegisterSystemFunction(u"comdlg32.dll", "GetOpenFileNameW", reinterpret_cast<FARPROC>(&GetOpenFileNameW)),
+     plat::RegisterSystemFunction(u"comdlg32.dll", "GetSaveFileNameW", reinterpret_cast<FARPROC>(&GetSaveFileNameW)),
+     true);
+}  // namespace
 DWORD CommDlgExtendedError() { return plat::ui::qt::CommonDialogError(); }
 
 // ---- test hooks
@@ -272,7 +284,11 @@ bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept) {
     d->reject();
     return true;
   }
-  // As the user types into the name field and presses the dialog's button.
+  // As the user types into the name field and presses the dialog's button:
+  // typing replaces the name the dialog started with, so what the views
+  // still hold selected (the initial file) is not chosen as well.
+  for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>())
+    if (view->selectionModel()) view->selectionModel()->clearSelection();
   if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
     edit->setText(FileDialogsQ(typed));
   else

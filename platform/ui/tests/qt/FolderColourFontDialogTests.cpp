@@ -5,7 +5,8 @@
 // chosen in Windows form, and a cancel returns none; the colour dialogs
 // start at their colour and custom colours and return the colour chosen;
 // the font dialogs start at their LOGFONTW and return the font chosen as a
-// LOGFONTW with its size in tenths of a point.
+// LOGFONTW with its size in tenths of a point. The toolkit's browse edit
+// opens the dialog of its style at its text and takes the choice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/AfxDlgs.h"
 #include "ui/ColorFontDialogs.h"
+#include "ui/ToolkitControls.h"
 #include "ui/XTPBrowseDialog.h"
 #include "win32/Shell.h"
 #include "win32/TextConv.h"
@@ -115,6 +117,52 @@ TEST_F(GuiProcess, EachFolderDialogStartsAtItsFolderAndReturnsTheOneChosen) {
       EXPECT_EQ(shownFolder, (folder.Posix() / "start").string());
       EXPECT_EQ(chosen, accept ? folder.Win(u"start\\inner") : u"");
       EXPECT_TRUE(w.owner.IsWindowEnabled());
+    }
+  }
+}
+
+TEST_F(GuiProcess, TheBrowseEditsButtonOpensItsDialogAtItsTextAndPutsTheChoiceIntoIt) {
+  if (!StartGuiProcess()) return;
+  testsupport::TestFolder folder;
+  std::filesystem::create_directories(folder.Posix() / "start" / "inner");
+  folder.Write("start/a.jpg", "x");
+  folder.Write("start/b.jpg", "x");
+  const struct {
+    const char* name;
+    DWORD style;
+    std::u16string text;    // the edit's text when the button is clicked
+    std::u16string typed;   // what the user types into the dialog
+    std::u16string chosen;  // the edit's text after an accepted dialog
+  } cases[] = {
+      {"folder", BES_XTP_CHOOSEDIR, folder.Win(u"start"), u"inner", folder.Win(u"start\\inner")},
+      {"open", BES_XTP_CHOOSEFILE, folder.Win(u"start\\a.jpg"), u"b.jpg", folder.Win(u"start\\b.jpg")},
+      {"save", BES_XTP_SAVEFILE, folder.Win(u"start\\a.jpg"), u"new.jpg", folder.Win(u"start\\new.jpg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "chosen" : "cancelled");
+      PromptOwner w;
+      CXTPBrowseEdit edit;
+      ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 400, 32), &w.owner, 50));
+      ASSERT_TRUE(edit.CreateBrowseButton(c.style, 24));
+      edit.SetWindowText(c.text.c_str());
+      edit.SetModify(FALSE);
+      std::string shownFolder;
+      uiqttest::RunWithPolledSteps(
+          w.script, [&] { return edit.GetBrowseButton()->SendMessage(BM_CLICK); },
+          {[&] {
+            plat::ui::FileDialogStateForTesting state;
+            if (!plat::ui::FileDialogShownForTesting(&state)) return false;
+            shownFolder = state.folder;
+            plat::ui::AnswerFileDialogForTesting(c.typed, accept);
+            return true;
+          }});
+      EXPECT_EQ(shownFolder, (folder.Posix() / "start").string());
+      CString text;
+      edit.GetWindowText(text);
+      EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(text)), accept ? c.chosen : c.text);
+      EXPECT_EQ(edit.GetModify() != FALSE, accept);
     }
   }
 }
