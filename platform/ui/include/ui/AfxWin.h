@@ -37,6 +37,7 @@ class CFont;
 class CFrameWnd;
 class CScrollBar;
 class CWnd;
+class CDataExchange;
 
 #define ON_WM_CREATE() \
   {WM_CREATE, 0, 0, 0, AfxSig_is, AFX_MSG_HANDLER(int (CWnd::*)(LPCREATESTRUCTW), &ThisClass::OnCreate), nullptr},
@@ -291,6 +292,13 @@ class UIP_API CWnd : public CCmdTarget {
                       LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
   // The nearest parent that is a frame window (CFrameWnd), or null.
   CFrameWnd* GetParentFrame() const;
+
+  // ---- dialog data exchange (ui/AfxDialog.h)
+  // Runs DoDataExchange in that direction (TRUE: from the controls into
+  // the members, validating); FALSE when an exchange failed (Fail).
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  // Here: nothing to exchange.
+  virtual void DoDataExchange(CDataExchange* pDX);
   // ----
 
  protected:
@@ -452,3 +460,7 @@ class UIP_API CWindowDC : public CDC {
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
+
+// ---- dialogs: CDialog and data exchange
+#include "ui/AfxDialog.h"
+// ----

@@ -74,6 +74,7 @@ WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd) {
   const Qt::WindowFlags flags = widget->windowFlags();
   state.frameless = flags.testFlag(Qt::FramelessWindowHint);
   state.tool = (flags & Qt::WindowType_Mask) == Qt::Tool;
+  state.dialog = (flags & Qt::WindowType_Mask) == Qt::Dialog;
   state.staysOnTop = flags.testFlag(Qt::WindowStaysOnTopHint);
   state.minimized = widget->windowState().testFlag(Qt::WindowMinimized);
   state.focusInWindow = widget->window()->focusWidget() == widget;

@@ -33,6 +33,9 @@ struct WidgetStateForTesting {
   bool frameless = false;
   bool tool = false;
   bool staysOnTop = false;
+  // ---- a dialog window of the desktop's (Qt::Dialog)
+  bool dialog = false;
+  // ----
   bool minimized = false;
   // The widget its window's focus widget is.
   bool focusInWindow = false;

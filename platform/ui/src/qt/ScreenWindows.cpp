@@ -32,6 +32,7 @@
 
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
+#include "ui/Dialogs.h"
 #include "ui/Monitors.h"
 #include "mouse/MouseInput.h"
 #include "user/GuiHost.h"
@@ -223,6 +224,14 @@ ScreenWindows* g_screenWindows = nullptr;
 Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
   if (state.style & WS_CHILD) return Qt::Widget;
   Qt::WindowFlags flags = Qt::Window;
+  // ---- a dialog is a dialog window of the desktop's (framed when it has a caption)
+  if (state.exStyle & WS_EX_DLGMODALFRAME) {
+    flags = Qt::Dialog;
+    if (!(state.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (state.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+  }
+  // ----
   if (state.style & WS_POPUP)
     flags = Qt::Tool | Qt::FramelessWindowHint;
   else if (!(state.style & (WS_CAPTION | WS_THICKFRAME)))

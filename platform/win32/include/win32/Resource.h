@@ -3,6 +3,7 @@
 // resource sections here: each module registers its resources under its
 // handle when it loads, and the Win32 calls find them as Windows would.
 // A null module handle is the main module, as for string resources.
+#include <cstddef>
 #include <vector>
 
 #include "win32/Export.h"
@@ -38,4 +39,11 @@ namespace plat {
 WIN32P_API void RegisterResource(HINSTANCE module, UINT id, LPCWSTR type, std::vector<BYTE> bytes);
 // The modules that hold a resource of the type (the main module as null).
 WIN32P_API std::vector<HMODULE> ModulesWithResource(LPCWSTR type);
+// ---- the bytes of a resource behind a pointer into it
+// How many bytes of the registered resource that holds the address lie from
+// it to the resource's end; 0 when no resource holds it. Readers of
+// resources handed over as bare pointers (dialog templates) bound their
+// reads with it.
+WIN32P_API size_t RegisteredResourceExtent(const void* address);
+// ----
 }  // namespace plat

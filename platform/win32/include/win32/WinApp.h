@@ -23,6 +23,19 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+// ---- help commands and MFC's help context bases
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTENTS 0x0003L
+#define HELP_FINDER 0x000BL
+#define HID_BASE_COMMAND 0x00010000UL
+#define HID_BASE_RESOURCE 0x00020000UL
+#define HID_BASE_PROMPT 0x00030000UL
+#define HID_BASE_NCAREAS 0x00050000UL
+#define HID_BASE_CONTROL 0x00060000UL
+#define HID_BASE_DISPATCH 0x00070000UL
+// ----
+
 class WIN32P_API CWinApp : public CWinThread {
  public:
   // The first application object alive becomes the one AfxGetApp returns.
@@ -59,6 +72,14 @@ class WIN32P_API CWinApp : public CWinThread {
   // files: two letters a byte, low nibble first, each 'A' + the nibble.
   BOOL GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes);
   BOOL WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes);
+
+  // ---- help
+  // The help a window asks for (WM_COMMANDHELP): WinHelpInternal maps the
+  // context and calls WinHelp, which opens nothing here; a program that
+  // has help overrides them.
+  virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+  virtual void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+  // ----
 
   // Points this object's profile at another file (a Windows path).
   void SetProfilePathForTesting(LPCTSTR lpszPath);

@@ -1,5 +1,6 @@
 #include "win32/Resource.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -126,5 +127,21 @@ std::vector<HMODULE> ModulesWithResource(LPCWSTR type) {
   }
   return modules;
 }
+
+// ---- the bytes of a resource behind a pointer into it
+size_t RegisteredResourceExtent(const void* address) {
+  if (!address) return 0;
+  const auto* at = static_cast<const BYTE*>(address);
+  ResourceTable& t = Resources();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (const auto& entry : t.all) {
+    const BYTE* begin = entry->bytes.data();
+    const BYTE* end = begin + entry->bytes.size();
+    // std::less gives a total order over unrelated pointers.
+    if (!std::less<const BYTE*>()(at, begin) && std::less<const BYTE*>()(at, end)) return static_cast<size_t>(end - at);
+  }
+  return 0;
+}
+// ----
 
 }  // namespace plat

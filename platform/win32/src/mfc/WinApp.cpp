@@ -255,6 +255,11 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
+// ---- help: there is no help viewer; a program with help overrides these.
+void CWinApp::WinHelp(DWORD_PTR, UINT) {}
+void CWinApp::WinHelpInternal(DWORD_PTR dwData, UINT nCmd) { WinHelp(dwData, nCmd); }
+// ----
+
 BOOL AfxOleInit() { return TRUE; }
 
 void CWinApp::SetProfilePathForTesting(LPCTSTR lpszPath) {

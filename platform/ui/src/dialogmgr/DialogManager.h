@@ -1,0 +1,39 @@
+#pragma once
+// Inside the dialog manager: what a dialog window keeps beside its window
+// data (its font, base units, default button and the end of its run), and
+// the steps the Win32 modal run and CDialog's share.
+#include <memory>
+
+#include "ui/Dialogs.h"
+
+namespace plat::ui::detail {
+
+struct DialogState {
+  ~DialogState();
+  // The font the dialog made from its template (deleted with it), and the
+  // one WM_SETFONT gave last.
+  HFONT ownedFont = nullptr;
+  HFONT font = nullptr;
+  SIZE baseUnits{8, 16};
+  // DM_SETDEFID's id; 0: the control that answers DLGC_DEFPUSHBUTTON.
+  WORD defaultId = 0;
+  // The control that had the focus when the dialog lost the activation.
+  HWND lastFocus = nullptr;
+  // In a modal run: EndDialog leaves the hiding to the run's end.
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+};
+
+// The state of a dialog window; null for any other window.
+std::shared_ptr<DialogState> DialogStateOf(HWND hwnd);
+
+// The focus to the control, its text selected when it asks for that
+// (DLGC_HASSETSEL); the dialog remembers it.
+void DialogFocusControl(HWND dialog, HWND control);
+
+// The end of a modal run: the owner enabled again when the run disabled it,
+// activated when it is a top-level window, and the dialog hidden.
+void FinishModalRun(HWND dialog, HWND owner, bool enableOwner);
+
+}  // namespace plat::ui::detail
