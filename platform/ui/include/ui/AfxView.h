@@ -12,8 +12,15 @@
 // position (ScrollWindow), so controls scroll with it. The drawing layer
 // has no mapping modes: sizes are pixels (MM_TEXT), and OnDraw draws in the
 // window's client coordinates, offset by GetScrollPosition itself.
+//
+// CFormView is a view made from a dialog template (ui/Dialogs.h) as a child
+// of its parent: its controls are the template's, it scrolls the
+// template's size when its window is smaller, and the keys and the mouse of
+// its controls go through the dialog's navigation.
 #include "ui/AfxWin.h"
+#include "ui/Dialogs.h"
 #include "ui/Export.h"
+#include "win32/WinString.h"
 
 #ifndef MM_TEXT
 #define MM_TEXT 1
@@ -74,4 +81,41 @@ class UIP_API CScrollView : public CView {
   // The furthest the position goes in each direction.
   CSize ScrollLimit() const;
   void ScrollToDevicePosition(CPoint target);
+};
+
+class UIP_API CFormView : public CScrollView {
+  DECLARE_DYNAMIC(CFormView)
+
+ public:
+  explicit CFormView(UINT nIDTemplate);
+  explicit CFormView(LPCWSTR lpszTemplateName);
+
+  // Makes the view from its template (an RT_DIALOG resource) as a child of
+  // the parent: WS_CHILD put in and WS_POPUP, the caption and the frame
+  // taken out of the template's style. OnInitDialog runs while it is made;
+  // then the view takes the id and the rectangle and scrolls the template's
+  // size, and shows when dwStyle has WS_VISIBLE. The class and window names
+  // are the template's. FALSE when the template cannot be found or made.
+  BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+              UINT nID, void* pContext = nullptr) override;
+  // The frames above it first (their accelerators), then the keys and the
+  // mouse of the view and its controls through IsDialogMessageW.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Exchanges the data into the controls (UpdateData(FALSE)), then the
+  // view's own first update.
+  void OnInitialUpdate() override;
+
+  // The template's name (an integer resource for an id).
+  LPCWSTR m_lpszTemplateName = nullptr;
+
+ protected:
+  // WM_INITDIALOG, while the view is made; here TRUE.
+  virtual BOOL OnInitDialog();
+  // A form view draws nothing: its controls do.
+  void OnDraw(CDC* pDC) override;
+  LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CString m_strTemplateName;
 };

@@ -234,8 +234,9 @@ class UIP_API CWnd : public CCmdTarget {
 
   // ---- the helpers of dialogs
   // The CWnd of the window: its own (FromHandlePermanent) or else a
-  // temporary one of the calling thread, kept until the thread is idle next
-  // (CWinThread::OnIdle, a modal loop's idle) or ends; null for no window.
+  // temporary one of the calling thread, kept until the thread's loop is
+  // idle next (CWinThread::OnIdle; a loop of its own runs
+  // plat::RunIdleCleanup) or the thread ends; null for no window.
   // A temporary CWnd must not be kept past the message in hand.
   static CWnd* FromHandle(HWND hWnd);
   // Frees the calling thread's temporary CWnds (their windows stay).

@@ -4,6 +4,7 @@
 // the steps the Win32 modal run and CDialog's share.
 #include <memory>
 
+#include "gdi/WinGdi.h"
 #include "ui/Dialogs.h"
 
 namespace plat::ui::detail {
