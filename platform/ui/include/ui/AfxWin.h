@@ -257,7 +257,8 @@ class UIP_API CWnd : public CCmdTarget {
   void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
   LRESULT SendDlgItemMessageW(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // To every child (with bDeep their children too, each after its parent);
-  // with bOnlyPerm only to those a CWnd owns, straight to its WindowProc.
+  // with bOnlyPerm only to those whose messages a CWnd takes (their
+  // children are still visited).
   void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
                                 BOOL bOnlyPerm = FALSE);
   // A child in the middle of its parent's client area; a top-level window

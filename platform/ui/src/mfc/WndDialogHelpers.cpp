@@ -172,10 +172,11 @@ void CWnd::ClientToScreen(LPRECT lpRect) const {
 namespace {
 
 // Where the window is centred (area) and what it must stay inside (bounds),
-// in the coordinates the window is placed in.
+// on the screen.
 void WndDialogHelpersCentreArea(HWND hwnd, HWND alternate, RECT* area, RECT* bounds) {
   if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) {
-    ::GetClientRect(::GetParent(hwnd), area);
+    // Windows have no frame: the parent's window is its client area.
+    ::GetWindowRect(::GetParent(hwnd), area);
     *bounds = *area;
     return;
   }
@@ -207,7 +208,10 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   const int width = self.right - self.left, height = self.bottom - self.top;
   const int x = WndDialogHelpersCentre(area.left, area.right, width, bounds.left, bounds.right);
   const int y = WndDialogHelpersCentre(area.top, area.bottom, height, bounds.top, bounds.bottom);
-  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A window's position counts from its parent's, or its owner's, on the screen.
+  RECT origin{};
+  if (HWND parent = ::GetParent(m_hWnd)) ::GetWindowRect(parent, &origin);
+  ::SetWindowPos(m_hWnd, nullptr, x - origin.left, y - origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- the layout of control bars

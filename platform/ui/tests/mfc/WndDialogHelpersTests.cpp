@@ -311,9 +311,8 @@ TEST(WndDialogHelpers, CentringInTheParentOverTheOwnerOrOnTheMonitorStaysInsideT
       {"child", &parent, WS_CHILD, CRect(0, 0, 100, 50), nullptr, CPoint(150, 125)},
       // A child larger than its parent keeps to the parent's top left.
       {"large child", &parent, WS_CHILD, CRect(0, 0, 500, 50), nullptr, CPoint(0, 125)},
-      // Over another window given (400 x 300 at 2000, 100). Owned windows
-      // centre over their owner alike (on the screen: the GUI's tests);
-      // headless windows place an owned one within its owner.
+      // Owned: over the owner (400 x 300 at 2000, 100), or over another window given.
+      {"owned", &owner, WS_POPUP, CRect(0, 0, 200, 100), nullptr, CPoint(2100, 200)},
       {"alternate", nullptr, WS_POPUP, CRect(0, 0, 200, 100), &owner, CPoint(2100, 200)},
       // Unowned: its monitor's work area.
       {"unowned", nullptr, WS_POPUP, CRect(1950, 10, 2150, 110), nullptr,
@@ -330,11 +329,11 @@ TEST(WndDialogHelpers, CentringInTheParentOverTheOwnerOrOnTheMonitorStaysInsideT
     EXPECT_EQ(at.Size(), c.start.Size()) << c.what;
     wnd.DestroyWindow();
   }
-  // A window near the monitor's edge: the window is kept inside the work area.
+  // An owner near the monitor's edge: the window is kept inside the work area.
   owner.MoveWindow(work.right - 100, work.bottom - 50, 100, 50);
   WndHelpersOwn edge;
-  ASSERT_TRUE(edge.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
-  edge.CenterWindow(&owner);
+  ASSERT_TRUE(edge.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 300, 200), &owner, 0));
+  edge.CenterWindow();
   CRect at;
   edge.GetWindowRect(&at);
   EXPECT_EQ(at, CRect(work.right - 300, work.bottom - 200, work.right, work.bottom));
