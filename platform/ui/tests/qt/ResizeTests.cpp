@@ -2,6 +2,7 @@
 // window grown by 120 x 60 moves and sizes its children by their anchors
 // (the five rows of the table), GetWindowRect and the widgets agree, and the
 // window's grab shows each child at its new place, the grip in the corner;
+// anchors given again count from the child's place then;
 // the window keeps between its smallest and largest size whether a call,
 // the user or the grip resizes it, and a window without the grip has none.
 #include <gtest/gtest.h>
@@ -162,6 +163,18 @@ TEST_F(GuiProcess, ChildrenFollowTheirAnchorsAsTheWindowGrowsAndTheGrabShowsThem
   const int grip = GetSystemMetrics(SM_CXVSCROLL);
   EXPECT_EQ(ResizePixel(grab, width, CPoint(420 - grip + 1, 260 - grip + 1)), ResizeRgb(GetSysColor(COLOR_BTNFACE)));
   EXPECT_EQ(ResizePixel(grab, width, CPoint(420 - 4, 260 - 4)), ResizeRgb(GetSysColor(COLOR_GRAYTEXT)));
+
+  // New anchors for a child count from where it is now; a window that is
+  // not a child of the host has none.
+  ASSERT_TRUE(host.SetResize(1, XTP_ANCHOR_BOTTOMRIGHT, XTP_ANCHOR_BOTTOMRIGHT));
+  host.MoveWindow(50, 50, 430, 280);
+  ResizeSettle();
+  EXPECT_EQ(ResizePlaceIn(swatches[0], host), CRect(20, 30, 70, 50));
+  EXPECT_EQ(ResizePlaceIn(swatches[2], host), CRect(10, 50, 240, 70));
+  CWnd stranger;
+  ASSERT_TRUE(stranger.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  EXPECT_FALSE(host.SetResize(&stranger, XTP_ANCHOR_TOPLEFT, XTP_ANCHOR_TOPLEFT));
+  stranger.DestroyWindow();
   host.DestroyWindow();
 }
 
