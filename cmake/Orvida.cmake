@@ -150,3 +150,30 @@ function(orvida_plugin target)
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
   target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
 endfunction()
+
+# ---- dialog resources
+# orvida_dialog_resources(<target> <resource file>): compiles the module's
+# dialog resource file (platform/ui/tools/dialogs/DialogResources.md) into
+# a source of the target that registers each dialog as an RT_DIALOG resource
+# of the module as it loads (a library's own, a program's the main module's).
+# A wrong entry fails the build with the file and line of each error.
+function(orvida_dialog_resources target source)
+  get_filename_component(input ${source} ABSOLUTE)
+  get_filename_component(stem ${source} NAME_WE)
+  string(MAKE_C_IDENTIFIER "${target}_${stem}" name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_dialogs.cpp)
+  get_target_property(type ${target} TYPE)
+  set(kind library)
+  if(type STREQUAL "EXECUTABLE")
+    set(kind program)
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:orvida_dialog_compiler> ${input} ${output} ${name} ${kind} ${output}.d
+    DEPENDS orvida_dialog_compiler ${input}
+    DEPFILE ${output}.d
+    COMMENT "Compiling the dialogs of ${source}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+# ----
