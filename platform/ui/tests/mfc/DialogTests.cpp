@@ -33,10 +33,6 @@ class DialogTestNameProbe : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(DialogTestNameProbe, CWnd)
-ON_MESSAGE(WM_APP + 1, OnProbe)
-END_MESSAGE_MAP()
-
 class DialogTestOptions : public CDialog {
  public:
   explicit DialogTestOptions(UINT id = IDD_TEST_OPTIONS, CWnd* parent = nullptr) : CDialog(id, parent) {}
@@ -85,11 +81,6 @@ class DialogTestOptions : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(DialogTestOptions, CDialog)
-ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
 class DialogTestHelpApp : public CWinApp {
  public:
   std::vector<DWORD_PTR> contexts;
@@ -100,6 +91,15 @@ class DialogTestHelpApp : public CWinApp {
 };
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(DialogTestNameProbe, CWnd)
+ON_MESSAGE(WM_APP + 1, OnProbe)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(DialogTestOptions, CDialog)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
 
 TEST(CDialog, DataExchangeBindsTheControlAndAFailedValidationKeepsTheDialogOpen) {
   dialogtest::RegisterDialogTestControls();
