@@ -1,12 +1,13 @@
 // The toolkit's resizable dialog and form views from templates, on the
 // screen, offscreen: a dialog of the toolkit's dialog base grown by 120 x 60
 // moves and sizes its controls by their anchors (GetWindowRect, and the
-// grab's pixels), cannot be made smaller than its template by a call, by
-// the user or by its grip, and Tab moves through its controls; a form view
-// made from its template as a child scrolls the template's size when its
-// window is smaller (its controls with it), stops scrolling when its window
-// is larger, and Tab moves through its controls; a resizable form view
-// keeps its controls' anchors while larger and scrolls them while smaller.
+// grab's pixels, the grip in its corner), cannot be made smaller than its
+// template by a call or by the user, modeless or in its modal run, and Tab
+// moves through its controls; a form view made from its template as a
+// child scrolls the template's size when its window is smaller (its
+// controls with it), stops scrolling when its window is larger, and Tab
+// moves through its controls; a resizable form view keeps its controls'
+// anchors while larger and scrolls them while smaller.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -157,7 +158,41 @@ class ResizeFormProbe : public CXTPResizeFormView {
 
 class ResizeDialogHost : public CWnd {};
 
+// Run modally: once its loop runs, it is resized by calls and ends itself.
+class ResizeModalProbe : public CXTPDialogBase<CXTPResizeDialog> {
+ public:
+  ResizeModalProbe() : CXTPDialogBase<CXTPResizeDialog>(kResizeDialogTemplate, nullptr) {}
+  CSize made, shrunk;
+  CRect cornerBefore, cornerGrown;
+
+  BOOL OnInitDialog() override {
+    CXTPDialogBase<CXTPResizeDialog>::OnInitDialog();
+    SetResize(2, XTP_ANCHOR_BOTTOMRIGHT, XTP_ANCHOR_BOTTOMRIGHT);
+    PostMessage(WM_APP + 7);
+    return TRUE;
+  }
+
+ protected:
+  LRESULT OnRunning(WPARAM, LPARAM) {
+    CRect at;
+    GetWindowRect(&at);
+    made = at.Size();
+    cornerBefore = ResizeDialogPlace(::GetDlgItem(m_hWnd, 2), m_hWnd);
+    MoveWindow(at.left, at.top, 10, 10);
+    shrunk = ResizeDialogSizeOf(m_hWnd);
+    MoveWindow(at.left, at.top, made.cx + 120, made.cy + 60);
+    cornerGrown = ResizeDialogPlace(::GetDlgItem(m_hWnd, 2), m_hWnd);
+    EndDialog(IDOK);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(ResizeModalProbe, CXTPResizeDialog)
+  ON_MESSAGE(WM_APP + 7, OnRunning)
+END_MESSAGE_MAP()
 
 TEST_F(GuiProcess, AResizeDialogMovesItsControlsByTheirAnchorsAndCannotBeMadeSmallerThanItsTemplate) {
   if (!StartGuiProcess()) return;
@@ -307,4 +342,21 @@ TEST_F(GuiProcess, AResizableFormViewKeepsItsAnchorsWhileLargerAndScrollsWhileSm
   widened.OffsetRect(0, -30);
   EXPECT_EQ(ResizeDialogPlace(::GetDlgItem(form, 3), form), widened);
   host.DestroyWindow();
+}
+
+TEST_F(GuiProcess, AResizeDialogRunModallyKeepsToItsTemplatesSizeAndItsAnchors) {
+  if (!StartGuiProcess()) return;
+  ResizeDialogRegister();
+  ResizeModalProbe dialog;
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  CDialogTemplate source;
+  ASSERT_TRUE(source.Load(MAKEINTRESOURCEW(kResizeDialogTemplate)));
+  SIZE templateSize{};
+  source.GetSizeInPixels(&templateSize);
+  EXPECT_EQ(dialog.made, CSize(templateSize));
+  EXPECT_EQ(dialog.shrunk, CSize(templateSize));
+  CRect expected = dialog.cornerBefore;
+  expected.OffsetRect(120, 60);
+  EXPECT_EQ(dialog.cornerGrown, expected);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
