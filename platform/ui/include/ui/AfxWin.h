@@ -25,6 +25,7 @@
 #include "gdi/WindowPaint.h"
 #include "ui/Export.h"
 #include "ui/Keyboard.h"
+#include "ui/Menus.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
@@ -462,6 +463,49 @@ class UIP_API CWindowDC : public CDC {
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
+
+// ---- menus (ui/Menus.h)
+// A menu handle's object. The object owns the menu it holds: the destructor
+// destroys it (Detach first to keep it). FromHandle gives the object that
+// holds the handle, else a temporary one of the calling thread that stays
+// until the menu is gone; it must not be kept past the message in hand.
+class UIP_API CMenu : public CObject {
+ public:
+  CMenu() = default;
+  ~CMenu() override;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  HMENU m_hMenu = nullptr;
+  operator HMENU() const { return m_hMenu; }
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  // FALSE when a menu is held already or the handle is no live menu.
+  BOOL Attach(HMENU hMenu);
+  HMENU Detach();
+  static CMenu* FromHandle(HMENU hMenu);
+
+  BOOL CreateMenu();
+  BOOL CreatePopupMenu();
+  BOOL DestroyMenu();
+  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL RemoveMenu(UINT nPosition, UINT nFlags);
+  BOOL DeleteMenu(UINT nPosition, UINT nFlags);
+  // The pop-up's object (FromHandle), or null.
+  CMenu* GetSubMenu(int nPos) const;
+  UINT GetMenuItemCount() const;
+  UINT GetMenuItemID(int nPos) const;
+  int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
+  int GetMenuString(UINT nIDItem, LPWSTR lpString, int nMaxCount, UINT nFlags) const;
+  UINT GetMenuState(UINT nID, UINT nFlags) const;
+  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+  UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+  BOOL SetDefaultItem(UINT uItem, BOOL fByPos = FALSE);
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+  BOOL TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm);
+};
+// ----
 
 // ---- dialogs: CDialog and data exchange
 #include "ui/AfxDialog.h"

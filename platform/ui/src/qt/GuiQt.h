@@ -12,6 +12,7 @@ class QDropEvent;
 class QInputMethodEvent;
 class QMimeData;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QWheelEvent;
 class QWidget;
@@ -118,5 +119,13 @@ bool IsOwnMimeData(const QMimeData* mime);
 // the clipboard's.
 void JoinDesktopClipboard();
 void OfferClipboardToDesktop(const DragFormats& formats);
+
+// ---- menus (PopupMenus.cpp): a pop-up of ours as the toolkit's menu,
+// built from its items as it shows, its loop run with our queue moving
+UINT RunToolkitPopupMenu(HMENU menu, UINT flags, POINT topLeft, HWND owner);
+SIZE ToolkitPopupMenuSize(HMENU menu);
+// Fills the toolkit's menu with the items, telling no owner.
+void FillToolkitMenu(QMenu* qmenu, HMENU menu);
+// ----
 
 }  // namespace plat::ui::qt
