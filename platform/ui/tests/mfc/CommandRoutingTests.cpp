@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/PromptTestFrame.h"
 #include "ui/AfxRes.h"
 #include "ui/AfxView.h"
 #include "ui/AfxWin.h"
@@ -50,15 +51,7 @@ ON_UPDATE_COMMAND_UI(kRouteViewOnly, OnUpdateViewOnly)
 ON_UPDATE_COMMAND_UI(kRouteViewAndFrame, OnUpdateViewAndFrame)
 END_MESSAGE_MAP()
 
-class RoutingTestFrame : public CFrameWnd {
- public:
-  void GetMessageString(UINT nID, CString& rMessage) const override {
-    if (nID == AFX_IDS_IDLEMESSAGE)
-      rMessage = u"Ready";
-    else
-      rMessage.Format(u"Prompt %u", nID);
-  }
-
+class RoutingTestFrame : public PromptTestFrame {
  protected:
   void OnViewAndFrame() { RoutingNote("frame " + std::to_string(kRouteViewAndFrame)); }
   void OnFrameAndApp() { RoutingNote("frame " + std::to_string(kRouteFrameAndApp)); }
@@ -67,7 +60,7 @@ class RoutingTestFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(RoutingTestFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(RoutingTestFrame, PromptTestFrame)
 ON_COMMAND(kRouteViewAndFrame, OnViewAndFrame)
 ON_COMMAND(kRouteFrameAndApp, OnFrameAndApp)
 ON_UPDATE_COMMAND_UI(kRouteViewAndFrame, OnUpdateViewAndFrame)

@@ -6,7 +6,8 @@
 // command returned or posted, WM_INITMENUPOPUP letting the owner change
 // items before they show (a pop-up within the menu too), WM_MENUSELECT as
 // the keys move, Escape giving 0 and no command, TPM_NONOTIFY telling
-// nothing.
+// nothing; the command bars' pop-up routing the owner frame's update
+// handlers and its chosen command to the frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,8 +17,10 @@
 #include "qt/GuiProcess.h"
 #include "qt/PopupMenusTesting.h"
 #include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
 #include "ui/Menus.h"
 #include "ui/WinUser.h"
+#include "ui/XTPCommandBars.h"
 #include "win32/TextConv.h"
 
 using plat::ui::MenuEntryForTesting;
@@ -177,4 +180,63 @@ TEST_F(GuiProcess, APopupTrackedWithKeysGivesOrPostsTheChosenCommand) {
   }
   DestroyMenu(menu);
   DestroyWindow(owner);
+}
+
+class PopupMenuTestFrame : public CFrameWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  void OnOpen() { commands.push_back(11); }
+  void OnSave() { commands.push_back(12); }
+  void OnUpdateSave(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PopupMenuTestFrame, CFrameWnd)
+ON_COMMAND(11, OnOpen)
+ON_COMMAND(12, OnSave)
+ON_UPDATE_COMMAND_UI(12, OnUpdateSave)
+END_MESSAGE_MAP()
+
+TEST_F(GuiProcess, TheCommandBarsPopupRoutesHandlersAndTheCommandToItsOwner) {
+  if (!StartGuiProcess()) return;
+  PopupMenuTestFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED | WS_VISIBLE, RECT{100, 100, 400, 300}));
+  CWnd other;
+  ASSERT_TRUE(other.Create(nullptr, u"", WS_OVERLAPPED, RECT{0, 0, 50, 50}, nullptr, 0));
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 11, u"&Open");
+  menu.AppendMenu(MF_STRING, 12, u"&Save");
+  menu.AppendMenu(MF_STRING, 13, u"&Print");
+  struct Case {
+    const char* what;
+    UINT flags;
+    int key;
+    BOOL result;
+    std::vector<UINT> ran;
+  };
+  const Case cases[] = {
+      {"chosen and routed to the owner", TPM_LEFTALIGN, 'O', 1, {11}},
+      {"returned, not routed", TPM_RETURNCMD, 'O', 11, {}},
+      {"given up", TPM_LEFTALIGN, kPopupKeyEscape, 1, {}},
+  };
+  for (const Case& c : cases) {
+    frame.commands.clear();
+    std::vector<MenuEntryForTesting> shown;
+    plat::ui::TypeIntoPopupMenuForTesting({c.key}, &shown);
+    const RECT exclude{140, 140, 160, 160};
+    // The window shown for is another; the owner is the frame.
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, c.flags, 150, 150, &other, &exclude, &frame), c.result) << c.what;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(frame.commands, c.ran) << c.what;
+    ASSERT_EQ(shown.size(), 3u) << c.what;
+    EXPECT_TRUE(shown[0].enabled) << c.what;
+    EXPECT_FALSE(shown[1].enabled) << c.what << ": the owner's update handler disabled it";
+    EXPECT_FALSE(shown[2].enabled) << c.what << ": the owner has no handler for it";
+  }
+  other.DestroyWindow();
+  frame.DestroyWindow();
 }
