@@ -3,6 +3,7 @@
 // ours in between, so a benchmark can show what the window layer costs in
 // the same run. Only the benchmarks link them (platform_ui_qt_anchor); they
 // run on the GUI thread of a started GUI (ui/Gui.h). No Qt type appears here.
+#include <vector>
 
 namespace plat::ui {
 
@@ -15,5 +16,20 @@ double AnchorWidgetPaintsPerSecond(int width, int height, double seconds);
 // (QMetaObject::invokeMethod, Qt::QueuedConnection) to its run on the GUI
 // thread in Qt's own event loop, over that many calls one after another.
 double AnchorQueuedCallMicros(int calls);
+
+// ---- dialogs
+// A rectangle in pixels (x, y, width, height).
+struct AnchorRect {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+// The median time in microseconds to build a top-level QDialog of that size
+// with a plain child QWidget at each rectangle (each filling its own area,
+// as a control paints itself), show it, let Qt handle the
+// events that brings, and delete it again, over that many rounds.
+double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int width, int height, int rounds);
+// ----
 
 }  // namespace plat::ui

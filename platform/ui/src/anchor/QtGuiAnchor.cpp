@@ -2,6 +2,7 @@
 #include "ui/QtGuiAnchor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QImage>
 #include <QMetaObject>
@@ -90,5 +91,30 @@ double AnchorQueuedCallMicros(int calls) {
   std::sort(micros.begin(), micros.end());
   return micros.empty() ? 0.0 : micros[micros.size() / 2];
 }
+
+// ---- dialogs
+double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int width, int height, int rounds) {
+  std::vector<double> micros;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = AnchorClock::now();
+    auto* dialog = new QDialog;
+    dialog->resize(width, height);
+    for (const AnchorRect& r : controls) {
+      auto* control = new QWidget(dialog);
+      control->setGeometry(r.x, r.y, r.width, r.height);
+      control->setFocusPolicy(Qt::StrongFocus);
+      // Each paints its own area, as a control does.
+      control->setAutoFillBackground(true);
+    }
+    dialog->show();
+    QCoreApplication::processEvents();
+    delete dialog;
+    QCoreApplication::processEvents();
+    micros.push_back(std::chrono::duration<double, std::micro>(AnchorClock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  return micros.empty() ? 0.0 : micros[micros.size() / 2];
+}
+// ----
 
 }  // namespace plat::ui

@@ -4,6 +4,10 @@
 // lives in DialogNavigation.cpp.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogmgr/DialogManager.h"
@@ -47,7 +51,7 @@ LOGFONTW DialogCreateLogFont(const std::u16string& face, WORD pointSize, WORD we
   return lf;
 }
 
-SIZE DialogCreateMeasure(const LOGFONTW& lf) {
+SIZE DialogCreateMeasureNow(const LOGFONTW& lf) {
   SIZE units{8, 16};
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT font = CreateFontIndirectW(&lf);
@@ -60,6 +64,22 @@ SIZE DialogCreateMeasure(const LOGFONTW& lf) {
   }
   if (font) DeleteObject(font);
   if (dc) DeleteDC(dc);
+  return units;
+}
+
+// A font's units are measured once: every dialog of a program shares a few fonts.
+SIZE DialogCreateMeasure(const LOGFONTW& lf) {
+  using Key = std::tuple<std::u16string, LONG, LONG, BYTE>;
+  static std::mutex lock;
+  static std::map<Key, SIZE> measured;
+  const Key key{lf.lfFaceName, lf.lfHeight, lf.lfWeight, lf.lfItalic};
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+  }
+  const SIZE units = DialogCreateMeasureNow(lf);
+  std::lock_guard<std::mutex> guard(lock);
+  measured[key] = units;
   return units;
 }
 
@@ -227,6 +247,15 @@ RECT DialogCreatePlace(const plat::ui::DialogTemplateContents& t, RECT r, HWND p
   return r;
 }
 
+// The RT_DIALOG resource of that name of the module itself (null: the
+// program's), or null with the resource error.
+const void* DialogCreateTemplateOf(HINSTANCE module, LPCWSTR name, size_t* size) {
+  HRSRC found = FindResourceW(module, name, RT_DIALOG);
+  if (!found) return nullptr;
+  if (size) *size = SizeofResource(module, found);
+  return LockResource(LoadResource(module, found));
+}
+
 // The state of a dialog being made: its font and base units.
 std::shared_ptr<plat::ui::detail::DialogState> DialogCreateState(const plat::ui::DialogTemplateContents& t) {
   auto state = std::make_shared<plat::ui::detail::DialogState>();
@@ -335,14 +364,11 @@ const void* FindDialogTemplate(HINSTANCE hInstance, LPCWSTR lpTemplateName, size
       if (m) modules.push_back(m);
   DWORD error = ERROR_RESOURCE_TYPE_NOT_FOUND;
   for (HINSTANCE module : modules) {
-    HRSRC found = FindResourceW(module, lpTemplateName, RT_DIALOG);
-    if (!found) {
-      if (GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND) error = ERROR_RESOURCE_NAME_NOT_FOUND;
-      continue;
+    if (const void* bytes = DialogCreateTemplateOf(module, lpTemplateName, size)) {
+      if (foundIn) *foundIn = module;
+      return bytes;
     }
-    if (size) *size = SizeofResource(module, found);
-    if (foundIn) *foundIn = module;
-    return LockResource(LoadResource(module, found));
+    if (GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND) error = ERROR_RESOURCE_NAME_NOT_FOUND;
   }
   SetLastError(error);
   return nullptr;
@@ -359,10 +385,9 @@ HWND CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate,
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam) {
   size_t size = 0;
-  HINSTANCE module = hInstance;
-  const void* bytes = plat::ui::FindDialogTemplate(hInstance, lpTemplateName, &size, &module);
+  const void* bytes = DialogCreateTemplateOf(hInstance, lpTemplateName, &size);
   if (!bytes) return nullptr;
-  return plat::ui::CreateDialogFromTemplate(module, bytes, size, hWndParent, lpDialogFunc, dwInitParam);
+  return plat::ui::CreateDialogFromTemplate(hInstance, bytes, size, hWndParent, lpDialogFunc, dwInitParam);
 }
 
 namespace {

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
@@ -75,7 +77,8 @@ class ScreenOverlayWidget final : public QWidget {
 
 class ScreenWindowWidget final : public QWidget {
  public:
-  ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd) {
+  ScreenWindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+      : QWidget(parent, flags), appliedFlags(flags), m_hwnd(hwnd) {
     setFocusPolicy(Qt::StrongFocus);
     // Committed input-method text reaches the window as its characters.
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -88,6 +91,10 @@ class ScreenWindowWidget final : public QWidget {
 
   // The pixels the last paint showed (the surface's own memory).
   const void* shownBits = nullptr;
+  // The stack its child windows' widgets were last put in.
+  std::vector<HWND> childStack;
+  // The window flags it was given last.
+  Qt::WindowFlags appliedFlags;
 
   // Shows what was drawn on the screen over a top-level window.
   void ShowScreenDrawing() {
@@ -245,12 +252,49 @@ bool ScreenCanRaise() { return QGuiApplication::platformName() != QLatin1String(
 
 QRect ScreenWindowRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
+// The child widgets of the window's parent follow the window's stack, from
+// its bottom up. A dialog's controls change one after another as they are
+// made and shown, so the work is kept small: nothing when the parent's
+// children were last put in this very stack, the window alone moved when
+// only it is out of place (a new child, which Qt puts on top and Windows at
+// the bottom), else every sibling raised above the one before.
+void ScreenRestackChildren(ScreenWindows& windows, ScreenWindowWidget* widget, const std::vector<HWND>& stack) {
+  auto* parent = dynamic_cast<ScreenWindowWidget*>(widget->parentWidget());
+  if (parent && parent->childStack == stack) return;
+  std::vector<QWidget*> wanted;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (QWidget* sibling = windows.WidgetOf(*it)) wanted.push_back(sibling);
+  const std::unordered_set<QObject*> ours(wanted.begin(), wanted.end());
+  std::vector<QWidget*> current;
+  if (widget->parentWidget())
+    for (QObject* child : widget->parentWidget()->children())
+      if (ours.count(child)) current.push_back(static_cast<QWidget*>(child));
+  std::vector<QWidget*> others = wanted, othersNow = current;
+  std::erase(others, widget);
+  std::erase(othersNow, widget);
+  const auto at = std::find(wanted.begin(), wanted.end(), static_cast<QWidget*>(widget));
+  if (others == othersNow && at != wanted.end()) {
+    if (at + 1 == wanted.end())
+      widget->raise();
+    else
+      widget->stackUnder(*(at + 1));
+  } else if (current != wanted) {
+    for (QWidget* sibling : wanted) sibling->raise();
+  }
+  if (parent) parent->childStack = stack;
+}
+
 // The widget follows the window's state; each part only when it differs.
 void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const detail::GuiWindowState& state) {
   widget->applying = true;
   QWidget* parent = windows.WidgetOf(state.parent);
   const Qt::WindowFlags flags = ScreenWindowFlags(state);
-  if (widget->parentWidget() != parent || widget->windowFlags() != flags) widget->setParent(parent, flags);
+  // Qt adds its default hints to the flags it is given, so the flags given
+  // last are what tells a change (a new parent recreates a window's surface).
+  if (widget->parentWidget() != parent || widget->appliedFlags != flags) {
+    widget->setParent(parent, flags);
+    widget->appliedFlags = flags;
+  }
   const QRect rect = ScreenWindowRect(state.rect);
   if (ScreenWidgetRect(widget) != rect) {
     if (widget->isWindow()) {
@@ -261,6 +305,17 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     }
   }
   widget->setEnabled(!(state.style & WS_DISABLED));
+  // ---- owned windows keep their own enabling
+  // Qt disables a widget's child windows with it; Windows leaves a disabled
+  // owner's windows as they are (a modal dialog's owner is disabled while
+  // the dialog takes input).
+  // (The class has no meta-object of its own, so Qt's casts cannot tell its
+  // widgets from the toolkit's controls a window hosts.)
+  if (!widget->isEnabled())
+    for (QObject* child : widget->children())
+      if (auto* owned = dynamic_cast<ScreenWindowWidget*>(child); owned && owned->isWindow())
+        owned->setEnabled(!(GetWindowLongPtrW(owned->Window(), GWL_STYLE) & WS_DISABLED));
+  // ----
   if (widget->isWindow()) {
     const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
     if (widget->windowTitle() != title) widget->setWindowTitle(title);
@@ -270,10 +325,8 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
   }
   const bool visible = (state.style & WS_VISIBLE) != 0;
   if (widget->isHidden() == visible) widget->setVisible(visible);
-  // The stack from its bottom up: each raised above the one before.
   if (!widget->isWindow()) {
-    for (auto it = state.stack.rbegin(); it != state.stack.rend(); ++it)
-      if (QWidget* sibling = windows.WidgetOf(*it)) sibling->raise();
+    ScreenRestackChildren(windows, widget, state.stack);
   } else if (visible && !state.stack.empty() && state.stack.front() == widget->Window() && ScreenCanRaise()) {
     widget->raise();
   }

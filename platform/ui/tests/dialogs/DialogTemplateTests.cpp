@@ -274,3 +274,31 @@ TEST(CDialogTemplate, SizeInPixelsThroughTheTemplatesOwnFont) {
   EXPECT_EQ(empty.cx, 0);
   EXPECT_EQ(empty.cy, 0);
 }
+
+extern "C" HINSTANCE DialogTestLibraryModule();
+
+// A library's dialogs are resources of its own module: the named Win32 forms
+// find them under its handle only, MFC's search (CDialog, CDialogTemplate)
+// through every module that holds dialogs.
+TEST(DialogResources, ALibrarysDialogsAreItsOwnAndFoundByTheSearchThroughEveryModule) {
+  dialogtest::RegisterDialogTestControls();
+  HINSTANCE library = DialogTestLibraryModule();
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(FindResourceW(library, MAKEINTRESOURCEW(700), RT_DIALOG), nullptr);
+  EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(700), RT_DIALOG), nullptr);
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(700), nullptr, nullptr, 0), nullptr);
+  HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(700), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(GetDlgItem(dialog, 1001), nullptr);
+  DestroyWindow(dialog);
+  size_t size = 0;
+  HINSTANCE foundIn = nullptr;
+  EXPECT_NE(plat::ui::FindDialogTemplate(nullptr, MAKEINTRESOURCEW(700), &size, &foundIn), nullptr);
+  EXPECT_EQ(foundIn, library);
+  CDialog fromLibrary;
+  ASSERT_TRUE(fromLibrary.Create(700));
+  EXPECT_NE(::GetDlgItem(fromLibrary.m_hWnd, 1001), nullptr);
+  fromLibrary.DestroyWindow();
+  CDialogTemplate measured;
+  EXPECT_TRUE(measured.Load(MAKEINTRESOURCEW(700)));
+}

@@ -5,11 +5,14 @@
 // the control; OnOK ends only a dialog whose data is valid. DoModal runs its
 // own loop (WM_KICKIDLE at idle, pre-translation to IsDialogMessageW, the
 // owner disabled meanwhile) to EndDialog's result, gives -1 with no window
-// for a missing template or a control of an unknown class, and ends on a
+// for a missing template, a control of an unknown class or a template cut
+// short, and ends on a
 // WM_QUIT with -1, posting it again. WM_COMMANDHELP hands the help context
-// to the application; the control helpers go through the dialog manager.
+// to the application; the control helpers go through the dialog manager;
+// CreateIndirect takes a registered template or a global block only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "dialogs/TestDialogIds.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxDialog.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Resource.h"
 
 namespace {
 
@@ -32,6 +37,14 @@ class DialogTestNameProbe : public CWnd {
   }
   DECLARE_MESSAGE_MAP()
 };
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(DialogTestNameProbe, CWnd)
+ON_MESSAGE(WM_APP + 1, OnProbe)
+END_MESSAGE_MAP()
+
+namespace {
 
 class DialogTestOptions : public CDialog {
  public:
@@ -81,6 +94,15 @@ class DialogTestOptions : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+}  // namespace
+
+BEGIN_MESSAGE_MAP(DialogTestOptions, CDialog)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+namespace {
+
 class DialogTestHelpApp : public CWinApp {
  public:
   std::vector<DWORD_PTR> contexts;
@@ -91,15 +113,6 @@ class DialogTestHelpApp : public CWinApp {
 };
 
 }  // namespace
-
-BEGIN_MESSAGE_MAP(DialogTestNameProbe, CWnd)
-ON_MESSAGE(WM_APP + 1, OnProbe)
-END_MESSAGE_MAP()
-
-BEGIN_MESSAGE_MAP(DialogTestOptions, CDialog)
-ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 TEST(CDialog, DataExchangeBindsTheControlAndAFailedValidationKeepsTheDialogOpen) {
   dialogtest::RegisterDialogTestControls();
@@ -174,11 +187,18 @@ TEST(CDialog, DoModalRunsItsOwnLoopToEndDialogsResultOrAQuit) {
   }
 }
 
-TEST(CDialog, DoModalWithoutItsTemplateOrWithAnUnknownClassGivesMinusOneAndNoWindow) {
+TEST(CDialog, DoModalWithoutItsTemplateOrWithAnUnknownClassOrACutTemplateGivesMinusOneAndNoWindow) {
   dialogtest::RegisterDialogTestControls();
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
-  for (UINT id : {UINT(IDD_TEST_MISSING_CLASS), UINT(999)}) {
+  // The options dialog's template cut inside its last control.
+  size_t size = 0;
+  const auto* whole = static_cast<const BYTE*>(
+      plat::ui::FindDialogTemplate(nullptr, MAKEINTRESOURCEW(IDD_TEST_OPTIONS), &size));
+  ASSERT_NE(whole, nullptr);
+  constexpr UINT kCutId = 9500;
+  plat::RegisterResource(nullptr, kCutId, RT_DIALOG, std::vector<BYTE>(whole, whole + size - 6));
+  for (UINT id : {UINT(IDD_TEST_MISSING_CLASS), UINT(999), kCutId}) {
     SCOPED_TRACE(id);
     CDialog dialog(id, &owner);
     EXPECT_EQ(dialog.DoModal(), -1);
@@ -226,4 +246,36 @@ TEST(CDialog, ControlHelpersGoThroughTheDialogManager) {
   EXPECT_EQ(mine.bottom, managers.bottom);
   EXPECT_GT(mine.right, 40);
   dialog.DestroyWindow();
+}
+
+// CreateIndirect reads a template only within bytes it knows the end of: a
+// registered resource, or a global memory block; bytes elsewhere are refused.
+TEST(CDialog, CreateIndirectReadsARegisteredTemplateOrAGlobalBlockOnly) {
+  dialogtest::RegisterDialogTestControls();
+  plat::ui::DialogTemplate t(WS_POPUP, 0, 0, 60, 30, u"Indirect");
+  t.Font(8, u"MS Shell Dlg");
+  t.Control(plat::ui::DialogName::Text(u"DialogTestEdit"), plat::ui::DialogName::Text(u""), 1001, 2, 2, 50, 12,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+  const std::vector<BYTE> bytes = t.Bytes();
+  constexpr UINT kIndirectId = 9600;
+  plat::RegisterResource(nullptr, kIndirectId, RT_DIALOG, bytes);
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kIndirectId), RT_DIALOG);
+  CDialog fromResource;
+  ASSERT_TRUE(fromResource.CreateIndirect(static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)))));
+  EXPECT_NE(::GetDlgItem(fromResource.m_hWnd, 1001), nullptr);
+  fromResource.DestroyWindow();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::copy(bytes.begin(), bytes.end(), static_cast<BYTE*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  CDialog fromBlock;
+  ASSERT_TRUE(fromBlock.CreateIndirect(block));
+  EXPECT_NE(::GetDlgItem(fromBlock.m_hWnd, 1001), nullptr);
+  fromBlock.DestroyWindow();
+  GlobalFree(block);
+  CDialog fromElsewhere;
+  SetLastError(0);
+  EXPECT_FALSE(fromElsewhere.CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data())));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(fromElsewhere.m_hWnd, nullptr);
+  EXPECT_EQ(dialogtest::LiveTestControls().load(), 0);
 }
