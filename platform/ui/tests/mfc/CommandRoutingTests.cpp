@@ -18,12 +18,16 @@
 #include "ui/AfxView.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
+#include "ui/WinCtrls.h"
 #include "win32/WinApp.h"
 
 namespace {
 
 constexpr UINT kRouteViewOnly = 1001, kRouteViewAndFrame = 1002, kRouteFrameAndApp = 1003, kRouteAppOnly = 1004,
                kRouteNobody = 1005, kRouteRangeFirst = 1010, kRouteRangeLast = 1019;
+// The common controls' click and double click, and the edit's change.
+constexpr UINT kRouteClick = static_cast<UINT>(-2), kRouteDoubleClick = static_cast<UINT>(-3),
+               kRouteEditChange = 0x0300;
 
 std::vector<std::string>* g_routingLog = nullptr;
 void RoutingNote(const std::string& line) {
@@ -57,10 +61,22 @@ class RoutingTestFrame : public PromptTestFrame {
   void OnFrameAndApp() { RoutingNote("frame " + std::to_string(kRouteFrameAndApp)); }
   void OnUpdateViewAndFrame(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
   void OnUpdateFrameAndApp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
+  void OnEditChanged(UINT nID) { RoutingNote("frame edit " + std::to_string(nID)); }
+  void OnClicked(NMHDR* header, LRESULT* pResult) {
+    RoutingNote("frame click " + std::to_string(header->idFrom));
+    *pResult = 5;
+  }
+  void OnClickedInRange(UINT nID, NMHDR*, LRESULT* pResult) {
+    RoutingNote("frame click range " + std::to_string(nID));
+    *pResult = 6;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(RoutingTestFrame, PromptTestFrame)
+ON_CONTROL_RANGE(kRouteEditChange, 1020, 1029, OnEditChanged)
+ON_NOTIFY(kRouteClick, 1030, OnClicked)
+ON_NOTIFY_RANGE(kRouteClick, 1031, 1039, OnClickedInRange)
 ON_COMMAND(kRouteViewAndFrame, OnViewAndFrame)
 ON_COMMAND(kRouteFrameAndApp, OnFrameAndApp)
 ON_UPDATE_COMMAND_UI(kRouteViewAndFrame, OnUpdateViewAndFrame)
@@ -297,4 +313,34 @@ TEST(CommandRouting, TheIdleTimeUpdatesTheMainWindowsWindows) {
   EXPECT_EQ(bar.heard, 1);
   AfxSetMainWnd(before);
   bar.DestroyWindow();
+}
+
+TEST(CommandRouting, ControlNotificationsReachTheirEntriesThroughTheRouting) {
+  RoutingSetup s;
+  // A control's window without an object of its own.
+  HWND control = CreateWindowExW(0, CWnd::StandardClassName(), u"", WS_CHILD, 0, 0, 10, 10, s.frame.GetSafeHwnd(),
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1025)), nullptr, nullptr);
+  ASSERT_TRUE(control);
+  s.log.clear();
+  s.frame.SendMessage(WM_COMMAND, (WPARAM{kRouteEditChange} << 16) | 1025, reinterpret_cast<LPARAM>(control));
+  EXPECT_EQ(s.log, std::vector<std::string>{"frame edit 1025"});
+  struct Case {
+    UINT id;
+    UINT code;
+    LRESULT result;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {1030, kRouteClick, 5, {"frame click 1030"}},
+      {1034, kRouteClick, 6, {"frame click range 1034"}},
+      {1030, kRouteDoubleClick, 0, {}},
+      {1040, kRouteClick, 0, {}},
+  };
+  for (const Case& c : cases) {
+    s.log.clear();
+    NMHDR header{control, c.id, c.code};
+    EXPECT_EQ(s.frame.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&header)), c.result) << c.id;
+    EXPECT_EQ(s.log, c.heard) << c.id << " " << static_cast<int>(c.code);
+  }
+  DestroyWindow(control);
 }
