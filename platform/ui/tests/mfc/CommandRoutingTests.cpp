@@ -344,3 +344,37 @@ TEST(CommandRouting, ControlNotificationsReachTheirEntriesThroughTheRouting) {
   }
   DestroyWindow(control);
 }
+
+TEST(CommandRouting, UpdateDialogControlsSetsRealButtonsAndLeavesAutomaticOnesEnabled) {
+  RoutingSetup s;
+  CWnd parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", WS_OVERLAPPED, RECT{0, 0, 300, 200}, nullptr, 0));
+  struct Child {
+    UINT id;
+    DWORD style;
+    BOOL enabled;
+    LRESULT check;
+  };
+  // The view disables 1001 while locked, the frame checks 1003; 1005 and
+  // 1006 have no handler: the push button is disabled, the automatic check
+  // box keeps its own state.
+  const Child children[] = {
+      {kRouteViewOnly, BS_PUSHBUTTON, FALSE, BST_UNCHECKED},
+      {kRouteFrameAndApp, BS_CHECKBOX, TRUE, BST_CHECKED},
+      {kRouteNobody, BS_PUSHBUTTON, FALSE, BST_UNCHECKED},
+      {1006, BS_AUTOCHECKBOX, TRUE, BST_UNCHECKED},
+  };
+  std::vector<HWND> made;
+  for (const Child& c : children)
+    made.push_back(CreateWindowExW(0, u"BUTTON", u"Go", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 50, 20,
+                                   parent.GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.id)), nullptr,
+                                   nullptr));
+  g_routingViewLocked = true;
+  parent.UpdateDialogControls(&s.frame, TRUE);
+  for (size_t i = 0; i < made.size(); ++i) {
+    ASSERT_TRUE(made[i]) << children[i].id;
+    EXPECT_EQ(IsWindowEnabled(made[i]), children[i].enabled) << children[i].id;
+    EXPECT_EQ(SendMessageW(made[i], BM_GETCHECK, 0, 0), children[i].check) << children[i].id;
+  }
+  parent.DestroyWindow();
+}
