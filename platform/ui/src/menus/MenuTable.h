@@ -28,4 +28,7 @@ struct MenuItemLabel {
 };
 UIP_API MenuItemLabel SplitMenuItemText(const std::u16string& text);
 
+// A window being destroyed takes its menu bar (SetMenu) and its pop-ups along.
+void DestroyWindowMenu(HWND hwnd);
+
 }  // namespace plat::ui::detail

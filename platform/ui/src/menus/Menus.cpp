@@ -428,6 +428,16 @@ bool ReadMenuItems(HMENU menu, std::vector<MenuItemView>* items) {
   return true;
 }
 
+void DestroyWindowMenu(HWND hwnd) {
+  MenusTable& t = Menus();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.bars.find(hwnd);
+  if (it == t.bars.end()) return;
+  const HMENU bar = it->second;
+  t.bars.erase(it);
+  MenusDestroyTree(t, bar, 0);
+}
+
 MenuItemLabel SplitMenuItemText(const std::u16string& text) {
   const size_t tab = text.find(u'\t');
   if (tab == std::u16string::npos) return {text, {}};

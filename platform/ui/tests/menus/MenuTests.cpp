@@ -80,6 +80,26 @@ TEST(Menus, AWindowsMenuBarIsTheMenuLastSet) {
   DestroyWindow(hwnd);
 }
 
+TEST(Menus, AWindowDestroyedTakesItsMenuBarAndItsPopupsAlong) {
+  HWND hwnd = testsupport::MakeTestWindow(0, 0, 200, 100);
+  HWND other = testsupport::MakeTestWindow(0, 0, 200, 100);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  HMENU kept = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+  ASSERT_TRUE(SetMenu(hwnd, bar) && SetMenu(other, kept));
+  // A bar replaced is the caller's again: it stays.
+  HMENU replaced = CreateMenu();
+  ASSERT_TRUE(SetMenu(other, replaced));
+  DestroyWindow(hwnd);
+  DestroyWindow(other);
+  EXPECT_FALSE(IsMenu(bar));
+  EXPECT_FALSE(IsMenu(file));
+  EXPECT_FALSE(IsMenu(replaced));
+  EXPECT_TRUE(IsMenu(kept));
+  DestroyMenu(kept);
+}
+
 TEST(Menus, CMenuOwnsWhatItHoldsAndLendsTemporaryObjects) {
   HMENU kept = nullptr;
   {
