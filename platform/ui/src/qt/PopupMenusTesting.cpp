@@ -43,20 +43,33 @@ std::vector<MenuEntryForTesting> PopupMenusTestingEntries(QMenu* qmenu) {
 // Whether the open pop-up is about to open one of its own (a key chose an
 // item that opens a pop-up, which the toolkit shows as it handles its
 // events): the next key is for that one.
-bool PopupMenusTestingOpening(QWidget* open) {
+// The pop-up the open one is about to open (a key chose an item that opens
+// a pop-up, which the toolkit shows as it handles its events), or null.
+QMenu* PopupMenusTestingOpening(QWidget* open) {
   auto* menu = qobject_cast<QMenu*>(open);
   QAction* active = menu ? menu->activeAction() : nullptr;
-  return active && active->isEnabled() && active->menu() && !active->menu()->isVisible();
+  if (!active || !active->isEnabled() || !active->menu() || active->menu()->isVisible()) return nullptr;
+  return active->menu();
 }
 
-// A round of the toolkit's queue per step, until a pop-up is open (and any
-// pop-up it opens is open too); a bound on the rounds keeps a menu that
-// never opens from holding the test forever.
+// Waits for an open pop-up through the toolkit's queue (a round per step;
+// a bound on the rounds keeps a menu that never opens from holding the
+// test forever), and for a pop-up about to open until it shows.
 void PopupMenusTestingTypeKeys(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown, int roundsLeft) {
   QWidget* open = QApplication::activePopupWidget();
-  if ((!open || PopupMenusTestingOpening(open)) && roundsLeft > 0) {
+  if (!open && roundsLeft > 0) {
     PostToolkitCallForTesting(
         [keys = std::move(keys), shown, roundsLeft] { PopupMenusTestingTypeKeys(keys, shown, roundsLeft - 1); });
+    return;
+  }
+  if (QMenu* coming = open ? PopupMenusTestingOpening(open) : nullptr) {
+    QObject::connect(
+        coming, &QMenu::aboutToShow, coming,
+        [keys = std::move(keys), shown] {
+          // Shown once the toolkit is done with the show that told this.
+          PostToolkitCallForTesting([keys, shown] { PopupMenusTestingTypeKeys(keys, shown, 0); });
+        },
+        Qt::SingleShotConnection);
     return;
   }
   if (!open) return;
