@@ -25,6 +25,7 @@
 #include "gdi/WindowPaint.h"
 #include "ui/Export.h"
 #include "ui/Keyboard.h"
+#include "ui/Menus.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
@@ -35,6 +36,7 @@
 class CDC;
 class CFont;
 class CFrameWnd;
+class CMenu;
 class CScrollBar;
 class CWnd;
 class CDataExchange;
@@ -360,6 +362,13 @@ class UIP_API CWnd : public CCmdTarget {
   // Here: nothing to exchange.
   virtual void DoDataExchange(CDataExchange* pDX);
   // ----
+  // ---- update handlers of the children
+  // Runs pTarget's update handler of each child's control id, the child
+  // being the CCmdUI's m_pOther; with bDisableIfNoHndler a push button
+  // (not the automatic check boxes and radio buttons) whose command has no
+  // handler in pTarget is disabled.
+  void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+  // ----
 
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
@@ -488,10 +497,96 @@ struct AFX_SIZEPARENTPARAMS {
 // the layout only asks.
 UIP_API void AfxRepositionWindow(AFX_SIZEPARENTPARAMS* lpLayout, HWND hWnd, LPCRECT lpRect);
 
+// ---- command routing and update handlers
+// The framework's messages of frames and bars.
+#define WM_SETMESSAGESTRING 0x0362
+#define WM_IDLEUPDATECMDUI 0x0363
+#define WM_POPMESSAGESTRING 0x0375
+class CView;
+
+// What an update handler sets for one command's item: a menu item (m_pMenu
+// with m_nIndex), a control or a bar's button or pane (m_pOther). DoUpdate
+// routes CN_UPDATE_COMMAND_UI through the target; a handler that calls
+// ContinueRouting lets the next target answer too.
+class UIP_API CCmdUI {
+ public:
+  CCmdUI() = default;
+  virtual ~CCmdUI() = default;
+  UINT m_nID = 0;
+  UINT m_nIndex = 0;
+  CMenu* m_pMenu = nullptr;
+  CMenu* m_pSubMenu = nullptr;
+  CWnd* m_pOther = nullptr;
+  UINT m_nIndexMax = 0;
+  BOOL m_bEnableChanged = FALSE;
+  BOOL m_bContinueRouting = FALSE;
+
+  virtual void Enable(BOOL bOn = TRUE);
+  // 0 unchecked, 1 checked, 2 indeterminate.
+  virtual void SetCheck(int nCheck = 1);
+  virtual void SetRadio(BOOL bOn = TRUE);
+  virtual void SetText(LPCWSTR lpszText);
+  void ContinueRouting() { m_bContinueRouting = TRUE; }
+  // TRUE when a handler took the command; with bDisableIfNoHndler an item
+  // whose command has no handler (and that no handler enabled) is disabled.
+  BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+};
+// ----
+
 // ---- frames
 // The frame windows' class; views find theirs by it (CView::GetParentFrame).
+// A frame routes commands through its active view, then itself, then the
+// application (AfxGetApp); a command of a menu or an accelerator runs only
+// while its update handler leaves it enabled. Pop-ups it owns have their
+// items updated at WM_INITMENUPOPUP (with m_bAutoMenuEnable, items without
+// a handler are disabled), and the command under the pointer of a menu is
+// told in its message bar (AFX_IDW_STATUS_BAR) through GetMessageString;
+// AFX_IDS_IDLEMESSAGE's text once the menu closes.
 class UIP_API CFrameWnd : public CWnd {
   DECLARE_DYNAMIC(CFrameWnd)
+
+ public:
+  CFrameWnd() = default;
+  // A frame window of the title (a top-level one without a parent). The
+  // menu name is not loaded: menus are made by code.
+  virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                      CWnd* pParentWnd = nullptr, LPCWSTR lpszMenuName = nullptr, DWORD dwExStyle = 0,
+                      void* pContext = nullptr);
+  // The frame without resources: an empty title and no menu or accelerators.
+  virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME,
+                         CWnd* pParentWnd = nullptr, void* pContext = nullptr);
+  // Lays out the bars and gives the rest to the pane (AFX_IDW_PANE_FIRST).
+  virtual void RecalcLayout(BOOL bNotify = TRUE);
+  CView* GetActiveView() const;
+  // The views hear OnActivateView when bNotify.
+  void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+  // Without child frames, the frame itself.
+  virtual CFrameWnd* GetActiveFrame();
+  // The prompt of the command: here none (rMessage empty); the program's
+  // frames give their texts.
+  virtual void GetMessageString(UINT nID, CString& rMessage) const;
+  void SetMessageText(LPCWSTR lpszText);
+  void SetMessageText(UINT nID);
+  // The title (m_strTitle) on the window.
+  virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+  BOOL m_bAutoMenuEnable = TRUE;
+  CString m_strTitle;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+  // wParam: a command id (0: lParam is the text); the previous id is the answer.
+  LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CView* m_pViewActive = nullptr;
+  UINT m_nIDTracking = 0;
+  UINT m_nIDLastMessage = 0;
 };
 // ----
 
@@ -535,6 +630,49 @@ class UIP_API CWindowDC : public CDC {
 // (hidden helpers of a library, say) are made its children.
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
+
+// ---- menus (ui/Menus.h)
+// A menu handle's object. The object owns the menu it holds: the destructor
+// destroys it (Detach first to keep it). FromHandle gives the object that
+// holds the handle, else a temporary one of the calling thread that stays
+// until the menu is gone; it must not be kept past the message in hand.
+class UIP_API CMenu : public CObject {
+ public:
+  CMenu() = default;
+  ~CMenu() override;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  HMENU m_hMenu = nullptr;
+  operator HMENU() const { return m_hMenu; }
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  // FALSE when a menu is held already or the handle is no live menu.
+  BOOL Attach(HMENU hMenu);
+  HMENU Detach();
+  static CMenu* FromHandle(HMENU hMenu);
+
+  BOOL CreateMenu();
+  BOOL CreatePopupMenu();
+  BOOL DestroyMenu();
+  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL RemoveMenu(UINT nPosition, UINT nFlags);
+  BOOL DeleteMenu(UINT nPosition, UINT nFlags);
+  // The pop-up's object (FromHandle), or null.
+  CMenu* GetSubMenu(int nPos) const;
+  UINT GetMenuItemCount() const;
+  UINT GetMenuItemID(int nPos) const;
+  int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
+  int GetMenuString(UINT nIDItem, LPWSTR lpString, int nMaxCount, UINT nFlags) const;
+  UINT GetMenuState(UINT nID, UINT nFlags) const;
+  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+  UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+  BOOL SetDefaultItem(UINT uItem, BOOL fByPos = FALSE);
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+  BOOL TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm);
+};
+// ----
 
 // ---- dialogs: CDialog and data exchange
 #include "ui/AfxDialog.h"

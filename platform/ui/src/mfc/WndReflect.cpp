@@ -92,7 +92,14 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   CWnd* child = header ? FromHandlePermanent(header->hwndFrom) : nullptr;
-  return child && child->OnChildNotify(WM_NOTIFY, wParam, lParam, pResult);
+  if (child && child->OnChildNotify(WM_NOTIFY, wParam, lParam, pResult)) return TRUE;
+  // ---- the rest through the command routing (ON_NOTIFY, ON_NOTIFY_RANGE)
+  if (!header) return FALSE;
+  LRESULT unused = 0;
+  AFX_NOTIFY notify{pResult ? pResult : &unused, const_cast<NMHDR*>(header)};
+  const UINT code = (header->code & 0xFFFF) | (static_cast<UINT>(WM_NOTIFY) << 16);
+  return OnCmdMsg(static_cast<UINT>(header->idFrom), static_cast<int>(code), &notify, nullptr);
+  // ----
 }
 
 namespace {

@@ -112,6 +112,12 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
         Qt::QueuedConnection);
   }
   // ----
+  // ---- menus: on the GUI thread, where TrackPopupMenuEx calls them
+  UINT TrackPopup(HMENU menu, UINT flags, POINT topLeft, HWND owner) override {
+    return RunToolkitPopupMenu(menu, flags, topLeft, owner);
+  }
+  SIZE PopupSize(HMENU menu) override { return ToolkitPopupMenuSize(menu); }
+  // ----
 
  protected:
   bool event(QEvent* e) override {

@@ -15,6 +15,7 @@ class QDropEvent;
 class QInputMethodEvent;
 class QMimeData;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QWheelEvent;
 class QWidget;
@@ -141,6 +142,13 @@ bool CommonDialogCanRun(const void* record, DWORD givenSize, size_t recordSize);
 std::vector<QDialog*>& RunningToolkitPrompts();
 // The folder dialog the shell's SHBrowseForFolderW runs (FileDialogs.cpp).
 void InstallFolderDialog();
+// ----
+// ---- menus (PopupMenus.cpp): a pop-up of ours as the toolkit's menu,
+// built from its items as it shows, its loop run with our queue moving
+UINT RunToolkitPopupMenu(HMENU menu, UINT flags, POINT topLeft, HWND owner);
+SIZE ToolkitPopupMenuSize(HMENU menu);
+// Fills the toolkit's menu with the items, telling no owner.
+void FillToolkitMenu(QMenu* qmenu, HMENU menu);
 // ----
 
 }  // namespace plat::ui::qt

@@ -80,6 +80,16 @@ class GuiHost {
   // ---- the desktop's bell (MessageBeep), from any thread
   virtual void RingBell() {}
   // ----
+  // ---- menus (ui/Menus.h)
+  // On the GUI thread: shows the pop-up at its top-left corner (the screen's)
+  // for the owner and runs the toolkit's menu loop until an item is chosen
+  // (its command) or the menu is given up (0). Unless TPM_NONOTIFY, the
+  // owner hears WM_INITMENUPOPUP before each pop-up within it shows (the
+  // menu's own was sent already) and WM_MENUSELECT as items are selected.
+  virtual UINT TrackPopup(HMENU menu, UINT flags, POINT topLeft, HWND owner) = 0;
+  // The size the pop-up will have on the screen.
+  virtual SIZE PopupSize(HMENU menu) = 0;
+  // ----
 };
 
 // The host of the running GUI, from any thread; null while none runs.

@@ -22,6 +22,7 @@
 
 #include "ui/Clipboard.h"
 #include "ui/Gui.h"
+#include "menus/MenuTable.h"
 #include "user/GuiHost.h"
 #include "mouse/MouseInput.h"
 #include "user/KeyInput.h"
@@ -728,6 +729,9 @@ BOOL DestroyWindow(HWND hWnd) {
   for (HWND child : children) DestroyWindow(child);
   if (t_queue.queue && t_queue.queue->focus == hWnd) t_queue.queue->focus = nullptr;
   CallProc(hWnd, WM_NCDESTROY, 0, 0);
+  // ---- menus: the window's menu bar goes with it
+  plat::ui::detail::DestroyWindowMenu(hWnd);
+  // ----
   {
     std::lock_guard<std::mutex> guard(reg.lock);
     if (reg.windows.erase(reinterpret_cast<uintptr_t>(hWnd))) {

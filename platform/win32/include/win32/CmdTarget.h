@@ -111,6 +111,45 @@ struct AFX_CMDHANDLERINFO {
 };
 
 #define CN_COMMAND 0
+// ---- command routing: ranges, update handlers and notifications
+// OnCmdMsg's nCode: CN_COMMAND or a control's notification code for
+// WM_COMMAND entries; MAKELONG(code, WM_NOTIFY) for WM_NOTIFY entries;
+// CN_UPDATE_COMMAND_UI asks the update handler, pExtra being the CCmdUI
+// (ui/AfxWin.h) whose m_bContinueRouting the handler may set to route on.
+#define CN_UPDATE_COMMAND_UI (static_cast<UINT>(-1))
+#define CN_UPDATE_COMMAND_UI_CODE (-1)
+class CCmdUI;
+struct tagNMHDR;
+// pExtra of a notification routed through OnCmdMsg.
+struct AFX_NOTIFY {
+  LRESULT* pResult;
+  tagNMHDR* pNMHDR;
+};
+enum AfxSigCmd : UINT_PTR {
+  AfxSigCmd_RANGE = 0x200,  // void (UINT id)
+  AfxSigCmdUI,              // void (CCmdUI*)
+  AfxSigNotify_v,           // void (NMHDR*, LRESULT*)
+  AfxSigNotify_RANGE,       // void (UINT id, NMHDR*, LRESULT*)
+};
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                                   \
+  {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSigCmd_RANGE,                     \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(UINT), &ThisClass::memberFxn), nullptr},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                      \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id), AfxSigCmdUI,                  \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(CCmdUI*), &ThisClass::memberFxn), nullptr},
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                        \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSigCmdUI,              \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(CCmdUI*), &ThisClass::memberFxn), nullptr},
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                                    \
+  {0x004E, static_cast<WORD>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AfxSigNotify_v,        \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(tagNMHDR*, LRESULT*), &ThisClass::memberFxn), nullptr},
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                                      \
+  {0x004E, static_cast<WORD>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSigNotify_RANGE, \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(UINT, tagNMHDR*, LRESULT*), &ThisClass::memberFxn), nullptr},
+#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                                     \
+  {WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSigCmd_RANGE, \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(UINT), &ThisClass::memberFxn), nullptr},
+// ----
 
 #define DECLARE_MESSAGE_MAP()                  \
  protected:                                    \
@@ -171,4 +210,10 @@ namespace plat {
 WIN32P_API void InstallWaitCursor(void (*waitCursor)(int code));
 // The installed call, or nothing.
 WIN32P_API void ShowWaitCursor(int code);
+// ---- update handlers
+// Set once, by the window classes' library as it loads: calls an update
+// handler with the CCmdUI in pExtra and answers whether it took the
+// command (it did not ask to route on). Without it nothing is updated.
+WIN32P_API void InstallUpdateHandlerCall(BOOL (*call)(CCmdTarget* target, AFX_PMSG handler, void* cmdUI));
+// ----
 }  // namespace plat

@@ -57,9 +57,10 @@ class WIN32P_API CWinThread : public CCmdTarget {
   // PreTranslateMessage takes it, translates and dispatches it; FALSE at
   // WM_QUIT.
   virtual BOOL PumpMessage();
-  // Idle work between bursts; TRUE asks for another call. Here: frees what
-  // the thread's windows handed out for the time of a message (the window
-  // layer's idle clean-up) and gives FALSE. An override calls it.
+  // Idle work between bursts; TRUE asks for another call. Here: at count 0
+  // the idle update of the bars (RunIdleUpdate), then frees what the
+  // thread's windows handed out for the time of a message (the window
+  // layer's idle clean-up), and gives FALSE. An override calls it.
   virtual BOOL OnIdle(LONG lCount);
   // TRUE when the message was handled and must not be dispatched. Here: FALSE.
   virtual BOOL PreTranslateMessage(MSG* pMsg);
@@ -137,6 +138,14 @@ WIN32P_API void InstallThreadMessageLoop(const ThreadMessageLoop* loop);
 // runs it; a loop of its own (a modal one) runs it through RunIdleCleanup.
 WIN32P_API void InstallIdleCleanup(void (*cleanup)());
 WIN32P_API void RunIdleCleanup();
+// ---- the idle update of update handlers
+// Set once, by the window classes' library as it loads: runs the update
+// handlers of the calling thread's bars (WM_IDLEUPDATECMDUI to its main
+// window and the windows in it). CWinThread::OnIdle runs it at the start
+// of each idle time (count 0).
+WIN32P_API void InstallIdleUpdate(void (*update)());
+WIN32P_API void RunIdleUpdate();
+// ----
 // ----
 
 }  // namespace plat

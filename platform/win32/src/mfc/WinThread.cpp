@@ -49,6 +49,17 @@ void plat::InstallIdleCleanup(void (*cleanup)()) { g_winThreadIdleCleanup.store(
 void plat::RunIdleCleanup() {
   if (void (*cleanup)() = g_winThreadIdleCleanup.load()) cleanup();
 }
+
+// ---- the idle update
+namespace {
+std::atomic<void (*)()> g_winThreadIdleUpdate{nullptr};
+}  // namespace
+
+void plat::InstallIdleUpdate(void (*update)()) { g_winThreadIdleUpdate.store(update); }
+
+void plat::RunIdleUpdate() {
+  if (void (*update)() = g_winThreadIdleUpdate.load()) update();
+}
 // ----
 
 CWinThread* AfxGetThread() { return t_winThreadCurrent; }
@@ -148,7 +159,9 @@ BOOL CWinThread::PumpMessage() {
   return TRUE;
 }
 
-BOOL CWinThread::OnIdle(LONG) {
+BOOL CWinThread::OnIdle(LONG lCount) {
+  // The bars show their commands' states as each idle time begins.
+  if (lCount <= 0) plat::RunIdleUpdate();
   plat::RunIdleCleanup();
   return FALSE;
 }

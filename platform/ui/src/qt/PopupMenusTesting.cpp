@@ -1,0 +1,109 @@
+// Test hooks of the toolkit's menus: the entries a menu of ours shows, and
+// keys typed into the pop-up open now.
+#include "qt/PopupMenusTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "qt/GuiQt.h"
+#include "qt/GuiTesting.h"
+
+namespace plat::ui::qt {
+namespace {
+
+MenuEntryForTesting PopupMenusTestingEntry(QAction* action) {
+  MenuEntryForTesting entry;
+  entry.separator = action->isSeparator();
+  const QString shown = action->text();
+  const qsizetype tab = shown.indexOf(QLatin1Char('\t'));
+  entry.text = (tab < 0 ? shown : shown.left(tab)).toStdU16String();
+  if (tab >= 0) entry.shortcut = shown.mid(tab + 1).toStdU16String();
+  entry.toolkitShortcut = !action->shortcut().isEmpty() || !action->shortcuts().isEmpty();
+  entry.enabled = action->isEnabled();
+  entry.checkable = action->isCheckable();
+  entry.checked = action->isChecked();
+  entry.isDefault = action->font().bold();
+  if (QMenu* sub = action->menu())
+    for (QAction* a : sub->actions()) entry.popup.push_back(PopupMenusTestingEntry(a));
+  return entry;
+}
+
+std::vector<MenuEntryForTesting> PopupMenusTestingEntries(QMenu* qmenu) {
+  std::vector<MenuEntryForTesting> entries;
+  for (QAction* a : qmenu->actions()) entries.push_back(PopupMenusTestingEntry(a));
+  return entries;
+}
+
+// Whether the open pop-up is about to open one of its own (a key chose an
+// item that opens a pop-up, which the toolkit shows as it handles its
+// events): the next key is for that one.
+// The pop-up the open one is about to open (a key chose an item that opens
+// a pop-up, which the toolkit shows as it handles its events), or null.
+QMenu* PopupMenusTestingOpening(QWidget* open) {
+  auto* menu = qobject_cast<QMenu*>(open);
+  QAction* active = menu ? menu->activeAction() : nullptr;
+  if (!active || !active->isEnabled() || !active->menu() || active->menu()->isVisible()) return nullptr;
+  return active->menu();
+}
+
+// Waits for an open pop-up through the toolkit's queue (a round per step;
+// a bound on the rounds keeps a menu that never opens from holding the
+// test forever), and for a pop-up about to open until it shows.
+void PopupMenusTestingTypeKeys(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown, int roundsLeft) {
+  QWidget* open = QApplication::activePopupWidget();
+  if (!open && roundsLeft > 0) {
+    PostToolkitCallForTesting(
+        [keys = std::move(keys), shown, roundsLeft] { PopupMenusTestingTypeKeys(keys, shown, roundsLeft - 1); });
+    return;
+  }
+  if (QMenu* coming = open ? PopupMenusTestingOpening(open) : nullptr) {
+    QObject::connect(
+        coming, &QMenu::aboutToShow, coming,
+        [keys = std::move(keys), shown] {
+          // Shown once the toolkit is done with the show that told this.
+          PostToolkitCallForTesting([keys, shown] { PopupMenusTestingTypeKeys(keys, shown, 0); });
+        },
+        Qt::SingleShotConnection);
+    return;
+  }
+  if (!open) return;
+  if (shown) {
+    if (auto* menu = qobject_cast<QMenu*>(open)) *shown = PopupMenusTestingEntries(menu);
+  }
+  if (keys.empty()) return;
+  const int key = keys.front();
+  keys.erase(keys.begin());
+  QPointer<QWidget> target = open;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key < 0x80 ? QString(QChar(key)).toLower() : QString());
+  QApplication::sendEvent(target, &press);
+  if (target) {
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+  // The rest go to whichever pop-up is open once this key is handled.
+  if (!keys.empty())
+    PostToolkitCallForTesting([keys = std::move(keys)] { PopupMenusTestingTypeKeys(keys, nullptr, 10000); });
+}
+
+}  // namespace
+}  // namespace plat::ui::qt
+
+namespace plat::ui {
+
+std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU menu) {
+  QMenu qmenu;
+  qt::FillToolkitMenu(&qmenu, menu);
+  return qt::PopupMenusTestingEntries(&qmenu);
+}
+
+void TypeIntoPopupMenuForTesting(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown) {
+  PostToolkitCallForTesting([keys = std::move(keys), shown] { qt::PopupMenusTestingTypeKeys(keys, shown, 10000); });
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,38 @@
+#pragma once
+// Test hooks of the toolkit's menus (PopupMenus.cpp): what the toolkit's
+// menu built for one of ours shows, and keys typed into an open pop-up
+// (queued through the toolkit's own queue, as PostToolkitCallForTesting
+// queues a call). Tests include no toolkit header.
+#include <string>
+#include <vector>
+
+#include "ui/Gui.h"
+#include "ui/Menus.h"
+
+namespace plat::ui {
+
+// What the toolkit's menu built for one of ours shows, entry by
+// entry (its text without the shortcut, the shortcut text after the tab,
+// and whether the toolkit itself holds a shortcut for it, which it never
+// should), and keys typed into the pop-up menu open now.
+struct MenuEntryForTesting {
+  bool separator = false;
+  std::u16string text;
+  std::u16string shortcut;
+  bool toolkitShortcut = false;
+  bool enabled = true;
+  bool checkable = false;
+  bool checked = false;
+  bool isDefault = false;
+  std::vector<MenuEntryForTesting> popup;
+};
+// The menu as a pop-up of it would show (its pop-ups' entries too), without
+// opening it.
+UIQT_API std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU menu);
+// Queues a call that, once a pop-up menu of the toolkit is open (it waits
+// for one, through the toolkit's queue), notes what it shows in *shown and
+// types the keys (Qt::Key values) into it, each into the pop-up open at
+// that moment (an opened pop-up takes the keys after the one that opened it).
+UIQT_API void TypeIntoPopupMenuForTesting(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown);
+
+}  // namespace plat::ui
