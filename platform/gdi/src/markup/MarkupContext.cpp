@@ -1,0 +1,452 @@
+// The markup API: the context (parsing, delegates, the mouse), the element
+// classes' members over the engine's data, drawing contexts over DCs, the
+// image manager and the free functions.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/XTPMarkup.h"
+#include "markup/MarkupTree.h"
+#include "ui/Mouse.h"
+#include "ui/WinUser.h"
+
+namespace plat::gdi::markup {
+CXTPMarkupUIElement* ParseMarkup(CXTPMarkupContext* context, std::u16string_view text, double scale, CString& error);
+}  // namespace plat::gdi::markup
+
+using plat::gdi::markup::DataOf;
+using plat::gdi::markup::ElementData;
+using plat::gdi::markup::Kind;
+
+namespace {
+
+CXTPMarkupRoutedEvent g_contextLeftDown(u"MouseLeftButtonDown");
+CXTPMarkupRoutedEvent g_contextLeftUp(u"MouseLeftButtonUp");
+CXTPMarkupRoutedEvent g_contextRightDown(u"MouseRightButtonDown");
+CXTPMarkupRoutedEvent g_contextRightUp(u"MouseRightButtonUp");
+CXTPMarkupRoutedEvent g_contextHyperlinkClick(u"Click");
+CXTPMarkupRoutedEvent g_contextCheckBoxClick(u"Click");
+
+// The deepest element or inline at the point (client coordinates of the
+// window the tree was drawn in); null outside the tree.
+CXTPMarkupInputElement* ContextHit(ElementData& e, POINT pt) {
+  if (e.visibility != plat::gdi::markup::Visibility::Visible || !PtInRect(&e.final, pt)) return nullptr;
+  if (e.kind == Kind::TextBlock) {
+    for (auto& child : e.children) {
+      // Elements among the inlines, found through the inlines that hold them.
+      std::vector<ElementData*> stack{&DataOf(child.get())};
+      while (!stack.empty()) {
+        ElementData* at = stack.back();
+        stack.pop_back();
+        if (!plat::gdi::markup::IsInline(at->kind)) {
+          if (auto* hit = ContextHit(*at, pt)) return hit;
+          continue;
+        }
+        for (auto& inner : at->children) stack.push_back(&DataOf(inner.get()));
+      }
+    }
+    if (auto* hit = plat::gdi::markup::HitText(e, pt)) return hit;
+    return e.self;
+  }
+  for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) {
+    if (auto* hit = ContextHit(DataOf(it->get()), pt)) return hit;
+  }
+  return e.self;
+}
+
+// The hyperlink or check box that holds the element (or is it).
+CXTPMarkupInputElement* ContextClickable(CXTPMarkupInputElement* element) {
+  for (auto* at = element; at; at = at->GetParent()) {
+    const Kind k = DataOf(at).kind;
+    if (k == Kind::Hyperlink || k == Kind::CheckBox) return at;
+  }
+  return nullptr;
+}
+
+const std::u16string& ContextHandlerName(const ElementData& e, CXTPMarkupRoutedEvent* event) {
+  if (event == CXTPMarkupInputElement::m_pMouseLeftButtonDownEvent) return e.onLeftDown;
+  if (event == CXTPMarkupInputElement::m_pMouseLeftButtonUpEvent) return e.onLeftUp;
+  if (event == CXTPMarkupInputElement::m_pMouseRightButtonDownEvent) return e.onRightDown;
+  if (event == CXTPMarkupInputElement::m_pMouseRightButtonUpEvent) return e.onRightUp;
+  return e.onClick;
+}
+
+POINT ContextPoint(LPARAM lParam) {
+  return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
+}
+
+}  // namespace
+
+CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseLeftButtonDownEvent = &g_contextLeftDown;
+CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseLeftButtonUpEvent = &g_contextLeftUp;
+CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseRightButtonDownEvent = &g_contextRightDown;
+CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseRightButtonUpEvent = &g_contextRightUp;
+CXTPMarkupRoutedEvent* CXTPMarkupHyperlink::m_pClickEvent = &g_contextHyperlinkClick;
+CXTPMarkupRoutedEvent* CXTPMarkupCheckBox::m_pClickEvent = &g_contextCheckBoxClick;
+
+// ---- elements
+
+CXTPMarkupObject::~CXTPMarkupObject() = default;
+
+CXTPMarkupInputElement::CXTPMarkupInputElement(std::unique_ptr<ElementData> data) : m_data(std::move(data)) {}
+CXTPMarkupInputElement::~CXTPMarkupInputElement() = default;
+CString CXTPMarkupInputElement::GetTag() const { return m_data->tag; }
+CString CXTPMarkupInputElement::GetName() const { return m_data->name; }
+CString CXTPMarkupInputElement::GetToolTip() const { return m_data->toolTip; }
+CXTPMarkupInputElement* CXTPMarkupInputElement::GetParent() const { return m_data->parent; }
+CXTPMarkupContext* CXTPMarkupInputElement::GetMarkupContext() const { return m_data->context; }
+
+CSize CXTPMarkupUIElement::Measure(CXTPMarkupDrawingContext* dc, CSize available) {
+  CXTPMarkupDrawingContext screen;
+  return plat::gdi::markup::MeasureElement(Data(), (dc ? dc : &screen)->State(), available);
+}
+
+void CXTPMarkupUIElement::Arrange(CRect finalRect) { plat::gdi::markup::ArrangeElement(Data(), finalRect); }
+
+void CXTPMarkupUIElement::Render(CXTPMarkupDrawingContext* dc) {
+  if (!dc) return;
+  plat::gdi::markup::DrawingState& state = dc->State();
+  if (!state.target) return;
+  plat::gdi::Bitmap& target = *state.target;
+  std::lock_guard pixels(target.pixels);
+  target.BeginPixels();
+  state.cr = cairo_create(target.surface);
+  plat::gdi::markup::RenderElement(Data(), state);
+  cairo_destroy(state.cr);
+  state.cr = nullptr;
+  target.EndPixels(true);
+}
+
+CSize CXTPMarkupUIElement::GetDesiredSize() const { return Data().desired; }
+CRect CXTPMarkupUIElement::GetFinalRect() const { return Data().final; }
+
+CXTPMarkupUIElement* CXTPMarkupUIElement::FindName(LPCWSTR name) const {
+  if (!name) return nullptr;
+  std::vector<ElementData*> stack{&Data()};
+  while (!stack.empty()) {
+    ElementData* at = stack.back();
+    stack.pop_back();
+    if (!plat::gdi::markup::IsInline(at->kind) && at->name == name) return at->Element();
+    for (auto& child : at->children) stack.push_back(&DataOf(child.get()));
+  }
+  return nullptr;
+}
+
+void CXTPMarkupUIElement::AddRef() { ++m_references; }
+
+void CXTPMarkupUIElement::Release() {
+  if (--m_references > 0) return;
+  if (CXTPMarkupContext* context = Data().context) context->OnTreeReleased(this);
+  delete this;
+}
+
+CString CXTPMarkupTextBlock::GetText() const { return plat::gdi::markup::TextOf(Data()); }
+
+int CXTPMarkupScrollViewer::GetVerticalOffset() const { return Data().verticalOffset; }
+
+void CXTPMarkupScrollViewer::SetVerticalOffset(int offset) {
+  ElementData& e = Data();
+  const int most = std::max<int>(0, e.extentHeight - static_cast<int>(e.final.Height()));
+  e.verticalOffset = std::clamp(offset, 0, most);
+  // The content moves at once; the window draws it anew when it repaints.
+  if (!e.children.empty()) {
+    ElementData& c = DataOf(e.children.front().get());
+    const CRect inner(e.final.left + static_cast<int>(e.padding.left), e.final.top, e.final.right, e.final.bottom);
+    plat::gdi::markup::ArrangeElement(c, CRect(inner.left, inner.top - e.verticalOffset, inner.right,
+                                               inner.top - e.verticalOffset + e.extentHeight));
+  }
+}
+
+BOOL CXTPMarkupCheckBox::GetChecked() const { return Data().checked; }
+void CXTPMarkupCheckBox::SetChecked(BOOL checked) { Data().checked = checked != FALSE; }
+
+// ---- drawing contexts
+
+CXTPMarkupDrawingContext::CXTPMarkupDrawingContext() : m_state(std::make_unique<plat::gdi::markup::DrawingState>()) {
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(LOGFONTW), &m_state->font);
+  m_state->dpi = plat::gdi::ScreenResolution();
+}
+
+CXTPMarkupDrawingContext::CXTPMarkupDrawingContext(HDC hdc) : CXTPMarkupDrawingContext() {
+  m_hdc = hdc;
+  auto& table = plat::gdi::ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) return;
+  m_state->target = table.TargetLocked(*dc);
+  m_state->dpi = dc->dpi;
+  if (dc->font) m_state->font = dc->font->logFont;
+}
+
+CXTPMarkupDrawingContext::~CXTPMarkupDrawingContext() = default;
+
+// ---- the image manager
+
+struct CXTPImageManager::Image {
+  cairo_surface_t* surface = nullptr;
+  ~Image() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+CXTPImageManager::CXTPImageManager() = default;
+CXTPImageManager::~CXTPImageManager() = default;
+
+BOOL CXTPImageManager::SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSize size) {
+  auto source = plat::gdi::ObjectTable::Get().FindBitmap(bitmap);
+  if (!source || !ids || count <= 0 || size.cx <= 0 || size.cy <= 0) return FALSE;
+  std::lock_guard pixels(source->pixels);
+  source->BeginPixels();
+  const bool fits = size.cy <= source->height && static_cast<long long>(size.cx) * count <= source->width;
+  if (fits) {
+    // GDI's drawing leaves alpha 0: a strip without any alpha is opaque.
+    bool anyAlpha = false;
+    for (int y = 0; y < size.cy && !anyAlpha; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(source->Row(y));
+      for (int x = 0; x < size.cx * count && !anyAlpha; ++x) anyAlpha = (row[x] >> 24) != 0;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (ids[i] == 0) continue;
+      auto image = std::make_shared<Image>();
+      image->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
+      cairo_surface_flush(image->surface);
+      for (int y = 0; y < size.cy; ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(source->Row(y)) + i * size.cx;
+        auto* to = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image->surface) +
+                                               static_cast<size_t>(y) * cairo_image_surface_get_stride(image->surface));
+        for (int x = 0; x < size.cx; ++x) to[x] = anyAlpha ? from[x] : from[x] | 0xFF000000u;
+      }
+      cairo_surface_mark_dirty(image->surface);
+      std::lock_guard guard(m_lock);
+      m_images[ids[i]] = std::move(image);
+    }
+  }
+  source->EndPixels(false);
+  return fits;
+}
+
+std::shared_ptr<CXTPImageManager::Image> CXTPImageManager::Find(UINT id) const {
+  std::lock_guard guard(m_lock);
+  const auto it = m_images.find(id);
+  return it == m_images.end() ? nullptr : it->second;
+}
+
+BOOL CXTPImageManager::IsImage(UINT id) const { return Find(id) != nullptr; }
+
+CSize CXTPImageManager::GetImageSize(UINT id) const {
+  const auto image = Find(id);
+  if (!image) return CSize(0, 0);
+  return CSize(cairo_image_surface_get_width(image->surface), cairo_image_surface_get_height(image->surface));
+}
+
+void CXTPImageManager::RemoveAll() {
+  std::map<UINT, std::shared_ptr<Image>> gone;
+  std::lock_guard guard(m_lock);
+  gone.swap(m_images);
+}
+
+std::shared_ptr<void> CXTPImageManager::GetImageSurface(UINT id) const {
+  auto image = Find(id);
+  return image ? std::shared_ptr<void>(image, image->surface) : nullptr;
+}
+
+CXTPImageManager* XTPImageManager() {
+  static CXTPImageManager global;
+  return &global;
+}
+
+// ---- the context
+
+CXTPMarkupContext::CXTPMarkupContext() = default;
+CXTPMarkupContext::~CXTPMarkupContext() = default;
+
+CXTPMarkupUIElement* CXTPMarkupContext::Parse(LPCWSTR text) {
+  if (!text) {
+    m_lastError = u"No text";
+    return nullptr;
+  }
+  return plat::gdi::markup::ParseMarkup(this, std::u16string_view(text), GetScale(), m_lastError);
+}
+
+double CXTPMarkupContext::GetScale() const { return m_dpiAware ? plat::gdi::ScreenResolution() / 96.0 : 1.0; }
+
+void CXTPMarkupContext::SetDelegate(LPCWSTR name, CXTPMarkupDelegate* handler) {
+  if (!name) {
+    delete handler;
+    return;
+  }
+  m_delegates[CString(name)].reset(handler);
+}
+
+void CXTPMarkupContext::AddHandler(CXTPMarkupRoutedEvent* event, CXTPMarkupDelegate* handler) {
+  m_handlers.emplace_back(event, std::unique_ptr<CXTPMarkupDelegate>(handler));
+}
+
+void CXTPMarkupContext::OnTreeReleased(CXTPMarkupUIElement* root) {
+  auto inTree = [root](CXTPMarkupInputElement* element) {
+    for (auto* at = element; at; at = at->GetParent()) {
+      if (at == root) return true;
+    }
+    return false;
+  };
+  if (m_mouseOver && inTree(m_mouseOver)) m_mouseOver = nullptr;
+  if (m_pressed && inTree(m_pressed)) m_pressed = nullptr;
+}
+
+// The delegates the elements on the way out name for the event, deepest
+// first, then those registered for the event; until one marks it handled.
+void CXTPMarkupContext::Raise(CXTPMarkupInputElement* source, CXTPMarkupRoutedEvent* event,
+                              CXTPMarkupRoutedEventArgs& args) {
+  for (auto* at = source; at && !args.IsHandled(); at = at->GetParent()) {
+    const std::u16string& name = ContextHandlerName(DataOf(at), event);
+    if (name.empty()) continue;
+    const auto it = m_delegates.find(CString(name.c_str()));
+    if (it != m_delegates.end() && it->second) it->second->Execute(at, &args);
+  }
+  for (auto& [registered, handler] : m_handlers) {
+    if (args.IsHandled()) break;
+    if (registered == event && handler) handler->Execute(source, &args);
+  }
+}
+
+// A change of the element under the pointer repaints the window when an
+// element on either side has a style for the hover.
+void CXTPMarkupContext::SetMouseOver(CXTPMarkupInputElement* element) {
+  if (element == m_mouseOver) return;
+  auto hovers = [](CXTPMarkupInputElement* from) {
+    for (auto* at = from; at; at = at->GetParent()) {
+      if (DataOf(at).hover) return true;
+    }
+    return false;
+  };
+  const bool repaint = hovers(m_mouseOver) || hovers(element);
+  m_mouseOver = element;
+  if (repaint && m_window && IsWindow(m_window)) InvalidateRect(m_window, nullptr, FALSE);
+}
+
+BOOL CXTPMarkupContext::OnSetCursor(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if ((lParam & 0xFFFF) != HTCLIENT) return FALSE;
+  m_window = reinterpret_cast<HWND>(wParam);
+  POINT pt{};
+  if (!GetCursorPos(&pt) || !ScreenToClient(reinterpret_cast<HWND>(wParam), &pt)) return FALSE;
+  for (auto* at = ContextHit(root->Data(), pt); at; at = at->GetParent()) {
+    if (!DataOf(at).handCursor) continue;
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    if (result) *result = TRUE;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CXTPMarkupContext::OnButton(CXTPMarkupUIElement* root, UINT message, LPARAM lParam) {
+  CXTPMarkupInputElement* hit = ContextHit(root->Data(), ContextPoint(lParam));
+  if (!hit) return FALSE;
+  CXTPMarkupRoutedEvent* event = message == WM_LBUTTONDOWN ? CXTPMarkupInputElement::m_pMouseLeftButtonDownEvent
+                               : message == WM_LBUTTONUP   ? CXTPMarkupInputElement::m_pMouseLeftButtonUpEvent
+                               : message == WM_RBUTTONDOWN ? CXTPMarkupInputElement::m_pMouseRightButtonDownEvent
+                                                           : CXTPMarkupInputElement::m_pMouseRightButtonUpEvent;
+  CXTPMarkupRoutedEventArgs args(event, hit);
+  if (message == WM_LBUTTONDOWN) m_pressed = ContextClickable(hit);
+  Raise(hit, event, args);
+  if (message != WM_LBUTTONUP) return args.IsHandled();
+  CXTPMarkupInputElement* clicked = ContextClickable(hit);
+  const bool click = clicked && clicked == m_pressed;
+  m_pressed = nullptr;
+  if (!click) return args.IsHandled();
+  ElementData& c = DataOf(clicked);
+  if (c.kind == Kind::CheckBox) c.checked = !c.checked;
+  CXTPMarkupRoutedEvent* clickEvent =
+      c.kind == Kind::CheckBox ? CXTPMarkupCheckBox::m_pClickEvent : CXTPMarkupHyperlink::m_pClickEvent;
+  CXTPMarkupRoutedEventArgs clickArgs(clickEvent, clicked);
+  Raise(clicked, clickEvent, clickArgs);
+  return args.IsHandled() || clickArgs.IsHandled();
+}
+
+// The wheel scrolls the scroll viewer under the pointer (the point is on
+// the screen: the window the pointer last named gives its client point),
+// three lines of 16 pixels a notch.
+BOOL CXTPMarkupContext::OnWheel(CXTPMarkupUIElement* root, WPARAM wParam, LPARAM lParam) {
+  POINT pt = ContextPoint(lParam);
+  if (!m_window || !IsWindow(m_window) || !ScreenToClient(m_window, &pt)) return FALSE;
+  for (auto* at = ContextHit(root->Data(), pt); at; at = at->GetParent()) {
+    auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(at);
+    if (!viewer || !DataOf(at).scrollsVertically) continue;
+    const int before = viewer->GetVerticalOffset();
+    viewer->SetVerticalOffset(before - GET_WHEEL_DELTA_WPARAM(wParam) * 48 / WHEEL_DELTA);
+    if (viewer->GetVerticalOffset() == before) return FALSE;
+    InvalidateRect(m_window, nullptr, FALSE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CXTPMarkupContext::OnWndMsg(CXTPMarkupUIElement* root, UINT message, WPARAM wParam, LPARAM lParam,
+                                 LRESULT* result) {
+  if (!root) return FALSE;
+  switch (message) {
+    case WM_SETCURSOR: return OnSetCursor(root, wParam, lParam, result);
+    case WM_MOUSEMOVE: SetMouseOver(ContextHit(root->Data(), ContextPoint(lParam))); return FALSE;
+    case WM_MOUSELEAVE: SetMouseOver(nullptr); return FALSE;
+    case WM_MOUSEWHEEL: {
+      const BOOL scrolled = OnWheel(root, wParam, lParam);
+      if (scrolled && result) *result = 0;
+      return scrolled;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      const BOOL handled = OnButton(root, message, lParam);
+      if (handled && result) *result = 0;
+      return handled;
+    }
+    default: return FALSE;
+  }
+}
+
+// ---- the free functions
+
+CXTPMarkupContext* XTPMarkupCreateContext(HWND, BOOL dpiAware) {
+  auto* context = new CXTPMarkupContext;
+  context->SetDpiAware(dpiAware);
+  return context;
+}
+
+void XTPMarkupReleaseContext(CXTPMarkupContext*& context) {
+  delete context;
+  context = nullptr;
+}
+
+CXTPMarkupUIElement* XTPMarkupParseText(CXTPMarkupContext* context, LPCWSTR text) {
+  return context ? context->Parse(text) : nullptr;
+}
+
+CSize XTPMarkupMeasureElement(CXTPMarkupUIElement* element, int cxAvail, int cyAvail) {
+  if (!element) return CSize(0, 0);
+  CXTPMarkupDrawingContext dc;
+  return element->Measure(&dc, CSize(cxAvail, cyAvail));
+}
+
+void XTPMarkupRenderElement(CXTPMarkupUIElement* element, HDC hdc, LPCRECT rect) {
+  if (!element || !rect) return;
+  CXTPMarkupDrawingContext dc(hdc);
+  const CRect r(*rect);
+  element->Measure(&dc, CSize(r.Width(), r.Height()));
+  element->Arrange(r);
+  element->Render(&dc);
+}
+
+void XTPMarkupReleaseElement(CXTPMarkupUIElement*& element) {
+  if (element) element->Release();
+  element = nullptr;
+}
+
+BOOL XTPMarkupRenderText(CXTPMarkupContext* context, HDC hdc, LPCRECT rect, LPCWSTR text, CString* errorText) {
+  CXTPMarkupUIElement* element = XTPMarkupParseText(context, text);
+  if (!element) {
+    if (errorText) *errorText = context ? context->GetLastParseError() : CString(u"No markup context");
+    return FALSE;
+  }
+  XTPMarkupRenderElement(element, hdc, rect);
+  XTPMarkupReleaseElement(element);
+  return TRUE;
+}

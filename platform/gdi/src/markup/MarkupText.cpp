@@ -1,0 +1,251 @@
+// Text blocks: the inlines become one Pango layout, each run with the font,
+// colours and underline it inherits (from its inlines, the block and the
+// elements around it, else the DC's font), line breaks as line separators
+// and elements among the inlines as boxes of their size on the baseline.
+// The block wraps, trims with an ending ellipsis and aligns within the
+// width it is arranged to.
+#include <algorithm>
+#include <cmath>
+
+#include "gdi/GdiPlus.h"
+#include "markup/MarkupTree.h"
+#include "gdiplus/GdipText.h"
+#include "text/TextLayout.h"
+#include "win32/TextConv.h"
+
+namespace plat::gdi::markup {
+
+struct TextLayout {
+  PangoLayout* layout = nullptr;
+  struct Range {
+    int start, end;  // bytes of the layout's text
+    CXTPMarkupInputElement* element;
+  };
+  std::vector<Range> ranges;  // outer inlines before those they hold
+  struct Embedded {
+    int index;
+    ElementData* element;
+  };
+  std::vector<Embedded> embedded;
+  int x = 0, y = 0;  // where the layout's origin lies once arranged
+  ~TextLayout() {
+    if (layout) g_object_unref(layout);
+  }
+};
+
+void TextLayoutFree::operator()(TextLayout* layout) const noexcept { delete layout; }
+
+namespace {
+
+// The nearest value an element or one around it sets.
+template <typename T>
+const std::optional<T>* TextInherited(const ElementData& e, std::optional<T> ElementProperties::*member) {
+  for (const ElementData* at = &e; at; at = at->parent ? &DataOf(at->parent) : nullptr) {
+    const ElementProperties& p = PropsOf(*at);
+    if ((p.*member).has_value()) return &(p.*member);
+  }
+  return nullptr;
+}
+
+// A decoration the run or an inline or block around it sets (the nearest wins).
+bool TextDecorated(const ElementData& e, std::optional<bool> ElementProperties::*member) {
+  for (const ElementData* at = &e; at; at = at->parent ? &DataOf(at->parent) : nullptr) {
+    const ElementProperties& p = PropsOf(*at);
+    if ((p.*member).has_value()) return *(p.*member);
+    if (at->kind == Kind::TextBlock) break;
+  }
+  return false;
+}
+
+class TextBuilder {
+ public:
+  TextBuilder(DrawingState& state, TextLayout& out) : m_state(state), m_out(out) {
+    PangoFontDescription* base = plat::gdi::TextFontDescription(state.font, state.dpi);
+    m_family = pango_font_description_get_family(base) ? pango_font_description_get_family(base) : "DejaVu Sans";
+    m_size = pango_font_description_get_size(base) / double(PANGO_SCALE);
+    m_weight = pango_font_description_get_weight(base);
+    m_italic = pango_font_description_get_style(base) != PANGO_STYLE_NORMAL;
+    pango_font_description_free(base);
+    m_attrs = pango_attr_list_new();
+  }
+  ~TextBuilder() { pango_attr_list_unref(m_attrs); }
+
+  void Add(ElementData& e) {
+    const int start = static_cast<int>(m_text.size());
+    if (e.kind == Kind::Run) {
+      m_text += plat::ToUtf8(e.text);
+    } else if (e.kind == Kind::LineBreak) {
+      m_text += "\xE2\x80\xA8";  // a line separator: a new line in the same paragraph
+    } else if (!IsInline(e.kind)) {
+      Embed(e);
+      return;
+    }
+    if (IsInline(e.kind)) m_out.ranges.push_back({start, 0, e.self});
+    const size_t mine = m_out.ranges.size() - 1;
+    for (auto& child : e.children) Add(DataOf(child.get()));
+    m_out.ranges[mine].end = static_cast<int>(m_text.size());
+    if (e.kind == Kind::Run) Style(e, start, static_cast<int>(m_text.size()));
+  }
+
+  void Finish(PangoLayout* layout) {
+    pango_layout_set_text(layout, m_text.c_str(), static_cast<int>(m_text.size()));
+    pango_layout_set_attributes(layout, m_attrs);
+  }
+
+  // The block's own font for text outside runs (none: every text is a run)
+  // and as the layout's description.
+  PangoFontDescription* FontOf(const ElementData& e) const {
+    const auto* size = TextInherited(e, &ElementData::fontSize);
+    const auto* weight = TextInherited(e, &ElementData::fontWeight);
+    const auto* italic = TextInherited(e, &ElementData::italic);
+    const auto* family = TextInherited(e, &ElementData::fontFamily);
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, family ? (*family)->c_str() : m_family.c_str());
+    pango_font_description_set_absolute_size(d, (size ? **size : m_size) * PANGO_SCALE);
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(weight ? **weight : m_weight));
+    pango_font_description_set_style(d, (italic ? **italic : m_italic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+  }
+
+ private:
+  void Insert(PangoAttribute* a, int start, int end) {
+    a->start_index = static_cast<guint>(start);
+    a->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(m_attrs, a);
+  }
+
+  void Style(const ElementData& run, int start, int end) {
+    if (start == end) return;
+    PangoFontDescription* d = FontOf(run);
+    Insert(pango_attr_font_desc_new(d), start, end);
+    pango_font_description_free(d);
+    const auto* fg = TextInherited(run, &ElementData::foreground);
+    const uint32_t color = fg ? (*fg)->argb : 0xFF000000;
+    auto c16 = [](uint32_t v, int shift) { return static_cast<guint16>(((v >> shift) & 0xFF) * 257); };
+    Insert(pango_attr_foreground_new(c16(color, 16), c16(color, 8), c16(color, 0)), start, end);
+    Insert(pango_attr_foreground_alpha_new(c16(color, 24)), start, end);
+    // Backgrounds of the inlines only: the block's own is drawn as a box.
+    for (const ElementData* at = &run; at && IsInline(at->kind); at = at->parent ? &DataOf(at->parent) : nullptr) {
+      const ElementProperties& p = PropsOf(*at);
+      if (!p.background) continue;
+      const uint32_t b = p.background->argb;
+      Insert(pango_attr_background_new(c16(b, 16), c16(b, 8), c16(b, 0)), start, end);
+      Insert(pango_attr_background_alpha_new(c16(b, 24)), start, end);
+      break;
+    }
+    if (TextDecorated(run, &ElementProperties::underline)) {
+      Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    }
+    if (TextDecorated(run, &ElementProperties::strikethrough)) Insert(pango_attr_strikethrough_new(TRUE), start, end);
+  }
+
+  void Embed(ElementData& e) {
+    const CSize s = MeasureElement(e, m_state, CSize(INT_MAX, INT_MAX));
+    const int start = static_cast<int>(m_text.size());
+    m_text += "\xEF\xBF\xBC";  // the object replacement character holds its place
+    PangoRectangle box{0, -s.cy * PANGO_SCALE, s.cx * PANGO_SCALE, s.cy * PANGO_SCALE};
+    Insert(pango_attr_shape_new(&box, &box), start, static_cast<int>(m_text.size()));
+    m_out.embedded.push_back({start, &e});
+  }
+
+  DrawingState& m_state;
+  TextLayout& m_out;
+  std::string m_text;
+  PangoAttrList* m_attrs = nullptr;
+  std::string m_family;
+  double m_size = 11;
+  int m_weight = PANGO_WEIGHT_NORMAL;
+  bool m_italic = false;
+};
+
+CRect TextInner(const ElementData& block) {
+  return CRect(block.final.left + static_cast<int>(std::ceil(block.padding.left)),
+               block.final.top + static_cast<int>(std::ceil(block.padding.top)),
+               block.final.right - static_cast<int>(std::ceil(block.padding.right)),
+               block.final.bottom - static_cast<int>(std::ceil(block.padding.bottom)));
+}
+
+void TextSetWidth(ElementData& block, double width) {
+  PangoLayout* layout = block.layout->layout;
+  const bool bounded = std::isfinite(width) && width >= 0;
+  if (bounded && (block.wrap || block.trimming || block.textAlignment != PANGO_ALIGN_LEFT)) {
+    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  } else {
+    pango_layout_set_width(layout, -1);
+  }
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_ellipsize(layout, bounded && block.trimming && !block.wrap ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_alignment(layout, block.textAlignment);
+}
+
+}  // namespace
+
+CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth) {
+  block.layout.reset(new TextLayout);
+  block.layout->layout = Gdiplus::GdipNewLayout();
+  TextBuilder builder(state, *block.layout);
+  for (auto& child : block.children) builder.Add(DataOf(child.get()));
+  builder.Finish(block.layout->layout);
+  PangoFontDescription* d = builder.FontOf(block);
+  pango_layout_set_font_description(block.layout->layout, d);
+  pango_font_description_free(d);
+  // Measured without alignment: a line wants its own width, not the offer.
+  const PangoAlignment alignment = block.textAlignment;
+  block.textAlignment = PANGO_ALIGN_LEFT;
+  TextSetWidth(block, availableWidth);
+  block.textAlignment = alignment;
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(block.layout->layout, nullptr, &logical);
+  return CSize(std::max(0, logical.x + logical.width), std::max(0, logical.height));
+}
+
+void ArrangeText(ElementData& block) {
+  if (!block.layout) return;
+  const CRect inner = TextInner(block);
+  TextSetWidth(block, std::max<LONG>(0, inner.Width()));
+  block.layout->x = inner.left;
+  block.layout->y = inner.top;
+  for (const auto& e : block.layout->embedded) {
+    PangoRectangle pos{};
+    pango_layout_index_to_pos(block.layout->layout, e.index, &pos);
+    const int x = inner.left + PANGO_PIXELS(pos.x), y = inner.top + PANGO_PIXELS(pos.y);
+    ArrangeElement(*e.element, CRect(x, y, x + e.element->desired.cx, y + PANGO_PIXELS(pos.height)));
+  }
+}
+
+void RenderText(ElementData& block, DrawingState& state) {
+  if (!block.layout || !state.cr) return;
+  cairo_save(state.cr);
+  cairo_rectangle(state.cr, block.final.left, block.final.top, block.final.Width(), block.final.Height());
+  cairo_clip(state.cr);
+  cairo_move_to(state.cr, block.layout->x, block.layout->y);
+  pango_cairo_show_layout(state.cr, block.layout->layout);
+  cairo_restore(state.cr);
+  for (const auto& e : block.layout->embedded) RenderElement(*e.element, state);
+}
+
+CXTPMarkupInputElement* HitText(ElementData& block, POINT pt) {
+  if (!block.layout) return nullptr;
+  int index = 0, trailing = 0;
+  const bool inside = pango_layout_xy_to_index(block.layout->layout, (pt.x - block.layout->x) * PANGO_SCALE,
+                                               (pt.y - block.layout->y) * PANGO_SCALE, &index, &trailing);
+  if (!inside) return nullptr;
+  CXTPMarkupInputElement* found = nullptr;
+  for (const auto& r : block.layout->ranges) {
+    if (index >= r.start && index < r.end) found = r.element;
+  }
+  return found;
+}
+
+CString TextOf(const ElementData& block) {
+  if (!block.layout) return CString();
+  std::u16string text = plat::FromUtf8(pango_layout_get_text(block.layout->layout));
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'\u2028') out += u'\n';
+    else if (c != u'\uFFFC') out += c;
+  }
+  return CString(out.c_str());
+}
+
+}  // namespace plat::gdi::markup
