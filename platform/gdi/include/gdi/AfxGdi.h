@@ -125,6 +125,7 @@ class GDIP_API CDC {
   void FillSolidRect(LPCRECT lpRect, COLORREF clr);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
   void FillRect(LPCRECT lpRect, CBrush* pBrush);
+  void DrawFocusRect(LPCRECT lpRect);
   BOOL FillRgn(CRgn* pRgn, CBrush* pBrush);
   BOOL RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
   BOOL RoundRect(LPCRECT lpRect, POINT point);

@@ -388,6 +388,10 @@ GDIP_API HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 // is not past its left (or bottom past its top) fills nothing. Non-zero on
 // success.
 GDIP_API int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+// ---- the focus rectangle: every second pixel of the rectangle's edge
+// inverted (from its top left corner on), so a second call takes it away
+GDIP_API BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
+// ----
 GDIP_API BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
 // A rectangle with corners rounded by ellipses of width x height (limited to
 // the rectangle's), edges normalised: the frame in the selected pen, the

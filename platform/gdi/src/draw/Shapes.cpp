@@ -1,4 +1,4 @@
-// FillRect, FillRgn, RoundRect and the solid fills: our own loops over the
+// FillRect, FillRgn, RoundRect, DrawFocusRect and the solid fills: our own loops over the
 // 32-bit rows, one pixel value per shape part, no anti-aliasing.
 #include <algorithm>
 #include <cmath>
@@ -102,6 +102,35 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     ShapesPaint(*target.bitmap, {*lprc}, plat::gdi::PixelOfColor(brush->color));
   }
   return 1;
+}
+
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {
+  ShapesTarget target;
+  if (!ShapesResolve(hDC, target)) return FALSE;
+  if (!lprc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Bitmap& bitmap = *target.bitmap;
+  const RECT r = *lprc;
+  if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  // Each edge pixel once (the corners too), every second one by its place.
+  const auto invert = [&](LONG x, LONG y) {
+    if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height || ((x - r.left) + (y - r.top)) % 2) return;
+    reinterpret_cast<uint32_t*>(bitmap.Row(y))[x] ^= 0x00FFFFFFu;
+  };
+  for (LONG x = r.left; x < r.right; ++x) {
+    invert(x, r.top);
+    if (r.bottom - 1 > r.top) invert(x, r.bottom - 1);
+  }
+  for (LONG y = r.top + 1; y < r.bottom - 1; ++y) {
+    invert(r.left, y);
+    if (r.right - 1 > r.left) invert(r.right - 1, y);
+  }
+  bitmap.EndPixels(true);
+  return TRUE;
 }
 
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {

@@ -204,6 +204,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
   FillSolidRect(&rect, clr);
 }
 
+void CDC::DrawFocusRect(LPCRECT lpRect) { ::DrawFocusRect(m_hDC, lpRect); }
+
 void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
   ::FillRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
 }

@@ -82,6 +82,21 @@ TEST(Shapes, FillsCoverLeftAndTopEdgesButNotRightAndBottomOnes) {
   }
 }
 
+TEST(Shapes, AFocusRectangleInvertsEverySecondEdgePixelAndASecondOneTakesItAway) {
+  Canvas canvas(7, 5, kShapeTestsWhite);
+  CDC dc;
+  dc.Attach(canvas.dc());
+  const CRect frame(1, 0, 7, 4);
+  dc.DrawFocusRect(&frame);
+  EXPECT_EQ(canvas.Rows({{'W', kShapeTestsWhite}, {'#', kShapeTestsBlack}}),
+            (std::vector<std::string>{"W#W#W#W", "WWWWWW#", "W#WWWWW", "WW#W#W#", "WWWWWWW"}));
+  EXPECT_TRUE(::DrawFocusRect(dc, &frame));
+  EXPECT_EQ(canvas.Rows({{'W', kShapeTestsWhite}}),
+            (std::vector<std::string>{"WWWWWWW", "WWWWWWW", "WWWWWWW", "WWWWWWW", "WWWWWWW"}));
+  EXPECT_FALSE(::DrawFocusRect(dc, nullptr));
+  dc.Detach();
+}
+
 TEST(Shapes, RoundRectFramesWithThePenFillsWithTheBrushAndLosesAPixelWithoutAPen) {
   struct Case {
     const char* what;

@@ -15,6 +15,7 @@
 #include "com/Variant.h"
 #include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
+#include "ui/WinCtrls.h"
 #include "win32/WinString.h"
 
 // ---- messages and styles
@@ -72,6 +73,36 @@ class UIP_API CEdit : public CWnd {
   void GetSel(int& nStartChar, int& nEndChar) const;
   // Deletes the selection.
   void Clear();
+  // ---- editing (ui/WinCtrls.h has the messages)
+  // The selection's replacement; bCanUndo FALSE empties the undo buffer.
+  void ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo = FALSE);
+  BOOL Undo();
+  BOOL CanUndo() const;
+  void EmptyUndoBuffer();
+  void Cut();
+  void Copy();
+  void Paste();
+  // What the user may enter at most (0: as much as the control holds).
+  void LimitText(int nChars = 0);
+  void SetLimitText(UINT nMax);
+  UINT GetLimitText() const;
+  BOOL GetModify() const;
+  void SetModify(BOOL bModified = TRUE);
+  BOOL LineScroll(int nLines, int nChars = 0);
+  int GetFirstVisibleLine() const;
+  int GetLineCount() const;
+  // nIndex -1: the selection's start.
+  int LineFromChar(int nIndex = -1) const;
+  int LineIndex(int nLine = -1) const;
+  // The character nearest the point (low word) and its line (high word).
+  int CharFromPos(CPoint pt) const;
+  // The character's place in the client area; (-1, -1) past the text.
+  CPoint PosFromChar(UINT nChar) const;
+  // Shown while the edit is empty (with fDrawWhenFocused also while focused).
+  BOOL SetCueBanner(LPCWSTR lpszText, BOOL fDrawWhenFocused = FALSE);
+  CString GetCueBanner() const;
+  void SetPasswordChar(TCHAR ch);
+  // ----
 
   // What a real control shows and cannot be read back: the tab stops in
   // pixels (dialog units through the dialog base units), and the colours
@@ -115,3 +146,161 @@ class UIP_API CWebBrowser2 : public CWnd {
  private:
   CString m_location;
 };
+
+// ---- buttons and statics: "BUTTON" and "STATIC" (ui/WinCtrls.h has their
+// styles and messages). Each member is the control's message.
+class UIP_API CButton : public CWnd {
+ public:
+  BOOL Create(LPCWSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // BM_GETSTATE: the check state with BST_PUSHED and BST_FOCUS.
+  UINT GetState() const;
+  void SetState(BOOL bHighlight);
+  int GetCheck() const;
+  void SetCheck(int nCheck);
+  // The style's low word (the BS_ kind and its flags).
+  UINT GetButtonStyle() const;
+  void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE);
+  // Each gives the image it replaces.
+  HICON SetIcon(HICON hIcon);
+  HICON GetIcon() const;
+  HBITMAP SetBitmap(HBITMAP hBitmap);
+  HBITMAP GetBitmap() const;
+  // A BS_OWNERDRAW button's drawing, reflected from its parent; here nothing.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class UIP_API CStatic : public CWnd {
+ public:
+  BOOL Create(LPCWSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
+  HICON SetIcon(HICON hIcon);
+  HICON GetIcon() const;
+  HBITMAP SetBitmap(HBITMAP hBitmap);
+  HBITMAP GetBitmap() const;
+};
+// ----
+
+// ---- list boxes: "LISTBOX" (ui/WinCtrls.h has its styles and messages).
+// Each member is the control's message; indices out of range give LB_ERR.
+// An owner-drawn list's drawing, measuring, ordering and deleting come to
+// the overrides of its CListBox when its parent reflects them (a parent
+// CWnd does unless it answers them itself).
+class UIP_API CListBox : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int AddString(LPCWSTR lpszItem);
+  int InsertString(int nIndex, LPCWSTR lpszItem);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  // Single selection.
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  // Multiple selection (nIndex -1: every item).
+  int GetSel(int nIndex) const;
+  int SetSel(int nIndex, BOOL bSelect = TRUE);
+  int GetSelCount() const;
+  int GetSelItems(int nMaxItems, int* rgIndex) const;
+  int SelectString(int nStartAfter, LPCWSTR lpszItem);
+  int GetCaretIndex() const;
+  int SetCaretIndex(int nIndex, BOOL bScroll = TRUE);
+  // lpszBuffer holds GetTextLen + 1 characters.
+  int GetText(int nIndex, LPWSTR lpszBuffer) const;
+  void GetText(int nIndex, CString& rString) const;
+  int GetTextLen(int nIndex) const;
+  int FindString(int nStartAfter, LPCWSTR lpszItem) const;
+  int FindStringExact(int nIndexStart, LPCWSTR lpszFind) const;
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  void* GetItemDataPtr(int nIndex) const;
+  int SetItemDataPtr(int nIndex, void* pData);
+  int GetTopIndex() const;
+  int SetTopIndex(int nIndex);
+  int GetItemHeight(int nIndex) const;
+  int SetItemHeight(int nIndex, UINT cyItemHeight);
+  int GetItemRect(int nIndex, LPRECT lpRect) const;
+  // The item nearest the point; bOutside TRUE when the point is on none.
+  UINT ItemFromPoint(CPoint pt, BOOL& bOutside) const;
+
+  // Owner draw, reflected from the parent; here nothing (0 for CompareItem).
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// A list whose items have check boxes of one style (BS_CHECKBOX,
+// BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE): a click on an item's box or
+// the space bar changes an auto style's check, and the parent hears
+// CLBN_CHKCHANGE. Disabled items take neither selection nor checks.
+class UIP_API CCheckListBox : public CListBox {
+ public:
+  CCheckListBox();
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetCheckStyle(UINT nStyle);
+  UINT GetCheckStyle() const;
+  void SetCheck(int nIndex, int nCheck);
+  int GetCheck(int nIndex) const;
+  void Enable(int nIndex, BOOL bEnabled = TRUE);
+  BOOL IsEnabled(int nIndex) const;
+  // An owner-drawn check list's item: its box, then its text.
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+ private:
+  UINT m_nStyle = BS_AUTOCHECKBOX;
+};
+// ----
+
+// ---- combo boxes: "COMBOBOX" (ui/WinCtrls.h has its styles and messages).
+// Each member is the control's message; indices out of range give CB_ERR.
+class UIP_API CComboBox : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  int AddString(LPCWSTR lpszString);
+  int InsertString(int nIndex, LPCWSTR lpszString);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  // lpszText holds GetLBTextLen + 1 characters.
+  int GetLBText(int nIndex, LPWSTR lpszText) const;
+  void GetLBText(int nIndex, CString& rString) const;
+  int GetLBTextLen(int nIndex) const;
+  int FindString(int nStartAfter, LPCWSTR lpszString) const;
+  int FindStringExact(int nIndexStart, LPCWSTR lpszFind) const;
+  int SelectString(int nStartAfter, LPCWSTR lpszString);
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  void* GetItemDataPtr(int nIndex) const;
+  int SetItemDataPtr(int nIndex, void* pData);
+  DWORD GetEditSel() const;
+  BOOL SetEditSel(int nStartChar, int nEndChar);
+  BOOL LimitText(int nMaxChars);
+  void ShowDropDown(BOOL bShowIt = TRUE);
+  BOOL GetDroppedState() const;
+  int SetDroppedWidth(UINT nWidth);
+  int GetDroppedWidth() const;
+  // nIndex -1: the selection field's height.
+  int SetItemHeight(int nIndex, UINT cyItemHeight);
+  int GetItemHeight(int nIndex) const;
+  int SetTopIndex(int nIndex);
+  int GetTopIndex() const;
+  BOOL SetCueBanner(LPCWSTR lpszText);
+  CString GetCueBanner() const;
+
+  // Owner draw, reflected from the parent; here nothing (0 for CompareItem).
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+// ----

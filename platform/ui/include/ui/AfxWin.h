@@ -138,6 +138,58 @@ class CDataExchange;
 #define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                          \
   {0xC000, 0, 0, 0, AfxSig_lwl, AFX_MSG_HANDLER(LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::memberFxn), \
    &(nMessageVariable)},
+// ---- notifications of controls and their reflection: a parent's default
+// for a control's WM_COMMAND, WM_NOTIFY, owner-draw requests and colour
+// questions hands the message to the control's own CWnd first
+// (OnChildNotify), whose reflected entries answer it
+#define WM_REFLECT_BASE 0xBC00
+enum AfxSigControl : UINT_PTR {
+  AfxSig_vwD = 0x100,  // void (int id, the owner-draw record): WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM
+  AfxSig_iwD,          // int (int id, COMPAREITEMSTRUCT*): WM_COMPAREITEM
+  AfxSig_hDw,          // HBRUSH (CDC*, UINT kind): a reflected colour question
+  AfxSig_vNl,          // void (NMHDR*, LRESULT*): a reflected WM_NOTIFY
+};
+#define ON_CONTROL(wNotifyCode, id, memberFxn)                                                       \
+  {WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, \
+   AFX_MSG_HANDLER(void (CCmdTarget::*)(), &ThisClass::memberFxn), nullptr},
+#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                                    \
+  {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_vv,                     \
+   AFX_MSG_HANDLER(void (CWnd::*)(), &ThisClass::memberFxn), nullptr},
+#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                     \
+  {WM_REFLECT_BASE + 0x004E, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_vNl,                        \
+   AFX_MSG_HANDLER(void (CWnd::*)(struct tagNMHDR*, LRESULT*), &ThisClass::memberFxn), nullptr},
+#define ON_WM_CTLCOLOR_REFLECT()                                                                      \
+  {WM_REFLECT_BASE + 0x0019, 0, 0, 0, AfxSig_hDw,                                                     \
+   AFX_MSG_HANDLER(HBRUSH (CWnd::*)(CDC*, UINT), &ThisClass::CtlColor), nullptr},
+#define ON_WM_DRAWITEM() \
+  AFX_WND_ENTRY(0x002B, AfxSig_vwD, void (CWnd::*)(int, struct tagDRAWITEMSTRUCT*), OnDrawItem)
+#define ON_WM_MEASUREITEM() \
+  AFX_WND_ENTRY(0x002C, AfxSig_vwD, void (CWnd::*)(int, struct tagMEASUREITEMSTRUCT*), OnMeasureItem)
+#define ON_WM_DELETEITEM() \
+  AFX_WND_ENTRY(0x002D, AfxSig_vwD, void (CWnd::*)(int, struct tagDELETEITEMSTRUCT*), OnDeleteItem)
+#define ON_WM_COMPAREITEM() \
+  AFX_WND_ENTRY(0x0039, AfxSig_iwD, int (CWnd::*)(int, struct tagCOMPAREITEMSTRUCT*), OnCompareItem)
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(0x0300, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(0x0400, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(0x0200, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(0x0100, id, memberFxn)
+#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(2, id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(9, id, memberFxn)
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(7, id, memberFxn)
+#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(8, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(4, id, memberFxn)
+struct tagNMHDR;
+struct tagDRAWITEMSTRUCT;
+struct tagMEASUREITEMSTRUCT;
+struct tagDELETEITEMSTRUCT;
+struct tagCOMPAREITEMSTRUCT;
+// ----
 class UIP_API CWnd : public CCmdTarget {
   DECLARE_DYNAMIC(CWnd)
 
@@ -224,6 +276,12 @@ class UIP_API CWnd : public CCmdTarget {
   void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
   // Paints the window now (WM_PAINT; there is no painting cycle).
   void UpdateWindow();
+  // ----
+
+  // ---- notifications and their reflection
+  // The current message (a control's notification to this parent) handed to
+  // the control's CWnd: TRUE when it answered (the answer in *pResult).
+  static BOOL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
   // ----
 
   // ---- device contexts
@@ -378,6 +436,20 @@ class UIP_API CWnd : public CCmdTarget {
   // ---- the scroll bars (each: the class's answer)
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  // ---- notifications and their reflection
+  // WM_NOTIFY: the control's CWnd first (ON_NOTIFY_REFLECT), else FALSE.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // A notification of this window sent to its parent, handed back here:
+  // the reflected entries of the maps answer it (ReflectChildNotify);
+  // controls with owner-drawn items take WM_DRAWITEM, WM_MEASUREITEM,
+  // WM_COMPAREITEM and WM_DELETEITEM too.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // The base handlers reflect to the control, else the class's answer.
+  void OnDrawItem(int nIDCtl, struct tagDRAWITEMSTRUCT* lpDrawItemStruct);
+  void OnMeasureItem(int nIDCtl, struct tagMEASUREITEMSTRUCT* lpMeasureItemStruct);
+  void OnDeleteItem(int nIDCtl, struct tagDELETEITEMSTRUCT* lpDeleteItemStruct);
+  int OnCompareItem(int nIDCtl, struct tagCOMPAREITEMSTRUCT* lpCompareItemStruct);
   // ----
 
  private:

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "controls/RtfReader.h"
+#include "controls/TextControlState.h"
 #include "gdi/WinGdi.h"
 #include "ui/AfxCtrls.h"
 #include "win32/MulDiv.h"
 #include "win32/TextConv.h"
+
+using plat::ui::controls::TextControlState;
 
 namespace {
 
@@ -18,18 +21,19 @@ const char16_t kTextControlRichEditClass[] = u"RICHEDIT50W";
 // The key of a control's state among its window's attachments.
 const char kTextControlKey = 0;
 
-struct TextControlState {
-  std::u16string text;
-  // The selection; start == end is the caret alone.
-  size_t selStart = 0;
-  size_t selEnd = 0;
-  HFONT font = nullptr;
-  std::vector<int> tabStops;  // dialog units; empty: every 32
-  CEdit::PaintColors lastPaint{COLORREF(0), COLORREF(0), COLORREF(0), false};
-};
+}  // namespace
 
-std::shared_ptr<TextControlState> TextControlOf(HWND hwnd) {
+std::shared_ptr<TextControlState> plat::ui::controls::TextControlOf(HWND hwnd) {
   return std::static_pointer_cast<TextControlState>(plat::ui::GetWindowAttachment(hwnd, &kTextControlKey));
+}
+
+using plat::ui::controls::TextControlOf;
+
+namespace {
+
+// The messages after which the view shows the state again.
+bool TextControlChangesView(UINT msg) {
+  return msg == WM_SETTEXT || msg == WM_SETFONT || msg == EM_SETSEL || msg == WM_CLEAR || msg == EM_SETREADONLY;
 }
 
 void TextControlReplaceSelection(TextControlState& s, std::u16string_view with) {
@@ -153,8 +157,15 @@ LRESULT CALLBACK TextControlEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   auto state = TextControlOf(hwnd);
   if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
-  if (TextControlCommon(hwnd, *state, msg, wParam, lParam, result)) return result;
+  if (plat::ui::controls::EditControlMessage(hwnd, *state, msg, wParam, lParam, &result)) return result;
+  if (TextControlCommon(hwnd, *state, msg, wParam, lParam, result)) {
+    if (TextControlChangesView(msg)) plat::ui::controls::ControlViewChanged(hwnd);
+    return result;
+  }
   switch (msg) {
+    case WM_CREATE:
+      plat::ui::controls::ControlViewCreated(hwnd, plat::ui::controls::ControlKind::Edit);
+      return 0;
     case EM_SETTABSTOPS: {
       if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_MULTILINE)) return FALSE;
       const auto* stops = reinterpret_cast<const int*>(lParam);
@@ -198,12 +209,27 @@ LRESULT TextControlStreamIn(TextControlState& s, WPARAM format, EDITSTREAM* stre
 }
 
 LRESULT CALLBACK TextControlRichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) return TextControlCreate(hwnd, lParam);
+  if (msg == WM_NCCREATE) {
+    const LRESULT created = TextControlCreate(hwnd, lParam);
+    if (auto state = TextControlOf(hwnd)) state->rich = true;
+    return created;
+  }
   auto state = TextControlOf(hwnd);
   if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
-  if (TextControlCommon(hwnd, *state, msg, wParam, lParam, result)) return result;
-  if (msg == EM_STREAMIN) return TextControlStreamIn(*state, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
+  if (TextControlCommon(hwnd, *state, msg, wParam, lParam, result)) {
+    if (TextControlChangesView(msg)) plat::ui::controls::ControlViewChanged(hwnd);
+    return result;
+  }
+  if (msg == WM_CREATE) {
+    plat::ui::controls::ControlViewCreated(hwnd, plat::ui::controls::ControlKind::RichEdit);
+    return 0;
+  }
+  if (msg == EM_STREAMIN) {
+    result = TextControlStreamIn(*state, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
+    plat::ui::controls::ControlViewChanged(hwnd);
+    return result;
+  }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -248,6 +274,53 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
   nEndChar = static_cast<int>(end);
 }
 void CEdit::Clear() { ::SendMessageW(m_hWnd, WM_CLEAR, 0, 0); }
+void CEdit::ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo) {
+  ::SendMessageW(m_hWnd, EM_REPLACESEL, bCanUndo, reinterpret_cast<LPARAM>(lpszNewText));
+}
+BOOL CEdit::Undo() { return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_UNDO, 0, 0)); }
+BOOL CEdit::CanUndo() const { return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_CANUNDO, 0, 0)); }
+void CEdit::EmptyUndoBuffer() { ::SendMessageW(m_hWnd, EM_EMPTYUNDOBUFFER, 0, 0); }
+void CEdit::Cut() { ::SendMessageW(m_hWnd, WM_CUT, 0, 0); }
+void CEdit::Copy() { ::SendMessageW(m_hWnd, WM_COPY, 0, 0); }
+void CEdit::Paste() { ::SendMessageW(m_hWnd, WM_PASTE, 0, 0); }
+void CEdit::LimitText(int nChars) { ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0); }
+void CEdit::SetLimitText(UINT nMax) { ::SendMessageW(m_hWnd, EM_SETLIMITTEXT, nMax, 0); }
+UINT CEdit::GetLimitText() const { return static_cast<UINT>(::SendMessageW(m_hWnd, EM_GETLIMITTEXT, 0, 0)); }
+BOOL CEdit::GetModify() const { return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_GETMODIFY, 0, 0)); }
+void CEdit::SetModify(BOOL bModified) { ::SendMessageW(m_hWnd, EM_SETMODIFY, bModified, 0); }
+BOOL CEdit::LineScroll(int nLines, int nChars) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_LINESCROLL, static_cast<WPARAM>(nChars), nLines));
+}
+int CEdit::GetFirstVisibleLine() const {
+  return static_cast<int>(::SendMessageW(m_hWnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+int CEdit::GetLineCount() const { return static_cast<int>(::SendMessageW(m_hWnd, EM_GETLINECOUNT, 0, 0)); }
+int CEdit::LineFromChar(int nIndex) const {
+  return static_cast<int>(::SendMessageW(m_hWnd, EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex), 0));
+}
+int CEdit::LineIndex(int nLine) const {
+  return static_cast<int>(::SendMessageW(m_hWnd, EM_LINEINDEX, static_cast<WPARAM>(nLine), 0));
+}
+int CEdit::CharFromPos(CPoint pt) const {
+  return static_cast<int>(::SendMessageW(m_hWnd, EM_CHARFROMPOS, 0, MAKELPARAM(pt.x, pt.y)));
+}
+CPoint CEdit::PosFromChar(UINT nChar) const {
+  const LRESULT at = ::SendMessageW(m_hWnd, EM_POSFROMCHAR, nChar, 0);
+  if (at == -1) return CPoint(-1, -1);
+  return CPoint(static_cast<short>(at & 0xFFFF), static_cast<short>((at >> 16) & 0xFFFF));
+}
+BOOL CEdit::SetCueBanner(LPCWSTR lpszText, BOOL fDrawWhenFocused) {
+  return static_cast<BOOL>(
+      ::SendMessageW(m_hWnd, EM_SETCUEBANNER, fDrawWhenFocused, reinterpret_cast<LPARAM>(lpszText)));
+}
+CString CEdit::GetCueBanner() const {
+  std::u16string buffer(1024, u'\0');
+  if (!::SendMessageW(m_hWnd, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(buffer.data()),
+                      static_cast<LPARAM>(buffer.size())))
+    return CString();
+  return CString(buffer.c_str());
+}
+void CEdit::SetPasswordChar(TCHAR ch) { ::SendMessageW(m_hWnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(ch), 0); }
 
 std::vector<int> CEdit::GetTabStopPixelsForTesting() const {
   auto state = TextControlOf(m_hWnd);

@@ -10,6 +10,8 @@
 #include "gdi/WinGdi.h"
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
+#include "mfc/WndReflect.h"
+#include "ui/WinCtrls.h"
 #include "user/PreTranslate.h"
 #include "win32/Crt.h"
 
@@ -288,6 +290,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     if (pResult) *pResult = 1;
     return TRUE;
   }
+  // ---- notifications of controls
+  if (message == WM_NOTIFY) return OnNotify(wParam, lParam, pResult);
+  // ----
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
       const bool matches = e->pRegistered ? (*e->pRegistered != 0 && *e->pRegistered == message)
@@ -415,6 +420,16 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
           (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
               WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)), nullptr);
           break;
+        // ---- owner draw
+        case AfxSig_vwD:
+          (this->*std::bit_cast<void (CWnd::*)(int, void*)>(e->pfn))(static_cast<int>(wParam),
+                                                                    reinterpret_cast<void*>(lParam));
+          break;
+        case AfxSig_iwD:
+          result = (this->*std::bit_cast<int (CWnd::*)(int, void*)>(e->pfn))(static_cast<int>(wParam),
+                                                                            reinterpret_cast<void*>(lParam));
+          break;
+        // ----
         default:
           continue;
       }
@@ -422,11 +437,20 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
       return TRUE;
     }
   }
-  return FALSE;
+  // ---- notifications of controls: without a handler here, the control's own
+  return WndReflectUnhandled(m_hWnd, message, wParam, lParam, pResult);
+  // ----
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-  return OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), CN_COMMAND, nullptr, nullptr);
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // ---- notifications of controls: the control's CWnd answers first; a
+  // menu's or accelerator's command (no control) is CN_COMMAND
+  const auto control = reinterpret_cast<HWND>(lParam);
+  if (CWnd* child = control ? FromHandlePermanent(control) : nullptr)
+    if (child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+  const int code = control ? static_cast<int>((wParam >> 16) & 0xFFFF) : CN_COMMAND;
+  return OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), code, nullptr, nullptr);
+  // ----
 }
 
 BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -440,7 +464,10 @@ void CWnd::OnDestroy() { Default(); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnSetFocus(CWnd*) { Default(); }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
+  if (LRESULT reflected = 0; pWnd && ReflectLastMsg(pWnd->m_hWnd, &reflected)) return reinterpret_cast<HBRUSH>(reflected);
+  return reinterpret_cast<HBRUSH>(Default());
+}
 void CWnd::OnMove(int, int) { Default(); }
 void CWnd::OnPaint() { Default(); }
 void CWnd::OnShowWindow(BOOL, UINT) { Default(); }

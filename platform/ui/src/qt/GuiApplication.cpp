@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
@@ -169,6 +170,9 @@ struct GuiApplicationState {
   std::unique_ptr<QApplication> app;
   std::unique_ptr<GuiQueueHost> host;
   std::unique_ptr<ScreenWindows> windows;
+  // ---- the standard controls' widgets
+  std::unique_ptr<ControlWidgets> controls;
+  // ----
 };
 
 std::mutex& GuiApplicationLock() {
@@ -214,6 +218,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   QApplication::setFont(font);
   state->host = std::make_unique<GuiQueueHost>();
   state->windows = std::make_unique<ScreenWindows>();
+  state->controls = std::make_unique<ControlWidgets>();
   InstallControlInput();
   JoinDesktopClipboard();
   detail::InstallGuiHost(state->host.get());
@@ -231,6 +236,7 @@ void StopGui() {
     g_guiApplication = nullptr;
   }
   detail::InstallGuiHost(nullptr);
+  state->controls.reset();
   state->windows.reset();
   state->host.reset();
   state->app.reset();

@@ -61,6 +61,11 @@ class ScreenWindows {
   QWidget* WidgetOf(HWND hwnd) const;
   // The window whose widget this is, or null.
   HWND WindowOf(const QWidget* widget) const;
+  // ---- the standard controls (ControlWidgets.h)
+  // The widget of a control fills the window's widget, takes its focus and
+  // is what it shows instead of the window's surface (null: the surface again).
+  void HostControl(HWND hwnd, QWidget* control);
+  // ----
 
  private:
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;

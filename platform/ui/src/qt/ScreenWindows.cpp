@@ -23,6 +23,7 @@
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
@@ -107,6 +108,19 @@ class ScreenWindowWidget final : public QWidget {
   }
 
   HWND Window() const { return m_hwnd; }
+
+  // ---- the standard controls
+  void HostControl(QWidget* control) {
+    m_control = control;
+    setAttribute(Qt::WA_OpaquePaintEvent, !control);
+    setAttribute(Qt::WA_NoSystemBackground, !control);
+    setFocusProxy(control);
+    if (!control) return;
+    control->setParent(this);
+    control->setGeometry(rect());
+    control->show();
+  }
+  // ----
   // Set while the core's state is applied: events it causes are no user's.
   bool applying = false;
   // An activation the core asked for and Qt has not reported yet.
@@ -119,6 +133,7 @@ class ScreenWindowWidget final : public QWidget {
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    if (m_control) m_control->setGeometry(rect());
     ReportGeometry();
   }
   void closeEvent(QCloseEvent* e) override {
@@ -146,6 +161,9 @@ class ScreenWindowWidget final : public QWidget {
       plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
       m_overlay->hide();
     }
+    // A control's widget shows it; under a control that paints no background
+    // its parent shows through.
+    if (m_control) return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
@@ -222,6 +240,7 @@ class ScreenWindowWidget final : public QWidget {
 
   HWND m_hwnd;
   ScreenOverlayWidget* m_overlay = nullptr;
+  QPointer<QWidget> m_control;
 };
 
 namespace {
@@ -473,6 +492,11 @@ QWidget* ScreenWindows::WidgetOf(HWND hwnd) const {
   if (!hwnd) return nullptr;
   auto it = m_widgets.find(hwnd);
   return it == m_widgets.end() ? nullptr : it->second;
+}
+
+void ScreenWindows::HostControl(HWND hwnd, QWidget* control) {
+  auto it = m_widgets.find(hwnd);
+  if (it != m_widgets.end()) it->second->HostControl(control);
 }
 
 HWND ScreenWindows::WindowOf(const QWidget* widget) const {

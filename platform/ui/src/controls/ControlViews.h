@@ -1,0 +1,107 @@
+#pragma once
+// What the standard controls' window procedures (orvuiwnd, headless) share
+// with their widgets on the screen (orvuiqt). A control keeps its Windows
+// state itself, exactly as it does without a screen; the GUI library installs
+// a view host, which gives each control of the GUI thread a Qt widget inside
+// its window's widget and repaints it from that state whenever the control
+// says it changed. What the user does to such a widget comes back as the
+// control's own input messages (ControlInput.cpp) or, for what only the
+// widget knows (a list's click, a drop-down's closing), as a call into the
+// control below.
+//
+// Everything here runs on the control's thread, which is the GUI thread
+// whenever a view exists.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/WinGdi.h"
+#include "ui/Export.h"
+#include "ui/WinCtrls.h"
+#include "ui/WinUser.h"
+
+namespace plat::ui::controls {
+
+enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox };
+
+// What changed: everything, or one item of a list (inserted, removed), or
+// the list's selection only.
+enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Dropped };
+
+class ControlViewHost {
+ public:
+  virtual ~ControlViewHost() = default;
+  // The control's window exists: a window on the screen gets its widget.
+  virtual void ControlCreated(HWND hwnd, ControlKind kind) = 0;
+  virtual void ControlChanged(HWND hwnd, ControlChange change, int index) = 0;
+  // Where the view shows a character of an edit (the top left of its cell,
+  // client coordinates), and the character nearest a point: the view knows
+  // its fonts and scrolling exactly. False when it cannot say.
+  virtual bool CharPosition(HWND hwnd, size_t index, POINT* at) = 0;
+  virtual bool CharAtPoint(HWND hwnd, POINT at, size_t* index) = 0;
+  // Where a list draws its items in the control's client area (inside the
+  // widget's frame, left of its scroll bar). False when it cannot say.
+  virtual bool ItemsArea(HWND hwnd, RECT* area) = 0;
+};
+
+// The GUI library installs its host on the GUI thread (null removes it).
+UIP_API void InstallControlViewHost(ControlViewHost* host);
+// For the control procedures: tell the host, when there is one.
+void ControlViewCreated(HWND hwnd, ControlKind kind);
+void ControlViewChanged(HWND hwnd, ControlChange change = ControlChange::All, int index = -1);
+bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
+bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
+bool ControlViewItemsArea(HWND hwnd, RECT* area);
+
+// WM_COMMAND to the control's parent: its id and the code in wParam, the
+// control in lParam.
+UIP_API void NotifyControlParent(HWND control, WORD code);
+
+// The colours a control paints in: what its parent answers to WM_CTLCOLOR...
+// (WPARAM a DC, LPARAM the control). No answer (0) keeps the class's own
+// colours; the null brush paints no background at all.
+struct ControlColors {
+  bool parentAnswered = false;
+  bool nullBrush = false;
+  COLORREF brush = COLORREF(0);
+  COLORREF text = COLORREF(0);
+  COLORREF background = COLORREF(0);
+  int bkMode = OPAQUE;
+};
+UIP_API ControlColors AskControlColors(HWND control, UINT message);
+
+// The window's text through WM_GETTEXTLENGTH and WM_GETTEXT.
+UIP_API std::u16string ControlText(HWND hwnd);
+// A control that keeps its own text: WM_SETTEXT (the window's title
+// follows, and the view), WM_GETTEXT and WM_GETTEXTLENGTH as Windows answers
+// them; the text a window is made with.
+LRESULT ControlTextMessage(HWND hwnd, std::u16string& text, UINT msg, WPARAM wParam, LPARAM lParam);
+std::u16string ControlCreateText(LPARAM createStruct);
+// What buttons and statics answer alike: their text, WM_SETFONT and
+// WM_GETFONT, and WM_ENABLE (the view follows). False for other messages.
+bool ControlCommonMessage(HWND hwnd, std::u16string& text, HFONT& font, UINT msg, WPARAM wParam, LPARAM lParam,
+                          LRESULT* answer);
+
+// ---- buttons and statics (ButtonControls.cpp)
+void RegisterButtonClasses();
+struct ButtonView {
+  LONG_PTR style = 0;
+  std::u16string text;
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  HFONT font = nullptr;
+  HICON icon = nullptr;
+  HBITMAP bitmap = nullptr;
+};
+UIP_API bool GetButtonView(HWND hwnd, ButtonView* view);
+
+struct StaticView {
+  LONG_PTR style = 0;
+  std::u16string text;
+  HFONT font = nullptr;
+  HICON icon = nullptr;
+  HBITMAP bitmap = nullptr;
+};
+UIP_API bool GetStaticView(HWND hwnd, StaticView* view);
+
+}  // namespace plat::ui::controls

@@ -1,0 +1,184 @@
+// The view host of the standard controls on the screen (ControlWidgets.h):
+// a control of the GUI thread gets its widget inside its window's widget,
+// which then shows the widget instead of the window's surface.
+#include "qt/ControlWidgets.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <vector>
+
+#include "gdi/CommCtrl.h"
+#include "qt/GuiQt.h"
+
+namespace plat::ui::qt {
+
+namespace {
+ControlWidgets* g_controlWidgets = nullptr;
+
+QColor ControlColor(COLORREF c) {
+  const auto v = static_cast<uint32_t>(c);
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+}  // namespace
+
+ControlWidgets* GuiControlWidgets() { return g_controlWidgets; }
+
+namespace {
+ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
+  switch (kind) {
+    case controls::ControlKind::Button: return {&ButtonViewVariant, &MakeButtonView};
+    case controls::ControlKind::Static: return {&StaticViewVariant, &MakeStaticView};
+    case controls::ControlKind::ListBox: return {&ListBoxViewVariant, &MakeListBoxView};
+    case controls::ControlKind::ComboBox: return {&ComboBoxViewVariant, &MakeComboBoxView};
+    case controls::ControlKind::Edit:
+    case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
+    default: return {};
+  }
+}
+}  // namespace
+
+ControlWidgets::ControlWidgets() {
+  g_controlWidgets = this;
+  controls::InstallControlViewHost(this);
+}
+
+ControlWidgets::~ControlWidgets() {
+  controls::InstallControlViewHost(nullptr);
+  g_controlWidgets = nullptr;
+}
+
+void ControlWidgets::MakeView(HWND hwnd, Entry& entry) {
+  ScreenWindows* windows = GuiScreenWindows();
+  QWidget* host = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!host) return;
+  const ControlViewMaker maker = ControlViewMakerOf(entry.kind);
+  const int variant = maker.variant ? maker.variant(hwnd) : -1;
+  if (variant == entry.variant && (entry.widget || variant < 0)) return;
+  ControlView* view = variant >= 0 ? maker.make(hwnd, host, variant) : nullptr;
+  if (entry.widget) delete entry.widget.data();
+  entry.variant = variant;
+  entry.view = view;
+  entry.widget = view ? view->Widget() : nullptr;
+  windows->HostControl(hwnd, entry.widget);
+}
+
+void ControlWidgets::ControlCreated(HWND hwnd, controls::ControlKind kind) {
+  if (!GuiScreenWindows() || !GuiScreenWindows()->WidgetOf(hwnd)) return;
+  Entry& entry = m_entries[hwnd];
+  entry.kind = kind;
+  MakeView(hwnd, entry);
+  if (entry.view) entry.view->Refresh(controls::ControlChange::All, -1);
+}
+
+void ControlWidgets::ControlChanged(HWND hwnd, controls::ControlChange change, int index) {
+  auto it = m_entries.find(hwnd);
+  if (it == m_entries.end()) return;
+  if (!::IsWindow(hwnd) || !GuiScreenWindows() || !GuiScreenWindows()->WidgetOf(hwnd)) {
+    m_entries.erase(it);
+    return;
+  }
+  Entry& entry = it->second;
+  if (change == controls::ControlChange::All) MakeView(hwnd, entry);
+  if (entry.view && entry.widget) entry.view->Refresh(change, index);
+}
+
+bool ControlWidgets::CharPosition(HWND hwnd, size_t index, POINT* at) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->CharPosition(index, at);
+}
+
+bool ControlWidgets::CharAtPoint(HWND hwnd, POINT at, size_t* index) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->CharAtPoint(at, index);
+}
+
+bool ControlWidgets::ItemsArea(HWND hwnd, RECT* area) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->ItemsArea(area);
+}
+
+ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
+  auto it = m_entries.find(hwnd);
+  return it != m_entries.end() && it->second.widget ? it->second.view : nullptr;
+}
+
+void PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
+  controls::ControlColors colors;
+  {
+    GuiHandlerScope scope;
+    colors = controls::AskControlColors(hwnd, message);
+  }
+  QPalette palette = widget->palette();
+  const bool listLike = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+  const QColor text = ControlColor(colors.parentAnswered ? colors.text : GetSysColor(COLOR_WINDOWTEXT));
+  const QColor back = ControlColor(colors.parentAnswered && !colors.nullBrush
+                                       ? colors.brush
+                                       : GetSysColor(listLike ? COLOR_WINDOW : COLOR_BTNFACE));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, text);
+  palette.setColor(QPalette::Base, back);
+  palette.setColor(QPalette::Window, back);
+  if (widget->palette() != palette) widget->setPalette(palette);
+  // Windows fills the background with the brush as the control paints; the
+  // null brush fills nothing and the parent shows through.
+  if (widget->autoFillBackground()) widget->setAutoFillBackground(false);
+  if (colors.nullBrush) return;
+  QPainter painter(widget);
+  painter.fillRect(widget->rect(), back);
+}
+
+void ApplyControlFont(QWidget* widget, HFONT font) {
+  LOGFONTW lf{};
+  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) {
+    widget->setFont(QFont());
+    return;
+  }
+  QFont qfont(ControlString(std::u16string(lf.lfFaceName)));
+  // A negative height is the em in pixels, a positive one the cell's.
+  if (lf.lfHeight != 0) qfont.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 4 / 5);
+  if (lf.lfWeight > 0) qfont.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight / 10 * 10, 100, 900)));
+  qfont.setItalic(lf.lfItalic != 0);
+  qfont.setUnderline(lf.lfUnderline != 0);
+  widget->setFont(qfont);
+}
+
+QImage ControlImageOf(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
+  const int width = bm.bmWidth, height = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &bmi, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  if (rows != height) return {};
+  // Drawing leaves the alpha byte alone: a bitmap without any alpha is opaque.
+  bool anyAlpha = false;
+  for (uint32_t p : pixels) anyAlpha = anyAlpha || (p >> 24) != 0;
+  QImage image(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4,
+               anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  return image.copy();
+}
+
+QImage ControlImageOf(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {};
+  QImage image = ControlImageOf(info.hbmColor);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return image;
+}
+
+QString ControlString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string ControlUtf16(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+}  // namespace plat::ui::qt

@@ -1,0 +1,185 @@
+// Edits on the screen (offscreen platform): a single-line edit is Qt's line
+// edit and a multi-line one Qt's plain-text edit, showing the control's text,
+// selection, styles and cue banner. Keys and clicks on the widget are the
+// control's own input: the widget types nothing itself, the control's
+// editing does, and the parent hears EN_UPDATE and EN_CHANGE. Positions of
+// characters come from the widget. A rich edit shows what it streamed in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qt/ControlWidgetsTesting.h"
+#include "qt/GuiProcess.h"
+#include "ui/AfxCtrls.h"
+#include "user/GuiHost.h"
+
+using plat::ui::ControlWidgetOfWindowForTesting;
+using plat::ui::KeyEventForTesting;
+using uiqttest::GuiProcess;
+
+namespace {
+std::vector<UINT> g_textWidgetsCodes;
+}  // namespace
+
+class TextWidgetsParent : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) g_textWidgetsCodes.push_back(HIWORD(wParam));
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+namespace {
+
+void TextWidgetsPump() {
+  while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+  }
+}
+
+struct TextWidgetsKey {
+  int qtKey;
+  unsigned x11;
+  std::u16string text;
+};
+
+void TextWidgetsType(HWND hwnd, const TextWidgetsKey& key) {
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(hwnd, KeyEventForTesting{true, key.qtKey, 0, key.x11, key.text, false}));
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(hwnd, KeyEventForTesting{false, key.qtKey, 0, key.x11, key.text, false}));
+}
+
+class TextWidgets : public GuiProcess {
+ protected:
+  bool Start() {
+    if (!StartGuiProcess()) return false;
+    g_textWidgetsCodes.clear();
+    EXPECT_TRUE(parent.CreateEx(0, nullptr, u"edits", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 330), nullptr, 0));
+    return true;
+  }
+  TextWidgetsParent parent;
+};
+
+}  // namespace
+
+TEST_F(TextWidgets, TypingIntoTheWidgetIsTheEditsOwnEditing) {
+  if (!Start()) return;
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 300, 34), &parent, 70));
+  edit.SetFocus();
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).className, "QLineEdit");
+  g_textWidgetsCodes.clear();
+  const TextWidgetsKey a{'A', 38, u"a"}, b{'B', 56, u"b"}, c{'C', 54, u"c"};
+  const TextWidgetsKey left{0x01000012, 113, u""}, backspace{0x01000003, 22, u"\b"};
+  TextWidgetsType(edit.m_hWnd, a);
+  TextWidgetsType(edit.m_hWnd, b);
+  // Nothing is typed until the control's messages are handled.
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).text, u"");
+  TextWidgetsPump();
+  TextWidgetsType(edit.m_hWnd, left);
+  TextWidgetsType(edit.m_hWnd, c);
+  TextWidgetsPump();
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, u"acb");
+  plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+  EXPECT_EQ(w.text, u"acb");
+  EXPECT_EQ(w.selected, (std::vector<int>{2, 2}));
+  TextWidgetsType(edit.m_hWnd, backspace);
+  TextWidgetsPump();
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).text, u"ab");
+  const std::vector<UINT> expected = {EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE,
+                                      EN_CHANGE, EN_UPDATE, EN_CHANGE};
+  EXPECT_EQ(g_textWidgetsCodes, expected);
+  // Undo goes back over the last change, and the widget follows.
+  EXPECT_TRUE(edit.Undo());
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).text, u"acb");
+}
+
+TEST_F(TextWidgets, TheWidgetShowsTheEditsStylesSelectionAndCueBanner) {
+  if (!Start()) return;
+  struct Case {
+    DWORD style;
+    const char* widget;
+    bool password;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {0, "QLineEdit", false, false},
+      {ES_PASSWORD, "QLineEdit", true, false},
+      {ES_READONLY, "QLineEdit", false, true},
+      {ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, "QPlainTextEdit", false, false},
+  };
+  int y = 5;
+  for (const Case& c : cases) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(5, y, 300, y + 40), &parent, 71));
+    y += 45;
+    EXPECT_TRUE(edit.SetCueBanner(u"Type here"));
+    plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+    EXPECT_EQ(w.className, c.widget);
+    EXPECT_EQ(w.password, c.password) << c.widget;
+    EXPECT_EQ(w.readOnly, c.readOnly) << c.widget;
+    EXPECT_EQ(w.placeholder, u"Type here");
+    edit.SetWindowText(u"one two");
+    edit.SetSel(4, 7);
+    w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+    EXPECT_EQ(w.text, u"one two");
+    EXPECT_EQ(w.selected, (std::vector<int>{4, 7}));
+    edit.ReplaceSel(u"three", TRUE);
+    EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).text, u"one three");
+  }
+}
+
+TEST_F(TextWidgets, PositionsComeFromTheWidgetAndAClickPlacesTheCaret) {
+  if (!Start()) return;
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(10, 10, 300, 200), &parent, 72));
+  edit.SetWindowText(u"first line\r\nsecond");
+  const CPoint f = edit.PosFromChar(0), l = edit.PosFromChar(3), s = edit.PosFromChar(12);
+  EXPECT_LT(f.x, l.x);
+  EXPECT_EQ(f.y, l.y);
+  EXPECT_GT(s.y, f.y);
+  EXPECT_EQ(edit.CharFromPos(CPoint(l.x + 1, l.y + 2)) & 0xFFFF, 3);
+  EXPECT_EQ(edit.CharFromPos(CPoint(s.x + 1, s.y + 2)), 12 | (1 << 16));
+  // A click at the fourth character of the second line.
+  const CPoint at = edit.PosFromChar(15);
+  CRect onScreen;
+  edit.GetWindowRect(&onScreen);
+  const POINT screen{onScreen.left + at.x + 1, onScreen.top + at.y + 3};
+  ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(edit.m_hWnd, {2, 1, 1, screen, 2000}));
+  ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(edit.m_hWnd, {3, 1, 0, screen, 2050}));
+  TextWidgetsPump();
+  int start = -1, end = -1;
+  edit.GetSel(start, end);
+  EXPECT_EQ(start, 15);
+  EXPECT_EQ(end, 15);
+  EXPECT_EQ(::GetFocus(), edit.m_hWnd);
+  // The document counts the line break as one character.
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).selected, (std::vector<int>{14, 14}));
+}
+
+TEST_F(TextWidgets, ARichEditShowsWhatItStreamedIn) {
+  if (!Start()) return;
+  CRichEditCtrl rich;
+  ASSERT_TRUE(rich.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(10, 10, 300, 200), &parent, 73));
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(rich.m_hWnd).className, "QTextEdit");
+  static const char kRtf[] = "{\\rtf1\\ansi{\\b Bold} and plain\\par next}";
+  struct Source {
+    const char* at;
+  } source{kRtf};
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0,
+                    [](DWORD_PTR cookie, LPBYTE buffer, LONG cb, LONG* pcb) -> DWORD {
+                      auto* s = reinterpret_cast<Source*>(cookie);
+                      const LONG n = std::min<LONG>(cb, static_cast<LONG>(std::strlen(s->at)));
+                      std::memcpy(buffer, s->at, static_cast<size_t>(n));
+                      s->at += n;
+                      *pcb = n;
+                      return 0;
+                    }};
+  EXPECT_GT(rich.StreamIn(SF_RTF, stream), 0);
+  const std::u16string shown = ControlWidgetOfWindowForTesting(rich.m_hWnd).text;
+  EXPECT_NE(shown.find(u"Bold and plain"), std::u16string::npos);
+  EXPECT_NE(shown.find(u"next"), std::u16string::npos);
+}
