@@ -66,6 +66,9 @@ class ScreenWindows {
   // is what it shows instead of the window's surface (null: the surface again).
   void HostControl(HWND hwnd, QWidget* control);
   // ----
+  // ---- a bar of the window or a "SCROLLBAR" control changed (ScrollBarWidgets.h)
+  void ScrollBarChanged(HWND hwnd, int bar);
+  // ----
 
  private:
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
