@@ -22,7 +22,7 @@
 
 namespace plat::ui::controls {
 
-enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox };
+enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown };
 
 // What changed: everything, or one item of a list (inserted, removed), or
 // the list's selection only.
@@ -103,5 +103,28 @@ struct StaticView {
   HBITMAP bitmap = nullptr;
 };
 UIP_API bool GetStaticView(HWND hwnd, StaticView* view);
+
+// ---- progress bars, trackbars and up-down controls (CommonControls.cpp)
+struct ProgressView {
+  LONG_PTR style = 0;
+  int low = 0, high = 100, pos = 0;
+  bool marquee = false;
+  COLORREF barColor = COLORREF(0xFF000000u);
+};
+UIP_API bool GetProgressView(HWND hwnd, ProgressView* view);
+struct TrackbarView {
+  LONG_PTR style = 0;
+  int low = 0, high = 100, pos = 0, page = 20, line = 1, ticFrequency = 1;
+};
+UIP_API bool GetTrackbarView(HWND hwnd, TrackbarView* view);
+// The user moved the trackbar with the mouse: dragged its thumb
+// (TB_THUMBTRACK), let it go (TB_THUMBPOSITION, then TB_ENDTRACK follows)
+// or clicked beside it (TB_PAGEUP, TB_PAGEDOWN): the position follows and
+// the parent hears the code.
+UIP_API void TrackbarUserMoved(HWND hwnd, UINT code, int pos);
+// The user pressed (press true) or let go of an arrow of an up-down
+// control: it steps at once and again while held, faster as its
+// acceleration says.
+UIP_API void UpDownUserArrow(HWND hwnd, bool up, bool press);
 
 }  // namespace plat::ui::controls

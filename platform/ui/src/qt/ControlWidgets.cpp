@@ -26,6 +26,11 @@ QColor ControlColor(COLORREF c) {
 
 ControlWidgets* GuiControlWidgets() { return g_controlWidgets; }
 
+QWidget* ControlWidgetOf(HWND hwnd) {
+  ControlView* view = g_controlWidgets ? g_controlWidgets->ViewOf(hwnd) : nullptr;
+  return view ? view->Widget() : nullptr;
+}
+
 namespace {
 ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
   switch (kind) {
@@ -35,6 +40,9 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::ComboBox: return {&ComboBoxViewVariant, &MakeComboBoxView};
     case controls::ControlKind::Edit:
     case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
+    case controls::ControlKind::Progress:
+    case controls::ControlKind::Trackbar:
+    case controls::ControlKind::UpDown: return {&CommonViewVariant, &MakeCommonView};
     default: return {};
   }
 }

@@ -58,6 +58,8 @@ class ControlWidgets final : public controls::ControlViewHost {
 
 // The GUI's control widgets, null while no GUI runs.
 ControlWidgets* GuiControlWidgets();
+// The widget of a control's view, or null.
+QWidget* ControlWidgetOf(HWND hwnd);
 
 // Every view paints in what the control's parent answers to its colour
 // question (message): text colour, brush (none: the class's background, the
@@ -90,5 +92,8 @@ int ComboBoxViewVariant(HWND hwnd);
 ControlView* MakeComboBoxView(HWND hwnd, QWidget* parent, int variant);
 int EditViewVariant(HWND hwnd);
 ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
+// Progress bars, trackbars and up-down controls (CommonWidgets.cpp).
+int CommonViewVariant(HWND hwnd);
+ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant);
 
 }  // namespace plat::ui::qt

@@ -89,9 +89,7 @@ void ControlTestingWidget(QWidget* widget, ControlWidgetForTesting& w) {
 
 ControlWidgetForTesting ControlWidgetOfWindowForTesting(HWND hwnd) {
   ControlWidgetForTesting w;
-  qt::ControlWidgets* widgets = qt::GuiControlWidgets();
-  qt::ControlView* view = widgets ? widgets->ViewOf(hwnd) : nullptr;
-  QWidget* widget = view ? view->Widget() : nullptr;
+  QWidget* widget = qt::ControlWidgetOf(hwnd);
   if (!widget) return w;
   w.exists = true;
   w.className = widget->metaObject()->className();
@@ -105,9 +103,7 @@ ControlWidgetForTesting ControlWidgetOfWindowForTesting(HWND hwnd) {
 }
 
 bool SendMouseEventToControlForTesting(HWND hwnd, const MouseEventForTesting& mouse) {
-  qt::ControlWidgets* widgets = qt::GuiControlWidgets();
-  qt::ControlView* view = widgets ? widgets->ViewOf(hwnd) : nullptr;
-  QWidget* widget = view ? view->Widget() : nullptr;
+  QWidget* widget = qt::ControlWidgetOf(hwnd);
   if (!widget) return false;
   const QPointF global(mouse.screen.x, mouse.screen.y);
   QWidget* target = widget->childAt(widget->mapFromGlobal(global).toPoint());

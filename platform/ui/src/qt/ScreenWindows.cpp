@@ -528,5 +528,9 @@ HWND ScreenWindows::WindowOf(const QWidget* widget) const {
   return own && WidgetOf(own->Window()) == own ? own->Window() : nullptr;
 }
 
-}  // namespace plat::ui::qt
+RECT ScreenRectOfWidgetPart(const QWidget* widget, const QRect& local) {
+  const QPoint at = widget->mapToGlobal(local.topLeft());
+  return RECT{at.x(), at.y(), at.x() + local.width(), at.y() + local.height()};
+}
 
+}  // namespace plat::ui::qt

@@ -7,16 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "qt/GuiQt.h"
 #include "qt/ScrollBarWidgets.h"
-
-namespace {
-
-RECT ScrollBarWidgetsTestingScreenRect(const QWidget* widget, const QRect& local) {
-  const QPoint at = widget->mapToGlobal(local.topLeft());
-  return RECT{at.x(), at.y(), at.x() + local.width(), at.y() + local.height()};
-}
-
-}  // namespace
 
 namespace plat::ui {
 
@@ -32,7 +24,7 @@ ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar) 
   w.maximum = widget->maximum();
   w.pageStep = widget->pageStep();
   w.value = widget->value();
-  w.screen = ScrollBarWidgetsTestingScreenRect(widget, widget->rect());
+  w.screen = qt::ScreenRectOfWidgetPart(widget, widget->rect());
   QStyleOptionSlider option;
   option.initFrom(widget);
   option.orientation = widget->orientation();
@@ -45,7 +37,7 @@ ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar) 
   option.upsideDown = widget->invertedAppearance();
   if (widget->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
   const QRect thumb = widget->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, widget);
-  w.thumb = ScrollBarWidgetsTestingScreenRect(widget, thumb);
+  w.thumb = qt::ScreenRectOfWidgetPart(widget, thumb);
   return w;
 }
 

@@ -23,7 +23,8 @@ struct ScrollBarWidgetForTesting {
 // The widget of SB_HORZ, SB_VERT or SB_CTL of the window.
 UIQT_API ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar);
 // A key of the toolkit (Qt::Key as a number) pressed and released on the
-// bar's widget, or a mouse event delivered to it (the point on the screen).
+// bar's widget, or a mouse event delivered to it (the point on the screen,
+// through GuiTesting.h's DeliverMouseEventForTesting).
 UIQT_API bool SendKeyToScrollBarForTesting(HWND hwnd, int bar, int key);
 UIQT_API bool SendMouseEventToScrollBarForTesting(HWND hwnd, int bar, const MouseEventForTesting& mouse);
 
