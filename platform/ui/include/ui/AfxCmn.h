@@ -1,9 +1,12 @@
 #pragma once
 // MFC's common controls: CProgressCtrl ("msctls_progress32"), CSliderCtrl
-// ("msctls_trackbar32") and CSpinButtonCtrl ("msctls_updown32"). Each
+// ("msctls_trackbar32"), CSpinButtonCtrl ("msctls_updown32") and CTabCtrl
+// ("SysTabControl32"). Each
 // member is its control's message (ui/CommonCtrls.h); on the screen the
-// controls are Qt's progress bar, slider and a pair of arrow buttons.
+// controls are Qt's progress bar, slider, a pair of arrow buttons and
+// a tab bar over a frame.
 #include "ui/AfxWin.h"
+#include "gdi/CommCtrl.h"
 #include "ui/CommonCtrls.h"
 
 class UIP_API CProgressCtrl : public CWnd {
@@ -60,4 +63,26 @@ class UIP_API CSpinButtonCtrl : public CWnd {
   UINT GetAccel(int nAccel, UDACCEL* pAccel) const;
   int SetBase(int nBase);
   UINT GetBase() const;
+};
+
+// The tab control: the tabs' row and the page frame under it.
+class UIP_API CTabCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // The index the tab got, or -1.
+  LONG InsertItem(int nItem, LPCWSTR lpszItem);
+  LONG InsertItem(int nItem, LPCWSTR lpszItem, int nImage);
+  LONG InsertItem(int nItem, TCITEMW* pTabCtrlItem);
+  BOOL GetItem(int nItem, TCITEMW* pTabCtrlItem) const;
+  BOOL SetItem(int nItem, TCITEMW* pTabCtrlItem);
+  BOOL DeleteItem(int nItem);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  int GetCurSel() const;
+  // The previous tab, or -1; the parent is told nothing.
+  int SetCurSel(int nItem);
+  // FALSE: the page area of the window rectangle; TRUE: the other way.
+  void AdjustRect(BOOL bLarger, LPRECT lpRect);
+  HIMAGELIST SetImageList(HIMAGELIST hImageList);
+  HIMAGELIST GetImageList() const;
 };

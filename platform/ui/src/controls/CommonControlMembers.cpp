@@ -99,3 +99,45 @@ int CSpinButtonCtrl::SetBase(int nBase) {
   return static_cast<int>(::SendMessageW(m_hWnd, UDM_SETBASE, static_cast<WPARAM>(nBase), 0));
 }
 UINT CSpinButtonCtrl::GetBase() const { return static_cast<UINT>(::SendMessageW(m_hWnd, UDM_GETBASE, 0, 0)); }
+
+BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CWnd::Create(WC_TABCONTROLW, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+LONG CTabCtrl::InsertItem(int nItem, LPCWSTR lpszItem) { return InsertItem(nItem, lpszItem, -1); }
+LONG CTabCtrl::InsertItem(int nItem, LPCWSTR lpszItem, int nImage) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT | TCIF_IMAGE;
+  item.pszText = const_cast<LPWSTR>(lpszItem);
+  item.iImage = nImage;
+  return InsertItem(nItem, &item);
+}
+LONG CTabCtrl::InsertItem(int nItem, TCITEMW* pTabCtrlItem) {
+  return static_cast<LONG>(
+      ::SendMessageW(m_hWnd, TCM_INSERTITEMW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+BOOL CTabCtrl::GetItem(int nItem, TCITEMW* pTabCtrlItem) const {
+  return static_cast<BOOL>(
+      ::SendMessageW(m_hWnd, TCM_GETITEMW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+BOOL CTabCtrl::SetItem(int nItem, TCITEMW* pTabCtrlItem) {
+  return static_cast<BOOL>(
+      ::SendMessageW(m_hWnd, TCM_SETITEMW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+BOOL CTabCtrl::DeleteItem(int nItem) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TCM_DELETEITEM, static_cast<WPARAM>(nItem), 0));
+}
+BOOL CTabCtrl::DeleteAllItems() { return static_cast<BOOL>(::SendMessageW(m_hWnd, TCM_DELETEALLITEMS, 0, 0)); }
+int CTabCtrl::GetItemCount() const { return static_cast<int>(::SendMessageW(m_hWnd, TCM_GETITEMCOUNT, 0, 0)); }
+int CTabCtrl::GetCurSel() const { return static_cast<int>(::SendMessageW(m_hWnd, TCM_GETCURSEL, 0, 0)); }
+int CTabCtrl::SetCurSel(int nItem) {
+  return static_cast<int>(::SendMessageW(m_hWnd, TCM_SETCURSEL, static_cast<WPARAM>(nItem), 0));
+}
+void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect) {
+  ::SendMessageW(m_hWnd, TCM_ADJUSTRECT, static_cast<WPARAM>(bLarger), reinterpret_cast<LPARAM>(lpRect));
+}
+HIMAGELIST CTabCtrl::SetImageList(HIMAGELIST hImageList) {
+  return reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(hImageList)));
+}
+HIMAGELIST CTabCtrl::GetImageList() const {
+  return reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TCM_GETIMAGELIST, 0, 0));
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/CommCtrl.h"
 #include "gdi/WinGdi.h"
 #include "ui/Export.h"
 #include "ui/WinCtrls.h"
@@ -22,7 +23,7 @@
 
 namespace plat::ui::controls {
 
-enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown };
+enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown, Tab };
 
 // What changed: everything, or one item of a list (inserted, removed), or
 // the list's selection only.
@@ -126,5 +127,18 @@ UIP_API void TrackbarUserMoved(HWND hwnd, UINT code, int pos);
 // control: it steps at once and again while held, faster as its
 // acceleration says.
 UIP_API void UpDownUserArrow(HWND hwnd, bool up, bool press);
+
+// ---- tab controls (TabControl.cpp)
+struct TabView {
+  LONG_PTR style = 0;
+  std::vector<std::u16string> texts;
+  std::vector<int> images;
+  int current = -1;
+  HIMAGELIST imageList = nullptr;
+};
+UIP_API bool GetTabView(HWND hwnd, TabView* view);
+// The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the
+// current tab), then TCN_SELCHANGE. True when the tab changed.
+UIP_API bool TabUserSelect(HWND hwnd, int index);
 
 }  // namespace plat::ui::controls

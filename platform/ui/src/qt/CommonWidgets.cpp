@@ -1,14 +1,18 @@
-// The views of the progress bar, the trackbar and the up-down control:
-// Qt's progress bar and slider, and a pair of Qt's arrow buttons, showing
+// The views of the progress bar, the trackbar, the up-down control and the
+// tab control: Qt's progress bar and slider, a pair of Qt's arrow buttons
+// and Qt's tab bar over a frame, showing
 // the control's state (ControlViews.h). Keys reach the controls as their
 // WM_KEYDOWN; the slider's drags and clicks and the arrows' presses come
 // back through the controls' user calls, which move the position and tell
 // the parent as Windows does.
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QPalette>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QSlider>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "qt/ControlWidgets.h"
@@ -18,7 +22,7 @@
 namespace plat::ui::qt {
 namespace {
 
-enum CommonWidgetsVariant { kCommonProgress, kCommonTrackbar, kCommonUpDown };
+enum CommonWidgetsVariant { kCommonProgress, kCommonTrackbar, kCommonUpDown, kCommonTab };
 
 class CommonWidgetsProgress final : public QProgressBar, public ControlView {
  public:
@@ -113,11 +117,73 @@ class CommonWidgetsUpDown final : public QWidget, public ControlView {
   HWND m_hwnd;
 };
 
+// The tabs' row over the page's frame. A click chooses through the control
+// (which may keep its tab); the row always shows the control's current tab.
+class CommonWidgetsTabs final : public QWidget, public ControlView {
+ public:
+  CommonWidgetsTabs(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+    m_bar = new QTabBar(this);
+    m_bar->setObjectName(QStringLiteral("tabs"));
+    m_bar->setDrawBase(false);
+    m_frame = new QFrame(this);
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
+      if (m_refreshing) return;
+      {
+        GuiHandlerScope scope;
+        controls::TabUserSelect(m_hwnd, index);
+      }
+      Refresh(controls::ControlChange::Selection, -1);
+    });
+  }
+  QWidget* Widget() override { return this; }
+  void Refresh(controls::ControlChange, int) override {
+    controls::TabView view;
+    if (!controls::GetTabView(m_hwnd, &view)) return;
+    m_refreshing = true;
+    m_bar->setShape((view.style & TCS_BOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    while (m_bar->count() > static_cast<int>(view.texts.size())) m_bar->removeTab(m_bar->count() - 1);
+    for (size_t i = 0; i < view.texts.size(); ++i) {
+      const int at = static_cast<int>(i);
+      if (at >= m_bar->count()) m_bar->addTab(QString());
+      m_bar->setTabText(at, ControlString(view.texts[i]));
+      m_bar->setTabIcon(at, ControlIconOf(view.imageList, view.images[i]));
+    }
+    m_bar->setCurrentIndex(view.current);
+    m_refreshing = false;
+    Place();
+  }
+  bool ItemsArea(RECT* area) const override {
+    const QRect r = m_frame->geometry();
+    *area = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return true;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Place();
+  }
+
+ private:
+  void Place() {
+    const int row = m_bar->sizeHint().height();
+    const bool bottom = m_bar->shape() == QTabBar::RoundedSouth;
+    m_bar->setGeometry(0, bottom ? height() - row : 0, width(), row);
+    m_frame->setGeometry(0, bottom ? 0 : row, width(), height() - row);
+  }
+  HWND m_hwnd;
+  QTabBar* m_bar = nullptr;
+  QFrame* m_frame = nullptr;
+  bool m_refreshing = false;
+};
+
 }  // namespace
 
 int CommonViewVariant(HWND hwnd) {
   if (controls::ProgressView progress; controls::GetProgressView(hwnd, &progress)) return kCommonProgress;
   if (controls::TrackbarView trackbar; controls::GetTrackbarView(hwnd, &trackbar)) return kCommonTrackbar;
+  if (controls::TabView tabs; controls::GetTabView(hwnd, &tabs)) return kCommonTab;
   return kCommonUpDown;
 }
 
@@ -125,6 +191,7 @@ ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant) {
   switch (variant) {
     case kCommonProgress: return new CommonWidgetsProgress(hwnd, parent);
     case kCommonTrackbar: return new CommonWidgetsSlider(hwnd, parent);
+    case kCommonTab: return new CommonWidgetsTabs(hwnd, parent);
     default: return new CommonWidgetsUpDown(hwnd, parent);
   }
 }

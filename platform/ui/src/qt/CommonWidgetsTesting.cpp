@@ -1,10 +1,13 @@
 // Test hooks of the common controls' widgets (CommonWidgetsTesting.h).
 #include "qt/CommonWidgetsTesting.h"
 
+#include <QFrame>
+#include <QIcon>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "qt/ControlWidgets.h"
@@ -56,6 +59,16 @@ CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd) {
     w.barColor = bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
   } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
     CommonWidgetsTestingSlider(slider, w);
+  }
+  if (auto* bar = widget->findChild<QTabBar*>(QStringLiteral("tabs"))) {
+    for (int i = 0; i < bar->count(); ++i) {
+      const QString text = bar->tabText(i);
+      w.tabs.emplace_back(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+      w.tabIcons.push_back(!bar->tabIcon(i).isNull());
+      w.tabRects.push_back(qt::ScreenRectOfWidgetPart(bar, bar->tabRect(i)));
+    }
+    w.current = bar->currentIndex();
+    if (auto* frame = widget->findChild<QFrame*>()) w.page = qt::ScreenRectOfWidgetPart(frame, frame->rect());
   }
   if (auto* up = widget->findChild<QToolButton*>(QStringLiteral("up"))) w.up = qt::ScreenRectOfWidgetPart(up, up->rect());
   if (auto* down = widget->findChild<QToolButton*>(QStringLiteral("down")))

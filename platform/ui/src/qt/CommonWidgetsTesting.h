@@ -3,6 +3,7 @@
 // widgets (CommonWidgets.cpp).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qt/GuiTesting.h"
 
@@ -10,7 +11,7 @@ namespace plat::ui {
 
 struct CommonWidgetForTesting {
   bool exists = false;
-  // "QProgressBar", "QSlider", or the up-down's "QWidget".
+  // "QProgressBar", "QSlider", or "QWidget" (the up-down's and the tabs').
   std::string className;
   bool vertical = false;
   // An empty range: Qt's busy bar (the marquee).
@@ -23,6 +24,13 @@ struct CommonWidgetForTesting {
   uint32_t barColor = 0;
   // On the screen: the slider's handle, the up-down's arrows.
   RECT handle{}, up{}, down{};
+  // The tab bar's tabs (text, whether an icon shows, where on the screen),
+  // its current tab, and the page frame under it on the screen.
+  std::vector<std::u16string> tabs;
+  std::vector<bool> tabIcons;
+  std::vector<RECT> tabRects;
+  int current = -1;
+  RECT page{};
 };
 UIQT_API CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd);
 

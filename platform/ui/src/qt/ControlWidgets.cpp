@@ -4,6 +4,8 @@
 #include "qt/ControlWidgets.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -12,6 +14,7 @@
 
 #include "gdi/CommCtrl.h"
 #include "qt/GuiQt.h"
+#include "win32/Shell.h"
 
 namespace plat::ui::qt {
 
@@ -42,7 +45,8 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
     case controls::ControlKind::Progress:
     case controls::ControlKind::Trackbar:
-    case controls::ControlKind::UpDown: return {&CommonViewVariant, &MakeCommonView};
+    case controls::ControlKind::UpDown:
+    case controls::ControlKind::Tab: return {&CommonViewVariant, &MakeCommonView};
     default: return {};
   }
 }
@@ -179,6 +183,14 @@ QImage ControlImageOf(HICON icon) {
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
   return image;
+}
+
+QIcon ControlIconOf(HIMAGELIST images, int index) {
+  if (!images || index < 0 || index >= ImageList_GetImageCount(images)) return {};
+  HICON icon = ImageList_GetIcon(images, index, ILD_TRANSPARENT);
+  const QImage image = ControlImageOf(icon);
+  if (icon) DestroyIcon(icon);
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QString ControlString(const std::u16string& text) {

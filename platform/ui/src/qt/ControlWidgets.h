@@ -13,6 +13,7 @@
 #include "controls/ControlViews.h"
 #include "ui/AfxWin.h"
 
+class QIcon;
 class QPalette;
 
 namespace plat::ui::qt {
@@ -72,6 +73,9 @@ void ApplyControlFont(QWidget* widget, HFONT font);
 // A bitmap or an icon of the drawing layer as a Qt image (null for none).
 QImage ControlImageOf(HBITMAP bitmap);
 QImage ControlImageOf(HICON icon);
+// An image of the drawing layer's image list as a Qt icon (32-bit with its
+// alpha, as the list keeps it; null for none): the one way lists reach Qt.
+QIcon ControlIconOf(HIMAGELIST images, int index);
 QString ControlString(const std::u16string& text);
 std::u16string ControlUtf16(const QString& text);
 

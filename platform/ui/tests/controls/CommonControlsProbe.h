@@ -1,8 +1,9 @@
 #pragma once
 // The parent of the common controls' tests: records what its controls tell
 // it (WM_HSCROLL and WM_VSCROLL codes with the word and the control,
-// UDN_DELTAPOS with the position and delta asked) and answers UDN_DELTAPOS
-// as told (veto: keep the position; delta: change the step).
+// UDN_DELTAPOS with the position and delta asked, TCN_SELCHANGING and
+// TCN_SELCHANGE) and answers as told (veto: keep the position or the tab;
+// delta: change the step).
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,10 @@ class CommonControlsParent : public CWnd {
       heard.push_back({message, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), reinterpret_cast<HWND>(lParam)});
     if (message == WM_NOTIFY) {
       auto* note = reinterpret_cast<NMUPDOWN*>(lParam);
+      if (note->hdr.code == TCN_SELCHANGING || note->hdr.code == TCN_SELCHANGE) {
+        heard.push_back({WM_NOTIFY, note->hdr.code, 0, note->hdr.hwndFrom});
+        return note->hdr.code == TCN_SELCHANGING && veto ? 1 : 0;
+      }
       if (note->hdr.code == UDN_DELTAPOS) {
         heard.push_back({WM_NOTIFY, note->hdr.code, 0, note->hdr.hwndFrom, note->iPos, note->iDelta});
         if (delta) note->iDelta = *delta;

@@ -230,3 +230,76 @@ TEST(CommonControls, AnUpDownControlWrapsAndStepsFasterWhileHeld) {
   EXPECT_EQ(parent.heard.back().code, static_cast<UINT>(SB_ENDSCROLL));
   EXPECT_GE(spin.GetPos32(), 1001);
 }
+
+TEST(CommonControls, ATabControlKeepsItsTabsAndAsksBeforeTheUserChangesTab) {
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 400, 300), nullptr, 0));
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &parent, 80));
+  EXPECT_EQ(tabs.GetCurSel(), -1);
+  // Inserted anywhere: the first becomes the current tab, which keeps its
+  // tab as others come before it.
+  struct Insert {
+    int at;
+    const char16_t* text;
+    LONG index;
+    int current;
+  };
+  const Insert inserts[] = {{0, u"General", 0, 0}, {5, u"Metadata", 1, 0}, {0, u"Files", 0, 1}};
+  for (const Insert& i : inserts) {
+    EXPECT_EQ(tabs.InsertItem(i.at, i.text), i.index);
+    EXPECT_EQ(tabs.GetCurSel(), i.current);
+  }
+  EXPECT_EQ(tabs.GetItemCount(), 3);
+  // The text read back is cut to the buffer with its terminator.
+  char16_t tags[] = u"Tags";
+  TCITEMW item{};
+  item.mask = TCIF_TEXT | TCIF_PARAM;
+  item.pszText = tags;
+  item.lParam = 77;
+  EXPECT_TRUE(tabs.SetItem(2, &item));
+  char16_t text[4]{};
+  item = TCITEMW{};
+  item.mask = TCIF_TEXT | TCIF_PARAM;
+  item.pszText = text;
+  item.cchTextMax = 4;
+  EXPECT_TRUE(tabs.GetItem(2, &item));
+  EXPECT_EQ(std::u16string(text), u"Tag");
+  EXPECT_EQ(item.lParam, 77);
+  EXPECT_FALSE(tabs.GetItem(3, &item));
+  // SetCurSel tells nothing; the user's choice asks and tells.
+  EXPECT_EQ(tabs.SetCurSel(0), 1);
+  EXPECT_EQ(tabs.SetCurSel(9), -1);
+  EXPECT_TRUE(parent.heard.empty());
+  struct Choice {
+    bool veto;
+    int current;
+    std::vector<UINT> codes;
+  };
+  const Choice choices[] = {{true, 0, {TCN_SELCHANGING}}, {false, 1, {TCN_SELCHANGING, TCN_SELCHANGE}}};
+  for (const Choice& c : choices) {
+    parent.heard.clear();
+    parent.veto = c.veto;
+    SendMessageW(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(tabs.GetCurSel(), c.current) << c.veto;
+    std::vector<UINT> codes;
+    for (const CommonHeard& h : parent.heard) codes.push_back(h.code);
+    EXPECT_EQ(codes, c.codes) << c.veto;
+  }
+  parent.veto = false;
+  // The page area and back.
+  CRect page(0, 0, 300, 200);
+  tabs.AdjustRect(FALSE, &page);
+  EXPECT_GT(page.top, 10);
+  EXPECT_LT(page.Width(), 300);
+  tabs.AdjustRect(TRUE, &page);
+  EXPECT_EQ(page, CRect(0, 0, 300, 200));
+  // Deleting before the current tab keeps it; deleting it leaves none.
+  EXPECT_TRUE(tabs.DeleteItem(0));
+  EXPECT_EQ(tabs.GetCurSel(), 0);
+  EXPECT_TRUE(tabs.DeleteItem(0));
+  EXPECT_EQ(tabs.GetCurSel(), -1);
+  EXPECT_FALSE(tabs.DeleteItem(5));
+  EXPECT_TRUE(tabs.DeleteAllItems());
+  EXPECT_EQ(tabs.GetItemCount(), 0);
+}

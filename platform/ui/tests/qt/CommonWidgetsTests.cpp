@@ -14,6 +14,8 @@
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
 #include "testsupport/Eventually.h"
+#include "gdi/AfxGdi.h"
+#include "gdi/CommCtrl.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
 #include "user/GuiHost.h"
@@ -167,4 +169,57 @@ TEST_F(GuiProcess, TheUpDownsArrowsStepItsBuddyEditAndHoldingOneSpeedsItUp) {
   CommonWidgetsMouse(spin, 3, 0, CommonWidgetsCentre(w.down));
   EXPECT_EQ(parent.heard.back().code, static_cast<UINT>(SB_ENDSCROLL));
   EXPECT_EQ(plat::ui::ControlWidgetOfWindowForTesting(buddy).text, std::u16string(u"0"));
+}
+
+TEST_F(GuiProcess, ATabBarShowsTheTabsWithTheirIconsAndAVetoedClickKeepsTheTab) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 390, 280), &parent, 80));
+  // A 16 x 16 list of two images, 32-bit with alpha.
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
+  ASSERT_NE(images, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(ImageList_Add(images, strip, nullptr), 0);
+  DeleteObject(strip);
+  tabs.SetImageList(images);
+  tabs.InsertItem(0, u"General", 0);
+  tabs.InsertItem(1, u"Metadata", 1);
+  tabs.InsertItem(2, u"Files");
+  plat::ui::CommonWidgetForTesting w = CommonWidgetOfWindowForTesting(tabs);
+  ASSERT_TRUE(w.exists);
+  EXPECT_EQ(w.tabs, (std::vector<std::u16string>{u"General", u"Metadata", u"Files"}));
+  EXPECT_EQ(w.tabIcons, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(w.current, 0);
+  // The page area the control answers is the frame the widget shows.
+  CRect page;
+  tabs.GetClientRect(&page);
+  tabs.AdjustRect(FALSE, &page);
+  tabs.ClientToScreen(&page);
+  EXPECT_EQ(page, CRect(w.page.left, w.page.top, w.page.right, w.page.bottom));
+  struct Click {
+    int tab;
+    bool veto;
+    int current;
+    std::vector<UINT> codes;
+  };
+  const Click clicks[] = {{2, true, 0, {TCN_SELCHANGING}}, {2, false, 2, {TCN_SELCHANGING, TCN_SELCHANGE}}};
+  for (const Click& c : clicks) {
+    parent.heard.clear();
+    parent.veto = c.veto;
+    w = CommonWidgetOfWindowForTesting(tabs);
+    const POINT at = CommonWidgetsCentre(w.tabRects[static_cast<size_t>(c.tab)]);
+    CommonWidgetsMouse(tabs, 2, 1, at);
+    CommonWidgetsMouse(tabs, 3, 0, at);
+    EXPECT_EQ(CommonWidgetsCodes(parent.heard), c.codes) << c.veto;
+    EXPECT_EQ(tabs.GetCurSel(), c.current) << c.veto;
+    EXPECT_EQ(CommonWidgetOfWindowForTesting(tabs).current, c.current) << c.veto;
+  }
+  tabs.DeleteAllItems();
+  EXPECT_TRUE(CommonWidgetOfWindowForTesting(tabs).tabs.empty());
+  tabs.SetImageList(nullptr);
+  ImageList_Destroy(images);
 }
