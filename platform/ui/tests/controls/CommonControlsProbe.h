@@ -37,7 +37,9 @@ class CommonControlsParent : public CWnd {
       auto* note = reinterpret_cast<NMUPDOWN*>(lParam);
       if (note->hdr.code == TCN_SELCHANGING || note->hdr.code == TCN_SELCHANGE) {
         heard.push_back({WM_NOTIFY, note->hdr.code, 0, note->hdr.hwndFrom});
-        return note->hdr.code == TCN_SELCHANGING && veto ? 1 : 0;
+        if (note->hdr.code == TCN_SELCHANGING && veto) return 1;
+        // Reflected to the control's own map first, as MFC does.
+        return CWnd::WindowProc(message, wParam, lParam);
       }
       if (note->hdr.code == UDN_DELTAPOS) {
         heard.push_back({WM_NOTIFY, note->hdr.code, 0, note->hdr.hwndFrom, note->iPos, note->iDelta});
