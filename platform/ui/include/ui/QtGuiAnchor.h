@@ -5,6 +5,9 @@
 // run on the GUI thread of a started GUI (ui/Gui.h). No Qt type appears here.
 #include <vector>
 
+#include <string>
+#include <vector>
+
 namespace plat::ui {
 
 // Full paints per second of a bare visible QWidget of that size painting a
@@ -30,6 +33,17 @@ struct AnchorRect {
 // as a control paints itself), show it, let Qt handle the
 // events that brings, and delete it again, over that many rounds.
 double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int width, int height, int rounds);
+// ----
+
+// ---- the list box's anchor
+// A bare visible QListView of that size over a QStringListModel: the
+// milliseconds to fill the model with the strings, and to scroll the view
+// from its first row to its last a page at a time, repainting each page.
+struct AnchorListTimes {
+  double fillMillis = 0;
+  double scrollMillis = 0;
+};
+AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height);
 // ----
 
 }  // namespace plat::ui

@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStringListModel>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
@@ -114,6 +118,35 @@ double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int 
   }
   std::sort(micros.begin(), micros.end());
   return micros.empty() ? 0.0 : micros[micros.size() / 2];
+}
+// ----
+
+// ---- the list box's anchor
+AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height) {
+  AnchorListTimes times;
+  QListView view;
+  view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  view.setUniformItemSizes(true);
+  view.setGeometry(0, 0, width, height);
+  QStringListModel model;
+  view.setModel(&model);
+  view.show();
+  QCoreApplication::processEvents();
+  auto start = AnchorClock::now();
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(strings.size()));
+  for (const std::u16string& s : strings) list.append(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+  model.setStringList(list);
+  view.repaint();
+  times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  start = AnchorClock::now();
+  QScrollBar* bar = view.verticalScrollBar();
+  for (int value = 0; value <= bar->maximum(); value += std::max(bar->pageStep(), 1)) {
+    bar->setValue(value);
+    view.repaint();
+  }
+  times.scrollMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  return times;
 }
 // ----
 

@@ -374,6 +374,14 @@ ListKind ComboBoxKind(HWND hwnd) {
   return kind;
 }
 
+void ComboBoxMeasureAgain(HWND hwnd) {
+  auto state = ComboBoxOf(hwnd);
+  const ListKind kind = ComboBoxKind(hwnd);
+  if (!state || !kind.ownerFixed) return;
+  state->list.itemHeight = ListMeasure(kind, state->list, -1);
+  ControlViewChanged(hwnd);
+}
+
 void ComboBoxViewClosed(HWND hwnd) {
   if (auto state = ComboBoxOf(hwnd)) ComboClose(hwnd, *state, -1);
 }

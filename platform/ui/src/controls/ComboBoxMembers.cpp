@@ -16,7 +16,9 @@ LPARAM ComboMembersText(LPCWSTR text) { return reinterpret_cast<LPARAM>(text); }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   plat::ui::controls::RegisterComboBoxClass();
-  return CWnd::Create(u"COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID);
+  if (!CWnd::Create(u"COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID)) return FALSE;
+  plat::ui::controls::ComboBoxMeasureAgain(m_hWnd);
+  return TRUE;
 }
 int CComboBox::GetCount() const { return ComboMembersInt(m_hWnd, CB_GETCOUNT, 0); }
 int CComboBox::GetCurSel() const { return ComboMembersInt(m_hWnd, CB_GETCURSEL, 0); }

@@ -25,9 +25,9 @@ namespace plat::ui::controls {
 
 enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown, Tab };
 
-// What changed: everything, or one item of a list (inserted, removed), or
-// the list's selection only.
-enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Dropped };
+// What changed: everything, or one item of a list (inserted, removed), the
+// list's selection, its top index only, a combo box's dropped state.
+enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped };
 
 class ControlViewHost {
  public:

@@ -106,6 +106,7 @@ void EditReplace(HWND hwnd, TextControlState& s, std::u16string text, bool typin
   s.text.replace(start, end - start, text);
   s.selStart = s.selEnd = start + text.size();
   s.modified = true;
+  if (s.completes) EditSuggest(hwnd, s);
   NotifyControlParent(hwnd, EN_UPDATE);
   EditChanged(hwnd);
   NotifyControlParent(hwnd, EN_CHANGE);
@@ -282,8 +283,10 @@ LRESULT EditMouse(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam, LPARA
   }
 }
 
-UINT EditDialogCode(HWND hwnd, LPARAM lParam) {
+UINT EditDialogCode(HWND hwnd, const TextControlState& s, LPARAM lParam) {
   UINT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+  // While suggestions are shown, Enter and Escape are theirs.
+  if (!s.suggestions.empty()) return code | DLGC_WANTALLKEYS;
   if (!EditMultiline(hwnd)) return code;
   // Enter without ES_WANTRETURN, Tab and Escape stay the dialog's.
   if (const auto* msg = reinterpret_cast<const MSG*>(lParam); msg && msg->message == WM_KEYDOWN) {
@@ -360,6 +363,7 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
         else EditDelete(hwnd, s, false);
         return true;
       }
+      if (EditSuggestionKey(hwnd, s, wParam)) return true;
       // Other keys are nobody's: the widget never types by itself.
       EditCaretKey(hwnd, s, wParam);
       return true;
@@ -373,11 +377,13 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
       return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      s.suggestions.clear();
+      s.suggestion = -1;
       NotifyControlParent(hwnd, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       EditChanged(hwnd);
       return true;
     case WM_GETDLGCODE:
-      *result = EditDialogCode(hwnd, lParam);
+      *result = EditDialogCode(hwnd, s, lParam);
       return true;
     case WM_CLEAR:
       if (!EditReadOnly(hwnd)) EditReplace(hwnd, s, u"", false);
@@ -486,6 +492,8 @@ bool GetEditView(HWND hwnd, EditView* view) {
   view->passwordChar = state->passwordChar;
   view->firstVisibleLine = state->firstVisibleLine;
   view->rich = state->rich;
+  view->suggestions = state->suggestions;
+  view->suggestion = state->suggestion;
   return true;
 }
 

@@ -332,7 +332,7 @@ LRESULT ListBoxItemMessage(HWND hwnd, ListState& s, const ListKind& kind, UINT m
     case LB_SETTOPINDEX:
       if (!ListValid(s, index)) return LB_ERR;
       s.top = index;
-      ControlViewChanged(hwnd);
+      ControlViewChanged(hwnd, ControlChange::Scrolled);
       return 0;
     case LB_GETTOPINDEX: return s.top;
     default: return ListBoxSelectionMessage(hwnd, s, kind, msg, wParam, lParam);
@@ -360,7 +360,7 @@ LRESULT ListBoxInput(HWND hwnd, ListState& s, const ListKind& kind, UINT msg, WP
     case WM_MOUSEWHEEL: {
       const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
       s.top = std::clamp(s.top - notches * 3, 0, std::max(ListCount(s) - 1, 0));
-      ControlViewChanged(hwnd);
+      ControlViewChanged(hwnd, ControlChange::Scrolled);
       return 0;
     }
     case WM_KEYDOWN:
@@ -453,6 +453,14 @@ RECT ListItemsArea(HWND hwnd) {
 void ListBoxViewScrolled(HWND hwnd, int top) {
   auto state = ListBoxOf(hwnd);
   if (state && top >= 0 && top < std::max(ListCount(*state), 1)) state->top = top;
+}
+
+void ListBoxMeasureAgain(HWND hwnd) {
+  auto state = ListBoxOf(hwnd);
+  const ListKind kind = ListBoxKind(hwnd);
+  if (!state || !kind.ownerFixed) return;
+  state->itemHeight = ListMeasure(kind, *state, -1);
+  ControlViewChanged(hwnd);
 }
 
 void SetListCheckStyle(HWND hwnd, UINT style) {

@@ -11,7 +11,9 @@ using plat::ui::controls::ListBoxOf;
 
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   plat::ui::controls::RegisterListBoxClass();
-  return CWnd::Create(u"LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID);
+  if (!CWnd::Create(u"LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID)) return FALSE;
+  plat::ui::controls::ListBoxMeasureAgain(m_hWnd);
+  return TRUE;
 }
 
 namespace {

@@ -81,6 +81,11 @@ UIP_API int ListCount(const ListState& s);
 void RegisterListBoxClass();
 UIP_API std::shared_ptr<ListState> ListBoxOf(HWND hwnd);
 UIP_API ListKind ListBoxKind(HWND hwnd);
+// A fixed owner-drawn list made by its CWnd's Create asks its height again
+// once the CWnd holds it, so the CWnd's MeasureItem answers (the window's
+// creation came before): the list box's and the combo box's.
+void ListBoxMeasureAgain(HWND hwnd);
+void ComboBoxMeasureAgain(HWND hwnd);
 // The view scrolled itself (its scroll bar): the list's top index follows.
 UIP_API void ListBoxViewScrolled(HWND hwnd, int top);
 // Where the items are drawn inside the control's client area (a view's

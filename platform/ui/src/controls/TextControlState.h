@@ -36,6 +36,13 @@ struct TextControlState {
   bool cueWhenFocused = false;
   char16_t passwordChar = u'*';
   size_t firstVisibleLine = 0;
+  // SHAutoComplete's suggestions: the flags given (completing at all), the
+  // entries that begin with the text and the one shown in the edit (-1: none).
+  bool completes = false;
+  DWORD completeFlags = 0;
+  std::vector<std::u16string> suggestions;
+  int suggestion = -1;
+  std::u16string suggestedFor;
   // The selection's anchor while the left button drags.
   size_t dragAnchor = 0;
   bool dragging = false;
@@ -51,6 +58,15 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
 // hears EN_UPDATE and EN_CHANGE.
 void EditControlTextSet(HWND hwnd, TextControlState& s);
 
+// The file-system entries whose Windows paths begin with the typed text (a
+// folder's path then the start of a name, without regard to case), sorted;
+// with dirsOnly folders alone, each ending in a backslash (AutoComplete.cpp).
+std::vector<std::u16string> FileSystemCompletions(const std::u16string& typed, bool dirsOnly);
+// The suggestions for the edit's text now, when it completes (AutoComplete.cpp).
+void EditSuggest(HWND hwnd, TextControlState& s);
+// An arrow, Enter or Escape while suggestions are shown; false for other keys.
+bool EditSuggestionKey(HWND hwnd, TextControlState& s, WPARAM key);
+
 // The line starts of a text (lines end at "\r\n", or "\n" as the views take it).
 std::vector<size_t> TextControlLineStarts(const std::u16string& text);
 
@@ -64,6 +80,8 @@ struct EditView {
   char16_t passwordChar = u'*';
   size_t firstVisibleLine = 0;
   bool rich = false;
+  std::vector<std::u16string> suggestions;
+  int suggestion = -1;
 };
 UIP_API bool GetEditView(HWND hwnd, EditView* view);
 

@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
 #include "controls/ListControls.h"
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
 #include "qt/ListItemsModel.h"
+#include "qt/OwnerDrawSurface.h"
 #include "ui/AfxCtrls.h"
 
 namespace plat::ui::qt {
@@ -32,9 +35,11 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
     setContextMenuPolicy(Qt::NoContextMenu);
   }
   QWidget* Widget() override { return this; }
+  void Settle() override { m_model->Flush(); }
 
   void Refresh(controls::ControlChange change, int index) override {
     m_applying = true;
+    if (change != controls::ControlChange::ItemInserted) m_model->Flush();
     switch (change) {
       case controls::ControlChange::ItemInserted:
       case controls::ControlChange::ItemRemoved:
@@ -71,25 +76,54 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    m_model->Flush();
     PaintControlColors(this, m_hwnd, WM_CTLCOLOREDIT);
     QComboBox::paintEvent(e);
+    if (!controls::ComboBoxKind(m_hwnd).OwnerDraw() || !m_state) return;
+    // An owner-drawn box's field is its owner's drawing of the selected item.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (!m_field.Fit(width(), height())) return;
+    const int selected = Selected();
+    const ULONG_PTR data = selected >= 0 ? m_state->list.items[static_cast<size_t>(selected)].data : 0;
+    const UINT state = ODS_COMBOBOXEDIT | (::GetFocus() == m_hwnd ? ODS_SELECTED | ODS_FOCUS : 0);
+    QPainter painter(this);
+    m_field.DrawItem(&painter, m_hwnd, ODT_COMBOBOX, selected, data, state, field);
   }
 
  private:
+  int Selected() const {
+    return controls::ListValid(m_state->list, m_state->list.caret) &&
+                   m_state->list.items[static_cast<size_t>(m_state->list.caret)].selected
+               ? m_state->list.caret
+               : -1;
+  }
+  // The dropped list's rows, each the owner's drawing.
+  void PaintOwnerRow(QPainter* painter, const QRect& rect, int row) {
+    if (!m_state || !controls::ListValid(m_state->list, row) || !view() ||
+        !m_rows.Fit(view()->viewport()->width(), view()->viewport()->height()))
+      return;
+    const controls::ListItem& item = m_state->list.items[static_cast<size_t>(row)];
+    m_rows.DrawItem(painter, m_hwnd, ODT_COMBOBOX, row, item.data, item.selected ? ODS_SELECTED : 0, rect);
+  }
   bool Editable() const { return (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & 0x3) != CBS_DROPDOWNLIST; }
   void ShowAll() {
     if (isEditable() != Editable()) setEditable(Editable());
     if (lineEdit()) lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    if (controls::ComboBoxKind(m_hwnd).OwnerDraw() && !m_owner) {
+      m_owner = new OwnerDrawDelegate([this](QPainter* p, const QRect& r, int row) { PaintOwnerRow(p, r, row); },
+                                      [this](int row) { return static_cast<int>(m_model->HeightOf(row)); }, this);
+      setItemDelegate(m_owner);
+    }
     if (m_state) ApplyControlFont(this, m_state->list.font);
     m_model->Reset();
     ShowDropped();
   }
   void ShowField() {
     if (!m_state) return;
-    const int selected = controls::ListValid(m_state->list, m_state->list.caret) &&
-                                 m_state->list.items[static_cast<size_t>(m_state->list.caret)].selected
-                             ? m_state->list.caret
-                             : -1;
+    m_model->Flush();
+    const int selected = Selected();
     if (currentIndex() != selected) setCurrentIndex(selected);
     const QString cue = ControlString(m_state->cueBanner);
     if (QLineEdit* edit = lineEdit()) {
@@ -115,6 +149,9 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
   HWND m_hwnd;
   std::shared_ptr<const controls::ComboState> m_state;
   ListItemsModel* m_model = nullptr;
+  OwnerDrawDelegate* m_owner = nullptr;
+  OwnerDrawSurface m_rows;
+  OwnerDrawSurface m_field;
   bool m_applying = false;
 };
 

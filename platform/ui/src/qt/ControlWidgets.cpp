@@ -14,6 +14,7 @@
 
 #include "gdi/CommCtrl.h"
 #include "qt/GuiQt.h"
+#include "ui/Gui.h"
 #include "win32/Shell.h"
 
 namespace plat::ui::qt {
@@ -78,7 +79,9 @@ void ControlWidgets::MakeView(HWND hwnd, Entry& entry) {
 }
 
 void ControlWidgets::ControlCreated(HWND hwnd, controls::ControlKind kind) {
-  if (!GuiScreenWindows() || !GuiScreenWindows()->WidgetOf(hwnd)) return;
+  // Controls of other threads have no widgets (and the widgets' tables are
+  // the GUI thread's alone).
+  if (!IsGuiThread() || !GuiScreenWindows() || !GuiScreenWindows()->WidgetOf(hwnd)) return;
   Entry& entry = m_entries[hwnd];
   entry.kind = kind;
   MakeView(hwnd, entry);
@@ -86,6 +89,7 @@ void ControlWidgets::ControlCreated(HWND hwnd, controls::ControlKind kind) {
 }
 
 void ControlWidgets::ControlChanged(HWND hwnd, controls::ControlChange change, int index) {
+  if (!IsGuiThread()) return;
   auto it = m_entries.find(hwnd);
   if (it == m_entries.end()) return;
   if (!::IsWindow(hwnd) || !GuiScreenWindows() || !GuiScreenWindows()->WidgetOf(hwnd)) {
@@ -113,6 +117,7 @@ bool ControlWidgets::ItemsArea(HWND hwnd, RECT* area) {
 }
 
 ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
+  if (!IsGuiThread()) return nullptr;
   auto it = m_entries.find(hwnd);
   return it != m_entries.end() && it->second.widget ? it->second.view : nullptr;
 }

@@ -26,6 +26,9 @@ class ControlView {
   // Shows the control's state again (all, or one item of a list).
   virtual void Refresh(controls::ControlChange change, int index) = 0;
   virtual QWidget* Widget() = 0;
+  // Brings the widget up to the control's state where it keeps changes for
+  // later (a list's appended rows).
+  virtual void Settle() {}
   // An edit's character positions as the widget shows them (client
   // coordinates); false where the view has none.
   virtual bool CharPosition(size_t, POINT*) { return false; }

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -51,6 +52,12 @@ void ControlTestingWidget(QWidget* widget, ControlWidgetForTesting& w) {
     w.readOnly = line->isReadOnly();
     w.password = line->echoMode() == QLineEdit::Password;
     w.placeholder = qt::ControlUtf16(line->placeholderText());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* list = qobject_cast<QListWidget*>(top);
+      if (!list || list->objectName() != QStringLiteral("OrvidaAutoComplete") || !list->isVisible()) continue;
+      for (int row = 0; row < list->count(); ++row) w.suggestions.push_back(qt::ControlUtf16(list->item(row)->text()));
+      w.suggestion = list->currentRow();
+    }
     w.selected = line->hasSelectedText() ? std::vector<int>{line->selectionStart(), line->selectionEnd()}
                                          : std::vector<int>{line->cursorPosition(), line->cursorPosition()};
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -89,8 +96,11 @@ void ControlTestingWidget(QWidget* widget, ControlWidgetForTesting& w) {
 
 ControlWidgetForTesting ControlWidgetOfWindowForTesting(HWND hwnd) {
   ControlWidgetForTesting w;
-  QWidget* widget = qt::ControlWidgetOf(hwnd);
+  qt::ControlWidgets* widgets = qt::GuiControlWidgets();
+  qt::ControlView* view = widgets ? widgets->ViewOf(hwnd) : nullptr;
+  QWidget* widget = view ? view->Widget() : nullptr;
   if (!widget) return w;
+  view->Settle();
   w.exists = true;
   w.className = widget->metaObject()->className();
   const QPalette& palette = widget->palette();
@@ -103,7 +113,9 @@ ControlWidgetForTesting ControlWidgetOfWindowForTesting(HWND hwnd) {
 }
 
 bool SendMouseEventToControlForTesting(HWND hwnd, const MouseEventForTesting& mouse) {
-  QWidget* widget = qt::ControlWidgetOf(hwnd);
+  qt::ControlWidgets* widgets = qt::GuiControlWidgets();
+  qt::ControlView* view = widgets ? widgets->ViewOf(hwnd) : nullptr;
+  QWidget* widget = view ? view->Widget() : nullptr;
   if (!widget) return false;
   const QPointF global(mouse.screen.x, mouse.screen.y);
   QWidget* target = widget->childAt(widget->mapFromGlobal(global).toPoint());

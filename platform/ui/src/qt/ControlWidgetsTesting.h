@@ -24,6 +24,9 @@ struct ControlWidgetForTesting {
   bool readOnly = false;
   bool password = false;
   std::u16string placeholder;
+  // An edit's auto-completion list as shown (empty when hidden) and its row.
+  std::vector<std::u16string> suggestions;
+  int suggestion = -1;
   // Edits: the selection shown (its two ends, the caret last).
   // Lists and drop-downs: the rows shown, the selected ones, the current one,
   // the row at the top; whether the drop-down is open.

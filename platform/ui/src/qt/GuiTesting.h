@@ -147,5 +147,4 @@ UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting
 
 UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
-
 }  // namespace plat::ui

@@ -1,8 +1,10 @@
 #pragma once
 // The rows of a list box or of a combo box's list for Qt's views: a model
 // that reads the control's items (ListControls.h). Its row count follows
-// the control's changes one by one (Refresh), so a view hears each as Qt's
-// models tell; heights, checks and enabling are the control's own.
+// the control's changes (Refresh), so a view hears each as Qt's models tell;
+// items added at the end are told together when the view next needs its
+// rows (Flush), since telling 100,000 appends one by one costs more than
+// keeping them. Heights, checks and enabling are the control's own.
 #include <QAbstractListModel>
 
 #include <memory>
@@ -22,6 +24,9 @@ class ListItemsModel final : public QAbstractListModel {
   // An item inserted or removed, or the rows reset (anything else).
   void Refresh(controls::ControlChange change, int index);
   void Reset();
+  // Tells the view of the rows added at the end since it last heard.
+  void Flush();
+  int Pending() const { return m_pending; }
   const controls::ListState* State() const { return m_state.get(); }
 
  private:
@@ -31,6 +36,7 @@ class ListItemsModel final : public QAbstractListModel {
   std::shared_ptr<const controls::ListState> m_state;
   controls::ListKind (*m_kindOf)(HWND);
   int m_rows = 0;
+  int m_pending = 0;
 };
 
 }  // namespace plat::ui::qt

@@ -20,6 +20,7 @@
 #include "ui/AfxCtrls.h"
 #include "qt/GuiQt.h"
 #include "qt/ListItemsModel.h"
+#include "qt/OwnerDrawSurface.h"
 
 namespace plat::ui::qt {
 
@@ -72,13 +73,27 @@ void ListItemsModel::Removed(int row) {
   endRemoveRows();
 }
 
+void ListItemsModel::Flush() {
+  if (!m_pending) return;
+  beginInsertRows(QModelIndex(), m_rows, m_rows + m_pending - 1);
+  m_rows += m_pending;
+  m_pending = 0;
+  endInsertRows();
+}
+
 void ListItemsModel::Reset() {
+  m_pending = 0;
   beginResetModel();
   m_rows = m_state ? controls::ListCount(*m_state) : 0;
   endResetModel();
 }
 
 void ListItemsModel::Refresh(controls::ControlChange change, int index) {
+  if (change == controls::ControlChange::ItemInserted && index == m_rows + m_pending) {
+    ++m_pending;
+    return;
+  }
+  if (change != controls::ControlChange::ItemsReset) Flush();
   switch (change) {
     case controls::ControlChange::ItemInserted: Inserted(index); break;
     case controls::ControlChange::ItemRemoved: Removed(index); break;
@@ -87,67 +102,6 @@ void ListItemsModel::Refresh(controls::ControlChange change, int index) {
 }
 
 namespace {
-
-class ListWidgetsView;
-
-class ListWidgetsOwnerDelegate final : public QStyledItemDelegate {
- public:
-  ListWidgetsOwnerDelegate(ListWidgetsView* view, ListItemsModel* model);
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return QSize(option.rect.width(), static_cast<int>(m_model->HeightOf(index.row())));
-  }
-
- private:
-  ListWidgetsView* m_view;
-  ListItemsModel* m_model;
-};
-
-// A memory DC over a DIB section of the viewport's size: the owner draws
-// into it at client coordinates.
-class ListWidgetsSurface {
- public:
-  ~ListWidgetsSurface() { Free(); }
-  bool Fit(int width, int height) {
-    if (m_dc && width == m_width && height == m_height) return true;
-    Free();
-    if (width <= 0 || height <= 0) return false;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, &m_bits, nullptr, 0);
-    if (!m_bitmap) {
-      Free();
-      return false;
-    }
-    m_old = SelectObject(m_dc, m_bitmap);
-    m_width = width;
-    m_height = height;
-    return true;
-  }
-  HDC Dc() const { return m_dc; }
-  QImage Image() const {
-    GdiFlush();
-    return QImage(static_cast<const uchar*>(m_bits), m_width, m_height, m_width * 4, QImage::Format_RGB32);
-  }
-
- private:
-  void Free() {
-    if (m_dc && m_old) SelectObject(m_dc, m_old);
-    if (m_bitmap) DeleteObject(m_bitmap);
-    if (m_dc) DeleteDC(m_dc);
-    m_dc = nullptr;
-    m_bitmap = nullptr;
-    m_old = nullptr;
-    m_bits = nullptr;
-    m_width = m_height = 0;
-  }
-  HDC m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_old = nullptr;
-  void* m_bits = nullptr;
-  int m_width = 0, m_height = 0;
-};
 
 class ListWidgetsView final : public QListView, public ControlView {
  public:
@@ -173,52 +127,40 @@ class ListWidgetsView final : public QListView, public ControlView {
     switch (change) {
       case controls::ControlChange::ItemInserted:
       case controls::ControlChange::ItemRemoved:
-      case controls::ControlChange::ItemsReset: m_model->Refresh(change, index); break;
+      case controls::ControlChange::ItemsReset:
+        m_model->Refresh(change, index);
+        // Rows kept for later are shown when the view paints next.
+        if (m_model->Pending() <= 1) viewport()->update();
+        break;
       case controls::ControlChange::Selection: ShowSelection(); break;
+      case controls::ControlChange::Scrolled: ShowTop(); break;
       default: ShowAll(); break;
     }
     m_applying = false;
   }
+  void Settle() override { m_model->Flush(); }
   bool ItemsArea(RECT* area) const override {
+    m_model->Flush();
     const_cast<ListWidgetsView*>(this)->executeDelayedItemsLayout();
     const QRect r = viewport()->geometry();
     *area = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return true;
   }
   // The owner's drawing of one row into the surface, shown at its rectangle.
+  // The owner's drawing of one row, at its rectangle.
   void PaintOwnerItem(QPainter* painter, const QRect& rect, int row) {
     const controls::ListState* s = m_model->State();
     if (!s || !controls::ListValid(*s, row) || !m_surface.Fit(viewport()->width(), viewport()->height())) return;
     const controls::ListItem& item = s->items[static_cast<size_t>(row)];
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_LISTBOX;
-    dis.CtlID = static_cast<UINT>(::GetWindowLongPtrW(m_hwnd, GWLP_ID));
-    dis.itemID = static_cast<UINT>(row);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (item.selected ? ODS_SELECTED : 0) | (::GetFocus() == m_hwnd && row == s->caret ? ODS_FOCUS : 0) |
-                    (item.enabled && ::IsWindowEnabled(m_hwnd) ? 0 : ODS_DISABLED);
-    dis.hwndItem = m_hwnd;
-    dis.hDC = m_surface.Dc();
-    const QPoint origin = viewport()->pos();
-    dis.rcItem = RECT{rect.left() + origin.x(), rect.top() + origin.y(), rect.left() + origin.x() + rect.width(),
-                      rect.top() + origin.y() + rect.height()};
-    dis.itemData = item.data;
-    {
-      GuiHandlerScope scope;
-      if (HWND owner = ::GetParent(m_hwnd)) ::SendMessageW(owner, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-    }
-    // The drawing layer leaves the alpha byte 0; Qt's RGB32 wants it 0xFF.
-    QImage part = m_surface.Image().copy(rect.translated(origin));
-    for (int y = 0; y < part.height(); ++y) {
-      auto* line = reinterpret_cast<uint32_t*>(part.scanLine(y));
-      for (int x = 0; x < part.width(); ++x) line[x] |= 0xFF000000u;
-    }
-    painter->drawImage(rect.topLeft(), part);
+    const UINT state = (item.selected ? ODS_SELECTED : 0) | (::GetFocus() == m_hwnd && row == s->caret ? ODS_FOCUS : 0) |
+                       (item.enabled && ::IsWindowEnabled(m_hwnd) ? 0 : ODS_DISABLED);
+    m_surface.DrawItem(painter, m_hwnd, ODT_LISTBOX, row, item.data, state, rect);
   }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     // Rows added since the last layout are shown at once, as Windows shows them.
+    m_model->Flush();
     executeDelayedItemsLayout();
     PaintControlColors(viewport(), m_hwnd, WM_CTLCOLORLISTBOX);
     QListView::paintEvent(e);
@@ -229,7 +171,8 @@ class ListWidgetsView final : public QListView, public ControlView {
     const controls::ListKind kind = controls::ListBoxKind(m_hwnd);
     const LONG_PTR style = ::GetWindowLongPtrW(m_hwnd, GWL_STYLE);
     if (kind.OwnerDraw() && !m_owner) {
-      m_owner = new ListWidgetsOwnerDelegate(this, m_model);
+      m_owner = new OwnerDrawDelegate([this](QPainter* p, const QRect& r, int row) { PaintOwnerItem(p, r, row); },
+                                      [this](int row) { return static_cast<int>(m_model->HeightOf(row)); }, this);
       setItemDelegate(m_owner);
     }
     setUniformItemSizes(!kind.ownerVariable);
@@ -244,6 +187,7 @@ class ListWidgetsView final : public QListView, public ControlView {
   void ShowSelection() {
     const controls::ListState* s = m_model->State();
     if (!s) return;
+    m_model->Flush();
     QItemSelection selection;
     int first = -1;
     const int count = controls::ListCount(*s);
@@ -258,6 +202,12 @@ class ListWidgetsView final : public QListView, public ControlView {
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (controls::ListValid(*s, s->caret))
       selectionModel()->setCurrentIndex(m_model->index(s->caret), QItemSelectionModel::NoUpdate);
+    ShowTop();
+  }
+  void ShowTop() {
+    const controls::ListState* s = m_model->State();
+    if (!s) return;
+    m_model->Flush();
     // The scroll bar's range comes with the rows' layout, which Qt delays.
     executeDelayedItemsLayout();
     verticalScrollBar()->setValue(s->top);
@@ -266,18 +216,10 @@ class ListWidgetsView final : public QListView, public ControlView {
 
   HWND m_hwnd;
   ListItemsModel* m_model = nullptr;
-  ListWidgetsOwnerDelegate* m_owner = nullptr;
-  ListWidgetsSurface m_surface;
+  OwnerDrawDelegate* m_owner = nullptr;
+  OwnerDrawSurface m_surface;
   bool m_applying = false;
 };
-
-ListWidgetsOwnerDelegate::ListWidgetsOwnerDelegate(ListWidgetsView* view, ListItemsModel* model)
-    : QStyledItemDelegate(view), m_view(view), m_model(model) {}
-
-void ListWidgetsOwnerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
-  m_view->PaintOwnerItem(painter, option.rect, index.row());
-}
 
 }  // namespace
 

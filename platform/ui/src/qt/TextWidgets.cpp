@@ -6,6 +6,7 @@
 // characters ("\r\n"), Qt's documents as one: positions are mapped both ways.
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -53,6 +54,7 @@ class TextWidgetsLine final : public QLineEdit, public ControlView {
   TextWidgetsLine(HWND hwnd, QWidget* parent) : QLineEdit(parent), m_hwnd(hwnd) {
     setContextMenuPolicy(Qt::NoContextMenu);
   }
+  ~TextWidgetsLine() override { delete m_suggestions; }
   QWidget* Widget() override { return this; }
   void Refresh(controls::ControlChange, int) override {
     controls::EditView view;
@@ -67,6 +69,7 @@ class TextWidgetsLine final : public QLineEdit, public ControlView {
     setFrame((view.style & WS_BORDER) != 0);
     ShowSelection();
     ApplyControlFont(this, view.font);
+    ShowSuggestions();
     update();
   }
   bool CharPosition(size_t index, POINT* at) override {
@@ -89,6 +92,27 @@ class TextWidgetsLine final : public QLineEdit, public ControlView {
   }
 
  private:
+  // The auto-completion's suggestions in a list under the edit that takes
+  // no focus; the edit moves through them itself.
+  void ShowSuggestions() {
+    if (m_view.suggestions.empty()) {
+      if (m_suggestions) m_suggestions->hide();
+      return;
+    }
+    if (!m_suggestions) {
+      m_suggestions = new QListWidget;
+      m_suggestions->setObjectName(QStringLiteral("OrvidaAutoComplete"));
+      m_suggestions->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+      m_suggestions->setAttribute(Qt::WA_ShowWithoutActivating);
+      m_suggestions->setFocusPolicy(Qt::NoFocus);
+    }
+    m_suggestions->clear();
+    for (const std::u16string& entry : m_view.suggestions) m_suggestions->addItem(ControlString(entry));
+    m_suggestions->setCurrentRow(m_view.suggestion);
+    const int rows = std::min(static_cast<int>(m_view.suggestions.size()), 8);
+    m_suggestions->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), rows * fontMetrics().height() + 6)));
+    m_suggestions->show();
+  }
   void ShowSelection() {
     const int start = static_cast<int>(m_view.selStart), end = static_cast<int>(m_view.selEnd);
     if (start == end) setCursorPosition(end);
@@ -96,6 +120,7 @@ class TextWidgetsLine final : public QLineEdit, public ControlView {
   }
   HWND m_hwnd;
   controls::EditView m_view;
+  QListWidget* m_suggestions = nullptr;
 };
 
 class TextWidgetsLines final : public QPlainTextEdit, public ControlView {

@@ -3,7 +3,8 @@
 // control's state; clicks and the space bar on that widget reach the
 // control as its own input and give Windows' notifications; the parent's
 // WM_CTLCOLORSTATIC answer (a brush and text colour, the null brush, none)
-// shows in the pixels of the parent's grab.
+// shows in the pixels of the parent's grab; images, a cut text's ellipsis and
+// a disabled window show in the widgets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -197,4 +198,36 @@ TEST_F(GuiProcess, AStaticPaintsInItsParentsColoursOrLetsTheParentShowThrough) {
   for (int y = 10; y < 40; ++y)
     for (int x = 10; x < 210; ++x) green += at(x, y) == 0x00FF00u;
   EXPECT_GT(green, 10);
+}
+
+TEST_F(GuiProcess, ImagesEllipsesAndEnablingShowInTheWidgets) {
+  if (!StartGuiProcess()) return;
+  ButtonWidgetsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"controls", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 16);
+  DeleteDC(dc);
+  CButton picture;
+  ASSERT_TRUE(picture.Create(u"Hidden", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, CRect(5, 5, 60, 40), &parent, 1));
+  EXPECT_FALSE(ControlWidgetOfWindowForTesting(picture.m_hWnd).hasImage);
+  picture.SetBitmap(bitmap);
+  plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(picture.m_hWnd);
+  EXPECT_TRUE(w.hasImage);
+  EXPECT_EQ(w.text, u"");
+  CStatic image;
+  ASSERT_TRUE(image.Create(u"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(70, 5, 100, 40), &parent, 2));
+  image.SetBitmap(bitmap);
+  EXPECT_TRUE(ControlWidgetOfWindowForTesting(image.m_hWnd).hasImage);
+  // A text too long for its static ends in an ellipsis.
+  CStatic cut;
+  ASSERT_TRUE(cut.Create(u"A long text that cannot fit in so narrow a static", WS_CHILD | WS_VISIBLE | SS_ENDELLIPSIS,
+                         CRect(5, 50, 80, 70), &parent, 3));
+  const std::u16string shown = ControlWidgetOfWindowForTesting(cut.m_hWnd).text;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), u'\u2026');
+  EXPECT_LT(shown.size(), 40u);
+  // A disabled control's widget is disabled with its window's.
+  picture.EnableWindow(FALSE);
+  EXPECT_FALSE(plat::ui::WidgetOfWindowForTesting(picture.m_hWnd).enabled);
+  DeleteObject(bitmap);
 }

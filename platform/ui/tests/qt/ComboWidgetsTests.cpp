@@ -3,14 +3,16 @@
 // box's dropped state. The keys and clicks on it, in the pop-up too, are the
 // box's own input: arrows in the dropped list tell CBN_SELCHANGE at once,
 // Enter or a click on a row closes it with CBN_CLOSEUP and then
-// CBN_SELENDOK.
+// CBN_SELENDOK. An owner-drawn box's field is its owner's drawing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gdi/AfxGdi.h"
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
 #include "user/GuiHost.h"
 
@@ -122,4 +124,45 @@ TEST_F(ComboWidgets, AClickDropsTheListAndAClickOnARowChoosesIt) {
   EXPECT_FALSE(ControlWidgetOfWindowForTesting(combo.m_hWnd).dropped);
   const std::vector<UINT> expected = {CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDOK};
   EXPECT_EQ(g_comboWidgetsCodes, expected);
+}
+
+namespace {
+std::vector<std::pair<UINT, UINT>> g_comboWidgetsDraws;
+COLORREF ComboWidgetsColour(UINT item) { return RGB(200, item * 40 % 256, 30); }
+}  // namespace
+
+// Draws each item in a colour of its own, reflected from its parent.
+class ComboWidgetsOwnerDrawn : public CComboBox {
+ public:
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override { lpMeasureItemStruct->itemHeight = 18; }
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override {
+    g_comboWidgetsDraws.push_back({lpDrawItemStruct->itemID, lpDrawItemStruct->itemState & ODS_COMBOBOXEDIT});
+    CDC dc;
+    dc.Attach(lpDrawItemStruct->hDC);
+    dc.FillSolidRect(&lpDrawItemStruct->rcItem, ComboWidgetsColour(lpDrawItemStruct->itemID));
+    dc.Detach();
+  }
+};
+
+TEST_F(GuiProcess, AnOwnerDrawnComboBoxsFieldIsItsOwnersDrawingOfTheSelection) {
+  if (!StartGuiProcess()) return;
+  ComboWidgetsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"combos", WS_OVERLAPPED | WS_VISIBLE, CRect(40, 40, 440, 340), nullptr, 0));
+  ComboWidgetsOwnerDrawn combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                           CRect(10, 10, 200, 150), &parent, 91));
+  EXPECT_EQ(combo.GetItemHeight(0), 18);
+  for (const char16_t* text : {u"one", u"two", u"three"}) combo.AddString(text);
+  combo.SetCurSel(2);
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  g_comboWidgetsDraws.clear();
+  const std::vector<uint32_t> pixels =
+      plat::ui::GrabWidgetForTesting(combo.m_hWnd, folder.Posix("combo.png"), &width, &height);
+  ASSERT_GT(height, 0);
+  const COLORREF c = ComboWidgetsColour(2);
+  const uint32_t expected = (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  EXPECT_EQ(pixels[static_cast<size_t>(height / 2) * static_cast<size_t>(width) + 20] & 0xFFFFFF, expected);
+  ASSERT_FALSE(g_comboWidgetsDraws.empty());
+  EXPECT_EQ(g_comboWidgetsDraws.front(), (std::pair<UINT, UINT>{2, ODS_COMBOBOXEDIT}));
 }

@@ -5,10 +5,12 @@
 // out at the heights its MeasureItem override answers (LB_GETITEMRECT) and
 // shows each item's drawing by its DrawItem override at that rectangle,
 // reflected from a parent that does not draw them itself; a check list's
-// boxes toggle with CLBN_CHKCHANGE.
+// boxes toggle with CLBN_CHKCHANGE; the toolkit's edit list edits an item in
+// place from F2, typing and Enter on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gdi/AfxGdi.h"
@@ -16,6 +18,7 @@
 #include "qt/GuiProcess.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
+#include "ui/ToolkitControls.h"
 #include "user/GuiHost.h"
 
 using plat::ui::ControlWidgetOfWindowForTesting;
@@ -223,4 +226,31 @@ TEST_F(ListWidgets, ACheckListTogglesItsBoxesAndTellsTheParent) {
   EXPECT_EQ(checks.GetCurSel(), 1);
   const std::vector<std::pair<UINT, UINT>> expected = {{84, LBN_SETFOCUS}, {84, CLBN_CHKCHANGE}, {84, LBN_SELCHANGE}};
   EXPECT_EQ(g_listWidgetsNotified, expected);
+}
+
+TEST_F(ListWidgets, TheToolkitsEditListTakesF2TypingAndEnterOnTheScreen) {
+  if (!Start()) return;
+  CXTPEditListBox list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(10, 10, 250, 250), &parent, 85));
+  for (const char16_t* text : {u"first", u"second"}) list.AddString(text);
+  ASSERT_TRUE(list.CreateEditButtons());
+  list.SetCurSel(1);
+  list.SetFocus();
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(list.m_hWnd, KeyEventForTesting{true, 0x01000031, 0, 68, u"", false}));
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(list.m_hWnd, KeyEventForTesting{false, 0x01000031, 0, 68, u"", false}));
+  ListWidgetsPump();
+  CEdit* edit = list.GetEditControl();
+  ASSERT_NE(edit, nullptr);
+  // The in-place edit shows over the list's rows, with the focus.
+  EXPECT_EQ(::GetFocus(), edit->m_hWnd);
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit->m_hWnd).text, u"second");
+  EXPECT_EQ(plat::ui::WidgetOfWindowForTesting(list.m_hWnd).children.front(), edit->m_hWnd);
+  for (const auto& [key, x11, text] : std::vector<std::tuple<int, unsigned, std::u16string>>{
+           {'N', 57, u"n"}, {'E', 26, u"e"}, {'W', 25, u"w"}, {0x01000004, 36, u"\r"}}) {
+    ASSERT_TRUE(plat::ui::SendKeyEventForTesting(edit->m_hWnd, KeyEventForTesting{true, key, 0, x11, text, false}));
+    ASSERT_TRUE(plat::ui::SendKeyEventForTesting(edit->m_hWnd, KeyEventForTesting{false, key, 0, x11, text, false}));
+    ListWidgetsPump();
+  }
+  EXPECT_EQ(list.GetEditControl(), nullptr);
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(list.m_hWnd).items, (std::vector<std::u16string>{u"first", u"new"}));
 }

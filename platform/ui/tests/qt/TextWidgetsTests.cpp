@@ -4,6 +4,7 @@
 // control's own input: the widget types nothing itself, the control's
 // editing does, and the parent hears EN_UPDATE and EN_CHANGE. Positions of
 // characters come from the widget. A rich edit shows what it streamed in.
+// An auto-completing edit shows its suggestions in a list under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
+#include "ui/Keyboard.h"
+#include "ui/Shlwapi.h"
 #include "user/GuiHost.h"
 
 using plat::ui::ControlWidgetOfWindowForTesting;
@@ -182,4 +186,29 @@ TEST_F(TextWidgets, ARichEditShowsWhatItStreamedIn) {
   const std::u16string shown = ControlWidgetOfWindowForTesting(rich.m_hWnd).text;
   EXPECT_NE(shown.find(u"Bold and plain"), std::u16string::npos);
   EXPECT_NE(shown.find(u"next"), std::u16string::npos);
+}
+
+TEST_F(TextWidgets, AutoCompletionShowsItsSuggestionsUnderTheEdit) {
+  if (!Start()) return;
+  testsupport::TestFolder folder;
+  folder.Write("photo1.jpg", "a");
+  folder.Write("photo2.jpg", "b");
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 380, 34), &parent, 74));
+  ASSERT_EQ(SHAutoComplete(edit.m_hWnd, SHACF_DEFAULT), S_OK);
+  edit.SetFocus();
+  for (char16_t c : folder.Win() + u"\\ph") edit.SendMessage(WM_CHAR, c, 1);
+  const std::vector<std::u16string> both = {folder.Win(u"photo1.jpg"), folder.Win(u"photo2.jpg")};
+  plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+  EXPECT_EQ(w.suggestions, both);
+  EXPECT_EQ(w.suggestion, -1);
+  // The down arrow on the widget walks into the list.
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(edit.m_hWnd, KeyEventForTesting{true, 0x01000015, 0, 116, u"", false}));
+  ASSERT_TRUE(plat::ui::SendKeyEventForTesting(edit.m_hWnd, KeyEventForTesting{false, 0x01000015, 0, 116, u"", false}));
+  TextWidgetsPump();
+  w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+  EXPECT_EQ(w.suggestion, 0);
+  EXPECT_EQ(w.text, folder.Win(u"photo1.jpg"));
+  edit.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_TRUE(ControlWidgetOfWindowForTesting(edit.m_hWnd).suggestions.empty());
 }

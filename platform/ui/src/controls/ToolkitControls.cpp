@@ -1,0 +1,317 @@
+// The toolkit's thin controls (ui/ToolkitControls.h): themes kept, the
+// button's colour queries answered through its parent's reflected colour
+// question, the edit list's in-place edit and button strip, the font combo
+// box's families, the browse edit's button.
+#include "ui/ToolkitControls.h"
+
+#include <algorithm>
+#include <set>
+
+#include "gdi/WinGdi.h"
+#include "ui/Keyboard.h"
+
+// ---- CXTPButton
+
+BEGIN_MESSAGE_MAP(CXTPButton, CButton)
+  ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+void CXTPButton::SetTheme(int nTheme) {
+  m_theme = nTheme;
+  if (m_hWnd) Invalidate();
+}
+int CXTPButton::GetTheme() const { return m_theme; }
+void CXTPButton::SetPushButtonStyle(int nStyle) { m_pushStyle = nStyle; }
+int CXTPButton::GetPushButtonStyle() const { return m_pushStyle; }
+void CXTPButton::SetFlatStyle(BOOL bFlat) {
+  if (!m_hWnd) return;
+  const UINT style = GetButtonStyle();
+  SetButtonStyle(bFlat ? (style | BS_FLAT) : (style & ~static_cast<UINT>(BS_FLAT)));
+}
+BOOL CXTPButton::GetFlatStyle() const { return m_hWnd && (GetButtonStyle() & BS_FLAT) ? TRUE : FALSE; }
+void CXTPButton::SetTextImageRelation(int nRelation) { m_relation = nRelation; }
+int CXTPButton::GetTextImageRelation() const { return m_relation; }
+COLORREF CXTPButton::GetButtonTextColor() { return COLORREF(0xFFFFFFFF); }
+COLORREF CXTPButton::GetButtonBackColor() { return COLORREF(0xFFFFFFFF); }
+
+HBRUSH CXTPButton::CtlColor(CDC* pDC, UINT) {
+  const COLORREF text = GetButtonTextColor(), back = GetButtonBackColor();
+  const COLORREF none = COLORREF(0xFFFFFFFF);
+  if (text == none && back == none) return nullptr;
+  if (text != none) pDC->SetTextColor(text);
+  const COLORREF fill = back != none ? back : GetSysColor(COLOR_BTNFACE);
+  if (!m_back.m_hObject || m_backColor != fill) {
+    m_back.DeleteObject();
+    m_back.CreateSolidBrush(fill);
+    m_backColor = fill;
+  }
+  return static_cast<HBRUSH>(m_back.m_hObject);
+}
+
+// ---- the themed kinds
+
+void CXTPComboBox::SetTheme(int nTheme) { m_theme = nTheme; }
+int CXTPComboBox::GetTheme() const { return m_theme; }
+void CXTPEdit::SetTheme(int nTheme) { m_theme = nTheme; }
+int CXTPEdit::GetTheme() const { return m_theme; }
+void CXTPCheckListBox::SetTheme(int nTheme) { m_theme = nTheme; }
+int CXTPCheckListBox::GetTheme() const { return m_theme; }
+
+void CXTPListBox::Initialize(bool bAutoFont) {
+  if (bAutoFont && m_hWnd) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  Init();
+}
+void CXTPListBox::Init() {}
+void CXTPListBox::SetListStyle(int nStyle) { m_listStyle = nStyle; }
+int CXTPListBox::GetListStyle() const { return m_listStyle; }
+
+// ---- CXTPEditListBox
+
+namespace {
+const UINT kToolkitEditListButtons[] = {101, 102, 103, 104};
+const char16_t* const kToolkitEditListTexts[] = {u"New", u"Delete", u"Up", u"Down"};
+}  // namespace
+
+// The strip above the list: its buttons' clicks go to the list's members.
+class CXTPEditListBox::ButtonStrip : public CWnd {
+ public:
+  explicit ButtonStrip(CXTPEditListBox& list) : m_list(list) {}
+  CButton buttons[4];
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) != BN_CLICKED || !lParam) return CWnd::OnCommand(wParam, lParam);
+    const int selected = m_list.GetCurSel();
+    switch (LOWORD(wParam)) {
+      case 101: m_list.EditListItem(TRUE); break;
+      case 102: m_list.DeleteItem(); break;
+      case 103: m_list.MoveItemUp(selected); break;
+      case 104: m_list.MoveItemDown(selected); break;
+      default: return FALSE;
+    }
+    return TRUE;
+  }
+
+ private:
+  CXTPEditListBox& m_list;
+};
+
+// The edit over an item: Enter keeps, Escape gives up, leaving keeps.
+class CXTPEditListBox::InPlaceEdit : public CEdit {
+ public:
+  explicit InPlaceEdit(CXTPEditListBox& list) : m_list(list) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+      m_list.EndEdit(wParam == VK_RETURN);
+      return 0;
+    }
+    if (message == WM_CHAR && (wParam == u'\r' || wParam == 0x1B)) return 0;
+    if (message == WM_GETDLGCODE) return CEdit::WindowProc(message, wParam, lParam) | DLGC_WANTALLKEYS;
+    if (message == WM_KILLFOCUS) {
+      const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
+      m_list.EndEdit(true);
+      return result;
+    }
+    return CEdit::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  CXTPEditListBox& m_list;
+};
+
+CXTPEditListBox::CXTPEditListBox() = default;
+CXTPEditListBox::~CXTPEditListBox() = default;
+
+BOOL CXTPEditListBox::CreateEditButtons(int nHeight) {
+  CWnd* parent = GetParent();
+  if (!m_hWnd || !parent || m_strip) return FALSE;
+  CRect rect;
+  GetWindowRect(&rect);
+  ::ScreenToClient(parent->m_hWnd, reinterpret_cast<POINT*>(&rect.left));
+  ::ScreenToClient(parent->m_hWnd, reinterpret_cast<POINT*>(&rect.right));
+  auto strip = std::make_unique<ButtonStrip>(*this);
+  if (!strip->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(rect.left, rect.top, rect.right, rect.top + nHeight),
+                       parent, 0))
+    return FALSE;
+  const int width = std::max(nHeight, 1);
+  for (int i = 0; i < 4; ++i) {
+    const int right = rect.Width() - (3 - i) * width;
+    if (!strip->buttons[i].Create(kToolkitEditListTexts[i], WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                  CRect(right - width, 0, right, nHeight), strip.get(), kToolkitEditListButtons[i]))
+      return FALSE;
+  }
+  m_strip = std::move(strip);
+  MoveWindow(rect.left, rect.top + nHeight, rect.Width(), std::max(rect.Height() - nHeight, 0));
+  return TRUE;
+}
+
+CButton* CXTPEditListBox::GetEditButton(int nIndex) {
+  return m_strip && nIndex >= 0 && nIndex < 4 ? &m_strip->buttons[nIndex] : nullptr;
+}
+
+CEdit* CXTPEditListBox::GetEditControl() { return m_edit && m_edit->m_hWnd ? m_edit.get() : nullptr; }
+
+void CXTPEditListBox::EditListItem(BOOL bNewItem) {
+  if (m_edit) EndEdit(true);
+  int index = bNewItem ? GetCount() : GetCurSel();
+  if (index < 0) return;
+  CString text;
+  if (bNewItem) {
+    index = InsertString(-1, u"");
+  } else {
+    GetText(index, text);
+  }
+  SetCurSel(index);
+  CRect rect;
+  if (GetItemRect(index, &rect) == LB_ERR) return;
+  CRect client;
+  GetClientRect(&client);
+  rect.right = std::max(rect.right, client.right);
+  m_edit = std::make_unique<InPlaceEdit>(*this);
+  m_editIndex = index;
+  m_editNew = bNewItem != FALSE;
+  if (!m_edit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, rect, this, 1)) {
+    m_edit.reset();
+    return;
+  }
+  m_edit->SetWindowText(text);
+  m_edit->SetSel(0, -1);
+  m_edit->SetFocus();
+}
+
+void CXTPEditListBox::EndEdit(bool bKeep) {
+  if (!m_edit) return;
+  // Taken first: the edit's losing the focus as it goes ends nothing again.
+  std::unique_ptr<InPlaceEdit> edit = std::move(m_edit);
+  CString text;
+  edit->GetWindowText(text);
+  const int index = m_editIndex;
+  if (bKeep && !text.IsEmpty()) {
+    const DWORD_PTR data = GetItemData(index);
+    DeleteString(static_cast<UINT>(index));
+    InsertString(index, text);
+    SetItemData(index, data);
+    SetCurSel(index);
+  } else if (m_editNew) {
+    DeleteString(static_cast<UINT>(index));
+  }
+  m_editIndex = -1;
+  edit->DestroyWindow();
+  SetFocus();
+}
+
+void CXTPEditListBox::DeleteItem() {
+  const int selected = GetCurSel();
+  if (selected < 0) return;
+  DeleteString(static_cast<UINT>(selected));
+  SetCurSel(std::min(selected, GetCount() - 1));
+}
+
+namespace {
+// Moves an item and its data to another place, selected there.
+void ToolkitEditListMove(CListBox& list, int from, int to) {
+  if (from < 0 || to < 0 || from >= list.GetCount() || to >= list.GetCount()) return;
+  CString text;
+  list.GetText(from, text);
+  const DWORD_PTR data = list.GetItemData(from);
+  list.DeleteString(static_cast<UINT>(from));
+  list.InsertString(to, text);
+  list.SetItemData(to, data);
+  list.SetCurSel(to);
+}
+}  // namespace
+
+void CXTPEditListBox::MoveItemUp(int nIndex) { ToolkitEditListMove(*this, nIndex, nIndex - 1); }
+void CXTPEditListBox::MoveItemDown(int nIndex) { ToolkitEditListMove(*this, nIndex, nIndex + 1); }
+
+LRESULT CXTPEditListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_F2) {
+    EditListItem(FALSE);
+    return 0;
+  }
+  if (message == WM_LBUTTONDBLCLK) {
+    const LRESULT result = CXTPListBox::WindowProc(message, wParam, lParam);
+    EditListItem(FALSE);
+    return result;
+  }
+  return CXTPListBox::WindowProc(message, wParam, lParam);
+}
+
+// ---- CXTPFontComboBox
+
+namespace {
+int CALLBACK ToolkitFontFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM param) {
+  reinterpret_cast<std::set<std::u16string>*>(param)->insert(lf->lfFaceName);
+  return 1;
+}
+}  // namespace
+
+void CXTPFontComboBox::InitControl() {
+  std::set<std::u16string> families;
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &all, &ToolkitFontFamily, reinterpret_cast<LPARAM>(&families), 0);
+  DeleteDC(dc);
+  ResetContent();
+  for (const std::u16string& family : families) AddString(family.c_str());
+}
+
+BOOL CXTPFontComboBox::SetSelFont(LPCWSTR lpszFaceName) {
+  const int index = FindStringExact(-1, lpszFaceName);
+  if (index < 0) return FALSE;
+  SetCurSel(index);
+  return TRUE;
+}
+
+CString CXTPFontComboBox::GetSelFont() const {
+  CString face;
+  const int selected = GetCurSel();
+  if (selected >= 0) GetLBText(selected, face);
+  return face;
+}
+
+// ---- CXTPBrowseEdit
+
+class CXTPBrowseEdit::BrowseButton : public CButton {
+ public:
+  explicit BrowseButton(CXTPBrowseEdit& edit) : m_edit(edit) {}
+
+ protected:
+  void OnClicked() { m_edit.OnBrowse(); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CXTPBrowseEdit& m_edit;
+};
+
+BEGIN_MESSAGE_MAP(CXTPBrowseEdit::BrowseButton, CButton)
+  ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
+CXTPBrowseEdit::CXTPBrowseEdit() = default;
+CXTPBrowseEdit::~CXTPBrowseEdit() = default;
+
+BOOL CXTPBrowseEdit::CreateBrowseButton(DWORD dwBStyle, int nWidth) {
+  CWnd* parent = GetParent();
+  if (!m_hWnd || !parent || m_button) return FALSE;
+  m_browseStyle = dwBStyle;
+  CRect rect;
+  GetWindowRect(&rect);
+  ::ScreenToClient(parent->m_hWnd, reinterpret_cast<POINT*>(&rect.left));
+  ::ScreenToClient(parent->m_hWnd, reinterpret_cast<POINT*>(&rect.right));
+  auto button = std::make_unique<BrowseButton>(*this);
+  if (!button->Create(u"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                      CRect(rect.right - nWidth, rect.top, rect.right, rect.bottom), parent,
+                      static_cast<UINT>(GetDlgCtrlID() + 1)))
+    return FALSE;
+  m_button = std::move(button);
+  MoveWindow(rect.left, rect.top, std::max(rect.Width() - nWidth, 0), rect.Height());
+  return TRUE;
+}
+
+CButton* CXTPBrowseEdit::GetBrowseButton() { return m_button ? m_button.get() : nullptr; }
+
+void CXTPBrowseEdit::OnBrowse() {}
