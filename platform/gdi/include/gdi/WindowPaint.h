@@ -46,6 +46,20 @@ GDIP_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
 // child is invalidated whole. There is no frame: RDW_FRAME changes nothing.
 GDIP_API BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+#define SW_SMOOTHSCROLL 0x0010
+// Moves the pixels of the window's surface in prcScroll (null: the client
+// area) by (dx, dy), written only inside prcClip (null: the client area);
+// the strip they uncover is the update area: given back in hrgnUpdate and
+// prcUpdate (its bounding rectangle), and invalidated with SW_INVALIDATE
+// (SW_ERASE: to be erased). SW_SCROLLCHILDREN moves every child too; a
+// window on the screen shows the moved pixels at once. SIMPLEREGION,
+// COMPLEXREGION (an L-shaped strip), NULLREGION, or ERROR for a dead window.
+GDIP_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* prcScroll, const RECT* prcClip, HRGN hrgnUpdate,
+                            LPRECT prcUpdate, UINT flags);
+
 namespace plat::gdi {
 
 // Calls show with the window's surface (renewed to the client size when it

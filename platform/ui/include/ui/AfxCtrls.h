@@ -304,3 +304,23 @@ class UIP_API CComboBox : public CWnd {
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 // ----
+
+// ---- the scroll-bar control ("SCROLLBAR", SBS_VERT or horizontal): its
+// members are SB_CTL of ui/WinUser.h's calls on its window; it tells its
+// parent WM_HSCROLL or WM_VSCROLL, which the parent's map hands its
+// handlers with this object (FromHandle's) as the CScrollBar.
+class UIP_API CScrollBar : public CWnd {
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetScrollPos() const;
+  int SetScrollPos(int nPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int* lpMinPos, int* lpMaxPos) const;
+  void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void ShowScrollBar(BOOL bShow = TRUE);
+  BOOL EnableScrollBar(UINT nArrowFlags = ESB_ENABLE_BOTH);
+  BOOL SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+  // The last position the thumb can take: nMax - max(nPage - 1, 0).
+  int GetScrollLimit();
+};
+// ----

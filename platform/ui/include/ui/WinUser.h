@@ -504,6 +504,9 @@ UIP_API LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM 
 #define SB_BOTH 3
 // WM_HSCROLL's and WM_VSCROLL's codes (the low word of wParam; the high
 // word is the thumb's position for SB_THUMBPOSITION and SB_THUMBTRACK).
+// That word is the low 16 bits of the position, cut as on Windows: a range
+// beyond 65,535 reads the whole 32-bit position through GetScrollInfo with
+// SIF_TRACKPOS (while the thumb is dragged) or SIF_POS.
 #define SB_LINEUP 0
 #define SB_LINELEFT 0
 #define SB_LINEDOWN 1
@@ -535,10 +538,10 @@ typedef struct tagSCROLLINFO {
   int nTrackPos;
 } SCROLLINFO, *LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
-// SB_HORZ or SB_VERT of the window (SB_CTL: the scroll-bar controls, which
-// come later, answer themselves; here FALSE/0). The page is kept within
-// 0..nMax - nMin + 1 and the position within nMin..nMax - max(page - 1, 0).
-// The position after the change.
+// SB_HORZ or SB_VERT of the window, SB_CTL of a "SCROLLBAR" control (hwnd
+// the control). The page is kept within 0..nMax - nMin + 1 and the position
+// within nMin..nMax - max(page - 1, 0); nTrackPos is the thumb's position
+// while the user drags it, else the position. The position after the change.
 UIP_API int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
 UIP_API BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 // The position before the change.
@@ -550,6 +553,36 @@ UIP_API BOOL GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
 // the client area (lpClipRect: that part). With lpRect the children stay
 // and only what it (or lpClipRect) covers is invalidated.
 UIP_API BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
+// Shows or hides SB_HORZ, SB_VERT or SB_BOTH of the window whatever its
+// range (the style bits follow); SB_CTL shows or hides the control.
+UIP_API BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_BOTH 0x0003
+#define ESB_DISABLE_LEFT 0x0001
+#define ESB_DISABLE_RIGHT 0x0002
+#define ESB_DISABLE_UP 0x0001
+#define ESB_DISABLE_DOWN 0x0002
+#define ESB_DISABLE_LTUP ESB_DISABLE_LEFT
+#define ESB_DISABLE_RTDN ESB_DISABLE_RIGHT
+// Disables the arrows of SB_HORZ, SB_VERT, SB_BOTH or SB_CTL (ESB_...):
+// the user's scrolling towards a disabled end sends nothing. FALSE when the
+// arrows already were in that state.
+UIP_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
+// The disabled arrows of one bar (ESB_...).
+UIP_API UINT GetScrollBarDisabledArrows(HWND hWnd, int nBar);
+// "SCROLLBAR" controls: SBS_VERT is vertical, else horizontal. They tell
+// their parent WM_HSCROLL or WM_VSCROLL with themselves in lParam, and take
+// the arrows, Page Up, Page Down, Home and End from the keyboard.
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_ENABLE_ARROWS 0x00E4
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
 // ----
 
 // Answers every message with 0, except WM_NCCREATE (TRUE) and WM_CLOSE
@@ -726,4 +759,11 @@ UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lPara
 // without object; Set fails (ERROR_INVALID_WINDOW_HANDLE) for a dead window.
 UIP_API std::shared_ptr<void> GetWindowAttachment(HWND hWnd, const void* key);
 UIP_API bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value);
+// Moves every child of the window by (dx, dy), as ScrollWindow and
+// ScrollWindowEx's SW_SCROLLCHILDREN do.
+UIP_API void MoveChildWindows(HWND hWnd, int dx, int dy);
+// The window's surface changed outside painting (its pixels were moved):
+// a window on the screen shows that rectangle (client coordinates) again
+// without a WM_PAINT for it.
+UIP_API void ShowSurfaceChange(HWND hWnd, const RECT& rect);
 }  // namespace plat::ui

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/CommCtrl.h"
 #include "gdi/WinGdi.h"
 #include "ui/Export.h"
 #include "ui/WinCtrls.h"
@@ -22,7 +23,7 @@
 
 namespace plat::ui::controls {
 
-enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox };
+enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown, Tab };
 
 // What changed: everything, or one item of a list (inserted, removed), the
 // list's selection, its top index only, a combo box's dropped state.
@@ -103,5 +104,41 @@ struct StaticView {
   HBITMAP bitmap = nullptr;
 };
 UIP_API bool GetStaticView(HWND hwnd, StaticView* view);
+
+// ---- progress bars, trackbars and up-down controls (CommonControls.cpp)
+struct ProgressView {
+  LONG_PTR style = 0;
+  int low = 0, high = 100, pos = 0;
+  bool marquee = false;
+  COLORREF barColor = COLORREF(0xFF000000u);
+};
+UIP_API bool GetProgressView(HWND hwnd, ProgressView* view);
+struct TrackbarView {
+  LONG_PTR style = 0;
+  int low = 0, high = 100, pos = 0, page = 20, line = 1, ticFrequency = 1;
+};
+UIP_API bool GetTrackbarView(HWND hwnd, TrackbarView* view);
+// The user moved the trackbar with the mouse: dragged its thumb
+// (TB_THUMBTRACK), let it go (TB_THUMBPOSITION, then TB_ENDTRACK follows)
+// or clicked beside it (TB_PAGEUP, TB_PAGEDOWN): the position follows and
+// the parent hears the code.
+UIP_API void TrackbarUserMoved(HWND hwnd, UINT code, int pos);
+// The user pressed (press true) or let go of an arrow of an up-down
+// control: it steps at once and again while held, faster as its
+// acceleration says.
+UIP_API void UpDownUserArrow(HWND hwnd, bool up, bool press);
+
+// ---- tab controls (TabControl.cpp)
+struct TabView {
+  LONG_PTR style = 0;
+  std::vector<std::u16string> texts;
+  std::vector<int> images;
+  int current = -1;
+  HIMAGELIST imageList = nullptr;
+};
+UIP_API bool GetTabView(HWND hwnd, TabView* view);
+// The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the
+// current tab), then TCN_SELCHANGE. True when the tab changed.
+UIP_API bool TabUserSelect(HWND hwnd, int index);
 
 }  // namespace plat::ui::controls

@@ -8,6 +8,7 @@
 
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
+#include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
 #include "mfc/WndReflect.h"
@@ -69,6 +70,14 @@ WORD WndHighWord(LPARAM value) { return static_cast<WORD>((static_cast<ULONG_PTR
 // A point of a message: signed, left of or above the window under a capture.
 CPoint WndPointOf(LPARAM value) {
   return CPoint(static_cast<short>(WndLowWord(value)), static_cast<short>(WndHighWord(value)));
+}
+// The control of a scroll message: its own CScrollBar object, else a
+// temporary CWnd of FromHandle's read as one (CScrollBar adds no data), as
+// MFC hands it; null for a window's own bars.
+CScrollBar* WndScrollBarOf(HWND control) {
+  if (!control) return nullptr;
+  if (auto* bar = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(control))) return bar;
+  return reinterpret_cast<CScrollBar*>(CWnd::FromHandle(control));
 }
 
 }  // namespace
@@ -415,10 +424,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
           result = (this->*std::bit_cast<UINT (CWnd::*)()>(e->pfn))();
           break;
         case AfxSig_vwwS:
-          // Scroll-bar controls come later: until then only a window's own
-          // bars scroll (a null lParam, a null CScrollBar).
+          // A window's own bars send a null lParam (a null CScrollBar).
           (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
-              WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)), nullptr);
+              WndLowWord(static_cast<LPARAM>(wParam)), WndHighWord(static_cast<LPARAM>(wParam)),
+              WndScrollBarOf(reinterpret_cast<HWND>(lParam)));
           break;
         // ---- owner draw
         case AfxSig_vwD:

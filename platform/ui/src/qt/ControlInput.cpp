@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "qt/GuiQt.h"
+#include "qt/ScrollBarWidgets.h"
 
 namespace plat::ui::qt {
 namespace {
@@ -38,7 +39,7 @@ bool ControlInputIsInput(QEvent::Type type) {
 // window's own widget and for widgets outside our windows).
 HWND ControlInputWindowOf(const QWidget* widget) {
   ScreenWindows* windows = GuiScreenWindows();
-  if (!windows || windows->WindowOf(widget)) return nullptr;
+  if (!windows || windows->WindowOf(widget) || IsWindowScrollBarWidget(widget)) return nullptr;
   for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
     if (HWND hwnd = windows->WindowOf(p)) return hwnd;
   return nullptr;

@@ -4,6 +4,8 @@
 #include "qt/ControlWidgets.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -13,6 +15,7 @@
 #include "gdi/CommCtrl.h"
 #include "qt/GuiQt.h"
 #include "ui/Gui.h"
+#include "win32/Shell.h"
 
 namespace plat::ui::qt {
 
@@ -27,6 +30,11 @@ QColor ControlColor(COLORREF c) {
 
 ControlWidgets* GuiControlWidgets() { return g_controlWidgets; }
 
+QWidget* ControlWidgetOf(HWND hwnd) {
+  ControlView* view = g_controlWidgets ? g_controlWidgets->ViewOf(hwnd) : nullptr;
+  return view ? view->Widget() : nullptr;
+}
+
 namespace {
 ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
   switch (kind) {
@@ -36,6 +44,10 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::ComboBox: return {&ComboBoxViewVariant, &MakeComboBoxView};
     case controls::ControlKind::Edit:
     case controls::ControlKind::RichEdit: return {&EditViewVariant, &MakeEditView};
+    case controls::ControlKind::Progress:
+    case controls::ControlKind::Trackbar:
+    case controls::ControlKind::UpDown:
+    case controls::ControlKind::Tab: return {&CommonViewVariant, &MakeCommonView};
     default: return {};
   }
 }
@@ -176,6 +188,14 @@ QImage ControlImageOf(HICON icon) {
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
   return image;
+}
+
+QIcon ControlIconOf(HIMAGELIST images, int index) {
+  if (!images || index < 0 || index >= ImageList_GetImageCount(images)) return {};
+  HICON icon = ImageList_GetIcon(images, index, ILD_TRANSPARENT);
+  const QImage image = ControlImageOf(icon);
+  if (icon) DestroyIcon(icon);
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QString ControlString(const std::u16string& text) {

@@ -13,6 +13,7 @@
 #include "controls/ControlViews.h"
 #include "ui/AfxWin.h"
 
+class QIcon;
 class QPalette;
 
 namespace plat::ui::qt {
@@ -61,6 +62,8 @@ class ControlWidgets final : public controls::ControlViewHost {
 
 // The GUI's control widgets, null while no GUI runs.
 ControlWidgets* GuiControlWidgets();
+// The widget of a control's view, or null.
+QWidget* ControlWidgetOf(HWND hwnd);
 
 // Every view paints in what the control's parent answers to its colour
 // question (message): text colour, brush (none: the class's background, the
@@ -73,6 +76,9 @@ void ApplyControlFont(QWidget* widget, HFONT font);
 // A bitmap or an icon of the drawing layer as a Qt image (null for none).
 QImage ControlImageOf(HBITMAP bitmap);
 QImage ControlImageOf(HICON icon);
+// An image of the drawing layer's image list as a Qt icon (32-bit with its
+// alpha, as the list keeps it; null for none): the one way lists reach Qt.
+QIcon ControlIconOf(HIMAGELIST images, int index);
 QString ControlString(const std::u16string& text);
 std::u16string ControlUtf16(const QString& text);
 
@@ -93,5 +99,8 @@ int ComboBoxViewVariant(HWND hwnd);
 ControlView* MakeComboBoxView(HWND hwnd, QWidget* parent, int variant);
 int EditViewVariant(HWND hwnd);
 ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
+// Progress bars, trackbars and up-down controls (CommonWidgets.cpp).
+int CommonViewVariant(HWND hwnd);
+ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant);
 
 }  // namespace plat::ui::qt

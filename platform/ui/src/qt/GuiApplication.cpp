@@ -85,6 +85,9 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void WindowInvalidated(HWND hwnd, const RECT& rect, bool now) override {
     OnGuiThread([hwnd, rect, now] { GuiScreenWindows()->Invalidated(hwnd, rect, now); });
   }
+  void ScrollBarChanged(HWND hwnd, int bar) override {
+    OnGuiThread([hwnd, bar] { GuiScreenWindows()->ScrollBarChanged(hwnd, bar); });
+  }
   // ---- the pointer: on the GUI thread, where the window core calls them
   void CaptureChanged(HWND hwnd) override { GrabWindowMouse(hwnd); }
   void CursorShown(HWND hwnd, HCURSOR cursor) override { ShowWindowCursor(hwnd, cursor); }

@@ -70,6 +70,9 @@ class ScreenWindows {
   // is what it shows instead of the window's surface (null: the surface again).
   void HostControl(HWND hwnd, QWidget* control);
   // ----
+  // ---- a bar of the window or a "SCROLLBAR" control changed (ScrollBarWidgets.h)
+  void ScrollBarChanged(HWND hwnd, int bar);
+  // ----
 
  private:
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
@@ -82,6 +85,8 @@ ScreenWindows* GuiScreenWindows();
 // top-level window's frame position (where the platform reports a frame)
 // with its client size, since the core's windows have no frame.
 QRect ScreenWidgetRect(const QWidget* widget);
+// A rectangle of the widget (its own coordinates) on the screen.
+RECT ScreenRectOfWidgetPart(const QWidget* widget, const QRect& local);
 
 // A key event of the window's widget becomes the window's key input
 // (KeyEvents.cpp); committed input-method text becomes its characters.

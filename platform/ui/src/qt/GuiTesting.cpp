@@ -184,6 +184,11 @@ bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text) {
 bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse) {
   QWidget* widget = GuiTestWidget(hwnd);
   if (!widget) return false;
+  qt::DeliverMouseEventForTesting(widget, mouse);
+  return true;
+}
+
+void qt::DeliverMouseEventForTesting(QWidget* widget, const MouseEventForTesting& mouse) {
   const QPointF global(mouse.screen.x, mouse.screen.y);
   const QPointF local = widget->mapFromGlobal(global);
   QMouseEvent event(static_cast<QEvent::Type>(mouse.type), local, local, global,
@@ -191,7 +196,6 @@ bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse) {
                     Qt::NoModifier);
   event.setTimestamp(mouse.timestamp);
   QApplication::sendEvent(widget, &event);
-  return true;
 }
 
 bool SendWheelEventForTesting(HWND hwnd, POINT screen, int angleX, int angleY) {

@@ -11,6 +11,8 @@
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
+class QWidget;
+
 namespace plat::ui {
 
 // On the GUI thread: runs a modal dialog of the toolkit (its own nested
@@ -96,6 +98,11 @@ struct MouseEventForTesting {
   unsigned long timestamp = 0;
 };
 UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+namespace qt {
+// The same event delivered to a widget of the library's own (its point
+// mapped from the screen's).
+void DeliverMouseEventForTesting(QWidget* widget, const MouseEventForTesting& mouse);
+}  // namespace qt
 // A wheel event at the point on the screen with Qt's angle (eighths of a
 // degree).
 UIQT_API bool SendWheelEventForTesting(HWND hwnd, POINT screen, int angleX, int angleY);

@@ -35,6 +35,7 @@
 
 #include "gdi/WindowPaint.h"
 #include "qt/GuiQt.h"
+#include "qt/ScrollBarWidgets.h"
 #include "ui/Dialogs.h"
 #include "ui/Monitors.h"
 #include "mouse/MouseInput.h"
@@ -121,6 +122,11 @@ class ScreenWindowWidget final : public QWidget {
     control->show();
   }
   // ----
+  // ---- the window's own scroll bars (SB_HORZ, SB_VERT), made when first shown
+  QPointer<QWidget> bars[2];
+  bool HostsControl(const QWidget* control) const { return control && m_control == control; }
+  QWidget* HostedControl() const { return m_control; }
+  // ----
   // Set while the core's state is applied: events it causes are no user's.
   bool applying = false;
   // An activation the core asked for and Qt has not reported yet.
@@ -134,6 +140,7 @@ class ScreenWindowWidget final : public QWidget {
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     if (m_control) m_control->setGeometry(rect());
+    PlaceScrollBarWidgets(this, bars[SB_HORZ], bars[SB_VERT]);
     ReportGeometry();
   }
   void closeEvent(QCloseEvent* e) override {
@@ -438,6 +445,23 @@ void ScreenWindows::Changed(HWND hwnd) {
   ApplyScreenState(*this, it->second, state);
 }
 
+void ScreenWindows::ScrollBarChanged(HWND hwnd, int bar) {
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end()) return;
+  ScreenWindowWidget* widget = it->second;
+  if (bar == SB_CTL) {
+    if (!IsScrollBarWidget(widget->HostedControl())) widget->HostControl(MakeScrollBarWidget(hwnd, SB_CTL, widget));
+    SyncScrollBarWidget(widget->HostedControl());
+    return;
+  }
+  detail::GuiScrollBarState state;
+  if (bar != SB_HORZ && bar != SB_VERT) return;
+  if (!widget->bars[bar] && (!detail::GetGuiScrollBarState(hwnd, bar, &state) || !state.shown)) return;
+  if (!widget->bars[bar]) widget->bars[bar] = MakeScrollBarWidget(hwnd, bar, widget);
+  SyncScrollBarWidget(widget->bars[bar]);
+  PlaceScrollBarWidgets(widget, widget->bars[SB_HORZ], widget->bars[SB_VERT]);
+}
+
 void ScreenWindows::Destroyed(HWND hwnd) {
   auto it = m_widgets.find(hwnd);
   if (it == m_widgets.end()) return;
@@ -504,5 +528,9 @@ HWND ScreenWindows::WindowOf(const QWidget* widget) const {
   return own && WidgetOf(own->Window()) == own ? own->Window() : nullptr;
 }
 
-}  // namespace plat::ui::qt
+RECT ScreenRectOfWidgetPart(const QWidget* widget, const QRect& local) {
+  const QPoint at = widget->mapToGlobal(local.topLeft());
+  return RECT{at.x(), at.y(), at.x() + local.width(), at.y() + local.height()};
+}
 
+}  // namespace plat::ui::qt

@@ -90,6 +90,12 @@ class GuiHost {
   // The size the pop-up will have on the screen.
   virtual SIZE PopupSize(HMENU menu) = 0;
   // ----
+  // ---- scroll bars (ui/WinUser.h)
+  // From any thread: the range, page, position, visibility or arrows of the
+  // window's bar (SB_HORZ, SB_VERT, or SB_CTL of a "SCROLLBAR" control)
+  // changed; its widget follows on the GUI thread.
+  virtual void ScrollBarChanged(HWND, int) {}
+  // ----
 };
 
 // The host of the running GUI, from any thread; null while none runs.
@@ -132,6 +138,25 @@ UIP_API void ScreenFocusedWindow(HWND hwnd);
 // region is not empty and its painting is not held (WM_SETREDRAW); after
 // it the widget shows the window's surface. True when WM_PAINT went.
 UIP_API bool ScreenPaintWindow(HWND hwnd);
+// ---- the user scrolled a bar of the window (SB_HORZ, SB_VERT, or SB_CTL
+// of a "SCROLLBAR" control) with the keys or the mouse: the window (the
+// control's parent) hears WM_HSCROLL or WM_VSCROLL with the code. For
+// SB_THUMBTRACK thumb is where the thumb was dragged, kept whole as the
+// bar's nTrackPos until SB_THUMBPOSITION or SB_ENDSCROLL ends the drag;
+// line and page codes towards an end whose arrow is disabled send nothing.
+// False when nothing was sent.
+UIP_API bool ScreenScrolled(HWND hwnd, int bar, UINT code, int thumb);
+// What a bar's widget shows: its SCROLLINFO (SIF_ALL), whether the window
+// shows it and its disabled arrows. False for no such bar.
+struct GuiScrollBarState {
+  SCROLLINFO info{};
+  bool shown = false;
+  UINT disabledArrows = 0;
+};
+UIP_API bool GetGuiScrollBarState(HWND hwnd, int bar, GuiScrollBarState* state);
+// The "SCROLLBAR" class's window keeps an SB_CTL bar from now on.
+bool MakeScrollBarControl(HWND hwnd);
+// ----
 
 // UpdateWindow of a window on the screen: WM_PAINT when the update region
 // is not empty and painting is not held, then the widget shows it at once.

@@ -12,3 +12,9 @@ BOOL UpdateWindow(HWND hWnd) {
   if (!plat::ui::detail::UpdateWindowOnScreen(hWnd)) SendMessageW(hWnd, WM_PAINT, 0, 0);
   return TRUE;
 }
+
+void plat::ui::ShowSurfaceChange(HWND hWnd, const RECT& rect) {
+  // The widget shows the surface again there; the update region stays as it is.
+  if (!IsWindow(hWnd)) return;
+  if (detail::GuiHost* host = detail::RunningGuiHost()) host->WindowInvalidated(hWnd, rect, false);
+}

@@ -1,0 +1,199 @@
+// The views of the progress bar, the trackbar, the up-down control and the
+// tab control: Qt's progress bar and slider, a pair of Qt's arrow buttons
+// and Qt's tab bar over a frame, showing
+// the control's state (ControlViews.h). Keys reach the controls as their
+// WM_KEYDOWN; the slider's drags and clicks and the arrows' presses come
+// back through the controls' user calls, which move the position and tell
+// the parent as Windows does.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QPalette>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "qt/ControlWidgets.h"
+#include "qt/GuiQt.h"
+#include "ui/CommonCtrls.h"
+
+namespace plat::ui::qt {
+namespace {
+
+enum CommonWidgetsVariant { kCommonProgress, kCommonTrackbar, kCommonUpDown, kCommonTab };
+
+class CommonWidgetsProgress final : public QProgressBar, public ControlView {
+ public:
+  CommonWidgetsProgress(HWND hwnd, QWidget* parent) : QProgressBar(parent), m_hwnd(hwnd) { setTextVisible(false); }
+  QWidget* Widget() override { return this; }
+  void Refresh(controls::ControlChange, int) override {
+    controls::ProgressView view;
+    if (!controls::GetProgressView(m_hwnd, &view)) return;
+    setOrientation((view.style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
+    // Qt's busy bar (an empty range) is the marquee.
+    if ((view.style & PBS_MARQUEE) && view.marquee) {
+      setRange(0, 0);
+    } else {
+      setRange(std::min(view.low, view.high), std::max(view.low, view.high));
+      setValue(view.pos);
+    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Highlight, view.barColor == CLR_DEFAULT
+                                               ? QApplication::palette(this).color(QPalette::Highlight)
+                                               : QColor(GetRValue(static_cast<DWORD>(view.barColor)), GetGValue(static_cast<DWORD>(view.barColor)),
+                                                        GetBValue(static_cast<DWORD>(view.barColor))));
+    setPalette(colours);
+  }
+
+ private:
+  HWND m_hwnd;
+};
+
+class CommonWidgetsSlider final : public QSlider, public ControlView {
+ public:
+  CommonWidgetsSlider(HWND hwnd, QWidget* parent) : QSlider(parent), m_hwnd(hwnd) {
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractSlider::sliderMoved, this, [this](int pos) { Moved(TB_THUMBTRACK, pos); });
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] { Moved(TB_THUMBPOSITION, sliderPosition()); });
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+      if (action == SliderPageStepAdd || action == SliderPageStepSub) {
+        Moved(action == SliderPageStepAdd ? TB_PAGEDOWN : TB_PAGEUP, sliderPosition());
+        Moved(TB_ENDTRACK, sliderPosition());
+      }
+    });
+  }
+  QWidget* Widget() override { return this; }
+  void Refresh(controls::ControlChange, int) override {
+    controls::TrackbarView view;
+    if (!controls::GetTrackbarView(m_hwnd, &view)) return;
+    setOrientation((view.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal);
+    // A vertical trackbar has its minimum at the top, as on Windows.
+    setInvertedAppearance((view.style & TBS_VERT) != 0);
+    setRange(view.low, std::max(view.low, view.high));
+    setPageStep(view.page);
+    setSingleStep(view.line);
+    if (!isSliderDown()) setValue(view.pos);
+    const bool both = (view.style & TBS_BOTH) != 0, top = (view.style & TBS_TOP) != 0;
+    setTickPosition((view.style & TBS_NOTICKS) ? NoTicks : both ? TicksBothSides : top ? TicksAbove : TicksBelow);
+    // Without TBS_AUTOTICKS only the two ends are marked.
+    setTickInterval((view.style & TBS_AUTOTICKS) ? view.ticFrequency : std::max(view.high - view.low, 1));
+  }
+
+ private:
+  void Moved(UINT code, int pos) {
+    GuiHandlerScope scope;
+    controls::TrackbarUserMoved(m_hwnd, code, pos);
+  }
+  HWND m_hwnd;
+};
+
+class CommonWidgetsUpDown final : public QWidget, public ControlView {
+ public:
+  CommonWidgetsUpDown(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+    const bool horizontal = (::GetWindowLongPtrW(hwnd, GWL_STYLE) & UDS_HORZ) != 0;
+    auto* layout = new QBoxLayout(horizontal ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom, this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (bool up : {true, false}) {
+      auto* arrow = new QToolButton(this);
+      arrow->setArrowType(up ? (horizontal ? Qt::RightArrow : Qt::UpArrow) : (horizontal ? Qt::LeftArrow : Qt::DownArrow));
+      arrow->setObjectName(up ? QStringLiteral("up") : QStringLiteral("down"));
+      arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      connect(arrow, &QToolButton::pressed, this, [this, up] { Arrow(up, true); });
+      connect(arrow, &QToolButton::released, this, [this, up] { Arrow(up, false); });
+      layout->addWidget(arrow);
+    }
+  }
+  QWidget* Widget() override { return this; }
+  void Refresh(controls::ControlChange, int) override {}
+
+ private:
+  void Arrow(bool up, bool press) {
+    GuiHandlerScope scope;
+    controls::UpDownUserArrow(m_hwnd, up, press);
+  }
+  HWND m_hwnd;
+};
+
+// The tabs' row over the page's frame. A click chooses through the control
+// (which may keep its tab); the row always shows the control's current tab.
+class CommonWidgetsTabs final : public QWidget, public ControlView {
+ public:
+  CommonWidgetsTabs(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+    m_bar = new QTabBar(this);
+    m_bar->setObjectName(QStringLiteral("tabs"));
+    m_bar->setDrawBase(false);
+    m_frame = new QFrame(this);
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
+      if (m_refreshing) return;
+      {
+        GuiHandlerScope scope;
+        controls::TabUserSelect(m_hwnd, index);
+      }
+      Refresh(controls::ControlChange::Selection, -1);
+    });
+  }
+  QWidget* Widget() override { return this; }
+  void Refresh(controls::ControlChange, int) override {
+    controls::TabView view;
+    if (!controls::GetTabView(m_hwnd, &view)) return;
+    m_refreshing = true;
+    m_bar->setShape((view.style & TCS_BOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    while (m_bar->count() > static_cast<int>(view.texts.size())) m_bar->removeTab(m_bar->count() - 1);
+    for (size_t i = 0; i < view.texts.size(); ++i) {
+      const int at = static_cast<int>(i);
+      if (at >= m_bar->count()) m_bar->addTab(QString());
+      m_bar->setTabText(at, ControlString(view.texts[i]));
+      m_bar->setTabIcon(at, ControlIconOf(view.imageList, view.images[i]));
+    }
+    m_bar->setCurrentIndex(view.current);
+    m_refreshing = false;
+    Place();
+  }
+  bool ItemsArea(RECT* area) const override {
+    const QRect r = m_frame->geometry();
+    *area = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return true;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Place();
+  }
+
+ private:
+  void Place() {
+    const int row = m_bar->sizeHint().height();
+    const bool bottom = m_bar->shape() == QTabBar::RoundedSouth;
+    m_bar->setGeometry(0, bottom ? height() - row : 0, width(), row);
+    m_frame->setGeometry(0, bottom ? 0 : row, width(), height() - row);
+  }
+  HWND m_hwnd;
+  QTabBar* m_bar = nullptr;
+  QFrame* m_frame = nullptr;
+  bool m_refreshing = false;
+};
+
+}  // namespace
+
+int CommonViewVariant(HWND hwnd) {
+  if (controls::ProgressView progress; controls::GetProgressView(hwnd, &progress)) return kCommonProgress;
+  if (controls::TrackbarView trackbar; controls::GetTrackbarView(hwnd, &trackbar)) return kCommonTrackbar;
+  if (controls::TabView tabs; controls::GetTabView(hwnd, &tabs)) return kCommonTab;
+  return kCommonUpDown;
+}
+
+ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant) {
+  switch (variant) {
+    case kCommonProgress: return new CommonWidgetsProgress(hwnd, parent);
+    case kCommonTrackbar: return new CommonWidgetsSlider(hwnd, parent);
+    case kCommonTab: return new CommonWidgetsTabs(hwnd, parent);
+    default: return new CommonWidgetsUpDown(hwnd, parent);
+  }
+}
+
+}  // namespace plat::ui::qt

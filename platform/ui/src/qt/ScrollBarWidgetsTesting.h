@@ -1,0 +1,31 @@
+#pragma once
+// Test hooks of the scroll bars' widgets (ScrollBarWidgets.h).
+#include <string>
+
+#include "qt/GuiTesting.h"
+
+namespace plat::ui {
+
+struct ScrollBarWidgetForTesting {
+  bool exists = false;
+  bool visible = false;
+  bool enabled = false;
+  bool vertical = false;
+  // Qt's range, page step and value (its maximum is the last position).
+  int minimum = 0;
+  int maximum = 0;
+  int pageStep = 0;
+  int value = 0;
+  // The bar's and its thumb's rectangles on the screen.
+  RECT screen{};
+  RECT thumb{};
+};
+// The widget of SB_HORZ, SB_VERT or SB_CTL of the window.
+UIQT_API ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar);
+// A key of the toolkit (Qt::Key as a number) pressed and released on the
+// bar's widget, or a mouse event delivered to it (the point on the screen,
+// through GuiTesting.h's DeliverMouseEventForTesting).
+UIQT_API bool SendKeyToScrollBarForTesting(HWND hwnd, int bar, int key);
+UIQT_API bool SendMouseEventToScrollBarForTesting(HWND hwnd, int bar, const MouseEventForTesting& mouse);
+
+}  // namespace plat::ui
