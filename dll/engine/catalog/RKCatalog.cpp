@@ -550,6 +550,14 @@ DWORD CRKCatalog::GetFiles(std::vector<UINT>& files) {
   return eResultSuccess;
 }
 
+DWORD CRKCatalog::GetFileDates(std::vector<std::pair<UINT, COleDateTime>>& dates) {
+  CSingleLock lock(&m_cs, TRUE);
+  dates.clear();
+  dates.reserve(m_files.size());
+  for (const auto& [oid, file] : m_files) dates.emplace_back(oid, file.GetEffectiveDate());
+  return eResultSuccess;
+}
+
 DWORD CRKCatalog::GetFilesForFormat(const CBitVector& formats, CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
   files.Reset();
