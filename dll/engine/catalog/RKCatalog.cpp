@@ -554,7 +554,8 @@ DWORD CRKCatalog::GetFileDates(std::vector<std::pair<UINT, COleDateTime>>& dates
   CSingleLock lock(&m_cs, TRUE);
   dates.clear();
   dates.reserve(m_files.size());
-  for (const auto& [oid, file] : m_files) dates.emplace_back(oid, file.GetEffectiveDate());
+  CRKCatFile5::SLocalTimeMemo memo;
+  for (const auto& [oid, file] : m_files) dates.emplace_back(oid, file.GetEffectiveDate(memo));
   return eResultSuccess;
 }
 

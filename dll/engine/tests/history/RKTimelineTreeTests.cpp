@@ -18,6 +18,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/Crt.h"
 #include "win32/OleDateTime.h"
 #include "win32/TextConv.h"
@@ -389,7 +390,7 @@ TEST(RKTimelineTree, ARebuildStoresTheBytesThatAddingEachFileStored) {
 // same day again at other hours, a time that rounds into the next day,
 // days before 1899-12-30 (whose time counts the other way), files without
 // a capture date (their last update, in local time) and files whose date is
-// not valid at all.
+// not valid at all; last updates in a zone nine hours ahead of UTC.
 struct TreeRebuildDate {
   DATE date;
   bool captured;  // the capture date; else the file's last update, UTC
@@ -407,7 +408,8 @@ const std::vector<TreeRebuildDate> kTreeRebuildDates = {
     {-0.5, true},   // 1899-12-30 12:00
     {0.25, true},   // 1899-12-30 06:00
     {DATE(COleDateTime(2020, 6, 1, 10, 0, 0)), false},
-    {DATE(COleDateTime(2020, 6, 1, 23, 30, 0)), false},
+    {DATE(COleDateTime(2020, 6, 1, 10, 0, 0)) + 0.3 / 86400.0, false},  // the same second
+    {DATE(COleDateTime(2020, 6, 1, 23, 30, 0)), false},                 // the next day at UTC+9
     {1.0e9, false},  // beyond every date: no valid local time
     {DATE(TreeNoon(2016, 2, 29)), true},
     {1.0e9, false},
@@ -416,6 +418,7 @@ const std::vector<TreeRebuildDate> kTreeRebuildDates = {
 };
 
 TEST(RKTimelineTree, ARebuildSortsEveryKindOfDateAsAddingEachFileDid) {
+  testsupport::ScopedTimeZone zone("JST-9");
   for (const bool sundayFirst : {true, false}) {
     SCOPED_TRACE(sundayFirst ? "weeks from Sunday" : "weeks from Monday");
     TimelineDatabase db(std::vector<FileDate>(kTreeRebuildDates.size(), FileDate{2000, 1, 1}));
@@ -444,7 +447,7 @@ TEST(RKTimelineTree, ARebuildSortsEveryKindOfDateAsAddingEachFileDid) {
     EXPECT_EQ(TreeDaysUpdated(db.TakeEvents()), addedDays);
     EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
     // The same day node for the same day, another for the day a time rounds into.
-    for (UINT id = 1; id <= 9; ++id) ASSERT_NE(timeline.GetFileNode(id), nullptr) << id;
+    for (UINT id = 1; id <= 12; ++id) ASSERT_NE(timeline.GetFileNode(id), nullptr) << id;
     EXPECT_EQ(timeline.GetFileNode(1), timeline.GetFileNode(2));
     EXPECT_EQ(timeline.GetFileNode(3), timeline.GetFileNode(4));
     EXPECT_NE(timeline.GetFileNode(3), timeline.GetFileNode(5));
@@ -452,6 +455,8 @@ TEST(RKTimelineTree, ARebuildSortsEveryKindOfDateAsAddingEachFileDid) {
     EXPECT_EQ(timeline.GetFileNode(6), timeline.GetFileNode(7));
     EXPECT_EQ(timeline.GetFileNode(8), timeline.GetFileNode(9));
     EXPECT_NE(timeline.GetFileNode(7), timeline.GetFileNode(8));
+    EXPECT_EQ(timeline.GetFileNode(10), timeline.GetFileNode(11));
+    EXPECT_NE(timeline.GetFileNode(11), timeline.GetFileNode(12));
   }
 }
 
