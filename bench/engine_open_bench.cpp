@@ -6,7 +6,10 @@
 // run. BM_EngineOpenFirst is the first Open after the catalogue was written
 // (each iteration on a fresh copy of the written file): it also builds
 // whatever the engine keeps beside the catalogue and finds missing, as the
-// timeline. BM_EngineOpenFirstTimeline is the same first Open of a file
+// timeline. BM_TimelineStoreFloor is the floor of that build: the timeline
+// rows an Open stored for the same files, deleted and inserted again with
+// bare SQLite statements in one transaction (each iteration on a fresh
+// copy of the file holding them). BM_EngineOpenFirstTimeline is the same first Open of a file
 // whose timeline was written with its catalogue, as a scan leaves it (here
 // by an Open in the making). BM_EngineOpenLater is every Open after the
 // first, of the same file. Counter resident_per_file: the resident bytes after the Open, less
@@ -33,6 +36,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "bench/BenchCatalogRead.h"
+#include "sq/BareSqliteAnchor.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "sq/RKSQLite.h"
@@ -206,6 +210,43 @@ void BM_BareCatalogRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_TimelineStoreFloor(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchDatabase(files, true);
+  std::vector<plat::sq::BareTable> tables;
+  if (!plat::sq::BareReadTables(EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, true)), tables)) {
+    state.SkipWithError("cannot read the stored timeline");
+    return;
+  }
+  const std::vector<std::vector<plat::sq::BareValue>>* rows = nullptr;
+  for (const plat::sq::BareTable& table : tables)
+    if (table.name == "timeline") rows = &table.rows;
+  if (!rows || rows->empty()) {
+    state.SkipWithError("the file holds no timeline");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::u16string copy = EngineOpenBenchFreshCopy(files, true);
+    const std::string posix = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, true));
+    plat::sq::BareRows bare;
+    const bool opened = !copy.empty() && bare.Open(posix);
+    state.ResumeTiming();
+    const bool stored = opened && bare.Execute("BEGIN IMMEDIATE") && bare.Execute("DELETE FROM timeline WHERE tid = 1") &&
+                        bare.Insert("INSERT INTO timeline (oid,tid,ts,pid,bdata) VALUES(?1,?2,?3,?4,?5)", *rows) &&
+                        bare.Execute("COMMIT");
+    state.PauseTiming();
+    bare.Close();
+    state.ResumeTiming();
+    if (!stored) {
+      state.SkipWithError("cannot store the timeline rows");
+      return;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows->size());
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
 std::vector<int64_t> EngineOpenBenchCounts() {
   std::vector<int64_t> counts;
   if (const char* text = std::getenv("ORVIDA_OPEN_BENCH_FILES")) {
@@ -229,6 +270,10 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_EngineOpenLater", BM_EngineOpenLater)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_TimelineStoreFloor", BM_TimelineStoreFloor)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

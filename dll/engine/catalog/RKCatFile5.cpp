@@ -62,6 +62,23 @@ COleDateTime CRKCatFile5::GetEffectiveDate() const {
   return local;
 }
 
+COleDateTime CRKCatFile5::GetEffectiveDate(SLocalTimeMemo& memo) const {
+  if (HasState(eStateDateTime) && m_data.DateTime != 0) return GetEffectiveDate();
+  SYSTEMTIME utc{};
+  if (!VariantTimeToSystemTime(m_data.LastUpdated, &utc)) return GetEffectiveDate();
+  const SYSTEMTIME& last = memo.utc;
+  if (memo.held && last.wYear == utc.wYear && last.wMonth == utc.wMonth && last.wDay == utc.wDay &&
+      last.wHour == utc.wHour && last.wMinute == utc.wMinute && last.wSecond == utc.wSecond &&
+      last.wMilliseconds == utc.wMilliseconds)
+    return memo.local;
+  COleDateTime local;
+  GetLocalFileTime(local);
+  memo.utc = utc;
+  memo.local = local;
+  memo.held = true;
+  return local;
+}
+
 int CRKCatFile5::CompareNames(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()); }
 
 bool CRKCatFile5::operator<(const CRKCatFile5& other) const { return CompareNames(m_data.Name, other.m_data.Name) < 0; }

@@ -96,6 +96,16 @@ class RKENGINE_API CRKCatFile5 : public CRKDBObject {
   // The date from the metadata when there is one (state bit and not 0),
   // else the local modification time: the date shown and sorted by.
   COleDateTime GetEffectiveDate() const;
+  // The last modification time turned into local time, for a walk over many
+  // records: a record modified in the same second (the conversion's unit)
+  // as the one before takes its local time without converting again.
+  struct SLocalTimeMemo {
+    SYSTEMTIME utc{};
+    COleDateTime local;
+    bool held = false;
+  };
+  // The same date as GetEffectiveDate, through the memo.
+  COleDateTime GetEffectiveDate(SLocalTimeMemo& memo) const;
 
   // _wcsicmp of the two names.
   static int CompareNames(const CString& a, const CString& b);

@@ -550,6 +550,15 @@ DWORD CRKCatalog::GetFiles(std::vector<UINT>& files) {
   return eResultSuccess;
 }
 
+DWORD CRKCatalog::GetFileDates(std::vector<std::pair<UINT, COleDateTime>>& dates) {
+  CSingleLock lock(&m_cs, TRUE);
+  dates.clear();
+  dates.reserve(m_files.size());
+  CRKCatFile5::SLocalTimeMemo memo;
+  for (const auto& [oid, file] : m_files) dates.emplace_back(oid, file.GetEffectiveDate(memo));
+  return eResultSuccess;
+}
+
 DWORD CRKCatalog::GetFilesForFormat(const CBitVector& formats, CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
   files.Reset();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -149,6 +150,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
 
   DWORD GetFiles(CBitVector& files);
   DWORD GetFiles(std::vector<UINT>& files);
+  // Every file's id with its effective date, in id order, read in one walk
+  // under the lock (no record is copied).
+  DWORD GetFileDates(std::vector<std::pair<UINT, COleDateTime>>& dates);
   DWORD GetFilesForFormat(const CBitVector& formats, CBitVector& files);
   DWORD GetFilesForExt(const std::vector<CString>& extensions, CBitVector& files);
   DWORD GetFilesForExt(const CString& extension, CBitVector& files);

@@ -1,8 +1,11 @@
 // The timeline's table: creating it, loading the tree from its rows,
 // rebuilding both from the catalogue, and writing single nodes through.
+#include <ctime>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -30,6 +33,7 @@ constexpr UINT kTimelineStorageNodeUpdated = 421;
 constexpr UINT kTimelineStorageNodeRemoved = 422;
 constexpr UINT kTimelineStorageRebuildBegun = 423;
 constexpr UINT kTimelineStorageRebuildEnded = 424;
+constexpr int kTimelineStorageEventPriority = 100;  // as the engine raises its own
 constexpr UINT kTimelineStorageProgressGroup = 110;
 constexpr int kTimelineStorageProgressPriority = 100;
 constexpr ULONGLONG kTimelineStorageProgressMs = 2000;
@@ -221,36 +225,63 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
 
 bool CRKTimeline::SortInAllFiles() {
   CRKEngine5* engine = m_data.engine;
-  std::vector<UINT> files;
-  engine->GetFiles(files);
+  // The dates first, in one walk of the catalogue under its own lock; the
+  // timeline's lock is taken only afterwards, never the other way round.
+  std::vector<std::pair<UINT, COleDateTime>> dated;
+  engine->Catalog().GetFileDates(dated);
   VXCriticalSectionLock lock(&m_data.lock);
   CChangeFrame frame(*this);
   // As if each file were added in turn, but a day's row is written once,
   // holding all its files, instead of once for each of them.
   std::vector<CRKTimelineNode*> days;
-  std::set<const CRKTimelineNode*> changed;
+  std::unordered_set<const CRKTimelineNode*> changed;
   std::vector<int> updated;  // the day each file went into, for its event
-  updated.reserve(files.size());
+  updated.reserve(dated.size());
+  // Every file of a calendar day goes into the same day node: its parts and
+  // its node are worked out for the first of them only. Nothing leaves the
+  // tree while it is built, so a node found stays.
+  std::unordered_map<int, CRKTimelineNode*> dayOf;
+  constexpr int kNotValid = -1;
   CRKTimelineNode::SDTParts parts;
   std::vector<CRKTimelineNode*> created;
-  for (const UINT id : files) {
-    CRKCatFile5 record;
-    if (engine->Catalog().LookupFile(id, record) != kTimelineStorageSuccess) continue;
-    CRKTimelineNode::PartDT(record.GetEffectiveDate(), m_data.sundayFirst, parts);
-    DWORD result = kTimelineStorageSuccess;
-    CRKTimelineNode* day = DayNode(parts, false, created, result);
-    if (!day) return false;
+  CRKTimelineNode* day = nullptr;
+  for (const auto& [id, date] : dated) {
+    int calendarDay = 0;  // 0: worked out on its own
+    if (SYSTEMTIME split{}; date.GetAsSystemTime(split))
+      calendarDay = (split.wYear << 9) | (split.wMonth << 5) | split.wDay;
+    else if (date.GetStatus() != COleDateTime::valid)
+      calendarDay = kNotValid;  // every such date has the same parts
+    auto known = calendarDay != 0 ? dayOf.find(calendarDay) : dayOf.end();
+    if (known != dayOf.end()) {
+      day = known->second;
+    } else {
+      CRKTimelineNode::PartDT(date, m_data.sundayFirst, parts);
+      DWORD result = kTimelineStorageSuccess;
+      day = DayNode(parts, false, created, result);
+      if (!day) return false;
+      if (calendarDay != 0) dayOf.emplace(calendarDay, day);
+    }
     CBitVector& held = day->Data().files;
     if (held.Test(id)) continue;
     held.Set(id);
     if (changed.insert(day).second) days.push_back(day);
     updated.push_back(day->ID());
   }
-  for (const CRKTimelineNode* day : days)
-    if (UpdateNode(day, false) != kTimelineStorageSuccess) return false;
-  for (const int day : updated)
-    engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageNodeUpdated, static_cast<UINT>(day), 0, nullptr,
-                  nullptr, 0);
+  for (const CRKTimelineNode* changedDay : days)
+    if (UpdateNode(changedDay, false) != kTimelineStorageSuccess) return false;
+  // One event made once and raised for each file with its day; it is
+  // stamped again when the clock's second moves on, as a new one would be.
+  VXEvent event(SEventID{kTimelineStorageEventGroup, kTimelineStorageNodeUpdated}, 0, 0, nullptr, nullptr, nullptr,
+                kTimelineStorageEventPriority, 0);
+  std::time_t stamped = std::time(nullptr);
+  for (const int updatedDay : updated) {
+    if (const std::time_t now = std::time(nullptr); now != stamped) {
+      stamped = now;
+      event.Timestamp() = DATE(COleDateTime::GetCurrentTime());
+    }
+    event.Data1() = static_cast<UINT>(updatedDay);
+    engine->EQAdd(&event);
+  }
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/Crt.h"
 #include "win32/OleDateTime.h"
 #include "win32/TextConv.h"
@@ -383,6 +384,80 @@ TEST(RKTimelineTree, ARebuildStoresTheBytesThatAddingEachFileStored) {
   EXPECT_EQ(rebuilt.size(), addedDays.size() + 2);
   EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
   EXPECT_EQ(MemoryText(timeline), db.ReopenedText());
+}
+
+// Dates whose calendar day is easy to get wrong, each file in turn: the
+// same day again at other hours, a time that rounds into the next day,
+// days before 1899-12-30 (whose time counts the other way), files without
+// a capture date (their last update, in local time) and files whose date is
+// not valid at all; last updates in a zone nine hours ahead of UTC.
+struct TreeRebuildDate {
+  DATE date;
+  bool captured;  // the capture date; else the file's last update, UTC
+};
+
+const std::vector<TreeRebuildDate> kTreeRebuildDates = {
+    {DATE(TreeNoon(2019, 3, 31)), true},
+    {DATE(COleDateTime(2019, 3, 31, 8, 0, 0)), true},
+    // 23:59:59.8 is midnight of April 1st to the second.
+    {DATE(COleDateTime(2019, 3, 31, 23, 59, 59)) + 0.8 / 86400.0, true},
+    {DATE(COleDateTime(2019, 4, 1, 10, 0, 0)), true},
+    {DATE(COleDateTime(2019, 3, 31, 23, 59, 59)), true},
+    {-1.75, true},  // 1899-12-29 18:00
+    {-1.25, true},  // 1899-12-29 06:00
+    {-0.5, true},   // 1899-12-30 12:00
+    {0.25, true},   // 1899-12-30 06:00
+    {DATE(COleDateTime(2020, 6, 1, 10, 0, 0)), false},
+    {DATE(COleDateTime(2020, 6, 1, 10, 0, 0)) + 0.3 / 86400.0, false},  // the same second
+    {DATE(COleDateTime(2020, 6, 1, 23, 30, 0)), false},                 // the next day at UTC+9
+    {1.0e9, false},  // beyond every date: no valid local time
+    {DATE(TreeNoon(2016, 2, 29)), true},
+    {1.0e9, false},
+    {DATE(COleDateTime(2020, 6, 1, 10, 0, 0)), false},
+    {DATE(TreeNoon(2019, 3, 31)), true},
+};
+
+TEST(RKTimelineTree, ARebuildSortsEveryKindOfDateAsAddingEachFileDid) {
+  testsupport::ScopedTimeZone zone("JST-9");
+  for (const bool sundayFirst : {true, false}) {
+    SCOPED_TRACE(sundayFirst ? "weeks from Sunday" : "weeks from Monday");
+    TimelineDatabase db(std::vector<FileDate>(kTreeRebuildDates.size(), FileDate{2000, 1, 1}));
+    for (UINT id = 1; id <= kTreeRebuildDates.size(); ++id) {
+      const TreeRebuildDate& dated = kTreeRebuildDates[id - 1];
+      CRKCatFile5 record;
+      ASSERT_EQ(db.Engine().Catalog().LookupFile(id, record), 10001u);
+      if (dated.captured) {
+        record.Properties().DateTime = dated.date;
+      } else {
+        record.Properties().StateFlags &= ~CRKCatFile5::eStateDateTime;
+        record.Properties().LastUpdated = dated.date;
+      }
+      ASSERT_EQ(db.Engine().Catalog().UpdateFile(record), 10001u);
+    }
+    TreeTimeline timeline(&db.Engine());
+    timeline.Data().timelineId = 1;
+    timeline.Data().sundayFirst = sundayFirst;
+    for (UINT id = 1; id <= kTreeRebuildDates.size(); ++id) ASSERT_EQ(timeline.OnFileAdd(id), 10001u) << id;
+    const std::vector<std::string> added = timelinetest::StoredRows(db.DB());
+    const std::vector<UINT> addedDays = TreeDaysUpdated(db.TakeEvents());
+    ASSERT_EQ(addedDays.size(), kTreeRebuildDates.size());
+
+    ASSERT_TRUE(timeline.RebuildTimeLine(1, 0, 0, 0));
+    EXPECT_EQ(timelinetest::StoredRows(db.DB()), added);
+    EXPECT_EQ(TreeDaysUpdated(db.TakeEvents()), addedDays);
+    EXPECT_EQ(MemoryText(timeline), TableText(db.DB()));
+    // The same day node for the same day, another for the day a time rounds into.
+    for (UINT id = 1; id <= 12; ++id) ASSERT_NE(timeline.GetFileNode(id), nullptr) << id;
+    EXPECT_EQ(timeline.GetFileNode(1), timeline.GetFileNode(2));
+    EXPECT_EQ(timeline.GetFileNode(3), timeline.GetFileNode(4));
+    EXPECT_NE(timeline.GetFileNode(3), timeline.GetFileNode(5));
+    EXPECT_EQ(timeline.GetFileNode(5), timeline.GetFileNode(1));
+    EXPECT_EQ(timeline.GetFileNode(6), timeline.GetFileNode(7));
+    EXPECT_EQ(timeline.GetFileNode(8), timeline.GetFileNode(9));
+    EXPECT_NE(timeline.GetFileNode(7), timeline.GetFileNode(8));
+    EXPECT_EQ(timeline.GetFileNode(10), timeline.GetFileNode(11));
+    EXPECT_NE(timeline.GetFileNode(11), timeline.GetFileNode(12));
+  }
 }
 
 TEST(RKTimelineTree, ARebuildWhoseDaysCannotBeStoredKeepsTheTreeAndTheRows) {
