@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/Dialogs.h"
+#include "BenchGui.h"
 #include "ui/Gui.h"
 #include "ui/QtGuiAnchor.h"
 
@@ -69,11 +70,7 @@ std::vector<plat::ui::AnchorRect> DialogBenchPlaces(SIZE* size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) {
-    std::fprintf(stderr, "dialog_bench: the GUI does not start\n");
-    return 1;
-  }
+  if (!StartBenchGui(argc, argv)) return 1;
   WNDCLASSW wc{};
   wc.lpfnWndProc = &DefWindowProcW;
   wc.lpszClassName = u"DialogBenchControl";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/AfxCtrls.h"
+#include "BenchGui.h"
 #include "ui/Gui.h"
 #include "ui/QtGuiAnchor.h"
 
@@ -79,12 +80,8 @@ plat::ui::AnchorListTimes ListBenchOurs(const std::vector<std::u16string>& strin
 
 }  // namespace
 
-int main() {
-  ::setenv("QT_QPA_PLATFORM", ::getenv("QT_QPA_PLATFORM") ? ::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
-  if (!plat::ui::StartGui({"list_bench"})) {
-    fprintf(stderr, "list_bench: the GUI did not start\n");
-    return 1;
-  }
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
   const char* items = ::getenv("ORVIDA_LIST_BENCH_ITEMS");
   const size_t count = items ? std::max<size_t>(std::strtoul(items, nullptr, 10), 1) : 100000;
   const std::vector<std::u16string> strings = ListBenchStrings(count);

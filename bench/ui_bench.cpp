@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gdi/WindowPaint.h"
+#include "BenchGui.h"
 #include "ui/Gui.h"
 #include "ui/QtGuiAnchor.h"
 #include "ui/WinUser.h"
@@ -126,11 +127,7 @@ double UiBenchPostMicros() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) {
-    std::fprintf(stderr, "ui_bench: the GUI does not start\n");
-    return 1;
-  }
+  if (!StartBenchGui(argc, argv)) return 1;
   const double ours = UiBenchWindowPaintsPerSecond();
   g_uiBenchDraws = false;
   const double shownOnly = UiBenchWindowPaintsPerSecond();

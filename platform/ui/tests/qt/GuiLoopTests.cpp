@@ -126,9 +126,10 @@ TEST_F(GuiProcess, AHundredThousandPostsFromAWorkerArriveInOrderAndTheIdleLoopDo
   std::thread worker([&] {
     for (WPARAM i = 0; i < kPosts; ++i) ASSERT_TRUE(PostMessageW(hwnd, WM_APP, i, 0));
     while (!idleStarts) std::this_thread::yield();  // paces the hand-over only: the loop waits for the posts
-    // The queue stays empty for this one second on purpose: the test measures
-    // the GUI thread's processor time while it waits; nothing is awaited here.
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // paces only: the length of the idle window
+    // The queue stays empty for one second on purpose: the test measures the
+    // GUI thread's processor time (not the wall clock) across that window, so
+    // a busy machine cannot fail it; nothing is awaited here.
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // paces only: the idle window being measured, no wait
     PostMessageW(hwnd, WM_APP + 1, 0, 0);
   });
   MSG msg{};
