@@ -201,12 +201,13 @@ void VXDelegate::SetThreadNameInt(DWORD dwThreadId, const CString& strName) {
 
 DWORD WINAPI VXDelegate::ThreadProc(LPVOID pParam) {
   VXDelegate* self = static_cast<VXDelegate*>(pParam);
-  SetEvent(self->m_hStarted);
-  ResetEvent(self->m_hFinished);
   // Locale-dependent formatting on the worker follows the user's settings,
-  // without touching the locale of other threads.
+  // without touching the locale of other threads. Read before the starter
+  // goes on, so that the environment is never read beside its changes.
   _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
   _wsetlocale(LC_ALL, u"");
+  SetEvent(self->m_hStarted);
+  ResetEvent(self->m_hFinished);
   const DWORD id = GetCurrentThreadId();
   DWORD result = 0;
   try {

@@ -60,7 +60,15 @@ class BackgroundListener {
   VXEventQueueListener listener_;
 };
 
-class EngineBackgroundRuns : public scantest::ScanFixture {
+// A fixed zone before any thread starts and until the last has stopped: the C
+// library's zone set-up races with itself when threads convert local times
+// under a changing TZ, and setenv races with every thread's getenv. A base
+// listed first is made before the scan fixture's threads and outlives them.
+struct BerlinZone {
+  testsupport::ScopedTimeZone zone_{"Europe/Berlin"};
+};
+
+class EngineBackgroundRuns : private BerlinZone, public scantest::ScanFixture {
  protected:
   // The opening lies long enough back for the monitor to handle events.
   void PastTheOpening() { Engine().SetOpenedTickForTesting(Engine().GetTickCount64() - 20000); }
@@ -85,11 +93,6 @@ class EngineBackgroundRuns : public scantest::ScanFixture {
     options.flags = flags;
     Engine().SetScanFolderOptions(options);
   }
-
- private:
-  // A fixed zone before any thread starts: the C library's zone set-up
-  // races with itself when threads convert local times under a changing TZ.
-  testsupport::ScopedTimeZone zone_{"Europe/Berlin"};
 };
 
 TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScannerAndTheWorkers) {

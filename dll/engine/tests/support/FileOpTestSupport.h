@@ -116,7 +116,6 @@ class RecordingUI : public CRKEngine5::CRKEngine5FileOpUI {
 class FileOpDatabase {
  public:
   FileOpDatabase() {
-    TrashHome();
     log_.Open(dir_.Win(u"engine.log"), 50);
     engine_ = MakeEngine();
     engine_->Metabase().SetCreateLoadsToolListForTesting(false);
@@ -262,6 +261,9 @@ class FileOpDatabase {
     engine_->SetEventQueue(&queue_);
   }
 
+  // The trash's environment is set before the file system's monitor thread
+  // starts: setenv races with every other thread's getenv.
+  const bool trashHomeSet_ = (TrashHome(), true);
   testsupport::TestFolder dir_;
   CTZLLogfile log_;
   VXFileSystem fs_;
