@@ -356,8 +356,8 @@ inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) 
   return out;
 }
 
-// The string and object-property tables' broken variants, each with the
-// error text of its load: a complete file otherwise.
+// The string, message, command and object-property tables' broken
+// variants, each with the error text of its load: a complete file otherwise.
 inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
   std::vector<BrokenResourceFile> out;
   auto add = [&](const std::string& what, const std::string& section, const std::string& inner, const std::string& error) {
@@ -372,6 +372,27 @@ inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
   add("a str without s of the language", "string_table",
       "<string_group><str resid=\"VXR_[[app]]\"><s xml:lang=\"fr\">a</s></str></string_group>",
       "Missing s node for string_table entry VXR_[[app]]");
+  auto message = [&](const std::string& what, const std::string& msg, const std::string& error) {
+    add(what, "message_table", "<message_group>" + msg + "</message_group>", error);
+  };
+  message("a msg without resid", "<msg><m xml:lang=\"x-default\"><cap>c</cap></m></msg>",
+          "Missing resid attribute for message_table entry");
+  message("a msg without cap", "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cont>c</cont></m></msg>",
+          "Missing <cap> node for message_table entry");
+  message("a button without btnid", "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cap>c</cap><button>b</button></m></msg>",
+          "Missing btnid attribute for message_table entry");
+  message("a btnid that is no number",
+          "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cap>c</cap><button btnid=\"x\">b</button></m></msg>",
+          "Invalid btnid attribute for message_table entry");
+  auto command = [&](const std::string& what, const std::string& cmds, const std::string& error) {
+    add(what, "command_table", "<base_id>33000</base_id><command_group>" + cmds + "</command_group>", error);
+  };
+  command("a cmd without resid", "<cmd>" + text + "</cmd>", "Missing resid for command_table enty");
+  command("two cmds of one resid", "<cmd resid=\"ID_TWICE\">" + text + "</cmd><cmd resid=\"ID_TWICE\">" + text + "</cmd>",
+          "Duplicate resid for command_table enty ID_TWICE");
+  command("a bmidx that is no number", "<cmd resid=\"ID_X\" bmidx=\"x\">" + text + "</cmd>", "Invalid bitmap index for node");
+  command("a cmd without caption", "<cmd resid=\"ID_X\"><c xml:lang=\"x-default\"></c></cmd>",
+          "Missing name for command 33000 ID_X");
   auto property = [&](const std::string& what, const std::string& inner, const std::string& error) {
     add(what, "object_properties_table", "<property_group>" + inner + "</property_group>", error);
   };

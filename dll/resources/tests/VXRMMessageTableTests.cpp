@@ -274,20 +274,10 @@ TEST(RMMessageTable, TheSideFileWinsOverTheMainFilesSection) {
   EXPECT_NE(resourcetest::Utf8(run.error).find("res_msg.xml"), std::string::npos) << resourcetest::Utf8(run.error);
 }
 
-// A manager whose usage history a test reads.
-class MessageHistoryManager : public VXResManager {
- public:
-  std::vector<SHistItem> Messages() const {
-    std::vector<SHistItem> entries;
-    GetHistory(SHistItem::eMessage, entries);
-    return entries;
-  }
-};
-
 TEST(RMMessageTable, GetMessageWCopiesKnownMessagesAndUnknownBoxesAnswerCancel) {
   testsupport::TestFolder folder;
   const std::u16string path = testsupport::CompleteResourceFile(2, 7).WriteTo(folder, "res.xml");
-  MessageHistoryManager manager;
+  resourcetest::HistoryManager manager;
   manager.SetTranslatorMode(true);
   CString error;
   ASSERT_TRUE(manager.Load(path.c_str(), error, false)) << resourcetest::Utf8(error);
@@ -295,14 +285,14 @@ TEST(RMMessageTable, GetMessageWCopiesKnownMessagesAndUnknownBoxesAnswerCancel) 
   message.Caption = u"untouched";
   EXPECT_FALSE(manager.GetMessageW(u"VXR_MSG_NONE", message));
   EXPECT_EQ(message.Caption, CString(u"untouched"));
-  EXPECT_TRUE(manager.Messages().empty()) << "a failed lookup is not recorded";
+  EXPECT_TRUE(manager.History(VXResManager::SHistItem::eMessage).empty()) << "a failed lookup is not recorded";
   ASSERT_TRUE(manager.GetMessageW(u"VXR_MSG_ERR_START", message));
   EXPECT_EQ(message.Caption, CString(u"Cannot start Orvida"));
   EXPECT_EQ(message.TypeID, 0x10);
-  EXPECT_EQ(manager.Messages().size(), 1u);
+  EXPECT_EQ(manager.History(VXResManager::SHistItem::eMessage).size(), 1u);
   // An unknown id shows nothing, answers Cancel and is still recorded.
   EXPECT_EQ(manager.MessageBoxW(u"VXR_MSG_NONE", MB_YESNO), IDCANCEL);
-  const auto entries = manager.Messages();
+  const auto entries = manager.History(VXResManager::SHistItem::eMessage);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].nID, 0);
   EXPECT_EQ(entries[1].strText, CString(u"VXR_MSG_NONE"));
