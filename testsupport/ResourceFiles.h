@@ -13,6 +13,7 @@
 // gives the same file.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -275,6 +276,45 @@ inline ResourceFile LargeResourceFile(int ids, int constants, int languageCount,
                      ResourceTexts("t", file.languages, "[[k" + std::to_string(i % std::max(constants, 1)) + "]]") + "</e>";
   }
   for (int t = 0; t < 5; ++t) file.Set(tables[t], "<base_id>" + std::to_string(20000 * (t + 1)) + "</base_id>" + bodies[t]);
+  return file;
+}
+
+// A file whose command table holds `count` commands in groups of 50, in
+// that many languages, with the virtual-key names of its hot keys in
+// id_map: every command a caption with a mnemonic and a constant, a help
+// text and a hot key per language (one, two alternatives or a two-key
+// sequence, in turn), some a help id or a picture position of their own.
+// The order of the ids is shuffled with the seed.
+inline ResourceFile CommandResourceFile(int count, int languageCount, unsigned seed) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  std::string ids = "<rid resid=\"VK_RETURN\">13</rid><rid resid=\"VK_DELETE\">46</rid>";
+  for (int f = 1; f <= 12; ++f) ids += "<rid resid=\"VK_F" + std::to_string(f) + "\">" + std::to_string(111 + f) + "</rid>";
+  file.Set("id_map", ids);
+  file.Set("const_table", "<const name=\"app\">Orvida</const>");
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  const char* keys[] = {"Ctrl+Shift+F%d", "Alt+%c;Ctrl+F%d", "Ctrl+K|Ctrl+%c", "Shift+Del;Ctrl+%c"};
+  std::string table = "<base_id>32000</base_id>";
+  for (int i = 0; i < count; ++i) {
+    if (i % 50 == 0) table += (i ? "</command_group>" : "") + std::string("<command_group bmid=\"IDB_") + std::to_string(i / 50) + "\">";
+    const std::string id = "ID_CMD_" + std::to_string(order[size_t(i)]);
+    char key[64];
+    const char letter = static_cast<char>('A' + i % 26);
+    const int fkey = 1 + i % 12;
+    if (i % 4 == 1) std::snprintf(key, sizeof key, keys[1], letter, fkey);
+    else if (i % 4 == 0) std::snprintf(key, sizeof key, keys[0], fkey);
+    else std::snprintf(key, sizeof key, keys[i % 4], letter);
+    table += "<cmd resid=\"" + id + "\"" + (i % 3 == 0 ? " helpid=\"HID_" + id + "\"" : "") +
+             (i % 7 == 0 ? " bmidx=\"" + std::to_string(i % 50) + "\"" : "") + ">";
+    for (const ResourceLanguage& l : file.languages)
+      table += "<c xml:lang=\"" + l.code + "\" hotkey=\"" + key + "\" helptext=\"Runs " + id + " (" + l.code +
+               ")\">&amp;" + id + " [[app]] (" + l.code + ")</c>";
+    table += "<c xml:lang=\"x-default\" hotkey=\"" + std::string(key) + "\">&amp;" + id + "</c></cmd>";
+  }
+  file.Set("command_table", count ? table + "</command_group>" : table);
   return file;
 }
 

@@ -6,6 +6,8 @@
 VXRMCommand::VXRMCommand() = default;
 VXRMCommand::VXRMCommand(const VXRMCommand& other) = default;
 VXRMCommand& VXRMCommand::operator=(const VXRMCommand& other) = default;
+VXRMCommand::VXRMCommand(VXRMCommand&& other) noexcept = default;
+VXRMCommand& VXRMCommand::operator=(VXRMCommand&& other) noexcept = default;
 VXRMCommand::~VXRMCommand() = default;
 
 CString VXRMCommand::DisplayText(bool bTab) const {

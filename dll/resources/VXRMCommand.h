@@ -20,6 +20,8 @@ class VXRESMGR_API VXRMCommand : public CObject {
   VXRMCommand();
   VXRMCommand(const VXRMCommand& other);
   VXRMCommand& operator=(const VXRMCommand& other);
+  VXRMCommand(VXRMCommand&& other) noexcept;
+  VXRMCommand& operator=(VXRMCommand&& other) noexcept;
   ~VXRMCommand() override;
 
   bool operator==(const VXRMCommand& other) const { return m_nID == other.m_nID; }

@@ -11,6 +11,7 @@
 #include "resources/VXRMLoader.h"
 #include "resources/VXResManager.h"
 #include "ui/Keyboard.h"
+#include "win32/Nls.h"
 
 namespace {
 constexpr char16_t kHotKeyLogSource[] = u"VXRMHotKey";
@@ -136,15 +137,28 @@ bool HotKeyOrdersBefore(const CVXRMHotKey::SHotKeyData& a, const CVXRMHotKey::SH
   if (HotKeyIsSequence(a) != HotKeyIsSequence(b)) return !HotKeyIsSequence(a);
   return a.Key1 + a.Modifiers1 < b.Key1 + b.Modifiers1;
 }
+
+// The user locale's list separator with a blank on each side, read once
+// per thread for each user locale: a load makes a hot key for every command.
+const CString& HotKeyUserSeparator() {
+  thread_local LCID lcid = static_cast<LCID>(-1);
+  thread_local CString separator;
+  const LCID user = GetUserDefaultLCID();
+  if (user != lcid) {
+    VXNLSLocale locale;
+    separator.Format(u" %s ", locale.DefListSep().GetString());
+    lcid = user;
+  }
+  return separator;
+}
 }  // namespace
 
-CVXRMHotKey::CVXRMHotKey() {
-  VXNLSLocale locale;
-  m_separator.Format(u" %s ", locale.DefListSep().GetString());
-}
+CVXRMHotKey::CVXRMHotKey() : m_separator(HotKeyUserSeparator()) {}
 
 CVXRMHotKey::CVXRMHotKey(const CVXRMHotKey& other) = default;
 CVXRMHotKey& CVXRMHotKey::operator=(const CVXRMHotKey& other) = default;
+CVXRMHotKey::CVXRMHotKey(CVXRMHotKey&& other) noexcept = default;
+CVXRMHotKey& CVXRMHotKey::operator=(CVXRMHotKey&& other) noexcept = default;
 CVXRMHotKey::~CVXRMHotKey() = default;
 
 bool CVXRMHotKey::SetFromString(const CString& strText, VXRMLoader* loader) {

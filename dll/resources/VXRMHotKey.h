@@ -39,6 +39,8 @@ class VXRESMGR_API CVXRMHotKey : public CObject {
   CVXRMHotKey();
   CVXRMHotKey(const CVXRMHotKey& other);
   CVXRMHotKey& operator=(const CVXRMHotKey& other);
+  CVXRMHotKey(CVXRMHotKey&& other) noexcept;
+  CVXRMHotKey& operator=(CVXRMHotKey&& other) noexcept;
   ~CVXRMHotKey() override;
 
   // Appends the text's alternatives (";" between them, "|" between the two

@@ -16,6 +16,7 @@
 // Exceptions never leave Load or LoadLanguages.
 #include <functional>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/VXResManager.h"
@@ -182,6 +183,8 @@ class VXRMLoader : public CObject {
   TextMap m_constants;
   VXRMIDMap m_helpIDs;
   std::map<LONG, CString> m_commandBitmaps;
+  // The numbers of the commands in the list so far, for the duplicate check.
+  std::unordered_set<LONG> m_commandNumbers;
   TextMap m_menuRefs;
   TextMap m_commandRefs;
   // The side files' path with "{t}" where the suffix goes.

@@ -3,6 +3,8 @@
 // the command reference map that later texts expand. The frame of the load
 // is in VXRMLoader.cpp.
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 #include "base/TZLLogfile.h"
 #include "base/VXXML.h"
@@ -11,7 +13,11 @@
 bool VXRMLoader::LoadCommandTable(IXMLDOMElementPtr section, std::vector<VXRMCommand>& commands) {
   CTZLogfileMethodTracker tracker(m_log, 2, u"VXRMLoader::LoadCommandTable", __LINE__, kLogSource);
   commands.clear();
+  // Room for every numbered id at once: growing a large list step by step
+  // costs more than the commands themselves.
+  commands.reserve(m_commandIDs.Items().size());
   m_commandBitmaps.clear();
+  m_commandNumbers.clear();
   bool result = true;
   for (IXMLDOMElementPtr group : SelectElements(section, u"command_group")) {
     CString groupBitmap;
@@ -36,7 +42,7 @@ bool VXRMLoader::ReadCommand(IXMLDOMElementPtr element, const CString& strGroupB
   id.Trim();
   id = ExpandText(id, false);
   command.ID() = m_commandIDs.MapStrID(id, nullptr);
-  if (std::find(commands.begin(), commands.end(), command.ID()) != commands.end()) {
+  if (m_commandNumbers.count(command.ID()) != 0) {
     m_strError.Format(u"Duplicate resid for command_table enty %s", ExpandText(resid, false).GetString());
     return false;
   }
@@ -52,8 +58,9 @@ bool VXRMLoader::ReadCommand(IXMLDOMElementPtr element, const CString& strGroupB
     result = false;
     return true;
   }
-  commands.push_back(command);
   m_commandRefs.insert_or_assign(id, command.Text());
+  m_commandNumbers.insert(command.ID());
+  commands.push_back(std::move(command));
   return true;
 }
 

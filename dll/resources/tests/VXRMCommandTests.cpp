@@ -64,7 +64,9 @@ TEST(RMCommand, DisplayTextShowsTheHotKeyAfterATabOrInParentheses) {
 // ids, around the cmd elements given.
 testsupport::ResourceFile CommandFile(const std::string& table) {
   return resourcetest::SmallResourceFile(
-      {{"id_map", "<rid resid=\"VK_F5\">116</rid><rid resid=\"ID_FIXED\">777</rid>"},
+      {{"id_map",
+        "<rid resid=\"VK_F5\">116</rid><rid resid=\"ID_FIXED\">777</rid><rid resid=\"ID_SAME_A\">900</rid>"
+        "<rid resid=\"ID_SAME_B\">900</rid>"},
        {"const_table", "<const name=\"app\">Orvida</const>"},
        {"command_table", "<base_id>32000</base_id>" + table},
        {"string_table",
@@ -214,6 +216,21 @@ TEST(RMCommandTable, FaultsFailTheLoadAndAddNoLaterCommand) {
     // The load stops at the table: the strings are not read.
     EXPECT_TRUE(load.seeString.Find(u"#RM.STR.MISSING") == 0) << c.what;
   }
+}
+
+TEST(RMCommandTable, ADuplicateIsANumberOfACommandAlreadyInTheList) {
+  // Two string ids of one number: the second is a duplicate only when the
+  // first made it into the list.
+  const std::string dropped = "<cmd resid=\"ID_SAME_A\"><c xml:lang=\"fr\">fr</c></cmd>";
+  const CommandLoad afterDropped =
+      LoadCommands(CommandFile("<command_group>" + dropped + Cmd("resid=\"ID_SAME_B\"", "B") + "</command_group>"));
+  ASSERT_TRUE(afterDropped.loaded) << resourcetest::Utf8(afterDropped.error);
+  ASSERT_EQ(afterDropped.commands.size(), 1u);
+  EXPECT_EQ(afterDropped.commands[0].ID(), 900);
+  const CommandLoad afterAdded = LoadCommands(
+      CommandFile("<command_group>" + Cmd("resid=\"ID_SAME_A\"", "A") + Cmd("resid=\"ID_SAME_B\"", "B") + "</command_group>"));
+  EXPECT_FALSE(afterAdded.loaded);
+  EXPECT_EQ(resourcetest::Utf8(afterAdded.error), "Duplicate resid for command_table enty ID_SAME_B");
 }
 
 TEST(RMCommandTable, TheManagerLooksCommandsUpByNumberAndStringId) {
