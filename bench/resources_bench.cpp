@@ -13,14 +13,33 @@
 // text as GetString does. BM_StringLookupRatio measures both in the same
 // iterations and reports their ratio (GetString over the map; the goal is
 // at most 1.5).
+//
+// Loading commands: a file whose one table is a command table of 1,500
+// commands in three languages (captions, help texts and hot keys of one,
+// two or two-key combinations; CommandResourceFile). BM_CommandTableStep
+// opens it with the loader and runs the command table's own work: the
+// id_map its hot keys name, the numbering of the table and its load
+// (captions expanded, hot keys parsed and named, help texts, pictures).
+// BM_CommandTableLoad is the whole VXResManager::Load of the file, for
+// comparison. The anchor (BM_CommandElementsPlain) loads the same file with
+// platform/xml's DOM and reads every command's attributes and, through the
+// same language rule, its language element's hot key, help text and
+// caption, parsing none of them. BM_CommandTableRatio measures the step and
+// the anchor in the same iterations and reports their ratio (step over
+// anchor; the goal is at most 2), and the whole load's ratio beside it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/VXXML.h"
 #include "bench/BenchTools.h"
+#include "resources/VXRMLoader.h"
 #include "resources/VXResManager.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
@@ -172,6 +191,121 @@ void BM_StringLookupRatio(benchmark::State& state) {
   state.counters["anchor_ms"] = anchor * 1000 / n;
   state.counters["ratio"] = anchor > 0 ? lookups / anchor : 0;
 }
+
+// ---- the command table
+
+constexpr int kCommandBenchCommands = 1500;
+
+struct CommandBenchFile {
+  testsupport::TestFolder folder;
+  std::u16string path;
+  CommandBenchFile() {
+    path = testsupport::CommandResourceFile(kCommandBenchCommands, 3, 2026).WriteTo(folder, "orvida5res.xml");
+  }
+};
+
+const CommandBenchFile& CommandBenchShared() {
+  static CommandBenchFile file;
+  return file;
+}
+
+bool CommandBenchLoad(const std::u16string& path) {
+  VXResManager manager;
+  manager.SetLanguage(u"de");
+  CString error;
+  return manager.Load(path.c_str(), error, false) &&
+         manager.Commands().size() == static_cast<size_t>(kCommandBenchCommands) &&
+         !manager.Commands().back().GetHotKeyName().IsEmpty();
+}
+
+// The loader's command step on the opened file.
+bool CommandBenchStep(const std::u16string& path) {
+  VXRMLoader loader(nullptr);
+  loader.SetLanguage(u"de");
+  IXMLDOMDocument2Ptr document;
+  if (!loader.OpenXML(path.c_str(), document)) return false;
+  IXMLDOMElementPtr ids(document->selectSingleNode(_bstr_t(u"ressource_file/id_map")));
+  IXMLDOMElementPtr table(document->selectSingleNode(_bstr_t(u"ressource_file/command_table")));
+  if (!ids || !table || !loader.ParseIDMap(ids, const_cast<VXRMIDMap*>(&loader.GlobalIDs()), u"id_map", false))
+    return false;
+  loader.ParseTableIDs(table, const_cast<VXRMIDMap*>(&loader.CommandIDs()));
+  std::vector<VXRMCommand> commands;
+  return loader.LoadCommandTable(table, commands) && commands.size() == static_cast<size_t>(kCommandBenchCommands) &&
+         !commands.back().GetHotKeyName().IsEmpty();
+}
+
+// The anchor: what the command step reads of the DOM, as text.
+bool CommandBenchReadElements(const std::u16string& path) {
+  IXMLDOMDocument2Ptr document;
+  if (FAILED(IXMLDOMDocument::CreateInstance(&document)) || !document->load(_variant_t(CString(path.c_str()))))
+    return false;
+  document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
+  IXMLDOMNodeListPtr commands = document->selectNodes(_bstr_t(u"ressource_file/command_table/command_group/cmd"));
+  const LONG count = commands->Getlength();
+  size_t read = 0;
+  for (LONG i = 0; i < count; ++i) {
+    IXMLDOMElementPtr command(commands->Getitem(i));
+    CString text;
+    for (const char16_t* attribute : {u"resid", u"helpid", u"bmid", u"bmidx"})
+      read += VXXML::HasAttribute(command, attribute, text) ? static_cast<size_t>(text.GetLength()) : 0;
+    IXMLDOMElementPtr language = VXXML::FindLangNode(command, u"c", u"de", u"en-us", true);
+    if (!language) return false;
+    for (const char16_t* attribute : {u"hotkey", u"helptext"})
+      read += VXXML::HasAttribute(language, attribute, text) ? static_cast<size_t>(text.GetLength()) : 0;
+    read += static_cast<size_t>(VXXML::NodeTypedValue(language).GetLength());
+  }
+  return count == kCommandBenchCommands && read > 0;
+}
+
+void BM_CommandTableLoad(benchmark::State& state) {
+  const std::u16string& path = CommandBenchShared().path;
+  for (auto _ : state)
+    if (!CommandBenchLoad(path)) state.SkipWithError("the load failed");
+  state.SetItemsProcessed(state.iterations() * kCommandBenchCommands);
+}
+
+void BM_CommandTableStep(benchmark::State& state) {
+  const std::u16string& path = CommandBenchShared().path;
+  for (auto _ : state)
+    if (!CommandBenchStep(path)) state.SkipWithError("the step failed");
+  state.SetItemsProcessed(state.iterations() * kCommandBenchCommands);
+}
+
+void BM_CommandElementsPlain(benchmark::State& state) {
+  const std::u16string& path = CommandBenchShared().path;
+  for (auto _ : state)
+    if (!CommandBenchReadElements(path)) state.SkipWithError("the read failed");
+  state.SetItemsProcessed(state.iterations() * kCommandBenchCommands);
+}
+
+void BM_CommandTableRatio(benchmark::State& state) {
+  const std::u16string& path = CommandBenchShared().path;
+  double step = 0, load = 0, anchor = 0;
+  bool ok = true;
+  // Each part starts from a settled heap: the C library otherwise makes the
+  // next part pay for merging the small blocks the part before it freed.
+  auto timed = [](const std::function<void()>& part) {
+    malloc_trim(0);
+    return bench_tools::WallSeconds(part);
+  };
+  for (auto _ : state) {
+    step += timed([&] { ok = CommandBenchStep(path) && ok; });
+    anchor += timed([&] { ok = CommandBenchReadElements(path) && ok; });
+    load += timed([&] { ok = CommandBenchLoad(path) && ok; });
+  }
+  if (!ok) state.SkipWithError("a load or read failed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["step_ms"] = step * 1000 / n;
+  state.counters["load_ms"] = load * 1000 / n;
+  state.counters["anchor_ms"] = anchor * 1000 / n;
+  state.counters["ratio"] = anchor > 0 ? step / anchor : 0;
+  state.counters["load_ratio"] = anchor > 0 ? load / anchor : 0;
+}
+
+BENCHMARK(BM_CommandElementsPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandTableStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandTableLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandTableRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_StringLookupPlainMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringLookup)->Unit(benchmark::kMillisecond);

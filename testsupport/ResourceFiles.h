@@ -13,6 +13,7 @@
 // gives the same file.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -278,6 +279,45 @@ inline ResourceFile LargeResourceFile(int ids, int constants, int languageCount,
   return file;
 }
 
+// A file whose command table holds `count` commands in groups of 50, in
+// that many languages, with the virtual-key names of its hot keys in
+// id_map: every command a caption with a mnemonic and a constant, a help
+// text and a hot key per language (one, two alternatives or a two-key
+// sequence, in turn), some a help id or a picture position of their own.
+// The order of the ids is shuffled with the seed.
+inline ResourceFile CommandResourceFile(int count, int languageCount, unsigned seed) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  std::string ids = "<rid resid=\"VK_RETURN\">13</rid><rid resid=\"VK_DELETE\">46</rid>";
+  for (int f = 1; f <= 12; ++f) ids += "<rid resid=\"VK_F" + std::to_string(f) + "\">" + std::to_string(111 + f) + "</rid>";
+  file.Set("id_map", ids);
+  file.Set("const_table", "<const name=\"app\">Orvida</const>");
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  const char* keys[] = {"Ctrl+Shift+F%d", "Alt+%c;Ctrl+F%d", "Ctrl+K|Ctrl+%c", "Shift+Del;Ctrl+%c"};
+  std::string table = "<base_id>32000</base_id>";
+  for (int i = 0; i < count; ++i) {
+    if (i % 50 == 0) table += (i ? "</command_group>" : "") + std::string("<command_group bmid=\"IDB_") + std::to_string(i / 50) + "\">";
+    const std::string id = "ID_CMD_" + std::to_string(order[size_t(i)]);
+    char key[64];
+    const char letter = static_cast<char>('A' + i % 26);
+    const int fkey = 1 + i % 12;
+    if (i % 4 == 1) std::snprintf(key, sizeof key, keys[1], letter, fkey);
+    else if (i % 4 == 0) std::snprintf(key, sizeof key, keys[0], fkey);
+    else std::snprintf(key, sizeof key, keys[i % 4], letter);
+    table += "<cmd resid=\"" + id + "\"" + (i % 3 == 0 ? " helpid=\"HID_" + id + "\"" : "") +
+             (i % 7 == 0 ? " bmidx=\"" + std::to_string(i % 50) + "\"" : "") + ">";
+    for (const ResourceLanguage& l : file.languages)
+      table += "<c xml:lang=\"" + l.code + "\" hotkey=\"" + key + "\" helptext=\"Runs " + id + " (" + l.code +
+               ")\">&amp;" + id + " [[app]] (" + l.code + ")</c>";
+    table += "<c xml:lang=\"x-default\" hotkey=\"" + std::string(key) + "\">&amp;" + id + "</c></cmd>";
+  }
+  file.Set("command_table", count ? table + "</command_group>" : table);
+  return file;
+}
+
 // One broken variant: the file, the error text its load must give and,
 // where the reason stands only in the log, the logged message.
 struct BrokenResourceFile {
@@ -356,8 +396,8 @@ inline std::vector<BrokenResourceFile> BrokenLocaleResourceFiles(unsigned seed) 
   return out;
 }
 
-// The string and object-property tables' broken variants, each with the
-// error text of its load: a complete file otherwise.
+// The string, message, command and object-property tables' broken
+// variants, each with the error text of its load: a complete file otherwise.
 inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
   std::vector<BrokenResourceFile> out;
   auto add = [&](const std::string& what, const std::string& section, const std::string& inner, const std::string& error) {
@@ -372,6 +412,27 @@ inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
   add("a str without s of the language", "string_table",
       "<string_group><str resid=\"VXR_[[app]]\"><s xml:lang=\"fr\">a</s></str></string_group>",
       "Missing s node for string_table entry VXR_[[app]]");
+  auto message = [&](const std::string& what, const std::string& msg, const std::string& error) {
+    add(what, "message_table", "<message_group>" + msg + "</message_group>", error);
+  };
+  message("a msg without resid", "<msg><m xml:lang=\"x-default\"><cap>c</cap></m></msg>",
+          "Missing resid attribute for message_table entry");
+  message("a msg without cap", "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cont>c</cont></m></msg>",
+          "Missing <cap> node for message_table entry");
+  message("a button without btnid", "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cap>c</cap><button>b</button></m></msg>",
+          "Missing btnid attribute for message_table entry");
+  message("a btnid that is no number",
+          "<msg resid=\"VXR_M\"><m xml:lang=\"x-default\"><cap>c</cap><button btnid=\"x\">b</button></m></msg>",
+          "Invalid btnid attribute for message_table entry");
+  auto command = [&](const std::string& what, const std::string& cmds, const std::string& error) {
+    add(what, "command_table", "<base_id>33000</base_id><command_group>" + cmds + "</command_group>", error);
+  };
+  command("a cmd without resid", "<cmd>" + text + "</cmd>", "Missing resid for command_table enty");
+  command("two cmds of one resid", "<cmd resid=\"ID_TWICE\">" + text + "</cmd><cmd resid=\"ID_TWICE\">" + text + "</cmd>",
+          "Duplicate resid for command_table enty ID_TWICE");
+  command("a bmidx that is no number", "<cmd resid=\"ID_X\" bmidx=\"x\">" + text + "</cmd>", "Invalid bitmap index for node");
+  command("a cmd without caption", "<cmd resid=\"ID_X\"><c xml:lang=\"x-default\"></c></cmd>",
+          "Missing name for command 33000 ID_X");
   auto property = [&](const std::string& what, const std::string& inner, const std::string& error) {
     add(what, "object_properties_table", "<property_group>" + inner + "</property_group>", error);
   };

@@ -237,8 +237,9 @@ bool VXRMLoader::LoadSections(IXMLDOMDocument2Ptr document, STargets& targets) {
   if (!LoadProperties(root, targets.resProperties)) return false;
   if (!LoadSupportedLanguages(root, targets.languages)) return false;
   if (!LoadIDSections(root, targets)) return false;
-  if (!LoadTableIDs(root)) return false;
+  if (!LoadTableIDs(root, targets)) return false;
   if (!LoadStrings(root, targets.strings)) return false;
+  if (!LoadMessages(root, targets.messages)) return false;
   LogSection(u"context_table");
   if (IXMLDOMElementPtr section = LoaderSection(root, u"context_table")) {
     const bool parsed = ParseIDMap(section, &m_contextIDs, u"context_table", false);
@@ -270,18 +271,29 @@ bool VXRMLoader::LoadIDSections(IXMLDOMElementPtr root, STargets& targets) {
 }
 
 // The numbering of the tables that name resources, each at its place in
-// the order; their contents are read by the tables' own steps.
-bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root) {
+// the order; the command table is read right after its numbering, the
+// others by their own steps.
+bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
   const struct {
     const char16_t* section;
     VXRMIDMap* map;
-  } tables[] = {{u"command_table", &m_commandIDs}, {u"menu_table", &m_menuIDs}, {u"bitmap_table", &m_bitmapIDs},
-                {u"icon_table", &m_iconIDs}};
+    bool (VXRMLoader::*read)(IXMLDOMElementPtr, STargets&);
+  } tables[] = {{u"command_table", &m_commandIDs, &VXRMLoader::LoadCommands},
+                {u"menu_table", &m_menuIDs, nullptr},
+                {u"bitmap_table", &m_bitmapIDs, nullptr},
+                {u"icon_table", &m_iconIDs, nullptr}};
   for (const auto& table : tables) {
     LogSection(table.section);
-    if (IXMLDOMElementPtr section = LoaderSection(root, table.section)) ParseTableIDs(section, table.map);
+    IXMLDOMElementPtr section = LoaderSection(root, table.section);
+    if (!section) continue;
+    ParseTableIDs(section, table.map);
+    if (table.read && !(this->*table.read)(section, targets)) return false;
   }
   return true;
+}
+
+bool VXRMLoader::LoadCommands(IXMLDOMElementPtr section, STargets& targets) {
+  return LoadCommandTable(section, targets.commands);
 }
 
 // ---- properties and languages

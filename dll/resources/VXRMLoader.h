@@ -14,7 +14,9 @@
 // message into the error text; Load stops at the first false step, logs the
 // error text as an error (source "VXRMLoader") and hands it to the caller.
 // Exceptions never leave Load or LoadLanguages.
+#include <functional>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/VXResManager.h"
@@ -74,6 +76,16 @@ class VXRMLoader : public CObject {
   // A string side file: its string_table, when it has one (else the table
   // stays as it is and the step succeeds).
   bool LoadStringTable(const CString& strFile, VXRMStringTable& strings);
+  // The message_table element: every message_group's msg elements. A faulty
+  // entry fails the step and ends its group; the later groups are still
+  // walked (their help ids numbered) but store nothing.
+  bool LoadMessageTable(IXMLDOMElementPtr section, VXRMMessageTable& messages);
+  // A message side file: its message_table, when it has one.
+  bool LoadMessageTable(const CString& strFile, VXRMMessageTable& messages);
+  // The command_table element into the list, in document order; also fills
+  // the command bitmap map and the command reference map. Stops at the
+  // first fault (a command without its language is dropped silently).
+  bool LoadCommandTable(IXMLDOMElementPtr section, std::vector<VXRMCommand>& commands);
   // The required locale section. Each failure is logged and, unlike the
   // other sections' reasons that stand only in the log, also becomes the
   // error text, so that a failed start-up can say why.
@@ -103,6 +115,9 @@ class VXRMLoader : public CObject {
   // Filled by the command and menu tables as they are read.
   TextMap& CommandReferences() { return m_commandRefs; }
   TextMap& MenuReferences() { return m_menuRefs; }
+  // Command number to the bitmap string id of its picture strip.
+  const std::map<LONG, CString>& CommandBitmaps() const { return m_commandBitmaps; }
+  CTZLLogfile* LogFile() const { return m_log; }
 
  private:
   struct STargets;
@@ -111,7 +126,8 @@ class VXRMLoader : public CObject {
   void EmptyTargets(STargets& targets);
   bool LoadSections(IXMLDOMDocument2Ptr document, STargets& targets);
   bool LoadIDSections(IXMLDOMElementPtr root, STargets& targets);
-  bool LoadTableIDs(IXMLDOMElementPtr root);
+  bool LoadTableIDs(IXMLDOMElementPtr root, STargets& targets);
+  bool LoadCommands(IXMLDOMElementPtr section, STargets& targets);
   bool LoadProperties(IXMLDOMElementPtr root, std::map<CString, CString>& resProperties);
   bool LoadSupportedLanguages(IXMLDOMElementPtr root, std::vector<SLangDef>& languages);
   void ReadLanguage(IXMLDOMElementPtr language, std::vector<SLangDef>& languages);
@@ -131,6 +147,26 @@ class VXRMLoader : public CObject {
   bool ReadObjectPropertyChoices(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
   bool ReadObjectPropertyChoice(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
   void CatchLoadException();
+  // Opens a side file and reads its section with the reader (true when the
+  // file has no such section); an exception is logged and gives false.
+  bool LoadSideFileSection(const CString& strFile, const char16_t* pszSection,
+                           const std::function<bool(IXMLDOMElementPtr)>& read);
+  // The table's side file ("_str" ...) when it exists, else the main
+  // file's section when it has one (true without either).
+  bool LoadSideFileOrSection(IXMLDOMElementPtr root, const char16_t* pszSuffix, const char16_t* pszSection,
+                             const std::function<bool(const CString&)>& readFile,
+                             const std::function<bool(IXMLDOMElementPtr)>& readSection);
+  bool LoadMessages(IXMLDOMElementPtr root, VXRMMessageTable& messages);
+  bool ReadMessage(IXMLDOMElementPtr element, bool& result, VXRMMessageTable& messages);
+  bool ReadMessageTexts(IXMLDOMElementPtr language, VXRMMessageTable::SMessage& message);
+  bool ReadMessageButtons(IXMLDOMElementPtr language, VXRMMessageTable::SMessage& message);
+  LONG ExpandedNumber(IXMLDOMElementPtr element, const char16_t* pszAttribute) const;
+  bool ExpandedBool(IXMLDOMElementPtr element, const char16_t* pszAttribute) const;
+  bool ReadCommand(IXMLDOMElementPtr element, const CString& strGroupBitmap, LONG& runningIndex, bool& result,
+                   std::vector<VXRMCommand>& commands);
+  void ReadCommandBitmap(IXMLDOMElementPtr element, const CString& strGroupBitmap, LONG nID);
+  bool ReadCommandBitmapIndex(IXMLDOMElementPtr element, LONG& runningIndex, VXRMCommand& command);
+  bool ReadCommandLanguage(IXMLDOMElementPtr language, const CString& strResID, VXRMCommand& command);
 
   CString m_strResourceFolder;
   CTZLLogfile* m_log;
@@ -147,6 +183,8 @@ class VXRMLoader : public CObject {
   TextMap m_constants;
   VXRMIDMap m_helpIDs;
   std::map<LONG, CString> m_commandBitmaps;
+  // The numbers of the commands in the list so far, for the duplicate check.
+  std::unordered_set<LONG> m_commandNumbers;
   TextMap m_menuRefs;
   TextMap m_commandRefs;
   // The side files' path with "{t}" where the suffix goes.

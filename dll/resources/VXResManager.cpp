@@ -63,6 +63,8 @@ bool VXResManager::Load(const CString& strFile, CString& strError, bool bKeepBit
   m_strDefaultLanguage = u"x-default";
   for (const SLangDef& language : m_vecSupportedLanguages)
     if (language.bDefault) m_strDefaultLanguage = language.strCode;
+  // The first text stored for a number stays, across loads too.
+  for (const VXRMCommand& command : m_vecCommands) m_mapHelpTexts.emplace(command.ID(), command.HelpText());
   return true;
 }
 

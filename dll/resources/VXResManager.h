@@ -75,9 +75,13 @@ class VXRESMGR_API VXResManager : public CObject {
   VXResManager& operator=(const VXResManager&) = delete;
 
   // ---- the virtual operations, in the order of the design's slots. Those
-  // of the message boxes (before LoadLanguages), the header and help files
-  // (after Clear) and the pop-up menus (after the object-property
-  // templates) join at their places with their tables.
+  // of the header and help files (after Clear) and the pop-up menus (after
+  // the object-property templates) join at their places with their tables.
+  // Shows the message's caption in the application's message box with the
+  // message's TypeID OR nType as its style and its HelpID as help context;
+  // the button chosen, or IDCANCEL for an unknown id or a failed box. The
+  // id is recorded in translator mode, also an unknown one.
+  virtual int MessageBoxW(const CString& strID, UINT nType);
   virtual bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
   // Loads the file in the current language. The error text is always
   // replaced by the loader's (empty when no step wrote one). bKeepBitmaps
@@ -121,6 +125,29 @@ class VXRESMGR_API VXResManager : public CObject {
   bool HasString(const char16_t* pszID) const;
   // The string when the text is a string id, else the text itself.
   CString TranslateString(const char16_t* pszText) const;
+
+  // ---- messages (VXResManagerMessages.cpp)
+  // True and a copy of the record for a known id (recorded in translator
+  // mode); false and the record untouched otherwise.
+  bool GetMessageW(const CString& strID, VXRMMessageTable::SMessage& message) const;
+
+  // ---- commands (VXResManagerCommands.cpp). The lookups of a command
+  // record its number in translator mode when they find it; the first
+  // command of a number wins.
+  bool GetCommand(LONG nID, VXRMCommand& command) const;
+  // By the command ids' string id (exact); false for an unknown id.
+  bool GetCommand(const CString& strID, VXRMCommand& command) const;
+  // The text is emptied first; false for an unknown number.
+  bool GetCommandDisplayText(LONG nID, CString& strText, bool bTab) const;
+  // The caption, "" for an unknown number.
+  CString GetCommandName(LONG nID) const;
+  // The string id the command ids give the number ("" when none); not recorded.
+  CString GetCommandResID(LONG nID) const;
+  // A new array of the numbers in order, which the caller frees with
+  // delete[] (also when it is empty); false, and null, when it cannot be made.
+  bool GetCommandArray(const std::vector<LONG>& numbers, UINT*& pArray) const;
+  // The key's display name from the keyboard layout (VXGUIKeyboard::GetKeyName).
+  static CString GetKeyName(UINT nVirtKey, bool bExtended);
 
   // ---- object properties and resource properties (VXResManagerObjectProperties.cpp)
   bool GetObjectProperties(const CString& strResID, VXRMObjectPropertiesTable::SObjectProperty& property) const;
@@ -166,6 +193,7 @@ class VXRESMGR_API VXResManager : public CObject {
 
  private:
   void DeleteMenus();
+  const VXRMCommand* FindCommand(LONG nID) const;
   void ClearHistory();
 
   CTZLLogfile* m_log = nullptr;

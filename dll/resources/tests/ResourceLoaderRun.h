@@ -52,6 +52,16 @@ inline testsupport::ResourceFile SmallResourceFile(const std::vector<std::pair<s
   return file;
 }
 
+// A manager whose usage history a test reads.
+class HistoryManager : public VXResManager {
+ public:
+  std::vector<SHistItem> History(SHistItem::EType eType) const {
+    std::vector<SHistItem> entries;
+    GetHistory(eType, entries);
+    return entries;
+  }
+};
+
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.str()); }
 
 // The log's text (UTF-16 after its byte-order mark).

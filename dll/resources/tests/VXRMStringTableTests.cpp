@@ -213,22 +213,12 @@ TEST(RMStringTable, ALoadLogsTheStringTableOnceInTheOrderOfTheSections) {
   }
 }
 
-// A manager whose usage history a test reads.
-class StringHistoryManager : public VXResManager {
- public:
-  std::vector<SHistItem> Strings() const {
-    std::vector<SHistItem> entries;
-    GetHistory(SHistItem::eString, entries);
-    return entries;
-  }
-};
-
 TEST(RMStringTable, GetStringRecordsKnownAndUnknownIdsInTranslatorMode) {
   for (unsigned seed : {2u, 13u}) {
     testsupport::TestFolder folder;
     testsupport::ResourceFileContents contents;
     const std::u16string path = testsupport::CompleteResourceFile(3, seed, &contents).WriteTo(folder, "res.xml");
-    StringHistoryManager manager;
+    resourcetest::HistoryManager manager;
     manager.SetLanguage(u"fr-fr");
     CString error;
     ASSERT_TRUE(manager.Load(path.c_str(), error, false)) << resourcetest::Utf8(error);
@@ -237,7 +227,7 @@ TEST(RMStringTable, GetStringRecordsKnownAndUnknownIdsInTranslatorMode) {
     // Constants are expanded in the string's text.
     EXPECT_EQ(manager.GetString(u"VXR_IDS_TITLE"),
               CString(("Orvida " + contents.constants[1].second + " (fr-fr)").c_str()));
-    EXPECT_TRUE(manager.Strings().empty()) << "translator mode is off";
+    EXPECT_TRUE(manager.History(VXResManager::SHistItem::eString).empty()) << "translator mode is off";
     manager.SetTranslatorMode(true);
     CString lower(known);
     lower.MakeLower();
@@ -249,7 +239,7 @@ TEST(RMStringTable, GetStringRecordsKnownAndUnknownIdsInTranslatorMode) {
     EXPECT_EQ(manager.TranslateString(u"Plain words"), CString(u"Plain words"));
     EXPECT_EQ(manager.TranslateString(known), known + u" (fr-fr)");
     // Only GetString records, the unknown id too, in the order of the lookups.
-    const auto history = manager.Strings();
+    const auto history = manager.History(VXResManager::SHistItem::eString);
     ASSERT_EQ(history.size(), 2u) << seed;
     EXPECT_EQ(history[0].strText, lower);
     EXPECT_EQ(history[1].strText, known);

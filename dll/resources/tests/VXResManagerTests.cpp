@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ TEST(ResManager, BrokenFilesFailWithTheirMessageAndLeaveTheKeptStateAlone) {
     CString error;
     ASSERT_TRUE(manager.Load(testsupport::CompleteResourceFile(2, 5).WriteTo(folder, "good.xml").c_str(), error, false));
     const VXRMIDMap commandIDs = manager.CommandIDs();
+    const std::map<LONG, CString> helpTexts = manager.HelpTexts();
+    ASSERT_FALSE(helpTexts.empty());
     manager.SetLanguage(u"de");
     const std::u16string path = broken.file.WriteTo(folder, "broken.xml");
     EXPECT_FALSE(manager.Load(path.c_str(), error, false)) << broken.what;
@@ -137,7 +140,7 @@ TEST(ResManager, BrokenFilesFailWithTheirMessageAndLeaveTheKeptStateAlone) {
     for (const auto& [id, entry] : commandIDs.Items())
       EXPECT_EQ(manager.CommandIDs().MapStrID(id, nullptr), entry.nID) << broken.what;
     EXPECT_EQ(manager.DefaultLanguage(), CString(u"en-us")) << broken.what;
-    EXPECT_TRUE(manager.HelpTexts().empty()) << broken.what;
+    EXPECT_EQ(manager.HelpTexts(), helpTexts) << broken.what;
   }
 }
 
