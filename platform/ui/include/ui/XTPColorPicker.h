@@ -110,7 +110,7 @@ class UIQT_API CXTPColorPopup : public CWnd {
 
  private:
   void Layout(DWORD dwPopup, COLORREF clrDefault);
-  void Paint(CDC* pDC);
+  void Paint();
   int EntryAt(CPoint point) const;
   void SetHot(int entry);
   void MoveHot(int step);

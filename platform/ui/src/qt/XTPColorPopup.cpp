@@ -156,7 +156,9 @@ void CXTPColorPopup::Choose(int entry) {
   if (::IsWindow(picker)) ::SendMessageW(picker, CPN_XTP_SELENDOK, static_cast<WPARAM>(static_cast<DWORD>(colour)), 0);
 }
 
-void CXTPColorPopup::Paint(CDC* pDC) {
+void CXTPColorPopup::Paint() {
+  CPaintDC paint(this);
+  CDC* pDC = &paint;
   CRect client;
   GetClientRect(&client);
   pDC->FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
@@ -185,11 +187,9 @@ void CXTPColorPopup::Paint(CDC* pDC) {
 LRESULT CXTPColorPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   switch (message) {
-    case WM_PAINT: {
-      CPaintDC dc(this);
-      Paint(&dc);
+    case WM_PAINT:
+      Paint();
       return 0;
-    }
     case WM_MOUSEMOVE:
       SetHot(EntryAt(point));
       return 0;
