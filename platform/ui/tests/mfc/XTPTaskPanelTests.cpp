@@ -4,13 +4,15 @@
 // and with the toolbox behaviour closes the group open before; a control
 // item's window is placed across its group and shown only while the group
 // is open; a click on a link tells the owner, and a click the owner leaves
-// unanswered reaches it as a command with the link's id.
+// unanswered reaches it as a command with the link's id; a link shows
+// its icon from the panel's image manager.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gdi/XTPMarkup.h"
 #include "ui/Mouse.h"
 #include "ui/XTPTaskPanel.h"
 
@@ -172,4 +174,34 @@ TEST(XTPTaskPanel, GroupsOpenAsTheOwnerAllowsAndLinkClicksReachItAsCommands) {
   EXPECT_EQ(panel.GetGroups()->GetCount(), 0);
   EXPECT_TRUE(::IsWindow(tree.m_hWnd));
   EXPECT_EQ(panel.HitTestItem(caption0.CenterPoint()), nullptr);
+}
+
+TEST(XTPTaskPanel, ALinkShowsItsIconFromThePanelsImageManager) {
+  CXTPTaskPanel panel;
+  ASSERT_TRUE(panel.Create(0, CRect(0, 0, 200, 120), nullptr, 0));
+  // A strip of two 16 x 16 icons: blue, then red.
+  CDC strip;
+  strip.CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(strip, 32, 16);
+  HGDIOBJ old = SelectObject(strip, bitmap);
+  strip.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 255));
+  strip.FillSolidRect(16, 0, 16, 16, RGB(255, 0, 0));
+  SelectObject(strip, old);
+  const UINT ids[] = {1, 2};
+  ASSERT_TRUE(panel.GetImageManager()->SetIcons(bitmap, ids, 2, CSize(16, 16)));
+  DeleteObject(bitmap);
+  CXTPTaskPanelGroup* group = panel.AddGroup(0);
+  group->ShowCaption(FALSE);
+  ASSERT_TRUE(group->SetExpanded(TRUE));
+  CXTPTaskPanelGroupItem* link = group->AddLinkItem(7, 2);
+  link->SetCaption(u"Image files");
+  EXPECT_TRUE(group->GetHitTestRect().IsRectEmpty());
+  panel.UpdateWindow();
+  const CRect at = link->GetHitTestRect();
+  uint32_t icon = 0;
+  ASSERT_TRUE(plat::gdi::ShowWindowPixels(panel.m_hWnd, [&](const BYTE* bits, int, int, int stride) {
+    const int x = at.left + 8, y = at.top + at.Height() / 2;
+    icon = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(y) * static_cast<size_t>(stride))[x] & 0xFFFFFF;
+  }));
+  EXPECT_EQ(icon, 0xFF0000u);
 }
