@@ -398,6 +398,14 @@ GDIP_API BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
 // inside in the selected brush. With the null pen the shape is one pixel
 // narrower and lower (right and bottom), as in GDI.
 GDIP_API BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+// ---- a closed polygon of cpt points (at least 2): the inside filled with
+// the selected brush (even-odd, as ALTERNATE: every pixel whose point lies
+// on or inside the outline, so outline and inside meet without a gap),
+// then every edge drawn with the selected pen, both ends included. A pen
+// wider than one pixel draws a square of its width around each pixel of an
+// edge.
+GDIP_API BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+// ----
 
 // Regions. The creators answer NULL with ERROR_INVALID_PARAMETER for
 // coordinates outside the range, and ERROR_NOT_ENOUGH_MEMORY when the region

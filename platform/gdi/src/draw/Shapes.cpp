@@ -2,6 +2,8 @@
 // 32-bit rows, one pixel value per shape part, no anti-aliasing.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "draw/Paint.h"
@@ -79,6 +81,59 @@ bool ShapesRoundRow(long long left, long long top, long long right, long long bo
   x1 = right - cut;
   return x0 < x1;
 }
+
+// ---- filled polygons: the pixels of one row of the inside (inclusive
+// spans of the pixels whose points lie on or between an even-odd pair of
+// crossings; an edge holds its top row but not its bottom one) and of the
+// outline.
+void ShapesPolygonRow(const POINT* apt, int cpt, long long y, long long firstColumn, long long endColumn,
+                      std::vector<RECT>& to) {
+  std::vector<double> crossings;
+  for (int i = 0; i < cpt; ++i) {
+    const POINT& a = apt[i];
+    const POINT& b = apt[(i + 1) % cpt];
+    const long long top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    if (top == bottom || y < top || y >= bottom) continue;
+    crossings.push_back(a.x + static_cast<double>(y - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+  }
+  std::sort(crossings.begin(), crossings.end());
+  for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+    const long long x0 = std::max(static_cast<long long>(std::ceil(crossings[i])), firstColumn);
+    const long long x1 = std::min(static_cast<long long>(std::floor(crossings[i + 1])) + 1, endColumn);
+    if (x0 < x1)
+      to.push_back(RECT{static_cast<LONG>(x0), static_cast<LONG>(y), static_cast<LONG>(x1), static_cast<LONG>(y + 1)});
+  }
+}
+
+// The pen's pixels along the line from a to b, both ends included (a closed
+// outline draws each vertex as the start of its next edge anyway): a square
+// of the pen's width around each pixel Bresenham's line chooses, always
+// from the upper (then left) end, so that mirrored edges pick mirrored
+// pixels.
+void ShapesLinePixels(POINT a, POINT b, int width, std::vector<RECT>& to) {
+  if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
+  const long long dx = std::llabs(static_cast<long long>(b.x) - a.x);
+  const long long dy = -std::llabs(static_cast<long long>(b.y) - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  const int before = (width - 1) / 2, after = width - before;
+  long long err = dx + dy;
+  long long x = a.x, y = a.y;
+  for (;;) {
+    to.push_back(RECT{static_cast<LONG>(x - before), static_cast<LONG>(y - before), static_cast<LONG>(x + after),
+                      static_cast<LONG>(y + after)});
+    if (x == b.x && y == b.y) break;
+    const long long twice = 2 * err;
+    if (twice >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+// ----
 
 }  // namespace
 
@@ -199,3 +254,35 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   if (frame) ShapesPaint(*target.bitmap, frameRects, plat::gdi::PixelOfColor(pen.color));
   return TRUE;
 }
+
+// ---- filled polygons
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  if (!apt || cpt < 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const plat::gdi::Pen& pen = *target.pen;
+  const plat::gdi::Brush& brush = *target.brush;
+  const plat::gdi::Bitmap& bitmap = *target.bitmap;
+  if (!brush.null) {
+    long long top = apt[0].y, bottom = apt[0].y;
+    for (int i = 1; i < cpt; ++i) {
+      top = std::min<long long>(top, apt[i].y);
+      bottom = std::max<long long>(bottom, apt[i].y);
+    }
+    // Only the rows of the bitmap are worked out.
+    std::vector<RECT> inside;
+    for (long long y = std::max(top, 0LL); y < std::min<long long>(bottom, bitmap.height); ++y)
+      ShapesPolygonRow(apt, cpt, y, 0, bitmap.width, inside);
+    ShapesPaint(*target.bitmap, inside, plat::gdi::PixelOfColor(brush.color));
+  }
+  if (!pen.null) {
+    std::vector<RECT> outline;
+    for (int i = 0; i < cpt; ++i) ShapesLinePixels(apt[i], apt[(i + 1) % cpt], std::max(pen.width, 1), outline);
+    ShapesPaint(*target.bitmap, outline, plat::gdi::PixelOfColor(pen.color));
+  }
+  return TRUE;
+}
+// ----

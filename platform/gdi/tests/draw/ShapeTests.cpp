@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,26 @@ constexpr uint32_t kShapeTestsBlack = Px(0, 0, 0, 0);
 constexpr uint32_t kShapeTestsWhite = Px(0, 255, 255, 255);
 constexpr uint32_t kShapeTestsRed = Px(0, 255, 0, 0);
 constexpr uint32_t kShapeTestsTeal = Px(0, 10, 20, 30);
+
+// What a shape draws on a canvas of the size with a pen (a stock pen, or -1
+// for a red pen 2 pixels wide) and a brush (a stock brush, or -2 for the
+// DC's own); the DC gets its stock pen and brush back.
+std::vector<std::string> ShapeTestsDrawn(int width, int height, int pen, int brush, const char* what,
+                                         const std::function<BOOL(CDC&)>& draw) {
+  Canvas canvas(width, height);
+  CDC dc;
+  dc.Attach(canvas.dc());
+  CPen wide(PS_SOLID, 2, RGB(255, 0, 0));
+  CPen* oldPen = pen == -1 ? dc.SelectObject(&wide) : nullptr;
+  if (pen >= 0) dc.SelectStockObject(pen);
+  if (brush >= 0) dc.SelectStockObject(brush);
+  EXPECT_TRUE(draw(dc)) << what;
+  if (oldPen) dc.SelectObject(oldPen);
+  dc.SelectStockObject(BLACK_PEN);
+  dc.SelectStockObject(WHITE_BRUSH);
+  dc.Detach();
+  return canvas.Rows({{'B', kShapeTestsBlack}, {'W', kShapeTestsWhite}, {'R', kShapeTestsRed}});
+}
 
 TEST(Shapes, FillsCoverLeftAndTopEdgesButNotRightAndBottomOnes) {
   struct Case {
@@ -145,21 +166,65 @@ TEST(Shapes, RoundRectFramesWithThePenFillsWithTheBrushAndLosesAPixelWithoutAPen
        {"BB.....", "BB.....", ".......", ".......", ".......", "......."}},
   };
   for (const Case& c : cases) {
-    Canvas canvas(7, 6);
-    CDC dc;
-    dc.Attach(canvas.dc());
-    CPen wide(PS_SOLID, 2, RGB(255, 0, 0));
-    CPen* oldPen = c.pen == -1 ? dc.SelectObject(&wide) : nullptr;
-    if (c.pen >= 0) dc.SelectStockObject(c.pen);
-    if (c.brush >= 0) dc.SelectStockObject(c.brush);
-    EXPECT_TRUE(dc.RoundRect(&c.rect, c.ellipse)) << c.what;
-    if (oldPen) dc.SelectObject(oldPen);
-    dc.SelectStockObject(BLACK_PEN);
-    dc.SelectStockObject(WHITE_BRUSH);
-    dc.Detach();
-    EXPECT_EQ(canvas.Rows({{'B', kShapeTestsBlack}, {'W', kShapeTestsWhite}, {'R', kShapeTestsRed}}), c.expected)
+    EXPECT_EQ(ShapeTestsDrawn(7, 6, c.pen, c.brush, c.what, [&](CDC& dc) { return dc.RoundRect(&c.rect, c.ellipse); }),
+              c.expected)
         << c.what;
   }
+}
+
+TEST(Shapes, APolygonFillsEveryPixelOnOrInsideItsOutlineAndFramesItWithThePen) {
+  struct Case {
+    const char* what;
+    int pen;  // a stock pen, or -1 for a red pen 2 pixels wide
+    int brush;
+    std::vector<POINT> points;
+    std::vector<std::string> expected;
+  };
+  // An arrow pointing right, its tip a vertex of two 45-degree edges.
+  const std::vector<POINT> arrow = {{0, 0}, {4, 4}, {0, 8}};
+  const Case cases[] = {
+      {"the pen's outline over the brush's inside",
+       BLACK_PEN,
+       WHITE_BRUSH,
+       arrow,
+       {"B......", "BB.....", "BWB....", "BWWB...", "BWWWB..", "BWWB...", "BWB....", "BB.....", "B......"}},
+      {"an outline alone",
+       BLACK_PEN,
+       NULL_BRUSH,
+       arrow,
+       {"B......", "BB.....", "B.B....", "B..B...", "B...B..", "B..B...", "B.B....", "BB.....", "B......"}},
+      // Without a pen the bottom row, which no edge holds, stays empty.
+      {"the inside alone",
+       NULL_PEN,
+       WHITE_BRUSH,
+       arrow,
+       {"W......", "WW.....", "WWW....", "WWWW...", "WWWWW..", "WWWW...", "WWW....", "WW.....", "......."}},
+      {"points in the other turn, partly outside the bitmap",
+       BLACK_PEN,
+       WHITE_BRUSH,
+       {{-2, 2}, {2, -2}, {6, 2}},
+       {"BWWWB..", "WWWWWB.", "BBBBBBB", ".......", ".......", ".......", ".......", ".......", "......."}},
+      {"a wide pen draws a square of its width at each pixel",
+       -1,
+       WHITE_BRUSH,
+       {{1, 1}, {4, 1}, {4, 4}, {1, 4}},
+       {".......", ".RRRRR.", ".RRRRR.", ".RRWRR.", ".RRRRR.", ".RRRRR.", ".......", ".......", "......."}},
+  };
+  for (const Case& c : cases) {
+    const auto polygon = [&](CDC& dc) { return dc.Polygon(c.points.data(), static_cast<int>(c.points.size())); };
+    EXPECT_EQ(ShapeTestsDrawn(7, 9, c.pen, c.brush, c.what, polygon), c.expected) << c.what;
+  }
+  Canvas canvas(2, 2);
+  const POINT two[2] = {{0, 0}, {1, 1}};
+  for (int count : {0, 1}) {
+    SetLastError(0);
+    EXPECT_FALSE(Polygon(canvas.dc(), two, count));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_FALSE(Polygon(canvas.dc(), nullptr, 3));
+  SetLastError(0);
+  EXPECT_FALSE(Polygon(nullptr, two, 2));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST(Shapes, RoundRectCornersFollowTheEllipse) {

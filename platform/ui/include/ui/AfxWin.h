@@ -215,6 +215,10 @@ class UIP_API CWnd : public CCmdTarget {
   // message maps first, the window's own procedure for the rest. FALSE when
   // a window is attached already or the window is another CWnd's or dead.
   BOOL SubclassWindow(HWND hWnd);
+  // ---- called by SubclassWindow once the window's messages come here, so
+  // a class can set the styles it draws by
+  virtual void PreSubclassWindow();
+  // ----
   // The parent's child of that id.
   BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
   // Gives the window its own procedure back and lets it go.

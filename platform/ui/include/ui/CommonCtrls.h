@@ -109,6 +109,10 @@ typedef struct _NM_UPDOWN {
 // tab) and then tells TCN_SELCHANGE; TCM_SETCURSEL tells nothing.
 #define WC_TABCONTROLW u"SysTabControl32"
 #define TCS_BOTTOM 0x0002
+// ---- tabs beside their page: on the left, or with TCS_RIGHT on the right
+#define TCS_RIGHT 0x0002
+#define TCS_VERTICAL 0x0080
+// ----
 #define TCS_MULTILINE 0x0200
 #define TCS_FIXEDWIDTH 0x0400
 #define TCS_TOOLTIPS 0x4000

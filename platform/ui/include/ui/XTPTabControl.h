@@ -8,9 +8,15 @@
 // control's TCN_SELCHANGING and TCN_SELCHANGE (reflected to the control's
 // own map first, where the program's classes handle them).
 //
-// Not here: the toolkit's own tab styles (SetLayoutStyle, SetAppearance),
-// markup captions (EnableMarkup) and reordering by dragging
-// (SetAllowReorder); the tabs show Qt's style and their captions as text.
+// The tabs sit above, left of, below or right of their page; the layout
+// style chooses between one row of tabs sized to their captions, with
+// arrows to scroll it when they do not fit (every style but the rows), and
+// the rows, where every tab shows at once: Qt's tab bar has one row only,
+// so there the captions are shortened to fit it. The tabs show Qt's style
+// whatever the appearance; with markup enabled a caption that is a
+// TextBlock shows the text it lays out (its formatting is not shown), and
+// any other caption shows as it is given. Reordering by dragging stays off:
+// SetAllowReorder keeps the choice, and no tab moves.
 #include <memory>
 #include <vector>
 
@@ -18,6 +24,17 @@
 #include "win32/WinString.h"
 
 enum XTPTabPosition { xtpTabPositionTop = 0, xtpTabPositionLeft = 1, xtpTabPositionBottom = 2, xtpTabPositionRight = 3 };
+// ---- the tabs' layout styles
+enum XTPTabLayoutStyle {
+  xtpTabLayoutAutoSize = 0,
+  xtpTabLayoutSizeToFit = 1,
+  xtpTabLayoutFixed = 2,
+  xtpTabLayoutCompressed = 3,
+  xtpTabLayoutMultiRow = 4,
+  xtpTabLayoutRotated = 5
+};
+class CXTPMarkupContext;
+// ----
 
 class CXTPTabManager;
 
@@ -80,6 +97,17 @@ class UIP_API CXTPTabManager {
   // Selects the tab and shows its page; the parent is told nothing.
   void SetCurSel(int nIndex);
   CXTPTabPaintManager* GetPaintManager() { return &m_paint; }
+  // ---- the toolkit's styles (see the top of the file)
+  void SetLayoutStyle(XTPTabLayoutStyle tabLayout);
+  XTPTabLayoutStyle GetLayoutStyle() const { return m_layout; }
+  void SetAppearance(int nAppearance) { m_appearance = nAppearance; }
+  int GetAppearance() const { return m_appearance; }
+  // The captions are markup (shown again at once).
+  void EnableMarkup(BOOL bEnable = TRUE);
+  BOOL IsMarkupEnabled() const { return m_markup ? TRUE : FALSE; }
+  void SetAllowReorder(BOOL bAllowReorder) { m_allowReorder = bAllowReorder != FALSE; }
+  BOOL IsAllowReorder() const { return m_allowReorder ? TRUE : FALSE; }
+  // ----
 
  protected:
   friend class CXTPTabManagerItem;
@@ -88,10 +116,19 @@ class UIP_API CXTPTabManager {
   virtual HWND TabWindow() const = 0;
   // Shows the current tab's page in the page area and hides the others.
   void ShowCurrentPage();
+  // What the tab window shows for a caption: its markup's text when markup
+  // is on and the caption parses.
+  CString ShownCaption(const CString& caption);
 
  private:
   std::vector<std::unique_ptr<CXTPTabManagerItem>> m_items;
   CXTPTabPaintManager m_paint{this};
+  // ---- the toolkit's styles
+  XTPTabLayoutStyle m_layout = xtpTabLayoutAutoSize;
+  int m_appearance = 0;
+  std::unique_ptr<CXTPMarkupContext> m_markup;
+  bool m_allowReorder = false;
+  // ----
 };
 
 class UIP_API CXTPTabControl : public CWnd, public CXTPTabManager {

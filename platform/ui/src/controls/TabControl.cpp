@@ -69,8 +69,14 @@ void TabAdjust(HWND hwnd, BOOL larger, RECT* rect) {
   if (!rect) return;
   RECT client{}, area{};
   ::GetClientRect(hwnd, &client);
-  if (!ControlViewItemsArea(hwnd, &area))
-    area = RECT{kTabFrame, kTabRowHeight + kTabFrame, client.right - kTabFrame, client.bottom - kTabFrame};
+  if (!ControlViewItemsArea(hwnd, &area)) {
+    area = RECT{kTabFrame, kTabFrame, client.right - kTabFrame, client.bottom - kTabFrame};
+    // The tabs' row takes its side of the page: TCS_BOTTOM is TCS_RIGHT beside TCS_VERTICAL.
+    const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+    const bool vertical = (style & TCS_VERTICAL) != 0, far = (style & TCS_BOTTOM) != 0;
+    LONG& side = vertical ? (far ? area.right : area.left) : (far ? area.bottom : area.top);
+    side += far ? -kTabRowHeight : kTabRowHeight;
+  }
   const int left = area.left, top = area.top, right = client.right - area.right, bottom = client.bottom - area.bottom;
   const int sign = larger ? -1 : 1;
   rect->left += sign * left;

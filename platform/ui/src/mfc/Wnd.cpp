@@ -220,8 +220,11 @@ void CWnd::RouteMessagesHere(HWND hwnd) {
 BOOL CWnd::SubclassWindow(HWND hWnd) {
   if (m_hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd)) return FALSE;
   RouteMessagesHere(hWnd);
+  PreSubclassWindow();
   return TRUE;
 }
+
+void CWnd::PreSubclassWindow() {}
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
   HWND child = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;

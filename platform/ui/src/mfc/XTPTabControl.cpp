@@ -3,11 +3,25 @@
 
 #include <algorithm>
 
+#include "controls/ControlViews.h"
+#include "gdi/XTPMarkup.h"
+
+namespace {
+
+// The window core sends no WM_STYLECHANGED: the tabs' view is told.
+void XTPTabControlRestyled(HWND tabs, LONG_PTR style) {
+  ::SetWindowLongPtrW(tabs, GWL_STYLE, style);
+  plat::ui::controls::ControlViewChanged(tabs);
+}
+
+}  // namespace
+
 void CXTPTabManagerItem::SetCaption(LPCWSTR lpszCaption) {
   m_caption = lpszCaption ? lpszCaption : u"";
+  const CString shown = m_manager->ShownCaption(m_caption);
   TCITEMW item{};
   item.mask = TCIF_TEXT;
-  item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(m_caption));
+  item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(shown));
   ::SendMessageW(m_manager->TabWindow(), TCM_SETITEMW, static_cast<WPARAM>(GetIndex()), reinterpret_cast<LPARAM>(&item));
 }
 
@@ -24,24 +38,58 @@ void CXTPTabPaintManager::SetPosition(XTPTabPosition tabPosition) {
   m_position = tabPosition;
   HWND tabs = m_manager->TabWindow();
   if (!tabs) return;
-  // Qt's tab bar sits above or below its page.
+  // The window's style says where the tab bar sits beside its page.
+  static constexpr LONG_PTR kSide[] = {0, TCS_VERTICAL, TCS_BOTTOM, TCS_VERTICAL | TCS_RIGHT};
+  const LONG_PTR mask = TCS_BOTTOM | TCS_VERTICAL;
   const LONG_PTR style = ::GetWindowLongPtrW(tabs, GWL_STYLE);
-  const LONG_PTR changed = tabPosition == xtpTabPositionBottom ? (style | TCS_BOTTOM) : (style & ~LONG_PTR(TCS_BOTTOM));
-  if (changed == style) return;
-  ::SetWindowLongPtrW(tabs, GWL_STYLE, changed);
+  const LONG_PTR changed = (style & ~mask) | kSide[static_cast<int>(tabPosition) & 3];
+  if (changed != style) XTPTabControlRestyled(tabs, changed);
   m_manager->ShowCurrentPage();
 }
 
 CXTPTabManager::CXTPTabManager() = default;
 CXTPTabManager::~CXTPTabManager() = default;
 
+// ---- the toolkit's styles
+void CXTPTabManager::SetLayoutStyle(XTPTabLayoutStyle tabLayout) {
+  m_layout = tabLayout;
+  HWND tabs = TabWindow();
+  if (!tabs) return;
+  const LONG_PTR style = ::GetWindowLongPtrW(tabs, GWL_STYLE);
+  const LONG_PTR changed = tabLayout == xtpTabLayoutMultiRow ? (style | TCS_MULTILINE) : (style & ~LONG_PTR(TCS_MULTILINE));
+  if (changed != style) XTPTabControlRestyled(tabs, changed);
+  ShowCurrentPage();
+}
+
+void CXTPTabManager::EnableMarkup(BOOL bEnable) {
+  if ((bEnable != FALSE) == (m_markup != nullptr)) return;
+  m_markup = bEnable ? std::make_unique<CXTPMarkupContext>() : nullptr;
+  for (int i = 0; i < GetItemCount(); ++i) GetItem(i)->SetCaption(GetItem(i)->GetCaption());
+}
+
+CString CXTPTabManager::ShownCaption(const CString& caption) {
+  // Only a caption that opens with a tag is markup; any other is text.
+  if (!m_markup || caption.IsEmpty() || caption[0] != u'<') return caption;
+  CXTPMarkupUIElement* root = m_markup->Parse(caption);
+  if (!root) return caption;
+  CString shown = caption;
+  if (auto* text = dynamic_cast<CXTPMarkupTextBlock*>(root)) {
+    XTPMarkupMeasureElement(text);
+    shown = text->GetText();
+  }
+  root->Release();
+  return shown;
+}
+// ----
+
 CXTPTabManagerItem* CXTPTabManager::InsertItem(int nItem, LPCWSTR lpszItem, HWND hwndChild, int nImage) {
   HWND tabs = TabWindow();
   if (!tabs) return nullptr;
   const int at = std::clamp(nItem, 0, GetItemCount());
+  const CString shown = ShownCaption(lpszItem ? lpszItem : u"");
   TCITEMW tab{};
   tab.mask = TCIF_TEXT | TCIF_IMAGE;
-  tab.pszText = const_cast<LPWSTR>(lpszItem ? lpszItem : u"");
+  tab.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(shown));
   tab.iImage = nImage;
   if (::SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&tab)) < 0)
     return nullptr;

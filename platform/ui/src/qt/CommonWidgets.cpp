@@ -117,6 +117,12 @@ class CommonWidgetsUpDown final : public QWidget, public ControlView {
   HWND m_hwnd;
 };
 
+// The side of the page the tabs sit on (TCS_BOTTOM is TCS_RIGHT beside TCS_VERTICAL).
+QTabBar::Shape CommonWidgetsTabShape(LONG_PTR style) {
+  if (style & TCS_VERTICAL) return (style & TCS_RIGHT) ? QTabBar::RoundedEast : QTabBar::RoundedWest;
+  return (style & TCS_BOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
+}
+
 // The tabs' row over the page's frame. A click chooses through the control
 // (which may keep its tab); the row always shows the control's current tab.
 class CommonWidgetsTabs final : public QWidget, public ControlView {
@@ -141,7 +147,11 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     controls::TabView view;
     if (!controls::GetTabView(m_hwnd, &view)) return;
     m_refreshing = true;
-    m_bar->setShape((view.style & TCS_BOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    m_bar->setShape(CommonWidgetsTabShape(view.style));
+    // Every tab shows at once in the rows: Qt's one row shortens the captions.
+    const bool rows = (view.style & TCS_MULTILINE) != 0;
+    m_bar->setUsesScrollButtons(!rows);
+    m_bar->setElideMode(rows ? Qt::ElideRight : Qt::ElideNone);
     while (m_bar->count() > static_cast<int>(view.texts.size())) m_bar->removeTab(m_bar->count() - 1);
     for (size_t i = 0; i < view.texts.size(); ++i) {
       const int at = static_cast<int>(i);
@@ -167,8 +177,16 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
 
  private:
   void Place() {
+    const QTabBar::Shape shape = m_bar->shape();
+    if (shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast) {
+      const int column = m_bar->sizeHint().width();
+      const bool right = shape == QTabBar::RoundedEast;
+      m_bar->setGeometry(right ? width() - column : 0, 0, column, height());
+      m_frame->setGeometry(right ? 0 : column, 0, width() - column, height());
+      return;
+    }
     const int row = m_bar->sizeHint().height();
-    const bool bottom = m_bar->shape() == QTabBar::RoundedSouth;
+    const bool bottom = shape == QTabBar::RoundedSouth;
     m_bar->setGeometry(0, bottom ? height() - row : 0, width(), row);
     m_frame->setGeometry(0, bottom ? 0 : row, width(), height() - row);
   }

@@ -6,11 +6,14 @@
 // below their page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "controls/CommonControlsProbe.h"
 #include "ui/Keyboard.h"
 #include "ui/XTPTabControl.h"
+#include "win32/TextConv.h"
 
 using controltest::CommonControlsParent;
 using controltest::CommonHeard;
@@ -113,4 +116,98 @@ TEST(XTPTabControl, TheCurrentTabsPageFillsThePageAreaAndTheOthersHide) {
   tabs.DeleteAllItems();
   EXPECT_EQ(tabs.GetItemCount(), 0);
   EXPECT_TRUE(::IsWindow(pages[1].m_hWnd));
+}
+
+// The toolkit's styles, headless: each position puts the tabs' row on its
+// side of the page (the window's style says which) and the current page
+// fills what is left; the rows' layout asks for every tab at once
+// (TCS_MULTILINE); markup captions show the text they lay out, while the
+// item keeps the markup; appearance and reordering are kept as chosen.
+TEST(XTPTabControl, EachPositionPutsTheTabsOnItsSideAndTheStylesAreKept) {
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 400, 300), nullptr, 0));
+  CXTPTabControl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 100));
+  CWnd page;
+  ASSERT_TRUE(page.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &tabs, 2000));
+  ASSERT_NE(tabs.InsertItem(0, u"Recent", page.m_hWnd), nullptr);
+  struct Side {
+    XTPTabPosition position;
+    DWORD style;  // of TCS_BOTTOM | TCS_VERTICAL
+    // Which edge of the client area the page area leaves for the row.
+    LONG CRect::*edge;
+  };
+  const Side sides[] = {{xtpTabPositionLeft, TCS_VERTICAL, &CRect::left},
+                        {xtpTabPositionRight, TCS_VERTICAL | TCS_RIGHT, &CRect::right},
+                        {xtpTabPositionBottom, TCS_BOTTOM, &CRect::bottom},
+                        {xtpTabPositionTop, 0, &CRect::top}};
+  for (const Side& s : sides) {
+    tabs.GetPaintManager()->SetPosition(s.position);
+    EXPECT_EQ(tabs.GetPaintManager()->GetPosition(), s.position);
+    EXPECT_EQ(tabs.GetStyle() & (TCS_BOTTOM | TCS_VERTICAL), s.style) << s.position;
+    CRect client, area;
+    tabs.GetClientRect(&client);
+    area = client;
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(static_cast<RECT*>(&area)));
+    // The row's side gives up more than the frame the other sides lose.
+    for (LONG CRect::*edge : {&CRect::left, &CRect::top, &CRect::right, &CRect::bottom}) {
+      const LONG lost = std::abs(area.*edge - client.*edge);
+      if (edge == s.edge)
+        EXPECT_GT(lost, 10) << s.position;
+      else
+        EXPECT_LT(lost, 10) << s.position;
+    }
+    CRect at;
+    page.GetWindowRect(&at);
+    tabs.ScreenToClient(&at);
+    EXPECT_EQ(at, area) << s.position;
+  }
+  EXPECT_EQ(tabs.GetLayoutStyle(), xtpTabLayoutAutoSize);
+  tabs.SetLayoutStyle(xtpTabLayoutMultiRow);
+  EXPECT_EQ(tabs.GetLayoutStyle(), xtpTabLayoutMultiRow);
+  EXPECT_NE(tabs.GetStyle() & TCS_MULTILINE, 0u);
+  tabs.SetLayoutStyle(xtpTabLayoutAutoSize);
+  EXPECT_EQ(tabs.GetStyle() & TCS_MULTILINE, 0u);
+  tabs.SetAppearance(10);
+  EXPECT_EQ(tabs.GetAppearance(), 10);
+  tabs.SetAllowReorder(FALSE);
+  EXPECT_FALSE(tabs.IsAllowReorder());
+
+  auto shownText = [&](int index) {
+    char16_t text[64]{};
+    TCITEMW shown{};
+    shown.mask = TCIF_TEXT;
+    shown.pszText = text;
+    shown.cchTextMax = 64;
+    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&shown));
+    return std::u16string(text);
+  };
+  const char16_t* markup = u"<TextBlock><Bold>Recent</Bold> files</TextBlock>";
+  struct Caption {
+    const char16_t* caption;
+    bool markup;
+    std::u16string shown;
+  };
+  const Caption captions[] = {{markup, false, markup},
+                              {markup, true, u"Recent files"},
+                              // Not markup: shown as it is.
+                              {u"Folders & <places", true, u"Folders & <places"},
+                              {u"<Border><TextBlock>Framed</TextBlock></Border>", true,
+                               u"<Border><TextBlock>Framed</TextBlock></Border>"}};
+  for (const Caption& c : captions) {
+    tabs.EnableMarkup(c.markup ? TRUE : FALSE);
+    EXPECT_EQ(tabs.IsMarkupEnabled(), c.markup ? TRUE : FALSE);
+    tabs.GetItem(0)->SetCaption(c.caption);
+    EXPECT_EQ(shownText(0), c.shown) << plat::ToUtf8(c.caption);
+    EXPECT_EQ(tabs.GetItem(0)->GetCaption(), CString(c.caption));
+  }
+  // Switching markup off shows the caption as given again; a new tab shows
+  // its markup's text at once.
+  tabs.GetItem(0)->SetCaption(markup);
+  tabs.EnableMarkup(FALSE);
+  EXPECT_EQ(shownText(0), markup);
+  tabs.EnableMarkup(TRUE);
+  EXPECT_EQ(shownText(0), u"Recent files");
+  ASSERT_NE(tabs.InsertItem(1, u"<TextBlock>Folders</TextBlock>"), nullptr);
+  EXPECT_EQ(shownText(1), u"Folders");
 }
