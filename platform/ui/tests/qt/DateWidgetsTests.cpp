@@ -1,0 +1,188 @@
+// The date and time picker and the month calendar on the screen (offscreen
+// platform), through the toolkit's CXTDateTimeCtrl and CXTMonthCalCtrl:
+// each shows as Qt's date-time edit or calendar following the control's
+// date, range, format and style; the user's keys step the date on the
+// toolkit's widget and reach the control kept inside its range, the parent
+// hearing DTN_DATETIMECHANGE, MCN_SELCHANGE and MCN_SELECT; DTS_SHOWNONE's
+// check box clears the date and tells GDT_NONE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/DateTimeControlsProbe.h"
+#include "qt/DateWidgetsTesting.h"
+#include "qt/GuiProcess.h"
+#include "ui/XTPDateTime.h"
+#include "user/GuiHost.h"
+#include "win32/TextConv.h"
+
+using controltest::DateAt;
+using controltest::DateControlsParent;
+using controltest::DateNumber;
+using plat::ui::DateWidgetForTesting;
+using plat::ui::DateWidgetOfWindowForTesting;
+using uiqttest::GuiProcess;
+
+namespace {
+
+constexpr int kDateWidgetsKeyUp = 0x01000013, kDateWidgetsKeyDown = 0x01000015, kDateWidgetsKeyRight = 0x01000014;
+
+void DateWidgetsPump() {
+  while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+  }
+}
+
+void DateWidgetsKey(HWND hwnd, int key) {
+  ASSERT_TRUE(plat::ui::DateWidgetKeyForTesting(hwnd, key));
+  DateWidgetsPump();
+}
+
+long long DateWidgetsDay(const SYSTEMTIME& t) { return DateNumber(t) / 1'000'000; }
+
+}  // namespace
+
+TEST_F(GuiProcess, APickerShowsItsDateAndRangeAndTheUsersKeysStayInsideIt) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dates", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 120), nullptr, 0));
+  CXTDateTimeCtrl picker;
+  ASSERT_TRUE(picker.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN | DTS_APPCANPARSE,
+                            CRect(10, 10, 210, 34), &parent, 1047));
+  ASSERT_TRUE(picker.SetFormat(u"yyyy'-'MM'-'dd"));
+  const COleDateTime jan1(2025, 1, 1, 0, 0, 0), dec31(2026, 12, 31, 0, 0, 0);
+  ASSERT_TRUE(picker.SetRange(&jan1, &dec31));
+  ASSERT_TRUE(picker.SetTime(COleDateTime(2026, 6, 15, 0, 0, 0)));
+  EXPECT_FALSE(picker.SetTime(COleDateTime(2027, 6, 15, 0, 0, 0)));
+  DateWidgetForTesting w = DateWidgetOfWindowForTesting(picker);
+  ASSERT_TRUE(w.exists);
+  EXPECT_EQ(w.className, "QDateTimeEdit");
+  EXPECT_EQ(w.text, u"2026-06-15");
+  EXPECT_EQ(DateWidgetsDay(w.minimum), 20250101);
+  EXPECT_EQ(DateWidgetsDay(w.maximum), 20261231);
+  EXPECT_TRUE(w.popup);
+  EXPECT_FALSE(w.checkBoxShown);
+  picker.SetFocus();
+  struct Key {
+    int key;
+    long long day;  // what the control holds and the widget shows
+    bool told;      // the parent heard DTN_DATETIMECHANGE with that day
+  };
+  // The year is the section the edit starts in; a step that would leave the
+  // range is refused by the toolkit's edit, and nothing is told.
+  const Key keys[] = {
+      {kDateWidgetsKeyDown, 20250615, true},
+      {kDateWidgetsKeyDown, 20250615, false},
+      {kDateWidgetsKeyUp, 20260615, true},
+      {kDateWidgetsKeyUp, 20260615, false},
+  };
+  for (const Key& k : keys) {
+    parent.heard.clear();
+    DateWidgetsKey(picker, k.key);
+    SYSTEMTIME held{};
+    ASSERT_EQ(picker.GetTime(&held), static_cast<DWORD>(GDT_VALID));
+    EXPECT_EQ(DateWidgetsDay(held), k.day) << k.key;
+    EXPECT_EQ(DateWidgetsDay(DateWidgetOfWindowForTesting(picker).shown), k.day) << k.key;
+    ASSERT_EQ(parent.heard.size(), k.told ? 1u : 0u) << k.key;
+    if (!k.told) continue;
+    EXPECT_EQ(parent.heard[0].code, static_cast<UINT>(DTN_DATETIMECHANGE));
+    EXPECT_EQ(parent.heard[0].from, picker.GetSafeHwnd());
+    EXPECT_EQ(parent.heard[0].flags, static_cast<DWORD>(GDT_VALID));
+    EXPECT_EQ(DateWidgetsDay(parent.heard[0].first), k.day) << k.key;
+  }
+  // A narrower range moves the date, on the widget as well.
+  const COleDateTime jul1(2026, 7, 1, 0, 0, 0), jul31(2026, 7, 31, 0, 0, 0);
+  ASSERT_TRUE(picker.SetRange(&jul1, &jul31));
+  w = DateWidgetOfWindowForTesting(picker);
+  EXPECT_EQ(w.text, u"2026-07-01");
+  EXPECT_EQ(DateWidgetsDay(w.minimum), 20260701);
+  EXPECT_EQ(DateWidgetsDay(w.maximum), 20260731);
+}
+
+TEST_F(GuiProcess, APickersCheckBoxClearsItsDateAndATimePickerHasNoCalendar) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"tool", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 160), nullptr, 0));
+  CXTDateTimeCtrl date, time;
+  ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE, CRect(10, 10, 210, 34), &parent, 1284));
+  ASSERT_TRUE(time.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE | DTS_TIMEFORMAT | DTS_UPDOWN, CRect(10, 50, 210, 74),
+                          &parent, 1285));
+  ASSERT_TRUE(date.SetTime(COleDateTime(2026, 5, 4, 0, 0, 0)));
+  ASSERT_TRUE(time.SetFormat(u"HH':'mm':'ss"));
+  ASSERT_TRUE(time.SetTime(COleDateTime(1899, 12, 30, 12, 0, 0)));
+  DateWidgetForTesting w = DateWidgetOfWindowForTesting(date);
+  EXPECT_TRUE(w.checkBoxShown);
+  EXPECT_TRUE(w.checked);
+  EXPECT_TRUE(w.editEnabled);
+  EXPECT_TRUE(plat::ui::DateWidgetToggleCheckForTesting(date));
+  DateWidgetsPump();
+  ASSERT_EQ(parent.heard.size(), 1u);
+  EXPECT_EQ(parent.heard[0].code, static_cast<UINT>(DTN_DATETIMECHANGE));
+  EXPECT_EQ(parent.heard[0].from, date.GetSafeHwnd());
+  EXPECT_EQ(parent.heard[0].flags, static_cast<DWORD>(GDT_NONE));
+  COleDateTime read;
+  EXPECT_TRUE(date.GetTime(read));
+  EXPECT_EQ(read.GetStatus(), COleDateTime::null);
+  w = DateWidgetOfWindowForTesting(date);
+  EXPECT_FALSE(w.checked);
+  EXPECT_FALSE(w.editEnabled);
+  // Ticked again, the date it kept comes back.
+  parent.heard.clear();
+  EXPECT_TRUE(plat::ui::DateWidgetToggleCheckForTesting(date));
+  DateWidgetsPump();
+  ASSERT_EQ(parent.heard.size(), 1u);
+  EXPECT_EQ(parent.heard[0].flags, static_cast<DWORD>(GDT_VALID));
+  EXPECT_EQ(DateWidgetsDay(parent.heard[0].first), 20260504);
+  // The time picker steps without a calendar, in Windows' pictures.
+  w = DateWidgetOfWindowForTesting(time);
+  EXPECT_FALSE(w.popup);
+  EXPECT_EQ(w.text, u"12:00:00");
+  struct Picture {
+    const char16_t* windows;
+    const char16_t* shown;
+  };
+  for (const Picture p : {Picture{u"h':'mm tt", u"12:00 PM"}, Picture{u"'at' HH 'o''clock'", u"at 12 o'clock"},
+                          Picture{u"HH'h'mm", u"12h00"}}) {
+    ASSERT_TRUE(time.SetFormat(p.windows));
+    EXPECT_EQ(DateWidgetOfWindowForTesting(time).text, p.shown) << plat::ToUtf8(p.windows);
+  }
+}
+
+TEST_F(GuiProcess, ACalendarShowsItsDayAndRangeAndTheUsersArrowsPickADayInsideIt) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"day", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  CXTMonthCalCtrl calendar;
+  ASSERT_TRUE(calendar.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | MCS_WEEKNUMBERS, CRect(10, 10, 330, 250), &parent, 1133));
+  const COleDateTime mar1(2026, 3, 1, 0, 0, 0), mar31(2026, 3, 31, 0, 0, 0);
+  ASSERT_TRUE(calendar.SetRange(&mar1, &mar31));
+  ASSERT_TRUE(calendar.SetCurSel(COleDateTime(2026, 3, 30, 0, 0, 0)));
+  DateWidgetForTesting w = DateWidgetOfWindowForTesting(calendar);
+  ASSERT_TRUE(w.exists);
+  EXPECT_EQ(w.className, "QCalendarWidget");
+  EXPECT_EQ(DateWidgetsDay(w.shown), 20260330);
+  EXPECT_EQ(DateWidgetsDay(w.minimum), 20260301);
+  EXPECT_EQ(DateWidgetsDay(w.maximum), 20260331);
+  EXPECT_TRUE(w.weekNumbers);
+  calendar.SetFocus();
+  struct Key {
+    int key;
+    std::vector<UINT> codes;
+    long long day;
+  };
+  const Key keys[] = {
+      {kDateWidgetsKeyRight, {MCN_SELCHANGE, MCN_SELECT}, 20260331},
+      {kDateWidgetsKeyRight, {}, 20260331},  // the range's last day
+      {kDateWidgetsKeyUp, {MCN_SELCHANGE, MCN_SELECT}, 20260324},
+  };
+  for (const Key& k : keys) {
+    parent.heard.clear();
+    DateWidgetsKey(calendar, k.key);
+    EXPECT_EQ(parent.Codes(), k.codes) << k.key;
+    for (const auto& h : parent.heard) EXPECT_EQ(DateWidgetsDay(h.first), k.day) << k.key;
+    COleDateTime day;
+    ASSERT_TRUE(calendar.GetCurSel(day));
+    EXPECT_EQ(day.GetYear() * 10000 + day.GetMonth() * 100 + day.GetDay(), k.day) << k.key;
+    EXPECT_EQ(DateWidgetsDay(DateWidgetOfWindowForTesting(calendar).shown), k.day) << k.key;
+  }
+}
