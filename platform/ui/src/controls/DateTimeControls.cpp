@@ -12,6 +12,7 @@
 
 #include "controls/ControlViews.h"
 #include "ui/DateTimeCtrls.h"
+#include "ui/Dialogs.h"
 #include "win32/Nls.h"
 #include "win32/OleDateTime.h"
 #include "win32/TimeZone.h"

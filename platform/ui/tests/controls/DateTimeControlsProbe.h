@@ -1,11 +1,13 @@
 #pragma once
 // The parent of the date controls' tests: records what its pickers and
 // calendars tell it (DTN_DATETIMECHANGE with its flag and date,
-// MCN_SELCHANGE and MCN_SELECT with the first and last day).
+// MCN_SELCHANGE and MCN_SELECT with the first and last day, the toolkit's
+// calendar's XTP_NC_DATEPICKERSELECTIONCHANGED).
 #include <vector>
 
 #include "ui/AfxWin.h"
 #include "ui/DateTimeCtrls.h"
+#include "ui/XTPDatePicker.h"
 
 namespace controltest {
 
@@ -36,6 +38,8 @@ class DateControlsParent : public CWnd {
       } else if (hdr->code == MCN_SELCHANGE || hdr->code == MCN_SELECT) {
         const auto* note = reinterpret_cast<const NMSELCHANGE*>(lParam);
         heard.push_back({hdr->code, hdr->hwndFrom, 0, note->stSelStart, note->stSelEnd});
+      } else if (hdr->code == XTP_NC_DATEPICKERSELECTIONCHANGED) {
+        heard.push_back({hdr->code, hdr->hwndFrom});
       }
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -4,15 +4,20 @@
 // date, range, format and style; the user's keys step the date on the
 // toolkit's widget and reach the control kept inside its range, the parent
 // hearing DTN_DATETIMECHANGE, MCN_SELCHANGE and MCN_SELECT; DTS_SHOWNONE's
-// check box clears the date and tells GDT_NONE.
+// check box clears the date and tells GDT_NONE. The toolkit's own calendar
+// shows its painted days on the screen and the pointer's press, drag and
+// release pick a run of them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "controls/DateTimeControlsProbe.h"
 #include "qt/DateWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "testsupport/TestFolder.h"
+#include "ui/XTPDatePicker.h"
 #include "ui/XTPDateTime.h"
 #include "user/GuiHost.h"
 #include "win32/TextConv.h"
@@ -185,4 +190,49 @@ TEST_F(GuiProcess, ACalendarShowsItsDayAndRangeAndTheUsersArrowsPickADayInsideIt
     EXPECT_EQ(day.GetYear() * 10000 + day.GetMonth() * 100 + day.GetDay(), k.day) << k.key;
     EXPECT_EQ(DateWidgetsDay(DateWidgetOfWindowForTesting(calendar).shown), k.day) << k.key;
   }
+}
+
+TEST_F(GuiProcess, TheToolkitsCalendarShowsItsDaysAndTheMouseDragsARunOfThem) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"filter", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 420), nullptr, 0));
+  CXTPDatePickerControl picker;
+  ASSERT_TRUE(picker.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 310), &parent, 1033));
+  picker.SetAutoSize();
+  picker.EnsureVisible(COleDateTime(2026, 3, 1, 0, 0, 0));
+  const auto centre = [&](int day) {
+    RECT cell{};
+    EXPECT_TRUE(picker.GetDayRect(COleDateTime(2026, 3, day, 0, 0, 0), &cell)) << day;
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    picker.ClientToScreen(&at);
+    return at;
+  };
+  // Press on the 3rd, drag over the 4th to the 5th, let go.
+  const int kPress = 2, kRelease = 3, kMove = 5;
+  for (const auto& [type, buttons, day] : {std::tuple{kPress, 1u, 3}, std::tuple{kMove, 1u, 4}, std::tuple{kMove, 1u, 5},
+                                           std::tuple{kRelease, 0u, 5}}) {
+    plat::ui::MouseEventForTesting mouse;
+    mouse.type = type;
+    mouse.button = type == kMove ? 0 : 1;
+    mouse.buttons = buttons;
+    mouse.screen = centre(day);
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(picker, mouse));
+    DateWidgetsPump();
+  }
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{XTP_NC_DATEPICKERSELECTIONCHANGED}));
+  EXPECT_EQ(parent.heard[0].from, picker.GetSafeHwnd());
+  CXTPDatePickerDaysCollection* days = picker.GetSelectedDays();
+  ASSERT_EQ(days->GetSelectedBlocksCount(), 1);
+  EXPECT_EQ(days->GetSelectedBlock(0).nDateBegin, CXTPDatePickerDaysCollection::DayOf(COleDateTime(2026, 3, 3, 0, 0, 0)));
+  EXPECT_EQ(days->GetSelectedBlock(0).nDateEnd, CXTPDatePickerDaysCollection::DayOf(COleDateTime(2026, 3, 5, 0, 0, 0)));
+  // The screen shows the selected days in the theme's colour.
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(picker.m_hWnd, folder.Posix("calendar.png"), &width, &height);
+  ASSERT_EQ(width, 400);
+  RECT cell{};
+  ASSERT_TRUE(picker.GetDayRect(COleDateTime(2026, 3, 4, 0, 0, 0), &cell));
+  const COLORREF selected = picker.GetPaintManager()->m_clrSelectedDayBack;
+  EXPECT_EQ(pixels[static_cast<size_t>(cell.top + 1) * static_cast<size_t>(width) + static_cast<size_t>(cell.left + 1)] & 0xFFFFFF,
+            (static_cast<uint32_t>(GetRValue(selected)) << 16) | (GetGValue(selected) << 8) | GetBValue(selected));
 }
