@@ -149,6 +149,10 @@ class UIP_API CXTPDatePickerControl : public CWnd {
  private:
   struct Layout;
   struct Drag;
+  // The layout for the window's size, made again when the window is new to
+  // it (a control a dialog made and the program attached to).
+  const Layout& CurrentLayout() const;
+  void MakeLayout() const;
   void Paint(CDC& dc);
   void PaintMonth(CDC& dc, int index);
   void PaintDay(CDC& dc, LONG day, const RECT& cell, bool inMonth);
@@ -162,6 +166,7 @@ class UIP_API CXTPDatePickerControl : public CWnd {
   std::unique_ptr<CXTPDatePickerPaintManager> m_paint;
   std::unique_ptr<CXTPDatePickerDaysCollection> m_selected;
   std::unique_ptr<Layout> m_layout;
+  mutable HWND m_laidOutFor = nullptr;
   std::unique_ptr<Drag> m_drag;
   // The first month shown, as year * 12 + month - 1.
   int m_firstMonth = 0;

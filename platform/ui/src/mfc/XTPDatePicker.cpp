@@ -27,6 +27,10 @@ void DatePickerRegisterClass() {
   });
 }
 
+// The class exists once the library is loaded, so that dialog templates
+// can name it before any control object is made.
+const bool kDatePickerRegistered = (DatePickerRegisterClass(), true);
+
 // The first day of a month (month as year * 12 + month - 1) as a day number.
 LONG DatePickerMonthStart(int month) {
   return CXTPDatePickerDaysCollection::DayOf(COleDateTime(month / 12, month % 12 + 1, 1, 0, 0, 0));
@@ -214,13 +218,26 @@ COleDateTime CXTPDatePickerControl::GetFirstShownMonth() const {
   return CXTPDatePickerDaysCollection::DateOf(DatePickerMonthStart(m_firstMonth));
 }
 
-int CXTPDatePickerControl::GetShownMonthsCount() const { return m_layout->cols * m_layout->rows; }
+int CXTPDatePickerControl::GetShownMonthsCount() const {
+  const Layout& l = CurrentLayout();
+  return l.cols * l.rows;
+}
 
 void CXTPDatePickerControl::AdjustLayout() {
   if (!m_hWnd) return;
+  MakeLayout();
+  RedrawControl();
+}
+
+const CXTPDatePickerControl::Layout& CXTPDatePickerControl::CurrentLayout() const {
+  if (m_hWnd && m_laidOutFor != m_hWnd) MakeLayout();
+  return *m_layout;
+}
+
+void CXTPDatePickerControl::MakeLayout() const {
   Layout& l = *m_layout;
   {
-    CClientDC dc(this);
+    CClientDC dc(const_cast<CXTPDatePickerControl*>(this));
     dc.SelectStockObject(DEFAULT_GUI_FONT);
     TEXTMETRICW tm{};
     dc.GetTextMetrics(&tm);
@@ -239,7 +256,7 @@ void CXTPDatePickerControl::AdjustLayout() {
   GetClientRect(&client);
   l.cols = m_autoSize ? std::max(1, (client.Width() - 2 * l.border) / l.blockW) : 1;
   l.rows = m_autoSize ? std::max(1, (client.Height() - 2 * l.border) / l.blockH) : 1;
-  RedrawControl();
+  m_laidOutFor = m_hWnd;
 }
 
 void CXTPDatePickerControl::RedrawControl() {
@@ -254,10 +271,10 @@ BOOL CXTPDatePickerControl::GetDayRect(const COleDateTime& day, LPRECT lpRect) c
   const int shown = GetShownMonthsCount();
   for (int i = 0; i < shown; ++i) {
     const int month = m_firstMonth + i;
-    const LONG start = m_layout->GridStart(month);
+    const LONG start = CurrentLayout().GridStart(month);
     if (d < start || d >= start + 7 * kDatePickerWeekRows) continue;
     if (!DatePickerShows(month, i, shown, m_nonMonthDays, d)) continue;
-    *lpRect = m_layout->Cell(i, (d - start) / 7, (d - start) % 7);
+    *lpRect = CurrentLayout().Cell(i, (d - start) / 7, (d - start) % 7);
     return TRUE;
   }
   return FALSE;
@@ -266,7 +283,7 @@ BOOL CXTPDatePickerControl::GetDayRect(const COleDateTime& day, LPRECT lpRect) c
 LONG CXTPDatePickerControl::DayAt(POINT at, bool* inMonth) const {
   const int shown = GetShownMonthsCount();
   for (int i = 0; i < shown; ++i) {
-    const LONG start = m_layout->GridStart(m_firstMonth + i);
+    const LONG start = CurrentLayout().GridStart(m_firstMonth + i);
     for (LONG d = start; d < start + 7 * kDatePickerWeekRows; ++d) {
       RECT cell{};
       if (!GetDayRect(CXTPDatePickerDaysCollection::DateOf(d), &cell) || !::PtInRect(&cell, at)) continue;
@@ -278,9 +295,10 @@ LONG CXTPDatePickerControl::DayAt(POINT at, bool* inMonth) const {
 }
 
 int CXTPDatePickerControl::ArrowAt(POINT at) const {
-  const RECT first = m_layout->Header(0), last = m_layout->Header(GetShownMonthsCount() - 1);
-  if (::PtInRect(&first, at) && at.x < first.left + m_layout->headerH) return -1;
-  if (::PtInRect(&last, at) && at.x >= last.right - m_layout->headerH) return 1;
+  const Layout& l = CurrentLayout();
+  const RECT first = l.Header(0), last = l.Header(GetShownMonthsCount() - 1);
+  if (::PtInRect(&first, at) && at.x < first.left + l.headerH) return -1;
+  if (::PtInRect(&last, at) && at.x >= last.right - l.headerH) return 1;
   return 0;
 }
 
@@ -303,11 +321,11 @@ void CXTPDatePickerControl::Paint(CDC& dc) {
   dc.SelectStockObject(DEFAULT_GUI_FONT);
   ::SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < GetShownMonthsCount(); ++i) PaintMonth(dc, i);
-  if (m_layout->border) DatePickerFrame(dc, client, m_paint->m_clrBorder);
+  if (CurrentLayout().border) DatePickerFrame(dc, client, m_paint->m_clrBorder);
 }
 
 void CXTPDatePickerControl::PaintMonth(CDC& dc, int index) {
-  const Layout& l = *m_layout;
+  const Layout& l = CurrentLayout();
   const CXTPDatePickerPaintManager& p = *m_paint;
   const int month = m_firstMonth + index;
   const RECT header = l.Header(index);
