@@ -13,8 +13,13 @@
 // Days are whole DATE values (days since 1899-12-30; the time of day is
 // dropped). The control owns the theme it is given.
 //
+// As a modal pop-up (GoModal) the calendar runs until the user picks: a day
+// let go of, Enter, or its Today button (today) or None button (no day)
+// confirm; Escape, a press outside it or the loss of its capture cancel and
+// bring back the days selected before.
+//
 // Not here: the month list the toolkit drops from a caption (its colours
-// are kept), the today and none buttons, and the modal pop-up form.
+// are kept).
 #include <memory>
 #include <vector>
 
@@ -133,6 +138,14 @@ class UIP_API CXTPDatePickerControl : public CWnd {
   int GetShownMonthsCount() const;
   // Where the day is drawn in the client area; FALSE where it does not show.
   BOOL GetDayRect(const COleDateTime& day, LPRECT lpRect) const;
+  // The Today and None buttons under the months.
+  void SetButtonsVisible(BOOL bShowToday, BOOL bShowNone);
+  // The smallest rectangle that shows one month with its buttons, at 0, 0.
+  void GetMinReqRect(RECT* pRect) const;
+  // Shows the calendar as a pop-up at the rectangle (screen coordinates,
+  // owned by the parent) and runs until the user confirms (TRUE) or
+  // cancels (FALSE). For a control object without a window only.
+  BOOL GoModal(const RECT& rect, CWnd* pParentWnd = nullptr);
   // The months again from the window's size.
   void AdjustLayout();
   void RedrawControl();
@@ -144,6 +157,8 @@ class UIP_API CXTPDatePickerControl : public CWnd {
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnCaptureChanged(CWnd* pWnd);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -162,14 +177,23 @@ class UIP_API CXTPDatePickerControl : public CWnd {
   int ArrowAt(POINT at) const;
   void DragTo(LONG day);
   void Notify();
+  // The Today (0) and None (1) buttons' rectangles; empty when hidden.
+  RECT ButtonRect(int which) const;
+  void PaintButtons(CDC& dc);
+  bool PressButton(POINT at);
+  void EndModal(bool confirmed);
 
   std::unique_ptr<CXTPDatePickerPaintManager> m_paint;
   std::unique_ptr<CXTPDatePickerDaysCollection> m_selected;
   std::unique_ptr<Layout> m_layout;
   mutable HWND m_laidOutFor = nullptr;
+  mutable bool m_layoutMade = false;
   std::unique_ptr<Drag> m_drag;
   // The first month shown, as year * 12 + month - 1.
   int m_firstMonth = 0;
+  struct Modal;
+  std::unique_ptr<Modal> m_modal;
+  bool m_todayButton = false, m_noneButton = false;
   bool m_autoSize = false, m_nonMonthDays = false, m_weekNumbers = false, m_noncontinuous = false;
   XTPDatePickerBorderStyle m_border = xtpDatePickerBorderStatic;
   int m_maxSelection = XTP_SELECTION_INFINITE;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 #include "ui/XTPDatePicker.h"
 #include "win32/Nls.h"
@@ -102,6 +103,8 @@ void DatePickerArrow(CDC& dc, const RECT& r, int direction, COLORREF colour) {
 // The sizes of one month's block and how many blocks the window holds.
 struct CXTPDatePickerControl::Layout {
   int cellW = 20, cellH = 16, headerH = 20, weekW = 0, blockW = 0, blockH = 0, border = 1;
+  // The row of the Today and None buttons (0 without them).
+  int buttonsH = 0;
   int cols = 1, rows = 1;
   int firstWeekday = 0;
 
@@ -127,6 +130,11 @@ struct CXTPDatePickerControl::Layout {
   }
 };
 
+struct CXTPDatePickerControl::Modal {
+  bool running = true;
+  bool confirmed = false;
+};
+
 struct CXTPDatePickerControl::Drag {
   CXTPDatePickerDaysCollection before;  // the selection when the button went down
   CXTPDatePickerDaysCollection base;    // what the run is added to or taken from
@@ -140,6 +148,8 @@ BEGIN_MESSAGE_MAP(CXTPDatePickerControl, CWnd)
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
+  ON_WM_KEYDOWN()
+  ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 CXTPDatePickerControl::CXTPDatePickerControl()
@@ -153,7 +163,10 @@ CXTPDatePickerControl::CXTPDatePickerControl()
 CXTPDatePickerControl::~CXTPDatePickerControl() = default;
 
 BOOL CXTPDatePickerControl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  if (!CWnd::Create(XTPDATEPICKERCTRL_CLASSNAME, nullptr, dwStyle, rect, pParentWnd, nID)) return FALSE;
+  // The framework's own class: the object hears its window from its
+  // creation on (a template's control of the toolkit's class is attached
+  // afterwards).
+  if (!CWnd::Create(nullptr, nullptr, dwStyle, rect, pParentWnd, nID)) return FALSE;
   AdjustLayout();
   return TRUE;
 }
@@ -230,14 +243,17 @@ void CXTPDatePickerControl::AdjustLayout() {
 }
 
 const CXTPDatePickerControl::Layout& CXTPDatePickerControl::CurrentLayout() const {
-  if (m_hWnd && m_laidOutFor != m_hWnd) MakeLayout();
+  if (!m_layoutMade || m_laidOutFor != m_hWnd) MakeLayout();
   return *m_layout;
 }
 
 void CXTPDatePickerControl::MakeLayout() const {
   Layout& l = *m_layout;
   {
-    CClientDC dc(const_cast<CXTPDatePickerControl*>(this));
+    // The interface font's measures need no window: a pop-up is measured
+    // before it has one.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
     dc.SelectStockObject(DEFAULT_GUI_FONT);
     TEXTMETRICW tm{};
     dc.GetTextMetrics(&tm);
@@ -251,12 +267,14 @@ void CXTPDatePickerControl::MakeLayout() const {
   l.border = m_border == xtpDatePickerBorderNone ? 0 : 1;
   l.blockW = 7 * l.cellW + l.weekW + 2 * kDatePickerMargin;
   l.blockH = l.headerH + (kDatePickerWeekRows + 1) * l.cellH + 1 + 2 * kDatePickerMargin;
+  l.buttonsH = (m_todayButton || m_noneButton) ? l.cellH + 8 : 0;
   l.firstWeekday = DatePickerFirstWeekday();
   CRect client;
-  GetClientRect(&client);
+  if (m_hWnd) GetClientRect(&client);
   l.cols = m_autoSize ? std::max(1, (client.Width() - 2 * l.border) / l.blockW) : 1;
-  l.rows = m_autoSize ? std::max(1, (client.Height() - 2 * l.border) / l.blockH) : 1;
+  l.rows = m_autoSize ? std::max(1, (client.Height() - 2 * l.border - l.buttonsH) / l.blockH) : 1;
   m_laidOutFor = m_hWnd;
+  m_layoutMade = true;
 }
 
 void CXTPDatePickerControl::RedrawControl() {
@@ -321,6 +339,7 @@ void CXTPDatePickerControl::Paint(CDC& dc) {
   dc.SelectStockObject(DEFAULT_GUI_FONT);
   ::SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < GetShownMonthsCount(); ++i) PaintMonth(dc, i);
+  PaintButtons(dc);
   if (CurrentLayout().border) DatePickerFrame(dc, client, m_paint->m_clrBorder);
 }
 
@@ -372,6 +391,10 @@ void CXTPDatePickerControl::PaintDay(CDC& dc, LONG day, const RECT& cell, bool i
 }
 
 void CXTPDatePickerControl::OnLButtonDown(UINT nFlags, CPoint point) {
+  CRect client;
+  GetClientRect(&client);
+  if (m_modal && !client.PtInRect(point)) return EndModal(false);
+  if (PressButton(point)) return;
   if (const int arrow = ArrowAt(point)) {
     m_firstMonth += arrow;
     RedrawControl();
@@ -398,10 +421,114 @@ void CXTPDatePickerControl::OnMouseMove(UINT nFlags, CPoint point) {
 
 void CXTPDatePickerControl::OnLButtonUp(UINT, CPoint) {
   if (!m_drag) return;
-  ::ReleaseCapture();
+  // A pop-up keeps the capture while it runs.
+  if (!m_modal) ::ReleaseCapture();
   const bool changed = !(m_drag->before == *m_selected);
   m_drag.reset();
   if (changed) Notify();
+  if (m_modal) EndModal(true);
+}
+
+void CXTPDatePickerControl::OnKeyDown(UINT nChar, UINT, UINT) {
+  if (!m_modal) return;
+  if (nChar == VK_ESCAPE) EndModal(false);
+  if (nChar == VK_RETURN) EndModal(true);
+}
+
+void CXTPDatePickerControl::OnCaptureChanged(CWnd* pWnd) {
+  if (m_modal && m_modal->running && (!pWnd || pWnd->GetSafeHwnd() != m_hWnd)) EndModal(false);
+}
+
+void CXTPDatePickerControl::SetButtonsVisible(BOOL bShowToday, BOOL bShowNone) {
+  m_todayButton = bShowToday != FALSE;
+  m_noneButton = bShowNone != FALSE;
+  AdjustLayout();
+}
+
+void CXTPDatePickerControl::GetMinReqRect(RECT* pRect) const {
+  if (!pRect) return;
+  MakeLayout();
+  const Layout& l = *m_layout;
+  *pRect = RECT{0, 0, l.blockW + 2 * l.border, l.blockH + 2 * l.border + l.buttonsH};
+}
+
+RECT CXTPDatePickerControl::ButtonRect(int which) const {
+  const Layout& l = CurrentLayout();
+  const bool shown[2] = {m_todayButton, m_noneButton};
+  if (!shown[which] || !m_hWnd) return RECT{};
+  CRect client;
+  GetClientRect(&client);
+  const int width = 3 * l.cellW, gap = 8, count = shown[0] + shown[1];
+  int left = (client.Width() - count * width - (count - 1) * gap) / 2;
+  if (which == 1 && shown[0]) left += width + gap;
+  const int top = client.bottom - l.border - l.buttonsH + 4;
+  return RECT{left, top, left + width, top + l.cellH};
+}
+
+void CXTPDatePickerControl::PaintButtons(CDC& dc) {
+  const char16_t* texts[2] = {u"Today", u"None"};
+  for (int which = 0; which < 2; ++which) {
+    const RECT r = ButtonRect(which);
+    if (IsRectEmpty(&r)) continue;
+    dc.FillSolidRect(&r, m_paint->m_clrMonthHeaderBack);
+    DatePickerFrame(dc, r, m_paint->m_clrBorder);
+    DatePickerText(dc, texts[which], r, m_paint->m_clrMonthHeaderText);
+  }
+}
+
+bool CXTPDatePickerControl::PressButton(POINT at) {
+  for (int which = 0; which < 2; ++which) {
+    const RECT r = ButtonRect(which);
+    if (!::PtInRect(&r, at)) continue;
+    const CXTPDatePickerDaysCollection before = *m_selected;
+    m_selected->Clear();
+    if (which == 0) {
+      const COleDateTime today = COleDateTime::GetCurrentTime();
+      m_selected->Add(today);
+      EnsureVisible(today);
+    }
+    RedrawControl();
+    if (!(before == *m_selected)) Notify();
+    if (m_modal) EndModal(true);
+    return true;
+  }
+  return false;
+}
+
+void CXTPDatePickerControl::EndModal(bool confirmed) {
+  if (!m_modal || !m_modal->running) return;
+  m_modal->running = false;
+  m_modal->confirmed = confirmed;
+}
+
+BOOL CXTPDatePickerControl::GoModal(const RECT& rect, CWnd* pParentWnd) {
+  if (m_hWnd || m_modal) return FALSE;
+  const CXTPDatePickerDaysCollection before = *m_selected;
+  if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, nullptr, WS_POPUP | WS_VISIBLE, rect, pParentWnd, 0))
+    return FALSE;
+  m_modal = std::make_unique<Modal>();
+  AdjustLayout();
+  SetFocus();
+  ::SetCapture(m_hWnd);
+  MSG msg{};
+  while (m_modal->running && m_hWnd) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      // The quit belongs to the loop outside.
+      if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
+      EndModal(false);
+      break;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  const bool confirmed = m_modal->confirmed;
+  m_modal->running = false;
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  DestroyWindow();
+  m_modal.reset();
+  if (!confirmed) *m_selected = before;
+  return confirmed ? TRUE : FALSE;
 }
 
 void CXTPDatePickerControl::DragTo(LONG day) {

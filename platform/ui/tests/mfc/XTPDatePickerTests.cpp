@@ -4,7 +4,10 @@
 // no longer than the maximum), the parent told once per changed pick and
 // never for the program's own selection; the caption's arrows scrolling;
 // auto sizing showing as many months as fit and EnsureVisible bringing a
-// month into them; and the theme's colours in the painted pixels.
+// month into them; the theme's colours in the painted pixels; and the
+// modal pop-up at its rectangle, confirmed by a day, Enter, Today or None
+// and cancelled by Escape, a press outside or a quit, which it leaves for
+// the loop outside.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -255,4 +258,134 @@ TEST(XTPDatePicker, TheThemesColoursPaintTheMonthsDaysSelectionAndBorder) {
   // Back to the system's colours.
   picker.SetTheme(nullptr);
   EXPECT_EQ(picker.GetPaintManager()->m_clrSelectedDayBack, GetSysColor(COLOR_HIGHLIGHT));
+}
+
+namespace {
+
+// A pop-up whose user acts once it exists: its steps are posted to its own
+// queue as it is created, so the modal run takes them as the user's input.
+class XTPDatePickerTestsPopup : public CXTPDatePickerControl {
+ public:
+  enum Where { kDay, kOutside, kToday, kNone, kNowhere };
+  struct Step {
+    UINT message;
+    UINT flags;
+    Where where;
+    int marchDay = 0;
+  };
+  std::vector<Step> steps;
+  RECT shownAt{};
+  XTPDatePickerTestsParent* parent = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT answer = CXTPDatePickerControl::WindowProc(message, wParam, lParam);
+    if (message == WM_CREATE) Script();
+    return answer;
+  }
+
+ private:
+  void Script() {
+    GetWindowRect(&shownAt);
+    UpdateWindow();
+    for (const Step& s : steps) {
+      const POINT at = Where(s);
+      PostMessage(s.message, s.flags, s.message == WM_KEYDOWN ? 0 : MAKELPARAM(at.x, at.y));
+    }
+    // A run the steps did not end ends here, cancelled, so that the case
+    // fails instead of waiting; after an end it goes to no window.
+    PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  }
+  POINT Where(const Step& s) {
+    if (s.where == kDay) return XTPDatePickerTestsAt(*this, s.marchDay);
+    if (s.where == kOutside) return POINT{-5, -5};
+    if (s.where == kNowhere) return POINT{0, 0};
+    // The buttons are the runs of the caption's colour along the bottom row.
+    CRect client;
+    GetClientRect(&client);
+    RECT day{};
+    GetDayRect(COleDateTime(2026, 3, 10, 0, 0, 0), &day);
+    const int y = client.bottom - 1 - (day.bottom - day.top) / 2 - 4;
+    std::vector<int> starts;
+    uint32_t before = 0;
+    const uint32_t caption = XTPDatePickerTestsRgb(GetPaintManager()->m_clrMonthHeaderBack);
+    for (int x = 0; x < client.right; ++x) {
+      const uint32_t pixel = XTPDatePickerTestsPixel(m_hWnd, POINT{x, y});
+      if (pixel == caption && before != caption) starts.push_back(x + 4);
+      before = pixel;
+    }
+    const size_t which = s.where == kToday ? 0 : starts.size() - 1;
+    return POINT{which < starts.size() ? starts[which] : -100, y};
+  }
+};
+
+}  // namespace
+
+TEST(XTPDatePicker, APopUpRunsUntilADayOrAButtonConfirmsOrTheUserCancels) {
+  XTPDatePickerTestsParent parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 600, 400), nullptr, 0));
+  using Popup = XTPDatePickerTestsPopup;
+  const LONG today = CXTPDatePickerDaysCollection::DayOf(COleDateTime::GetCurrentTime());
+  struct Case {
+    const char* what;
+    bool noneButton;
+    std::vector<Popup::Step> steps;
+    BOOL confirmed;
+    std::vector<LONG> days;  // the first and last selected day afterwards, or none
+  };
+  const LONG mar10 = XTPDatePickerTestsMarch(10), mar12 = XTPDatePickerTestsMarch(12);
+  const Case cases[] = {
+      {"a day let go of", false, {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kDay, 12}, {WM_LBUTTONUP, 0, Popup::kDay, 12}}, TRUE,
+       {mar12, mar12}},
+      {"a drag, one day at most", false,
+       {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kDay, 12}, {WM_MOUSEMOVE, MK_LBUTTON, Popup::kDay, 14},
+        {WM_LBUTTONUP, 0, Popup::kDay, 14}},
+       TRUE, {mar12, mar12}},
+      {"Escape while the button is down", false, {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kDay, 12}, {WM_KEYDOWN, VK_ESCAPE, Popup::kNowhere}},
+       FALSE, {mar10, mar10}},
+      {"a press outside", false, {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kOutside}}, FALSE, {mar10, mar10}},
+      {"Enter", false, {{WM_KEYDOWN, VK_RETURN, Popup::kNowhere}}, TRUE, {mar10, mar10}},
+      {"Today", false, {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kToday}}, TRUE, {today, today}},
+      {"None", true, {{WM_LBUTTONDOWN, MK_LBUTTON, Popup::kNone}}, TRUE, {}},
+  };
+  for (const Case& c : cases) {
+    Popup popup;
+    popup.SetMaxSelCount(1);
+    popup.SetShowNonMonthDays();
+    popup.SetShowWeekNumbers();
+    popup.SetButtonsVisible(TRUE, c.noneButton);
+    popup.Select(COleDateTime(2026, 3, 10, 0, 0, 0));
+    popup.EnsureVisible(COleDateTime(2026, 3, 10, 0, 0, 0));
+    popup.steps = c.steps;
+    RECT size{};
+    popup.GetMinReqRect(&size);
+    const CRect at(100 - 5, 200 - 5, 100 + size.right + 5, 200 + size.bottom + 5);
+    EXPECT_EQ(popup.GoModal(at, &parent), c.confirmed) << c.what;
+    EXPECT_EQ(CRect(popup.shownAt), at) << c.what;
+    EXPECT_EQ(popup.GetSafeHwnd(), nullptr) << c.what;
+    COleDateTime first, last;
+    if (c.days.empty()) {
+      EXPECT_FALSE(popup.GetSelRange(first, last)) << c.what;
+    } else {
+      ASSERT_TRUE(popup.GetSelRange(first, last)) << c.what;
+      EXPECT_EQ(CXTPDatePickerDaysCollection::DayOf(first), c.days[0]) << c.what;
+      EXPECT_EQ(CXTPDatePickerDaysCollection::DayOf(last), c.days[1]) << c.what;
+    }
+    EXPECT_EQ(GetCapture(), nullptr) << c.what;
+    // What the run left in the queue goes before the next case.
+    MSG left{};
+    while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+}
+
+TEST(XTPDatePicker, AQuitDuringThePopUpCancelsItAndIsLeftForTheLoopOutside) {
+  CXTPDatePickerControl popup;
+  popup.Select(COleDateTime(2026, 3, 10, 0, 0, 0));
+  PostQuitMessage(7);
+  EXPECT_FALSE(popup.GoModal(CRect(0, 0, 200, 200), nullptr));
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_TRUE(popup.IsSelected(COleDateTime(2026, 3, 10, 0, 0, 0)));
 }
