@@ -138,7 +138,8 @@ class DateWidgetsPicker final : public QWidget, public ControlView {
     m_refreshing = true;
     m_check->setVisible((view.style & DTS_SHOWNONE) != 0);
     m_check->setChecked(!view.none);
-    m_edit->setEnabled(!view.none && isEnabled());
+    // A disabled window disables the edit through its parent widget.
+    m_edit->setEnabled(!view.none);
     const bool time = (view.style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
     m_edit->setCalendarPopup(!time && !(view.style & DTS_UPDOWN));
     m_edit->setDisplayFormat(DateWidgetsQtFormat(view.picture));

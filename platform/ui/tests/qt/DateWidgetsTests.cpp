@@ -138,6 +138,11 @@ TEST_F(GuiProcess, APickersCheckBoxClearsItsDateAndATimePickerHasNoCalendar) {
   ASSERT_EQ(parent.heard.size(), 1u);
   EXPECT_EQ(parent.heard[0].flags, static_cast<DWORD>(GDT_VALID));
   EXPECT_EQ(DateWidgetsDay(parent.heard[0].first), 20260504);
+  // A disabled picker's edit is disabled, and enabled again with it.
+  date.EnableWindow(FALSE);
+  EXPECT_FALSE(DateWidgetOfWindowForTesting(date).editEnabled);
+  date.EnableWindow(TRUE);
+  EXPECT_TRUE(DateWidgetOfWindowForTesting(date).editEnabled);
   // The time picker steps without a calendar, in Windows' pictures.
   w = DateWidgetOfWindowForTesting(time);
   EXPECT_FALSE(w.popup);
