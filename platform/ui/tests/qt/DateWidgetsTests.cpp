@@ -6,7 +6,8 @@
 // hearing DTN_DATETIMECHANGE, MCN_SELCHANGE and MCN_SELECT; DTS_SHOWNONE's
 // check box clears the date and tells GDT_NONE. The toolkit's own calendar
 // shows its painted days on the screen and the pointer's press, drag and
-// release pick a run of them.
+// release pick a run of them; as a pop-up on the screen the pointer's click
+// on a day confirms it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -240,4 +241,41 @@ TEST_F(GuiProcess, TheToolkitsCalendarShowsItsDaysAndTheMouseDragsARunOfThem) {
   const COLORREF selected = picker.GetPaintManager()->m_clrSelectedDayBack;
   EXPECT_EQ(pixels[static_cast<size_t>(cell.top + 1) * static_cast<size_t>(width) + static_cast<size_t>(cell.left + 1)] & 0xFFFFFF,
             (static_cast<uint32_t>(GetRValue(selected)) << 16) | (GetGValue(selected) << 8) | GetBValue(selected));
+}
+
+TEST_F(GuiProcess, TheToolkitsCalendarAsAPopUpOnTheScreenTakesTheClickedDay) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"grid", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 420), nullptr, 0));
+  CXTPDatePickerControl popup;
+  popup.SetMaxSelCount(1);
+  popup.SetShowWeekNumbers();
+  popup.Select(COleDateTime(2026, 3, 10, 0, 0, 0));
+  popup.EnsureVisible(COleDateTime(2026, 3, 10, 0, 0, 0));
+  RECT size{};
+  popup.GetMinReqRect(&size);
+  // Once the pop-up runs, the toolkit delivers the pointer's click on the 12th.
+  plat::ui::PostToolkitCallForTesting([&] {
+    RECT cell{};
+    EXPECT_TRUE(popup.GetDayRect(COleDateTime(2026, 3, 12, 0, 0, 0), &cell));
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    popup.ClientToScreen(&at);
+    for (const int type : {2, 3}) {
+      plat::ui::MouseEventForTesting mouse;
+      mouse.type = type;
+      mouse.button = 1;
+      mouse.buttons = type == 2 ? 1u : 0u;
+      mouse.screen = at;
+      EXPECT_TRUE(plat::ui::SendMouseEventForTesting(popup, mouse));
+    }
+    // Should the click not end the run, this cancels it and the case fails
+    // instead of waiting; after the click it reaches no window.
+    popup.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_TRUE(popup.GoModal(CRect(60, 80, 60 + size.right + 10, 80 + size.bottom + 10), &parent));
+  COleDateTime first, last;
+  ASSERT_TRUE(popup.GetSelRange(first, last));
+  EXPECT_EQ(first.GetDay(), 12);
+  EXPECT_EQ(last.GetDay(), 12);
+  EXPECT_EQ(popup.GetSafeHwnd(), nullptr);
 }
