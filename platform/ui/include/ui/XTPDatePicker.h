@@ -170,6 +170,9 @@ class UIP_API CXTPDatePickerControl : public CWnd {
   void MakeLayout() const;
   void Paint(CDC& dc);
   void PaintMonth(CDC& dc, int index);
+  void PaintCaption(CDC& dc, int index);
+  void PaintWeekdays(CDC& dc, int index);
+  void PaintWeeks(CDC& dc, int index);
   void PaintDay(CDC& dc, LONG day, const RECT& cell, bool inMonth);
   // The day under a client point, or 0 (no day there).
   LONG DayAt(POINT at, bool* inMonth) const;

@@ -40,7 +40,7 @@ bool DateTimeControlsCheck(const SYSTEMTIME& in, SYSTEMTIME* out) {
 
 long long DateTimeControlsOrder(const SYSTEMTIME& t) {
   long long key = t.wYear;
-  for (int part : {t.wMonth * 1, t.wDay * 1, t.wHour * 1, t.wMinute * 1, t.wSecond * 1}) key = key * 100 + part;
+  for (const WORD part : {t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}) key = key * 100 + part;
   return key * 1000 + t.wMilliseconds;
 }
 

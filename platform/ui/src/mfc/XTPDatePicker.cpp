@@ -1,8 +1,8 @@
 // The toolkit's calendar control (ui/XTPDatePicker.h): its months laid out
 // from the window's size and the interface font, painted through the
 // drawing layer in the paint manager's colours, and the user's picks with
-// the mouse. The days collection and the paint manager are in
-// XTPDatePickerDays.cpp.
+// the mouse, and its run as a modal pop-up. The days collection and the
+// paint manager are in XTPDatePickerDays.cpp.
 // Error rule: nothing fails; a day that does not show answers FALSE.
 #include <algorithm>
 #include <mutex>
@@ -344,34 +344,48 @@ void CXTPDatePickerControl::Paint(CDC& dc) {
 }
 
 void CXTPDatePickerControl::PaintMonth(CDC& dc, int index) {
-  const Layout& l = CurrentLayout();
+  PaintCaption(dc, index);
+  PaintWeekdays(dc, index);
+  PaintWeeks(dc, index);
+}
+
+void CXTPDatePickerControl::PaintCaption(CDC& dc, int index) {
   const CXTPDatePickerPaintManager& p = *m_paint;
-  const int month = m_firstMonth + index;
-  const RECT header = l.Header(index);
+  const RECT header = CurrentLayout().Header(index);
   dc.FillSolidRect(&header, p.m_clrMonthHeaderBack);
   SYSTEMTIME first{};
-  CXTPDatePickerDaysCollection::DateOf(DatePickerMonthStart(month)).GetAsSystemTime(first);
+  CXTPDatePickerDaysCollection::DateOf(DatePickerMonthStart(m_firstMonth + index)).GetAsSystemTime(first);
   char16_t caption[64] = {};
   GetDateFormatW(LOCALE_USER_DEFAULT, 0, &first, u"MMMM yyyy", caption, 64);
   DatePickerText(dc, caption, header, p.m_clrMonthHeaderText);
   if (index == 0) DatePickerArrow(dc, header, -1, p.m_clrMonthHeaderText);
   if (index == GetShownMonthsCount() - 1) DatePickerArrow(dc, header, 1, p.m_clrMonthHeaderText);
+}
+
+// The weekdays' letters from the locale's first day, and the line under them.
+void CXTPDatePickerControl::PaintWeekdays(CDC& dc, int index) {
+  const Layout& l = CurrentLayout();
   for (int col = 0; col < 7; ++col) {
     char16_t name[16] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTESTDAYNAME1 + static_cast<LCTYPE>((l.firstWeekday + col) % 7), name, 16);
     RECT cell = l.Cell(index, 0, col);
     OffsetRect(&cell, 0, -l.cellH - 1);
-    DatePickerText(dc, name, cell, p.m_clrDaysOfWeekText);
+    DatePickerText(dc, name, cell, m_paint->m_clrDaysOfWeekText);
   }
-  const RECT line = l.Cell(index, 0, 0);
-  dc.FillSolidRect(header.left, line.top - 1, header.right - header.left, 1, p.m_clrHighlightToday);
+  const RECT header = l.Header(index), line = l.Cell(index, 0, 0);
+  dc.FillSolidRect(header.left, line.top - 1, header.right - header.left, 1, m_paint->m_clrHighlightToday);
+}
+
+void CXTPDatePickerControl::PaintWeeks(CDC& dc, int index) {
+  const Layout& l = CurrentLayout();
+  const int month = m_firstMonth + index;
   const LONG start = l.GridStart(month);
   for (int row = 0; row < kDatePickerWeekRows; ++row) {
     if (m_weekNumbers) {
       RECT week = l.Cell(index, row, 0);
       OffsetRect(&week, -l.weekW, 0);
       // The week of the row's Thursday, whichever day the locale starts on.
-      DatePickerText(dc, DatePickerNumber(DatePickerIsoWeek(start + row * 7 + 3)), week, p.m_clrWeekNumbersText);
+      DatePickerText(dc, DatePickerNumber(DatePickerIsoWeek(start + row * 7 + 3)), week, m_paint->m_clrWeekNumbersText);
     }
     for (int col = 0; col < 7; ++col) {
       const LONG day = start + row * 7 + col;
