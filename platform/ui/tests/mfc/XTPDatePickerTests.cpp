@@ -266,11 +266,11 @@ namespace {
 // queue as it is created, so the modal run takes them as the user's input.
 class XTPDatePickerTestsPopup : public CXTPDatePickerControl {
  public:
-  enum Where { kDay, kOutside, kToday, kNone, kNowhere };
+  enum Target { kDay, kOutside, kToday, kNone, kNowhere };
   struct Step {
     UINT message;
     UINT flags;
-    Where where;
+    Target target;
     int marchDay = 0;
   };
   std::vector<Step> steps;
@@ -289,17 +289,17 @@ class XTPDatePickerTestsPopup : public CXTPDatePickerControl {
     GetWindowRect(&shownAt);
     UpdateWindow();
     for (const Step& s : steps) {
-      const POINT at = Where(s);
+      const POINT at = PointOf(s);
       PostMessage(s.message, s.flags, s.message == WM_KEYDOWN ? 0 : MAKELPARAM(at.x, at.y));
     }
     // A run the steps did not end ends here, cancelled, so that the case
     // fails instead of waiting; after an end it goes to no window.
     PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   }
-  POINT Where(const Step& s) {
-    if (s.where == kDay) return XTPDatePickerTestsAt(*this, s.marchDay);
-    if (s.where == kOutside) return POINT{-5, -5};
-    if (s.where == kNowhere) return POINT{0, 0};
+  POINT PointOf(const Step& s) {
+    if (s.target == kDay) return XTPDatePickerTestsAt(*this, s.marchDay);
+    if (s.target == kOutside) return POINT{-5, -5};
+    if (s.target == kNowhere) return POINT{0, 0};
     // The buttons are the runs of the caption's colour along the bottom row.
     CRect client;
     GetClientRect(&client);
@@ -314,7 +314,7 @@ class XTPDatePickerTestsPopup : public CXTPDatePickerControl {
       if (pixel == caption && before != caption) starts.push_back(x + 4);
       before = pixel;
     }
-    const size_t which = s.where == kToday ? 0 : starts.size() - 1;
+    const size_t which = s.target == kToday ? 0 : starts.size() - 1;
     return POINT{which < starts.size() ? starts[which] : -100, y};
   }
 };
