@@ -26,7 +26,7 @@ const QDate kDateWidgetsLast(9999, 12, 31);
 // Windows' picture letters as Qt's display format: the same runs of d, M,
 // y, h, H, m and s, t for Qt's AP, and every run of other characters one
 // quoted literal (Qt reads more letters than Windows does, and two quoted
-// pieces side by side would read as a quote).
+// literals side by side would read as a quote between them).
 QString DateWidgetsRun(QChar c, int n) {
   switch (c.unicode()) {
     case 'd': return QString(std::min(n, 4), c);
