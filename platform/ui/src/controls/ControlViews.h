@@ -20,10 +20,16 @@
 #include "ui/Export.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
+#include "win32/SystemTime.h"
 
 namespace plat::ui::controls {
 
-enum class ControlKind { Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown, Tab };
+enum class ControlKind {
+  Button, Static, Edit, RichEdit, ListBox, ComboBox, Progress, Trackbar, UpDown, Tab,
+  // ---- date and time pickers, month calendars
+  DateTime, MonthCal,
+  // ----
+};
 
 // What changed: everything, or one item of a list (inserted, removed), the
 // list's selection, its top index only, a combo box's dropped state.
@@ -140,5 +146,37 @@ UIP_API bool GetTabView(HWND hwnd, TabView* view);
 // The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the
 // current tab), then TCN_SELCHANGE. True when the tab changed.
 UIP_API bool TabUserSelect(HWND hwnd, int index);
+
+// ---- date and time pickers and month calendars (DateTimeControls.cpp)
+struct DateTimeView {
+  LONG_PTR style = 0;
+  SYSTEMTIME time{};
+  // DTS_SHOWNONE's check box cleared: no date.
+  bool none = false;
+  // GDTR_MIN, GDTR_MAX: which of min and max hold.
+  DWORD limits = 0;
+  SYSTEMTIME min{}, max{};
+  // The picture the picker shows its date in (Windows' letters: "d",
+  // "MMM", "yyyy", "HH", "tt", quoted literals): the one SetFormat gave, or
+  // the locale's for the style.
+  std::u16string picture;
+};
+UIP_API bool GetDateTimeView(HWND hwnd, DateTimeView* view);
+// The user changed the picker's date (null: cleared DTS_SHOWNONE's check
+// box). The date is kept inside the range; the parent hears
+// DTN_DATETIMECHANGE when it changed.
+UIP_API void DateTimeUserChanged(HWND hwnd, const SYSTEMTIME* time);
+struct MonthCalView {
+  LONG_PTR style = 0;
+  // The selected days (the same day without MCS_MULTISELECT).
+  SYSTEMTIME first{}, last{};
+  DWORD limits = 0;
+  SYSTEMTIME min{}, max{};
+};
+UIP_API bool GetMonthCalView(HWND hwnd, MonthCalView* view);
+// The user picked a day: it becomes the selection (kept inside the range)
+// and the parent hears MCN_SELCHANGE when it changed, then MCN_SELECT.
+UIP_API void MonthCalUserSelected(HWND hwnd, const SYSTEMTIME& day);
+// ----
 
 }  // namespace plat::ui::controls

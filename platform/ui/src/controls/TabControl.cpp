@@ -12,6 +12,7 @@
 
 #include "controls/ControlViews.h"
 #include "ui/CommonCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/Keyboard.h"
 
 namespace plat::ui::controls {

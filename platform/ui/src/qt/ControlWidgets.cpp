@@ -48,6 +48,10 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::Trackbar:
     case controls::ControlKind::UpDown:
     case controls::ControlKind::Tab: return {&CommonViewVariant, &MakeCommonView};
+    // ---- date and time pickers and month calendars
+    case controls::ControlKind::DateTime:
+    case controls::ControlKind::MonthCal: return {&DateViewVariant, &MakeDateView};
+    // ----
     default: return {};
   }
 }

@@ -102,5 +102,9 @@ ControlView* MakeEditView(HWND hwnd, QWidget* parent, int variant);
 // Progress bars, trackbars and up-down controls (CommonWidgets.cpp).
 int CommonViewVariant(HWND hwnd);
 ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant);
+// ---- date and time pickers and month calendars (DateWidgets.cpp)
+int DateViewVariant(HWND hwnd);
+ControlView* MakeDateView(HWND hwnd, QWidget* parent, int variant);
+// ----
 
 }  // namespace plat::ui::qt
