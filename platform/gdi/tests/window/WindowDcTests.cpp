@@ -115,3 +115,30 @@ TEST(WindowDcThreads, ThreadsDrawingAtOnceShareOneSurface) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(pixels[i * kThreads + t], gditest::Px(255, 0, 0, 10 + t));
   DestroyWindow(hwnd);
 }
+
+TEST(WindowDc, AWindowStartsClearedWhereAnEarlierWindowOfItsSizeDrewAndWent) {
+  WindowDcTestsMemory red(6, 5);
+  red.Fill(kWindowDcTestsRed);
+  const std::vector<uint32_t> cleared(30, 0), allRed(30, kWindowDcTestsRed);
+  // Gone with nothing out, and gone with its DC still drawing afterwards.
+  for (const bool dcOut : {false, true}) {
+    HWND earlier = WindowDcTestsMake(6, 5);
+    ASSERT_TRUE(earlier);
+    HDC dc = GetDC(earlier);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 6, 5, red.dc, 0, 0, SRCCOPY));
+    if (!dcOut) EXPECT_EQ(ReleaseDC(earlier, dc), 1);
+    ASSERT_TRUE(DestroyWindow(earlier));
+    HWND later = WindowDcTestsMake(6, 5);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(WindowDcTestsRead(later, 6, 5), cleared) << "dc out: " << dcOut;
+    if (dcOut) {
+      // The dead window's DC draws on its own surface, never on the new window's.
+      WindowDcTestsMemory back(6, 5);
+      ASSERT_TRUE(BitBlt(back.dc, 0, 0, 6, 5, dc, 0, 0, SRCCOPY));
+      EXPECT_EQ(back.Pixels(), allRed);
+      EXPECT_EQ(ReleaseDC(earlier, dc), 1);
+      EXPECT_EQ(WindowDcTestsRead(later, 6, 5), cleared);
+    }
+    DestroyWindow(later);
+  }
+}
