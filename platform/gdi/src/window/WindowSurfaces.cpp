@@ -119,8 +119,7 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
   if (!::GetClientRect(hwnd, &client)) return nullptr;
   const int width = client.right, height = client.bottom;
   std::lock_guard guard(WindowSurfaceLock());
-  auto holder =
-      std::static_pointer_cast<WindowSurfaceHolder>(plat::ui::GetWindowAttachment(hwnd, &kWindowSurfaceKey));
+  auto holder = std::static_pointer_cast<WindowSurfaceHolder>(plat::ui::GetWindowAttachment(hwnd, &kWindowSurfaceKey));
   std::shared_ptr<Bitmap> current = holder ? holder->bitmap : nullptr;
   if (current && current->width == width && current->height == height) return current;
   auto renewed = MakeWindowBitmap(width, height);

@@ -468,6 +468,14 @@ void ScreenWindows::Destroyed(HWND hwnd) {
   ScreenWindowWidget* widget = it->second;
   m_widgets.erase(it);
   if (ScreenWindowWidget::s_activationAsked == widget) ScreenWindowWidget::s_activationAsked = nullptr;
+  // A child whose parent goes too (a dialog's controls as the dialog goes)
+  // goes with its parent's widget, which is hidden and deleted in its own
+  // turn: hidden and taken out one by one, each would only have its parent
+  // repaint and re-sort what is about to go.
+  auto* parent = dynamic_cast<ScreenWindowWidget*>(widget->parentWidget());
+  if (!widget->isWindow() && parent && WidgetOf(parent->Window()) == parent &&
+      detail::GuiWindowDestroying(parent->Window()))
+    return;
   // Its handler may be on the stack (the close box): it goes once Qt is back
   // in a loop; its children's windows are gone already.
   widget->hide();
