@@ -141,4 +141,12 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
   return renewed;
 }
 
+std::shared_ptr<Bitmap> WindowSurfaceIfMade(HWND hwnd) {
+  {
+    std::lock_guard guard(WindowSurfaceLock());
+    if (!plat::ui::GetWindowAttachment(hwnd, &kWindowSurfaceKey)) return nullptr;
+  }
+  return WindowSurface(hwnd);
+}
+
 }  // namespace plat::gdi

@@ -142,3 +142,19 @@ TEST(WindowDc, AWindowStartsClearedWhereAnEarlierWindowOfItsSizeDrewAndWent) {
     DestroyWindow(later);
   }
 }
+
+TEST(WindowDc, ADcDrawsOnTheWindowAtTheSizeItHasWhenTheDcFirstDraws) {
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 6, 5, FALSE));
+  WindowDcTestsMemory red(1, 1);
+  red.Fill(kWindowDcTestsRed);
+  ASSERT_TRUE(BitBlt(dc, 5, 4, 1, 1, red.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  std::vector<uint32_t> expected(30, 0);
+  expected[29] = kWindowDcTestsRed;
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 6, 5), expected);
+  DestroyWindow(hwnd);
+}

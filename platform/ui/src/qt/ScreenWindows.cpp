@@ -174,6 +174,11 @@ class ScreenWindowWidget final : public QWidget {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
+      if (!bits) {
+        shownBits = nullptr;
+        painter.fillRect(e->rect() & QRect(0, 0, width, height), Qt::black);
+        return;
+      }
       const QImage image(bits, width, height, stride, QImage::Format_RGB32);
       shownBits = image.constBits();
       painter.drawImage(e->rect().topLeft(), image, e->rect());
