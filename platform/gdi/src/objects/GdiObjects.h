@@ -129,6 +129,10 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
 // The window's surface as WindowSurface gives it when the window has one
 // already; null while nothing has drawn on it (or for a dead window).
 std::shared_ptr<Bitmap> WindowSurfaceIfMade(HWND hwnd);
+// What a window's DC draws on from its first drawing: the window's surface,
+// or, for a window gone before its DC drew, a surface of no size on which
+// nothing is drawn (never null).
+std::shared_ptr<Bitmap> SurfaceOfWindowDc(HWND hwnd);
 // A screen DC was released: the screen-drawn hook is called (WindowPaint.h).
 void NotifyScreenDrawn();
 // The resolution new DCs answer (SetScreenResolution, 96 unless set).

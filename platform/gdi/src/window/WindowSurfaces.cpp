@@ -141,6 +141,11 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
   return renewed;
 }
 
+std::shared_ptr<Bitmap> SurfaceOfWindowDc(HWND hwnd) {
+  if (auto surface = WindowSurface(hwnd)) return surface;
+  return MakeWindowBitmap(0, 0);
+}
+
 std::shared_ptr<Bitmap> WindowSurfaceIfMade(HWND hwnd) {
   {
     std::lock_guard guard(WindowSurfaceLock());

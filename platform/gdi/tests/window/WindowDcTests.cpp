@@ -158,3 +158,19 @@ TEST(WindowDc, ADcDrawsOnTheWindowAtTheSizeItHasWhenTheDcFirstDraws) {
   EXPECT_EQ(WindowDcTestsRead(hwnd, 6, 5), expected);
   DestroyWindow(hwnd);
 }
+
+TEST(WindowDc, ADcWhoseWindowWentBeforeItDrewDrawsNothingAndIsReleased) {
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  ASSERT_TRUE(DestroyWindow(hwnd));
+  const RECT all{0, 0, 4, 3};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  WindowDcTestsMemory red(1, 1);
+  red.Fill(kWindowDcTestsRed);
+  BitBlt(dc, 0, 0, 1, 1, red.dc, 0, 0, SRCCOPY);
+  BitBlt(red.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(red.Pixels(), std::vector<uint32_t>{kWindowDcTestsRed});
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+}
