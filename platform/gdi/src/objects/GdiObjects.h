@@ -142,7 +142,9 @@ struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set
   HWND window = nullptr;
   // The window's backing surface, taken when the DC first draws or reads:
-  // a window that never draws has none made (under the table's lock).
+  // a window that never draws has none made. It is taken under the table's
+  // lock, so no code may wait for the table's lock while it holds a pixel
+  // lock or the window surfaces' own.
   mutable std::shared_ptr<Bitmap> windowSurface;
   // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
   // empty for the whole screen (whose profile is the primary monitor's).
