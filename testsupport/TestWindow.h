@@ -9,9 +9,10 @@
 
 namespace testsupport {
 
-// A top-level window (or a child of parent) of the position and size; null
-// when it cannot be made.
-inline HWND MakeTestWindow(int x, int y, int width, int height, HWND parent = nullptr, WNDPROC proc = DefWindowProcW) {
+// A top-level window (or a child of parent) of the position and size, of the
+// style given (0: a hidden top-level one); null when it cannot be made.
+inline HWND MakeTestWindow(int x, int y, int width, int height, HWND parent = nullptr, WNDPROC proc = DefWindowProcW,
+                           DWORD style = 0) {
   static std::mutex lock;
   static std::map<WNDPROC, ATOM> atoms;
   ATOM atom = 0;
@@ -29,7 +30,7 @@ inline HWND MakeTestWindow(int x, int y, int width, int height, HWND parent = nu
     atom = slot;
   }
   if (!atom) return nullptr;
-  return CreateWindowExW(0, MAKEINTATOM(atom), u"", 0, x, y, width, height, parent, nullptr, nullptr, nullptr);
+  return CreateWindowExW(0, MAKEINTATOM(atom), u"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
 }
 
 }  // namespace testsupport

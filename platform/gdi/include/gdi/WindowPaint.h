@@ -64,7 +64,9 @@ namespace plat::gdi {
 
 // Calls show with the window's surface (renewed to the client size when it
 // changed), flushed, while no drawing runs on it: the pixels' address, the
-// size and the bytes per row. False for a dead window.
+// size and the bytes per row. A window on which nothing was drawn yet has no
+// surface: bits is null and the client size is given, to be shown as a new
+// surface's zeroed pixels (black). False for a dead window.
 GDIP_API bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE* bits, int width, int height,
                                                                    int stride)>& show);
 // The screen's DC (GetDC(nullptr)) draws on the virtual screen's surface;

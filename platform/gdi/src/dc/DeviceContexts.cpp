@@ -130,9 +130,11 @@ BOOL DeleteDC(HDC hdc) {
 
 HDC GetDC(HWND hWnd) {
   if (!hWnd) return DeviceContextsNewDc(true);
-  auto surface = plat::gdi::WindowSurface(hWnd);
-  if (!surface) return nullptr;
-  return DeviceContextsNewDc(true, {}, hWnd, std::move(surface));
+  // The surface comes with the DC's first drawing: a window painted only
+  // by an empty WM_PAINT never gets one.
+  RECT client{};
+  if (!GetClientRect(hWnd, &client)) return nullptr;
+  return DeviceContextsNewDc(true, {}, hWnd);
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {

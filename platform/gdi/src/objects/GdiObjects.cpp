@@ -162,6 +162,7 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
 
 std::shared_ptr<Bitmap> ObjectTable::TargetLocked(const DeviceContext& dc) const {
   if (dc.windowSurface) return dc.windowSurface;
+  if (dc.window) return dc.windowSurface = SurfaceOfWindowDc(dc.window);
   return dc.screen ? m_screen : dc.selected;
 }
 

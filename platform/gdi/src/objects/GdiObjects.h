@@ -126,6 +126,13 @@ inline uint32_t PixelOfColor(COLORREF color) {
 // nothing is drawn. Null for a dead window (ERROR_INVALID_WINDOW_HANDLE)
 // or when the surface cannot be made.
 std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
+// The window's surface as WindowSurface gives it when the window has one
+// already; null while nothing has drawn on it (or for a dead window).
+std::shared_ptr<Bitmap> WindowSurfaceIfMade(HWND hwnd);
+// What a window's DC draws on from its first drawing: the window's surface,
+// or, for a window gone before its DC drew, a surface of no size on which
+// nothing is drawn (never null).
+std::shared_ptr<Bitmap> SurfaceOfWindowDc(HWND hwnd);
 // A screen DC was released: the screen-drawn hook is called (WindowPaint.h).
 void NotifyScreenDrawn();
 // The resolution new DCs answer (SetScreenResolution, 96 unless set).
@@ -134,7 +141,11 @@ int ScreenResolution();
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set
   HWND window = nullptr;
-  std::shared_ptr<Bitmap> windowSurface;  // the window's backing surface
+  // The window's backing surface, taken when the DC first draws or reads:
+  // a window that never draws has none made. It is taken under the table's
+  // lock, so no code may wait for the table's lock while it holds a pixel
+  // lock or the window surfaces' own.
+  mutable std::shared_ptr<Bitmap> windowSurface;
   // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
   // empty for the whole screen (whose profile is the primary monitor's).
   std::u16string device;

@@ -72,8 +72,13 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
 namespace plat::gdi {
 
 bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int, int)>& show) {
-  std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
-  if (!surface) return false;
+  std::shared_ptr<Bitmap> surface = WindowSurfaceIfMade(hWnd);
+  if (!surface) {
+    RECT client{};
+    if (!GetClientRect(hWnd, &client)) return false;
+    if (client.right > 0 && client.bottom > 0) show(nullptr, client.right, client.bottom, 0);
+    return true;
+  }
   std::lock_guard pixels(surface->pixels);
   surface->BeginPixels();
   if (surface->width > 0 && surface->height > 0)

@@ -115,3 +115,62 @@ TEST(WindowDcThreads, ThreadsDrawingAtOnceShareOneSurface) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(pixels[i * kThreads + t], gditest::Px(255, 0, 0, 10 + t));
   DestroyWindow(hwnd);
 }
+
+TEST(WindowDc, AWindowStartsClearedWhereAnEarlierWindowOfItsSizeDrewAndWent) {
+  WindowDcTestsMemory red(6, 5);
+  red.Fill(kWindowDcTestsRed);
+  const std::vector<uint32_t> cleared(30, 0), allRed(30, kWindowDcTestsRed);
+  // Gone with nothing out, and gone with its DC still drawing afterwards.
+  for (const bool dcOut : {false, true}) {
+    HWND earlier = WindowDcTestsMake(6, 5);
+    ASSERT_TRUE(earlier);
+    HDC dc = GetDC(earlier);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 6, 5, red.dc, 0, 0, SRCCOPY));
+    if (!dcOut) EXPECT_EQ(ReleaseDC(earlier, dc), 1);
+    ASSERT_TRUE(DestroyWindow(earlier));
+    HWND later = WindowDcTestsMake(6, 5);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(WindowDcTestsRead(later, 6, 5), cleared) << "dc out: " << dcOut;
+    if (dcOut) {
+      // The dead window's DC draws on its own surface, never on the new window's.
+      WindowDcTestsMemory back(6, 5);
+      ASSERT_TRUE(BitBlt(back.dc, 0, 0, 6, 5, dc, 0, 0, SRCCOPY));
+      EXPECT_EQ(back.Pixels(), allRed);
+      EXPECT_EQ(ReleaseDC(earlier, dc), 1);
+      EXPECT_EQ(WindowDcTestsRead(later, 6, 5), cleared);
+    }
+    DestroyWindow(later);
+  }
+}
+
+TEST(WindowDc, ADcDrawsOnTheWindowAtTheSizeItHasWhenTheDcFirstDraws) {
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 6, 5, FALSE));
+  WindowDcTestsMemory red(1, 1);
+  red.Fill(kWindowDcTestsRed);
+  ASSERT_TRUE(BitBlt(dc, 5, 4, 1, 1, red.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  std::vector<uint32_t> expected(30, 0);
+  expected[29] = kWindowDcTestsRed;
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 6, 5), expected);
+  DestroyWindow(hwnd);
+}
+
+TEST(WindowDc, ADcWhoseWindowWentBeforeItDrewDrawsNothingAndIsReleased) {
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(dc);
+  ASSERT_TRUE(DestroyWindow(hwnd));
+  const RECT all{0, 0, 4, 3};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  WindowDcTestsMemory red(1, 1);
+  red.Fill(kWindowDcTestsRed);
+  BitBlt(dc, 0, 0, 1, 1, red.dc, 0, 0, SRCCOPY);
+  BitBlt(red.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(red.Pixels(), std::vector<uint32_t>{kWindowDcTestsRed});
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+}

@@ -174,6 +174,11 @@ class ScreenWindowWidget final : public QWidget {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
+      if (!bits) {
+        shownBits = nullptr;
+        painter.fillRect(e->rect() & QRect(0, 0, width, height), Qt::black);
+        return;
+      }
       const QImage image(bits, width, height, stride, QImage::Format_RGB32);
       shownBits = image.constBits();
       painter.drawImage(e->rect().topLeft(), image, e->rect());
@@ -278,6 +283,26 @@ bool ScreenCanRaise() { return QGuiApplication::platformName() != QLatin1String(
 
 QRect ScreenWindowRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
+// A window new among siblings that stand as they were put last (a dialog's
+// next control) is put in its place under the one above it; false when the
+// stack changed otherwise.
+bool ScreenPlaceNewChild(ScreenWindows& windows, ScreenWindowWidget* widget, const std::vector<HWND>& last,
+                         const std::vector<HWND>& stack) {
+  if (stack.size() != last.size() + 1) return false;
+  const auto at = std::find(stack.begin(), stack.end(), widget->Window());
+  if (at == stack.end() || !std::equal(stack.begin(), at, last.begin()) ||
+      !std::equal(at + 1, stack.end(), at - stack.begin() + last.begin()))
+    return false;
+  if (at == stack.begin()) {
+    widget->raise();
+    return true;
+  }
+  QWidget* above = windows.WidgetOf(*(at - 1));
+  if (!above || above->parentWidget() != widget->parentWidget()) return false;
+  widget->stackUnder(above);
+  return true;
+}
+
 // The child widgets of the window's parent follow the window's stack, from
 // its bottom up. A dialog's controls change one after another as they are
 // made and shown, so the work is kept small: nothing when the parent's
@@ -287,6 +312,10 @@ QRect ScreenWindowRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.
 void ScreenRestackChildren(ScreenWindows& windows, ScreenWindowWidget* widget, const std::vector<HWND>& stack) {
   auto* parent = dynamic_cast<ScreenWindowWidget*>(widget->parentWidget());
   if (parent && parent->childStack == stack) return;
+  if (parent && ScreenPlaceNewChild(windows, widget, parent->childStack, stack)) {
+    parent->childStack = stack;
+    return;
+  }
   std::vector<QWidget*> wanted;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (QWidget* sibling = windows.WidgetOf(*it)) wanted.push_back(sibling);
@@ -468,6 +497,14 @@ void ScreenWindows::Destroyed(HWND hwnd) {
   ScreenWindowWidget* widget = it->second;
   m_widgets.erase(it);
   if (ScreenWindowWidget::s_activationAsked == widget) ScreenWindowWidget::s_activationAsked = nullptr;
+  // A child whose parent goes too (a dialog's controls as the dialog goes)
+  // goes with its parent's widget, which is hidden and deleted in its own
+  // turn: hidden and taken out one by one, each would only have its parent
+  // repaint and re-sort what is about to go.
+  auto* parent = dynamic_cast<ScreenWindowWidget*>(widget->parentWidget());
+  if (!widget->isWindow() && parent && WidgetOf(parent->Window()) == parent &&
+      detail::GuiWindowDestroying(parent->Window()))
+    return;
   // Its handler may be on the stack (the close box): it goes once Qt is back
   // in a loop; its children's windows are gone already.
   widget->hide();

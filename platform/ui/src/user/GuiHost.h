@@ -123,6 +123,9 @@ struct GuiWindowState {
 };
 // False for a window that is gone or not on the screen.
 UIP_API bool GetGuiWindowState(HWND hwnd, GuiWindowState* state);
+// True from the start of DestroyWindow of a window still here until it is
+// gone (its own WM_DESTROY, its children's destruction, WM_NCDESTROY).
+UIP_API bool GuiWindowDestroying(HWND hwnd);
 
 // ---- what the user did on the screen, told by the host on the GUI thread
 // The window was moved or resized to the rectangle (as GuiWindowState

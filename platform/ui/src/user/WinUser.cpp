@@ -1998,6 +1998,13 @@ bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state) {
   return true;
 }
 
+bool plat::ui::detail::GuiWindowDestroying(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return false;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  return window->destroying;
+}
+
 void plat::ui::detail::ScreenMovedWindow(HWND hwnd, const RECT& rect) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window) return;

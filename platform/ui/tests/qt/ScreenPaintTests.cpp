@@ -14,6 +14,7 @@
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 
 using uiqttest::GuiProcess;
@@ -184,6 +185,41 @@ TEST_F(GuiProcess, DrawingOnTheScreenShowsOverTheWindowUntilTheWindowPaints) {
   wnd.Invalidate(FALSE);
   ScreenPaintSettle();
   EXPECT_EQ(pixelAt(20, 20), 0xFFFF0000u) << "the screen's drawing stayed after the window painted";
+  DeleteObject(brush);
+  wnd.DestroyWindow();
+}
+
+// A window whose painting draws nothing (a class without a background brush,
+// DefWindowProcW) shows black, as a new surface's zeroed pixels do; once a DC
+// draws on it the window shows that drawing when it next paints.
+TEST_F(GuiProcess, AWindowThatDrawsNothingShowsBlackUntilADcDrawsOnIt) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  HWND blank = testsupport::MakeTestWindow(20, 10, 40, 30, wnd.m_hWnd, DefWindowProcW, WS_CHILD | WS_VISIBLE);
+  ASSERT_TRUE(blank);
+  testsupport::TestFolder folder;
+  auto pixelAt = [&](int x, int y) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> grab = plat::ui::GrabWidgetForTesting(wnd.m_hWnd, folder.Posix("w.png"), &width, &height);
+    return grab.empty() ? 0u : grab[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  };
+  // A DC taken and given back without drawing changes nothing.
+  HDC dc = GetDC(blank);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(ReleaseDC(blank, dc), 1);
+  EXPECT_EQ(pixelAt(10, 5), 0xFFFF0000u);
+  EXPECT_EQ(pixelAt(20, 10), 0xFF000000u);
+  EXPECT_EQ(pixelAt(59, 39), 0xFF000000u);
+  EXPECT_EQ(pixelAt(60, 40), 0xFFFF0000u);
+  dc = GetDC(blank);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
+  const RECT part{5, 5, 15, 15};
+  FillRect(dc, &part, brush);
+  EXPECT_EQ(ReleaseDC(blank, dc), 1);
+  InvalidateRect(blank, nullptr, FALSE);
+  EXPECT_EQ(pixelAt(25, 15), 0xFF0080FFu) << "the drawing does not show";
+  EXPECT_EQ(pixelAt(20, 10), 0xFF000000u);
   DeleteObject(brush);
   wnd.DestroyWindow();
 }

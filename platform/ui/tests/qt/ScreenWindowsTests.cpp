@@ -265,6 +265,46 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
   DestroyWindow(t);
 }
 
+// The child widgets stand in the window's stack as it changes one window at
+// a time: children made one after another, one destroyed between others, a
+// child raised to the top and another made after it.
+TEST_F(GuiProcess, ChildWidgetsFollowTheStackAsChildrenComeAndGo) {
+  if (!StartGuiProcess()) return;
+  const HWND t = ScreenMake("T", 0, WS_CAPTION | WS_VISIBLE, RECT{100, 50, 500, 350}, nullptr);
+  ASSERT_TRUE(t);
+  auto stackOfWindows = [&] {
+    std::vector<HWND> stack;
+    for (HWND c = GetWindow(t, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) stack.push_back(c);
+    return stack;
+  };
+  auto makeChild = [&](int n) { return ScreenMake("C", 0, WS_CHILD | WS_VISIBLE, RECT{10 * n, 0, 10 * n + 8, 8}, t); };
+  std::vector<HWND> children;
+  for (int n = 0; n < 5; ++n) {
+    children.push_back(makeChild(n));
+    EXPECT_EQ(plat::ui::WidgetOfWindowForTesting(t).children, stackOfWindows()) << "made " << n;
+  }
+  EXPECT_EQ(stackOfWindows(), children);
+  const struct {
+    const char* step;
+    std::function<void()> act;
+  } steps[] = {
+      {"the middle one destroyed", [&] { DestroyWindow(children[2]); }},
+      {"another made", [&] { children.push_back(makeChild(5)); }},
+      {"the newest raised", [&] { SetWindowPos(children[5], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"one more made", [&] { children.push_back(makeChild(6)); }},
+      {"the bottom one destroyed and one made",
+       [&] {
+         DestroyWindow(children[6]);
+         children.push_back(makeChild(7));
+       }},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(plat::ui::WidgetOfWindowForTesting(t).children, stackOfWindows()) << step.step;
+  }
+  DestroyWindow(t);
+}
+
 TEST_F(GuiProcess, WhatTheUserDoesComesBackAsMessagesAndTheCloseBoxDestroysTheWindow) {
   if (!StartGuiProcess()) return;
   const HWND t = ScreenMake("T", 0, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, RECT{100, 50, 500, 350}, nullptr);
