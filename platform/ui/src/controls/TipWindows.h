@@ -1,0 +1,28 @@
+#pragma once
+// What the tip windows share (the tool-tip control here, the toolkit's tip
+// windows in src/mfc): where a tip goes on the screen and how large a text
+// is in a font. Both run on the tip's thread.
+#include <string>
+
+#include "gdi/WinGdi.h"
+#include "ui/WinUser.h"
+
+namespace plat::ui::controls {
+
+// The tip's top is this far below the pointer's hot spot: the standard
+// arrow's height, so the tip never hides what the pointer points at.
+inline constexpr int kTipBelowPointer = 20;
+
+// A rectangle of that size with its top left at the point, moved inside the
+// work area of the monitor nearest to it (left and up when it would pass the
+// right or bottom edge).
+RECT TipRectOnMonitor(POINT topLeft, SIZE size);
+// The extent of the text in the font (null: the default GUI font) as
+// DrawTextW lays it out with the format; with maxWidth >= 0 words wrap at
+// that width.
+SIZE TipTextExtent(HFONT font, const std::u16string& text, UINT format, int maxWidth);
+// Shows the tip window at the rectangle above every other window without
+// activating it, and repaints it whole.
+void TipShowAt(HWND tip, const RECT& rect);
+
+}  // namespace plat::ui::controls
