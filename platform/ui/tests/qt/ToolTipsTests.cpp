@@ -4,9 +4,14 @@
 // shows the tip of the control under the pointer (a text, a string resource,
 // a text its window answers through TTN_NEEDTEXT) as a top-level tip window
 // below the pointer, moves on to the next control's, hides on a click, after
-// its autopop delay and over no tool.
+// its autopop delay and over no tool; a window with the framework's tips
+// (EnableToolTips) shows the text of the tool its OnToolHitTest answers no
+// sooner than the initial delay, and hides it on a click, over no tool and
+// when the pointer moves to another window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "dialogs/DialogTestControls.h"
@@ -188,4 +193,114 @@ TEST_F(GuiProcess, AToolTipControlRelayedFromADialogShowsTheTipOfTheControlUnder
   ToolTipsMouse(dialog.m_hWnd, kToolTipsQtMove, POINT{d.right - 3, d.top + 3});
   EXPECT_TRUE(ToolTipsHidden(tip));
   dialog.DestroyWindow();
+}
+
+namespace {
+
+// A window with the framework's tips: two tools, one with a text of its own
+// and one whose text it answers when asked.
+class ToolTipsHitWindow : public CWnd {
+ public:
+  static constexpr RECT kFirst{10, 10, 110, 40};
+  static constexpr RECT kSecond{10, 60, 110, 90};
+
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override {
+    for (const RECT& r : {kFirst, kSecond}) {
+      if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom) continue;
+      const bool first = r.top == kFirst.top;
+      pTI->hwnd = m_hWnd;
+      pTI->uId = first ? 1 : 2;
+      pTI->rect = r;
+      if (first) {
+        const std::u16string text = u"The first tool";
+        auto* copy = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+        text.copy(copy, text.size());
+        copy[text.size()] = 0;
+        pTI->lpszText = copy;
+      } else {
+        pTI->lpszText = LPSTR_TEXTCALLBACK;
+      }
+      return first ? 1 : 2;
+    }
+    return -1;
+  }
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    if (info->hdr.code != TTN_NEEDTEXT || info->hdr.idFrom != 2) return CWnd::OnNotify(wParam, lParam, pResult);
+    const std::u16string text = u"The second tool";
+    text.copy(info->szText, text.size());
+    *pResult = 0;
+    return TRUE;
+  }
+};
+
+// The tip window a top-level window owns (the pointer passes through it).
+HWND ToolTipsOwnedTip(HWND owner) {
+  for (HWND w = ::GetWindow(owner, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT))
+    if (::GetWindow(w, GW_OWNER) == owner && (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(GuiProcess, TheFrameworksTipShowsTheHitToolsTextAfterTheInitialDelayAndHidesOnAClickNoToolOrLeaving) {
+  if (!StartGuiProcess()) return;
+  ToolTipsHitWindow window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, u"Tools", WS_OVERLAPPED | WS_VISIBLE, CRect(50, 50, 350, 250), nullptr, 0));
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"Other", WS_OVERLAPPED | WS_VISIBLE, CRect(400, 50, 600, 250), nullptr, 0));
+  EXPECT_FALSE(window.EnableToolTips(TRUE));
+  EXPECT_TRUE(window.m_bToolTipsEnabled);
+  const auto at = [&](LONG x, LONG y) {
+    POINT p{x, y};
+    window.ClientToScreen(&p);
+    return p;
+  };
+
+  // The first move makes the thread's tip control, owned by the window,
+  // with Windows' delays; the test shortens the initial one.
+  const POINT onFirst = at(30, 20);
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, onFirst);
+  const HWND tip = ToolTipsOwnedTip(window.m_hWnd);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 5000);
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_RESHOW, 0), 100);
+  ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 150);
+  ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_RESHOW, 150);
+  const POINT onFirstAgain = at(40, 25);
+  const DWORD moved = GetTickCount();
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, onFirstAgain);
+  ASSERT_TRUE(ToolTipsShowing(tip, u"The first tool"));
+  EXPECT_GE(GetTickCount() - moved, 150u);
+  RECT shown{};
+  ::GetWindowRect(tip, &shown);
+  EXPECT_EQ(shown.left, onFirstAgain.x);
+  EXPECT_EQ(shown.top, onFirstAgain.y + 20);
+
+  // A click hides it.
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtPress, onFirstAgain);
+  EXPECT_TRUE(ToolTipsHidden(tip));
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtRelease, onFirstAgain);
+
+  // The second tool's text is asked of the window.
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(30, 70));
+  EXPECT_TRUE(ToolTipsShowing(tip, u"The second tool"));
+  // Over no tool the tip hides.
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(200, 150));
+  EXPECT_TRUE(ToolTipsHidden(tip));
+
+  // Leaving for another window hides it.
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(30, 75));
+  ASSERT_TRUE(ToolTipsShowing(tip, u"The second tool"));
+  plat::ui::SendLeaveEventForTesting(window.m_hWnd);
+  ToolTipsMouse(other.m_hWnd, kToolTipsQtMove, ToolTipsCentre(other.m_hWnd));
+  EXPECT_TRUE(ToolTipsHidden(tip));
+
+  // Tips switched off: no tool, nothing shows.
+  EXPECT_TRUE(window.EnableToolTips(FALSE));
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, onFirst);
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
