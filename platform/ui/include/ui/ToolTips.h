@@ -41,7 +41,8 @@
 #define TTF_NOTBUTTON 0x0200
 
 // TTM_SETDELAYTIME's wParam; its lParam's low word is the time in
-// milliseconds (-1: the default). TTDT_AUTOMATIC sets the initial delay to
+// milliseconds as a signed 16-bit number, as on Windows (-1, or any
+// negative: the default; so at most 32767 ms). TTDT_AUTOMATIC sets the initial delay to
 // the time, the autopop delay to ten times and the reshow delay to a fifth
 // of it.
 #define TTDT_AUTOMATIC 0

@@ -55,7 +55,7 @@ struct ToolTipState {
   std::vector<ToolTipTool> tools;
   bool active = true;
   int maxWidth = -1;
-  UINT initial = TTDT_DEFAULT_INITIAL, autopop = TTDT_DEFAULT_AUTOPOP, reshow = TTDT_DEFAULT_RESHOW;
+  TipDelays delays;
   COLORREF background = GetSysColor(COLOR_INFOBK);
   COLORREF textColor = GetSysColor(COLOR_INFOTEXT);
   RECT margin{};
@@ -139,6 +139,8 @@ int ToolTipInset(const ToolTipState& s, bool horizontal) {
 }
 
 SIZE ToolTipSize(HWND tip, const ToolTipState& s) {
+  SIZE taken{};
+  if (::SendMessageW(tip, kTipMeasureMessage, 0, reinterpret_cast<LPARAM>(&taken))) return taken;
   const int wrap = s.maxWidth >= 0 ? std::max(s.maxWidth - ToolTipInset(s, true), 1) : -1;
   const SIZE text = TipTextExtent(s.font, s.shownText, ToolTipTextFormat(tip, s), wrap);
   return SIZE{text.cx + ToolTipInset(s, true), text.cy + ToolTipInset(s, false)};
@@ -170,10 +172,11 @@ void ToolTipShow(HWND tip, ToolTipState& s) {
   // The tool's window may have removed the tool while it answered.
   if (s.shownText.empty() || !ToolTipHot(s)) return;
   ::SetWindowTextW(tip, s.shownText.c_str());
+  // Shown from here on: a window that measures the tip itself asks which tool it is.
+  s.shown = true;
   const POINT at{s.relayedAt.x, s.relayedAt.y + kTipBelowPointer};
   TipShowAt(tip, TipRectOnMonitor(at, ToolTipSize(tip, s)));
-  s.shown = true;
-  ::SetTimer(tip, kToolTipPopTimer, s.autopop, nullptr);
+  ::SetTimer(tip, kToolTipPopTimer, s.delays.autopop, nullptr);
 }
 
 // The shown tip measures its text again (a new text, width or margin).
@@ -214,8 +217,8 @@ void ToolTipMouseMove(HWND tip, ToolTipState& s, HWND hwnd, POINT at) {
   s.hot = true;
   s.hotWindow = tool->hwnd;
   s.hotId = tool->id;
-  const bool recent = wasShown || (s.everHidden && GetTickCount() - s.hiddenAt < s.reshow);
-  ::SetTimer(tip, kToolTipShowTimer, recent ? s.reshow : s.initial, nullptr);
+  const bool recent = wasShown || (s.everHidden && GetTickCount() - s.hiddenAt < s.delays.reshow);
+  ::SetTimer(tip, kToolTipShowTimer, recent ? s.delays.reshow : s.delays.initial, nullptr);
   ::SetTimer(tip, kToolTipLeaveTimer, kToolTipLeaveCheck, nullptr);
 }
 
@@ -277,34 +280,6 @@ void ToolTipDelTool(HWND tip, ToolTipState& s, const TOOLINFOW* info) {
   const bool wasHot = s.hot && s.hotWindow == info->hwnd && s.hotId == info->uId;
   std::erase_if(s.tools, [&](const ToolTipTool& t) { return ToolTipSame(t, info->hwnd, info->uId); });
   if (wasHot) ToolTipLeave(tip, s);
-}
-
-LRESULT ToolTipSetDelay(ToolTipState& s, WPARAM which, LPARAM lParam) {
-  const short given = static_cast<short>(LOWORD(lParam));
-  const bool byDefault = given < 0;
-  const UINT time = byDefault ? 0 : static_cast<UINT>(given);
-  switch (which) {
-    case TTDT_INITIAL: s.initial = byDefault ? TTDT_DEFAULT_INITIAL : time; break;
-    case TTDT_AUTOPOP: s.autopop = byDefault ? TTDT_DEFAULT_AUTOPOP : time; break;
-    case TTDT_RESHOW: s.reshow = byDefault ? TTDT_DEFAULT_RESHOW : time; break;
-    case TTDT_AUTOMATIC:
-      s.initial = byDefault ? TTDT_DEFAULT_INITIAL : time;
-      s.autopop = byDefault ? TTDT_DEFAULT_AUTOPOP : time * 10;
-      s.reshow = byDefault ? TTDT_DEFAULT_RESHOW : time / 5;
-      break;
-    default: break;
-  }
-  return 0;
-}
-
-LRESULT ToolTipGetDelay(const ToolTipState& s, WPARAM which) {
-  switch (which) {
-    case TTDT_INITIAL:
-    case TTDT_AUTOMATIC: return s.initial;
-    case TTDT_AUTOPOP: return s.autopop;
-    case TTDT_RESHOW: return s.reshow;
-    default: return 0;
-  }
 }
 
 void ToolTipPaint(HWND tip, const ToolTipState& s) {
@@ -370,8 +345,8 @@ LRESULT ToolTipMessage(HWND hwnd, ToolTipState& s, UINT msg, WPARAM wParam, LPAR
       }
       return tool ? TRUE : FALSE;
     }
-    case TTM_SETDELAYTIME: return ToolTipSetDelay(s, wParam, lParam);
-    case TTM_GETDELAYTIME: return ToolTipGetDelay(s, wParam);
+    case TTM_SETDELAYTIME: s.delays.Set(wParam, static_cast<short>(LOWORD(lParam))); return 0;
+    case TTM_GETDELAYTIME: return s.delays.Get(wParam);
     case TTM_SETMAXTIPWIDTH: {
       const int before = s.maxWidth;
       s.maxWidth = static_cast<int>(lParam);
@@ -434,6 +409,32 @@ void ToolTipRegister() {
 const bool kToolTipRegistered = (ToolTipRegister(), true);
 
 }  // namespace
+
+void TipDelays::Set(WPARAM which, int time) {
+  const bool byDefault = time < 0;
+  const UINT given = byDefault ? 0 : static_cast<UINT>(time);
+  switch (which) {
+    case TTDT_INITIAL: initial = byDefault ? TTDT_DEFAULT_INITIAL : given; break;
+    case TTDT_AUTOPOP: autopop = byDefault ? TTDT_DEFAULT_AUTOPOP : given; break;
+    case TTDT_RESHOW: reshow = byDefault ? TTDT_DEFAULT_RESHOW : given; break;
+    case TTDT_AUTOMATIC:
+      initial = byDefault ? TTDT_DEFAULT_INITIAL : given;
+      autopop = byDefault ? TTDT_DEFAULT_AUTOPOP : given * 10;
+      reshow = byDefault ? TTDT_DEFAULT_RESHOW : given / 5;
+      break;
+    default: break;
+  }
+}
+
+UINT TipDelays::Get(WPARAM which) const {
+  switch (which) {
+    case TTDT_INITIAL:
+    case TTDT_AUTOMATIC: return initial;
+    case TTDT_AUTOPOP: return autopop;
+    case TTDT_RESHOW: return reshow;
+    default: return 0;
+  }
+}
 
 RECT TipRectOnMonitor(POINT topLeft, SIZE size) {
   RECT r{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};

@@ -185,7 +185,7 @@ TEST_F(GuiProcess, AToolTipControlRelayedFromADialogShowsTheTipOfTheControlUnder
   EXPECT_TRUE(ToolTipsHidden(tip));
 
   // A move over the dialog where no control has a tip hides a shown tip.
-  dialog.tip.SetDelayTime(TTDT_AUTOPOP, 60000);
+  dialog.tip.SetDelayTime(TTDT_AUTOPOP, 30000);
   ToolTipsMouse(ok, kToolTipsQtMove, ToolTipsCentre(ok));
   ASSERT_TRUE(ToolTipsShowing(tip, u"Saves the options"));
   RECT d{};
