@@ -7,7 +7,7 @@
 // shows the title and the description of the tool the host's hit test
 // fills in, a balloon with its stem above the body, and a markup text
 // measured and drawn through the markup engine (a text that does not parse
-// shows as it is).
+// shows as it is), and the image numbered the tool's hit code plus a base.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "ui/Mouse.h"
 #include "ui/XTPToolTip.h"
 #include "user/GuiHost.h"
@@ -194,7 +195,7 @@ class XtpTipsHost : public CWnd {
 
 }  // namespace
 
-TEST_F(GuiProcess, AToolTipContextShowsTheHostsToolWithTitleAndDescriptionBalloonAndMarkup) {
+TEST_F(GuiProcess, AToolTipContextShowsTheHostsToolWithTitleAndDescriptionBalloonMarkupAndImage) {
   if (!StartGuiProcess()) return;
   testsupport::TestFolder folder;
   XtpTipsHost host;
@@ -269,4 +270,25 @@ TEST_F(GuiProcess, AToolTipContextShowsTheHostsToolWithTitleAndDescriptionBalloo
   EXPECT_TRUE(markupRow);
   const CSize broken = show(u"<TextBlock>not closed", nullptr);
   EXPECT_EQ(broken.cx, 2 * inset + XtpTipsExtent(u"<TextBlock>not closed", false, DT_NOPREFIX | DT_WORDBREAK).cx);
+
+  // The image numbered the hit code plus the base shows left of the text.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(dc, 16, 12);
+  HGDIOBJ old = SelectObject(dc, picture);
+  RECT all{0, 0, 16, 12};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  SelectObject(dc, old);
+  const UINT id = 105;
+  ASSERT_TRUE(XTPImageManager()->SetIcons(picture, &id, 1, CSize(16, 12)));
+  DeleteObject(red);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  context.SetStyle(xtpToolTipStandard);
+  context.ShowImage(TRUE, 100);
+  const CSize pictured = show(u"One text only", &p);
+  EXPECT_EQ(pictured.cx, plain.cx + 16 + 4);
+  ASSERT_GT(p.width, inset + 8);
+  EXPECT_EQ(p.At(inset + 8, inset + 6), 0xFF0000u);
+  XTPImageManager()->RemoveAll();
 }
