@@ -39,6 +39,9 @@ RECT TipRectOnMonitor(POINT topLeft, SIZE size);
 // DrawTextW lays it out with the format; with maxWidth >= 0 words wrap at
 // that width.
 SIZE TipTextExtent(HFONT font, const std::u16string& text, UINT format, int maxWidth);
+// On the GUI thread: the pointer has left every window of the program
+// (the desktop tells no move of ours then, only that it left).
+bool TipPointerLeftEveryWindow();
 // Shows the tip window at the rectangle above every other window without
 // activating it, and repaints it whole.
 void TipShowAt(HWND tip, const RECT& rect);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "controls/TipWindows.h"
+#include "mouse/MouseInput.h"
+#include "user/GuiHost.h"
 #include "gdi/WindowPaint.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
@@ -224,6 +226,7 @@ void ToolTipMouseMove(HWND tip, ToolTipState& s, HWND hwnd, POINT at) {
 
 // The pointer moved without a relayed move: where it is now decides.
 void ToolTipCheckPointer(HWND tip, ToolTipState& s) {
+  if (TipPointerLeftEveryWindow()) return ToolTipLeave(tip, s);
   POINT pointer{};
   ::GetCursorPos(&pointer);
   if (pointer.x == s.lastPointer.x && pointer.y == s.lastPointer.y) return;
@@ -458,6 +461,10 @@ SIZE TipTextExtent(HFONT font, const std::u16string& text, UINT format, int maxW
   SelectObject(dc, oldFont);
   DeleteDC(dc);
   return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+bool TipPointerLeftEveryWindow() {
+  return plat::ui::detail::GuiThreadHost() && !plat::ui::detail::MouseWindowUnderPointer();
 }
 
 void TipShowAt(HWND tip, const RECT& rect) {

@@ -149,6 +149,7 @@ void CXTPTipWindow::HideTipWindow() {
 // The pointer left the rectangle the tip is for (a pointer that has not
 // moved since the tip was asked for keeps it).
 void CXTPTipWindow::CheckPointer() {
+  if (plat::ui::controls::TipPointerLeftEveryWindow()) return HideTipWindow();
   POINT pointer{};
   ::GetCursorPos(&pointer);
   if (pointer.x == m_pointerAtShow.x && pointer.y == m_pointerAtShow.y) return;

@@ -6,8 +6,8 @@
 // below the pointer, moves on to the next control's, hides on a click, after
 // its autopop delay and over no tool; a window with the framework's tips
 // (EnableToolTips) shows the text of the tool its OnToolHitTest answers no
-// sooner than the initial delay, and hides it on a click, over no tool and
-// when the pointer moves to another window.
+// sooner than the initial delay, and hides it on a click, over no tool,
+// when the pointer moves to another window and when it leaves every window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -292,11 +292,16 @@ TEST_F(GuiProcess, TheFrameworksTipShowsTheHitToolsTextAfterTheInitialDelayAndHi
   ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(200, 150));
   EXPECT_TRUE(ToolTipsHidden(tip));
 
-  // Leaving for another window hides it.
+  // Leaving for another window hides it, and so does leaving every window
+  // of the program, which no move tells.
   ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(30, 75));
   ASSERT_TRUE(ToolTipsShowing(tip, u"The second tool"));
   plat::ui::SendLeaveEventForTesting(window.m_hWnd);
   ToolTipsMouse(other.m_hWnd, kToolTipsQtMove, ToolTipsCentre(other.m_hWnd));
+  EXPECT_TRUE(ToolTipsHidden(tip));
+  ToolTipsMouse(window.m_hWnd, kToolTipsQtMove, at(30, 80));
+  ASSERT_TRUE(ToolTipsShowing(tip, u"The second tool"));
+  ASSERT_TRUE(plat::ui::SendLeaveEventForTesting(window.m_hWnd));
   EXPECT_TRUE(ToolTipsHidden(tip));
 
   // Tips switched off: no tool, nothing shows.

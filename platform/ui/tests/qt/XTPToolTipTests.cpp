@@ -2,7 +2,8 @@
 // CXTPTipWindow with margins and a line space shows its lines (and the
 // title in bold when asked) at the size they take, in its colours, with a
 // thicker frame or the drop shadow's strip as its style says, below the
-// point it is given, and hides when the pointer leaves its rectangle; a
+// point it is given, and hides when the pointer leaves its rectangle or
+// every window; a
 // CXTPToolTipContext that its host's pre-translation hands the messages to
 // shows the title and the description of the tool the host's hit test
 // fills in, a balloon with its stem above the body, and a markup text
@@ -169,6 +170,12 @@ TEST_F(GuiProcess, ATipWindowShowsItsLinesBetweenItsMarginsWithItsLineSpaceInIts
   ASSERT_TRUE(tip.ShowTipWindow(CRect(20, 20, 200, 100), CPoint(50, 50), 0, 0, 60000, FALSE, TRUE));
   ASSERT_TRUE(XtpTipsVisible(tip.m_hWnd, true));
   XtpTipsMove(parent.m_hWnd, POINT{450, 350});
+  EXPECT_TRUE(XtpTipsVisible(tip.m_hWnd, false));
+  // And when the pointer leaves every window of the program.
+  XtpTipsMove(parent.m_hWnd, POINT{150, 150});
+  ASSERT_TRUE(tip.ShowTipWindow(CRect(20, 20, 200, 100), CPoint(50, 50), 0, 0, 30000, FALSE, TRUE));
+  ASSERT_TRUE(XtpTipsVisible(tip.m_hWnd, true));
+  ASSERT_TRUE(plat::ui::SendLeaveEventForTesting(parent.m_hWnd));
   EXPECT_TRUE(XtpTipsVisible(tip.m_hWnd, false));
 }
 
