@@ -19,7 +19,8 @@
 // that paints itself through the drawing layer.
 //
 // Not here: tracking tips (TTF_TRACK), subclassing (TTF_SUBCLASS: relay the
-// messages instead), titles and balloons of the control itself (the
+// messages instead), tips that wait for their window to be active (every
+// tip shows as with TTS_ALWAYSTIP), titles and balloons of the control itself (the
 // toolkit's tips, ui/XTPToolTip.h, have them), TTN_SHOW and TTN_POP.
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"

@@ -70,13 +70,13 @@ class UIP_API CXTPTipWindow : public CWnd {
   virtual BOOL ShowTipWindow(const CRect& rect, const CPoint& point, DWORD dwTipStyle = TWS_XT_DROPSHADOW,
                              UINT nDelay = 0, UINT nElapse = 5000, BOOL bCenterHorz = FALSE, BOOL bShowTitle = TRUE);
   void HideTipWindow();
-  // The size the tip takes with its text, margins, line space and style.
-  CSize GetTipSize(DWORD dwTipStyle, BOOL bShowTitle) const;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The size the tip takes with its text, margins, line space and style.
+  CSize GetTipSize(DWORD dwTipStyle, BOOL bShowTitle) const;
   void ShowNow();
   void Paint();
   void CheckPointer();

@@ -2,8 +2,8 @@
 // CXTPTipWindow with margins and a line space shows its lines (and the
 // title in bold when asked) at the size they take, in its colours, with a
 // thicker frame or the drop shadow's strip as its style says, below the
-// point it is given, and hides when the pointer leaves its rectangle or
-// every window; a
+// point it is given, after its delay, and hides after its display time and
+// when the pointer leaves its rectangle or every window; a
 // CXTPToolTipContext that its host's pre-translation hands the messages to
 // shows the title and the description of the tool the host's hit test
 // fills in, a balloon with its stem above the body, and a markup text
@@ -24,6 +24,7 @@
 #include "ui/Mouse.h"
 #include "ui/XTPToolTip.h"
 #include "user/GuiHost.h"
+#include "win32/Sync.h"
 
 using uiqttest::GuiProcess;
 
@@ -164,6 +165,14 @@ TEST_F(GuiProcess, ATipWindowShowsItsLinesBetweenItsMarginsWithItsLineSpaceInIts
     tip.HideTipWindow();
     EXPECT_TRUE(XtpTipsVisible(tip.m_hWnd, false));
   }
+
+  // It shows no sooner than its delay and hides by itself after its display time.
+  XtpTipsMove(parent.m_hWnd, POINT{150, 150});
+  const DWORD asked = GetTickCount();
+  ASSERT_TRUE(tip.ShowTipWindow(CRect(20, 20, 200, 100), CPoint(50, 50), 0, 150, 300, FALSE, TRUE));
+  ASSERT_TRUE(XtpTipsVisible(tip.m_hWnd, true));
+  EXPECT_GE(GetTickCount() - asked, 150u);
+  EXPECT_TRUE(XtpTipsVisible(tip.m_hWnd, false));
 
   // Shown again, it hides once the pointer leaves its rectangle.
   XtpTipsMove(parent.m_hWnd, POINT{150, 150});
