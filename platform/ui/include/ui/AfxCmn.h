@@ -8,6 +8,9 @@
 #include "ui/AfxWin.h"
 #include "gdi/CommCtrl.h"
 #include "ui/CommonCtrls.h"
+// ---- the tool-tip control
+#include "ui/ToolTipCtrl.h"
+// ----
 
 class UIP_API CProgressCtrl : public CWnd {
  public:

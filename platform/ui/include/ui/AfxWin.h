@@ -27,6 +27,9 @@
 #include "ui/Keyboard.h"
 #include "ui/Menus.h"
 #include "ui/Mouse.h"
+// ---- tool tips
+#include "ui/ToolTips.h"
+// ----
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
 #include "win32/CmdTarget.h"
@@ -237,6 +240,25 @@ class UIP_API CWnd : public CCmdTarget {
   // innermost); else the message its pump took last (pre-translation's).
   static const MSG* GetCurrentMessage();
 
+  // ---- tool tips
+  // The framework's tip of this window: while enabled, each mouse move over
+  // the window or its children asks OnToolHitTest for the tool under the
+  // pointer, and the calling thread's one tip control (ui/ToolTipCtrl.h)
+  // shows that tool's text after its initial delay at the pointer; a move
+  // to no tool or to another window, any button and any key hide it.
+  BOOL EnableToolTips(BOOL bEnable = TRUE);
+  // The tool at the point of the client area: fills the record (its window,
+  // tool id, rectangle, flags, and as lpszText LPSTR_TEXTCALLBACK, whose
+  // text the record's window answers through TTN_NEEDTEXT, or a text taken
+  // with malloc, which the framework frees) and answers the tool's hit code;
+  // -1 for no tool. Here: the visible child window at the point, as a whole
+  // window tool (TTF_IDISHWND) with its dialog id as the hit code and its
+  // text asked of this window.
+  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
+  // Hides the tip the framework shows on the calling thread.
+  static void CancelToolTips(BOOL bKeys = FALSE);
+  BOOL m_bToolTipsEnabled = FALSE;
+  // ----
   // ---- creation
   // A null class name is the standard class. The rectangle is in the
   // parent's client coordinates. FALSE when PreCreateWindow refuses, the

@@ -426,6 +426,15 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 UIP_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 // Whether hWnd is a descendant of hWndParent through WS_CHILD windows.
 UIP_API BOOL IsChild(HWND hWndParent, HWND hWnd);
+// ---- the window at a point of the screen
+#define WS_EX_TRANSPARENT 0x00000020L
+#define WS_EX_NOACTIVATE 0x08000000L
+// The deepest visible, enabled window whose rectangle holds the point: the
+// top-level windows from the top of their stack, then each one's children
+// from the top of theirs. A top-level WS_EX_TRANSPARENT window (a tip) lets
+// the point through, as the pointer passes through it. Null over no window.
+UIP_API HWND WindowFromPoint(POINT Point);
+// ----
 // GA_PARENT (the parent of a child, else null), GA_ROOT (the top-level
 // window above it), GA_ROOTOWNER (the root's owners followed to the last).
 UIP_API HWND GetAncestor(HWND hwnd, UINT gaFlags);

@@ -12,6 +12,9 @@
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
 #include "mfc/WndReflect.h"
+// ---- tool tips
+#include "mfc/WndToolTips.h"
+// ----
 #include "ui/WinCtrls.h"
 #include "user/PreTranslate.h"
 #include "win32/Crt.h"
@@ -260,6 +263,9 @@ namespace {
 BOOL WndPreTranslateThroughTree(MSG* msg) {
   t_wndPumped = *msg;
   if (!msg->hwnd) return FALSE;
+  // ---- the framework's tips see the mouse and keys first
+  WndToolTipsFilter(msg);
+  // ----
   return CWnd::WalkPreTranslateTree(::GetAncestor(msg->hwnd, GA_ROOT), msg);
 }
 const bool kWndPreTranslateInstalled =

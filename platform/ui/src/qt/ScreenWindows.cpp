@@ -269,6 +269,11 @@ Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
     if (state.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     return flags;
   }
+  // ---- a tip: a frameless tool window on top, never activated, the pointer
+  // passing through it to the window under it
+  if ((state.style & WS_POPUP) && (state.exStyle & WS_EX_TRANSPARENT))
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+           Qt::WindowStaysOnTopHint;
   // ----
   if (state.style & WS_POPUP)
     flags = Qt::Tool | Qt::FramelessWindowHint;

@@ -2077,3 +2077,43 @@ bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {
   host->WindowInvalidated(hwnd, update, true);
   return true;
 }
+
+// ---- the window at a point of the screen
+namespace {
+std::vector<HWND> WindowFromPointStack(HWND parent) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto it = reg.stacks.find(parent);
+  return it == reg.stacks.end() ? std::vector<HWND>{} : it->second;
+}
+
+bool WindowFromPointHolds(HWND hwnd, POINT at) {
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
+  RECT r{};
+  return GetWindowRect(hwnd, &r) && at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT Point) {
+  HWND found = nullptr;
+  for (HWND top : WindowFromPointStack(nullptr)) {
+    if (GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_TRANSPARENT) continue;
+    if (WindowFromPointHolds(top, Point)) {
+      found = top;
+      break;
+    }
+  }
+  // A disabled child leaves the point to its parent, as on Windows.
+  for (bool deeper = found != nullptr; deeper;) {
+    deeper = false;
+    for (HWND child : WindowFromPointStack(found))
+      if (WindowFromPointHolds(child, Point)) {
+        found = child;
+        deeper = true;
+        break;
+      }
+  }
+  return found;
+}
+// ----

@@ -13,6 +13,7 @@
 #include "dialogs/DialogResourceText.h"
 #include "dialogs/DialogTestControls.h"
 #include "dialogs/TestDialogIds.h"
+#include "ui/AfxCtrls.h"
 #include "ui/AfxDialog.h"
 #include "ui/DialogTemplate.h"
 #include "win32/MulDiv.h"
