@@ -3,8 +3,12 @@
 // application-data folder and the profile; the engine's options are set,
 // the cache folder only while the engine has none; the program's version
 // is read by the rule of every version the converter shows (the third
-// number the sum of both low words).
+// number the sum of both low words); both help entries open the help file
+// at the converter's context whatever topic is asked for.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +17,8 @@
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "src/dbconverter/OrvidaApp.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ForkedChild.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
@@ -99,4 +105,31 @@ TEST(ConverterVersion, TheThirdNumberIsTheSumOfBothLowWords) {
     EXPECT_EQ(second, c.second);
     EXPECT_EQ(third, c.third) << std::hex << c.ls;
   }
+}
+
+TEST_F(ConverterApp, BothHelpEntriesOpenTheHelpFileAtTheConvertersContext) {
+  fs::create_directories(dir_.Posix("bin"));
+  dir_.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + dir_.Posix("opened.txt") + "\"\n");
+  ::chmod(dir_.Posix("bin/xdg-open").c_str(), 0755);
+  dir_.Write("orvida.chm", "help");
+  testsupport::ScopedEnv path("PATH", (dir_.Posix("bin") + ":/usr/bin:/bin").c_str());
+  const std::string errFile = dir_.Posix("err.txt");
+  testsupport::ChildResult child = testsupport::RunInChild([&](std::string&) {
+    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    COrvidaApp app;
+    app.SetHelpFilePath(dir_.Win(u"orvida.chm").c_str());
+    app.WinHelp(0x20064, HELP_CONTEXT);
+    app.HtmlHelp(7, 0x0000);
+    return 0;
+  });
+  EXPECT_EQ(child.exitCode, 0);
+  const std::string line = "orvida.chm context 252707200\n";
+  const std::string said = dir_.Read("err.txt");
+  const size_t first = said.find(line);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_NE(said.find(line, first == std::string::npos ? 0 : first + 1), std::string::npos) << said;
+  const std::string opened = dir_.Posix("orvida.chm") + "\n";
+  EXPECT_TRUE(testsupport::Eventually([&] { return dir_.Read("opened.txt") == opened + opened; }))
+      << dir_.Read("opened.txt");
 }
