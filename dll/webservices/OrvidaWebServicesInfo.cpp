@@ -41,35 +41,11 @@ constexpr DWORD kInfoVersionLS = 6u << 16;
 
 HMODULE InfoModuleHandle() { return reinterpret_cast<HMODULE>(const_cast<char*>(__ehdr_start)); }
 
-void InfoPutWord(std::vector<BYTE>& bytes, WORD word) {
-  bytes.push_back(static_cast<BYTE>(word & 0xFF));
-  bytes.push_back(static_cast<BYTE>(word >> 8));
-}
-
-// A VS_VERSIONINFO block with the fixed part only: its header, the key
-// "VS_VERSION_INFO", padding to 4 bytes and the VS_FIXEDFILEINFO.
-std::vector<BYTE> InfoVersionBlock() {
-  VS_FIXEDFILEINFO fixed{};
-  fixed.dwSignature = VS_FFI_SIGNATURE;
-  fixed.dwStrucVersion = 0x00010000;
-  fixed.dwFileVersionMS = fixed.dwProductVersionMS = kInfoVersionMS;
-  fixed.dwFileVersionLS = fixed.dwProductVersionLS = kInfoVersionLS;
-  std::vector<BYTE> bytes;
-  InfoPutWord(bytes, 0);  // the length, written at the end
-  InfoPutWord(bytes, sizeof fixed);
-  InfoPutWord(bytes, 0);  // binary value
-  for (const char16_t c : std::u16string_view(u"VS_VERSION_INFO")) InfoPutWord(bytes, c);
-  InfoPutWord(bytes, 0);
-  while (bytes.size() % 4) bytes.push_back(0);
-  const BYTE* raw = reinterpret_cast<const BYTE*>(&fixed);
-  bytes.insert(bytes.end(), raw, raw + sizeof fixed);
-  const WORD length = static_cast<WORD>(bytes.size());
-  std::memcpy(bytes.data(), &length, sizeof length);
-  return bytes;
-}
-
 struct InfoVersionResource {
-  InfoVersionResource() { plat::RegisterResource(InfoModuleHandle(), VS_VERSION_INFO, RT_VERSION, InfoVersionBlock()); }
+  InfoVersionResource() {
+    plat::RegisterResource(InfoModuleHandle(), VS_VERSION_INFO, RT_VERSION,
+                           plat::FixedVersionBlock(kInfoVersionMS, kInfoVersionLS));
+  }
 };
 const InfoVersionResource kInfoVersionResourceAtLoad;
 

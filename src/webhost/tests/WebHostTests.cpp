@@ -40,6 +40,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "webservices/RKWSConfig.h"
@@ -51,25 +52,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program as a child: its standard error and output in files, its
-// standard input a pipe the test writes and closes.
-class WebHostChild {
+// The program as a child with its home and XDG folders in the test's folder.
+class WebHostChild : public testsupport::ProgramChild {
  public:
   WebHostChild(const testsupport::TestFolder& dir, std::vector<std::string> args, const std::string& input = {})
-      : err_(dir.Posix("err-" + std::to_string(++count_) + ".txt")) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("JOURNAL_STREAM=", 0) == 0)
-        continue;
-      env.push_back(entry);
-    }
+      : ProgramChild(Arguments(std::move(args)), Environment(dir),
+                     dir.Posix("err-" + std::to_string(++count_) + ".txt"), input) {}
+
+ private:
+  static std::vector<std::string> Environment(const testsupport::TestFolder& dir) {
+    std::vector<std::string> env = EnvironmentWithout({"HOME=", "XDG_", "JOURNAL_STREAM="});
     const std::string home = dir.Posix("home");
     env.push_back("HOME=" + home);
     env.push_back("XDG_DATA_HOME=" + home + "/data");
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     env.push_back("XDG_STATE_HOME=" + home + "/state");
+    return env;
+  }
+  static std::vector<std::string> Arguments(std::vector<std::string> args) {
     // Root passes permission bits by; without these powers the child meets
     // them as any user would, also when the tests run as root.
     std::vector<std::string> argv;
@@ -77,59 +78,9 @@ class WebHostChild {
       argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"};
     argv.push_back(testsupport::OwnProgramFolder() + "/orvida-web");
     argv.insert(argv.end(), args.begin(), args.end());
-    int in[2];
-    if (::pipe(in) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, (err_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> a, e;
-    for (std::string& s : argv) a.push_back(s.data());
-    for (std::string& s : env) e.push_back(s.data());
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    if (::posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    if (!input.empty()) [[maybe_unused]] auto n = ::write(in[1], input.data(), input.size());
-    ::close(in[1]);
+    return argv;
   }
-  ~WebHostChild() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  WebHostChild(const WebHostChild&) = delete;
-  WebHostChild& operator=(const WebHostChild&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  // The exit code (128 + signal for a signal), -1 when it did not end in time.
-  int Wait() {
-    testsupport::Eventually([this] {
-      int status = 0;
-      if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      return status_.has_value();
-    });
-    if (!status_) return -1;
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
-  }
-  std::string Err() const {
-    std::ifstream in(err_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool WaitForErr(const std::string& text) const {
-    return testsupport::Eventually([&] { return Err().find(text) != std::string::npos; });
-  }
-
- private:
   static inline int count_ = 0;
-  std::string err_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
 };
 
 constexpr const char* kWebHostServing = " listen on http://";

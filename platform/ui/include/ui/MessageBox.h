@@ -22,6 +22,12 @@
 // Stock icons come from the desktop's freedesktop icon theme (the drawing
 // layer's themed icons) at 32 pixels; they are shared and never destroyed.
 //
+// A program that a test starts answers its boxes from the environment:
+// ORVIDA_MESSAGEBOX_ANSWERS holds button ids separated by commas ("2,1"),
+// each box in turn takes the next one without showing and says itself on
+// standard error ("MessageBox [caption]: text -> id"); once they are used
+// up, boxes show again. The list is read at the first box.
+//
 // Error rule: MessageBoxW answers 0 with the dialog manager's last error
 // when the box cannot be made; LoadIconW answers null (ERROR_FILE_NOT_FOUND
 // when no theme has the icon, ERROR_RESOURCE_NAME_NOT_FOUND for a module's

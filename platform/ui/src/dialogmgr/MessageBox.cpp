@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "win32/FileApi.h"
 #include "win32/GlobalMemory.h"
 #include "win32/Module.h"
+#include "win32/TextConv.h"
 #include "win32/WinApp.h"
 #include "win32/WinError.h"
 
@@ -287,7 +291,50 @@ HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
   return nullptr;
 }
 
+// ---- answers for a program that a test starts (ui/MessageBox.h)
+namespace {
+
+struct MessageBoxScript {
+  std::mutex lock;
+  std::vector<int> answers;
+  size_t next = 0;
+};
+
+MessageBoxScript& MessageBoxScriptOfProcess() {
+  static MessageBoxScript* script = [] {
+    auto* s = new MessageBoxScript;  // lives as long as the process: boxes may come from any destructor
+    const char* list = std::getenv("ORVIDA_MESSAGEBOX_ANSWERS");
+    for (const char* p = list; p && *p;) {
+      char* end = nullptr;
+      const long id = std::strtol(p, &end, 10);
+      if (end == p) break;
+      s->answers.push_back(static_cast<int>(id));
+      p = *end == ',' ? end + 1 : end;
+    }
+    return s;
+  }();
+  return *script;
+}
+
+// The next scripted answer, the box said on standard error; none when the script is used up.
+std::optional<int> MessageBoxScriptedAnswer(const std::u16string& caption, const std::u16string& text) {
+  MessageBoxScript& script = MessageBoxScriptOfProcess();
+  std::lock_guard<std::mutex> guard(script.lock);
+  if (script.next >= script.answers.size()) return std::nullopt;
+  const int answer = script.answers[script.next++];
+  std::fprintf(stderr, "MessageBox [%s]: %s -> %d\n", plat::ToUtf8(caption).c_str(), plat::ToUtf8(text).c_str(),
+               answer);
+  std::fflush(stderr);
+  return answer;
+}
+
+}  // namespace
+// ----
+
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+  if (const std::optional<int> answer =
+          MessageBoxScriptedAnswer(lpCaption ? lpCaption : u"Error", lpText ? lpText : u""))
+    return *answer;
   MessageBoxRun run;
   run.text = lpText ? lpText : u"";
   run.caption = lpCaption ? lpCaption : u"Error";

@@ -56,8 +56,10 @@ WIN32P_API void _free_locale(_locale_t locale);
 // Sets the run time's process locale: "C", "" (the user's locale from LC_ALL
 // or LANG), or a locale name such as "de-DE", "de_DE.UTF-8". Returns the
 // name now in force ("C", "de-DE"; valid until this thread's next call), or
-// NULL when the name is not a locale. LC_ALL, LC_COLLATE, LC_NUMERIC and
-// LC_CTYPE share one state: setting any of them sets all; others give NULL.
+// NULL when the name is not a locale. ".OCP" and ".ACP" are the user's
+// locale with its code page. LC_ALL, LC_COLLATE, LC_NUMERIC, LC_CTYPE,
+// LC_MONETARY and LC_TIME share one state: setting any of them sets all;
+// others give NULL.
 WIN32P_API const char16_t* _wsetlocale(int category, const char16_t* locale);
 
 // Seconds since 1970-01-01 UTC; also stored through t when it is not NULL.

@@ -1,9 +1,10 @@
 #pragma once
 // File mappings backed by the paging file (shared memory) and their views.
 //
-// A named mapping is shared by every process of the user that names it: a
-// POSIX shared-memory object, mode 0600, that other users can neither read
-// nor write whatever security attributes are given. The name lives until
+// A named mapping is shared by every process of the user and session
+// (Sync.h) that names it: a POSIX shared-memory object, mode 0600, that
+// other users can neither read nor write whatever security attributes are
+// given. The name lives until
 // the last handle to it (and the last view) in any process is gone, as on
 // Windows. Mappings of files (hFile other than INVALID_HANDLE_VALUE) are not
 // offered (ERROR_NOT_SUPPORTED). Names hold no backslash (ERROR_INVALID_NAME).

@@ -5,10 +5,12 @@
 // Events and threads are kernel handles (see HandleObject.h): CloseHandle
 // closes any of them, and a wait on a closed handle fails with
 // ERROR_INVALID_HANDLE. All objects live within one process; event names
-// join the user's processes: a named event or mutex lives in a POSIX
-// shared-memory object of the user, mode 0600, that other users can neither
-// open nor change whatever security attributes are given, until its last
-// handle in any process is closed. Other layers add kinds of waitable objects
+// join the user's processes of one session (the processes that share the
+// runtime folder XDG_RUNTIME_DIR, or all of the user's when it is unset): a
+// named event or mutex lives in a POSIX shared-memory object of the user,
+// mode 0600, that other users can neither open nor change whatever security
+// attributes are given, until its last handle in any process is closed; a
+// process that dies lets go of its handles. Other layers add kinds of waitable objects
 // through Waitable.h.
 #include <string>
 #include <string_view>

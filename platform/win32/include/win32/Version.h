@@ -3,6 +3,8 @@
 // resource is the RT_VERSION resource (id 1) that the module loaded from that
 // file registered (Resource.h): the bytes of a VS_VERSIONINFO block as
 // Windows lays it out.
+#include <vector>
+
 #include "win32/Export.h"
 #include "win32/Resource.h"
 #include "win32/WinTypes.h"
@@ -40,3 +42,10 @@ WIN32P_API BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWOR
 // characters with the terminator). Keys compare without regard to case. The
 // block is checked against its own lengths; a malformed one finds nothing.
 WIN32P_API BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
+
+namespace plat {
+// A VS_VERSIONINFO block with the fixed part only, file and product version
+// both the given words, for a module that registers its own version
+// resource (RegisterResource with VS_VERSION_INFO and RT_VERSION).
+WIN32P_API std::vector<BYTE> FixedVersionBlock(DWORD versionMS, DWORD versionLS);
+}  // namespace plat

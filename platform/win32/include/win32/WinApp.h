@@ -12,6 +12,12 @@
 //
 // Thread-safe: several threads may read and write one object's profile.
 //
+// The profile's name chooses its file: "Orvida\5", the main program's, is
+// orvida5.ini, which the converter and pack-and-go share with it; another
+// name is a file of its own beside it, the name lower-cased without its
+// backslashes ("VXDebug\5": vxdebug5.ini). The registry key is kept as the
+// application's key; the folder stays the one above.
+//
 // The application object is the thread object (CWinThread) of the thread
 // that makes it: its Run is that thread's message loop, and PostQuitMessage
 // ends it with the quit code.
@@ -90,12 +96,35 @@ class WIN32P_API CWinApp : public CWinThread {
   DWORD m_dwPromptContext = 0;
   // ----
 
+  // ---- the registry key, the profile's name and the help file
+  // MFC's SetRegistryKey: keeps the key (m_pszRegistryKey) and makes the
+  // application's name the profile's name, as MFC does.
+  void SetRegistryKey(LPCTSTR lpszRegistryKey);
+  // Names the profile (m_pszProfileName) and points it at that name's file
+  // (see the top); a name that leaves no letter or digit keeps the file.
+  void SetProfileName(LPCTSTR lpszProfileName);
+  // Help goes to HtmlHelp rather than WinHelp (m_eHelpType).
+  void EnableHtmlHelp();
+  // The help of a window or a command in HTML Help's commands; here it opens
+  // nothing. A program with help overrides it, as it overrides WinHelp.
+  virtual void HtmlHelp(DWORD_PTR dwData, UINT nCmd = 0x000F);
+  enum AFX_HELP_TYPE { afxWinHelp = 0, afxHTMLHelp = 1 };
+  AFX_HELP_TYPE m_eHelpType = afxWinHelp;
+  // Read through these: the object keeps the texts.
+  LPCTSTR m_pszRegistryKey = nullptr;
+  LPCTSTR m_pszProfileName = nullptr;
+  // The help file's path; the program sets it (SetHelpFilePath).
+  LPCTSTR m_pszHelpFilePath = nullptr;
+  void SetHelpFilePath(LPCTSTR lpszPath);
+  // ----
+
   // Points this object's profile at another file (a Windows path).
   void SetProfilePathForTesting(LPCTSTR lpszPath);
 
  private:
   struct Profile;
   std::unique_ptr<Profile> m_profile;
+  CString m_registryKey, m_profileName, m_helpFilePath;
 };
 
 // The application object, or null when none is alive.
@@ -103,3 +132,5 @@ WIN32P_API CWinApp* AfxGetApp();
 
 // OLE needs no start here (platform/com's objects work on every thread): TRUE.
 WIN32P_API BOOL AfxOleInit();
+// Dialogs host no ActiveX controls here: accepted, nothing to do.
+WIN32P_API void AfxEnableControlContainer();

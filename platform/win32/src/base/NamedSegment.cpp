@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 #include "posix/Fd.h"
 #include "posix/FileLock.h"
@@ -25,7 +27,19 @@ namespace {
 // A process opens or lets go of a name in a moment; the guard is never held longer.
 constexpr auto kNamedSegmentGuardWait = std::chrono::seconds(10);
 
-std::string NamedSegmentPrefix() { return "/orvida-" + std::to_string(::geteuid()) + "-"; }
+// Windows keeps the names of a session apart from another session's: here a
+// session is the user's runtime folder (XDG_RUNTIME_DIR), whose path picks
+// the names' namespace; without one the user's names are one namespace.
+std::string NamedSegmentPrefix() {
+  std::string prefix = "/orvida-" + std::to_string(::geteuid()) + "-";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return prefix;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char* c = runtime; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(hash >> shift) & 0xF];
+  return prefix + "-";
+}
 
 // Ours and private; otherwise another user could have made the name first.
 bool NamedSegmentIsPrivate(int fd, struct stat& st) {

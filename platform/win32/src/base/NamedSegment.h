@@ -1,7 +1,8 @@
 #pragma once
 // The shared-memory object behind one named kernel object (a file mapping,
 // a mutex, an event): a POSIX shared-memory object of the user, mode 0600,
-// found by the kind and the name. Every process that has the name open holds
+// found by the kind and the name within the user's session (the runtime
+// folder XDG_RUNTIME_DIR names it, as Windows keeps a session's names). Every process that has the name open holds
 // a shared byte lock on it; the last one to let go (the one that can then
 // take the lock exclusively) removes the name, so that it lives, as on
 // Windows, until its last handle is closed. A name whose object nobody holds
@@ -50,8 +51,9 @@ class NamedSegment {
   size_t size_ = 0;
 };
 
-// The POSIX shared-memory name of kind and name for this user: "/orvida-<uid>-
-// <kind>-" plus the UTF-8 name with bytes other than letters, digits and
+// The POSIX shared-memory name of kind and name for this user and session:
+// "/orvida-<uid>-", with a runtime folder 16 hexadecimal digits of its path
+// and "-", then "<kind>-" plus the UTF-8 name with bytes other than letters, digits and
 // ".-_" as "%XX"; empty when the name cannot be one.
 WIN32P_API std::string NamedSegmentPosixName(const char* kind, const std::u16string& name);
 

@@ -154,3 +154,31 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUIN
   if (puLen) *puLen = block.valueLength;
   return TRUE;
 }
+
+namespace plat {
+
+std::vector<BYTE> FixedVersionBlock(DWORD versionMS, DWORD versionLS) {
+  VS_FIXEDFILEINFO fixed{};
+  fixed.dwSignature = VS_FFI_SIGNATURE;
+  fixed.dwStrucVersion = 0x00010000;
+  fixed.dwFileVersionMS = fixed.dwProductVersionMS = versionMS;
+  fixed.dwFileVersionLS = fixed.dwProductVersionLS = versionLS;
+  std::vector<BYTE> bytes;
+  auto put = [&bytes](WORD word) {
+    bytes.push_back(static_cast<BYTE>(word & 0xFF));
+    bytes.push_back(static_cast<BYTE>(word >> 8));
+  };
+  put(0);  // the length, written at the end
+  put(sizeof fixed);
+  put(0);  // a binary value
+  for (const char16_t c : std::u16string_view(u"VS_VERSION_INFO")) put(c);
+  put(0);
+  while (bytes.size() % 4) bytes.push_back(0);
+  const BYTE* raw = reinterpret_cast<const BYTE*>(&fixed);
+  bytes.insert(bytes.end(), raw, raw + sizeof fixed);
+  const WORD length = static_cast<WORD>(bytes.size());
+  std::memcpy(bytes.data(), &length, sizeof length);
+  return bytes;
+}
+
+}  // namespace plat

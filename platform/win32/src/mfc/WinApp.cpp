@@ -261,6 +261,54 @@ void CWinApp::WinHelpInternal(DWORD_PTR dwData, UINT nCmd) { WinHelp(dwData, nCm
 // ----
 
 BOOL AfxOleInit() { return TRUE; }
+void AfxEnableControlContainer() {}
+
+// ---- the registry key, the profile's name and the help file
+namespace {
+
+// The profile file of a name: its letters and digits (and ".-_") lower-cased,
+// backslashes and every other character left out; empty when nothing is left.
+std::string WinAppProfileFileName(std::u16string_view name) {
+  std::string file;
+  bool letterOrDigit = false;
+  for (char16_t c : name) {
+    const bool upper = c >= u'A' && c <= u'Z';
+    const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    letterOrDigit = letterOrDigit || upper || kept;
+    if (upper)
+      file += char(c - u'A' + 'a');
+    else if (kept || c == u'.' || c == u'-' || c == u'_')
+      file += char(c);
+  }
+  return letterOrDigit ? file + ".ini" : std::string();
+}
+
+}  // namespace
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
+  m_registryKey = lpszRegistryKey ? lpszRegistryKey : u"";
+  m_pszRegistryKey = m_registryKey;
+  SetProfileName(m_pszAppName ? m_pszAppName : u"");
+}
+
+void CWinApp::SetProfileName(LPCTSTR lpszProfileName) {
+  m_profileName = lpszProfileName ? lpszProfileName : u"";
+  m_pszProfileName = m_profileName;
+  const std::string file = WinAppProfileFileName(WinAppText(lpszProfileName));
+  if (file.empty()) return;
+  const std::string ini = plat::detail::XdgBase("XDG_CONFIG_HOME", ".config") + "/orvida/" + file;
+  std::lock_guard<std::mutex> guard(m_profile->lock);
+  m_profile->SetPath(plat::ToWindowsPath(ini).value_or(std::u16string()));
+}
+
+void CWinApp::EnableHtmlHelp() { m_eHelpType = afxHTMLHelp; }
+void CWinApp::HtmlHelp(DWORD_PTR, UINT) {}
+
+void CWinApp::SetHelpFilePath(LPCTSTR lpszPath) {
+  m_helpFilePath = lpszPath ? lpszPath : u"";
+  m_pszHelpFilePath = m_helpFilePath;
+}
+// ----
 
 void CWinApp::SetProfilePathForTesting(LPCTSTR lpszPath) {
   std::lock_guard<std::mutex> guard(m_profile->lock);

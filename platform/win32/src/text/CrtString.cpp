@@ -373,7 +373,9 @@ void _free_locale(_locale_t locale) {
 const char16_t* _wsetlocale(int category, const char16_t* locale) {
   // The answer stays valid until this thread's next call, as with the run time's own buffer.
   thread_local std::u16string answer;
-  if (!IsSupportedCategory(category)) return nullptr;
+  // Money and times are formatted through the locale calls of the layer, not
+  // the run time's: their categories share the one state.
+  if (!IsSupportedCategory(category) && category != LC_MONETARY && category != LC_TIME) return nullptr;
   ProcessLocale& p = Process();
   if (!locale) {
     answer = plat::detail::CurrentCrtLocale()->name;

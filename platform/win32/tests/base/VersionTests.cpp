@@ -58,6 +58,25 @@ TEST(Version, TheProgramsRegisteredResourceIsItsFilesVersion) {
   EXPECT_FALSE(VerQueryValueW(data.data(), u"\\StringFileInfo\\040904b0\\ProductName", &value, &len));
 }
 
+// A block of the fixed part only, as programs register their own version:
+// its words read back, and it holds no translation or texts.
+TEST(Version, AFixedOnlyBlockReadsBackItsWords) {
+  const std::vector<BYTE> block = plat::FixedVersionBlock(0x00050008, 0x00000003);
+  EXPECT_EQ(block.size() % 4, 0u);
+  LPVOID value = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &value, &len));
+  ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+  VS_FIXEDFILEINFO fixed;
+  std::memcpy(&fixed, value, sizeof fixed);
+  EXPECT_EQ(fixed.dwSignature, VS_FFI_SIGNATURE);
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x00050008u);
+  EXPECT_EQ(fixed.dwFileVersionLS, 0x00000003u);
+  EXPECT_EQ(fixed.dwProductVersionMS, 0x00050008u);
+  EXPECT_EQ(fixed.dwProductVersionLS, 0x00000003u);
+  EXPECT_FALSE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &len));
+}
+
 TEST(Version, FilesWithoutAResourceAndMalformedBlocks) {
   testsupport::TestFolder folder;
   folder.Write("plain.dll", "MZ");

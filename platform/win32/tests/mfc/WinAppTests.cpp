@@ -1,8 +1,7 @@
-#include "win32/WinApp.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "support/PathTestSupport.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/WinApp.h"
 #include "win32/WinError.h"
 
 using pathtest::ReadText;
@@ -264,6 +264,53 @@ TEST_F(WinAppProfile, TheLocationFollowsTheXdgRule) {
     EXPECT_TRUE(fs::is_regular_file(c.expected)) << (c.xdg ? c.xdg : "(unset)");
     fs::remove_all(P("home"));
   }
+}
+
+// The converter and pack-and-go name the main program's profile and share
+// its file; the crash-report helper's name is a file of its own beside it.
+TEST_F(WinAppProfile, TheProfileNameChoosesTheFileBesideTheMainProgramsOne) {
+  {
+    CWinApp main;
+    ASSERT_TRUE(main.WriteProfileString(u"Settings", u"SettingsDBFileName", u"C:\\db\\orvida5.pts"));
+  }
+  struct Case {
+    const char16_t* name;
+    const char* file;  // null: the file stays the one before
+  };
+  for (const Case& c : {Case{u"Orvida\\5", "orvida/orvida5.ini"}, Case{u"VXDebug\\5", "orvida/vxdebug5.ini"},
+                        Case{u"\\..\\", nullptr}, Case{u"", nullptr}}) {
+    SCOPED_TRACE(U8(c.name));
+    CWinApp app;
+    app.SetRegistryKey(u"Quelltar");
+    EXPECT_EQ(CString(app.m_pszRegistryKey), CString(u"Quelltar"));
+    app.SetProfileName(c.name);
+    EXPECT_EQ(CString(app.m_pszProfileName), CString(c.name));
+    ASSERT_TRUE(app.WriteProfileInt(u"Probe", u"written", 1));
+    const std::string file = P(c.file ? c.file : "orvida/orvida5.ini");
+    EXPECT_NE(ReadText(file).find("[Probe]\nwritten=1"), std::string::npos) << file;
+    // Only the main program's name reads what the main program wrote.
+    const bool shared = file == Ini();
+    EXPECT_EQ(app.GetProfileString(u"Settings", u"SettingsDBFileName", u"none"),
+              CString(shared ? u"C:\\db\\orvida5.pts" : u"none"));
+    ASSERT_TRUE(app.WriteProfileString(u"Probe", nullptr, nullptr));
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(P("orvida"))) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"orvida5.ini", "vxdebug5.ini"}));
+}
+
+// Help goes to HtmlHelp once enabled, and the help file's path is the
+// object's own copy.
+TEST(WinAppObject, HtmlHelpIsChosenAndTheHelpPathKept) {
+  CWinApp app;
+  EXPECT_EQ(app.m_eHelpType, CWinApp::afxWinHelp);
+  app.EnableHtmlHelp();
+  EXPECT_EQ(app.m_eHelpType, CWinApp::afxHTMLHelp);
+  std::u16string path = u"C:\\opt\\orvida\\orvida.chm";
+  app.SetHelpFilePath(path.c_str());
+  path.assign(path.size(), u'x');
+  EXPECT_EQ(CString(app.m_pszHelpFilePath), CString(u"C:\\opt\\orvida\\orvida.chm"));
 }
 
 TEST(WinAppObject, AfxGetAppIsTheFirstObjectAlive) {

@@ -68,6 +68,23 @@ TEST_F(CrtThreadLocaleTest, WindowsStyleNamesAreTakenAndReportedInThatStyle) {
   EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u".utf8")), u"German_Austria.utf8");
 }
 
+// The small programs' start-up: every category from the user's locale, then
+// collate, money, numbers and times to ".OCP"; the user's locale holds
+// throughout, and categories the run time has no state for still fail.
+TEST_F(CrtThreadLocaleTest, TheUsersLocaleThenOcpForEachCategory) {
+  ScopedEnv all("LC_ALL", nullptr), lang("LANG", "de_DE.UTF-8");
+  ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
+  const std::u16string user = TextOrNull(_wsetlocale(LC_ALL, u""));
+  EXPECT_EQ(user.rfind(u"German_Germany.", 0), 0u) << U8(user.c_str());
+  for (int category : {LC_COLLATE, LC_MONETARY, LC_NUMERIC, LC_TIME}) {
+    SCOPED_TRACE(category);
+    const std::u16string set = TextOrNull(_wsetlocale(category, u".OCP"));
+    EXPECT_EQ(set.rfind(u"German_Germany.", 0), 0u) << U8(set.c_str());
+    EXPECT_EQ(plat::CrtDecimalPoint(), u',');
+  }
+  EXPECT_EQ(_wsetlocale(LC_MESSAGES, u".OCP"), nullptr);
+}
+
 // Runs f on a new thread and waits for it.
 void OnThread(const std::function<void()>& f) { std::thread(f).join(); }
 

@@ -115,7 +115,12 @@ TEST_F(CrtLocaleTest, SetLocaleNamesAndQueries) {
   EXPECT_EQ(_wsetlocale(LC_ALL, u"xx-YY"), nullptr);
   EXPECT_EQ(TextOrNull(_wsetlocale(LC_COLLATE, nullptr)), u"de-DE");
   EXPECT_EQ(plat::CrtDecimalPoint(), u',');
-  EXPECT_EQ(_wsetlocale(LC_TIME, u"C"), nullptr);  // only the combined categories are kept
+  // Only the combined categories are kept: a category without a state of its own is refused, and
+  // times join the numbers' state.
+  EXPECT_EQ(_wsetlocale(LC_MESSAGES, u"C"), nullptr);
+  EXPECT_EQ(plat::CrtDecimalPoint(), u',');
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_TIME, u"C")), u"C");
+  EXPECT_EQ(plat::CrtDecimalPoint(), u'.');
   ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
   EXPECT_EQ(plat::CrtDecimalPoint(), u'.');
 }

@@ -1,11 +1,14 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -114,6 +117,71 @@ TEST(NamedMutex, WaitInOneProcessEndsWhenAnotherReleases) {
   EXPECT_TRUE(ReleaseMutex(mutex.h));
   starter.join();
   EXPECT_EQ(child.exitCode, 0);
+}
+
+// The running-instance check of the programs: a name exists for as long as
+// a process holds it, and a holder killed outright frees it.
+TEST(NamedMutex, TheNameLivesWithItsHolderAndAHolderKilledFreesIt) {
+  const std::u16string name = UniqueSyncName("holder");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    HANDLE held = CreateMutexW(nullptr, FALSE, name.c_str());
+    const char made = held && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &made, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char made = 0;
+  ASSERT_EQ(::read(ready[0], &made, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(made, 'y');
+  {
+    NamedSyncHandle second{CreateMutexW(nullptr, FALSE, name.c_str())};
+    ASSERT_NE(second.h, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  }
+  // Closing the second handle leaves the holder's name in place.
+  {
+    NamedSyncHandle third{CreateMutexW(nullptr, FALSE, name.c_str())};
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  }
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  NamedSyncHandle fresh{CreateMutexW(nullptr, FALSE, name.c_str())};
+  ASSERT_NE(fresh.h, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// A session is the runtime folder: a process of another one has names of
+// its own, one of the same session sees ours.
+TEST(NamedMutex, NamesAreThoseOfTheSession) {
+  const std::u16string name = UniqueSyncName("session");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string ours = runtime ? runtime : "";
+  NamedSyncHandle mutex{CreateMutexW(nullptr, FALSE, name.c_str())};
+  ASSERT_NE(mutex.h, nullptr);
+  struct Case {
+    const char* runtimeDir;  // null: unset
+    bool shared;
+  };
+  for (const Case& c :
+       {Case{"/run/user/orvida-other-session", false}, Case{ours.empty() ? nullptr : ours.c_str(), true}}) {
+    testsupport::ChildResult child = testsupport::RunInChild([&](std::string&) {
+      if (c.runtimeDir)
+        ::setenv("XDG_RUNTIME_DIR", c.runtimeDir, 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+      HANDLE opened = CreateMutexW(nullptr, FALSE, name.c_str());
+      if (!opened) return 2;
+      return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+    });
+    EXPECT_EQ(child.exitCode, c.shared ? 1 : 0) << (c.runtimeDir ? c.runtimeDir : "(unset)");
+  }
 }
 
 TEST(NamedEvent, SignalsAcrossProcessesAndPulsesWakeAWaitingThread) {

@@ -1,0 +1,122 @@
+// COrvidaApp of the converter: its objects, its folders, help and shutdown;
+// the steps of start-up are in OrvidaAppStartup.cpp.
+#include "src/dbconverter/OrvidaApp.h"
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "plugincore/VXPlugInManager.h"
+#include "sq/VXSettingsStore.h"
+#include "ui/MessageBox.h"
+#include "win32/FileApi.h"
+#include "win32/HtmlHelp.h"
+#include "win32/Shell.h"
+
+namespace {
+
+constexpr const char16_t* kOrvidaAppDataBelowCommon = u"Quelltar\\Orvida5\\";
+
+}  // namespace
+
+COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()) { EnableHtmlHelp(); }
+
+COrvidaApp::~COrvidaApp() {
+  m_engine.reset();
+  m_fileSystem.reset();
+  m_log.reset();
+}
+
+COrvidaApp* COrvidaApp::Current() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+// ---- folders
+CString COrvidaApp::GetAppDataFolder() {
+  CString folder;
+  VXFileSystem::GetSpecialFolder(nullptr, CSIDL_COMMON_APPDATA, folder);
+  VXFileSystem::AppendBackslash(folder);
+  folder += kOrvidaAppDataBelowCommon;
+  if (VXFileSystem::DirectoryExistsStatic(folder)) return folder;
+  CString text;
+  text.Format(u"Cannot find the folder %s.\r\nPlease run Orvida 5 at least once before running the converter.",
+              folder.GetString());
+  AfxMessageBox(text, MB_OK | MB_ICONERROR);
+  m_log->AddError(u"App data folder not found. Cannot continue.", __LINE__, RK_SOURCE_FILE);
+  return CString();
+}
+
+CString COrvidaApp::GetConfigFolder() {
+  const CString appData = GetAppDataFolder();
+  return appData.IsEmpty() ? appData : appData + u"config\\";
+}
+
+CString COrvidaApp::GetResourceFolder() {
+  const CString appData = GetAppDataFolder();
+  return appData.IsEmpty() ? appData : appData + u"resources\\";
+}
+
+CString COrvidaApp::GetProgramFolder() const {
+  char16_t path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return CString();
+  CString drive, folder;
+  VXFileSystem::FileSplit(CString(path), &drive, &folder, nullptr, nullptr);
+  return drive + folder;
+}
+
+CString COrvidaApp::GetSettingsFileName() {
+  const CString named = GetProfileString(u"Settings", u"SettingsDBFileName");
+  if (!named.IsEmpty()) return named;
+  const CString config = GetConfigFolder();
+  return config.IsEmpty() ? config : config + u"orvida5.pts";
+}
+
+// In developer mode the help file, plug-ins and ExifTool come from the
+// folder "dev" beside the program, the cache from the temporary folder.
+CString COrvidaApp::GetDevelopmentFolder() const { return GetProgramFolder() + u"dev\\"; }
+
+CString COrvidaApp::GetPlugInFolder() const {
+  return (m_developerMode ? GetDevelopmentFolder() : GetProgramFolder()) + u"plugins";
+}
+
+CString COrvidaApp::GetCacheFolder() {
+  if (m_developerMode) return VXFileSystem::GetTempPathW() + u"rk5olc\\";
+  const CString appData = GetAppDataFolder();
+  return appData.IsEmpty() ? appData : appData + u"previewcache\\";
+}
+// ----
+
+bool COrvidaApp::GetProgramVersion(DWORD& first, DWORD& second, DWORD& third) const {
+  char16_t path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  VXFSFileVersionInfo info;
+  if (length == 0 || length >= MAX_PATH || !VXFileSystem::GetVersionInfo(CString(path), info)) return false;
+  const VS_FIXEDFILEINFO& fixed = info.m_FixedInfo;
+  first = fixed.dwFileVersionMS >> 16;
+  second = fixed.dwFileVersionMS & 0xFFFF;
+  // The sum of both words, not the high word alone.
+  third = (fixed.dwFileVersionLS >> 16) + (fixed.dwFileVersionLS & 0xFFFF);
+  return true;
+}
+
+// ---- help
+void COrvidaApp::WinHelp(DWORD_PTR, UINT) { OpenHelpAtContext(); }
+void COrvidaApp::HtmlHelp(DWORD_PTR, UINT) { OpenHelpAtContext(); }
+
+void COrvidaApp::OpenHelpAtContext() {
+  m_log->AddFormat(u"Help: '%s' at context %lu", 2, __LINE__, RK_SOURCE_FILE,
+                   CString(m_pszHelpFilePath ? m_pszHelpFilePath : u""), kHelpContext);
+  ::HtmlHelpW(nullptr, m_pszHelpFilePath, HH_HELP_CONTEXT, kHelpContext);
+}
+// ----
+
+int COrvidaApp::ExitInstance() {
+  m_log->AddInformal(u"  Shutting down plug-in manager", 2, __LINE__, RK_SOURCE_FILE);
+  // Also when the manager never started and the store never opened.
+  VXPlugInManager::Instance()->Shutdown();
+  VXSettingsStore::Instance()->Close();
+  m_log->AddInformal(u"Logfile closed.", 2, __LINE__, RK_SOURCE_FILE);
+  m_log->Close();
+  // COM needs no start on this thread (AfxOleInit) and the toolkit's
+  // controls keep nothing to shut down before the frame's own end.
+  return CWinApp::ExitInstance();
+}
