@@ -7,6 +7,7 @@
 
 #include "gdi/AfxGdi.h"
 #include "gdi/AfxImageList.h"
+#include "gdi/CommCtrl.h"
 #include "imaging/VXPIP.h"
 
 namespace {
@@ -92,6 +93,10 @@ bool VXRMBitmapTable::GetBitmapFileName(LONG nID, CString& strFileName) const {
   return true;
 }
 
+// The image layer's CreateImageList converts every picture on its own; the
+// strip converted once (32-bit, without pre-multiplied alpha) and cut by the
+// list gives the same pictures at a fraction of the cost, which the picture
+// list of hundreds of commands pays.
 bool VXRMBitmapTable::GetImageList(LONG nID, CImageList& list) const {
   list.DeleteImageList();
   VXPIP* image = nullptr;
@@ -99,7 +104,24 @@ bool VXRMBitmapTable::GetImageList(LONG nID, CImageList& list) const {
   const int itemWidth = image->ItemWidth();
   // A strip without an item width has no pictures to count.
   if (itemWidth < 1) return false;
-  return image->CreateImageList(&list, itemWidth, image->Height(), 0, 0, image->Width() / itemWidth);
+  const int count = image->Width() / itemWidth;
+  CBitmap bitmap;
+  try {
+    VXPIP strip(*image);
+    if (strip.BPP() != 32 && !strip.IncreaseBPP(32)) return false;
+    // Raising the depth settles the pre-multiplication anew, so the flag is
+    // cleared after it: the pictures keep their straight colours.
+    strip.SetPreMultiplyAlpha(false);
+    if (!strip.GetBitmap(bitmap, nullptr, 0)) return false;
+  } catch (...) {
+    return false;
+  }
+  if (!list.Create(itemWidth, image->Height(), ILC_COLOR32 | ILC_MASK, count, 1)) return false;
+  if (count > 0 && list.Add(&bitmap, nullptr) < 0) {
+    list.DeleteImageList();
+    return false;
+  }
+  return true;
 }
 
 LONG VXRMBitmapTable::MapResID(const CString& strResID) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
@@ -78,10 +79,20 @@ bool VXResManager::GetIcon(LONG nID, VXRMIconTable::EIconSize eSize, HICON& icon
 // the pictures are the same as cutting it again for every command.
 bool VXResManager::GetImageList(const std::vector<LONG>& numbers, CImageList& list) {
   list.DeleteImageList();
+  // The first command of each number, found once for both passes; a found
+  // command is recorded at every look-up as FindCommand records it.
+  std::unordered_map<LONG, const VXRMCommand*> byNumber;
+  for (const VXRMCommand& command : m_vecCommands) byNumber.emplace(command.ID(), &command);
+  auto find = [&](LONG number) -> const VXRMCommand* {
+    const auto found = byNumber.find(number);
+    if (found == byNumber.end()) return nullptr;
+    AddHist(SHistItem::eCommand, number, nullptr);
+    return found->second;
+  };
   bool known = true;
   int width = 0, height = 0, count = 0;
   for (LONG number : numbers) {
-    const VXRMCommand* command = FindCommand(number);
+    const VXRMCommand* command = find(number);
     VXPIP* image = nullptr;
     if (!command) known = false;
     else if (command->BitmapIndex() >= 0 && GetBitmap(command->BitmapID(), image)) {
@@ -93,7 +104,7 @@ bool VXResManager::GetImageList(const std::vector<LONG>& numbers, CImageList& li
   if (!known || !list.Create(width, height, ILC_COLOR32 | ILC_MASK, count, 1)) return false;
   std::map<LONG, std::unique_ptr<CImageList>> strips;
   for (LONG number : numbers) {
-    const VXRMCommand* command = FindCommand(number);
+    const VXRMCommand* command = find(number);
     VXPIP* image = nullptr;
     if (!command || command->BitmapIndex() < 0 || !GetBitmap(command->BitmapID(), image)) continue;
     std::unique_ptr<CImageList>& strip = strips[command->BitmapID()];

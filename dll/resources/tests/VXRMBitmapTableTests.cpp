@@ -221,6 +221,26 @@ TEST(RMBitmapTable, ImageListsCutExactlyTheStripsPictures) {
   EXPECT_FALSE(load.manager.CreateImageList(u"IDB_UNKNOWN", unknown));
 }
 
+TEST(RMBitmapTable, CutPicturesKeepTheirStraightColoursAndAlpha) {
+  // Half-transparent pictures come out as written, not pre-multiplied.
+  const uint32_t half[] = {0x80C86432, 0x40204080};
+  testsupport::TestFolder folder;
+  ASSERT_TRUE(testsupport::WriteBytes(
+      folder.Posix("half.png"), testsupport::PngBytes(testsupport::StripPicture(2, 16, 16, [&](int i) { return half[i]; }))));
+  VXRMBitmapTable table;
+  ASSERT_TRUE(table.Add(3, u"IDB_HALF", folder.Win(u"half.png").c_str(), -1, 100));
+  CImageList list;
+  ASSERT_TRUE(table.GetImageList(3, list));
+  ASSERT_EQ(list.GetImageCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    HICON icon = ImageList_GetIcon(list, i, ILD_NORMAL);
+    const testsupport::IconPixels pixels = testsupport::ReadIconPixels(icon);
+    ASSERT_EQ(pixels.width, 16);
+    EXPECT_EQ(pixels.At(8, 8), half[i]) << "picture " << i;
+    DestroyIcon(icon);
+  }
+}
+
 TEST(RMBitmapTable, CommandsAreLinkedToTheirStripsAndPositionsBeyondItEndAtMinusOne) {
   BitmapTestsLoad load(BitmapTestsFile());
   ASSERT_TRUE(load.loaded) << resourcetest::Utf8(load.error);

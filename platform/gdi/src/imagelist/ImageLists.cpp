@@ -66,15 +66,18 @@ HBITMAP plat::gdi::MakeSectionOf(int width, int height, const uint32_t* pixels) 
 }
 
 plat::gdi::MaskedPixels plat::gdi::StretchMaskedPixels(const plat::gdi::MaskedPixels& in, int cx, int cy) {
+  if (in.width == cx && in.height == cy) return in;
   plat::gdi::MaskedPixels out;
   out.width = cx;
   out.height = cy;
   out.pixels.resize(static_cast<size_t>(cx) * cy);
   out.mask.resize(out.pixels.size());
+  std::vector<size_t> columns(static_cast<size_t>(cx));
+  for (int x = 0; x < cx; ++x) columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<long>(x) * in.width / cx);
   for (int y = 0; y < cy; ++y) {
     const size_t from = static_cast<size_t>(static_cast<long>(y) * in.height / cy) * in.width;
     for (int x = 0; x < cx; ++x) {
-      const size_t at = from + static_cast<size_t>(static_cast<long>(x) * in.width / cx);
+      const size_t at = from + columns[static_cast<size_t>(x)];
       out.pixels[static_cast<size_t>(y) * cx + x] = in.pixels[at];
       out.mask[static_cast<size_t>(y) * cx + x] = in.mask[at];
     }
