@@ -117,8 +117,9 @@ inline std::vector<uint8_t> PngBytes(const Picture& picture) {
   return out;
 }
 
-// One entry of an ICO file: a BMP entry of that depth (32, 24 or 8 bits:
-// 8 takes the colours in order of first use, at most 256) or a PNG entry.
+// One entry of an ICO file: a BMP entry of that depth (32 or 24 bits, or 8,
+// 4 or 1 with a colour table of the colours in order of first use, as many
+// as the depth can index) or a PNG entry.
 struct IcoEntry {
   Picture picture;
   int bits = 32;
@@ -143,7 +144,7 @@ inline std::vector<uint8_t> IcoBmpEntry(const IcoEntry& entry) {
   const Picture& p = entry.picture;
   std::vector<uint32_t> palette;
   std::vector<uint8_t> indexes;
-  if (entry.bits == 8) {
+  if (entry.bits <= 8) {
     for (uint32_t pixel : p.pixels) {
       size_t k = 0;
       while (k < palette.size() && palette[k] != (pixel & 0xFFFFFF)) ++k;
@@ -168,12 +169,20 @@ inline std::vector<uint8_t> IcoBmpEntry(const IcoEntry& entry) {
   for (uint32_t colour : palette) Put32(out, colour);
   for (int y = p.height - 1; y >= 0; --y) {
     const size_t start = out.size();
+    if (entry.bits <= 8) out.resize(start + xorStride, 0);
     for (int x = 0; x < p.width; ++x) {
       const size_t at = static_cast<size_t>(y) * p.width + x;
       const uint32_t pixel = p.pixels[at];
-      if (entry.bits == 8) out.push_back(indexes[at]);
-      else if (entry.bits == 24) out.insert(out.end(), {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)});
-      else Put32(out, pixel);
+      if (entry.bits <= 8) {
+        // Pixels packed from the high bits of each byte down.
+        const int perByte = 8 / entry.bits;
+        out[start + static_cast<size_t>(x / perByte)] |=
+            static_cast<uint8_t>(indexes[at] << (8 - entry.bits * (x % perByte + 1)));
+      } else if (entry.bits == 24) {
+        out.insert(out.end(), {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)});
+      } else {
+        Put32(out, pixel);
+      }
     }
     out.resize(start + xorStride, 0);
   }

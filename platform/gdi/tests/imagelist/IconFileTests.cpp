@@ -102,7 +102,33 @@ TEST(IconFiles, DefaultSizeIsTheSystemsAndSizeZeroTheFirstEntrysOwn) {
   EXPECT_TRUE(DestroyIcon(own));
 }
 
-TEST(IconFiles, PngEntriesKeepTheirAlphaAndBmpEntriesTheirColoursWithoutIt) {
+TEST(IconFiles, BmpEntriesOfEveryDepthReadTheirColoursAndMasks) {
+  // Left half one colour, right half another, the top-left pixel transparent;
+  // 12 pixels wide, so the 1- and 4-bit rows end inside a byte and are padded.
+  testsupport::Picture two = IconFileTestsPicture(12, kIconFileRed);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 6; x < 12; ++x) two.At(x, y) = kIconFileBlue;
+  TestFolder folder;
+  for (int bits : {1, 4, 8, 24, 32}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    ASSERT_TRUE(testsupport::WriteBytes(folder.Posix("depth.ico"), testsupport::IcoBytes({{two, bits, false}})));
+    HICON icon = IconFileTestsLoad(folder.Win(u"depth.ico"), 12);
+    ASSERT_NE(icon, nullptr);
+    const testsupport::IconPixels pixels = testsupport::ReadIconPixels(icon);
+    ASSERT_EQ(pixels.width, 12);
+    for (int y : {1, 6, 11}) {
+      EXPECT_EQ(pixels.At(5, y) & 0xFFFFFF, kIconFileRed & 0xFFFFFF) << y;
+      EXPECT_EQ(pixels.At(6, y) & 0xFFFFFF, kIconFileBlue & 0xFFFFFF) << y;
+      EXPECT_EQ(pixels.At(11, y) & 0xFFFFFF, kIconFileBlue & 0xFFFFFF) << y;
+    }
+    EXPECT_TRUE(pixels.Transparent(0, 0));
+    EXPECT_FALSE(pixels.Transparent(1, 0));
+    EXPECT_FALSE(pixels.Transparent(11, 11));
+    EXPECT_TRUE(DestroyIcon(icon));
+  }
+}
+
+TEST(IconFiles, PngEntriesKeepTheirStraightColoursAndAlpha) {
   TestFolder folder;
   Picture half = Picture::Filled(32, 32, Px(0x80, 10, 20, 30));
   ASSERT_TRUE(testsupport::WriteBytes(folder.Posix("half.ico"), testsupport::IcoBytes({{half, 32, true}})));
