@@ -91,6 +91,19 @@ TEST(IconFiles, EachSizeTakesTheExactEntryElseTheNearestLargerElseTheLargestStre
   }
 }
 
+TEST(IconFiles, OfTwoEntriesOfTheExactSizeTheDeeperWinsInEitherOrder) {
+  const IcoEntry shallow{IconFileTestsPicture(32, kIconFileBlue), 8, false};
+  const IcoEntry deep{IconFileTestsPicture(32, kIconFileGreen), 32, false};
+  TestFolder folder;
+  for (const auto& entries : {std::vector<IcoEntry>{shallow, deep}, std::vector<IcoEntry>{deep, shallow}}) {
+    ASSERT_TRUE(testsupport::WriteBytes(folder.Posix("two.ico"), testsupport::IcoBytes(entries)));
+    HICON icon = IconFileTestsLoad(folder.Win(u"two.ico"), 32);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(IconFileTestsRead(icon).centre, kIconFileGreen & 0xFFFFFF) << "deep entry " << (entries[0].bits == 32 ? 0 : 1);
+    EXPECT_TRUE(DestroyIcon(icon));
+  }
+}
+
 TEST(IconFiles, DefaultSizeIsTheSystemsAndSizeZeroTheFirstEntrysOwn) {
   TestFolder folder;
   ASSERT_TRUE(testsupport::WriteBytes(folder.Posix("app.ico"), IconFileTestsFourSizes()));
