@@ -27,10 +27,20 @@
 // caption, parsing none of them. BM_CommandTableRatio measures the step and
 // the anchor in the same iterations and reports their ratio (step over
 // anchor; the goal is at most 2), and the whole load's ratio beside it.
+//
+// Command pictures: 400 commands on three generated PNG strips of 16 x 16
+// pictures (134, 133 and 133 of them), loaded once. BM_CommandPictureList
+// builds their picture list with VXResManager::GetImageList. The anchor
+// (BM_CommandPicturesBlit) cuts the same 400 rectangles out of the same
+// decoded strips (the manager's own images as screen bitmaps, selected into
+// memory DCs) with the drawing layer's BitBlt into a 16 x 16 bitmap and adds
+// each to one image list. BM_CommandPictureRatio measures both in the same
+// iterations and reports their ratio (list over anchor; the goal is at most 2).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -39,6 +49,9 @@
 
 #include "base/VXXML.h"
 #include "bench/BenchTools.h"
+#include "gdi/AfxGdi.h"
+#include "gdi/AfxImageList.h"
+#include "gdi/CommCtrl.h"
 #include "resources/VXRMLoader.h"
 #include "resources/VXResManager.h"
 #include "testsupport/ResourceFiles.h"
@@ -301,6 +314,152 @@ void BM_CommandTableRatio(benchmark::State& state) {
   state.counters["ratio"] = anchor > 0 ? step / anchor : 0;
   state.counters["load_ratio"] = anchor > 0 ? load / anchor : 0;
 }
+
+// ---- command pictures
+
+constexpr int kPictureBenchStrips[] = {134, 133, 133};
+constexpr int kPictureBenchCommands = 400;
+
+CString PictureBenchStripID(int strip) {
+  CString id;
+  id.Format(u"IDB_STRIP%d", strip);
+  return id;
+}
+
+// The resource file of the three strips and the 400 commands, one group a
+// strip, each command at its running position.
+testsupport::ResourceFile PictureBenchResourceFile() {
+  testsupport::ResourceFile file;
+  file.languages = testsupport::ResourceLanguages(2);
+  std::string bitmaps, commands = "<base_id>32000</base_id>";
+  int command = 0;
+  for (int s = 0; s < 3; ++s) {
+    const std::string id = "IDB_STRIP" + std::to_string(s), name = "strip" + std::to_string(s) + ".png";
+    bitmaps += "<bitmap resid=\"" + id + "\"><bm xml:lang=\"x-default\">" + name + "</bm></bitmap>";
+    file.pictures.emplace_back(name, testsupport::ResourceStripPng(kPictureBenchStrips[s], 16));
+    commands += "<command_group bmid=\"" + id + "\">";
+    for (int i = 0; i < kPictureBenchStrips[s]; ++i, ++command)
+      commands += "<cmd resid=\"ID_PIC_" + std::to_string(command) + "\"><c xml:lang=\"x-default\">Picture " +
+                  std::to_string(command) + "</c></cmd>";
+    commands += "</command_group>";
+  }
+  file.Set("bitmap_table", bitmaps).Set("command_table", commands);
+  return file;
+}
+
+// The loaded manager, the command numbers in a shuffled order, and the
+// anchor's strips as bitmaps selected into memory DCs.
+struct PictureBench {
+  testsupport::TestFolder folder;
+  VXResManager manager;
+  std::vector<LONG> numbers;
+  bool loaded = false;
+  CBitmap strips[3];
+  HDC stripDCs[3] = {};
+  HGDIOBJ stripOld[3] = {};
+
+  PictureBench() {
+    CString error;
+    loaded = manager.Load(PictureBenchResourceFile().WriteTo(folder, "orvida5res.xml").c_str(), error, false);
+    for (const VXRMCommand& command : manager.Commands()) numbers.push_back(command.ID());
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(2027));
+    for (int s = 0; s < 3; ++s) {
+      const LONG id = manager.Bitmaps().MapResID(PictureBenchStripID(s));
+      loaded = loaded && manager.GetBitmap(id, strips[s]);
+      stripDCs[s] = CreateCompatibleDC(nullptr);
+      stripOld[s] = SelectObject(stripDCs[s], static_cast<HBITMAP>(strips[s]));
+    }
+  }
+  ~PictureBench() {
+    for (int s = 0; s < 3; ++s) {
+      SelectObject(stripDCs[s], stripOld[s]);
+      DeleteDC(stripDCs[s]);
+    }
+  }
+  // The strip (0 to 2) of a command's picture.
+  int StripOf(const VXRMCommand& command) const {
+    for (int s = 0; s < 3; ++s)
+      if (manager.Bitmaps().Bitmaps().at(command.BitmapID())->ResID == PictureBenchStripID(s)) return s;
+    return 0;
+  }
+};
+
+PictureBench& PictureBenchShared() {
+  static PictureBench bench;
+  return bench;
+}
+
+bool PictureBenchList(PictureBench& bench) {
+  CImageList list;
+  return bench.manager.GetImageList(bench.numbers, list) && list.GetImageCount() == kPictureBenchCommands;
+}
+
+// The anchor: each command's rectangle copied out of its strip with BitBlt
+// and added to one image list.
+bool PictureBenchBlit(PictureBench& bench, const std::vector<std::pair<int, int>>& cuts) {
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, kPictureBenchCommands, 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(bench.stripDCs[0], 16, 16);
+  HGDIOBJ old = SelectObject(dc, picture);
+  bool ok = list != nullptr;
+  for (const auto& [strip, index] : cuts) {
+    ok = BitBlt(dc, 0, 0, 16, 16, bench.stripDCs[strip], index * 16, 0, SRCCOPY) && ok;
+    ok = ImageList_Add(list, picture, nullptr) >= 0 && ok;
+  }
+  ok = ok && ImageList_GetImageCount(list) == kPictureBenchCommands;
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  ImageList_Destroy(list);
+  return ok;
+}
+
+// The strip and position of every command, in the order of the numbers.
+std::vector<std::pair<int, int>> PictureBenchCuts(PictureBench& bench) {
+  std::vector<std::pair<int, int>> cuts;
+  for (LONG number : bench.numbers) {
+    VXRMCommand command;
+    bench.manager.GetCommand(number, command);
+    cuts.emplace_back(bench.StripOf(command), command.BitmapIndex());
+  }
+  return cuts;
+}
+
+void BM_CommandPictureList(benchmark::State& state) {
+  PictureBench& bench = PictureBenchShared();
+  if (!bench.loaded) state.SkipWithError("the load failed");
+  for (auto _ : state)
+    if (!PictureBenchList(bench)) state.SkipWithError("the list failed");
+  state.SetItemsProcessed(state.iterations() * kPictureBenchCommands);
+}
+
+void BM_CommandPicturesBlit(benchmark::State& state) {
+  PictureBench& bench = PictureBenchShared();
+  const auto cuts = PictureBenchCuts(bench);
+  for (auto _ : state)
+    if (!PictureBenchBlit(bench, cuts)) state.SkipWithError("a copy failed");
+  state.SetItemsProcessed(state.iterations() * kPictureBenchCommands);
+}
+
+void BM_CommandPictureRatio(benchmark::State& state) {
+  PictureBench& bench = PictureBenchShared();
+  const auto cuts = PictureBenchCuts(bench);
+  double list = 0, anchor = 0;
+  bool ok = bench.loaded;
+  for (auto _ : state) {
+    list += bench_tools::WallSeconds([&] { ok = PictureBenchList(bench) && ok; });
+    anchor += bench_tools::WallSeconds([&] { ok = PictureBenchBlit(bench, cuts) && ok; });
+  }
+  if (!ok) state.SkipWithError("a list or copy failed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["list_ms"] = list * 1000 / n;
+  state.counters["anchor_ms"] = anchor * 1000 / n;
+  state.counters["ratio"] = anchor > 0 ? list / anchor : 0;
+}
+
+BENCHMARK(BM_CommandPicturesBlit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandPictureList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandPictureRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK(BM_CommandElementsPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandTableStep)->Unit(benchmark::kMillisecond);

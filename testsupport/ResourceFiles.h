@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testsupport/PictureFiles.h"
 #include "testsupport/TestFolder.h"
 
 namespace testsupport {
@@ -38,6 +40,8 @@ class ResourceFile {
   bool writeLanguages = true;
   // Whether empty locale tables are written when no locale_data section is set.
   bool writeLocale = true;
+  // Picture files written beside the resource file: name and bytes.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
 
   // Replaces the section of that name, or appends it.
   ResourceFile& Set(const std::string& name, const std::string& inner) {
@@ -78,6 +82,11 @@ class ResourceFile {
   // Writes the file into the folder; its Windows path.
   std::u16string WriteTo(const TestFolder& folder, const std::string& fileName) const {
     folder.Write(fileName, Xml());
+    const std::filesystem::path beside = (folder.Posix() / fileName).parent_path();
+    for (const auto& [name, bytes] : pictures) {
+      std::filesystem::create_directories((beside / name).parent_path());
+      WriteBytes((beside / name).string(), bytes);
+    }
     return folder.Win(std::u16string(fileName.begin(), fileName.end()));
   }
 
@@ -101,6 +110,24 @@ class ResourceFile {
 inline std::vector<ResourceLanguage> ResourceLanguages(int count) {
   std::vector<ResourceLanguage> out = {{"en-us", "English", true, {"Ann Smith"}}, {"de", "Deutsch", false, {}}};
   if (count >= 3) out.push_back({"fr-fr", "Fran\xC3\xA7" "ais", false, {"Luc", "Marie"}});
+  return out;
+}
+
+// The colour of picture i of the generated strips: distinct for the first 256.
+constexpr uint32_t ResourcePictureColour(int i) {
+  return 0xFF000000u | uint32_t((i * 29 + 40) & 0xFF) << 16 | uint32_t((i * 71 + 64) & 0xFF) << 8 |
+         uint32_t(255 - i % 256);
+}
+
+// A PNG strip of count pictures of size x size in the colours above.
+inline std::vector<uint8_t> ResourceStripPng(int count, int size) {
+  return PngBytes(StripPicture(count, size, size, ResourcePictureColour));
+}
+
+// The names ResourceTexts gives a text in the languages.
+inline std::vector<std::string> ResourceTextNames(const std::vector<ResourceLanguage>& languages, const std::string& text) {
+  std::vector<std::string> out{text};
+  for (const ResourceLanguage& l : languages) out.push_back(text + " (" + l.code + ")");
   return out;
 }
 
@@ -188,6 +215,10 @@ inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, Resou
   file.Set("bitmap_table", "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
                                ResourceTexts("bm", langs, "toolbar.png") + "</bitmap>");
   file.Set("icon_table", "<icon resid=\"IDI_APP\">" + ResourceTexts("i", langs, "app.ico") + "</icon>");
+  for (const std::string& name : ResourceTextNames(langs, "toolbar.png")) file.pictures.emplace_back(name, ResourceStripPng(8, 16));
+  for (const std::string& name : ResourceTextNames(langs, "app.ico"))
+    file.pictures.emplace_back(name, IcoOfFourSizes({ResourcePictureColour(0), ResourcePictureColour(1),
+                                                     ResourcePictureColour(2), ResourcePictureColour(3)}));
   std::string strings = "<string_group><str resid=\"VXR_IDS_TITLE\">" + ResourceTexts("s", langs, "[[app]] [[ver]]") +
                         "</str><str resid=\"VXR_IDS_HINT\">" + ResourceTexts("s", langs, "See [[cID_FILE_OPEN]]") +
                         "</str></string_group><string_group>";
@@ -315,6 +346,14 @@ inline ResourceFile CommandResourceFile(int count, int languageCount, unsigned s
     table += "<c xml:lang=\"x-default\" hotkey=\"" + std::string(key) + "\">&amp;" + id + "</c></cmd>";
   }
   file.Set("command_table", count ? table + "</command_group>" : table);
+  // One strip of 50 pictures for each group.
+  std::string bitmaps;
+  for (int g = 0; g * 50 < count; ++g) {
+    const std::string name = "strip" + std::to_string(g) + ".png";
+    bitmaps += "<bitmap resid=\"IDB_" + std::to_string(g) + "\"><bm xml:lang=\"x-default\">" + name + "</bm></bitmap>";
+    file.pictures.emplace_back(name, ResourceStripPng(50, 16));
+  }
+  file.Set("bitmap_table", bitmaps);
   return file;
 }
 

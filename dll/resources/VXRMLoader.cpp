@@ -85,10 +85,13 @@ bool VXRMLoader::Fail(const CString& strError) {
 }
 
 void VXRMLoader::LogSection(const char16_t* pszSection) const {
-  if (!m_log || m_log->GetLogLevel() < 10) return;
   CString text;
   text.Format(u"Loading %s", pszSection);
-  m_log->AddInformal(text.GetString(), 10, __LINE__, kLogSource);
+  LogStep(text.GetString());
+}
+
+void VXRMLoader::LogStep(const char16_t* pszText) const {
+  if (m_log && m_log->GetLogLevel() >= 10) m_log->AddInformal(pszText, 10, __LINE__, kLogSource);
 }
 
 std::vector<IXMLDOMElementPtr> VXRMLoader::SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath) {
@@ -271,8 +274,8 @@ bool VXRMLoader::LoadIDSections(IXMLDOMElementPtr root, STargets& targets) {
 }
 
 // The numbering of the tables that name resources, each at its place in
-// the order; the command table is read right after its numbering, the
-// others by their own steps.
+// the order, each table read right after its numbering (the menu table by
+// its own step); then the commands' pictures are linked to their strips.
 bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
   const struct {
     const char16_t* section;
@@ -280,8 +283,8 @@ bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
     bool (VXRMLoader::*read)(IXMLDOMElementPtr, STargets&);
   } tables[] = {{u"command_table", &m_commandIDs, &VXRMLoader::LoadCommands},
                 {u"menu_table", &m_menuIDs, nullptr},
-                {u"bitmap_table", &m_bitmapIDs, nullptr},
-                {u"icon_table", &m_iconIDs, nullptr}};
+                {u"bitmap_table", &m_bitmapIDs, &VXRMLoader::LoadBitmaps},
+                {u"icon_table", &m_iconIDs, &VXRMLoader::LoadIcons}};
   for (const auto& table : tables) {
     LogSection(table.section);
     IXMLDOMElementPtr section = LoaderSection(root, table.section);
@@ -289,11 +292,21 @@ bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
     ParseTableIDs(section, table.map);
     if (table.read && !(this->*table.read)(section, targets)) return false;
   }
-  return true;
+  LogStep(u"Mapping command bitmaps");
+  return MapCommandBitmaps(targets.commands, targets.bitmaps);
 }
 
 bool VXRMLoader::LoadCommands(IXMLDOMElementPtr section, STargets& targets) {
   return LoadCommandTable(section, targets.commands);
+}
+
+// Kept bitmaps are not read again; their ids are still numbered.
+bool VXRMLoader::LoadBitmaps(IXMLDOMElementPtr section, STargets& targets) {
+  return targets.keepBitmaps || LoadBitmapTable(section, targets.bitmaps);
+}
+
+bool VXRMLoader::LoadIcons(IXMLDOMElementPtr section, STargets& targets) {
+  return LoadIconTable(section, targets.icons);
 }
 
 // ---- properties and languages

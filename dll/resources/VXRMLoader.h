@@ -86,6 +86,16 @@ class VXRMLoader : public CObject {
   // the command bitmap map and the command reference map. Stops at the
   // first fault (a command without its language is dropped silently).
   bool LoadCommandTable(IXMLDOMElementPtr section, std::vector<VXRMCommand>& commands);
+  // ---- pictures (VXRMLoaderBitmaps.cpp)
+  // The bitmap_table element: every bitmap's strip, loaded from the
+  // resource folder; stops at the first entry without resid or whose file
+  // cannot be loaded (an entry without its language is left out).
+  bool LoadBitmapTable(IXMLDOMElementPtr section, VXRMBitmapTable& bitmaps);
+  // The icon_table element the same way, every icon in its seven sizes.
+  bool LoadIconTable(IXMLDOMElementPtr section, VXRMIconTable& icons);
+  // Completes the commands' BitmapID and BitmapIndex from the command
+  // bitmap map, the bitmap ids and the table; stops at the first error.
+  bool MapCommandBitmaps(std::vector<VXRMCommand>& commands, const VXRMBitmapTable& bitmaps);
   // The required locale section. Each failure is logged and, unlike the
   // other sections' reasons that stand only in the log, also becomes the
   // error text, so that a failed start-up can say why.
@@ -132,6 +142,12 @@ class VXRMLoader : public CObject {
   bool LoadSupportedLanguages(IXMLDOMElementPtr root, std::vector<SLangDef>& languages);
   void ReadLanguage(IXMLDOMElementPtr language, std::vector<SLangDef>& languages);
   void LogSection(const char16_t* pszSection) const;
+  void LogStep(const char16_t* pszText) const;
+  bool LoadBitmaps(IXMLDOMElementPtr section, STargets& targets);
+  bool LoadIcons(IXMLDOMElementPtr section, STargets& targets);
+  bool ReadPictureElement(IXMLDOMElementPtr element, const char16_t* pszElement, const char16_t* pszPart,
+                          CString& strResID, CString& strWritten, bool& bHasPart);
+  bool MapCommandBitmap(VXRMCommand& command, const CString& strBitmapID, const VXRMBitmapTable& bitmaps);
   bool Fail(const CString& strError);
   bool LoadStrings(IXMLDOMElementPtr root, VXRMStringTable& strings);
   bool ReadStringGroup(IXMLDOMElementPtr group, VXRMStringTable& strings);

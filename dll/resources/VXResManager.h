@@ -37,7 +37,10 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CBitmap;
+class CImageList;
 class CTZLLogfile;
+class VXPIP;
 class VXPropertyHandler;
 
 // A language the resource file declares.
@@ -149,6 +152,31 @@ class VXRESMGR_API VXResManager : public CObject {
   // The key's display name from the keyboard layout (VXGUIKeyboard::GetKeyName).
   static CString GetKeyName(UINT nVirtKey, bool bExtended);
 
+  // ---- pictures (VXResManagerBitmaps.cpp). The lookups by number or string
+  // id record a bitmap use in translator mode; those that say "logged" write
+  // "RM: Failed to access bitmap %ld" when they fail. Images, bitmaps of the
+  // table and icons stay the manager's until the next Load.
+  // Logged; by string id the number is the table's MapResID (-1 when none).
+  bool GetBitmap(LONG nID, VXPIP*& image) const;
+  bool GetBitmap(LONG nID, CBitmap& bitmap) const;
+  bool GetBitmap(const CString& strResID, VXPIP*& image) const;
+  bool GetBitmap(const CString& strResID, CBitmap& bitmap) const;
+  // Logged.
+  bool GetBitmapFileName(LONG nID, CString& strFileName) const;
+  // Not logged.
+  bool GetBitmapItemWidth(LONG nID, int& nWidth);
+  // The strip cut into its pictures; neither recorded nor logged.
+  bool CreateImageList(LONG nID, CImageList& list) const;
+  bool CreateImageList(const CString& strResID, CImageList& list) const;
+  // One picture per command, in the order of the numbers, passing over the
+  // commands without a picture; false, and no list, when a number is no
+  // command's.
+  bool GetImageList(const std::vector<LONG>& numbers, CImageList& list);
+  // Not logged.
+  bool GetIcon(LONG nID, VXRMIconTable::EIconSize eSize, HICON& icon) const;
+  const VXRMBitmapTable& Bitmaps() const { return m_bitmaps; }
+  const VXRMIconTable& Icons() const { return m_icons; }
+
   // ---- object properties and resource properties (VXResManagerObjectProperties.cpp)
   bool GetObjectProperties(const CString& strResID, VXRMObjectPropertiesTable::SObjectProperty& property) const;
   bool GetObjectProperties(LONG nID, VXRMObjectPropertiesTable::SObjectProperty& property) const;
@@ -195,6 +223,7 @@ class VXRESMGR_API VXResManager : public CObject {
   void DeleteMenus();
   const VXRMCommand* FindCommand(LONG nID) const;
   void ClearHistory();
+  void LogBitmapFailure(LONG nID) const;
 
   CTZLLogfile* m_log = nullptr;
   CString m_strLoadedFile;

@@ -88,6 +88,7 @@ struct CommandLoad {
   VXRMLoader::TextMap references;
   VXRMIDMap commandIDs;
   VXRMIDMap helpIDs;
+  VXRMIDMap bitmapIDs;
   CString seeString;
 };
 
@@ -104,6 +105,7 @@ CommandLoad LoadCommands(const testsupport::ResourceFile& file, const char16_t* 
   out.references = loader.CommandReferences();
   out.commandIDs = loader.CommandIDs();
   out.helpIDs = loader.HelpIDs();
+  out.bitmapIDs = loader.BitmapIDs();
   out.seeString = run.strings.Get(u"VXR_SEE");
   return out;
 }
@@ -122,7 +124,12 @@ TEST(RMCommandTable, CommandsTakeTheirFieldsInDocumentOrder) {
       Cmd("resid=\"ID_LATER\" bmidx=\"\"", "Later") +
       "</command_group><command_group>" + Cmd("resid=\"ID_SECOND\"", "Second", " hotkey=\"Ctrl+K|Ctrl+C\"") +
       Cmd("resid=\"ID_HEX\" bmidx=\"0x10\"", "Hex") + "</command_group>";
-  const CommandLoad load = LoadCommands(CommandFile(table));
+  // Both strips hold 8 pictures, so every written position stays.
+  testsupport::ResourceFile file = CommandFile(table);
+  file.Set("bitmap_table", "<bitmap resid=\"IDB_Orvida\"><bm xml:lang=\"x-default\">a.png</bm></bitmap>"
+                           "<bitmap resid=\"IDB_OWN\"><bm xml:lang=\"x-default\">b.png</bm></bitmap>");
+  file.pictures = {{"a.png", testsupport::ResourceStripPng(8, 16)}, {"b.png", testsupport::ResourceStripPng(8, 16)}};
+  const CommandLoad load = LoadCommands(file);
   ASSERT_TRUE(load.loaded) << resourcetest::Utf8(load.error);
   struct Expected {
     const char16_t* id;  // the trimmed string id
@@ -155,7 +162,9 @@ TEST(RMCommandTable, CommandsTakeTheirFieldsInDocumentOrder) {
     EXPECT_EQ(resourcetest::Utf8(c.HelpText()), resourcetest::Utf8(e.help)) << id;
     EXPECT_EQ(resourcetest::Utf8(c.GetHotKeyName()), resourcetest::Utf8(e.hotKey)) << id;
     EXPECT_EQ(c.BitmapIndex(), e.bitmapIndex) << id;
-    EXPECT_EQ(c.BitmapID(), 0) << id;
+    // The strip's number once the pictures are linked; 0 without a strip.
+    EXPECT_EQ(c.BitmapID(), e.bitmap ? load.bitmapIDs.MapStrID(e.bitmap, nullptr) : 0) << id;
+    if (e.bitmap) EXPECT_NE(c.BitmapID(), 0) << id;
     const auto bitmap = load.bitmaps.find(c.ID());
     EXPECT_EQ(bitmap == load.bitmaps.end() ? std::string("none") : resourcetest::Utf8(bitmap->second),
               e.bitmap ? resourcetest::Utf8(e.bitmap) : std::string("none"))
@@ -181,7 +190,7 @@ TEST(RMCommandTable, CommandsTakeTheirFieldsInDocumentOrder) {
   EXPECT_EQ(load.seeString, CString(u"See Open Orvida or [[cID_NONE]]"));
 
   // German takes its own captions and hot keys.
-  const CommandLoad german = LoadCommands(CommandFile(table), u"de");
+  const CommandLoad german = LoadCommands(file, u"de");
   ASSERT_TRUE(german.loaded) << resourcetest::Utf8(german.error);
   EXPECT_EQ(german.commands[0].Text(), CString(u"&Open Orvida (de)"));
   EXPECT_EQ(german.commands.size(), std::size(expected));

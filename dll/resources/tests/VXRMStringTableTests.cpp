@@ -203,7 +203,7 @@ TEST(RMStringTable, ALoadLogsTheStringTableOnceInTheOrderOfTheSections) {
     size_t at = 0;
     for (const char* line :
          {"Loading country_table", "Loading timezone_table", "Loading properties", "Loading icon_table",
-          "Loading string_table", "Loading context_table", "Loading object_properties_table"}) {
+          "Mapping command bitmaps", "Loading string_table", "Loading context_table", "Loading object_properties_table"}) {
       at = logged.find(line, at);
       EXPECT_NE(at, std::string::npos) << line << " side file " << withSideFile;
     }

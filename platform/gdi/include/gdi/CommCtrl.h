@@ -49,6 +49,11 @@ GDIP_API BOOL ImageList_RemoveAll(HIMAGELIST himl);
 // A new icon of image i (ILD_NORMAL or ILD_TRANSPARENT): its colour pixels,
 // black with alpha 0 where its mask is transparent, and its mask.
 GDIP_API HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
+// Puts the icon's picture and mask in place of image i, or after the last
+// image for i -1, stretched to the list's size as StretchBlt's colour-on-
+// colour mode does; the icon stays the caller's. The index of the image, or
+// -1 (ERROR_INVALID_PARAMETER for an index outside the list).
+GDIP_API int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
 
 // Icons, in the 64-bit Windows layout.
 typedef struct _ICONINFO {
@@ -69,6 +74,23 @@ GDIP_API HICON CreateIconIndirect(PICONINFO piconinfo);
 // Fills the record with new bitmaps the caller deletes: the colour pixels
 // and the mask, each a 32-bit top-down DIB section.
 GDIP_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+
+// ---- Icon files ----
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADFROMFILE 0x00000010
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_COPYFROMRESOURCE 0x00004000
+
+// LoadImageW for icon files: IMAGE_ICON (ui/WinCtrls.h) with
+// LR_LOADFROMFILE, the name a Windows path (found without regard to case).
+// The entry is chosen as Windows chooses it for cx x cy (0: the system's
+// icon size with LR_DEFAULTSIZE, else the first entry's own size; see
+// ReadIconFile in src/imagelist/IconFile.h) and the icon is made at that
+// size; DestroyIcon frees it. LR_COPYFROMRESOURCE changes nothing: a file is
+// always read afresh. NULL with ERROR_FILE_NOT_FOUND for a missing file,
+// ERROR_INVALID_DATA for one that is no icon file or whose chosen entry is
+// unreadable, ERROR_NOT_SUPPORTED for other types or without LR_LOADFROMFILE.
+GDIP_API HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 
 // ---- Drawing icons ----
 #define DI_MASK 0x0001

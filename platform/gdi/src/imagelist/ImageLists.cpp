@@ -65,6 +65,26 @@ HBITMAP plat::gdi::MakeSectionOf(int width, int height, const uint32_t* pixels) 
   return section;
 }
 
+plat::gdi::MaskedPixels plat::gdi::StretchMaskedPixels(const plat::gdi::MaskedPixels& in, int cx, int cy) {
+  if (in.width == cx && in.height == cy) return in;
+  plat::gdi::MaskedPixels out;
+  out.width = cx;
+  out.height = cy;
+  out.pixels.resize(static_cast<size_t>(cx) * cy);
+  out.mask.resize(out.pixels.size());
+  std::vector<size_t> columns(static_cast<size_t>(cx));
+  for (int x = 0; x < cx; ++x) columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<long>(x) * in.width / cx);
+  for (int y = 0; y < cy; ++y) {
+    const size_t from = static_cast<size_t>(static_cast<long>(y) * in.height / cy) * in.width;
+    for (int x = 0; x < cx; ++x) {
+      const size_t at = from + columns[static_cast<size_t>(x)];
+      out.pixels[static_cast<size_t>(y) * cx + x] = in.pixels[at];
+      out.mask[static_cast<size_t>(y) * cx + x] = in.mask[at];
+    }
+  }
+  return out;
+}
+
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
   if (cx < 1 || cy < 1 || cx > 32767 || cy > 32767 || !ImageListsColourFlagsKnown(flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);

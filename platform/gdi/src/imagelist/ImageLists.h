@@ -40,6 +40,9 @@ class ImageList {
 std::optional<MaskedPixels> ReadBitmapPixels(HBITMAP bitmap);
 // Whether a mask bitmap's pixel marks transparency: white, whatever its alpha.
 inline bool IsMaskTransparent(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
+// The pixels at another size, rows and columns dropped or repeated as
+// StretchBlt's colour-on-colour mode does (the same pixels at their own size).
+MaskedPixels StretchMaskedPixels(const MaskedPixels& in, int cx, int cy);
 // A new top-down 32-bit DIB section holding the pixels, or NULL.
 HBITMAP MakeSectionOf(int width, int height, const uint32_t* pixels);
 
