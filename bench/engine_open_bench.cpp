@@ -12,7 +12,11 @@
 // copy of the file holding them). BM_EngineOpenFirstTimeline is the same first Open of a file
 // whose timeline was written with its catalogue, as a scan leaves it (here
 // by an Open in the making). BM_EngineOpenLater is every Open after the
-// first, of the same file. Counter resident_per_file: the resident bytes after the Open, less
+// first, of the same file. BM_EngineOpenFirstDated is BM_EngineOpenFirst of
+// files as a scan finds them, with a modification time and no capture date
+// (one every 471 seconds from 2010 on, so no two share a second): the
+// timeline's build turns each into local time, in the zone of TZ (Europe/Berlin
+// when TZ is not set). Counter resident_per_file: the resident bytes after the Open, less
 // those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -52,8 +57,18 @@ testsupport::TestFolder& EngineOpenBenchFolder() {
   return folder;
 }
 
-std::string EngineOpenBenchName(int64_t files, bool timeline = false) {
-  return (timeline ? "opentl" : "open") + std::to_string(files) + ".rkd5";
+// What a bench database holds beside its catalogue, or how its files are dated.
+enum class EngineOpenBenchKind { ePlain, eTimeline, eDated };
+
+std::string EngineOpenBenchName(int64_t files, EngineOpenBenchKind kind = EngineOpenBenchKind::ePlain) {
+  const char* stem = kind == EngineOpenBenchKind::eTimeline ? "opentl" : kind == EngineOpenBenchKind::eDated ? "opendt" : "open";
+  return stem + std::to_string(files) + ".rkd5";
+}
+
+// A modification time of its own for each file, 2010-01-01 on.
+void EngineOpenBenchDate(CRKCatFile5& file) {
+  constexpr double kFirstDay = 40179;  // 2010-01-01 as a DATE
+  file.Properties().LastUpdated = kFirstDay + static_cast<double>(file.Oid()) * 471.0 / 86400.0;
 }
 
 // An engine as a program makes it: the tool of the build's tool folder
@@ -70,7 +85,8 @@ std::unique_ptr<CRKEngine5> EngineOpenBenchEngine(CTZLLogfile* log, VXFileSystem
 
 // Create, then the catalogue's records of that many files; with timeline,
 // then an Open and Close, which writes the timeline of those files.
-bool EngineOpenBenchMake(const std::u16string& path, int64_t files, bool timeline) {
+bool EngineOpenBenchMake(const std::u16string& path, int64_t files, EngineOpenBenchKind kind) {
+  const bool timeline = kind == EngineOpenBenchKind::eTimeline;
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
@@ -78,7 +94,10 @@ bool EngineOpenBenchMake(const std::u16string& path, int64_t files, bool timelin
   if (files == 0) return true;
   CRKSQLite db;
   const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 &&
-                       testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50);
+                       testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50,
+                                                    kind == EngineOpenBenchKind::eDated
+                                                        ? std::function<void(CRKCatFile5&)>(EngineOpenBenchDate)
+                                                        : std::function<void(CRKCatFile5&)>());
   db.Close();
   if (!written || !timeline) return written;
   const bool opened = engine->Open(CString(path.c_str()), nullptr, 0, false, true, true) == 10001u;
@@ -88,14 +107,14 @@ bool EngineOpenBenchMake(const std::u16string& path, int64_t files, bool timelin
 
 // A database of that many files (none: an empty one), made once per run in
 // a child process, so that the memory the making takes is not counted.
-std::u16string EngineOpenBenchDatabase(int64_t files, bool timeline = false) {
+std::u16string EngineOpenBenchDatabase(int64_t files, EngineOpenBenchKind kind = EngineOpenBenchKind::ePlain) {
   static std::map<std::string, bool> written;
-  const std::string name = EngineOpenBenchName(files, timeline);
+  const std::string name = EngineOpenBenchName(files, kind);
   const std::u16string path = EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
   if (!written[name]) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(EngineOpenBenchMake(path, files, timeline) ? 0 : 1);
+    if (child == 0) ::_exit(EngineOpenBenchMake(path, files, kind) ? 0 : 1);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "cannot make %s\n", name.c_str());
@@ -107,15 +126,15 @@ std::u16string EngineOpenBenchDatabase(int64_t files, bool timeline = false) {
 }
 
 // The written database as a file no engine has opened yet, for one first Open.
-std::u16string EngineOpenBenchFreshCopy(int64_t files, bool timeline = false) {
-  const std::u16string written = EngineOpenBenchDatabase(files, timeline);
-  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, timeline));
-  const std::string to = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, timeline));
+std::u16string EngineOpenBenchFreshCopy(int64_t files, EngineOpenBenchKind kind = EngineOpenBenchKind::ePlain) {
+  const std::u16string written = EngineOpenBenchDatabase(files, kind);
+  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, kind));
+  const std::string to = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, kind));
   namespace fs = std::filesystem;
   for (const char* suffix : {"", "-wal", "-shm", ".rksema"}) fs::remove(to + suffix);
   fs::copy_file(from, to);
   if (fs::exists(from + "-wal")) fs::copy_file(from + "-wal", to + "-wal");
-  const std::string name = "first-" + EngineOpenBenchName(files, timeline);
+  const std::string name = "first-" + EngineOpenBenchName(files, kind);
   return EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
 }
 
@@ -177,7 +196,16 @@ void BM_EngineOpenFirst(benchmark::State& state) {
 
 void BM_EngineOpenFirstTimeline(benchmark::State& state) {
   const int64_t files = state.range(0);
-  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchFreshCopy(files, true); });
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) {
+    return EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eTimeline);
+  });
+}
+
+void BM_EngineOpenFirstDated(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) {
+    return EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eDated);
+  });
 }
 
 void BM_EngineOpenLater(benchmark::State& state) {
@@ -212,9 +240,9 @@ void BM_BareCatalogRead(benchmark::State& state) {
 
 void BM_TimelineStoreFloor(benchmark::State& state) {
   const int64_t files = state.range(0);
-  EngineOpenBenchDatabase(files, true);
+  EngineOpenBenchDatabase(files, EngineOpenBenchKind::eTimeline);
   std::vector<plat::sq::BareTable> tables;
-  if (!plat::sq::BareReadTables(EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, true)), tables)) {
+  if (!plat::sq::BareReadTables(EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, EngineOpenBenchKind::eTimeline)), tables)) {
     state.SkipWithError("cannot read the stored timeline");
     return;
   }
@@ -227,8 +255,9 @@ void BM_TimelineStoreFloor(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    const std::u16string copy = EngineOpenBenchFreshCopy(files, true);
-    const std::string posix = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, true));
+    const std::u16string copy = EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eTimeline);
+    const std::string posix =
+        EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, EngineOpenBenchKind::eTimeline));
     plat::sq::BareRows bare;
     const bool opened = !copy.empty() && bare.Open(posix);
     state.ResumeTiming();
@@ -258,14 +287,19 @@ std::vector<int64_t> EngineOpenBenchCounts() {
   return counts;
 }
 
-// Each count's engine Opens beside their anchor.
+// Each count's engine Opens beside their anchor. Set before any thread runs.
 const bool kEngineOpenBenchRegistered = [] {
+  ::setenv("TZ", "Europe/Berlin", 0);
   for (const int64_t count : EngineOpenBenchCounts()) {
     benchmark::RegisterBenchmark("BM_EngineOpenFirst", BM_EngineOpenFirst)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_EngineOpenFirstTimeline", BM_EngineOpenFirstTimeline)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenFirstDated", BM_EngineOpenFirstDated)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

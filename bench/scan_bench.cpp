@@ -29,7 +29,12 @@
 //   (top-down) and once without (bottom-up, so that every add connects the
 //   folders already lying inside it), against the anchor of the same number
 //   of folder rows written each in its own transaction with plain SQLite
-//   (goal: 50,000 in under 2 s, growing at most linearly).
+//   (goal: 50,000 in under 2 s, growing at most linearly); and against its
+//   floor, the rows each add must store written with plain SQLite in one
+//   transaction an add: with parents the new record and its parent's grown
+//   record, without them the new record, each folder already added that lies
+//   directly inside it with its parent set, and the new record again with
+//   those children.
 // ORVIDA_SCAN_BENCH_PARTS picks the parts to run ("files,folders,parents,
 // orphans": the many-file folders, the one-file folders, AddFolder with and
 // without parents; all by default).
@@ -241,6 +246,56 @@ double ScanBenchBareFolderRows(const std::vector<CRKFolder5>& records, const std
   });
 }
 
+// The floor of AddFolder: for each add in the given order (records of the
+// tree with their parents set), the rows that add stores, in one
+// transaction; with parents given, the record and its parent, else the
+// record, the folders added before it that lie directly inside it, each now
+// with its parent, and the record again with them as its children.
+double ScanBenchFolderFloor(const std::vector<CRKFolder5>& tree, bool withParents, const std::string& path) {
+  plat::sq::BareBlobTable bare;
+  if (!bare.Open(path, "b4trkc2", true)) return 0;
+  std::vector<size_t> order(tree.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = withParents ? i : order.size() - 1 - i;
+  // What each record is once added, and the children each waits for.
+  std::vector<CRKFolder5> stored(tree.size());
+  std::vector<std::vector<UINT>> inside(tree.size() + 1);
+  for (const CRKFolder5& record : tree)
+    if (record.ParentFolder() != 0) inside[record.ParentFolder()].push_back(record.Oid());
+  bool ok = true;
+  auto put = [&](const CRKFolder5& record) {
+    CRKMemFile file(false, 4096, 4096);
+    file << record;
+    ok = ok && bare.Set(record.Oid(), file.GetBuffer(), static_cast<uint32_t>(file.GetFileSize()));
+  };
+  const double seconds = bench_tools::WallSeconds([&] {
+    for (size_t i : order) {
+      const CRKFolder5& given = tree[i];
+      CRKFolder5& record = stored[given.Oid() - 1];
+      record = given;
+      if (!withParents) record.ParentFolder() = 0;
+      ok = ok && bare.Begin();
+      put(record);
+      if (withParents) {
+        if (record.ParentFolder() != 0) {
+          CRKFolder5& parent = stored[record.ParentFolder() - 1];
+          parent.AddChild(record.Oid());
+          put(parent);
+        }
+      } else if (!inside[record.Oid()].empty()) {
+        for (UINT child : inside[record.Oid()]) {
+          stored[child - 1].ParentFolder() = record.Oid();
+          put(stored[child - 1]);
+          record.AddChild(child);
+        }
+        put(record);
+      }
+      ok = ok && bare.Commit();
+    }
+  });
+  if (!ok) std::fprintf(stderr, "the floor's folder rows failed\n");
+  return seconds;
+}
+
 void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs, int count) {
   testsupport::TestFolder folder;
   std::printf("AddFolder: %d folders below %d top folders\n", count, (count + 99) / 100);
@@ -248,6 +303,8 @@ void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSyste
   std::printf("  anchor bare rows   %8.3f s\n", bare);
   for (const bool withParents : {true, false}) {
     if (!ScanBenchPart(withParents ? "parents" : "orphans")) continue;
+    const double floor = ScanBenchFolderFloor(ScanBenchFolderRecords(count, true), withParents,
+                                              folder.Posix(withParents ? "floor-parents.db" : "floor-orphans.db"));
     std::vector<CRKFolder5> records = ScanBenchFolderRecords(count, withParents);
     // Without parents the deepest come first: each add connects those inside it.
     if (!withParents) std::reverse(records.begin(), records.end());
@@ -266,6 +323,7 @@ void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSyste
       std::fprintf(stderr, "AddFolder: %zu failed, %zu top-level folders\n", failed, roots.size());
     std::printf("  %-18s %8.3f s   %.1f x the bare rows\n", withParents ? "with parents" : "without parents",
                 seconds, seconds / bare);
+    std::printf("    against its floor         %.2f x the rows it stores (%.3f s)\n", seconds / floor, floor);
     engine->Close(nullptr, 0);
   }
 }

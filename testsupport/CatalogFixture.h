@@ -5,6 +5,7 @@
 // connection. It writes what a catalogue of that shape would have stored,
 // without going through the catalogue.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,10 @@ inline void PutSpecialGroups(CatalogTables& tables) {
 // turn, named IMG_<id>.jpg, with a size, a checksum and portrait or
 // landscape sides; the three special categories, then further top-level
 // categories Cnnn (ids from 4) holding every file whose id they divide; and
-// a header holding the highest ids.
-inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount, UINT groupCount = 0) {
+// a header holding the highest ids. shape, when given, changes each file's
+// record before it is written.
+inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount, UINT groupCount = 0,
+                                const std::function<void(CRKCatFile5&)>& shape = {}) {
   if (folderCount == 0) folderCount = 1;
   CSQLiteTransaction transaction(&db, true, u"WriteCatalogFixture", __LINE__);
   if (!transaction.BeginTrans()) return false;
@@ -121,6 +124,7 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
     p.Format = 1 + id % 3;
     p.Width = id % 2 ? 4000 : 3000;
     p.Height = id % 2 ? 3000 : 4000;
+    if (shape) shape(file);
     folders[p.FolderId - 1].Files().push_back(id);
     if (tables.Put(file) != 0) return false;
   }

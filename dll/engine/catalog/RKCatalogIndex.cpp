@@ -21,9 +21,9 @@ std::optional<std::u16string> CRKCatalogIndex::ParentText(const CRKURI& location
   return path.substr(0, slash + 1);
 }
 
-uint64_t CRKCatalogIndex::NameKey(UINT folderId, std::u16string_view key) {
+uint32_t CRKCatalogIndex::NameHash(std::u16string_view key) {
   const auto hash = static_cast<uint64_t>(std::hash<std::u16string_view>()(key));
-  return (static_cast<uint64_t>(folderId) << 32) | ((hash ^ (hash >> 32)) & 0xFFFFFFFFu);
+  return static_cast<uint32_t>((hash ^ (hash >> 32)) & 0xFFFFFFFFu);
 }
 
 void CRKCatalogIndex::Clear() {
@@ -34,7 +34,6 @@ void CRKCatalogIndex::Clear() {
   m_parentlessByParent.clear();
   m_parentless.clear();
   m_files.clear();
-  m_byName.clear();
 }
 
 void CRKCatalogIndex::Rebuild(const FolderMap& folders, const FileMap& files) {
@@ -145,7 +144,10 @@ void CRKCatalogIndex::ListFile(UINT folderId, UINT fileId, const FileMap* files)
   }
   if (std::find(file.folders.begin(), file.folders.end(), folderId) != file.folders.end()) return;
   file.folders.push_back(folderId);
-  if (file.present) m_byName.emplace(NameKey(folderId, file.key), fileId);
+  if (!file.present) return;
+  // Only a named folder's list names files here, and its entry goes only after its files were unlisted.
+  if (auto folder = m_folders.find(folderId); folder != m_folders.end())
+    folder->second.byName.emplace(NameHash(file.key), fileId);
 }
 
 void CRKCatalogIndex::UnlistFile(UINT folderId, UINT fileId) {
@@ -155,11 +157,13 @@ void CRKCatalogIndex::UnlistFile(UINT folderId, UINT fileId) {
   auto listed = std::find(file.folders.begin(), file.folders.end(), folderId);
   if (listed == file.folders.end()) return;
   file.folders.erase(listed);
-  if (file.present) {
-    auto [first, last] = m_byName.equal_range(NameKey(folderId, file.key));
+  auto folder = m_folders.find(folderId);
+  if (file.present && folder != m_folders.end()) {
+    std::unordered_multimap<uint32_t, UINT>& byName = folder->second.byName;
+    auto [first, last] = byName.equal_range(NameHash(file.key));
     for (auto entry = first; entry != last; ++entry)
       if (entry->second == fileId) {
-        m_byName.erase(entry);
+        byName.erase(entry);
         break;
       }
   }
@@ -194,24 +198,26 @@ const std::set<UINT>* CRKCatalogIndex::ParentlessBelow(const std::u16string& key
   return it == m_parentlessByParent.end() ? nullptr : &it->second;
 }
 
-bool CRKCatalogIndex::NameFolder(const CRKFolder5& folder, const FileMap& files) {
+CRKCatalogIndex::SFolderEntry* CRKCatalogIndex::NameFolder(const CRKFolder5& folder, const FileMap& files) {
   auto entry = m_folders.find(folder.Oid());
-  if (entry == m_folders.end()) return false;
+  if (entry == m_folders.end()) return nullptr;
   if (!entry->second.named) {
     entry->second.named = true;
     entry->second.files.clear();
+    entry->second.byName.reserve(folder.Files().size());
     SyncFolderFiles(folder.Oid(), entry->second, folder.Files(), files);
   }
-  return true;
+  return &entry->second;
 }
 
 void CRKCatalogIndex::FilesNamed(const CRKFolder5& folder, std::u16string_view name, const FileMap& files,
                                  std::vector<UINT>& ids) {
   ids.clear();
-  if (!NameFolder(folder, files)) {
+  SFolderEntry* entry = NameFolder(folder, files);
+  if (!entry) {
     ids = folder.Files();
     return;
   }
-  auto [first, last] = m_byName.equal_range(NameKey(folder.Oid(), Key(name)));
+  auto [first, last] = entry->byName.equal_range(NameHash(Key(name)));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
 }

@@ -61,8 +61,13 @@ class CRKCatalogIndex {
     bool parentless = false;
     std::u16string key;
     std::optional<std::u16string> parentKey;
-    bool named = false;       // its files are in the name table
+    bool named = false;       // its files are in its name table
     std::vector<UINT> files;  // the list as taken in, when named
+    // The listed files by NameHash of their keys, when named. A folder's own
+    // table: a scan asks for the names of one folder after another, and a
+    // small table of the folder at hand stays in the cache where one table
+    // of every file would be read from memory for each name.
+    std::unordered_multimap<uint32_t, UINT> byName;
   };
   // A file that a named folder's list names.
   struct SFileEntry {
@@ -76,11 +81,10 @@ class CRKCatalogIndex {
   void SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed, const FileMap& files);
   void ListFile(UINT folderId, UINT fileId, const FileMap* files);
   void UnlistFile(UINT folderId, UINT fileId);
-  // The folder id in the high half, the hash of the name's key in the low:
-  // a number is found in the table without reading a text.
-  static uint64_t NameKey(UINT folderId, std::u16string_view key);
-  // Brings the folder's entry in the name table when it is indexed; false when it is not.
-  bool NameFolder(const CRKFolder5& folder, const FileMap& files);
+  // The hash of a name's key: a number is found in the table without reading a text.
+  static uint32_t NameHash(std::u16string_view key);
+  // The folder's entry with its name table filled; null when it is not indexed.
+  SFolderEntry* NameFolder(const CRKFolder5& folder, const FileMap& files);
 
   std::vector<UINT> m_markedFolders;
   std::vector<UINT> m_markedFiles;
@@ -89,6 +93,4 @@ class CRKCatalogIndex {
   std::unordered_map<std::u16string, std::set<UINT>> m_parentlessByParent;
   std::set<UINT> m_parentless;
   std::unordered_map<UINT, SFileEntry> m_files;
-  // By NameKey.
-  std::unordered_multimap<uint64_t, UINT> m_byName;
 };

@@ -227,6 +227,34 @@ TEST_F(CatalogChanges, FileNamesThatDifferOnlyInCaseAreFoundExactCaseFirst) {
   EXPECT_TRUE(MatchesReopened());
 }
 
+// Each folder keeps the names of its own files: a file moved out of a
+// folder searched by name is found only in the one it went to, and a folder
+// removed after a search takes its names along, so that a folder given its
+// id and place afterwards answers with its own files alone.
+TEST_F(CatalogChanges, AFileLeavingASearchedFolderIsFoundOnlyWhereItWent) {
+  EXPECT_EQ(Catalog().LookupFile(u"B.JPG", 1), 2u);
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 2), 0u);
+  EXPECT_EQ(Catalog().LookupFile(u"c.jpg", 2), 4u);
+  ASSERT_EQ(Catalog().MoveFileW(2, 2, CString()), 10001u);
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 1), 0u);
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 2), 2u);
+  EXPECT_EQ(Catalog().LookupFiles(u"B.jpg", 2), (std::vector<UINT>{2}));
+  EXPECT_EQ(IndexAnswers(Catalog()), IndexAnswersReopened(Database().Path()));
+
+  ASSERT_EQ(Catalog().RemoveFolder(2, false), 10001u);
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 2), 0u);
+  ASSERT_EQ(Catalog().AddFolder(testsupport::CatalogFixtureFolder(2, u"file://C:/Photos/2019/", u"M1", u"100", {})),
+            10001u);
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 2), 0u);
+  EXPECT_EQ(Catalog().LookupFile(u"c.jpg", 2), 0u);
+  ASSERT_EQ(Catalog().AddFile(2, ChangesFile(9, u"b.JPG", 2, 1)), 10001u);
+  EXPECT_EQ(Catalog().LookupFile(u"B.jpg", 2), 9u);
+  EXPECT_EQ(Catalog().LookupFiles(u"b.jpg", 2), (std::vector<UINT>{9}));
+  EXPECT_EQ(Catalog().LookupFile(u"b.jpg", 1), 0u);
+  EXPECT_EQ(IndexAnswers(Catalog()), IndexAnswersReopened(Database().Path()));
+  EXPECT_TRUE(MatchesReopened());
+}
+
 // The scan asks with the record: the answer is the plain look-up's, the
 // record its own, and no answer leaves the caller's record alone.
 TEST_F(CatalogChanges, TheLookUpWithItsRecordFindsTheSameTwinAndCopiesItsRecord) {

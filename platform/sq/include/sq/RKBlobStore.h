@@ -70,5 +70,6 @@ class RKSQ_API CRKBlobStore {
   CRKSQLite* m_connection = nullptr;
   CString m_table;   // as given
   CString m_quoted;  // as an SQL identifier
+  CString m_names[10];  // of the table's statements, one an operation, made when attached
   int m_last = 0;
 };

@@ -276,7 +276,8 @@ struct RKSQ_API CRKSQLite::SInstanceData {
   friend class ::CSQLiteTransaction;
   explicit SInstanceData(std::unique_ptr<State> state);
   std::unique_ptr<State> m_state;
-  std::map<std::u16string, std::shared_ptr<CStatement>> m_named;
+  // Looked up by the caller's text itself, not a string made of it for each look-up.
+  std::map<std::u16string, std::shared_ptr<CStatement>, std::less<>> m_named;
 };
 
 // One prepared statement on the calling thread's handle. Binds copy their

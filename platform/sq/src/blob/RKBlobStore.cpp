@@ -17,19 +17,27 @@ namespace {
 
 using BlobStatement = std::shared_ptr<CRKSQLite::CStatement>;
 
+// The operations' words in the names of their statements, in the order of
+// the store's names.
+enum BlobOp { kBlobGet, kBlobSet, kBlobSetKeep, kBlobDelete, kBlobDeleteAll, kBlobHas, kBlobOids, kBlobCount,
+              kBlobMinOid, kBlobMaxOid, kBlobOps };
+constexpr const char16_t* kBlobOpWords[kBlobOps] = {u"get",       u"set", u"setkeep", u"delete", u"deleteall",
+                                                    u"has",       u"oids", u"count",  u"minoid", u"maxoid"};
+
 // The statement of one operation on the table, on the calling thread's
 // handle: the named one when it is free, else (a nested use holds it) one of
 // its own. The name is a fixed operation word and the quoted table, so no two
-// tables or operations share one; the SQL is head, table, tail.
-BlobStatement BlobStoreStatement(CRKSQLite* connection, const CString& quoted, const char16_t* op, const char16_t* head,
-                                 const char16_t* tail, int& result) {
+// tables or operations share one (made once, when the store is attached:
+// every read and write of a record looks its statement up); the SQL is head,
+// table, tail.
+BlobStatement BlobStoreStatement(CRKSQLite* connection, const CString& quoted, const CString& name,
+                                 const char16_t* head, const char16_t* tail, int& result) {
   result = SQLITE_MISUSE;
   if (connection == nullptr || quoted.IsEmpty()) return nullptr;
   CRKSQLite::SInstanceData* instance = connection->GetInstance();
   result = SQLITE_CANTOPEN;
   if (instance == nullptr) return nullptr;
   result = SQLITE_OK;
-  const CString name = CString(u"RKBlobStore.") + op + u"." + quoted;
   if (BlobStatement statement = instance->GetPreparedStatement(name, true)) return statement;
   const CString sql = head + quoted + tail;
   if (instance->CreatePreparedStatement(connection, name, sql)) {
@@ -42,9 +50,9 @@ BlobStatement BlobStoreStatement(CRKSQLite* connection, const CString& quoted, c
 
 // One use of an operation's statement; prepared tells whether it is there.
 struct BlobStoreCall {
-  BlobStoreCall(CRKSQLite* connection, const CString& quoted, const char16_t* op, const char16_t* head,
+  BlobStoreCall(CRKSQLite* connection, const CString& quoted, const CString& name, const char16_t* head,
                 const char16_t* tail)
-      : holder(BlobStoreStatement(connection, quoted, op, head, tail, prepared)) {}
+      : holder(BlobStoreStatement(connection, quoted, name, head, tail, prepared)) {}
   CRKSQLite::CStatement* operator->() const { return holder.Get(); }
 
   int prepared = SQLITE_OK;  // before the holder: its initialiser sets it
@@ -52,8 +60,9 @@ struct BlobStoreCall {
 };
 
 // The blob of the id and its time stamp; a NULL column is no blob.
-int BlobStoreRead(CRKSQLite* connection, const CString& quoted, UINT oid, VXBlob& blob, double* time) {
-  BlobStoreCall statement(connection, quoted, u"get", u"SELECT bdata, ts FROM ",
+int BlobStoreRead(CRKSQLite* connection, const CString& quoted, const CString& name, UINT oid, VXBlob& blob,
+                  double* time) {
+  BlobStoreCall statement(connection, quoted, name, u"SELECT bdata, ts FROM ",
                           u" WHERE oid = ?1 AND bdata IS NOT NULL");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
   statement->BindInt(1, oid);
@@ -88,6 +97,8 @@ int CRKBlobStore::Attach(LPCWSTR table, bool create, CRKSQLite* connection) {
   m_connection = connection;
   m_table = table;
   m_quoted = quoted;
+  static_assert(sizeof(m_names) / sizeof(m_names[0]) == kBlobOps);
+  for (int op = 0; op < kBlobOps; ++op) m_names[op] = CString(u"RKBlobStore.") + kBlobOpWords[op] + u"." + quoted;
   return SQLITE_OK;
 }
 
@@ -95,6 +106,7 @@ int CRKBlobStore::Close() {
   m_connection = nullptr;
   m_table.Empty();
   m_quoted.Empty();
+  for (CString& name : m_names) name.Empty();
   return SQLITE_OK;
 }
 
@@ -109,7 +121,7 @@ int CRKBlobStore::Set(UINT oid, const BYTE* data, UINT bytes, bool touch) {
   if (data == nullptr && bytes != 0) return SQLITE_MISUSE;
   if (bytes > INT_MAX) return SQLITE_TOOBIG;
   // touch false: a blob being replaced keeps its time stamp, a new one gets now.
-  BlobStoreCall statement(m_connection, m_quoted, touch ? u"set" : u"setkeep", u"INSERT INTO ",
+  BlobStoreCall statement(m_connection, m_quoted, m_names[touch ? kBlobSet : kBlobSetKeep], u"INSERT INTO ",
                           touch ? u" (oid, ts, bdata) VALUES (?1, ?2, ?3)"
                                   u" ON CONFLICT(oid) DO UPDATE SET ts = excluded.ts, bdata = excluded.bdata"
                                 : u" (oid, ts, bdata) VALUES (?1, ?2, ?3)"
@@ -125,7 +137,7 @@ int CRKBlobStore::Set(UINT oid, const BYTE* data, UINT bytes, bool touch) {
 int CRKBlobStore::Get(UINT oid, CRKMemFile& file, double* time) {
   try {
     VXBlob blob;
-    if (const int result = BlobStoreRead(m_connection, m_quoted, oid, blob, time); result != SQLITE_OK) return result;
+    if (const int result = BlobStoreRead(m_connection, m_quoted, m_names[kBlobGet], oid, blob, time); result != SQLITE_OK) return result;
     file.Attach(blob);
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;
@@ -137,7 +149,7 @@ int CRKBlobStore::Get(UINT oid, BYTE* buffer, UINT bytes, double* time) {
   try {
     VXBlob blob;
     double stamp = 0;
-    if (const int result = BlobStoreRead(m_connection, m_quoted, oid, blob, &stamp); result != SQLITE_OK) return result;
+    if (const int result = BlobStoreRead(m_connection, m_quoted, m_names[kBlobGet], oid, blob, &stamp); result != SQLITE_OK) return result;
     // Only a buffer of exactly the blob's length: a shorter one would cut the
     // object, a longer one leave bytes the caller might take for part of it.
     if (blob.Size() != bytes) return SQLITE_MISMATCH;
@@ -159,7 +171,7 @@ int CRKBlobStore::Get(const std::vector<UINT>& oids, CRKMemFile& file, std::vect
     CRKMemFile all(false, 0, 0);
     VXBlob one;
     for (UINT oid : oids) {
-      const int result = BlobStoreRead(m_connection, m_quoted, oid, one, nullptr);
+      const int result = BlobStoreRead(m_connection, m_quoted, m_names[kBlobGet], oid, one, nullptr);
       if (result == SQLITE_NOTFOUND) continue;
       if (result != SQLITE_OK) return result;
       if (one.Size() != 0) all.Write(one.Buffer(), one.Size());
@@ -177,7 +189,7 @@ int CRKBlobStore::Get(const std::vector<UINT>& oids, CRKMemFile& file, std::vect
 }
 
 int CRKBlobStore::Delete(UINT oid) {
-  BlobStoreCall statement(m_connection, m_quoted, u"delete", u"DELETE FROM ", u" WHERE oid = ?1");
+  BlobStoreCall statement(m_connection, m_quoted, m_names[kBlobDelete], u"DELETE FROM ", u" WHERE oid = ?1");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
   statement->BindInt(1, oid);
   const int result = statement->Execute();
@@ -186,20 +198,20 @@ int CRKBlobStore::Delete(UINT oid) {
 }
 
 int CRKBlobStore::DeleteAll() {
-  BlobStoreCall statement(m_connection, m_quoted, u"deleteall", u"DELETE FROM ", u"");
+  BlobStoreCall statement(m_connection, m_quoted, m_names[kBlobDeleteAll], u"DELETE FROM ", u"");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
   return statement->Execute();
 }
 
 bool CRKBlobStore::HasOid(UINT oid) {
-  BlobStoreCall statement(m_connection, m_quoted, u"has", u"SELECT 1 FROM ", u" WHERE oid = ?1 AND bdata IS NOT NULL");
+  BlobStoreCall statement(m_connection, m_quoted, m_names[kBlobHas], u"SELECT 1 FROM ", u" WHERE oid = ?1 AND bdata IS NOT NULL");
   if (statement.prepared != SQLITE_OK) return false;
   statement->BindInt(1, oid);
   return statement->Execute() == SQLITE_ROW;
 }
 
 int CRKBlobStore::GetOids(std::vector<UINT>& oids) {
-  BlobStoreCall statement(m_connection, m_quoted, u"oids", u"SELECT oid FROM ",
+  BlobStoreCall statement(m_connection, m_quoted, m_names[kBlobOids], u"SELECT oid FROM ",
                           u" WHERE bdata IS NOT NULL ORDER BY oid");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
   std::vector<unsigned int> ids;
@@ -210,7 +222,7 @@ int CRKBlobStore::GetOids(std::vector<UINT>& oids) {
 }
 
 int CRKBlobStore::GetCount(__int64& count) {
-  BlobStoreCall statement(m_connection, m_quoted, u"count", u"SELECT count(*) FROM ", u" WHERE bdata IS NOT NULL");
+  BlobStoreCall statement(m_connection, m_quoted, m_names[kBlobCount], u"SELECT count(*) FROM ", u" WHERE bdata IS NOT NULL");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
   const int result = statement->Execute();
   if (result != SQLITE_ROW) return result == SQLITE_OK || result == SQLITE_DONE ? SQLITE_ERROR : result;
@@ -224,7 +236,7 @@ int CRKBlobStore::GetOidSpan(UINT& lowest, UINT& highest) {
   __int64 ends[2] = {0, 0};
   const char16_t* const heads[2] = {u"SELECT min(oid) FROM ", u"SELECT max(oid) FROM "};
   for (int end = 0; end < 2; ++end) {
-    BlobStoreCall statement(m_connection, m_quoted, end == 0 ? u"minoid" : u"maxoid", heads[end], u"");
+    BlobStoreCall statement(m_connection, m_quoted, m_names[end == 0 ? kBlobMinOid : kBlobMaxOid], heads[end], u"");
     if (statement.prepared != SQLITE_OK) return statement.prepared;
     const int result = statement->Execute();
     if (result != SQLITE_ROW) return result == SQLITE_OK || result == SQLITE_DONE ? SQLITE_ERROR : result;

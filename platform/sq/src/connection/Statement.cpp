@@ -38,7 +38,7 @@ CRKSQLite::SInstanceData::~SInstanceData() {
 }
 
 std::shared_ptr<CRKSQLite::CStatement> CRKSQLite::SInstanceData::GetPreparedStatement(LPCWSTR name, bool hold) {
-  auto found = m_named.find(name ? name : u"");
+  auto found = m_named.find(std::u16string_view(name ? name : u""));
   if (found == m_named.end() || !found->second->IsPrepared()) return nullptr;
   // Lent to one caller at a time: a nested caller prepares its own.
   if (hold && found->second.use_count() > 1) return nullptr;
@@ -52,7 +52,7 @@ bool CRKSQLite::SInstanceData::SetPreparedStatement(LPCWSTR name, std::shared_pt
 }
 
 bool CRKSQLite::SInstanceData::CreatePreparedStatement(CRKSQLite* connection, LPCWSTR name, LPCWSTR sql) {
-  auto found = m_named.find(name ? name : u"");
+  auto found = m_named.find(std::u16string_view(name ? name : u""));
   if (found != m_named.end() && found->second->IsPrepared()) return true;
   auto statement = std::make_shared<CStatement>(connection);
   if (statement->Prepare(sql) != SQLITE_OK) return false;

@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "time/CivilDate.h"
@@ -83,37 +86,6 @@ ZoneAt RawZoneAt(int64_t utcSeconds) {
   return {tm.tm_gmtoff, tm.tm_isdst > 0, tm.tm_zone ? tm.tm_zone : ""};
 }
 
-// The C library's zone set-up (tzset). With TZ given it returns at once
-// while TZ is unchanged; without TZ it looks at /etc/localtime again on every
-// call, which a conversion does only the first time, after TZ was given, or
-// when the zone the library holds is no longer the one set up here (someone
-// called tzset with another TZ).
-void ZoneSetUp() {
-  struct SetUp {
-    std::mutex mutex;
-    bool done = false;
-    const char* names[2] = {nullptr, nullptr};
-    long offset = 0;
-    int daylight = 0;
-  };
-  static SetUp* const state = new SetUp;  // never destroyed: conversions may come late in the exit
-  std::lock_guard<std::mutex> lock(state->mutex);
-  if (std::getenv("TZ")) {
-    tzset();
-    state->done = false;
-    return;
-  }
-  if (state->done && state->names[0] == tzname[0] && state->names[1] == tzname[1] && state->offset == timezone &&
-      state->daylight == daylight)
-    return;
-  tzset();
-  state->done = true;
-  state->names[0] = tzname[0];
-  state->names[1] = tzname[1];
-  state->offset = timezone;
-  state->daylight = daylight;
-}
-
 bool IsLocalMeanTime(const ZoneAt& z) { return std::strcmp(z.abbreviation, "LMT") == 0; }
 
 // The C library's zone at one instant (seconds since 1970, UTC). Before a
@@ -136,7 +108,141 @@ ZoneAt ZoneAtInstant(int64_t utcSeconds) {
   return RawZoneAt(hi);
 }
 
-int64_t OffsetAt(int64_t utcSeconds) { return ZoneAtInstant(utcSeconds).offsetSeconds; }
+int64_t RawOffsetAt(int64_t utcSeconds) { return ZoneAtInstant(utcSeconds).offsetSeconds; }
+
+// The computer's zone: the C library's set-up (tzset) and the offsets it
+// gave, kept as spans of seconds over which the offset stays the same, so
+// that a conversion costs a look-up in place of the library's, whose own
+// search of the zone's transitions and filling of a struct tm were the cost
+// of converting a catalogue's worth of file times.
+//
+// A span is learnt an hour at a time: both ends of the hour read from the
+// library and, where they differ, the second the offset changes searched
+// out, so a span ends exactly at a transition. This reads an offset that
+// changes and changes back within one hour as unchanged; no zone's data has
+// such a pair.
+class ComputerZone {
+ public:
+  static ComputerZone& Get() {
+    static ComputerZone* const zone = new ComputerZone;  // never destroyed: conversions may come late in the exit
+    return *zone;
+  }
+
+  void SetUp() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SetUpHeld();
+  }
+
+  int64_t OffsetAt(int64_t utcSeconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SetUpHeld();
+    if (const std::optional<int64_t> known = Known(utcSeconds)) return *known;
+    return Learn(utcSeconds);
+  }
+
+ private:
+  static constexpr int64_t kSpanStep = 3600;
+  // A catalogue's dates over centuries stay far below this; a walk over
+  // more scattered instants starts the table afresh.
+  static constexpr size_t kMaxSpans = 1 << 16;
+
+  struct Span {
+    int64_t end;  // exclusive
+    int64_t offsetSeconds;
+  };
+
+  // With TZ given tzset returns at once while TZ is unchanged and is called
+  // every time; without TZ it looks at /etc/localtime again on every call,
+  // which happens only the first time, after TZ was given, or when the zone
+  // the library holds is no longer the one set up here (someone called
+  // tzset with another TZ). The spans go whenever the zone may have changed:
+  // another TZ, TZ given or taken away, or other names, offset or daylight
+  // rule in the library.
+  void SetUpHeld() {
+    const char* tz = std::getenv("TZ");
+    if (tz) {
+      tzset();
+    } else if (!m_done || m_hadTz || !SameLibraryZone()) {
+      tzset();
+    }
+    m_done = true;
+    const bool sameTz = tz ? (m_hadTz && m_tz == tz) : !m_hadTz;
+    if (!sameTz || !SameLibraryZone()) {
+      m_spans.clear();
+      m_hadTz = tz != nullptr;
+      m_tz = tz ? tz : "";
+      m_names[0] = tzname[0];
+      m_names[1] = tzname[1];
+      m_offset = timezone;
+      m_daylight = daylight;
+    }
+  }
+
+  bool SameLibraryZone() const {
+    return m_names[0] == tzname[0] && m_names[1] == tzname[1] && m_offset == timezone && m_daylight == daylight;
+  }
+
+  std::optional<int64_t> Known(int64_t utcSeconds) const {
+    auto it = m_spans.upper_bound(utcSeconds);
+    if (it == m_spans.begin()) return std::nullopt;
+    --it;
+    if (utcSeconds >= it->second.end) return std::nullopt;
+    return it->second.offsetSeconds;
+  }
+
+  // The hour around the instant, read from the library and kept.
+  int64_t Learn(int64_t utcSeconds) {
+    const int64_t begin = FloorDiv(utcSeconds, kSpanStep) * kSpanStep;
+    const int64_t end = begin + kSpanStep;
+    const int64_t first = RawOffsetAt(begin);
+    const int64_t last = RawOffsetAt(end);
+    if (first == last) {
+      Add(begin, end, first);
+      return first;
+    }
+    int64_t lo = begin, hi = end;  // the offset at lo is first, at hi another
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (RawOffsetAt(mid) == first ? lo : hi) = mid;
+    }
+    // A third offset inside the hour: the hour is not kept.
+    if (RawOffsetAt(hi) != last) return RawOffsetAt(utcSeconds);
+    Add(begin, hi, first);
+    Add(hi, end, last);
+    return utcSeconds < hi ? first : last;
+  }
+
+  // A span next to no kept one, joined to its neighbours of the same offset.
+  void Add(int64_t begin, int64_t end, int64_t offsetSeconds) {
+    if (m_spans.size() >= kMaxSpans) m_spans.clear();
+    auto next = m_spans.lower_bound(begin);
+    if (next != m_spans.end() && next->first == end && next->second.offsetSeconds == offsetSeconds) {
+      end = next->second.end;
+      next = m_spans.erase(next);
+    }
+    if (next != m_spans.begin()) {
+      auto previous = std::prev(next);
+      if (previous->second.end == begin && previous->second.offsetSeconds == offsetSeconds) {
+        previous->second.end = end;
+        return;
+      }
+    }
+    m_spans.emplace_hint(next, begin, Span{end, offsetSeconds});
+  }
+
+  std::mutex m_mutex;
+  bool m_done = false;
+  bool m_hadTz = false;
+  std::string m_tz;
+  const char* m_names[2] = {nullptr, nullptr};
+  long m_offset = 0;
+  int m_daylight = 0;
+  std::map<int64_t, Span> m_spans;  // by first second
+};
+
+void ZoneSetUp() { ComputerZone::Get().SetUp(); }
+
+int64_t OffsetAt(int64_t utcSeconds) { return ComputerZone::Get().OffsetAt(utcSeconds); }
 
 int64_t UtcMsToLocalMs(int64_t utcMs) { return utcMs + OffsetAt(FloorDiv(utcMs, kMsPerSecond)) * kMsPerSecond; }
 
@@ -336,7 +442,6 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     wall = utc - int64_t{BiasMinutes(*zone, utc, false)} * kMsPerMinute;
   } else {
-    ZoneSetUp();
     wall = UtcMsToLocalMs(utc);
   }
   if (!InSystemTimeRange(wall)) {
@@ -358,7 +463,6 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (zone) {
     utc = wall + int64_t{BiasMinutes(*zone, wall, true)} * kMsPerMinute;
   } else {
-    ZoneSetUp();
     utc = LocalMsToUtcMs(wall);
   }
   if (!InSystemTimeRange(utc)) {
@@ -375,7 +479,6 @@ void GetSystemTime(LPSYSTEMTIME st) {
 
 void GetLocalTime(LPSYSTEMTIME st) {
   if (!st) return;
-  ZoneSetUp();
   *st = FromMs(UtcMsToLocalMs(NowMs()));
 }
 
@@ -414,7 +517,6 @@ BOOL ShiftFileTime(const FILETIME* in, LPFILETIME out, bool toLocal) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  ZoneSetUp();
   const int64_t offsetTicks = OffsetAt(FloorDiv(NowMs(), kMsPerSecond)) * 10000000;
   const int64_t shift = toLocal ? offsetTicks : -offsetTicks;
   const uint64_t v = FileTimeValue(*in);

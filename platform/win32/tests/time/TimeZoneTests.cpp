@@ -234,6 +234,98 @@ TEST(TimeZoneTest, RoundTripsEveryHalfHourOfTheYear) {
   }
 }
 
+// Each change of offset of the zone data: the first second of the new offset
+// in UTC, the local time a second before it and at it.
+struct ZoneChange {
+  const char* zone;
+  SYSTEMTIME utc;
+  const char* localBefore;
+  const char* localAt;
+};
+
+const ZoneChange kZoneChanges[] = {
+    {"Europe/Berlin", SystemTimeOf(1945, 4, 2, 1), "1945-04-02 01:59:59.000", "1945-04-02 03:00:00.000"},
+    // Midsummer time, three hours ahead, and back to summer time.
+    {"Europe/Berlin", SystemTimeOf(1945, 5, 24, 0), "1945-05-24 01:59:59.000", "1945-05-24 03:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(1945, 9, 24, 0), "1945-09-24 02:59:59.000", "1945-09-24 02:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(1945, 11, 18, 1), "1945-11-18 02:59:59.000", "1945-11-18 02:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(1980, 4, 6, 1), "1980-04-06 01:59:59.000", "1980-04-06 03:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(1980, 9, 28, 1), "1980-09-28 02:59:59.000", "1980-09-28 02:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(2024, 3, 31, 1), "2024-03-31 01:59:59.000", "2024-03-31 03:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(2024, 10, 27, 1), "2024-10-27 02:59:59.000", "2024-10-27 02:00:00.000"},
+    // Past the zone data's listed changes, by their yearly rule.
+    {"Europe/Berlin", SystemTimeOf(2040, 3, 25, 1), "2040-03-25 01:59:59.000", "2040-03-25 03:00:00.000"},
+    {"Europe/Berlin", SystemTimeOf(2040, 10, 28, 1), "2040-10-28 02:59:59.000", "2040-10-28 02:00:00.000"},
+    // Daylight time in winter.
+    {"America/New_York", SystemTimeOf(1974, 1, 6, 7), "1974-01-06 01:59:59.000", "1974-01-06 03:00:00.000"},
+    {"America/New_York", SystemTimeOf(1974, 10, 27, 6), "1974-10-27 01:59:59.000", "1974-10-27 01:00:00.000"},
+    {"America/New_York", SystemTimeOf(2007, 3, 11, 7), "2007-03-11 01:59:59.000", "2007-03-11 03:00:00.000"},
+    {"America/New_York", SystemTimeOf(2007, 11, 4, 6), "2007-11-04 01:59:59.000", "2007-11-04 01:00:00.000"},
+    {"America/New_York", SystemTimeOf(2040, 3, 11, 7), "2040-03-11 01:59:59.000", "2040-03-11 03:00:00.000"},
+    {"America/New_York", SystemTimeOf(2040, 11, 4, 6), "2040-11-04 01:59:59.000", "2040-11-04 01:00:00.000"},
+};
+
+SYSTEMTIME SecondsAfter(const SYSTEMTIME& st, int64_t seconds) {
+  return FromTicks(static_cast<uint64_t>(static_cast<int64_t>(TicksOf(st)) + seconds * 10000000));
+}
+
+SYSTEMTIME LocalOf(const SYSTEMTIME& utc) {
+  SYSTEMTIME local{};
+  EXPECT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) << SystemTimeText(utc);
+  return local;
+}
+
+// Exact on both sides of every change, whatever instants were converted
+// before: first a walk through each change's year, then the seconds at the
+// change, the later side first, then the earlier; a local time just before
+// a change goes back to its own instant.
+TEST(TimeZoneTest, ConvertsBothSidesOfEachChangeWhateverCameBefore) {
+  for (const char* name : {"Europe/Berlin", "America/New_York"}) {
+    ScopedTimeZone zone(name);
+    for (const ZoneChange& change : kZoneChanges) {
+      if (std::string(change.zone) != name) continue;
+      const uint64_t from = TicksOf(SystemTimeOf(change.utc.wYear, 1, 1));
+      const uint64_t to = TicksOf(SystemTimeOf(change.utc.wYear + 1, 1, 1));
+      for (uint64_t t = from; t < to; t += kTicksPerHour * 7 + kTicksPerHour / 60 * 13) LocalOf(FromTicks(t));
+    }
+    for (const ZoneChange& change : kZoneChanges) {
+      if (std::string(change.zone) != name) continue;
+      const std::string at = std::string(name) + " " + SystemTimeText(change.utc);
+      EXPECT_EQ(SystemTimeText(LocalOf(change.utc)), change.localAt) << at;
+      EXPECT_EQ(SystemTimeText(LocalOf(SecondsAfter(change.utc, -1))), change.localBefore) << at;
+      EXPECT_EQ(TicksOf(LocalOf(SecondsAfter(change.utc, 1))), TicksOf(LocalOf(change.utc)) + 10000000) << at;
+      EXPECT_EQ(TicksOf(LocalOf(SecondsAfter(change.utc, -2))) + 10000000, TicksOf(LocalOf(SecondsAfter(change.utc, -1))))
+          << at;
+      EXPECT_EQ(ToUtc(nullptr, LocalOf(SecondsAfter(change.utc, -1))), SystemTimeText(SecondsAfter(change.utc, -1))) << at;
+    }
+  }
+}
+
+// A zone set up again (TZ and tzset) leaves none of the offsets of the one
+// before, even where both zones have the same names, standard offset and
+// daylight rule: New York kept daylight saving in 1969, Detroit did not.
+TEST(TimeZoneTest, AZoneSetUpAgainKeepsNoOffsetOfTheOneBefore) {
+  const SYSTEMTIME summer1969 = SystemTimeOf(1969, 7, 1, 12);
+  const SYSTEMTIME halfPast = SystemTimeOf(1969, 7, 1, 12, 30);
+  {
+    ScopedTimeZone zone("America/New_York");
+    EXPECT_EQ(ToLocal(nullptr, summer1969), "1969-07-01 08:00:00.000");
+    EXPECT_EQ(ToLocal(nullptr, halfPast), "1969-07-01 08:30:00.000");
+  }
+  {
+    ScopedTimeZone zone("America/Detroit");
+    EXPECT_EQ(ToLocal(nullptr, halfPast), "1969-07-01 07:30:00.000");
+    EXPECT_EQ(ToLocal(nullptr, summer1969), "1969-07-01 07:00:00.000");
+    EXPECT_EQ(ToUtc(nullptr, SystemTimeOf(1969, 7, 1, 7)), "1969-07-01 12:00:00.000");
+    EXPECT_EQ(ToLocal(nullptr, SystemTimeOf(2024, 7, 1, 12)), "2024-07-01 08:00:00.000");
+  }
+  {
+    ScopedTimeZone zone("America/New_York");
+    EXPECT_EQ(ToLocal(nullptr, halfPast), "1969-07-01 08:30:00.000");
+    EXPECT_EQ(ToUtc(nullptr, SystemTimeOf(1969, 7, 1, 8)), "1969-07-01 12:00:00.000");
+  }
+}
+
 // ---- GetTimeZoneInformation --------------------------------------------------------
 
 bool DaylightNow() {
