@@ -279,7 +279,7 @@ bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
     VXRMIDMap* map;
     bool (VXRMLoader::*read)(IXMLDOMElementPtr, STargets&);
   } tables[] = {{u"command_table", &m_commandIDs, &VXRMLoader::LoadCommands},
-                {u"menu_table", &m_menuIDs, nullptr},
+                {u"menu_table", &m_menuIDs, &VXRMLoader::LoadMenus},
                 {u"bitmap_table", &m_bitmapIDs, nullptr},
                 {u"icon_table", &m_iconIDs, nullptr}};
   for (const auto& table : tables) {
@@ -294,6 +294,10 @@ bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
 
 bool VXRMLoader::LoadCommands(IXMLDOMElementPtr section, STargets& targets) {
   return LoadCommandTable(section, targets.commands);
+}
+
+bool VXRMLoader::LoadMenus(IXMLDOMElementPtr section, STargets& targets) {
+  return LoadMenuTable(section, targets.menus, targets.commands);
 }
 
 // ---- properties and languages
