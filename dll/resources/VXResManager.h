@@ -232,6 +232,14 @@ class VXRESMGR_API VXResManager : public CObject {
   bool BuildMenuAccel(std::vector<ACCEL>& accels, const VXRMMenuItemBase* node, bool bMnemonics, int& nLevel);
   bool BuildMenuAccel(VXRMHotKeyManager& manager, const VXRMMenuItemBase* node, bool bMnemonics, int& nLevel);
 
+  // ---- status-bar help texts (VXResManagerHelp.cpp); an entry once in
+  // is never replaced.
+  // The menu item's or sub-menu's help text under its number, the items
+  // below a sub-menu too.
+  void ParseCommandHelp(std::vector<VXRMMenuItemBase*>::const_iterator node);
+  // The framework's standard ids with their strings.
+  void AddMFCHelp();
+
  private:
   void DeleteMenus();
   const VXRMCommand* FindCommand(LONG nID) const;
