@@ -106,31 +106,49 @@ bool VXRMHotKeyManager::TranslateAcceleratorW(HWND hTarget, const MSG* pMsg, boo
   if (!m_bEnabled || !pMsg || !IsMessageOfInterest(pMsg->message) || !hTarget || !::IsWindowEnabled(hTarget))
     return false;
   if (bCheckFocus && !FocusAllows(hTarget, bFocusWithin, hFocusWnd)) return false;
+  // Character messages are of interest but never match a combination.
+  if (!HotKeyManagerIsKeyDown(pMsg->message)) return false;
   const int state = GetAccelKeyState();
-  if (TranslateSequence(hTarget, pMsg, state)) return true;
+  LONG command = 0;
+  if (!FindCombination(hTarget, pMsg, state, command)) return false;
+  if (command != 0) SendCommand(hTarget, command);
+  return true;
+}
+
+// First the sequences: one whose first combination matches anywhere in
+// the list comes before any single combination; when its wait completed
+// nothing, the first matching single combination counts. True with
+// command 0 when a completed sequence has sent its command already.
+bool VXRMHotKeyManager::FindCombination(HWND hTarget, const MSG* pMsg, int nKeyState, LONG& nCommand) const {
+  nCommand = 0;
+  const CVXRMHotKey::SHotKeyData* sequence = FindFirstKey(pMsg->wParam, nKeyState, true, nCommand);
+  if (sequence && WaitForSecondKey(hTarget, *sequence)) {
+    nCommand = 0;
+    return true;
+  }
+  return FindFirstKey(pMsg->wParam, nKeyState, false, nCommand) != nullptr;
+}
+
+// A plain loop: the whole list is walked for every key that matches
+// nothing, so the key is compared first, as it rejects nearly every record.
+const CVXRMHotKey::SHotKeyData* VXRMHotKeyManager::FindFirstKey(WPARAM key, int nKeyState, bool bSequence,
+                                                                LONG& nCommand) const {
+  const WORD modifiers = static_cast<WORD>(nKeyState & kHotKeyManagerModifierBits);
+  const DWORD kind = bSequence ? CVXRMHotKey::kTwoKeys : 0;
   for (const SKeyData& entry : m_keyData)
-    for (const CVXRMHotKey::SHotKeyData& key : entry.HotKeys) {
-      if ((key.KeyFlags & CVXRMHotKey::kTwoKeys) || !IsAccelMessage(key, state, pMsg, false)) continue;
-      SendCommand(hTarget, entry.Command);
-      return true;
+    for (const CVXRMHotKey::SHotKeyData& record : entry.HotKeys) {
+      if (record.Key1 != key || (record.Modifiers1 & kHotKeyManagerModifierBits) != modifiers) continue;
+      if ((record.KeyFlags & CVXRMHotKey::kTwoKeys) != kind) continue;
+      nCommand = entry.Command;
+      return &record;
     }
-  return false;
+  return nullptr;
 }
 
 bool VXRMHotKeyManager::TranslateAcceleratorW(const CWnd* pTarget, const MSG* pMsg, bool bCheckFocus,
                                               bool bFocusWithin, HWND hFocusWnd) const {
   return TranslateAcceleratorW(pTarget ? pTarget->GetSafeHwnd() : nullptr, pMsg, bCheckFocus, bFocusWithin,
                                hFocusWnd);
-}
-
-// The first sequence whose first combination the message is starts the
-// wait; what the wait gives ends the search for sequences.
-bool VXRMHotKeyManager::TranslateSequence(HWND hTarget, const MSG* pMsg, int nKeyState) const {
-  for (const SKeyData& entry : m_keyData)
-    for (const CVXRMHotKey::SHotKeyData& key : entry.HotKeys)
-      if ((key.KeyFlags & CVXRMHotKey::kTwoKeys) && IsAccelMessage(key, nKeyState, pMsg, false))
-        return WaitForSecondKey(hTarget, key);
-  return false;
 }
 
 // Polls without sleeping: the second key must feel as immediate as the first.
