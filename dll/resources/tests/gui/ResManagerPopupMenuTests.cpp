@@ -1,5 +1,7 @@
-// VXResManager::TrackPopupMenu on the GUI's offscreen platform, in a
-// process of its own: the menu of a number (or its sub-menu at a position)
+// The resource manager's menus on the GUI's offscreen platform, each test
+// in a process of its own: a menu bar from GetMenu as the toolkit shows it
+// (pop-ups, display texts with the hot keys as shortcut texts that the
+// toolkit does not hold, separators); TrackPopupMenu: the menu of a number (or its sub-menu at a position)
 // shows without the commands asked to be removed, with and without the
 // command bars; the command chosen by keys typed into the open pop-up
 // reaches the owner, Escape chooses nothing, the pop-up is destroyed before
@@ -48,6 +50,56 @@ std::string PopupMenuTestShape(const std::vector<plat::ui::MenuEntryForTesting>&
     shape += e.separator ? std::string("-") : plat::ToUtf8(e.text);
   }
   return shape;
+}
+
+// With the shortcut texts, the pop-ups' entries and whether the toolkit
+// holds a shortcut of its own (it never may: keys reach commands through
+// the accelerators and hot key managers only).
+std::string PopupMenuTestFullShape(const std::vector<plat::ui::MenuEntryForTesting>& entries) {
+  std::string shape;
+  for (const auto& e : entries) {
+    if (!shape.empty()) shape += ", ";
+    if (e.separator) {
+      shape += "-";
+      continue;
+    }
+    shape += plat::ToUtf8(e.text);
+    if (!e.shortcut.empty()) shape += "\t" + plat::ToUtf8(e.shortcut);
+    if (e.toolkitShortcut) shape += " (toolkit shortcut)";
+    if (!e.popup.empty()) shape += ">[" + PopupMenuTestFullShape(e.popup) + "]";
+  }
+  return shape;
+}
+
+TEST(ResManagerPopupMenu, TheToolkitShowsTheMenuBarWithItsPopupsAndHotKeys) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(resourcetest::StartOffscreenGui());
+  {
+    testsupport::TestFolder folder;
+    VXResManager manager;
+    CString error;
+    ASSERT_TRUE(resourcetest::LoadMenuManager(manager, folder, error)) << resourcetest::Utf8(error);
+    const struct {
+      const char16_t* menu;
+      const char* shape;
+    } cases[] = {
+        // The top-level menu's own name is never shown, nor a sub-menu's hot key.
+        {u"IDM_MAIN",
+         "&File>[&Open\tCtrl+O, &Save, -, E&xit], &Open\tCtrl+O, -, &Edit>[&Find\tCtrl+K,F]"},
+        {u"IDM_CONTEXT", "&Open\tCtrl+O, -, &More>[&Save, E&xit], Hot\tCtrl+Shift+H"},
+    };
+    for (const auto& c : cases) {
+      LONG number = 0;
+      for (const VXRMMenuItemBase* menu : manager.Menus())
+        if (menu->ResID() == c.menu) number = menu->ID();
+      CMenu bar;
+      ASSERT_TRUE(bar.CreateMenu());
+      ASSERT_TRUE(manager.GetMenu(number, bar)) << resourcetest::Utf8(c.menu);
+      EXPECT_EQ(PopupMenuTestFullShape(plat::ui::ToolkitMenuEntriesForTesting(bar)), c.shape)
+          << resourcetest::Utf8(c.menu);
+    }
+  }
+  plat::ui::StopGui();
 }
 
 TEST(ResManagerPopupMenu, TheChosenCommandReachesTheOwnerAndThePopupIsGoneAfterwards) {
