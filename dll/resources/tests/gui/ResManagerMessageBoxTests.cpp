@@ -77,8 +77,7 @@ TEST(ResManagerMessageBox, AMessageShowsItsCaptionWithItsOwnOrTheCallersStyle) {
     CWinApp app;
     app.m_pszAppName = u"Orvida";
     CWnd owner;
-    owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(100, 100, 800, 600), nullptr, 0);
-    AfxSetMainWnd(&owner);
+    ASSERT_TRUE(resourcetest::MakeOffscreenMainWindow(owner));
 
     testsupport::TestFolder folder;
     const auto file = resourcetest::SmallResourceFile(

@@ -109,8 +109,7 @@ TEST(ResManagerPopupMenu, TheChosenCommandReachesTheOwnerAndThePopupIsGoneAfterw
     CWinApp app;
     app.m_pszAppName = u"Orvida";
     PopupMenuTestOwner owner;
-    owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(100, 100, 800, 600), nullptr, 0);
-    AfxSetMainWnd(&owner);
+    ASSERT_TRUE(resourcetest::MakeOffscreenMainWindow(owner));
     testsupport::TestFolder folder;
     resourcetest::HistoryManager manager;
     CString error;
