@@ -109,24 +109,14 @@ bool VXRMHotKeyManager::TranslateAcceleratorW(HWND hTarget, const MSG* pMsg, boo
   // Character messages are of interest but never match a combination.
   if (!HotKeyManagerIsKeyDown(pMsg->message)) return false;
   const int state = GetAccelKeyState();
+  // First the sequences: one whose first combination matches anywhere in
+  // the list comes before any single combination.
   LONG command = 0;
-  if (!FindCombination(hTarget, pMsg, state, command)) return false;
-  if (command != 0) SendCommand(hTarget, command);
+  const CVXRMHotKey::SHotKeyData* sequence = FindFirstKey(pMsg->wParam, state, true, command);
+  if (sequence && WaitForSecondKey(hTarget, *sequence)) return true;  // its command has gone out
+  if (!FindFirstKey(pMsg->wParam, state, false, command)) return false;
+  SendCommand(hTarget, command);
   return true;
-}
-
-// First the sequences: one whose first combination matches anywhere in
-// the list comes before any single combination; when its wait completed
-// nothing, the first matching single combination counts. True with
-// command 0 when a completed sequence has sent its command already.
-bool VXRMHotKeyManager::FindCombination(HWND hTarget, const MSG* pMsg, int nKeyState, LONG& nCommand) const {
-  nCommand = 0;
-  const CVXRMHotKey::SHotKeyData* sequence = FindFirstKey(pMsg->wParam, nKeyState, true, nCommand);
-  if (sequence && WaitForSecondKey(hTarget, *sequence)) {
-    nCommand = 0;
-    return true;
-  }
-  return FindFirstKey(pMsg->wParam, nKeyState, false, nCommand) != nullptr;
 }
 
 // A plain loop: the whole list is walked for every key that matches

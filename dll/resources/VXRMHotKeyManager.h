@@ -74,7 +74,6 @@ class VXRESMGR_API VXRMHotKeyManager {
 
  private:
   bool FocusAllows(HWND hTarget, bool bFocusWithin, HWND hFocusWnd) const;
-  bool FindCombination(HWND hTarget, const MSG* pMsg, int nKeyState, LONG& nCommand) const;
   // The first record of that kind whose first combination the key with
   // that state is, and its entry's command.
   const CVXRMHotKey::SHotKeyData* FindFirstKey(WPARAM key, int nKeyState, bool bSequence, LONG& nCommand) const;
