@@ -210,8 +210,8 @@ inline ResourceFile CompleteResourceFile(int languageCount, unsigned seed, Resou
   commands += "<cmd resid=\"ID_APP_EXIT\">" + ResourceTexts("c", langs, "E&amp;xit") + "</cmd>";
   for (const std::string& id : c.commandIDs) commands += "<cmd resid=\"" + id + "\">" + ResourceTexts("c", langs, id) + "</cmd>";
   file.Set("command_table", commands + "</command_group>");
-  file.Set("menu_table", "<menu resid=\"IDR_MAINFRAME\">" + ResourceTexts("n", langs, "&amp;File") +
-                             "<item resid=\"ID_FILE_OPEN\"/><sep/><item resid=\"ID_APP_EXIT\"/></menu>");
+  file.Set("menu_table", "<menu resid=\"IDR_MAINFRAME\"><name>" + ResourceTexts("n", langs, "&amp;File") +
+                             "</name><item>ID_FILE_OPEN</item><separator/><item>ID_APP_EXIT</item></menu>");
   file.Set("bitmap_table", "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
                                ResourceTexts("bm", langs, "toolbar.png") + "</bitmap>");
   file.Set("icon_table", "<icon resid=\"IDI_APP\">" + ResourceTexts("i", langs, "app.ico") + "</icon>");

@@ -282,7 +282,7 @@ bool VXRMLoader::LoadTableIDs(IXMLDOMElementPtr root, STargets& targets) {
     VXRMIDMap* map;
     bool (VXRMLoader::*read)(IXMLDOMElementPtr, STargets&);
   } tables[] = {{u"command_table", &m_commandIDs, &VXRMLoader::LoadCommands},
-                {u"menu_table", &m_menuIDs, nullptr},
+                {u"menu_table", &m_menuIDs, &VXRMLoader::LoadMenus},
                 {u"bitmap_table", &m_bitmapIDs, &VXRMLoader::LoadBitmaps},
                 {u"icon_table", &m_iconIDs, &VXRMLoader::LoadIcons}};
   for (const auto& table : tables) {
@@ -307,6 +307,10 @@ bool VXRMLoader::LoadBitmaps(IXMLDOMElementPtr section, STargets& targets) {
 
 bool VXRMLoader::LoadIcons(IXMLDOMElementPtr section, STargets& targets) {
   return LoadIconTable(section, targets.icons);
+}
+
+bool VXRMLoader::LoadMenus(IXMLDOMElementPtr section, STargets& targets) {
+  return LoadMenuTable(section, targets.menus, targets.commands);
 }
 
 // ---- properties and languages

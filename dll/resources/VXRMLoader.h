@@ -26,6 +26,8 @@
 #include "xml/XmlDom.h"
 
 class CTZLLogfile;
+class VXRMMenu;
+class VXRMMenuItem;
 
 class VXRMLoader : public CObject {
  public:
@@ -102,6 +104,15 @@ class VXRMLoader : public CObject {
   bool LoadLocaleData(IXMLDOMDocument2Ptr document, VXRMLocale& locale);
   // The object_properties_table element, numbered by ParseTableIDs first.
   bool LoadObjPropsTable(IXMLDOMElementPtr section, VXRMObjectPropertiesTable& table);
+
+  // ---- the menu table (VXRMLoaderMenus.cpp)
+  // The menu_table element: one tree per menu element, in document order.
+  // A faulty menu is deleted and fails the step; those before it stay.
+  bool LoadMenuTable(IXMLDOMElementPtr section, std::vector<VXRMMenuItemBase*>& menus,
+                     const std::vector<VXRMCommand>& commands);
+  // One menu element into the menu: its string id and number, its name in
+  // the loaded language and its children, up to the first fault.
+  bool LoadMenuNode(IXMLDOMElementPtr element, VXRMMenu* menu, const std::vector<VXRMCommand>& commands);
 
   // The elements the XPath selects below the element, in document order.
   static std::vector<IXMLDOMElementPtr> SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath);
@@ -183,6 +194,14 @@ class VXRMLoader : public CObject {
   void ReadCommandBitmap(IXMLDOMElementPtr element, const CString& strGroupBitmap, LONG nID);
   bool ReadCommandBitmapIndex(IXMLDOMElementPtr element, LONG& runningIndex, VXRMCommand& command);
   bool ReadCommandLanguage(IXMLDOMElementPtr language, const CString& strResID, VXRMCommand& command);
+
+  bool LoadMenus(IXMLDOMElementPtr section, STargets& targets);
+  bool ReadMenuChild(IXMLDOMElementPtr child, VXRMMenu* menu, const std::vector<VXRMCommand>& commands);
+  bool ReadMenuName(IXMLDOMElementPtr name, VXRMMenu* menu);
+  bool ReadMenuItem(IXMLDOMElementPtr element, VXRMMenu* menu, const std::vector<VXRMCommand>& commands);
+  static void ReadMenuItemFlag(IXMLDOMElementPtr element, const char16_t* pszAttribute, ULONG nFlag,
+                               VXRMMenuItem& item);
+  void CheckMenuMnemonics(const VXRMMenu& menu) const;
 
   CString m_strResourceFolder;
   CTZLLogfile* m_log;

@@ -65,6 +65,7 @@ bool VXResManager::Load(const CString& strFile, CString& strError, bool bKeepBit
     if (language.bDefault) m_strDefaultLanguage = language.strCode;
   // The first text stored for a number stays, across loads too.
   for (const VXRMCommand& command : m_vecCommands) m_mapHelpTexts.emplace(command.ID(), command.HelpText());
+  AddMFCHelp();
   return true;
 }
 

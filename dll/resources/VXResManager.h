@@ -28,6 +28,7 @@
 #include "resources/VXRMDialogData.h"
 #include "resources/VXRMIDMap.h"
 #include "resources/VXRMLocale.h"
+#include "resources/VXRMMenu.h"
 #include "resources/VXRMMenuItemBase.h"
 #include "resources/VXRMMessageTable.h"
 #include "resources/VXRMObjectPropertiesTable.h"
@@ -39,9 +40,13 @@
 
 class CBitmap;
 class CImageList;
+class CMenu;
 class CTZLLogfile;
+class CWnd;
+class CXTPCommandBars;
 class VXPIP;
 class VXPropertyHandler;
+class VXRMHotKeyManager;
 
 // A language the resource file declares.
 struct VXRESMGR_API SLangDef {
@@ -109,6 +114,13 @@ class VXRESMGR_API VXResManager : public CObject {
   // property's value and the schema's default. False, and nothing changes,
   // for an unknown schema or resource id.
   virtual bool TranslateObjectPropertiesTemplate(VXPropertyHandler* handler, int nID, const CString& strResID);
+  // Shows the menu of the number (or its sub-menu at nSubMenu when that is
+  // 0 or more) at the point, without the listed commands, through the
+  // command bars when given; the pop-up is destroyed before the return.
+  // True when the tracking answered 1.
+  virtual bool TrackPopupMenu(CXTPCommandBars* pCommandBars, LONG nMenuID, const POINT& point,
+                              const std::vector<LONG>* pRemove, int nSubMenu, UINT nFlags, CWnd* pOwner,
+                              LPCRECT pRect);
 
   // Takes effect at the next Load.
   void SetLanguage(const CString& strLanguage) { m_strLanguage = strLanguage; }
@@ -190,6 +202,29 @@ class VXRESMGR_API VXResManager : public CObject {
   // A decimal point, whatever the run time's locale: the file is the same for every user.
   bool GetPropertyDouble(const CString& strKey, double& dValue) const;
 
+  // ---- menus and accelerators (VXResManagerMenus.cpp). Menus are found
+  // by number, the first in table order; what is built belongs to the
+  // caller. GetMenu, GetMenuHelp, GetSubMenuID and TrackPopupMenu record
+  // the menu number in translator mode.
+  // Fills the caller's menu (its handle made already) with the menu's
+  // items and sub-menus as pop-ups; false without the menu or on a failed call.
+  bool GetMenu(LONG nMenuID, CMenu& menu);
+  // Null when no menu of the number gives an accelerator; the caller
+  // destroys the table (DestroyAcceleratorTable).
+  HACCEL CreateAcceleratorTableFromMenu(LONG nMenuID, bool bMnemonics);
+  HACCEL CreateAcceleratorTableFromMenu(std::vector<LONG> menuIDs, bool bMnemonics);
+  void CreateHotKeyManagerFromMenu(LONG nMenuID, VXRMHotKeyManager& manager, bool bAppend, bool bMnemonics);
+  // The commands in tree order, a separator as 0; bSkipFlagged leaves out
+  // the items marked to be skipped in toolbars.
+  bool GetCommandArrayFromMenu(LONG nMenuID, std::vector<LONG>& commands, bool bSkipFlagged) const;
+  // The array is made with new[]; the caller frees it with delete[].
+  bool GetCommandArrayFromMenu(LONG nMenuID, UINT*& pArray, UINT& nCount, bool bSkipFlagged) const;
+  bool GetMenuHelp(LONG nID, CString& strText) const;
+  CString GetMenuResID(LONG nID) const;
+  // The position among the menu's direct children of its sub-menu of that
+  // number; -1 when none.
+  LONG GetSubMenuID(LONG nMenuID, LONG nSubMenuID) const;
+
   // The help context number of a string id: the context ids' number, else
   // the help number of the dialog with that string id, else 0.
   LONG GetContextID(const CString& strID) const;
@@ -219,9 +254,27 @@ class VXRESMGR_API VXResManager : public CObject {
   // of each other kind) first loses its oldest fifth.
   void AddHist(SHistItem::EType eType, LONG nID, const char16_t* pszText) const;
 
+  // The builders behind the menu operations; the level counts the menus
+  // entered, so the menu asked for (level 1) adds its children only.
+  bool BuildMenu(CMenu& menu, const VXRMMenuItemBase* node, int& nLevel);
+  bool BuildMenuAccel(std::vector<ACCEL>& accels, const VXRMMenuItemBase* node, bool bMnemonics, int& nLevel);
+  bool BuildMenuAccel(VXRMHotKeyManager& manager, const VXRMMenuItemBase* node, bool bMnemonics, int& nLevel);
+
+  // ---- status-bar help texts (VXResManagerHelp.cpp); an entry once in
+  // is never replaced.
+  // The menu item's or sub-menu's help text under its number, the items
+  // below a sub-menu too.
+  void ParseCommandHelp(std::vector<VXRMMenuItemBase*>::const_iterator node);
+  // The framework's standard ids with their strings.
+  void AddMFCHelp();
+
  private:
   void DeleteMenus();
   const VXRMCommand* FindCommand(LONG nID) const;
+  const VXRMMenu* FindMenu(LONG nMenuID) const;
+  bool AppendMenuAccels(LONG nMenuID, bool bMnemonics, std::vector<ACCEL>& accels);
+  bool ShowPopupMenu(CXTPCommandBars* pCommandBars, CMenu& used, const POINT& point, UINT nFlags, CWnd* pOwner,
+                     LPCRECT pRect);
   void ClearHistory();
   void LogBitmapFailure(LONG nID) const;
 

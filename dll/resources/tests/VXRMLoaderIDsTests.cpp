@@ -81,7 +81,7 @@ TEST(RMLoaderIDs, TablesNumberTheirIdsFromTheGlobalMapOrTheirOwnBase) {
        "<base_id>32000</base_id><command_group><cmd resid=\"ID_NEW\"/><cmd resid=\"ID_FILE_OPEN\" desc=\"opens\"/>"
        "<cmd resid=\"ID_NEXT\"/><cmd resid=\"ID_NEW\"/><cmd resid=\"ID_APP_EXIT\"/></command_group>"
        "<cmd resid=\"ID_LOOSE\"/><cmd/>"},
-      {"menu_table", "<base_id>abc</base_id><menu resid=\"IDR_MAIN\"><item resid=\"ID_FILE_OPEN\"/></menu>"},
+      {"menu_table", "<base_id>abc</base_id><menu resid=\"IDR_MAIN\"><x resid=\"ID_FILE_OPEN\"/></menu>"},
       {"bitmap_table", "<base_id>-3</base_id><bitmap resid=\"IDB_A\"/><bitmap resid=\"IDB_B\"/>"},
       {"icon_table", "<base_id>0</base_id><icon resid=\"IDI_A\"/>"},
       {"object_properties_table", "<property_group><property resid=\"OP_A\"><name xml:lang=\"x-default\">A</name>"

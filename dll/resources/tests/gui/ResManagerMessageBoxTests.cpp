@@ -7,7 +7,6 @@
 // inside its own run by a hidden window's posted step, through the box's
 // buttons as a user's click would.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "dll/resources/tests/ResourceLoaderRun.h"
+#include "dll/resources/tests/gui/OffscreenGui.h"
 #include "resources/VXResManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/Watchdog.h"
@@ -70,20 +70,14 @@ std::u16string MessageBoxTestText(HWND hwnd) {
   return std::u16string(text, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-bool StartOffscreenGui() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"resourcesgui_tests"});
-}
-
 TEST(ResManagerMessageBox, AMessageShowsItsCaptionWithItsOwnOrTheCallersStyle) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(StartOffscreenGui());
+  ASSERT_TRUE(resourcetest::StartOffscreenGui());
   {
     CWinApp app;
     app.m_pszAppName = u"Orvida";
     CWnd owner;
-    owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(100, 100, 800, 600), nullptr, 0);
-    AfxSetMainWnd(&owner);
+    ASSERT_TRUE(resourcetest::MakeOffscreenMainWindow(owner));
 
     testsupport::TestFolder folder;
     const auto file = resourcetest::SmallResourceFile(

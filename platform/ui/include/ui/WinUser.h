@@ -68,6 +68,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_DISPLAYCHANGE 0x007E
+// Named for the programs that watch for it; the window core sends none yet.
+#define WM_NCACTIVATE 0x0086
 #define WM_SYSCOMMAND 0x0112
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_PRINTCLIENT 0x0318

@@ -1,6 +1,6 @@
 // Test hooks of the toolkit's menus: the entries a menu of ours shows, and
 // keys typed into the pop-up open now.
-#include "qt/PopupMenusTesting.h"
+#include "ui/PopupMenusTesting.h"
 
 #include <QAction>
 #include <QApplication>

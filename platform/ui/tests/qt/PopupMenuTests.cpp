@@ -15,10 +15,10 @@
 
 #include "menus/MenuCallSteps.h"
 #include "qt/GuiProcess.h"
-#include "qt/PopupMenusTesting.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "ui/Menus.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "win32/TextConv.h"

@@ -2,7 +2,8 @@
 // Test hooks of the toolkit's menus (PopupMenus.cpp): what the toolkit's
 // menu built for one of ours shows, and keys typed into an open pop-up
 // (queued through the toolkit's own queue, as PostToolkitCallForTesting
-// queues a call). Tests include no toolkit header.
+// queues a call). Tests include no toolkit header; the tests of the
+// libraries above that show pop-up menus drive them through these too.
 #include <string>
 #include <vector>
 
