@@ -12,8 +12,9 @@
 // its padding; SBPS_STRETCH panes share what the others leave of the bar.
 // A pane draws its icon (the image manager's image of its icon index),
 // then its text inside its padding; with markup on (EnableMarkup) a text
-// is markup drawn through the markup engine, and a text that does not
-// parse shows as it is. Panes of the program's own classes override
+// is markup drawn through the markup engine (its texts in the pane's text
+// colour unless they set their own), and a text that does not parse, or
+// does not begin with an element, shows as it is. Panes of the program's own classes override
 // OnDraw; the bar calls it with the pane's rectangle. The panes' tool tips
 // show through the toolkit's tip context (GetToolTipContext). At each idle
 // time the update handlers of the panes' ids enable them (a disabled pane

@@ -134,6 +134,7 @@ void CXTPStatusBarPane::SetIconIndex(int nIconIndex) {
 
 void CXTPStatusBarPane::SetTextColor(COLORREF clrText) {
   m_clrText = clrText;
+  DropMarkup();
   Redraw();
 }
 
@@ -154,7 +155,15 @@ CXTPMarkupUIElement* CXTPStatusBarPane::Markup() {
     // worth a parse and a log entry each.
     CString lead = m_strText;
     lead.TrimLeft();
-    if (!lead.IsEmpty() && lead[0] == u'<') m_pMarkup = m_pStatusBar->GetMarkupContext()->Parse(m_strText);
+    if (lead.IsEmpty() || lead[0] != u'<') return nullptr;
+    // The pane's colour is the default of the markup's texts: a page around
+    // the text hands it down to every text that sets none (a page of the
+    // text's own keeps its settings).
+    CString text = m_strText;
+    if (lead.Left(5) != u"<Page")
+      text.Format(u"<Page Foreground='#%02X%02X%02X'>%s</Page>", GetRValue(m_clrText), GetGValue(m_clrText),
+                  GetBValue(m_clrText), m_strText.GetString());
+    m_pMarkup = m_pStatusBar->GetMarkupContext()->Parse(text);
   }
   return m_pMarkup;
 }
@@ -431,6 +440,8 @@ void CXTPStatusBar::Paint(CDC* pDC) {
   CRect client;
   GetClientRect(&client);
   pDC->FillSolidRect(&client, kStatusBarBackground);
+  if (GetBarStyle() & CBRS_BORDER_TOP)
+    pDC->FillSolidRect(client.left, client.top, client.Width(), 1, kStatusBarDivider);
   HGDIOBJ oldFont = ::SelectObject(*pDC, ::GetStockObject(DEFAULT_GUI_FONT));
   const CXTPStatusBarPane* last = nullptr;
   for (const auto& pane : m_panes) {
@@ -457,20 +468,23 @@ LRESULT CXTPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint(&dc);
       return 0;
     }
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
+      return TRUE;
     case WM_SIZE: {
       const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
       RecalcPanes();
       return result;
     }
     // The window's text is the message pane's.
-    case WM_SETTEXT: return SetPaneText(0, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_SETTEXT:
+      return SetPaneText(0, reinterpret_cast<LPCWSTR>(lParam));
     case WM_LBUTTONDOWN: {
       const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (CXTPStatusBarPane* pane = HitTest(point)) pane->OnLButtonDown(point);
       return 0;
     }
-    default: break;
+    default:
+      break;
   }
   return CControlBar::WindowProc(message, wParam, lParam);
 }

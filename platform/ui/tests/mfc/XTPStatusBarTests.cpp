@@ -34,19 +34,15 @@ struct StatusPaneRow {
   bool progress;
 };
 const StatusPaneRow kStatusMainPanes[] = {
-    {kStatusMessagePane, 0, CRect(8, 0, 4, 0), true, false},
-    {kStatusFocusedFile, 0, CRect(4, 0, 4, 0), true, false},
-    {kStatusRating, 0, CRect(0, 0, 0, 0), true, false},
-    {kStatusProgress, 168, CRect(4, 0, 4, 0), false, true},
-    {kStatusProtected, 24, CRect(4, 0, 4, 0), true, false},
-    {kStatusBusy, 24, CRect(4, 0, 4, 0), false, false},
-    {kStatusBusyData, 24, CRect(4, 0, 4, 0), false, false},
-    {kStatusBusyScript, 32, CRect(8, 0, 4, 8), false, false},
-    {kStatusEngine, 220, CRect(4, 0, 4, 0), false, false},
-    {kStatusPrintQueue, 220, CRect(4, 0, 4, 0), false, false},
+    {kStatusMessagePane, 0, CRect(8, 0, 4, 0), true, false}, {kStatusFocusedFile, 0, CRect(4, 0, 4, 0), true, false},
+    {kStatusRating, 0, CRect(0, 0, 0, 0), true, false},      {kStatusProgress, 168, CRect(4, 0, 4, 0), false, true},
+    {kStatusProtected, 24, CRect(4, 0, 4, 0), true, false},  {kStatusBusy, 24, CRect(4, 0, 4, 0), false, false},
+    {kStatusBusyData, 24, CRect(4, 0, 4, 0), false, false},  {kStatusBusyScript, 32, CRect(8, 0, 4, 8), false, false},
+    {kStatusEngine, 220, CRect(4, 0, 4, 0), false, false},   {kStatusPrintQueue, 220, CRect(4, 0, 4, 0), false, false},
     {kStatusReadOnly, 0, CRect(4, 0, 4, 0), false, false},
 };
-const char16_t kStatusFileText[] = u"<TextBlock><Run Foreground='#808080'>C:\\Pictures\\</Run>a.jpg | 1/2/2026</TextBlock>";
+const char16_t kStatusFileText[] =
+    u"<TextBlock><Run Foreground='#808080'>C:\\Pictures\\</Run>a.jpg | 1/2/2026</TextBlock>";
 const char16_t kStatusRatingText[] = u"<StackPanel Orientation='Horizontal'><TextBlock>**</TextBlock></StackPanel>";
 
 }  // namespace
@@ -81,8 +77,8 @@ struct StatusSetup {
     g_statusLocked = false;
     EXPECT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED, RECT{0, 0, 800, 400}));
     CXTPStatusBar& bar = frame.statusBar;
-    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_ALIGN_BOTTOM,
-                           AFX_IDW_STATUS_BAR));
+    // The main window's style: child, visible, clipping, at the bottom with a line on top.
+    EXPECT_TRUE(bar.Create(&frame, 0x56008200, AFX_IDW_STATUS_BAR));
     const UINT message = kStatusMessagePane;
     EXPECT_TRUE(bar.SetIndicators(&message, 1));
     bar.EnableMarkup();

@@ -1,5 +1,6 @@
 // The toolkit's status bar on the screen (offscreen platform), in the
-// pixels of its grab: plain and markup texts in their panes' colours, a
+// pixels of its grab: the line along its top, plain and markup texts in
+// their panes' colours (markup that sets no colour takes its pane's), a
 // text that does not parse shown as it is, a disabled pane without its
 // text, a hidden pane nowhere, the progress pane filled to its position in
 // its range, a pane of the program's own drawn by its OnDraw at its
@@ -60,7 +61,9 @@ uint32_t StatusScreenRgb(COLORREF c) {
 struct StatusScreenGrab {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)] & 0xFFFFFFu; }
+  uint32_t At(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)] & 0xFFFFFFu;
+  }
   // How many pixels of the rectangle are of the colour (or, with near, within 60 of it on each channel).
   int Count(const CRect& r, uint32_t colour, bool near = false) const {
     int n = 0;
@@ -95,9 +98,10 @@ StatusScreenGrab StatusScreenShot(CXTPStatusBar& bar, testsupport::TestFolder& f
 }
 
 // A frame on the screen with a bar of one message pane at its bottom.
-bool StatusScreenMake(StatusScreenFrame& frame, CXTPStatusBar& bar, const RECT& rect) {
+bool StatusScreenMake(StatusScreenFrame& frame, CXTPStatusBar& bar, const RECT& rect,
+                      DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM) {
   const UINT message = ID_SEPARATOR;
-  return frame.Create(nullptr, u"Frame", WS_OVERLAPPED | WS_VISIBLE, rect) && bar.Create(&frame) &&
+  return frame.Create(nullptr, u"Frame", WS_OVERLAPPED | WS_VISIBLE, rect) && bar.Create(&frame, style) &&
          bar.SetIndicators(&message, 1);
 }
 
@@ -108,7 +112,8 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   testsupport::TestFolder folder;
   StatusScreenFrame frame;
   CXTPStatusBar bar;
-  ASSERT_TRUE(StatusScreenMake(frame, bar, RECT{20, 20, 820, 220}));
+  ASSERT_TRUE(StatusScreenMake(frame, bar, RECT{20, 20, 820, 220},
+                               WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP));
   bar.EnableMarkup();
   bar.GetPane(0)->SetPadding(8, 0, 4, 0);
 
@@ -119,6 +124,10 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   CXTPStatusBarPane* red = bar.AddIndicator(602);
   red->SetText(u"<TextBlock><Run Foreground='#FF0000'>Red words</Run></TextBlock>");
   red->SetPadding(4, 0, 4, 0);
+  CXTPStatusBarPane* tinted = bar.AddIndicator(608);
+  tinted->SetText(u"<TextBlock>Tinted words</TextBlock>");
+  tinted->SetTextColor(RGB(0, 140, 0));
+  tinted->SetPadding(4, 0, 4, 0);
   CXTPStatusBarPane* disabled = bar.AddIndicator(603);
   disabled->SetText(u"<TextBlock><Run Foreground='#FF0000'>Not shown</Run></TextBlock>");
   disabled->SetEnabled(FALSE);
@@ -164,6 +173,9 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   ASSERT_EQ(g.width, 800);
   ASSERT_EQ(g.height, 22);
   const uint32_t background = g.At(1, 1);
+  // The line along the top.
+  EXPECT_NE(g.At(1, 0), background);
+  EXPECT_EQ(g.Count(CRect(0, 0, 800, 1), g.At(1, 0)), 800);
 
   // The message pane shows the status help.
   EXPECT_GT(g.Inked(bar.GetPane(0)->GetRect(), background), 20);
@@ -173,6 +185,9 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   EXPECT_GT(plainRect.Width(), 60) << "the source text's width, not an empty tree's";
   // Markup draws its run in its own colour.
   EXPECT_GT(g.Count(red->GetRect(), 0xFF0000u, true), 10);
+  // Markup that sets no colour takes the pane's.
+  EXPECT_GT(g.Count(tinted->GetRect(), StatusScreenRgb(RGB(0, 140, 0)), true), 10);
+  EXPECT_EQ(g.Count(tinted->GetRect(), 0x000000u, true), 0);
   // A disabled pane keeps its room but not its text; a hidden one has neither.
   EXPECT_GT(disabled->GetRect().Width(), 20);
   EXPECT_EQ(g.Count(disabled->GetRect(), 0xFF0000u, true), 0);
