@@ -6,7 +6,8 @@
 // its range, a pane of the program's own drawn by its OnDraw at its
 // rectangle, an icon of the image manager left of a pane's text, the
 // status help in the message pane, and a pane's tip shown through the
-// toolkit's tip context while the pointer rests on it.
+// toolkit's tip context while the pointer rests on it, and a press of the
+// pointer reaching the pane under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr COLORREF kStatusScreenOwnColour = RGB(200, 0, 200);
 constexpr COLORREF kStatusScreenIconColour = RGB(0, 200, 200);
-constexpr int kStatusScreenQtMove = 5;
+constexpr int kStatusScreenQtPress = 2, kStatusScreenQtRelease = 3, kStatusScreenQtMove = 5;
 
 // A pane of the program's own: fills its rectangle less 2 pixels, and
 // remembers where it was asked to draw.
@@ -235,22 +236,36 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   frame.DestroyWindow();
 }
 
-TEST_F(GuiProcess, AStatusBarPanesTipShowsWhileThePointerRestsOnIt) {
+namespace {
+
+// A pane that is a button: it remembers where it was pressed.
+class StatusScreenButtonPane : public CXTPStatusBarPane {
+ public:
+  std::vector<CPoint> pressedAt;
+  void OnLButtonDown(CPoint point) override { pressedAt.push_back(point); }
+};
+
+}  // namespace
+
+TEST_F(GuiProcess, AStatusBarPanesTipShowsWhileThePointerRestsOnItAndAPressReachesThePane) {
   if (!StartGuiProcess()) return;
   StatusScreenFrame frame;
   CXTPStatusBar bar;
   ASSERT_TRUE(StatusScreenMake(frame, bar, RECT{20, 20, 620, 220}));
-  CXTPStatusBarPane* pane = bar.AddIndicator(512);
+  auto* pane = new StatusScreenButtonPane;
+  ASSERT_TRUE(bar.AddIndicator(pane, 512));
   pane->SetWidth(40);
   pane->SetTooltip(u"Protected files are hidden");
   bar.GetToolTipContext()->SetDelayTime(TTDT_INITIAL, 30);
   frame.RecalcLayout();
 
-  const auto moveTo = [&](CPoint client) {
+  const auto pointer = [&](int type, CPoint client) {
     POINT screen = client;
     bar.ClientToScreen(&screen);
     plat::ui::MouseEventForTesting mouse;
-    mouse.type = kStatusScreenQtMove;
+    mouse.type = type;
+    mouse.button = type == kStatusScreenQtMove ? 0 : 1;
+    mouse.buttons = type == kStatusScreenQtPress ? 1 : 0;
     mouse.screen = screen;
     ASSERT_TRUE(plat::ui::SendMouseEventForTesting(bar.m_hWnd, mouse));
     StatusScreenPump();
@@ -265,11 +280,20 @@ TEST_F(GuiProcess, AStatusBarPanesTipShowsWhileThePointerRestsOnIt) {
     });
   };
   // Over the message pane, which has no tip, nothing shows; over the pane its tip does.
-  moveTo(CPoint(10, 10));
+  pointer(kStatusScreenQtMove, CPoint(10, 10));
   EXPECT_TRUE(tipShows(false));
-  moveTo(pane->GetRect().CenterPoint());
+  const CPoint middle = pane->GetRect().CenterPoint();
+  pointer(kStatusScreenQtMove, middle);
   EXPECT_TRUE(tipShows(true));
-  moveTo(CPoint(10, 10));
+  // A press on the pane hides the tip and reaches the pane; one on the
+  // message pane reaches no other.
+  pointer(kStatusScreenQtPress, middle);
+  pointer(kStatusScreenQtRelease, middle);
+  EXPECT_TRUE(tipShows(false));
+  pointer(kStatusScreenQtPress, CPoint(10, 10));
+  pointer(kStatusScreenQtRelease, CPoint(10, 10));
+  EXPECT_EQ(pane->pressedAt, (std::vector<CPoint>{middle}));
+  pointer(kStatusScreenQtMove, CPoint(10, 10));
   EXPECT_TRUE(tipShows(false));
   bar.DestroyWindow();
   frame.DestroyWindow();
