@@ -22,8 +22,8 @@
 //
 // All of it runs on the bar's thread. Ownership: the bar owns its panes,
 // a pane handed to AddIndicator from the call on (a refused one is deleted
-// at once); a pane pointer is valid until its indicator is removed or the
-// bar is destroyed.
+// at once, unless it is on a bar already: that bar keeps it); a pane
+// pointer is valid until its indicator is removed or the bar is destroyed.
 //
 // Error rule: members that name a pane by index or id answer FALSE, null
 // or -1 when there is none; nothing else fails once the bar's window exists.

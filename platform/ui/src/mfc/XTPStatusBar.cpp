@@ -39,11 +39,10 @@ class StatusBarPaneCmdUI : public CCmdUI {
   CXTPStatusBar* m_bar;
 };
 
-// A DC of the bar (or of the screen before it has a window) with the bar's
-// font selected, for measuring.
+// A DC of the bar with the bar's font selected, for measuring.
 class StatusBarMeasureDC {
  public:
-  explicit StatusBarMeasureDC(CWnd* bar) : m_dc(bar->GetSafeHwnd() ? bar : nullptr) {
+  explicit StatusBarMeasureDC(CWnd* bar) : m_dc(bar) {
     m_old = ::SelectObject(m_dc.GetSafeHdc(), ::GetStockObject(DEFAULT_GUI_FONT));
   }
   ~StatusBarMeasureDC() { ::SelectObject(m_dc.GetSafeHdc(), m_old); }
@@ -92,8 +91,9 @@ void CXTPStatusBarPane::SetText(LPCWSTR lpszText) {
   m_strText = text;
   DropMarkup();
   if (m_pStatusBar && GetIndex() == 0) m_pStatusBar->KeepWindowText();
-  // Only a pane that sizes itself to its text moves the others.
-  if (m_nWidth == 0)
+  // Only a pane that sizes itself to its text moves the others (the
+  // message pane's frequent texts do not).
+  if (m_nWidth == 0 && !(m_nStyle & SBPS_STRETCH))
     LayoutChanged();
   else
     Redraw();
@@ -303,8 +303,10 @@ CXTPStatusBarPane* CXTPStatusBar::AddIndicator(UINT nID, int nIndex) {
 }
 
 BOOL CXTPStatusBar::AddIndicator(CXTPStatusBarPane* pPane, UINT nID, int nIndex) {
+  // A pane on a bar already stays that bar's.
+  if (!pPane || pPane->m_pStatusBar) return FALSE;
   std::unique_ptr<CXTPStatusBarPane> owned(pPane);
-  if (!pPane || pPane->m_pStatusBar || FindPane(nID) || nIndex > GetPaneCount()) return FALSE;
+  if (FindPane(nID) || nIndex > GetPaneCount()) return FALSE;
   if (nIndex < 0) nIndex = GetPaneCount();
   pPane->m_pStatusBar = this;
   pPane->m_nID = nID;

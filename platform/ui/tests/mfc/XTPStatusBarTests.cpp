@@ -232,6 +232,11 @@ TEST(XTPStatusBar, PanesAreAddedFoundAndRemovedByIdAndIndex) {
   // A pane refused is the bar's to delete all the same.
   EXPECT_FALSE(bar.AddIndicator(new CXTPStatusBarPane, kStatusRating));
   EXPECT_FALSE(bar.AddIndicator(nullptr, 700));
+  // A pane of this bar (or another) stays where it is.
+  CXTPStatusBarPane* rating = bar.FindPane(kStatusRating);
+  EXPECT_FALSE(bar.AddIndicator(rating, 701));
+  EXPECT_EQ(bar.FindPane(kStatusRating), rating);
+  EXPECT_EQ(bar.FindPane(701), nullptr);
 
   EXPECT_TRUE(bar.RemoveIndicator(601));
   EXPECT_FALSE(bar.RemoveIndicator(601));
