@@ -30,6 +30,9 @@
 #define CBRS_FLYBY 0x0020L
 #define CBRS_SIZE_DYNAMIC 0x0040L
 #define TBSTYLE_FLAT 0x0800
+// ---- a bar's border line (the toolkit's status bar draws the top one)
+#define CBRS_BORDER_TOP 0x0200L
+// ----
 // ---- tool bar buttons
 #define TBBS_BUTTON 0x0000
 #define TBBS_SEPARATOR 0x0001
