@@ -242,10 +242,18 @@ class UIP_API CPropertySheet : public CDialog {
   BOOL SelectPageByUser(int nPage);
   // Whether the tab control shows the pages (the toolkit's sheet may hide it).
   virtual bool ShowsTabControl() const { return true; }
+  // The page is shown (the tab control shows it chosen); the pages were
+  // added or removed while the window exists.
+  virtual void PageShown(int nPage);
+  virtual void PagesChanged() {}
   // Sends a PSN_ notification to the page: its answer.
   LRESULT NotifyPage(CPropertyPage* page, UINT code, LPARAM lParam = 0) const;
   // The buttons' row below the page area, right-aligned.
   void LayoutButtons(const CRect& above);
+  // The sheet's layout in pixels: the margin around the pages and the
+  // buttons, the buttons' height.
+  static constexpr int kSheetMargin = 7;
+  static constexpr int kSheetButtonHeight = 23;
   int m_nActive = -1;
   // ----
 

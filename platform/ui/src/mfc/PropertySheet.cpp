@@ -26,10 +26,7 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
-// The sheet's layout in pixels: the margin around the tabs and the buttons.
-constexpr int kPropertySheetMargin = 7;
 constexpr int kPropertySheetButtonWidth = 75;
-constexpr int kPropertySheetButtonHeight = 23;
 constexpr int kPropertySheetButtonGap = 6;
 }  // namespace
 
@@ -64,6 +61,7 @@ void CPropertySheet::AddPage(CPropertyPage* pPage) {
   pPage->m_pSheet = this;
   if (!m_hWnd) return;
   m_tab.InsertItem(GetPageCount() - 1, pPage->GetPageCaption());
+  PagesChanged();
   if (m_nActive < 0) ShowPage(0);
 }
 
@@ -89,7 +87,8 @@ void CPropertySheet::RemovePage(int nPage) {
     return;
   }
   m_tab.DeleteItem(nPage);
-  if (m_nActive >= 0) m_tab.SetCurSel(m_nActive);
+  PagesChanged();
+  if (m_nActive >= 0) PageShown(m_nActive);
   UpdateApplyButton();
 }
 
@@ -145,11 +144,13 @@ void CPropertySheet::ShowPage(int nPage) {
   ::SetWindowPos(page->m_hWnd, HWND_TOP, area.left, area.top, area.Width(), area.Height(), SWP_NOACTIVATE);
   CPropertyPage* before = GetPage(m_nActive);
   m_nActive = nPage;
-  if (ShowsTabControl()) m_tab.SetCurSel(nPage);
+  PageShown(nPage);
   NotifyPage(page, PSN_SETACTIVE);
   page->ShowWindow(SW_SHOW);
   if (before && before != page && before->m_hWnd) before->ShowWindow(SW_HIDE);
 }
+
+void CPropertySheet::PageShown(int nPage) { m_tab.SetCurSel(nPage); }
 
 // ---- the window
 
@@ -228,22 +229,22 @@ void CPropertySheet::LayoutSheet() {
   for (int pass = 0; pass < 2; ++pass) {
     tabs = CRect(0, 0, page.cx, page.cy);
     m_tab.AdjustRect(TRUE, &tabs);
-    tabs.OffsetRect(kPropertySheetMargin - tabs.left, kPropertySheetMargin - tabs.top);
+    tabs.OffsetRect(kSheetMargin - tabs.left, kSheetMargin - tabs.top);
     m_tab.MoveWindow(&tabs);
   }
   LayoutButtons(tabs);
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, tabs.right + kPropertySheetMargin,
-               tabs.bottom + 2 * kPropertySheetMargin + kPropertySheetButtonHeight, SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, tabs.right + kSheetMargin,
+               tabs.bottom + 2 * kSheetMargin + kSheetButtonHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void CPropertySheet::LayoutButtons(const CRect& above) {
   int right = above.right;
-  const int top = above.bottom + kPropertySheetMargin;
+  const int top = above.bottom + kSheetMargin;
   for (int id : {IDHELP, ID_APPLY_NOW, IDCANCEL, IDOK}) {
     HWND button = ::GetDlgItem(m_hWnd, id);
     if (!button) continue;
     ::MoveWindow(button, right - kPropertySheetButtonWidth, top, kPropertySheetButtonWidth,
-                 kPropertySheetButtonHeight, TRUE);
+                 kSheetButtonHeight, TRUE);
     right -= kPropertySheetButtonWidth + kPropertySheetButtonGap;
   }
 }

@@ -15,28 +15,20 @@
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "qt/PropertySheetPages.h"
 #include "ui/AfxPropSheet.h"
-#include "ui/DialogTemplate.h"
-#include "win32/Resource.h"
 
 using uiqttest::GuiProcess;
 
 namespace {
 
 constexpr UINT kPropertySheetFirstPage = 7401;
-const char16_t* const kPropertySheetCaptions[4] = {u"Alpha", u"Beta", u"Gamma", u"Delta"};
 
 // Four pages with an edit each; the third is the largest.
 void PropertySheetRegisterPages() {
-  for (UINT i = 0; i < 4; ++i) {
-    const short cx = i == 2 ? 190 : 150;
-    const short cy = i == 2 ? 110 : 90;
-    plat::ui::DialogTemplate page(WS_CHILD | WS_CAPTION, 0, 0, cx, cy, kPropertySheetCaptions[i]);
-    page.Font(8, u"MS Shell Dlg");
-    page.Control(plat::ui::DialogName::Ordinal(plat::ui::kDialogEditAtom), plat::ui::DialogName::Text(u""), 100, 7, 7,
-                 100, 14, WS_VISIBLE | WS_TABSTOP);
-    plat::RegisterResource(nullptr, kPropertySheetFirstPage + i, RT_DIALOG, page.Bytes());
-  }
+  uiqttest::RegisterPropertySheetPages(
+      kPropertySheetFirstPage, {{u"Alpha", 150, 90}, {u"Beta", 150, 90}, {u"Gamma", 190, 110}, {u"Delta", 150, 90}},
+      WS_CHILD | WS_CAPTION);
 }
 
 // Records every callback as "<page letter>.<callback>".
@@ -93,21 +85,12 @@ struct PropertySheetPages {
 
 POINT PropertySheetCentre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// A click of the pointer on the tab, as the user gives it: the press and the
-// release reach the tab control as window messages of the thread's queue,
-// which the loop running the sheet dispatches.
+// A click of the pointer on the tab, as the user gives it; the loop running
+// the sheet dispatches it.
 void PropertySheetClickTab(HWND tabs, int tab) {
   const plat::ui::CommonWidgetForTesting shown = plat::ui::CommonWidgetOfWindowForTesting(tabs);
   ASSERT_LT(static_cast<size_t>(tab), shown.tabRects.size());
-  const POINT at = PropertySheetCentre(shown.tabRects[static_cast<size_t>(tab)]);
-  for (int type : {2, 3}) {
-    plat::ui::MouseEventForTesting mouse;
-    mouse.type = type;
-    mouse.button = 1;
-    mouse.buttons = type == 2 ? 1 : 0;
-    mouse.screen = at;
-    ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(tabs, mouse));
-  }
+  uiqttest::ClickPropertySheetControl(tabs, PropertySheetCentre(shown.tabRects[static_cast<size_t>(tab)]));
 }
 
 // One step of a case: a click on a tab, a button, a page refusing or
