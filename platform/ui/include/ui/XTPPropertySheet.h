@@ -26,6 +26,8 @@
 //
 // Error rule: as the sheet's (ui/AfxPropSheet.h); a navigator that cannot
 // make its window leaves the sheet without pages shown.
+#include <vector>
+
 #include "gdi/AfxGdi.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxPropSheet.h"
@@ -161,6 +163,30 @@ class UIP_API CXTPPropertyPageListNavigator : public CListBox, public CXTPProper
 
  private:
   int m_nListTheme = 0;
+};
+
+// A tree of the pages by their captions' paths: a caption "Metadata\Panels"
+// is the node "Panels" under the node "Metadata"; a node of no page of its
+// own shows the first page under it. The tree is Qt's tree view inside the
+// navigator's own window.
+class UIP_API CXTPPropertyPageTreeNavigator : public CWnd, public CXTPPropertyPageControlNavigator {
+ public:
+  BOOL Create() override;
+  void OnPagesChanged() override;
+  void OnPageChanged() override;
+
+ protected:
+  // Fills the tree from the pages' captions; a class that builds its nodes
+  // itself answers TRUE without.
+  virtual BOOL CreateTree();
+  HWND GetNavigatorHandle() const override { return m_hWnd; }
+  LRESULT OnChooseNode(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Each page's own node, and each node's page.
+  std::vector<int> m_nodeOfPage;
+  std::vector<int> m_pageOfNode;
 };
 
 class UIP_API CXTPPropertySheet : public CPropertySheet {

@@ -3,6 +3,10 @@
 #include "ui/XTPPropertySheet.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+
+#include "controls/ControlViews.h"
 
 namespace {
 // The navigators' own control ids, beside the sheet's tab control.
@@ -182,6 +186,64 @@ void CXTPPropertyPageListNavigator::OnPageChanged() { SetCurSel(GetActiveIndex()
 void CXTPPropertyPageListNavigator::OnSelChange() {
   // A page that refuses to be left keeps its row chosen.
   if (!SelectPageByUser(GetCurSel())) SetCurSel(GetActiveIndex());
+}
+
+// ---- CXTPPropertyPageTreeNavigator
+
+BEGIN_MESSAGE_MAP(CXTPPropertyPageTreeNavigator, CWnd)
+ON_MESSAGE(plat::ui::controls::kPageTreeChoose, OnChooseNode)
+END_MESSAGE_MAP()
+
+BOOL CXTPPropertyPageTreeNavigator::Create() {
+  if (!GetSheet() || !CWnd::Create(plat::ui::controls::kPageTreeClass, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                   CRect(0, 0, 10, 10), GetSheet(), kXTPPropertySheetNavigatorId))
+    return FALSE;
+  return CreateTree();
+}
+
+BOOL CXTPPropertyPageTreeNavigator::CreateTree() {
+  using plat::ui::controls::PageTreeNode;
+  std::vector<PageTreeNode> nodes;
+  // A node by the node above it and its text.
+  std::map<std::pair<int, std::u16string>, int> made;
+  m_nodeOfPage.assign(static_cast<size_t>(GetPageCount()), -1);
+  m_pageOfNode.clear();
+  for (int page = 0; page < GetPageCount(); ++page) {
+    const std::u16string caption = GetPageCaption(page).GetString();
+    int above = -1;
+    for (size_t from = 0; from <= caption.size();) {
+      const size_t to = std::min(caption.find(u'\\', from), caption.size());
+      const auto key = std::make_pair(above, caption.substr(from, to - from));
+      auto at = made.find(key);
+      if (at == made.end()) {
+        at = made.emplace(key, static_cast<int>(nodes.size())).first;
+        nodes.push_back(PageTreeNode{key.second, above, page});
+        m_pageOfNode.push_back(page);
+      }
+      above = at->second;
+      from = to + 1;
+    }
+    m_nodeOfPage[static_cast<size_t>(page)] = above;
+  }
+  plat::ui::controls::SetPageTreeNodes(m_hWnd, std::move(nodes));
+  OnPageChanged();
+  return TRUE;
+}
+
+void CXTPPropertyPageTreeNavigator::OnPagesChanged() {
+  if (m_hWnd) CreateTree();
+}
+
+void CXTPPropertyPageTreeNavigator::OnPageChanged() {
+  const int page = GetActiveIndex();
+  if (m_hWnd && page >= 0 && static_cast<size_t>(page) < m_nodeOfPage.size())
+    plat::ui::controls::SetPageTreeCurrent(m_hWnd, m_nodeOfPage[static_cast<size_t>(page)]);
+}
+
+LRESULT CXTPPropertyPageTreeNavigator::OnChooseNode(WPARAM wParam, LPARAM) {
+  if (wParam >= m_pageOfNode.size() || !SelectPageByUser(m_pageOfNode[wParam])) return FALSE;
+  OnPageChanged();
+  return TRUE;
 }
 
 // ---- CXTPPropertySheet

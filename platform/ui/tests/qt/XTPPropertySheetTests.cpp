@@ -1,6 +1,7 @@
 // The toolkit's property sheet with each of its navigators on the screen,
-// offscreen: the tab navigator (several rows, tabs at the top) and the
-// list navigator show the pages' captions (one set by SetCaption), a click
+// offscreen: the tab navigator (several rows, tabs at the top), the list
+// navigator and the tree navigator (a page under another by its caption's
+// path) show the pages' captions (set by SetCaption), a click
 // of the pointer on an item switches pages and tells OnPageSelected, a
 // page refusing to be left keeps the navigator on it, resizing the sheet
 // resizes the active page and its anchored control by the growth and never
@@ -16,6 +17,7 @@
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "qt/PageTreeWidgetsTesting.h"
 #include "qt/PropertySheetPages.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
@@ -85,6 +87,9 @@ POINT XTPSheetCentre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.to
 // What a navigator shows and where its items are on the screen.
 struct XTPSheetNavigatorCase {
   const char* name;
+  // The third page's caption and the captions shown.
+  const char16_t* thirdCaption;
+  std::vector<std::u16string> shown;
   std::function<std::pair<CXTPPropertyPageNavigator*, CWnd*>(std::vector<std::string>*)> make;
   std::function<std::vector<std::u16string>(HWND)> captions;
   std::function<RECT(HWND, int)> itemOnScreen;
@@ -94,8 +99,11 @@ struct XTPSheetNavigatorCase {
 std::vector<XTPSheetNavigatorCase> XTPSheetNavigators() {
   using plat::ui::CommonWidgetOfWindowForTesting;
   using plat::ui::ControlWidgetOfWindowForTesting;
+  using plat::ui::PageTreeWidgetOfWindowForTesting;
   return {
       {"tabs",
+       u"Gamma",
+       {u"Alpha", u"Beta", u"Gamma", u"Last"},
        [](std::vector<std::string>* log) {
          auto* tabs = new XTPSheetHeard<CXTPPropertyPageTabNavigator>(log);
          tabs->GetPaintManager()->SetPosition(xtpTabPositionTop);
@@ -108,6 +116,8 @@ std::vector<XTPSheetNavigatorCase> XTPSheetNavigators() {
        [](HWND hwnd, int item) { return CommonWidgetOfWindowForTesting(hwnd).tabRects.at(static_cast<size_t>(item)); },
        [](HWND hwnd) { return CommonWidgetOfWindowForTesting(hwnd).current; }},
       {"list",
+       u"Gamma",
+       {u"Alpha", u"Beta", u"Gamma", u"Last"},
        [](std::vector<std::string>* log) {
          auto* list = new XTPSheetHeard<CXTPPropertyPageListNavigator>(log);
          list->SetListTheme(7);
@@ -126,6 +136,23 @@ std::vector<XTPSheetNavigatorCase> XTPSheetNavigators() {
          const auto selected = ControlWidgetOfWindowForTesting(hwnd).selected;
          return selected.size() == 1 ? selected[0] : -1;
        }},
+      // The third page sits under the second; each row shows its depth as dots.
+      {"tree",
+       u"Beta\\Gamma",
+       {u"Alpha", u"Beta", u".Gamma", u"Last"},
+       [](std::vector<std::string>* log) {
+         auto* tree = new XTPSheetHeard<CXTPPropertyPageTreeNavigator>(log);
+         tree->SetNavigatorWidth(160);
+         return std::pair<CXTPPropertyPageNavigator*, CWnd*>(tree, tree);
+       },
+       [](HWND hwnd) {
+         std::vector<std::u16string> rows;
+         for (const auto& row : PageTreeWidgetOfWindowForTesting(hwnd).rows)
+           rows.push_back(std::u16string(static_cast<size_t>(row.depth), u'.') + row.text);
+         return rows;
+       },
+       [](HWND hwnd, int item) { return PageTreeWidgetOfWindowForTesting(hwnd).rows.at(static_cast<size_t>(item)).rect; },
+       [](HWND hwnd) { return PageTreeWidgetOfWindowForTesting(hwnd).current; }},
   };
 }
 
@@ -149,6 +176,7 @@ TEST_F(GuiProcess, TheToolkitsSheetSwitchesPagesFromEachNavigatorAndItsActivePag
       pages.push_back(std::make_unique<XTPSheetPage>(i, &log));
       sheet.AddPage(pages.back().get());
     }
+    pages[2]->SetCaption(c.thirdCaption);
     pages[3]->SetCaption(u"Last");
     const auto [navigator, control] = c.make(&log);
     sheet.SetNavigator(navigator);
@@ -156,7 +184,7 @@ TEST_F(GuiProcess, TheToolkitsSheetSwitchesPagesFromEachNavigatorAndItsActivePag
     ASSERT_TRUE(sheet.Create()) << c.name;
     const HWND nav = control->m_hWnd;
     ASSERT_NE(nav, nullptr) << c.name;
-    EXPECT_EQ(c.captions(nav), (std::vector<std::u16string>{u"Alpha", u"Beta", u"Gamma", u"Last"})) << c.name;
+    EXPECT_EQ(c.captions(nav), c.shown) << c.name;
     EXPECT_EQ(c.chosen(nav), 0) << c.name;
 
     // The page area holds the largest page, beside or under the navigator.
