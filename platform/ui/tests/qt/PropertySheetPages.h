@@ -1,6 +1,7 @@
 #pragma once
 // What the property sheets' GUI tests share: page templates registered by
-// the test, each with an edit, and a click of the pointer on a control.
+// the test, each with an edit and a label, and a click of the pointer on a
+// control.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 namespace uiqttest {
 
 inline constexpr int kPropertySheetPageEdit = 100;
+inline constexpr int kPropertySheetPageLabel = 101;
 
 struct PropertySheetPageTemplate {
   std::u16string caption;
@@ -22,13 +24,15 @@ struct PropertySheetPageTemplate {
 };
 
 // The templates under firstId, firstId + 1, ...: child dialogs of the
-// sheet with their caption and an edit at the top left.
+// sheet with their caption, an edit at the top left and a label under it.
 inline void RegisterPropertySheetPages(UINT firstId, const std::vector<PropertySheetPageTemplate>& pages, DWORD style) {
   for (size_t i = 0; i < pages.size(); ++i) {
     plat::ui::DialogTemplate page(style, 0, 0, pages[i].cx, pages[i].cy, pages[i].caption);
     page.Font(8, u"MS Shell Dlg");
     page.Control(plat::ui::DialogName::Ordinal(plat::ui::kDialogEditAtom), plat::ui::DialogName::Text(u""),
                  kPropertySheetPageEdit, 7, 7, 100, 14, WS_VISIBLE | WS_TABSTOP);
+    page.Control(plat::ui::DialogName::Ordinal(plat::ui::kDialogStaticAtom), plat::ui::DialogName::Text(u"Label"),
+                 kPropertySheetPageLabel, 7, 25, 60, 10, WS_VISIBLE);
     plat::RegisterResource(nullptr, firstId + static_cast<UINT>(i), RT_DIALOG, page.Bytes());
   }
 }

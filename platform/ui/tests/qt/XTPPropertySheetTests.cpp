@@ -6,7 +6,10 @@
 // page refusing to be left keeps the navigator on it, resizing the sheet
 // resizes the active page and its anchored control by the growth and never
 // makes it smaller than it was made, and the navigator's chosen item looks
-// apart from the others in the grab of the sheet.
+// apart from the others in the grab of the sheet; a navigator over a
+// control of the caller's sits at the left of its width beside pages of
+// the size asked for, chooses through the sheet, and the pages' labels
+// paint on its page colour.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -156,6 +159,32 @@ std::vector<XTPSheetNavigatorCase> XTPSheetNavigators() {
   };
 }
 
+// A navigator over a control of the caller's: a list of its own, the pages
+// from the last to the first, painting the pages in a colour of its own.
+class XTPSheetCallerList : public CListBox, public CXTPPropertyPageControlNavigator {
+ public:
+  static constexpr COLORREF kBack = RGB(10, 120, 200);
+  BOOL Create() override {
+    if (!CListBox::Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(0, 0, 10, 10), GetSheet(), 300)) return FALSE;
+    OnPagesChanged();
+    return TRUE;
+  }
+  void OnPagesChanged() override {
+    ResetContent();
+    for (int i = GetPageCount() - 1; i >= 0; --i) AddString(GetPageCaption(i));
+    OnPageChanged();
+  }
+  void OnPageChanged() override { SetCurSel(GetPageCount() - 1 - GetActiveIndex()); }
+  COLORREF GetPageBackColor() override { return kBack; }
+
+ protected:
+  HWND GetNavigatorHandle() const override { return m_hWnd; }
+  void OnChosen() {
+    if (!SelectPageByUser(GetPageCount() - 1 - GetCurSel())) OnPageChanged();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
 CRect XTPSheetRectOf(HWND hwnd) {
   CRect rect;
   ::GetWindowRect(hwnd, &rect);
@@ -243,4 +272,54 @@ TEST_F(GuiProcess, TheToolkitsSheetSwitchesPagesFromEachNavigatorAndItsActivePag
     EXPECT_EQ(XTPSheetRectOf(pages[1]->m_hWnd).Size(), page.Size()) << c.name;
     sheet.DestroyWindow();
   }
+}
+
+BEGIN_MESSAGE_MAP(XTPSheetCallerList, CListBox)
+ON_CONTROL_REFLECT(LBN_SELCHANGE, OnChosen)
+END_MESSAGE_MAP()
+
+TEST_F(GuiProcess, TheToolkitsSheetPlacesACallersControlBesideItsPagesWhichPaintInTheNavigatorsColour) {
+  if (!StartGuiProcess()) return;
+  XTPSheetRegisterPages();
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<XTPSheetPage>> pages;
+  CXTPPropertySheet sheet(u"Caller's navigator");
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(std::make_unique<XTPSheetPage>(i, &log));
+    sheet.AddPage(pages.back().get());
+  }
+  auto* list = new XTPSheetCallerList;
+  list->SetNavigatorWidth(120);
+  sheet.SetNavigator(list);
+  sheet.SetPageSize(CSize(300, 200));
+  ASSERT_TRUE(sheet.Create());
+  EXPECT_EQ(plat::ui::ControlWidgetOfWindowForTesting(list->m_hWnd).items,
+            (std::vector<std::u16string>{u"Gamma", u"Beta", u"Alpha"}));
+  // The control at the left of the navigator's width, the page of the size
+  // asked for at its right.
+  const CRect control = XTPSheetRectOf(list->m_hWnd);
+  const CRect page = XTPSheetRectOf(pages[0]->m_hWnd);
+  EXPECT_EQ(control.Width(), 120);
+  EXPECT_EQ(control.top, page.top);
+  EXPECT_GT(page.left, control.right);
+  EXPECT_EQ(page.Size(), CSize(300, 200));
+  // The caller's control chooses through the sheet.
+  CRect row;
+  list->GetItemRect(0, &row);
+  XTPSheetClick(list->m_hWnd, POINT{control.left + 20, control.top + (row.top + row.bottom) / 2});
+  EXPECT_EQ(sheet.GetActiveIndex(), 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"A.killactive"}));
+  EXPECT_EQ(XTPSheetRectOf(pages[2]->m_hWnd), page);
+  // The page's label paints on the navigator's colour, past its text.
+  const CRect label = XTPSheetRectOf(::GetDlgItem(pages[2]->m_hWnd, uiqttest::kPropertySheetPageLabel));
+  const CRect sheetRect = XTPSheetRectOf(sheet.m_hWnd);
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> grab = plat::ui::GrabWidgetForTesting(sheet.m_hWnd, folder.Posix("caller.png"), &width, &height);
+  ASSERT_FALSE(grab.empty());
+  const POINT at{label.right - 3 - sheetRect.left, label.bottom - 2 - sheetRect.top};
+  const auto rgb = static_cast<uint32_t>(XTPSheetCallerList::kBack);
+  EXPECT_EQ(grab[static_cast<size_t>(at.y * width + at.x)] & 0xFFFFFF,
+            ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  sheet.DestroyWindow();
 }
