@@ -136,8 +136,8 @@ class UIP_API CPropertyPage : public CDialog {
   void SetModified(BOOL bChanged = TRUE);
   // Cancel cannot undo any more: it is greyed and OK reads "Close".
   void CancelToClose();
-  // Sends PSM_QUERYSIBLINGS to every other created page: the first nonzero
-  // answer, or 0.
+  // PSM_QUERYSIBLINGS through the sheet to every page made, this one too,
+  // in order, as Windows forwards it: the first nonzero answer, or 0.
   LRESULT QuerySiblings(WPARAM wParam, LPARAM lParam);
 
   // The caption the tab shows: the title with PSP_USETITLE, else the

@@ -5,9 +5,12 @@
 // while it runs); the Apply button following the pages' SetModified; a
 // modeless sheet beside its enabled owner, its pages in the tab's page
 // area, chosen by index and by page, and removing the active page showing
-// its neighbour.
+// its neighbour; the buttons each header flag gives, a page asking its
+// made siblings, help reaching the active page, the title, and Cancel
+// giving way to Close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "qt/GuiProcess.h"
 #include "qt/PropertySheetPages.h"
 #include "ui/AfxPropSheet.h"
+#include "ui/AfxRes.h"
 
 using uiqttest::GuiProcess;
 
@@ -159,7 +163,46 @@ std::string PropertySheetJoined(const std::vector<std::string>& log) {
 
 class PropertySheetOwner : public CWnd {};
 
+// Answers its siblings' question with its own number and logs help.
+class PropertySheetSiblingPage : public CPropertyPage {
+ public:
+  PropertySheetSiblingPage(int index, LRESULT answer, std::vector<std::string>* log)
+      : CPropertyPage(kPropertySheetFirstPage + static_cast<UINT>(index)), m_answer(answer), m_log(log) {}
+
+ protected:
+  LRESULT OnQuerySiblings(WPARAM wParam, LPARAM) {
+    m_log->push_back("asked " + std::to_string(wParam));
+    return m_answer;
+  }
+  void OnHelp() { m_log->push_back("help " + std::to_string(m_answer)); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  LRESULT m_answer;
+  std::vector<std::string>* m_log;
+};
+
+// The buttons present, from left to right.
+std::vector<int> PropertySheetButtons(HWND sheet) {
+  std::vector<std::pair<LONG, int>> placed;
+  for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP})
+    if (HWND button = ::GetDlgItem(sheet, id)) {
+      RECT rect{};
+      ::GetWindowRect(button, &rect);
+      placed.emplace_back(rect.left, id);
+    }
+  std::sort(placed.begin(), placed.end());
+  std::vector<int> ids;
+  for (const auto& p : placed) ids.push_back(p.second);
+  return ids;
+}
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(PropertySheetSiblingPage, CPropertyPage)
+ON_MESSAGE(PSM_QUERYSIBLINGS, OnQuerySiblings)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(PropertySheetScripted, CPropertySheet)
 ON_MESSAGE(WM_APP + 31, OnNextStep)
@@ -328,4 +371,55 @@ TEST_F(GuiProcess, AModelessSheetShowsItsPagesInThePageAreaBesideItsOwnerAndRemo
   EXPECT_EQ(PropertySheetJoined(pages.log), "C.killactive A.apply A.ok C.apply C.ok");
   EXPECT_TRUE(owner.IsWindowEnabled());
   owner.DestroyWindow();
+}
+
+TEST_F(GuiProcess, TheSheetsButtonsFollowItsFlagsAndThePagesAskTheirSiblingsAndCloseTheWayBack) {
+  if (!StartGuiProcess()) return;
+  PropertySheetRegisterPages();
+  struct Flags {
+    DWORD flags;
+    std::vector<int> buttons;
+  };
+  const Flags flagCases[] = {{0, {IDOK, IDCANCEL, ID_APPLY_NOW}},
+                             {PSH_NOAPPLYNOW, {IDOK, IDCANCEL}},
+                             {PSH_HASHELP, {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}}};
+  for (const Flags& f : flagCases) {
+    PropertySheetPages pages;
+    CPropertySheet sheet(u"Flags");
+    pages.AddTo(sheet);
+    sheet.m_psh.dwFlags = f.flags;
+    ASSERT_TRUE(sheet.Create());
+    EXPECT_EQ(PropertySheetButtons(sheet.m_hWnd), f.buttons) << f.flags;
+    sheet.DestroyWindow();
+  }
+
+  std::vector<std::string> log;
+  PropertySheetSiblingPage first(0, 0, &log), second(1, 7, &log), third(2, 9, &log);
+  CPropertySheet sheet(u"Siblings");
+  sheet.AddPage(&first);
+  sheet.AddPage(&second);
+  sheet.AddPage(&third);
+  sheet.m_psh.dwFlags = PSH_HASHELP;
+  ASSERT_TRUE(sheet.Create());
+  // The third page was never made: it is not asked.
+  ASSERT_TRUE(sheet.SetActivePage(&second));
+  EXPECT_EQ(first.QuerySiblings(42, 0), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"asked 42", "asked 42"}));
+  log.clear();
+  sheet.PressButton(PSBTN_HELP);
+  EXPECT_EQ(log, (std::vector<std::string>{"help 7"}));
+
+  sheet.SetTitle(u"Pictures", PSH_PROPTITLE);
+  CString title;
+  sheet.GetWindowText(title);
+  EXPECT_EQ(std::u16string(title.GetString()), u"Properties for Pictures");
+
+  // After CancelToClose, Cancel is greyed and no longer ends the sheet; OK reads Close.
+  second.CancelToClose();
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet.m_hWnd, IDCANCEL)));
+  EXPECT_EQ(plat::ui::ControlWidgetOfWindowForTesting(::GetDlgItem(sheet.m_hWnd, IDOK)).text, u"Close");
+  sheet.PressButton(PSBTN_CANCEL);
+  EXPECT_NE(sheet.m_hWnd, nullptr);
+  sheet.PressButton(PSBTN_OK);
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
 }
