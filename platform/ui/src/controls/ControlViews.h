@@ -29,6 +29,9 @@ enum class ControlKind {
   // ---- date and time pickers, month calendars
   DateTime, MonthCal,
   // ----
+  // ---- the property sheet's tree of pages
+  PageTree,
+  // ----
 };
 
 // What changed: everything, or one item of a list (inserted, removed), the
@@ -177,6 +180,29 @@ UIP_API bool GetMonthCalView(HWND hwnd, MonthCalView* view);
 // The user picked a day: it becomes the selection (kept inside the range)
 // and the parent hears MCN_SELCHANGE when it changed, then MCN_SELECT.
 UIP_API void MonthCalUserSelected(HWND hwnd, const SYSTEMTIME& day);
+// ----
+
+// ---- the toolkit's property sheet's tree of pages (PageTreeControl.cpp):
+// a window of class kPageTreeClass whose nodes name pages; the user's
+// choice of a node asks the window itself kPageTreeChoose (wParam the node),
+// and a zero answer keeps the node chosen before.
+inline constexpr char16_t kPageTreeClass[] = u"OrvPropertyPageTree";
+inline constexpr UINT kPageTreeChoose = WM_USER + 0x50;
+struct PageTreeNode {
+  std::u16string text;
+  // The node above it (-1: a top node) and the page it shows.
+  int parent = -1;
+  int page = -1;
+};
+struct PageTreeView {
+  std::vector<PageTreeNode> nodes;
+  int current = -1;
+};
+UIP_API bool GetPageTreeView(HWND hwnd, PageTreeView* view);
+UIP_API void SetPageTreeNodes(HWND hwnd, std::vector<PageTreeNode> nodes);
+UIP_API void SetPageTreeCurrent(HWND hwnd, int node);
+// True when the window took the node.
+UIP_API bool PageTreeUserSelect(HWND hwnd, int node);
 // ----
 
 }  // namespace plat::ui::controls

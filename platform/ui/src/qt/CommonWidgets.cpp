@@ -164,7 +164,11 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     Place();
   }
   bool ItemsArea(RECT* area) const override {
-    const QRect r = m_frame->geometry();
+    // At the window's size: a widget not shown yet hears of its size later.
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    QRect bar, r;
+    Layout(QSize(client.right, client.bottom), &bar, &r);
     *area = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     return true;
   }
@@ -176,19 +180,27 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
   }
 
  private:
-  void Place() {
+  // The bar's and the frame's places in a widget of that size.
+  void Layout(QSize size, QRect* bar, QRect* frame) const {
+    const int width = size.width(), height = size.height();
     const QTabBar::Shape shape = m_bar->shape();
     if (shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast) {
       const int column = m_bar->sizeHint().width();
       const bool right = shape == QTabBar::RoundedEast;
-      m_bar->setGeometry(right ? width() - column : 0, 0, column, height());
-      m_frame->setGeometry(right ? 0 : column, 0, width() - column, height());
+      *bar = QRect(right ? width - column : 0, 0, column, height);
+      *frame = QRect(right ? 0 : column, 0, width - column, height);
       return;
     }
     const int row = m_bar->sizeHint().height();
     const bool bottom = shape == QTabBar::RoundedSouth;
-    m_bar->setGeometry(0, bottom ? height() - row : 0, width(), row);
-    m_frame->setGeometry(0, bottom ? 0 : row, width(), height() - row);
+    *bar = QRect(0, bottom ? height - row : 0, width, row);
+    *frame = QRect(0, bottom ? 0 : row, width, height - row);
+  }
+  void Place() {
+    QRect bar, frame;
+    Layout(size(), &bar, &frame);
+    m_bar->setGeometry(bar);
+    m_frame->setGeometry(frame);
   }
   HWND m_hwnd;
   QTabBar* m_bar = nullptr;

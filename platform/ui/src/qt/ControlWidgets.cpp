@@ -52,6 +52,9 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     case controls::ControlKind::DateTime:
     case controls::ControlKind::MonthCal: return {&DateViewVariant, &MakeDateView};
     // ----
+    // ---- the property sheet's tree of pages
+    case controls::ControlKind::PageTree: return {&PageTreeViewVariant, &MakePageTreeView};
+    // ----
     default: return {};
   }
 }

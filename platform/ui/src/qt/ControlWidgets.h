@@ -106,5 +106,9 @@ ControlView* MakeCommonView(HWND hwnd, QWidget* parent, int variant);
 int DateViewVariant(HWND hwnd);
 ControlView* MakeDateView(HWND hwnd, QWidget* parent, int variant);
 // ----
+// ---- the property sheet's tree of pages (PageTreeWidgets.cpp)
+int PageTreeViewVariant(HWND hwnd);
+ControlView* MakePageTreeView(HWND hwnd, QWidget* parent, int variant);
+// ----
 
 }  // namespace plat::ui::qt
