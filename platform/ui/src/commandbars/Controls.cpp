@@ -4,6 +4,7 @@
 
 #include "commandbars/CommandBarsTheme.h"
 #include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 
@@ -32,6 +33,22 @@ void DrawControlText(CDC* pDC, const CString& text, CRect rc, BOOL bEnabled, UIN
 }  // namespace plat::ui::commandbars
 
 namespace {
+
+// The control's icon at the bar's size, where its bar's image manager has
+// one for its image id and its style shows icons; else null.
+CXTPImageManagerIcon* ControlsIconOf(const CXTPControl* control, CSize szIcon) {
+  if (control->GetStyle() == xtpButtonCaption) return nullptr;
+  CXTPCommandBar* bar = control->GetParent();
+  CXTPImageManager* images = bar && bar->GetCommandBars() ? bar->GetCommandBars()->GetImageManager() : nullptr;
+  return images ? images->GetImage(static_cast<UINT>(control->GetIconId()), szIcon.cx) : nullptr;
+}
+
+// A control with an icon shows its caption too only when its style says
+// so, or as a menu bar's pop-up.
+bool ControlsShowsCaption(const CXTPControl* control, bool icon) {
+  if (!icon) return true;
+  return control->GetStyle() == xtpButtonIconAndCaption || control->GetType() == xtpControlPopup;
+}
 
 void ControlsDrawFace(CDC* pDC, const CXTPControl* control, const CRect& rc, bool pressed) {
   if (pressed)
@@ -133,19 +150,35 @@ CXTPControl* CXTPControl::Clone() const {
 }
 
 CSize CXTPControl::GetSize(CSize szIcon) const {
-  // The caption, or a face of the icon's size for a control without one.
+  // The icon and the caption, or a face of the icon's size for a control
+  // with neither.
   if (m_szIcon.cx > 0) szIcon = m_szIcon;
-  const int cx = m_strCaption.IsEmpty() ? szIcon.cx : TextWidth(GetParent(), m_strCaption);
+  const bool icon = ControlsIconOf(this, szIcon) != nullptr;
+  int cx = icon ? szIcon.cx : 0;
+  if (ControlsShowsCaption(this, icon) && !m_strCaption.IsEmpty())
+    cx += TextWidth(GetParent(), m_strCaption) + (icon ? kControlPadding : 0);
+  if (cx == 0) cx = szIcon.cx;
   return CSize(cx + 2 * kControlPadding, szIcon.cy + 2 * kControlPadding);
 }
 
 void CXTPControl::Draw(CDC* pDC, CSize szIcon) {
-  (void)szIcon;
+  if (m_szIcon.cx > 0) szIcon = m_szIcon;
   CXTPCommandBar* bar = GetParent();
-  ControlsDrawFace(pDC, this, m_rcControl, bar && bar->m_pPressed == this);
+  const bool pressed = bar && bar->m_pPressed == this;
+  ControlsDrawFace(pDC, this, m_rcControl, pressed);
   CRect text = m_rcControl;
   text.DeflateRect(kControlPadding, 0);
-  DrawControlText(pDC, m_strCaption, text, m_bEnabled);
+  CXTPImageManagerIcon* icon = ControlsIconOf(this, szIcon);
+  if (icon) {
+    const XTPImageState state = !m_bEnabled ? xtpImageDisabled
+                                : pressed   ? xtpImagePressed
+                                : m_bChecked ? xtpImageChecked
+                                             : xtpImageNormal;
+    const CPoint at(m_rcControl.left + kControlPadding, m_rcControl.top + (m_rcControl.Height() - szIcon.cy) / 2);
+    icon->Draw(pDC->GetSafeHdc(), at, szIcon, state);
+    text.left += szIcon.cx + kControlPadding;
+  }
+  if (ControlsShowsCaption(this, icon != nullptr)) DrawControlText(pDC, m_strCaption, text, m_bEnabled);
 }
 
 void CXTPControl::ExecuteCommand() {

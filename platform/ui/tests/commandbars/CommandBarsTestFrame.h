@@ -105,8 +105,8 @@ struct BarsSetup {
   CXTPToolBar* left = nullptr;
   CXTPToolBar* right = nullptr;
 
-  BarsSetup() {
-    EXPECT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED, RECT{0, 0, 400, 300}));
+  explicit BarsSetup(DWORD style = WS_OVERLAPPED) {
+    EXPECT_TRUE(frame.Create(nullptr, u"Frame", style, RECT{0, 0, 400, 300}));
     EXPECT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, &frame, AFX_IDW_PANE_FIRST));
     frame.SetActiveView(view, FALSE);
     AfxSetMainWnd(&frame);

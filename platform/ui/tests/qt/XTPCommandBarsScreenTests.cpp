@@ -1,0 +1,155 @@
+// The toolkit's command bars on the screen (offscreen platform): icons
+// registered in three sizes show at the size each bar asks for, disabled
+// controls draw their disabled picture (registered, or made grey from the
+// normal one), and a split button's arrow clicked with the pointer tells
+// the frame XTPWM_INITCOMMANDSPOPUP before its pop-up opens, with what the
+// frame filled in, and the entry chosen reaches the frame's routing.
+#include <gtest/gtest.h>
+
+#include "commandbars/CommandBarsTestFrame.h"
+#include "gdi/XTPMarkup.h"
+#include "qt/GuiProcess.h"
+#include "qt/GuiTesting.h"
+#include "qt/PopupMenusTesting.h"
+#include "testsupport/TestFolder.h"
+#include "user/GuiHost.h"
+
+using namespace commandbarstest;
+using uiqttest::GuiProcess;
+
+namespace {
+
+constexpr COLORREF kScreenSmall = RGB(220, 20, 20), kScreenMedium = RGB(20, 200, 20), kScreenLarge = RGB(20, 20, 220),
+                   kScreenDisabled = RGB(150, 20, 150);
+
+// A bitmap of the size in one colour.
+HBITMAP CommandBarsScreenPicture(int size, COLORREF colour) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(dc, size, size);
+  HGDIOBJ old = SelectObject(dc, picture);
+  RECT all{0, 0, size, size};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  DeleteDC(dc);
+  return picture;
+}
+
+void CommandBarsScreenRegister(CXTPImageManager* images, UINT id, int size, COLORREF colour, XTPImageState state) {
+  HBITMAP picture = CommandBarsScreenPicture(size, colour);
+  EXPECT_TRUE(images->SetIcon(picture, id, CSize(size, size), state));
+  DeleteObject(picture);
+}
+
+uint32_t CommandBarsScreenRgb(COLORREF c) {
+  return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+// What the bar's widget shows.
+struct CommandBarsScreenGrab {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  CommandBarsScreenGrab(CXTPToolBar* bar, const std::string& png) {
+    bar->UpdateWindow();
+    pixels = plat::ui::GrabWidgetForTesting(bar->m_hWnd, png, &width, &height);
+  }
+  uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFFu;
+  }
+};
+
+}  // namespace
+
+TEST_F(GuiProcess, CommandBarsShowIconsAtTheSizeEachBarAsksForAndDisabledPictures) {
+  if (!StartGuiProcess()) return;
+  BarsSetup s(WS_OVERLAPPED | WS_VISIBLE);
+  auto* images = new CXTPImageManager;
+  s.bars->SetImageManager(images);
+  EXPECT_EQ(s.bars->GetImageManager(), images);
+  for (const auto& [size, colour] : {std::pair{16, kScreenSmall}, {24, kScreenMedium}, {32, kScreenLarge}})
+    CommandBarsScreenRegister(images, kSave, size, colour, xtpImageNormal);
+  CommandBarsScreenRegister(images, kOpen, 16, kScreenSmall, xtpImageNormal);
+  CommandBarsScreenRegister(images, kOpen, 16, kScreenDisabled, xtpImageDisabled);
+  CommandBarsScreenRegister(images, kNoHandler, 16, kScreenSmall, xtpImageNormal);
+  EXPECT_EQ(images->GetIconWidths(kSave), (std::vector<int>{16, 24, 32}));
+  // The standard bar asks for 16, the left bar for 24, a new bar for 32;
+  // a size between picks the next wider picture, drawn at the size asked.
+  s.left->SetIconSize(CSize(24, 24));
+  CXTPToolBar* large = s.bars->Add(u"Large", xtpBarTop);
+  large->GetControls()->Add(xtpControlButton, kSave);
+  large->SetIconSize(CSize(32, 32));
+  CXTPToolBar* between = s.bars->Add(u"Between", xtpBarTop);
+  between->GetControls()->Add(xtpControlButton, kSave);
+  between->SetIconSize(CSize(20, 20));
+  s.frame.RecalcLayout();
+  s.frame.locked = true;
+  s.app.OnIdle(0);
+  ASSERT_FALSE(s.standard->GetControls()->FindControl(kOpen)->GetEnabled());
+
+  testsupport::TestFolder folder;
+  struct Case {
+    const char* what;
+    CXTPToolBar* bar;
+    UINT id;
+    int size;
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"small", s.standard, kSave, 16, kScreenSmall},
+      {"medium", s.left, kSave, 24, kScreenMedium},
+      {"large", large, kSave, 32, kScreenLarge},
+      {"between", between, kSave, 20, kScreenMedium},
+      {"registered disabled", s.standard, kOpen, 16, kScreenDisabled},
+  };
+  for (const Case& c : cases) {
+    CommandBarsScreenGrab grab(c.bar, folder.Posix(std::string(c.what) + ".png"));
+    const CRect r = c.bar->GetControls()->FindControl(c.id)->GetRect();
+    ASSERT_EQ(r.Width(), c.size + 6) << c.what << ": the icon alone, in its padding";
+    const int x = r.left + 3, y = r.top + (r.Height() - c.size) / 2;
+    const uint32_t want = CommandBarsScreenRgb(c.colour);
+    for (const CPoint p : {CPoint(x, y), CPoint(x + c.size - 1, y + c.size - 1), CPoint(x + c.size / 2, y + c.size / 2)})
+      EXPECT_EQ(grab.At(p.x, p.y), want) << c.what << " at " << p.x << "," << p.y;
+    EXPECT_NE(grab.At(x + c.size, y + c.size / 2), want) << c.what << ": no wider than asked";
+    EXPECT_NE(grab.At(x - 1, y + c.size / 2), want) << c.what;
+  }
+  // Without a disabled picture, the normal one in grey.
+  CommandBarsScreenGrab grab(s.standard, folder.Posix("grey.png"));
+  const CRect r = s.standard->GetControls()->FindControl(kNoHandler)->GetRect();
+  const uint32_t grey = grab.At(r.left + 3 + 8, r.CenterPoint().y);
+  EXPECT_EQ(grey >> 16, (grey >> 8) & 0xFF);
+  EXPECT_EQ(grey >> 16, grey & 0xFF);
+  EXPECT_NE(grey, CommandBarsScreenRgb(RGB(240, 240, 240))) << "not the bar's background";
+  // Removed, the command shows its caption again.
+  images->RemoveIcon(kSave);
+  EXPECT_EQ(images->GetImage(kSave), nullptr);
+}
+
+TEST_F(GuiProcess, ASplitButtonsArrowTellsTheFrameBeforeItsPopupOpensAndRoutesTheChoice) {
+  if (!StartGuiProcess()) return;
+  BarsSetup s(WS_OVERLAPPED | WS_VISIBLE);
+  s.app.OnIdle(0);
+  CXTPControl* back = s.standard->GetControls()->FindControl(kBack);
+  ASSERT_EQ(back->GetType(), xtpControlSplitButtonPopup);
+  CRect r = back->GetRect();
+  s.standard->ClientToScreen(&r);
+  // The arrow at the button's right end.
+  const POINT arrow{r.right - 4, r.CenterPoint().y};
+  constexpr int kKeyDown = 0x01000015, kKeyReturn = 0x01000004;
+  std::vector<plat::ui::MenuEntryForTesting> shown;
+  plat::ui::TypeIntoPopupMenuForTesting({kKeyDown, kKeyDown, kKeyReturn}, &shown);
+  s.frame.heard.clear();
+  plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {2, 1, 1, arrow, 1000});
+  plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {3, 1, 0, arrow, 1050});
+  // The pointer's messages wait in the thread's queue; the pop-up runs
+  // inside the let-go's handling.
+  while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+  }
+  ASSERT_EQ(s.frame.heard.size(), 1u);
+  EXPECT_EQ(s.frame.heard[0], (Heard{XTPWM_INITCOMMANDSPOPUP, static_cast<int>(kBack), 0}));
+  // The pop-up showed what the frame filled in at 10331.
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, u"Entry");
+  EXPECT_EQ(s.frame.commands, (std::vector<UINT>{kBackTwo}));
+}
