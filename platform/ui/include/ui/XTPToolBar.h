@@ -364,6 +364,10 @@ class UIP_API CXTPCommandBar : public CWnd {
   virtual CSize CalcDockingLayout(int nLength, BOOL bHorizontal);
   // Runs the update handlers of the controls through the site.
   void OnIdleUpdate();
+  // The pointer's messages go through the command bars' tool-tip context,
+  // which shows the tool tip (else the caption) of the control under it.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
   // Enabled, checked or relabelled controls are drawn again.
   void DelayRedraw();
   // The window that hears the commands and notifications: the site.

@@ -8,6 +8,7 @@
 #include "ui/Mouse.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "ui/XTPToolTip.h"
 
 using namespace plat::ui::commandbars;
 
@@ -245,6 +246,23 @@ void CXTPCommandBar::OnIdleUpdate() {
     CXTPControl* control = m_pControls->GetAt(i);
     if (control->IsVisible()) control->OnUpdateCmdUI(site);
   }
+}
+
+BOOL CXTPCommandBar::PreTranslateMessage(MSG* pMsg) {
+  if (m_pCommandBars && pMsg && pMsg->hwnd == m_hWnd) m_pCommandBars->GetToolTipContext()->FilterToolTipMessage(this, pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
+}
+
+INT_PTR CXTPCommandBar::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  CXTPControl* control = HitTest(point);
+  if (!control) return -1;
+  const CString tip = control->GetTooltip().IsEmpty() ? control->GetCaption() : control->GetTooltip();
+  if (tip.IsEmpty()) return -1;
+  // The hit code is the control's place, so moving to the next control
+  // changes the tool.
+  const INT_PTR hit = m_pControls->IndexOf(control) + 1;
+  if (pTI) CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, control->GetRect(), hit, tip);
+  return hit;
 }
 
 LRESULT CXTPCommandBar::OnIdleUpdateCmdUIMessage(WPARAM, LPARAM) {

@@ -3,7 +3,9 @@
 // controls draw their disabled picture (registered, or made grey from the
 // normal one), and a split button's arrow clicked with the pointer tells
 // the frame XTPWM_INITCOMMANDSPOPUP before its pop-up opens, with what the
-// frame filled in, and the entry chosen reaches the frame's routing.
+// frame filled in, and the entry chosen reaches the frame's routing; the
+// pointer over a control shows its tool tip through the command bars'
+// tool-tip context.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -11,6 +13,8 @@
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
 #include "qt/PopupMenusTesting.h"
+#include "ui/XTPToolTip.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "user/GuiHost.h"
 
@@ -152,4 +156,32 @@ TEST_F(GuiProcess, ASplitButtonsArrowTellsTheFrameBeforeItsPopupOpensAndRoutesTh
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, u"Entry");
   EXPECT_EQ(s.frame.commands, (std::vector<UINT>{kBackTwo}));
+}
+
+TEST_F(GuiProcess, ThePointerOverAControlShowsItsTipThroughTheCommandBarsContext) {
+  if (!StartGuiProcess()) return;
+  BarsSetup s(WS_OVERLAPPED | WS_VISIBLE);
+  CXTPToolTipContext* context = s.bars->GetToolTipContext();
+  ASSERT_EQ(context, s.bars->GetToolTipContext()) << "one context for all the bars";
+  context->SetDelayTime(TTDT_INITIAL, 30);
+  CXTPControls* controls = s.standard->GetControls();
+  controls->FindControl(kSave)->SetTooltip(u"Save the file");
+  for (const UINT id : {kSave, kGrid}) {
+    CRect r = controls->FindControl(id)->GetRect();
+    s.standard->ClientToScreen(&r);
+    plat::ui::MouseEventForTesting move;
+    move.screen = r.CenterPoint();
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, move));
+    const INT_PTR hit = controls->IndexOf(controls->FindControl(id)) + 1;
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+      }
+      CWnd* tip = context->GetToolTip();
+      return tip && ::IsWindowVisible(tip->m_hWnd) && context->GetCurrentHit() == hit;
+    })) << "control " << id;
+    // The tip shows below the pointer, off the bar's control.
+    CRect shown;
+    context->GetToolTip()->GetWindowRect(&shown);
+    EXPECT_GE(shown.top, r.CenterPoint().y) << "control " << id;
+  }
 }
