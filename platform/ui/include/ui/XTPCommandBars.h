@@ -103,6 +103,10 @@ class UIP_API CXTPCommandBars : public CCmdTarget {
   // ----
   // The idle update of every visible bar.
   void UpdateCommandBars();
+  // The site's pre-translation offers its keys first: Alt with a menu-bar
+  // pop-up's access key (its caption's letter after "&") opens that
+  // pop-up. TRUE when a key was taken.
+  BOOL PreTranslateFrameMessage(MSG* pMsg);
 
  private:
   CXTPToolBar* AddBar(CXTPToolBar* pBar, LPCWSTR lpszName, XTPBarPosition barPosition);

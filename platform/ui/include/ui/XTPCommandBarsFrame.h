@@ -64,7 +64,10 @@ class CXTPCommandBarsSiteBase : public Base {
     Base::RepositionBars(nIDFirst, nIDLast, nIDLeftOver, nFlags, lpRectParam, &rest, bStretch);
   }
 
-  BOOL PreTranslateMessage(MSG* pMsg) override { return Base::PreTranslateMessage(pMsg); }
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (m_pCommandBars && m_pCommandBars->PreTranslateFrameMessage(pMsg)) return TRUE;
+    return Base::PreTranslateMessage(pMsg);
+  }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {

@@ -193,6 +193,26 @@ void CXTPCommandBars::UpdateCommandBars() {
     if (bar->IsVisible()) bar->OnIdleUpdate();
 }
 
+BOOL CXTPCommandBars::PreTranslateFrameMessage(MSG* pMsg) {
+  if (!pMsg || pMsg->message != WM_SYSKEYDOWN || !m_pMenuBar || !m_pMenuBar->IsVisible()) return FALSE;
+  const auto key = static_cast<char16_t>(pMsg->wParam);
+  if (!((key >= u'A' && key <= u'Z') || (key >= u'0' && key <= u'9'))) return FALSE;
+  CXTPControls* controls = m_pMenuBar->GetControls();
+  for (int i = 0; i < controls->GetCount(); ++i) {
+    auto* popup = dynamic_cast<CXTPControlPopup*>(controls->GetAt(i));
+    if (!popup || !popup->IsVisible() || !popup->GetEnabled()) continue;
+    const CString caption = popup->GetCaption();
+    const int amp = caption.Find(u'&');
+    if (amp < 0 || amp + 1 >= caption.GetLength()) continue;
+    char16_t access = caption[amp + 1];
+    if (access >= u'a' && access <= u'z') access = static_cast<char16_t>(access - u'a' + u'A');
+    if (access != key) continue;
+    popup->OpenPopup();
+    return TRUE;
+  }
+  return FALSE;
+}
+
 // ---- the frames
 
 BOOL CXTPCommandBarsFrameHook::m_bAllowDwm = TRUE;

@@ -48,6 +48,8 @@ class BarsFrame : public CXTPFrameWnd {
   bool locked = false;
   std::vector<UINT> commands;
   std::vector<Heard> heard;
+  // The pop-up bar of the last XTPWM_INITCOMMANDSPOPUP.
+  CXTPPopupBar* lastPopup = nullptr;
   // Filled into the back button's pop-up when it opens.
   std::vector<UINT> backEntries{kBackOne, kBackTwo};
 
@@ -65,6 +67,7 @@ class BarsFrame : public CXTPFrameWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == XTPWM_INITCOMMANDSPOPUP) {
       auto* popup = reinterpret_cast<CXTPPopupBar*>(wParam);
+      lastPopup = popup;
       heard.push_back({message, popup && popup->GetControlPopup() ? popup->GetControlPopup()->GetID() : -1,
                        static_cast<int>(lParam)});
       if (popup && popup->GetControlPopup() && popup->GetControlPopup()->GetID() == static_cast<int>(kBack)) {

@@ -2,7 +2,9 @@
 // four sides with the view taking the rest, before and after the frame is
 // resized; the controls' state from the frame's update handlers at idle;
 // clicks reaching the frame's routing; controls found and hidden; bars
-// built from a menu telling the frame before and after each control.
+// built from a menu telling the frame before and after each control; Alt
+// with a menu's access key, offered to the command bars by the frame's
+// pre-translation, opening that menu's pop-up.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -216,4 +218,32 @@ TEST(CommandBarsControls, ABarBuiltFromAMenuTellsTheSiteBeforeAndAfterEachContro
   EXPECT_EQ(copy->GetParent(), nullptr);
   EXPECT_EQ(static_cast<CXTPControlPopup*>(copy.get())->GetCommandBar()->GetControls()->GetAt(0)->GetID(),
             static_cast<int>(kBackOne));
+}
+
+TEST(CommandBarsControls, AltWithAMenusAccessKeyOpensThatMenusPopup) {
+  BarsSetup s;
+  CXTPControls* menus = s.bars->GetMenuBar()->GetControls();
+  struct Case {
+    UINT message;
+    WPARAM key;
+    BOOL taken;
+    CXTPPopupBar* opened;
+  };
+  const Case cases[] = {
+      {WM_SYSKEYDOWN, 'V', TRUE, static_cast<CXTPControlPopup*>(menus->GetAt(1))->GetCommandBar()},
+      {WM_SYSKEYDOWN, 'F', TRUE, static_cast<CXTPControlPopup*>(menus->GetAt(0))->GetCommandBar()},
+      {WM_SYSKEYDOWN, 'Q', FALSE, nullptr},
+      {WM_KEYDOWN, 'V', FALSE, nullptr},
+  };
+  for (const Case& c : cases) {
+    s.frame.lastPopup = nullptr;
+    // Sent to the view, as a key reaches the window with the focus.
+    MSG msg{s.view->m_hWnd, c.message, c.key, 0, 0, {}};
+    EXPECT_EQ(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &msg), c.taken) << c.key;
+    EXPECT_EQ(s.frame.lastPopup, c.opened) << c.key;
+  }
+  // A hidden menu bar takes no keys.
+  s.bars->GetMenuBar()->SetVisible(FALSE);
+  MSG msg{s.view->m_hWnd, WM_SYSKEYDOWN, 'V', 0, 0, {}};
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &msg));
 }

@@ -5,7 +5,8 @@
 // the frame XTPWM_INITCOMMANDSPOPUP before its pop-up opens, with what the
 // frame filled in, and the entry chosen reaches the frame's routing; the
 // pointer over a control shows its tool tip through the command bars'
-// tool-tip context.
+// tool-tip context; a combo box's choice from its list sets its text and
+// reaches the frame.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -141,21 +142,72 @@ TEST_F(GuiProcess, ASplitButtonsArrowTellsTheFrameBeforeItsPopupOpensAndRoutesTh
   // The arrow at the button's right end.
   const POINT arrow{r.right - 4, r.CenterPoint().y};
   constexpr int kKeyDown = 0x01000015, kKeyReturn = 0x01000004;
-  std::vector<plat::ui::MenuEntryForTesting> shown;
-  plat::ui::TypeIntoPopupMenuForTesting({kKeyDown, kKeyDown, kKeyReturn}, &shown);
-  s.frame.heard.clear();
-  plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {2, 1, 1, arrow, 1000});
-  plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {3, 1, 0, arrow, 1050});
-  // The pointer's messages wait in the thread's queue; the pop-up runs
-  // inside the let-go's handling.
-  while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+  struct Round {
+    const char* what;
+    UINT hidden;
+    std::vector<int> keys;
+    size_t entries;
+  };
+  // The frame fills in two entries each time; a hidden command's is left out.
+  const Round rounds[] = {
+      {"both entries", 0, {kKeyDown, kKeyDown, kKeyReturn}, 2},
+      {"the first hidden", kBackOne, {kKeyDown, kKeyReturn}, 1},
+  };
+  // Each round's press far enough after the last to be no double click.
+  unsigned long time = 1000;
+  for (const Round& round : rounds) {
+    time += 5000;
+    if (round.hidden) s.bars->HideCommand(round.hidden);
+    std::vector<plat::ui::MenuEntryForTesting> shown;
+    plat::ui::TypeIntoPopupMenuForTesting(round.keys, &shown);
+    s.frame.heard.clear();
+    s.frame.commands.clear();
+    plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {2, 1, 1, arrow, time});
+    plat::ui::SendMouseEventForTesting(s.standard->m_hWnd, {3, 1, 0, arrow, time + 50});
+    // The pointer's messages wait in the thread's queue; the pop-up runs
+    // inside the let-go's handling.
+    while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+    }
+    ASSERT_EQ(s.frame.heard.size(), 1u) << round.what;
+    EXPECT_EQ(s.frame.heard[0], (Heard{XTPWM_INITCOMMANDSPOPUP, static_cast<int>(kBack), 0})) << round.what;
+    // The pop-up showed what the frame filled in at 10331.
+    ASSERT_EQ(shown.size(), round.entries) << round.what;
+    EXPECT_EQ(shown[0].text, u"Entry") << round.what;
+    EXPECT_EQ(s.frame.commands, (std::vector<UINT>{kBackTwo})) << round.what;
   }
-  ASSERT_EQ(s.frame.heard.size(), 1u);
-  EXPECT_EQ(s.frame.heard[0], (Heard{XTPWM_INITCOMMANDSPOPUP, static_cast<int>(kBack), 0}));
-  // The pop-up showed what the frame filled in at 10331.
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, u"Entry");
-  EXPECT_EQ(s.frame.commands, (std::vector<UINT>{kBackTwo}));
+}
+
+TEST_F(GuiProcess, AComboBoxsChoiceFromItsListSetsItsTextAndSendsItsCommand) {
+  if (!StartGuiProcess()) return;
+  BarsSetup s(WS_OVERLAPPED | WS_VISIBLE);
+  auto* combo = static_cast<CXTPControlComboBox*>(s.find->GetControls()->FindControl(kFind));
+  ASSERT_EQ(combo->GetType(), xtpControlComboBox);
+  constexpr int kKeyDown = 0x01000015, kKeyReturn = 0x01000004;
+  struct Round {
+    std::vector<int> keys;
+    int selected;
+    std::vector<UINT> commands;
+  };
+  // The second string, then the same again: no change, no command.
+  const Round rounds[] = {{{kKeyDown, kKeyDown, kKeyReturn}, 1, {kFind}}, {{kKeyDown, kKeyDown, kKeyReturn}, 1, {}}};
+  unsigned long time = 1000;
+  for (const Round& round : rounds) {
+    time += 5000;
+    s.frame.commands.clear();
+    std::vector<plat::ui::MenuEntryForTesting> shown;
+    plat::ui::TypeIntoPopupMenuForTesting(round.keys, &shown);
+    CRect r = combo->GetRect();
+    s.find->ClientToScreen(&r);
+    plat::ui::SendMouseEventForTesting(s.find->m_hWnd, {2, 1, 1, r.CenterPoint(), time});
+    plat::ui::SendMouseEventForTesting(s.find->m_hWnd, {3, 1, 0, r.CenterPoint(), time + 50});
+    while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, u"beta");
+    EXPECT_EQ(combo->GetCurSel(), round.selected);
+    EXPECT_EQ(std::u16string(combo->GetEditText().GetString()), u"beta");
+    EXPECT_EQ(s.frame.commands, round.commands);
+  }
 }
 
 TEST_F(GuiProcess, ThePointerOverAControlShowsItsTipThroughTheCommandBarsContext) {
