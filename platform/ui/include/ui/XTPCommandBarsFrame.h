@@ -30,7 +30,8 @@ UIP_API BOOL XTPRegisterWndClass(LPCWSTR lpszClassName, UINT nClassStyle, HICON 
 template <class Base>
 class CXTPCommandBarsSiteBase : public Base {
  public:
-  CXTPCommandBarsSiteBase() = default;
+  // A dialog's template and parent, or any other base's arguments.
+  using Base::Base;
   ~CXTPCommandBarsSiteBase() override = default;
 
   // Makes the command bars of the class (CXTPCommandBars or one derived
