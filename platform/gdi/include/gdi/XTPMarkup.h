@@ -262,9 +262,12 @@ class GDIP_API CXTPImageManagerIcon {
 
  private:
   friend class CXTPImageManager;
+  // The state's picture, kept for the drawing (the manager's lock held).
   std::shared_ptr<void> Picture(XTPImageState state);
   UINT m_nID;
   CSize m_size;
+  // The manager's lock: pictures are registered while others draw.
+  std::mutex* m_pLock = nullptr;
   std::map<int, std::shared_ptr<void>> m_pictures;
   std::shared_ptr<void> m_madeDisabled;
 };

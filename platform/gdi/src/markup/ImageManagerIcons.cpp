@@ -92,7 +92,10 @@ BOOL CXTPImageManager::SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSiz
       std::lock_guard guard(m_lock);
       if (image) m_images[ids[i]] = std::move(image);
       auto& icon = m_icons[ids[i]][size.cx];
-      if (!icon) icon = std::make_unique<CXTPImageManagerIcon>(ids[i], size);
+      if (!icon) {
+        icon = std::make_unique<CXTPImageManagerIcon>(ids[i], size);
+        icon->m_pLock = &m_lock;
+      }
       icon->m_size = size;
       icon->m_pictures[imageState] = std::move(picture);
       icon->m_madeDisabled.reset();
@@ -145,9 +148,15 @@ void CXTPImageManager::RemoveIcon(UINT id) {
 
 // ---- CXTPImageManagerIcon
 
-BOOL CXTPImageManagerIcon::HasState(XTPImageState state) const { return m_pictures.count(state) != 0; }
+BOOL CXTPImageManagerIcon::HasState(XTPImageState state) const {
+  std::unique_lock<std::mutex> guard;
+  if (m_pLock) guard = std::unique_lock(*m_pLock);
+  return m_pictures.count(state) != 0;
+}
 
 std::shared_ptr<void> CXTPImageManagerIcon::Picture(XTPImageState state) {
+  std::unique_lock<std::mutex> guard;
+  if (m_pLock) guard = std::unique_lock(*m_pLock);
   if (const auto it = m_pictures.find(state); it != m_pictures.end()) return it->second;
   const auto normal = m_pictures.find(xtpImageNormal);
   if (normal == m_pictures.end()) return nullptr;

@@ -79,6 +79,11 @@ TEST_F(GuiProcess, CommandBarsShowIconsAtTheSizeEachBarAsksForAndDisabledPicture
   CommandBarsScreenRegister(images, kOpen, 16, kScreenDisabled, xtpImageDisabled);
   CommandBarsScreenRegister(images, kNoHandler, 16, kScreenSmall, xtpImageNormal);
   EXPECT_EQ(images->GetIconWidths(kSave), (std::vector<int>{16, 24, 32}));
+  // The width asked picks: itself, else the next wider, else the widest; 0 the smallest.
+  for (const auto& [asked, picked] : {std::pair{0, 16}, {16, 16}, {20, 24}, {32, 32}, {40, 32}})
+    EXPECT_EQ(images->GetImage(kSave, asked)->GetWidth(), picked) << asked;
+  EXPECT_TRUE(images->GetImage(kOpen, 16)->HasState(xtpImageDisabled));
+  EXPECT_FALSE(images->GetImage(kSave, 24)->HasState(xtpImageDisabled));
   // The standard bar asks for 16, the left bar for 24, a new bar for 32;
   // a size between picks the next wider picture, drawn at the size asked.
   s.left->SetIconSize(CSize(24, 24));
