@@ -3,11 +3,15 @@
 // order and visibility; a foreign blob changes nothing, a blob cut short
 // restores the whole bars before the cut only and is never read past its
 // end, and ids the program no longer has are passed over. The form's
-// bytes are checked against a byte vector.
+// bytes are checked against a byte vector; the layout stored in the
+// application's profile is read by the next run's command bars.
 #include <gtest/gtest.h>
 
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFolder.h"
 #include "ui/AfxRes.h"
 #include "ui/XTPCommandBarsFrame.h"
+#include "win32/WinApp.h"
 
 namespace {
 
@@ -151,4 +155,22 @@ TEST(CommandBarsLayout, ForeignCutAndUnknownPartsLeaveTheRestAtItsDefault) {
     EXPECT_EQ(s.bars->LoadLayoutBlob(c.blob.data(), c.blob.size()), c.read) << c.what;
     EXPECT_EQ(LayoutShapeOf(s.bars), c.expected) << c.what;
   }
+}
+
+TEST(CommandBarsLayout, TheLayoutStoredInTheProfileIsReadByTheNextRun) {
+  testsupport::TestFolder folder;
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder.Posix().c_str());
+  {
+    CWinApp app;
+    LayoutSetup s;
+    s.Change();
+    s.bars->SaveCommandBars(u"CommandBars");
+  }
+  CWinApp app;
+  LayoutSetup next;
+  // Nothing stored under another name: the default stays.
+  next.bars->LoadCommandBars(u"OtherBars");
+  EXPECT_EQ(LayoutShapeOf(next.bars), kLayoutDefault);
+  next.bars->LoadCommandBars(u"CommandBars");
+  EXPECT_EQ(LayoutShapeOf(next.bars), kLayoutChanged);
 }
