@@ -1,6 +1,7 @@
 // A resizable dialog as a command bars' site: its tool bar spans the
 // dialog at the top before and after the dialog is resized, and the
-// command bars go with the dialog's window.
+// command bars go with the dialog's window; a frame of the main frame's
+// registered class takes its bars' commands.
 #include <gtest/gtest.h>
 
 #include "dialogs/DialogTestControls.h"
@@ -41,4 +42,41 @@ TEST(CommandBarsSite, AResizableDialogCarriesItsToolBarAcrossItsTopUntilItGoes) 
   }
   dialog.DestroyWindow();
   EXPECT_EQ(dialog.GetCommandBars(), nullptr);
+}
+
+namespace {
+
+class CommandBarsMainFrame : public CXTPFrameWnd {
+ public:
+  int opened = 0;
+
+ protected:
+  void OnOpen() { ++opened; }
+  DECLARE_MESSAGE_MAP()
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CommandBarsMainFrame, CXTPFrameWnd)
+ON_COMMAND(1001, OnOpen)
+END_MESSAGE_MAP()
+
+TEST(CommandBarsSite, AFrameOfTheRegisteredMainFrameClassRoutesItsBarsCommands) {
+  ASSERT_TRUE(XTPRegisterWndClass(XTP_MAINFRAME_CLASSNAME, CS_DBLCLKS));
+  EXPECT_TRUE(XTPRegisterWndClass(XTP_MAINFRAME_CLASSNAME, CS_DBLCLKS)) << "registered already is no failure";
+  EXPECT_FALSE(XTPRegisterWndClass(nullptr, 0));
+  // A class nobody registered makes no frame; the registered one does.
+  CommandBarsMainFrame unregistered;
+  EXPECT_FALSE(unregistered.Create(u"NoSuchMainFrame", u"Main", WS_OVERLAPPED, RECT{0, 0, 300, 200}));
+  CommandBarsMainFrame frame;
+  ASSERT_TRUE(frame.Create(XTP_MAINFRAME_CLASSNAME, u"Main", WS_OVERLAPPED, RECT{0, 0, 300, 200}));
+  ASSERT_TRUE(frame.InitCommandBars());
+  CXTPToolBar* bar = frame.GetCommandBars()->Add(u"Tools", xtpBarTop);
+  CXTPControl* open = bar->GetControls()->Add(xtpControlButton, 1001, u"Open");
+  frame.RecalcLayout();
+  const CPoint at = open->GetRect().CenterPoint();
+  bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_EQ(frame.opened, 1);
+  frame.DestroyWindow();
 }
