@@ -382,6 +382,9 @@ class UIP_API CXTPCommandBar : public CWnd {
   void OnPaint();
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
+  // The enabled control under the pointer is hot until the pointer leaves it.
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnMouseLeave();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
@@ -395,6 +398,10 @@ class UIP_API CXTPCommandBar : public CWnd {
   XTPBarPosition m_barPosition = xtpBarTop;
   CSize m_szIcon{0, 0};
   CXTPControl* m_pPressed = nullptr;
+  CXTPControl* m_pHot = nullptr;
+
+ public:
+  CXTPControl* GetHotControl() const { return m_pHot; }
 };
 
 class UIP_API CXTPToolBar : public CXTPCommandBar {

@@ -21,6 +21,8 @@ ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 END_MESSAGE_MAP()
@@ -230,6 +232,24 @@ void CXTPCommandBar::OnLButtonUp(UINT, CPoint point) {
   Invalidate(FALSE);
   // Let go over the control it was pressed on: the click.
   if (HitTest(point) == pressed) pressed->OnClick(point);
+}
+
+void CXTPCommandBar::OnMouseMove(UINT, CPoint point) {
+  CXTPControl* control = HitTest(point);
+  if (control && !control->GetEnabled()) control = nullptr;
+  if (control == m_pHot) return;
+  if (!m_pHot) {
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    ::TrackMouseEvent(&track);
+  }
+  m_pHot = control;
+  Invalidate(FALSE);
+}
+
+void CXTPCommandBar::OnMouseLeave() {
+  if (!m_pHot) return;
+  m_pHot = nullptr;
+  Invalidate(FALSE);
 }
 
 void CXTPCommandBar::DelayRedraw() {

@@ -50,12 +50,12 @@ bool ControlsShowsCaption(const CXTPControl* control, bool icon) {
   return control->GetStyle() == xtpButtonIconAndCaption || control->GetType() == xtpControlPopup;
 }
 
-void ControlsDrawFace(CDC* pDC, const CXTPControl* control, const CRect& rc, bool pressed) {
+void ControlsDrawFace(CDC* pDC, const CXTPControl* control, const CRect& rc, bool pressed, bool hot) {
   if (pressed)
     pDC->FillSolidRect(&rc, kControlPressed);
-  else if (control->GetChecked())
+  else if (control->GetChecked() || hot)
     pDC->FillSolidRect(&rc, kControlChecked);
-  if (pressed || control->GetChecked()) {
+  if (pressed || hot || control->GetChecked()) {
     pDC->FillSolidRect(rc.left, rc.top, rc.Width(), 1, kControlFrame);
     pDC->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, kControlFrame);
     pDC->FillSolidRect(rc.left, rc.top, 1, rc.Height(), kControlFrame);
@@ -165,7 +165,8 @@ void CXTPControl::Draw(CDC* pDC, CSize szIcon) {
   if (m_szIcon.cx > 0) szIcon = m_szIcon;
   CXTPCommandBar* bar = GetParent();
   const bool pressed = bar && bar->m_pPressed == this;
-  ControlsDrawFace(pDC, this, m_rcControl, pressed);
+  const bool hot = bar && bar->m_pHot == this;
+  ControlsDrawFace(pDC, this, m_rcControl, pressed, hot);
   CRect text = m_rcControl;
   text.DeflateRect(kControlPadding, 0);
   CXTPImageManagerIcon* icon = ControlsIconOf(this, szIcon);
@@ -173,6 +174,7 @@ void CXTPControl::Draw(CDC* pDC, CSize szIcon) {
     const XTPImageState state = !m_bEnabled ? xtpImageDisabled
                                 : pressed   ? xtpImagePressed
                                 : m_bChecked ? xtpImageChecked
+                                : hot        ? xtpImageHot
                                              : xtpImageNormal;
     const CPoint at(m_rcControl.left + kControlPadding, m_rcControl.top + (m_rcControl.Height() - szIcon.cy) / 2);
     icon->Draw(pDC->GetSafeHdc(), at, szIcon, state);
@@ -476,6 +478,7 @@ void CXTPControls::Remove(int nIndex) {
   if (!control) return;
   CXTPCommandBar* bar = GetParent();
   if (bar && bar->m_pPressed == control) bar->m_pPressed = nullptr;
+  if (bar && bar->m_pHot == control) bar->m_pHot = nullptr;
   m_controls.erase(m_controls.begin() + nIndex);
   delete control;
   if (bar && !m_pPopupBar) bar->Reposition();
@@ -483,7 +486,7 @@ void CXTPControls::Remove(int nIndex) {
 
 void CXTPControls::RemoveAll() {
   CXTPCommandBar* bar = GetParent();
-  if (bar) bar->m_pPressed = nullptr;
+  if (bar && !m_pPopupBar) bar->m_pPressed = bar->m_pHot = nullptr;
   for (CXTPControl* control : m_controls) delete control;
   m_controls.clear();
   if (bar && !m_pPopupBar) bar->Reposition();

@@ -4,7 +4,8 @@
 // clicks reaching the frame's routing; controls found and hidden; bars
 // built from a menu telling the frame before and after each control; Alt
 // with a menu's access key, offered to the command bars by the frame's
-// pre-translation, opening that menu's pop-up.
+// pre-translation, opening that menu's pop-up; the enabled control under
+// the pointer hot until it leaves.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -246,4 +247,27 @@ TEST(CommandBarsControls, AltWithAMenusAccessKeyOpensThatMenusPopup) {
   s.bars->GetMenuBar()->SetVisible(FALSE);
   MSG msg{s.view->m_hWnd, WM_SYSKEYDOWN, 'V', 0, 0, {}};
   EXPECT_FALSE(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &msg));
+}
+
+TEST(CommandBarsControls, TheEnabledControlUnderThePointerIsHotUntilThePointerLeaves) {
+  BarsSetup s;
+  s.app.OnIdle(0);
+  CXTPControls* c = s.standard->GetControls();
+  // Over the control, or (null) past the last one.
+  const auto move = [&](CXTPControl* over) {
+    const CPoint at = over ? over->GetRect().CenterPoint() : CPoint(c->GetAt(c->GetCount() - 1)->GetRect().right + 40, 5);
+    s.standard->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    return s.standard->GetHotControl();
+  };
+  EXPECT_EQ(move(c->FindControl(kSave)), c->FindControl(kSave));
+  EXPECT_EQ(move(c->FindControl(kOpen)), c->FindControl(kOpen));
+  EXPECT_EQ(move(c->FindControl(kNoHandler)), nullptr) << "a disabled control is never hot";
+  EXPECT_EQ(move(nullptr), nullptr) << "past the last control";
+  EXPECT_EQ(move(c->FindControl(kSave)), c->FindControl(kSave));
+  s.standard->SendMessage(WM_MOUSELEAVE);
+  EXPECT_EQ(s.standard->GetHotControl(), nullptr);
+  // A hot control taken out leaves none hot.
+  move(c->FindControl(kSave));
+  c->Remove(c->FindControl(kSave));
+  EXPECT_EQ(s.standard->GetHotControl(), nullptr);
 }

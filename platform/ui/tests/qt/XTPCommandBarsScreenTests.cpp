@@ -1,9 +1,9 @@
 // The toolkit's command bars on the screen (offscreen platform): icons
 // registered in three sizes show at the size each bar asks for, disabled
 // controls draw their disabled picture (registered, or made grey from the
-// normal one), and a split button's arrow clicked with the pointer tells
-// the frame XTPWM_INITCOMMANDSPOPUP before its pop-up opens, with what the
-// frame filled in, and the entry chosen reaches the frame's routing; the
+// normal one) and a hot control its hot picture, and a split button's
+// arrow clicked with the pointer tells the frame XTPWM_INITCOMMANDSPOPUP
+// before its pop-up opens, with what the frame filled in, and the entry chosen reaches the frame's routing; the
 // pointer over a control shows its tool tip through the command bars'
 // tool-tip context; a combo box's choice from its list sets its text and
 // reaches the frame.
@@ -25,7 +25,8 @@ using uiqttest::GuiProcess;
 namespace {
 
 constexpr COLORREF kScreenSmall = RGB(220, 20, 20), kScreenMedium = RGB(20, 200, 20), kScreenLarge = RGB(20, 20, 220),
-                   kScreenDisabled = RGB(150, 20, 150);
+                   kScreenDisabled = RGB(150, 20, 150),
+                   kScreenHot = RGB(230, 200, 20);
 
 // A bitmap of the size in one colour.
 HBITMAP CommandBarsScreenPicture(int size, COLORREF colour) {
@@ -78,6 +79,7 @@ TEST_F(GuiProcess, CommandBarsShowIconsAtTheSizeEachBarAsksForAndDisabledPicture
   CommandBarsScreenRegister(images, kOpen, 16, kScreenSmall, xtpImageNormal);
   CommandBarsScreenRegister(images, kOpen, 16, kScreenDisabled, xtpImageDisabled);
   CommandBarsScreenRegister(images, kNoHandler, 16, kScreenSmall, xtpImageNormal);
+  CommandBarsScreenRegister(images, kSave, 24, kScreenHot, xtpImageHot);
   EXPECT_EQ(images->GetIconWidths(kSave), (std::vector<int>{16, 24, 32}));
   // The width asked picks: itself, else the next wider, else the widest; 0 the smallest.
   for (const auto& [asked, picked] : {std::pair{0, 16}, {16, 16}, {20, 24}, {32, 32}, {40, 32}})
@@ -123,6 +125,14 @@ TEST_F(GuiProcess, CommandBarsShowIconsAtTheSizeEachBarAsksForAndDisabledPicture
       EXPECT_EQ(grab.At(p.x, p.y), want) << c.what << " at " << p.x << "," << p.y;
     EXPECT_NE(grab.At(x + c.size, y + c.size / 2), want) << c.what << ": no wider than asked";
     EXPECT_NE(grab.At(x - 1, y + c.size / 2), want) << c.what;
+  }
+  // The pointer over the left bar's control: its hot picture.
+  {
+    CRect at = s.left->GetControls()->FindControl(kSave)->GetRect();
+    s.left->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.CenterPoint().x, at.CenterPoint().y));
+    ASSERT_EQ(s.left->GetHotControl(), s.left->GetControls()->FindControl(kSave));
+    CommandBarsScreenGrab hot(s.left, folder.Posix("hot.png"));
+    EXPECT_EQ(hot.At(at.left + 3 + 12, at.top + 3 + 12), CommandBarsScreenRgb(kScreenHot));
   }
   // Without a disabled picture, the normal one in grey.
   CommandBarsScreenGrab grab(s.standard, folder.Posix("grey.png"));
