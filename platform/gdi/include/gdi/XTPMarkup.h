@@ -235,6 +235,44 @@ class GDIP_API CXTPMarkupHyperlink : public CXTPMarkupInline {
   friend class plat::gdi::markup::TreeBuilder;
 };
 
+// ---- the command bars' icons: one command's picture at one size, in its
+// states (ImageManagerIcons.cpp)
+enum XTPImageState {
+  xtpImageNormal = 0,
+  xtpImageDisabled = 1,
+  xtpImageHot = 2,
+  xtpImageChecked = 3,
+  xtpImagePressed = 4,
+};
+
+class GDIP_API CXTPImageManagerIcon {
+ public:
+  CXTPImageManagerIcon(UINT nID, CSize size) : m_nID(nID), m_size(size) {}
+  UINT GetID() const { return m_nID; }
+  int GetWidth() const { return m_size.cx; }
+  int GetHeight() const { return m_size.cy; }
+  // Whether a picture of the state was registered (a disabled picture is
+  // made from the normal one when none was).
+  BOOL HasState(XTPImageState state) const;
+  // Draws the state's picture, blended by its alpha, at the point in the
+  // size (0 by 0: its own), scaled when it differs: the hot, checked and
+  // pressed states fall back to the normal picture, the disabled one to a
+  // grey of it at half its alpha.
+  BOOL Draw(HDC hdc, CPoint pt, CSize size = CSize(0, 0), XTPImageState state = xtpImageNormal);
+
+ private:
+  friend class CXTPImageManager;
+  // The state's picture, kept for the drawing (the manager's lock held).
+  std::shared_ptr<void> Picture(XTPImageState state);
+  UINT m_nID;
+  CSize m_size;
+  // The manager's lock: pictures are registered while others draw.
+  std::mutex* m_pLock = nullptr;
+  std::map<int, std::shared_ptr<void>> m_pictures;
+  std::shared_ptr<void> m_madeDisabled;
+};
+// ----
+
 // Pictures that markup names by number (<Image Source='7'/>). The program
 // fills the global manager at start; a context uses it unless given its own.
 // Any thread may read it while another registers pictures: a picture being
@@ -249,6 +287,21 @@ class GDIP_API CXTPImageManager {
   // has some) into count images of the size, left to right, under the ids
   // (0 skips one). FALSE for a bitmap that is not one or too small.
   BOOL SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSize size);
+  // ---- the command bars' icons, by size and state
+  // As above, each image the command's picture of its width in the state
+  // (the normal one is also what markup shows).
+  BOOL SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSize size, XTPImageState imageState);
+  // The bitmap (of the size, 0 by 0: the whole bitmap) as the command's
+  // picture in the state.
+  BOOL SetIcon(HBITMAP bitmap, UINT id, CSize size = CSize(0, 0), XTPImageState imageState = xtpImageNormal);
+  // The command's icon at the width asked: that width, else the smallest
+  // wider one, else the widest; width 0: the smallest. Null when the
+  // command has none. Valid until the command's icons are removed.
+  CXTPImageManagerIcon* GetImage(UINT id, int width = 0) const;
+  // The widths registered for the command, smallest first.
+  std::vector<int> GetIconWidths(UINT id) const;
+  void RemoveIcon(UINT id);
+  // ----
   BOOL IsImage(UINT id) const;
   CSize GetImageSize(UINT id) const;
   void RemoveAll();
@@ -261,6 +314,9 @@ class GDIP_API CXTPImageManager {
   std::shared_ptr<Image> Find(UINT id) const;
   mutable std::mutex m_lock;
   std::map<UINT, std::shared_ptr<Image>> m_images;
+  // ---- the icons by command and width
+  std::map<UINT, std::map<int, std::unique_ptr<CXTPImageManagerIcon>>> m_icons;
+  // ----
 };
 
 GDIP_API CXTPImageManager* XTPImageManager();

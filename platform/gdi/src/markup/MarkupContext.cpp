@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/XTPMarkup.h"
+#include "markup/ImageManagerImage.h"
 #include "markup/MarkupTree.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -181,47 +182,11 @@ CXTPMarkupDrawingContext::~CXTPMarkupDrawingContext() = default;
 
 // ---- the image manager
 
-struct CXTPImageManager::Image {
-  cairo_surface_t* surface = nullptr;
-  ~Image() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-};
-
 CXTPImageManager::CXTPImageManager() = default;
 CXTPImageManager::~CXTPImageManager() = default;
 
 BOOL CXTPImageManager::SetIcons(HBITMAP bitmap, const UINT* ids, int count, CSize size) {
-  auto source = plat::gdi::ObjectTable::Get().FindBitmap(bitmap);
-  if (!source || !ids || count <= 0 || size.cx <= 0 || size.cy <= 0) return FALSE;
-  std::lock_guard pixels(source->pixels);
-  source->BeginPixels();
-  const bool fits = size.cy <= source->height && static_cast<long long>(size.cx) * count <= source->width;
-  if (fits) {
-    // GDI's drawing leaves alpha 0: a strip without any alpha is opaque.
-    bool anyAlpha = false;
-    for (int y = 0; y < size.cy && !anyAlpha; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(source->Row(y));
-      for (int x = 0; x < size.cx * count && !anyAlpha; ++x) anyAlpha = (row[x] >> 24) != 0;
-    }
-    for (int i = 0; i < count; ++i) {
-      if (ids[i] == 0) continue;
-      auto image = std::make_shared<Image>();
-      image->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
-      cairo_surface_flush(image->surface);
-      for (int y = 0; y < size.cy; ++y) {
-        const auto* from = reinterpret_cast<const uint32_t*>(source->Row(y)) + i * size.cx;
-        auto* to = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image->surface) +
-                                               static_cast<size_t>(y) * cairo_image_surface_get_stride(image->surface));
-        for (int x = 0; x < size.cx; ++x) to[x] = anyAlpha ? from[x] : from[x] | 0xFF000000u;
-      }
-      cairo_surface_mark_dirty(image->surface);
-      std::lock_guard guard(m_lock);
-      m_images[ids[i]] = std::move(image);
-    }
-  }
-  source->EndPixels(false);
-  return fits;
+  return SetIcons(bitmap, ids, count, size, xtpImageNormal);
 }
 
 std::shared_ptr<CXTPImageManager::Image> CXTPImageManager::Find(UINT id) const {
@@ -240,8 +205,10 @@ CSize CXTPImageManager::GetImageSize(UINT id) const {
 
 void CXTPImageManager::RemoveAll() {
   std::map<UINT, std::shared_ptr<Image>> gone;
+  std::map<UINT, std::map<int, std::unique_ptr<CXTPImageManagerIcon>>> goneIcons;
   std::lock_guard guard(m_lock);
   gone.swap(m_images);
+  goneIcons.swap(m_icons);
 }
 
 std::shared_ptr<void> CXTPImageManager::GetImageSurface(UINT id) const {
