@@ -1,15 +1,17 @@
 // The idle update of the toolkit's command bars, headless: one idle pass
 // (CWinThread::OnIdle(0)) over a toolkit frame with four tool bars of 40
-// buttons, against the same pass over a framework frame with four of the
-// framework's tool bars of 40 buttons, in the same run; both frames route
-// the same 160 update handlers through their message maps (goal: the
-// command bars' pass at most 1.5x the framework's). The main frame's
-// status bar is not in either frame yet.
+// buttons and the toolkit's status bar of the main frame's 11 panes,
+// against the same pass over a framework frame with four of the
+// framework's tool bars of 40 buttons and its status bar of 11 panes, in
+// the same run; both frames route the same 160 button and 11 pane update
+// handlers through their message maps (goal: the command bars' pass at
+// most 1.5x the framework's).
 #include <benchmark/benchmark.h>
 
 #include "ui/AfxExt.h"
 #include "ui/AfxWin.h"
 #include "ui/XTPCommandBarsFrame.h"
+#include "ui/XTPStatusBar.h"
 #include "win32/WinApp.h"
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 constexpr UINT kCommandBarsBenchBars = 4;
 constexpr UINT kCommandBarsBenchButtons = 40;
 constexpr UINT kCommandBarsBenchFirst = 1000;
+constexpr UINT kCommandBarsBenchPanes = 11;
+constexpr UINT kCommandBarsBenchFirstPane = 2000;
 
 // The update handlers both frames route: every button enabled or not and
 // checked or not by the pass's tick.
@@ -28,11 +32,15 @@ class CommandBarsBenchHandlers : public Base {
     pCmdUI->Enable(((pCmdUI->m_nID + tick) & 3) != 0);
     pCmdUI->SetCheck(((pCmdUI->m_nID + tick) & 7) == 0);
   }
+  void OnUpdatePane(CCmdUI* pCmdUI) { pCmdUI->SetText((tick & 1) ? u"On" : u"Off"); }
 };
 
 }  // namespace
 
 class CommandBarsBenchToolkitFrame : public CommandBarsBenchHandlers<CXTPFrameWnd> {
+ public:
+  CXTPStatusBar status;
+
  protected:
   DECLARE_MESSAGE_MAP()
 };
@@ -40,6 +48,7 @@ class CommandBarsBenchToolkitFrame : public CommandBarsBenchHandlers<CXTPFrameWn
 class CommandBarsBenchFrameworkFrame : public CommandBarsBenchHandlers<CFrameWnd> {
  public:
   CToolBar bars[kCommandBarsBenchBars];
+  CStatusBar status;
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -62,12 +71,23 @@ class CommandBarsBenchFrameworkFrame : public CommandBarsBenchHandlers<CFrameWnd
                   COMMANDBARS_BENCH_10((id) + 120) COMMANDBARS_BENCH_10((id) + 130)                           \
                       COMMANDBARS_BENCH_10((id) + 140) COMMANDBARS_BENCH_10((id) + 150)
 
+// The 11 panes' entries.
+#define COMMANDBARS_BENCH_PANES(id)                                                                            \
+  ON_UPDATE_COMMAND_UI((id) + 0, OnUpdatePane)                                                                 \
+  ON_UPDATE_COMMAND_UI((id) + 1, OnUpdatePane) ON_UPDATE_COMMAND_UI((id) + 2, OnUpdatePane)                    \
+      ON_UPDATE_COMMAND_UI((id) + 3, OnUpdatePane) ON_UPDATE_COMMAND_UI((id) + 4, OnUpdatePane)                \
+          ON_UPDATE_COMMAND_UI((id) + 5, OnUpdatePane) ON_UPDATE_COMMAND_UI((id) + 6, OnUpdatePane)            \
+              ON_UPDATE_COMMAND_UI((id) + 7, OnUpdatePane) ON_UPDATE_COMMAND_UI((id) + 8, OnUpdatePane)        \
+                  ON_UPDATE_COMMAND_UI((id) + 9, OnUpdatePane) ON_UPDATE_COMMAND_UI((id) + 10, OnUpdatePane)
+
 BEGIN_MESSAGE_MAP(CommandBarsBenchToolkitFrame, CXTPFrameWnd)
 COMMANDBARS_BENCH_160(kCommandBarsBenchFirst)
+COMMANDBARS_BENCH_PANES(kCommandBarsBenchFirstPane)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CommandBarsBenchFrameworkFrame, CFrameWnd)
 COMMANDBARS_BENCH_160(kCommandBarsBenchFirst)
+COMMANDBARS_BENCH_PANES(kCommandBarsBenchFirstPane)
 END_MESSAGE_MAP()
 
 namespace {
@@ -75,6 +95,11 @@ namespace {
 // The ids of the bar's buttons.
 void CommandBarsBenchIds(UINT bar, UINT* ids) {
   for (UINT i = 0; i < kCommandBarsBenchButtons; ++i) ids[i] = kCommandBarsBenchFirst + bar * kCommandBarsBenchButtons + i;
+}
+
+// The ids of the status bar's panes.
+void CommandBarsBenchPaneIds(UINT* ids) {
+  for (UINT i = 0; i < kCommandBarsBenchPanes; ++i) ids[i] = kCommandBarsBenchFirstPane + i;
 }
 
 // The frame made, laid out and the thread's main window while it lives.
@@ -95,7 +120,7 @@ struct CommandBarsBenchSetup {
       ++frame.tick;
       app.OnIdle(0);
     }
-    state.SetItemsProcessed(state.iterations() * kCommandBarsBenchBars * kCommandBarsBenchButtons);
+    state.SetItemsProcessed(state.iterations() * (kCommandBarsBenchBars * kCommandBarsBenchButtons + kCommandBarsBenchPanes));
   }
 };
 
@@ -107,6 +132,10 @@ void BM_IdleUpdateOfFourCommandBarsToolBars(benchmark::State& state) {
     CommandBarsBenchIds(b, ids);
     s.frame.GetCommandBars()->Add(u"Bar", xtpBarTop)->LoadToolBar(ids, static_cast<int>(kCommandBarsBenchButtons));
   }
+  UINT panes[kCommandBarsBenchPanes];
+  CommandBarsBenchPaneIds(panes);
+  s.frame.status.Create(&s.frame);
+  s.frame.status.SetIndicators(panes, static_cast<int>(kCommandBarsBenchPanes));
   s.Run(state);
 }
 BENCHMARK(BM_IdleUpdateOfFourCommandBarsToolBars);
@@ -120,6 +149,10 @@ void BM_IdleUpdateOfFourFrameworkToolBars(benchmark::State& state) {
                              AFX_IDW_TOOLBAR + b * 0x10);
     s.frame.bars[b].SetButtons(ids, static_cast<int>(kCommandBarsBenchButtons));
   }
+  UINT panes[kCommandBarsBenchPanes];
+  CommandBarsBenchPaneIds(panes);
+  s.frame.status.Create(&s.frame);
+  s.frame.status.SetIndicators(panes, static_cast<int>(kCommandBarsBenchPanes));
   s.Run(state);
 }
 BENCHMARK(BM_IdleUpdateOfFourFrameworkToolBars);

@@ -199,4 +199,7 @@ class UIP_API CXTPStatusBar : public CControlBar {
   std::unique_ptr<CXTPMarkupContext> m_markup;
   BOOL m_bMarkup = FALSE;
   CXTPToolTipContext m_toolTips;
+  // Set while an idle pass updates the panes: their layout waits for its end.
+  bool m_layoutDeferred = false;
+  bool m_layoutPending = false;
 };

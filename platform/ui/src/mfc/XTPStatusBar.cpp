@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "ui/AfxWin.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -53,10 +57,18 @@ class StatusBarMeasureDC {
   HGDIOBJ m_old = nullptr;
 };
 
+// Every bar measures in the one stock font, so a text's width is the same
+// wherever it is measured: panes whose update handlers switch between a
+// few texts at every idle pass measure each text once.
 int StatusBarTextWidth(CDC* pDC, const CString& text) {
-  RECT r{0, 0, 0, 0};
   if (!pDC->GetSafeHdc() || text.IsEmpty()) return 0;
+  thread_local std::unordered_map<std::u16string, int> widths;
+  const std::u16string key(text.GetString(), static_cast<size_t>(text.GetLength()));
+  if (const auto it = widths.find(key); it != widths.end()) return it->second;
+  RECT r{0, 0, 0, 0};
   ::DrawTextW(pDC->GetSafeHdc(), text.GetString(), text.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  if (widths.size() >= 4096) widths.clear();  // bounded: texts such as counters never repeat
+  widths.emplace(key, r.right - r.left);
   return r.right - r.left;
 }
 
@@ -379,6 +391,11 @@ CXTPImageManager* CXTPStatusBar::GetImageManager() const { return m_markup->GetI
 void CXTPStatusBar::RecalcPanes() {
   // Without a window there is nothing to measure with; Create lays them out.
   if (!GetSafeHwnd()) return;
+  // An idle pass lays the panes out once, after every handler has run.
+  if (m_layoutDeferred) {
+    m_layoutPending = true;
+    return;
+  }
   CRect client;
   GetClientRect(&client);
   StatusBarMeasureDC dc(this);
@@ -416,6 +433,11 @@ void CXTPStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL) {
   StatusBarPaneCmdUI state(this);
   state.m_pOther = this;
   state.m_nIndexMax = static_cast<UINT>(GetPaneCount());
+  m_layoutDeferred = true;
+  auto layout = plat::MakeScopeExit([this] {
+    m_layoutDeferred = false;
+    if (std::exchange(m_layoutPending, false)) RecalcPanes();
+  });
   for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
     state.m_nID = m_panes[state.m_nIndex]->GetID();
     // A pane has no command to run: only a handler changes it.

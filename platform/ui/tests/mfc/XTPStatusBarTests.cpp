@@ -289,6 +289,8 @@ TEST(XTPStatusBar, TheMessagePaneShowsTheStatusHelpAndIdleUpdatesSetThePanes) {
     const CXTPStatusBarPane* rating = bar.FindPane(kStatusRating);
     EXPECT_EQ(rating->IsEnabled() != FALSE, c.enabled) << "locked " << c.locked;
     EXPECT_EQ(rating->GetText(), CString(c.text)) << "locked " << c.locked;
+    // The pass lays the panes out for their new texts once its handlers ran.
+    StatusExpectLayout(bar, 800, c.locked ? "after the locked pass" : "after the unlocked pass");
   }
   // A hidden bar is left as it is.
   bar.ShowWindow(SW_HIDE);
