@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -95,6 +96,8 @@ class ScreenWindowWidget final : public QWidget {
   const void* shownBits = nullptr;
   // The stack its child windows' widgets were last put in.
   std::vector<HWND> childStack;
+  // That stack's mark (GuiWindowState): the same mark, the same stack.
+  uint64_t childStackMark = 0;
   // The window flags it was given last.
   Qt::WindowFlags appliedFlags;
 
@@ -314,11 +317,22 @@ bool ScreenPlaceNewChild(ScreenWindows& windows, ScreenWindowWidget* widget, con
 // children were last put in this very stack, the window alone moved when
 // only it is out of place (a new child, which Qt puts on top and Windows at
 // the bottom), else every sibling raised above the one before.
-void ScreenRestackChildren(ScreenWindows& windows, ScreenWindowWidget* widget, const std::vector<HWND>& stack) {
+void ScreenRestackChildren(ScreenWindows& windows, ScreenWindowWidget* widget, const detail::GuiWindowState& state) {
   auto* parent = dynamic_cast<ScreenWindowWidget*>(widget->parentWidget());
-  if (parent && parent->childStack == stack) return;
+  if (parent && state.stackMark && parent->childStackMark == state.stackMark) return;
+  // A stack left out as known that the widget's parent does not have after
+  // all: read in full.
+  detail::GuiWindowState full;
+  const bool leftOut = state.stack.empty() && state.stackMark && detail::GetGuiWindowState(widget->Window(), &full);
+  const std::vector<HWND>& stack = leftOut ? full.stack : state.stack;
+  const uint64_t mark = leftOut ? full.stackMark : state.stackMark;
+  if (parent && parent->childStack == stack) {
+    parent->childStackMark = mark;
+    return;
+  }
   if (parent && ScreenPlaceNewChild(windows, widget, parent->childStack, stack)) {
     parent->childStack = stack;
+    parent->childStackMark = mark;
     return;
   }
   std::vector<QWidget*> wanted;
@@ -341,7 +355,10 @@ void ScreenRestackChildren(ScreenWindows& windows, ScreenWindowWidget* widget, c
   } else if (current != wanted) {
     for (QWidget* sibling : wanted) sibling->raise();
   }
-  if (parent) parent->childStack = stack;
+  if (parent) {
+    parent->childStack = stack;
+    parent->childStackMark = mark;
+  }
 }
 
 // The widget follows the window's state; each part only when it differs.
@@ -386,7 +403,7 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
   const bool visible = (state.style & WS_VISIBLE) != 0;
   if (widget->isHidden() == visible) widget->setVisible(visible);
   if (!widget->isWindow()) {
-    ScreenRestackChildren(windows, widget, state.stack);
+    ScreenRestackChildren(windows, widget, state);
   } else if (visible && !state.stack.empty() && state.stack.front() == widget->Window() && ScreenCanRaise()) {
     widget->raise();
   }
@@ -474,8 +491,12 @@ void ScreenWindows::Created(HWND hwnd) {
 
 void ScreenWindows::Changed(HWND hwnd) {
   auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end()) return;
+  // A child's siblings are read only when their stack changed since its
+  // parent's widgets were last put in it.
+  auto* parent = it->second->isWindow() ? nullptr : dynamic_cast<ScreenWindowWidget*>(it->second->parentWidget());
   detail::GuiWindowState state;
-  if (it == m_widgets.end() || !detail::GetGuiWindowState(hwnd, &state)) return;
+  if (!detail::GetGuiWindowState(hwnd, &state, parent ? parent->childStackMark : 0)) return;
   ApplyScreenState(*this, it->second, state);
 }
 

@@ -11,6 +11,7 @@
 // nor call back into the window core.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -120,9 +121,12 @@ struct GuiWindowState {
   BYTE alpha = 255;
   // The window's stack (its siblings and itself), top first.
   std::vector<HWND> stack;
+  // The stack's mark: while it is the same, so is the stack (0: none).
+  uint64_t stackMark = 0;
 };
-// False for a window that is gone or not on the screen.
-UIP_API bool GetGuiWindowState(HWND hwnd, GuiWindowState* state);
+// False for a window that is gone or not on the screen. The stack is left
+// empty when its mark is knownStackMark (not 0): the caller has it already.
+UIP_API bool GetGuiWindowState(HWND hwnd, GuiWindowState* state, uint64_t knownStackMark = 0);
 // True from the start of DestroyWindow of a window still here until it is
 // gone (its own WM_DESTROY, its children's destruction, WM_NCDESTROY).
 UIP_API bool GuiWindowDestroying(HWND hwnd);

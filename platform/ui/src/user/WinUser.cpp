@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -157,10 +158,21 @@ struct AtomNameLess {
   bool operator()(const std::u16string& a, const std::u16string& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
 };
 
+// Names as callers spell them, looked up without a copy of the name.
+struct AtomSpellingHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+};
+
 struct Registry {
   std::mutex lock;
   // Class names and registered messages share one atom table, as on Windows.
   std::map<std::u16string, ATOM, AtomNameLess> atoms;
+  // The atoms of the spellings met so far: a window is made by its class's
+  // name for every window, and atoms are never removed, so a spelling found
+  // once stands; the folded table answers the others. Kept to a bound, as
+  // a program may spell one name in many ways.
+  std::unordered_map<std::u16string, ATOM, AtomSpellingHash, std::equal_to<>> atomSpellings;
   UINT nextAtom = 0xC000;
   std::map<ATOM, WindowClass> classes;
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
@@ -170,6 +182,10 @@ struct Registry {
   // The stacks of windows, top first: each window's children (WS_CHILD)
   // under its handle, the top-level windows under null.
   std::unordered_map<HWND, std::vector<HWND>> stacks;
+  // Each stack's mark, new at every change of it and never given to another
+  // stack, so that the screen's widgets tell an unchanged stack without a copy.
+  std::unordered_map<HWND, uint64_t> stackMarks;
+  uint64_t stackChanges = 0;
   // The program's active top-level window.
   HWND foreground = nullptr;
 };
@@ -182,14 +198,23 @@ Registry& Reg() {
 
 bool IsAtomName(LPCWSTR name) { return reinterpret_cast<ULONG_PTR>(name) <= 0xFFFF; }
 
+constexpr size_t kAtomSpellingsKept = 1024;
+
+// The atom of a name in the table, or 0. Registry lock held.
+ATOM FindAtomLocked(Registry& reg, std::u16string_view name) {
+  if (auto spelled = reg.atomSpellings.find(name); spelled != reg.atomSpellings.end()) return spelled->second;
+  auto it = reg.atoms.find(std::u16string(name));
+  if (it == reg.atoms.end()) return 0;
+  if (reg.atomSpellings.size() < kAtomSpellingsKept) reg.atomSpellings.emplace(name, it->second);
+  return it->second;
+}
+
 // The atom of a name, made when missing; 0 when the table is full. Registry lock held.
 ATOM AtomLocked(Registry& reg, std::u16string_view name) {
-  std::u16string key(name);
-  auto it = reg.atoms.find(key);
-  if (it != reg.atoms.end()) return it->second;
+  if (ATOM found = FindAtomLocked(reg, name)) return found;
   if (reg.nextAtom > 0xFFFF) return 0;
   ATOM atom = static_cast<ATOM>(reg.nextAtom++);
-  reg.atoms.emplace(std::move(key), atom);
+  reg.atoms.emplace(std::u16string(name), atom);
   return atom;
 }
 
@@ -199,9 +224,8 @@ WindowClass* FindClassLocked(Registry& reg, LPCWSTR name, ATOM* atomOut) {
   if (IsAtomName(name)) {
     atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
   } else {
-    auto it = reg.atoms.find(std::u16string(name));
-    if (it == reg.atoms.end()) return nullptr;
-    atom = it->second;
+    atom = FindAtomLocked(reg, name);
+    if (!atom) return nullptr;
   }
   auto cls = reg.classes.find(atom);
   if (cls == reg.classes.end()) return nullptr;
@@ -219,8 +243,12 @@ HWND StackKeyLocked(const Window& window) { return (window.style & WS_CHILD) ? w
 
 void UnlinkLocked(Registry& reg, const Window& window) {
   auto it = reg.stacks.find(StackKeyLocked(window));
-  if (it != reg.stacks.end()) std::erase(it->second, window.hwnd);
+  if (it != reg.stacks.end()) {
+    std::erase(it->second, window.hwnd);
+    reg.stackMarks[it->first] = ++reg.stackChanges;
+  }
   reg.stacks.erase(window.hwnd);
+  reg.stackMarks.erase(window.hwnd);
   if (reg.foreground == window.hwnd) reg.foreground = nullptr;
 }
 
@@ -250,6 +278,7 @@ void LinkLocked(Registry& reg, const Window& window, HWND after) {
     if (!topmost && index < plain) at = firstPlain;
   }
   stack.insert(at, window.hwnd);
+  reg.stackMarks[StackKeyLocked(window)] = ++reg.stackChanges;
 }
 
 // ---- windows on the screen (defined with the state calls below)
@@ -1977,7 +2006,7 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
 
 // ---- what the user did on the screen (GuiHost.h)
 
-bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state) {
+bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state, uint64_t knownStackMark) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window || !window->onScreen || !state) return false;
   RECT screen{};
@@ -1993,6 +2022,9 @@ bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state) {
   state->title = window->title;
   state->show = window->show;
   state->alpha = window->alpha;
+  auto mark = reg.stackMarks.find(StackKeyLocked(*window));
+  state->stackMark = mark == reg.stackMarks.end() ? 0 : mark->second;
+  if (knownStackMark && knownStackMark == state->stackMark) return true;
   const std::vector<HWND>* stack = StackOfLocked(reg, *window);
   state->stack = stack ? *stack : std::vector<HWND>{};
   return true;

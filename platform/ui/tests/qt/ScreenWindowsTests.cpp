@@ -267,7 +267,8 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
 
 // The child widgets stand in the window's stack as it changes one window at
 // a time: children made one after another, one destroyed between others, a
-// child raised to the top and another made after it.
+// child raised to the top and another made after it, one put at the bottom,
+// one changed in place, one moved to another window and back.
 TEST_F(GuiProcess, ChildWidgetsFollowTheStackAsChildrenComeAndGo) {
   if (!StartGuiProcess()) return;
   const HWND t = ScreenMake("T", 0, WS_CAPTION | WS_VISIBLE, RECT{100, 50, 500, 350}, nullptr);
@@ -278,6 +279,8 @@ TEST_F(GuiProcess, ChildWidgetsFollowTheStackAsChildrenComeAndGo) {
     return stack;
   };
   auto makeChild = [&](int n) { return ScreenMake("C", 0, WS_CHILD | WS_VISIBLE, RECT{10 * n, 0, 10 * n + 8, 8}, t); };
+  const HWND other = ScreenMake("O", 0, WS_CAPTION | WS_VISIBLE, RECT{600, 50, 700, 150}, nullptr);
+  ASSERT_TRUE(other);
   std::vector<HWND> children;
   for (int n = 0; n < 5; ++n) {
     children.push_back(makeChild(n));
@@ -297,11 +300,28 @@ TEST_F(GuiProcess, ChildWidgetsFollowTheStackAsChildrenComeAndGo) {
          DestroyWindow(children[6]);
          children.push_back(makeChild(7));
        }},
+      {"the top one put at the bottom",
+       [&] { SetWindowPos(stackOfWindows().front(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"one hidden, moved and shown again",
+       [&] {
+         ShowWindow(children[3], SW_HIDE);
+         SetWindowPos(children[3], nullptr, 1, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+         ShowWindow(children[3], SW_SHOW);
+       }},
+      {"one moved to another window and back",
+       [&] {
+         SetParent(children[1], other);
+         EXPECT_EQ(plat::ui::WidgetOfWindowForTesting(other).children, std::vector<HWND>{children[1]});
+         ShowWindow(children[4], SW_HIDE);
+         SetParent(children[1], t);
+         ShowWindow(children[4], SW_SHOW);
+       }},
   };
   for (const auto& step : steps) {
     step.act();
     EXPECT_EQ(plat::ui::WidgetOfWindowForTesting(t).children, stackOfWindows()) << step.step;
   }
+  DestroyWindow(other);
   DestroyWindow(t);
 }
 

@@ -210,15 +210,27 @@ TEST(WinUser, NamesCompareWithoutCaseAsCStringDoes) {
     // Class names share the table.
     std::u16string classA = std::u16string(c.a) + u"Class", classB = std::u16string(c.b) + u"CLASS";
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
+    // The first class answers WM_APP, so that a window tells which class made it.
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      return message == WM_APP ? 7 : DefWindowProcW(hwnd, message, wParam, lParam);
+    };
     wc.lpszClassName = classA.c_str();
     const ATOM atom = RegisterClassW(&wc);
     ASSERT_NE(atom, 0);
+    wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = classB.c_str();
     const ATOM second = RegisterClassW(&wc);
     EXPECT_EQ(second == 0, c.same);
     if (c.same) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+    }
+    // Windows made by the other spelling, again and again, are of the first
+    // class exactly when the names are the same.
+    for (int round = 0; round < 3; ++round) {
+      HWND window = CreateWindowExW(0, classB.c_str(), u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      ASSERT_TRUE(window) << "round " << round;
+      EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0) == 7, c.same) << "round " << round;
+      DestroyWindow(window);
     }
     EXPECT_TRUE(UnregisterClassW(classA.c_str(), nullptr));
     if (second) {
