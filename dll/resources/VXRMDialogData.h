@@ -5,6 +5,7 @@
 // The loader fills one record per dialog; the manager hands out copies, and
 // the control bindings (nCtrlID, hWnd) live only in such a copy.
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "resources/VXResMgrExport.h"
@@ -44,7 +45,19 @@ class VXRESMGR_API VXRMDialogData : public CObject {
     COLORREF crBack = COLORREF(0xFFFFFF);
   };
 
-  typedef std::map<CString, SControlItem> ControlMap;
+  // Keys in plain code-unit order, as CString::Compare orders them; a
+  // control key is also found by a view of a window's text, without a copy.
+  struct KeyLess {
+    typedef void is_transparent;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return KeyView(a) < KeyView(b);
+    }
+    static std::u16string_view KeyView(const CString& s) { return s.view(); }
+    static std::u16string_view KeyView(std::u16string_view s) { return s; }
+    static std::u16string_view KeyView(const char16_t* s) { return s; }
+  };
+  typedef std::map<CString, SControlItem, KeyLess> ControlMap;
   typedef std::map<CString, std::vector<SListDataItem>> ListMap;
   typedef std::map<CString, CString> TextMap;
 

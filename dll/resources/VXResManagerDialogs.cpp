@@ -2,6 +2,10 @@
 // windows translated with them, combo and list boxes filled from their
 // lists, and the scans of a record's bound controls. The map is filled by
 // the loader (VXRMLoaderDialogs.cpp).
+#include <cwctype>
+#include <string>
+#include <string_view>
+
 #include "base/TZLLogfile.h"
 #include "resources/VXResManager.h"
 #include "ui/AfxWin.h"
@@ -10,6 +14,11 @@
 
 namespace {
 constexpr char16_t kResManagerDialogsLogSource[] = u"VXResManager";
+// The characters a child's text is first read into.
+constexpr int kResManagerDialogsTextBuffer = 256;
+
+// What CString::Trim takes off: blanks, tabs and line breaks.
+bool ResManagerDialogsBlank(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
 CString ResManagerDialogsText(HWND hWnd) {
   const auto length = static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
@@ -99,17 +108,32 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
     SetWindowTextW(hWnd, data.Caption().GetString());
   }
   for (HWND child = GetWindow(hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    CString text = ResManagerDialogsText(child);
-    if (text.IsEmpty()) continue;
-    CString key = text;
-    key.Trim();
-    const auto control = data.ControlData().find(key);
+    // Most texts fit the buffer; a longer one is read whole.
+    char16_t buffer[kResManagerDialogsTextBuffer];
+    const auto length = static_cast<int>(
+        SendMessageW(child, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
+    if (length <= 0) continue;
+    std::u16string longText;
+    std::u16string_view text(buffer, static_cast<size_t>(length));
+    if (length >= kResManagerDialogsTextBuffer - 1) {
+      longText = ResManagerDialogsText(child).str();
+      text = longText;
+    }
+    size_t first = 0, last = text.size();
+    while (first < last && ResManagerDialogsBlank(text[first])) ++first;
+    while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;
+    const auto control = data.ControlData().find(text.substr(first, last - first));
     if (control == data.ControlData().end()) continue;
     control->second.nCtrlID = static_cast<LONG>(GetWindowLongPtrW(child, GWLP_ID));
     control->second.hWnd = child;
-    // Blanks around the placeholder stay around the text.
-    text.Replace(key.GetString(), control->second.strText.GetString());
-    SetWindowTextW(child, text.GetString());
+    // The text is the key with blanks around it: the blanks stay around the translation.
+    if (first == 0 && last == text.size()) {
+      SetWindowTextW(child, control->second.strText.GetString());
+      continue;
+    }
+    const std::u16string translated = std::u16string(text.substr(0, first)) + control->second.strText.str() +
+                                      std::u16string(text.substr(last));
+    SetWindowTextW(child, translated.c_str());
   }
   return true;
 }
