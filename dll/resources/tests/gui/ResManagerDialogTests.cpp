@@ -38,6 +38,7 @@ enum : DWORD {
   kDialogTestEmpty = 104,
   kDialogTestDutch = 105,
   kDialogTestInside = 106,
+  kDialogTestMirrored = 107,
   kDialogTestCombo = 201,
   kDialogTestSingle = 202,
   kDialogTestMultiple = 203,
@@ -85,6 +86,7 @@ std::vector<BYTE> DialogTestTemplate() {
   t.Control(label, DialogName::Text(u""), kDialogTestEmpty, 5, 55, 100, 10, child | SS_LEFT);
   t.Control(button, DialogName::Text(u"#l_nl_only"), kDialogTestDutch, 5, 70, 60, 14, child | BS_PUSHBUTTON);
   t.Control(label, DialogName::Text(u"x #l_label y"), kDialogTestInside, 5, 90, 100, 10, child | SS_LEFT);
+  t.Control(label, DialogName::Text(u"Mirror"), kDialogTestMirrored, 5, 105, 100, 10, child | SS_LEFT, WS_EX_LAYOUTRTL);
   t.Control(DialogName::Ordinal(plat::ui::kDialogComboBoxAtom), DialogName::Text(u""), kDialogTestCombo, 120, 5, 80,
             60, child | CBS_DROPDOWNLIST);
   const auto list = DialogName::Ordinal(plat::ui::kDialogListBoxAtom);
@@ -467,6 +469,14 @@ TEST(ResManagerLocalizer, TheTipShowsOverBoundControlsAndTheirTexts) {
       EXPECT_EQ(tip.GetTipText(), CString(split.body)) << resourcetest::Utf8(split.key);
       ASSERT_TRUE(localizer.SetControl(split.key, nullptr, -1));
     }
+    // A right-to-left static narrows its tip area from the right edge.
+    ASSERT_TRUE(localizer.SetControl(u"#s_4", window.Item(kDialogTestMirrored), kDialogTestMirrored));
+    const CRect mirrored = place(kDialogTestMirrored);
+    const LONG mirroredText = textWidth(kDialogTestMirrored), mirroredMiddle = mirrored.top + mirrored.Height() / 2;
+    ASSERT_LT(mirroredText + 3, mirrored.Width());
+    EXPECT_FALSE(move({mirrored.left + 1, mirroredMiddle}, 0));
+    ASSERT_TRUE(move({mirrored.right - 2, mirroredMiddle}, 0));
+    EXPECT_EQ(tip.rect, CRect(mirrored.right - mirroredText, mirrored.top, mirrored.right, mirrored.bottom));
     ASSERT_TRUE(localizer.SetControl(u"#s_4", window.Item(kDialogTestPadded), kDialogTestPadded));
     ASSERT_TRUE(move({padded.left + 1, paddedMiddle}, 0));
     // While the tip shows, moves over other controls do not replace it.
