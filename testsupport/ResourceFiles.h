@@ -497,4 +497,115 @@ inline std::vector<BrokenResourceFile> BrokenTableResourceFiles(unsigned seed) {
   return out;
 }
 
+// ---- dialog tables
+// Per-language elements as ResourceTexts gives them, each with the same attributes.
+inline std::string ResourceTextsWith(const std::string& element, const std::string& attributes,
+                                     const std::vector<ResourceLanguage>& languages, const std::string& text) {
+  std::string out;
+  for (const ResourceLanguage& l : languages)
+    out += "<" + element + " xml:lang=\"" + l.code + "\" " + attributes + ">" + text + " (" + l.code + ")</" + element + ">";
+  return out + "<" + element + " xml:lang=\"x-default\" " + attributes + ">" + text + "</" + element + ">";
+}
+
+// What a dialog file holds, for checks.
+struct DialogResourceContents {
+  std::string dialogID;  // the dialog of every kind of entry
+  std::string helpID;    // its helpid
+  std::string plainID;   // a dialog of nothing but its resid
+  int32_t positiveID = 0;  // list ids of IDC_COMBO_PORT's first and fourth items
+  int32_t negativeID = 0;
+};
+
+// A file whose dialog table holds, under seeded ids: a dialog with a caption
+// (a constant in it), controls with texts, styles, help ids and tool tips
+// ("#l_btn_close" twice, the first winning; "#l_nl_only" with a Dutch
+// text only; "#l_plain" with "BOLD ;COLOR=#00FF00"; "#l_five" with a
+// five-digit colour), the list "IDC_COMBO_PORT" of five items (the first
+// selected with the text colour "FF" and a key, a hexadecimal id with a
+// background colour, an empty id with an empty text colour, a negative id
+// selected by " 1 ", one in Dutch only) and a second list of that key,
+// the empty list "IDC_EMPTY", a control help text and a free text (each
+// twice, the first winning); a second dialog of the same id; and a dialog
+// of nothing but its resid.
+inline ResourceFile DialogResourceFile(int languageCount, unsigned seed, DialogResourceContents* contents = nullptr) {
+  std::mt19937 random(seed);
+  ResourceFile file;
+  file.languages = ResourceLanguages(languageCount);
+  const auto& langs = file.languages;
+  const std::string tag = std::to_string(random() % 1000);
+  DialogResourceContents c;
+  c.dialogID = "VXRMDLG_OPTIONS_" + tag;
+  c.helpID = "HIDD_OPTIONS_" + tag;
+  c.plainID = "VXRMDLG_PLAIN_" + tag;
+  c.positiveID = 1 + int32_t(random() % 1000);
+  c.negativeID = -1 - int32_t(random() % 1000);
+  file.Set("const_table", "<const name=\"app\">Orvida</const>");
+  const std::string dutch = "<l xml:lang=\"nl\">Alleen</l>";
+  std::string dialog = "<dialog resid=\"" + c.dialogID + "\" helpid=\"" + c.helpID + "\">" +
+                       ResourceTexts("caption", langs, "Options [[app]]");
+  dialog += "<ctrl text=\"#l_btn_close\" style=\"bold;color=#00ff00\" helpid=\"HID_CLOSE\">" +
+            ResourceTextsWith("c", "helptext=\"Close\\nnow\"", langs, "Close") + "</ctrl>";
+  dialog += "<ctrl text=\"#l_btn_close\">" + ResourceTexts("c", langs, "Second") + "</ctrl>";
+  dialog += "<ctrl text=\"#l_nl_only\"><c xml:lang=\"nl\">Alleen</c></ctrl>";
+  dialog += "<ctrl text=\"#l_plain\" style=\"BOLD ;COLOR=#00FF00\">" + ResourceTexts("c", langs, "Plain [[app]]") + "</ctrl>";
+  dialog += "<ctrl text=\"#l_five\" style=\"color=#12345\">" + ResourceTexts("c", langs, "Five") + "</ctrl>";
+  dialog += "<listdata text=\"IDC_COMBO_PORT\"><ld key=\"a;b\" listid=\"" + std::to_string(c.positiveID) +
+            "\" selected=\"yes\" textcolor=\"FF\">" + ResourceTexts("l", langs, "Port") + "</ld>" +
+            "<ld listid=\"0x1F\" backcolor=\"rgb(0,0,255)\">" + ResourceTexts("l", langs, "Hex") + "</ld>" +
+            "<ld listid=\"\" textcolor=\"\">" + ResourceTexts("l", langs, "Empty") + "</ld>" + "<ld listid=\"" +
+            std::to_string(c.negativeID) + "\" selected=\" 1 \">" + ResourceTexts("l", langs, "Negative") + "</ld>" +
+            "<ld listid=\"7\">" + dutch + "</ld></listdata>";
+  dialog += "<listdata text=\"IDC_COMBO_PORT\"><ld listid=\"9\">" + ResourceTexts("l", langs, "Lost") + "</ld></listdata>";
+  dialog += "<listdata text=\"IDC_EMPTY\"/>";
+  dialog += "<ctrlhelp text=\"#l_edit_filter\">" + ResourceTexts("c", langs, "Filter") + "</ctrlhelp>";
+  dialog += "<ctrlhelp text=\"#l_edit_filter\">" + ResourceTexts("c", langs, "Lost") + "</ctrlhelp>";
+  dialog += "<textdata><td tid=\"VXR_TD_[[app]]\">" + ResourceTexts("t", langs, "Saved\\n[[app]]") +
+            "</td><td tid=\"VXR_TD_Orvida\">" + ResourceTexts("t", langs, "Lost") + "</td></textdata></dialog>";
+  dialog += "<dialog resid=\"" + c.dialogID + "\">" + ResourceTexts("caption", langs, "Lost") + "</dialog>";
+  dialog += "<dialog resid=\"" + c.plainID + "\"/>";
+  file.Set("dialog_table", dialog);
+  if (contents) *contents = c;
+  return file;
+}
+
+// The faulty entries of a dialog table, each with the error text of its load.
+struct BrokenDialogEntry {
+  std::string what;
+  std::string faulty;  // a whole dialog element
+  std::string error;
+};
+
+inline std::vector<BrokenDialogEntry> BrokenDialogEntries() {
+  const std::string l = "<l xml:lang=\"x-default\">L</l>";
+  auto item = [&](const std::string& attributes) {
+    return "<dialog resid=\"VXRMDLG_BAD\"><listdata text=\"IDC_L\"><ld listid=\"1\">" + l + "</ld><ld " + attributes +
+           ">" + l + "</ld></listdata></dialog>";
+  };
+  return {
+      {"a dialog without resid", "<dialog><caption xml:lang=\"x-default\">C</caption></dialog>",
+       "Missing name for <dialog> element"},
+      {"a ctrl without text", "<dialog resid=\"VXRMDLG_BAD\"><ctrl><c xml:lang=\"x-default\">C</c></ctrl></dialog>",
+       "Missing text attribute for <ctrl> item"},
+      {"a listdata without text", "<dialog resid=\"VXRMDLG_BAD\"><listdata><ld listid=\"1\">" + l + "</ld></listdata></dialog>",
+       "Missing text for <listdata> item"},
+      {"a listid of letters", item("listid=\"abc\""), "Invalid value for <ld> 'listid' attribute"},
+      {"an empty selected", item("selected=\"\""), "Invalid value for <ld> 'selected' attribute"},
+      {"a selected that is no boolean", item("selected=\"maybe\""), "Invalid value for <ld> 'selected' attribute"},
+      {"a textcolor that is no colour", item("textcolor=\"red\""), "Invalid value for <ld> 'textcolor' attribute"},
+      {"a backcolor that is no colour", item("backcolor=\"rgb(x)\""), "Invalid value for <ld> 'backcolor' attribute"},
+      {"a bad selected and a bad textcolor", item("selected=\"maybe\" textcolor=\"red\""),
+       "Invalid value for <ld> 'textcolor' attribute"},
+      {"a ctrlhelp without text", "<dialog resid=\"VXRMDLG_BAD\"><ctrlhelp><c xml:lang=\"x-default\">C</c></ctrlhelp></dialog>",
+       "Missing text for <ctrlhelp> item"},
+      {"a ctrlhelp without c of the language",
+       "<dialog resid=\"VXRMDLG_BAD\"><ctrlhelp text=\"#h\"><c xml:lang=\"it\">C</c></ctrlhelp></dialog>",
+       "Missing c for <ctrlhelp> item"},
+      {"a td without tid", "<dialog resid=\"VXRMDLG_BAD\"><textdata><td><t xml:lang=\"x-default\">T</t></td></textdata></dialog>",
+       "Missing tid for <textdata/td> item"},
+      {"a td without t of the language",
+       "<dialog resid=\"VXRMDLG_BAD\"><textdata><td tid=\"a\"><t xml:lang=\"it\">T</t></td></textdata></dialog>",
+       "Missing t for <textdata/td> item"},
+  };
+}
+
 }  // namespace testsupport

@@ -231,8 +231,7 @@ void VXRMLoader::CatchLoadException() {
 
 // The sections after the file has opened, in their fixed order. The tables
 // of commands, menus, bitmaps, icons, messages and dialogs are read by their
-// own steps; a section whose step is not part of this loader is passed over
-// as absent.
+// own steps.
 bool VXRMLoader::LoadSections(IXMLDOMDocument2Ptr document, STargets& targets) {
   const IXMLDOMElementPtr root = LoaderRoot(document);
   if (!LoadLocaleData(document, targets.locale)) return false;
@@ -250,6 +249,7 @@ bool VXRMLoader::LoadSections(IXMLDOMDocument2Ptr document, STargets& targets) {
     targets.contextIDs = m_contextIDs;
     if (!parsed) return false;
   }
+  if (!LoadDialogs(root, targets.dialogs)) return false;
   LogSection(u"object_properties_table");
   if (IXMLDOMElementPtr section = LoaderSection(root, u"object_properties_table")) {
     ParseTableIDs(section, &m_objPropIDs);

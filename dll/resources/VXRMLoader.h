@@ -84,6 +84,12 @@ class VXRMLoader : public CObject {
   bool LoadMessageTable(IXMLDOMElementPtr section, VXRMMessageTable& messages);
   // A message side file: its message_table, when it has one.
   bool LoadMessageTable(const CString& strFile, VXRMMessageTable& messages);
+  // The dialog_table element into the map, emptied first; the first
+  // dialog, control, list, help key and text id of a name wins. Stops at
+  // the first fault; the dialogs before it stay.
+  bool LoadDialogTable(IXMLDOMElementPtr section, VXResManager::DialogMap& dialogs);
+  // A dialog side file: its dialog_table, when it has one.
+  bool LoadDialogTable(const CString& strFile, VXResManager::DialogMap& dialogs);
   // The command_table element into the list, in document order; also fills
   // the command bitmap map and the command reference map. Stops at the
   // first fault (a command without its language is dropped silently).
@@ -184,6 +190,13 @@ class VXRMLoader : public CObject {
                              const std::function<bool(const CString&)>& readFile,
                              const std::function<bool(IXMLDOMElementPtr)>& readSection);
   bool LoadMessages(IXMLDOMElementPtr root, VXRMMessageTable& messages);
+  bool LoadDialogs(IXMLDOMElementPtr root, VXResManager::DialogMap& dialogs);
+  bool ReadDialogControls(IXMLDOMElementPtr element, VXRMDialogData& dialog);
+  bool ReadDialogLists(IXMLDOMElementPtr element, VXRMDialogData& dialog);
+  bool ReadDialogListItem(IXMLDOMElementPtr entry, VXRMDialogData::SListDataItem& item);
+  bool ReadDialogTexts(IXMLDOMElementPtr element, const char16_t* pszPath, const char16_t* pszKey,
+                       const char16_t* pszText, const char16_t* pszMissingKey, const char16_t* pszMissingText,
+                       VXRMDialogData::TextMap& texts);
   bool ReadMessage(IXMLDOMElementPtr element, bool& result, VXRMMessageTable& messages);
   bool ReadMessageTexts(IXMLDOMElementPtr language, VXRMMessageTable::SMessage& message);
   bool ReadMessageButtons(IXMLDOMElementPtr language, VXRMMessageTable::SMessage& message);

@@ -225,6 +225,24 @@ class VXRESMGR_API VXResManager : public CObject {
   // number; -1 when none.
   LONG GetSubMenuID(LONG nMenuID, LONG nSubMenuID) const;
 
+  // ---- dialogs (VXResManagerDialogs.cpp). The three scans read only the
+  // record given, by the bindings a translation made.
+  // A copy of the dialog's record; false without it (the record unchanged).
+  bool DialogLoad(const CString& strID, VXRMDialogData& data) const;
+  // Sets the caption ("%s [%s]" with the id in translator mode) and the
+  // children's texts that are control keys, binding those controls in the
+  // record. For an unknown id nothing is touched: true when the id is empty.
+  bool DialogTranslate(CWnd* pWnd, const CString& strID);
+  bool DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogData& data);
+  // Empties and fills the parent's box of that id from the list, the list
+  // ids as item data, and selects the items marked; true without such a
+  // child, false (the box left empty) without the list.
+  bool DialogFillCombo(CWnd* pParent, int nCtrlID, const VXRMDialogData& data, const CString& strListKey);
+  bool DialogFillListBox(CWnd* pParent, int nCtrlID, const VXRMDialogData& data, const CString& strListKey);
+  bool DialogGetCtrlText(const VXRMDialogData& data, LONG nCtrlID, CString& strText) const;
+  bool DialogGetHelp(const VXRMDialogData& data, LONG nCtrlID, CString& strText) const;
+  bool DialogGetText(const VXRMDialogData& data, const CString& strKey, CString& strText) const;
+
   // The help context number of a string id: the context ids' number, else
   // the help number of the dialog with that string id, else 0.
   LONG GetContextID(const CString& strID) const;

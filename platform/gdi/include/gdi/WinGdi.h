@@ -210,6 +210,18 @@ GDIP_API int GetBkMode(HDC hdc);
 // DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
 // the text's extent.
 GDIP_API int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+// ---- text extents and the DC's layout
+// The width and height of the text on one line in the selected font, as
+// DrawTextW lays it out (no prefix marks); FALSE without a DC or text.
+GDIP_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+#define LAYOUT_RTL 0x00000001
+#define GDI_ERROR_LAYOUT 0xFFFFFFFF
+// LAYOUT_RTL for the DC of a window made with WS_EX_LAYOUTRTL, else the
+// layout SetLayout gave (0 by default); GDI_ERROR_LAYOUT without a DC.
+// Drawing is not mirrored: the layout is only answered.
+GDIP_API DWORD GetLayout(HDC hdc);
+GDIP_API DWORD SetLayout(HDC hdc, DWORD l);
+// ----
 
 // EnumFontFamiliesExW: each installed family once (lfFaceName empty), or
 // the family of that name (case ignored), with DEFAULT_CHARSET; the

@@ -134,7 +134,9 @@ HDC GetDC(HWND hWnd) {
   // by an empty WM_PAINT never gets one.
   RECT client{};
   if (!GetClientRect(hWnd, &client)) return nullptr;
-  return DeviceContextsNewDc(true, {}, hWnd);
+  const HDC hdc = DeviceContextsNewDc(true, {}, hWnd);
+  if (hdc && (GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL)) SetLayout(hdc, LAYOUT_RTL);
+  return hdc;
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {

@@ -162,6 +162,8 @@ struct DeviceContext {
   COLORREF textColor = COLORREF(0);
   COLORREF bkColor = COLORREF(0xFFFFFF);
   int bkMode = OPAQUE;
+  // GetLayout's answer (LAYOUT_RTL); nothing is drawn mirrored.
+  DWORD layout = 0;
 };
 
 struct Icon;

@@ -227,3 +227,40 @@ int EnumFontFamiliesExW(HDC, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM 
   }
   return answer;
 }
+
+// ---- text extents and the DC's layout
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  DrawTextState state;
+  if (!lpString || !psizl || c < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!DrawTextResolve(hdc, state)) return FALSE;
+  const std::u16string_view view(lpString, static_cast<size_t>(c));
+  DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(view), 0, DT_SINGLELINE | DT_NOPREFIX);
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+  psizl->cx = logical.width;
+  psizl->cy = logical.height;
+  return TRUE;
+}
+
+namespace {
+// The DC's layout before, and the new one when given; GDI_ERROR_LAYOUT without a DC.
+DWORD DrawTextSwapLayout(HDC hdc, const DWORD* layout) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return GDI_ERROR_LAYOUT;
+  }
+  const DWORD before = dc->layout;
+  if (layout) dc->layout = *layout & LAYOUT_RTL;
+  return before;
+}
+}  // namespace
+
+DWORD GetLayout(HDC hdc) { return DrawTextSwapLayout(hdc, nullptr); }
+
+DWORD SetLayout(HDC hdc, DWORD l) { return DrawTextSwapLayout(hdc, &l); }

@@ -9,6 +9,8 @@
 
 #include "GdiTestTools.h"
 #include "gdi/WinGdi.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -143,6 +145,58 @@ int CALLBACK DrawTextCountFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD
 int CALLBACK DrawTextStopAtFirst(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM param) {
   ++*reinterpret_cast<int*>(param);
   return 0;
+}
+
+// The extent of a text on one line is what DrawTextW measures without
+// prefix marks ("&" counts as a character), grows with the text and is 0
+// wide for none; a window's DC answers its layout, right-to-left for a
+// mirrored window, and SetLayout changes a DC's.
+TEST_F(DrawTextTest, TextExtentsAndTheLayoutOfWindowDcs) {
+  const struct {
+    const char16_t* text;
+  } cases[] = {{u"Close"}, {u"A wider text of a label"}, {u"&&Save"}, {u"x"}};
+  for (const auto& c : cases) {
+    const std::u16string text = c.text;
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(m_canvas.dc(), text.c_str(), static_cast<int>(text.size()), &size));
+    const RECT measured = Measure(c.text, RECT{0, 0, 0, 0}, DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(size.cx, measured.right) << plat::ToUtf8(text);
+    EXPECT_EQ(size.cy, measured.bottom) << plat::ToUtf8(text);
+    EXPECT_GT(size.cx, 0) << plat::ToUtf8(text);
+    SIZE shorter{};
+    ASSERT_TRUE(GetTextExtentPoint32W(m_canvas.dc(), text.c_str(), static_cast<int>(text.size()) - 1, &shorter));
+    EXPECT_LT(shorter.cx, size.cx) << plat::ToUtf8(text);
+  }
+  SIZE none{5, 5};
+  ASSERT_TRUE(GetTextExtentPoint32W(m_canvas.dc(), u"", 0, &none));
+  EXPECT_EQ(none.cx, 0);
+  EXPECT_FALSE(GetTextExtentPoint32W(m_canvas.dc(), nullptr, 1, &none));
+
+  EXPECT_EQ(GetLayout(m_canvas.dc()), 0u);
+  EXPECT_EQ(SetLayout(m_canvas.dc(), LAYOUT_RTL), 0u);
+  EXPECT_EQ(GetLayout(m_canvas.dc()), static_cast<DWORD>(LAYOUT_RTL));
+  EXPECT_EQ(SetLayout(m_canvas.dc(), 0), static_cast<DWORD>(LAYOUT_RTL));
+  EXPECT_EQ(GetLayout(nullptr), GDI_ERROR_LAYOUT);
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"DrawTextLayoutTests";
+    return RegisterClassW(&wc);
+  }();
+  for (const DWORD exStyle : {DWORD(0), DWORD(WS_EX_LAYOUTRTL)}) {
+    HWND window = CreateWindowExW(exStyle, MAKEINTATOM(atom), u"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    const HDC hdc = GetDC(window);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(GetLayout(hdc), exStyle ? static_cast<DWORD>(LAYOUT_RTL) : 0u) << exStyle;
+    // A window's DC has a font of its own to measure with.
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32W(hdc, u"Close", 5, &size));
+    EXPECT_GT(size.cx, 0);
+    ReleaseDC(window, hdc);
+    DestroyWindow(window);
+  }
 }
 
 TEST(FontFamilies, EnumeratesTheInstalledFamiliesOrTheOneNamedInAnyCase) {

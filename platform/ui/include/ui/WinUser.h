@@ -436,6 +436,22 @@ UIP_API BOOL IsChild(HWND hWndParent, HWND hWnd);
 // from the top of theirs. A top-level WS_EX_TRANSPARENT window (a tip) lets
 // the point through, as the pointer passes through it. Null over no window.
 UIP_API HWND WindowFromPoint(POINT Point);
+// ---- the child at a point, and class names
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+// A mirrored window: its DCs answer GetLayout with LAYOUT_RTL.
+#define WS_EX_LAYOUTRTL 0x00400000L
+// The direct child whose rectangle holds the point (the parent's client
+// coordinates), from the top of the stack, skipping what the CWP_ flags
+// say (WS_EX_TRANSPARENT for CWP_SKIPTRANSPARENT); the parent itself when
+// no child holds it, null when the point is outside the parent.
+UIP_API HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
+// The window's class name, cut to nMaxCount - 1 characters and ended with
+// a NUL; the characters copied, 0 for no window.
+UIP_API int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+// ----
 // ----
 // GA_PARENT (the parent of a child, else null), GA_ROOT (the top-level
 // window above it), GA_ROOTOWNER (the root's owners followed to the last).

@@ -62,6 +62,10 @@ class UIP_API CXTPTipWindow : public CWnd {
   // The background and the text (and frame); the system's tip colours by default.
   void SetTipColors(COLORREF crBack, COLORREF crText, BOOL bRedraw = TRUE);
   void SetTipText(LPCWSTR lpszTitle, LPCWSTR lpszText, BOOL bRedraw = FALSE);
+  // ---- the texts SetTipText gave
+  const CString& GetTipTitle() const { return m_title; }
+  const CString& GetTipText() const { return m_text; }
+  // ----
   // Shows the tip after nDelay ms with its top left below the point (the
   // parent's client coordinates; centred on the rectangle with
   // bCenterHorz), for nElapse ms or until the pointer leaves the rectangle

@@ -4,6 +4,7 @@
 // the registry lock and a queue lock are never held together, and no lock is
 // held while a window procedure runs.
 #include "ui/WinUser.h"
+#include "ui/Mouse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -2147,5 +2148,47 @@ HWND WindowFromPoint(POINT Point) {
       }
   }
   return found;
+}
+// ----
+
+// ---- the child at a point, and class names
+HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
+  RECT client{};
+  if (!GetClientRect(hwnd, &client) || pt.x < client.left || pt.x >= client.right || pt.y < client.top ||
+      pt.y >= client.bottom)
+    return nullptr;
+  for (HWND child : WindowFromPointStack(hwnd)) {
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if ((flags & CWP_SKIPINVISIBLE) && !(style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (style & WS_DISABLED)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) continue;
+    RECT r{};
+    if (!GetWindowRect(child, &r)) continue;
+    POINT corner{r.left, r.top};
+    ScreenToClient(hwnd, &corner);
+    const LONG width = r.right - r.left, height = r.bottom - r.top;
+    if (pt.x >= corner.x && pt.x < corner.x + width && pt.y >= corner.y && pt.y < corner.y + height) return child;
+  }
+  return hwnd;
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+  std::u16string name;
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    auto window = reg.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    if (window == reg.windows.end()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    auto cls = reg.classes.find(window->second->classAtom);
+    if (cls != reg.classes.end()) name = cls->second.name;
+  }
+  if (!lpClassName || nMaxCount <= 0) return 0;
+  const size_t copied = std::min(name.size(), static_cast<size_t>(nMaxCount - 1));
+  std::copy_n(name.begin(), copied, lpClassName);
+  lpClassName[copied] = u'\0';
+  return static_cast<int>(copied);
 }
 // ----

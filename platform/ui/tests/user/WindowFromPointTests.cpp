@@ -5,6 +5,8 @@
 // from where other tests put theirs.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/WinUser.h"
 
 namespace {
@@ -49,4 +51,53 @@ TEST(WindowFromPoint, FindsTheDeepestVisibleEnabledWindowAndPassesThroughTips) {
   };
   for (const Case& c : cases) EXPECT_EQ(WindowFromPoint(c.at), c.found) << c.where;
   DestroyWindow(top);
+}
+
+// ChildWindowFromPointEx looks among the direct children only, from the top
+// of the stack, in the parent's client coordinates: the flags decide
+// whether hidden, disabled and transparent children count; the parent
+// itself answers where no child lies, null outside it. GetClassNameW names
+// the class, cut to the buffer.
+TEST(ChildWindowFromPointEx, FindsTheDirectChildTheFlagsLeaveAndNamesClasses) {
+  HWND top = WindowFromPointMake(0, WS_POPUP, RECT{21000, 21000, 21400, 21300}, nullptr);
+  HWND panel = WindowFromPointMake(0, WS_CHILD, RECT{10, 10, 210, 210}, top);
+  HWND inner = WindowFromPointMake(0, WS_CHILD, RECT{0, 0, 100, 100}, panel);
+  HWND hidden = WindowFromPointMake(0, WS_CHILD, RECT{250, 10, 300, 60}, top);
+  ShowWindow(hidden, SW_HIDE);
+  HWND disabled = WindowFromPointMake(0, WS_CHILD | WS_DISABLED, RECT{250, 100, 300, 150}, top);
+  HWND clear = WindowFromPointMake(WS_EX_TRANSPARENT, WS_CHILD, RECT{250, 200, 300, 250}, top);
+  // A second child over the panel's corner, below it in the stack.
+  HWND under = WindowFromPointMake(0, WS_CHILD, RECT{150, 150, 240, 240}, top);
+  ASSERT_TRUE(top && panel && inner && hidden && disabled && clear && under);
+  const UINT skipAll = CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT;
+  struct Case {
+    const char* where;
+    POINT at;
+    UINT flags;
+    HWND found;
+  };
+  const Case cases[] = {
+      {"on the panel's child: the panel", {20, 20}, CWP_ALL, panel},
+      {"where the panel and a lower child overlap", {160, 160}, CWP_ALL, panel},
+      {"on the lower child alone", {230, 230}, CWP_ALL, under},
+      {"on the hidden child", {260, 20}, CWP_ALL, hidden},
+      {"on the hidden child, skipped", {260, 20}, CWP_SKIPINVISIBLE, top},
+      {"on the disabled child", {260, 110}, CWP_SKIPINVISIBLE, disabled},
+      {"on the disabled child, skipped", {260, 110}, CWP_SKIPDISABLED, top},
+      {"on the transparent child", {260, 210}, CWP_SKIPINVISIBLE, clear},
+      {"on the transparent child, skipped", {260, 210}, skipAll, top},
+      {"beside every child", {350, 280}, skipAll, top},
+      {"outside the parent", {400, 10}, CWP_ALL, nullptr},
+      {"left of the parent", {-1, 10}, CWP_ALL, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChildWindowFromPointEx(top, c.at, c.flags), c.found) << c.where;
+
+  char16_t name[64] = {};
+  EXPECT_EQ(GetClassNameW(panel, name, 64), 20);
+  EXPECT_EQ(std::u16string(name), u"WindowFromPointTests");
+  char16_t cut[5] = {u'x', u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(GetClassNameW(panel, cut, 5), 4);
+  EXPECT_EQ(std::u16string(cut), u"Wind");
+  DestroyWindow(top);
+  EXPECT_EQ(GetClassNameW(panel, name, 64), 0);
 }

@@ -1,0 +1,337 @@
+// The dialog table and the dialog records: the loader's element form on a
+// generated table in each language the rule chooses (every field of a
+// record, first entries winning, style words, list ids, flags and
+// colours), each fault failing the load with its message and the dialogs
+// before it kept, the side file winning over the main file's section; the
+// record's lookups and copies; the manager's DialogLoad and the scans that
+// read only the record given. Translating windows and filling boxes are
+// checked on the offscreen GUI in gui/ResManagerDialogTests.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dll/resources/tests/ResourceLoaderRun.h"
+#include "resources/VXResManager.h"
+#include "win32/Gdi.h"
+
+namespace {
+
+using Control = VXRMDialogData::SControlItem;
+using ListItem = VXRMDialogData::SListDataItem;
+
+struct DialogLoadResult {
+  bool loaded = false;
+  CString error;
+  VXResManager::DialogMap dialogs;
+  VXRMIDMap helpIDs;
+  bool objectPropertiesRead = false;
+};
+
+DialogLoadResult LoadDialogFile(const testsupport::ResourceFile& file, const char16_t* language,
+                                const testsupport::ResourceFile* side = nullptr) {
+  testsupport::TestFolder folder;
+  if (side) side->WriteTo(folder, "res_dlg.xml");
+  VXRMLoader loader(nullptr);
+  loader.SetLanguage(language);
+  resourcetest::LoaderRun run;
+  DialogLoadResult out;
+  out.loaded = run.Load(loader, file.WriteTo(folder, "res.xml"));
+  out.error = run.error;
+  out.dialogs = run.dialogs;
+  out.helpIDs = loader.HelpIDs();
+  out.objectPropertiesRead = run.objectProperties.Exists(u"op");
+  return out;
+}
+
+CString Wide(const std::string& text) { return CString(plat::FromUtf8(text).c_str()); }
+
+TEST(RMDialogTable, ARecordTakesEveryFieldInTheLanguageTheRuleChooses) {
+  struct Case {
+    int languages;
+    const char16_t* current;
+    const char* suffix;  // what the chosen texts end with
+  };
+  const Case cases[] = {{2, u"en-us", " (en-us)"}, {2, u"de", " (de)"},       {2, u"de-at", " (de)"},
+                        {3, u"fr-fr", " (fr-fr)"}, {2, u"it", " (en-us)"}};
+  for (unsigned seed : {1u, 2u}) {
+    for (const Case& c : cases) {
+      testsupport::DialogResourceContents contents;
+      const auto file = testsupport::DialogResourceFile(c.languages, seed, &contents);
+      const DialogLoadResult load = LoadDialogFile(file, c.current);
+      const std::string at = resourcetest::Utf8(c.current) + " seed " + std::to_string(seed);
+      ASSERT_TRUE(load.loaded) << at << ": " << resourcetest::Utf8(load.error);
+      ASSERT_EQ(load.dialogs.size(), 2u) << at;
+      auto text = [&](const std::string& base) { return Wide(base + c.suffix); };
+
+      const VXRMDialogData& plain = load.dialogs.at(Wide(contents.plainID));
+      EXPECT_EQ(plain.ResID(), Wide(contents.plainID)) << at;
+      EXPECT_NE(plain.HelpID(), 0) << at;
+      EXPECT_EQ(plain.HelpID(), load.helpIDs.MapStrID(Wide(contents.plainID), nullptr)) << at;
+      EXPECT_TRUE(plain.Caption().IsEmpty() && plain.ControlData().empty() && plain.ListData().empty() &&
+                  plain.ControlHelpData().empty() && plain.TextData().empty())
+          << at;
+
+      const VXRMDialogData& dialog = load.dialogs.at(Wide(contents.dialogID));
+      EXPECT_EQ(dialog.ResID(), Wide(contents.dialogID)) << at;
+      EXPECT_NE(dialog.HelpID(), 0) << at;
+      EXPECT_EQ(dialog.HelpID(), load.helpIDs.MapStrID(Wide(contents.helpID), nullptr)) << at;
+      EXPECT_EQ(dialog.Caption(), text("Options Orvida")) << at;
+
+      // The Dutch-only control is left out; the first "#l_btn_close" wins.
+      std::vector<CString> keys;
+      for (const auto& [key, control] : dialog.ControlData()) keys.push_back(key);
+      EXPECT_EQ(keys, (std::vector<CString>{u"#l_btn_close", u"#l_five", u"#l_plain"})) << at;
+      const Control& close = dialog.ControlData().at(u"#l_btn_close");
+      EXPECT_EQ(close.strText, text("Close")) << at;
+      EXPECT_EQ(close.strHelpText, CString(u"Close\nnow")) << at;
+      EXPECT_EQ(close.strStyle, CString(u"bold;color=#00ff00")) << at;
+      EXPECT_TRUE(close.bBold) << at;
+      EXPECT_TRUE(close.bColor) << at;
+      EXPECT_EQ(close.crText, RGB(0, 255, 0)) << at;
+      EXPECT_NE(close.nHelpID, 0) << at;
+      EXPECT_EQ(close.nHelpID, load.helpIDs.MapStrID(u"HID_CLOSE", nullptr)) << at;
+      EXPECT_EQ(close.nCtrlID, -1) << at;
+      EXPECT_EQ(close.hWnd, nullptr) << at;
+      // "BOLD " is no style word (no trimming); the colour still is.
+      const Control& plainControl = dialog.ControlData().at(u"#l_plain");
+      EXPECT_EQ(plainControl.strText, text("Plain Orvida")) << at;
+      EXPECT_FALSE(plainControl.bBold) << at;
+      EXPECT_TRUE(plainControl.bColor) << at;
+      EXPECT_EQ(plainControl.crText, RGB(0, 255, 0)) << at;
+      EXPECT_EQ(plainControl.nHelpID, 0) << at;
+      const Control& five = dialog.ControlData().at(u"#l_five");
+      EXPECT_FALSE(five.bBold || five.bColor) << at;
+      EXPECT_EQ(five.crText, RGB(0, 0, 0)) << at;
+
+      ASSERT_EQ(dialog.ListData().size(), 2u) << at;
+      EXPECT_TRUE(dialog.ListData().at(u"IDC_EMPTY").empty()) << at;
+      const std::vector<ListItem>& port = dialog.ListData().at(u"IDC_COMBO_PORT");
+      ASSERT_EQ(port.size(), 4u) << at;
+      struct Expected {
+        const char* key;
+        LONG id;
+        DWORD flags;
+        COLORREF text, back;
+        const char* base;
+      };
+      const Expected expected[] = {
+          {"a;b", contents.positiveID, 1 | 2, RGB(255, 0, 0), RGB(255, 255, 255), "Port"},
+          {"", 31, 4, RGB(0, 0, 0), RGB(0, 0, 255), "Hex"},
+          {"", 0, 2, RGB(0, 0, 0), RGB(255, 255, 255), "Empty"},
+          {"", contents.negativeID, 1, RGB(0, 0, 0), RGB(255, 255, 255), "Negative"},
+      };
+      for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(port[i].strKey, Wide(expected[i].key)) << at << " item " << i;
+        EXPECT_EQ(port[i].nListID, expected[i].id) << at << " item " << i;
+        EXPECT_EQ(port[i].dwFlags, expected[i].flags) << at << " item " << i;
+        EXPECT_EQ(port[i].crText, expected[i].text) << at << " item " << i;
+        EXPECT_EQ(port[i].crBack, expected[i].back) << at << " item " << i;
+        EXPECT_EQ(port[i].strText, text(expected[i].base)) << at << " item " << i;
+      }
+      ASSERT_EQ(dialog.ControlHelpData().size(), 1u) << at;
+      EXPECT_EQ(dialog.ControlHelpData().at(u"#l_edit_filter"), text("Filter")) << at;
+      ASSERT_EQ(dialog.TextData().size(), 1u) << at;
+      EXPECT_EQ(dialog.TextData().at(u"VXR_TD_Orvida"), text("Saved\nOrvida")) << at;
+    }
+  }
+}
+
+TEST(RMDialogTable, EachFaultFailsTheLoadWithItsMessageKeepingTheDialogsBefore) {
+  const std::string good = "<caption xml:lang=\"x-default\">C</caption>";
+  for (const auto& broken : testsupport::BrokenDialogEntries()) {
+    auto file = resourcetest::SmallResourceFile(
+        {{"dialog_table", "<dialog resid=\"VXRMDLG_BEFORE\">" + good + "</dialog>" + broken.faulty +
+                              "<dialog resid=\"VXRMDLG_AFTER\">" + good + "</dialog>"},
+         {"object_properties_table",
+          "<property_group><property resid=\"op\"><name xml:lang=\"x-default\">n</name></property></property_group>"}});
+    const DialogLoadResult load = LoadDialogFile(file, u"en-us");
+    EXPECT_FALSE(load.loaded) << broken.what;
+    EXPECT_EQ(resourcetest::Utf8(load.error), broken.error) << broken.what;
+    ASSERT_EQ(load.dialogs.size(), 1u) << broken.what;
+    EXPECT_EQ(load.dialogs.begin()->first, CString(u"VXRMDLG_BEFORE")) << broken.what;
+    // The sections after the dialog table are not read.
+    EXPECT_FALSE(load.objectPropertiesRead) << broken.what;
+
+    // The manager gives the same message.
+    testsupport::TestFolder folder;
+    VXResManager manager;
+    CString error;
+    EXPECT_FALSE(manager.Load(file.WriteTo(folder, "res.xml").c_str(), error, false)) << broken.what;
+    EXPECT_EQ(resourcetest::Utf8(error), broken.error) << broken.what;
+  }
+}
+
+TEST(RMDialogTable, TheSideFileWinsOverTheMainFilesSection) {
+  const auto main = resourcetest::SmallResourceFile(
+      {{"dialog_table", "<dialog resid=\"VXRMDLG_MAIN\"><caption xml:lang=\"x-default\">main</caption></dialog>"}});
+  const auto side = testsupport::SideResourceFile(
+      "dialog_table", "<dialog resid=\"VXRMDLG_SIDE\"><caption xml:lang=\"x-default\">side</caption></dialog>");
+  const DialogLoadResult load = LoadDialogFile(main, u"en-us", &side);
+  ASSERT_TRUE(load.loaded) << resourcetest::Utf8(load.error);
+  ASSERT_EQ(load.dialogs.size(), 1u);
+  EXPECT_EQ(load.dialogs.at(u"VXRMDLG_SIDE").Caption(), CString(u"side"));
+
+  const DialogLoadResult alone = LoadDialogFile(main, u"en-us");
+  ASSERT_TRUE(alone.loaded) << resourcetest::Utf8(alone.error);
+  EXPECT_EQ(alone.dialogs.at(u"VXRMDLG_MAIN").Caption(), CString(u"main"));
+
+  // A side file without the section reads nothing; one that does not
+  // parse fails the load with the parser's error naming it.
+  const auto empty = testsupport::SideResourceFile("string_table", "");
+  const DialogLoadResult none = LoadDialogFile(main, u"en-us", &empty);
+  ASSERT_TRUE(none.loaded) << resourcetest::Utf8(none.error);
+  EXPECT_TRUE(none.dialogs.empty());
+  testsupport::TestFolder folder;
+  folder.Write("res_dlg.xml", "<ressource_file><dialog_table>");
+  VXRMLoader loader(nullptr);
+  resourcetest::LoaderRun run;
+  EXPECT_FALSE(run.Load(loader, main.WriteTo(folder, "res.xml")));
+  EXPECT_NE(resourcetest::Utf8(run.error).find("res_dlg.xml"), std::string::npos) << resourcetest::Utf8(run.error);
+}
+
+// A record with a bound control and one list, written by hand.
+VXRMDialogData HandRecord() {
+  VXRMDialogData data;
+  data.ResID() = u"VXRMDLG_HAND";
+  data.HelpID() = 77;
+  data.Caption() = u"Hand";
+  Control a(u"Alpha", u"Tip\r\nbody", u"BOLD", 5);
+  a.nCtrlID = 1001;
+  data.ControlData()[u"#a"] = a;
+  Control b(u"Beta", u"", u"", 0);
+  b.nCtrlID = 1002;
+  data.ControlData()[u"#b"] = b;
+  // Bound to the same id as #b, sorting after it.
+  Control c(u"Gamma", u"Gamma tip", u"", 0);
+  c.nCtrlID = 1002;
+  data.ControlData()[u"#c"] = c;
+  ListItem one;
+  one.nListID = 4;
+  one.strText = u"Four";
+  ListItem two = one;
+  two.strText = u"Second four";
+  ListItem negative;
+  negative.nListID = -3;
+  negative.strText = u"Minus three";
+  data.ListData()[u"UNITS"] = {one, two, negative};
+  data.ControlHelpData()[u"#h"] = u"Help";
+  data.TextData()[u"td"] = u"Text";
+  return data;
+}
+
+TEST(RMDialogData, LookupsHitExactKeysAndLeaveTheirOutArgumentAsTheContractSays) {
+  VXRMDialogData data = HandRecord();
+  Control control(u"untouched", u"", u"", 0);
+  EXPECT_TRUE(data.GetControlData(u"#a", control));
+  EXPECT_EQ(control.strText, CString(u"Alpha"));
+  EXPECT_EQ(control.nHelpID, 5);
+  for (const char16_t* key : {u"#A", u" #a", u"#z"}) {
+    Control missed(u"untouched", u"", u"", 0);
+    EXPECT_FALSE(data.GetControlData(key, missed)) << resourcetest::Utf8(key);
+    EXPECT_EQ(missed.strText, CString(u"untouched")) << resourcetest::Utf8(key);
+  }
+  CString text = u"untouched";
+  EXPECT_FALSE(data.GetControlHelpData(u"#x", text));
+  EXPECT_FALSE(data.GetTextData(u"TD", text));
+  EXPECT_EQ(text, CString(u"untouched"));
+  EXPECT_TRUE(data.GetTextData(u"td", text));
+  EXPECT_EQ(text, CString(u"Text"));
+  EXPECT_FALSE(data.SetControlHelpData(u"#x", u"new"));
+  EXPECT_EQ(data.ControlHelpData().count(u"#x"), 0u);
+  EXPECT_TRUE(data.SetControlHelpData(u"#h", u"new"));
+  EXPECT_TRUE(data.GetControlHelpData(u"#h", text));
+  EXPECT_EQ(text, CString(u"new"));
+
+  std::vector<ListItem> items(1);
+  EXPECT_FALSE(data.GetListData(u"units", items));
+  EXPECT_EQ(items.size(), 1u);
+  EXPECT_TRUE(data.GetListData(u"UNITS", items));
+  EXPECT_EQ(items.size(), 3u);
+  // The first item of the number; a miss empties the text.
+  struct ItemCase {
+    const char16_t* list;
+    LONG number;
+    bool found;
+    const char16_t* text;
+  };
+  const ItemCase itemCases[] = {{u"UNITS", 4, true, u"Four"}, {u"UNITS", -3, true, u"Minus three"},
+                                {u"UNITS", 5, false, u""},    {u"SHORTUNITS", 4, false, u""}};
+  for (const ItemCase& c : itemCases) {
+    CString item = u"stale";
+    EXPECT_EQ(data.GetListDataItem(c.list, c.number, item), c.found) << c.number;
+    EXPECT_EQ(item, CString(c.text)) << c.number;
+  }
+
+  // Copies are independent, and a self-assignment keeps the record.
+  VXRMDialogData copy(data);
+  copy.ControlData()[u"#a"].strText = u"changed";
+  copy.Caption() = u"changed";
+  EXPECT_EQ(data.ControlData().at(u"#a").strText, CString(u"Alpha"));
+  EXPECT_EQ(data.Caption(), CString(u"Hand"));
+  VXRMDialogData& same = copy;
+  copy = same;
+  EXPECT_EQ(copy.Caption(), CString(u"changed"));
+  copy = data;
+  EXPECT_EQ(copy.ControlData().at(u"#a").strText, CString(u"Alpha"));
+  EXPECT_EQ(copy.HelpID(), 77);
+  const VXRMDialogData empty;
+  EXPECT_EQ(empty.HelpID(), 0);
+  EXPECT_TRUE(empty.ResID().IsEmpty() && empty.Caption().IsEmpty() && empty.ControlData().empty());
+}
+
+TEST(RMDialogData, TheScansReadOnlyTheRecordGivenByItsBindings) {
+  const VXResManager manager;
+  const VXRMDialogData data = HandRecord();
+  struct Case {
+    LONG id;
+    bool textFound;
+    const char16_t* text;
+    bool helpFound;
+    const char16_t* help;
+  };
+  // 1002 is bound to #b and #c: #b sorts first, and its empty tip is no tip.
+  const Case cases[] = {{1001, true, u"Alpha", true, u"Tip\r\nbody"},
+                        {1002, true, u"Beta", false, u""},
+                        {-1, false, u"", false, u""},
+                        {1003, false, u"", false, u""}};
+  for (const Case& c : cases) {
+    CString text = u"stale", help = u"stale";
+    EXPECT_EQ(manager.DialogGetCtrlText(data, c.id, text), c.textFound) << c.id;
+    EXPECT_EQ(text, CString(c.text)) << c.id;
+    EXPECT_EQ(manager.DialogGetHelp(data, c.id, help), c.helpFound) << c.id;
+    EXPECT_EQ(help, CString(c.help)) << c.id;
+  }
+  CString text = u"stale";
+  EXPECT_TRUE(manager.DialogGetText(data, u"#c", text));
+  EXPECT_EQ(text, CString(u"Gamma"));
+  EXPECT_FALSE(manager.DialogGetText(data, u"#C", text));
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(RMDialogData, DialogLoadCopiesTheRecordAndRecordsTheIdInTranslatorMode) {
+  testsupport::TestFolder folder;
+  testsupport::DialogResourceContents contents;
+  const auto file = testsupport::DialogResourceFile(2, 3, &contents);
+  resourcetest::HistoryManager manager;
+  CString error;
+  ASSERT_TRUE(manager.Load(file.WriteTo(folder, "res.xml").c_str(), error, false)) << resourcetest::Utf8(error);
+  ASSERT_EQ(manager.Dialogs().size(), 2u);
+  VXRMDialogData data = HandRecord();
+  EXPECT_FALSE(manager.DialogLoad(u"VXRMDLG_NONE", data));
+  EXPECT_EQ(data.ResID(), CString(u"VXRMDLG_HAND"));
+  EXPECT_TRUE(manager.History(VXResManager::SHistItem::eDialog).empty());
+  manager.SetTranslatorMode(true);
+  ASSERT_TRUE(manager.DialogLoad(Wide(contents.dialogID), data));
+  EXPECT_EQ(data.ResID(), Wide(contents.dialogID));
+  EXPECT_EQ(data.Caption(), CString(u"Options Orvida (en-us)"));
+  EXPECT_EQ(data.ControlData().count(u"#a"), 0u);
+  // The copy is the caller's: the manager's record keeps its bindings unset.
+  data.ControlData().at(u"#l_btn_close").nCtrlID = 5;
+  EXPECT_EQ(manager.Dialogs().at(Wide(contents.dialogID)).ControlData().at(u"#l_btn_close").nCtrlID, -1);
+  const auto history = manager.History(VXResManager::SHistItem::eDialog);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].strText, Wide(contents.dialogID));
+}
+
+}  // namespace
