@@ -113,7 +113,12 @@ struct CommandBarsBenchSetup {
     AfxSetMainWnd(mainBefore);
     frame.DestroyWindow();
   }
+  // The frame's status bar of 11 panes joins its tool bars, then the idle passes run.
   void Run(benchmark::State& state) {
+    UINT panes[kCommandBarsBenchPanes];
+    CommandBarsBenchPaneIds(panes);
+    frame.status.Create(&frame);
+    frame.status.SetIndicators(panes, static_cast<int>(kCommandBarsBenchPanes));
     frame.RecalcLayout();
     AfxSetMainWnd(&frame);
     for (auto _ : state) {
@@ -132,10 +137,6 @@ void BM_IdleUpdateOfFourCommandBarsToolBars(benchmark::State& state) {
     CommandBarsBenchIds(b, ids);
     s.frame.GetCommandBars()->Add(u"Bar", xtpBarTop)->LoadToolBar(ids, static_cast<int>(kCommandBarsBenchButtons));
   }
-  UINT panes[kCommandBarsBenchPanes];
-  CommandBarsBenchPaneIds(panes);
-  s.frame.status.Create(&s.frame);
-  s.frame.status.SetIndicators(panes, static_cast<int>(kCommandBarsBenchPanes));
   s.Run(state);
 }
 BENCHMARK(BM_IdleUpdateOfFourCommandBarsToolBars);
@@ -149,10 +150,6 @@ void BM_IdleUpdateOfFourFrameworkToolBars(benchmark::State& state) {
                              AFX_IDW_TOOLBAR + b * 0x10);
     s.frame.bars[b].SetButtons(ids, static_cast<int>(kCommandBarsBenchButtons));
   }
-  UINT panes[kCommandBarsBenchPanes];
-  CommandBarsBenchPaneIds(panes);
-  s.frame.status.Create(&s.frame);
-  s.frame.status.SetIndicators(panes, static_cast<int>(kCommandBarsBenchPanes));
   s.Run(state);
 }
 BENCHMARK(BM_IdleUpdateOfFourFrameworkToolBars);

@@ -94,29 +94,25 @@ void ResDialogBenchPlain(ResDialogBenchSetup& setup) {
   for (size_t i = 0; i < setup.children.size(); ++i) SetWindowTextW(setup.children[i], setup.texts[i].c_str());
 }
 
-void BM_DialogTranslate(benchmark::State& state) {
+// Times one pass of the 60 children, each from the keys put back untimed.
+template <class Pass>
+void ResDialogBenchTimed(benchmark::State& state, Pass pass) {
   ResDialogBenchSetup& setup = ResDialogBenchShared();
   if (!setup.ready) return state.SkipWithError("the dialog did not load");
   for (auto _ : state) {
     state.PauseTiming();
     setup.ResetKeys();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ResDialogBenchTranslate(setup));
+    pass(setup);
   }
   state.SetItemsProcessed(state.iterations() * kResDialogBenchControls);
 }
 
-void BM_SetWindowTextPlain(benchmark::State& state) {
-  ResDialogBenchSetup& setup = ResDialogBenchShared();
-  if (!setup.ready) return state.SkipWithError("the dialog did not load");
-  for (auto _ : state) {
-    state.PauseTiming();
-    setup.ResetKeys();
-    state.ResumeTiming();
-    ResDialogBenchPlain(setup);
-  }
-  state.SetItemsProcessed(state.iterations() * kResDialogBenchControls);
+void BM_DialogTranslate(benchmark::State& state) {
+  ResDialogBenchTimed(state, [](ResDialogBenchSetup& setup) { benchmark::DoNotOptimize(ResDialogBenchTranslate(setup)); });
 }
+
+void BM_SetWindowTextPlain(benchmark::State& state) { ResDialogBenchTimed(state, ResDialogBenchPlain); }
 
 void BM_DialogTranslateRatio(benchmark::State& state) {
   ResDialogBenchSetup& setup = ResDialogBenchShared();

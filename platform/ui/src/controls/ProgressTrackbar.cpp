@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "controls/ControlViews.h"
+#include "controls/ProgressStep.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
@@ -90,13 +91,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s.step = static_cast<int>(wParam);
       return before;
     }
-    case PBM_STEPIT: {
-      // Past the end it starts over from the beginning.
-      long long next = static_cast<long long>(s.pos) + s.step;
-      if (next > s.high) next = s.low + (next - s.high);
-      if (next < s.low) next = s.high - (s.low - next);
-      return ProgressSetPos(hwnd, s, next);
-    }
+    case PBM_STEPIT:
+      return ProgressSetPos(hwnd, s, ProgressStepped(s.pos, s.step, s.low, s.high));
     case PBM_SETBARCOLOR: {
       const COLORREF before = s.barColor;
       s.barColor = static_cast<COLORREF>(static_cast<uint32_t>(lParam));

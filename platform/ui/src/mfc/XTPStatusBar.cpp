@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "controls/ProgressStep.h"
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "ui/AfxWin.h"
@@ -248,10 +249,7 @@ void CXTPStatusBarProgressPane::SetPos(int nPos) {
 }
 
 void CXTPStatusBarProgressPane::StepIt() {
-  // Past the end it starts over from the beginning, as the progress control's step does.
-  long long next = static_cast<long long>(m_nPos) + m_nStep;
-  if (next > m_nUpper) next = m_nLower + (next - m_nUpper);
-  if (next < m_nLower) next = m_nUpper - (m_nLower - next);
+  const long long next = plat::ui::controls::ProgressStepped(m_nPos, m_nStep, m_nLower, m_nUpper);
   m_nPos = static_cast<int>(std::clamp<long long>(next, m_nLower, m_nUpper));
   Redraw();
 }
