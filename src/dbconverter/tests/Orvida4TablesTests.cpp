@@ -10,7 +10,8 @@
 //   16 (ending after the value of version 7) and 17 (one more value), each
 //   read to its last byte;
 // - files, thumbnails with PNG data, transforms, the three sort-order
-//   tables and the bookmarks of settings object 105;
+//   tables and the bookmarks of settings object 105; thumbnails of JPEG
+//   and PNG data decode through the ".CMP" format of the built plug-ins;
 // - value streams of all 15 types from the rows of the property table, in
 //   stream version 4 and, for dates, in version 3 under two time zones (in
 //   a process of its own); a text without its terminating zero ends with
@@ -33,13 +34,19 @@
 
 #include "base/RKFile.h"
 #include "base/VXBlob.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
+#include "imaging/VXPIP.h"
+#include "plugincore/VXPlugInManager.h"
+#include "src/dbconverter/Orvida4PropDB.h"
 #include "src/dbconverter/Orvida4Records.h"
 #include "src/dbconverter/Orvida4Tables.h"
 #include "src/dbconverter/tests/Orvida4SourceFixture.h"
 #include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/Paths.h"
 
 using orvida4test::RecordingSink;
 using orvida4test::SkippedRecord;
@@ -235,6 +242,47 @@ TEST_F(Orvida4Tables, FilesThumbnailsTransformsSortOrdersAndBookmarksReadFromThe
   bookmarks.files.Convert(marked);
   EXPECT_EQ(marked, (std::vector<unsigned int>{1, 3, 300}));
   EXPECT_TRUE(m_sink.lines.empty());
+}
+
+namespace {
+
+// The plug-in manager of the plug-ins built beside the test program.
+class TablesTestsPlugIns : public VXPlugInManager {
+ public:
+  TablesTestsPlugIns() = default;
+};
+
+}  // namespace
+
+TEST_F(Orvida4Tables, ThumbnailsOfJpegAndPngDataDecodeThroughTheCmpFormat) {
+  VXPIP pattern;
+  ASSERT_TRUE(vxpiptest::MakePattern(pattern, 96, 64));
+  std::vector<BYTE> encoded[2];
+  const VXPIP::EFormat formats[2] = {VXPIP::eFormatJPG, VXPIP::eFormatPNG};
+  for (int i = 0; i < 2; ++i) {
+    VXBlob blob;
+    ASSERT_TRUE(pattern.SaveToMemory(blob, formats[i], 24, 90, 0.1, true));
+    encoded[i].assign(blob.Buffer(), blob.Buffer() + blob.Size());
+  }
+  Write([&](Orvida4DatabaseWriter& w) {
+    w.AddThumbnail({4, encoded[0]});
+    w.AddThumbnail({9, encoded[1]});
+  });
+  Open();
+  const auto thumbs = ReadWhole(orvida4::kThumbTable, &ReadOrvida4Thumb);
+  ASSERT_EQ(TablesTestsKeys(thumbs), (std::vector<UINT>{4, 9}));
+  const auto plugIns = plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/plugins");
+  ASSERT_TRUE(plugIns);
+  TablesTestsPlugIns manager;
+  ASSERT_TRUE(manager.Startup(nullptr, CString(plugIns->c_str()), nullptr));
+  for (const auto& [oid, thumb] : thumbs) {
+    SCOPED_TRACE(oid);
+    VXPIP image;
+    ASSERT_TRUE(manager.ConvertCMPThumbnail(thumb.data.data(), static_cast<UINT>(thumb.data.size()), &image));
+    EXPECT_EQ(image.Width(), 96);
+    EXPECT_EQ(image.Height(), 64);
+  }
+  manager.Shutdown();
 }
 
 TEST_F(Orvida4Tables, WithoutSettingsObject105NothingIsBookmarked) {
@@ -548,4 +596,7 @@ TEST_F(Orvida4Tables, ADatabaseOfAHundredThousandFilesIsCountedWhole) {
   EXPECT_EQ(count, 100000);
   EXPECT_EQ(CountOrvida4Table(m_source, orvida4::kFolderTable, count, error), 0) << Utf8(error);
   EXPECT_EQ(count, 500);
+  COrvida4PropDB props(&m_source, nullptr, m_sink);
+  EXPECT_TRUE(props.Count(count));
+  EXPECT_EQ(count, 2 * 3 * 100);
 }
