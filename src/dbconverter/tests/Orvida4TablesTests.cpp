@@ -8,14 +8,15 @@
 // - categories of versions 1 (item form A, flags 0), 2 without the marker
 //   (form B of item version 2), 2 with the marker and item version 3, 5,
 //   16 (ending after the value of version 7) and 17 (one more value), each
-//   read to its last byte;
+//   read to its last byte; formula items of every kind keep their values,
+//   texts and flags;
 // - files, thumbnails with PNG data, transforms, the three sort-order
 //   tables and the bookmarks of settings object 105; thumbnails of JPEG
 //   and PNG data decode through the ".CMP" format of the built plug-ins;
 // - value streams of all 15 types from the rows of the property table, in
 //   stream version 4 and, for dates, in version 3 under two time zones (in
-//   a process of its own); a text without its terminating zero ends with
-//   its bytes;
+//   a process of its own); a text ends at its first zero, or with its
+//   bytes when it has no terminating zero;
 // - damaged records of every table (cut short, a count or length of
 //   0xFFFFFFF0, a text longer than the record) are each skipped with one
 //   report naming the table and object while the process may map only a
@@ -183,6 +184,37 @@ TEST_F(Orvida4Tables, CategoriesOfEveryVersionReadTheirItemFormAndTrailingValues
   }
 }
 
+TEST_F(Orvida4Tables, FormulaItemsOfEveryKindKeepTheirValuesTextsAndFlags) {
+  using Item = testsupport::Orvida4FormulaItem;
+  const std::vector<Item> items = {
+      {2, 12, u"", u"", u"", u"", 3},           {4, 7, u"", u"IMG_*", u".jpg", u"", 0},
+      {8, 7, u"", u"", u"", u"", 0},            {32, 99, u"selection", u"", u"", u"", 0},
+      {256, 0, u"", u"", u"", u"", 0},          {512, 0, u"", u"", u"", u"", 0},
+      {1024, 0, u"", u"", u"", u"", 0},         {4096, 0, u"", u"", u"", u"", 0},
+      {8192, 0, u"", u"", u"", u"", 0},         {0x8000, 0, u"[Rating] > 2", u"", u"", u"", 0},
+      {0x10000, 0, u"", u"", u"", u"", 0},      {0x40000, 5, u"", u"", u"", u"", 0},
+      {0x80000, 0, u"", u"", u"", u"Blue", 0},  {0x123, 1, u"unknown kind", u"", u"", u"", 0}};
+  Write([&](Orvida4DatabaseWriter& w) {
+    testsupport::Orvida4CategoryRecord r;
+    r.id = 8, r.version = 9, r.itemVersion = 4, r.items = items, r.name = u"Every kind";
+    w.AddCategory(r);
+  });
+  Open();
+  const auto groups = ReadWhole(orvida4::kGroupTable, &ReadOrvida4Group);
+  const std::vector<SOrvida4FormulaItem>& read = groups.at(8).formula;
+  ASSERT_EQ(read.size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE("kind " + std::to_string(items[i].kind));
+    EXPECT_EQ(read[i].kind, items[i].kind);
+    EXPECT_EQ(read[i].value, items[i].value);
+    EXPECT_EQ(read[i].flags, items[i].flags);
+    EXPECT_EQ(read[i].t1, items[i].t1);
+    EXPECT_EQ(read[i].t2, items[i].t2);
+    EXPECT_EQ(read[i].t3, items[i].t3);
+    EXPECT_EQ(read[i].t4, items[i].t4);
+  }
+}
+
 TEST_F(Orvida4Tables, FilesThumbnailsTransformsSortOrdersAndBookmarksReadFromTheirTables) {
   const std::vector<uint8_t> png = testsupport::PngBytes(testsupport::Picture::Filled(16, 12, 0xFF3366CC));
   Write([&](Orvida4DatabaseWriter& w) {
@@ -319,6 +351,7 @@ TEST_F(Orvida4Tables, ValueStreamsOfAllFifteenTypesReadTheirValues) {
   std::vector<V> written(15);
   for (LONG type = 0; type < 15; ++type) written[type].type = type;
   written[1].text = u"Ansel";
+  written[0].text = u"not written";  // a value of no type has no text
   written[2].integer = -123456;
   written[3].integer = 0xFFFFFFF0;
   written[4].integer = -5000000000ll;
@@ -333,14 +366,20 @@ TEST_F(Orvida4Tables, ValueStreamsOfAllFifteenTypesReadTheirValues) {
   written[12].integer = 77;
   written[13].binary = {0, 1, 2, 0xFF};
   written[14].oleDate = 40000.5;
+  // A text ends at its first zero code unit within its bytes.
+  V cut;
+  cut.type = 1, cut.text = CString(std::u16string(u"ab\0cd", 5));
   Write([&](Orvida4DatabaseWriter& w) {
     w.AddPropertyTable(1, u"IMAGE", u"");
     for (size_t i = 0; i < written.size(); ++i) w.AddRow(static_cast<int>(i + 1), 1, 1, static_cast<int>(i + 1), written[i]);
+    w.AddRow(16, 1, 1, 16, cut);
   });
   Open();
   const std::vector<SOrvida4Value> values = TablesTestsValues(m_source, m_sink);
-  ASSERT_EQ(values.size(), 15u);
+  ASSERT_EQ(values.size(), 16u);
   EXPECT_TRUE(m_sink.lines.empty());
+  EXPECT_TRUE(values[0].text.IsEmpty());
+  EXPECT_EQ(values[15].text.str(), u"ab");
   for (LONG type = 0; type < 15; ++type) {
     EXPECT_EQ(values[type].type, type);
     EXPECT_EQ(values[type].streamVersion, 4);
