@@ -451,8 +451,8 @@ class Orvida4DatabaseWriter {
 
 // The shape of a generated database.
 struct Orvida4Shape {
-  UINT folders = 10;    // in a tree below folder 1
-  UINT depth = 3;       // levels of the tree, folder 1 being the first
+  UINT folders = 10;
+  UINT depth = 3;       // levels of the tree (folder 1 is on the first); 1 makes every folder top-level
   UINT files = 100;     // spread over the folders
   UINT categories = 5;  // top-level ones and their sub-categories, formulas on every third
   UINT propertyTables = 2;  // "IMAGE" first, then lookup tables
@@ -480,10 +480,12 @@ inline void Orvida4GenerateFolders(const Orvida4Shape& shape, std::mt19937& rand
     f.lastUpdate = static_cast<LONG>(1200000000 + random() % 100000000);
     f.mediaLabel = u"DATA";
     f.mediaSerial = u"12345678";
-    if (id > 1) {
-      // A parent of a level above the last one, so the tree keeps its depth.
+    // A tree of one level is top-level folders only; deeper, every folder
+    // but the first hangs below one of a level above the last, so the tree
+    // keeps its depth.
+    if (id > 1 && shape.depth > 1) {
       do f.parent = 1 + random() % (id - 1);
-      while (level[f.parent] + 1 >= std::max<UINT>(shape.depth, 1));
+      while (level[f.parent] + 1 >= shape.depth);
       level[id] = level[f.parent] + 1;
       g.folders[f.parent - 1].children.push_back(id);
     }

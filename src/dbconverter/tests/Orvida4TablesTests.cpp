@@ -22,7 +22,8 @@
 //   report naming the table and object while the process may map only a
 //   little more memory, and the records beside them read;
 // - a missing table gives its error with the table's name;
-// - a generated database reads back as the generator made it, the same
+// - a generated database reads back as the generator made it, its folder
+//   tree no deeper than asked (top-level folders only for one level), the same
 //   seed makes the same records and another seed others, and one of
 //   100,000 files is counted whole.
 #include <gtest/gtest.h>
@@ -601,6 +602,28 @@ TEST_F(Orvida4Tables, AGeneratedDatabaseReadsBackAsTheGeneratorMadeIt) {
   ASSERT_EQ(rows.Execute(), 100);
   EXPECT_EQ(rows.GetInt(0), static_cast<__int64>(made.rows));
   EXPECT_TRUE(m_sink.lines.empty());
+}
+
+TEST_F(Orvida4Tables, GeneratedFolderTreesKeepTheirDepth) {
+  for (const UINT depth : {1u, 2u, 5u}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    testsupport::Orvida4Shape shape;
+    shape.folders = 60, shape.depth = depth, shape.files = 10, shape.categories = 0, shape.propertyTables = 0;
+    Write([&](Orvida4DatabaseWriter& w) { testsupport::Orvida4Generate(w, shape); });
+    Open();
+    const auto folders = ReadWhole(orvida4::kFolderTable, &ReadOrvida4Folder);
+    ASSERT_EQ(folders.size(), 60u);
+    UINT deepest = 0;
+    for (const auto& [id, f] : folders) {
+      UINT level = 1;
+      for (UINT parent = f.parentId; parent != 0; parent = folders.at(parent).parentId) ++level;
+      deepest = std::max(deepest, level);
+      for (const UINT child : f.childIds) EXPECT_EQ(folders.at(child).parentId, id);
+    }
+    EXPECT_LE(deepest, depth);
+    if (depth == 1) EXPECT_EQ(deepest, 1u);
+    m_source.Close();
+  }
 }
 
 TEST_F(Orvida4Tables, TheSameSeedMakesTheSameRecordsAndAnotherSeedOthers) {
