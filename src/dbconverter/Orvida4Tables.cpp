@@ -69,7 +69,7 @@ int ReadOrvida4SortOrders(CRKSQLite& source, LPCWSTR table, std::map<UINT, std::
   return ReadOrvida4Table(source, table, &ReadOrvida4SortOrder, orders, sink, error);
 }
 
-bool ReadOrvida4Bookmarks(CRKSQLite& source, SOrvida4Bookmarks& bookmarks, COrvida4SkippedRecords& sink) {
+bool LoadOrvida4Bookmarks(CRKSQLite& source, SOrvida4Bookmarks& bookmarks, COrvida4SkippedRecords& sink) {
   bookmarks = SOrvida4Bookmarks{};
   CRKBlobStore store;
   CRKMemFile bytes;

@@ -79,7 +79,7 @@ int ReadOrvida4SortOrders(CRKSQLite& source, LPCWSTR table, std::map<UINT, std::
 
 // The bookmarks of settings object 105; false when the object is missing
 // (nothing is bookmarked) or cannot be read (then reported to the sink).
-bool ReadOrvida4Bookmarks(CRKSQLite& source, SOrvida4Bookmarks& bookmarks, COrvida4SkippedRecords& sink);
+bool LoadOrvida4Bookmarks(CRKSQLite& source, SOrvida4Bookmarks& bookmarks, COrvida4SkippedRecords& sink);
 
 // A value stream stored as a blob (the cdef and data columns); false, with
 // the stream's cause, when it does not fit its bytes.

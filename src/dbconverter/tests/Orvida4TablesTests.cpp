@@ -270,7 +270,7 @@ TEST_F(Orvida4Tables, FilesThumbnailsTransformsSortOrdersAndBookmarksReadFromThe
   }
 
   SOrvida4Bookmarks bookmarks;
-  ASSERT_TRUE(ReadOrvida4Bookmarks(m_source, bookmarks, m_sink));
+  ASSERT_TRUE(LoadOrvida4Bookmarks(m_source, bookmarks, m_sink));
   std::vector<unsigned int> marked;
   bookmarks.files.Convert(marked);
   EXPECT_EQ(marked, (std::vector<unsigned int>{1, 3, 300}));
@@ -322,7 +322,7 @@ TEST_F(Orvida4Tables, WithoutSettingsObject105NothingIsBookmarked) {
   Write([](Orvida4DatabaseWriter& w) { w.Put(u"b4tset", 104, {1, 0, 4, 0, 0, 0, 2, 0, 0, 0}); });
   Open();
   SOrvida4Bookmarks bookmarks;
-  EXPECT_FALSE(ReadOrvida4Bookmarks(m_source, bookmarks, m_sink));
+  EXPECT_FALSE(LoadOrvida4Bookmarks(m_source, bookmarks, m_sink));
   EXPECT_TRUE(bookmarks.files.IsEmpty());
   EXPECT_TRUE(m_sink.lines.empty());
 }
@@ -532,7 +532,7 @@ TEST_F(Orvida4Tables, DamagedSettingsAndValueStreamsAreReportedAndReadNothing) {
   });
   Open();
   SOrvida4Bookmarks bookmarks;
-  EXPECT_FALSE(ReadOrvida4Bookmarks(m_source, bookmarks, m_sink));
+  EXPECT_FALSE(LoadOrvida4Bookmarks(m_source, bookmarks, m_sink));
   EXPECT_TRUE(bookmarks.files.IsEmpty());
   const std::vector<SOrvida4Value> values = TablesTestsValues(m_source, m_sink);
   ASSERT_EQ(values.size(), 5u);
