@@ -120,6 +120,14 @@ class VXRMLoader : public CObject {
   // the loaded language and its children, up to the first fault.
   bool LoadMenuNode(IXMLDOMElementPtr element, VXRMMenu* menu, const std::vector<VXRMCommand>& commands);
 
+  // ---- the developer tools (VXRMLoaderHeaders.cpp)
+  // Reads the header's "#define" lines (at the line's start; the number a
+  // decimal or "0x" hexadecimal run of letters and digits, none or 0 taking
+  // the next automatic number from 1, a name met again keeping its first)
+  // and writes them, names escaped, as the stock_id section of a UTF-16 XML
+  // file written aside. strError receives the loader's error text.
+  bool HeaderToXML(const CString& strXMLFile, const CString& strHeaderFile, CString& strError);
+
   // The elements the XPath selects below the element, in document order.
   static std::vector<IXMLDOMElementPtr> SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath);
   // The child of that name in the loaded language, by the language rule; null when none.
