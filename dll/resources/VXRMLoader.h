@@ -54,6 +54,14 @@ class VXRMLoader : public CObject {
   // Only the supported languages, in document order; one "en" entry when the
   // file does not parse or declares none. False only for an exception.
   bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
+  // A new document of the file, loaded without asynchronous loading or
+  // external references and set to XPath; false when the file does not
+  // parse, its parse error then in the document. Raises _com_error when no
+  // document can be made.
+  static bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
+  // Called in a catch block: a COM error, an MFC exception or any other is
+  // logged and leaves its own error text (at most 254 characters).
+  void CatchLoadException();
   // Opens and parses a resource or side file; the parse error becomes the
   // error text "Error %ld at line %d: '%s' in file %s".
   bool OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document);
@@ -156,7 +164,6 @@ class VXRMLoader : public CObject {
 
  private:
   struct STargets;
-  bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
   void SetPaths(const CString& strFile);
   void EmptyTargets(STargets& targets);
   bool LoadSections(IXMLDOMDocument2Ptr document, STargets& targets);
@@ -187,7 +194,6 @@ class VXRMLoader : public CObject {
   bool ReadObjectProperty(IXMLDOMElementPtr element, VXRMObjectPropertiesTable& table);
   bool ReadObjectPropertyChoices(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
   bool ReadObjectPropertyChoice(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
-  void CatchLoadException();
   // Opens a side file and reads its section with the reader (true when the
   // file has no such section); an exception is logged and gives false.
   bool LoadSideFileSection(const CString& strFile, const char16_t* pszSection,

@@ -13,8 +13,10 @@
 // Error rule: Commit answers ERROR_SUCCESS or the Win32 error of the first
 // failure; appending never fails. Header-only, so that the loader's sources
 // that the tests compile on their own use it too.
+#include <ctime>
 #include <string>
 
+#include "win32/CrtStrftime.h"
 #include "win32/FileApi.h"
 #include "win32/TextConv.h"
 #include "win32/WinString.h"
@@ -23,6 +25,19 @@
 class VXRMTextOutput {
  public:
   enum EForm { eAnsiText, eUtf16 };
+  // The makers' web site, which the comment lines of the files name.
+  static constexpr const char16_t* kMakersSite = u"www.orvida.org";
+
+  // The local date and time as the run time's "%c" gives it, for the files'
+  // "created" lines.
+  static CString TimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char16_t buffer[128] = {};
+    wcsftime(buffer, 128, u"%c", &local);
+    return CString(buffer);
+  }
 
   explicit VXRMTextOutput(EForm form) : m_form(form) {}
 

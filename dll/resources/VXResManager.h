@@ -78,6 +78,15 @@ class VXRESMGR_API VXResManager : public CObject {
     CString strText;
   };
   typedef std::map<CString, VXRMDialogData> DialogMap;
+  // One alias of the help project: a resource's or help context's string
+  // id and the page, relative to the HTML base folder (an anchor may
+  // follow "#"). Unmapped marks one the configuration did not give.
+  struct SAlias {
+    CString ResID;
+    CString HelpID;
+    CString Target;
+    bool Unmapped = true;
+  };
 
   VXResManager();
   ~VXResManager() override;
@@ -115,6 +124,15 @@ class VXRESMGR_API VXResManager : public CObject {
                                 const CString& strRCFile, bool bForce, CString& strError);
   // The "#define" lines of the header as a stock_id section in the XML file.
   virtual bool HeaderToXML(const CString& strXMLFile, const CString& strHeaderFile, CString& strError);
+  // ---- developer tools: the help project's support files
+  // (VXResManagerHelpProject.cpp), written aside as the headers are. Loads
+  // the resource file in the language (default language "x-default"),
+  // reads the help configuration (root help_resources) and writes the alias
+  // log beside the log file, the map, alias and include files, and the
+  // missing pages from the document template when asked to. False with the
+  // error text, which is also logged, at the first failure.
+  virtual bool CreateHelpSupportFiles(const CString& strResourceFile, const CString& strHelpConfig,
+                                      const CString& strLanguage, CString& strError);
   // Empties the six history lists, then sets the mode (also when unchanged).
   virtual void SetTranslatorMode(bool bOn);
   // Registers a setting: a schema and property in the handler, named,
@@ -314,6 +332,19 @@ class VXRESMGR_API VXResManager : public CObject {
   // written already, which then count as written.
   bool WriteMap(VXRMTextOutput& file, VXRMIDMap::ItemMap& written, const VXRMIDMap::ItemMap& ids);
 
+  // ---- developer tools: the help project (VXResManagerHelpProject.cpp).
+  // Each writer fails when its file cannot be written whole; the map and
+  // alias files first add the menu items' help texts (ParseCommandHelp).
+  bool WriteHelpMapFile(const CString& strMapFile, const CString& strResourceFile, VXRMLoader* loader);
+  // The resource file and the loader are not used.
+  bool WriteHelpAliasFile(const CString& strAliasFile, const CString& strResourceFile, const CString& strHTMLBase,
+                          std::vector<SAlias>& aliases, VXRMLoader* loader);
+  bool WriteHelpFileInclude(const CString& strIncludeFile, const CString& strResourceFile, const CString& strHTMLBase,
+                            std::vector<SAlias>& aliases, VXRMLoader* loader);
+  // An alias of that ResID (when the resource id is not empty) or HelpID
+  // (when the help id is not empty); exact comparisons.
+  bool HasAlias(const CString& strResID, const CString& strHelpID, const std::vector<SAlias>& aliases);
+
  private:
   void DeleteMenus();
   // The loader's master load into the manager's tables, as Load runs it
@@ -322,6 +353,11 @@ class VXRESMGR_API VXResManager : public CObject {
   bool WriteHeaderFiles(VXRMLoader& loader, const CString& strHeaderFile, const CString& strRCFile, bool bForce,
                         CString& strError);
   void WriteRCMenu(VXRMTextOutput& file, const VXRMLoader& loader);
+  bool BuildHelpSupportFiles(VXRMLoader& loader, const CString& strResourceFile, const CString& strHelpConfig,
+                             CString& strError);
+  void AddUnmappedAliases(VXRMLoader& loader, const CString& strDefaultPage, std::vector<SAlias>& aliases);
+  void WriteHelpAliasLog(const std::vector<SAlias>& aliases, const CString& strLanguage, const CString& strDefaultPage);
+  void CreateHelpPages(const CString& strPageFolder, const CString& strTemplate, const std::vector<SAlias>& aliases);
   const VXRMCommand* FindCommand(LONG nID) const;
   const VXRMMenu* FindMenu(LONG nMenuID) const;
   bool AppendMenuAccels(LONG nMenuID, bool bMnemonics, std::vector<ACCEL>& accels);

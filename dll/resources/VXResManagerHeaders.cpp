@@ -3,7 +3,6 @@
 // menu of the command and menu ids, each rewritten only when what it says
 // has changed. The stock-id XML read back from a header is the loader's
 // (VXRMLoaderHeaders.cpp).
-#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,13 +12,11 @@
 #include "resources/VXRMLoader.h"
 #include "resources/VXRMTextOutput.h"
 #include "resources/VXResManager.h"
-#include "win32/CrtStrftime.h"
 #include "win32util/Win32Util.h"
 
 namespace {
 
 constexpr char16_t kResManagerHeadersSource[] = u"VXResManager";
-constexpr char16_t kResManagerHeadersSite[] = u"www.orvida.org";
 constexpr char16_t kResManagerHeadersTypeMark[] = u"{type}";
 constexpr char16_t kResManagerHeadersCreateFailed[] =
     u"Failed to create header file '%s'. Make sure the file is not write-protected.";
@@ -49,16 +46,6 @@ CString ResManagerHeadersSymbol(const CString& id) {
 void ResManagerHeadersLog(CTZLLogfile* log, const CString& text) {
   if (log && log->GetLogLevel() >= kResManagerHeadersLogLevel)
     log->AddInformal(text.GetString(), kResManagerHeadersLogLevel, __LINE__, kResManagerHeadersSource);
-}
-
-// The local date and time as the run time's "%c" gives it.
-CString ResManagerHeadersTimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  char16_t buffer[128] = {};
-  wcsftime(buffer, 128, u"%c", &local);
-  return CString(buffer);
 }
 
 // The file name and extension of a path, without its folder.
@@ -160,11 +147,11 @@ bool VXResManager::WriteHeaderFiles(VXRMLoader& loader, const CString& strHeader
     anyChanged = anyChanged || changed[kind];
   }
   const bool rcConcerned = changed[kResManagerHeadersCommandKind] || changed[kResManagerHeadersMenuKind];
-  const CString stamp = ResManagerHeadersTimeStamp();
+  const CString stamp = VXRMTextOutput::TimeStamp();
 
   if (anyChanged) {
     VXRMTextOutput header(VXRMTextOutput::eAnsiText);
-    header.Write(u"//\n").WriteFormat(u"// %s XML resource header file - created %s\n", kResManagerHeadersSite,
+    header.Write(u"//\n").WriteFormat(u"// %s XML resource header file - created %s\n", VXRMTextOutput::kMakersSite,
                                       stamp.GetString());
     header.Write(u"//\n");
     for (const CString& path : subHeaders)
@@ -182,7 +169,7 @@ bool VXResManager::WriteHeaderFiles(VXRMLoader& loader, const CString& strHeader
   }
 
   VXRMTextOutput rc(VXRMTextOutput::eAnsiText);
-  rc.Write(u"//\n").WriteFormat(u"// %s XML resource file - created %s\n", kResManagerHeadersSite, stamp.GetString());
+  rc.Write(u"//\n").WriteFormat(u"// %s XML resource file - created %s\n", VXRMTextOutput::kMakersSite, stamp.GetString());
   rc.Write(u"//\n").Write(u"#include \"afxres.h\"");
   rc.WriteFormat(u"\n#include \"%s\"\n\n", ResManagerHeadersFileName(strHeaderFile).GetString());
   if (!m_vecCommands.empty()) WriteRCMenu(rc, loader);

@@ -27,8 +27,6 @@
 
 namespace {
 
-using resourcetest::Utf8;
-
 const char* const kHeadersFiles[] = {"res_obj.h", "res_cmd.h", "res_mnu.h", "res_bmp.h",
                                      "res_ico.h", "res_ctx.h", "res.h",     "res.rc"};
 
@@ -86,7 +84,7 @@ TEST(ResManagerHeaders, ExportWritesEverySubHeaderTheMainHeaderAndTheRCMenu) {
   for (unsigned seed : {2u, 7u}) {
     HeadersRun run;
     testsupport::ResourceFileContents c;
-    ASSERT_TRUE(run.Run(testsupport::CompleteResourceFile(3, seed, &c), false)) << Utf8(run.error);
+    ASSERT_TRUE(run.Run(testsupport::CompleteResourceFile(3, seed, &c), false)) << resourcetest::Utf8(run.error);
     EXPECT_TRUE(run.error.IsEmpty());
     // Numbered from the tables' bases in document order; the stock id
     // ID_APP_EXIT gets no line, "." becomes "_" in upper case.
@@ -135,13 +133,13 @@ TEST(ResManagerHeaders, ASecondRunOnAnUnchangedFileRewritesNothingAndSaysSo) {
   ASSERT_TRUE(log.Open(run.folder.Win(u"res.log"), 2));
   run.manager.SetLogfile(&log);
   const testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 5);
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   const auto before = HeadersInodes(run.folder);
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   EXPECT_EQ(HeadersRewritten(before, HeadersInodes(run.folder)), std::set<std::string>{});
   const std::string logged = resourcetest::LogText(log, run.folder, "res.log");
   for (const char* name : {"res_obj.h", "res_cmd.h", "res_mnu.h", "res_bmp.h", "res_ico.h", "res_ctx.h"}) {
-    const std::string path = Utf8(run.folder.Win(std::u16string(name, name + std::strlen(name))).c_str());
+    const std::string path = resourcetest::Utf8(run.folder.Win(std::u16string(name, name + std::strlen(name))).c_str());
     EXPECT_NE(logged.find("WriteMap: Updating header " + path), std::string::npos) << name;
     EXPECT_NE(logged.find("WriteMap: No update needed for header " + path), std::string::npos) << name;
   }
@@ -177,10 +175,10 @@ TEST(ResManagerHeaders, AChangeRewritesItsSubHeaderAndTheFilesThatIncludeIt) {
   for (const Case& c : cases) {
     HeadersRun run;
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 8);
-    ASSERT_TRUE(run.Run(file, false)) << c.what << ": " << Utf8(run.error);
+    ASSERT_TRUE(run.Run(file, false)) << c.what << ": " << resourcetest::Utf8(run.error);
     const auto before = HeadersInodes(run.folder);
     c.change(file);
-    ASSERT_TRUE(run.Run(file, c.force)) << c.what << ": " << Utf8(run.error);
+    ASSERT_TRUE(run.Run(file, c.force)) << c.what << ": " << resourcetest::Utf8(run.error);
     EXPECT_EQ(HeadersRewritten(before, HeadersInodes(run.folder)), c.rewritten) << c.what;
   }
 }
@@ -189,7 +187,7 @@ TEST(ResManagerHeaders, HandEditedSubHeadersThatStillNameEveryIdAreKept) {
   HeadersRun run;
   testsupport::ResourceFileContents c;
   const testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 3, &c);
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   // Other letter case and "." where "_" stood; a stock id's name and number
   // in place of one line (the count still matches).
   std::string lowered = c.choiceProperty;
@@ -200,13 +198,13 @@ TEST(ResManagerHeaders, HandEditedSubHeadersThatStillNameEveryIdAreKept) {
   run.folder.Write("res_obj.h", obj);
   run.folder.Write("res_cmd.h", cmd);
   const auto before = HeadersInodes(run.folder);
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   EXPECT_EQ(HeadersRewritten(before, HeadersInodes(run.folder)), std::set<std::string>{});
   EXPECT_EQ(run.folder.Read("res_obj.h"), obj);
   EXPECT_EQ(run.folder.Read("res_cmd.h"), cmd);
   // A wrong number is a change.
   run.folder.Write("res_obj.h", "#define VXR_OP_SIZE 7002\r\n#define " + c.choiceProperty + " 7001\r\n");
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   EXPECT_EQ(run.folder.Read("res_obj.h"),
             HeadersDefines({{"VXR_OP_SIZE", 7000}, {c.choiceProperty, 7001}}));
 }
@@ -217,7 +215,7 @@ TEST(ResManagerHeaders, AnIdOfTwoKindsIsDefinedOnceAndSettlesAfterOneMoreRun) {
   // The menu's string id is a command's too.
   file.Set("menu_table", "<menu resid=\"ID_FILE_OPEN\"><name><n xml:lang=\"x-default\">File</n></name>"
                          "<item>ID_FILE_OPEN</item></menu>");
-  ASSERT_TRUE(run.Run(file, true)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, true)) << resourcetest::Utf8(run.error);
   EXPECT_EQ(run.folder.Read("res_mnu.h"), "");
   const std::string rc = run.folder.Read("res.rc");
   size_t count = 0;
@@ -225,10 +223,10 @@ TEST(ResManagerHeaders, AnIdOfTwoKindsIsDefinedOnceAndSettlesAfterOneMoreRun) {
     ++count;
   EXPECT_EQ(count, 1u) << rc;
   // The unchanged command sub-header records nothing, so the menu's gets it now.
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   EXPECT_NE(run.folder.Read("res_mnu.h").find("#define ID_FILE_OPEN "), std::string::npos);
   const auto before = HeadersInodes(run.folder);
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   EXPECT_EQ(HeadersRewritten(before, HeadersInodes(run.folder)), std::set<std::string>{});
 }
 
@@ -237,7 +235,7 @@ TEST(ResManagerHeaders, WithoutCommandsTheRCFileEndsAfterItsIncludes) {
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 4);
   file.Set("command_table", "");
   file.Set("menu_table", "<menu resid=\"IDR_POPUP\"><name><n xml:lang=\"x-default\">P</n></name></menu>");
-  ASSERT_TRUE(run.Run(file, false)) << Utf8(run.error);
+  ASSERT_TRUE(run.Run(file, false)) << resourcetest::Utf8(run.error);
   const std::string rc = run.folder.Read("res.rc");
   const std::string tail = "//\r\n#include \"afxres.h\"\r\n#include \"res.h\"\r\n\r\n";
   ASSERT_GE(rc.size(), tail.size());
@@ -268,7 +266,7 @@ TEST(ResManagerHeaders, AFailedWriteFailsWithItsFileAndLeavesTheOlderFileWhole) 
   for (const Case& c : cases) {
     HeadersRun run;
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 12);
-    ASSERT_TRUE(run.Run(file, false)) << c.what << ": " << Utf8(run.error);
+    ASSERT_TRUE(run.Run(file, false)) << c.what << ": " << resourcetest::Utf8(run.error);
     const std::string old = run.folder.Read(c.file);
     c.change(file);
     const std::u16string target = run.folder.Win(std::u16string(c.file, c.file + std::strlen(c.file)));
@@ -288,7 +286,7 @@ TEST(ResManagerHeaders, AFailedWriteFailsWithItsFileAndLeavesTheOlderFileWhole) 
                                             run.folder.Win(u"res.rc").c_str(), c.force, run.error);
     }
     EXPECT_FALSE(result) << c.what;
-    EXPECT_EQ(Utf8(run.error), c.message + Utf8(target.c_str()) + "'. Make sure the file is not write-protected.")
+    EXPECT_EQ(resourcetest::Utf8(run.error), c.message + resourcetest::Utf8(target.c_str()) + "'. Make sure the file is not write-protected.")
         << c.what;
     EXPECT_EQ(run.folder.Read(c.file), old) << c.what;
     EXPECT_EQ(run.folder.Entries(), entries) << c.what << ": no file left aside";
@@ -300,7 +298,7 @@ TEST(ResManagerHeaders, AFailedLoadWritesNothing) {
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 1);
   file.Set("stock_id", "<rid resid=\"A\"/>");
   EXPECT_FALSE(run.Run(file, true));
-  EXPECT_EQ(Utf8(run.error), "Missing value and no base_id set in <stock_id>");
+  EXPECT_EQ(resourcetest::Utf8(run.error), "Missing value and no base_id set in <stock_id>");
   EXPECT_FALSE(run.folder.Exists("res.h"));
   EXPECT_FALSE(run.folder.Exists("res_obj.h"));
 }
@@ -318,7 +316,7 @@ TEST(ResManagerHeaders, HeaderToXMLWritesTheDefinesAsAStockIdSection) {
   VXResManager manager;
   CString error(u"old");
   ASSERT_TRUE(manager.HeaderToXML(folder.Win(u"stock.xml").c_str(), folder.Win(u"ids.h").c_str(), error))
-      << Utf8(error);
+      << resourcetest::Utf8(error);
   EXPECT_TRUE(error.IsEmpty());
   // Ordinal order; ID_C and ID_D take the automatic numbers 1 and 2; the
   // indented line is not read, a repeated name keeps its first number and
@@ -335,7 +333,7 @@ TEST(ResManagerHeaders, TheStockIdSectionOfAHeaderLoadsWithItsNumbers) {
   folder.Write("ids.h", kHeadersSample);
   VXRMLoader writer(nullptr);
   CString error;
-  ASSERT_TRUE(writer.HeaderToXML(folder.Win(u"stock.xml").c_str(), folder.Win(u"ids.h").c_str(), error)) << Utf8(error);
+  ASSERT_TRUE(writer.HeaderToXML(folder.Win(u"stock.xml").c_str(), folder.Win(u"ids.h").c_str(), error)) << resourcetest::Utf8(error);
   // The file parses as it stands, and its section loads as the resource file's stock_id.
   const std::string xml = HeadersUtf16Text(folder.Read("stock.xml"));
   const size_t open = xml.find("<stock_id>") + std::strlen("<stock_id>");
@@ -343,13 +341,13 @@ TEST(ResManagerHeaders, TheStockIdSectionOfAHeaderLoadsWithItsNumbers) {
   resourcetest::LoaderRun run;
   VXRMLoader loader(nullptr);
   ASSERT_TRUE(run.Load(loader, resourcetest::SmallResourceFile({{"stock_id", section}})
-                                   .WriteTo(folder, "res.xml"))) << Utf8(run.error);
+                                   .WriteTo(folder, "res.xml"))) << resourcetest::Utf8(run.error);
   const std::pair<const char16_t*, LONG> expected[] = {
       {u"ID_A", 100}, {u"ID_B", 16}, {u"ID_C", 1}, {u"ID_D", 2}, {u"ID_&<\"Q", 42}};
   for (const auto& [id, number] : expected) {
     VXRMIDMap::SME::EType type = VXRMIDMap::SME::eResourceID;
-    EXPECT_EQ(loader.GlobalIDs().MapStrID(id, &type), number) << Utf8(id);
-    EXPECT_EQ(type, VXRMIDMap::SME::eStockID) << Utf8(id);
+    EXPECT_EQ(loader.GlobalIDs().MapStrID(id, &type), number) << resourcetest::Utf8(id);
+    EXPECT_EQ(type, VXRMIDMap::SME::eStockID) << resourcetest::Utf8(id);
   }
   EXPECT_EQ(loader.GlobalIDs().Items().size(), 5u);
 }
@@ -360,7 +358,7 @@ TEST(ResManagerHeaders, HeaderToXMLFailuresKeepTheOlderFile) {
   VXResManager manager;
   CString error;
   EXPECT_FALSE(manager.HeaderToXML(folder.Win(u"stock.xml").c_str(), folder.Win(u"none.h").c_str(), error));
-  EXPECT_EQ(Utf8(error), "Failed to open header file '" + Utf8(folder.Win(u"none.h").c_str()) + "'.");
+  EXPECT_EQ(resourcetest::Utf8(error), "Failed to open header file '" + resourcetest::Utf8(folder.Win(u"none.h").c_str()) + "'.");
   folder.Write("ids.h", kHeadersSample);
   {
     plat::FileFlushFaultForTesting fault;
