@@ -23,6 +23,7 @@
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -291,6 +292,23 @@ TEST(ResManagerHeaders, AFailedWriteFailsWithItsFileAndLeavesTheOlderFileWhole) 
     EXPECT_EQ(run.folder.Read(c.file), old) << c.what;
     EXPECT_EQ(run.folder.Entries(), entries) << c.what << ": no file left aside";
   }
+}
+
+TEST(ResManagerHeaders, AMainHeaderWithoutADotGetsTheSuffixInFrontOfItsName) {
+  HeadersRun run;
+  const std::u16string resource = testsupport::CompleteResourceFile(2, 2).WriteTo(run.folder, "orvida5res.xml");
+  // A name without folder, relative to the current folder, which comes back afterwards.
+  char16_t previous[1024] = {};
+  ASSERT_GT(GetCurrentDirectoryW(1024, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(run.folder.Win().c_str()));
+  const bool written = run.manager.CreateHeaderFile(resource.c_str(), u"resids", run.folder.Win(u"res.rc").c_str(),
+                                                    false, run.error);
+  EXPECT_TRUE(SetCurrentDirectoryW(previous));
+  ASSERT_TRUE(written) << resourcetest::Utf8(run.error);
+  for (const char* name : {"_objresids", "_cmdresids", "_mnuresids", "_bmpresids", "_icoresids", "_ctxresids", "resids"})
+    EXPECT_TRUE(run.folder.Exists(name)) << name;
+  EXPECT_NE(run.folder.Read("resids").find("#include \"_cmdresids\"\r\n"), std::string::npos);
+  EXPECT_NE(run.folder.Read("res.rc").find("#include \"resids\"\r\n"), std::string::npos);
 }
 
 TEST(ResManagerHeaders, AFailedLoadWritesNothing) {
