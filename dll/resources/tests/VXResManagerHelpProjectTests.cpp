@@ -203,6 +203,38 @@ TEST(ResManagerHelpProject, AConfigurationThatMapsEveryResourceLeavesTheAliasLog
   EXPECT_EQ(run.folder.Read("help/orvida.inc"), "p.htm\r\n");
 }
 
+TEST(ResManagerHelpProject, AHelpIdAliasCoversNoDialogOrMessageAndAnIdOfTwoKindsStandsOnce) {
+  HelpProjectRun run;
+  // ID_FILE_OPEN is a context id too.
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 5);
+  file.Set("context_table", file.Section("context_table") + "<rid resid=\"ID_FILE_OPEN\">77</rid>");
+  file.WriteTo(run.folder, "orvida5res.xml");
+  const std::string aliases = HelpProjectAlias("helpid=\"VXRMDLG_APP_ABOUT\"", "<a xml:lang=\"de\">d.htm</a>") +
+                              HelpProjectAlias("helpid=\"VXR_MSG_ERR_START\"", "<a xml:lang=\"de\">m.htm</a>");
+  ASSERT_TRUE(run.Run(HelpProjectConfig(run.folder, "no", aliases))) << resourcetest::Utf8(run.error);
+  const std::string log = HelpProjectUtf16(run.folder.Read("orvida.alias.txt"));
+  for (const char* id : {"VXRMDLG_APP_ABOUT", "VXR_MSG_ERR_START", "ID_FILE_OPEN"})
+    EXPECT_EQ(HelpProjectCount(log, std::string("<alias resid=\"") + id + "\">"), 1u) << id;
+  const std::string map = run.folder.Read("help/orvida.map");
+  EXPECT_EQ(HelpProjectCount(map, "#define ID_FILE_OPEN\t"), 1u) << map;
+  EXPECT_LT(map.find("#define ID_FILE_OPEN\t"), map.find("//Menu Ids")) << map;
+  const std::string alias = run.folder.Read("help/orvida.ali");
+  EXPECT_EQ(HelpProjectCount(alias, "VXRMDLG_APP_ABOUT="), 2u) << alias;
+  EXPECT_EQ(HelpProjectCount(alias, "ID_FILE_OPEN="), 0u) << "its help id names it: " << alias;
+}
+
+TEST(ResManagerHelpProject, WithoutALogFileNoAliasLogIsWritten) {
+  HelpProjectRun run;
+  run.manager.SetLogfile(nullptr);
+  const std::vector<std::string> before = run.folder.Entries();
+  ASSERT_TRUE(run.Run(HelpProjectConfig(run.folder, "no", ""))) << resourcetest::Utf8(run.error);
+  std::vector<std::string> expected = before;
+  expected.push_back("help.xml");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(run.folder.Entries(), expected);
+  EXPECT_TRUE(run.folder.Exists("help/orvida.map"));
+}
+
 TEST(ResManagerHelpProject, EveryConfigurationErrorFailsWithItsText) {
   struct Case {
     const char* what;
