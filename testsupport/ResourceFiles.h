@@ -40,6 +40,9 @@ class ResourceFile {
   bool writeLanguages = true;
   // Whether empty locale tables are written when no locale_data section is set.
   bool writeLocale = true;
+  // The root element: another one makes another file of sections (a help
+  // configuration, say).
+  std::string root = "ressource_file";
   // Picture files written beside the resource file: name and bytes.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
 
@@ -72,12 +75,12 @@ class ResourceFile {
   }
 
   std::string Xml() const {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ressource_file>\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root + ">\n";
     if (writeLanguages) out += LanguagesXml();
     if (writeLocale && !Has("locale_data"))
       out += "<locale_data><country_table/><timezones_table/></locale_data>\n";
     for (const auto& [name, inner] : sections_) out += "<" + name + ">" + inner + "</" + name + ">\n";
-    return out + "</ressource_file>\n";
+    return out + "</" + root + ">\n";
   }
   // Writes the file into the folder; its Windows path.
   std::u16string WriteTo(const TestFolder& folder, const std::string& fileName) const {

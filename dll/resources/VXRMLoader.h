@@ -54,6 +54,14 @@ class VXRMLoader : public CObject {
   // Only the supported languages, in document order; one "en" entry when the
   // file does not parse or declares none. False only for an exception.
   bool LoadLanguages(const CString& strFile, std::vector<SLangDef>& languages);
+  // A new document of the file, loaded without asynchronous loading or
+  // external references and set to XPath; false when the file does not
+  // parse, its parse error then in the document. Raises _com_error when no
+  // document can be made.
+  static bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
+  // Called in a catch block: a COM error, an MFC exception or any other is
+  // logged and leaves its own error text (at most 254 characters).
+  void CatchLoadException();
   // Opens and parses a resource or side file; the parse error becomes the
   // error text "Error %ld at line %d: '%s' in file %s".
   bool OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document);
@@ -120,6 +128,14 @@ class VXRMLoader : public CObject {
   // the loaded language and its children, up to the first fault.
   bool LoadMenuNode(IXMLDOMElementPtr element, VXRMMenu* menu, const std::vector<VXRMCommand>& commands);
 
+  // ---- the developer tools (VXRMLoaderHeaders.cpp)
+  // Reads the header's "#define" lines (at the line's start; the number a
+  // decimal or "0x" hexadecimal run of letters and digits, none or 0 taking
+  // the next automatic number from 1, a name met again keeping its first)
+  // and writes them, names escaped, as the stock_id section of a UTF-16 XML
+  // file written aside. strError receives the loader's error text.
+  bool HeaderToXML(const CString& strXMLFile, const CString& strHeaderFile, CString& strError);
+
   // The elements the XPath selects below the element, in document order.
   static std::vector<IXMLDOMElementPtr> SelectElements(IXMLDOMElementPtr element, const char16_t* pszPath);
   // The child of that name in the loaded language, by the language rule; null when none.
@@ -148,7 +164,6 @@ class VXRMLoader : public CObject {
 
  private:
   struct STargets;
-  bool ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document);
   void SetPaths(const CString& strFile);
   void EmptyTargets(STargets& targets);
   bool LoadSections(IXMLDOMDocument2Ptr document, STargets& targets);
@@ -179,7 +194,6 @@ class VXRMLoader : public CObject {
   bool ReadObjectProperty(IXMLDOMElementPtr element, VXRMObjectPropertiesTable& table);
   bool ReadObjectPropertyChoices(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
   bool ReadObjectPropertyChoice(IXMLDOMElementPtr element, VXRMObjectPropertiesTable::SObjectProperty& property);
-  void CatchLoadException();
   // Opens a side file and reads its section with the reader (true when the
   // file has no such section); an exception is logged and gives false.
   bool LoadSideFileSection(const CString& strFile, const char16_t* pszSection,

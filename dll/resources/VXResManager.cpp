@@ -45,19 +45,22 @@ void VXResManager::SetLogfile(CTZLLogfile* log) {
   m_locale.SetLogFile(log);
 }
 
-bool VXResManager::Load(const CString& strFile, CString& strError, bool bKeepBitmaps) {
-  CTZLogfileMethodTracker tracker(m_log, 0, u"VXResManager::Load", __LINE__, kResManagerLogSource);
+bool VXResManager::LoadTables(VXRMLoader& loader, const CString& strFile, CString& strError, bool bKeepBitmaps) {
   m_strLoadedFile = strFile;
-  VXRMLoader loader(m_log);
   loader.SetLanguage(m_strLanguage);
   m_strings.Clear();
   DeleteMenus();
   m_mapDialogs.clear();
   m_vecCommands.clear();
-  if (!loader.Load(strFile, strError, m_locale, m_strings, m_vecMenus, m_vecCommands, m_mapDialogs, m_bitmaps,
-                   m_messages, m_contextIDs, m_icons, m_vecSupportedLanguages, m_mapResProperties,
-                   m_objectProperties, m_vecISOLanguages, bKeepBitmaps))
-    return false;
+  return loader.Load(strFile, strError, m_locale, m_strings, m_vecMenus, m_vecCommands, m_mapDialogs, m_bitmaps,
+                     m_messages, m_contextIDs, m_icons, m_vecSupportedLanguages, m_mapResProperties,
+                     m_objectProperties, m_vecISOLanguages, bKeepBitmaps);
+}
+
+bool VXResManager::Load(const CString& strFile, CString& strError, bool bKeepBitmaps) {
+  CTZLogfileMethodTracker tracker(m_log, 0, u"VXResManager::Load", __LINE__, kResManagerLogSource);
+  VXRMLoader loader(m_log);
+  if (!LoadTables(loader, strFile, strError, bKeepBitmaps)) return false;
   m_commandIDs = loader.CommandIDs();
   // The last language marked default wins.
   m_strDefaultLanguage = u"x-default";

@@ -47,6 +47,8 @@ class CXTPCommandBars;
 class VXPIP;
 class VXPropertyHandler;
 class VXRMHotKeyManager;
+class VXRMLoader;
+class VXRMTextOutput;
 
 // A language the resource file declares.
 struct VXRESMGR_API SLangDef {
@@ -76,6 +78,15 @@ class VXRESMGR_API VXResManager : public CObject {
     CString strText;
   };
   typedef std::map<CString, VXRMDialogData> DialogMap;
+  // One alias of the help project: a resource's or help context's string
+  // id and the page, relative to the HTML base folder (an anchor may
+  // follow "#"). Unmapped marks one the configuration did not give.
+  struct SAlias {
+    CString ResID;
+    CString HelpID;
+    CString Target;
+    bool Unmapped = true;
+  };
 
   VXResManager();
   ~VXResManager() override;
@@ -98,6 +109,30 @@ class VXRESMGR_API VXResManager : public CObject {
   // Empties strings, menus, commands and the usage history; the other
   // tables keep their contents until the next Load.
   virtual void Clear();
+  // ---- developer tools: the header files (VXResManagerHeaders.cpp). Each
+  // file is written aside and takes its place only when whole, so a failure
+  // leaves the file before it as it was; the first failure ends the call
+  // with its message in the error text.
+  // Loads the resource file into the manager (bitmaps included, as Load
+  // without its later steps), then writes one sub-header per kind of id
+  // (the main header's name with "_obj", "_cmd", "_mnu", "_bmp", "_ico" or
+  // "_ctx" before its last "."), each only when its "#define" lines no
+  // longer match its ids or bForce is set, the main header that includes
+  // them when one was rewritten, and the RC file with a menu of the command
+  // and menu ids when the command or menu sub-header was rewritten.
+  virtual bool CreateHeaderFile(const CString& strResourceFile, const CString& strHeaderFile,
+                                const CString& strRCFile, bool bForce, CString& strError);
+  // The "#define" lines of the header as a stock_id section in the XML file.
+  virtual bool HeaderToXML(const CString& strXMLFile, const CString& strHeaderFile, CString& strError);
+  // ---- developer tools: the help project's support files
+  // (VXResManagerHelpProject.cpp), written aside as the headers are. Loads
+  // the resource file in the language (default language "x-default"),
+  // reads the help configuration (root help_resources) and writes the alias
+  // log beside the log file, the map, alias and include files, and the
+  // missing pages from the document template when asked to. False with the
+  // error text, which is also logged, at the first failure.
+  virtual bool CreateHelpSupportFiles(const CString& strResourceFile, const CString& strHelpConfig,
+                                      const CString& strLanguage, CString& strError);
   // Empties the six history lists, then sets the mode (also when unchanged).
   virtual void SetTranslatorMode(bool bOn);
   // Registers a setting: a schema and property in the handler, named,
@@ -286,8 +321,43 @@ class VXRESMGR_API VXResManager : public CObject {
   // The framework's standard ids with their strings.
   void AddMFCHelp();
 
+  // ---- developer tools: the header files (VXResManagerHeaders.cpp).
+  // One sub-header: rewritten (bChanged) when forced, unreadable, or when
+  // its "#define" lines are not exactly the kind's ids other than stock ids,
+  // compared without regard to case and with "_" for "."; an unchanged one
+  // leaves the written ids alone.
+  bool WriteMap(const CString& strFile, VXRMIDMap::ItemMap& written, const VXRMIDMap::ItemMap& ids,
+                CString& strError, bool bForce, bool& bChanged);
+  // The "#define" lines of the kind's ids that are neither stock ids nor
+  // written already, which then count as written.
+  bool WriteMap(VXRMTextOutput& file, VXRMIDMap::ItemMap& written, const VXRMIDMap::ItemMap& ids);
+
+  // ---- developer tools: the help project (VXResManagerHelpProject.cpp).
+  // Each writer fails when its file cannot be written whole; the map and
+  // alias files first add the menu items' help texts (ParseCommandHelp).
+  bool WriteHelpMapFile(const CString& strMapFile, const CString& strResourceFile, VXRMLoader* loader);
+  // The resource file and the loader are not used.
+  bool WriteHelpAliasFile(const CString& strAliasFile, const CString& strResourceFile, const CString& strHTMLBase,
+                          std::vector<SAlias>& aliases, VXRMLoader* loader);
+  bool WriteHelpFileInclude(const CString& strIncludeFile, const CString& strResourceFile, const CString& strHTMLBase,
+                            std::vector<SAlias>& aliases, VXRMLoader* loader);
+  // An alias of that ResID (when the resource id is not empty) or HelpID
+  // (when the help id is not empty); exact comparisons.
+  bool HasAlias(const CString& strResID, const CString& strHelpID, const std::vector<SAlias>& aliases);
+
  private:
   void DeleteMenus();
+  // The loader's master load into the manager's tables, as Load runs it
+  // before its own later steps; the loader keeps the id maps it made.
+  bool LoadTables(VXRMLoader& loader, const CString& strFile, CString& strError, bool bKeepBitmaps);
+  bool WriteHeaderFiles(VXRMLoader& loader, const CString& strHeaderFile, const CString& strRCFile, bool bForce,
+                        CString& strError);
+  void WriteRCMenu(VXRMTextOutput& file, const VXRMLoader& loader);
+  bool BuildHelpSupportFiles(VXRMLoader& loader, const CString& strResourceFile, const CString& strHelpConfig,
+                             CString& strError);
+  void AddUnmappedAliases(VXRMLoader& loader, const CString& strDefaultPage, std::vector<SAlias>& aliases);
+  void WriteHelpAliasLog(const std::vector<SAlias>& aliases, const CString& strLanguage, const CString& strDefaultPage);
+  void CreateHelpPages(const CString& strPageFolder, const CString& strTemplate, const std::vector<SAlias>& aliases);
   const VXRMCommand* FindCommand(LONG nID) const;
   const VXRMMenu* FindMenu(LONG nMenuID) const;
   bool AppendMenuAccels(LONG nMenuID, bool bMnemonics, std::vector<ACCEL>& accels);
