@@ -161,4 +161,17 @@ struct DockingSetup {
   CXTPDockingPane* Pane(int id) { return manager.FindPane(id); }
 };
 
+inline const std::vector<int> kFivePaneIds{1, 2, 3, 4, 5};
+
+// The panes 1 to 5 docked left, right, top, bottom and below pane 2, with
+// their titles.
+inline void CreateFivePanes(DockingSetup& s) {
+  s.manager.CreatePane(1, CRect(0, 0, 200, 150), xtpPaneDockLeft);
+  s.manager.CreatePane(2, CRect(0, 0, 180, 150), xtpPaneDockRight);
+  s.manager.CreatePane(3, CRect(0, 0, 300, 100), xtpPaneDockTop);
+  s.manager.CreatePane(4, CRect(0, 0, 300, 120), xtpPaneDockBottom);
+  s.manager.CreatePane(5, CRect(0, 0, 160, 140), xtpPaneDockBottom, s.Pane(2));
+  for (int id : kFivePaneIds) s.Pane(id)->SetTitle(CString(u"Pane ") + CString(std::u16string(1, char16_t(u'0' + id)).c_str()));
+}
+
 }  // namespace dockingtest

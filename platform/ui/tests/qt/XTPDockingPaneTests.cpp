@@ -28,18 +28,6 @@ using uiqttest::GuiProcess;
 
 namespace {
 
-const std::vector<int> kDockingPaneIds{1, 2, 3, 4, 5};
-
-// The panes 1 to 5 docked left, right, top, bottom and below pane 2.
-void DockingCreateFive(DockingSetup& s) {
-  s.manager.CreatePane(1, CRect(0, 0, 200, 150), xtpPaneDockLeft);
-  s.manager.CreatePane(2, CRect(0, 0, 180, 150), xtpPaneDockRight);
-  s.manager.CreatePane(3, CRect(0, 0, 300, 100), xtpPaneDockTop);
-  s.manager.CreatePane(4, CRect(0, 0, 300, 120), xtpPaneDockBottom);
-  s.manager.CreatePane(5, CRect(0, 0, 160, 140), xtpPaneDockBottom, s.Pane(2));
-  for (int id : kDockingPaneIds) s.Pane(id)->SetTitle(CString(u"Pane ") + CString(std::u16string(1, u'0' + id).c_str()));
-}
-
 void DockingPressAt(CWnd* window, CPoint at) {
   window->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
   window->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
@@ -65,7 +53,7 @@ TEST_F(GuiProcess, FivePanesThroughEveryPlaceGiveTheirGeometryAndNotificationsSt
     std::vector<PaneHeard> heard;
   };
   const Step steps[] = {
-      {"create on each side", [&] { DockingCreateFive(s); },
+      {"create on each side", [&] { dockingtest::CreateFivePanes(s); },
        "1=(0,126,200,476) 2=(620,126,800,332) 3=(0,22,800,100) 4=(0,502,800,600) 5=(620,358,800,476) "
        "client=(204,104,616,476)",
        {{1, 0, 1}, {1, 0, 2}, {1, 0, 3}, {1, 0, 4}, {1, 0, 5}}},
@@ -96,7 +84,7 @@ TEST_F(GuiProcess, FivePanesThroughEveryPlaceGiveTheirGeometryAndNotificationsSt
   };
   for (const Step& step : steps) {
     step.act();
-    EXPECT_EQ(Snapshot(s.manager, s.view, kDockingPaneIds), step.shows) << step.what;
+    EXPECT_EQ(Snapshot(s.manager, s.view, dockingtest::kFivePaneIds), step.shows) << step.what;
     EXPECT_EQ(DescribeHeard(owner.Take()), DescribeHeard(step.heard)) << step.what;
   }
   // Every pane is in exactly one container, and no window shows twice.
@@ -111,7 +99,7 @@ TEST_F(GuiProcess, FivePanesThroughEveryPlaceGiveTheirGeometryAndNotificationsSt
 TEST_F(GuiProcess, AutoHideStripHoldsTheHiddenPanesTabsAlongItsSide) {
   if (!StartGuiProcess()) return;
   DockingSetup s;
-  DockingCreateFive(s);
+  dockingtest::CreateFivePanes(s);
   s.manager.AttachPane(s.Pane(5), s.Pane(2));
   s.manager.HidePane(2);
   s.manager.HidePane(3);
@@ -159,7 +147,7 @@ TEST_F(GuiProcess, AutoHideStripHoldsTheHiddenPanesTabsAlongItsSide) {
 TEST_F(GuiProcess, PressesOnTabsAndCaptionButtonsActThroughTheManager) {
   if (!StartGuiProcess()) return;
   DockingSetup s;
-  DockingCreateFive(s);
+  dockingtest::CreateFivePanes(s);
   s.manager.AttachPane(s.Pane(5), s.Pane(1));
   s.frame.owner.Take();
   CXTPDockingPaneTabbedContainer* tabs = s.Pane(1)->GetParentContainer();
@@ -284,7 +272,7 @@ TEST_F(GuiProcess, AClientWithItsOwnManagerInsideAPaneKeepsItsArrangementAndNoti
 TEST_F(GuiProcess, TheActivePanesCaptionIsDrawnInTheActiveColour) {
   if (!StartGuiProcess()) return;
   DockingSetup s;
-  DockingCreateFive(s);
+  dockingtest::CreateFivePanes(s);
   s.manager.ShowPane(1);
   testsupport::TestFolder folder;
   auto captionPixel = [&](int id, const char* png) {
