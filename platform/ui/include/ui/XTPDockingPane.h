@@ -30,7 +30,9 @@
 // Error rule: calls that act on a pane or a container answer FALSE (or
 // null) and change nothing when it is not this manager's or the action is
 // not allowed by its options; nothing throws.
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/AfxWin.h"
@@ -217,11 +219,19 @@ class UIP_API CXTPDockingPane : public CXTPDockingPaneBase {
  private:
   friend class CXTPDockingPaneManager;
   friend class CXTPDockingPaneTabbedContainer;
+  // The window while it lives and is still the attached object's: the
+  // owner may destroy it before it detaches.
+  CWnd* LiveChild() const {
+    return m_hChild && ::IsWindow(m_hChild) && CWnd::FromHandlePermanent(m_hChild) == m_pChild ? m_pChild : nullptr;
+  }
+  // The live window hidden and made a child of the parent.
+  void ParkChild(CWnd* pParent);
   int m_nID;
   CString m_strTitle;
   CString m_strTabCaption;
   UINT m_nIconId = 0;
   CWnd* m_pChild = nullptr;
+  HWND m_hChild = nullptr;
   BOOL m_bClosed = FALSE;
   DWORD m_dwOptions = 0;
   CSize m_szMin{0, 0};
@@ -333,7 +343,8 @@ class UIP_API CXTPDockingPanePaintManager : public CObject {
   virtual void DrawCaptionButton(CDC* pDC, CXTPDockingPaneCaptionButton* pButton, COLORREF clrButton);
   virtual void DrawTab(CDC* pDC, CRect rc, const CString& caption, BOOL bSelected, BOOL bVertical);
   virtual void DrawPaneBackground(CDC* pDC, CRect rc);
-  // The tab's length for its caption (text and padding).
+  // The tab's length for its caption (text and padding), measured once
+  // per caption in the window's DC.
   int GetTabLength(CWnd* pWnd, const CString& caption) const;
   int m_nCaptionHeight = 22;
   int m_nCaptionButtonSize = 16;
@@ -341,6 +352,9 @@ class UIP_API CXTPDockingPanePaintManager : public CObject {
   int m_nSplitterSize = 4;
   int m_nAutoHideStripSize = 24;
   int m_nTabPadding = 12;
+
+ private:
+  mutable std::map<std::u16string, int> m_textWidths;
 };
 
 class UIP_API CXTPDockingPaneOffice2007Theme : public CXTPDockingPanePaintManager {};
@@ -375,8 +389,10 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   ~CXTPDockingPaneManager() override;
 
   // Puts the manager on the window: its panes are arranged in the window's
-  // client area and the window hears the notification. FALSE when it is
-  // installed already or the window has no handle.
+  // client area and the window hears the notification. Several managers
+  // may share a window, each laid out in what the ones before it left. The
+  // manager goes before its site's object does. FALSE when it is installed
+  // already or the window has no handle.
   BOOL InstallDockingPanes(CWnd* pSite, BOOL bClipChildren = TRUE);
   CWnd* GetSite() const { return m_pSite; }
   // A new pane of the id docked on the side of the neighbour (of the whole
@@ -515,7 +531,7 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   void ApplyLayout(const std::vector<BYTE>& blob);
 
   CWnd* m_pSite = nullptr;
-  WNDPROC m_pfnSiteProc = nullptr;
+  bool m_bSiteHooked = false;
   // A layout pass reached the manager during the site's WM_SIZE.
   bool m_bLaidOutInSize = false;
   int m_nSizeDepth = 0;

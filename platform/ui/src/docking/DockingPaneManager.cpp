@@ -21,9 +21,15 @@ namespace {
 // hands it the room the bars before it left.
 constexpr UINT kDockingManagerBarId = 0xE8FE;
 
-// The site windows and their managers (the GUI thread's).
-std::unordered_map<HWND, CXTPDockingPaneManager*>& DockingManagerSites() {
-  static std::unordered_map<HWND, CXTPDockingPaneManager*> sites;
+// A site window's own procedure and the managers installed on it, in the
+// order they were (the GUI thread's).
+struct DockingSiteHook {
+  WNDPROC next = nullptr;
+  std::vector<CXTPDockingPaneManager*> managers;
+};
+
+std::unordered_map<HWND, DockingSiteHook>& DockingManagerSites() {
+  static std::unordered_map<HWND, DockingSiteHook> sites;
   return sites;
 }
 
@@ -42,9 +48,16 @@ CXTPDockingPaneManager::~CXTPDockingPaneManager() {
   TearDownArrangement();
   for (auto& panel : m_autoHidePanels)
     if (panel) panel->DestroyWindow();
-  if (m_pSite && m_pSite->m_hWnd && m_pfnSiteProc) {
-    ::SetWindowLongPtrW(m_pSite->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSiteProc));
-    DockingManagerSites().erase(m_pSite->m_hWnd);
+  if (m_pSite && m_bSiteHooked) {
+    auto hook = DockingManagerSites().find(m_pSite->m_hWnd);
+    if (hook != DockingManagerSites().end()) {
+      auto& managers = hook->second.managers;
+      managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+      if (managers.empty()) {
+        ::SetWindowLongPtrW(hook->first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook->second.next));
+        DockingManagerSites().erase(hook);
+      }
+    }
   }
   if (m_hWnd) DestroyWindow();
 }
@@ -54,31 +67,43 @@ BOOL CXTPDockingPaneManager::InstallDockingPanes(CWnd* pSite, BOOL) {
   if (!CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 0, 0), pSite, kDockingManagerBarId)) return FALSE;
   m_pSite = pSite;
   // The site's WM_SIZE is heard here, so a site that lays out no bars of
-  // its own still arranges its panes.
-  m_pfnSiteProc = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrW(pSite->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CXTPDockingPaneManager::SiteProc)));
-  DockingManagerSites()[pSite->m_hWnd] = this;
+  // its own still arranges its panes; several managers share one hook.
+  DockingSiteHook& hook = DockingManagerSites()[pSite->m_hWnd];
+  if (hook.managers.empty())
+    hook.next = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        pSite->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CXTPDockingPaneManager::SiteProc)));
+  hook.managers.push_back(this);
+  m_bSiteHooked = true;
   return TRUE;
 }
 
 LRESULT CALLBACK CXTPDockingPaneManager::SiteProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = DockingManagerSites().find(hWnd);
   if (found == DockingManagerSites().end()) return ::DefWindowProcW(hWnd, message, wParam, lParam);
-  CXTPDockingPaneManager* manager = found->second;
-  WNDPROC next = manager->m_pfnSiteProc;
+  const WNDPROC next = found->second.next;
   if (message == WM_NCDESTROY) {
+    for (CXTPDockingPaneManager* manager : found->second.managers) manager->m_bSiteHooked = false;
     DockingManagerSites().erase(found);
     ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
-    manager->m_pfnSiteProc = nullptr;
     return ::CallWindowProcW(next, hWnd, message, wParam, lParam);
   }
   if (message != WM_SIZE) return ::CallWindowProcW(next, hWnd, message, wParam, lParam);
-  if (manager->m_nSizeDepth++ == 0) manager->m_bLaidOutInSize = false;
+  const std::vector<CXTPDockingPaneManager*> managers = found->second.managers;
+  for (CXTPDockingPaneManager* manager : managers)
+    if (manager->m_nSizeDepth++ == 0) manager->m_bLaidOutInSize = false;
   const LRESULT result = ::CallWindowProcW(next, hWnd, message, wParam, lParam);
-  if (--manager->m_nSizeDepth == 0 && !manager->m_bLaidOutInSize && wParam != SIZE_MINIMIZED) {
-    CRect client;
-    ::GetClientRect(hWnd, &client);
-    manager->LayOutInArea(client);
+  // A manager the site's own layout did not reach lays out in what the
+  // managers before it left.
+  CRect area;
+  ::GetClientRect(hWnd, &area);
+  for (CXTPDockingPaneManager* manager : managers) {
+    if (--manager->m_nSizeDepth != 0 || wParam == SIZE_MINIMIZED) continue;
+    if (!manager->m_bLaidOutInSize) {
+      manager->LayOutInArea(area);
+    } else {
+      area = manager->m_rcArea;
+    }
+    if (manager->m_pTree->Visible(manager->m_pTree->client)) area = manager->m_pTree->client->rect;
   }
   return result;
 }
@@ -151,10 +176,7 @@ void CXTPDockingPaneManager::PlaceInto(CXTPDockingPaneTabbedContainer* pContaine
   for (CXTPDockingPane* pane : panes) {
     pContainer->m_panes.push_back(pane);
     pane->m_pContainer = pContainer;
-    if (pane->m_pChild && pane->m_pChild->m_hWnd) {
-      pane->m_pChild->ShowWindow(SW_HIDE);
-      pane->m_pChild->SetParent(pContainer);
-    }
+    pane->ParkChild(pContainer);
   }
   auto open = std::find_if(panes.begin(), panes.end(), [](CXTPDockingPane* p) { return !p->m_bClosed; });
   if (open != panes.end())
@@ -169,10 +191,7 @@ void CXTPDockingPaneManager::Unplace(const std::vector<CXTPDockingPane*>& panes)
     if (m_pSlidOut == pane) m_pSlidOut = nullptr;
     if (!container) continue;
     // The window waits on the site while its container may go.
-    if (pane->m_pChild && pane->m_pChild->m_hWnd && m_pSite && m_pSite->m_hWnd) {
-      pane->m_pChild->ShowWindow(SW_HIDE);
-      pane->m_pChild->SetParent(m_pSite);
-    }
+    pane->ParkChild(m_pSite);
     auto& list = container->m_panes;
     list.erase(std::remove(list.begin(), list.end(), pane), list.end());
     pane->m_pContainer = nullptr;
@@ -185,11 +204,7 @@ void CXTPDockingPaneManager::Unplace(const std::vector<CXTPDockingPane*>& panes)
 }
 
 void CXTPDockingPaneManager::ReleaseContainer(CXTPDockingPaneTabbedContainer* pContainer) {
-  for (CXTPDockingPane* pane : pContainer->m_panes)
-    if (pane->m_pChild && pane->m_pChild->m_hWnd && m_pSite && m_pSite->m_hWnd) {
-      pane->m_pChild->ShowWindow(SW_HIDE);
-      pane->m_pChild->SetParent(m_pSite);
-    }
+  for (CXTPDockingPane* pane : pContainer->m_panes) pane->ParkChild(m_pSite);
   if (pContainer->m_pNode) {
     m_pTree->Remove(static_cast<Node*>(pContainer->m_pNode));
     pContainer->m_pNode = nullptr;
@@ -303,7 +318,7 @@ void CXTPDockingPaneManager::ShowPane(CXTPDockingPane* pPane, BOOL bSetFocus) {
     RecalcFrameLayout();
   }
   Activate(pPane);
-  if (bSetFocus && pPane->m_pChild && pPane->m_pChild->m_hWnd) pPane->m_pChild->SetFocus();
+  if (CWnd* child = pPane->LiveChild(); bSetFocus && child) child->SetFocus();
 }
 
 void CXTPDockingPaneManager::ClosePane(CXTPDockingPane* pPane) {

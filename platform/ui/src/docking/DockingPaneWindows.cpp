@@ -80,11 +80,19 @@ void CXTPDockingPane::SetTabCaption(LPCWSTR lpszCaption) {
   if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->LayoutContents();
 }
 
+void CXTPDockingPane::ParkChild(CWnd* pParent) {
+  CWnd* child = LiveChild();
+  if (!child || !pParent || !pParent->m_hWnd) return;
+  child->ShowWindow(SW_HIDE);
+  child->SetParent(pParent);
+}
+
 void CXTPDockingPane::Attach(CWnd* pWnd) {
   if (pWnd == m_pChild) return;
-  if (m_pChild && m_pChild->m_hWnd) m_pChild->ShowWindow(SW_HIDE);
+  if (CWnd* old = LiveChild()) old->ShowWindow(SW_HIDE);
   m_pChild = pWnd;
-  if (!pWnd || !pWnd->m_hWnd) return;
+  m_hChild = pWnd ? pWnd->m_hWnd : nullptr;
+  if (!LiveChild()) return;
   if (m_pContainer && m_pContainer->m_hWnd) {
     pWnd->SetParent(m_pContainer);
     m_pContainer->LayoutContents();
@@ -95,10 +103,12 @@ void CXTPDockingPane::Attach(CWnd* pWnd) {
 
 CWnd* CXTPDockingPane::Detach() {
   CWnd* child = m_pChild;
+  CWnd* live = LiveChild();
   m_pChild = nullptr;
-  if (child && child->m_hWnd) {
-    child->ShowWindow(SW_HIDE);
-    if (CWnd* site = m_pManager->GetSite(); site && site->m_hWnd) child->SetParent(site);
+  m_hChild = nullptr;
+  if (live) {
+    live->ShowWindow(SW_HIDE);
+    if (CWnd* site = m_pManager->GetSite(); site && site->m_hWnd) live->SetParent(site);
   }
   return child;
 }
@@ -240,8 +250,8 @@ void CXTPDockingPaneTabbedContainer::LayoutContents() {
   }
   m_rcContent = content;
   for (CXTPDockingPane* pane : m_panes) {
-    CWnd* child = pane->GetChild();
-    if (!child || !child->m_hWnd) continue;
+    CWnd* child = pane->LiveChild();
+    if (!child) continue;
     if (pane == m_pSelected && !pane->IsClosed()) {
       child->MoveWindow(&content, TRUE);
       if (!child->IsWindowVisible()) child->ShowWindow(SW_SHOWNA);
@@ -257,7 +267,15 @@ BOOL CXTPDockingPaneTabbedContainer::OnEraseBkgnd(CDC*) { return TRUE; }
 void CXTPDockingPaneTabbedContainer::OnPaint() {
   CPaintDC dc(this);
   DockingFontScope font(dc.GetSafeHdc());
-  CXTPDockingPanePaintManager* paint = DockingPaintBackground(this, &dc, m_pManager);
+  CXTPDockingPanePaintManager* paint = m_pManager->GetPaintManager();
+  // The selected pane's window covers the content; an empty pane shows
+  // the background there.
+  if (!m_pSelected || !m_pSelected->LiveChild()) paint->DrawPaneBackground(&dc, m_rcContent);
+  if (!m_tabRects.empty()) {
+    CRect client;
+    GetClientRect(&client);
+    paint->DrawPaneBackground(&dc, CRect(client.left, m_rcContent.bottom, client.right, client.bottom));
+  }
   DrawCaptionAndButtons(&dc, m_rcCaption);
   const std::vector<CXTPDockingPane*> open = GetOpenPanes();
   for (size_t i = 0; i < m_tabRects.size() && i < open.size(); ++i)
@@ -414,6 +432,8 @@ void CXTPDockingPanePaintManager::DrawTab(CDC* pDC, CRect rc, const CString& cap
 }
 
 int CXTPDockingPanePaintManager::GetTabLength(CWnd* pWnd, const CString& caption) const {
+  const std::u16string text(caption.GetString(), static_cast<size_t>(caption.GetLength()));
+  if (auto known = m_textWidths.find(text); known != m_textWidths.end()) return known->second + m_nTabPadding;
   int width = caption.GetLength() * 7;  // a window not made yet: near enough until it lays out
   if (pWnd && pWnd->m_hWnd && !caption.IsEmpty()) {
     CClientDC dc(pWnd);
@@ -422,7 +442,9 @@ int CXTPDockingPanePaintManager::GetTabLength(CWnd* pWnd, const CString& caption
       RECT r{0, 0, 0, 0};
       DrawTextW(dc.GetSafeHdc(), caption.GetString(), caption.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE);
       width = r.right - r.left;
+      m_textWidths.emplace(text, width);
     }
   }
+  if (caption.IsEmpty()) m_textWidths.emplace(text, 0);
   return width + m_nTabPadding;
 }
