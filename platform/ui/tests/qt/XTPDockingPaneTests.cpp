@@ -289,3 +289,46 @@ TEST_F(GuiProcess, TheActivePanesCaptionIsDrawnInTheActiveColour) {
   EXPECT_EQ(active, 0xFFD68Cu);
   EXPECT_EQ(inactive, 0xCDD6E6u);
 }
+
+TEST_F(GuiProcess, TwoManagersInOneWindowLayOutOneAfterTheOther) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  CXTPDockingPaneManager second;
+  ASSERT_TRUE(second.InstallDockingPanes(&s.frame));
+  EXPECT_FALSE(second.InstallDockingPanes(&s.frame)) << "installed already";
+  s.manager.CreatePane(1, CRect(0, 0, 200, 100), xtpPaneDockLeft);
+  second.CreatePane(21, CRect(0, 0, 150, 100), xtpPaneDockRight);
+  EXPECT_EQ(DescribeHeard(s.frame.owner.Take()), DescribeHeard({{1, 0, 1}, {1, 0, 21}}));
+  // The second manager lays out in what the first left; the client view
+  // gets the rest of both, at each layout of the frame and at its resize.
+  const std::string both = "1=(0,22,200,600) client=(204,0,646,600)";
+  EXPECT_EQ(Snapshot(s.manager, s.view, {1}), both);
+  EXPECT_EQ(Snapshot(second, nullptr, {21}), "21=(650,22,800,600) ");
+  s.frame.MoveWindow(0, 0, 700, 500);
+  EXPECT_EQ(Snapshot(s.manager, s.view, {1}), "1=(0,22,200,500) client=(204,0,546,500)");
+  EXPECT_EQ(Snapshot(second, nullptr, {21}), "21=(550,22,700,500) ");
+  for (CXTPDockingPane* pane : second.GetPaneList()) pane->Detach();
+}
+
+TEST_F(GuiProcess, APaneWhoseWindowWentWithoutDetachingIsArrangedWithoutIt) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  s.frame.owner.leaveEmpty = {1, 2};
+  CXTPDockingPane* pane = s.manager.CreatePane(1, CRect(0, 0, 200, 100), xtpPaneDockLeft);
+  s.manager.CreatePane(2, CRect(0, 0, 200, 100), xtpPaneDockRight);
+  auto window = std::make_unique<dockingtest::PaneWindow>();
+  ASSERT_TRUE(window->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &s.frame, 1));
+  pane->Attach(window.get());
+  // The owner deletes the window and its object but never detaches: every
+  // move of the pane, and the manager's end, pass over it.
+  window.reset();
+  s.manager.FloatPane(pane, CRect(10, 10, 210, 210));
+  s.manager.AttachPane(pane, s.Pane(2));
+  s.manager.DockPane(pane, xtpPaneDockBottom);
+  s.manager.ShowPane(pane);
+  s.manager.HidePane(pane);
+  s.manager.ShowPane(pane);
+  s.manager.DestroyPane(pane);
+  EXPECT_EQ(s.manager.FindPane(1), nullptr);
+  EXPECT_EQ(s.manager.GetPaneList().size(), 1u);
+}
