@@ -32,6 +32,16 @@ bool DockingTree::HoldsClient(const Node* node) const {
   return false;
 }
 
+std::pair<int, int> DockingTree::Limits(const Node* node, bool horizontal) const {
+  int least = 0, most = 32000;
+  if (node->kind == NodeKind::Tabs && node->tabs)
+    for (const CXTPDockingPane* pane : node->tabs->GetOpenPanes()) {
+      least = std::max<int>(least, horizontal ? pane->GetMinTrackSize().cx : pane->GetMinTrackSize().cy);
+      most = std::min<int>(most, horizontal ? pane->GetMaxTrackSize().cx : pane->GetMaxTrackSize().cy);
+    }
+  return {least, std::max(least, most)};
+}
+
 void DockingTree::Lay(Node* node, CRect rc) {
   node->rect = rc;
   if (node->kind != NodeKind::Split) return;
@@ -46,12 +56,15 @@ void DockingTree::Lay(Node* node, CRect rc) {
   const int room = std::max(0, Extent(rc, node->horizontal) - gap * static_cast<int>(shown.size() - 1));
   std::vector<int> extents(shown.size(), 0);
   const auto grower = std::find_if(shown.begin(), shown.end(), [this](Node* n) { return HoldsClient(n); });
+  // Beside the client each pane keeps its size within its track sizes.
   long long fixed = 0;
-  for (size_t i = 0; i < shown.size(); ++i)
-    if (shown.begin() + static_cast<std::ptrdiff_t>(i) != grower) fixed += std::max(0, shown[i]->size);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const auto [least, most] = Limits(shown[i], node->horizontal);
+    extents[i] = std::clamp(std::max(0, shown[i]->size), least, most);
+    if (shown.begin() + static_cast<std::ptrdiff_t>(i) != grower) fixed += extents[i];
+  }
   if (grower != shown.end() && fixed <= room) {
     // The client's side takes what the panes leave.
-    for (size_t i = 0; i < shown.size(); ++i) extents[i] = std::max(0, shown[i]->size);
     extents[static_cast<size_t>(grower - shown.begin())] = room - static_cast<int>(fixed);
   } else {
     // No client here, or the panes want more than there is: in proportion.

@@ -4,8 +4,10 @@
 // tabbed container, and one client node for the site's client area. A
 // node's size is its preferred extent along its parent's axis: the child
 // that holds the client takes what the others leave, and in a split
-// without the client the children share the room in proportion.
+// without the client the children share the room in proportion. Beside
+// the client a tab node keeps within its panes' track sizes.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/XTPDockingPane.h"
@@ -35,6 +37,9 @@ struct DockingTree {
   // a split with such a child.
   bool Visible(const Node* node) const;
   bool HoldsClient(const Node* node) const;
+  // The node's least and greatest extent along the axis: its panes' track
+  // sizes (the largest minimum and the smallest maximum of the open ones).
+  std::pair<int, int> Limits(const Node* node, bool horizontal) const;
   void Lay(Node* node, CRect rc);
   // The new node beside the target on that side; the whole arrangement's
   // side without a target. Beside a pane the new node gets its size and

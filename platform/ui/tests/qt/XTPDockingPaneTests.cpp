@@ -332,3 +332,28 @@ TEST_F(GuiProcess, APaneWhoseWindowWentWithoutDetachingIsArrangedWithoutIt) {
   EXPECT_EQ(s.manager.FindPane(1), nullptr);
   EXPECT_EQ(s.manager.GetPaneList().size(), 1u);
 }
+
+TEST_F(GuiProcess, APaneBesideTheClientKeepsWithinItsTrackSizes) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  CXTPDockingPane* pane = s.manager.CreatePane(1, CRect(0, 0, 200, 100), xtpPaneDockLeft);
+  struct Case {
+    CSize min, max;
+    int width;
+  } const cases[] = {
+      {{300, 0}, {32000, 32000}, 300},
+      {{0, 0}, {120, 32000}, 120},
+      {{0, 0}, {32000, 32000}, 200},
+      {{0, 900}, {32000, 32000}, 200},
+  };
+  for (const Case& c : cases) {
+    pane->SetMinTrackSize(c.min);
+    pane->SetMaxTrackSize(c.max);
+    s.manager.RecalcFrameLayout();
+    CRect rc, client;
+    pane->GetParentContainer()->GetWindowRect(&rc);
+    s.view->GetWindowRect(&client);
+    EXPECT_EQ(rc.Width(), c.width) << c.min.cx << " " << c.max.cx;
+    EXPECT_EQ(client.left, c.width + 4) << c.min.cx << " " << c.max.cx;
+  }
+}
