@@ -26,6 +26,8 @@
 //   code 4 (XTP_DPN_ACTION) with an XTP_DOCKINGPANE_ACTION record after a
 //     pane closed (3), before and after an auto-hidden pane slides in (10,
 //     11) or out (12, 13), and when a pane becomes the active one (14).
+// A slid-out pane slides in when another pane is shown, or soon after the
+// keyboard focus and the pointer have both left it (the manager's timer).
 //
 // Error rule: calls that act on a pane or a container answer FALSE (or
 // null) and change nothing when it is not this manager's or the action is
@@ -519,6 +521,9 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   void SendAction(XTPDockingPaneAction action, CXTPDockingPane* pPane);
   // Slides the slid-out pane back into its strip (10, 11).
   void Collapse();
+  // Collapse once neither the keyboard focus nor the pointer is in the
+  // slid-out pane's container.
+  void CollapseWhenLeft();
   void SlideOut(CXTPDockingPane* pPane);
   // Closes without asking (the owner agreed, or a layout says so).
   void CloseNow(CXTPDockingPane* pPane);

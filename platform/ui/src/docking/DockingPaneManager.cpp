@@ -20,6 +20,10 @@ namespace {
 // The manager's own window among the site's control bars: RepositionBars
 // hands it the room the bars before it left.
 constexpr UINT kDockingManagerBarId = 0xE8FE;
+// While a pane is slid out the manager looks every so often whether the
+// keyboard focus and the pointer have left it.
+constexpr UINT_PTR kDockingSlideTimer = 1;
+constexpr UINT kDockingSlideCheckMillis = 100;
 
 // A site window's own procedure and the managers installed on it, in the
 // order they were (the GUI thread's).
@@ -115,7 +119,26 @@ LRESULT CXTPDockingPaneManager::WindowProc(UINT message, WPARAM wParam, LPARAM l
     if (!layout->bQuery) m_bLaidOutInSize = true;
     return 0;
   }
+  if (message == WM_TIMER && wParam == kDockingSlideTimer) {
+    CollapseWhenLeft();
+    return 0;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CXTPDockingPaneManager::CollapseWhenLeft() {
+  CXTPDockingPaneTabbedContainer* container = m_pSlidOut ? m_pSlidOut->m_pContainer : nullptr;
+  if (!container || !container->m_hWnd) {
+    ::KillTimer(m_hWnd, kDockingSlideTimer);
+    return;
+  }
+  const HWND focus = ::GetFocus();
+  const bool focused = focus && (focus == container->m_hWnd || ::IsChild(container->m_hWnd, focus));
+  CPoint pointer;
+  ::GetCursorPos(&pointer);
+  CRect over;
+  container->GetWindowRect(&over);
+  if (!focused && !over.PtInRect(pointer)) Collapse();
 }
 
 // ---- panes and containers
@@ -409,11 +432,13 @@ void CXTPDockingPaneManager::SlideOut(CXTPDockingPane* pPane) {
   pPane->m_pContainer->m_pSelected = pPane;
   RecalcFrameLayout();
   SendAction(xtpPaneActionExpanded, pPane);
+  if (m_hWnd) ::SetTimer(m_hWnd, kDockingSlideTimer, kDockingSlideCheckMillis, nullptr);
 }
 
 void CXTPDockingPaneManager::Collapse() {
   CXTPDockingPane* pane = m_pSlidOut;
   if (!pane) return;
+  if (m_hWnd) ::KillTimer(m_hWnd, kDockingSlideTimer);
   SendAction(xtpPaneActionCollapsing, pane);
   m_pSlidOut = nullptr;
   RecalcFrameLayout();

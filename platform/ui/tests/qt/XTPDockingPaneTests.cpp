@@ -17,7 +17,9 @@
 #include "qt/DockingPaneTestFrame.h"
 #include "qt/GuiProcess.h"
 #include "qt/GuiTesting.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
+#include "user/GuiHost.h"
 
 using dockingtest::DescribeHeard;
 using dockingtest::DescribeRect;
@@ -356,4 +358,24 @@ TEST_F(GuiProcess, APaneBesideTheClientKeepsWithinItsTrackSizes) {
     EXPECT_EQ(rc.Width(), c.width) << c.min.cx << " " << c.max.cx;
     EXPECT_EQ(client.left, c.width + 4) << c.min.cx << " " << c.max.cx;
   }
+}
+
+TEST_F(GuiProcess, ASlidOutPaneSlidesInOnceTheFocusHasLeftIt) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  dockingtest::CreateFivePanes(s);
+  s.manager.HidePane(2);
+  s.manager.ShowPane(2);
+  ASSERT_EQ(s.manager.GetSlidOutPane(), s.Pane(2));
+  ASSERT_EQ(::GetFocus(), s.Pane(2)->GetChild()->m_hWnd) << "showing it gave its window the focus";
+  s.frame.owner.Take();
+  ::SetCursorPos(400, 300);  // over the client, away from the slid-out pane
+  s.view->SetFocus();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    plat::ui::detail::PumpQueuedMessages(100);
+    return s.manager.GetSlidOutPane() == nullptr;
+  }));
+  EXPECT_EQ(DescribeHeard(s.frame.owner.Take()),
+            DescribeHeard({{4, xtpPaneActionCollapsing, 2}, {4, xtpPaneActionCollapsed, 2}}));
+  EXPECT_FALSE(s.Pane(2)->GetParentContainer()->IsWindowVisible());
 }
