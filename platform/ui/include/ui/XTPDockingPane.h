@@ -28,6 +28,9 @@
 //     11) or out (12, 13), and when a pane becomes the active one (14).
 // A slid-out pane slides in when another pane is shown, or soon after the
 // keyboard focus and the pointer have both left it (the manager's timer).
+// The pointer drags the gaps between docked panes: the pane beside the
+// client takes the new size within its track sizes, two panes side by
+// side share their room anew.
 //
 // Error rule: calls that act on a pane or a container answer FALSE (or
 // null) and change nothing when it is not this manager's or the action is
@@ -532,6 +535,19 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   void PlaceWindows();
   // Code 1 to each pane that became shown without a window.
   void NotifyShown();
+  // ---- the gaps between docked panes, dragged with the pointer
+  // The split and the index of the shown child before the gap at the
+  // point (the site's client coordinates); false when there is none.
+  bool FindGap(CPoint point, void*& split, size_t& before) const;
+  // The gap moved to the point: the panes on both sides resized.
+  void MoveGap(CPoint point);
+  // The site's pointer messages: TRUE when a gap's drag took it.
+  bool OnSiteMouse(UINT message, WPARAM wParam, LPARAM lParam);
+  void* m_pDragSplit = nullptr;
+  size_t m_nDragBefore = 0;
+  // Where in the gap it was pressed: that point follows the pointer.
+  int m_nDragOffset = 0;
+  // ----
   CRect FloatingRectOf(const CXTPDockingPane* pPane) const;
   void ApplyLayout(const std::vector<BYTE>& blob);
 

@@ -9,6 +9,7 @@
 
 using plat::ui::docking::DockingTree;
 using plat::ui::docking::Node;
+using plat::ui::docking::NodeKind;
 
 namespace {
 
@@ -202,4 +203,129 @@ CRect CXTPDockingPaneManager::GetAutoHideStripRect(XTPDockingPaneDirection side)
 std::vector<std::pair<CXTPDockingPane*, CRect>> CXTPDockingPaneManager::GetAutoHideTabs(
     XTPDockingPaneDirection side) const {
   return side >= 0 && side < 4 ? m_stripTabs[side] : std::vector<std::pair<CXTPDockingPane*, CRect>>{};
+}
+
+// ---- the gaps between docked panes
+
+namespace {
+
+std::vector<Node*> DockingLayoutShownChildren(const DockingTree& tree, const Node* split) {
+  std::vector<Node*> shown;
+  for (const auto& child : split->children)
+    if (tree.Visible(child.get())) shown.push_back(child.get());
+  return shown;
+}
+
+// The gap after the shown child (the split's axis across it).
+CRect DockingLayoutGapRect(const Node* split, const Node* before, const Node* after) {
+  if (split->horizontal) return CRect(before->rect.right, split->rect.top, after->rect.left, split->rect.bottom);
+  return CRect(split->rect.left, before->rect.bottom, split->rect.right, after->rect.top);
+}
+
+bool DockingLayoutFindGap(const DockingTree& tree, const Node* node, CPoint point, const Node*& split,
+                          size_t& before) {
+  if (node->kind != NodeKind::Split || !tree.Visible(node) || !node->rect.PtInRect(point)) return false;
+  const std::vector<Node*> shown = DockingLayoutShownChildren(tree, node);
+  for (size_t i = 0; i + 1 < shown.size(); ++i)
+    if (DockingLayoutGapRect(node, shown[i], shown[i + 1]).PtInRect(point)) {
+      split = node;
+      before = i;
+      return true;
+    }
+  for (Node* child : shown)
+    if (DockingLayoutFindGap(tree, child, point, split, before)) return true;
+  return false;
+}
+
+bool DockingLayoutHolds(const Node* node, const Node* wanted) {
+  if (node == wanted) return true;
+  for (const auto& child : node->children)
+    if (DockingLayoutHolds(child.get(), wanted)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CXTPDockingPaneManager::FindGap(CPoint point, void*& split, size_t& before) const {
+  const Node* found = nullptr;
+  if (!DockingLayoutFindGap(*m_pTree, m_pTree->root.get(), point, found, before)) return false;
+  split = const_cast<Node*>(found);
+  return true;
+}
+
+void CXTPDockingPaneManager::MoveGap(CPoint point) {
+  auto* split = static_cast<Node*>(m_pDragSplit);
+  // The arrangement may have changed under the drag.
+  if (!DockingLayoutHolds(m_pTree->root.get(), split)) {
+    m_pDragSplit = nullptr;
+    return;
+  }
+  const std::vector<Node*> shown = DockingLayoutShownChildren(*m_pTree, split);
+  if (m_nDragBefore + 1 >= shown.size()) return;
+  Node* a = shown[m_nDragBefore];
+  Node* b = shown[m_nDragBefore + 1];
+  const bool horizontal = split->horizontal;
+  const int at = (horizontal ? point.x : point.y) - m_nDragOffset;
+  const int aStart = horizontal ? a->rect.left : a->rect.top;
+  const int bEnd = horizontal ? b->rect.right : b->rect.bottom;
+  const int gap = m_pTree->gap;
+  auto within = [&](const Node* n, int extent) {
+    const auto [least, most] = m_pTree->Limits(n, horizontal);
+    return std::clamp(extent, least, most);
+  };
+  if (m_pTree->HoldsClient(b)) {
+    a->size = within(a, std::max(0, at - aStart));
+  } else if (m_pTree->HoldsClient(a)) {
+    b->size = within(b, std::max(0, bEnd - at - gap));
+  } else {
+    // Two panes share their room anew; the others keep what they have.
+    const int room = DockingTree::Extent(a->rect, horizontal) + DockingTree::Extent(b->rect, horizontal);
+    for (Node* n : shown) n->size = std::max(1, DockingTree::Extent(n->rect, horizontal));
+    a->size = std::clamp(within(a, at - aStart), 1, std::max(1, room - 1));
+    b->size = std::max(1, room - a->size);
+  }
+  RecalcFrameLayout();
+}
+
+bool CXTPDockingPaneManager::OnSiteMouse(UINT message, WPARAM, LPARAM lParam) {
+  const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  void* split = nullptr;
+  size_t before = 0;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      if (!FindGap(point, split, before)) return false;
+      m_pDragSplit = split;
+      m_nDragBefore = before;
+      {
+        const Node* gapAfter = DockingLayoutShownChildren(*m_pTree, static_cast<Node*>(split))[before];
+        m_nDragOffset = static_cast<Node*>(split)->horizontal ? point.x - gapAfter->rect.right
+                                                              : point.y - gapAfter->rect.bottom;
+      }
+      ::SetCapture(m_pSite->m_hWnd);
+      return true;
+    case WM_MOUSEMOVE:
+      if (!m_pDragSplit) return false;
+      MoveGap(point);
+      return true;
+    case WM_LBUTTONUP:
+      if (!m_pDragSplit) return false;
+      MoveGap(point);
+      m_pDragSplit = nullptr;
+      if (::GetCapture() == m_pSite->m_hWnd) ::ReleaseCapture();
+      return true;
+    case WM_CAPTURECHANGED:
+      m_pDragSplit = nullptr;
+      return false;
+    case WM_SETCURSOR: {
+      if (m_pDragSplit) return true;
+      CPoint at;
+      ::GetCursorPos(&at);
+      m_pSite->ScreenToClient(&at);
+      if (!FindGap(at, split, before)) return false;
+      ::SetCursor(::LoadCursorW(nullptr, static_cast<Node*>(split)->horizontal ? IDC_SIZEWE : IDC_SIZENS));
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -91,8 +91,12 @@ LRESULT CALLBACK CXTPDockingPaneManager::SiteProc(HWND hWnd, UINT message, WPARA
     ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
     return ::CallWindowProcW(next, hWnd, message, wParam, lParam);
   }
-  if (message != WM_SIZE) return ::CallWindowProcW(next, hWnd, message, wParam, lParam);
   const std::vector<CXTPDockingPaneManager*> managers = found->second.managers;
+  if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_SETCURSOR ||
+      message == WM_CAPTURECHANGED)
+    for (CXTPDockingPaneManager* manager : managers)
+      if (manager->OnSiteMouse(message, wParam, lParam)) return message == WM_SETCURSOR ? TRUE : 0;
+  if (message != WM_SIZE) return ::CallWindowProcW(next, hWnd, message, wParam, lParam);
   for (CXTPDockingPaneManager* manager : managers)
     if (manager->m_nSizeDepth++ == 0) manager->m_bLaidOutInSize = false;
   const LRESULT result = ::CallWindowProcW(next, hWnd, message, wParam, lParam);

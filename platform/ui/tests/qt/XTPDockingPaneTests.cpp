@@ -379,3 +379,45 @@ TEST_F(GuiProcess, ASlidOutPaneSlidesInOnceTheFocusHasLeftIt) {
             DescribeHeard({{4, xtpPaneActionCollapsing, 2}, {4, xtpPaneActionCollapsed, 2}}));
   EXPECT_FALSE(s.Pane(2)->GetParentContainer()->IsWindowVisible());
 }
+
+TEST_F(GuiProcess, DraggingTheGapsBetweenDockedPanesResizesThem) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  dockingtest::CreateFivePanes(s);
+  s.frame.owner.Take();
+  auto drag = [&](CPoint from, CPoint to) {
+    s.frame.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    s.frame.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    s.frame.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string shows;
+  } const steps[] = {
+      {"the gap right of pane 1, 50 to the right", [&] { drag(CPoint(202, 300), CPoint(252, 300)); },
+       "1=(0,126,250,476) 2=(620,126,800,332) 3=(0,22,800,100) 4=(0,502,800,600) 5=(620,358,800,476) "
+       "client=(254,104,616,476)"},
+      {"the gap between panes 2 and 5, 50 down", [&] { drag(CPoint(700, 334), CPoint(700, 384)); },
+       "1=(0,126,250,476) 2=(620,126,800,382) 3=(0,22,800,100) 4=(0,502,800,600) 5=(620,408,800,476) "
+       "client=(254,104,616,476)"},
+      {"the gap above pane 4, 40 up", [&] { drag(CPoint(400, 478), CPoint(400, 438)); },
+       "1=(0,126,250,436) 2=(620,126,800,351) 3=(0,22,800,100) 4=(0,462,800,600) 5=(620,377,800,436) "
+       "client=(254,104,616,436)"},
+      {"pane 1 kept at its minimum", [&] {
+         s.Pane(1)->SetMinTrackSize(CSize(230, 0));
+         drag(CPoint(252, 300), CPoint(100, 300));
+       },
+       "1=(0,126,230,436) 2=(620,126,800,351) 3=(0,22,800,100) 4=(0,462,800,600) 5=(620,377,800,436) "
+       "client=(234,104,616,436)"},
+      {"a press on the client drags nothing", [&] { drag(CPoint(400, 300), CPoint(450, 350)); },
+       "1=(0,126,230,436) 2=(620,126,800,351) 3=(0,22,800,100) 4=(0,462,800,600) 5=(620,377,800,436) "
+       "client=(234,104,616,436)"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(Snapshot(s.manager, s.view, dockingtest::kFivePaneIds), step.shows) << step.what;
+  }
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_TRUE(s.frame.owner.Take().empty()) << "resizing tells the owner nothing";
+}
