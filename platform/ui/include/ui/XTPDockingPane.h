@@ -33,8 +33,9 @@
 // side share their room anew.
 //
 // Error rule: calls that act on a pane or a container answer FALSE (or
-// null) and change nothing when it is not this manager's or the action is
-// not allowed by its options; nothing throws.
+// null) and change nothing when it is not this manager's; nothing throws.
+// A pane's options govern what a person may do through the caption
+// buttons; the program's calls act whatever they say.
 #include <map>
 #include <memory>
 #include <string>
@@ -371,7 +372,8 @@ class UIP_API CXTPDockingPaneLayout {
  public:
   explicit CXTPDockingPaneLayout(CXTPDockingPaneManager* pManager) : m_pManager(pManager) {}
   std::vector<BYTE> SaveToBlob() const { return m_blob; }
-  // Keeps the blob as it is; what does not read is found when it is set.
+  // Keeps the blob as it is (what does not read is found when the layout
+  // is set); FALSE when it does not begin with our form's mark.
   BOOL LoadFromBlob(const BYTE* pData, size_t nSize);
   BOOL IsValid() const { return !m_blob.empty(); }
   CXTPDockingPaneManager* GetDockingPaneManager() const { return m_pManager; }
