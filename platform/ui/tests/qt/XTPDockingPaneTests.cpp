@@ -421,3 +421,27 @@ TEST_F(GuiProcess, DraggingTheGapsBetweenDockedPanesResizesThem) {
   EXPECT_EQ(::GetCapture(), nullptr);
   EXPECT_TRUE(s.frame.owner.Take().empty()) << "resizing tells the owner nothing";
 }
+
+TEST_F(GuiProcess, HidingTheClientGivesItsRoomToThePanesAndShowingItGivesItBack) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  dockingtest::CreateFivePanes(s);
+  const std::string shown = Snapshot(s.manager, s.view, dockingtest::kFivePaneIds);
+  s.manager.HideClient(TRUE);
+  CRect client;
+  s.view->GetWindowRect(&client);
+  EXPECT_TRUE(client.IsRectEmpty()) << DescribeRect(client);
+  auto rectOf = [&](int id) {
+    CRect rc;
+    s.Pane(id)->GetParentContainer()->GetWindowRect(&rc);
+    return rc;
+  };
+  // The panes beside the client share its row; top and bottom keep the edges.
+  EXPECT_EQ(rectOf(1).left, 0);
+  EXPECT_EQ(rectOf(2).right, 800);
+  EXPECT_EQ(rectOf(1).right + 4, rectOf(2).left) << "no room left between them";
+  EXPECT_EQ(rectOf(3).top, 0);
+  EXPECT_EQ(rectOf(4).bottom, 600);
+  s.manager.HideClient(FALSE);
+  EXPECT_EQ(Snapshot(s.manager, s.view, dockingtest::kFivePaneIds), shown);
+}
