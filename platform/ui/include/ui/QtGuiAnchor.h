@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::ui {
@@ -44,6 +45,15 @@ struct AnchorListTimes {
   double scrollMillis = 0;
 };
 AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height);
+// ----
+
+// ---- the docking panes' anchor
+// A bare top-level QWidget of 12 plain child widgets (each filling its own
+// area) and a client widget in nested QSplitters: two panes across the
+// top, four one above the other at the left, the client, four at the
+// right, and two across the bottom. The milliseconds to resize it to each
+// of the sizes (width, height) in turn, repainting it whole at each.
+double AnchorSplittersResizeMillis(const std::vector<std::pair<int, int>>& sizes);
 // ----
 
 }  // namespace plat::ui

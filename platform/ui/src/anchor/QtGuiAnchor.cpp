@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStringList>
 #include <QStringListModel>
 #include <QMetaObject>
@@ -147,6 +148,48 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
   }
   times.scrollMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
   return times;
+}
+// ----
+
+// ---- the docking panes' anchor
+namespace {
+
+// A splitter of that orientation in the parent with n plain panes.
+QSplitter* AnchorSplitterOfPanes(Qt::Orientation orientation, int n, QWidget* parent) {
+  auto* splitter = new QSplitter(orientation, parent);
+  for (int i = 0; i < n; ++i) {
+    auto* pane = new QWidget;
+    pane->setAutoFillBackground(true);
+    splitter->addWidget(pane);
+  }
+  return splitter;
+}
+
+}  // namespace
+
+double AnchorSplittersResizeMillis(const std::vector<std::pair<int, int>>& sizes) {
+  QWidget window;
+  window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  auto* rows = new QSplitter(Qt::Vertical, &window);
+  rows->addWidget(AnchorSplitterOfPanes(Qt::Horizontal, 2, nullptr));
+  auto* middle = new QSplitter(Qt::Horizontal);
+  middle->addWidget(AnchorSplitterOfPanes(Qt::Vertical, 4, nullptr));
+  auto* client = new QWidget;
+  client->setAutoFillBackground(true);
+  middle->addWidget(client);
+  middle->addWidget(AnchorSplitterOfPanes(Qt::Vertical, 4, nullptr));
+  rows->addWidget(middle);
+  rows->addWidget(AnchorSplitterOfPanes(Qt::Horizontal, 2, nullptr));
+  window.setGeometry(0, 0, sizes.empty() ? 800 : sizes.front().first, sizes.empty() ? 600 : sizes.front().second);
+  window.show();
+  QCoreApplication::processEvents();
+  const auto start = AnchorClock::now();
+  for (const auto& [width, height] : sizes) {
+    window.resize(width, height);
+    rows->setGeometry(0, 0, width, height);
+    window.repaint();
+  }
+  return std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
 }
 // ----
 
