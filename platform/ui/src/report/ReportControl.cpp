@@ -386,6 +386,9 @@ CXTPReportRow* CXTPReportControl::HitTest(CPoint pt, CXTPReportColumn** ppColumn
 void CXTPReportControl::LayoutColumns() {
   CRect client;
   if (m_hWnd) GetClientRect(&client);
+  // The scroll bar lies over the client area's right edge: the columns
+  // stretch only up to it.
+  if (m_hWnd && (GetStyle() & WS_VSCROLL)) client.right -= ::GetSystemMetrics(SM_CXVSCROLL);
   int total = 0, autoWidth = 0;
   for (const auto& column : m_columns.m_columns) {
     if (!column->IsVisible()) continue;
@@ -421,8 +424,14 @@ void CXTPReportControl::LayoutColumns() {
 
 void CXTPReportControl::AdjustLayout() {
   if (m_nUpdateCount > 0) return;
+  const DWORD barBefore = m_hWnd ? GetStyle() & WS_VSCROLL : 0;
   LayoutColumns();
   UpdateScrollBar();
+  // A bar that came or went changes the width the columns share.
+  if (m_hWnd && (GetStyle() & WS_VSCROLL) != barBefore) {
+    LayoutColumns();
+    UpdateScrollBar();
+  }
   if (m_hWnd) Invalidate(FALSE);
 }
 
