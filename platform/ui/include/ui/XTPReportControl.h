@@ -183,6 +183,10 @@ class UIP_API CXTPReportRecordItem : public CCmdTarget {
   ~CXTPReportRecordItem() override;
   CXTPReportRecordItem(const CXTPReportRecordItem&) = delete;
   CXTPReportRecordItem& operator=(const CXTPReportRecordItem&) = delete;
+  // Items and records come from the control's pools of small blocks
+  // (ReportPool.cpp): a report of 100,000 rows makes 600,000 of them.
+  static void* operator new(size_t nSize);
+  static void operator delete(void* p, size_t nSize);
 
   // The text shown: the caption set, else the kind's own text.
   virtual CString GetCaption(CXTPReportColumn* pColumn);
@@ -200,17 +204,17 @@ class UIP_API CXTPReportRecordItem : public CCmdTarget {
   BOOL IsChecked() const { return m_bChecked; }
   // CLR_DEFAULT (0xFF000000): the paint manager's.
   void SetTextColor(COLORREF clrText);
-  COLORREF GetTextColor() const { return m_clrText; }
+  COLORREF GetTextColor() const;
   void SetBackgroundColor(COLORREF clrBackground);
-  COLORREF GetBackgroundColor() const { return m_clrBackground; }
+  COLORREF GetBackgroundColor() const;
   // The font is the caller's and must outlive the item's use of it; null: the control's.
   void SetFont(CFont* pFont);
-  CFont* GetFont() const { return m_pFont; }
+  CFont* GetFont() const { return m_pLook ? m_pLook->font : nullptr; }
   // XTPColumnAlignment flags; -1: the column's.
   void SetAlignment(int nAlignment);
-  int GetAlignment() const { return m_nAlignment; }
-  void SetTooltip(LPCWSTR lpszTooltip) { m_strTooltip = lpszTooltip ? lpszTooltip : u""; }
-  CString GetTooltip() const { return m_strTooltip; }
+  int GetAlignment() const { return m_pLook ? m_pLook->alignment : -1; }
+  void SetTooltip(LPCWSTR lpszTooltip);
+  CString GetTooltip() const { return m_pLook ? m_pLook->tooltip : CString(); }
   void SetItemData(DWORD_PTR dwData) { m_dwData = dwData; }
   DWORD_PTR GetItemData() const { return m_dwData; }
   // The item's own edit options, made at the first call; the column's are
@@ -248,16 +252,22 @@ class UIP_API CXTPReportRecordItem : public CCmdTarget {
  private:
   friend class CXTPReportRecord;
   friend class CXTPReportControl;
+  // What few items set: kept apart, so that a plain item stays small
+  // (a report holds 100,000 rows of them).
+  struct Look {
+    COLORREF text;
+    COLORREF background;
+    CFont* font = nullptr;
+    int alignment = -1;
+    CString tooltip;
+  };
+  Look& OwnLook();
   CXTPReportRecord* m_pRecord = nullptr;
-  BOOL m_bEditable = TRUE;
-  BOOL m_bHasCheckbox = FALSE;
-  BOOL m_bChecked = FALSE;
-  COLORREF m_clrText;
-  COLORREF m_clrBackground;
-  CFont* m_pFont = nullptr;
-  int m_nAlignment = -1;
-  CString m_strTooltip;
+  bool m_bEditable : 1 = true;
+  bool m_bHasCheckbox : 1 = false;
+  bool m_bChecked : 1 = false;
   DWORD_PTR m_dwData = 0;
+  std::unique_ptr<Look> m_pLook;
   std::unique_ptr<CXTPReportRecordItemEditOptions> m_pEditOptions;
 };
 
@@ -289,6 +299,7 @@ class UIP_API CXTPReportRecordItemNumber : public CXTPReportRecordItem {
 
  protected:
   double m_dValue;
+  // Empty: "%g".
   CString m_strFormat;
 };
 
@@ -306,6 +317,7 @@ class UIP_API CXTPReportRecordItemDateTime : public CXTPReportRecordItem {
 
  protected:
   COleDateTime m_odtValue;
+  // Empty: "%Y-%m-%d %H:%M:%S".
   CString m_strFormat;
 };
 
@@ -316,6 +328,8 @@ class UIP_API CXTPReportRecord : public CCmdTarget {
   ~CXTPReportRecord() override;
   CXTPReportRecord(const CXTPReportRecord&) = delete;
   CXTPReportRecord& operator=(const CXTPReportRecord&) = delete;
+  static void* operator new(size_t nSize);
+  static void operator delete(void* p, size_t nSize);
 
   // The item at the next item index; the record owns it (null is refused).
   CXTPReportRecordItem* AddItem(CXTPReportRecordItem* pItem);
@@ -540,8 +554,9 @@ class UIP_API CXTPReportPaintManager {
 
   // Shown when there are no rows.
   CString m_strNoItems;
-  // The header's tip over a sortable column: "<sort by> <caption>" and
-  // the direction a click gives.
+  // The header's tip over a sortable column without a tip of its own:
+  // "<sort by> <caption> (<increasing or decreasing>)", the direction a
+  // click gives.
   CString m_strSortBy;
   CString m_strIncreasing;
   CString m_strDecreasing;
@@ -770,6 +785,7 @@ class UIP_API CXTPReportControl : public CWnd {
   int HeaderDividerAt(CPoint point) const;
   CXTPReportColumn* HeaderColumnAt(CPoint point) const;
   void ToggleCheck(CXTPReportRow* pRow, CXTPReportColumn* pColumn);
+  CString HeaderTip(const CXTPReportColumn* pColumn) const;
   void MoveFocus(int nIndex);
   void MoveFocusedColumn(int nDelta);
   // Editing.

@@ -321,6 +321,18 @@ LRESULT CXTPReportControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // ---- tips
+CString CXTPReportControl::HeaderTip(const CXTPReportColumn* pColumn) const {
+  if (!pColumn->GetTooltip().IsEmpty()) return pColumn->GetTooltip();
+  const CXTPReportPaintManager& paint = m_paintManager;
+  if (!pColumn->IsSortable() || paint.m_strSortBy.IsEmpty()) return CString();
+  // What a click on the column does: a sorted column turns, another sorts increasing.
+  const bool decreasing = pColumn->IsSorted() && pColumn->IsSortedIncreasing();
+  CString tip = paint.m_strSortBy + u" " + pColumn->GetCaption();
+  const CString& direction = decreasing ? paint.m_strDecreasing : paint.m_strIncreasing;
+  if (!direction.IsEmpty()) tip += u" (" + direction + u")";
+  return tip;
+}
+
 BOOL CXTPReportControl::PreTranslateMessage(MSG* pMsg) {
   if (m_bToolTips && pMsg && pMsg->hwnd == m_hWnd) m_toolTips.FilterToolTipMessage(this, pMsg);
   return CWnd::PreTranslateMessage(pMsg);
@@ -330,9 +342,10 @@ INT_PTR CXTPReportControl::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
   if (!m_bToolTips) return -1;
   if (point.y < GetHeaderHeight()) {
     const CXTPReportColumn* column = HeaderColumnAt(point);
-    if (!column || column->GetTooltip().IsEmpty()) return -1;
+    const CString tip = column ? HeaderTip(column) : CString();
+    if (tip.IsEmpty()) return -1;
     const INT_PTR hit = m_columns.IndexOf(column) + 1;
-    CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, column->m_rcColumn, hit, column->GetTooltip());
+    CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, column->m_rcColumn, hit, tip);
     return hit;
   }
   CXTPReportColumn* column = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <cwchar>
 #include <ctime>
 
@@ -16,6 +17,17 @@
 namespace {
 
 constexpr COLORREF kReportItemsDefaultColor = static_cast<COLORREF>(0xFF000000u);
+// The kinds' default formats; an item keeps a format of its own only when
+// given one, so that 100,000 items do not each hold a copy.
+constexpr const char16_t* kReportItemsNumberFormat = u"%g";
+constexpr const char16_t* kReportItemsDateFormat = u"%Y-%m-%d %H:%M:%S";
+// Records are filled with a few items each: room for them at the first.
+constexpr size_t kReportItemsPerRecord = 8;
+
+// The format given, or none for the default.
+CString ReportItemsOwnFormat(LPCWSTR format, const char16_t* fallback) {
+  return format && std::u16string_view(format) != fallback ? CString(format) : CString();
+}
 
 int ReportItemsSign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
@@ -54,8 +66,7 @@ CXTPReportRecordItemConstraint* CXTPReportRecordItemEditOptions::FindConstraint(
 }
 
 // ---- items
-CXTPReportRecordItem::CXTPReportRecordItem()
-    : m_clrText(kReportItemsDefaultColor), m_clrBackground(kReportItemsDefaultColor) {}
+CXTPReportRecordItem::CXTPReportRecordItem() = default;
 CXTPReportRecordItem::~CXTPReportRecordItem() = default;
 
 CString CXTPReportRecordItem::GetCaption(CXTPReportColumn*) { return m_strCaption; }
@@ -70,37 +81,50 @@ int CXTPReportRecordItem::Compare(CXTPReportColumn* pColumn, CXTPReportRecordIte
   return GetCaption(pColumn).CollateNoCase(pItem->GetCaption(pColumn));
 }
 
-void CXTPReportRecordItem::SetEditable(BOOL bEditable) { m_bEditable = bEditable; }
+void CXTPReportRecordItem::SetEditable(BOOL bEditable) { m_bEditable = bEditable != FALSE; }
 
 void CXTPReportRecordItem::HasCheckbox(BOOL bHasCheckbox) {
-  m_bHasCheckbox = bHasCheckbox;
+  m_bHasCheckbox = bHasCheckbox != FALSE;
   Changed();
 }
 
 void CXTPReportRecordItem::SetChecked(BOOL bChecked) {
-  m_bChecked = bChecked;
+  m_bChecked = bChecked != FALSE;
   Changed();
 }
 
+CXTPReportRecordItem::Look& CXTPReportRecordItem::OwnLook() {
+  if (!m_pLook) m_pLook.reset(new Look{kReportItemsDefaultColor, kReportItemsDefaultColor, nullptr, -1, CString()});
+  return *m_pLook;
+}
+
+COLORREF CXTPReportRecordItem::GetTextColor() const { return m_pLook ? m_pLook->text : kReportItemsDefaultColor; }
+
+COLORREF CXTPReportRecordItem::GetBackgroundColor() const {
+  return m_pLook ? m_pLook->background : kReportItemsDefaultColor;
+}
+
 void CXTPReportRecordItem::SetTextColor(COLORREF clrText) {
-  m_clrText = clrText;
+  OwnLook().text = clrText;
   Changed();
 }
 
 void CXTPReportRecordItem::SetBackgroundColor(COLORREF clrBackground) {
-  m_clrBackground = clrBackground;
+  OwnLook().background = clrBackground;
   Changed();
 }
 
 void CXTPReportRecordItem::SetFont(CFont* pFont) {
-  m_pFont = pFont;
+  OwnLook().font = pFont;
   Changed();
 }
 
 void CXTPReportRecordItem::SetAlignment(int nAlignment) {
-  m_nAlignment = nAlignment;
+  OwnLook().alignment = nAlignment;
   Changed();
 }
+
+void CXTPReportRecordItem::SetTooltip(LPCWSTR lpszTooltip) { OwnLook().tooltip = lpszTooltip ? lpszTooltip : u""; }
 
 CXTPReportRecordItemEditOptions* CXTPReportRecordItem::GetEditOptions(CXTPReportColumn* pColumn) {
   if (m_pEditOptions) return m_pEditOptions.get();
@@ -159,12 +183,12 @@ void CXTPReportRecordItemText::SetValue(LPCWSTR szText) {
 
 // ---- numbers
 CXTPReportRecordItemNumber::CXTPReportRecordItemNumber(double dValue, LPCWSTR strFormat)
-    : m_dValue(dValue), m_strFormat(strFormat ? strFormat : u"%g") {}
+    : m_dValue(dValue), m_strFormat(ReportItemsOwnFormat(strFormat, kReportItemsNumberFormat)) {}
 
 CString CXTPReportRecordItemNumber::GetCaption(CXTPReportColumn* pColumn) {
   if (!m_strCaption.IsEmpty()) return CXTPReportRecordItem::GetCaption(pColumn);
   CString text;
-  text.Format(m_strFormat, m_dValue);
+  text.Format(m_strFormat.IsEmpty() ? kReportItemsNumberFormat : m_strFormat.GetString(), m_dValue);
   return text;
 }
 
@@ -180,7 +204,7 @@ void CXTPReportRecordItemNumber::SetValue(double dValue) {
 }
 
 void CXTPReportRecordItemNumber::SetFormatString(LPCWSTR strFormat) {
-  m_strFormat = strFormat ? strFormat : u"%g";
+  m_strFormat = ReportItemsOwnFormat(strFormat, kReportItemsNumberFormat);
   Changed();
 }
 
@@ -194,7 +218,7 @@ void CXTPReportRecordItemNumber::SetValueText(LPCWSTR szText) {
 
 // ---- dates
 CXTPReportRecordItemDateTime::CXTPReportRecordItemDateTime(COleDateTime odtValue)
-    : m_odtValue(odtValue), m_strFormat(u"%Y-%m-%d %H:%M:%S") {}
+    : m_odtValue(odtValue) {}
 
 CString CXTPReportRecordItemDateTime::GetCaption(CXTPReportColumn* pColumn) {
   if (!m_strCaption.IsEmpty()) return CXTPReportRecordItem::GetCaption(pColumn);
@@ -210,7 +234,8 @@ CString CXTPReportRecordItemDateTime::GetCaption(CXTPReportColumn* pColumn) {
   tm.tm_wday = st.wDayOfWeek;
   tm.tm_yday = m_odtValue.GetDayOfYear() - 1;
   char16_t buffer[256] = {};
-  if (wcsftime(buffer, 256, m_strFormat, &tm) == 0) return CString();
+  if (wcsftime(buffer, 256, m_strFormat.IsEmpty() ? kReportItemsDateFormat : m_strFormat.GetString(), &tm) == 0)
+    return CString();
   return CString(buffer);
 }
 
@@ -230,7 +255,7 @@ void CXTPReportRecordItemDateTime::SetValue(const COleDateTime& odtValue) {
 }
 
 void CXTPReportRecordItemDateTime::SetFormatString(LPCWSTR strFormat) {
-  m_strFormat = strFormat ? strFormat : u"%Y-%m-%d %H:%M:%S";
+  m_strFormat = ReportItemsOwnFormat(strFormat, kReportItemsDateFormat);
   Changed();
 }
 
@@ -241,6 +266,7 @@ CXTPReportRecord::~CXTPReportRecord() = default;
 CXTPReportRecordItem* CXTPReportRecord::AddItem(CXTPReportRecordItem* pItem) {
   if (!pItem || pItem->m_pRecord) return nullptr;
   pItem->m_pRecord = this;
+  if (m_items.empty()) m_items.reserve(kReportItemsPerRecord);
   m_items.emplace_back(pItem);
   if (m_pControl) m_pControl->OnItemChanged(this);
   return pItem;

@@ -340,6 +340,33 @@ TEST_F(ReportTests, ClicksAndKeysGiveTheSelectedSetAndTheNotificationsInOrder) {
   EXPECT_EQ(done->IsChecked() != FALSE, was);
 }
 
+TEST_F(ReportTests, DoubleClicksRightClicksAndRowDragsAreToldToTheOwner) {
+  Fill();
+  report.AllowEdit(FALSE);
+  // A double click: the item's own handling (no edit here), then the owner.
+  Mouse(WM_LBUTTONDOWN, CellPoint(2, kName), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, CellPoint(2, kName));
+  Mouse(WM_LBUTTONDBLCLK, CellPoint(2, kName), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, CellPoint(2, kName));
+  // A press moved past the threshold begins a drag of the focused row, told once.
+  Mouse(WM_LBUTTONDOWN, CellPoint(3, kCount), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, CellPoint(3, kCount) + CPoint(2, 2), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, CellPoint(3, kCount) + CPoint(0, 30), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, CellPoint(3, kCount) + CPoint(0, 60), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, CellPoint(3, kCount) + CPoint(0, 60));
+  Mouse(WM_RBUTTONDOWN, CellPoint(4, kDate));
+  Mouse(WM_RBUTTONDOWN, CPoint(300, report.GetRows()->GetAt(4)->GetRect().bottom + 40));
+  const std::vector<ReportHeard> expected = {
+      {XTP_NM_REPORT_FOCUS_CHANGING, 2, -1},   {XTP_NM_REPORT_SELCHANGED, 2, -1},
+      {XTP_NM_REPORT_FOCUS_CHANGING, 2, kName}, {XTP_NM_REPORT_LBUTTONDBLCLICK, 2, kName},
+      {XTP_NM_REPORT_FOCUS_CHANGING, 3, kName}, {XTP_NM_REPORT_SELCHANGED, 3, -1},
+      {XTP_NM_REPORT_FOCUS_CHANGING, 3, kCount}, {XTP_NM_REPORT_BEGINDRAG, 3, -1},
+      {NM_RCLICK, 4, kDate},                    {NM_RCLICK, -1, -1}};
+  EXPECT_EQ(owner.heard, expected);
+  // The right click leaves focus and selection where they were.
+  EXPECT_EQ(report.GetFocusedRow()->GetIndex(), 3);
+}
+
 TEST_F(ReportTests, TheHeaderSizesMovesAndHidesColumns) {
   Fill();
   CXTPReportColumn* name = Column(kName);
@@ -703,11 +730,19 @@ TEST_F(ReportTests, CellsAndColumnsAnswerTheirTipsAndTheSelectedRowsCopyAsText) 
     CPoint at;
     const char16_t* tip;
   };
+  CXTPReportPaintManager* paint = report.GetPaintManager();
+  paint->m_strSortBy = u"Sort by";
+  paint->m_strIncreasing = u"increasing";
+  paint->m_strDecreasing = u"decreasing";
+  report.GetColumns()->GetSortOrder()->Add(Column(kCount), TRUE);
+  Column(kDone)->SetSortable(FALSE);
   const Case cases[] = {
       {"a cell with a tip", CellPoint(0, kCount), u"ten of them"},
       {"a cell without", CellPoint(1, kCount), nullptr},
       {"a column with a tip", Column(kName)->GetRect().CenterPoint(), u"What it is"},
-      {"a column without", Column(kDate)->GetRect().CenterPoint(), nullptr},
+      {"a column that sorts", Column(kDate)->GetRect().CenterPoint(), u"Sort by Date (increasing)"},
+      {"the column sorted by", Column(kCount)->GetRect().CenterPoint(), u"Sort by Count (decreasing)"},
+      {"a column that does not sort", Column(kDone)->GetRect().CenterPoint(), nullptr},
   };
   for (const Case& c : cases) {
     TOOLINFOW ti{};
@@ -722,6 +757,7 @@ TEST_F(ReportTests, CellsAndColumnsAnswerTheirTipsAndTheSelectedRowsCopyAsText) 
     EXPECT_EQ(std::u16string(ti.lpszText), std::u16string(c.tip)) << c.what;
     free(ti.lpszText);
   }
+  report.GetColumns()->GetSortOrder()->Clear();
   report.SetFocusedRow(report.GetRows()->GetAt(3));
   report.SetFocusedRow(report.GetRows()->GetAt(0), FALSE, TRUE);
   EXPECT_TRUE(report.CanCopy());
