@@ -5,7 +5,8 @@
 // each a few instructions instead of a trip through the general allocator,
 // and keep them close together. Freed blocks stay in their pool for the
 // next ones; the slabs live as long as the process. Under AddressSanitizer
-// the objects come from the general allocator, so its checks see them.
+// a block is poisoned while it is free, so a use after its object's end is
+// still caught until the block is handed out again.
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -13,13 +14,17 @@
 
 #include "ui/XTPReportControl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define REPORT_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define REPORT_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define REPORT_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define REPORT_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReportPoolUsed = false;
-#else
-constexpr bool kReportPoolUsed = true;
-#endif
 constexpr size_t kReportPoolGrain = 16;
 constexpr size_t kReportPoolLargest = 512;
 constexpr size_t kReportPoolSlab = 256 * 1024;
@@ -29,20 +34,23 @@ class ReportPool {
   void* Take(size_t size) {
     const size_t kind = (size + kReportPoolGrain - 1) / kReportPoolGrain;
     std::lock_guard<std::mutex> hold(m_lock);
+    const size_t bytes = kind * kReportPoolGrain;
     if (Free*& free = m_free[kind]) {
       Free* block = free;
+      REPORT_POOL_UNPOISON(block, bytes);
       free = block->next;
       return block;
     }
-    const size_t bytes = kind * kReportPoolGrain;
     if (m_left < bytes) {
       m_slabs.push_back(static_cast<char*>(::operator new(kReportPoolSlab)));
       m_next = m_slabs.back();
       m_left = kReportPoolSlab;
+      REPORT_POOL_POISON(m_next, m_left);
     }
     void* block = m_next;
     m_next += bytes;
     m_left -= bytes;
+    REPORT_POOL_UNPOISON(block, bytes);
     return block;
   }
   void Give(void* p, size_t size) {
@@ -51,6 +59,8 @@ class ReportPool {
     auto* block = static_cast<Free*>(p);
     block->next = m_free[kind];
     m_free[kind] = block;
+    // The link stays readable for the pool; the rest of the block is off limits.
+    REPORT_POOL_POISON(reinterpret_cast<char*>(block) + sizeof(Free), kind * kReportPoolGrain - sizeof(Free));
   }
 
  private:
@@ -71,13 +81,13 @@ ReportPool& ReportPoolShared() {
 }
 
 void* ReportPoolNew(size_t size) {
-  if (!kReportPoolUsed || size > kReportPoolLargest) return ::operator new(size);
+  if (size > kReportPoolLargest) return ::operator new(size);
   return ReportPoolShared().Take(size);
 }
 
 void ReportPoolDelete(void* p, size_t size) {
   if (!p) return;
-  if (!kReportPoolUsed || size > kReportPoolLargest) return ::operator delete(p);
+  if (size > kReportPoolLargest) return ::operator delete(p);
   ReportPoolShared().Give(p, size);
 }
 

@@ -472,6 +472,18 @@ TEST_F(ReportTests, ACellIsEditedInPlaceWithValidationAndCancelInTheItemsOrder) 
     report.EndEditItem(TRUE);
     EXPECT_EQ(count->GetValue(), 42.5) << plat::ToUtf8(typed);
   }
+  // A multi-line editor takes Enter as a line of its own.
+  CXTPReportRecordItemEditOptions* options = Column(kName)->GetEditOptions();
+  options->m_dwEditStyle = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+  XTP_REPORTRECORDITEM_ARGS lines(&report, row, Column(kName));
+  ASSERT_TRUE(report.EditItem(&lines));
+  EXPECT_NE(report.GetInplaceEdit()->GetStyle() & ES_MULTILINE, 0u);
+  Key(report.GetInplaceEdit()->m_hWnd, VK_RETURN);
+  ASSERT_TRUE(::IsWindow(report.GetInplaceEdit()->m_hWnd));
+  report.GetInplaceEdit()->SetWindowText(u"two\r\nlines");
+  report.EndEditItem(TRUE);
+  EXPECT_EQ(name->GetValue(), CString(u"two\r\nlines"));
+  options->m_dwEditStyle = ES_AUTOHSCROLL;
   // The owner's veto, a control that allows no edits, a check box and a
   // record that may not be edited open nothing.
   owner.vetoEdit = true;
@@ -486,10 +498,13 @@ TEST_F(ReportTests, ACellIsEditedInPlaceWithValidationAndCancelInTheItemsOrder) 
   report.AllowEdit(FALSE);
   EXPECT_FALSE(report.EditItem(&vetoed));
   EXPECT_FALSE(::IsWindow(report.GetInplaceEdit()->m_hWnd));
-  // A click on the focused cell edits it; leaving the edit applies.
+  // A click on the focused cell edits it, a click that moves the focus
+  // does not; leaving the edit applies.
   report.AllowEdit(TRUE);
-  Click(CellPoint(1, kName));
-  EXPECT_FALSE(::IsWindow(report.GetInplaceEdit()->m_hWnd));
+  for (int item : {kCount, kName}) {
+    Click(CellPoint(1, item));
+    EXPECT_FALSE(::IsWindow(report.GetInplaceEdit()->m_hWnd)) << item;
+  }
   Click(CellPoint(1, kName));
   ASSERT_TRUE(::IsWindow(report.GetInplaceEdit()->m_hWnd));
   report.GetInplaceEdit()->SetWindowText(u"medlar");
