@@ -513,6 +513,50 @@ TEST_F(ReportTests, ACellIsEditedInPlaceWithValidationAndCancelInTheItemsOrder) 
   EXPECT_FALSE(::IsWindow(report.GetInplaceEdit()->m_hWnd));
 }
 
+// A program's own editor: it hears its text changes reflected from the
+// control, as a spelling editor does.
+class ReportTestsEditor : public CXTPReportInplaceEdit {
+ public:
+  std::vector<std::u16string> changes;
+
+ protected:
+  void OnTextChanged() {
+    CString text;
+    GetWindowText(text);
+    changes.emplace_back(text.GetString());
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReportTestsEditor, CXTPReportInplaceEdit)
+  ON_CONTROL_REFLECT(EN_CHANGE, OnTextChanged)
+END_MESSAGE_MAP()
+
+TEST_F(ReportTests, AProgramsOwnEditorIsMadeForEachEditAndHearsItsTextChanges) {
+  Fill();
+  auto* editor = new ReportTestsEditor();
+  report.SetInplaceEdit(editor);
+  EXPECT_EQ(report.GetInplaceEdit(), editor);
+  for (int row : {0, 3}) {
+    XTP_REPORTRECORDITEM_ARGS args(&report, report.GetRows()->GetAt(row), Column(kKind));
+    // The kind's list is switched off: its cells type their text.
+    Column(kKind)->GetEditOptions()->m_bConstraintEdit = FALSE;
+    ASSERT_TRUE(report.EditItem(&args)) << row;
+    ASSERT_TRUE(::IsWindow(editor->m_hWnd)) << row;
+    EXPECT_EQ(editor->GetItem(), report.GetRows()->GetAt(row)->GetRecord()->GetItem(kKind)) << row;
+    EXPECT_EQ(editor->GetControl(), &report) << row;
+    editor->SetWindowText(u"root");
+    report.EndEditItem(TRUE);
+    EXPECT_FALSE(::IsWindow(editor->m_hWnd)) << row;
+    EXPECT_EQ(editor->GetItem(), nullptr) << row;
+  }
+  EXPECT_EQ(editor->changes, (std::vector<std::u16string>{u"fruit", u"root", u"fruit", u"root"}));
+  EXPECT_EQ(Names().size(), 5u);
+  // Null gives back the plain editor.
+  report.SetInplaceEdit(nullptr);
+  EXPECT_NE(report.GetInplaceEdit(), nullptr);
+}
+
 TEST_F(ReportTests, AChoiceCellOpensItsConstraintsAndItsButtonAsksTheOwnerFirst) {
   Fill();
   CXTPReportRow* row = report.GetRows()->GetAt(2);
