@@ -139,6 +139,8 @@ void CXTPReportControl::OnMouseMove(CPoint point) {
                    std::abs(point.y - drag.start.y) > kReportInputDragDistance;
   switch (drag.kind) {
     case HeaderDrag::kResize:
+      // The pointer is captured: no WM_SETCURSOR comes while it drags.
+      ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
       drag.column->SetWidth(drag.startWidth + point.x - drag.start.x);
       return;
     case HeaderDrag::kColumn: {
@@ -282,6 +284,18 @@ LRESULT CXTPReportControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam, b
     case WM_MOUSEWHEEL: SetTopRow(m_nTopRow - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3); return 0;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETCURSOR: {
+      // Over a divider of the header the pointer shows that it sizes the column.
+      POINT at{};
+      ::GetCursorPos(&at);
+      ::ScreenToClient(m_hWnd, &at);
+      if (LOWORD(lParam) != HTCLIENT || HeaderDividerAt(CPoint(at.x, at.y)) < 0) {
+        handled = false;
+        return 0;
+      }
+      ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
+      return TRUE;
+    }
     default: handled = false; return 0;
   }
 }

@@ -372,8 +372,19 @@ TEST_F(ReportTests, TheHeaderSizesMovesAndHidesColumns) {
   CXTPReportColumn* name = Column(kName);
   CXTPReportColumn* count = Column(kCount);
   name->SetMinWidth(40);
-  // A drag of the name's divider.
+  // A drag of the name's divider, which shows the sizing pointer.
   const CPoint divider(name->GetRect().right, name->GetRect().CenterPoint().y);
+  const auto pointerOver = [&](CPoint at) {
+    POINT screen = at;
+    report.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SetCursor(nullptr);
+    report.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(report.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return ::GetCursor() == ::LoadCursorW(nullptr, IDC_SIZEWE);
+  };
+  EXPECT_TRUE(pointerOver(divider));
+  EXPECT_FALSE(pointerOver(name->GetRect().CenterPoint()));
+  EXPECT_FALSE(pointerOver(CellPoint(0, kName)));
   Mouse(WM_LBUTTONDOWN, divider, MK_LBUTTON);
   Mouse(WM_MOUSEMOVE, divider + CPoint(30, 0), MK_LBUTTON);
   Mouse(WM_LBUTTONUP, divider + CPoint(30, 0));
