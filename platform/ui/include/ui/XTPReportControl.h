@@ -11,19 +11,22 @@
 // Compare (equal records keep their order), and keeps the focused and
 // selected records where they are still shown.
 //
-// Only the rows in the window are measured and painted: the vertical scroll
-// position is a row index. With the paint manager's fixed row height off,
-// a row is as high as its tallest word-wrapped cell; heights are kept per
-// record and measured again when an item of the record or a column's width
-// changes.
+// Only the rows in the window are measured and painted (and, for the
+// scroll bar's range, those of the last page): the vertical scroll position
+// is a row index. With the paint manager's fixed row height off, a row is
+// as high as its tallest word-wrapped cell; heights are kept per record and
+// measured again when an item of the record or a column changes.
 //
 // Editing: EditItem (or Enter, F2, a click on the focused cell) opens the
 // control's in-place edit (CXTPReportInplaceEdit, a CEdit) over one cell;
-// Enter applies, Escape cancels, losing the focus applies. A cell with
-// constraints opens a drop-down list of its constraints instead (a
-// CComboBox over the cell); a cell whose edit options have a combo button
-// shows it at its right while focused, and a press on it tells the owner
-// XTP_NM_REPORT_INPLACEBUTTONDOWN first (a non-zero answer takes it).
+// Enter applies (a new line with ES_MULTILINE), Escape cancels, losing the
+// focus applies. A cell whose edit options allow only their constraints
+// (m_bConstraintEdit) opens a drop-down list of them (a CComboBox over the
+// cell) instead. A cell whose edit options have a combo button shows it at
+// its right while focused; a press on it tells the owner
+// XTP_NM_REPORT_INPLACEBUTTONDOWN first (a non-zero answer takes it), else
+// a cell with constraints opens their list. A check box is turned over by a
+// click on it or Space (XTP_NM_REPORT_CHECKED), never edited.
 //
 // Notifications reach the owner (SetOwner, else the parent) as WM_NOTIFY
 // with the control's id; their records begin with NMHDR, as Windows lays
@@ -37,8 +40,9 @@
 // pointers are valid until the next Populate.
 //
 // The column layout (widths, order, visibility, sort order) is a blob of
-// our own form (XTPReportState.cpp); a blob that does not read whole leaves
-// the columns as the program made them.
+// our own form (src/report/ReportState.cpp); a blob that does not read
+// whole puts the columns back in the order, widths and visibility AddColumn
+// gave them (the sort order stays).
 //
 // All of it runs on the control's thread. Error rule: members that take a
 // record, row or column answer FALSE, null or -1 when it is none of this
@@ -697,9 +701,11 @@ class UIP_API CXTPReportControl : public CWnd {
   void EnableToolTips(BOOL bEnable = TRUE) { m_bToolTips = bEnable; }
   CXTPToolTipContext* GetToolTipContext() { return &m_toolTips; }
 
-  // ---- the column layout
+  // ---- the column layout (the toolkit's SerializeState, as a blob: there
+  // is no archive class here)
   std::vector<BYTE> SaveStateBlob() const;
-  // FALSE (and the columns as the program made them) for a blob that does not read whole.
+  // FALSE (and the columns as AddColumn gave them) for a blob that does not
+  // read whole or names other columns.
   BOOL LoadStateBlob(const BYTE* pData, size_t nSize);
 
   // ---- copying: the selected rows' captions, tabs between, a line each
