@@ -211,6 +211,11 @@ uint32_t ReportTestsRgb(COLORREF c) {
 TEST_F(ReportTests, RowsSortByOneAndTwoColumnsThroughCompareKeepingEqualRecordsInOrder) {
   Fill();
   EXPECT_EQ(Names(), (std::vector<std::u16string>{u"pear", u"apple", u"leek", u"fig", u"kale"}));
+  // The focused and selected records stay so through every sort.
+  report.SetFocusedRow(report.GetRows()->GetAt(3));
+  report.SetFocusedRow(report.GetRows()->GetAt(1), FALSE, TRUE);
+  CXTPReportRecord* fig = report.GetRows()->GetAt(3)->GetRecord();
+  CXTPReportRecord* apple = report.GetRows()->GetAt(1)->GetRecord();
   struct Case {
     const char* what;
     std::vector<std::pair<int, bool>> order;
@@ -232,6 +237,15 @@ TEST_F(ReportTests, RowsSortByOneAndTwoColumnsThroughCompareKeepingEqualRecordsI
     report.Populate();
     EXPECT_EQ(Names(), c.names) << c.what;
     EXPECT_TRUE(Column(c.order.front().first)->IsSorted()) << c.what;
+    ASSERT_NE(report.GetFocusedRow(), nullptr) << c.what;
+    EXPECT_EQ(report.GetFocusedRow()->GetRecord(), apple) << c.what;
+    ASSERT_EQ(report.GetSelectedRows()->GetCount(), 2) << c.what;
+    std::vector<CXTPReportRecord*> selected = {report.GetSelectedRows()->GetAt(0)->GetRecord(),
+                                               report.GetSelectedRows()->GetAt(1)->GetRecord()};
+    EXPECT_TRUE((selected == std::vector<CXTPReportRecord*>{fig, apple} ||
+                 selected == std::vector<CXTPReportRecord*>{apple, fig}))
+        << c.what;
+    EXPECT_LT(report.GetSelectedRows()->GetAt(0)->GetIndex(), report.GetSelectedRows()->GetAt(1)->GetIndex()) << c.what;
   }
   // A program's Compare decides: by length, then by the base's order.
   report.ResetContent();
