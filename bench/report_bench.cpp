@@ -131,7 +131,8 @@ ReportBenchSteps ReportBenchSummary(std::vector<double> millis) {
   if (millis.empty()) return {0, 0, 0, 0};
   std::sort(millis.begin(), millis.end());
   const double mean = std::accumulate(millis.begin(), millis.end(), 0.0) / static_cast<double>(millis.size());
-  return {mean, millis[millis.size() / 2], millis[std::min(millis.size() - 1, millis.size() * 99 / 100)], millis.size()};
+  return {mean, millis[millis.size() / 2], millis[std::min(millis.size() - 1, millis.size() * 99 / 100)],
+          millis.size()};
 }
 
 }  // namespace
@@ -145,10 +146,13 @@ int main(int argc, char** argv) {
   const plat::ui::AnchorTableTimes bare = plat::ui::AnchorTableViewFillAndScroll(
       ReportBenchCells(rows), kReportBenchColumns, kReportBenchWidth, kReportBenchHeight, g_reportBenchRowHeight);
   const ReportBenchSteps o = ReportBenchSummary(ours.stepMillis), b = ReportBenchSummary(bare.stepMillis);
-  printf("report control, %zu records of %d items: fill %.1f ms; %zu scroll steps: mean %.3f ms, median %.3f, p99 %.3f\n",
-         count, kReportBenchColumns, ours.fillMillis, o.steps, o.mean, o.median, o.p99);
-  printf("bare QTableView over a QAbstractTableModel: fill %.1f ms; %zu scroll steps: mean %.3f ms, median %.3f, p99 %.3f\n",
-         bare.fillMillis, b.steps, b.mean, b.median, b.p99);
+  printf(
+      "report control, %zu records of %d items: fill %.1f ms; %zu scroll steps: mean %.3f ms, median %.3f, p99 %.3f\n",
+      count, kReportBenchColumns, ours.fillMillis, o.steps, o.mean, o.median, o.p99);
+  printf(
+      "bare QTableView over a QAbstractTableModel: fill %.1f ms; %zu scroll steps: mean %.3f ms, median %.3f, p99 "
+      "%.3f\n",
+      bare.fillMillis, b.steps, b.mean, b.median, b.p99);
   printf("ratio: fill %.2f (goal at most 2.0), a scroll step %.2f (goal at most 1.5); steps within a 60 Hz frame: %s\n",
          ours.fillMillis / bare.fillMillis, o.mean / b.mean, o.p99 <= kReportBenchFrameMillis ? "yes" : "no");
   plat::ui::StopGui();

@@ -720,8 +720,8 @@ class UIP_API CXTPReportControl : public CWnd {
   void OnItemChanged(CXTPReportRecord* pRecord);
   void OnColumnsChanged();
   // Sends the notification with the row, item and column to the owner.
-  LRESULT SendMessageToParent(CXTPReportRow* pRow, CXTPReportRecordItem* pItem, CXTPReportColumn* pColumn, UINT nMessage,
-                              CPoint* pPoint = nullptr);
+  LRESULT SendMessageToParent(CXTPReportRow* pRow, CXTPReportRecordItem* pItem, CXTPReportColumn* pColumn,
+                              UINT nMessage, CPoint* pPoint = nullptr);
   LRESULT SendNotifyMessage(UINT nMessage, NMHDR* pNMHDR);
 
  protected:

@@ -62,8 +62,8 @@ BOOL CXTPReportControl::RemoveRecordEx(CXTPReportRecord* pRecord, BOOL bAdjustLa
   records.erase(it);
   pRecord->m_bRemoved = TRUE;
   if (m_pFocusedRecord == pRecord) m_pFocusedRecord = nullptr;
-  const bool shown = m_rows.Contains(m_rows.GetAt(pRecord->m_nRowIndex)) &&
-                     m_rows.GetAt(pRecord->m_nRowIndex)->GetRecord() == pRecord;
+  const bool shown =
+      m_rows.Contains(m_rows.GetAt(pRecord->m_nRowIndex)) && m_rows.GetAt(pRecord->m_nRowIndex)->GetRecord() == pRecord;
   if (bAdjustLayout && shown) {
     // The rows close up in the order they had.
     std::vector<CXTPReportRecord*> order;
@@ -269,7 +269,8 @@ int CXTPReportControl::MeasureRecord(CXTPReportRecord* pRecord) {
     CRect text = CellTextRect(item, CRect(0, 0, column->m_nShownWidth, 0));
     text.bottom = text.top;
     if (text.Width() <= 0) continue;
-    HGDIOBJ old = ::SelectObject(dc, item->GetFont() ? static_cast<HFONT>(*item->GetFont()) : m_paintManager.GetTextFont());
+    HGDIOBJ old =
+        ::SelectObject(dc, item->GetFont() ? static_cast<HFONT>(*item->GetFont()) : m_paintManager.GetTextFont());
     ::DrawTextW(dc, caption, caption.GetLength(), &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
     ::SelectObject(dc, old);
     height = std::max(height, static_cast<int>(text.Height()));
@@ -342,7 +343,8 @@ BOOL CXTPReportControl::EnsureVisible(CXTPReportRow* pRow) {
   // Walking up from the row: the lowest top row that still shows it whole.
   const int area = RowsAreaHeight();
   int used = GetRowHeight(pRow), top = index;
-  while (top > m_nTopRow && used + GetRowHeight(m_rows.GetAt(top - 1)) <= area) used += GetRowHeight(m_rows.GetAt(--top));
+  while (top > m_nTopRow && used + GetRowHeight(m_rows.GetAt(top - 1)) <= area)
+    used += GetRowHeight(m_rows.GetAt(--top));
   if (top > m_nTopRow) SetTopRow(top);
   return TRUE;
 }

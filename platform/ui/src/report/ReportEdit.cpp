@@ -83,7 +83,8 @@ CComboBox* CXTPReportControl::GetInplaceList() const {
   return m_pInplaceList && m_pInplaceList->m_hWnd ? m_pInplaceList.get() : nullptr;
 }
 
-CXTPReportRecordItemEditOptions* CXTPReportControl::EditOptionsOf(CXTPReportRecordItem* pItem, CXTPReportColumn* pColumn) {
+CXTPReportRecordItemEditOptions* CXTPReportControl::EditOptionsOf(CXTPReportRecordItem* pItem,
+                                                                  CXTPReportColumn* pColumn) {
   return pItem->GetEditOptions(pColumn);
 }
 

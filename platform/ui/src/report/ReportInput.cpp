@@ -27,7 +27,8 @@ int CXTPReportControl::HeaderDividerAt(CPoint point) const {
   if (point.y < 0 || point.y >= GetHeaderHeight()) return -1;
   for (int i = m_columns.GetCount() - 1; i >= 0; --i) {
     const CXTPReportColumn* column = m_columns.GetAt(i);
-    if (column->IsVisible() && column->IsResizable() && std::abs(point.x - column->m_rcColumn.right) <= kReportInputDividerReach)
+    if (column->IsVisible() && column->IsResizable() &&
+        std::abs(point.x - column->m_rcColumn.right) <= kReportInputDividerReach)
       return i;
   }
   return -1;
@@ -224,12 +225,24 @@ void CXTPReportControl::OnKeyDown(UINT nChar) {
   const int index = focused ? focused->GetIndex() : -1;
   const int page = std::max(RowsAreaHeight() / std::max(TextLineHeight(), 1) - 1, 1);
   switch (nChar) {
-    case VK_UP: MoveFocus(index - 1); return;
-    case VK_DOWN: MoveFocus(index + 1); return;
-    case VK_PRIOR: MoveFocus(index - page); return;
-    case VK_NEXT: MoveFocus(index < 0 ? page : index + page); return;
-    case VK_HOME: MoveFocus(0); return;
-    case VK_END: MoveFocus(m_rows.GetCount() - 1); return;
+    case VK_UP:
+      MoveFocus(index - 1);
+      return;
+    case VK_DOWN:
+      MoveFocus(index + 1);
+      return;
+    case VK_PRIOR:
+      MoveFocus(index - page);
+      return;
+    case VK_NEXT:
+      MoveFocus(index < 0 ? page : index + page);
+      return;
+    case VK_HOME:
+      MoveFocus(0);
+      return;
+    case VK_END:
+      MoveFocus(m_rows.GetCount() - 1);
+      return;
     case VK_LEFT:
     case VK_RIGHT:
       if (m_bFocusSubItems) MoveFocusedColumn(nChar == VK_LEFT ? -1 : 1);
@@ -244,7 +257,8 @@ void CXTPReportControl::OnKeyDown(UINT nChar) {
         EditItem(&args);
       }
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -255,15 +269,30 @@ void CXTPReportControl::OnVScroll(UINT nSBCode) {
   ::GetScrollInfo(m_hWnd, SB_VERT, &si);
   const int page = std::max(static_cast<int>(si.nPage), 1);
   switch (nSBCode) {
-    case SB_LINEUP: SetTopRow(m_nTopRow - 1); break;
-    case SB_LINEDOWN: SetTopRow(m_nTopRow + 1); break;
-    case SB_PAGEUP: SetTopRow(m_nTopRow - page); break;
-    case SB_PAGEDOWN: SetTopRow(m_nTopRow + page); break;
+    case SB_LINEUP:
+      SetTopRow(m_nTopRow - 1);
+      break;
+    case SB_LINEDOWN:
+      SetTopRow(m_nTopRow + 1);
+      break;
+    case SB_PAGEUP:
+      SetTopRow(m_nTopRow - page);
+      break;
+    case SB_PAGEDOWN:
+      SetTopRow(m_nTopRow + page);
+      break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: SetTopRow(si.nTrackPos); break;
-    case SB_TOP: SetTopRow(0); break;
-    case SB_BOTTOM: SetTopRow(m_rows.GetCount()); break;
-    default: break;
+    case SB_THUMBPOSITION:
+      SetTopRow(si.nTrackPos);
+      break;
+    case SB_TOP:
+      SetTopRow(0);
+      break;
+    case SB_BOTTOM:
+      SetTopRow(m_rows.GetCount());
+      break;
+    default:
+      break;
   }
 }
 
@@ -271,19 +300,36 @@ LRESULT CXTPReportControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam, b
   const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   handled = true;
   switch (message) {
-    case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), point); return 0;
-    case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), point); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(point); return 0;
-    case WM_LBUTTONDBLCLK: OnLButtonDblClk(point); return 0;
-    case WM_RBUTTONDOWN: OnRButtonDown(point); return 0;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(static_cast<UINT>(wParam), point);
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(static_cast<UINT>(wParam), point);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(point);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk(point);
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnRButtonDown(point);
+      return 0;
     case WM_CAPTURECHANGED:
       if (m_drag && m_drag->kind == HeaderDrag::kColumn) Invalidate(FALSE);
       m_drag.reset();
       return 0;
-    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
-    case WM_MOUSEWHEEL: SetTopRow(m_nTopRow - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3); return 0;
-    case WM_VSCROLL: OnVScroll(LOWORD(wParam)); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+      OnKeyDown(static_cast<UINT>(wParam));
+      return 0;
+    case WM_MOUSEWHEEL:
+      SetTopRow(m_nTopRow - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3);
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(LOWORD(wParam));
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETCURSOR: {
       // Over a divider of the header the pointer shows that it sizes the column.
       POINT at{};
@@ -296,7 +342,9 @@ LRESULT CXTPReportControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam, b
       ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
       return TRUE;
     }
-    default: handled = false; return 0;
+    default:
+      handled = false;
+      return 0;
   }
 }
 
@@ -307,14 +355,17 @@ LRESULT CXTPReportControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       Paint(&dc);
       return 0;
     }
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
+      return TRUE;
     case WM_SIZE: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       AdjustLayout();
       return result;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: Invalidate(FALSE); break;
+    case WM_KILLFOCUS:
+      Invalidate(FALSE);
+      break;
     case WM_COMMAND:
       // The drop-down list of constraints tells its choice here.
       if (GetInplaceList() && reinterpret_cast<HWND>(lParam) == GetInplaceList()->m_hWnd) {
@@ -323,7 +374,9 @@ LRESULT CXTPReportControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
       }
       break;
-    case WM_DESTROY: EndEditItem(FALSE); break;
+    case WM_DESTROY:
+      EndEditItem(FALSE);
+      break;
     default: {
       bool handled = false;
       const LRESULT result = OnInput(message, wParam, lParam, handled);
@@ -367,7 +420,8 @@ INT_PTR CXTPReportControl::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
   CXTPReportRecordItem* item = row && column ? row->GetRecord()->GetItem(column) : nullptr;
   if (!item || item->GetTooltip().IsEmpty()) return -1;
   // One hit code per cell, past the header's.
-  const INT_PTR hit = (static_cast<INT_PTR>(row->GetIndex()) + 1) * (m_columns.GetCount() + 1) + m_columns.IndexOf(column) + 1;
+  const INT_PTR hit =
+      (static_cast<INT_PTR>(row->GetIndex()) + 1) * (m_columns.GetCount() + 1) + m_columns.IndexOf(column) + 1;
   CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, CellRect(row, column), hit, item->GetTooltip());
   return hit;
 }

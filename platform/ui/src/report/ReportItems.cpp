@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <cwchar>
 #include <string>
 #include <string_view>
-#include <cwchar>
-#include <ctime>
 
 #include "ui/XTPReportControl.h"
 #include "win32/CrtStrftime.h"
@@ -44,7 +44,8 @@ CXTPReportRecordItemConstraint* CXTPReportRecordItemConstraints::GetAt(int nInde
   return nIndex >= 0 && nIndex < GetCount() ? m_items[static_cast<size_t>(nIndex)].get() : nullptr;
 }
 
-CXTPReportRecordItemConstraint* CXTPReportRecordItemEditOptions::AddConstraint(LPCWSTR lpszConstraint, DWORD_PTR dwData) {
+CXTPReportRecordItemConstraint* CXTPReportRecordItemEditOptions::AddConstraint(LPCWSTR lpszConstraint,
+                                                                               DWORD_PTR dwData) {
   auto constraint = std::make_unique<CXTPReportRecordItemConstraint>();
   constraint->m_strConstraint = lpszConstraint ? lpszConstraint : u"";
   constraint->m_dwData = dwData;
@@ -193,7 +194,8 @@ CString CXTPReportRecordItemNumber::GetCaption(CXTPReportColumn* pColumn) {
 }
 
 int CXTPReportRecordItemNumber::Compare(CXTPReportColumn* pColumn, CXTPReportRecordItem* pItem) {
-  if (auto* number = dynamic_cast<CXTPReportRecordItemNumber*>(pItem)) return ReportItemsSign(m_dValue - number->m_dValue);
+  if (auto* number = dynamic_cast<CXTPReportRecordItemNumber*>(pItem))
+    return ReportItemsSign(m_dValue - number->m_dValue);
   return CXTPReportRecordItem::Compare(pColumn, pItem);
 }
 
@@ -217,8 +219,7 @@ void CXTPReportRecordItemNumber::SetValueText(LPCWSTR szText) {
 }
 
 // ---- dates
-CXTPReportRecordItemDateTime::CXTPReportRecordItemDateTime(COleDateTime odtValue)
-    : m_odtValue(odtValue) {}
+CXTPReportRecordItemDateTime::CXTPReportRecordItemDateTime(COleDateTime odtValue) : m_odtValue(odtValue) {}
 
 CString CXTPReportRecordItemDateTime::GetCaption(CXTPReportColumn* pColumn) {
   if (!m_strCaption.IsEmpty()) return CXTPReportRecordItem::GetCaption(pColumn);
@@ -363,7 +364,8 @@ CXTPReportColumn* CXTPReportColumns::GetAt(int nIndex) const {
 }
 
 int CXTPReportColumns::GetVisibleColumnsCount() const {
-  return static_cast<int>(std::count_if(m_columns.begin(), m_columns.end(), [](const auto& c) { return c->IsVisible(); }));
+  return static_cast<int>(
+      std::count_if(m_columns.begin(), m_columns.end(), [](const auto& c) { return c->IsVisible(); }));
 }
 
 CXTPReportColumn* CXTPReportColumns::Find(int nItemIndex) const {
@@ -415,7 +417,8 @@ CRect CXTPReportRow::GetRect() const {
 }
 
 CXTPReportRow* CXTPReportRows::GetAt(int nIndex) const {
-  return nIndex >= 0 && nIndex < GetCount() ? const_cast<CXTPReportRow*>(&m_rows[static_cast<size_t>(nIndex)]) : nullptr;
+  return nIndex >= 0 && nIndex < GetCount() ? const_cast<CXTPReportRow*>(&m_rows[static_cast<size_t>(nIndex)])
+                                            : nullptr;
 }
 
 CXTPReportRow* CXTPReportRows::Find(const CXTPReportRecord* pRecord) const {

@@ -20,7 +20,8 @@ COLORREF ReportPaintPick(COLORREF own, COLORREF fallback) { return own == kRepor
 
 }  // namespace
 
-CRect CXTPReportControl::CheckboxRect(CXTPReportRecordItem* pItem, CXTPReportColumn* pColumn, const CRect& rcCell) const {
+CRect CXTPReportControl::CheckboxRect(CXTPReportRecordItem* pItem, CXTPReportColumn* pColumn,
+                                      const CRect& rcCell) const {
   if (!pItem || !pItem->GetHasCheckbox()) return CRect();
   const int top = rcCell.top + std::max((rcCell.Height() - kReportPaintCheckboxSize) / 2, 0);
   int left = rcCell.left + kReportPaintCellPadding;
@@ -71,7 +72,8 @@ void CXTPReportControl::PaintHeader(CDC* pDC) {
     }
     const UINT align = static_cast<UINT>(column->GetHeaderAlignment()) & (DT_CENTER | DT_RIGHT);
     const CString caption = column->GetCaption();
-    ::DrawTextW(*pDC, caption, caption.GetLength(), &text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::DrawTextW(*pDC, caption, caption.GetLength(), &text,
+                align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
   ::SelectObject(*pDC, old);
 }
@@ -109,7 +111,8 @@ void CXTPReportControl::PaintCell(CDC* pDC, CXTPReportRow* pRow, CXTPReportColum
   const int alignment = CellAlignment(item, pColumn);
   UINT format = static_cast<UINT>(alignment) & (DT_CENTER | DT_RIGHT);
   format |= (alignment & DT_WORDBREAK) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  HGDIOBJ old = ::SelectObject(*pDC, item->GetFont() ? static_cast<HFONT>(*item->GetFont()) : m_paintManager.GetTextFont());
+  HGDIOBJ old =
+      ::SelectObject(*pDC, item->GetFont() ? static_cast<HFONT>(*item->GetFont()) : m_paintManager.GetTextFont());
   pDC->SetTextColor(textColor);
   ::DrawTextW(*pDC, caption, caption.GetLength(), &text, format | DT_NOPREFIX);
   ::SelectObject(*pDC, old);
@@ -142,10 +145,11 @@ void CXTPReportControl::Paint(CDC* pDC) {
     PaintRow(pDC, row, CRect(client.left, y, client.right, y + height));
     y += height;
   }
-  if (y < client.bottom) pDC->FillSolidRect(client.left, y, client.Width(), client.bottom - y, m_paintManager.m_clrControlBack);
+  if (y < client.bottom)
+    pDC->FillSolidRect(client.left, y, client.Width(), client.bottom - y, m_paintManager.m_clrControlBack);
   if (m_rows.GetCount() == 0 && !m_paintManager.m_strNoItems.IsEmpty()) {
-    CRect text(client.left + kReportPaintCellPadding, y + kReportPaintCellPadding, client.right - kReportPaintCellPadding,
-               client.bottom);
+    CRect text(client.left + kReportPaintCellPadding, y + kReportPaintCellPadding,
+               client.right - kReportPaintCellPadding, client.bottom);
     HGDIOBJ old = ::SelectObject(*pDC, m_paintManager.GetTextFont());
     pDC->SetTextColor(m_paintManager.m_clrWindowText);
     const CString& none = m_paintManager.m_strNoItems;

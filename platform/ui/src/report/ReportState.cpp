@@ -56,7 +56,8 @@ class ReportStateCursor {
   bool m_failed = false;
 };
 
-bool ReportStateRead(ReportStateCursor& in, std::vector<ReportStateColumn>& columns, std::vector<ReportStateSort>& sort) {
+bool ReportStateRead(ReportStateCursor& in, std::vector<ReportStateColumn>& columns,
+                     std::vector<ReportStateSort>& sort) {
   DWORD mark = 0, version = 0, count = 0;
   for (BYTE expected : kReportStateMark)
     if (!in.Take(1, mark) || mark != expected) return false;

@@ -1,7 +1,8 @@
 // The toolkit's report control on the screen (offscreen platform): its
 // header and rows in the pixels of its grab, a click of the pointer
 // focusing and selecting a row in the highlight colour, the wheel
-// scrolling the rows by three, a double click opening the in-place edit
+// scrolling the rows by three, Shift with the down arrow selecting from the
+// clicked row on, a double click opening the in-place edit
 // over the cell where typed keys and Return change the item, and a cell's
 // tip shown through the tip context while the pointer rests on it.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using uiqttest::GuiProcess;
 namespace {
 
 constexpr int kReportScreenQtPress = 2, kReportScreenQtRelease = 3, kReportScreenQtDouble = 4, kReportScreenQtMove = 5;
+constexpr int kReportScreenQtShift = 0x01000020, kReportScreenQtDown = 0x01000015;
 constexpr COLORREF kReportScreenBack = RGB(250, 250, 240);
 constexpr COLORREF kReportScreenHighlight = RGB(20, 60, 140);
 constexpr COLORREF kReportScreenHeader = RGB(200, 200, 180);
@@ -65,7 +67,8 @@ class ReportScreen : public GuiProcess {
   std::vector<uint32_t> Grab() {
     ReportScreenPump();
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(report.m_hWnd, folder.Posix("report.png"), &width, &height);
+    std::vector<uint32_t> pixels =
+        plat::ui::GrabWidgetForTesting(report.m_hWnd, folder.Posix("report.png"), &width, &height);
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 300);
     return pixels;
@@ -124,6 +127,25 @@ TEST_F(ReportScreen, ClicksTheWheelAndTypingOnTheScreenSelectScrollAndEditTheRow
   EXPECT_LT(moved.y, row4.y);
   EXPECT_EQ(At(shown, moved.x, moved.y), ReportScreenRgb(kReportScreenHighlight));
   EXPECT_EQ(At(shown, row4.x, row4.y), ReportScreenRgb(kReportScreenBack));
+
+  // Shift and the down arrow twice: the selection runs from the clicked row.
+  const auto key = [&](bool press, int qtKey, unsigned x11) {
+    ASSERT_TRUE(plat::ui::SendKeyEventForTesting(
+        report.m_hWnd,
+        KeyEventForTesting{press, qtKey, press && qtKey != kReportScreenQtShift ? 0x02000000u : 0u, x11, u"", false}));
+    ReportScreenPump();
+  };
+  key(true, kReportScreenQtShift, 50);
+  for (int i = 0; i < 2; ++i) {
+    key(true, kReportScreenQtDown, 116);
+    key(false, kReportScreenQtDown, 116);
+  }
+  key(false, kReportScreenQtShift, 50);
+  EXPECT_EQ(report.GetFocusedRow()->GetIndex(), 6);
+  std::vector<int> selected;
+  for (int i = 0; i < report.GetSelectedRows()->GetCount(); ++i)
+    selected.push_back(report.GetSelectedRows()->GetAt(i)->GetIndex());
+  EXPECT_EQ(selected, (std::vector<int>{4, 5, 6}));
 
   // A double click on the name opens the edit over it; keys and Return apply.
   const CPoint name = RowPoint(6, 60);

@@ -115,8 +115,8 @@ struct ReportTestsRow {
 };
 
 const ReportTestsRow kReportTestsRows[] = {
-    {u"pear", 10, 3, false, u"fruit"},  {u"apple", 9, 1, true, u"fruit"}, {u"leek", 10, 2, false, u"vegetable"},
-    {u"fig", 100, 5, true, u"fruit"},   {u"kale", 9, 4, false, u"vegetable"},
+    {u"pear", 10, 3, false, u"fruit"}, {u"apple", 9, 1, true, u"fruit"},     {u"leek", 10, 2, false, u"vegetable"},
+    {u"fig", 100, 5, true, u"fruit"},  {u"kale", 9, 4, false, u"vegetable"},
 };
 
 enum { kName, kCount, kDate, kDone, kKind };
@@ -224,7 +224,8 @@ TEST_F(ReportTests, RowsSortByOneAndTwoColumnsThroughCompareKeepingEqualRecordsI
   const Case cases[] = {
       {"names by the collation", {{kName, true}}, {u"apple", u"fig", u"kale", u"leek", u"pear"}},
       {"names backwards", {{kName, false}}, {u"pear", u"leek", u"kale", u"fig", u"apple"}},
-      {"counts by value, 9 before 10, equal ones in the records' order", {{kCount, true}},
+      {"counts by value, 9 before 10, equal ones in the records' order",
+       {{kCount, true}},
        {u"apple", u"kale", u"pear", u"leek", u"fig"}},
       {"dates in time", {{kDate, true}}, {u"apple", u"leek", u"pear", u"kale", u"fig"}},
       {"kind, then count falling", {{kKind, true}, {kCount, false}}, {u"fig", u"pear", u"apple", u"leek", u"kale"}},
@@ -301,10 +302,10 @@ TEST_F(ReportTests, ClicksAndKeysGiveTheSelectedSetAndTheNotificationsInOrder) {
   EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 3, 4}));
   EXPECT_EQ(report.GetFocusedRow()->GetIndex(), 2);
   const std::vector<ReportHeard> clicks = {
-      {XTP_NM_REPORT_FOCUS_CHANGING, 1, -1},   {XTP_NM_REPORT_SELCHANGED, 1, -1},
-      {XTP_NM_REPORT_FOCUS_CHANGING, 1, kName}, {XTP_NM_REPORT_FOCUS_CHANGING, 3, kName},
-      {XTP_NM_REPORT_SELCHANGED, 3, -1},       {XTP_NM_REPORT_FOCUS_CHANGING, 4, kName},
-      {XTP_NM_REPORT_SELCHANGED, 4, -1},       {XTP_NM_REPORT_FOCUS_CHANGING, 4, kCount},
+      {XTP_NM_REPORT_FOCUS_CHANGING, 1, -1},     {XTP_NM_REPORT_SELCHANGED, 1, -1},
+      {XTP_NM_REPORT_FOCUS_CHANGING, 1, kName},  {XTP_NM_REPORT_FOCUS_CHANGING, 3, kName},
+      {XTP_NM_REPORT_SELCHANGED, 3, -1},         {XTP_NM_REPORT_FOCUS_CHANGING, 4, kName},
+      {XTP_NM_REPORT_SELCHANGED, 4, -1},         {XTP_NM_REPORT_FOCUS_CHANGING, 4, kCount},
       {XTP_NM_REPORT_FOCUS_CHANGING, 0, kCount}, {XTP_NM_REPORT_SELCHANGED, 0, -1},
       {XTP_NM_REPORT_FOCUS_CHANGING, 2, kCount}, {XTP_NM_REPORT_SELCHANGED, 2, -1}};
   EXPECT_EQ(owner.heard, clicks);
@@ -324,8 +325,8 @@ TEST_F(ReportTests, ClicksAndKeysGiveTheSelectedSetAndTheNotificationsInOrder) {
     int row;
     int item;
   };
-  const Step steps[] = {{VK_DOWN, 3, kCount}, {VK_END, 4, kCount}, {VK_HOME, 0, kCount},
-                        {VK_RIGHT, 0, kDate},  {VK_LEFT, 0, kCount}, {VK_UP, 0, kCount}};
+  const Step steps[] = {{VK_DOWN, 3, kCount}, {VK_END, 4, kCount},  {VK_HOME, 0, kCount},
+                        {VK_RIGHT, 0, kDate}, {VK_LEFT, 0, kCount}, {VK_UP, 0, kCount}};
   for (const Step& s : steps) {
     Key(report.m_hWnd, s.key);
     EXPECT_EQ(report.GetFocusedRow()->GetIndex(), s.row) << s.key;
@@ -344,9 +345,8 @@ TEST_F(ReportTests, ClicksAndKeysGiveTheSelectedSetAndTheNotificationsInOrder) {
   EXPECT_NE(done->IsChecked() != FALSE, was);
   Key(report.m_hWnd, VK_SPACE);
   EXPECT_EQ(done->IsChecked() != FALSE, was);
-  const std::vector<ReportHeard> checks = {{XTP_NM_REPORT_FOCUS_CHANGING, 2, kDone},
-                                           {XTP_NM_REPORT_CHECKED, 2, kDone},
-                                           {XTP_NM_REPORT_CHECKED, 2, kDone}};
+  const std::vector<ReportHeard> checks = {
+      {XTP_NM_REPORT_FOCUS_CHANGING, 2, kDone}, {XTP_NM_REPORT_CHECKED, 2, kDone}, {XTP_NM_REPORT_CHECKED, 2, kDone}};
   EXPECT_EQ(owner.heard, checks);
   // A record that may not be edited keeps its box.
   report.GetRows()->GetAt(2)->GetRecord()->SetEditable(FALSE);
@@ -370,12 +370,16 @@ TEST_F(ReportTests, DoubleClicksRightClicksAndRowDragsAreToldToTheOwner) {
   Mouse(WM_LBUTTONUP, CellPoint(3, kCount) + CPoint(0, 60));
   Mouse(WM_RBUTTONDOWN, CellPoint(4, kDate));
   Mouse(WM_RBUTTONDOWN, CPoint(300, report.GetRows()->GetAt(4)->GetRect().bottom + 40));
-  const std::vector<ReportHeard> expected = {
-      {XTP_NM_REPORT_FOCUS_CHANGING, 2, -1},   {XTP_NM_REPORT_SELCHANGED, 2, -1},
-      {XTP_NM_REPORT_FOCUS_CHANGING, 2, kName}, {XTP_NM_REPORT_LBUTTONDBLCLICK, 2, kName},
-      {XTP_NM_REPORT_FOCUS_CHANGING, 3, kName}, {XTP_NM_REPORT_SELCHANGED, 3, -1},
-      {XTP_NM_REPORT_FOCUS_CHANGING, 3, kCount}, {XTP_NM_REPORT_BEGINDRAG, 3, -1},
-      {NM_RCLICK, 4, kDate},                    {NM_RCLICK, -1, -1}};
+  const std::vector<ReportHeard> expected = {{XTP_NM_REPORT_FOCUS_CHANGING, 2, -1},
+                                             {XTP_NM_REPORT_SELCHANGED, 2, -1},
+                                             {XTP_NM_REPORT_FOCUS_CHANGING, 2, kName},
+                                             {XTP_NM_REPORT_LBUTTONDBLCLICK, 2, kName},
+                                             {XTP_NM_REPORT_FOCUS_CHANGING, 3, kName},
+                                             {XTP_NM_REPORT_SELCHANGED, 3, -1},
+                                             {XTP_NM_REPORT_FOCUS_CHANGING, 3, kCount},
+                                             {XTP_NM_REPORT_BEGINDRAG, 3, -1},
+                                             {NM_RCLICK, 4, kDate},
+                                             {NM_RCLICK, -1, -1}};
   EXPECT_EQ(owner.heard, expected);
   // The right click leaves focus and selection where they were.
   EXPECT_EQ(report.GetFocusedRow()->GetIndex(), 3);
@@ -415,7 +419,8 @@ TEST_F(ReportTests, TheHeaderSizesMovesAndHidesColumns) {
   Mouse(WM_MOUSEMOVE, to, MK_LBUTTON);
   Mouse(WM_LBUTTONUP, to);
   std::vector<int> items;
-  for (int i = 0; i < report.GetColumns()->GetCount(); ++i) items.push_back(report.GetColumns()->GetAt(i)->GetItemIndex());
+  for (int i = 0; i < report.GetColumns()->GetCount(); ++i)
+    items.push_back(report.GetColumns()->GetAt(i)->GetItemIndex());
   EXPECT_EQ(items, (std::vector<int>{kName, kDate, kCount, kDone, kKind}));
   EXPECT_EQ(count->GetIndex(), 2);
   EXPECT_EQ(count->GetItemIndex(), kCount);
@@ -554,7 +559,7 @@ class ReportTestsEditor : public CXTPReportInplaceEdit {
 };
 
 BEGIN_MESSAGE_MAP(ReportTestsEditor, CXTPReportInplaceEdit)
-  ON_CONTROL_REFLECT(EN_CHANGE, OnTextChanged)
+ON_CONTROL_REFLECT(EN_CHANGE, OnTextChanged)
 END_MESSAGE_MAP()
 
 TEST_F(ReportTests, AProgramsOwnEditorIsMadeForEachEditAndHearsItsTextChanges) {
@@ -733,7 +738,8 @@ TEST_F(ReportTests, TheColumnLayoutIsStoredAndRestoredAndACutBlobLeavesTheDefaul
     for (int i = 0; i < report.GetColumns()->GetCount(); ++i) {
       const CXTPReportColumn* c = report.GetColumns()->GetAt(i);
       columns.push_back(std::to_string(c->GetItemIndex()) + ":" + std::to_string(c->GetWidth()) +
-                        (c->IsVisible() ? "" : " hidden") + (c->IsSorted() ? (c->IsSortedIncreasing() ? " up" : " down") : ""));
+                        (c->IsVisible() ? "" : " hidden") +
+                        (c->IsSorted() ? (c->IsSortedIncreasing() ? " up" : " down") : ""));
     }
     return columns;
   };
