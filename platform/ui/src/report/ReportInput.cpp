@@ -21,6 +21,35 @@ constexpr int kReportInputDividerReach = 3;
 
 bool ReportInputKeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
+// Where a scroll code moves a row index: the scroll bar's codes, and the
+// keys that move the focus as they do.
+int ReportInputStep(UINT code, int from, int page, int count) {
+  switch (code) {
+    case SB_LINEUP:
+      return from - 1;
+    case SB_LINEDOWN:
+      return from + 1;
+    case SB_PAGEUP:
+      return from - page;
+    case SB_PAGEDOWN:
+      return from + page;
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return count;
+    default:
+      return from;
+  }
+}
+
+struct ReportInputKeyStep {
+  UINT key;
+  UINT code;
+};
+constexpr ReportInputKeyStep kReportInputKeySteps[] = {{VK_UP, SB_LINEUP},    {VK_DOWN, SB_LINEDOWN},
+                                                       {VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN},
+                                                       {VK_HOME, SB_TOP},     {VK_END, SB_BOTTOM}};
+
 }  // namespace
 
 int CXTPReportControl::HeaderDividerAt(CPoint point) const {
@@ -223,26 +252,14 @@ void CXTPReportControl::OnRButtonDown(CPoint point) {
 void CXTPReportControl::OnKeyDown(UINT nChar) {
   CXTPReportRow* focused = GetFocusedRow();
   const int index = focused ? focused->GetIndex() : -1;
-  const int page = std::max(RowsAreaHeight() / std::max(TextLineHeight(), 1) - 1, 1);
+  for (const ReportInputKeyStep& step : kReportInputKeySteps) {
+    if (step.key != nChar) continue;
+    // A page of the keys is the rows of one line's height the window holds.
+    const int page = std::max(RowsAreaHeight() / std::max(TextLineHeight(), 1) - 1, 1);
+    MoveFocus(ReportInputStep(step.code, index, page, m_rows.GetCount()));
+    return;
+  }
   switch (nChar) {
-    case VK_UP:
-      MoveFocus(index - 1);
-      return;
-    case VK_DOWN:
-      MoveFocus(index + 1);
-      return;
-    case VK_PRIOR:
-      MoveFocus(index - page);
-      return;
-    case VK_NEXT:
-      MoveFocus(index < 0 ? page : index + page);
-      return;
-    case VK_HOME:
-      MoveFocus(0);
-      return;
-    case VK_END:
-      MoveFocus(m_rows.GetCount() - 1);
-      return;
     case VK_LEFT:
     case VK_RIGHT:
       if (m_bFocusSubItems) MoveFocusedColumn(nChar == VK_LEFT ? -1 : 1);
@@ -267,33 +284,12 @@ void CXTPReportControl::OnVScroll(UINT nSBCode) {
   si.cbSize = sizeof(si);
   si.fMask = SIF_ALL;
   ::GetScrollInfo(m_hWnd, SB_VERT, &si);
-  const int page = std::max(static_cast<int>(si.nPage), 1);
-  switch (nSBCode) {
-    case SB_LINEUP:
-      SetTopRow(m_nTopRow - 1);
-      break;
-    case SB_LINEDOWN:
-      SetTopRow(m_nTopRow + 1);
-      break;
-    case SB_PAGEUP:
-      SetTopRow(m_nTopRow - page);
-      break;
-    case SB_PAGEDOWN:
-      SetTopRow(m_nTopRow + page);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      SetTopRow(si.nTrackPos);
-      break;
-    case SB_TOP:
-      SetTopRow(0);
-      break;
-    case SB_BOTTOM:
-      SetTopRow(m_rows.GetCount());
-      break;
-    default:
-      break;
+  if (nSBCode == SB_THUMBTRACK || nSBCode == SB_THUMBPOSITION) {
+    SetTopRow(si.nTrackPos);
+    return;
   }
+  if (nSBCode != SB_ENDSCROLL)
+    SetTopRow(ReportInputStep(nSBCode, m_nTopRow, std::max(static_cast<int>(si.nPage), 1), m_rows.GetCount()));
 }
 
 LRESULT CXTPReportControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {

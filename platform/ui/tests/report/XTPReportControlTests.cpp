@@ -325,8 +325,8 @@ TEST_F(ReportTests, ClicksAndKeysGiveTheSelectedSetAndTheNotificationsInOrder) {
     int row;
     int item;
   };
-  const Step steps[] = {{VK_DOWN, 3, kCount}, {VK_END, 4, kCount},  {VK_HOME, 0, kCount},
-                        {VK_RIGHT, 0, kDate}, {VK_LEFT, 0, kCount}, {VK_UP, 0, kCount}};
+  const Step steps[] = {{VK_DOWN, 3, kCount},  {VK_END, 4, kCount},  {VK_HOME, 0, kCount}, {VK_NEXT, 4, kCount},
+                        {VK_PRIOR, 0, kCount}, {VK_RIGHT, 0, kDate}, {VK_LEFT, 0, kCount}, {VK_UP, 0, kCount}};
   for (const Step& s : steps) {
     Key(report.m_hWnd, s.key);
     EXPECT_EQ(report.GetFocusedRow()->GetIndex(), s.row) << s.key;
