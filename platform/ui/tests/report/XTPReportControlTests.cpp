@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "gdi/WindowPaint.h"
+#include "ui/Clipboard.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 #include "ui/XTPReportControl.h"
+#include "win32/GlobalMemory.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -851,6 +853,14 @@ TEST_F(ReportTests, CellsAndColumnsAnswerTheirTipsAndTheSelectedRowsCopyAsText) 
   report.SetFocusedRow(report.GetRows()->GetAt(3));
   report.SetFocusedRow(report.GetRows()->GetAt(0), FALSE, TRUE);
   EXPECT_TRUE(report.CanCopy());
-  EXPECT_EQ(report.GetSelectedRowsText(),
-            CString(u"pear\t10\t2026-05-03 12:00:00\t\tfruit\r\nfig\t100\t2026-05-05 12:00:00\t\tfruit\r\n"));
+  const CString text(u"pear\t10\t2026-05-03 12:00:00\t\tfruit\r\nfig\t100\t2026-05-05 12:00:00\t\tfruit\r\n");
+  EXPECT_EQ(report.GetSelectedRowsText(), text);
+  // Copy puts the same text on the clipboard.
+  report.Copy();
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE block = ::GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(CString(static_cast<const char16_t*>(::GlobalLock(block))), text);
+  ::GlobalUnlock(block);
+  ::CloseClipboard();
 }
