@@ -320,7 +320,8 @@ void CXTPReportControl::UpdateScrollBar() {
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(count - 1, 0);
-  si.nPage = static_cast<UINT>(count - maxTop);
+  // An empty control's page covers its one empty place, so the bar hides.
+  si.nPage = static_cast<UINT>(count == 0 ? 1 : count - maxTop);
   si.nPos = m_nTopRow;
   ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
 }

@@ -667,6 +667,7 @@ TEST_F(ReportTests, WrappedTextsGiveRowsTheirHeightsMeasuredOnlyForTheRowsShown)
   }
   report.Populate();
   report.UpdateWindow();
+  EXPECT_NE(report.GetStyle() & WS_VSCROLL, 0u);
   const int shown = report.GetMeasuredRecordsForTesting();
   EXPECT_GT(shown, 5);
   EXPECT_LT(shown, 100);
@@ -784,7 +785,8 @@ TEST_F(ReportTests, TheRowsArePaintedInTheirColoursAndTheEmptyControlShowsItsTex
   paint->m_clrGridLine = RGB(200, 10, 10);
   paint->m_clrWindowText = RGB(1, 2, 3);
   report.UpdateWindow();
-  // Empty: the background under the header, and the no-items text in it.
+  // Empty: no scroll bar, the background under the header, and the no-items text in it.
+  EXPECT_EQ(report.GetStyle() & WS_VSCROLL, 0u);
   const int header = report.GetHeaderHeight();
   EXPECT_EQ(ReportTestsPixel(report.m_hWnd, POINT{3, header + 40}), ReportTestsRgb(RGB(250, 250, 240)));
   bool text = false;
@@ -793,6 +795,8 @@ TEST_F(ReportTests, TheRowsArePaintedInTheirColoursAndTheEmptyControlShowsItsTex
       text = ReportTestsPixel(report.m_hWnd, POINT{x, y}) != ReportTestsRgb(RGB(250, 250, 240));
   EXPECT_TRUE(text);
   Fill();
+  // Five rows fit: still no bar.
+  EXPECT_EQ(report.GetStyle() & WS_VSCROLL, 0u);
   report.GetRows()->GetAt(1)->GetRecord()->GetItem(kCount)->SetBackgroundColor(RGB(0, 200, 0));
   report.SetFocusedRow(report.GetRows()->GetAt(3));
   report.UpdateWindow();
