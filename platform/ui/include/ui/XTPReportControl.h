@@ -53,6 +53,7 @@
 #include "gdi/AfxGdi.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
+#include "ui/CommonCtrls.h"
 #include "ui/WinCtrls.h"
 #include "ui/XTPToolTip.h"
 #include "win32/OleDateTime.h"
@@ -76,7 +77,8 @@ class CXTPReportRow;
 #define XTP_NM_REPORT_SORTORDERCHANGED (0U - 1008U)
 #define XTP_NM_REPORT_BEGINDRAG (0U - 1009U)
 #define XTP_NM_REPORT_REQUESTEDIT (0U - 1010U)
-// A right click on a row (the row, item and column under the pointer).
+// A right click on a row (the row, item and column under the pointer): the
+// common controls' code, named here unless ui/CommonCtrls.h names it.
 #ifndef NM_RCLICK
 #define NM_RCLICK (0U - 5U)
 #endif
