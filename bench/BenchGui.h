@@ -4,15 +4,28 @@
 // program, when it does not start.
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ui/Gui.h"
+#include "ui/WinUser.h"
 
 inline bool StartBenchGui(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) return true;
   std::fprintf(stderr, "%s: the GUI does not start\n", argc > 0 ? argv[0] : "benchmark");
   return false;
+}
+
+// The toolkit shows a new window (exposes it) as it handles its events: a
+// benchmark pumps the queue for a moment before it measures, as the bare
+// anchors let Qt handle their events.
+inline void BenchGuiLetTheWindowShow() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
 }

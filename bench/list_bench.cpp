@@ -39,16 +39,6 @@ double ListBenchMillisSince(ListBenchClock::time_point start) {
   return std::chrono::duration<double, std::milli>(ListBenchClock::now() - start).count();
 }
 
-// The toolkit shows a new window (exposes it) as it handles its events: the
-// queue is pumped for a moment first, as the anchor lets Qt handle its events.
-void ListBenchLetTheWindowShow() {
-  const auto until = ListBenchClock::now() + std::chrono::milliseconds(300);
-  while (ListBenchClock::now() < until) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-}
-
 plat::ui::AnchorListTimes ListBenchOurs(const std::vector<std::u16string>& strings) {
   plat::ui::AnchorListTimes times;
   CWnd frame;
@@ -56,7 +46,7 @@ plat::ui::AnchorListTimes ListBenchOurs(const std::vector<std::u16string>& strin
   CListBox list;
   list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
               CRect(0, 0, kListBenchWidth, kListBenchHeight), &frame, 1);
-  ListBenchLetTheWindowShow();
+  BenchGuiLetTheWindowShow();
   auto start = ListBenchClock::now();
   for (size_t i = 0; i < strings.size(); ++i) {
     const int index = list.AddString(strings[i].c_str());

@@ -56,4 +56,17 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
 double AnchorSplittersResizeMillis(const std::vector<std::pair<int, int>>& sizes);
 // ----
 
+// ---- the report control's anchor
+// A bare visible QTableView of that size over a QAbstractTableModel of the
+// cells (row by row, that many columns), its rows that many pixels high:
+// the milliseconds to fill the model and show it, and the paint and layout
+// time of each scroll step from the first row to the last, a page a step.
+struct AnchorTableTimes {
+  double fillMillis = 0;
+  std::vector<double> stepMillis;
+};
+AnchorTableTimes AnchorTableViewFillAndScroll(const std::vector<std::u16string>& cells, int columns, int width,
+                                              int height, int rowHeight);
+// ----
+
 }  // namespace plat::ui

@@ -14,6 +14,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
+// ---- the report control's anchor
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <utility>
+// ----
 
 #include <algorithm>
 #include <atomic>
@@ -190,6 +196,66 @@ double AnchorSplittersResizeMillis(const std::vector<std::pair<int, int>>& sizes
     window.repaint();
   }
   return std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+}
+// ----
+
+// ---- the report control's anchor
+namespace {
+
+// The cells as a table, the text of each shown as it is.
+class AnchorTableModel final : public QAbstractTableModel {
+ public:
+  explicit AnchorTableModel(int columns) : m_columns(columns) {}
+  void SetCells(std::vector<QString> cells) {
+    beginResetModel();
+    m_cells = std::move(cells);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_cells.size()) / m_columns;
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_columns; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
+    return m_cells[static_cast<size_t>(index.row()) * static_cast<size_t>(m_columns) + static_cast<size_t>(index.column())];
+  }
+
+ private:
+  int m_columns;
+  std::vector<QString> m_cells;
+};
+
+}  // namespace
+
+AnchorTableTimes AnchorTableViewFillAndScroll(const std::vector<std::u16string>& cells, int columns, int width,
+                                              int height, int rowHeight) {
+  AnchorTableTimes times;
+  QTableView view;
+  view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.verticalHeader()->setMinimumSectionSize(1);
+  view.verticalHeader()->setDefaultSectionSize(rowHeight);
+  view.verticalHeader()->hide();
+  view.setGeometry(0, 0, width, height);
+  AnchorTableModel model(columns);
+  view.setModel(&model);
+  view.show();
+  QCoreApplication::processEvents();
+  const auto start = AnchorClock::now();
+  std::vector<QString> texts;
+  texts.reserve(cells.size());
+  for (const std::u16string& s : cells) texts.push_back(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+  model.SetCells(std::move(texts));
+  view.repaint();
+  times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  QScrollBar* bar = view.verticalScrollBar();
+  for (int value = 0; value <= bar->maximum(); value += std::max(bar->pageStep(), 1)) {
+    const auto step = AnchorClock::now();
+    bar->setValue(value);
+    view.repaint();
+    times.stepMillis.push_back(std::chrono::duration<double, std::milli>(AnchorClock::now() - step).count());
+  }
+  return times;
 }
 // ----
 
