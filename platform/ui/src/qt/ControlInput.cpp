@@ -51,7 +51,9 @@ class ControlInputFilter final : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* e) override {
-    if (g_controlInputDelivering || !object->isWidgetType() || !ControlInputIsInput(e->type())) return false;
+    // The event's type first: other events (ChildAdded) reach objects still
+    // being made, which may not be asked anything yet.
+    if (g_controlInputDelivering || !ControlInputIsInput(e->type()) || !object->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(object);
     const HWND hwnd = ControlInputWindowOf(widget);
     if (!hwnd) return false;

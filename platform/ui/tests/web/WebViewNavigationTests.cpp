@@ -1,0 +1,164 @@
+// The HTML view on an X server with pages the tests write: a file page and
+// a 5 MB page from memory load with their events in order, the memory page
+// resolving a relative picture against its base; OnBeforeNavigate2 cancels
+// a link or lets it go; GetLocationURL follows every kind of address; and
+// the wrapper of the browser control shows its page in the same view.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testsupport/TestFolder.h"
+#include "ui/AfxCtrls.h"
+#include "web/WebViewProcess.h"
+#include "web/WebViewProbe.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Resource.h"
+
+namespace uiwebtest {
+namespace {
+
+// A 1 x 1 PNG picture, red.
+const unsigned char kNavigationPictureBytes[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const std::string kNavigationPicture(reinterpret_cast<const char*>(kNavigationPictureBytes),
+                                     sizeof kNavigationPictureBytes);
+
+// Loads the text into the view's document through its stream, as the
+// program's HTML panels do.
+void NavigationLoadText(CHtmlView& view, const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  ASSERT_TRUE(block);
+  std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
+  _com_ptr_t<IStream> held;
+  held.Attach(stream);
+  _com_ptr_t<IDispatch> document;
+  document.Attach(view.GetHtmlDocument());
+  ASSERT_TRUE(document);
+  _com_ptr_t<IPersistStreamInit> persist = document;
+  ASSERT_TRUE(persist);
+  _com_ptr_t<IHTMLDocument2> html = document;
+  ASSERT_TRUE(html);
+  EXPECT_EQ(html->put_charset(CString(u"utf-8")), S_OK);
+  EXPECT_EQ(persist->InitNew(), S_OK);
+  EXPECT_EQ(persist->Load(stream), S_OK);
+}
+
+TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvents) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  folder.Write("page.html", "<html><head><title>File page</title></head><body>file</body></html>");
+  folder.Write("pic.png", kNavigationPicture);
+  const std::string page = FileAddress(folder.Posix("page.html"));
+  ProbeFrame frame;
+  frame.view.Navigate2(plat::FromUtf8(folder.Posix("page.html").insert(0, "file://")).c_str());
+  ASSERT_TRUE(frame.view.WaitFor("complete " + page));
+  // The titles come as the engine learns them, between the others.
+  const std::vector<std::string> fileEvents{"before " + page, "navigated " + page, "complete " + page};
+  std::vector<std::string> seen;
+  for (const std::string& e : frame.view.events)
+    if (e.find("about:blank") == std::string::npos && e.rfind("title ", 0) != 0) seen.push_back(e);
+  EXPECT_EQ(seen, fileEvents);
+  EXPECT_TRUE(frame.view.Has("title File page"));
+  EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);
+  EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationName().GetString()), "File page");
+  EXPECT_FALSE(frame.view.GetBusy());
+  EXPECT_EQ(frame.view.GetReadyState(), READYSTATE_COMPLETE);
+
+  // Far past what a data address holds; the picture is found beside the
+  // page the text is based on, and its size is written into the title.
+  std::string text = "<html><body><p>" + std::string(5 * 1024 * 1024, 'x') + "</p>";
+  text += "<img src='pic.png' onload=\"document.title='picture '+this.naturalWidth+' text '+"
+          "document.body.firstChild.textContent.length\"></body></html>";
+  frame.view.events.clear();
+  NavigationLoadText(frame.view, text);
+  ASSERT_TRUE(frame.view.WaitFor("title picture 1 text 5242880"));
+  ASSERT_TRUE(frame.view.WaitFor("complete " + page));
+  EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);
+}
+
+TEST_F(WebViewProcess, BeforeNavigate2CancelsALinkOrLetsItGo) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  folder.Write("first.html", "<html><body onload=\"document.getElementById('l').click()\">"
+                             "<a id='l' href='second.html'>next</a></body></html>");
+  folder.Write("second.html", "<html><body>second</body></html>");
+  folder.Write("third.html", "<html><body>third</body></html>");
+  const std::string first = FileAddress(folder.Posix("first.html"));
+  const std::string second = FileAddress(folder.Posix("second.html"));
+  const std::string third = FileAddress(folder.Posix("third.html"));
+  struct Case {
+    bool cancel;
+    std::string shownAfterTheLink;
+  };
+  for (const Case& c : {Case{true, first}, Case{false, second}}) {
+    SCOPED_TRACE(c.cancel ? "cancelled" : "let go");
+    ProbeFrame frame;
+    frame.view.cancelContaining = c.cancel ? "second" : "";
+    frame.view.Navigate(folder.Win(u"first.html").c_str());
+    ASSERT_TRUE(frame.view.WaitFor("before " + second));
+    if (!c.cancel) {
+      ASSERT_TRUE(frame.view.WaitFor("complete " + second));
+    }
+    EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.shownAfterTheLink);
+    // A cancelled link leaves nothing behind: the next page is the next thing.
+    frame.view.Navigate(folder.Win(u"third.html").c_str());
+    ASSERT_TRUE(frame.view.WaitFor("complete " + third));
+    EXPECT_EQ(frame.view.Has("complete " + second), !c.cancel);
+  }
+}
+
+TEST_F(WebViewProcess, GetLocationURLFollowsEveryKindOfAddress) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  folder.Write("a page.html", "<html><body>a</body></html>");
+  const std::string html = "<html><body>resource</body></html>";
+  plat::RegisterResource(nullptr, 77, RT_HTML, std::vector<BYTE>(html.begin(), html.end()));
+  const std::string spaced = "file://" + folder.Posix().string() + "/a%20page.html";
+  ProbeFrame frame;
+  struct Case {
+    const char* what;
+    std::function<void(CHtmlView&)> go;
+    std::string location;
+  };
+  const std::vector<Case> cases{
+      {"a Windows path", [&](CHtmlView& v) { v.Navigate(folder.Win(u"a page.html").c_str()); }, spaced},
+      {"about:blank", [](CHtmlView& v) { v.Navigate(u"about:blank"); }, "about:blank"},
+      {"a file: address", [&](CHtmlView& v) { v.Navigate2(plat::FromUtf8(spaced).c_str()); }, spaced},
+      {"a resource", [](CHtmlView& v) { EXPECT_TRUE(v.LoadFromResource(77)); }, "res://#77"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame.view.events.clear();
+    c.go(frame.view);
+    ASSERT_TRUE(frame.view.WaitFor("complete " + c.location));
+    EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.location);
+  }
+  EXPECT_FALSE(frame.view.LoadFromResource(78));
+}
+
+TEST_F(WebViewProcess, TheBrowserControlsWrapperShowsItsPageOnTheScreen) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  folder.Write("wrapped.html", "<html><body>wrapped</body></html>");
+  HWND top = testsupport::MakeTestWindow(0, 0, 320, 240, nullptr, DefWindowProcW, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE);
+  CWebBrowser2 browser;
+  ASSERT_TRUE(browser.Create(u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), CWnd::FromHandle(top), 501));
+  VARIANT address(CString(folder.Win(u"wrapped.html").c_str()));
+  browser.Navigate2(&address, nullptr, nullptr, nullptr, nullptr);
+  const std::string page = FileAddress(folder.Posix("wrapped.html"));
+  EXPECT_TRUE(uiqttest::GuiLoopUntil([&] { return plat::ToUtf8(browser.GetLocationURL().GetString()) == page; }));
+  browser.DestroyWindow();
+  DestroyWindow(top);
+}
+
+}  // namespace
+}  // namespace uiwebtest
