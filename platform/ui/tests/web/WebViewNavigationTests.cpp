@@ -14,7 +14,6 @@
 #include "ui/AfxCtrls.h"
 #include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
-#include "win32/GlobalMemory.h"
 #include "win32/Resource.h"
 
 namespace uiwebtest {
@@ -28,29 +27,6 @@ const unsigned char kNavigationPictureBytes[] = {
     0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 const std::string kNavigationPicture(reinterpret_cast<const char*>(kNavigationPictureBytes),
                                      sizeof kNavigationPictureBytes);
-
-// Loads the text into the view's document through its stream, as the
-// program's HTML panels do.
-void NavigationLoadText(CHtmlView& view, const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  ASSERT_TRUE(block);
-  std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  IStream* stream = nullptr;
-  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
-  _com_ptr_t<IStream> held;
-  held.Attach(stream);
-  _com_ptr_t<IDispatch> document;
-  document.Attach(view.GetHtmlDocument());
-  ASSERT_TRUE(document);
-  _com_ptr_t<IPersistStreamInit> persist = document;
-  ASSERT_TRUE(persist);
-  _com_ptr_t<IHTMLDocument2> html = document;
-  ASSERT_TRUE(html);
-  EXPECT_EQ(html->put_charset(CString(u"utf-8")), S_OK);
-  EXPECT_EQ(persist->InitNew(), S_OK);
-  EXPECT_EQ(persist->Load(stream), S_OK);
-}
 
 TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvents) {
   if (!StartWebViewProcess()) return;
@@ -79,7 +55,7 @@ TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvent
   text += "<img src='pic.png' onload=\"document.title='picture '+this.naturalWidth+' text '+"
           "document.body.firstChild.textContent.length\"></body></html>";
   frame.view.events.clear();
-  NavigationLoadText(frame.view, text);
+  LoadTextThroughStream(frame.view, text);
   ASSERT_TRUE(frame.view.WaitFor("title picture 1 text 5242880"));
   ASSERT_TRUE(frame.view.WaitFor("complete " + page));
   EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);

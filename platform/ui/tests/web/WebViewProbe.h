@@ -1,13 +1,16 @@
 #pragma once
 // A view that records its events in order, in a visible top-level window of
-// its own, for the web view's tests; and the pictures their pages show.
+// its own, for the web view's tests, and their calls into its page.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "testsupport/TestWindow.h"
 #include "ui/AfxHtml.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Nls.h"
 #include "win32/TextConv.h"
 #include "xvfb/GuiLoopUntil.h"
 
@@ -68,6 +71,61 @@ class ProbeFrame {
  private:
   HWND m_frame = nullptr;
 };
+
+// Loads the text into the view's document through its stream, as the
+// program's HTML panels do.
+inline void LoadTextThroughStream(CHtmlView& view, const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  ASSERT_TRUE(block);
+  std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
+  _com_ptr_t<IStream> held;
+  held.Attach(stream);
+  _com_ptr_t<IDispatch> document;
+  document.Attach(view.GetHtmlDocument());
+  ASSERT_TRUE(document);
+  _com_ptr_t<IPersistStreamInit> persist = document;
+  ASSERT_TRUE(persist);
+  _com_ptr_t<IHTMLDocument2> html = document;
+  ASSERT_TRUE(html);
+  EXPECT_EQ(html->put_charset(CString(u"utf-8")), S_OK);
+  EXPECT_EQ(persist->InitNew(), S_OK);
+  EXPECT_EQ(persist->Load(stream), S_OK);
+}
+
+// The page's function called as the program calls it: its id by name, the
+// arguments in reverse order, DISPATCH_METHOD.
+inline HRESULT ScriptCall(CHtmlView& view, const char16_t* name, std::vector<VARIANT> arguments, VARIANT* result,
+                   EXCEPINFO* exception = nullptr) {
+  _com_ptr_t<IDispatch> document;
+  document.Attach(view.GetHtmlDocument());
+  _com_ptr_t<IHTMLDocument2> html = document;
+  if (!html) return E_NOINTERFACE;
+  _com_ptr_t<IDispatch> script;
+  if (html->get_Script(&script) != S_OK || !script) return E_FAIL;
+  std::u16string text = name;
+  LPOLESTR names[] = {text.data()};
+  DISPID id = DISPID_UNKNOWN;
+  if (const HRESULT hr = script->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  return script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, exception, nullptr);
+}
+
+// The kind and the value, to compare.
+inline std::string ScriptValueText(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_EMPTY: return "empty";
+    case VT_NULL: return "null";
+    case VT_BSTR: return "string " + plat::ToUtf8(v.ToString().GetString());
+    case VT_I4: return "int " + std::to_string(v.lVal);
+    case VT_R8: return "double " + plat::ToUtf8(v.ToString().GetString());
+    case VT_BOOL: return std::string("bool ") + (v.boolVal ? "true" : "false");
+    default: return "vt " + std::to_string(v.vt);
+  }
+}
 
 // A file: address as the view reports it for a POSIX path.
 inline std::string FileAddress(const std::string& posix) { return "file://" + posix; }

@@ -13,7 +13,6 @@
 #include "testsupport/TestFolder.h"
 #include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
-#include "win32/Nls.h"
 
 namespace uiwebtest {
 namespace {
@@ -29,25 +28,6 @@ function failsPlainly() { throw 'plain text'; }
 function spins(ms) { var end = Date.now() + ms; while (Date.now() < end) {} return 'late'; }
 function mark() { document.title = 'marked'; return 'marked'; }
 </script></body></html>)";
-
-// The page's function called as the program calls it: its id by name, the
-// arguments in reverse order, DISPATCH_METHOD.
-HRESULT ScriptCall(CHtmlView& view, const char16_t* name, std::vector<VARIANT> arguments, VARIANT* result,
-                   EXCEPINFO* exception = nullptr) {
-  _com_ptr_t<IDispatch> document;
-  document.Attach(view.GetHtmlDocument());
-  _com_ptr_t<IHTMLDocument2> html = document;
-  if (!html) return E_NOINTERFACE;
-  _com_ptr_t<IDispatch> script;
-  if (html->get_Script(&script) != S_OK || !script) return E_FAIL;
-  std::u16string text = name;
-  LPOLESTR names[] = {text.data()};
-  DISPID id = DISPID_UNKNOWN;
-  if (const HRESULT hr = script->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
-  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  return script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, exception, nullptr);
-}
 
 // The tests' view with the script page loaded.
 class ScriptPage : public WebViewProcess {
@@ -68,18 +48,6 @@ class ScriptPage : public WebViewProcess {
   std::optional<testsupport::TestFolder> folder;
   std::optional<ProbeFrame> frame;
 };
-
-std::string ScriptValueText(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_EMPTY: return "empty";
-    case VT_NULL: return "null";
-    case VT_BSTR: return "string " + plat::ToUtf8(v.ToString().GetString());
-    case VT_I4: return "int " + std::to_string(v.lVal);
-    case VT_R8: return "double " + plat::ToUtf8(v.ToString().GetString());
-    case VT_BOOL: return std::string("bool ") + (v.boolVal ? "true" : "false");
-    default: return "vt " + std::to_string(v.vt);
-  }
-}
 
 TEST_F(ScriptPage, PageFunctionsTakeAndGiveEveryKindOfValue) {
   if (!ShowScriptPage()) return;
