@@ -1,8 +1,10 @@
 // The HTML view on an X server with pages the tests write: a file page and
 // a 5 MB page from memory load with their events in order, the memory page
 // resolving a relative picture against its base; OnBeforeNavigate2 cancels
-// a link or lets it go; GetLocationURL follows every kind of address; and
-// the wrapper of the browser control shows its page in the same view.
+// a link or lets it go; GetLocationURL follows every kind of address; the
+// optical zoom changes the page's zoom; a window the page opens is offered
+// to OnNewWindow2; and the wrapper of the browser control shows its page in
+// the same view.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,6 +121,54 @@ TEST_F(WebViewProcess, GetLocationURLFollowsEveryKindOfAddress) {
     EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.location);
   }
   EXPECT_FALSE(frame.view.LoadFromResource(78));
+}
+
+TEST_F(WebViewProcess, TheOpticalZoomChangesThePagesZoom) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  ProbeFrame frame;
+  ASSERT_TRUE(frame.Show(folder, "zoom.html",
+                         "<html><body><script>function ratio() { return Math.round(window.devicePixelRatio * 100); }"
+                         "</script></body></html>"));
+  auto ratio = [&] {
+    VARIANT result;
+    return ScriptCall(frame.view, u"ratio", {}, &result) == S_OK ? ScriptValueText(result) : std::string("failed");
+  };
+  const std::string before = ratio();
+  VARIANT zoom(static_cast<LONG>(150)), shown;
+  EXPECT_EQ(frame.view.ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &zoom, &shown), S_OK);
+  EXPECT_EQ(ScriptValueText(shown), "int 150");
+  // The page learns its new zoom as the engine draws it again.
+  EXPECT_TRUE(uiqttest::GuiLoopUntil([&] { return ratio() == "int 150"; })) << "before: " << before;
+  VARIANT empty, asked;
+  EXPECT_EQ(frame.view.ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &empty, &asked), S_OK);
+  EXPECT_EQ(ScriptValueText(asked), "int 150");
+  struct Case {
+    OLECMDID command;
+    VARIANT in;
+    HRESULT hr;
+  };
+  for (const Case& c : {Case{OLECMDID_OPTICAL_ZOOM, VARIANT(static_cast<LONG>(5)), E_INVALIDARG},
+                        Case{OLECMDID_OPTICAL_ZOOM, VARIANT(u"150"), E_INVALIDARG},
+                        Case{OLECMDID_PRINT, VARIANT(), E_NOTIMPL}}) {
+    VARIANT in = c.in;
+    EXPECT_EQ(frame.view.ExecWB(c.command, OLECMDEXECOPT_DONTPROMPTUSER, &in, nullptr), c.hr);
+  }
+  EXPECT_EQ(ratio(), "int 150");
+}
+
+TEST_F(WebViewProcess, AWindowThePageOpensIsOfferedToOnNewWindow2) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  ProbeFrame frame;
+  ASSERT_TRUE(frame.Show(folder, "opener.html",
+                         "<html><body><script>function openIt() { window.open('http://127.0.0.1:9/away.html'); "
+                         "return true; }</script></body></html>"));
+  VARIANT result;
+  EXPECT_EQ(ScriptCall(frame.view, u"openIt", {}, &result), S_OK);
+  EXPECT_TRUE(frame.view.WaitFor("new window"));
+  // The page itself stays where it is.
+  EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), FileAddress(folder.Posix("opener.html")));
 }
 
 TEST_F(WebViewProcess, TheBrowserControlsWrapperShowsItsPageOnTheScreen) {

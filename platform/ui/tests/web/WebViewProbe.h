@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxHtml.h"
 #include "win32/GlobalMemory.h"
@@ -18,7 +19,8 @@ namespace uiwebtest {
 
 class ProbeHtmlView : public CHtmlView {
  public:
-  // "before <url>", "navigated <url>", "complete <url>", "title <text>".
+  // "before <url>", "navigated <url>", "complete <url>", "title <text>",
+  // "new window".
   std::vector<std::string> events;
   // Addresses containing this text are cancelled in OnBeforeNavigate2.
   std::string cancelContaining;
@@ -32,6 +34,12 @@ class ProbeHtmlView : public CHtmlView {
   void OnNavigateComplete2(LPCWSTR url) override { events.push_back("navigated " + plat::ToUtf8(url)); }
   void OnDocumentComplete(LPCWSTR url) override { events.push_back("complete " + plat::ToUtf8(url)); }
   void OnTitleChange(LPCWSTR text) override { events.push_back("title " + plat::ToUtf8(text)); }
+  // "new window"; every one is cancelled, so that no test hands an address
+  // to the desktop's browser.
+  void OnNewWindow2(LPDISPATCH*, BOOL* cancel) override {
+    events.push_back("new window");
+    *cancel = TRUE;
+  }
   HRESULT OnGetExternal(LPDISPATCH* out) override {
     *out = external;
     if (!external) return S_FALSE;
@@ -65,6 +73,14 @@ class ProbeFrame {
   }
   ProbeFrame(const ProbeFrame&) = delete;
   ProbeFrame& operator=(const ProbeFrame&) = delete;
+
+  // Writes the page into the folder, sends the view there and waits until
+  // it is complete.
+  bool Show(const testsupport::TestFolder& folder, const std::string& name, const std::string& html) {
+    folder.Write(name, html);
+    view.Navigate(plat::FromUtf8(folder.Posix(name)).c_str());
+    return view.WaitFor("complete file://" + folder.Posix(name));
+  }
 
   ProbeHtmlView view;
 

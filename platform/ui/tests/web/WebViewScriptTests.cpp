@@ -36,9 +36,7 @@ class ScriptPage : public WebViewProcess {
     if (!StartWebViewProcess()) return false;
     folder.emplace();
     frame.emplace();
-    folder->Write("script.html", kScriptPage);
-    frame->view.Navigate(folder->Win(u"script.html").c_str());
-    return frame->view.WaitFor("complete " + FileAddress(folder->Posix("script.html")));
+    return frame->Show(*folder, "script.html", kScriptPage);
   }
   void TearDown() override {
     frame.reset();
