@@ -10,7 +10,7 @@
 //
 // Threads: every member is called on the GUI thread (StartGui), where the
 // view's window lives; without a running GUI the window is made but shows
-// nothing and navigates nowhere.
+// nothing and navigates nowhere (its location is the last one asked for).
 //
 // Documents the view loaded itself (a file it was sent to, a text from
 // memory, a resource) are served under a scheme of the program's own, and
@@ -129,6 +129,8 @@ class UIWEB_API CHtmlView : public CFormView {
   // How long a call into the page waits for its answer before it fails
   // with E_FAIL (logged); the queue keeps moving meanwhile.
   DWORD m_dwScriptCallLimit = 10000;
+  // The flags OnGetHostInfo answered when the view was made.
+  DWORD m_dwHostFlags = 0;
 
   // ---- events
   // Before the page or a frame goes to the address; *pbCancel = TRUE keeps it.

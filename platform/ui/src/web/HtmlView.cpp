@@ -29,6 +29,10 @@ BOOL CHtmlView::Create(LPCWSTR, LPCWSTR lpszWindowName, DWORD dwStyle, const REC
   if (!CWnd::Create(plat::ui::controls::kWebBrowserWindowClass, lpszWindowName, dwStyle, rect, pParentWnd, nID))
     return FALSE;
   if (plat::ui::web::WebViewSite* site = Site()) site->owner = this;
+  // The host's flags are asked for once, as the browser's site would; none
+  // of them changes the page here.
+  DOCHOSTUIINFO info;
+  if (OnGetHostInfo(&info) == S_OK) m_dwHostFlags = info.dwFlags;
   return TRUE;
 }
 

@@ -1,8 +1,9 @@
 // The web engine's set-up for the process: the program's scheme is known to
 // the engine before the toolkit's application exists (the engine reads its
 // schemes once), Chromium's sandbox is switched off only for root (it does
-// not start for root), every page shares one profile off the record, and the
-// browser's window class exists once the library is loaded.
+// not start for root) as the first page is made, every page shares one
+// profile off the record, and the browser's window class exists once the
+// library is loaded.
 #include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -32,7 +33,7 @@ void WebEngineRegisterScheme() {
 
 void WebEngineSandboxForRoot() {
   if (::geteuid() != 0 || ::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
-  // The engine's documented switch; it is read when the engine first starts.
+  // The engine's documented switch; it is read when the engine starts.
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   std::fprintf(stderr, "The web engine runs without Chromium's sandbox: the process runs as root\n");
 }
@@ -64,7 +65,8 @@ LRESULT CALLBACK WebBrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
     site->Navigate(*reinterpret_cast<const CString*>(lParam));
     return TRUE;
   }
-  if (site && message == controls::WebBrowserLocationMessage() && lParam) {
+  // Off the screen the wrapper keeps its address itself.
+  if (site && site->OnScreen() && message == controls::WebBrowserLocationMessage() && lParam) {
     *reinterpret_cast<CString*>(lParam) = site->Location();
     return TRUE;
   }
@@ -73,7 +75,6 @@ LRESULT CALLBACK WebBrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 bool WebEngineProcessSetUp() {
   WebEngineRegisterScheme();
-  WebEngineSandboxForRoot();
   WNDCLASSW wc{};
   wc.lpfnWndProc = WebBrowserWindowProc;
   wc.lpszClassName = controls::kWebBrowserWindowClass;
@@ -92,6 +93,8 @@ int g_webViewProfileUsers = 0;
 QWebEngineProfile* AcquireWebViewProfile() {
   ++g_webViewProfileUsers;
   if (g_webViewProfile) return g_webViewProfile;
+  // Before the engine's first profile, which starts the engine.
+  WebEngineSandboxForRoot();
   // No storage name: off the record, nothing of the pages stays on disk.
   g_webViewProfile = new QWebEngineProfile();
   g_webViewProfile->installUrlSchemeHandler(kWebDocumentScheme, new WebDocumentSchemeHandler(g_webViewProfile));

@@ -229,7 +229,10 @@ void WebViewSite::LoadText(std::string utf8) {
 }
 
 void WebViewSite::Load(const QUrl& url) {
-  if (!m_page) return;
+  if (!m_page) {
+    m_locationOffScreen = LocationOf(url);
+    return;
+  }
   // Loading from now on: the engine tells only later, and a call into the
   // page meanwhile would reach the document that is going.
   m_loading = true;
@@ -250,7 +253,7 @@ void WebViewSite::GoForward() {
 }
 
 CString WebViewSite::Location() const {
-  return m_page ? LocationOf(m_page->url()) : CString(u"about:blank");
+  return m_page ? LocationOf(m_page->url()) : m_locationOffScreen;
 }
 
 CString WebViewSite::Title() const { return m_page ? ScriptCString(m_page->title()) : CString(); }

@@ -53,6 +53,8 @@ class WebViewSite {
   static WebViewSite* OfToken(const QString& token);
 
   HWND Window() const { return m_hwnd; }
+  // Whether the page is on the screen (a GUI runs on this thread).
+  bool OnScreen() const { return !m_page.isNull(); }
   // The view that hears the events (null for the wrapper's window).
   CHtmlView* owner = nullptr;
 
@@ -107,6 +109,8 @@ class WebViewSite {
   QString m_textPath;
   std::shared_ptr<const std::string> m_text;
   HMODULE m_resourceModule = nullptr;
+  // Off the screen nothing loads: the location is the last one asked for.
+  CString m_locationOffScreen = CString(u"about:blank");
 };
 
 // A call of the page's window.external: the name and its arguments as a

@@ -4,7 +4,8 @@
 // the view's own documents get it: a page of a second origin (an HTTP
 // server of the test's on 127.0.0.1) reached by a link or loaded from its
 // address has none and cannot reach the program's calls, while the same
-// page loaded by the program as its own document has it.
+// page loaded by the program as its own document has it; a frame of the
+// document's own origin has it, a frame of another origin has none.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,6 +161,40 @@ TEST_F(ExternalPage, APageOfAnotherOriginHasNoExternalObjectUnlessTheProgramLoad
   ASSERT_TRUE(frame->view.WaitFor("complete " + foreign));
   EXPECT_EQ(ExternalCallText(frame->view, u"probe"), "string got int 2,string b");
   EXPECT_EQ(host->calls, std::vector<std::string>{"7: int 2,string b"});
+}
+
+// Each frame tries the host and tells its parent what it got.
+const char kFramePage[] = R"(<html><body><script>
+var r; try { r = window.external.someMethod(location.protocol); } catch (e) { r = 'refused'; }
+parent.postMessage(r, '*');
+</script></body></html>)";
+
+TEST_F(ExternalPage, FramesOfTheDocumentsOwnOriginGetTheExternalObjectAndOthersNone) {
+  nettest::HttpPeer server([](const nettest::Request& r) {
+    if (r.path != "/frame.html") return nettest::Response("404 Not Found", "", "");
+    return nettest::Response("200 OK", "Content-Type: text/html\r\n", kFramePage);
+  });
+  if (!ShowExternalPage("about:blank")) return;
+  testsupport::TestFolder folder;
+  // The text from memory is based on this file, so its frame beside it is
+  // one of the view's own documents.
+  ASSERT_TRUE(frame->Show(folder, "base.html", "<html><body>base</body></html>"));
+  folder.Write("frame.html", kFramePage);
+  const std::string page = "<html><body><script>var got = []; window.addEventListener('message', "
+                           "function (e) { got.push(String(e.data)); }); function results() { return got.sort().join(' / '); }"
+                           "</script><iframe src='frame.html'></iframe><iframe src='" + server.Url("/frame.html") +
+                           "'></iframe></body></html>";
+  host->calls.clear();
+  frame->view.events.clear();
+  LoadTextThroughStream(frame->view, page);
+  ASSERT_TRUE(frame->view.WaitFor("complete file://" + folder.Posix("base.html")));
+  std::string results;
+  EXPECT_TRUE(uiqttest::GuiLoopUntil([&] {
+    results = ExternalCallText(frame->view, u"results");
+    return results.find(" / ") != std::string::npos;
+  })) << results;
+  EXPECT_EQ(results, "string got string orvida-doc: / refused");
+  EXPECT_EQ(host->calls, std::vector<std::string>{"7: string orvida-doc:"});
 }
 
 }  // namespace
