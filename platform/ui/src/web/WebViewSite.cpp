@@ -2,11 +2,14 @@
 // widget, navigation and its events, the program's documents under its own
 // scheme, and the wait for the page's answers.
 #include "web/WebViewSite.h"
+#include "web/WebViewTesting.h"
 
 #include <QBuffer>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -24,8 +27,10 @@
 
 #include "qt/GuiQt.h"
 #include "ui/Gui.h"
+#include "user/PreTranslate.h"
 #include "win32/Paths.h"
 #include "win32/Resource.h"
+#include "win32/WinThread.h"
 
 namespace plat::ui::web {
 
@@ -357,6 +362,9 @@ bool WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* valu
     }
     if (got < 0) break;
     if (msg.message == WM_TIMER && !msg.hwnd && msg.wParam == timer) continue;
+    // As the thread's own pump: the windows' and the thread's hot keys first.
+    if (detail::PreTranslateThroughWindows(&msg)) continue;
+    if (CWinThread* thread = AfxGetThread(); thread && thread->PreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -440,6 +448,20 @@ void WebViewSite::ServeExternalCall(QWebEngineUrlRequestJob* job) {
   qt::GuiHandlerScope scope;
   const std::string answer = CallExternal(owner, name, arguments);
   WebViewReplyBytes(job, QByteArrayLiteral("application/json"), QByteArray::fromStdString(answer));
+}
+
+// ---- test hooks
+
+bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text) {
+  WebViewSite* site = WebViewSite::Of(hwnd);
+  QWidget* page = site && site->m_view ? site->m_view->focusProxy() : nullptr;
+  if (!page) return false;
+  const QString typed = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, key, Qt::NoModifier, typed);
+    QApplication::sendEvent(page, &event);
+  }
+  return true;
 }
 
 }  // namespace plat::ui::web

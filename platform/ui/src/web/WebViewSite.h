@@ -92,6 +92,7 @@ class WebViewSite {
   void NewWindowRequested(const QUrl& url);
 
  private:
+  friend bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text);
   void Load(const QUrl& url);
   void LoadStarted();
   void LoadFinished(bool ok);
