@@ -52,6 +52,7 @@ class ExternalProbe final : public IDispatch {
 const char kExternalPage[] = R"(<html><body><a id='away' href='%LINK%'>away</a><script>
 function callHost() { return window.external.someMethod(1, 'a'); }
 function callFailing() { try { window.external.fails(); return 'no error'; } catch (e) { return 'caught ' + e.message; } }
+function callKinds() { return window.external.someMethod(2.5, null, true, 'x\u00fc', {a: [1]}); }
 function callUnknown() { try { window.external.nothing(); return 'no error'; } catch (e) { return 'caught'; } }
 function origin() { return location.origin; }
 function go() { document.getElementById('away').click(); return true; }
@@ -111,6 +112,8 @@ TEST_F(ExternalPage, ThePagesCallsReachTheHostByItsIdsAndTheirAnswersComeBack) {
   };
   const std::vector<Case> cases{
       {u"callHost", "string got int 1,string a", {"7: int 1,string a"}},
+      {u"callKinds", "string got double 2.5,null,bool true,string x\u00fc,string {\"a\":[1]}",
+       {"7: double 2.5,null,bool true,string x\u00fc,string {\"a\":[1]}"}},
       {u"callFailing", "string caught the host refused", {"8: "}},
       {u"callUnknown", "string caught", {}},
   };
