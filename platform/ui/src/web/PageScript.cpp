@@ -50,12 +50,16 @@ class PageScriptObject final : public IDispatch {
     const QString& name = m_names[static_cast<size_t>(dispIdMember) - 1];
     const DWORD limit = site->owner ? site->owner->m_dwScriptCallLimit : 10000;
     QVariant answer;
-    if (!site->RunScript(CallText(name, pDispParams), limit, &answer)) {
-      std::fprintf(stderr, "The page's function %s gave no answer within %u ms\n", name.toUtf8().constData(),
+    const WebViewSite::ScriptWait wait = site->RunScript(CallText(name, pDispParams), limit, &answer);
+    if (wait == WebViewSite::ScriptWait::Answered) return Answer(answer.toString().toUtf8(), pVarResult, pExcepInfo);
+    const QByteArray function = name.toUtf8();
+    if (wait == WebViewSite::ScriptWait::TimedOut)
+      std::fprintf(stderr, "The page's function %s gave no answer within %u ms\n", function.constData(),
                    static_cast<unsigned>(limit));
-      return E_FAIL;
-    }
-    return Answer(answer.toString().toUtf8(), pVarResult, pExcepInfo);
+    else
+      std::fprintf(stderr, "The call of the page's function %s ended unanswered: %s\n", function.constData(),
+                   wait == WebViewSite::ScriptWait::Quit ? "the thread's loop quits" : "the page is gone");
+    return E_FAIL;
   }
 
  private:

@@ -337,8 +337,8 @@ struct WebViewScriptAnswer {
 };
 }  // namespace
 
-bool WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* value) {
-  if (!m_page) return false;
+WebViewSite::ScriptWait WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* value) {
+  if (!m_page) return ScriptWait::PageGone;
   auto answer = std::make_shared<WebViewScriptAnswer>();
   const HWND hwnd = m_hwnd;
   m_page->runJavaScript(script, QWebEngineScript::MainWorld, [answer, hwnd](const QVariant& result) {
@@ -348,9 +348,10 @@ bool WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* valu
     PostMessageW(hwnd, WM_NULL, 0, 0);
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!answer->done && IsWindow(hwnd)) {
+  while (!answer->done) {
+    if (!IsWindow(hwnd)) return ScriptWait::PageGone;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    if (left.count() <= 0) return ScriptWait::TimedOut;
     const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(left.count()), nullptr);
     MSG msg{};
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -358,9 +359,9 @@ bool WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* valu
     if (got == 0) {
       // The quit belongs to the loop outside this one.
       PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
+      return ScriptWait::Quit;
     }
-    if (got < 0) break;
+    if (got < 0) return ScriptWait::PageGone;
     if (msg.message == WM_TIMER && !msg.hwnd && msg.wParam == timer) continue;
     // As the thread's own pump: the windows' and the thread's hot keys first.
     if (detail::PreTranslateThroughWindows(&msg)) continue;
@@ -368,9 +369,8 @@ bool WebViewSite::RunScript(const QString& script, DWORD limitMs, QVariant* valu
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  if (!answer->done) return false;
   *value = answer->value;
-  return true;
+  return ScriptWait::Answered;
 }
 
 // ---- the program's documents

@@ -78,8 +78,9 @@ class WebViewSite {
 
   // ---- calls into the page
   // Runs the script and waits (the thread's queue moving) for its value,
-  // at most limitMs; false when the time ran out or the page went.
-  bool RunScript(const QString& script, DWORD limitMs, QVariant* value);
+  // at most limitMs.
+  enum class ScriptWait { Answered, TimedOut, Quit, PageGone };
+  ScriptWait RunScript(const QString& script, DWORD limitMs, QVariant* value);
 
   // ---- the program's documents (the scheme's handler)
   void Serve(QWebEngineUrlRequestJob* job);

@@ -1,7 +1,8 @@
 // The HTML view on an X server with pages the tests write: a file page and
 // a 5 MB page from memory load with their events in order, the memory page
 // resolving a relative picture against its base; OnBeforeNavigate2 cancels
-// a link or lets it go; GetLocationURL follows every kind of address; the
+// a link or lets it go; GetLocationURL follows every kind of address and
+// goes back, forward and again through the history; the
 // optical zoom changes the page's zoom; a window the page opens is offered
 // to OnNewWindow2; and the wrapper of the browser control shows its page in
 // the same view.
@@ -121,6 +122,29 @@ TEST_F(WebViewProcess, GetLocationURLFollowsEveryKindOfAddress) {
     EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.location);
   }
   EXPECT_FALSE(frame.view.LoadFromResource(78));
+}
+
+TEST_F(WebViewProcess, BackForwardAndRefreshGoThroughTheHistory) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  ProbeFrame frame;
+  ASSERT_TRUE(frame.Show(folder, "one.html", "<html><head><title>one</title></head></html>"));
+  ASSERT_TRUE(frame.Show(folder, "two.html", "<html><head><title>two</title></head></html>"));
+  const std::string one = FileAddress(folder.Posix("one.html")), two = FileAddress(folder.Posix("two.html"));
+  struct Case {
+    const char* what;
+    void (CHtmlView::*step)();
+    std::string location;
+  };
+  for (const Case& c : {Case{"back", &CHtmlView::GoBack, one}, Case{"forward", &CHtmlView::GoForward, two},
+                        Case{"refresh", &CHtmlView::Refresh, two}}) {
+    SCOPED_TRACE(c.what);
+    frame.view.events.clear();
+    (frame.view.*c.step)();
+    ASSERT_TRUE(frame.view.WaitFor("complete " + c.location));
+    EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.location);
+    EXPECT_EQ(frame.view.GetLocationName(), c.location == one ? u"one" : u"two");
+  }
 }
 
 TEST_F(WebViewProcess, TheOpticalZoomChangesThePagesZoom) {

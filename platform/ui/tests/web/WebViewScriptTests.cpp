@@ -2,8 +2,8 @@
 // program's HTML panels make them: every kind of value there and back, the
 // page's exceptions as dispatch exceptions with their text, a function that
 // never answers failing after the view's limit while the thread's queue
-// keeps moving, and a call while the page loads answering at once without
-// calling.
+// keeps moving, a quit ending the wait and staying for the loop outside,
+// and a call while the page loads answering at once without calling.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -120,6 +120,17 @@ TEST_F(ScriptPage, AFunctionThatNeverAnswersFailsAfterTheLimitWhileTheQueueMoves
   EXPECT_EQ(hr, E_FAIL);
   EXPECT_EQ(g_scriptMessagesDuringCall, 1);
   DestroyWindow(counter);
+}
+
+TEST_F(ScriptPage, AQuitDuringACallEndsItsWaitAndStaysForTheOuterLoop) {
+  if (!ShowScriptPage()) return;
+  frame->view.m_dwScriptCallLimit = 60000;
+  PostQuitMessage(3);
+  VARIANT result(u"untouched");
+  EXPECT_EQ(ScriptCall(frame->view, u"spins", {VARIANT(static_cast<LONG>(20000))}, &result), E_FAIL);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
 }
 
 TEST_F(ScriptPage, ACallWhileThePageLoadsAnswersAtOnceWithoutCalling) {
