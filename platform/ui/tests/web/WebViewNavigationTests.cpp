@@ -1,6 +1,7 @@
 // The HTML view on an X server with pages the tests write: a file page and
 // a 5 MB page from memory load with their events in order, the memory page
-// resolving a relative picture against its base; OnBeforeNavigate2 cancels
+// resolving a relative picture against its base, a file's or a web
+// address's (an HTTP server of the test's on 127.0.0.1); OnBeforeNavigate2 cancels
 // a link or lets it go; GetLocationURL follows every kind of address and
 // goes back, forward and again through the history; the
 // optical zoom changes the page's zoom; a window the page opens is offered
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/HttpPeer.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
 #include "web/WebViewProcess.h"
@@ -61,6 +63,24 @@ TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvent
   LoadTextThroughStream(frame.view, text);
   ASSERT_TRUE(frame.view.WaitFor("title picture 1 text 5242880"));
   ASSERT_TRUE(frame.view.WaitFor("complete " + page));
+  EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);
+}
+
+TEST_F(WebViewProcess, ATextFromMemoryBasedOnAWebAddressFindsItsPicturesThere) {
+  nettest::HttpPeer server([](const nettest::Request& r) {
+    if (r.path == "/maps/page.html") return nettest::Response("200 OK", "Content-Type: text/html\r\n", "<html></html>");
+    if (r.path == "/maps/tiles/pic.png") return nettest::Response("200 OK", "Content-Type: image/png\r\n", kNavigationPicture);
+    return nettest::Response("404 Not Found", "", "");
+  });
+  if (!StartWebViewProcess()) return;
+  const std::string page = server.Url("/maps/page.html");
+  ProbeFrame frame;
+  frame.view.Navigate(plat::FromUtf8(page).c_str());
+  ASSERT_TRUE(frame.view.WaitFor("complete " + page));
+  frame.view.events.clear();
+  LoadTextThroughStream(frame.view, "<html><body><img src='tiles/pic.png' onload=\"document.title='tile '+"
+                                    "this.naturalWidth\"></body></html>");
+  ASSERT_TRUE(frame.view.WaitFor("title tile 1"));
   EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);
 }
 
