@@ -104,8 +104,9 @@ class UIWEB_API CHtmlView : public CFormView {
                 LPVOID lpvPostData = nullptr, DWORD dwPostDataLen = 0);
   void Navigate2(LPCWSTR lpszURL, DWORD dwFlags = 0, LPCWSTR lpszTargetFrameName = nullptr,
                  LPCWSTR lpszHeaders = nullptr, LPVOID lpvPostData = nullptr, DWORD dwPostDataLen = 0);
-  // The RT_HTML resource of the module that made the view (the main
-  // module): by name ("#12" or a text) or by id. FALSE when it is missing.
+  // The RT_HTML resource of the resource module (AfxGetResourceHandle, the
+  // main module unless set): by name ("#12" or a text) or by id. FALSE when
+  // it is missing.
   BOOL LoadFromResource(LPCWSTR lpszResource);
   BOOL LoadFromResource(UINT nRes);
   void Stop();

@@ -7,6 +7,7 @@
 #include "controls/WebBrowserWindow.h"
 #include "ui/AfxHtml.h"
 #include "web/WebViewSite.h"
+#include "win32/Afx.h"
 
 IMPLEMENT_DYNAMIC(CHtmlView, CFormView)
 
@@ -53,7 +54,7 @@ BOOL CHtmlView::LoadFromResource(LPCWSTR lpszResource) {
     name.Format(u"#%u", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(lpszResource)));
   else
     name = lpszResource;
-  return site->NavigateToResource(nullptr, name);
+  return site->NavigateToResource(AfxGetResourceHandle(), name);
 }
 
 BOOL CHtmlView::LoadFromResource(UINT nRes) { return LoadFromResource(MAKEINTRESOURCEW(nRes)); }
