@@ -40,7 +40,8 @@ class WebBenchView final : public CHtmlView {
 // A JSON text of about 1 KB.
 std::string WebBenchJson() {
   std::string json = "{\"id\":1,\"items\":[";
-  for (int i = 0; json.size() < 1000; ++i) json += (i ? ",\"" : "\"") + std::string("item number ") + std::to_string(i) + "\"";
+  for (int i = 0; json.size() < 1000; ++i)
+    json += (i ? ",\"" : "\"") + std::string("item number ") + std::to_string(i) + "\"";
   return json + "]}";
 }
 
@@ -130,10 +131,11 @@ int main(int argc, char** argv) {
       }
       if (status == 0) {
         const double o = WebBenchMedian(ours), b = WebBenchMedian(bare);
-        std::printf("%d calls of a page function with a JSON text of %zu bytes, median of %d rounds: "
-                    "%.1f ms through the document's script object, %.1f ms with runJavaScript and a callback: "
-                    "%.2fx (goal: at most 1.5)\n",
-                    kWebBenchCalls, json.size(), kWebBenchRounds, o, b, o / b);
+        std::printf(
+            "%d calls of a page function with a JSON text of %zu bytes, median of %d rounds: "
+            "%.1f ms through the document's script object, %.1f ms with runJavaScript and a callback: "
+            "%.2fx (goal: at most 1.5)\n",
+            kWebBenchCalls, json.size(), kWebBenchRounds, o, b, o / b);
       } else {
         std::fprintf(stderr, "web_bench: a call failed\n");
       }

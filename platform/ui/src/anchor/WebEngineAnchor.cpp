@@ -29,8 +29,10 @@ double AnchorPageCallsMillis(const std::string& html, const std::string& functio
     loading.exec();
     if (loaded) {
       // The argument as a JavaScript string, as a caller writes it.
-      const QByteArray literal = QJsonDocument(QJsonArray{QString::fromStdString(argument)}).toJson(QJsonDocument::Compact);
-      const QString script = QString::fromStdString(function) + u'(' + QString::fromUtf8(literal.mid(1, literal.size() - 2)) + u')';
+      const QByteArray literal =
+          QJsonDocument(QJsonArray{QString::fromStdString(argument)}).toJson(QJsonDocument::Compact);
+      const QString script =
+          QString::fromStdString(function) + u'(' + QString::fromUtf8(literal.mid(1, literal.size() - 2)) + u')';
       QElapsedTimer timer;
       timer.start();
       for (int i = 0; i < calls; ++i) {

@@ -12,7 +12,7 @@
 IMPLEMENT_DYNAMIC(CHtmlView, CFormView)
 
 BEGIN_MESSAGE_MAP(CHtmlView, CFormView)
-  ON_WM_MOUSEACTIVATE()
+ON_WM_MOUSEACTIVATE()
 END_MESSAGE_MAP()
 
 CHtmlView::CHtmlView() : CFormView(static_cast<LPCWSTR>(nullptr)) {}
@@ -105,9 +105,7 @@ HRESULT CHtmlView::ExecWB(OLECMDID cmdID, OLECMDEXECOPT, VARIANT* pvaIn, VARIANT
   return S_OK;
 }
 
-LPDISPATCH CHtmlView::GetHtmlDocument() const {
-  return Site() ? plat::ui::web::MakeHtmlDocument(m_hWnd) : nullptr;
-}
+LPDISPATCH CHtmlView::GetHtmlDocument() const { return Site() ? plat::ui::web::MakeHtmlDocument(m_hWnd) : nullptr; }
 
 void CHtmlView::OnBeforeNavigate2(LPCWSTR, DWORD, LPCWSTR, std::vector<BYTE>&, LPCWSTR, BOOL*) {}
 void CHtmlView::OnNavigateComplete2(LPCWSTR) {}

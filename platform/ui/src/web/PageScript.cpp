@@ -3,14 +3,13 @@
 // script's IDispatch), and the page's calls of the program's external
 // object. A call into the page runs the function in the page and waits for
 // its answer in a loop of the thread's queue, at most the view's limit.
+#include <stdio.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
-
-#include <stdio.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -118,9 +117,7 @@ class HtmlDocumentObject final : public IHTMLDocument2, public IPersistStreamIni
     return *p ? S_OK : E_FAIL;
   }
 
-  HRESULT put_charset(const CString& v) override {
-    return v.CompareNoCase(u"utf-8") == 0 ? S_OK : E_INVALIDARG;
-  }
+  HRESULT put_charset(const CString& v) override { return v.CompareNoCase(u"utf-8") == 0 ? S_OK : E_INVALIDARG; }
 
   HRESULT InitNew() override { return WebViewSite::Of(m_hwnd) ? S_OK : E_FAIL; }
 
@@ -182,11 +179,12 @@ std::string CallExternal(CHtmlView* owner, const QString& name, const QByteArray
   DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
   VARIANT result;
   EXCEPINFO exception;
-  const HRESULT hr = external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result,
-                                      &exception, nullptr);
+  const HRESULT hr =
+      external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception, nullptr);
   if (hr == DISP_E_EXCEPTION) return fail(ScriptString(exception.bstrDescription));
   if (FAILED(hr))
-    return fail(QStringLiteral("The call of %1 failed with 0x%2").arg(name, QString::number(static_cast<uint>(hr), 16)));
+    return fail(
+        QStringLiteral("The call of %1 failed with 0x%2").arg(name, QString::number(static_cast<uint>(hr), 16)));
   if (result.vt == VT_EMPTY) return "{}";
   return "{\"v\":" + ScriptJsonOf(result) + "}";
 }

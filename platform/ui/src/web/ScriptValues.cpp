@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-
 #include <cmath>
 #include <limits>
 
@@ -22,9 +21,12 @@ std::string ScriptJsonText(const QJsonValue& value) {
 
 VARIANT ScriptVariantOf(const QJsonValue& value) {
   switch (value.type()) {
-    case QJsonValue::Null: return VARIANT::Null();
-    case QJsonValue::Bool: return VARIANT(value.toBool());
-    case QJsonValue::String: return VARIANT(ScriptCString(value.toString()));
+    case QJsonValue::Null:
+      return VARIANT::Null();
+    case QJsonValue::Bool:
+      return VARIANT(value.toBool());
+    case QJsonValue::String:
+      return VARIANT(ScriptCString(value.toString()));
     case QJsonValue::Double: {
       const double number = value.toDouble();
       const bool whole = std::trunc(number) == number && number >= std::numeric_limits<LONG>::min() &&
@@ -35,13 +37,12 @@ VARIANT ScriptVariantOf(const QJsonValue& value) {
       return VARIANT(ScriptCString(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact))));
     case QJsonValue::Object:
       return VARIANT(ScriptCString(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))));
-    default: return VARIANT();
+    default:
+      return VARIANT();
   }
 }
 
-QString ScriptString(const CString& text) {
-  return QString::fromUtf16(text.GetString(), text.GetLength());
-}
+QString ScriptString(const CString& text) { return QString::fromUtf16(text.GetString(), text.GetLength()); }
 
 CString ScriptCString(const QString& text) {
   return CString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int>(text.size()));
@@ -49,13 +50,17 @@ CString ScriptCString(const QString& text) {
 
 std::string ScriptJsonOf(const VARIANT& value) {
   switch (value.vt) {
-    case VT_BSTR: return ScriptJsonText(QJsonValue(ScriptString(value.ToString())));
-    case VT_I4: return std::to_string(value.lVal);
-    case VT_R8: return std::isfinite(value.dblVal) ? ScriptJsonText(QJsonValue(value.dblVal)) : "null";
-    case VT_BOOL: return value.boolVal ? "true" : "false";
-    default: return "null";
+    case VT_BSTR:
+      return ScriptJsonText(QJsonValue(ScriptString(value.ToString())));
+    case VT_I4:
+      return std::to_string(value.lVal);
+    case VT_R8:
+      return std::isfinite(value.dblVal) ? ScriptJsonText(QJsonValue(value.dblVal)) : "null";
+    case VT_BOOL:
+      return value.boolVal ? "true" : "false";
+    default:
+      return "null";
   }
 }
-
 
 }  // namespace plat::ui::web

@@ -2,19 +2,21 @@
 // the engine before the toolkit's application exists (the engine reads its
 // schemes once), Chromium's sandbox is switched off only for root (it does
 // not start for root) as the first page is made, every page shares one
-// profile off the record, and the browser's window class exists once the
-// library is loaded.
+// profile off the record where pages read no local files as data, and the
+// browser's window class exists once the library is loaded.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "controls/WebBrowserWindow.h"
 #include "web/WebViewSite.h"
@@ -48,6 +50,20 @@ class WebDocumentSchemeHandler final : public QWebEngineUrlSchemeHandler {
       return;
     }
     site->Serve(job);
+  }
+};
+
+// A page may show the files beside it (pictures, styles, scripts, frames)
+// but not read files as data: a document shown from the user's folders
+// would otherwise read every file of the user's under the program's origin.
+class WebDocumentReadGuard final : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl& url = info.requestUrl();
+    if (url.scheme() == QLatin1String(kWebDocumentScheme) &&
+        info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr && url.path().startsWith(u"/file/"))
+      info.block(true);
   }
 };
 
@@ -98,6 +114,7 @@ QWebEngineProfile* AcquireWebViewProfile() {
   // No storage name: off the record, nothing of the pages stays on disk.
   g_webViewProfile = new QWebEngineProfile();
   g_webViewProfile->installUrlSchemeHandler(kWebDocumentScheme, new WebDocumentSchemeHandler(g_webViewProfile));
+  g_webViewProfile->setUrlRequestInterceptor(new WebDocumentReadGuard(g_webViewProfile));
   QWebEngineSettings* settings = g_webViewProfile->settings();
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);

@@ -2,10 +2,11 @@
 // widget, navigation and its events, the program's documents under its own
 // scheme, and the wait for the page's answers.
 #include "web/WebViewSite.h"
-#include "web/WebViewTesting.h"
 
-#include <QBuffer>
+#include <stdio.h>
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
-
-#include <stdio.h>
-
 #include <chrono>
 #include <random>
 #include <unordered_map>
@@ -28,6 +26,7 @@
 #include "qt/GuiQt.h"
 #include "ui/Gui.h"
 #include "user/PreTranslate.h"
+#include "web/WebViewTesting.h"
 #include "win32/Paths.h"
 #include "win32/Resource.h"
 #include "win32/WinThread.h"
@@ -174,7 +173,9 @@ WebViewSite* WebViewSite::OfToken(const QString& token) {
   return nullptr;
 }
 
-QString WebViewSite::Origin() const { return QString::fromLatin1(kWebDocumentScheme) + QStringLiteral("://") + m_token; }
+QString WebViewSite::Origin() const {
+  return QString::fromLatin1(kWebDocumentScheme) + QStringLiteral("://") + m_token;
+}
 
 QUrl WebViewSite::DocumentUrl(const QString& kindAndPath) const {
   QUrl url;
@@ -257,9 +258,7 @@ void WebViewSite::GoForward() {
   if (m_page) m_page->triggerAction(QWebEnginePage::Forward);
 }
 
-CString WebViewSite::Location() const {
-  return m_page ? LocationOf(m_page->url()) : m_locationOffScreen;
-}
+CString WebViewSite::Location() const { return m_page ? LocationOf(m_page->url()) : m_locationOffScreen; }
 
 CString WebViewSite::Title() const { return m_page ? ScriptCString(m_page->title()) : CString(); }
 
@@ -350,7 +349,8 @@ WebViewSite::ScriptWait WebViewSite::RunScript(const QString& script, DWORD limi
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (!answer->done) {
     if (!IsWindow(hwnd)) return ScriptWait::PageGone;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ScriptWait::TimedOut;
     const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(left.count()), nullptr);
     MSG msg{};

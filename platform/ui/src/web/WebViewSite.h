@@ -20,7 +20,6 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -16,8 +16,8 @@
 
 #include "testsupport/HttpPeer.h"
 #include "testsupport/TestFolder.h"
-#include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
+#include "web/WebViewProcess.h"
 
 namespace uiwebtest {
 namespace {
@@ -38,7 +38,8 @@ class ExternalProbe final : public IDispatch {
                  UINT*) override {
     std::string arguments;
     // The first argument comes last.
-    for (UINT i = params->cArgs; i > 0; --i) arguments += (i < params->cArgs ? "," : "") + ScriptValueText(params->rgvarg[i - 1]);
+    for (UINT i = params->cArgs; i > 0; --i)
+      arguments += (i < params->cArgs ? "," : "") + ScriptValueText(params->rgvarg[i - 1]);
     calls.push_back(std::to_string(id) + (flags == DISPATCH_METHOD ? ": " : " (not a method): ") + arguments);
     if (id == 8) {
       exception->bstrDescription = CString(u"the host refused");
@@ -51,7 +52,9 @@ class ExternalProbe final : public IDispatch {
 
 const char kExternalPage[] = R"(<html><body><a id='away' href='%LINK%'>away</a><script>
 function callHost() { return window.external.someMethod(1, 'a'); }
-function callFailing() { try { window.external.fails(); return 'no error'; } catch (e) { return 'caught ' + e.message; } }
+function callFailing() {
+  try { window.external.fails(); return 'no error'; } catch (e) { return 'caught ' + e.message; }
+}
 function callKinds() { return window.external.someMethod(2.5, null, true, 'x\u00fc', {a: [1]}); }
 function callUnknown() { try { window.external.nothing(); return 'no error'; } catch (e) { return 'caught'; } }
 function origin() { return location.origin; }
@@ -61,7 +64,9 @@ function go() { document.getElementById('away').click(); return true; }
 // The page of the second origin: whether it sees our methods, and whether
 // it can reach the program's calls when it knows where they are.
 const char kForeignPage[] = R"(<html><body><script>
-function probe() { try { return window.external.someMethod(2, 'b'); } catch (e) { return 'refused ' + typeof window.external.someMethod; } }
+function probe() {
+  try { return window.external.someMethod(2, 'b'); } catch (e) { return 'refused ' + typeof window.external.someMethod; }
+}
 function forge(origin) {
   try {
     var x = new XMLHttpRequest();
@@ -112,7 +117,8 @@ TEST_F(ExternalPage, ThePagesCallsReachTheHostByItsIdsAndTheirAnswersComeBack) {
   };
   const std::vector<Case> cases{
       {u"callHost", "string got int 1,string a", {"7: int 1,string a"}},
-      {u"callKinds", "string got double 2.5,null,bool true,string x\u00fc,string {\"a\":[1]}",
+      {u"callKinds",
+       "string got double 2.5,null,bool true,string x\u00fc,string {\"a\":[1]}",
        {"7: double 2.5,null,bool true,string x\u00fc,string {\"a\":[1]}"}},
       {u"callFailing", "string caught the host refused", {"8: "}},
       {u"callUnknown", "string caught", {}},
@@ -183,10 +189,11 @@ TEST_F(ExternalPage, FramesOfTheDocumentsOwnOriginGetTheExternalObjectAndOthersN
   // one of the view's own documents.
   ASSERT_TRUE(frame->Show(folder, "base.html", "<html><body>base</body></html>"));
   folder.Write("frame.html", kFramePage);
-  const std::string page = "<html><body><script>var got = []; window.addEventListener('message', "
-                           "function (e) { got.push(String(e.data)); }); function results() { return got.sort().join(' / '); }"
-                           "</script><iframe src='frame.html'></iframe><iframe src='" + server.Url("/frame.html") +
-                           "'></iframe></body></html>";
+  const std::string page =
+      "<html><body><script>var got = []; window.addEventListener('message', "
+      "function (e) { got.push(String(e.data)); }); function results() { return got.sort().join(' / '); }"
+      "</script><iframe src='frame.html'></iframe><iframe src='" +
+      server.Url("/frame.html") + "'></iframe></body></html>";
   host->calls.clear();
   frame->view.events.clear();
   LoadTextThroughStream(frame->view, page);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "testsupport/TestFolder.h"
-#include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
+#include "web/WebViewProcess.h"
 #include "web/WebViewTesting.h"
 
 namespace uiwebtest {
@@ -48,10 +48,11 @@ bool KeysLoopUntil(HWND frame, Condition condition) {
 TEST_F(WebViewProcess, KeysReachThePageAfterTheProgramsHotKeys) {
   if (!StartWebViewProcess()) return;
   testsupport::TestFolder folder;
-  folder.Write("keys.html", "<html><body><input id='i' autofocus><script>var keys = [];"
-                            "document.getElementById('i').addEventListener('keydown', function (e) { keys.push(e.key); });"
-                            "function typed() { return document.getElementById('i').value + ' ' + keys.join(','); }"
-                            "</script></body></html>");
+  folder.Write("keys.html",
+               "<html><body><input id='i' autofocus><script>var keys = [];"
+               "document.getElementById('i').addEventListener('keydown', function (e) { keys.push(e.key); });"
+               "function typed() { return document.getElementById('i').value + ' ' + keys.join(','); }"
+               "</script></body></html>");
   KeysFrame frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"", WS_CAPTION | WS_VISIBLE, CRect(20, 20, 660, 500), nullptr, 0));
   {

@@ -1,7 +1,8 @@
 // The HTML view on an X server with pages the tests write: a file page and
 // a 5 MB page from memory load with their events in order, the memory page
 // resolving a relative picture against its base, a file's or a web
-// address's (an HTTP server of the test's on 127.0.0.1); OnBeforeNavigate2 cancels
+// address's (an HTTP server of the test's on 127.0.0.1); a page shows the
+// files beside it but reads none as data; OnBeforeNavigate2 cancels
 // a link or lets it go; GetLocationURL follows every kind of address and
 // goes back, forward and again through the history; the
 // optical zoom changes the page's zoom; a window the page opens is offered
@@ -17,8 +18,8 @@
 #include "testsupport/HttpPeer.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
-#include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
+#include "web/WebViewProcess.h"
 #include "win32/Resource.h"
 
 namespace uiwebtest {
@@ -57,8 +58,9 @@ TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvent
   // Far past what a data address holds; the picture is found beside the
   // page the text is based on, and its size is written into the title.
   std::string text = "<html><body><p>" + std::string(5 * 1024 * 1024, 'x') + "</p>";
-  text += "<img src='pic.png' onload=\"document.title='picture '+this.naturalWidth+' text '+"
-          "document.body.firstChild.textContent.length\"></body></html>";
+  text +=
+      "<img src='pic.png' onload=\"document.title='picture '+this.naturalWidth+' text '+"
+      "document.body.firstChild.textContent.length\"></body></html>";
   frame.view.events.clear();
   LoadTextThroughStream(frame.view, text);
   ASSERT_TRUE(frame.view.WaitFor("title picture 1 text 5242880"));
@@ -69,7 +71,8 @@ TEST_F(WebViewProcess, AFilePageAndAFiveMegabytePageFromMemoryLoadWithTheirEvent
 TEST_F(WebViewProcess, ATextFromMemoryBasedOnAWebAddressFindsItsPicturesThere) {
   nettest::HttpPeer server([](const nettest::Request& r) {
     if (r.path == "/maps/page.html") return nettest::Response("200 OK", "Content-Type: text/html\r\n", "<html></html>");
-    if (r.path == "/maps/tiles/pic.png") return nettest::Response("200 OK", "Content-Type: image/png\r\n", kNavigationPicture);
+    if (r.path == "/maps/tiles/pic.png")
+      return nettest::Response("200 OK", "Content-Type: image/png\r\n", kNavigationPicture);
     return nettest::Response("404 Not Found", "", "");
   });
   if (!StartWebViewProcess()) return;
@@ -78,17 +81,36 @@ TEST_F(WebViewProcess, ATextFromMemoryBasedOnAWebAddressFindsItsPicturesThere) {
   frame.view.Navigate(plat::FromUtf8(page).c_str());
   ASSERT_TRUE(frame.view.WaitFor("complete " + page));
   frame.view.events.clear();
-  LoadTextThroughStream(frame.view, "<html><body><img src='tiles/pic.png' onload=\"document.title='tile '+"
-                                    "this.naturalWidth\"></body></html>");
+  LoadTextThroughStream(frame.view,
+                        "<html><body><img src='tiles/pic.png' onload=\"document.title='tile '+"
+                        "this.naturalWidth\"></body></html>");
   ASSERT_TRUE(frame.view.WaitFor("title tile 1"));
   EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), page);
+}
+
+TEST_F(WebViewProcess, APageShowsTheFilesBesideItButReadsNoFileAsData) {
+  if (!StartWebViewProcess()) return;
+  testsupport::TestFolder folder;
+  folder.Write("pic.png", kNavigationPicture);
+  folder.Write("secret.txt", "not for pages");
+  ProbeFrame frame;
+  ASSERT_TRUE(frame.Show(folder, "reader.html",
+                         "<html><body><img src='pic.png' onload=\"document.title='shown '+this.naturalWidth\">"
+                         "<script>function read(name) { try { var x = new XMLHttpRequest(); x.open('GET', name, false);"
+                         "x.send(); return 'read ' + x.responseText; } catch (e) { return 'refused'; } }</script>"
+                         "</body></html>"));
+  ASSERT_TRUE(frame.view.WaitFor("title shown 1"));
+  VARIANT result;
+  EXPECT_EQ(ScriptCall(frame.view, u"read", {VARIANT(u"secret.txt")}, &result), S_OK);
+  EXPECT_EQ(ScriptValueText(result), "string refused");
 }
 
 TEST_F(WebViewProcess, BeforeNavigate2CancelsALinkOrLetsItGo) {
   if (!StartWebViewProcess()) return;
   testsupport::TestFolder folder;
-  folder.Write("first.html", "<html><body onload=\"document.getElementById('l').click()\">"
-                             "<a id='l' href='second.html'>next</a></body></html>");
+  folder.Write("first.html",
+               "<html><body onload=\"document.getElementById('l').click()\">"
+               "<a id='l' href='second.html'>next</a></body></html>");
   folder.Write("second.html", "<html><body>second</body></html>");
   folder.Write("third.html", "<html><body>third</body></html>");
   const std::string first = FileAddress(folder.Posix("first.html"));
@@ -192,9 +214,9 @@ TEST_F(WebViewProcess, TheOpticalZoomChangesThePagesZoom) {
     VARIANT in;
     HRESULT hr;
   };
-  for (const Case& c : {Case{OLECMDID_OPTICAL_ZOOM, VARIANT(static_cast<LONG>(5)), E_INVALIDARG},
-                        Case{OLECMDID_OPTICAL_ZOOM, VARIANT(u"150"), E_INVALIDARG},
-                        Case{OLECMDID_PRINT, VARIANT(), E_NOTIMPL}}) {
+  for (const Case& c :
+       {Case{OLECMDID_OPTICAL_ZOOM, VARIANT(static_cast<LONG>(5)), E_INVALIDARG},
+        Case{OLECMDID_OPTICAL_ZOOM, VARIANT(u"150"), E_INVALIDARG}, Case{OLECMDID_PRINT, VARIANT(), E_NOTIMPL}}) {
     VARIANT in = c.in;
     EXPECT_EQ(frame.view.ExecWB(c.command, OLECMDEXECOPT_DONTPROMPTUSER, &in, nullptr), c.hr);
   }
@@ -219,7 +241,8 @@ TEST_F(WebViewProcess, TheBrowserControlsWrapperShowsItsPageOnTheScreen) {
   if (!StartWebViewProcess()) return;
   testsupport::TestFolder folder;
   folder.Write("wrapped.html", "<html><body>wrapped</body></html>");
-  HWND top = testsupport::MakeTestWindow(0, 0, 320, 240, nullptr, DefWindowProcW, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE);
+  HWND top =
+      testsupport::MakeTestWindow(0, 0, 320, 240, nullptr, DefWindowProcW, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE);
   CWebBrowser2 browser;
   ASSERT_TRUE(browser.Create(u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), CWnd::FromHandle(top), 501));
   VARIANT address(CString(folder.Win(u"wrapped.html").c_str()));

@@ -62,7 +62,8 @@ class ProbeHtmlView : public CHtmlView {
 class ProbeFrame {
  public:
   ProbeFrame() {
-    m_frame = testsupport::MakeTestWindow(20, 20, 640, 480, nullptr, DefWindowProcW, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE);
+    m_frame =
+        testsupport::MakeTestWindow(20, 20, 640, 480, nullptr, DefWindowProcW, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE);
     EXPECT_TRUE(m_frame);
     CWnd* parent = CWnd::FromHandle(m_frame);
     EXPECT_TRUE(view.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 480), parent, 1000));
@@ -114,7 +115,7 @@ inline void LoadTextThroughStream(CHtmlView& view, const std::string& text) {
 // The page's function called as the program calls it: its id by name, the
 // arguments in reverse order, DISPATCH_METHOD.
 inline HRESULT ScriptCall(CHtmlView& view, const char16_t* name, std::vector<VARIANT> arguments, VARIANT* result,
-                   EXCEPINFO* exception = nullptr) {
+                          EXCEPINFO* exception = nullptr) {
   _com_ptr_t<IDispatch> document;
   document.Attach(view.GetHtmlDocument());
   _com_ptr_t<IHTMLDocument2> html = document;
@@ -133,13 +134,20 @@ inline HRESULT ScriptCall(CHtmlView& view, const char16_t* name, std::vector<VAR
 // The kind and the value, to compare.
 inline std::string ScriptValueText(const VARIANT& v) {
   switch (v.vt) {
-    case VT_EMPTY: return "empty";
-    case VT_NULL: return "null";
-    case VT_BSTR: return "string " + plat::ToUtf8(v.ToString().GetString());
-    case VT_I4: return "int " + std::to_string(v.lVal);
-    case VT_R8: return "double " + plat::ToUtf8(v.ToString().GetString());
-    case VT_BOOL: return std::string("bool ") + (v.boolVal ? "true" : "false");
-    default: return "vt " + std::to_string(v.vt);
+    case VT_EMPTY:
+      return "empty";
+    case VT_NULL:
+      return "null";
+    case VT_BSTR:
+      return "string " + plat::ToUtf8(v.ToString().GetString());
+    case VT_I4:
+      return "int " + std::to_string(v.lVal);
+    case VT_R8:
+      return "double " + plat::ToUtf8(v.ToString().GetString());
+    case VT_BOOL:
+      return std::string("bool ") + (v.boolVal ? "true" : "false");
+    default:
+      return "vt " + std::to_string(v.vt);
   }
 }
 

@@ -23,9 +23,9 @@
 #include <chrono>
 #include <string>
 
+#include "qt/GuiProcess.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
-#include "qt/GuiProcess.h"
 #include "ui/WinUser.h"
 #include "xvfb/GuiLoopUntil.h"
 

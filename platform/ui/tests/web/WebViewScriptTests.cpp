@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "testsupport/TestFolder.h"
-#include "web/WebViewProcess.h"
 #include "web/WebViewProbe.h"
+#include "web/WebViewProcess.h"
 
 namespace uiwebtest {
 namespace {
@@ -83,9 +83,9 @@ TEST_F(ScriptPage, ThePagesExceptionsComeBackAsDispatchExceptionsWithTheirText) 
     HRESULT hr;
     std::string text;
   };
-  for (const Case& c : {Case{u"fails", DISP_E_EXCEPTION, "broken here"},
-                        Case{u"failsPlainly", DISP_E_EXCEPTION, "plain text"},
-                        Case{u"noSuchFunction", DISP_E_UNKNOWNNAME, ""}}) {
+  for (const Case& c :
+       {Case{u"fails", DISP_E_EXCEPTION, "broken here"}, Case{u"failsPlainly", DISP_E_EXCEPTION, "plain text"},
+        Case{u"noSuchFunction", DISP_E_UNKNOWNNAME, ""}}) {
     SCOPED_TRACE(plat::ToUtf8(c.function));
     VARIANT result;
     EXCEPINFO exception;
