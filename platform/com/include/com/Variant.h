@@ -1,7 +1,8 @@
 #pragma once
 // The automation string and variant of the COM calls that the platform
 // layers answer: `_bstr_t` is a CString, `_variant_t` (also spelled VARIANT)
-// holds nothing, null, a string, a 32-bit integer or a boolean.
+// holds nothing, null, a string, a 32-bit integer, a double or a boolean.
+#include <charconv>
 #include <utility>
 
 #include "com/ComError.h"
@@ -36,6 +37,7 @@ class COMP_API _variant_t {
   _variant_t(const _bstr_t& text) : vt(VT_BSTR), m_text(text.str()) {}
   _variant_t(LONG value) : vt(VT_I4), lVal(value) {}
   _variant_t(bool value) : vt(VT_BOOL), boolVal(value ? VARIANT_TRUE : VARIANT_FALSE) {}
+  _variant_t(double value) : vt(VT_R8), dblVal(value) {}
   // The null value, as an absent attribute answers.
   static _variant_t Null() {
     _variant_t v;
@@ -46,8 +48,9 @@ class COMP_API _variant_t {
   void Clear() { *this = _variant_t(); }
 
   // The value as text, as a conversion to VT_BSTR gives it: empty for
-  // nothing, the decimal number, "-1" or "0" for a boolean; null cannot be
-  // converted (DISP_E_TYPEMISMATCH).
+  // nothing, the decimal number (a double's shortest form that reads back
+  // the same), "-1" or "0" for a boolean; null cannot be converted
+  // (DISP_E_TYPEMISMATCH).
   CString ToString() const {
     switch (vt) {
       case VT_EMPTY: return CString();
@@ -58,6 +61,11 @@ class COMP_API _variant_t {
         return text;
       }
       case VT_BOOL: return CString(boolVal ? u"-1" : u"0");
+      case VT_R8: {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, dblVal).ptr;
+        return CString(std::u16string(digits, end).c_str());
+      }
       default: throw _com_error(DISP_E_TYPEMISMATCH);
     }
   }
@@ -67,6 +75,7 @@ class COMP_API _variant_t {
   VARTYPE vt = VT_EMPTY;
   LONG lVal = 0;
   VARIANT_BOOL boolVal = VARIANT_FALSE;
+  double dblVal = 0.0;
 
  private:
   CString m_text;

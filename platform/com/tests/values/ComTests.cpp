@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include "com/ComError.h"
 #include "com/ComPtr.h"
+#include "com/Stream.h"
 #include "com/Variant.h"
 
 namespace {
@@ -114,6 +119,12 @@ TEST(Variant, ConvertsToTextAsAVariantConversionDoes) {
   EXPECT_EQ(_variant_t(LONG(-42)).ToString(), u"-42");
   EXPECT_EQ(_variant_t(true).ToString(), u"-1");
   EXPECT_EQ(_variant_t(false).ToString(), u"0");
+  // A double in its shortest form that reads back the same.
+  for (const auto& [value, text] : {std::pair{2.5, u"2.5"}, std::pair{0.1, u"0.1"}, std::pair{-1e21, u"-1e+21"},
+                                    std::pair{3.0, u"3"}}) {
+    EXPECT_EQ(_variant_t(value).vt, VT_R8);
+    EXPECT_EQ(_variant_t(value).ToString(), text) << value;
+  }
   const _variant_t null = _variant_t::Null();
   EXPECT_EQ(null.vt, VT_NULL);
   try {
@@ -125,6 +136,31 @@ TEST(Variant, ConvertsToTextAsAVariantConversionDoes) {
   _variant_t v(u"x");
   v.Clear();
   EXPECT_EQ(v.vt, VT_EMPTY);
+}
+
+TEST(Stream, AGlobalBlockIsReadFromItsStartAndFreedWithTheStreamWhenAsked) {
+  for (const BOOL freeWithStream : {TRUE, FALSE}) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 10);
+    std::memcpy(GlobalLock(block), "0123456789", 10);
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(block, freeWithStream, &stream), S_OK);
+    char read[8] = {};
+    ULONG got = 0;
+    EXPECT_EQ(stream->Read(read, 8, &got), S_OK);
+    EXPECT_EQ(std::string(read, got), "01234567");
+    EXPECT_EQ(stream->Read(read, 8, &got), S_OK);
+    EXPECT_EQ(std::string(read, got), "89");
+    EXPECT_EQ(stream->Read(read, 8, &got), S_OK);
+    EXPECT_EQ(got, 0u);
+    stream->Release();
+    // A freed block is no handle any more; a kept one is the caller's.
+    EXPECT_EQ(GlobalSize(block) == 10, !freeWithStream);
+    if (!freeWithStream) GlobalFree(block);
+  }
+  IStream* none = nullptr;
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &none), E_INVALIDARG);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST(Variant, BstrIsACStringAndAPointer) {

@@ -132,7 +132,9 @@ class UIP_API CRichEditCtrl : public CWnd {
   long GetTextLength() const;
 };
 
-// The web-browser control's wrapper: it keeps the address it was sent to.
+// The web-browser control's wrapper: on the screen where the browser's
+// library (orvuiweb) is loaded, a page in the window; else it keeps the
+// address it was sent to.
 class UIP_API CWebBrowser2 : public CWnd {
  public:
   // The control's class id.

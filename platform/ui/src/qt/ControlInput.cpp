@@ -50,8 +50,12 @@ class ControlInputFilter final : public QObject {
   using QObject::QObject;
 
  protected:
-  bool eventFilter(QObject* object, QEvent* e) override {
-    if (g_controlInputDelivering || !object->isWidgetType() || !ControlInputIsInput(e->type())) return false;
+  // Objects of libraries built without run-time type information (the web
+  // engine's) pass here too: the sanitizer cannot check their type.
+  __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject* object, QEvent* e) override {
+    // The event's type first: other events (ChildAdded) reach objects still
+    // being made, which may not be asked anything yet.
+    if (g_controlInputDelivering || !ControlInputIsInput(e->type()) || !object->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(object);
     const HWND hwnd = ControlInputWindowOf(widget);
     if (!hwnd) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/DragDrop.h"
+#include "ui/Gui.h"
 #include "ui/WinUser.h"
 
 class QDialog;
@@ -26,7 +27,7 @@ namespace plat::ui::qt {
 // signal's lambda): the code may start a loop of Qt's (a dialog's exec), and
 // that loop must pump our queue even though one of our own waits is lower
 // on the stack. While one is on the stack no widget is deleted.
-class GuiHandlerScope {
+class UIQT_API GuiHandlerScope {
  public:
   GuiHandlerScope();
   ~GuiHandlerScope();
@@ -80,6 +81,12 @@ class ScreenWindows {
 
 // The GUI's widgets, null while no GUI runs.
 ScreenWindows* GuiScreenWindows();
+// ---- a widget of another GUI library (the web views) in a window
+// The widget fills the window's widget and takes its focus, as a control's
+// does (null: the window's surface again); false while the window has no
+// widget.
+UIQT_API bool HostWidgetInWindow(HWND hwnd, QWidget* widget);
+// ----
 
 // A window's rectangle as the window core keeps it: a child's geometry; a
 // top-level window's frame position (where the platform reports a frame)

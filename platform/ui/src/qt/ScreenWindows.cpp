@@ -586,6 +586,13 @@ void ScreenWindows::HostControl(HWND hwnd, QWidget* control) {
   if (it != m_widgets.end()) it->second->HostControl(control);
 }
 
+bool HostWidgetInWindow(HWND hwnd, QWidget* widget) {
+  ScreenWindows* windows = GuiScreenWindows();
+  if (!windows || !windows->WidgetOf(hwnd)) return false;
+  windows->HostControl(hwnd, widget);
+  return true;
+}
+
 HWND ScreenWindows::WindowOf(const QWidget* widget) const {
   auto* own = dynamic_cast<const ScreenWindowWidget*>(widget);
   return own && WidgetOf(own->Window()) == own ? own->Window() : nullptr;

@@ -19,10 +19,12 @@ class GuiProcess : public ::testing::Test {
  protected:
   // True in the test's own process once the GUI runs; false in the first
   // process, which has waited for the test's and taken over its verdict.
-  bool StartGuiProcess() {
+  bool StartGuiProcess() { return StartGuiProcessOn("offscreen", "uiqt_tests"); }
+  // The same on another of Qt's platforms, the program named as given.
+  bool StartGuiProcessOn(const char* platform, const char* program) {
     if (!testsupport::InFreshProcess()) return false;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    m_started = plat::ui::StartGui({"uiqt_tests"});
+    ::setenv("QT_QPA_PLATFORM", platform, 1);
+    m_started = plat::ui::StartGui({program});
     EXPECT_TRUE(m_started);
     return m_started;
   }

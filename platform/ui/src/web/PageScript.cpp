@@ -1,0 +1,192 @@
+// The document of a browser page and its script object, as the program
+// calls the page (MSHTML's IHTMLDocument2, IPersistStreamInit and the
+// script's IDispatch), and the page's calls of the program's external
+// object. A call into the page runs the function in the page and waits for
+// its answer in a loop of the thread's queue, at most the view's limit.
+#include <stdio.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "web/WebViewSite.h"
+#include "win32/Nls.h"
+
+namespace plat::ui::web {
+namespace {
+
+// The page's global functions by name: ids are handed out as names are
+// asked for, and a call runs the function by its name.
+class PageScriptObject final : public IDispatch {
+ public:
+  explicit PageScriptObject(HWND hwnd) : m_hwnd(hwnd) {}
+
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override {
+    if (!rgszNames || !rgDispId) return E_POINTER;
+    for (UINT i = 0; i < cNames; ++i) {
+      if (!rgszNames[i]) return E_POINTER;
+      const QString name = QString::fromUtf16(rgszNames[i]);
+      auto it = std::find(m_names.begin(), m_names.end(), name);
+      if (it == m_names.end()) it = m_names.insert(m_names.end(), name);
+      rgDispId[i] = static_cast<DISPID>(it - m_names.begin()) + 1;
+    }
+    return S_OK;
+  }
+
+  HRESULT Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                 EXCEPINFO* pExcepInfo, UINT*) override {
+    if (dispIdMember < 1 || static_cast<size_t>(dispIdMember) > m_names.size()) return DISP_E_MEMBERNOTFOUND;
+    if (!(wFlags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    WebViewSite* site = WebViewSite::Of(m_hwnd);
+    if (!site) return E_FAIL;
+    // A page still loading is not called: its functions may not be there yet.
+    if (site->Busy()) return S_OK;
+    const QString& name = m_names[static_cast<size_t>(dispIdMember) - 1];
+    const DWORD limit = site->owner ? site->owner->m_dwScriptCallLimit : 10000;
+    QVariant answer;
+    const WebViewSite::ScriptWait wait = site->RunScript(CallText(name, pDispParams), limit, &answer);
+    if (wait == WebViewSite::ScriptWait::Answered) return Answer(answer.toString().toUtf8(), pVarResult, pExcepInfo);
+    const QByteArray function = name.toUtf8();
+    if (wait == WebViewSite::ScriptWait::TimedOut)
+      std::fprintf(stderr, "The page's function %s gave no answer within %u ms\n", function.constData(),
+                   static_cast<unsigned>(limit));
+    else
+      std::fprintf(stderr, "The call of the page's function %s ended unanswered: %s\n", function.constData(),
+                   wait == WebViewSite::ScriptWait::Quit ? "the thread's loop quits" : "the page is gone");
+    return E_FAIL;
+  }
+
+ private:
+  // The function called with the arguments (the last of the block first),
+  // its result or exception as JSON text.
+  static QString CallText(const QString& name, const DISPPARAMS* params) {
+    std::string arguments;
+    for (UINT i = params ? params->cArgs : 0; i > 0; --i) {
+      if (!arguments.empty()) arguments += ',';
+      arguments += ScriptJsonOf(params->rgvarg[i - 1]);
+    }
+    const QByteArray nameJson = QJsonDocument(QJsonObject{{QStringLiteral("n"), name}}).toJson(QJsonDocument::Compact);
+    return QStringLiteral(
+               "(function(){var r;try{var f=window[%1.n];if(typeof f!=='function')return '{\"m\":1}';"
+               "r=f.apply(window,[%2]);}catch(e){return JSON.stringify({e:String(e&&e.message!==undefined?"
+               "e.message:e)});}var t=JSON.stringify({v:r});return t===undefined?'{}':t;})()")
+        .arg(QString::fromUtf8(nameJson), QString::fromStdString(arguments));
+  }
+
+  static HRESULT Answer(const QByteArray& json, VARIANT* result, EXCEPINFO* exception) {
+    const QJsonObject answer = QJsonDocument::fromJson(json).object();
+    if (answer.contains(u"m")) return DISP_E_UNKNOWNNAME;
+    if (answer.contains(u"e")) {
+      if (exception) {
+        *exception = EXCEPINFO{};
+        exception->bstrSource = CString(u"JavaScript");
+        exception->bstrDescription = ScriptCString(answer.value(u"e").toString());
+        exception->scode = DISP_E_EXCEPTION;
+      }
+      return DISP_E_EXCEPTION;
+    }
+    if (result) {
+      const QJsonValue value = answer.value(u"v");
+      *result = value.isUndefined() ? VARIANT() : ScriptVariantOf(value);
+    }
+    return S_OK;
+  }
+
+  HWND m_hwnd;
+  std::vector<QString> m_names;
+};
+
+class HtmlDocumentObject final : public IHTMLDocument2, public IPersistStreamInit {
+ public:
+  explicit HtmlDocumentObject(HWND hwnd) : m_hwnd(hwnd) {}
+
+  // The document's own members are not called by name here.
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  HRESULT get_Script(IDispatch** p) override {
+    if (!p) return E_POINTER;
+    *p = WebViewSite::Of(m_hwnd) ? MakePageScript(m_hwnd) : nullptr;
+    return *p ? S_OK : E_FAIL;
+  }
+
+  HRESULT put_charset(const CString& v) override { return v.CompareNoCase(u"utf-8") == 0 ? S_OK : E_INVALIDARG; }
+
+  HRESULT InitNew() override { return WebViewSite::Of(m_hwnd) ? S_OK : E_FAIL; }
+
+  HRESULT Load(LPSTREAM pStm) override {
+    if (!pStm) return E_POINTER;
+    WebViewSite* site = WebViewSite::Of(m_hwnd);
+    if (!site) return E_FAIL;
+    std::string text;
+    char chunk[65536];
+    for (ULONG got = 0;; text.append(chunk, got)) {
+      if (FAILED(pStm->Read(chunk, sizeof chunk, &got))) return E_FAIL;
+      if (got == 0) break;
+    }
+    // A text handed over with its terminating zero ends there.
+    if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
+    site->LoadText(std::move(text));
+    return S_OK;
+  }
+
+ private:
+  HWND m_hwnd;
+};
+
+}  // namespace
+
+IDispatch* MakePageScript(HWND hwnd) {
+  IDispatch* script = new PageScriptObject(hwnd);
+  script->AddRef();
+  return script;
+}
+
+IDispatch* MakeHtmlDocument(HWND hwnd) {
+  IDispatch* document = new HtmlDocumentObject(hwnd);
+  document->AddRef();
+  return document;
+}
+
+std::string CallExternal(CHtmlView* owner, const QString& name, const QByteArray& jsonArguments) {
+  auto fail = [](const QString& text) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("e"), text}}).toJson(QJsonDocument::Compact).toStdString();
+  };
+  IDispatch* external = nullptr;
+  if (!owner || owner->OnGetExternal(&external) != S_OK || !external)
+    return fail(QStringLiteral("The page has no external object"));
+  _com_ptr_t<IDispatch> held;
+  held.Attach(external);
+  std::u16string wide = name.toStdU16String();
+  LPOLESTR names[] = {wide.data()};
+  DISPID id = DISPID_UNKNOWN;
+  if (FAILED(external->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
+    return fail(QStringLiteral("The external object has no method ") + name);
+  const QJsonArray given = QJsonDocument::fromJson(jsonArguments).array();
+  std::vector<VARIANT> arguments;
+  // The dispatch convention: the first argument last.
+  for (auto it = given.end(); it != given.begin();) {
+    --it;
+    arguments.push_back(ScriptVariantOf(*it));
+  }
+  DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+  VARIANT result;
+  EXCEPINFO exception;
+  const HRESULT hr =
+      external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception, nullptr);
+  if (hr == DISP_E_EXCEPTION) return fail(ScriptString(exception.bstrDescription));
+  if (FAILED(hr))
+    return fail(
+        QStringLiteral("The call of %1 failed with 0x%2").arg(name, QString::number(static_cast<uint>(hr), 16)));
+  if (result.vt == VT_EMPTY) return "{}";
+  return "{\"v\":" + ScriptJsonOf(result) + "}";
+}
+
+}  // namespace plat::ui::web

@@ -1,0 +1,134 @@
+// The web engine's set-up for the process: the program's scheme is known to
+// the engine before the toolkit's application exists (the engine reads its
+// schemes once), Chromium's sandbox is switched off only for root (it does
+// not start for root) as the first page is made, every page shares one
+// profile off the record where pages read no local files as data, and the
+// browser's window class exists once the library is loaded.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "controls/WebBrowserWindow.h"
+#include "web/WebViewSite.h"
+
+namespace plat::ui::web {
+namespace {
+
+void WebEngineRegisterScheme() {
+  QWebEngineUrlScheme scheme(kWebDocumentScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  // The program's documents may show local pictures and pages (file:), and
+  // their calls to the program are same-origin requests.
+  scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void WebEngineSandboxForRoot() {
+  if (::geteuid() != 0 || ::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
+  // The engine's documented switch; it is read when the engine starts.
+  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  std::fprintf(stderr, "The web engine runs without Chromium's sandbox: the process runs as root\n");
+}
+
+class WebDocumentSchemeHandler final : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    WebViewSite* site = WebViewSite::OfToken(job->requestUrl().host());
+    if (!site) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    site->Serve(job);
+  }
+};
+
+// A page may show the files beside it (pictures, styles, scripts, frames)
+// but not read files as data: a document shown from the user's folders
+// would otherwise read every file of the user's under the program's origin.
+class WebDocumentReadGuard final : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl& url = info.requestUrl();
+    if (url.scheme() == QLatin1String(kWebDocumentScheme) &&
+        info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr && url.path().startsWith(u"/file/"))
+      info.block(true);
+  }
+};
+
+LRESULT CALLBACK WebBrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    new WebViewSite(hwnd);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    delete WebViewSite::Of(hwnd);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  WebViewSite* site = WebViewSite::Of(hwnd);
+  if (site && message == controls::WebBrowserNavigateMessage() && lParam) {
+    site->Navigate(*reinterpret_cast<const CString*>(lParam));
+    return TRUE;
+  }
+  // Off the screen the wrapper keeps its address itself.
+  if (site && site->OnScreen() && message == controls::WebBrowserLocationMessage() && lParam) {
+    *reinterpret_cast<CString*>(lParam) = site->Location();
+    return TRUE;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool WebEngineProcessSetUp() {
+  WebEngineRegisterScheme();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WebBrowserWindowProc;
+  wc.lpszClassName = controls::kWebBrowserWindowClass;
+  RegisterClassW(&wc);
+  return true;
+}
+
+// Before main, so before any toolkit application is made.
+const bool kWebEngineProcessReady = WebEngineProcessSetUp();
+
+QWebEngineProfile* g_webViewProfile = nullptr;
+int g_webViewProfileUsers = 0;
+
+}  // namespace
+
+QWebEngineProfile* AcquireWebViewProfile() {
+  ++g_webViewProfileUsers;
+  if (g_webViewProfile) return g_webViewProfile;
+  // Before the engine's first profile, which starts the engine.
+  WebEngineSandboxForRoot();
+  // No storage name: off the record, nothing of the pages stays on disk.
+  g_webViewProfile = new QWebEngineProfile();
+  g_webViewProfile->installUrlSchemeHandler(kWebDocumentScheme, new WebDocumentSchemeHandler(g_webViewProfile));
+  g_webViewProfile->setUrlRequestInterceptor(new WebDocumentReadGuard(g_webViewProfile));
+  QWebEngineSettings* settings = g_webViewProfile->settings();
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  QObject::connect(g_webViewProfile, &QWebEngineProfile::downloadRequested,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  return g_webViewProfile;
+}
+
+void ReleaseWebViewProfile() {
+  // The profile goes with the last page, before the toolkit's application
+  // and the engine's own clean-up can.
+  if (--g_webViewProfileUsers > 0) return;
+  delete g_webViewProfile;
+  g_webViewProfile = nullptr;
+}
+
+}  // namespace plat::ui::web

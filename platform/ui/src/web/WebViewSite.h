@@ -1,0 +1,142 @@
+#pragma once
+// One browser page in a window of the browser's class: the toolkit's web
+// view filling the window's widget, the documents the program gave it, and
+// the calls between the program and the page. Everything here runs on the
+// GUI thread.
+//
+// Documents of the program's own are served under the scheme "orvida-doc"
+// with the site's random token as host, which is their origin:
+//   orvida-doc://<token>/file/<POSIX path>         a file, or the text from
+//                                                  memory whose base it is
+//   orvida-doc://<token>/http/<host>/<path>        (https too) the text from
+//                                                  memory with a web base;
+//                                                  everything else there goes
+//                                                  to the web address
+//   orvida-doc://<token>/res/<name>                an RT_HTML resource
+//   orvida-doc://<token>/blank/                    a text without a base
+//   orvida-doc://<token>/.external?n=NAME&a=JSON   a call of the page's
+//                                                  window.external
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/AfxHtml.h"
+
+class QJsonValue;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineUrlRequestJob;
+class QWebEngineView;
+class QWidget;
+
+namespace plat::ui::web {
+
+inline constexpr char kWebDocumentScheme[] = "orvida-doc";
+
+class WebViewPage;
+
+class WebViewSite {
+ public:
+  explicit WebViewSite(HWND hwnd);
+  ~WebViewSite();
+  WebViewSite(const WebViewSite&) = delete;
+  WebViewSite& operator=(const WebViewSite&) = delete;
+
+  // The site of a browser's window, or null.
+  static WebViewSite* Of(HWND hwnd);
+  // The site whose token a document address of ours names, or null.
+  static WebViewSite* OfToken(const QString& token);
+
+  HWND Window() const { return m_hwnd; }
+  // Whether the page is on the screen (a GUI runs on this thread).
+  bool OnScreen() const { return !m_page.isNull(); }
+  // The view that hears the events (null for the wrapper's window).
+  CHtmlView* owner = nullptr;
+
+  // ---- navigation
+  // An address as the program gives it (a Windows path, file:, http(s):,
+  // about:blank); false for one that names nothing.
+  bool Navigate(const CString& address);
+  bool NavigateToResource(HMODULE module, const CString& name);
+  // The text becomes the document, based on the location shown now.
+  void LoadText(std::string utf8);
+  void Stop();
+  void Refresh();
+  void GoBack();
+  void GoForward();
+  CString Location() const;
+  CString Title() const;
+  bool Busy() const { return m_loading; }
+  READYSTATE ReadyState() const;
+  void SetZoomPercent(int percent);
+  int ZoomPercent() const;
+
+  // ---- calls into the page
+  // Runs the script and waits (the thread's queue moving) for its value,
+  // at most limitMs.
+  enum class ScriptWait { Answered, TimedOut, Quit, PageGone };
+  ScriptWait RunScript(const QString& script, DWORD limitMs, QVariant* value);
+
+  // ---- the program's documents (the scheme's handler)
+  void Serve(QWebEngineUrlRequestJob* job);
+  // The document address of ours for a location, and back.
+  QUrl DocumentUrl(const QString& kindAndPath) const;
+  QString Origin() const;
+
+  // ---- the page's events (WebViewPage)
+  bool BeforeNavigate(const QUrl& url, bool mainFrame);
+  void NewWindowRequested(const QUrl& url);
+
+ private:
+  friend bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text);
+  void Load(const QUrl& url);
+  void LoadStarted();
+  void LoadFinished(bool ok);
+  void ServeExternalCall(QWebEngineUrlRequestJob* job);
+  void ServeDocument(QWebEngineUrlRequestJob* job, const QString& path);
+  CString LocationOf(const QUrl& url) const;
+
+  HWND m_hwnd;
+  QString m_token;
+  QPointer<QWebEngineView> m_view;
+  QPointer<WebViewPage> m_page;
+  bool m_loading = false;
+  bool m_everLoaded = false;
+  // The text from memory and the path of ours it is served at.
+  QString m_textPath;
+  std::shared_ptr<const std::string> m_text;
+  HMODULE m_resourceModule = nullptr;
+  // Off the screen nothing loads: the location is the last one asked for.
+  CString m_locationOffScreen = CString(u"about:blank");
+};
+
+// A call of the page's window.external: the name and its arguments as a
+// JSON array; the answer is the JSON object {"v": result} or {"e": text}.
+std::string CallExternal(CHtmlView* owner, const QString& name, const QByteArray& jsonArguments);
+
+// The page's script object of a site's document (PageScript.cpp).
+IDispatch* MakePageScript(HWND hwnd);
+// The document object of a site (HtmlDocument.cpp).
+IDispatch* MakeHtmlDocument(HWND hwnd);
+
+// ---- values between the program and pages (ScriptValues.cpp)
+// A VARIANT as a JSON value's text; objects' JSON text stays a string.
+std::string ScriptJsonOf(const VARIANT& value);
+// A JSON value (from the page) as a VARIANT: strings, numbers (32-bit
+// integers as VT_I4, the rest VT_R8), booleans, null; arrays and objects as
+// their JSON text.
+VARIANT ScriptVariantOf(const QJsonValue& value);
+QString ScriptString(const CString& text);
+CString ScriptCString(const QString& text);
+
+// The profile every page of the process shares (WebEngineProcess.cpp): off
+// the record, the program's scheme, no plug-ins, downloads refused. Each
+// site holds it from its page's making until its page is gone.
+QWebEngineProfile* AcquireWebViewProfile();
+void ReleaseWebViewProfile();
+
+}  // namespace plat::ui::web
