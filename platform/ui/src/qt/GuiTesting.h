@@ -9,6 +9,7 @@
 
 #include "ui/DragDrop.h"
 #include "ui/Gui.h"
+#include "ui/WidgetGrabTesting.h"
 #include "ui/WinUser.h"
 
 class QWidget;
@@ -65,10 +66,7 @@ UIQT_API std::string PlatformNameForTesting();
 // The size of the toolkit's primary screen, and its logical resolution.
 UIQT_API SIZE ScreenSizeForTesting();
 UIQT_API int ScreenDpiForTesting();
-// What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
-// path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
-// widget or the file cannot be written).
-UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
+// GrabWidgetForTesting: ui/WidgetGrabTesting.h.
 
 // A key event of the toolkit delivered to the window's widget (to its focus
 // proxy, a control it hosts, when it has one), as the platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
