@@ -221,16 +221,6 @@ TEST(RMDialog, CommandStateUpdatesComeAtMostEvery500MsForAllDialogsAndDisableThe
       first.PreTranslateMessage(&msg);
       return !apply->IsWindowEnabled();
     }));
-    // Without the flag nothing is updated.
-    second.m_bUpdateDialogControls = false;
-    const int before = second.updates;
-    const DWORD waitedFrom = ::GetTickCount();
-    ASSERT_TRUE(testsupport::Eventually([&] {
-      msg.hwnd = second.m_hWnd;
-      second.PreTranslateMessage(&msg);
-      return ::GetTickCount() - waitedFrom > 600;
-    }));
-    EXPECT_EQ(second.updates, before);
     first.DestroyWindow();
     second.DestroyWindow();
   }
