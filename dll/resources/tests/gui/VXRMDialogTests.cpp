@@ -25,7 +25,7 @@
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxCtrls.h"
 #include "ui/Mouse.h"
-#include "ui/WidgetGrabTesting.h"
+#include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
 

@@ -2,8 +2,9 @@
 // platform, each test in a process of its own: a form view in a docked
 // child window of a frame and a page in a sheet of the toolkit translate
 // themselves from their record; the form gives the children with a help
-// text their tips through its tool-tip control, adds control help by its
-// key and tips by text or string id, and
+// text their tips through its tool-tip control (one shows as the pointer
+// moves onto its child), adds control help by its key and tips by text or
+// string id, and
 // shows "loc*" only when its own translator mode was on before
 // OnInitDialog, whose clicks switch the overlay on and, at the tick after
 // the next click, off; the page has its caption from construction, shows "T*",
@@ -25,6 +26,7 @@
 #include "ui/AfxCtrls.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WidgetTesting.h"
 #include "ui/XTPPropertySheet.h"
 
 namespace {
@@ -138,6 +140,17 @@ TEST(RMFormView, ADockedFormTranslatesItselfGivesItsChildrenHelpTipsAndShowsLocO
       ASSERT_TRUE(named.Create(u"", WS_CHILD | WS_VISIBLE, CRect(300, 25, 340, 40), &form, 77)) << c.what;
       form.AddToolTip(&named, 0xFFFFFFFFu);
       EXPECT_EQ(tips->GetToolCount(), 5) << c.what << ": the control's own id as the string id";
+      // The pointer moves onto a child with a help tip: the form relays the
+      // move to its tip control, which shows the tip after its delay.
+      const CRect apply = ScreenPlace(form, kApply);
+      const POINT over{apply.left + 4, apply.top + 4};
+      ::SetCursorPos(over.x, over.y);
+      ASSERT_TRUE(plat::ui::SendMouseEventForTesting(::GetDlgItem(form.m_hWnd, kApply), {5, 0, 0, over, 1000}))
+          << c.what;
+      EXPECT_TRUE(testsupport::Eventually([&] {
+        Pump();
+        return ::IsWindowVisible(tips->m_hWnd) != FALSE;
+      })) << c.what;
       // Command state at every message when asked, not limited in time.
       form.m_bUpdateDialogControls = true;
       const int before = form.updates;
