@@ -410,6 +410,14 @@ GDIP_API BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
 // inside in the selected brush. With the null pen the shape is one pixel
 // narrower and lower (right and bottom), as in GDI.
 GDIP_API BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+// ---- outlines of rectangles
+// The rectangle's edge one pixel wide in the brush, inside [left, right) x
+// [top, bottom); a rectangle whose right is not past its left (or bottom
+// past its top) draws nothing. Non-zero on success.
+GDIP_API int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+// RoundRect without rounded corners.
+GDIP_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+// ----
 // ---- a closed polygon of cpt points (at least 2): the inside filled with
 // the selected brush (even-odd, as ALTERNATE: every pixel whose point lies
 // on or inside the outline, so outline and inside meet without a gap),

@@ -1,4 +1,4 @@
-// FillRect, FillRgn, RoundRect, DrawFocusRect and the solid fills: our own loops over the
+// FillRect, FillRgn, RoundRect, FrameRect, Rectangle, DrawFocusRect and the solid fills: our own loops over the
 // 32-bit rows, one pixel value per shape part, no anti-aliasing.
 #include <algorithm>
 #include <cmath>
@@ -144,15 +144,25 @@ BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
   return TRUE;
 }
 
-int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  ShapesTarget target;
-  if (!ShapesResolve(hDC, target)) return 0;
+namespace {
+// The DC's target and the brush of a rectangle's fill or frame; null (0 to
+// answer) for a dead DC, an unknown brush or no rectangle.
+std::shared_ptr<plat::gdi::Brush> ShapesRectBrush(HDC hDC, const RECT* lprc, HBRUSH hbr, ShapesTarget& target) {
+  if (!ShapesResolve(hDC, target)) return nullptr;
   auto brush = ObjectTable::Get().FindBrush(hbr);
-  if (!brush) return 0;
+  if (!brush) return nullptr;
   if (!lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return nullptr;
   }
+  return brush;
+}
+}  // namespace
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  ShapesTarget target;
+  const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
+  if (!brush) return 0;
   if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
     ShapesPaint(*target.bitmap, {*lprc}, plat::gdi::PixelOfColor(brush->color));
   }
@@ -254,6 +264,25 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   if (frame) ShapesPaint(*target.bitmap, frameRects, plat::gdi::PixelOfColor(pen.color));
   return TRUE;
 }
+
+// ---- outlines of rectangles
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  ShapesTarget target;
+  const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
+  if (!brush) return 0;
+  const RECT r = *lprc;
+  if (brush->null || r.left >= r.right || r.top >= r.bottom) return 1;
+  ShapesPaint(*target.bitmap,
+              {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+               RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}},
+              plat::gdi::PixelOfColor(brush->color));
+  return 1;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return RoundRect(hdc, left, top, right, bottom, 0, 0);
+}
+// ----
 
 // ---- filled polygons
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {

@@ -172,6 +172,34 @@ TEST(Shapes, RoundRectFramesWithThePenFillsWithTheBrushAndLosesAPixelWithoutAPen
   }
 }
 
+TEST(Shapes, FrameRectOutlinesInTheBrushAndRectangleDrawsAsRoundRectWithoutCorners) {
+  struct Case {
+    const char* what;
+    RECT rect;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a frame inside the rectangle", {1, 1, 6, 5}, {".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}},
+      {"one pixel high", {0, 2, 4, 3}, {".......", ".......", "####...", ".......", ".......", "......."}},
+      {"partly outside the bitmap", {-2, -2, 3, 3}, {"..#....", "..#....", "###....", ".......", ".......", "......."}},
+      {"empty", {4, 4, 4, 6}, {".......", ".......", ".......", ".......", ".......", "......."}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(7, 6);
+    CBrush brush(RGB(10, 20, 30));
+    EXPECT_NE(::FrameRect(canvas.dc(), &c.rect, brush), 0) << c.what;
+    EXPECT_EQ(canvas.Rows({{'#', kShapeTestsTeal}}), c.expected) << c.what;
+  }
+  Canvas canvas(7, 6);
+  EXPECT_EQ(::FrameRect(canvas.dc(), nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH))), 0);
+  // The null brush draws nothing and succeeds.
+  const RECT whole{0, 0, 7, 6};
+  EXPECT_NE(::FrameRect(canvas.dc(), &whole, static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH))), 0);
+  EXPECT_EQ(canvas.Rows({}), (std::vector<std::string>(6, ".......")));
+  EXPECT_EQ(ShapeTestsDrawn(7, 6, BLACK_PEN, NULL_BRUSH, "Rectangle", [](CDC& dc) { return ::Rectangle(dc, 1, 1, 6, 6); }),
+            (std::vector<std::string>{".......", ".BBBBB.", ".B...B.", ".B...B.", ".B...B.", ".BBBBB."}));
+}
+
 TEST(Shapes, APolygonFillsEveryPixelOnOrInsideItsOutlineAndFramesItWithThePen) {
   struct Case {
     const char* what;

@@ -56,8 +56,17 @@ ControlColors AskControlColors(HWND control, UINT message) {
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
                                                                                           : COLOR_BTNFACE));
+  // ---- the control's font in the DC, so a parent's own choice shows
+  const auto ownFont = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ asked = ownFont ? static_cast<HGDIOBJ>(ownFont) : GetStockObject(DEFAULT_GUI_FONT);
+  const HGDIOBJ original = SelectObject(dc, asked);
+  // ----
   const auto brush = reinterpret_cast<HBRUSH>(
       ::SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  // ---- the font the parent left selected
+  const HGDIOBJ answered = SelectObject(dc, original);
+  if (answered && answered != asked) colors.font = static_cast<HFONT>(answered);
+  // ----
   colors.text = GetTextColor(dc);
   colors.background = GetBkColor(dc);
   colors.bkMode = GetBkMode(dc);

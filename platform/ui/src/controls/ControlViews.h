@@ -77,6 +77,11 @@ struct ControlColors {
   COLORREF text = COLORREF(0);
   COLORREF background = COLORREF(0);
   int bkMode = OPAQUE;
+  // ---- the font the parent put into the DC in place of the control's own
+  // (WM_GETFONT's, selected before the question as Windows does); null when
+  // it left the control's
+  HFONT font = nullptr;
+  // ----
 };
 UIP_API ControlColors AskControlColors(HWND control, UINT message);
 

@@ -346,8 +346,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_hDWw: {
           CDC dc;
           dc.Attach(reinterpret_cast<HDC>(wParam));
+          // As MFC: the control's own CWnd, else a temporary one, so a
+          // handler can ask any control its id (a dialog's template controls
+          // have no CWnd of their own).
           result = reinterpret_cast<LRESULT>((this->*std::bit_cast<HBRUSH (CWnd::*)(CDC*, CWnd*, UINT)>(e->pfn))(
-              &dc, FromHandlePermanent(reinterpret_cast<HWND>(lParam)), message - WM_CTLCOLORMSGBOX));
+              &dc, FromHandle(reinterpret_cast<HWND>(lParam)), message - WM_CTLCOLORMSGBOX));
           dc.Detach();
           break;
         }

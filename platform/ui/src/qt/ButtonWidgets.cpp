@@ -47,7 +47,8 @@ class ButtonWidgetsView : public Base, public ControlView {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    PaintControlColors(this, m_hwnd, m_colorMessage);
+    const controls::ControlColors colors = PaintControlColors(this, m_hwnd, m_colorMessage);
+    ApplyControlDcFont(this, m_hwnd, colors);
     Base::paintEvent(e);
   }
   HWND m_hwnd;

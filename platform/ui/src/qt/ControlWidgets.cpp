@@ -129,7 +129,7 @@ ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
   return it != m_entries.end() && it->second.widget ? it->second.view : nullptr;
 }
 
-void PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
+controls::ControlColors PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
   controls::ControlColors colors;
   {
     GuiHandlerScope scope;
@@ -149,24 +149,37 @@ void PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
   // Windows fills the background with the brush as the control paints; the
   // null brush fills nothing and the parent shows through.
   if (widget->autoFillBackground()) widget->setAutoFillBackground(false);
-  if (colors.nullBrush) return;
+  if (colors.nullBrush) return colors;
   QPainter painter(widget);
   painter.fillRect(widget->rect(), back);
+  return colors;
 }
 
-void ApplyControlFont(QWidget* widget, HFONT font) {
+namespace {
+// The drawing layer's font as Qt's; a null font (or none): the application's.
+QFont ControlWidgetsFontOf(HFONT font) {
   LOGFONTW lf{};
-  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) {
-    widget->setFont(QFont());
-    return;
-  }
+  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) return QFont();
   QFont qfont(ControlString(std::u16string(lf.lfFaceName)));
   // A negative height is the em in pixels, a positive one the cell's.
   if (lf.lfHeight != 0) qfont.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 4 / 5);
   if (lf.lfWeight > 0) qfont.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight / 10 * 10, 100, 900)));
   qfont.setItalic(lf.lfItalic != 0);
   qfont.setUnderline(lf.lfUnderline != 0);
-  widget->setFont(qfont);
+  return qfont;
+}
+}  // namespace
+
+void ApplyControlFont(QWidget* widget, HFONT font) { widget->setFont(ControlWidgetsFontOf(font)); }
+
+void ApplyControlDcFont(QWidget* widget, HWND hwnd, const controls::ControlColors& colors) {
+  HFONT font = colors.font;
+  if (!font) {
+    GuiHandlerScope scope;
+    font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  }
+  const QFont wanted = ControlWidgetsFontOf(font);
+  if (widget->font() != wanted) widget->setFont(wanted);
 }
 
 QImage ControlImageOf(HBITMAP bitmap) {

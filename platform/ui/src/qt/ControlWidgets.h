@@ -70,9 +70,15 @@ QWidget* ControlWidgetOf(HWND hwnd);
 // null brush: no background at all, the parent shows through).
 // Called first in the widget's paint event: sets the palette's text colour
 // and fills the background.
-void PaintControlColors(QWidget* widget, HWND hwnd, UINT message);
+// The parent's answer is given back (its font among it).
+controls::ControlColors PaintControlColors(QWidget* widget, HWND hwnd, UINT message);
 // The drawing layer's font as Qt's (a null font: the application's).
 void ApplyControlFont(QWidget* widget, HFONT font);
+// ---- statics and buttons draw their text with the font in the DC: the
+// parent's choice from the colour question, else the control's own
+// (only when it differs from the widget's, so painting does not loop)
+void ApplyControlDcFont(QWidget* widget, HWND hwnd, const controls::ControlColors& colors);
+// ----
 // A bitmap or an icon of the drawing layer as a Qt image (null for none).
 QImage ControlImageOf(HBITMAP bitmap);
 QImage ControlImageOf(HICON icon);

@@ -9,6 +9,7 @@
 
 #include "ui/DragDrop.h"
 #include "ui/Gui.h"
+#include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 
 class QWidget;
@@ -65,10 +66,7 @@ UIQT_API std::string PlatformNameForTesting();
 // The size of the toolkit's primary screen, and its logical resolution.
 UIQT_API SIZE ScreenSizeForTesting();
 UIQT_API int ScreenDpiForTesting();
-// What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
-// path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
-// widget or the file cannot be written).
-UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
+// GrabWidgetForTesting: ui/WidgetTesting.h.
 
 // A key event of the toolkit delivered to the window's widget (to its focus
 // proxy, a control it hosts, when it has one), as the platform delivers it: the toolkit's key code (Qt::Key) and modifier bits
@@ -86,18 +84,7 @@ UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
 // Text an input method commits to the window's widget.
 UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
 
-// A mouse event of the toolkit delivered to the window's widget: its type
-// (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the
-// button and the buttons held (Qt::MouseButton bits), the point on the
-// screen (the widget's own point follows from it) and the event's time.
-struct MouseEventForTesting {
-  int type = 5;
-  unsigned button = 0;
-  unsigned buttons = 0;
-  POINT screen{};
-  unsigned long timestamp = 0;
-};
-UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+// MouseEventForTesting and SendMouseEventForTesting: ui/WidgetTesting.h.
 namespace qt {
 // The same event delivered to a widget of the library's own (its point
 // mapped from the screen's).

@@ -113,6 +113,24 @@ class ScreenWindowWidget final : public QWidget {
 
   HWND Window() const { return m_hwnd; }
 
+  // Painting wipes what was drawn on the screen over the window: over the
+  // whole of a top-level one, and over a child's part of its top-level
+  // window's drawing, as painting a child on Windows covers the screen there.
+  void WipeScreenDrawing() {
+    if (m_overlay && m_overlay->isVisible()) {
+      const QRect area = m_overlay->ScreenArea();
+      plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+      m_overlay->hide();
+      return;
+    }
+    if (isWindow()) return;
+    auto* top = dynamic_cast<ScreenWindowWidget*>(window());
+    if (!top || !top->m_overlay || !top->m_overlay->isVisible()) return;
+    const QRect area(mapToGlobal(QPoint(0, 0)), size());
+    plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    top->m_overlay->update();
+  }
+
   // ---- the standard controls
   void HostControl(QWidget* control) {
     m_control = control;
@@ -165,12 +183,7 @@ class ScreenWindowWidget final : public QWidget {
   // is read as RGB32, which ignores that byte: no copy and no conversion.
   void paintEvent(QPaintEvent* e) override {
     GuiHandlerScope scope;
-    if (detail::ScreenPaintWindow(m_hwnd) && m_overlay && m_overlay->isVisible()) {
-      // Painting wipes what was drawn on the screen over the window.
-      const QRect area = m_overlay->ScreenArea();
-      plat::gdi::ClearScreenPixels(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
-      m_overlay->hide();
-    }
+    if (detail::ScreenPaintWindow(m_hwnd)) WipeScreenDrawing();
     // A control's widget shows it; under a control that paints no background
     // its parent shows through.
     if (m_control) return;

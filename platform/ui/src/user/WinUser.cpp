@@ -405,6 +405,9 @@ bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.time = Tick();
+  // As on Windows: where the pointer was when the message was posted (the
+  // mouse messages of the toolkit's events move it there first).
+  ::GetCursorPos(&msg.pt);
   std::lock_guard<std::mutex> guard(queue.lock);
   if (!queue.alive) return false;
   queue.posted.emplace_back(msg, std::move(text), input);

@@ -20,6 +20,9 @@ class ReflectParent : public CWnd {
  public:
   CBrush own{RGB(1, 2, 3)};
   bool answersColours = false;
+  // ---- the ids of the controls OnCtlColor was asked for
+  std::vector<int> askedIds;
+  // ----
 
  protected:
   void OnPlainClicked() { g_reflectLog.push_back("parent 21"); }
@@ -30,6 +33,9 @@ class ReflectParent : public CWnd {
     CWnd::OnDrawItem(nIDCtl, lpDrawItemStruct);
   }
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    // ---- the control's id as the handler reads it
+    askedIds.push_back(pWnd ? pWnd->GetDlgCtrlID() : -1);
+    // ----
     if (answersColours) return own;
     return CWnd::OnCtlColor(pDC, pWnd, nCtlColor);
   }
@@ -110,6 +116,20 @@ TEST_F(WndReflect, ColourQuestionsGoToTheControlUnlessTheParentAnswers) {
   EXPECT_EQ(ask(reflecting), reinterpret_cast<LRESULT>(static_cast<HBRUSH>(parent.own.m_hObject)));
   const std::vector<std::string> expected = {"button colours " + std::to_string(CTLCOLOR_STATIC)};
   EXPECT_EQ(g_reflectLog, expected);
+}
+
+TEST_F(WndReflect, TheParentsColourHandlerGetsACWndAlsoForAControlWithoutOne) {
+  // A control made without a CWnd of its own, as a dialog's template makes them.
+  const HWND bare = ::CreateWindowExW(0, u"STATIC", u"bare", WS_CHILD | WS_VISIBLE, 0, 60, 50, 20, parent.m_hWnd,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(23)), nullptr, nullptr);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_EQ(CWnd::FromHandlePermanent(bare), nullptr);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  for (HWND control : {bare, plain.m_hWnd})
+    parent.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(control));
+  EXPECT_EQ(parent.askedIds, (std::vector<int>{23, 21}));
+  ::DestroyWindow(bare);
 }
 
 TEST_F(WndReflect, OwnerDrawingAndNotifyMessagesAreReflected) {

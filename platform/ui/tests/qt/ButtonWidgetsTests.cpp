@@ -3,8 +3,9 @@
 // control's state; clicks and the space bar on that widget reach the
 // control as its own input and give Windows' notifications; the parent's
 // WM_CTLCOLORSTATIC answer (a brush and text colour, the null brush, none)
-// shows in the pixels of the parent's grab; images, a cut text's ellipsis and
-// a disabled window show in the widgets.
+// shows in the pixels of the parent's grab, and so does a font the parent
+// puts into the DC; images, a cut text's ellipsis and a disabled window show
+// in the widgets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,9 +52,17 @@ class ButtonWidgetsParent : public CWnd {
       pDC->SetTextColor(RGB(0, 255, 0));
       return red;
     }
+    // ---- a font of the parent's choice in the DC
+    if (nCtlColor == CTLCOLOR_STATIC && id == 9003 && bold.GetSafeHandle()) pDC->SelectObject(&bold);
+    // ----
     return CWnd::OnCtlColor(pDC, pWnd, nCtlColor);
   }
   DECLARE_MESSAGE_MAP()
+
+ public:
+  // ---- the font 9003 is drawn in, when made
+  CFont bold;
+  // ----
 };
 
 BEGIN_MESSAGE_MAP(ButtonWidgetsParent, CWnd)
@@ -198,6 +207,50 @@ TEST_F(GuiProcess, AStaticPaintsInItsParentsColoursOrLetsTheParentShowThrough) {
   for (int y = 10; y < 40; ++y)
     for (int x = 10; x < 210; ++x) green += at(x, y) == 0x00FF00u;
   EXPECT_GT(green, 10);
+}
+
+TEST_F(GuiProcess, AStaticDrawsItsTextInTheFontItsParentPutIntoTheDcAndItsOwnOtherwise) {
+  if (!StartGuiProcess()) return;
+  ButtonWidgetsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"fonts", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 120), nullptr, 0));
+  LOGFONTW lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = 400;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"DejaVu Sans", 12);
+  CFont regular;
+  ASSERT_TRUE(regular.CreateFontIndirect(&lf));
+  lf.lfWeight = 700;
+  ASSERT_TRUE(parent.bold.CreateFontIndirect(&lf));
+  // The same text in the same own font; the parent puts its bold one in for 9003.
+  CStatic marked, plain;
+  ASSERT_TRUE(marked.Create(u"MMMMMMMM", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 10, 290, 40), &parent, 9003));
+  ASSERT_TRUE(plain.Create(u"MMMMMMMM", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 50, 290, 80), &parent, 9002));
+  marked.SetFont(&regular);
+  plain.SetFont(&regular);
+  testsupport::TestFolder folder;
+  const auto inked = [&] {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        plat::ui::GrabWidgetForTesting(parent.m_hWnd, folder.Posix("fonts.png"), &width, &height);
+    // Pixels darker than mid-grey in each static's band.
+    std::pair<int, int> dark{0, 0};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) >= 384) continue;
+        if (y >= 10 && y < 40) ++dark.first;
+        if (y >= 50 && y < 80) ++dark.second;
+      }
+    return dark;
+  };
+  const auto boldInk = inked();
+  ASSERT_GT(boldInk.second, 20);
+  EXPECT_GT(boldInk.first, boldInk.second * 11 / 10) << "the bold strokes ink more";
+  // Once the parent no longer chooses, the control's own font is back.
+  parent.bold.DeleteObject();
+  marked.Invalidate();
+  const auto plainInk = inked();
+  EXPECT_EQ(plainInk.first, plainInk.second);
 }
 
 TEST_F(GuiProcess, ImagesEllipsesAndEnablingShowInTheWidgets) {

@@ -4,7 +4,9 @@
 // image against the window's surface), and the widget shows the surface's
 // memory itself; InvalidateRect of one rectangle repaints only it (the
 // paint structure's rectangle), erasing first when asked; UpdateWindow
-// paints at once; WM_SETREDRAW FALSE holds painting until it is set TRUE.
+// paints at once; WM_SETREDRAW FALSE holds painting until it is set TRUE;
+// drawing on the screen shows over a window until it paints, and a child
+// that paints wipes the drawing over its own part.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -66,6 +68,18 @@ std::string ScreenPaintPngPixel(const std::string& path, int x, int y) {
   ::pclose(pipe);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// Draws the colour over the whole screen through the screen's DC.
+bool ScreenPaintFillScreen(COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  HBRUSH brush = CreateSolidBrush(colour);
+  const RECT all{0, 0, 800, 600};
+  FillRect(screen, &all, brush);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(brush);
+  return true;
 }
 
 }  // namespace
@@ -186,6 +200,33 @@ TEST_F(GuiProcess, DrawingOnTheScreenShowsOverTheWindowUntilTheWindowPaints) {
   ScreenPaintSettle();
   EXPECT_EQ(pixelAt(20, 20), 0xFFFF0000u) << "the screen's drawing stayed after the window painted";
   DeleteObject(brush);
+  wnd.DestroyWindow();
+}
+
+TEST_F(GuiProcess, AChildThatPaintsWipesTheScreensDrawingOverItsOwnPartOnly) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd, child;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ASSERT_TRUE(child.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(100, 0, 200, 100), &wnd, 1));
+  ScreenPaintSettle();
+  ASSERT_TRUE(ScreenPaintFillScreen(RGB(0, 128, 255)));
+  ScreenPaintSettle();
+  const auto screenPixel = [](POINT at) {
+    uint32_t pixel = 0;
+    plat::gdi::ShowScreenPixels([&](const BYTE* bits, int, int, int stride) {
+      pixel = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(at.y) * static_cast<size_t>(stride))[at.x];
+    });
+    return pixel & 0xFFFFFF;
+  };
+  RECT place{};
+  child.GetWindowRect(&place);
+  ASSERT_EQ(screenPixel({place.left + 5, place.top + 5}), 0x0080FFu);
+  // The child hidden and shown again paints: its part of the drawing goes.
+  child.ShowWindow(SW_HIDE);
+  child.ShowWindow(SW_SHOW);
+  ScreenPaintSettle();
+  EXPECT_EQ(screenPixel({place.left + 5, place.top + 5}), 0u);
+  EXPECT_EQ(screenPixel({place.left - 5, place.top + 5}), 0x0080FFu) << "beside the child the drawing stays";
   wnd.DestroyWindow();
 }
 

@@ -10,6 +10,7 @@
 
 #include "testsupport/Eventually.h"
 #include "testsupport/WaitLimit.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Handle.h"
 #include "win32/WinString.h"
@@ -305,6 +306,25 @@ TEST(WinUser, ThreadMessagesAndQuit) {
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 3));
   EXPECT_EQ(msg.wParam, 9u);
+}
+
+TEST_F(WinUserTest, APostedMessageCarriesWhereThePointerWasWhenItWasPosted) {
+  HWND a = Make();
+  POINT before{};
+  ASSERT_TRUE(GetCursorPos(&before));
+  ASSERT_TRUE(SetCursorPos(120, 45));
+  PostMessageW(a, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(SetCursorPos(300, 200));
+  PostMessageW(a, WM_USER + 2, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, a, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.pt.x, 120);
+  EXPECT_EQ(msg.pt.y, 45);
+  ASSERT_TRUE(PeekMessageW(&msg, a, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.pt.x, 300);
+  EXPECT_EQ(msg.pt.y, 200);
+  SetCursorPos(before.x, before.y);
+  DestroyWindow(a);
 }
 
 TEST_F(WinUserTest, PeekMessageFilters) {

@@ -1,0 +1,33 @@
+#pragma once
+// Test hooks of the GUI library for the tests of the libraries above it:
+// what a window's widget shows, and the mouse events the platform delivers
+// to it, as the tests of the window layer use them. Tests include no
+// toolkit header.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/Gui.h"
+#include "ui/WinUser.h"
+
+namespace plat::ui {
+
+// What the widget shows now (QWidget::grab), written as a PNG file (a POSIX
+// path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
+// widget or the file cannot be written).
+UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
+
+// A mouse event of the toolkit delivered to the window's widget: its type
+// (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the
+// button and the buttons held (Qt::MouseButton bits), the point on the
+// screen (the widget's own point follows from it) and the event's time.
+struct MouseEventForTesting {
+  int type = 5;
+  unsigned button = 0;
+  unsigned buttons = 0;
+  POINT screen{};
+  unsigned long timestamp = 0;
+};
+UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+
+}  // namespace plat::ui
