@@ -73,6 +73,9 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_SYSCOMMAND 0x0112
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_PRINTCLIENT 0x0318
+// ---- a window's frame to be drawn again (windows have no frame here: nothing is drawn)
+#define WM_NCPAINT 0x0085
+// ----
 
 // WM_ACTIVATE's low word of wParam.
 #define WA_INACTIVE 0
