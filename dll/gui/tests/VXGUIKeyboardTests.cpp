@@ -77,8 +77,11 @@ TEST(GUIKeyboard, ModifiersAndButtonsAreDownWhileTheirStateHasTheHighBit) {
     state[c.vk] = 0x80;
     ASSERT_TRUE(SetKeyboardState(state));
     EXPECT_TRUE(c.pressed()) << c.vk << " down";
-    for (const Case& other : cases)
-      if (other.vk != c.vk) EXPECT_FALSE(other.pressed()) << other.vk << " while " << c.vk << " is down";
+    for (const Case& other : cases) {
+      if (other.vk != c.vk) {
+        EXPECT_FALSE(other.pressed()) << other.vk << " while " << c.vk << " is down";
+      }
+    }
   }
   const BYTE none[256] = {};
   SetKeyboardState(none);
