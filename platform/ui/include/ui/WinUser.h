@@ -75,6 +75,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_PRINTCLIENT 0x0318
 // ---- a window's frame to be drawn again (windows have no frame here: nothing is drawn)
 #define WM_NCPAINT 0x0085
+// A class whose windows cast a shadow (kept with the class; no shadow is drawn).
+#define CS_DROPSHADOW 0x00020000
 // ----
 
 // WM_ACTIVATE's low word of wParam.
