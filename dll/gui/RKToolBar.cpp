@@ -1,6 +1,7 @@
 #include "gui/RKToolBar.h"
 
 #include "gdi/WindowPaint.h"
+#include "ui/Mouse.h"
 
 BEGIN_MESSAGE_MAP(CRKToolBar, CToolBar)
 AFX_WND_ENTRY(WM_WINDOWPOSCHANGING, AfxSig_vp, void (CWnd::*)(WINDOWPOS*), OnWindowPosChanging)
@@ -13,12 +14,12 @@ CRKToolBar::~CRKToolBar() = default;
 void CRKToolBar::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
   Default();
   if (lpwndpos && (lpwndpos->flags & SWP_NOMOVE)) return;
-  CWnd* parent = GetParent();
-  if (parent && parent->m_hWnd) {
+  if (HWND parent = ::GetParent(m_hWnd)) {
     CRect area;
     GetWindowRect(&area);
-    parent->ScreenToClient(&area);
-    ::RedrawWindow(parent->m_hWnd, &area, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    ::ScreenToClient(parent, reinterpret_cast<LPPOINT>(&area.left));
+    ::ScreenToClient(parent, reinterpret_cast<LPPOINT>(&area.right));
+    ::RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE);
   }
   PostMessage(WM_NCPAINT);
 }

@@ -154,12 +154,8 @@ void VXGUIScrollTip::SetSize(CSize size) {
 }
 
 BEGIN_MESSAGE_MAP(VXGUIScrollTipWnd, CWnd)
-ON_WM_CREATE()
-ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 VXGUIScrollTipWnd::VXGUIScrollTipWnd(VXGUIScrollTip* pTip) : m_pTip(pTip) {}
@@ -169,9 +165,7 @@ BOOL VXGUIScrollTipWnd::PreCreateWindow(CREATESTRUCTW& cs) {
   return CWnd::PreCreateWindow(cs);
 }
 
-int VXGUIScrollTipWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) { return CWnd::OnCreate(lpCreateStruct); }
 
-void VXGUIScrollTipWnd::OnDestroy() { CWnd::OnDestroy(); }
 
 BOOL VXGUIScrollTipWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -183,7 +177,3 @@ void VXGUIScrollTipWnd::OnPaint() {
   m_pTip->Render(picture.DC(), client);
   picture.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
 }
-
-void VXGUIScrollTipWnd::OnSize(UINT nType, int cx, int cy) { CWnd::OnSize(nType, cx, cy); }
-
-void VXGUIScrollTipWnd::OnSetFocus(CWnd* pOldWnd) { CWnd::OnSetFocus(pOldWnd); }

@@ -69,12 +69,10 @@ class RKGUI_API VXGUIScrollTipWnd : public CWnd {
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
-  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
-  void OnDestroy();
+  // Creation, destruction, sizing and focus take the base handling; the
+  // background is never erased (the paint covers it).
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
-  void OnSize(UINT nType, int cx, int cy);
-  void OnSetFocus(CWnd* pOldWnd);
   DECLARE_MESSAGE_MAP()
 
  private:

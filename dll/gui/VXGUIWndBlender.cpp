@@ -5,12 +5,8 @@
 IMPLEMENT_DYNAMIC(VXGUIWndBlender, CWnd)
 
 BEGIN_MESSAGE_MAP(VXGUIWndBlender, CWnd)
-ON_WM_CREATE()
-ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 VXGUIWndBlender::VXGUIWndBlender(CWnd* pClient, COLORREF crBlinds, BYTE nOpacity)
@@ -28,9 +24,7 @@ BOOL VXGUIWndBlender::PreCreateWindow(CREATESTRUCTW& cs) {
   return CWnd::PreCreateWindow(cs);
 }
 
-int VXGUIWndBlender::OnCreate(LPCREATESTRUCTW lpCreateStruct) { return CWnd::OnCreate(lpCreateStruct); }
 
-void VXGUIWndBlender::OnDestroy() { CWnd::OnDestroy(); }
 
 BOOL VXGUIWndBlender::OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -44,7 +38,3 @@ void VXGUIWndBlender::OnPaint() {
   dc.FillSolidRect(&client, m_crBlinds);
   picture.AlphaBlend(&dc, 0, 0, m_nOpacity);
 }
-
-void VXGUIWndBlender::OnSize(UINT nType, int cx, int cy) { CWnd::OnSize(nType, cx, cy); }
-
-void VXGUIWndBlender::OnSetFocus(CWnd* pOldWnd) { CWnd::OnSetFocus(pOldWnd); }

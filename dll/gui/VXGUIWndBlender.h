@@ -19,12 +19,10 @@ class RKGUI_API VXGUIWndBlender : public CWnd {
   // Takes WS_CLIPSIBLINGS and WS_CLIPCHILDREN off: the veil covers what
   // lies below it.
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
-  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
-  void OnDestroy();
+  // Creation, destruction, sizing and focus take the base handling; the
+  // background is never erased (the paint covers it).
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
-  void OnSize(UINT nType, int cx, int cy);
-  void OnSetFocus(CWnd* pOldWnd);
   DECLARE_MESSAGE_MAP()
 
  private:
