@@ -77,6 +77,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_NCPAINT 0x0085
 // A class whose windows cast a shadow (kept with the class; no shadow is drawn).
 #define CS_DROPSHADOW 0x00020000
+// A sunken edge round the client area (windows have no frame: kept as a style only).
+#define WS_EX_CLIENTEDGE 0x00000200L
 // ----
 
 // WM_ACTIVATE's low word of wParam.
