@@ -251,6 +251,43 @@ TEST(GUIAutoCompleteEdit, EscapeAndCtrlDownAndClicks) {
   EXPECT_NE(f.edit.List()->GetStyle() & LBS_OWNERDRAWVARIABLE, 0u);
 }
 
+TEST(GUIAutoCompleteEdit, LosingTheFocusOrTheActivationHidesTheListAndResizingMovesIt) {
+  AutoEditFrame f;
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(300, 10, 350, 30), &f.frame, 101));
+  f.edit.SetEntries(AutoEntries({u"a", u"b"}));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"the focus to another window", [&] { other.SetFocus(); }, true},
+      {"the focus to the list", [&] { f.edit.List()->SetFocus(); }, false},
+      {"the window deactivated", [&] { f.edit.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0); }, true},
+      {"the window activated", [&] { f.edit.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    f.edit.SetFocus();
+    f.edit.ShowControl(true);
+    ASSERT_TRUE(f.edit.ListVisible()) << c.what;
+    c.act();
+    EXPECT_EQ(!f.edit.ListVisible(), c.hidden) << c.what;
+    EXPECT_EQ(!f.edit.List()->IsWindowVisible(), c.hidden) << c.what;
+  }
+  // A wider edit takes its shown list along.
+  f.edit.SetFocus();
+  f.edit.ShowControl(true);
+  f.edit.MoveWindow(10, 10, 260, 20);
+  CRect list;
+  f.edit.List()->GetWindowRect(&list);
+  EXPECT_EQ(list, CRect(110, 130, 370, 330));
+  // The edit's destruction takes the list's window with it.
+  const HWND listWindow = f.edit.List()->m_hWnd;
+  f.edit.DestroyWindow();
+  EXPECT_FALSE(IsWindow(listWindow));
+}
+
 TEST(GUIAutoCompleteEdit, TheListGoesAboveTheEditAtTheBottomOfTheWorkArea) {
   plat::ui::SetMonitorsForTesting("1920x1080+0+0");
   struct Case {
