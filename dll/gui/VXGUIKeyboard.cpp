@@ -23,10 +23,23 @@ std::u16string KeyboardNameText(LONG lParam) {
 bool VXGUIKeyboard::CTRLPressed() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 bool VXGUIKeyboard::SHIFTPressed() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 bool VXGUIKeyboard::ALTPressed() { return (GetKeyState(VK_MENU) & 0x8000) != 0; }
+bool VXGUIKeyboard::SPACEPressed() { return (GetKeyState(VK_SPACE) & 0x8000) != 0; }
+bool VXGUIKeyboard::MouseLBtnDown() { return (GetKeyState(VK_LBUTTON) & 0x8000) != 0; }
+bool VXGUIKeyboard::MouseMBtnDown() { return (GetKeyState(VK_MBUTTON) & 0x8000) != 0; }
+bool VXGUIKeyboard::MouseRBtnDown() { return (GetKeyState(VK_RBUTTON) & 0x8000) != 0; }
+
+CString VXGUIKeyboard::GetKeyName(UINT nVirtKey, UINT nFlags, const CString& separator) {
+  CString name;
+  if (nVirtKey == 0 && nFlags == 0) return name;
+  if (nFlags & kGUIKeyCtrl) name += GetKeyName(VK_CONTROL, false) + separator;
+  if (nFlags & kGUIKeyShift) name += GetKeyName(VK_SHIFT, false) + separator;
+  if (nFlags & kGUIKeyAlt) name += GetKeyName(VK_MENU, false) + separator;
+  return name + GetKeyName(nVirtKey, (nFlags & kGUIKeyExtended) != 0);
+}
 
 CString VXGUIKeyboard::GetKeyName(UINT nVirtKey, bool /*bExtended*/) {
   // A key message's lParam: the scan code in bits 16-23, a repeat count of one.
-  ULONG lParam = (MapVirtualKeyW(nVirtKey, MAPVK_VK_TO_VSC) << 16) | 1u;
+  ULONG lParam = (MapVirtualKeyExW(nVirtKey, MAPVK_VK_TO_VSC, GetKeyboardLayout(0)) << 16) | 1u;
   if (nVirtKey >= kKeyboardFirstExtendedKey && nVirtKey <= kKeyboardLastExtendedKey) lParam |= 1u << 24;
   std::u16string name = KeyboardNameText(static_cast<LONG>(lParam));
   if (name.empty()) return CString(nVirtKey == 43 ? u"+" : std::u16string(1, static_cast<char16_t>(nVirtKey)).c_str());

@@ -1,9 +1,16 @@
 // Whether the focus lies inside a window tree, on real windows of the
 // headless window core: the window itself, a child, a grandchild, a
-// sibling's tree, an owned pop-up (not inside), and no focus at all.
+// sibling's tree, an owned pop-up (not inside), and no focus at all; the
+// same questions of CWnds; the control sizes of the measuring dialog, made
+// once per process.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
+#include "gui/DlgMetrics.h"
 #include "gui/VXGUIWndHelper.h"
+#include "ui/AfxWin.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 
@@ -54,6 +61,54 @@ TEST(GUIWndHelper, FocusIsInsideTheWindowItselfAndEveryDescendant) {
   EXPECT_FALSE(VXGUIWndHelper::HasFocusRecurse(other, GetFocus()));
   DestroyWindow(popup);
   DestroyWindow(frame);
+}
+
+TEST(GUIWndHelper, FocusQuestionsOfCWndsAskTheThreadsFocus) {
+  CWnd frame, pane, inner, other;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &frame, 1));
+  ASSERT_TRUE(inner.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &pane, 2));
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(100, 0, 200, 100), &frame, 3));
+  CWnd unmade;
+  inner.SetFocus();
+  ASSERT_EQ(GetFocus(), inner.m_hWnd);
+  struct Case {
+    const char* what;
+    CWnd* window;
+    bool has;
+    bool recurse;
+  };
+  const Case cases[] = {
+      {"the focus window", &inner, true, true},    {"its parent", &pane, false, true},
+      {"the frame", &frame, false, true},          {"a sibling tree", &other, false, false},
+      {"a CWnd without window", &unmade, false, false}, {"no CWnd", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VXGUIWndHelper::HasFocus(c.window), c.has) << c.what;
+    EXPECT_EQ(VXGUIWndHelper::HasFocusRecurse(c.window), c.recurse) << c.what;
+  }
+  SetFocus(nullptr);
+  EXPECT_FALSE(VXGUIWndHelper::HasFocus(&inner));
+  EXPECT_FALSE(VXGUIWndHelper::HasFocusRecurse(&frame));
+}
+
+TEST(GUIWndHelper, DialogMetricsAreMeasuredOnceAndEveryFieldIsPositive) {
+  VXGUIWndHelper::SDialogMetrics first;
+  ASSERT_TRUE(VXGUIWndHelper::GetDialogMetrics(first));
+  EXPECT_EQ(CDlgMetrics::CreatedForTesting(), 1);
+  const int fields[] = {first.nStaticHeight,  first.nButtonHeight,  first.nEditHeight,     first.nComboHeight,
+                        first.nCheckBoxHeight, first.nCheckBoxWidth, first.nButton2Height, first.nVScrollWidth,
+                        first.nHScrollHeight, first.nTrackBarHeight};
+  for (size_t i = 0; i < std::size(fields); ++i) EXPECT_GT(fields[i], 0) << "field " << i;
+  // Controls of one size in dialog units measure alike, give or take the
+  // rounding of their edges.
+  EXPECT_NEAR(first.nButtonHeight, first.nButton2Height, 1);
+  EXPECT_NEAR(first.nButtonHeight, first.nEditHeight, 1);
+  EXPECT_LT(first.nStaticHeight, first.nButtonHeight);
+  VXGUIWndHelper::SDialogMetrics second;
+  ASSERT_TRUE(VXGUIWndHelper::GetDialogMetrics(second));
+  EXPECT_EQ(CDlgMetrics::CreatedForTesting(), 1);
+  EXPECT_EQ(std::memcmp(&first, &second, sizeof(first)), 0);
 }
 
 }  // namespace

@@ -135,8 +135,10 @@ class GDIP_API CDC {
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
                   int nSrcHeight, DWORD dwRop);
-  BOOL AlphaBlend(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
-                  int nSrcWidth, int nSrcHeight, BLENDFUNCTION blend);
+  // ---- virtual, so that a DC can watch the blends drawn on it (fades)
+  virtual BOOL AlphaBlend(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                          int nSrcWidth, int nSrcHeight, BLENDFUNCTION blend);
+  // ----
 
  private:
   // The wrapper of a handle SelectObject handed back: the attached one, or a

@@ -147,6 +147,15 @@ UIP_API int GetKeyNameTextW(LONG lParam, LPWSTR lpString, int cchSize);
 // unshifted character of the key (upper-case for letters). 0 when the table
 // has no answer.
 UIP_API UINT MapVirtualKeyW(UINT uCode, UINT uMapType);
+// ---- keyboard layouts: there is one, the US layout of the table
+struct HKL__;
+typedef HKL__* HKL;
+// The layout of the thread (0: the calling thread's): always the table's.
+UIP_API HKL GetKeyboardLayout(DWORD idThread);
+// MapVirtualKeyW in a layout: the table's answers for the table's layout
+// (or a null one), 0 for a handle of no layout.
+UIP_API UINT MapVirtualKeyExW(UINT uCode, UINT uMapType, HKL dwhkl);
+// ----
 // The key and shift state that type the character: low byte the virtual
 // key, high byte 1 for Shift; -1 for a character the layout cannot type.
 UIP_API SHORT VkKeyScanW(WCHAR ch);

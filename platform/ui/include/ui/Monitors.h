@@ -70,6 +70,13 @@ UIP_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 // The same for the window's rectangle (GetWindowRect); an invalid window
 // gives null with ERROR_INVALID_WINDOW_HANDLE.
 UIP_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+// ---- the monitor of a point
+// The monitor that holds the point; when none does, the flags decide as
+// for MonitorFromRect.
+UIP_API HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
+// Callers look the five monitor functions up in "user32.dll" at run time
+// (GetProcAddress): this layer registers them there.
+// ----
 // cbSize must be sizeof(MONITORINFO) or sizeof(MONITORINFOEXW) (the latter
 // also gets the device name); a handle of no monitor gives FALSE with
 // ERROR_INVALID_MONITOR_HANDLE.

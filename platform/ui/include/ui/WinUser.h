@@ -73,6 +73,13 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_SYSCOMMAND 0x0112
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_PRINTCLIENT 0x0318
+// ---- a window's frame to be drawn again (windows have no frame here: nothing is drawn)
+#define WM_NCPAINT 0x0085
+// A class whose windows cast a shadow (kept with the class; no shadow is drawn).
+#define CS_DROPSHADOW 0x00020000
+// A sunken edge round the client area (windows have no frame: kept as a style only).
+#define WS_EX_CLIENTEDGE 0x00000200L
+// ----
 
 // WM_ACTIVATE's low word of wParam.
 #define WA_INACTIVE 0

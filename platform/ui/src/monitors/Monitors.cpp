@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "win32/Module.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -239,3 +240,22 @@ BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   }
   return TRUE;
 }
+
+// ---- the monitor of a point, and the functions callers find in user32
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags) {
+  const RECT probe{pt.x, pt.y, pt.x + 1, pt.y + 1};
+  return MonitorFromRect(&probe, dwFlags);
+}
+
+namespace {
+const bool kMonitorsFunctionsRegistered = [] {
+  plat::RegisterSystemFunction(u"user32.dll", "MonitorFromWindow",
+                               reinterpret_cast<FARPROC>(static_cast<HMONITOR (*)(HWND, DWORD)>(&MonitorFromWindow)));
+  plat::RegisterSystemFunction(u"user32.dll", "MonitorFromRect", reinterpret_cast<FARPROC>(&MonitorFromRect));
+  plat::RegisterSystemFunction(u"user32.dll", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
+  plat::RegisterSystemFunction(u"user32.dll", "EnumDisplayMonitors", reinterpret_cast<FARPROC>(&EnumDisplayMonitors));
+  plat::RegisterSystemFunction(u"user32.dll", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));
+  return true;
+}();
+}  // namespace
+// ----

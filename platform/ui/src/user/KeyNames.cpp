@@ -248,3 +248,17 @@ std::u16string plat::ui::detail::KeyTypedText(UINT vk, bool shift) {
   const char16_t typed = e ? (shift ? e->shifted : e->plain) : 0;
   return typed ? std::u16string(1, typed) : std::u16string();
 }
+
+// ---- keyboard layouts
+namespace {
+// The US layout's handle, as Windows numbers it (language 0x0409 twice).
+const HKL kKeyNamesUsLayout = reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409));
+}  // namespace
+
+HKL GetKeyboardLayout(DWORD) { return kKeyNamesUsLayout; }
+
+UINT MapVirtualKeyExW(UINT uCode, UINT uMapType, HKL dwhkl) {
+  if (dwhkl && dwhkl != kKeyNamesUsLayout) return 0;
+  return MapVirtualKeyW(uCode, uMapType);
+}
+// ----
