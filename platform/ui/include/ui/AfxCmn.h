@@ -11,6 +11,9 @@
 // ---- the tool-tip control
 #include "ui/ToolTipCtrl.h"
 // ----
+// ---- tree views and header controls
+#include "ui/TreeCtrl.h"
+// ----
 
 class UIP_API CProgressCtrl : public CWnd {
  public:
