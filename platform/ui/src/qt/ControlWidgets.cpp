@@ -55,6 +55,9 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     // ---- the property sheet's tree of pages
     case controls::ControlKind::PageTree: return {&PageTreeViewVariant, &MakePageTreeView};
     // ----
+    // ---- tree views and header controls
+    case controls::ControlKind::Tree: return {&TreeViewVariant, &MakeTreeView};
+    // ----
     default: return {};
   }
 }

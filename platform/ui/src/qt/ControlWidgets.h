@@ -110,5 +110,9 @@ ControlView* MakeDateView(HWND hwnd, QWidget* parent, int variant);
 int PageTreeViewVariant(HWND hwnd);
 ControlView* MakePageTreeView(HWND hwnd, QWidget* parent, int variant);
 // ----
+// ---- tree views (TreeWidgets.cpp) and header controls (HeaderWidgets.cpp)
+int TreeViewVariant(HWND hwnd);
+ControlView* MakeTreeView(HWND hwnd, QWidget* parent, int variant);
+// ----
 
 }  // namespace plat::ui::qt

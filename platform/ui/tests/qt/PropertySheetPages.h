@@ -9,6 +9,7 @@
 
 #include "qt/ControlWidgetsTesting.h"
 #include "ui/DialogTemplate.h"
+#include "ui/WinCtrls.h"
 #include "win32/Resource.h"
 
 namespace uiqttest {
