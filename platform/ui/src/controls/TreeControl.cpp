@@ -1057,6 +1057,30 @@ LRESULT TreeCustomDraw(HWND hwnd, DWORD stage, HDC dc, const RECT& rect, TreeIte
   return TreeNotify(hwnd, NM_CUSTOMDRAW, &nm.nmcd.hdr);
 }
 
+bool TreeMoveCaretQuietly(HWND hwnd, HTREEITEM handle) {
+  auto s = TreeOf(hwnd);
+  TreeItem* item = s ? TreeFind(*s, handle) : nullptr;
+  if (!item) return false;
+  TreeBusy busy(s);
+  TreeItem* before = s->caret;
+  s->caret = item;
+  TreeChanged(*s, before);
+  TreeChanged(*s, item);
+  TreeEnsureVisible(hwnd, *s, item);
+  return true;
+}
+
+bool TreeSetItemLook(HWND hwnd, HTREEITEM handle, COLORREF text, COLORREF back, HFONT font) {
+  auto s = TreeOf(hwnd);
+  TreeItem* item = s ? TreeFind(*s, handle) : nullptr;
+  if (!item) return false;
+  item->lookText = text;
+  item->lookBack = back;
+  item->lookFont = font;
+  TreeChanged(*s, item);
+  return true;
+}
+
 void RegisterTreeViewClass() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -32,6 +32,11 @@ struct TreeItem {
   int childCount = 0;
   UINT state = 0;
   LPARAM data = 0;
+  // The toolkit's own colours and font of the item (CLR_DEFAULT, null: the
+  // tree's).
+  COLORREF lookText = CLR_DEFAULT;
+  COLORREF lookBack = CLR_DEFAULT;
+  HFONT lookFont = nullptr;
   // Deleted while its own notification ran: gone for every call, freed
   // when the notification returns.
   bool doomed = false;
@@ -142,6 +147,11 @@ struct TreeRowParts {
 UIP_API TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top);
 // The view scrolled: the item at the top follows.
 UIP_API void TreeViewScrolled(HWND hwnd, TreeItem* top);
+// The toolkit trees' calls: the caret moves to the item without a
+// notification or a change of any item's selected state; an item's own
+// colours and font. False for a stale item.
+UIP_API bool TreeMoveCaretQuietly(HWND hwnd, HTREEITEM item);
+UIP_API bool TreeSetItemLook(HWND hwnd, HTREEITEM item, COLORREF text, COLORREF back, HFONT font);
 // Custom draw, from the view as it paints: the stage's answer, with the
 // record's colours for an item's pre-paint.
 UIP_API LRESULT TreeCustomDraw(HWND hwnd, DWORD stage, HDC dc, const RECT& rect, TreeItem* item,

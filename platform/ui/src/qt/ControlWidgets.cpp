@@ -157,19 +157,18 @@ void PaintControlColors(QWidget* widget, HWND hwnd, UINT message) {
   painter.fillRect(widget->rect(), back);
 }
 
-void ApplyControlFont(QWidget* widget, HFONT font) {
+void ApplyControlFont(QWidget* widget, HFONT font) { widget->setFont(ControlFontOf(font)); }
+
+QFont ControlFontOf(HFONT font) {
   LOGFONTW lf{};
-  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) {
-    widget->setFont(QFont());
-    return;
-  }
+  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) return QFont();
   QFont qfont(ControlString(std::u16string(lf.lfFaceName)));
   // A negative height is the em in pixels, a positive one the cell's.
   if (lf.lfHeight != 0) qfont.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 4 / 5);
   if (lf.lfWeight > 0) qfont.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight / 10 * 10, 100, 900)));
   qfont.setItalic(lf.lfItalic != 0);
   qfont.setUnderline(lf.lfUnderline != 0);
-  widget->setFont(qfont);
+  return qfont;
 }
 
 QImage ControlImageOf(HBITMAP bitmap) {

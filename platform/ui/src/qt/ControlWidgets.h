@@ -73,6 +73,7 @@ QWidget* ControlWidgetOf(HWND hwnd);
 void PaintControlColors(QWidget* widget, HWND hwnd, UINT message);
 // The drawing layer's font as Qt's (a null font: the application's).
 void ApplyControlFont(QWidget* widget, HFONT font);
+QFont ControlFontOf(HFONT font);
 // A bitmap or an icon of the drawing layer as a Qt image (null for none).
 QImage ControlImageOf(HBITMAP bitmap);
 QImage ControlImageOf(HICON icon);

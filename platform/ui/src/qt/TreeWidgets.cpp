@@ -286,8 +286,8 @@ void TreeWidgetsPaintRow(TreeWidgetsView* view, QPainter* painter, TreeItem* ite
                         ((style & TVS_SHOWSELALWAYS) || ::GetFocus() == hwnd || (item->state & TVIS_DROPHILITED));
   if (selected || colours.clrTextBk != CLR_DEFAULT)
     painter->fillRect(label, TreeWidgetsColor(colours.clrTextBk));
-  QFont font = view->font();
-  font.setBold((item->state & TVIS_BOLD) != 0);
+  QFont font = item->lookFont ? ControlFontOf(item->lookFont) : view->font();
+  if (item->state & TVIS_BOLD) font.setBold(true);
   painter->setFont(font);
   painter->setPen(TreeWidgetsColor(colours.clrText));
   painter->drawText(label.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
@@ -310,9 +310,10 @@ void TreeWidgetsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const bool highlighted = ((item->state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS))) ||
                            (item->state & TVIS_DROPHILITED);
   NMTVCUSTOMDRAW colours{};
-  colours.clrText = highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                    : s.textColor == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : s.textColor;
-  colours.clrTextBk = highlighted ? GetSysColor(COLOR_HIGHLIGHT) : CLR_DEFAULT;
+  // An item's own colours (the toolkit trees') come before the tree's.
+  const COLORREF text = item->lookText != CLR_DEFAULT ? item->lookText : s.textColor;
+  colours.clrText = highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : text;
+  colours.clrTextBk = highlighted ? GetSysColor(COLOR_HIGHLIGHT) : item->lookBack;
   LRESULT answer = CDRF_DODEFAULT;
   if (m_view->PaintAnswer() & CDRF_NOTIFYITEMDRAW) {
     const COLORREF defaultBack = colours.clrTextBk;

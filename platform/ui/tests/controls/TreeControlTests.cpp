@@ -23,8 +23,6 @@ using treetest::TreeName;
 
 namespace {
 
-using Heard = std::vector<std::string>;
-
 class TreeControl : public TreeFixture {};
 
 TEST_F(TreeControl, InsertingAtEveryPlaceGivesWindowsOrder) {
@@ -120,7 +118,7 @@ TEST_F(TreeControl, CallbacksAreAskedAsNeededAndKeptWhenTheParentSaysSo) {
     EXPECT_EQ(tv.cChildren, 1);
     const std::string text = "DISPINFO 5 " + std::to_string(TVIF_TEXT);
     const std::string children = "DISPINFO 5 " + std::to_string(TVIF_CHILDREN);
-    EXPECT_EQ(probe.heard, keep ? Heard({text, children}) : Heard({text, text, children}));
+    EXPECT_EQ(probe.heard, keep ? treetest::Heard({text, children}) : treetest::Heard({text, text, children}));
     DestroyWindow(parent);
     parent = nullptr;
   }
@@ -165,7 +163,7 @@ TEST_F(TreeControl, ChildrenOnDemandAreAskedForOnceAndAgainAfterAReset) {
   probe.hooks[TVN_ITEMEXPANDINGW] = [](NMHDR*) -> LRESULT { return TRUE; };
   probe.heard.clear();
   EXPECT_EQ(Send(TVM_EXPAND, TVE_EXPAND, folder), FALSE);
-  EXPECT_EQ(probe.heard, Heard({"EXPANDING folder 2"}));
+  EXPECT_EQ(probe.heard, treetest::Heard({"EXPANDING folder 2"}));
   EXPECT_EQ(SendMessageW(probe.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(folder), TVIS_EXPANDED), 0);
 }
 
@@ -180,7 +178,7 @@ TEST_F(TreeControl, SelectionAsksTheParentAndItsVetoHolds) {
     bool veto;
     std::function<void()> act;
     std::string caret;
-    Heard heard;
+    treetest::Heard heard;
   };
   const Case cases[] = {
       {"the program's choice", false, [&] { Send(TVM_SELECTITEM, TVGN_CARET, a); }, "a",
@@ -300,7 +298,7 @@ TEST_F(TreeControl, CheckBoxesToggleByClickAndSpace) {
   Send(TVM_SELECTITEM, TVGN_CARET, b);
   Key(VK_SPACE);
   Key(VK_SPACE);
-  EXPECT_EQ(probe.heard, Heard({"CLICK", "ITEMCHANGED a 1>2", "SELCHANGING ->b 0", "SELCHANGED ->b 0", "KEYDOWN 32",
+  EXPECT_EQ(probe.heard, treetest::Heard({"CLICK", "ITEMCHANGED a 1>2", "SELCHANGING ->b 0", "SELCHANGED ->b 0", "KEYDOWN 32",
                                 "ITEMCHANGED b 1>2", "KEYDOWN 32", "ITEMCHANGED b 2>1"}));
   EXPECT_EQ(SendMessageW(probe.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a), TVIS_STATEIMAGEMASK),
             INDEXTOSTATEIMAGEMASK(2));
@@ -338,7 +336,7 @@ TEST_F(TreeControl, HitTestsNameThePartsOfARow) {
   // A click on the button opens the item by mouse.
   probe.heard.clear();
   Click(POINT{label.left - 5, y});
-  EXPECT_EQ(probe.heard, Heard({"EXPANDING parent 2", "EXPANDED parent 2"}));
+  EXPECT_EQ(probe.heard, treetest::Heard({"EXPANDING parent 2", "EXPANDED parent 2"}));
   // A closed item's children have no rectangle.
   Send(TVM_EXPAND, TVE_COLLAPSE, a);
   RECT hidden{};
@@ -354,7 +352,7 @@ TEST_F(TreeControl, StaleHandlesAreRefusedEverywhere) {
   Insert(u"under", gone, TVI_LAST, 3);
   probe.heard.clear();
   EXPECT_TRUE(Send(TVM_DELETEITEM, 0, gone));
-  EXPECT_EQ(probe.heard, Heard({"DELETE 3", "DELETE 2"}));
+  EXPECT_EQ(probe.heard, treetest::Heard({"DELETE 3", "DELETE 2"}));
   const HTREEITEM madeUp = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x7777));
   for (HTREEITEM stale : {gone, madeUp}) {
     SCOPED_TRACE(stale == gone ? "a deleted item" : "a made-up handle");

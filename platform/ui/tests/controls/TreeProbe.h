@@ -17,6 +17,9 @@
 
 namespace treetest {
 
+// What the parent heard, a line a notification.
+using Heard = std::vector<std::string>;
+
 struct TreeProbe {
   HWND tree = nullptr;
   std::vector<std::string> heard;

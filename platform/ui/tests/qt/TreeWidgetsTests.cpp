@@ -18,6 +18,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
+#include "ui/XTPTreeCtrl.h"
 #include "user/GuiHost.h"
 
 using plat::ui::TreeRowsShownForTesting;
@@ -194,6 +195,38 @@ TEST_F(TreeWidgets, CustomDrawColoursARowAndDrawsOverAnother) {
   const uint32_t windowPixel = (static_cast<uint32_t>(GetRValue(window)) << 16) | (GetGValue(window) << 8) | GetBValue(window);
   EXPECT_EQ(at(plainLabel.left + 1, plainLabel.top + 1), windowPixel) << "a row the parent leaves alone";
   EXPECT_EQ(at(squareRow.right - 30, (squareRow.top + squareRow.bottom) / 2), windowPixel);
+}
+
+TEST_F(TreeWidgets, TheToolkitsTreeShowsEverySelectedRowAndEachItemsOwnColours) {
+  if (!StartGuiProcess()) return;
+  TreeWidgetsParent owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"toolkit", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 430), nullptr, 0));
+  CXTPTreeCtrl toolkit;
+  ASSERT_TRUE(toolkit.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, CRect(0, 0, 250, 200), &owner, 91));
+  toolkit.EnableMultiSelect(TRUE);
+  std::vector<HTREEITEM> items;
+  for (const char16_t* text : {u"first", u"second", u"third", u"coloured"}) items.push_back(toolkit.InsertItem(text));
+  toolkit.SelectItem(items[0]);
+  toolkit.SelectItems(items[0], items[1], TRUE);
+  toolkit.SetItemBackColor(items[3], RGB(0, 160, 0));
+  TreeWidgetsPump();
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels =
+      plat::ui::GrabWidgetForTesting(toolkit.m_hWnd, folder.Posix("toolkit.png"), &width, &height);
+  ASSERT_EQ(width, 250);
+  const auto labelPixel = [&](HTREEITEM item) {
+    CRect label;
+    EXPECT_TRUE(toolkit.GetItemRect(item, &label, TRUE));
+    return pixels[static_cast<size_t>(label.top + 1) * static_cast<size_t>(width) + label.left + 1] & 0xFFFFFF;
+  };
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t highlightPixel =
+      (static_cast<uint32_t>(GetRValue(highlight)) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+  EXPECT_EQ(labelPixel(items[0]), highlightPixel);
+  EXPECT_EQ(labelPixel(items[1]), highlightPixel);
+  EXPECT_NE(labelPixel(items[2]), highlightPixel);
+  EXPECT_EQ(labelPixel(items[3]), 0x00A000u);
 }
 
 }  // namespace
