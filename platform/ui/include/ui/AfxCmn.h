@@ -12,6 +12,7 @@
 #include "ui/ToolTipCtrl.h"
 // ----
 // ---- tree views and header controls
+#include "ui/HeaderCtrl.h"
 #include "ui/TreeCtrl.h"
 // ----
 

@@ -57,6 +57,7 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     // ----
     // ---- tree views and header controls
     case controls::ControlKind::Tree: return {&TreeViewVariant, &MakeTreeView};
+    case controls::ControlKind::Header: return {&HeaderViewVariant, &MakeHeaderView};
     // ----
     default: return {};
   }

@@ -114,6 +114,8 @@ ControlView* MakePageTreeView(HWND hwnd, QWidget* parent, int variant);
 // ---- tree views (TreeWidgets.cpp) and header controls (HeaderWidgets.cpp)
 int TreeViewVariant(HWND hwnd);
 ControlView* MakeTreeView(HWND hwnd, QWidget* parent, int variant);
+int HeaderViewVariant(HWND hwnd);
+ControlView* MakeHeaderView(HWND hwnd, QWidget* parent, int variant);
 // ----
 
 }  // namespace plat::ui::qt
