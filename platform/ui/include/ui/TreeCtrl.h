@@ -21,6 +21,8 @@
 #include "gdi/AfxImageList.h"
 #include "ui/AfxWin.h"
 #include "ui/CommonCtrls.h"
+// LPSTR_TEXTCALLBACKW
+#include "ui/ToolTips.h"
 
 #define WC_TREEVIEWW u"SysTreeView32"
 
@@ -68,7 +70,6 @@ typedef struct _TREEITEM* HTREEITEM;
 
 #define I_CHILDRENCALLBACK (-1)
 #define I_IMAGECALLBACK (-1)
-#define LPSTR_TEXTCALLBACKW (reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1)))
 
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x10000)))
 #define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF)))

@@ -132,6 +132,10 @@ void TreeRelayout(TreeState& s) {
   if (s.observer) s.observer->Relayout();
 }
 
+void TreeScrolled(TreeState& s) {
+  if (s.observer) s.observer->Scrolled();
+}
+
 int TreeClientHeight(HWND hwnd) {
   RECT client{};
   ::GetClientRect(hwnd, &client);
@@ -174,7 +178,7 @@ void TreeScrollTo(HWND hwnd, TreeState& s, TreeItem* item) {
     int above = 0;
     s.top = TreeRowsFromTop(s, item, full, &above) && above < 0 ? item : top;
   }
-  TreeRelayout(s);
+  TreeScrolled(s);
 }
 
 BOOL TreeExpand(HWND hwnd, TreeState& s, TreeItem* item, UINT code, UINT action = TVC_UNKNOWN);
@@ -385,7 +389,7 @@ BOOL TreeSelectMessage(HWND hwnd, TreeState& s, UINT code, HTREEITEM handle) {
     case TVGN_FIRSTVISIBLE:
       if (!item || !TreeEnsureVisible(hwnd, s, item)) return FALSE;
       s.top = item;
-      TreeRelayout(s);
+      TreeScrolled(s);
       return TRUE;
     default: return FALSE;
   }
@@ -755,7 +759,7 @@ LRESULT TreeInput(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPARAM lPara
         top = next;
       }
       s.top = top;
-      TreeRelayout(s);
+      TreeScrolled(s);
       return 0;
     }
     default: return 0;
@@ -999,7 +1003,7 @@ int TreeRowHeight(HWND hwnd, const TreeState& s) {
   return height & ~1;
 }
 
-TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top) {
+TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top, bool measure) {
   const LONG_PTR style = TreeStyle(hwnd);
   TreeRowParts parts;
   RECT client{};
@@ -1028,8 +1032,10 @@ TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top) {
   parts.image = RECT{x, top, x + imageWidth, top + height};
   x += imageWidth;
   SIZE extent{};
-  const std::u16string text = TreeShownText(hwnd, s, item);
-  if (s.measure) ::GetTextExtentPoint32W(s.measure, text.c_str(), static_cast<int>(text.size()), &extent);
+  if (measure && s.measure) {
+    const std::u16string text = TreeShownText(hwnd, s, item);
+    ::GetTextExtentPoint32W(s.measure, text.c_str(), static_cast<int>(text.size()), &extent);
+  }
   parts.label = RECT{x, top, x + extent.cx + 6, top + height};
   return parts;
 }

@@ -37,6 +37,9 @@ struct TreeItem {
   COLORREF lookText = CLR_DEFAULT;
   COLORREF lookBack = CLR_DEFAULT;
   HFONT lookFont = nullptr;
+  // The view has asked for the item's rows: only then does it hear of
+  // children coming and going (a closed folder's rows cost it nothing).
+  bool rowsSeen = false;
   // Deleted while its own notification ran: gone for every call, freed
   // when the notification returns.
   bool doomed = false;
@@ -56,7 +59,9 @@ class TreeObserver {
   // An item's text, image or state changed; an item opened or closed.
   virtual void Changed(TreeItem* item) = 0;
   virtual void Expanded(TreeItem* item, bool open) = 0;
-  // Scrolling, colours, heights, image lists: everything again.
+  // Another row is at the top.
+  virtual void Scrolled() = 0;
+  // Colours, heights, image lists, the style: everything again.
   virtual void Relayout() = 0;
 };
 
@@ -116,7 +121,7 @@ void TreeSortChildren(TreeState& s, TreeItem* parent, PFNTVCOMPARE compare, LPAR
 TreeItem* TreeNextShown(TreeItem* item);
 TreeItem* TreePrevShown(TreeItem* item);
 TreeItem* TreeLastShown(TreeState& s);
-bool TreeIsShown(const TreeItem* item);
+UIP_API bool TreeIsShown(const TreeItem* item);
 TreeItem* TreeFirstChild(TreeItem* item);
 TreeItem* TreeNextSibling(TreeItem* item);
 TreeItem* TreePrevSibling(TreeItem* item);
@@ -135,7 +140,8 @@ UIP_API std::u16string TreeShownText(HWND hwnd, TreeState& s, TreeItem* item);
 UIP_API int TreeShownImage(HWND hwnd, TreeState& s, TreeItem* item);
 // The height of every row, and the parts of an item's row in client
 // coordinates (at the row's top y): the button's box, the state image, the
-// image and the label.
+// image and the label (its width measured with the control's font unless
+// the caller measures it itself).
 UIP_API int TreeRowHeight(HWND hwnd, const TreeState& s);
 struct TreeRowParts {
   RECT row{};
@@ -144,7 +150,7 @@ struct TreeRowParts {
   RECT image{};
   RECT label{};
 };
-UIP_API TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top);
+UIP_API TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top, bool measure = true);
 // The view scrolled: the item at the top follows.
 UIP_API void TreeViewScrolled(HWND hwnd, TreeItem* top);
 // The toolkit trees' calls: the caret moves to the item without a

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHash>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPaintEvent>
 #include <QPainter>
@@ -57,6 +58,7 @@ class TreeWidgetsModel final : public QAbstractItemModel, public controls::TreeO
   }
   QModelIndex index(int row, int column, const QModelIndex& parent) const override {
     TreeItem* above = ItemOf(parent);
+    above->rowsSeen = true;
     if (column != 0 || row < 0 || row >= static_cast<int>(above->children.size())) return {};
     return createIndex(row, 0, above->children[static_cast<size_t>(row)]);
   }
@@ -64,7 +66,10 @@ class TreeWidgetsModel final : public QAbstractItemModel, public controls::TreeO
     return index.isValid() ? IndexOf(ItemOf(index)->parent) : QModelIndex();
   }
   int rowCount(const QModelIndex& parent) const override {
-    return parent.column() > 0 ? 0 : static_cast<int>(ItemOf(parent)->children.size());
+    if (parent.column() > 0) return 0;
+    TreeItem* item = ItemOf(parent);
+    item->rowsSeen = true;
+    return static_cast<int>(item->children.size());
   }
   int columnCount(const QModelIndex&) const override { return 1; }
   bool hasChildren(const QModelIndex& parent) const override {
@@ -87,12 +92,25 @@ class TreeWidgetsModel final : public QAbstractItemModel, public controls::TreeO
   // The view follows the control (TreeWidgetsView).
   std::function<void(TreeItem*, bool)> expanded;
   std::function<void(TreeItem*)> changed;
+  std::function<void()> scrolled;
   std::function<void()> relayout;
 
-  void Inserting(TreeItem* parent, int row) override { beginInsertRows(IndexOf(parent), row, row); }
-  void Inserted() override { endInsertRows(); }
-  void Removing(TreeItem* parent, int row) override { beginRemoveRows(IndexOf(parent), row, row); }
-  void Removed() override { endRemoveRows(); }
+  // Rows under a parent whose rows the view never asked for are no news
+  // to it; it counts them when it first asks.
+  void Inserting(TreeItem* parent, int row) override {
+    m_told.push_back(parent == &m_state->root || parent->rowsSeen);
+    if (m_told.back()) beginInsertRows(IndexOf(parent), row, row);
+  }
+  void Inserted() override {
+    if (Told()) endInsertRows();
+  }
+  void Removing(TreeItem* parent, int row) override {
+    m_told.push_back(parent == &m_state->root || parent->rowsSeen);
+    if (m_told.back()) beginRemoveRows(IndexOf(parent), row, row);
+  }
+  void Removed() override {
+    if (Told()) endRemoveRows();
+  }
   void Sorting() override {
     emit layoutAboutToBeChanged();
     m_sorting = persistentIndexList();
@@ -110,14 +128,25 @@ class TreeWidgetsModel final : public QAbstractItemModel, public controls::TreeO
   void Expanded(TreeItem* item, bool open) override {
     if (expanded) expanded(item, open);
   }
+  void Scrolled() override {
+    if (scrolled) scrolled();
+  }
   void Relayout() override {
     if (relayout) relayout();
   }
 
  private:
+  // Whether the view heard the change's beginning.
+  bool Told() {
+    if (m_told.empty()) return false;
+    const bool told = m_told.back();
+    m_told.pop_back();
+    return told;
+  }
   HWND m_hwnd;
   std::shared_ptr<TreeState> m_state;
   QModelIndexList m_sorting;
+  std::vector<bool> m_told;
 };
 
 class TreeWidgetsView;
@@ -142,6 +171,7 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
       const QModelIndex index = m_model->IndexOf(item);
       if (index.isValid()) viewport()->update(visualRect(index));
     };
+    m_model->scrolled = [this] { ShowTop(); };
     m_model->relayout = [this] { ShowAll(); };
     setModel(m_model);
     setItemDelegate(new TreeWidgetsDelegate(this));
@@ -228,10 +258,16 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
     setIndentation(m_state->indent);
     setRootIsDecorated((style & TVS_LINESATROOT) != 0);
     setVerticalScrollBarPolicy((style & TVS_NOSCROLL) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    ApplyControlFont(this, m_state->font);
+    const QFont font = ControlFontOf(m_state->font);
+    if (font != this->font()) setFont(font);
     m_icons.clear();
     // One height for all rows: the model's size hint changed with it.
     doItemsLayout();
+    m_applying = false;
+    ShowTop();
+  }
+  void ShowTop() {
+    m_applying = true;
     TreeItem* top = m_state->top;
     if (top && controls::TreeIsShown(top)) scrollTo(m_model->IndexOf(top), QAbstractItemView::PositionAtTop);
     else verticalScrollBar()->setValue(0);
@@ -304,7 +340,12 @@ void TreeWidgetsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   TreeItem* item = m_view->Model()->ItemOf(index);
   HWND hwnd = m_view->Window();
   TreeState& s = m_view->State();
-  const controls::TreeRowParts parts = controls::TreeRowLayout(hwnd, s, item, option.rect.top());
+  controls::TreeRowParts parts = controls::TreeRowLayout(hwnd, s, item, option.rect.top(), false);
+  // The label as wide as the view's font draws the text.
+  QFont font = item->lookFont ? ControlFontOf(item->lookFont) : m_view->font();
+  if (item->state & TVIS_BOLD) font.setBold(true);
+  parts.label.right = parts.label.left + QFontMetrics(font).horizontalAdvance(
+                                             ControlString(controls::TreeShownText(hwnd, s, item))) + 6;
   const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
   const bool focused = ::GetFocus() == hwnd;
   const bool highlighted = ((item->state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS))) ||

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/TreeProbe.h"
+#include "gdi/CommCtrl.h"
 #include "ui/AfxCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
@@ -417,6 +418,91 @@ TEST_F(TreeControl, AnItemDeletedDuringItsOwnNotificationGoesWhenItReturns) {
     DestroyWindow(parent);
     parent = nullptr;
   }
+}
+
+TEST_F(TreeControl, DragsDoubleAndRightClicksTellTheParent) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    std::function<void(HTREEITEM)> act;
+    treetest::Heard heard;
+    bool expanded;
+  };
+  const auto press = [this](HTREEITEM item, UINT down, UINT up, int dx) {
+    const POINT at = LabelPoint(item);
+    SendMessageW(probe.tree, down, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    if (dx) SendMessageW(probe.tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + dx, at.y));
+    SendMessageW(probe.tree, up, 0, MAKELPARAM(at.x + dx, at.y));
+  };
+  const Case cases[] = {
+      {"a drag of a label", 0, [&](HTREEITEM item) { press(item, WM_LBUTTONDOWN, WM_LBUTTONUP, 10); },
+       {"SELCHANGING ->top 1", "SELCHANGED ->top 1", "BEGINDRAG top 0"}, false},
+      {"no drag with TVS_DISABLEDRAGDROP", TVS_DISABLEDRAGDROP,
+       [&](HTREEITEM item) { press(item, WM_LBUTTONDOWN, WM_LBUTTONUP, 10); },
+       {"SELCHANGING ->top 1", "SELCHANGED ->top 1"}, false},
+      {"a right drag", 0, [&](HTREEITEM item) { press(item, WM_RBUTTONDOWN, WM_RBUTTONUP, 10); },
+       {"BEGINRDRAG"}, false},
+      {"a right click", 0, [&](HTREEITEM item) { press(item, WM_RBUTTONDOWN, WM_RBUTTONUP, 0); },
+       {"RCLICK"}, false},
+      {"a double click opens the item", 0,
+       [&](HTREEITEM item) { press(item, WM_LBUTTONDBLCLK, WM_LBUTTONUP, 0); },
+       {"DBLCLK", "EXPANDING top 2", "EXPANDED top 2"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Make(TVS_HASBUTTONS | TVS_LINESATROOT | c.style), nullptr);
+    HTREEITEM top = Insert(u"top");
+    Insert(u"inside", top);
+    probe.heard.clear();
+    c.act(top);
+    EXPECT_EQ(probe.heard, c.heard);
+    EXPECT_EQ(SendMessageW(probe.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top), TVIS_EXPANDED) != 0,
+              c.expanded);
+    DestroyWindow(parent);
+    parent = nullptr;
+  }
+}
+
+TEST_F(TreeControl, TheLookMessagesAnswerWhatWasSetBefore) {
+  ASSERT_NE(Make(TVS_HASBUTTONS), nullptr);
+  HTREEITEM item = Insert(u"label");
+  struct Case {
+    UINT set, get;
+    LPARAM value;
+    WPARAM wValue;
+  };
+  const Case cases[] = {
+      {TVM_SETBKCOLOR, TVM_GETBKCOLOR, static_cast<LPARAM>(RGB(1, 2, 3)), 0},
+      {TVM_SETTEXTCOLOR, TVM_GETTEXTCOLOR, static_cast<LPARAM>(RGB(4, 5, 6)), 0},
+      {TVM_SETINSERTMARKCOLOR, TVM_GETINSERTMARKCOLOR, static_cast<LPARAM>(RGB(7, 8, 9)), 0},
+      {TVM_SETINDENT, TVM_GETINDENT, 0, 25},
+      {TVM_SETITEMHEIGHT, TVM_GETITEMHEIGHT, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const LRESULT before = SendMessageW(probe.tree, c.get, 0, 0);
+    const LRESULT answer = SendMessageW(probe.tree, c.set, c.wValue, c.value);
+    if (c.set != TVM_SETINDENT) {
+      EXPECT_EQ(answer, before);
+    }
+    EXPECT_EQ(SendMessageW(probe.tree, c.get, 0, 0), c.wValue ? static_cast<LRESULT>(c.wValue) : c.value);
+  }
+  // The rows follow the height given; the drag image is the label's size.
+  RECT row{};
+  std::memcpy(&row, &item, sizeof item);
+  ASSERT_TRUE(SendMessageW(probe.tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)));
+  EXPECT_EQ(row.bottom - row.top, 30);
+  auto image = reinterpret_cast<HIMAGELIST>(Send(TVM_CREATEDRAGIMAGE, 0, item));
+  ASSERT_NE(image, nullptr);
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(ImageList_GetIconSize(image, &cx, &cy));
+  EXPECT_EQ(cy, 30);
+  EXPECT_GT(cx, 10);
+  EXPECT_EQ(ImageList_GetImageCount(image), 1);
+  ImageList_Destroy(image);
+  EXPECT_EQ(Send(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x4444))), 0);
+  EXPECT_TRUE(Send(TVM_SETINSERTMARK, TRUE, item));
+  EXPECT_FALSE(Send(TVM_SETINSERTMARK, TRUE, reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x4444))));
 }
 
 }  // namespace
