@@ -213,12 +213,13 @@ BOOL TreeSelectCaret(HWND hwnd, TreeState& s, TreeItem* item, UINT action) {
   return TRUE;
 }
 
-void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item);
+void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret = true);
 
+// Every child goes; the caret among them goes with them, to no other item.
 void TreeDeleteChildren(HWND hwnd, TreeState& s, TreeItem* item) {
   const std::vector<TreeItem*> children = item->children;
   for (TreeItem* child : children)
-    if (!child->doomed) TreeDelete(hwnd, s, child);
+    if (!child->doomed) TreeDelete(hwnd, s, child, false);
 }
 
 BOOL TreeExpand(HWND hwnd, TreeState& s, TreeItem* item, UINT code, UINT action) {
@@ -253,8 +254,15 @@ BOOL TreeExpand(HWND hwnd, TreeState& s, TreeItem* item, UINT code, UINT action)
 
 // The parent hears TVN_DELETEITEM for the item and each below it; then they
 // leave the tree, freed when the outermost call into the control returns.
-void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item) {
+void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret) {
   const std::vector<TreeItem*> subtree = TreeSubtree(item);
+  // The caret deleted moves on, as Windows moves it: to the next sibling,
+  // else the previous one, else the parent.
+  TreeItem* successor = nullptr;
+  if (moveCaret && s.caret && TreeUnder(s.caret, item)) {
+    successor = TreeNextSibling(item) ? TreeNextSibling(item) : TreePrevSibling(item);
+    if (!successor && item->parent && item->parent->parent) successor = item->parent;
+  }
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     if ((*it)->doomed) continue;
     (*it)->doomed = true;
@@ -270,6 +278,7 @@ void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item) {
     if (s.pressed == gone) s.pressed = nullptr;
     s.doomed.push_back(gone);
   }
+  if (successor && !successor->doomed && !s.caret) TreeSelectCaret(hwnd, s, successor, TVC_UNKNOWN);
 }
 
 void TreeDeleteAll(HWND hwnd, TreeState& s) {
@@ -324,7 +333,8 @@ BOOL TreeSetItem(HWND hwnd, TreeState& s, const TVITEMW* tv) {
     // Selection and expansion go through their own rules; the rest is kept.
     const UINT mask = tv->stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED);
     item->state = (item->state & ~mask) | (tv->state & mask);
-    if (mask & TVIS_DROPHILITED) s.dropHilite = (item->state & TVIS_DROPHILITED) ? item : s.dropHilite;
+    if ((mask & TVIS_DROPHILITED) && (item->state & TVIS_DROPHILITED)) s.dropHilite = item;
+    if ((mask & TVIS_DROPHILITED) && !(item->state & TVIS_DROPHILITED) && s.dropHilite == item) s.dropHilite = nullptr;
     if ((tv->stateMask & TVIS_SELECTED) && ((tv->state & TVIS_SELECTED) != 0) != ((before & TVIS_SELECTED) != 0))
       item->state = (item->state & ~TVIS_SELECTED) | (tv->state & TVIS_SELECTED);
     if ((tv->stateMask & TVIS_EXPANDED) && ((tv->state & TVIS_EXPANDED) != 0) != ((before & TVIS_EXPANDED) != 0)) {

@@ -91,6 +91,13 @@ TEST_F(TreeControl, EveryWalkFindsItsItem) {
   }
   EXPECT_EQ(SendMessageW(probe.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(c), TVIS_DROPHILITED),
             TVIS_DROPHILITED);
+  // The drop highlight cleared by its state goes from the walk too.
+  TVITEMW tv{};
+  tv.mask = TVIF_STATE | TVIF_HANDLE;
+  tv.hItem = c;
+  tv.stateMask = TVIS_DROPHILITED;
+  SendMessageW(probe.tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+  EXPECT_EQ(Next(nullptr, TVGN_DROPHILITE), nullptr);
 }
 
 TEST_F(TreeControl, CallbacksAreAskedAsNeededAndKeptWhenTheParentSaysSo) {
@@ -386,9 +393,11 @@ TEST_F(TreeControl, AnItemDeletedDuringItsOwnNotificationGoesWhenItReturns) {
     const char* name;
     UINT code;
     std::function<void(HTREEITEM)> act;
+    // The caret after: a selected item deleted hands it on.
+    std::string caret = "-";
   };
   const Case cases[] = {
-      {"selected", TVN_SELCHANGEDW, [&](HTREEITEM item) { Send(TVM_SELECTITEM, TVGN_CARET, item); }},
+      {"selected", TVN_SELCHANGEDW, [&](HTREEITEM item) { Send(TVM_SELECTITEM, TVGN_CARET, item); }, "first"},
       {"asked to select", TVN_SELCHANGINGW, [&](HTREEITEM item) { Send(TVM_SELECTITEM, TVGN_CARET, item); }},
       {"opening", TVN_ITEMEXPANDINGW, [&](HTREEITEM item) { Send(TVM_EXPAND, TVE_EXPAND, item); }},
       {"opened", TVN_ITEMEXPANDEDW, [&](HTREEITEM item) { Send(TVM_EXPAND, TVE_EXPAND, item); }},
@@ -413,7 +422,7 @@ TEST_F(TreeControl, AnItemDeletedDuringItsOwnNotificationGoesWhenItReturns) {
     c.act(item);
     EXPECT_TRUE(refused);
     EXPECT_EQ(Outline(), "first");
-    EXPECT_EQ(Next(nullptr, TVGN_CARET), nullptr);
+    EXPECT_EQ(TreeName(probe.tree, Next(nullptr, TVGN_CARET)), c.caret);
     probe.hooks.clear();
     DestroyWindow(parent);
     parent = nullptr;
@@ -503,6 +512,38 @@ TEST_F(TreeControl, TheLookMessagesAnswerWhatWasSetBefore) {
   EXPECT_EQ(Send(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x4444))), 0);
   EXPECT_TRUE(Send(TVM_SETINSERTMARK, TRUE, item));
   EXPECT_FALSE(Send(TVM_SETINSERTMARK, TRUE, reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x4444))));
+}
+
+TEST_F(TreeControl, ADeletedCaretMovesToTheNextSiblingThePreviousOrTheParent) {
+  ASSERT_NE(Make(TVS_HASBUTTONS | TVS_LINESATROOT), nullptr);
+  HTREEITEM parentItem = Insert(u"parent");
+  HTREEITEM a = Insert(u"a", parentItem), b = Insert(u"b", parentItem), c = Insert(u"c", parentItem);
+  struct Step {
+    HTREEITEM select, remove;
+    std::string caret;
+    treetest::Heard heard;
+  };
+  const Step steps[] = {
+      {b, b, "c", {"DELETE 0", "SELCHANGING ->c 0", "SELCHANGED ->c 0"}},
+      {c, c, "a", {"DELETE 0", "SELCHANGING ->a 0", "SELCHANGED ->a 0"}},
+      {a, a, "parent", {"DELETE 0", "SELCHANGING ->parent 0", "SELCHANGED ->parent 0"}},
+      {parentItem, parentItem, "-", {"DELETE 0"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(TreeName(probe.tree, step.remove));
+    Send(TVM_SELECTITEM, TVGN_CARET, step.select);
+    probe.heard.clear();
+    EXPECT_TRUE(Send(TVM_DELETEITEM, 0, step.remove));
+    EXPECT_EQ(TreeName(probe.tree, Next(nullptr, TVGN_CARET)), step.caret);
+    EXPECT_EQ(probe.heard, step.heard);
+  }
+  // Deleting everything selects nothing on the way.
+  for (const char16_t* text : {u"x", u"y"}) Insert(text);
+  Send(TVM_SELECTITEM, TVGN_CARET, Next(nullptr, TVGN_ROOT));
+  probe.heard.clear();
+  EXPECT_TRUE(Send(TVM_DELETEITEM, 0, TVI_ROOT));
+  EXPECT_EQ(probe.heard, (treetest::Heard{"DELETE 0", "DELETE 0"}));
+  EXPECT_EQ(Next(nullptr, TVGN_CARET), nullptr);
 }
 
 }  // namespace
