@@ -14,7 +14,9 @@
 // item's state. Texts, images and child counts given as callbacks
 // (LPSTR_TEXTCALLBACKW, I_IMAGECALLBACK, I_CHILDRENCALLBACK) are asked for
 // with TVN_GETDISPINFO when they are needed, and kept when the answer sets
-// TVIF_DI_SETITEM. On the screen the control is Qt's tree view over a model
+// TVIF_DI_SETITEM. With TVS_INFOTIP the tree keeps a tool-tip control
+// (TVM_GETTOOLTIPS): the pointer resting on an item shows the text the
+// parent answers to TVN_GETINFOTIP. On the screen the control is Qt's tree view over a model
 // that reads the control's items, so a tree costs what it shows.
 // Error rule: as the messages; the members give FALSE or null without a
 // window.
@@ -129,6 +131,8 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVM_ENSUREVISIBLE (TV_FIRST + 20)
 #define TVM_SORTCHILDRENCB (TV_FIRST + 21)
 #define TVM_ENDEDITLABELNOW (TV_FIRST + 22)
+#define TVM_SETTOOLTIPS (TV_FIRST + 24)
+#define TVM_GETTOOLTIPS (TV_FIRST + 25)
 #define TVM_SETINSERTMARK (TV_FIRST + 26)
 #define TVM_SETITEMHEIGHT (TV_FIRST + 27)
 #define TVM_GETITEMHEIGHT (TV_FIRST + 28)

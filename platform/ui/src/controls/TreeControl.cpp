@@ -214,6 +214,7 @@ BOOL TreeSelectCaret(HWND hwnd, TreeState& s, TreeItem* item, UINT action) {
 }
 
 void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret = true);
+void TreeTipFollow(HWND hwnd, TreeState& s, TreeItem* item);
 
 // Every child goes; the caret among them goes with them, to no other item.
 void TreeDeleteChildren(HWND hwnd, TreeState& s, TreeItem* item) {
@@ -273,6 +274,7 @@ void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret) {
   if (s.top && TreeUnder(s.top, item)) s.top = TreePrevShown(item) ? TreePrevShown(item) : TreeNextSibling(item);
   if (item->parent) TreeUnlink(s, item);
   for (TreeItem* gone : subtree) {
+    if (s.tipItem == gone) TreeTipFollow(hwnd, s, nullptr);
     if (s.dropHilite == gone) s.dropHilite = nullptr;
     if (s.insertMark == gone) s.insertMark = nullptr;
     if (s.pressed == gone) s.pressed = nullptr;
@@ -595,6 +597,67 @@ HIMAGELIST TreeDragImage(HWND hwnd, TreeState& s, TreeItem* item) {
   return list;
 }
 
+// ---- info tips: one tool over the item under the pointer, its text the
+// parent's answer to TVN_GETINFOTIP
+TOOLINFOW TreeTipTool(HWND hwnd, TreeItem* item) {
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = hwnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(item->handle);
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  return tool;
+}
+
+void TreeTipFollow(HWND hwnd, TreeState& s, TreeItem* item) {
+  if (!s.tips || item == s.tipItem) return;
+  if (s.tipItem) {
+    TOOLINFOW old = TreeTipTool(hwnd, s.tipItem);
+    ::SendMessageW(s.tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&old));
+  }
+  s.tipItem = item;
+  if (!item) return;
+  TOOLINFOW tool = TreeTipTool(hwnd, item);
+  std::memcpy(&tool.rect, &item->handle, sizeof item->handle);
+  if (!TreeItemRect(hwnd, s, &tool.rect, false)) return;
+  ::SendMessageW(s.tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TreeTipRelay(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!s.tips) return;
+  if (msg == WM_MOUSEMOVE) {
+    TVHITTESTINFO hit{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
+    TreeHitTest(hwnd, s, &hit);
+    TreeTipFollow(hwnd, s, (hit.flags & TVHT_ONITEM) ? TreeFind(s, hit.hItem) : nullptr);
+  }
+  MSG relayed{};
+  relayed.hwnd = hwnd;
+  relayed.message = msg;
+  relayed.wParam = wParam;
+  relayed.lParam = lParam;
+  ::SendMessageW(s.tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+LRESULT TreeTipText(HWND hwnd, TreeState& s, NMTTDISPINFOW* info) {
+  TreeItem* item = TreeFind(s, reinterpret_cast<HTREEITEM>(info->hdr.idFrom));
+  if (!item) return 0;
+  std::u16string buffer(1024, u'\0');
+  NMTVGETINFOTIPW nm{};
+  nm.pszText = buffer.data();
+  nm.cchTextMax = static_cast<int>(buffer.size());
+  nm.hItem = item->handle;
+  nm.lParam = item->data;
+  TreeNotify(hwnd, TVN_GETINFOTIPW, &nm.hdr);
+  s.tipText = nm.pszText ? std::u16string(nm.pszText) : std::u16string();
+  info->lpszText = s.tipText.data();
+  return 0;
+}
+
+void TreeTipsMake(HWND hwnd, TreeState& s) {
+  const LONG_PTR style = TreeStyle(hwnd);
+  if (!(style & TVS_INFOTIP) || (style & TVS_NOTOOLTIPS)) return;
+  s.tips = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+}
+
 // ---- the user's input
 void TreePress(HWND hwnd, TreeState& s, LPARAM lParam, bool right) {
   ::SetFocus(hwnd);
@@ -751,6 +814,7 @@ void TreeMeasureFont(TreeState& s) {
 }
 
 LRESULT TreeInput(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_KEYDOWN && msg != WM_CHAR && msg != WM_MOUSEWHEEL) TreeTipRelay(hwnd, s, msg, wParam, lParam);
   switch (msg) {
     case WM_LBUTTONDOWN: TreePress(hwnd, s, lParam, false); return 0;
     case WM_RBUTTONDOWN: TreePress(hwnd, s, lParam, true); return 0;
@@ -906,6 +970,13 @@ LRESULT TreeItemMessage(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPARAM
     }
     case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(TreeEditLabel(hwnd, s, itemOf(lParam)));
     case TVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(s.edit);
+    case TVM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(s.tips);
+    case TVM_SETTOOLTIPS: {
+      HWND before = s.tips;
+      s.tipItem = nullptr;
+      s.tips = reinterpret_cast<HWND>(wParam);
+      return reinterpret_cast<LRESULT>(before);
+    }
     case TVM_CREATEDRAGIMAGE: return reinterpret_cast<LRESULT>(TreeDragImage(hwnd, s, itemOf(lParam)));
     case TVM_ENDEDITLABELNOW:
       if (!s.edit) return FALSE;
@@ -921,12 +992,21 @@ LRESULT TreeWindowMessage(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPAR
   switch (msg) {
     case WM_CREATE:
       TreeMeasureFont(s);
+      TreeTipsMake(hwnd, s);
       ControlViewCreated(hwnd, ControlKind::Tree);
       return 0;
     case WM_DESTROY:
       if (s.edit) TreeEndEdit(hwnd, s, true);
       TreeDeleteAll(hwnd, s);
+      if (s.tips) ::DestroyWindow(s.tips);
+      s.tips = nullptr;
       return 0;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+      if (hdr && s.tips && hdr->hwndFrom == s.tips && hdr->code == TTN_GETDISPINFOW)
+        return TreeTipText(hwnd, s, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+      break;
+    }
     case WM_NCDESTROY:
       if (s.measure) ::DeleteDC(s.measure);
       s.measure = nullptr;

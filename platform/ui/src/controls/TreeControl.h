@@ -95,6 +95,11 @@ struct TreeState {
   // deleted meanwhile wait in doomed until the outermost call returns.
   int busy = 0;
   std::vector<TreeItem*> doomed;
+  // TVS_INFOTIP's tool-tip control, the item its one tool stands for, and
+  // the text it was last given.
+  HWND tips = nullptr;
+  TreeItem* tipItem = nullptr;
+  std::u16string tipText;
   // A DC for measuring labels, and the font's line height.
   HDC measure = nullptr;
   int textHeight = 16;

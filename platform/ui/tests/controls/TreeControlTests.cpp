@@ -15,6 +15,7 @@
 
 #include "controls/TreeProbe.h"
 #include "gdi/CommCtrl.h"
+#include "testsupport/Eventually.h"
 #include "ui/AfxCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
@@ -544,6 +545,42 @@ TEST_F(TreeControl, ADeletedCaretMovesToTheNextSiblingThePreviousOrTheParent) {
   EXPECT_TRUE(Send(TVM_DELETEITEM, 0, TVI_ROOT));
   EXPECT_EQ(probe.heard, (treetest::Heard{"DELETE 0", "DELETE 0"}));
   EXPECT_EQ(Next(nullptr, TVGN_CARET), nullptr);
+}
+
+TEST_F(TreeControl, InfoTipsShowTheParentsTextForTheItemUnderThePointer) {
+  ASSERT_NE(Make(TVS_HASBUTTONS | TVS_INFOTIP), nullptr);
+  // A tip shows over a window that shows.
+  ShowWindow(parent, SW_SHOW);
+  HTREEITEM a = Insert(u"alpha", TVI_ROOT, TVI_LAST, 1);
+  HTREEITEM b = Insert(u"beta", TVI_ROOT, TVI_LAST, 2);
+  probe.hooks[TVN_GETINFOTIPW] = [&](NMHDR* hdr) -> LRESULT {
+    auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(hdr);
+    const std::u16string text = u"tip of " + std::u16string(tip->lParam == 1 ? u"alpha" : u"beta");
+    std::copy(text.begin(), text.end(), tip->pszText);
+    tip->pszText[text.size()] = u'\0';
+    return 0;
+  };
+  auto tips = reinterpret_cast<HWND>(Send(TVM_GETTOOLTIPS, 0, nullptr));
+  ASSERT_NE(tips, nullptr);
+  const auto shows = [&](const std::u16string& text) {
+    return testsupport::Eventually([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      WCHAR shown[64] = {};
+      SendMessageW(tips, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(shown));
+      return IsWindowVisible(tips) && std::u16string(shown) == text;
+    });
+  };
+  for (HTREEITEM item : {a, b}) {
+    const POINT at = LabelPoint(item);
+    SendMessageW(probe.tree, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_TRUE(shows(item == a ? u"tip of alpha" : u"tip of beta"));
+  }
+  // Without TVS_INFOTIP there is no tip control.
+  DestroyWindow(parent);
+  parent = nullptr;
+  ASSERT_NE(Make(TVS_HASBUTTONS), nullptr);
+  EXPECT_EQ(Send(TVM_GETTOOLTIPS, 0, nullptr), 0);
 }
 
 }  // namespace
