@@ -275,6 +275,7 @@ void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret) {
   if (item->parent) TreeUnlink(s, item);
   for (TreeItem* gone : subtree) {
     if (s.tipItem == gone) TreeTipFollow(hwnd, s, nullptr);
+    if (s.hot == gone) s.hot = nullptr;
     if (s.dropHilite == gone) s.dropHilite = nullptr;
     if (s.insertMark == gone) s.insertMark = nullptr;
     if (s.pressed == gone) s.pressed = nullptr;
@@ -695,7 +696,20 @@ void TreeRelease(HWND hwnd, TreeState& s, LPARAM lParam, bool right) {
   if (TreeHitTest(hwnd, s, &hit) == item->handle && (hit.flags & TVHT_ONITEMSTATEICON)) TreeToggleCheck(hwnd, s, item);
 }
 
+// TVS_TRACKSELECT: the item under the pointer is hot.
+void TreeTrack(HWND hwnd, TreeState& s, LPARAM lParam) {
+  if (!(TreeStyle(hwnd) & TVS_TRACKSELECT)) return;
+  TVHITTESTINFO hit{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
+  TreeHitTest(hwnd, s, &hit);
+  TreeItem* hot = (hit.flags & TVHT_ONITEM) ? TreeFind(s, hit.hItem) : nullptr;
+  if (hot == s.hot) return;
+  TreeChanged(s, s.hot);
+  s.hot = hot;
+  TreeChanged(s, hot);
+}
+
 void TreeMove(HWND hwnd, TreeState& s, LPARAM lParam) {
+  TreeTrack(hwnd, s, lParam);
   TreeItem* item = s.pressed;
   if (!item) return;
   const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

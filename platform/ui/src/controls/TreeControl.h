@@ -73,6 +73,8 @@ struct TreeState {
   TreeItem* dropHilite = nullptr;
   TreeItem* top = nullptr;
   TreeItem* insertMark = nullptr;
+  // TVS_TRACKSELECT: the item under the pointer.
+  TreeItem* hot = nullptr;
   bool insertAfter = true;
   int indent = 19;
   // 0: the font's height and the images' decide.
@@ -128,7 +130,7 @@ TreeItem* TreePrevShown(TreeItem* item);
 TreeItem* TreeLastShown(TreeState& s);
 UIP_API bool TreeIsShown(const TreeItem* item);
 TreeItem* TreeFirstChild(TreeItem* item);
-TreeItem* TreeNextSibling(TreeItem* item);
+UIP_API TreeItem* TreeNextSibling(TreeItem* item);
 TreeItem* TreePrevSibling(TreeItem* item);
 HTREEITEM TreeHandle(const TreeItem* item);
 int TreeCount(const TreeState& s);

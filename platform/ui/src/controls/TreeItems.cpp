@@ -105,6 +105,7 @@ void TreeFree(TreeState& s, TreeItem* item) {
   if (s.dropHilite == item) s.dropHilite = nullptr;
   if (s.top == item) s.top = nullptr;
   if (s.insertMark == item) s.insertMark = nullptr;
+  if (s.hot == item) s.hot = nullptr;
   if (s.pressed == item) s.pressed = nullptr;
   if (s.editing == item) s.editing = nullptr;
   s.items.erase(TreeItemsKey(item->handle));

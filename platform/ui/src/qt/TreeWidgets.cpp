@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -229,6 +230,7 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
   }
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
     TreeItem* item = m_model->ItemOf(index);
+    if (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & TVS_HASLINES) DrawLines(painter, rect, item);
     if (!controls::TreeShowsButton(m_hwnd, *m_state, item)) return;
     // The button's box at the item's own level, plus or minus.
     const int size = 9;
@@ -245,6 +247,27 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
   }
 
  private:
+  // TVS_HASLINES: dotted lines from each item to its siblings, through the
+  // levels of the items above it that have siblings below.
+  void DrawLines(QPainter* painter, const QRect& rect, TreeItem* item) const {
+    const int root = (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & TVS_LINESATROOT) ? 1 : 0;
+    const int own = item->depth + root - 1;
+    if (own < 0) return;
+    const int indent = m_state->indent;
+    const auto centre = [&](int slot) { return rect.left() + slot * indent + indent / 2; };
+    const int mid = rect.top() + rect.height() / 2;
+    painter->save();
+    painter->setPen(QPen(TreeWidgetsColor(GetSysColor(COLOR_GRAYTEXT)), 1, Qt::DotLine));
+    const bool first = item->depth == 0 && item->row == 0;
+    const bool more = controls::TreeNextSibling(item) != nullptr;
+    painter->drawLine(centre(own), first ? mid : rect.top(), centre(own), more ? rect.bottom() : mid);
+    painter->drawLine(centre(own), mid, rect.left() + (own + 1) * indent - 1, mid);
+    for (TreeItem* above = item->parent; above && above->parent; above = above->parent) {
+      const int slot = above->depth + root - 1;
+      if (slot >= 0 && controls::TreeNextSibling(above)) painter->drawLine(centre(slot), rect.top(), centre(slot), rect.bottom());
+    }
+    painter->restore();
+  }
   void ShowExpanded(TreeItem* item, bool open) {
     const QModelIndex index = m_model->IndexOf(item);
     if (!index.isValid()) return;
@@ -324,8 +347,11 @@ void TreeWidgetsPaintRow(TreeWidgetsView* view, QPainter* painter, TreeItem* ite
     painter->fillRect(label, TreeWidgetsColor(colours.clrTextBk));
   QFont font = item->lookFont ? ControlFontOf(item->lookFont) : view->font();
   if (item->state & TVIS_BOLD) font.setBold(true);
+  // TVS_TRACKSELECT: the item under the pointer underlined in the hot colour.
+  const bool hot = item == s.hot && (style & TVS_TRACKSELECT) && !selected;
+  font.setUnderline(hot);
   painter->setFont(font);
-  painter->setPen(TreeWidgetsColor(colours.clrText));
+  painter->setPen(TreeWidgetsColor(hot ? GetSysColor(COLOR_HOTLIGHT) : colours.clrText));
   painter->drawText(label.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                     ControlString(controls::TreeShownText(hwnd, s, item)));
   if (item == s.insertMark) {

@@ -229,4 +229,46 @@ TEST_F(TreeWidgets, TheToolkitsTreeShowsEverySelectedRowAndEachItemsOwnColours) 
   EXPECT_EQ(labelPixel(items[3]), 0x00A000u);
 }
 
+TEST_F(TreeWidgets, LinesJoinSiblingsAndTheItemUnderThePointerIsHot) {
+  if (!Start(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_TRACKSELECT)) return;
+  HTREEITEM top = tree.InsertItem(u"top");
+  HTREEITEM first = tree.InsertItem(u"first child", top);
+  HTREEITEM last = tree.InsertItem(u"last child", top);
+  tree.Expand(top, TVE_EXPAND);
+  // The pointer rests on the first child's label.
+  CRect label, onScreen;
+  ASSERT_TRUE(tree.GetItemRect(first, &label, TRUE));
+  tree.GetWindowRect(&onScreen);
+  const POINT at{onScreen.left + label.left + 4, onScreen.top + label.CenterPoint().y};
+  ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(tree.m_hWnd, {5, 0, 0, at, m_time += 1000}));
+  TreeWidgetsPump();
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(tree.m_hWnd, folder.Posix("lines.png"), &width, &height);
+  ASSERT_EQ(width, 250);
+  const auto rgb = [](COLORREF c) { return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c); };
+  const uint32_t window = rgb(GetSysColor(COLOR_WINDOW));
+  // How many pixels of a column of a row, or of a rectangle, are not the background, or are the colour.
+  const auto count = [&](const CRect& area, uint32_t colour, bool equal) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        n += ((pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF) == colour) == equal;
+    return n;
+  };
+  CRect firstRow, lastRow;
+  ASSERT_TRUE(tree.GetItemRect(first, &firstRow, FALSE));
+  ASSERT_TRUE(tree.GetItemRect(last, &lastRow, FALSE));
+  const int indent = static_cast<int>(tree.GetIndent());
+  const int childSlot = indent + indent / 2, topSlot = indent / 2;
+  EXPECT_GT(count(CRect(childSlot, firstRow.top, childSlot + 1, firstRow.bottom), window, false), 2)
+      << "the line from the first child down to its sibling";
+  EXPECT_EQ(count(CRect(topSlot, lastRow.top, topSlot + 1, lastRow.bottom), window, false), 0)
+      << "no line where the top item has no sibling below";
+  EXPECT_GT(count(label, rgb(GetSysColor(COLOR_HOTLIGHT)), true), 5) << "the hot label";
+  CRect lastLabel;
+  ASSERT_TRUE(tree.GetItemRect(last, &lastLabel, TRUE));
+  EXPECT_EQ(count(lastLabel, rgb(GetSysColor(COLOR_HOTLIGHT)), true), 0);
+}
+
 }  // namespace
