@@ -525,18 +525,12 @@ void TreeEndEdit(HWND hwnd, TreeState& s, bool cancel) {
   ::DestroyWindow(edit);
 }
 
+// The edit exists (TVM_GETEDITCONTROL) while the parent is asked
+// TVN_BEGINLABELEDIT, so it can give the edit another text; it shows when
+// the parent lets it.
 HWND TreeEditLabel(HWND hwnd, TreeState& s, TreeItem* item) {
   if (s.edit) TreeEndEdit(hwnd, s, false);
-  if (!item) return nullptr;
-  const std::u16string text = TreeText(hwnd, item);
-  NMTVDISPINFOW nm{};
-  nm.item = TreeRecord(item);
-  nm.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
-  std::u16string shown = text;
-  nm.item.pszText = shown.data();
-  nm.item.cchTextMax = static_cast<int>(shown.size()) + 1;
-  if (TreeNotify(hwnd, TVN_BEGINLABELEDITW, &nm.hdr) != 0 || item->doomed) return nullptr;
-  if (!TreeEnsureVisible(hwnd, s, item)) return nullptr;
+  if (!item || !TreeEnsureVisible(hwnd, s, item) || item->doomed) return nullptr;
   RECT rect{};
   std::memcpy(&rect, &item->handle, sizeof item->handle);
   if (!TreeItemRect(hwnd, s, &rect, true)) return nullptr;
@@ -544,9 +538,9 @@ HWND TreeEditLabel(HWND hwnd, TreeState& s, TreeItem* item) {
   ::GetClientRect(hwnd, &client);
   // The edit reaches past the label so a longer name fits while typing.
   const int right = std::min<int>(client.right, std::max<int>(rect.right + 40, rect.left + 120));
-  HWND edit = ::CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                rect.left, rect.top, right - rect.left, rect.bottom - rect.top, hwnd, nullptr,
-                                nullptr, nullptr);
+  const std::u16string text = TreeText(hwnd, item);
+  HWND edit = ::CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, rect.left, rect.top,
+                                right - rect.left, rect.bottom - rect.top, hwnd, nullptr, nullptr, nullptr);
   if (!edit) return nullptr;
   if (s.font) ::SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
   auto previous = std::make_shared<WNDPROC>(
@@ -554,6 +548,18 @@ HWND TreeEditLabel(HWND hwnd, TreeState& s, TreeItem* item) {
   plat::ui::SetWindowAttachment(edit, &kTreeEditKey, previous);
   s.edit = edit;
   s.editing = item;
+  NMTVDISPINFOW nm{};
+  nm.item = TreeRecord(item);
+  nm.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+  std::u16string shown = text;
+  nm.item.pszText = shown.data();
+  nm.item.cchTextMax = static_cast<int>(shown.size()) + 1;
+  if (TreeNotify(hwnd, TVN_BEGINLABELEDITW, &nm.hdr) != 0 || item->doomed || s.edit != edit) {
+    if (s.edit == edit) s.edit = nullptr, s.editing = nullptr;
+    if (::IsWindow(edit)) ::DestroyWindow(edit);
+    return nullptr;
+  }
+  ::ShowWindow(edit, SW_SHOW);
   ::SendMessageW(edit, EM_SETSEL, 0, -1);
   ::SetFocus(edit);
   return edit;

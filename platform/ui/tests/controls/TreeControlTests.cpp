@@ -286,6 +286,20 @@ TEST_F(TreeControl, LabelEditsStartAndEndByKeysAndTheParentDecides) {
     EXPECT_EQ(probe.heard[1], "BEGINEDIT " + std::string(i == 0 ? "old" : "new"));
     EXPECT_EQ(probe.heard[2], c.ended);
   }
+  // The edit exists while the parent is asked, which may give it a text.
+  probe.hooks[TVN_BEGINLABELEDITW] = [&](NMHDR*) -> LRESULT {
+    auto asked = reinterpret_cast<HWND>(Send(TVM_GETEDITCONTROL, 0, nullptr));
+    EXPECT_NE(asked, nullptr);
+    SendMessageW(asked, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"given"));
+    return FALSE;
+  };
+  auto edit = reinterpret_cast<HWND>(Send(TVM_EDITLABELW, 0, item));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(edit) || !IsWindowVisible(probe.tree));
+  WCHAR given[16] = {};
+  SendMessageW(edit, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(given));
+  EXPECT_EQ(std::u16string(given), u"given");
+  Send(TVM_ENDEDITLABELNOW, TRUE, nullptr);
   // A refused start makes no edit.
   probe.hooks[TVN_BEGINLABELEDITW] = [](NMHDR*) -> LRESULT { return TRUE; };
   EXPECT_EQ(Send(TVM_EDITLABELW, 0, item), 0);
