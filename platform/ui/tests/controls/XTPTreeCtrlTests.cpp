@@ -16,6 +16,8 @@
 #include "gdi/WinGdi.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPCommandBarsFrame.h"
 #include "ui/XTPTreeCtrl.h"
 
 using treetest::TreeName;
@@ -204,6 +206,19 @@ TEST_F(XTPTreeCtrlTest, AnItemsColoursBoldAndFontAreItsOwn) {
   EXPECT_EQ(back.lfHeight, -17);
   EXPECT_TRUE(back.lfItalic);
   EXPECT_FALSE(tree.GetItemFont(items[3], &back));
+}
+
+TEST_F(XTPTreeCtrlTest, TheToolkitsTreeIsACommandBarSiteAsTheProgramsTreeBaseMakesIt) {
+  CXTPCommandBarsSiteBase<CXTPTreeCtrl> site;
+  ASSERT_TRUE(site.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 200, 200), &parent, 6));
+  EXPECT_TRUE(site.InitCommandBars());
+  ASSERT_NE(site.GetCommandBars(), nullptr);
+  site.EnableMultiSelect(TRUE);
+  HTREEITEM one = site.InsertItem(u"one"), two = site.InsertItem(u"two");
+  site.SelectItem(one);
+  site.SelectItems(one, two, TRUE);
+  EXPECT_EQ(site.GetSelectedCount(), 2u);
+  EXPECT_EQ(site.GetFocusedItem(), one);
 }
 
 }  // namespace
