@@ -120,7 +120,6 @@ std::vector<TreeItem*> TreeSubtree(TreeItem* item);
 // Takes an item (with its subtree) out of its parent's children, the
 // observer told; the items stay in the table until TreeFree.
 void TreeUnlink(TreeState& s, TreeItem* item);
-void TreeFree(TreeState& s, TreeItem* item);
 // Orders a parent's children, keeping each item's data with it.
 void TreeSortChildren(TreeState& s, TreeItem* parent, PFNTVCOMPARE compare, LPARAM sortParam, bool recurse);
 // The walk in the order rows show: next and previous shown rows (a row is
@@ -134,6 +133,54 @@ UIP_API TreeItem* TreeNextSibling(TreeItem* item);
 TreeItem* TreePrevSibling(TreeItem* item);
 HTREEITEM TreeHandle(const TreeItem* item);
 int TreeCount(const TreeState& s);
+
+// ---- what the window procedure (TreeControl.cpp) and the user's input
+// (TreeInput.cpp) share
+// Counts an entry into the control; the outermost one, on leaving, frees
+// the items deleted meanwhile.
+void TreeFree(TreeState& s, TreeItem* item);
+class TreeBusy {
+ public:
+  explicit TreeBusy(std::shared_ptr<TreeState> s) : m_s(std::move(s)) { ++m_s->busy; }
+  ~TreeBusy() {
+    if (--m_s->busy > 0) return;
+    std::vector<TreeItem*> doomed = std::move(m_s->doomed);
+    m_s->doomed.clear();
+    for (TreeItem* item : doomed) TreeFree(*m_s, item);
+  }
+  TreeBusy(const TreeBusy&) = delete;
+  TreeBusy& operator=(const TreeBusy&) = delete;
+
+ private:
+  std::shared_ptr<TreeState> m_s;
+};
+LONG_PTR TreeStyle(HWND hwnd);
+// WM_NOTIFY to the parent with the control's id; the parent's answer.
+LRESULT TreeNotify(HWND hwnd, UINT code, NMHDR* hdr);
+LRESULT TreeNotifyItems(HWND hwnd, UINT code, UINT action, const TreeItem* oldItem, const TreeItem* newItem,
+                        POINT at = {});
+TVITEMW TreeRecord(const TreeItem* item);
+std::u16string TreeText(HWND hwnd, TreeItem* item);
+void TreeChanged(TreeState& s, TreeItem* item);
+void TreeScrolled(TreeState& s);
+void TreeStateChanged(HWND hwnd, TreeItem* item, UINT before);
+int TreeFullRows(HWND hwnd, const TreeState& s);
+TreeItem* TreeTop(TreeState& s);
+BOOL TreeSelectCaret(HWND hwnd, TreeState& s, TreeItem* item, UINT action);
+BOOL TreeExpand(HWND hwnd, TreeState& s, TreeItem* item, UINT code, UINT action = TVC_UNKNOWN);
+BOOL TreeEnsureVisible(HWND hwnd, TreeState& s, TreeItem* item);
+void TreeDelete(HWND hwnd, TreeState& s, TreeItem* item, bool moveCaret = true);
+HTREEITEM TreeHitTest(HWND hwnd, TreeState& s, TVHITTESTINFO* info);
+BOOL TreeItemRect(HWND hwnd, TreeState& s, RECT* rect, bool textOnly);
+// The user's input (TreeInput.cpp).
+bool TreeIsInput(UINT msg);
+LRESULT TreeInput(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam);
+HWND TreeEditLabel(HWND hwnd, TreeState& s, TreeItem* item);
+void TreeEndEdit(HWND hwnd, TreeState& s, bool cancel);
+HIMAGELIST TreeDragImage(HWND hwnd, TreeState& s, TreeItem* item);
+void TreeTipsMake(HWND hwnd, TreeState& s);
+void TreeTipFollow(HWND hwnd, TreeState& s, TreeItem* item);
+LRESULT TreeTipText(HWND hwnd, TreeState& s, NMTTDISPINFOW* info);
 
 // ---- the control (TreeControl.cpp)
 void RegisterTreeViewClass();
