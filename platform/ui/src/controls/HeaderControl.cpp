@@ -223,7 +223,9 @@ void HeaderRelease(HWND hwnd, HeaderState& s, LPARAM lParam) {
   s.dragging = false;
   if (::GetCapture() == hwnd) ::ReleaseCapture();
   if (tracking >= 0 && HeaderValid(s, tracking)) {
-    HDITEMW hd = HeaderWidthRecord(s.trackWidth);
+    // The width where the divider is let go.
+    const RECT r = HeaderItemRect(hwnd, s, tracking);
+    HDITEMW hd = HeaderWidthRecord(std::max<int>(GET_X_LPARAM(lParam) - r.left, s.minWidth));
     if (HeaderNotify(hwnd, HDN_ENDTRACKW, tracking, &hd) == 0)
       HeaderChange(hwnd, s, tracking, HeaderWidthRecord(std::max(hd.cxy, s.minWidth)), true);
     return;

@@ -28,7 +28,8 @@ std::string HeaderCodeName(UINT code) {
   static const std::map<UINT, const char*> names = {
       {HDN_ITEMCLICKW, "CLICK"},     {HDN_BEGINTRACKW, "BEGINTRACK"},     {HDN_TRACKW, "TRACK"},
       {HDN_ENDTRACKW, "ENDTRACK"},   {HDN_ITEMCHANGINGW, "CHANGING"},     {HDN_ITEMCHANGEDW, "CHANGED"},
-      {HDN_BEGINDRAG, "BEGINDRAG"},  {HDN_ENDDRAG, "ENDDRAG"},            {HDN_DIVIDERDBLCLICKW, "DIVIDERDBLCLICK"}};
+      {HDN_BEGINDRAG, "BEGINDRAG"},  {HDN_ENDDRAG, "ENDDRAG"},            {HDN_DIVIDERDBLCLICKW, "DIVIDERDBLCLICK"},
+      {HDN_ITEMDBLCLICKW, "ITEMDBLCLICK"}};
   auto it = names.find(code);
   return it == names.end() ? "?" : it->second;
 }
@@ -188,6 +189,23 @@ TEST_F(HeaderControl, TheUsersClicksDividerDragsAndReordersTellTheParent) {
     EXPECT_EQ(Order(), c.order);
     EXPECT_EQ(GetCapture(), nullptr);
   }
+}
+
+TEST_F(HeaderControl, DoubleClicksAndFullDragsTellTheParentToo) {
+  probe.heard.clear();
+  header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(110, 10));
+  header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(130, 10));
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"DIVIDERDBLCLICK 1", "ITEMDBLCLICK 2"}));
+  // With HDS_FULLDRAG the item follows the pointer while the divider moves.
+  header.ModifyStyle(0, HDS_FULLDRAG);
+  probe.heard.clear();
+  header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 10));
+  header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
+  EXPECT_EQ(Widths()[1], 70);
+  header.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(130, 10));
+  EXPECT_EQ(Widths()[1], 80);
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"BEGINTRACK 1 w60", "TRACK 1 w70", "CHANGING 1 w70", "CHANGED 1 w70",
+                                                   "ENDTRACK 1 w80", "CHANGING 1 w80", "CHANGED 1 w80"}));
 }
 
 TEST_F(HeaderControl, TheToolkitsHeaderFreezesLimitsFitsAndSorts) {
