@@ -45,6 +45,9 @@ GDIP_API BOOL ImageList_Destroy(HIMAGELIST himl);
 // is narrower than one image).
 GDIP_API int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
 GDIP_API int ImageList_GetImageCount(HIMAGELIST himl);
+// ---- the size of the list's images (FALSE for no list)
+GDIP_API BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+// ----
 GDIP_API BOOL ImageList_RemoveAll(HIMAGELIST himl);
 // A new icon of image i (ILD_NORMAL or ILD_TRANSPARENT): its colour pixels,
 // black with alpha 0 where its mask is transparent, and its mask.

@@ -156,6 +156,16 @@ int ImageList_GetImageCount(HIMAGELIST himl) {
   return static_cast<int>(list->images.size());
 }
 
+// ---- the size of the list's images
+BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+  auto list = ObjectTable::Get().FindImageList(himl);
+  if (!list || !cx || !cy) return FALSE;
+  *cx = list->cx;
+  *cy = list->cy;
+  return TRUE;
+}
+// ----
+
 BOOL ImageList_RemoveAll(HIMAGELIST himl) {
   auto list = ObjectTable::Get().FindImageList(himl);
   if (!list) return FALSE;

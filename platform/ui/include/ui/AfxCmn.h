@@ -11,6 +11,10 @@
 // ---- the tool-tip control
 #include "ui/ToolTipCtrl.h"
 // ----
+// ---- tree views and header controls
+#include "ui/HeaderCtrl.h"
+#include "ui/TreeCtrl.h"
+// ----
 
 class UIP_API CProgressCtrl : public CWnd {
  public:

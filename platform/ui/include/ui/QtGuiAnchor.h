@@ -69,4 +69,18 @@ AnchorTableTimes AnchorTableViewFillAndScroll(const std::vector<std::u16string>&
                                               int height, int rowHeight);
 // ----
 
+// ---- the tree view's anchor
+// A bare visible QTreeView of that size over a QStandardItemModel: the
+// milliseconds to add the top items (folders), then for each in turn to
+// append its children's rows and expand it (as a tree fills a folder when
+// it opens), repainting once at the end; and to scroll the view from its
+// first row to its last a page at a time, repainting each page.
+struct AnchorTreeTimes {
+  double expandMillis = 0;
+  double scrollMillis = 0;
+};
+AnchorTreeTimes AnchorTreeViewExpandAndScroll(const std::vector<std::u16string>& folders,
+                                              const std::vector<std::u16string>& children, int width, int height);
+// ----
+
 }  // namespace plat::ui

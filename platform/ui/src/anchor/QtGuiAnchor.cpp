@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QListView>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
@@ -129,6 +132,20 @@ double AnchorDialogOpenCloseMicros(const std::vector<AnchorRect>& controls, int 
 // ----
 
 // ---- the list box's anchor
+namespace {
+// The milliseconds to scroll a view from its first row to its last a page
+// at a time, repainting each page.
+double AnchorScrollEndToEnd(QAbstractItemView& view) {
+  const auto start = AnchorClock::now();
+  QScrollBar* bar = view.verticalScrollBar();
+  for (int value = 0; value <= bar->maximum(); value += std::max(bar->pageStep(), 1)) {
+    bar->setValue(value);
+    view.repaint();
+  }
+  return std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+}
+}  // namespace
+
 AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height) {
   AnchorListTimes times;
   QListView view;
@@ -146,13 +163,35 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
   model.setStringList(list);
   view.repaint();
   times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
-  start = AnchorClock::now();
-  QScrollBar* bar = view.verticalScrollBar();
-  for (int value = 0; value <= bar->maximum(); value += std::max(bar->pageStep(), 1)) {
-    bar->setValue(value);
-    view.repaint();
+  times.scrollMillis = AnchorScrollEndToEnd(view);
+  return times;
+}
+// ----
+
+// ---- the tree view's anchor
+AnchorTreeTimes AnchorTreeViewExpandAndScroll(const std::vector<std::u16string>& folders,
+                                              const std::vector<std::u16string>& children, int width, int height) {
+  AnchorTreeTimes times;
+  QTreeView view;
+  view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  view.setHeaderHidden(true);
+  view.setUniformRowHeights(true);
+  view.setGeometry(0, 0, width, height);
+  QStandardItemModel model;
+  view.setModel(&model);
+  view.show();
+  QCoreApplication::processEvents();
+  const auto text = [](const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); };
+  auto start = AnchorClock::now();
+  for (const std::u16string& folder : folders) model.appendRow(new QStandardItem(text(folder)));
+  for (int row = 0; row < model.rowCount(); ++row) {
+    QStandardItem* folder = model.item(row);
+    for (const std::u16string& child : children) folder->appendRow(new QStandardItem(text(child)));
+    view.expand(folder->index());
   }
-  times.scrollMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  view.repaint();
+  times.expandMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  times.scrollMillis = AnchorScrollEndToEnd(view);
   return times;
 }
 // ----

@@ -32,6 +32,9 @@ enum class ControlKind {
   // ---- the property sheet's tree of pages
   PageTree,
   // ----
+  // ---- tree views and header controls
+  Tree, Header,
+  // ----
 };
 
 // What changed: everything, or one item of a list (inserted, removed), the

@@ -55,6 +55,10 @@ ControlViewMaker ControlViewMakerOf(controls::ControlKind kind) {
     // ---- the property sheet's tree of pages
     case controls::ControlKind::PageTree: return {&PageTreeViewVariant, &MakePageTreeView};
     // ----
+    // ---- tree views and header controls
+    case controls::ControlKind::Tree: return {&TreeViewVariant, &MakeTreeView};
+    case controls::ControlKind::Header: return {&HeaderViewVariant, &MakeHeaderView};
+    // ----
     default: return {};
   }
 }
@@ -155,9 +159,9 @@ controls::ControlColors PaintControlColors(QWidget* widget, HWND hwnd, UINT mess
   return colors;
 }
 
-namespace {
-// The drawing layer's font as Qt's; a null font (or none): the application's.
-QFont ControlWidgetsFontOf(HFONT font) {
+void ApplyControlFont(QWidget* widget, HFONT font) { widget->setFont(ControlFontOf(font)); }
+
+QFont ControlFontOf(HFONT font) {
   LOGFONTW lf{};
   if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) return QFont();
   QFont qfont(ControlString(std::u16string(lf.lfFaceName)));
@@ -168,9 +172,6 @@ QFont ControlWidgetsFontOf(HFONT font) {
   qfont.setUnderline(lf.lfUnderline != 0);
   return qfont;
 }
-}  // namespace
-
-void ApplyControlFont(QWidget* widget, HFONT font) { widget->setFont(ControlWidgetsFontOf(font)); }
 
 void ApplyControlDcFont(QWidget* widget, HWND hwnd, const controls::ControlColors& colors) {
   HFONT font = colors.font;
@@ -178,7 +179,7 @@ void ApplyControlDcFont(QWidget* widget, HWND hwnd, const controls::ControlColor
     GuiHandlerScope scope;
     font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
   }
-  const QFont wanted = ControlWidgetsFontOf(font);
+  const QFont wanted = ControlFontOf(font);
   if (widget->font() != wanted) widget->setFont(wanted);
 }
 

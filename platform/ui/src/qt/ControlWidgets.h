@@ -74,6 +74,7 @@ QWidget* ControlWidgetOf(HWND hwnd);
 controls::ControlColors PaintControlColors(QWidget* widget, HWND hwnd, UINT message);
 // The drawing layer's font as Qt's (a null font: the application's).
 void ApplyControlFont(QWidget* widget, HFONT font);
+QFont ControlFontOf(HFONT font);
 // ---- statics and buttons draw their text with the font in the DC: the
 // parent's choice from the colour question, else the control's own
 // (only when it differs from the widget's, so painting does not loop)
@@ -115,6 +116,12 @@ ControlView* MakeDateView(HWND hwnd, QWidget* parent, int variant);
 // ---- the property sheet's tree of pages (PageTreeWidgets.cpp)
 int PageTreeViewVariant(HWND hwnd);
 ControlView* MakePageTreeView(HWND hwnd, QWidget* parent, int variant);
+// ----
+// ---- tree views (TreeWidgets.cpp) and header controls (HeaderWidgets.cpp)
+int TreeViewVariant(HWND hwnd);
+ControlView* MakeTreeView(HWND hwnd, QWidget* parent, int variant);
+int HeaderViewVariant(HWND hwnd);
+ControlView* MakeHeaderView(HWND hwnd, QWidget* parent, int variant);
 // ----
 
 }  // namespace plat::ui::qt

@@ -53,6 +53,10 @@ void OwnerDrawSurface::DrawItem(QPainter* painter, HWND control, UINT ctlType, i
     GuiHandlerScope scope;
     if (HWND owner = ::GetParent(control)) ::SendMessageW(owner, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
   }
+  Show(painter, rect);
+}
+
+void OwnerDrawSurface::Show(QPainter* painter, const QRect& rect) {
   GdiFlush();
   // The drawing layer leaves the alpha byte 0; Qt's RGB32 wants it 0xFF.
   const QImage surface(static_cast<const uchar*>(m_bits), m_width, m_height, m_width * 4, QImage::Format_RGB32);
@@ -63,5 +67,24 @@ void OwnerDrawSurface::DrawItem(QPainter* painter, HWND control, UINT ctlType, i
   }
   painter->drawImage(rect.topLeft(), part);
 }
+
+// ---- drawing over a part Qt painted
+void OwnerDrawSurface::DrawOver(QPainter* painter, const QRect& rect, const std::function<void(QPainter*)>& base,
+                                const std::function<void(HDC)>& draw) {
+  if (!m_dc) return;
+  GdiFlush();
+  {
+    QImage surface(static_cast<uchar*>(m_bits), m_width, m_height, m_width * 4, QImage::Format_RGB32);
+    QPainter under(&surface);
+    under.setClipRect(rect);
+    base(&under);
+  }
+  {
+    GuiHandlerScope scope;
+    draw(m_dc);
+  }
+  Show(painter, rect);
+}
+// ----
 
 }  // namespace plat::ui::qt

@@ -26,8 +26,15 @@ class OwnerDrawSurface {
   // into the surface at rect, which the painter then shows at rect.
   void DrawItem(QPainter* painter, HWND control, UINT ctlType, int itemId, ULONG_PTR itemData, UINT state,
                 const QRect& rect);
+  // ---- drawing over a part Qt painted: base paints the part into the
+  // surface, draw then draws on it with the surface's DC (the control's
+  // owner, through custom draw), and the painter shows the result at rect.
+  void DrawOver(QPainter* painter, const QRect& rect, const std::function<void(QPainter*)>& base,
+                const std::function<void(HDC)>& draw);
+  // ----
 
  private:
+  void Show(QPainter* painter, const QRect& rect);
   void Free();
   HDC m_dc = nullptr;
   HBITMAP m_bitmap = nullptr;

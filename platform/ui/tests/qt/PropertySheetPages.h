@@ -10,6 +10,7 @@
 #include "qt/ControlWidgetsTesting.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Dialogs.h"
+#include "ui/WinCtrls.h"
 #include "win32/Resource.h"
 
 namespace uiqttest {
