@@ -38,6 +38,7 @@ class COMP_API IUnknown {
  private:
   std::atomic<ULONG> m_refs{0};
 };
+typedef IUnknown* LPUNKNOWN;
 
 // The smart pointer of an interface T. Assigning a pointer of another
 // interface asks for T and leaves the pointer null when the object is no T.

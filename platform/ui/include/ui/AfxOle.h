@@ -31,7 +31,8 @@ class UIP_API COleDataObject {
 class UIP_API COleDataSource : public CCmdTarget {
  public:
   COleDataSource() = default;
-  ~COleDataSource() override = default;
+  // Its data object, if a caller still holds it, answers nothing from now on.
+  ~COleDataSource() override;
   COleDataSource(const COleDataSource&) = delete;
   COleDataSource& operator=(const COleDataSource&) = delete;
 
@@ -47,9 +48,16 @@ class UIP_API COleDataSource : public CCmdTarget {
   bool SetClipboard();
   // The cached formats, in the order cached.
   const plat::ui::DragFormats& CachedFormats() const { return m_formats; }
+  // The source's interface of that id, as MFC's CCmdTarget gives it (no
+  // reference added: it lives as long as the source): IID_IDataObject, whose
+  // GetData hands out a copy of what is cached when it is asked; null for
+  // any other id.
+  LPUNKNOWN GetInterface(const void* iid);
 
  private:
+  class DataObject;
   plat::ui::DragFormats m_formats;
+  DataObject* m_dataObject = nullptr;  // holds a reference
 };
 
 class UIP_API COleDropTarget : public CCmdTarget {

@@ -10,15 +10,8 @@
 #include "ui/Export.h"
 #include "win32/Geometry.h"
 #include "win32/GlobalMemory.h"
+#include "win32/ShellDrop.h"
 #include "win32/WinTypes.h"
-
-typedef WORD CLIPFORMAT;
-typedef DWORD DROPEFFECT;
-#define DROPEFFECT_NONE 0
-#define DROPEFFECT_COPY 1
-#define DROPEFFECT_MOVE 2
-#define DROPEFFECT_LINK 4
-#define DROPEFFECT_SCROLL 0x80000000
 
 namespace plat::ui {
 

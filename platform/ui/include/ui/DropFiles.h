@@ -13,17 +13,8 @@
 #include "ui/Export.h"
 #include "win32/Geometry.h"
 #include "win32/GlobalMemory.h"
+#include "win32/ShellDrop.h"
 #include "win32/WinTypes.h"
-
-#define CF_HDROP 15
-
-typedef struct _DROPFILES {
-  // Offset of the file list from the block's start.
-  DWORD pFiles;
-  POINT pt;
-  BOOL fNC;
-  BOOL fWide;
-} DROPFILES, *LPDROPFILES;
 
 typedef HGLOBAL HDROP;
 

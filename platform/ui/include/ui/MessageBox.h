@@ -28,6 +28,10 @@
 // standard error ("MessageBox [caption]: text -> id"); once they are used
 // up, boxes show again. The list is read at the first box.
 //
+// A process that runs no GUI (a console program) shows no box: the box is
+// said on standard error ("MessageBox [caption]: text") and answers its
+// default button at once.
+//
 // Error rule: MessageBoxW answers 0 with the dialog manager's last error
 // when the box cannot be made; LoadIconW answers null (ERROR_FILE_NOT_FOUND
 // when no theme has the icon, ERROR_RESOURCE_NAME_NOT_FOUND for a module's

@@ -331,10 +331,27 @@ std::optional<int> MessageBoxScriptedAnswer(const std::u16string& caption, const
 }  // namespace
 // ----
 
+// ---- a process without a GUI (a console program) cannot show a box
+namespace {
+
+// The box said on standard error; its default button's id.
+int MessageBoxWithoutGui(const std::u16string& caption, const std::u16string& text, UINT type) {
+  const std::vector<MessageBoxButton> buttons = MessageBoxButtonsOf(type);
+  const size_t chosen = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+  std::fprintf(stderr, "MessageBox [%s]: %s\n", plat::ToUtf8(caption).c_str(), plat::ToUtf8(text).c_str());
+  std::fflush(stderr);
+  return buttons[chosen].id;
+}
+
+}  // namespace
+// ----
+
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   if (const std::optional<int> answer =
           MessageBoxScriptedAnswer(lpCaption ? lpCaption : u"Error", lpText ? lpText : u""))
     return *answer;
+  if (!plat::ui::detail::RunningGuiHost())
+    return MessageBoxWithoutGui(lpCaption ? lpCaption : u"Error", lpText ? lpText : u"", uType);
   MessageBoxRun run;
   run.text = lpText ? lpText : u"";
   run.caption = lpCaption ? lpCaption : u"Error";

@@ -49,6 +49,48 @@ void COleDataSource::CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal) {
     it->second = std::move(bytes);
 }
 
+// The source's IDataObject: it reads the source's cache while the source lives.
+class COleDataSource::DataObject final : public IDataObject {
+ public:
+  explicit DataObject(const COleDataSource* source) : m_source(source) {}
+  void Detach() { m_source = nullptr; }
+
+  HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) override {
+    if (!pformatetcIn || !pmedium) return E_INVALIDARG;
+    *pmedium = STGMEDIUM{};
+    if (HRESULT hr = QueryGetData(pformatetcIn); hr != S_OK) return hr;
+    HGLOBAL copy = plat::ui::GlobalBlockOf(*FindDragFormat(&m_source->m_formats, pformatetcIn->cfFormat));
+    if (!copy) return E_OUTOFMEMORY;
+    pmedium->tymed = TYMED_HGLOBAL;
+    pmedium->hGlobal = copy;
+    return S_OK;
+  }
+  HRESULT QueryGetData(FORMATETC* pformatetc) override {
+    if (!pformatetc) return E_INVALIDARG;
+    if (!m_source) return E_UNEXPECTED;
+    if (!FindDragFormat(&m_source->m_formats, pformatetc->cfFormat)) return DV_E_FORMATETC;
+    return (pformatetc->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
+  }
+
+ private:
+  const COleDataSource* m_source;
+};
+
+COleDataSource::~COleDataSource() {
+  if (!m_dataObject) return;
+  m_dataObject->Detach();
+  m_dataObject->Release();
+}
+
+LPUNKNOWN COleDataSource::GetInterface(const void* iid) {
+  if (!iid || *static_cast<const IID*>(iid) != IID_IDataObject) return nullptr;
+  if (!m_dataObject) {
+    m_dataObject = new DataObject(this);
+    m_dataObject->AddRef();
+  }
+  return m_dataObject;
+}
+
 DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects) {
   if (m_formats.empty()) return DROPEFFECT_NONE;
   return plat::ui::RunDragDrop(m_formats, dwEffects) & dwEffects;

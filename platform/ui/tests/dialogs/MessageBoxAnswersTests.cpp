@@ -1,12 +1,16 @@
 // Message boxes of a program that a test starts: the answers listed in the
 // environment are taken in turn, each box said on standard error with its
-// caption, text and answer, and no box is shown for them.
+// caption, text and answer, and no box is shown for them; a program without
+// a GUI says its boxes and answers their default buttons.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
@@ -14,27 +18,66 @@
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 
-TEST(MessageBoxAnswers, ListedAnswersAreTakenInTurnAndEachBoxIsSaid) {
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1,7");
-  if (!testsupport::InFreshProcess()) return;
+namespace {
+
+// What the boxes of the calls say on standard error.
+std::string MessageBoxAnswersSaid(const std::function<void()>& boxes) {
   testsupport::TestFolder dir;
   const std::string errFile = dir.Posix("err.txt");
   const int saved = ::dup(2);
   const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::dup2(fd, 2);
   ::close(fd);
-  const int first = MessageBoxW(nullptr, u"Orvida 5 runs.\r\n\r\nClose it.", u"RKDBConverter5", MB_OKCANCEL);
-  const int second = MessageBoxW(nullptr, u"Cannot access it.", nullptr, MB_OK | MB_ICONERROR);
-  const int third = MessageBoxW(nullptr, u"Delete?", u"Orvida", MB_YESNO);
+  boxes();
   ::dup2(saved, 2);
   ::close(saved);
+  std::ifstream in(errFile, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(MessageBoxAnswers, ListedAnswersAreTakenInTurnAndEachBoxIsSaid) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1,7");
+  if (!testsupport::InFreshProcess()) return;
+  int first = 0, second = 0, third = 0;
+  const std::string said = MessageBoxAnswersSaid([&] {
+    first = MessageBoxW(nullptr, u"Orvida 5 runs.\r\n\r\nClose it.", u"RKDBConverter5", MB_OKCANCEL);
+    second = MessageBoxW(nullptr, u"Cannot access it.", nullptr, MB_OK | MB_ICONERROR);
+    third = MessageBoxW(nullptr, u"Delete?", u"Orvida", MB_YESNO);
+  });
   EXPECT_EQ(first, IDCANCEL);
   EXPECT_EQ(second, IDOK);
   EXPECT_EQ(third, IDNO);
-  std::ifstream in(errFile, std::ios::binary);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(said,
             "MessageBox [RKDBConverter5]: Orvida 5 runs.\r\n\r\nClose it. -> 2\n"
             "MessageBox [Error]: Cannot access it. -> 1\n"
             "MessageBox [Orvida]: Delete? -> 7\n");
+}
+
+// A console program runs no GUI: its boxes are said on standard error and
+// answer their default button at once (the last one where MB_DEFBUTTONn
+// passes the buttons).
+TEST(MessageBoxAnswers, WithoutAGuiABoxIsSaidAndAnswersItsDefaultButton) {
+  testsupport::ScopedEnv noAnswers("ORVIDA_MESSAGEBOX_ANSWERS", "");
+  if (!testsupport::InFreshProcess()) return;
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONWARNING, IDOK},
+      {MB_OKCANCEL, IDOK},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+      {MB_YESNO | MB_DEFBUTTON3, IDNO},
+  };
+  std::vector<int> answers;
+  const std::string said = MessageBoxAnswersSaid([&] {
+    for (const Case& c : cases) answers.push_back(MessageBoxW(nullptr, u"Cannot map mapping object.", u"Launcher", c.type));
+  });
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(answers[i], cases[i].answer) << "type " << cases[i].type;
+  std::string expected;
+  for (size_t i = 0; i < std::size(cases); ++i) expected += "MessageBox [Launcher]: Cannot map mapping object.\n";
+  EXPECT_EQ(said, expected);
 }

@@ -30,7 +30,8 @@ WIN32P_API HANDLE OpenFileMappingW(DWORD dwDesiredAccess, BOOL bInheritHandle, L
 
 // Maps dwNumberOfBytesToMap bytes (0: to the end) from the offset, which is
 // a multiple of the allocation granularity (65536; else ERROR_MAPPED_ALIGNMENT).
-// A view past the mapping's end fails with ERROR_ACCESS_DENIED; FILE_MAP_WRITE
+// A view past the mapping's end (what its object holds when the view is
+// made) fails with ERROR_ACCESS_DENIED; FILE_MAP_WRITE
 // on a read-only mapping or handle too. The view keeps the mapping alive
 // after its handle is closed.
 WIN32P_API LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,

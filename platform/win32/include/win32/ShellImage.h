@@ -30,6 +30,7 @@
 #include "win32/Export.h"
 #include "win32/Geometry.h"
 #include "win32/Shell.h"
+#include "win32/ShellDrop.h"
 #include "win32/WinTypes.h"
 
 struct HBITMAP__;
@@ -85,6 +86,12 @@ class WIN32P_API IShellFolder : public IUnknown {
   // for one that is gone, E_INVALIDARG unless cidl is 1.
   virtual HRESULT GetUIObjectOf(HWND hwndOwner, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, UINT* rgfReserved,
                                 IExtractImage** ppv) = 0;
+  // The drop target of one item (win32/ShellDrop.h): a program's, which
+  // starts it with the dropped files; E_NOINTERFACE for any other item,
+  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for one that is gone,
+  // E_INVALIDARG unless cidl is 1.
+  virtual HRESULT GetUIObjectOf(HWND hwndOwner, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, UINT* rgfReserved,
+                                IDropTarget** ppv) = 0;
 };
 typedef _com_ptr_t<IShellFolder> IShellFolderPtr;
 typedef _com_ptr_t<IExtractImage> IExtractImagePtr;

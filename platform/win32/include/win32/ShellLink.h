@@ -92,6 +92,12 @@ class WIN32P_API IPersistFile : public virtual IUnknown {
   ~IPersistFile() override = default;
 };
 
+// COM needs no set-up here (its objects are this process's own C++ objects):
+// CoInitialize answers S_OK, CoUninitialize does nothing; both keep the
+// callers' pairing as on Windows.
+WIN32P_API HRESULT CoInitialize(LPVOID pvReserved);
+WIN32P_API void CoUninitialize();
+
 // Creates the objects the platform knows (CLSID_ShellLink); pUnkOuter must be
 // null. The interface comes with one reference for the caller.
 WIN32P_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,

@@ -4,8 +4,10 @@
 #include "win32/FileMapping.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -56,6 +58,15 @@ MappingViews& Views() {
   // Never destroyed: views may be unmapped by destructors that run at exit.
   static MappingViews* views = new MappingViews;
   return *views;
+}
+
+// The bytes the object holds now. A mapping's size never changes on
+// Windows, but another process of the user can cut a shared-memory object:
+// a view past its end would fault on the first read instead of failing.
+size_t MappingObjectSize(const MappingShared& shared) {
+  struct stat st {};
+  if (::fstat(shared.Fd(), &st) != 0 || st.st_size < 0) return 0;
+  return std::min(shared.size, static_cast<size_t>(st.st_size));
 }
 
 HANDLE RegisterMapping(std::shared_ptr<MappingShared> shared, bool mayWrite, DWORD lastError) {
@@ -125,12 +136,12 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
     return nullptr;
   }
   const bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
-  if ((write && !object->MayWrite()) || offset >= shared->size ||
-      dwNumberOfBytesToMap > shared->size - offset) {
+  const size_t size = plat::MappingObjectSize(*shared);
+  if ((write && !object->MayWrite()) || offset >= size || dwNumberOfBytesToMap > size - offset) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  const size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : shared->size - static_cast<size_t>(offset);
+  const size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : size - static_cast<size_t>(offset);
   void* base = ::mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, shared->Fd(),
                       static_cast<off_t>(offset));
   if (base == MAP_FAILED) {

@@ -1,5 +1,6 @@
-// The shell's image extraction and item image factory over the thumbnail
-// cache and the desktop's thumbnailers.
+// The shell's desktop folder with its image extraction and item image
+// factory over the thumbnail cache and the desktop's thumbnailers, and the
+// drop targets of its items (ShellDrop.cpp).
 #include "win32/ShellImage.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "shell/ShellDropTarget.h"
 #include "shell/Thumbnails.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -141,17 +143,33 @@ class ShellImageFolder : public IShellFolder {
   }
 
   HRESULT GetUIObjectOf(HWND, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, UINT*, IExtractImage** ppv) override {
+    std::string posix;
+    if (HRESULT hr = ShellImageUIObjectItem(cidl, apidl, ppv, true, posix); hr != S_OK) return hr;
+    if (plat::detail::FindCachedThumbnail(posix, 0).empty() && !plat::detail::FindThumbnailer(posix))
+      return E_NOINTERFACE;
+    return (new ShellImageExtractor(posix))->QueryInterface(ppv);
+  }
+
+  HRESULT GetUIObjectOf(HWND, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, UINT*, IDropTarget** ppv) override {
+    std::string posix;
+    if (HRESULT hr = ShellImageUIObjectItem(cidl, apidl, ppv, false, posix); hr != S_OK) return hr;
+    return plat::detail::ProgramDropTargetOf(posix, ppv);
+  }
+
+ private:
+  // The one item a UI object is asked for, as the POSIX path of an existing
+  // file (a regular one where asked); the answer is cleared first.
+  template <typename Interface>
+  static HRESULT ShellImageUIObjectItem(UINT cidl, PCUITEMID_CHILD_ARRAY apidl, Interface** ppv, bool regularFile,
+                                        std::string& posix) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     std::u16string path;
     if (cidl != 1 || !apidl || !ShellImageItemPath(apidl[0], path)) return E_INVALIDARG;
-    std::string posix;
     if (plat::MapWindowsPath(path, nullptr, &posix) != ERROR_SUCCESS) return ShellImageMissing(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(posix, ec)) return ShellImageMissing(path);
-    if (plat::detail::FindCachedThumbnail(posix, 0).empty() && !plat::detail::FindThumbnailer(posix))
-      return E_NOINTERFACE;
-    return (new ShellImageExtractor(posix))->QueryInterface(ppv);
+    const bool there = regularFile ? std::filesystem::is_regular_file(posix, ec) : std::filesystem::exists(posix, ec);
+    return there ? S_OK : ShellImageMissing(path);
   }
 };
 

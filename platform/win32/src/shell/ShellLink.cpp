@@ -299,6 +299,10 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
 
 }  // namespace
 
+HRESULT CoInitialize(LPVOID) { return S_OK; }
+
+void CoUninitialize() {}
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;

@@ -178,6 +178,28 @@ TEST(FileMapping, RefusesWhatItCannotDo) {
   EXPECT_TRUE(CloseHandle(mapping));
 }
 
+// A view is measured against what the object holds when it is made: an
+// object another process cut since it was opened gives no view past its
+// end (whose first read would fault), as the size announced may be larger
+// than what a peer really made.
+TEST(FileMapping, AViewOfAnObjectCutSinceItOpenedEndsWhereTheObjectEnds) {
+  const std::u16string name = UniqueMappingName("cut");
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, name.c_str());
+  ASSERT_NE(mapping, nullptr);
+  const int fd = ::shm_open(plat::NamedSegmentPosixName("map", name).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_EQ(::ftruncate(fd, 100), 0);
+  ::close(fd);
+  SetLastError(0);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 8192), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 100);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(static_cast<const char*>(view)[99], 0);
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_TRUE(CloseHandle(mapping));
+}
+
 TEST(FileMapping, UnnamedMappingLivesInItsProcess) {
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
   ASSERT_NE(mapping, nullptr);
