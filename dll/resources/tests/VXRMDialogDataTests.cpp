@@ -8,7 +8,10 @@
 // checked on the offscreen GUI in gui/ResManagerDialogTests.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dll/resources/tests/ResourceLoaderRun.h"
@@ -278,6 +281,95 @@ TEST(RMDialogData, LookupsHitExactKeysAndLeaveTheirOutArgumentAsTheContractSays)
   const VXRMDialogData empty;
   EXPECT_EQ(empty.HelpID(), 0);
   EXPECT_TRUE(empty.ResID().IsEmpty() && empty.Caption().IsEmpty() && empty.ControlData().empty());
+}
+
+TEST(RMDialogData, ControlKeysSortByTheirCodeUnitsAsCStringCompareOrdersThem) {
+  // Differences in each of the first units, before and after the first four,
+  // in a unit's high and low byte, surrogates against units above them, and
+  // keys that begin others.
+  const std::u16string keys[] = {u"",           u"#",           u"#l_",         u"#l_b",         u"#l_btn",
+                                 u"#l_btn_",    u"#l_btn_clos", u"#l_btn_close", u"#l_btn_closer", u"#l_btn_cloSe",
+                                 u"#l_Btn_close", u"#m_btn_close", u"$l_btn_close", u"#l_btn_clo\u0100",
+                                 u"#l_btn_clo\u00FF", u"#\u0100", u"#\u00FF", u"\U0001F600", u"\uE000",
+                                 u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF", u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFE"};
+  const VXRMDialogData::KeyLess less;
+  for (const std::u16string& a : keys) {
+    for (const std::u16string& b : keys) {
+      const bool expected = CString(a.c_str()).Compare(b.c_str()) < 0;
+      EXPECT_EQ(less(CString(a.c_str()), std::u16string_view(b)), expected)
+          << resourcetest::Utf8(a.c_str()) << " < " << resourcetest::Utf8(b.c_str());
+    }
+  }
+  VXRMDialogData data;
+  for (const std::u16string& key : keys) data.ControlData()[key.c_str()].strText = key.c_str();
+  ASSERT_EQ(data.ControlData().size(), std::size(keys));
+  for (auto it = data.ControlData().begin(); std::next(it) != data.ControlData().end(); ++it)
+    EXPECT_LT(it->first.Compare(std::next(it)->first.GetString()), 0) << resourcetest::Utf8(it->first);
+  for (const std::u16string& key : keys) {
+    const auto found = data.ControlData().find(std::u16string_view(key));
+    ASSERT_NE(found, data.ControlData().end()) << resourcetest::Utf8(key.c_str());
+    EXPECT_EQ(found->second.strText, CString(key.c_str()));
+  }
+}
+
+// Every field of two records' controls, with their keys in order.
+void DialogDataExpectSameControls(const VXRMDialogData& actual, const VXRMDialogData& expected) {
+  ASSERT_EQ(actual.ControlData().size(), expected.ControlData().size());
+  auto a = actual.ControlData().begin();
+  for (const auto& [key, e] : expected.ControlData()) {
+    const Control& c = a->second;
+    EXPECT_EQ(a->first, key);
+    EXPECT_TRUE(c.strText == e.strText && c.strHelpText == e.strHelpText && c.strStyle == e.strStyle)
+        << resourcetest::Utf8(key);
+    EXPECT_TRUE(c.nCtrlID == e.nCtrlID && c.hWnd == e.hWnd && c.nHelpID == e.nHelpID) << resourcetest::Utf8(key);
+    EXPECT_TRUE(c.bBold == e.bBold && c.bColor == e.bColor && c.crText == e.crText) << resourcetest::Utf8(key);
+    ++a;
+  }
+}
+
+// A record of n controls whose keys, texts and fields all depend on the seed.
+VXRMDialogData DialogDataNumberedRecord(int n, int seed) {
+  VXRMDialogData data = HandRecord();
+  for (int i = 0; i < n; ++i) {
+    const std::string tail = std::to_string(i) + std::string(static_cast<size_t>((i * seed) % 13), 'x');
+    Control control(Wide("Text " + tail + " of " + std::to_string(seed)), Wide(seed % 2 ? "Tip " + tail : ""),
+                    Wide(i % 3 ? "BOLD" : ""), i + seed);
+    control.nCtrlID = 1000 + i * seed;
+    control.hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000 + i));
+    control.bBold = i % 3 != 0;
+    control.bColor = i % 2 == 0;
+    control.crText = RGB(i, seed, 7);
+    data.ControlData()[Wide("#l_key_" + tail)] = control;
+  }
+  return data;
+}
+
+TEST(RMDialogData, CopiesMadeAfterOtherRecordsWentAreWholeAndIndependent) {
+  // Records released before a copy leave it nothing of theirs: a copy of a
+  // small record after a large one went, a large one after a small one, and
+  // assignments into records with more, fewer and the same controls.
+  struct Case {
+    int released, source, target;
+  };
+  const Case cases[] = {{300, 5, 0}, {3, 80, 0}, {0, 40, 90}, {60, 60, 60}, {600, 200, 10}, {20, 0, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.released) + " released, " + std::to_string(c.source) + " copied into " +
+                 std::to_string(c.target));
+    { VXRMDialogData released = DialogDataNumberedRecord(c.released, 3); }
+    const VXRMDialogData source = DialogDataNumberedRecord(c.source, 5);
+    const VXRMDialogData reference = DialogDataNumberedRecord(c.source, 5);
+    VXRMDialogData constructed(source);
+    DialogDataExpectSameControls(constructed, reference);
+    VXRMDialogData assigned = DialogDataNumberedRecord(c.target, 7);
+    assigned = source;
+    DialogDataExpectSameControls(assigned, reference);
+    EXPECT_EQ(assigned.HelpID(), 77);
+    EXPECT_EQ(assigned.ListData().at(u"UNITS").size(), 3u);
+    // Changing a copy leaves the record it came from.
+    for (auto& [key, control] : assigned.ControlData()) control.strText += u" changed";
+    DialogDataExpectSameControls(source, reference);
+    DialogDataExpectSameControls(constructed, reference);
+  }
 }
 
 TEST(RMDialogData, TheScansReadOnlyTheRecordGivenByItsBindings) {
