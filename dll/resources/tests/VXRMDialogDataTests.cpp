@@ -10,12 +10,19 @@
 
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dll/resources/tests/ResourceLoaderRun.h"
 #include "resources/VXResManager.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
+#include "ui/WinUser.h"
 #include "win32/Gdi.h"
 
 namespace {
@@ -369,6 +376,108 @@ TEST(RMDialogData, CopiesMadeAfterOtherRecordsWentAreWholeAndIndependent) {
     for (auto& [key, control] : assigned.ControlData()) control.strText += u" changed";
     DialogDataExpectSameControls(source, reference);
     DialogDataExpectSameControls(constructed, reference);
+  }
+}
+
+TEST(RMDialogDataThreads, RecordsCopiedAndReleasedOnTwoThreadsAtOnceStayWhole) {
+  // Each thread copies one shared record, assigns it over records of other
+  // sizes and releases them, also records the other thread made.
+  const VXRMDialogData source = DialogDataNumberedRecord(60, 5);
+  const VXRMDialogData reference = DialogDataNumberedRecord(60, 5);
+  auto same = [&](const VXRMDialogData& copy) {
+    if (copy.ControlData().size() != reference.ControlData().size()) return false;
+    auto a = copy.ControlData().begin();
+    for (const auto& [key, e] : reference.ControlData()) {
+      const Control& c = a->second;
+      if (a->first != key || c.strText != e.strText || c.strHelpText != e.strHelpText || c.nCtrlID != e.nCtrlID ||
+          c.hWnd != e.hWnd || c.crText != e.crText)
+        return false;
+      ++a;
+    }
+    return true;
+  };
+  std::mutex lock;
+  std::vector<VXRMDialogData> handedOver;
+  auto body = [&](int seed, int* wrong) {
+    for (int round = 0; round < 100; ++round) {
+      VXRMDialogData constructed(source);
+      VXRMDialogData assigned = DialogDataNumberedRecord(round % 90, seed);
+      assigned = source;
+      *wrong += same(constructed) && same(assigned) ? 0 : 1;
+      std::lock_guard<std::mutex> guard(lock);
+      if (handedOver.size() > 4) handedOver.erase(handedOver.begin());  // released here, made by either thread
+      handedOver.push_back(std::move(assigned));
+    }
+  };
+  int wrongFirst = 0, wrongSecond = 0;
+  std::thread first(body, 3, &wrongFirst), second(body, 7, &wrongSecond);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrongFirst, 0);
+  EXPECT_EQ(wrongSecond, 0);
+  for (const VXRMDialogData& record : handedOver) EXPECT_TRUE(same(record));
+}
+
+TEST(RMDialogTranslate, EveryChildWhoseTrimmedTextIsAKeyIsFoundInRecordsOfAnySize) {
+  // Records of a few controls and of many; the same children each time:
+  // keys, keys with blanks around them, near misses (one unit more, a key's
+  // beginning, another case), a text that is no key and an empty one.
+  const std::vector<int> sizes = {1, 7, 8, 9, 60, 300};
+  const int children = 310;
+  auto key = [](int i) { return "#l_many_" + std::to_string(i); };
+  auto childText = [&](int i) -> std::string {
+    switch (i % 7) {
+      case 0: return key(i);
+      case 1: return " \t" + key(i) + "  ";
+      case 2: return key(i) + "x";
+      case 3: return "#l_many_";
+      case 4: return "#L_many_" + std::to_string(i);
+      case 5: return "";
+      default: return "Plain " + std::to_string(i);
+    }
+  };
+  for (const int size : sizes) {
+    SCOPED_TRACE(std::to_string(size) + " controls");
+    testsupport::ResourceFile file;
+    file.languages = testsupport::ResourceLanguages(2);
+    std::string dialog = "<dialog resid=\"VXRMDLG_MANY\">";
+    for (int i = 0; i < size; ++i)
+      dialog += "<ctrl text=\"" + key(i) + "\">" +
+                testsupport::ResourceTexts("c", file.languages, "Many " + std::to_string(i)) + "</ctrl>";
+    file.Set("dialog_table", dialog + "</dialog>");
+    testsupport::TestFolder folder;
+    VXResManager manager;
+    CString error;
+    ASSERT_TRUE(manager.Load(file.WriteTo(folder, "many.xml").c_str(), error, false)) << resourcetest::Utf8(error);
+    const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 400);
+    ASSERT_NE(parent, nullptr);
+    std::vector<HWND> windows;
+    for (int i = 0; i < children; ++i) {
+      const HWND child = testsupport::MakeTestWindow(0, i, 10, 1, parent, DefWindowProcW, WS_CHILD | WS_VISIBLE);
+      ASSERT_NE(child, nullptr);
+      SetWindowLongPtrW(child, GWLP_ID, 5000 + i);
+      SetWindowTextW(child, Wide(childText(i)).GetString());
+      windows.push_back(child);
+    }
+    CWnd window;
+    window.Attach(parent);
+    VXRMDialogData data;
+    EXPECT_TRUE(manager.DialogTranslate(&window, u"VXRMDLG_MANY", data));
+    window.Detach();
+    ASSERT_EQ(data.ControlData().size(), static_cast<size_t>(size));
+    for (int i = 0; i < children; ++i) {
+      std::string expected = childText(i);
+      const bool found = (i % 7 == 0 || i % 7 == 1) && i < size;
+      if (found) expected.replace(expected.find(key(i)), key(i).size(), "Many " + std::to_string(i) + " (en-us)");
+      char16_t text[64] = {};
+      SendMessageW(windows[static_cast<size_t>(i)], WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(resourcetest::Utf8(text), expected) << "child " << i;
+      if (i >= size) continue;
+      const Control& control = data.ControlData().at(Wide(key(i)));
+      EXPECT_EQ(control.nCtrlID, found ? 5000 + i : -1) << "child " << i;
+      EXPECT_EQ(control.hWnd, found ? windows[static_cast<size_t>(i)] : nullptr) << "child " << i;
+    }
+    DestroyWindow(parent);
   }
 }
 
