@@ -1,27 +1,49 @@
 // One dialog's record: its copies and its lookups.
 #include "resources/VXRMDialogData.h"
 
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
-// The nodes of the control maps of records released on this thread, with
-// the buffers of their texts. A dialog's record is copied for every window
-// translated with it and released with the window; a copy that takes kept
-// nodes assigns into them and spares the three allocations and frees of
-// each control (its node, key and text). Kept to a bound.
+// The control maps of records released on this thread, with the buffers of
+// their texts. A dialog's record is copied for every window translated with
+// it and released with the window. A copy of a record whose keys a kept map
+// has takes that map and assigns the controls' fields into it; any other
+// copy takes kept nodes and assigns keys and fields into them. Either spares
+// the three allocations and frees of each control (its node, key and text).
+// Kept to a bound: a few whole maps, and nodes.
 class DialogDataNodes {
  public:
-  typedef VXRMDialogData::ControlMap::node_type Node;
+  typedef VXRMDialogData::ControlMap ControlMap;
 
-  void Keep(VXRMDialogData::ControlMap& map) {
-    while (!map.empty() && m_nodes.size() < kDialogDataNodesKept) m_nodes.push_back(map.extract(map.begin()));
+  void Keep(ControlMap& map) {
+    if (map.empty() || map.size() > kDialogDataNodesKept) return Split(map);
+    if (m_maps.size() == kDialogDataMapsKept) {
+      Split(m_maps.front());
+      m_maps.erase(m_maps.begin());
+    }
+    m_maps.push_back(std::move(map));
     map.clear();
   }
 
   // Fills the empty map into with copies of the controls of from, in order.
-  void Copy(const VXRMDialogData::ControlMap& from, VXRMDialogData::ControlMap& into) {
+  void Copy(const ControlMap& from, ControlMap& into) {
+    for (auto kept = m_maps.rbegin(); kept != m_maps.rend(); ++kept) {
+      if (!SameKeys(*kept, from)) continue;
+      into = std::move(*kept);
+      m_maps.erase(std::next(kept).base());
+      auto to = into.begin();
+      for (const auto& control : from) (to++)->second = control.second;
+      return;
+    }
     for (const auto& control : from) {
+      if (m_nodes.empty() && !m_maps.empty()) {
+        Split(m_maps.front());
+        m_maps.erase(m_maps.begin());
+      }
       if (m_nodes.empty()) {
         into.emplace_hint(into.end(), control);
         continue;
@@ -35,7 +57,27 @@ class DialogDataNodes {
   }
 
  private:
+  typedef ControlMap::node_type Node;
   static constexpr size_t kDialogDataNodesKept = 512;
+  static constexpr size_t kDialogDataMapsKept = 4;
+
+  static bool SameKeys(const ControlMap& a, const ControlMap& b) {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const auto& entry : a) {
+      const std::u16string_view x = entry.first.view(), y = (other++)->first.view();
+      if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) != 0) return false;
+    }
+    return true;
+  }
+
+  // Into nodes, as far as the bound allows; the rest is freed.
+  void Split(ControlMap& map) {
+    while (!map.empty() && m_nodes.size() < kDialogDataNodesKept) m_nodes.push_back(map.extract(map.begin()));
+    map.clear();
+  }
+
+  std::vector<ControlMap> m_maps;
   std::vector<Node> m_nodes;
 };
 

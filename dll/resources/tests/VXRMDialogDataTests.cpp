@@ -351,23 +351,44 @@ VXRMDialogData DialogDataNumberedRecord(int n, int seed) {
   return data;
 }
 
+// The record of DialogDataNumberedRecord's keys with every field of each
+// control changed.
+VXRMDialogData DialogDataChangedRecord(int n, int seed) {
+  VXRMDialogData data = DialogDataNumberedRecord(n, seed);
+  for (auto& [key, control] : data.ControlData()) {
+    control = Control(control.strText + u" old", u"Old tip that is long", u"", 3);
+    control.nCtrlID = 9;
+    control.hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x99));
+    control.bBold = control.bColor = true;
+    control.crText = RGB(1, 2, 3);
+  }
+  return data;
+}
+
 TEST(RMDialogData, CopiesMadeAfterOtherRecordsWentAreWholeAndIndependent) {
   // Records released before a copy leave it nothing of theirs: a copy of a
-  // small record after a large one went, a large one after a small one, and
-  // assignments into records with more, fewer and the same controls.
+  // small record after a large one went, a large one after a small one, one
+  // after records of its own keys with other fields went, and assignments
+  // into records with more, fewer, other and the same keys.
   struct Case {
     int released, source, target;
+    bool sameKeys;  // the released record and the target have the source's keys, every field changed
   };
-  const Case cases[] = {{300, 5, 0}, {3, 80, 0}, {0, 40, 90}, {60, 60, 60}, {600, 200, 10}, {20, 0, 30}};
+  const Case cases[] = {{300, 5, 0, false},   {3, 80, 0, false},    {0, 40, 90, false}, {60, 60, 60, false},
+                        {600, 200, 10, false}, {20, 0, 30, false},  {60, 60, 60, true}, {8, 8, 8, true},
+                        {700, 700, 700, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.released) + " released, " + std::to_string(c.source) + " copied into " +
-                 std::to_string(c.target));
-    { VXRMDialogData released = DialogDataNumberedRecord(c.released, 3); }
+                 std::to_string(c.target) + (c.sameKeys ? " of the same keys" : ""));
+    for (int i = 0; i < 6; ++i) {
+      VXRMDialogData released =
+          c.sameKeys ? DialogDataChangedRecord(c.released, 5) : DialogDataNumberedRecord(c.released, 3 + i);
+    }
     const VXRMDialogData source = DialogDataNumberedRecord(c.source, 5);
     const VXRMDialogData reference = DialogDataNumberedRecord(c.source, 5);
     VXRMDialogData constructed(source);
     DialogDataExpectSameControls(constructed, reference);
-    VXRMDialogData assigned = DialogDataNumberedRecord(c.target, 7);
+    VXRMDialogData assigned = c.sameKeys ? DialogDataChangedRecord(c.target, 5) : DialogDataNumberedRecord(c.target, 7);
     assigned = source;
     DialogDataExpectSameControls(assigned, reference);
     EXPECT_EQ(assigned.HelpID(), 77);
