@@ -112,10 +112,21 @@ class ResManagerDialogsKeyIndex {
  private:
   static constexpr size_t kIndexedFrom = 8;
 
-  // FNV-1a over the code units, its high half folded in for the mask.
+  // Four code units a step, each step multiplied and its high bits folded
+  // into the low ones the mask keeps.
   static size_t Hash(std::u16string_view key) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char16_t unit : key) hash = (hash ^ unit) * 1099511628211ull;
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = key.size();
+    size_t i = 0;
+    for (; i + 4 <= key.size(); i += 4) {
+      uint64_t word = 0;
+      std::memcpy(&word, key.data() + i, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    if (i < key.size()) std::memcpy(&tail, key.data() + i, (key.size() - i) * sizeof(char16_t));
+    hash = (hash ^ tail) * kMultiplier;
     return static_cast<size_t>(hash ^ (hash >> 32));
   }
 
