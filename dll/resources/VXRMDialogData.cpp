@@ -1,7 +1,88 @@
-// The lookups of one dialog's record.
+// One dialog's record: its copies and its lookups.
 #include "resources/VXRMDialogData.h"
 
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace {
+// The control maps of records released on this thread, with the buffers of
+// their texts. A dialog's record is copied for every window translated with
+// it and released with the window. A copy of a record whose keys a kept map
+// has takes that map and assigns the controls' fields into it; any other
+// copy takes kept nodes and assigns keys and fields into them. Either spares
+// the three allocations and frees of each control (its node, key and text).
+// Kept to a bound: a few whole maps, and nodes.
+class DialogDataNodes {
+ public:
+  typedef VXRMDialogData::ControlMap ControlMap;
+
+  void Keep(ControlMap& map) {
+    if (map.empty() || map.size() > kDialogDataNodesKept) return Split(map);
+    if (m_maps.size() == kDialogDataMapsKept) {
+      Split(m_maps.front());
+      m_maps.erase(m_maps.begin());
+    }
+    m_maps.push_back(std::move(map));
+    map.clear();
+  }
+
+  // Fills the empty map into with copies of the controls of from, in order.
+  void Copy(const ControlMap& from, ControlMap& into) {
+    for (auto kept = m_maps.rbegin(); kept != m_maps.rend(); ++kept) {
+      if (!SameKeys(*kept, from)) continue;
+      into = std::move(*kept);
+      m_maps.erase(std::next(kept).base());
+      auto to = into.begin();
+      for (const auto& control : from) (to++)->second = control.second;
+      return;
+    }
+    for (const auto& control : from) {
+      if (m_nodes.empty() && !m_maps.empty()) {
+        Split(m_maps.front());
+        m_maps.erase(m_maps.begin());
+      }
+      if (m_nodes.empty()) {
+        into.emplace_hint(into.end(), control);
+        continue;
+      }
+      Node node = std::move(m_nodes.back());
+      m_nodes.pop_back();
+      node.key() = control.first;
+      node.mapped() = control.second;
+      into.insert(into.end(), std::move(node));
+    }
+  }
+
+ private:
+  typedef ControlMap::node_type Node;
+  static constexpr size_t kDialogDataNodesKept = 512;
+  static constexpr size_t kDialogDataMapsKept = 4;
+
+  static bool SameKeys(const ControlMap& a, const ControlMap& b) {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const auto& entry : a) {
+      const std::u16string_view x = entry.first.view(), y = (other++)->first.view();
+      if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) != 0) return false;
+    }
+    return true;
+  }
+
+  // Into nodes, as far as the bound allows; the rest is freed.
+  void Split(ControlMap& map) {
+    while (!map.empty() && m_nodes.size() < kDialogDataNodesKept) m_nodes.push_back(map.extract(map.begin()));
+    map.clear();
+  }
+
+  std::vector<ControlMap> m_maps;
+  std::vector<Node> m_nodes;
+};
+
+thread_local DialogDataNodes t_dialogDataNodes;
+
 template <typename Map, typename Value>
 bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
   const auto found = map.find(strKey);
@@ -10,6 +91,34 @@ bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
   return true;
 }
 }  // namespace
+
+VXRMDialogData::VXRMDialogData(const VXRMDialogData& other)
+    : CObject(other),
+      m_nHelpID(other.m_nHelpID),
+      m_strResID(other.m_strResID),
+      m_strCaption(other.m_strCaption),
+      m_ListData(other.m_ListData),
+      m_ControlHelpData(other.m_ControlHelpData),
+      m_TextData(other.m_TextData) {
+  t_dialogDataNodes.Copy(other.m_ControlData, m_ControlData);
+}
+
+VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
+  if (this == &other) return *this;
+  CObject::operator=(other);
+  m_nHelpID = other.m_nHelpID;
+  m_strResID = other.m_strResID;
+  m_strCaption = other.m_strCaption;
+  DialogDataNodes& nodes = t_dialogDataNodes;
+  nodes.Keep(m_ControlData);
+  nodes.Copy(other.m_ControlData, m_ControlData);
+  m_ListData = other.m_ListData;
+  m_ControlHelpData = other.m_ControlHelpData;
+  m_TextData = other.m_TextData;
+  return *this;
+}
+
+VXRMDialogData::~VXRMDialogData() { t_dialogDataNodes.Keep(m_ControlData); }
 
 bool VXRMDialogData::GetControlData(const CString& strKey, SControlItem& item) const {
   return DialogDataFind(m_ControlData, strKey, item);

@@ -4,6 +4,10 @@
 // its combo and list boxes, the help texts of controls and its free texts.
 // The loader fills one record per dialog; the manager hands out copies, and
 // the control bindings (nCtrlID, hWnd) live only in such a copy.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -51,7 +55,27 @@ class VXRESMGR_API VXRMDialogData : public CObject {
     typedef void is_transparent;
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const {
-      return KeyView(a) < KeyView(b);
+      return Less(KeyView(a), KeyView(b));
+    }
+    // The keys of one dialog share long beginnings ("#l_..."): they are
+    // passed four code units at a time while they agree.
+    static_assert(std::endian::native == std::endian::little, "code units are compared in the words they fill");
+    static bool Less(std::u16string_view a, std::u16string_view b) {
+      const size_t common = std::min(a.size(), b.size());
+      size_t i = 0;
+      for (; i + 4 <= common; i += 4) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) {
+          // The first unit that differs holds the lowest differing bits.
+          i += static_cast<size_t>(std::countr_zero(x ^ y)) / 16;
+          return a[i] < b[i];
+        }
+      }
+      for (; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+      return a.size() < b.size();
     }
     static std::u16string_view KeyView(const CString& s) { return s.view(); }
     static std::u16string_view KeyView(std::u16string_view s) { return s; }
@@ -62,9 +86,12 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   typedef std::map<CString, CString> TextMap;
 
   VXRMDialogData() = default;
-  VXRMDialogData(const VXRMDialogData&) = default;
-  VXRMDialogData& operator=(const VXRMDialogData&) = default;
-  ~VXRMDialogData() override = default;
+  // Member-wise copies and release. The nodes of a released record's
+  // controls are kept for the next copy made on the same thread (see
+  // VXRMDialogData.cpp).
+  VXRMDialogData(const VXRMDialogData& other);
+  VXRMDialogData& operator=(const VXRMDialogData& other);
+  ~VXRMDialogData() override;
 
   // Each lookup leaves its out argument as it was on a miss, except
   // GetListDataItem, which empties it first.

@@ -121,8 +121,13 @@ bool VXRMHotKeyManager::TranslateAcceleratorW(HWND hTarget, const MSG* pMsg, boo
 
 // A plain loop: the whole list is walked for every key that matches
 // nothing, so the key is compared first, as it rejects nearly every record.
-const CVXRMHotKey::SHotKeyData* VXRMHotKeyManager::FindFirstKey(WPARAM key, int nKeyState, bool bSequence,
-                                                                LONG& nCommand) const {
+// The function starts a cache line, so that its inner loop keeps its place
+// in the lines wherever the library's other code moves the function:
+// measured, the search took half as long again when it began 32 bytes into
+// a line.
+[[gnu::aligned(64)]] const CVXRMHotKey::SHotKeyData* VXRMHotKeyManager::FindFirstKey(WPARAM key, int nKeyState,
+                                                                                     bool bSequence,
+                                                                                     LONG& nCommand) const {
   const WORD modifiers = static_cast<WORD>(nKeyState & kHotKeyManagerModifierBits);
   const DWORD kind = bSequence ? CVXRMHotKey::kTwoKeys : 0;
   for (const SKeyData& entry : m_keyData)

@@ -2,9 +2,13 @@
 // windows translated with them, combo and list boxes filled from their
 // lists, and the scans of a record's bound controls. The map is filled by
 // the loader (VXRMLoaderDialogs.cpp).
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/TZLLogfile.h"
 #include "resources/VXResManager.h"
@@ -72,6 +76,64 @@ bool ResManagerDialogsFill(CWnd* pParent, int nCtrlID, const VXRMDialogData& dat
   return true;
 }
 
+// A record's controls by their keys for one translation: a table of open
+// addressing over the map's entries, so that each child's text costs one
+// hash and one comparison rather than a walk down the ordered map. A record
+// of a few controls is searched in its map.
+class ResManagerDialogsKeyIndex {
+ public:
+  typedef VXRMDialogData::ControlMap::value_type Control;
+
+  explicit ResManagerDialogsKeyIndex(VXRMDialogData::ControlMap& controls) : m_controls(controls) {
+    if (controls.size() < kIndexedFrom) return;
+    m_slots.assign(std::bit_ceil(controls.size() * 2), nullptr);
+    const size_t mask = m_slots.size() - 1;
+    for (Control& control : controls) {
+      size_t slot = Hash(control.first.view()) & mask;
+      while (m_slots[slot]) slot = (slot + 1) & mask;
+      m_slots[slot] = &control;
+    }
+  }
+
+  Control* Find(std::u16string_view key) const {
+    if (m_slots.empty()) {
+      const auto found = m_controls.find(key);
+      return found == m_controls.end() ? nullptr : &*found;
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = Hash(key) & mask; m_slots[slot]; slot = (slot + 1) & mask) {
+      const std::u16string_view known = m_slots[slot]->first.view();
+      if (known.size() == key.size() && std::memcmp(known.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
+        return m_slots[slot];
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kIndexedFrom = 8;
+
+  // Four code units a step, each step multiplied and its high bits folded
+  // into the low ones the mask keeps.
+  static size_t Hash(std::u16string_view key) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = key.size();
+    size_t i = 0;
+    for (; i + 4 <= key.size(); i += 4) {
+      uint64_t word = 0;
+      std::memcpy(&word, key.data() + i, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    if (i < key.size()) std::memcpy(&tail, key.data() + i, (key.size() - i) * sizeof(char16_t));
+    hash = (hash ^ tail) * kMultiplier;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+  }
+
+  VXRMDialogData::ControlMap& m_controls;
+  std::vector<Control*> m_slots;
+};
+
 // The first control in key order bound to the id.
 const VXRMDialogData::SControlItem* ResManagerDialogsBound(const VXRMDialogData& data, LONG nCtrlID) {
   for (const auto& [key, control] : data.ControlData())
@@ -107,6 +169,7 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
   } else if (!data.Caption().IsEmpty()) {
     SetWindowTextW(hWnd, data.Caption().GetString());
   }
+  const ResManagerDialogsKeyIndex controls(data.ControlData());
   for (HWND child = GetWindow(hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     // Most texts fit the buffer; a longer one is read whole.
     char16_t buffer[kResManagerDialogsTextBuffer];
@@ -122,8 +185,8 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
     size_t first = 0, last = text.size();
     while (first < last && ResManagerDialogsBlank(text[first])) ++first;
     while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;
-    const auto control = data.ControlData().find(text.substr(first, last - first));
-    if (control == data.ControlData().end()) continue;
+    ResManagerDialogsKeyIndex::Control* const control = controls.Find(text.substr(first, last - first));
+    if (!control) continue;
     control->second.nCtrlID = static_cast<LONG>(GetWindowLongPtrW(child, GWLP_ID));
     control->second.hWnd = child;
     // The text is the key with blanks around it: the blanks stay around the translation.

@@ -8,11 +8,21 @@
 // checked on the offscreen GUI in gui/ResManagerDialogTests.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dll/resources/tests/ResourceLoaderRun.h"
 #include "resources/VXResManager.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
+#include "ui/WinUser.h"
 #include "win32/Gdi.h"
 
 namespace {
@@ -278,6 +288,218 @@ TEST(RMDialogData, LookupsHitExactKeysAndLeaveTheirOutArgumentAsTheContractSays)
   const VXRMDialogData empty;
   EXPECT_EQ(empty.HelpID(), 0);
   EXPECT_TRUE(empty.ResID().IsEmpty() && empty.Caption().IsEmpty() && empty.ControlData().empty());
+}
+
+TEST(RMDialogData, ControlKeysSortByTheirCodeUnitsAsCStringCompareOrdersThem) {
+  // Differences in each of the first units, before and after the first four,
+  // in a unit's high and low byte, surrogates against units above them, and
+  // keys that begin others.
+  const std::u16string keys[] = {u"",           u"#",           u"#l_",         u"#l_b",         u"#l_btn",
+                                 u"#l_btn_",    u"#l_btn_clos", u"#l_btn_close", u"#l_btn_closer", u"#l_btn_cloSe",
+                                 u"#l_Btn_close", u"#m_btn_close", u"$l_btn_close", u"#l_btn_clo\u0100",
+                                 u"#l_btn_clo\u00FF", u"#\u0100", u"#\u00FF", u"\U0001F600", u"\uE000",
+                                 u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF", u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFE"};
+  const VXRMDialogData::KeyLess less;
+  for (const std::u16string& a : keys) {
+    for (const std::u16string& b : keys) {
+      const bool expected = CString(a.c_str()).Compare(b.c_str()) < 0;
+      EXPECT_EQ(less(CString(a.c_str()), std::u16string_view(b)), expected)
+          << resourcetest::Utf8(a.c_str()) << " < " << resourcetest::Utf8(b.c_str());
+    }
+  }
+  VXRMDialogData data;
+  for (const std::u16string& key : keys) data.ControlData()[key.c_str()].strText = key.c_str();
+  ASSERT_EQ(data.ControlData().size(), std::size(keys));
+  for (auto it = data.ControlData().begin(); std::next(it) != data.ControlData().end(); ++it)
+    EXPECT_LT(it->first.Compare(std::next(it)->first.GetString()), 0) << resourcetest::Utf8(it->first);
+  for (const std::u16string& key : keys) {
+    const auto found = data.ControlData().find(std::u16string_view(key));
+    ASSERT_NE(found, data.ControlData().end()) << resourcetest::Utf8(key.c_str());
+    EXPECT_EQ(found->second.strText, CString(key.c_str()));
+  }
+}
+
+// Every field of two records' controls, with their keys in order.
+void DialogDataExpectSameControls(const VXRMDialogData& actual, const VXRMDialogData& expected) {
+  ASSERT_EQ(actual.ControlData().size(), expected.ControlData().size());
+  auto a = actual.ControlData().begin();
+  for (const auto& [key, e] : expected.ControlData()) {
+    const Control& c = a->second;
+    EXPECT_EQ(a->first, key);
+    EXPECT_TRUE(c.strText == e.strText && c.strHelpText == e.strHelpText && c.strStyle == e.strStyle)
+        << resourcetest::Utf8(key);
+    EXPECT_TRUE(c.nCtrlID == e.nCtrlID && c.hWnd == e.hWnd && c.nHelpID == e.nHelpID) << resourcetest::Utf8(key);
+    EXPECT_TRUE(c.bBold == e.bBold && c.bColor == e.bColor && c.crText == e.crText) << resourcetest::Utf8(key);
+    ++a;
+  }
+}
+
+// A record of n controls whose keys, texts and fields all depend on the seed.
+VXRMDialogData DialogDataNumberedRecord(int n, int seed) {
+  VXRMDialogData data = HandRecord();
+  for (int i = 0; i < n; ++i) {
+    const std::string tail = std::to_string(i) + std::string(static_cast<size_t>((i * seed) % 13), 'x');
+    Control control(Wide("Text " + tail + " of " + std::to_string(seed)), Wide(seed % 2 ? "Tip " + tail : ""),
+                    Wide(i % 3 ? "BOLD" : ""), i + seed);
+    control.nCtrlID = 1000 + i * seed;
+    control.hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000 + i));
+    control.bBold = i % 3 != 0;
+    control.bColor = i % 2 == 0;
+    control.crText = RGB(i, seed, 7);
+    data.ControlData()[Wide("#l_key_" + tail)] = control;
+  }
+  return data;
+}
+
+// The record of DialogDataNumberedRecord's keys with every field of each
+// control changed.
+VXRMDialogData DialogDataChangedRecord(int n, int seed) {
+  VXRMDialogData data = DialogDataNumberedRecord(n, seed);
+  for (auto& [key, control] : data.ControlData()) {
+    control = Control(control.strText + u" old", u"Old tip that is long", u"", 3);
+    control.nCtrlID = 9;
+    control.hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x99));
+    control.bBold = control.bColor = true;
+    control.crText = RGB(1, 2, 3);
+  }
+  return data;
+}
+
+TEST(RMDialogData, CopiesMadeAfterOtherRecordsWentAreWholeAndIndependent) {
+  // Records released before a copy leave it nothing of theirs: a copy of a
+  // small record after a large one went, a large one after a small one, one
+  // after records of its own keys with other fields went, and assignments
+  // into records with more, fewer, other and the same keys.
+  struct Case {
+    int released, source, target;
+    bool sameKeys;  // the released record and the target have the source's keys, every field changed
+  };
+  const Case cases[] = {{300, 5, 0, false},   {3, 80, 0, false},    {0, 40, 90, false}, {60, 60, 60, false},
+                        {600, 200, 10, false}, {20, 0, 30, false},  {60, 60, 60, true}, {8, 8, 8, true},
+                        {700, 700, 700, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.released) + " released, " + std::to_string(c.source) + " copied into " +
+                 std::to_string(c.target) + (c.sameKeys ? " of the same keys" : ""));
+    for (int i = 0; i < 6; ++i) {
+      VXRMDialogData released =
+          c.sameKeys ? DialogDataChangedRecord(c.released, 5) : DialogDataNumberedRecord(c.released, 3 + i);
+    }
+    const VXRMDialogData source = DialogDataNumberedRecord(c.source, 5);
+    const VXRMDialogData reference = DialogDataNumberedRecord(c.source, 5);
+    VXRMDialogData constructed(source);
+    DialogDataExpectSameControls(constructed, reference);
+    VXRMDialogData assigned = c.sameKeys ? DialogDataChangedRecord(c.target, 5) : DialogDataNumberedRecord(c.target, 7);
+    assigned = source;
+    DialogDataExpectSameControls(assigned, reference);
+    EXPECT_EQ(assigned.HelpID(), 77);
+    EXPECT_EQ(assigned.ListData().at(u"UNITS").size(), 3u);
+    // Changing a copy leaves the record it came from.
+    for (auto& [key, control] : assigned.ControlData()) control.strText += u" changed";
+    DialogDataExpectSameControls(source, reference);
+    DialogDataExpectSameControls(constructed, reference);
+  }
+}
+
+TEST(RMDialogDataThreads, RecordsCopiedAndReleasedOnTwoThreadsAtOnceStayWhole) {
+  // Each thread copies one shared record, assigns it over records of other
+  // sizes and releases them, also records the other thread made.
+  const VXRMDialogData source = DialogDataNumberedRecord(60, 5);
+  const VXRMDialogData reference = DialogDataNumberedRecord(60, 5);
+  auto same = [&](const VXRMDialogData& copy) {
+    if (copy.ControlData().size() != reference.ControlData().size()) return false;
+    auto a = copy.ControlData().begin();
+    for (const auto& [key, e] : reference.ControlData()) {
+      const Control& c = a->second;
+      if (a->first != key || c.strText != e.strText || c.strHelpText != e.strHelpText || c.nCtrlID != e.nCtrlID ||
+          c.hWnd != e.hWnd || c.crText != e.crText)
+        return false;
+      ++a;
+    }
+    return true;
+  };
+  std::mutex lock;
+  std::vector<VXRMDialogData> handedOver;
+  auto body = [&](int seed, int* wrong) {
+    for (int round = 0; round < 100; ++round) {
+      VXRMDialogData constructed(source);
+      VXRMDialogData assigned = DialogDataNumberedRecord(round % 90, seed);
+      assigned = source;
+      *wrong += same(constructed) && same(assigned) ? 0 : 1;
+      std::lock_guard<std::mutex> guard(lock);
+      if (handedOver.size() > 4) handedOver.erase(handedOver.begin());  // released here, made by either thread
+      handedOver.push_back(std::move(assigned));
+    }
+  };
+  int wrongFirst = 0, wrongSecond = 0;
+  std::thread first(body, 3, &wrongFirst), second(body, 7, &wrongSecond);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrongFirst, 0);
+  EXPECT_EQ(wrongSecond, 0);
+  for (const VXRMDialogData& record : handedOver) EXPECT_TRUE(same(record));
+}
+
+TEST(RMDialogTranslate, EveryChildWhoseTrimmedTextIsAKeyIsFoundInRecordsOfAnySize) {
+  // Records of a few controls and of many; the same children each time:
+  // keys, keys with blanks around them, near misses (one unit more, a key's
+  // beginning, another case), a text that is no key and an empty one.
+  const std::vector<int> sizes = {1, 7, 8, 9, 60, 300};
+  const int children = 310;
+  auto key = [](int i) { return "#l_many_" + std::to_string(i); };
+  auto childText = [&](int i) -> std::string {
+    switch (i % 7) {
+      case 0: return key(i);
+      case 1: return " \t" + key(i) + "  ";
+      case 2: return key(i) + "x";
+      case 3: return "#l_many_";
+      case 4: return "#L_many_" + std::to_string(i);
+      case 5: return "";
+      default: return "Plain " + std::to_string(i);
+    }
+  };
+  for (const int size : sizes) {
+    SCOPED_TRACE(std::to_string(size) + " controls");
+    testsupport::ResourceFile file;
+    file.languages = testsupport::ResourceLanguages(2);
+    std::string dialog = "<dialog resid=\"VXRMDLG_MANY\">";
+    for (int i = 0; i < size; ++i)
+      dialog += "<ctrl text=\"" + key(i) + "\">" +
+                testsupport::ResourceTexts("c", file.languages, "Many " + std::to_string(i)) + "</ctrl>";
+    file.Set("dialog_table", dialog + "</dialog>");
+    testsupport::TestFolder folder;
+    VXResManager manager;
+    CString error;
+    ASSERT_TRUE(manager.Load(file.WriteTo(folder, "many.xml").c_str(), error, false)) << resourcetest::Utf8(error);
+    const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 400);
+    ASSERT_NE(parent, nullptr);
+    std::vector<HWND> windows;
+    for (int i = 0; i < children; ++i) {
+      const HWND child = testsupport::MakeTestWindow(0, i, 10, 1, parent, DefWindowProcW, WS_CHILD | WS_VISIBLE);
+      ASSERT_NE(child, nullptr);
+      SetWindowLongPtrW(child, GWLP_ID, 5000 + i);
+      SetWindowTextW(child, Wide(childText(i)).GetString());
+      windows.push_back(child);
+    }
+    CWnd window;
+    window.Attach(parent);
+    VXRMDialogData data;
+    EXPECT_TRUE(manager.DialogTranslate(&window, u"VXRMDLG_MANY", data));
+    window.Detach();
+    ASSERT_EQ(data.ControlData().size(), static_cast<size_t>(size));
+    for (int i = 0; i < children; ++i) {
+      std::string expected = childText(i);
+      const bool found = (i % 7 == 0 || i % 7 == 1) && i < size;
+      if (found) expected.replace(expected.find(key(i)), key(i).size(), "Many " + std::to_string(i) + " (en-us)");
+      char16_t text[64] = {};
+      SendMessageW(windows[static_cast<size_t>(i)], WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(resourcetest::Utf8(text), expected) << "child " << i;
+      if (i >= size) continue;
+      const Control& control = data.ControlData().at(Wide(key(i)));
+      EXPECT_EQ(control.nCtrlID, found ? 5000 + i : -1) << "child " << i;
+      EXPECT_EQ(control.hWnd, found ? windows[static_cast<size_t>(i)] : nullptr) << "child " << i;
+    }
+    DestroyWindow(parent);
+  }
 }
 
 TEST(RMDialogData, TheScansReadOnlyTheRecordGivenByItsBindings) {

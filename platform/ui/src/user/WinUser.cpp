@@ -113,6 +113,9 @@ struct Window {
   LONG_PTR id = 0;
   std::vector<unsigned char> extra;
   bool destroying = false;
+  // Where the window was last found in its stack: a hint that spares the
+  // search while the stack has not moved it. Registry lock held.
+  size_t stackPlace = 0;
   // Position within the parent (the screen for top-level windows) and size.
   // There is no frame: the client area is the whole window.
   HWND parent = nullptr;
@@ -312,6 +315,14 @@ std::shared_ptr<Queue> QueueOfThread(DWORD threadId) {
   std::lock_guard<std::mutex> guard(reg.lock);
   auto it = reg.queues.find(threadId);
   return it == reg.queues.end() ? nullptr : it->second;
+}
+
+// The window of a handle, or null; registry lock held. No reference is
+// taken: the calls that only read or write a window's fields do it under
+// the one lock of their look-up.
+Window* FindWindowLocked(Registry& reg, HWND hwnd) {
+  auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  return it == reg.windows.end() ? nullptr : it->second.get();
 }
 
 std::shared_ptr<Window> LookupWindow(HWND hwnd) {
@@ -564,11 +575,31 @@ bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
 constexpr auto kHandlePoll = std::chrono::milliseconds(5);
 
 bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, LRESULT* result) {
-  std::shared_ptr<Window> window = ValidWindow(hwnd);
-  if (!window) return false;
-  if (window->threadId == CurrentThreadId()) {
-    *result = CallProc(hwnd, message, wParam, lParam);
+  // A window of the calling thread has its procedure called at once, found
+  // by the one look-up; only a send to another thread keeps the window.
+  const DWORD caller = CurrentThreadId();
+  std::shared_ptr<Window> window;
+  WNDPROC proc = nullptr;
+  bool here = false;
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it != reg.windows.end()) {
+      here = it->second->threadId == caller;
+      if (here)
+        proc = it->second->proc;
+      else
+        window = it->second;
+    }
+  }
+  if (here) {
+    *result = proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
     return true;
+  }
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
   }
   std::shared_ptr<Queue> target = window->queue.lock();
   std::shared_ptr<Queue> self = CurrentQueue();
@@ -805,10 +836,13 @@ LONG_PTR* WindowField(Window& window, int index) {
 }  // namespace
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
-  std::shared_ptr<Window> window = ValidWindow(hWnd);
-  if (!window) return 0;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
+  Window* window = FindWindowLocked(reg, hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   if (nIndex == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->proc);
   if (nIndex == GWLP_HINSTANCE) return reinterpret_cast<LONG_PTR>(window->instance);
   if (LONG_PTR* field = WindowField(*window, nIndex)) return *field;
@@ -1736,20 +1770,25 @@ void FocusOnActivation(HWND hwnd, WPARAM wParam) {
 }
 
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text) {
-  std::shared_ptr<Window> window = LookupWindow(hwnd);
-  if (!window) return FALSE;
+  bool onScreen = false;
   {
-    std::lock_guard<std::mutex> guard(Reg().lock);
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    Window* window = FindWindowLocked(reg, hwnd);
+    if (!window) return FALSE;
     window->title = text ? text : u"";
+    onScreen = window->onScreen;
   }
-  if (GuiHost* host = ScreenHostOf(*window)) host->WindowChanged(hwnd);
+  if (GuiHost* host = onScreen ? g_screenHost.load() : nullptr) host->WindowChanged(hwnd);
   return TRUE;
 }
 
 LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
-  std::shared_ptr<Window> window = LookupWindow(hwnd);
-  if (!window || !buffer || size == 0) return 0;
-  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (!buffer || size == 0) return 0;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  Window* window = FindWindowLocked(reg, hwnd);
+  if (!window) return 0;
   const size_t count = std::min<size_t>(window->title.size(), size - 1);
   std::copy_n(window->title.data(), count, buffer);
   buffer[count] = u'\0';
@@ -1757,9 +1796,10 @@ LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
 }
 
 LRESULT WindowTextLength(HWND hwnd) {
-  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  Window* window = FindWindowLocked(reg, hwnd);
   if (!window) return 0;
-  std::lock_guard<std::mutex> guard(Reg().lock);
   return static_cast<LRESULT>(window->title.size());
 }
 
@@ -1767,6 +1807,17 @@ LRESULT WindowTextLength(HWND hwnd) {
 const std::vector<HWND>* StackOfLocked(Registry& reg, const Window& window) {
   auto it = reg.stacks.find(StackKeyLocked(window));
   return it == reg.stacks.end() ? nullptr : &it->second;
+}
+
+// The window's place in its stack (the end when it is not in it): where it
+// was last found while it is still there, so that walking a stack window
+// by window does not search it from the top at every step. Registry lock held.
+std::vector<HWND>::const_iterator PlaceInStackLocked(const std::vector<HWND>& stack, Window& window) {
+  if (window.stackPlace < stack.size() && stack[window.stackPlace] == window.hwnd)
+    return stack.begin() + static_cast<std::ptrdiff_t>(window.stackPlace);
+  const auto at = std::find(stack.begin(), stack.end(), window.hwnd);
+  if (at != stack.end()) window.stackPlace = static_cast<size_t>(at - stack.begin());
+  return at;
 }
 
 }  // namespace
@@ -1810,10 +1861,13 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
-  std::shared_ptr<Window> window = ValidWindow(hWnd);
-  if (!window) return nullptr;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
+  Window* window = FindWindowLocked(reg, hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   if (uCmd == GW_OWNER) return (window->style & WS_CHILD) ? nullptr : window->parent;
   if (uCmd == GW_CHILD) {
     auto it = reg.stacks.find(hWnd);
@@ -1823,7 +1877,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   if (!stack || stack->empty()) return nullptr;
   if (uCmd == GW_HWNDFIRST) return stack->front();
   if (uCmd == GW_HWNDLAST) return stack->back();
-  auto at = std::find(stack->begin(), stack->end(), hWnd);
+  const auto at = PlaceInStackLocked(*stack, *window);
   if (at == stack->end()) return nullptr;
   if (uCmd == GW_HWNDNEXT) return at + 1 == stack->end() ? nullptr : *(at + 1);
   if (uCmd == GW_HWNDPREV) return at == stack->begin() ? nullptr : *(at - 1);
@@ -2004,7 +2058,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE bAlpha, DWORD dwFlags)
 }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
-  if (!ValidWindow(hWnd)) return FALSE;
+  // The send checks the handle (ERROR_INVALID_WINDOW_HANDLE).
   return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u"")) ? TRUE : FALSE;
 }
 

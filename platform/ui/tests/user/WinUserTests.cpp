@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -605,6 +606,74 @@ TEST_F(WinUserTest, MsgWaitReturnsForInputAndHandles) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP));
   CloseHandle(event);
   DestroyWindow(hwnd);
+}
+
+// The calls that find a window once under the registry lock (its fields,
+// its text, its place among its siblings, a send to its own thread) while
+// another thread changes the same windows: their ids and texts by sends and
+// calls of its own, and the stack by children it makes and destroys under
+// the same parent.
+class WindowCoreThreads : public WinUserTest {};
+
+TEST_F(WindowCoreThreads, ChildrenAreReadOnTheirThreadWhileAnotherThreadChangesThem) {
+  constexpr int kChildren = 20, kRounds = 200;
+  const HWND parent = CreateWindowExW(0, u"OrvTestWindow", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  auto text = [](const char* who, int i) {
+    const std::string t = who + std::to_string(i);
+    return std::u16string(t.begin(), t.end());
+  };
+  std::vector<HWND> children;
+  for (int i = 0; i < kChildren; ++i) {
+    children.push_back(CreateWindowExW(0, u"OrvTestWindow", text("Owner ", i).c_str(), WS_CHILD, 0, i, 10, 1, parent,
+                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(100 + i)), nullptr, nullptr));
+    ASSERT_NE(children.back(), nullptr);
+  }
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      const int i = round % kChildren;
+      const HWND own = CreateWindowExW(0, u"OrvTestWindow", text("Worker ", i).c_str(), WS_CHILD, 0, 0, 1, 1, parent,
+                                       nullptr, nullptr, nullptr);
+      SetWindowLongPtrW(children[static_cast<size_t>(i)], GWLP_ID, 200 + i);
+      SetWindowTextW(children[static_cast<size_t>(i)], text("Worker ", i).c_str());
+      SetWindowLongPtrW(children[static_cast<size_t>(i)], GWLP_ID, 100 + i);
+      DestroyWindow(own);
+    }
+    workerDone = true;
+  });
+  // What a child may show or carry at any moment.
+  auto known = [&](const std::u16string& shown, LONG_PTR id) {
+    for (int i = 0; i < kChildren; ++i)
+      if ((shown == text("Owner ", i) || shown == text("Worker ", i)) && (id == 100 + i || id == 200 + i)) return true;
+    return false;
+  };
+  int odd = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (std::find(children.begin(), children.end(), child) == children.end()) continue;  // the worker's own
+      char16_t buffer[32] = {};
+      SendMessageW(child, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(buffer));
+      odd += known(buffer, GetWindowLongPtrW(child, GWLP_ID)) ? 0 : 1;
+      const LONG_PTR id = GetWindowLongPtrW(child, GWLP_ID);
+      SetWindowTextW(child, text("Owner ", static_cast<int>((id - 100) % 100)).c_str());
+    }
+    Pump();
+  }
+  // Serve the worker's sends until it is done.
+  while (!workerDone) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(odd, 0);
+  // The worker's children went; the parent's own are in the order they were made.
+  std::vector<HWND> walked;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) walked.push_back(child);
+  EXPECT_EQ(walked, children);
+  for (int i = 0; i < kChildren; ++i) EXPECT_EQ(GetWindowLongPtrW(children[static_cast<size_t>(i)], GWLP_ID), 100 + i);
+  DestroyWindow(parent);
 }
 
 }  // namespace
