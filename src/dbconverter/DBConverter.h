@@ -102,6 +102,7 @@ class CDBConverter : public COrvida4SkippedRecords {
 
   bool IsFailed() const { return m_failed; }
   bool IsAborted() const { return m_abort.load(); }
+  bool IsSourceOpen() const { return m_source->IsOpen(); }
   const SCounts& Counts() const { return m_counts; }
   const std::vector<CString>& Errors() const { return m_errors; }
   const std::vector<CString>& Warnings() const { return m_warnings; }

@@ -72,7 +72,7 @@ class RunPlugIns : public VXPlugInManager {
 };
 
 class ConverterRun : public ::testing::Test {
- protected:
+ public:
   static constexpr DWORD kOk = 10001;
 
   void SetUp() override {
@@ -105,13 +105,15 @@ class ConverterRun : public ::testing::Test {
     ASSERT_EQ(m_engine->Create(CString(m_target.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()), kOk);
     if (m_engine->IsOpen()) m_engine->Close(nullptr, 0);
   }
-  std::u16string Source() const { return m_dir.Win(u"old.rkd4"); }
-  void WriteSource(const std::function<void(Orvida4DatabaseWriter&)>& fill) {
+  std::u16string Source() const { return m_dir.Win(m_sourceName); }
+  // A new source under the name given, used by the runs that follow.
+  void WriteSource(const std::function<void(Orvida4DatabaseWriter&)>& fill, const std::u16string& name = u"old.rkd4") {
+    m_sourceName = name;
     {
       Orvida4DatabaseWriter writer(Source());
       fill(writer);
     }
-    m_sourceBytes = m_dir.Read("old.rkd4");
+    m_sourceBytes = m_dir.Read(plat::ToUtf8(m_sourceName));
   }
 
   // Runs the conversion on a thread of its own while this thread pumps the
@@ -188,7 +190,39 @@ class ConverterRun : public ::testing::Test {
     EXPECT_EQ(m_engine->GetFolders(folders), kOk);
     return folders;
   }
-  void ExpectSourceUnchanged() { EXPECT_TRUE(m_dir.Read("old.rkd4") == m_sourceBytes) << "the source changed"; }
+  void ExpectSourceUnchanged() {
+    EXPECT_TRUE(m_dir.Read(plat::ToUtf8(m_sourceName)) == m_sourceBytes) << "the source changed";
+  }
+  // A source of one folder on disk with one file, nothing bookmarked.
+  void WriteSmallSource(const std::u16string& name = u"old.rkd4") {
+    WriteSource(
+        [&](Orvida4DatabaseWriter& w) {
+          fs::create_directories(m_dir.Posix("small"));
+          m_dir.Write("small/one.jpg", "\xFF\xD8\xFF\xE0 one");
+          w.AddFolder(OldFolder(1, u"small", 0, {}, 1));
+          w.AddFile(OldFile(1, 1, u"one.jpg"));
+          w.AddSettings({});
+        },
+        name);
+  }
+  // After a run that committed nothing: the target (reopened) holds no folder.
+  void ExpectTargetEmpty() {
+    OpenTarget();
+    EXPECT_TRUE(TargetFolders().empty());
+    m_engine->Close(nullptr, 0);
+  }
+  bool Reported(const RunReport& report) {
+    const auto reports = Reports();
+    return std::find(reports.begin(), reports.end(), report) != reports.end();
+  }
+  void ExpectEnd(LPARAM aborted) {
+    const auto reports = Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2], (RunReport{CDBConverter::eReportStep, CDBConverter::eStepFinished}));
+    EXPECT_EQ(reports.back(), (RunReport{CDBConverter::eReportEnded, aborted}));
+    EXPECT_FALSE(m_engine->IsOpen());
+    EXPECT_FALSE(m_run->IsSourceOpen());
+  }
   // A folder record of the old database at a Windows path below the test's folder.
   Orvida4FolderRecord OldFolder(UINT id, const std::u16string& relative, UINT parent, std::vector<UINT> children,
                                 UINT thumb = 0) const {
@@ -233,6 +267,7 @@ class ConverterRun : public ::testing::Test {
   VXFileSystem m_fileSystem;
   std::unique_ptr<CRKEngine5> m_engine;
   std::u16string m_target;
+  std::u16string m_sourceName = u"old.rkd4";
   std::string m_sourceBytes;
   HWND m_hwnd = nullptr;
   CWnd m_window;
@@ -363,4 +398,239 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   std::vector<UINT> expected = {m_run->FileMap().at(5), m_run->FileMap().at(130), m_run->FileMap().at(150)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(bookmarked, expected);
+}
+
+namespace {
+struct RunFailureCase {
+  const char* name;
+  // Prepares the source, the target and the cache folder of the case.
+  std::function<void(ConverterRun&, std::u16string& cacheFolder)> prepare;
+  std::vector<std::string> errors;  // a text ending in "*" is a prefix
+  std::vector<std::string> lines;   // protocol lines the case writes
+  bool sourceOpened;
+};
+}  // namespace
+
+// Each failing stage: its protocol lines, its error texts and the report of
+// them, the source as it was, both databases closed and nothing committed.
+TEST_F(ConverterRun, EachFailingStageStopsTheRunWithItsTexts) {
+  const std::string noTarget =
+      "Error: Target database file not found or accessible.<LineBreak/><Bold>Note:</Bold> You have to create the "
+      "target database in Orvida 5 first!";
+  const std::vector<RunFailureCase> cases = {
+      {"cache folder without 10",
+       [](ConverterRun& t, std::u16string& cache) {
+         t.WriteSmallSource();
+         fs::create_directories(t.m_dir.Posix("oldcache/11"));
+         cache = t.m_dir.Win(u"oldcache");
+       },
+       {"Cache folder does not exist or has the wrong sub-folder structure."},
+       {"Error: Cache folder does not exist or has the wrong sub-folder structure."},
+       false},
+      {"missing source",
+       [](ConverterRun& t, std::u16string&) { t.m_sourceName = u"missing.rkd4"; },
+       {"Error: Source database file not found or accessible."},
+       {"Error: Source database file not found or accessible."},
+       false},
+      {"source that is not SQLite",
+       [](ConverterRun& t, std::u16string&) {
+         t.m_sourceName = u"text.rkd4";
+         t.m_dir.Write("text.rkd4", std::string(4096, 'x'));
+         t.m_sourceBytes = t.m_dir.Read("text.rkd4");
+       },
+       {"Failed to open source database [*"},
+       {},
+       false},
+      {"missing target",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSmallSource();
+         t.m_target = t.m_dir.Win(u"none.rkd5");
+       },
+       {noTarget},
+       {noTarget},
+       true},
+      {"target with folders and attribute sets",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSmallSource();
+         t.OpenTarget();
+         fs::create_directories(t.m_dir.Posix("there"));
+         UINT folder = 0;
+         ASSERT_EQ(t.m_engine->AddFolder(CString(t.m_dir.Win(u"there").c_str()), folder), ConverterRun::kOk);
+         ASSERT_TRUE(t.m_engine->SimpleDB().DomainCreate(u"Stock", 0, u"", 0));
+         t.m_engine->Close(nullptr, 0);
+       },
+       {"Target database already contains folders and files. It must be empty.",
+        "Target database contains Attributes. It must be empty."},
+       {"Error: Target database is not empty.", "Error: Target database contains Attribtues."},
+       true},
+      {"settings object missing",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSource([&](Orvida4DatabaseWriter& w) { w.AddFolder(t.OldFolder(1, u"small", 0, {})); });
+       },
+       {"Error while loadding settings and bookmarks."},
+       {"Error: Cannot load settings.", "Target database closed.", "Source database closed."},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_target = m_dir.Win(u"new.rkd5");
+    std::u16string cache;
+    c.prepare(*this, cache);
+    const bool hadTarget = fs::exists(m_dir.Posix(plat::ToUtf8(m_target.substr(m_dir.Win().size() + 1))));
+    Convert(cache);
+    EXPECT_TRUE(m_run->IsFailed());
+    const auto errors = Texts(m_run->Errors());
+    ASSERT_EQ(errors.size(), c.errors.size()) << Protocol();
+    for (size_t i = 0; i < errors.size(); ++i) {
+      const std::string& want = c.errors[i];
+      if (want.back() == '*')
+        EXPECT_EQ(errors[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << errors[i];
+      else
+        EXPECT_EQ(errors[i], want);
+    }
+    for (const auto& line : c.lines) EXPECT_TRUE(HasLine(line)) << line << "\n" << Protocol();
+    EXPECT_EQ(HasLine("Source database closed."), c.sourceOpened) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion failed.")) << Protocol();
+    EXPECT_TRUE(HasLine(std::to_string(errors.size()) + " error(s) while converting the database:")) << Protocol();
+    EXPECT_TRUE(HasLine("\t" + errors.front())) << Protocol();
+    EXPECT_TRUE(Reported({CDBConverter::eReportErrors, 0}));
+    ExpectEnd(0);
+    if (fs::exists(m_dir.Posix(plat::ToUtf8(m_sourceName)))) ExpectSourceUnchanged();
+    if (hadTarget && std::string(c.name) != "target with folders and attribute sets") ExpectTargetEmpty();
+    // The next case starts from a fresh target.
+    if (hadTarget) CreateTarget(u"new.rkd5");
+  }
+}
+
+// A step that throws: the summary follows at once, the transaction is
+// discarded, both databases are closed, and the next run succeeds.
+TEST_F(ConverterRun, AStepThatThrowsLeavesBothDatabasesClosedForTheNextRun) {
+  for (const int order : {1, 2}) {
+    SCOPED_TRACE(order);
+    WriteSmallSource();
+    m_run->ThrowInStepForTesting(order);
+    Convert();
+    EXPECT_TRUE(m_run->IsFailed());
+    EXPECT_FALSE(HasLine("Target database closed.")) << Protocol();
+    EXPECT_FALSE(HasLine("--- Conversion failed.")) << Protocol();
+    ExpectEnd(0);
+    ExpectSourceUnchanged();
+    ExpectTargetEmpty();
+
+    m_run->ThrowInStepForTesting(0);
+    CreateTarget(u"new.rkd5");
+    Convert();
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+    EXPECT_EQ(m_run->FileMap().size(), 1u);
+    OpenTarget();
+    EXPECT_EQ(TargetFolders().size(), 1u);
+    m_engine->Close(nullptr, 0);
+    CreateTarget(u"new.rkd5");
+  }
+}
+
+// Abort from the window's handler when a step's report arrives: that step
+// stops at its next check, no later step runs and nothing is committed.
+TEST_F(ConverterRun, AnAbortDuringAnyStepCommitsNothing) {
+  WriteSmallSource();
+  for (const int step : {1, 2, 3, 4}) {
+    SCOPED_TRACE(step);
+    g_runReportHandler = [&](const RunReport& r) {
+      if (r == RunReport{CDBConverter::eReportStep, step}) m_run->Abort();
+    };
+    // The worker waits at the step until the window has asked for the abort.
+    m_run->SetStepHookForTesting([&](int at) {
+      if (at == step) testsupport::Eventually([&] { return m_run->IsAborted(); });
+    });
+    Convert();
+    EXPECT_TRUE(m_run->IsAborted());
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+    EXPECT_TRUE(HasLine("Abort requested.")) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion aborted.")) << Protocol();
+    EXPECT_TRUE(Reported({CDBConverter::eReportAbortAsked, 0}));
+    // No step after the aborted one reported itself.
+    for (int later = step + 1; later <= CDBConverter::eStepFoldersAndFiles; ++later)
+      EXPECT_FALSE(Reported({CDBConverter::eReportStep, later})) << later;
+    EXPECT_FALSE(HasLine("- Importing files.")) << Protocol();
+    EXPECT_TRUE(m_run->FileMap().empty());
+    ExpectEnd(1);
+    ExpectSourceUnchanged();
+    ExpectTargetEmpty();
+  }
+}
+
+// Folders listed twice in the tree, file names that would leave their
+// folder and files whose folder was not converted: warnings, and the walk
+// goes on. A second run on the same object starts afresh.
+TEST_F(ConverterRun, ACycleAndNamesOutsideTheirFolderConvertWithWarningsAndTheNextRunStartsAfresh) {
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    fs::create_directories(m_dir.Posix("loop/inner"));
+    w.AddFolder(OldFolder(1, u"loop", 0, {2}));
+    w.AddFolder(OldFolder(2, u"loop\\inner", 1, {1, 2}));
+    w.AddFolder(OldFolder(3, u"orphan", 77, {}));
+    m_dir.Write("loop/fine.jpg", "\xFF\xD8 fine");
+    w.AddFile(OldFile(1, 1, u"fine.jpg"));
+    w.AddFile(OldFile(2, 1, u"..\\x.jpg"));
+    w.AddFile(OldFile(3, 2, u"a/b.jpg"));
+    w.AddFile(OldFile(4, 2, u".."));
+    w.AddFile(OldFile(5, 3, u"lost.jpg"));
+    w.AddFile(OldFile(6, 99, u"lost2.jpg"));
+    w.AddSettings({1});
+  });
+  Convert();
+  EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  EXPECT_EQ(Texts(m_run->Warnings()),
+            (std::vector<std::string>{"Folder [1] is listed more than once in the folder tree.",
+                                      "Folder [2] is listed more than once in the folder tree.",
+                                      "File [2] '..\\x.jpg' is not added: its name is not a plain file name.",
+                                      "File [3] 'a/b.jpg' is not added: its name is not a plain file name.",
+                                      "File [4] '..' is not added: its name is not a plain file name.",
+                                      "2 file(s) skipped because their folder was not converted."}));
+  EXPECT_TRUE(HasLine("Failed to find new folder oid for file 5 (old folder oid: 3)")) << Protocol();
+  EXPECT_TRUE(HasLine("Failed to find new folder oid for file 6 (old folder oid: 99)")) << Protocol();
+  EXPECT_TRUE(HasLine("6 warning(s):")) << Protocol();
+  EXPECT_EQ(m_run->FolderMap().size(), 2u);
+  EXPECT_EQ(m_run->FileMap().size(), 1u);
+  OpenTarget();
+  std::vector<UINT> files;
+  CRKFolder5 folder;
+  for (const UINT id : TargetFolders()) {
+    ASSERT_EQ(m_engine->GetFolder(id, &folder), kOk);
+    files.insert(files.end(), folder.Files().begin(), folder.Files().end());
+  }
+  EXPECT_EQ(files, (std::vector<UINT>{m_run->FileMap().at(1)}));
+  m_engine->Close(nullptr, 0);
+  ExpectSourceUnchanged();
+
+  CreateTarget(u"second.rkd5");
+  WriteSmallSource(u"second.rkd4");
+  Convert();
+  EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+  EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
+  EXPECT_TRUE(m_run->Errors().empty());
+  EXPECT_EQ(m_run->Counts().files, 1u);
+  EXPECT_EQ(m_run->Counts().folders, 1u);
+  EXPECT_EQ(m_run->FolderMap().size(), 1u);
+  EXPECT_EQ(m_run->FileMap().size(), 1u);
+  EXPECT_TRUE(m_run->Bookmarks().IsEmpty());
+  EXPECT_TRUE(HasLine("0 bookmarks loaded.")) << Protocol();
+}
+
+TEST(ConverterDuration, SpansRoundByHalfASecondTowardsTheirSignAndKeepWholeHours) {
+  struct Case {
+    double seconds;
+    int hours, minutes, secs;
+  };
+  for (const Case& c : std::vector<Case>{{0.4, 0, 0, 0},
+                                         {0.6, 0, 0, 1},
+                                         {3907, 1, 5, 7},
+                                         {26 * 3600.0, 26, 0, 0},
+                                         {-65.4, 0, -1, -5},
+                                         {-0.6, 0, 0, -1}}) {
+    SCOPED_TRACE(c.seconds);
+    const auto d = CDBConverter::Duration(c.seconds / 86400.0);
+    EXPECT_EQ(d.hours, c.hours);
+    EXPECT_EQ(d.minutes, c.minutes);
+    EXPECT_EQ(d.seconds, c.secs);
+  }
 }
