@@ -258,6 +258,7 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
       {1, &CDBConverter::LoadPersDataV4, u"Error while loadding settings and bookmarks."},
       {2, &CDBConverter::ProcessFoldersAndFile, u"Failed to convert folders and files."},
   };
+  if (m_engine == nullptr || !m_engine->IsOpen()) return;
   // Discarded when the scope ends without a commit, an exception's path included.
   CSQLiteTransaction transaction(&m_engine->DB(), false);
   if (!Stopped() && transaction.BeginTrans(false, false)) {
@@ -272,7 +273,6 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
       }
     }
   }
-  if (m_engine == nullptr || !m_engine->IsOpen()) return;
   if (!m_abort.load()) m_engine->UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eAll);
   if (!Stopped() && !transaction.Commit()) {
     m_failed = true;
