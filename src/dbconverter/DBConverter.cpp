@@ -17,6 +17,7 @@
 #include "src/dbconverter/OrvidaApp.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
+#include "win32/Power.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -58,6 +59,8 @@ int CDBConverter::ProgressCallback(VXEvent*, DWORD_PTR user) {
 }
 
 void CDBConverter::Report(WPARAM what, LPARAM value) {
+  // The computer must not go to sleep while a conversion runs.
+  SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
   if (m_notify != nullptr) PostMessageW(m_notify->GetSafeHwnd(), kRunReportMessage, what, value);
 }
 
