@@ -104,6 +104,8 @@ int TakeSleepInhibitor(const std::string& who, const std::string& why, std::stri
     if (err) g_error_free(err);
     return -1;
   }
+  // A bus that goes away must not end the program with it.
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
   GUnixFDList* fds = nullptr;
   GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
       bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
