@@ -296,6 +296,7 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
 
   EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   EXPECT_FALSE(m_run->IsAborted());
+  EXPECT_EQ(CDBConverter::ProgressCallback(nullptr, reinterpret_cast<DWORD_PTR>(m_run.get())), 1);
   EXPECT_TRUE(m_run->Errors().empty()) << Protocol();
   EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
   EXPECT_EQ(m_run->Counts().files, 200u);
@@ -544,6 +545,8 @@ TEST_F(ConverterRun, AnAbortDuringAnyStepCommitsNothing) {
     });
     Convert();
     EXPECT_TRUE(m_run->IsAborted());
+    // The engine's long operations are told to stop too.
+    EXPECT_EQ(CDBConverter::ProgressCallback(nullptr, reinterpret_cast<DWORD_PTR>(m_run.get())), 0);
     EXPECT_FALSE(m_run->IsFailed()) << Protocol();
     EXPECT_TRUE(HasLine("Abort requested.")) << Protocol();
     EXPECT_TRUE(HasLine("--- Conversion aborted.")) << Protocol();
