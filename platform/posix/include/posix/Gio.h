@@ -43,4 +43,12 @@ bool ContentTypeIsA(const std::string& type, const std::string& super);
 bool NetworkReachesBeyondLocal();
 // ----
 
+// ---- The login manager's sleep inhibitor, for SetThreadExecutionState ----
+// A descriptor that keeps the system from sleeping while it is open: the
+// login manager's (org.freedesktop.login1) Inhibit of "sleep" in "block"
+// mode on the system bus; closing it releases the inhibitor. -1, with the
+// reason in `error`, when there is no system bus or the manager refuses.
+int TakeSleepInhibitor(const std::string& who, const std::string& why, std::string& error);
+// ----
+
 }  // namespace posix

@@ -96,4 +96,38 @@ bool NetworkReachesBeyondLocal() {
   return monitor && g_network_monitor_get_connectivity(monitor) != G_NETWORK_CONNECTIVITY_LOCAL;
 }
 
+int TakeSleepInhibitor(const std::string& who, const std::string& why, std::string& error) {
+  GError* err = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &err);
+  if (bus == nullptr) {
+    error = err ? err->message : "no system bus";
+    if (err) g_error_free(err);
+    return -1;
+  }
+  // A bus that goes away must not end the program with it.
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  GUnixFDList* fds = nullptr;
+  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+      bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
+      g_variant_new("(ssss)", "sleep", who.c_str(), why.c_str(), "block"), G_VARIANT_TYPE("(h)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &fds, nullptr, &err);
+  g_object_unref(bus);
+  if (reply == nullptr) {
+    error = err ? err->message : "the login manager refused";
+    if (err) g_error_free(err);
+    if (fds) g_object_unref(fds);
+    return -1;
+  }
+  gint32 index = -1;
+  g_variant_get(reply, "(h)", &index);
+  g_variant_unref(reply);
+  const int fd = fds ? g_unix_fd_list_get(fds, index, &err) : -1;
+  if (fds) g_object_unref(fds);
+  if (fd < 0) {
+    error = err ? err->message : "the login manager sent no descriptor";
+    if (err) g_error_free(err);
+  }
+  return fd;
+}
+
 }  // namespace posix

@@ -1,0 +1,22 @@
+#pragma once
+// Keeping the system awake while a long piece of work runs: the login
+// manager's sleep inhibitor stands in for the thread execution state.
+#include "win32/Export.h"
+#include "win32/WinTypes.h"
+
+typedef DWORD EXECUTION_STATE;
+#define ES_SYSTEM_REQUIRED ((EXECUTION_STATE)0x00000001)
+#define ES_DISPLAY_REQUIRED ((EXECUTION_STATE)0x00000002)
+#define ES_AWAYMODE_REQUIRED ((EXECUTION_STATE)0x00000040)
+#define ES_CONTINUOUS ((EXECUTION_STATE)0x80000000)
+
+// With ES_CONTINUOUS the flags become the thread's state: ES_SYSTEM_REQUIRED
+// takes one sleep inhibitor for the thread (its first such call; later ones
+// keep it), ES_CONTINUOUS alone releases it, and so does the thread's end.
+// Without ES_CONTINUOUS the call changes nothing that lasts. Without a
+// system bus or login manager nothing is inhibited and the reason is
+// written to the standard error once per process. The answer is the
+// thread's previous state (ES_CONTINUOUS for a thread that never called).
+WIN32P_API EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags);
+// Whether the calling thread holds a sleep inhibitor.
+WIN32P_API bool ThreadHoldsSleepInhibitorForTesting();

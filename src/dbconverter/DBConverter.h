@@ -1,0 +1,181 @@
+#pragma once
+// One conversion run: a database of the previous version (the source) into
+// an empty database of this version (the target) that the user created
+// first. Every write to the target happens inside one transaction, so that
+// a run either carries over what it could (and lists what it could not) or
+// leaves the target as it was.
+//
+// The run works on a worker thread and reports only by posting the
+// registered message "CDBConverter::REGMSG" to its notify window (the
+// reports below); Abort may be called from any thread while Run works. The
+// flags, counts and lists are final once the report (eReportEnded, ...)
+// has been posted.
+//
+// Error rule: Run returns nothing; a failure sets the failure flag and adds
+// its text to the error list, a problem that did not stop the run adds a
+// warning, and both end up in the protocol file's summary.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "sq/RKSQLite.h"
+#include "src/dbconverter/Orvida4Records.h"
+#include "src/dbconverter/Orvida4Tables.h"
+#include "win32/AfxMt.h"
+#include "win32/Message.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKFile;
+class CRKFolder5;
+class CTZLLogfile;
+class CWnd;
+class VXEvent;
+
+class CDBConverter : public COrvida4SkippedRecords {
+ public:
+  // wParam of the registered message; lParam as noted.
+  enum EReport : WPARAM {
+    eReportStarted = 0,
+    eReportEnded = 1,  // lParam: the abort flag
+    eReportAbortAsked = 2,
+    eReportErrors = 3,    // the error list has grown
+    eReportStep = 4,      // lParam: the step number (EStep)
+    eReportUnits = 5,     // lParam: the units of the current step
+    eReportPosition = 6,  // lParam: the units done
+    eReportOneMore = 7,
+    eReportRunning = 8,  // lParam 100: the step cannot be measured
+  };
+  // The steps as reported; they follow the kind of work, not the order of
+  // execution.
+  enum EStep : int {
+    eStepCacheCheck = 1,
+    eStepOpenSource = 2,
+    eStepOpenTarget = 3,
+    eStepFoldersAndFiles = 4,
+    eStepClosing = 15,
+    eStepFinished = 16,
+  };
+  // The counts the dialog shows.
+  struct SCounts {
+    UINT files = 0;
+    UINT folders = 0;
+    UINT categories = 0;
+    UINT propertyRows = 0;
+    UINT thumbnails = 0;
+    UINT transforms = 0;
+    UINT cacheFiles = 0;
+    UINT offlineNotProcessed = 0;
+  };
+  // A span of time as the protocol shows it.
+  struct SDuration {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+  };
+
+  // The id of "CDBConverter::REGMSG", registered once at program start.
+  static UINT ReportMessage();
+
+  // The application object's engine and log.
+  CDBConverter(CWnd* notify, CRKFile* protocol);
+  // A caller's engine and log (neither owned).
+  CDBConverter(CWnd* notify, CRKFile* protocol, CRKEngine5* engine, CTZLLogfile* log);
+  ~CDBConverter() override;
+  CDBConverter(const CDBConverter&) = delete;
+  CDBConverter& operator=(const CDBConverter&) = delete;
+
+  // cacheFolder: empty when the old off-line cache is not taken over.
+  void Run(const CString& source, const CString& target, const CString& cacheFolder);
+  void Abort();
+  // The engine's progress callback; user is the run: 0 once aborted.
+  static int ProgressCallback(VXEvent* event, DWORD_PTR user);
+
+  // Span (days) to hours, minutes and seconds, each rounded by half a
+  // second towards the span's sign before it is cut; hours are not wrapped.
+  static SDuration Duration(double days);
+
+  bool IsFailed() const { return m_failed; }
+  bool IsAborted() const { return m_abort.load(); }
+  bool IsSourceOpen() const { return m_source->IsOpen(); }
+  const SCounts& Counts() const { return m_counts; }
+  const std::vector<CString>& Errors() const { return m_errors; }
+  const std::vector<CString>& Warnings() const { return m_warnings; }
+  const std::map<UINT, UINT>& FolderMap() const { return m_folderMap; }
+  const std::map<UINT, UINT>& FileMap() const { return m_fileMap; }
+  const CBitVector& Bookmarks() const { return m_bookmarks; }
+
+  // Called on the worker right after each step's report (eReportStep, n);
+  // an abort made from it is seen by that step's next check.
+  void SetStepHookForTesting(std::function<void(int step)> hook) { m_stepHook = std::move(hook); }
+  // The step of that order (1 the settings, 2 the folders and files) throws
+  // CRKException when it begins; 0 for none.
+  void ThrowInStepForTesting(int order) { m_throwInStep = order; }
+
+  // The sink of the source's readers: one warning per skipped record.
+  void RecordSkipped(LPCWSTR table, UINT oid, const CString& cause) override;
+
+ private:
+  // A protocol line, warning or error text from its format.
+  template <typename... Args>
+  static CString Text(const char16_t* format, const Args&... args) {
+    CString text;
+    text.Format(format, args...);
+    return text;
+  }
+  void Report(WPARAM what, LPARAM value);
+  void BeginStep(int step);
+  void WriteLine(const CString& text);
+  void AddError(const CString& text);
+  void AddWarning(const CString& text);
+  void WriteDateTime(const COleDateTime& when);
+  void WriteStepDuration(const COleDateTime& start);
+  bool Stopped() const { return m_failed || m_abort.load(); }
+
+  void CheckCacheFolder(const CString& cacheFolder);
+  void OpenSource(const CString& source);
+  void OpenTarget(const CString& target);
+  void RunSteps(const CString& cacheFolder);
+  void CloseDatabases(bool withLines);
+  void WriteSummary();
+
+  // ---- the steps (DBConverterSettings.cpp, DBConverterFolders.cpp)
+  void LoadPersDataV4();
+  void ProcessFoldersAndFile();
+  bool AddFolder(const SOrvida4Folder& old, const std::map<UINT, SOrvida4Folder>& folders, CRKFolder5& folder,
+                 UINT parent);
+  void AddFiles(const std::map<UINT, SOrvida4File>& files);
+  void MapFolderThumbnails(const std::map<UINT, SOrvida4Folder>& folders);
+  void ImportBookmarks();
+
+  CWnd* m_notify = nullptr;
+  CRKFile* m_protocol = nullptr;
+  std::atomic<bool> m_abort{false};
+  bool m_failed = false;
+  COleDateTime m_start;
+  int m_step = 0;
+  CRKSQLite* m_source = nullptr;
+  SCounts m_counts;
+  std::vector<CString> m_errors;
+  std::vector<CString> m_warnings;
+  CString m_diagnosisProtocolPath;
+  CCriticalSection m_lock;
+  std::map<UINT, UINT> m_folderMap;
+  std::map<UINT, UINT> m_fileMap;
+  std::map<UINT, UINT> m_categoryMap;
+  CBitVector m_bookmarks;
+
+  CRKEngine5* m_engine = nullptr;
+  CTZLLogfile* m_log = nullptr;
+  // The folders of the target seen on disk and seen missing: each is looked
+  // at once per run.
+  std::set<UINT> m_foldersOnline;
+  std::set<UINT> m_foldersMissing;
+  std::function<void(int)> m_stepHook;
+  int m_throwInStep = 0;
+};

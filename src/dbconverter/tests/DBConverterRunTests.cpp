@@ -1,0 +1,639 @@
+// The conversion run: a source written by the test-support writer into a
+// target the test creates through the engine, the reports received on a
+// headless window pumped on the test's thread while the run works on a
+// thread of its own, as the dialog's worker does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/RKFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFSFile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/attributes/VXSimpleDB.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCollection.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "engine/metabase/VXMetabase.h"
+#include "plugincore/VXPlugInManager.h"
+#include "src/dbconverter/DBConverter.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/Orvida4DatabaseWriter.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
+#include "ui/WinUser.h"
+#include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
+
+namespace fs = std::filesystem;
+using testsupport::Orvida4DatabaseWriter;
+using testsupport::Orvida4FileRecord;
+using testsupport::Orvida4FolderRecord;
+
+namespace {
+
+using RunReport = std::pair<WPARAM, LPARAM>;
+
+// The reports of the window's run, and what the window does on each.
+std::mutex g_runReportsLock;
+std::vector<RunReport> g_runReports;
+std::function<void(const RunReport&)> g_runReportHandler;
+
+LRESULT CALLBACK RunReportProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message != CDBConverter::ReportMessage()) return DefWindowProcW(hwnd, message, w, l);
+  {
+    std::lock_guard<std::mutex> guard(g_runReportsLock);
+    g_runReports.emplace_back(w, l);
+  }
+  if (g_runReportHandler) g_runReportHandler({w, l});
+  return 0;
+}
+
+std::string RunUtf8(const CString& text) { return plat::ToUtf8(std::u16string(text.GetString())); }
+
+class RunPlugIns : public VXPlugInManager {
+ public:
+  RunPlugIns() = default;
+};
+
+class ConverterRun : public ::testing::Test {
+ public:
+  static constexpr DWORD kOk = 10001;
+
+  void SetUp() override {
+    ASSERT_TRUE(m_log.Open(m_dir.Win(u"run.log"), 50));
+    const auto plugIns = plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/plugins");
+    ASSERT_TRUE(plugIns);
+    ASSERT_TRUE(m_plugIns.Startup(nullptr, CString(plugIns->c_str()), nullptr));
+    m_engine = std::make_unique<CRKEngine5>(&m_log, &m_plugIns, &m_fileSystem);
+    m_engine->VXPGetProperty(1100)->SetString(CString(m_dir.Win(u"cache").c_str()));
+    // No tool: the opening compares no tool version and rebuilds no tag table.
+    m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(m_dir.Win(u"no-tool").c_str()));
+    m_engine->Metabase().SetCreateLoadsToolListForTesting(false);
+    CreateTarget(u"new.rkd5");
+    m_hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &RunReportProc);
+    ASSERT_NE(m_hwnd, nullptr);
+    m_window.Attach(m_hwnd);
+    m_run = std::make_unique<CDBConverter>(&m_window, &m_protocol, m_engine.get(), &m_log);
+  }
+  void TearDown() override {
+    g_runReportHandler = nullptr;
+    m_run.reset();
+    if (m_engine->IsOpen()) m_engine->Close(nullptr, 0);
+    m_window.Detach();
+    DestroyWindow(m_hwnd);
+    m_plugIns.Shutdown();
+  }
+
+  void CreateTarget(const char16_t* name) {
+    m_target = m_dir.Win(name);
+    ASSERT_EQ(m_engine->Create(CString(m_target.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()), kOk);
+    if (m_engine->IsOpen()) m_engine->Close(nullptr, 0);
+  }
+  std::u16string Source() const { return m_dir.Win(m_sourceName); }
+  // A new source under the name given, used by the runs that follow.
+  void WriteSource(const std::function<void(Orvida4DatabaseWriter&)>& fill, const std::u16string& name = u"old.rkd4") {
+    m_sourceName = name;
+    {
+      Orvida4DatabaseWriter writer(Source());
+      fill(writer);
+    }
+    m_sourceBytes = m_dir.Read(plat::ToUtf8(m_sourceName));
+  }
+
+  // Runs the conversion on a thread of its own while this thread pumps the
+  // window's messages, until the run's last report has arrived.
+  void Convert(const std::u16string& cacheFolder = {}) {
+    {
+      std::lock_guard<std::mutex> guard(g_runReportsLock);
+      g_runReports.clear();
+    }
+    const std::u16string protocolPath = m_dir.Win(u"protocol" + std::u16string(1, u'0' + m_runs++) + u".txt");
+    ASSERT_TRUE(m_protocol.Create(protocolPath, 0, 0));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      m_run->Run(CString(Source().c_str()), CString(m_target.c_str()), CString(cacheFolder.c_str()));
+      done = true;
+    });
+    const bool ended = testsupport::Eventually([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::lock_guard<std::mutex> guard(g_runReportsLock);
+      return done.load() && !g_runReports.empty() && g_runReports.back().first == CDBConverter::eReportEnded;
+    });
+    worker.join();
+    m_protocol.Close();
+    ASSERT_TRUE(ended);
+    const std::string bytes = m_dir.Read(plat::ToUtf8(protocolPath.substr(m_dir.Win().size() + 1)));
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
+              reinterpret_cast<char*>(text.data()));
+    m_lines = SplitLines(plat::ToUtf8(text));
+  }
+  std::vector<RunReport> Reports() {
+    std::lock_guard<std::mutex> guard(g_runReportsLock);
+    return g_runReports;
+  }
+  bool HasLine(const std::string& line) const {
+    return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+  }
+  // The application log's error lines, for failure messages.
+  std::string LogErrors() const {
+    const std::string bytes = m_dir.Read("run.log");
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
+              reinterpret_cast<char*>(text.data()));
+    std::string errors;
+    for (const std::string& line : SplitLines(plat::ToUtf8(text)))
+      if (line.find("E>") != std::string::npos || line.find("W>") != std::string::npos) errors += line + "\n";
+    return errors;
+  }
+  static std::vector<std::string> SplitLines(const std::string& all) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= all.size();) {
+      const size_t end = all.find("\r\n", at);
+      lines.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+  std::string Protocol() const {
+    std::string all;
+    for (const auto& line : m_lines) all += line + "\n";
+    return all;
+  }
+  std::vector<std::string> Texts(const std::vector<CString>& list) const {
+    std::vector<std::string> texts;
+    for (const auto& text : list) texts.push_back(RunUtf8(text));
+    return texts;
+  }
+  // The target reopened after the run, with its folders by location.
+  void OpenTarget() { ASSERT_EQ(m_engine->Open(CString(m_target.c_str()), nullptr, 0, false, true, false), kOk); }
+  std::vector<UINT> TargetFolders() {
+    std::vector<UINT> folders;
+    EXPECT_EQ(m_engine->GetFolders(folders), kOk);
+    return folders;
+  }
+  void ExpectSourceUnchanged() {
+    EXPECT_TRUE(m_dir.Read(plat::ToUtf8(m_sourceName)) == m_sourceBytes) << "the source changed";
+  }
+  // A source of one folder on disk with one file, nothing bookmarked.
+  void WriteSmallSource(const std::u16string& name = u"old.rkd4") {
+    WriteSource(
+        [&](Orvida4DatabaseWriter& w) {
+          fs::create_directories(m_dir.Posix("small"));
+          m_dir.Write("small/one.jpg", "\xFF\xD8\xFF\xE0 one");
+          w.AddFolder(OldFolder(1, u"small", 0, {}, 1));
+          w.AddFile(OldFile(1, 1, u"one.jpg"));
+          w.AddSettings({});
+        },
+        name);
+  }
+  // After a run that committed nothing: the target (reopened) holds no folder.
+  void ExpectTargetEmpty() {
+    OpenTarget();
+    EXPECT_TRUE(TargetFolders().empty());
+    m_engine->Close(nullptr, 0);
+  }
+  bool Reported(const RunReport& report) {
+    const auto reports = Reports();
+    return std::find(reports.begin(), reports.end(), report) != reports.end();
+  }
+  void ExpectEnd(LPARAM aborted) {
+    const auto reports = Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2], (RunReport{CDBConverter::eReportStep, CDBConverter::eStepFinished}));
+    EXPECT_EQ(reports.back(), (RunReport{CDBConverter::eReportEnded, aborted}));
+    EXPECT_FALSE(m_engine->IsOpen());
+    EXPECT_FALSE(m_run->IsSourceOpen());
+  }
+  // A folder record of the old database at a Windows path below the test's folder.
+  Orvida4FolderRecord OldFolder(UINT id, const std::u16string& relative, UINT parent, std::vector<UINT> children,
+                                UINT thumb = 0) const {
+    Orvida4FolderRecord r;
+    r.id = id;
+    r.path = CString((m_dir.Win(relative) + u"\\").c_str());
+    r.parent = parent;
+    r.children = std::move(children);
+    r.thumbFile = thumb;
+    r.lastUpdate = 1500000000;
+    return r;
+  }
+  static Orvida4FileRecord OldFile(UINT id, UINT folder, const std::u16string& name) {
+    Orvida4FileRecord r;
+    r.id = id;
+    r.folder = folder;
+    r.name = CString(name.c_str());
+    r.width = 640;
+    r.height = 480;
+    r.size = 1000 + id;
+    r.checksum = 7 * id;
+    r.modified = 1400000000 + id;
+    r.bitsPerPixel = 24;
+    return r;
+  }
+
+  // Three folder levels on disk, a folder off disk, and a folder on disk
+  // whose representative file was never converted.
+  void WriteTree(Orvida4DatabaseWriter& w) const {
+    fs::create_directories(m_dir.Posix("pics/a/b"));
+    fs::create_directories(m_dir.Posix("empty"));
+    w.AddFolder(OldFolder(1, u"pics", 0, {2}, 7));
+    w.AddFolder(OldFolder(2, u"pics\\a", 1, {3}));
+    w.AddFolder(OldFolder(3, u"pics\\a\\b", 2, {}));
+    w.AddFolder(OldFolder(4, u"gone", 0, {}));
+    w.AddFolder(OldFolder(5, u"empty", 0, {}, 999));
+  }
+
+  testsupport::TestFolder m_dir;
+  CTZLLogfile m_log;
+  RunPlugIns m_plugIns;
+  VXFileSystem m_fileSystem;
+  std::unique_ptr<CRKEngine5> m_engine;
+  std::u16string m_target;
+  std::u16string m_sourceName = u"old.rkd4";
+  std::string m_sourceBytes;
+  HWND m_hwnd = nullptr;
+  CWnd m_window;
+  CRKFile m_protocol;
+  std::unique_ptr<CDBConverter> m_run;
+  std::vector<std::string> m_lines;
+  int m_runs = 0;
+};
+
+}  // namespace
+
+TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks) {
+  const std::vector<std::pair<UINT, std::string>> levels = {{1, "pics"}, {2, "pics/a"}, {3, "pics/a/b"}};
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    WriteTree(w);
+    for (UINT id = 1; id <= 200; ++id) {
+      const UINT folder = id <= 120 ? levels[(id - 1) / 40].first : 4;
+      const std::string name = "img" + std::to_string(id) + ".jpg";
+      if (id <= 120) m_dir.Write(levels[(id - 1) / 40].second + "/" + name, "\xFF\xD8\xFF\xE0 jpeg " + name);
+      w.AddFile(OldFile(id, folder, std::u16string(name.begin(), name.end())));
+    }
+    w.AddSettings({5, 130, 150, 500, 501});
+  });
+
+  Convert();
+
+  EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  EXPECT_FALSE(m_run->IsAborted());
+  EXPECT_EQ(CDBConverter::ProgressCallback(nullptr, reinterpret_cast<DWORD_PTR>(m_run.get())), 1);
+  EXPECT_TRUE(m_run->Errors().empty()) << Protocol();
+  EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
+  EXPECT_EQ(m_run->Counts().files, 200u);
+  EXPECT_EQ(m_run->Counts().folders, 5u);
+  ASSERT_EQ(m_run->FolderMap().size(), 5u);
+  ASSERT_EQ(m_run->FileMap().size(), 200u);
+  ExpectSourceUnchanged();
+
+  // The file loop's positions, then the closing and the end.
+  const auto reports = Reports();
+  const auto units = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportUnits, 200});
+  ASSERT_NE(units, reports.end());
+  std::vector<RunReport> fileLoop(units + 1, std::find_if(units + 1, reports.end(), [](const RunReport& r) {
+                                    return r.first != CDBConverter::eReportPosition;
+                                  }));
+  // The position 0 of the new unit count, then every 50th file from the first, then the whole.
+  EXPECT_EQ(fileLoop, (std::vector<RunReport>{{6, 0}, {6, 0}, {6, 50}, {6, 100}, {6, 150}, {6, 200}}));
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(std::vector<RunReport>(reports.end() - 3, reports.end()),
+            (std::vector<RunReport>{{4, 15}, {4, 16}, {1, 0}}));
+  std::vector<RunReport> steps;
+  for (const auto& r : reports)
+    if (r.first == CDBConverter::eReportStep) steps.push_back(r);
+  EXPECT_EQ(steps, (std::vector<RunReport>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 15}, {4, 16}}));
+  EXPECT_EQ(reports.front(), (RunReport{0, 0}));
+
+  for (const char* line :
+       {"--- Conversion started.", "-- Loading Settings", "5 bookmarks loaded.", "-- Processing files and folders.",
+        "\t200 files.", "\t5 folders.", "- Importing files.", "- Mapping folder thumbnails.", "- Importing bookmarks.",
+        "Target database closed.", "Source database closed.", "--- Conversion completed."})
+    EXPECT_TRUE(HasLine(line)) << line << "\n" << Protocol();
+  EXPECT_TRUE(HasLine("Source database: " + plat::ToUtf8(Source()))) << Protocol();
+  EXPECT_TRUE(HasLine("\t" + plat::ToUtf8(m_dir.Win(u"pics\\a\\b\\")))) << Protocol();
+  EXPECT_EQ(std::count_if(m_lines.begin(), m_lines.end(),
+                          [](const std::string& l) { return l.rfind("--  Duration: 00:", 0) == 0; }),
+            2)
+      << Protocol();
+  // Without errors and warnings nothing follows the runtime line.
+  const auto runtime = std::find_if(m_lines.begin(), m_lines.end(),
+                                    [](const std::string& l) { return l.rfind("Runtime: 00:00:", 0) == 0; });
+  ASSERT_NE(runtime, m_lines.end()) << Protocol();
+  EXPECT_TRUE(std::all_of(runtime + 1, m_lines.end(), [](const std::string& l) { return l.empty(); })) << Protocol();
+
+  OpenTarget();
+  // The tree: each level under the one above, the off-line folder at the top.
+  const auto& folders = m_run->FolderMap();
+  CRKFolder5 folder;
+  for (const auto& [old, parent] : std::vector<std::pair<UINT, UINT>>{{1, 0}, {2, 1}, {3, 2}, {4, 0}, {5, 0}}) {
+    SCOPED_TRACE(old);
+    ASSERT_EQ(m_engine->GetFolder(folders.at(old), &folder), kOk);
+    EXPECT_EQ(folder.ParentFolder(), parent == 0 ? 0u : folders.at(parent));
+    EXPECT_EQ(CString(folder.URI().WindowsPath().c_str()).Right(1), u"\\");
+  }
+  // Adding a file stamps its folder; a folder without files keeps the old time as a local date.
+  ASSERT_EQ(m_engine->GetFolder(folders.at(5), &folder), kOk);
+  EXPECT_EQ(folder.LastUpdate(), COleDateTime(static_cast<__time64_t>(1500000000)).m_dt);
+  EXPECT_EQ(RunUtf8(folder.FriendlyName()), "empty");
+  ASSERT_EQ(m_engine->GetFolder(folders.at(1), &folder), kOk);
+  EXPECT_EQ(folder.Thumbnail(), m_run->FileMap().at(7));
+  EXPECT_EQ(folder.Files().size(), 40u);
+  ASSERT_EQ(m_engine->GetFolder(folders.at(5), &folder), kOk);
+  EXPECT_EQ(folder.Thumbnail(), 0u);
+
+  std::vector<GUID> guids;
+  for (const auto& [old, id] : m_run->FileMap()) {
+    SCOPED_TRACE(old);
+    CRKCatFile5 file;
+    ASSERT_EQ(m_engine->GetFile(id, &file), kOk);
+    const auto& data = file.Properties();
+    EXPECT_EQ(data.Width, 640u);
+    EXPECT_EQ(data.Size, 1000u + old);
+    EXPECT_EQ(data.CRC, 7u * old);
+    EXPECT_EQ(data.Bpp, 24u);
+    EXPECT_NE(data.Format, 0u);
+    EXPECT_FALSE(data.Ltid == GUID_NULL);
+    guids.push_back(data.Ltid);
+    if (old <= 120) {
+      VXFSFile info;
+      ASSERT_TRUE(VXFileSystem::GetFileInformationStatic(CString(m_dir.Win(u"pics").c_str()) +
+                                                             (old <= 40   ? u""
+                                                              : old <= 80 ? u"\\a"
+                                                                          : u"\\a\\b") +
+                                                             u"\\img" + CString(std::to_string(old).c_str()) + u".jpg",
+                                                         info));
+      EXPECT_NEAR(data.LastUpdated, info.UTCLastModified().m_dt, 1e-9);
+    } else {
+      EXPECT_EQ(data.LastUpdated, COleDateTime(static_cast<__time64_t>(1400000000 + old)).m_dt);
+      EXPECT_FALSE(m_engine->IsFilePending(id, false));
+    }
+  }
+  std::sort(guids.begin(), guids.end(), [](const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof a) < 0; });
+  EXPECT_EQ(std::adjacent_find(guids.begin(), guids.end(), [](const GUID& a, const GUID& b) { return a == b; }),
+            guids.end());
+
+  std::vector<UINT> bookmarked;
+  CRKCollection* bookmarks = m_engine->CollectionManager().GetCollection(2, false);
+  ASSERT_NE(bookmarks, nullptr);
+  bookmarks->GetOids(bookmarked);
+  std::sort(bookmarked.begin(), bookmarked.end());
+  std::vector<UINT> expected = {m_run->FileMap().at(5), m_run->FileMap().at(130), m_run->FileMap().at(150)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(bookmarked, expected);
+}
+
+namespace {
+struct RunFailureCase {
+  const char* name;
+  // Prepares the source, the target and the cache folder of the case.
+  std::function<void(ConverterRun&, std::u16string& cacheFolder)> prepare;
+  std::vector<std::string> errors;  // a text ending in "*" is a prefix
+  std::vector<std::string> lines;   // protocol lines the case writes
+  bool sourceOpened;
+};
+}  // namespace
+
+// Each failing stage: its protocol lines, its error texts and the report of
+// them, the source as it was, both databases closed and nothing committed.
+TEST_F(ConverterRun, EachFailingStageStopsTheRunWithItsTexts) {
+  const std::string noTarget =
+      "Error: Target database file not found or accessible.<LineBreak/><Bold>Note:</Bold> You have to create the "
+      "target database in Orvida 5 first!";
+  const std::vector<RunFailureCase> cases = {
+      {"cache folder without 10",
+       [](ConverterRun& t, std::u16string& cache) {
+         t.WriteSmallSource();
+         fs::create_directories(t.m_dir.Posix("oldcache/11"));
+         cache = t.m_dir.Win(u"oldcache");
+       },
+       {"Cache folder does not exist or has the wrong sub-folder structure."},
+       {"Error: Cache folder does not exist or has the wrong sub-folder structure."},
+       false},
+      {"missing source",
+       [](ConverterRun& t, std::u16string&) { t.m_sourceName = u"missing.rkd4"; },
+       {"Error: Source database file not found or accessible."},
+       {"Error: Source database file not found or accessible."},
+       false},
+      {"source that is not SQLite",
+       [](ConverterRun& t, std::u16string&) {
+         t.m_sourceName = u"text.rkd4";
+         t.m_dir.Write("text.rkd4", std::string(4096, 'x'));
+         t.m_sourceBytes = t.m_dir.Read("text.rkd4");
+       },
+       {"Failed to open source database [*"},
+       {},
+       false},
+      {"missing target",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSmallSource();
+         t.m_target = t.m_dir.Win(u"none.rkd5");
+       },
+       {noTarget},
+       {noTarget},
+       true},
+      {"target with folders and attribute sets",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSmallSource();
+         t.OpenTarget();
+         fs::create_directories(t.m_dir.Posix("there"));
+         UINT folder = 0;
+         ASSERT_EQ(t.m_engine->AddFolder(CString(t.m_dir.Win(u"there").c_str()), folder), ConverterRun::kOk);
+         ASSERT_TRUE(t.m_engine->SimpleDB().DomainCreate(u"Stock", 0, u"", 0));
+         t.m_engine->Close(nullptr, 0);
+       },
+       {"Target database already contains folders and files. It must be empty.",
+        "Target database contains Attributes. It must be empty."},
+       {"Error: Target database is not empty.", "Error: Target database contains Attribtues."},
+       true},
+      {"settings object missing",
+       [](ConverterRun& t, std::u16string&) {
+         t.WriteSource([&](Orvida4DatabaseWriter& w) { w.AddFolder(t.OldFolder(1, u"small", 0, {})); });
+       },
+       {"Error while loadding settings and bookmarks."},
+       {"Error: Cannot load settings.", "Target database closed.", "Source database closed."},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_target = m_dir.Win(u"new.rkd5");
+    std::u16string cache;
+    c.prepare(*this, cache);
+    const bool hadTarget = fs::exists(m_dir.Posix(plat::ToUtf8(m_target.substr(m_dir.Win().size() + 1))));
+    Convert(cache);
+    EXPECT_TRUE(m_run->IsFailed());
+    const auto errors = Texts(m_run->Errors());
+    ASSERT_EQ(errors.size(), c.errors.size()) << Protocol();
+    for (size_t i = 0; i < errors.size(); ++i) {
+      const std::string& want = c.errors[i];
+      if (want.back() == '*')
+        EXPECT_EQ(errors[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << errors[i];
+      else
+        EXPECT_EQ(errors[i], want);
+    }
+    for (const auto& line : c.lines) EXPECT_TRUE(HasLine(line)) << line << "\n" << Protocol();
+    EXPECT_EQ(HasLine("Source database closed."), c.sourceOpened) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion failed.")) << Protocol();
+    EXPECT_TRUE(HasLine(std::to_string(errors.size()) + " error(s) while converting the database:")) << Protocol();
+    EXPECT_TRUE(HasLine("\t" + errors.front())) << Protocol();
+    EXPECT_TRUE(Reported({CDBConverter::eReportErrors, 0}));
+    ExpectEnd(0);
+    if (fs::exists(m_dir.Posix(plat::ToUtf8(m_sourceName)))) ExpectSourceUnchanged();
+    if (hadTarget && std::string(c.name) != "target with folders and attribute sets") ExpectTargetEmpty();
+    // The next case starts from a fresh target.
+    if (hadTarget) CreateTarget(u"new.rkd5");
+  }
+}
+
+// A step that throws: the summary follows at once, the transaction is
+// discarded, both databases are closed, and the next run succeeds.
+TEST_F(ConverterRun, AStepThatThrowsLeavesBothDatabasesClosedForTheNextRun) {
+  for (const int order : {1, 2}) {
+    SCOPED_TRACE(order);
+    WriteSmallSource();
+    m_run->ThrowInStepForTesting(order);
+    Convert();
+    EXPECT_TRUE(m_run->IsFailed());
+    EXPECT_FALSE(HasLine("Target database closed.")) << Protocol();
+    EXPECT_FALSE(HasLine("--- Conversion failed.")) << Protocol();
+    ExpectEnd(0);
+    ExpectSourceUnchanged();
+    ExpectTargetEmpty();
+
+    m_run->ThrowInStepForTesting(0);
+    CreateTarget(u"new.rkd5");
+    Convert();
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+    EXPECT_EQ(m_run->FileMap().size(), 1u);
+    OpenTarget();
+    EXPECT_EQ(TargetFolders().size(), 1u);
+    m_engine->Close(nullptr, 0);
+    CreateTarget(u"new.rkd5");
+  }
+}
+
+// Abort from the window's handler when a step's report arrives: that step
+// stops at its next check, no later step runs and nothing is committed.
+TEST_F(ConverterRun, AnAbortDuringAnyStepCommitsNothing) {
+  WriteSmallSource();
+  for (const int step : {1, 2, 3, 4}) {
+    SCOPED_TRACE(step);
+    g_runReportHandler = [&](const RunReport& r) {
+      if (r == RunReport{CDBConverter::eReportStep, step}) m_run->Abort();
+    };
+    // The worker waits at the step until the window has asked for the abort.
+    m_run->SetStepHookForTesting([&](int at) {
+      if (at == step) testsupport::Eventually([&] { return m_run->IsAborted(); });
+    });
+    Convert();
+    EXPECT_TRUE(m_run->IsAborted());
+    // The engine's long operations are told to stop too.
+    EXPECT_EQ(CDBConverter::ProgressCallback(nullptr, reinterpret_cast<DWORD_PTR>(m_run.get())), 0);
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+    EXPECT_TRUE(HasLine("Abort requested.")) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion aborted.")) << Protocol();
+    EXPECT_TRUE(Reported({CDBConverter::eReportAbortAsked, 0}));
+    // No step after the aborted one reported itself.
+    for (int later = step + 1; later <= CDBConverter::eStepFoldersAndFiles; ++later)
+      EXPECT_FALSE(Reported({CDBConverter::eReportStep, later})) << later;
+    EXPECT_FALSE(HasLine("- Importing files.")) << Protocol();
+    EXPECT_TRUE(m_run->FileMap().empty());
+    ExpectEnd(1);
+    ExpectSourceUnchanged();
+    ExpectTargetEmpty();
+  }
+}
+
+// Folders listed twice in the tree, file names that would leave their
+// folder and files whose folder was not converted: warnings, and the walk
+// goes on. A second run on the same object starts afresh.
+TEST_F(ConverterRun, ACycleAndNamesOutsideTheirFolderConvertWithWarningsAndTheNextRunStartsAfresh) {
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    fs::create_directories(m_dir.Posix("loop/inner"));
+    w.AddFolder(OldFolder(1, u"loop", 0, {2}));
+    w.AddFolder(OldFolder(2, u"loop\\inner", 1, {1, 2}));
+    w.AddFolder(OldFolder(3, u"orphan", 77, {}));
+    m_dir.Write("loop/fine.jpg", "\xFF\xD8 fine");
+    w.AddFile(OldFile(1, 1, u"fine.jpg"));
+    w.AddFile(OldFile(2, 1, u"..\\x.jpg"));
+    w.AddFile(OldFile(3, 2, u"a/b.jpg"));
+    w.AddFile(OldFile(4, 2, u".."));
+    w.AddFile(OldFile(5, 3, u"lost.jpg"));
+    w.AddFile(OldFile(6, 99, u"lost2.jpg"));
+    w.AddSettings({1});
+  });
+  Convert();
+  EXPECT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  EXPECT_EQ(Texts(m_run->Warnings()),
+            (std::vector<std::string>{"Folder [1] is listed more than once in the folder tree.",
+                                      "Folder [2] is listed more than once in the folder tree.",
+                                      "File [2] '..\\x.jpg' is not added: its name is not a plain file name.",
+                                      "File [3] 'a/b.jpg' is not added: its name is not a plain file name.",
+                                      "File [4] '..' is not added: its name is not a plain file name.",
+                                      "2 file(s) skipped because their folder was not converted."}));
+  EXPECT_TRUE(HasLine("Failed to find new folder oid for file 5 (old folder oid: 3)")) << Protocol();
+  EXPECT_TRUE(HasLine("Failed to find new folder oid for file 6 (old folder oid: 99)")) << Protocol();
+  EXPECT_TRUE(HasLine("6 warning(s):")) << Protocol();
+  EXPECT_EQ(m_run->FolderMap().size(), 2u);
+  EXPECT_EQ(m_run->FileMap().size(), 1u);
+  OpenTarget();
+  std::vector<UINT> files;
+  CRKFolder5 folder;
+  for (const UINT id : TargetFolders()) {
+    ASSERT_EQ(m_engine->GetFolder(id, &folder), kOk);
+    files.insert(files.end(), folder.Files().begin(), folder.Files().end());
+  }
+  EXPECT_EQ(files, (std::vector<UINT>{m_run->FileMap().at(1)}));
+  m_engine->Close(nullptr, 0);
+  ExpectSourceUnchanged();
+
+  CreateTarget(u"second.rkd5");
+  WriteSmallSource(u"second.rkd4");
+  Convert();
+  EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+  EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
+  EXPECT_TRUE(m_run->Errors().empty());
+  EXPECT_EQ(m_run->Counts().files, 1u);
+  EXPECT_EQ(m_run->Counts().folders, 1u);
+  EXPECT_EQ(m_run->FolderMap().size(), 1u);
+  EXPECT_EQ(m_run->FileMap().size(), 1u);
+  EXPECT_TRUE(m_run->Bookmarks().IsEmpty());
+  EXPECT_TRUE(HasLine("0 bookmarks loaded.")) << Protocol();
+}
+
+TEST(ConverterDuration, SpansRoundByHalfASecondTowardsTheirSignAndKeepWholeHours) {
+  struct Case {
+    double seconds;
+    int hours, minutes, secs;
+  };
+  for (const Case& c : std::vector<Case>{{0.4, 0, 0, 0},
+                                         {0.6, 0, 0, 1},
+                                         {3907, 1, 5, 7},
+                                         {26 * 3600.0, 26, 0, 0},
+                                         {-65.4, 0, -1, -5},
+                                         {-0.6, 0, 0, -1}}) {
+    SCOPED_TRACE(c.seconds);
+    const auto d = CDBConverter::Duration(c.seconds / 86400.0);
+    EXPECT_EQ(d.hours, c.hours);
+    EXPECT_EQ(d.minutes, c.minutes);
+    EXPECT_EQ(d.seconds, c.secs);
+  }
+}
