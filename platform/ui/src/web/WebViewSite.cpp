@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -139,8 +140,15 @@ WebViewSite::WebViewSite(HWND hwnd) : m_hwnd(hwnd), m_token(WebViewToken()) {
   external.setRunsOnSubFrames(true);
   external.setSourceCode(WebViewExternalScript(Origin()));
   m_page->scripts().insert(external);
-  QObject::connect(m_page, &QWebEnginePage::loadStarted, [this] { LoadStarted(); });
-  QObject::connect(m_page, &QWebEnginePage::loadFinished, [this](bool ok) { LoadFinished(ok); });
+  // Each load's events name its address: the end of a link the view
+  // refused is told apart from the end of what loads after it.
+  QObject::connect(m_page, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+      LoadStarted();
+    else
+      LoadFinished(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus,
+                   info.status() == QWebEngineLoadingInfo::LoadStoppedStatus);
+  });
   QObject::connect(m_page, &QWebEnginePage::titleChanged, [this](const QString& title) {
     qt::GuiHandlerScope scope;
     // Until the document names itself its title is its address, which the
@@ -242,20 +250,35 @@ void WebViewSite::Load(const QUrl& url) {
   // Loading from now on: the engine tells only later, and a call into the
   // page meanwhile would reach the document that is going.
   m_loading = true;
+  SupersedeRefused(url);
   m_page->load(url);
+}
+
+void WebViewSite::SupersedeRefused(const QUrl& next) {
+  // The links refused until now end, if the engine tells it at all, while
+  // the program's next load goes on.
+  for (const QUrl& refused : m_refused)
+    if (refused != next) m_refusedBeforeLoad.append(refused);
+  m_refused.clear();
 }
 
 void WebViewSite::Stop() {
   if (m_page) m_page->triggerAction(QWebEnginePage::Stop);
 }
 void WebViewSite::Refresh() {
-  if (m_page) m_page->triggerAction(QWebEnginePage::Reload);
+  if (!m_page) return;
+  SupersedeRefused(QUrl());
+  m_page->triggerAction(QWebEnginePage::Reload);
 }
 void WebViewSite::GoBack() {
-  if (m_page) m_page->triggerAction(QWebEnginePage::Back);
+  if (!m_page) return;
+  SupersedeRefused(QUrl());
+  m_page->triggerAction(QWebEnginePage::Back);
 }
 void WebViewSite::GoForward() {
-  if (m_page) m_page->triggerAction(QWebEnginePage::Forward);
+  if (!m_page) return;
+  SupersedeRefused(QUrl());
+  m_page->triggerAction(QWebEnginePage::Forward);
 }
 
 CString WebViewSite::Location() const { return m_page ? LocationOf(m_page->url()) : m_locationOffScreen; }
@@ -294,7 +317,16 @@ CString WebViewSite::LocationOf(const QUrl& url) const {
 
 void WebViewSite::LoadStarted() { m_loading = true; }
 
-void WebViewSite::LoadFinished(bool ok) {
+void WebViewSite::LoadFinished(const QUrl& url, bool ok, bool stopped) {
+  // A refused link may end after the program has sent the view elsewhere:
+  // the engine tells its stop late, and the load the program began goes on.
+  if (stopped && m_refusedBeforeLoad.contains(url)) {
+    m_refusedBeforeLoad.removeAll(url);
+    return;
+  }
+  // Whatever loaded has ended, and the refused links with it.
+  m_refused.clear();
+  m_refusedBeforeLoad.clear();
   m_loading = false;
   m_everLoaded = true;
   if (!owner) return;
@@ -313,7 +345,10 @@ bool WebViewSite::BeforeNavigate(const QUrl& url, bool mainFrame) {
   std::vector<BYTE> posted;
   owner->OnBeforeNavigate2(LocationOf(url), 0, u"", posted, u"", &cancel);
   // The document shown stays, and it is not loading any more.
-  if (cancel && mainFrame) m_loading = false;
+  if (cancel && mainFrame) {
+    m_loading = false;
+    m_refused.append(url);
+  }
   return !cancel;
 }
 

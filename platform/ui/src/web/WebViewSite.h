@@ -16,6 +16,7 @@
 //   orvida-doc://<token>/blank/                    a text without a base
 //   orvida-doc://<token>/.external?n=NAME&a=JSON   a call of the page's
 //                                                  window.external
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -95,7 +96,8 @@ class WebViewSite {
   friend bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text);
   void Load(const QUrl& url);
   void LoadStarted();
-  void LoadFinished(bool ok);
+  void LoadFinished(const QUrl& url, bool ok, bool stopped);
+  void SupersedeRefused(const QUrl& next);
   void ServeExternalCall(QWebEngineUrlRequestJob* job);
   void ServeDocument(QWebEngineUrlRequestJob* job, const QString& path);
   CString LocationOf(const QUrl& url) const;
@@ -106,6 +108,10 @@ class WebViewSite {
   QPointer<WebViewPage> m_page;
   bool m_loading = false;
   bool m_everLoaded = false;
+  // The page's main-frame navigations the program refused whose end has
+  // not been told, before and since the program's last load.
+  QList<QUrl> m_refused;
+  QList<QUrl> m_refusedBeforeLoad;
   // The text from memory and the path of ours it is served at.
   QString m_textPath;
   std::shared_ptr<const std::string> m_text;
