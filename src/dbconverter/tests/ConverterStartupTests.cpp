@@ -317,5 +317,10 @@ TEST_F(ConverterStartup, TheConverterHoldsTheMutexWhileItRunsAndFreesItWhenKille
   EXPECT_EQ(StartupTestsProbeMutex(dir_.Posix("home"), kStartupTestsMutex), static_cast<DWORD>(ERROR_SUCCESS));
   converter->Signal(SIGKILL);
   EXPECT_EQ(converter->Wait(), 128 + SIGKILL);
-  EXPECT_EQ(StartupTestsProbeMutex(RuntimeDir(), kStartupTestsMutex), static_cast<DWORD>(ERROR_SUCCESS));
+  // A child the converter was starting at that moment shares its open
+  // descriptions until it runs its program, so the name is free once that
+  // child has (within moments), not necessarily at the converter's end.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return StartupTestsProbeMutex(RuntimeDir(), kStartupTestsMutex) == static_cast<DWORD>(ERROR_SUCCESS);
+  }));
 }
