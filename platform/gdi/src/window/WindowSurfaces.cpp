@@ -169,7 +169,7 @@ std::shared_ptr<Bitmap> MakeWindowBitmap(int width, int height) {
   return bitmap;
 }
 
-// A zeroed surface of the size over memory with room to spare beyond it and
+// A cleared surface of the size over memory with room to spare beyond it and
 // beyond the room the window had (a window resized back and forth keeps
 // finding room); null when out of memory or beyond Cairo's sizes.
 std::shared_ptr<Bitmap> MakeRoomyWindowBitmap(int width, int height, const WindowSurfaceStore* had) {
@@ -180,8 +180,11 @@ std::shared_ptr<Bitmap> MakeRoomyWindowBitmap(int width, int height, const Windo
   store->stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, WithSlack(roomWidth));
   if (store->stride <= 0) return nullptr;
   store->bytes = size_t(store->stride) * size_t(WithSlack(roomHeight));
-  store->data = static_cast<unsigned char*>(std::calloc(store->bytes, 1));
+  // Only the surface's own area is cleared: the room beyond it is cleared as
+  // a resize shows it, and its pages stay untouched until then.
+  store->data = static_cast<unsigned char*>(std::malloc(store->bytes));
   if (!store->data) return nullptr;
+  for (int y = 0; y < height; ++y) std::memset(store->data + size_t(y) * size_t(store->stride), 0, size_t(width) * 4);
   return BitmapOverStore(std::move(store), width, height);
 }
 
