@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,61 @@ DrawTextLayout DrawTextMake(const DrawTextState& state, const std::string& text,
                                                                  : PANGO_ALIGN_LEFT);
   return layout;
 }
+
+// The layouts DrawTextW made last on this thread (Pango's layouts stay on
+// the thread of their context), the newest first. Windows repainted at each
+// size of a resize draw the same captions again and again, and laying a
+// text out (shaping it) is most of the cost of drawing it. A layout is found
+// again by all that makes it: the font, the resolution, the text, the flags
+// that shape it and the width when it wraps or ellipsises.
+class DrawTextRecentLayouts {
+ public:
+  struct Laid {
+    PangoLayout* layout = nullptr;
+    PangoRectangle logical{};
+  };
+
+  static DrawTextRecentLayouts& OfThread() {
+    thread_local DrawTextRecentLayouts recent;
+    return recent;
+  }
+
+  Laid Find(const DrawTextState& state, std::string text, int width, UINT format) {
+    const int usedWidth = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS)) ? width : -1;
+    const UINT shaping = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_CENTER | DT_RIGHT);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      if (it->width != usedWidth || it->format != shaping || it->dpi != state.dpi || it->text != text ||
+          std::memcmp(&it->font, &state.font, sizeof(LOGFONTW)) != 0)
+        continue;
+      if (it != m_entries.begin()) std::rotate(m_entries.begin(), it, it + 1);
+      return Laid{m_entries.front().layout.get(), m_entries.front().logical};
+    }
+    Entry entry;
+    entry.layout = DrawTextMake(state, text, width, format);
+    pango_layout_get_pixel_extents(entry.layout.get(), nullptr, &entry.logical);
+    entry.font = state.font;
+    entry.dpi = state.dpi;
+    entry.text = std::move(text);
+    entry.width = usedWidth;
+    entry.format = shaping;
+    m_entries.push_front(std::move(entry));
+    if (m_entries.size() > kKept) m_entries.pop_back();
+    return Laid{m_entries.front().layout.get(), m_entries.front().logical};
+  }
+
+ private:
+  static constexpr size_t kKept = 64;
+  struct Entry {
+    LOGFONTW font{};
+    int dpi = 0;
+    std::string text;
+    int width = -1;
+    UINT format = 0;
+    DrawTextLayout layout;
+    PangoRectangle logical{};
+  };
+  std::deque<Entry> m_entries;
+};
 
 // Where a line of natural width starts in the rectangle when Pango was not
 // given the width (alignment without wrapping or ellipsis).
@@ -172,15 +229,16 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   const std::u16string_view view =
       cchText < 0 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, static_cast<size_t>(cchText));
   const int width = lprc->right - lprc->left, height = lprc->bottom - lprc->top;
-  DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(DrawTextWithoutPrefixes(view, format)), width, format);
-  PangoRectangle logical{};
-  pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+  const DrawTextRecentLayouts::Laid laid = DrawTextRecentLayouts::OfThread().Find(
+      state, plat::ToUtf8(DrawTextWithoutPrefixes(view, format)), width, format);
+  PangoLayout* layout = laid.layout;
+  const PangoRectangle logical = laid.logical;
   if (format & DT_CALCRECT) {
     lprc->right = lprc->left + logical.width;
     lprc->bottom = lprc->top + logical.height;
     return logical.height;
   }
-  const int x = lprc->left + DrawTextOffsetX(layout.get(), width, logical.width, format);
+  const int x = lprc->left + DrawTextOffsetX(layout, width, logical.width, format);
   const int y = lprc->top + DrawTextOffsetY(height, logical.height, format);
   const int maskWidth = std::max(width, logical.x + logical.width) + std::max(0, x - lprc->left);
   const int maskHeight = std::max(height, logical.height);
@@ -193,7 +251,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   if (maskWidth > 0 && maskHeight > 0 && state.target) {
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
     cairo_t* cr = cairo_create(mask);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
     cairo_destroy(cr);
     DrawTextBlend(*state.target, mask, x, y, clip, state.textColor);
     cairo_surface_destroy(mask);

@@ -6,9 +6,19 @@
 // memory back, already paged in, instead of the heap giving its pages back
 // to the system and faulting them in again. A kept surface is cleared before
 // it is handed out, so a window always starts on zeroed pixels.
+//
+// A window's first surface is just its size. Once the window is resized,
+// its surface moves to memory with room to spare, its rows wider apart than
+// its width: resized again within that room, the window keeps its memory and
+// its pixels where they are under a new surface of the new size, and only
+// the part it newly shows is cleared. A window dragged through many sizes
+// neither allocates, clears nor copies a whole surface at each one.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "objects/GdiObjects.h"
@@ -20,6 +30,52 @@ namespace {
 
 // The attachment key: an address of this library's own.
 const char kWindowSurfaceKey = 0;
+
+// The memory under a window's surfaces with room to spare: rows of stride
+// bytes, as many as fit in bytes.
+struct WindowSurfaceStore {
+  WindowSurfaceStore() = default;
+  WindowSurfaceStore(const WindowSurfaceStore&) = delete;
+  WindowSurfaceStore& operator=(const WindowSurfaceStore&) = delete;
+  ~WindowSurfaceStore() { std::free(data); }
+
+  unsigned char* data = nullptr;
+  int stride = 0;
+  size_t bytes = 0;
+};
+
+// The surface's user data that keeps its store alive as long as the surface.
+const cairo_user_data_key_t kWindowSurfaceStoreKey{};
+
+// The store under a window surface with room, or null.
+std::shared_ptr<WindowSurfaceStore> StoreOf(const Bitmap& bitmap) {
+  if (!bitmap.surface) return nullptr;
+  auto* held = static_cast<std::shared_ptr<WindowSurfaceStore>*>(
+      cairo_surface_get_user_data(bitmap.surface, &kWindowSurfaceStoreKey));
+  return held ? *held : nullptr;
+}
+
+// A side with a quarter more room, so that a window growing by small steps
+// finds room for many of them.
+int WithSlack(int size) { return std::min(32767, size + size / 4 + 16); }
+
+// A surface of the size over the store's memory; null when Cairo cannot
+// make it.
+std::shared_ptr<Bitmap> BitmapOverStore(std::shared_ptr<WindowSurfaceStore> store, int width, int height) {
+  auto bitmap = std::make_shared<Bitmap>();
+  bitmap->surface = cairo_image_surface_create_for_data(store->data, CAIRO_FORMAT_ARGB32, width, height, store->stride);
+  if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  auto* held = new std::shared_ptr<WindowSurfaceStore>(std::move(store));
+  if (cairo_surface_set_user_data(bitmap->surface, &kWindowSurfaceStoreKey, held, [](void* data) {
+        delete static_cast<std::shared_ptr<WindowSurfaceStore>*>(data);
+      }) != CAIRO_STATUS_SUCCESS) {
+    delete held;
+    return nullptr;
+  }
+  bitmap->width = width;
+  bitmap->height = height;
+  return bitmap;
+}
 
 // One window's surface is made or renewed by one thread at a time.
 std::mutex& WindowSurfaceLock() {
@@ -36,9 +92,10 @@ class WindowSurfaceRecycle {
     return *recycle;
   }
 
+  // Only surfaces of their size: a new window's rows are its width apart.
   void Keep(std::shared_ptr<Bitmap> bitmap) {
     const size_t bytes = BytesOf(*bitmap);
-    if (bytes > kMaxBytes) return;
+    if (bytes > kMaxBytes || StoreOf(*bitmap)) return;
     std::lock_guard guard(m_lock);
     m_kept.push_back(std::move(bitmap));
     m_bytes += bytes;
@@ -112,6 +169,58 @@ std::shared_ptr<Bitmap> MakeWindowBitmap(int width, int height) {
   return bitmap;
 }
 
+// A cleared surface of the size over memory with room to spare beyond it and
+// beyond the room the window had (a window resized back and forth keeps
+// finding room); null when out of memory or beyond Cairo's sizes.
+std::shared_ptr<Bitmap> MakeRoomyWindowBitmap(int width, int height, const WindowSurfaceStore* had) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  const int roomWidth = had ? std::max(width, had->stride / 4) : width;
+  const int roomHeight = had ? std::max(height, int(had->bytes / size_t(had->stride))) : height;
+  auto store = std::make_shared<WindowSurfaceStore>();
+  store->stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, WithSlack(roomWidth));
+  if (store->stride <= 0) return nullptr;
+  store->bytes = size_t(store->stride) * size_t(WithSlack(roomHeight));
+  // Only the surface's own area is cleared: the room beyond it is cleared as
+  // a resize shows it, and its pages stay untouched until then.
+  store->data = static_cast<unsigned char*>(std::malloc(store->bytes));
+  if (!store->data) return nullptr;
+  for (int y = 0; y < height; ++y) std::memset(store->data + size_t(y) * size_t(store->stride), 0, size_t(width) * 4);
+  return BitmapOverStore(std::move(store), width, height);
+}
+
+// The store has room for the size, and not so much to spare that a window
+// shrunk for good would keep it all.
+bool StoreFits(const WindowSurfaceStore& store, int width, int height) {
+  const size_t needed = size_t(width) * 4 * size_t(height);
+  return size_t(width) * 4 <= size_t(store.stride) && size_t(store.stride) * size_t(height) <= store.bytes &&
+         needed * 16 >= store.bytes;
+}
+
+// The window's surface at its new size over the same memory, the pixels
+// both sizes show where they were and the part it newly shows cleared; null
+// when the memory has no room for the size.
+std::shared_ptr<Bitmap> ResizeInPlace(Bitmap& current, int width, int height) {
+  if (width <= 0 || height <= 0 || current.width <= 0 || current.height <= 0) return nullptr;
+  std::shared_ptr<WindowSurfaceStore> store = StoreOf(current);
+  if (!store || !StoreFits(*store, width, height)) return nullptr;
+  {
+    // Drawing still pending on the old surface lands in the memory first.
+    std::lock_guard pixels(current.pixels);
+    current.BeginPixels();
+  }
+  std::shared_ptr<Bitmap> resized = BitmapOverStore(std::move(store), width, height);
+  if (!resized) return nullptr;
+  std::lock_guard pixels(resized->pixels);
+  resized->BeginPixels();
+  const int rows = std::min(height, current.height);
+  if (width > current.width)
+    for (int y = 0; y < rows; ++y)
+      std::memset(resized->Row(y) + size_t(current.width) * 4, 0, size_t(width - current.width) * 4);
+  for (int y = rows; y < height; ++y) std::memset(resized->Row(y), 0, size_t(width) * 4);
+  resized->EndPixels(true);
+  return resized;
+}
+
 }  // namespace
 
 std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
@@ -122,7 +231,25 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
   auto holder = std::static_pointer_cast<WindowSurfaceHolder>(plat::ui::GetWindowAttachment(hwnd, &kWindowSurfaceKey));
   std::shared_ptr<Bitmap> current = holder ? holder->bitmap : nullptr;
   if (current && current->width == width && current->height == height) return current;
-  auto renewed = MakeWindowBitmap(width, height);
+  // Only the window (its holder, and this call) holds the surface: no DC
+  // draws on it, so its memory can pass to the new size as it is.
+  if (current && current.use_count() == 2) {
+    if (auto resized = ResizeInPlace(*current, width, height)) {
+      holder->bitmap.reset();
+      holder.reset();
+      current.reset();
+      if (!plat::ui::SetWindowAttachment(hwnd, &kWindowSurfaceKey, std::make_shared<WindowSurfaceHolder>(resized)))
+        return nullptr;
+      return resized;
+    }
+  }
+  // Resized: to memory with room for the sizes to come.
+  std::shared_ptr<WindowSurfaceStore> had = current ? StoreOf(*current) : nullptr;
+  // Grown past its room, a window has room after that for both; shrunk for
+  // good, only for the new size.
+  if (had && width * 4 <= had->stride && size_t(had->stride) * size_t(height) <= had->bytes) had.reset();
+  auto renewed = current ? MakeRoomyWindowBitmap(width, height, had.get()) : nullptr;
+  if (!renewed) renewed = MakeWindowBitmap(width, height);
   if (!renewed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GdiTestTools.h"
@@ -224,6 +225,73 @@ TEST(FontFamilies, EnumeratesTheInstalledFamiliesOrTheOneNamedInAnyCase) {
   EXPECT_EQ(EnumFontFamiliesExW(dc, &all, DrawTextStopAtFirst, reinterpret_cast<LPARAM>(&calls), 0), 0);
   EXPECT_EQ(calls, 1);
   DeleteDC(dc);
+}
+
+// What one DrawTextW call gives: the pixels, its answer and the rectangle
+// DT_CALCRECT measures.
+struct DrawTextOutcome {
+  std::vector<uint32_t> pixels;
+  int answer = 0;
+  RECT measured{};
+  bool operator==(const DrawTextOutcome& o) const {
+    return pixels == o.pixels && answer == o.answer && EqualRect(&measured, &o.measured);
+  }
+};
+
+struct DrawTextCase {
+  const char16_t* text;
+  LONG fontHeight;
+  RECT rect;
+  UINT format;
+};
+
+DrawTextOutcome DrawTextOnce(const DrawTextCase& c) {
+  gditest::Canvas canvas(200, 60, kDrawTextWhite);
+  LOGFONTW lf{};
+  lf.lfHeight = c.fontHeight;
+  lf.lfWeight = 400;
+  const char16_t face[] = u"DejaVu Sans";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ before = SelectObject(canvas.dc(), font);
+  DrawTextOutcome out;
+  RECT rect = c.rect;
+  out.answer = DrawTextW(canvas.dc(), c.text, -1, &rect, c.format);
+  out.measured = c.rect;
+  DrawTextW(canvas.dc(), c.text, -1, &out.measured, c.format | DT_CALCRECT);
+  out.pixels = canvas.Pixels();
+  SelectObject(canvas.dc(), before);
+  DeleteObject(font);
+  return out;
+}
+
+TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadThatNeverDrewIt) {
+  // The same text in turn in other fonts, widths, alignments, prefixes and
+  // wrapping, each drawn twice over on one thread, gives what a thread that
+  // draws it first gives.
+  const RECT line{4, 4, 196, 24};
+  const DrawTextCase cases[] = {
+      {u"Pane caption", -11, line, DT_SINGLELINE | DT_VCENTER},
+      {u"Pane caption", -16, line, DT_SINGLELINE | DT_VCENTER},
+      {u"Pane caption", -11, line, DT_SINGLELINE | DT_VCENTER | DT_CENTER},
+      {u"Pane caption", -11, line, DT_SINGLELINE | DT_VCENTER | DT_RIGHT},
+      {u"Pane caption", -11, {4, 4, 50, 24}, DT_SINGLELINE | DT_END_ELLIPSIS},
+      {u"Pane caption", -11, {4, 4, 70, 24}, DT_SINGLELINE | DT_END_ELLIPSIS},
+      {u"Pane caption", -11, {4, 4, 50, 56}, DT_WORDBREAK},
+      {u"Pane caption", -11, {4, 4, 90, 56}, DT_WORDBREAK},
+      {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER},
+      {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
+  };
+  std::vector<DrawTextOutcome> first;
+  for (const DrawTextCase& c : cases) {
+    DrawTextOutcome out;
+    std::thread([&] { out = DrawTextOnce(c); }).join();
+    first.push_back(std::move(out));
+  }
+  for (size_t i = 1; i < first.size(); ++i) EXPECT_FALSE(first[i] == first[i - 1]) << "case " << i;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_TRUE(DrawTextOnce(cases[i]) == first[i]) << "pass " << pass << ", case " << i;
 }
 
 }  // namespace

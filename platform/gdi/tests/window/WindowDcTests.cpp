@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "GdiTestTools.h"
 #include "gdi/WinGdi.h"
+#include "gdi/WindowPaint.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
 
@@ -40,6 +42,16 @@ std::vector<uint32_t> WindowDcTestsRead(HWND hwnd, int w, int h) {
 }
 
 constexpr uint32_t kWindowDcTestsRed = gditest::Px(255, 255, 0, 0);
+
+// Draws red over the rectangle through a DC of the window's, given back
+// still out.
+HDC WindowDcTestsDrawRed(HWND hwnd, int x, int y, int w, int h) {
+  WindowDcTestsMemory red(w, h);
+  red.Fill(kWindowDcTestsRed);
+  HDC dc = GetDC(hwnd);
+  EXPECT_TRUE(BitBlt(dc, x, y, w, h, red.dc, 0, 0, SRCCOPY));
+  return dc;
+}
 
 }  // namespace
 
@@ -173,4 +185,68 @@ TEST(WindowDc, ADcWhoseWindowWentBeforeItDrewDrawsNothingAndIsReleased) {
   BitBlt(red.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY);
   EXPECT_EQ(red.Pixels(), std::vector<uint32_t>{kWindowDcTestsRed});
   EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+}
+
+TEST(WindowDc, AResizedWindowKeepsWhatEverySizeSinceShowedAndStartsClearedElsewhere) {
+  // Each step resizes the window drawn red at 40 x 30: red stays where every
+  // size since the drawing covered, the rest reads cleared, whether the
+  // window's memory had room for the size (it keeps its address) or not. A
+  // window never resized has its rows its width apart, as SurfaceBits' readers
+  // expect.
+  struct Step {
+    int width, height;
+    bool sameMemory;
+  };
+  const Step steps[] = {
+      {36, 26, false},   // the first resize: to memory with room
+      {45, 35, true},    // grown within its room: the cut part reads cleared
+      {44, 36, true},    // narrower and taller at once
+      {120, 90, false},  // beyond its room: new memory
+      {119, 91, true},   // the new memory's room
+      {8, 6, false},     // shrunk for good: its room given back
+  };
+  HWND hwnd = WindowDcTestsMake(40, 30);
+  ASSERT_TRUE(hwnd);
+  EXPECT_EQ(ReleaseDC(hwnd, WindowDcTestsDrawRed(hwnd, 0, 0, 40, 30)), 1);
+  int redWidth = 40, redHeight = 30;
+  const void* bits = plat::gdi::SurfaceBitsForTesting(hwnd);
+  const auto* first = static_cast<const uint32_t*>(bits);
+  EXPECT_EQ(first[29 * 40 + 39], kWindowDcTestsRed);
+  for (const Step& step : steps) {
+    ASSERT_TRUE(MoveWindow(hwnd, 0, 0, step.width, step.height, FALSE));
+    const void* now = plat::gdi::SurfaceBitsForTesting(hwnd);
+    EXPECT_EQ(now == bits, step.sameMemory) << step.width << " x " << step.height;
+    bits = now;
+    redWidth = std::min(redWidth, step.width);
+    redHeight = std::min(redHeight, step.height);
+    std::vector<uint32_t> expected(size_t(step.width) * step.height, 0);
+    for (int y = 0; y < redHeight; ++y)
+      for (int x = 0; x < redWidth; ++x) expected[size_t(y) * step.width + x] = kWindowDcTestsRed;
+    EXPECT_EQ(WindowDcTestsRead(hwnd, step.width, step.height), expected) << step.width << " x " << step.height;
+  }
+  DestroyWindow(hwnd);
+}
+
+TEST(WindowDc, ADcOutAcrossAResizeLeavesTheResizedWindowAsItWasCopied) {
+  // A DC that drew before the resize and draws again after the window's
+  // surface was renewed draws on the surface it first drew on: the resized
+  // window shows the first drawing only, its memory never shared with a DC
+  // still out, though it had room for the new size (resized once already).
+  HWND hwnd = WindowDcTestsMake(4, 3);
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 4, 4, FALSE));
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 4, 4), std::vector<uint32_t>(16, 0));
+  HDC dc = WindowDcTestsDrawRed(hwnd, 0, 0, 1, 1);
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, 3, 3, FALSE));
+  std::vector<uint32_t> expected(9, 0);
+  expected[0] = kWindowDcTestsRed;
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 3, 3), expected);
+  EXPECT_EQ(ReleaseDC(hwnd, WindowDcTestsDrawRed(hwnd, 2, 2, 1, 1)), 1);
+  expected[8] = kWindowDcTestsRed;
+  WindowDcTestsMemory red(1, 1);
+  red.Fill(kWindowDcTestsRed);
+  ASSERT_TRUE(BitBlt(dc, 1, 1, 1, 1, red.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+  EXPECT_EQ(WindowDcTestsRead(hwnd, 3, 3), expected);
+  DestroyWindow(hwnd);
 }
