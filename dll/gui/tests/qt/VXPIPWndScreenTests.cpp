@@ -1,0 +1,259 @@
+// The image window on the GUI's offscreen platform, each test in a process
+// of its own: a new child window's style, scale and tool, its loader
+// thread started with the configuration's load information, the
+// pipeline's sixteen operations in order and what SetConfig sets on them
+// (the display sharpening from the strength and the scale), the gadget
+// questions, the lock an accessor holds, notifications that reach a live
+// parent only, and a window that goes while its loader thread still runs.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "gui/VXPIPWnd.h"
+#include "imaging/VXPIP.h"
+#include "imaging/VXRPOpAutoEnhance.h"
+#include "imaging/VXRPOpClipping.h"
+#include "imaging/VXRPOpUSM.h"
+#include "imaging/VXRenderPipeline.h"
+#include "plugincore/VXPILoaderDelegate.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FreshProcess.h"
+#include "ui/AfxWin.h"
+#include "ui/Gui.h"
+
+namespace {
+
+bool PIPWndScreenStart() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return plat::ui::StartGui({"guiqt_tests"});
+}
+
+struct PIPWndNote {
+  WPARAM code;
+  VXPIPWnd::SMsgParams params;
+};
+
+// The owner: notes every notification of its image windows.
+class PIPWndOwner : public CWnd {
+ public:
+  std::vector<PIPWndNote> notes;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == VXPIPWnd::m_RegMsg) {
+      notes.push_back({wParam, *reinterpret_cast<const VXPIPWnd::SMsgParams*>(lParam)});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// Opens the window's lock to the test.
+class PIPWndUnderTest : public VXPIPWnd {
+ public:
+  CCriticalSection& Lock() { return m_Lock; }
+};
+
+bool PIPWndCreateOwner(PIPWndOwner& owner) {
+  return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                        nullptr, 0) != FALSE;
+}
+
+bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) {
+  return wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1) != FALSE;
+}
+
+TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  VXPIPWnd wnd;
+  // Before the window: the defaults, no loader yet.
+  EXPECT_EQ(wnd.GetScale(), 1.0);
+  EXPECT_EQ(wnd.GetScaleMode(), 27u);
+  EXPECT_EQ(wnd.GetTool(), VXPIPWnd::ToolPan);
+  EXPECT_TRUE(wnd.GetFitToWindow());
+  EXPECT_TRUE(wnd.ShowStatusBar());
+  EXPECT_EQ(wnd.Loader(), nullptr);
+  EXPECT_EQ(wnd.RenderRect(), CRect());
+  EXPECT_EQ(wnd.RenderOrigin(), CPoint(0, 0));
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  const LONG style = static_cast<LONG>(::GetWindowLongPtrW(wnd.m_hWnd, GWL_STYLE));
+  const LONG added = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
+  EXPECT_EQ(style & added, added);
+  ASSERT_NE(wnd.Loader(), nullptr);
+  EXPECT_EQ(wnd.Loader()->NotifierWindow(), &wnd);
+  EXPECT_TRUE(testsupport::Eventually([&] { return wnd.Loader()->ThreadId() != 0; }));
+  // The configuration's load information, and the background of both images.
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.loaderSize = CSize(64, 32);
+  config.useLowResImage = false;
+  config.loaderOption1 = true;
+  config.backgroundColor = COLORREF(0x102030);
+  wnd.SetConfig(config);
+  const VXPIFileFormat::SLoadInfo& info = wnd.Loader()->LoadInfo();
+  EXPECT_EQ(std::vector<LONG>({info.HintWidth, info.HintHeight}), std::vector<LONG>({64, 32}));
+  EXPECT_FALSE(info.LowRes);
+  EXPECT_EQ(std::vector<int>({info.Switch2, info.Switch3}), std::vector<int>({1, 0}));
+  EXPECT_EQ(wnd.GetBkColor(), COLORREF(0x102030));
+  EXPECT_EQ(wnd.PIP()->GetBackgroundColor(), COLORREF(0x102030));
+  EXPECT_EQ(wnd.Source()->GetBackgroundColor(), COLORREF(0x102030));
+  // The gadget questions follow the positions.
+  for (int position = 0; position <= 4; ++position) {
+    config.navigatorPosition = position;
+    config.histogramPosition = 4 - position;
+    wnd.SetConfig(config);
+    EXPECT_EQ(wnd.ShowNavigator(), position != 0) << position;
+    EXPECT_EQ(wnd.ShowHistogram(), position != 4) << position;
+  }
+  // Destroying the window stops the loader's thread.
+  ASSERT_TRUE(wnd.DestroyWindow());
+  EXPECT_EQ(wnd.Loader(), nullptr);
+}
+
+TEST(GUIPIPWndScreen, ThePipelineHoldsItsOperationsAndTakesTheConfiguration) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  VXPIPWnd wnd;
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  {
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
+    std::vector<int> ids;
+    for (VXRenderPipelineOperation* op : access.Pipeline()->Operations()) ids.push_back(op->ID());
+    EXPECT_EQ(ids, std::vector<int>({900, 1200, 400, 1300, 200, 1500, 800, 500, 1600, 700, 600, 1700, 1400, 1800,
+                                     300, 1000}));
+    EXPECT_EQ(wnd.GetRotateOp(), access.GetOperation(900, false));
+    EXPECT_EQ(access.GetOperation(12345, true), nullptr);
+  }
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.colorManagement = true;
+  config.autoEnhance = true;
+  config.grayscale = true;
+  config.showClipping = true;
+  wnd.SetConfig(config);
+  {
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
+    for (int id : {400, 1300, 1700, 1000}) EXPECT_TRUE(access.GetOperation(id, false)->Enabled()) << id;
+    EXPECT_EQ(static_cast<VXRPOpAutoEnhance*>(access.GetOperation(1300, false))->m_nFlags, 3u);
+    EXPECT_EQ(static_cast<VXRPOpClipping*>(access.GetOperation(1000, false))->m_nMode, 3);
+  }
+  // Display sharpening: the step from the strength (at scale 1), its radius,
+  // threshold and amount within the operation's eight bits.
+  struct Case {
+    bool sharpen;
+    int strength;
+    bool enabled;
+    double radius;
+    int threshold, amount;
+  } cases[] = {
+      {true, 0, true, 0.5, 2, 50},  {true, 3, true, 1.5, 2, 150},  {true, 5, true, 2.5, 2, 250},
+      {true, 6, true, 3.0, 10, 255}, {true, 40, true, 5.0, 10, 255}, {false, 8, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    config.sharpen = c.sharpen;
+    config.sharpenStrength = c.strength;
+    wnd.SetConfig(config);
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
+    auto* usm = static_cast<VXRPOpUSM*>(access.GetOperation(300, false));
+    EXPECT_EQ(usm->Enabled(), c.enabled) << c.strength;
+    EXPECT_EQ(usm->m_nMode, 0);
+    if (!c.enabled) continue;
+    EXPECT_EQ(usm->m_dRadius, c.radius) << c.strength;
+    EXPECT_EQ(usm->m_nThreshold, c.threshold) << c.strength;
+    EXPECT_EQ(usm->m_nAmount, c.amount) << c.strength;
+  }
+  // The touch flag stamps the operation's update time.
+  VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
+  VXRenderPipelineOperation* tint = access.GetOperation(1400, false);
+  const COleDateTime before = tint->LastUpdate();
+  ASSERT_TRUE(testsupport::Eventually([&] { return access.GetOperation(1400, true)->LastUpdate() > before; }));
+}
+
+TEST(GUIPIPWndScreen, AnAccessorHoldsTheWindowsLockForItsLifetime) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndUnderTest wnd;
+  auto lockFree = [&] {
+    std::atomic<int> taken{-1};
+    std::thread other([&] {
+      const bool got = wnd.Lock().Lock(0);
+      if (got) wnd.Lock().Unlock();
+      taken = got ? 1 : 0;
+    });
+    other.join();
+    return taken.load() == 1;
+  };
+  EXPECT_TRUE(lockFree());
+  {
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
+    EXPECT_FALSE(lockFree());
+    // Assignment copies the members and takes no second lock.
+    VXPIPWnd::RenderPipelineAccessor none(nullptr, false);
+    EXPECT_EQ(none.Pipeline(), nullptr);
+    EXPECT_EQ(none.GetOperation(900, true), nullptr);
+  }
+  EXPECT_TRUE(lockFree());
+  // A null accessor locks nothing.
+  {
+    VXPIPWnd::RenderPipelineAccessor none(nullptr, true);
+    EXPECT_TRUE(lockFree());
+  }
+}
+
+TEST(GUIPIPWndScreen, NotificationsReachOnlyALiveParent) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  // No window, then a top-level window: no parent, nothing sent or failed.
+  {
+    VXPIPWnd lone;
+    VXPIPWnd::SMsgParams params;
+    lone.DoSend(VXPIPWnd::MsgImageShown, params);
+    ASSERT_TRUE(lone.CreateEx(0, nullptr, u"Lone", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
+    lone.DoSend(VXPIPWnd::MsgImageShown, params);
+    ASSERT_TRUE(lone.DestroyWindow());
+  }
+  EXPECT_TRUE(owner.notes.empty());
+  VXPIPWnd wnd;
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  struct Case {
+    VXPIPWnd::EMsg code;
+    int x, y;
+    double value;
+    COLORREF color;
+  } cases[] = {
+      {VXPIPWnd::MsgLButtonDown, 12, 34, 0, COLORREF(0)},
+      {VXPIPWnd::MsgScaleChanged, 0, 0, 2.5, COLORREF(0)},
+      {VXPIPWnd::MsgColorPicked, 1, 0, 0, COLORREF(0x00AABB)},
+      {VXPIPWnd::MsgFocusLost, 0, 0, 0, COLORREF(0)},
+  };
+  for (const Case& c : cases) {
+    VXPIPWnd::SMsgParams params;
+    params.x = c.x;
+    params.y = c.y;
+    params.value = c.value;
+    params.color = c.color;
+    wnd.DoSend(c.code, params);
+  }
+  ASSERT_EQ(owner.notes.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const PIPWndNote& note = owner.notes[i];
+    EXPECT_EQ(note.code, static_cast<WPARAM>(cases[i].code));
+    EXPECT_EQ(note.params.pWnd, &wnd);
+    EXPECT_EQ(std::vector<int>({note.params.x, note.params.y}), std::vector<int>({cases[i].x, cases[i].y}));
+    EXPECT_EQ(note.params.value, cases[i].value);
+    EXPECT_EQ(note.params.value2, 0.0);
+    EXPECT_EQ(note.params.color, cases[i].color);
+  }
+}
+
+}  // namespace
