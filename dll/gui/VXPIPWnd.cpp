@@ -52,6 +52,21 @@ int PIPWndReadInt(CRKFile* pFile) {
   return value;
 }
 
+// The hidden child window the loader posts to: it hands each message to the
+// image window, its parent.
+class VXPIPWndLoaderRelay : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == VXPILoaderDelegate::MSG) {
+      CWnd* parent = GetParent();
+      if (parent) return parent->SendMessage(message, wParam, lParam);
+      if (wParam == VXPILoaderDelegate::Finished) delete reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(lParam);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 COLORREF PIPWndReadColor(CRKFile* pFile) {
   UINT value = 0;
   *pFile >> value;
@@ -215,8 +230,8 @@ VXRenderPipelineOperation* VXPIPWnd::RenderPipelineAccessor::GetOperation(int id
 
 // ---- the render worker
 
-VXPIPWndRenderDelegate::VXPIPWndRenderDelegate(VXPIPWnd* pWnd)
-    : VXDelegate(CString(u"VXPIPWndRenderDelegate")), m_pWnd(pWnd) {}
+VXPIPWndRenderDelegate::VXPIPWndRenderDelegate(VXPIPWnd* pWnd, std::shared_ptr<VXRenderPipeline> pipeline)
+    : VXDelegate(CString(u"VXPIPWndRenderDelegate")), m_pWnd(pWnd), m_pPipeline(std::move(pipeline)) {}
 
 DWORD VXPIPWndRenderDelegate::Invoke() {
   if (m_pWnd) m_pWnd->UpdateRenderPipelineMT();
@@ -224,7 +239,7 @@ DWORD VXPIPWndRenderDelegate::Invoke() {
 }
 
 void VXPIPWndRenderDelegate::Kill() {
-  if (m_pWnd && m_pWnd->m_pPipeline) m_pWnd->m_pPipeline->Abort();
+  if (m_pPipeline) m_pPipeline->Abort();
   VXDelegate::Kill();
 }
 
@@ -269,9 +284,8 @@ VXPIPWnd::VXPIPWnd()
 VXPIPWnd::~VXPIPWnd() {
   // A window destroyed without OnDestroy (never created) still stops its
   // threads; both waits are bounded and free nothing a thread still uses.
-  StopWorker(m_pRenderDelegate, kRenderWorkerWaitMs, false);
-  std::shared_ptr<VXDelegate> loader = std::move(m_pLoader);
-  StopWorker(loader, kThreadStopWaitMs, true);
+  StopWorker(std::move(m_pRenderDelegate), nullptr, kRenderWorkerWaitMs, false);
+  StopLoader();
   delete m_pStatusBar;
   delete m_pCropWnd;
   delete m_pAlphaBk;
@@ -280,15 +294,30 @@ VXPIPWnd::~VXPIPWnd() {
   delete m_pSource;
 }
 
-void VXPIPWnd::StopWorker(std::shared_ptr<VXDelegate>& worker, DWORD milliseconds, bool cancelLoad) {
+void VXPIPWnd::StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds,
+                          bool cancelLoad) {
   if (!worker) return;
   if (cancelLoad) static_cast<VXPILoaderDelegate*>(worker.get())->Cancel();
-  if (!worker->KillAndWait(milliseconds)) {
-    // Still running after the bounded wait (a plug-in busy with a large
-    // file): the thread keeps what it uses until it has ended.
-    std::thread([held = std::move(worker)] { held->WaitForThreadEnd(INFINITE); }).detach();
+  if (worker->KillAndWait(milliseconds)) return;
+  // Still running after the bounded wait (a plug-in busy with a large
+  // file): the thread keeps what it uses until it has ended.
+  std::thread([held = std::move(worker), also = std::move(keepAlive)] { held->WaitForThreadEnd(INFINITE); })
+      .detach();
+}
+
+void VXPIPWnd::StopLoader() {
+  std::shared_ptr<VXPILoaderDelegate> loader = std::move(m_pLoader);
+  std::shared_ptr<CWnd> relay = std::move(m_pLoaderRelay);
+  if (relay && relay->GetSafeHwnd()) {
+    // Closed first, so that a thread that outlives the wait posts nothing
+    // more; the records already queued are freed here.
+    MSG msg;
+    while (::PeekMessageW(&msg, relay->GetSafeHwnd(), VXPILoaderDelegate::MSG, VXPILoaderDelegate::MSG, PM_REMOVE))
+      if (msg.wParam == VXPILoaderDelegate::Finished)
+        delete reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(msg.lParam);
+    relay->DestroyWindow();
   }
-  worker.reset();
+  StopWorker(std::move(loader), std::move(relay), kThreadStopWaitMs, true);
 }
 
 BOOL VXPIPWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -305,9 +334,11 @@ int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   // The status bar, the crop frame and the gadgets join here once they are
   // part of the library.
-  m_pLoader = std::make_shared<VXPILoaderDelegate>(nullptr, this);
+  m_pLoaderRelay = std::make_shared<VXPIPWndLoaderRelay>();
+  if (!m_pLoaderRelay->Create(nullptr, u"", WS_CHILD, CRect(0, 0, 0, 0), this, 0)) return -1;
+  m_pLoader = std::make_shared<VXPILoaderDelegate>(nullptr, m_pLoaderRelay.get());
   m_pLoader->BeginInvoke(kLoaderPriority, false);
-  m_pRenderDelegate = std::make_shared<VXPIPWndRenderDelegate>(this);
+  m_pRenderDelegate = std::make_shared<VXPIPWndRenderDelegate>(this, m_pPipeline);
   SetConfig(m_Config);
   return 0;
 }
@@ -318,13 +349,12 @@ void VXPIPWnd::OnDestroy() {
   // the window yet.
   m_bCursorClipped = false;
   if (m_pRenderDelegate) m_pRenderDelegate->Kill();
-  StopWorker(m_pRenderDelegate, kThreadStopWaitMs, false);
+  StopWorker(std::move(m_pRenderDelegate), nullptr, kThreadStopWaitMs, false);
   CSingleLock lock(&m_Lock, TRUE);
   ::KillTimer(m_hWnd, kTimerAutoScroll);
   ::KillTimer(m_hWnd, kTimerRender);
   ::KillTimer(m_hWnd, kTimerHint);
-  std::shared_ptr<VXDelegate> loader = std::move(m_pLoader);
-  StopWorker(loader, kThreadStopWaitMs, true);
+  StopLoader();
   for (CWnd* gadget : m_Gadgets) {
     try {
       delete gadget;

@@ -35,12 +35,14 @@ class VXPIPWnd;
 // clearing and destruction abort a pipeline run.
 class RKGUI_API VXPIPWndRenderDelegate : public VXDelegate {
  public:
-  explicit VXPIPWndRenderDelegate(VXPIPWnd* pWnd);
+  // The pipeline is shared so that the worker may outlive the window.
+  VXPIPWndRenderDelegate(VXPIPWnd* pWnd, std::shared_ptr<VXRenderPipeline> pipeline);
   DWORD Invoke() override;
   void Kill() override;
 
  private:
   VXPIPWnd* m_pWnd;
+  std::shared_ptr<VXRenderPipeline> m_pPipeline;
 };
 
 class RKGUI_API VXPIPWnd : public CWnd {
@@ -268,8 +270,12 @@ class RKGUI_API VXPIPWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 
   // Stops a thread within the wait; one still running after it keeps its
-  // objects through the holder that outlives the window.
-  static void StopWorker(std::shared_ptr<VXDelegate>& worker, DWORD milliseconds, bool cancelLoad);
+  // objects (the worker and what it reaches, keepAlive) until it has ended.
+  static void StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds,
+                         bool cancelLoad);
+  // Stops the loader, frees the records of its messages still queued and
+  // closes the window it notifies.
+  void StopLoader();
 
   CTZLLogfile* m_pLog = nullptr;
   CWnd* m_pStatusBar = nullptr;
@@ -308,6 +314,10 @@ class RKGUI_API VXPIPWnd : public CWnd {
   BYTE m_nHintAlpha = 0;
   int m_nHintPosition = 0;
   std::shared_ptr<VXPILoaderDelegate> m_pLoader;
+  // The hidden child the loader notifies: it passes the loader's messages
+  // to this window, and once it is destroyed the loader posts nothing more,
+  // even when its thread outlives the window.
+  std::shared_ptr<CWnd> m_pLoaderRelay;
   CWnd* m_pCropWnd = nullptr;
   bool m_bCursorClipped = false;
   bool m_bCaptured = false;

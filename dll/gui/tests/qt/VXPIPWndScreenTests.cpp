@@ -88,7 +88,8 @@ TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
   const LONG added = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
   EXPECT_EQ(style & added, added);
   ASSERT_NE(wnd.Loader(), nullptr);
-  EXPECT_EQ(wnd.Loader()->NotifierWindow(), &wnd);
+  ASSERT_NE(wnd.Loader()->NotifierWindow(), nullptr);
+  EXPECT_EQ(wnd.Loader()->NotifierWindow()->GetParent(), &wnd);
   EXPECT_TRUE(testsupport::Eventually([&] { return wnd.Loader()->ThreadId() != 0; }));
   // The configuration's load information, and the background of both images.
   VXPIPWnd::SConfig config = wnd.Config();
