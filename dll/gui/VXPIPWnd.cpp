@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <utility>
 
 #include "base/RKFile.h"
+#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
@@ -27,6 +29,7 @@
 #include "imaging/VXRenderPipeline.h"
 #include "plugincore/VXPILoaderDelegate.h"
 #include "ui/WinUser.h"
+#include "win32/MulDiv.h"
 
 namespace {
 
@@ -66,6 +69,14 @@ class VXPIPWndLoaderRelay : public CWnd {
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
+
+// Every picture of the image layer carries a mask: one that is opaque
+// throughout is no alpha channel.
+bool PIPWndHasTransparency(const VXPIP& image) {
+  VXBlob mask;
+  if (!image.GetAlphaMask(mask) || !mask.Buffer()) return false;
+  return std::any_of(mask.Buffer(), mask.Buffer() + mask.Size(), [](BYTE a) { return a != 0xFF; });
+}
 
 COLORREF PIPWndReadColor(CRKFile* pFile) {
   UINT value = 0;
@@ -249,6 +260,7 @@ BEGIN_MESSAGE_MAP(VXPIPWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
+ON_WM_SIZE()
 ON_REGISTERED_MESSAGE(VXPILoaderDelegate::MSG, OnThreadMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_GadgetMsg, OnGadgetMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_RegMsg, OnPIPWndMessage)
@@ -311,10 +323,9 @@ void VXPIPWnd::StopLoader() {
   if (relay && relay->GetSafeHwnd()) {
     // Closed first, so that a thread that outlives the wait posts nothing
     // more; the records already queued are freed here.
-    MSG msg;
-    while (::PeekMessageW(&msg, relay->GetSafeHwnd(), VXPILoaderDelegate::MSG, VXPILoaderDelegate::MSG, PM_REMOVE))
-      if (msg.wParam == VXPILoaderDelegate::Finished)
-        delete reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(msg.lParam);
+    m_pLoaderRelay = relay;
+    RemoveLoaderMessages();
+    m_pLoaderRelay.reset();
     relay->DestroyWindow();
   }
   StopWorker(std::move(loader), std::move(relay), kThreadStopWaitMs, true);
@@ -409,11 +420,347 @@ void VXPIPWnd::ApplyUSMConfig() {
 
 VXRenderPipelineOperation* VXPIPWnd::GetRotateOp() const { return m_pPipeline->GetOperation(OpRotate); }
 
-void VXPIPWnd::UpdateRenderPipeline(bool) { m_pPipeline->IsAborted(); }
+void VXPIPWnd::UpdateRenderPipeline(bool bRebuildCache) {
+  CSingleLock lock(&m_Lock, TRUE);
+  if (bRebuildCache) m_pCache->Unload();
+  PrepareProxy();
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
 
 void VXPIPWnd::UpdateRenderPipelineMT() {
   CSingleLock lock(&m_Lock, TRUE);
-  UpdateRenderPipeline(true);
+  UpdateRenderPipeline(false);
+}
+
+// ---- loading
+
+void VXPIPWnd::AbortRendering() {
+  if (m_pRenderDelegate) m_pPipeline->Abort();
+}
+
+void VXPIPWnd::ResetRotation() {
+  auto* rotate = static_cast<VXRPOpRotate*>(m_pPipeline->GetOperation(OpRotate));
+  if (!rotate) return;
+  rotate->Clear(false);
+  rotate->Enabled() = false;
+}
+
+void VXPIPWnd::RemoveLoaderMessages() {
+  HWND relay = m_pLoaderRelay ? m_pLoaderRelay->GetSafeHwnd() : nullptr;
+  if (!relay) return;
+  MSG msg;
+  while (::PeekMessageW(&msg, relay, VXPILoaderDelegate::MSG, VXPILoaderDelegate::MSG, PM_REMOVE))
+    if (msg.wParam == VXPILoaderDelegate::Finished)
+      delete reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(msg.lParam);
+}
+
+bool VXPIPWnd::LoadImageW(const VXPIP& image, BYTE flag) {
+  AbortRendering();
+  CSingleLock lock(&m_Lock, TRUE);
+  m_bCallerFlag = flag;
+  m_bFinalImage = 1;
+  m_bFastRender = false;
+  RemoveLoaderMessages();
+  ResetRotation();
+  if (m_pLoader) m_pLoader->Cancel();
+  m_pCache->Unload();
+  const bool copied = m_pSource->Copy(image);
+  PrepareProxy();
+  CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+  return copied;
+}
+
+void VXPIPWnd::EnqueueLoad(const CString& path, int page, bool bPreview) {
+  VXPIFileFormat::SLoadInfo& info = m_pLoader->LoadInfo();
+  info.HintWidth = m_Config.loaderSize.cx;
+  info.HintHeight = m_Config.loaderSize.cy;
+  info.LowRes = m_Config.useLowResImage;
+  if (bPreview) {
+    CRect box = m_RenderRect;
+    if (box.IsRectEmpty()) GetClientRect(&box);
+    info.BoxWidth = box.Width();
+    info.BoxHeight = box.Height();
+    m_bFinalImage = 0;
+    m_bFastRender = true;
+  } else {
+    info.BoxWidth = 0;
+    info.BoxHeight = 0;
+    m_bFinalImage = 1;
+    m_bFastRender = false;
+  }
+  ++m_nLoadRequest;
+  m_pLoader->EnqueueFile(path, page, static_cast<DWORD>(m_nLoadRequest));
+}
+
+bool VXPIPWnd::LoadImageW(const CString& path, WORD page, BYTE flag) {
+  AbortRendering();
+  CSingleLock lock(&m_Lock, TRUE);
+  m_bFastRender = false;
+  m_bCallerFlag = flag;
+  if (GetSafeHwnd()) {
+    Invalidate(FALSE);
+    UpdateWindow();
+  }
+  RemoveLoaderMessages();
+  ResetRotation();
+  if (!m_pLoader) return true;
+  m_pLoader->Cancel();
+  EnqueueLoad(path, page, m_Config.previewFirst);
+  return true;
+}
+
+bool VXPIPWnd::Reload(bool bFull) {
+  m_bFastRender = false;
+  if (!m_pLoader) return false;
+  m_pLoader->Cancel();
+  const CString file = m_pLoader->FileName();
+  if (file.IsEmpty()) return false;
+  EnqueueLoad(file, m_pLoader->Page(), m_Config.previewFirst && !bFull);
+  return true;
+}
+
+LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
+  SMsgParams params;
+  switch (wParam) {
+    case VXPILoaderDelegate::Started:
+      DoSend(MsgLoadingStarted, params);
+      return 0;
+    case VXPILoaderDelegate::Finished:
+      break;
+    default:
+      // Aborts and progress reach only the status bar.
+      return 0;
+  }
+  std::unique_ptr<VXPILoaderDelegate::SLoaderResult> record(
+      reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(lParam));
+  // The result of an older request: only the record goes.
+  if (!record || record->RequestFlags != static_cast<DWORD>(m_nLoadRequest) || !m_pLoader) return 0;
+  CSingleLock lock(&m_Lock, TRUE);
+  if (record->Result == 2) {
+    DoSend(MsgLoadingAborted, params);
+    return 0;
+  }
+  if (record->Result != 1) {
+    // A file no plug-in reads: an empty picture on the background.
+    m_pCache->Unload();
+    CRect client;
+    GetClientRect(&client);
+    if (!m_pSource->Create(std::max(1, client.Width()), std::max(1, client.Height()), 24, m_Config.backgroundColor))
+      m_pSource->Unload();
+    m_pDisplay->Copy(*m_pSource);
+    CalcRects();
+    CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
+    Invalidate(FALSE);
+    DoSend(MsgImageShown, params);
+    return 0;
+  }
+  bool stretched = false;
+  m_bFastRender = false;
+  m_pCache->Unload();
+  if (m_pLoader->GetFile(m_pSource, true)) {
+    const VXPIP::SImageInfo& info = m_pSource->ImageInfo();
+    if (m_pSource->HasImage() && m_Config.previewFirst && m_bFinalImage == 0 && info.m_nOriginalWidth &&
+        info.m_nOriginalHeight &&
+        (static_cast<ULONG>(m_pSource->Width()) < info.m_nOriginalWidth ||
+         static_cast<ULONG>(m_pSource->Height()) < info.m_nOriginalHeight)) {
+      stretched = m_pSource->Resize(static_cast<int>(info.m_nOriginalWidth), static_cast<int>(info.m_nOriginalHeight),
+                                    VXPIP::eResampleBilinear, true);
+    }
+    m_bFastRender = stretched;
+    PrepareProxy();
+  }
+  CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
+  Invalidate(FALSE);
+  DoSend(MsgImageShown, params);
+  if (m_Config.previewFirst) {
+    if (m_bFinalImage == 0) {
+      m_bFinalImage = 1;
+      if (stretched) {
+        EnqueueLoad(m_pLoader->FileName(), m_pLoader->Page(), false);
+      } else {
+        m_bFastRender = false;
+        Invalidate(FALSE);
+      }
+    } else {
+      m_bFinalImage = 0;
+      m_bFastRender = false;
+    }
+  }
+  return 0;
+}
+
+// ---- rendering
+
+void VXPIPWnd::PrepareProxy() {
+  if (!m_pSource) return;
+  try {
+    ApplyPipeline();
+    CreateAlphaBk();
+    CalcScrollBars(false);
+  } catch (...) {
+    // A failed rendering leaves the picture as it stands.
+  }
+}
+
+void VXPIPWnd::ApplyPipeline() {
+  CSingleLock lock(&m_Lock, TRUE);
+  m_pDisplay->DeleteDisplayInfo();
+  VXRenderPipeline& pipeline = *m_pPipeline;
+  bool anyEnabled = false;
+  bool prepareEnabled = false;
+  for (VXRenderPipelineOperation* op : pipeline.Operations()) {
+    if (!op->Enabled()) continue;
+    anyEnabled = true;
+    prepareEnabled |= (op->PhaseType() & VXRenderPipelineOperation::ePhasePrepare) != 0;
+  }
+  const std::vector<BYTE> key = PrepareOperationsKey();
+  if (m_pCache->HasImage() && (!anyEnabled || !prepareEnabled || key != m_CacheKey)) m_pCache->Unload();
+  m_pDisplay->Copy(m_pCache->HasImage() ? *m_pCache : *m_pSource);
+  if (m_pDisplay->HasImage()) {
+    if (anyEnabled) {
+      const int limit = m_bFastRender ? 19 : 999999;
+      if (m_Config.sharpen && !m_bFastRender) ApplyUSMConfig();
+      if (!m_pCache->HasImage() && prepareEnabled) {
+        pipeline.Apply(m_pDisplay, VXRenderPipelineOperation::ePhasePrepare, limit);
+        m_pCache->Copy(*m_pDisplay);
+        m_CacheTime = COleDateTime::GetCurrentTime();
+        m_CacheKey = key;
+      }
+      CalcRects();
+      m_pDisplay->SetOpRect(m_SourceRect, 0);
+      pipeline.Apply(m_pDisplay, VXRenderPipelineOperation::ePhaseAdjust, limit);
+      m_pDisplay->ClearOpRect();
+    } else {
+      CalcRects();
+    }
+    m_bHistogramValid = false;
+  }
+}
+
+std::vector<BYTE> VXPIPWnd::PrepareOperationsKey() const {
+  CRKMemFile file;
+  file.Create(u"", false, 4096, 1024);
+  for (VXRenderPipelineOperation* op : m_pPipeline->Operations())
+    if (op->Enabled() && (op->PhaseType() & VXRenderPipelineOperation::ePhasePrepare)) op->Store(&file);
+  std::vector<BYTE> key(static_cast<size_t>(file.GetFileSize()));
+  file.Seek(0, CRKFile::eSeekBegin);
+  if (!key.empty()) file.Read(key.data(), static_cast<UINT>(key.size()));
+  return key;
+}
+
+CRect VXPIPWnd::GetImageRect() const {
+  CRect area;
+  if (GetSafeHwnd()) GetClientRect(&area);
+  if (m_bShowStatusBar && m_pStatusBar) area.bottom = std::max(0, static_cast<int>(area.bottom) - m_nStatusBarHeight);
+  return area;
+}
+
+void VXPIPWnd::CalcRects() {
+  m_RenderRect.SetRectEmpty();
+  m_SourceRect.SetRectEmpty();
+  if (!m_pDisplay->HasImage()) return;
+  const int W = m_pDisplay->Width();
+  const int H = m_pDisplay->Height();
+  if (W <= 0 || H <= 0) return;
+  const CRect area = GetImageRect();
+  const int aw = area.Width();
+  const int ah = area.Height();
+  const bool center = (m_nScaleMode & CenterImage) != 0;
+  auto place = [&](int w, int h) {
+    const int left = center && aw > w ? std::max(0, (aw - w) / 2) : 0;
+    const int top = center && ah > h ? std::max(0, (ah - h) / 2) : 0;
+    m_RenderRect.SetRect(left, top, left + w, top + h);
+  };
+  if (m_nScaleMode & FitToWindow) {
+    int w = aw;
+    int h = ah;
+    if (!(m_nScaleMode & EnlargeSmall)) {
+      w = std::min(w, W);
+      h = std::min(h, H);
+    }
+    if (::MulDiv(w, H, W) < h)
+      h = std::max(0, ::MulDiv(w, H, W));
+    else
+      w = std::max(0, ::MulDiv(h, W, H));
+    m_Scale = h / std::max(1e-9, static_cast<double>(H));
+    place(w, h);
+    m_SourceRect.SetRect(0, 0, W, H);
+    return;
+  }
+  int ox = std::max(0, static_cast<int>(m_RenderOrigin.x));
+  int oy = std::max(0, static_cast<int>(m_RenderOrigin.y));
+  const int vw = static_cast<int>(aw / m_Scale + 0.5);
+  const int vh = static_cast<int>(ah / m_Scale + 0.5);
+  ox = std::max(0, std::min(ox, W - vw));
+  oy = std::max(0, std::min(oy, H - vh));
+  const int dw = static_cast<int>(std::min(static_cast<double>(aw), m_Scale * W));
+  const int dh = static_cast<int>(std::min(static_cast<double>(ah), m_Scale * H));
+  place(dw, dh);
+  const int sx = std::min(ox, W);
+  const int sy = std::min(oy, H);
+  m_SourceRect.SetRect(sx, sy, sx + std::min(vw, W), sy + std::min(vh, H));
+}
+
+void VXPIPWnd::CalcScrollBars(bool bResetOrigin) {
+  // The scroll bars' ranges come with the window's navigation; the origin
+  // is kept or reset here.
+  if (bResetOrigin) m_RenderOrigin = CPoint(0, 0);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::CreateAlphaBk() {
+  if (!m_pDisplay->HasImage() || !m_Config.alphaBackground || !PIPWndHasTransparency(*m_pDisplay)) {
+    m_pAlphaBk->Unload();
+    return;
+  }
+  const int w = m_pDisplay->Width();
+  const int h = m_pDisplay->Height();
+  if (m_pAlphaBk->HasImage() && m_pAlphaBk->Width() == w && m_pAlphaBk->Height() == h) return;
+  if (!m_pAlphaBk->Create(w, h, 24, COLORREF(0xFFFFFF))) return;
+  // White with grey squares of 10 pixels, offset by one square on every
+  // other row; one plane serves the three channels.
+  constexpr int kSquare = 10;
+  VXBlob plane;
+  plane.Create(static_cast<UINT>(w) * static_cast<UINT>(h));
+  plane.Fill(0xFF);
+  BYTE* pixels = plane.Buffer();
+  for (int y = 0; y < h; ++y) {
+    const int row = y / kSquare;
+    for (int x = (row % 2 == 0) ? kSquare : 0; x < w; x += 2 * kSquare)
+      std::fill(pixels + static_cast<size_t>(y) * w + x, pixels + static_cast<size_t>(y) * w + std::min(w, x + kSquare),
+                BYTE(0xCC));
+  }
+  if (!m_pAlphaBk->SetImageChannels(&plane, &plane, &plane, nullptr, true)) m_pAlphaBk->Unload();
+}
+
+void VXPIPWnd::Clear() {
+  AbortRendering();
+  CSingleLock lock(&m_Lock, TRUE);
+  if (m_pLoader) m_pLoader->Cancel();
+  RemoveLoaderMessages();
+  if (m_pDisplay->HasImage()) m_pDisplay->Fill(m_Config.backgroundColor);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::Reset() {
+  AbortRendering();
+  CSingleLock lock(&m_Lock, TRUE);
+  if (m_pLoader) m_pLoader->Cancel();
+  RemoveLoaderMessages();
+  m_pDisplay->Unload();
+  CalcRects();
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::UpdateLayout() {
+  CalcRects();
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  UpdateLayout();
 }
 
 void VXPIPWnd::DoSend(EMsg code, SMsgParams& params) {
@@ -421,12 +768,6 @@ void VXPIPWnd::DoSend(EMsg code, SMsgParams& params) {
   if (!parent || !::IsWindow(parent->GetSafeHwnd())) return;
   params.pWnd = this;
   parent->SendMessage(m_RegMsg, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(&params));
-}
-
-LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
-  // The loader's finished record is the receiver's to free.
-  if (wParam == VXPILoaderDelegate::Finished) delete reinterpret_cast<VXPILoaderDelegate::SLoaderResult*>(lParam);
-  return 0;
 }
 
 LRESULT VXPIPWnd::OnGadgetMessage(WPARAM, LPARAM) { return 0; }

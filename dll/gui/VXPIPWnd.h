@@ -222,11 +222,32 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The sharpening step of the display: operation 300 from the strength and
   // the scale.
   void ApplyUSMConfig();
-  // Re-renders the display image; bLocked: the caller holds the lock.
-  // Rendering itself comes with the loading and painting of the window:
-  // until then this only keeps the pipeline's abort flag clear.
-  void UpdateRenderPipeline(bool bLocked);
+  // Re-renders the display image now; bRebuildCache drops the phase-1 result.
+  void UpdateRenderPipeline(bool bRebuildCache);
+  // The same under the window lock (the render worker's work).
   void UpdateRenderPipelineMT();
+
+  // Shows a copy of a ready image at once; the result of the copy.
+  virtual bool LoadImageW(const VXPIP& image, BYTE flag);
+  // Queues the file for the loader (a window-sized preview first when the
+  // configuration asks); always true.
+  virtual bool LoadImageW(const CString& path, WORD page, BYTE flag);
+  // The loader's current file again; false when there is none.
+  virtual bool Reload(bool bFull);
+  // Rebuilds the display image from the source.
+  void PrepareProxy();
+  // Stops work and fills the display image with the background colour, or
+  // empties it.
+  void Clear();
+  void Reset();
+  void UpdateLayout();
+  // The client rectangle less the status bar.
+  CRect GetImageRect() const;
+  const CRect& SourceRect() const { return m_SourceRect; }
+  // The number of the latest load request.
+  int LoadRequest() const { return m_nLoadRequest; }
+  bool FastRender() const { return m_bFastRender; }
+  const COleDateTime& CacheTime() const { return m_CacheTime; }
 
   VXPIP* PIP() const { return m_pDisplay; }
   VXPIP* Source() { return m_pSource; }
@@ -276,6 +297,19 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Stops the loader, frees the records of its messages still queued and
   // closes the window it notifies.
   void StopLoader();
+  // Removes the loader's messages queued for this window, freeing their records.
+  void RemoveLoaderMessages();
+  void AbortRendering();
+  // The rotate operation without steps, disabled.
+  void ResetRotation();
+  // Asks the loader for the file at the preview size or in full.
+  void EnqueueLoad(const CString& path, int page, bool bPreview);
+  void ApplyPipeline();
+  std::vector<BYTE> PrepareOperationsKey() const;
+  void CalcRects();
+  void CalcScrollBars(bool bResetOrigin);
+  void CreateAlphaBk();
+  void OnSize(UINT nType, int cx, int cy);
 
   CTZLLogfile* m_pLog = nullptr;
   CWnd* m_pStatusBar = nullptr;
@@ -290,6 +324,10 @@ class RKGUI_API VXPIPWnd : public CWnd {
   VXPIP* m_pSource = nullptr;
   VXPIP* m_pCache = nullptr;
   COleDateTime m_CacheTime;
+  // The stored form of the enabled phase-1 operations the cache was made
+  // with: update times have whole seconds, so two changes within one second
+  // are told apart by their settings.
+  std::vector<BYTE> m_CacheKey;
   VXBlob m_Histogram[4];
   bool m_bHistogramValid = false;
   // Shared with the render worker's holder: the worker aborts through it.

@@ -18,6 +18,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
 #include "imaging/VXRPOpClipping.h"
+#include "imaging/VXRPOpRotate.h"
 #include "imaging/VXRPOpUSM.h"
 #include "imaging/VXRenderPipeline.h"
 #include "plugincore/VXPILoaderDelegate.h"
@@ -255,6 +256,141 @@ TEST(GUIPIPWndScreen, NotificationsReachOnlyALiveParent) {
     EXPECT_EQ(note.params.value2, 0.0);
     EXPECT_EQ(note.params.color, cases[i].color);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens the view's geometry to the test.
+class PIPWndGeometry : public VXPIPWnd {
+ public:
+  void SetView(ULONG mode, double scale, CPoint origin) {
+    m_nScaleMode = mode;
+    m_Scale = scale;
+    m_RenderOrigin = origin;
+    UpdateLayout();
+  }
+  VXPIP* AlphaBk() const { return m_pAlphaBk; }
+};
+
+VXPIP PIPWndPicture(int width, int height) {
+  VXPIP pip;
+  EXPECT_TRUE(pip.Create(width, height, 24, COLORREF(0x336699)));
+  return pip;
+}
+
+TEST(GUIPIPWndScreen, TheRectanglesFollowTheScaleMode) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  const CRect area = wnd.GetImageRect();
+  ASSERT_EQ(std::vector<LONG>({area.Width(), area.Height()}), std::vector<LONG>({600, 400}));
+  struct Case {
+    const char* what;
+    ULONG mode;
+    double scale;
+    CPoint origin;
+    int width, height;
+    CRect render, source;
+    double wantScale;
+  } cases[] = {
+      {"fit, larger", 27, 1.0, CPoint(0, 0), 1200, 800, CRect(0, 0, 600, 400), CRect(0, 0, 1200, 800), 0.5},
+      {"fit, smaller, centred", 27, 1.0, CPoint(0, 0), 300, 100, CRect(150, 150, 450, 250), CRect(0, 0, 300, 100),
+       1.0},
+      {"fit, smaller, enlarged", 7, 1.0, CPoint(0, 0), 300, 100, CRect(0, 100, 600, 300), CRect(0, 0, 300, 100), 2.0},
+      {"fit, smaller, not centred", 1, 1.0, CPoint(0, 0), 300, 100, CRect(0, 0, 300, 100), CRect(0, 0, 300, 100),
+       1.0},
+      {"zoom, origin beyond", 26, 2.0, CPoint(5000, 5000), 1000, 500, CRect(0, 0, 600, 400),
+       CRect(700, 300, 1000, 500), 2.0},
+      {"zoom, smaller, centred", 26, 1.0, CPoint(-5, -5), 200, 100, CRect(200, 150, 400, 250), CRect(0, 0, 200, 100),
+       1.0},
+      {"zoom out, not centred", 24, 0.5, CPoint(100, 50), 2000, 1000, CRect(0, 0, 600, 400),
+       CRect(100, 50, 1300, 850), 0.5},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(c.width, c.height), 0)) << c.what;
+    wnd.SetView(c.mode, c.scale, c.origin);
+    EXPECT_EQ(wnd.RenderRect(), c.render) << c.what;
+    EXPECT_EQ(wnd.SourceRect(), c.source) << c.what;
+    EXPECT_DOUBLE_EQ(wnd.GetScale(), c.wantScale) << c.what;
+    EXPECT_EQ(wnd.RenderOrigin(), c.origin) << c.what;
+  }
+  // No picture: both rectangles empty.
+  wnd.Reset();
+  EXPECT_TRUE(wnd.RenderRect().IsRectNull());
+  EXPECT_TRUE(wnd.SourceRect().IsRectNull());
+}
+
+TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  VXPIPWnd wnd;
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(64, 48), 0));
+  auto displaySize = [&] { return std::vector<int>({wnd.PIP()->Width(), wnd.PIP()->Height()}); };
+  EXPECT_EQ(displaySize(), std::vector<int>({64, 48}));
+  auto turn = [&] {
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, true);
+    auto* rotate = static_cast<VXRPOpRotate*>(access.GetOperation(900, true));
+    VXRPOpRotate::SOp quarter;
+    quarter.m_nType = 1;
+    rotate->InsertOp(quarter);
+    rotate->Enabled() = true;
+  };
+  turn();
+  EXPECT_EQ(displaySize(), std::vector<int>({48, 64}));
+  const COleDateTime made = wnd.CacheTime();
+  // A phase-2 change renders from the kept result.
+  {
+    VXPIPWnd::RenderPipelineAccessor access(&wnd, true);
+    VXRenderPipelineOperation* grey = access.GetOperation(1700, true);
+    grey->Enabled() = true;
+  }
+  EXPECT_EQ(displaySize(), std::vector<int>({48, 64}));
+  EXPECT_EQ(wnd.CacheTime(), made);
+  // A second quarter turn at once, within the same second: the result is
+  // made again from the source.
+  turn();
+  EXPECT_EQ(displaySize(), std::vector<int>({64, 48}));
+  EXPECT_GE(wnd.CacheTime(), made);
+}
+
+TEST(GUIPIPWndScreen, AnImageWithAlphaGetsTheCheckerboard) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(PIPWndScreenStart());
+  PIPWndOwner owner;
+  ASSERT_TRUE(PIPWndCreateOwner(owner));
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  VXPIP opaque = PIPWndPicture(45, 25);
+  ASSERT_TRUE(wnd.LoadImageW(opaque, 0));
+  EXPECT_FALSE(wnd.AlphaBk()->HasImage());
+  VXPIP alpha = PIPWndPicture(45, 25);
+  ASSERT_TRUE(alpha.FillAlphaMask(128));
+  ASSERT_TRUE(wnd.LoadImageW(alpha, 0));
+  ASSERT_TRUE(wnd.AlphaBk()->HasImage());
+  VXBlob red;
+  ASSERT_TRUE(wnd.AlphaBk()->GetImageChannels(&red, nullptr, nullptr, nullptr));
+  ASSERT_EQ(red.Size(), 45u * 25u);
+  auto at = [&](int x, int y) { return red.Buffer()[y * 45 + x]; };
+  // Row 0: white, grey from x 10, white from 20; row 1 (y 10..19) starts
+  // grey; row 2 (y 20..) is as row 0.
+  const std::vector<int> row0 = {at(0, 0), at(9, 9), at(10, 0), at(19, 9), at(20, 0), at(30, 5), at(44, 0)};
+  EXPECT_EQ(row0, std::vector<int>({0xFF, 0xFF, 0xCC, 0xCC, 0xFF, 0xCC, 0xFF}));
+  const std::vector<int> row1 = {at(0, 10), at(9, 19), at(10, 10), at(20, 15), at(40, 15), at(40, 24)};
+  EXPECT_EQ(row1, std::vector<int>({0xCC, 0xCC, 0xFF, 0xCC, 0xCC, 0xFF}));
+  // Switched off, the checkerboard goes.
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.alphaBackground = false;
+  wnd.SetConfig(config);
+  ASSERT_TRUE(wnd.LoadImageW(alpha, 0));
+  EXPECT_FALSE(wnd.AlphaBk()->HasImage());
 }
 
 }  // namespace
