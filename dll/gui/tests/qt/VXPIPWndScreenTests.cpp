@@ -69,6 +69,11 @@ bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) {
   return wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1) != FALSE;
 }
 
+// The toolkit, the owner and the image window as its 600 x 400 child.
+bool PIPWndOpen(PIPWndOwner& owner, VXPIPWnd& wnd) {
+  return PIPWndScreenStart() && PIPWndCreateOwner(owner) && PIPWndCreateChild(wnd, owner);
+}
+
 TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(PIPWndScreenStart());
@@ -121,11 +126,9 @@ TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
 
 TEST(GUIPIPWndScreen, ThePipelineHoldsItsOperationsAndTakesTheConfiguration) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(PIPWndScreenStart());
   PIPWndOwner owner;
-  ASSERT_TRUE(PIPWndCreateOwner(owner));
   VXPIPWnd wnd;
-  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
   {
     VXPIPWnd::RenderPipelineAccessor access(&wnd, false);
     std::vector<int> ids;
@@ -282,11 +285,9 @@ VXPIP PIPWndPicture(int width, int height) {
 
 TEST(GUIPIPWndScreen, TheRectanglesFollowTheScaleMode) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(PIPWndScreenStart());
   PIPWndOwner owner;
-  ASSERT_TRUE(PIPWndCreateOwner(owner));
   PIPWndGeometry wnd;
-  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
   const CRect area = wnd.GetImageRect();
   ASSERT_EQ(std::vector<LONG>({area.Width(), area.Height()}), std::vector<LONG>({600, 400}));
   struct Case {
@@ -327,11 +328,9 @@ TEST(GUIPIPWndScreen, TheRectanglesFollowTheScaleMode) {
 
 TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(PIPWndScreenStart());
   PIPWndOwner owner;
-  ASSERT_TRUE(PIPWndCreateOwner(owner));
   VXPIPWnd wnd;
-  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
   ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(64, 48), 0));
   auto displaySize = [&] { return std::vector<int>({wnd.PIP()->Width(), wnd.PIP()->Height()}); };
   EXPECT_EQ(displaySize(), std::vector<int>({64, 48}));
@@ -363,11 +362,9 @@ TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
 
 TEST(GUIPIPWndScreen, AnImageWithAlphaGetsTheCheckerboard) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(PIPWndScreenStart());
   PIPWndOwner owner;
-  ASSERT_TRUE(PIPWndCreateOwner(owner));
   PIPWndGeometry wnd;
-  ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
   VXPIP opaque = PIPWndPicture(45, 25);
   ASSERT_TRUE(wnd.LoadImageW(opaque, 0));
   EXPECT_FALSE(wnd.AlphaBk()->HasImage());
