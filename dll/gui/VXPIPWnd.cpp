@@ -9,6 +9,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
 #include "imaging/VXRPOpBrightness.h"
@@ -261,6 +262,8 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_PRINTCLIENT()
 ON_REGISTERED_MESSAGE(VXPILoaderDelegate::MSG, OnThreadMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_GadgetMsg, OnGadgetMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_RegMsg, OnPIPWndMessage)
@@ -733,6 +736,29 @@ void VXPIPWnd::CreateAlphaBk() {
   }
   if (!m_pAlphaBk->SetImageChannels(&plane, &plane, &plane, nullptr, true)) m_pAlphaBk->Unload();
 }
+
+void VXPIPWnd::DoPaint(CDC* pDC) {
+  const CRect area = GetImageRect();
+  if (area.IsRectEmpty()) return;
+  VXGUIOffScreenDC buffer(pDC, area);
+  CDC* dc = buffer.DC();
+  dc->FillSolidRect(&area, m_Config.backgroundColor);
+  {
+    CSingleLock lock(&m_Lock, TRUE);
+    if (m_pDisplay->HasImage() && !m_RenderRect.IsRectEmpty() && !m_SourceRect.IsRectEmpty())
+      m_pDisplay->AlphaBlend(dc, m_RenderRect.left, m_RenderRect.top, m_RenderRect.Width(), m_RenderRect.Height(),
+                             m_SourceRect.left, m_SourceRect.top, m_SourceRect.Width(), m_SourceRect.Height(), 255,
+                             false);
+  }
+  buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
+}
+
+void VXPIPWnd::OnPaint() {
+  CPaintDC dc(this);
+  DoPaint(&dc);
+}
+
+void VXPIPWnd::OnPrintClient(CDC* pDC, UINT) { DoPaint(pDC); }
 
 void VXPIPWnd::Clear() {
   AbortRendering();

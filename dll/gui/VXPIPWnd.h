@@ -310,6 +310,11 @@ class RKGUI_API VXPIPWnd : public CWnd {
   void CalcScrollBars(bool bResetOrigin);
   void CreateAlphaBk();
   void OnSize(UINT nType, int cx, int cy);
+  // The background and the visible part of the display image in the render
+  // rectangle, drawn into one memory DC and copied to the target.
+  void DoPaint(CDC* pDC);
+  void OnPaint();
+  void OnPrintClient(CDC* pDC, UINT nFlags);
 
   CTZLLogfile* m_pLog = nullptr;
   CWnd* m_pStatusBar = nullptr;

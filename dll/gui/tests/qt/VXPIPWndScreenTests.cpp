@@ -391,3 +391,51 @@ TEST(GUIPIPWndScreen, AnImageWithAlphaGetsTheCheckerboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The red plane of a picture, row by row.
+std::vector<BYTE> PIPWndRed(const VXPIP& pip) {
+  VXBlob red;
+  EXPECT_TRUE(pip.GetImageChannels(&red, nullptr, nullptr, nullptr));
+  return std::vector<BYTE>(red.Buffer(), red.Buffer() + red.Size());
+}
+
+TEST(GUIPIPWndScreen, ThePaintShowsTheImageOnTheBackground) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  // A picture of two halves: 0x336699 and, from x 10, 0x3366FF.
+  VXPIP picture = PIPWndPicture(40, 20);
+  {
+    VXBlob red, green, blue;
+    ASSERT_TRUE(picture.GetImageChannels(&red, &green, &blue, nullptr));
+    for (int y = 0; y < 20; ++y)
+      for (int x = 10; x < 40; ++x) red.Buffer()[y * 40 + x] = 0xFF;
+    ASSERT_TRUE(picture.SetImageChannels(&red, &green, &blue, nullptr, true));
+  }
+  ASSERT_TRUE(wnd.LoadImageW(picture, 0));
+  const std::vector<BYTE> shown = PIPWndRed(*wnd.PIP());
+  ASSERT_EQ(shown.size(), 40u * 20u);
+  ASSERT_EQ(std::vector<int>({shown[0], shown[10]}), std::vector<int>({0x99, 0xFF}));
+  // Painted into a picture of the client's size: the background around the
+  // centred image, the image inside.
+  VXPIP target;
+  ASSERT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
+  HDC hdc = target.GetPIPDC();
+  ASSERT_NE(hdc, nullptr);
+  ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
+  ASSERT_TRUE(target.ReleasePIPDC(hdc));
+  const std::vector<BYTE> painted = PIPWndRed(target);
+  ASSERT_EQ(painted.size(), 600u * 400u);
+  const CRect render = wnd.RenderRect();
+  ASSERT_EQ(render, CRect(280, 190, 320, 210));
+  auto at = [&](int x, int y) { return static_cast<int>(painted[static_cast<size_t>(y) * 600 + x]); };
+  // The background 0x303030, and the picture's own pixels where it lies.
+  EXPECT_EQ(std::vector<int>({at(0, 0), at(279, 200), at(320, 200), at(300, 189)}),
+            std::vector<int>({0x30, 0x30, 0x30, 0x30}));
+  EXPECT_EQ(std::vector<int>({at(280, 190), at(290, 190)}), std::vector<int>({shown[0], shown[10]}));
+}
+
+}  // namespace
