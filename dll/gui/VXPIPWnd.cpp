@@ -424,15 +424,23 @@ void VXPIPWnd::ApplyUSMConfig() {
 VXRenderPipelineOperation* VXPIPWnd::GetRotateOp() const { return m_pPipeline->GetOperation(OpRotate); }
 
 void VXPIPWnd::UpdateRenderPipeline(bool bRebuildCache) {
+  if (m_pLoader && m_pLoader->IsProcessing()) return;
   CSingleLock lock(&m_Lock, TRUE);
-  if (bRebuildCache) m_pCache->Unload();
+  if (bRebuildCache) {
+    m_pCache->Unload();
+    m_CacheTime = COleDateTime();
+    m_CacheKey.clear();
+  }
   PrepareProxy();
   if (GetSafeHwnd()) Invalidate(FALSE);
+  SMsgParams params;
+  DoSend(MsgPipelineApplied, params);
 }
 
 void VXPIPWnd::UpdateRenderPipelineMT() {
   CSingleLock lock(&m_Lock, TRUE);
-  UpdateRenderPipeline(false);
+  PrepareProxy();
+  if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 // ---- loading
@@ -750,7 +758,21 @@ void VXPIPWnd::DoPaint(CDC* pDC) {
                              m_SourceRect.left, m_SourceRect.top, m_SourceRect.Width(), m_SourceRect.Height(), 255,
                              false);
   }
+  if (m_Config.showGrid) DrawGrid(dc);
   buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
+}
+
+void VXPIPWnd::DrawGrid(CDC* pDC) {
+  if (m_RenderRect.IsRectEmpty()) return;
+  const int stepX = std::max(1, static_cast<int>(m_Scale * m_Config.gridSize.cx + 0.5));
+  const int stepY = std::max(1, static_cast<int>(m_Scale * m_Config.gridSize.cy + 0.5));
+  const CRect& r = m_RenderRect;
+  // Lines of one pixel: filled as one-pixel rectangles, as a solid pen of
+  // width 1 draws them.
+  for (int y = static_cast<int>(r.top - m_Scale * m_SourceRect.top); y < r.bottom; y += stepY)
+    if (y >= r.top) pDC->FillSolidRect(r.left, y, r.Width(), 1, m_Config.gridColor);
+  for (int x = static_cast<int>(r.left - m_Scale * m_SourceRect.left); x < r.right; x += stepX)
+    if (x >= r.left) pDC->FillSolidRect(x, r.top, 1, r.Height(), m_Config.gridColor);
 }
 
 void VXPIPWnd::OnPaint() {

@@ -222,7 +222,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The sharpening step of the display: operation 300 from the strength and
   // the scale.
   void ApplyUSMConfig();
-  // Re-renders the display image now; bRebuildCache drops the phase-1 result.
+  // Re-renders the display image now (nothing while the loader works) and
+  // notifies code 8; bRebuildCache drops the phase-1 result.
   void UpdateRenderPipeline(bool bRebuildCache);
   // The same under the window lock (the render worker's work).
   void UpdateRenderPipelineMT();
@@ -313,6 +314,9 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The background and the visible part of the display image in the render
   // rectangle, drawn into one memory DC and copied to the target.
   void DoPaint(CDC* pDC);
+  // Lines of one pixel in the grid colour every grid step of image pixels,
+  // staying on the same image pixels while the view scrolls.
+  void DrawGrid(CDC* pDC);
   void OnPaint();
   void OnPrintClient(CDC* pDC, UINT nFlags);
 

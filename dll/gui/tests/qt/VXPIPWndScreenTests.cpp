@@ -439,3 +439,52 @@ TEST(GUIPIPWndScreen, ThePaintShowsTheImageOnTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GUIPIPWndScreen, TheGridStaysOnItsImagePixels) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.showGrid = true;
+  config.gridColor = COLORREF(0x0000FF);  // red
+  wnd.SetConfig(config);
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1000, 500), 0));
+  auto paintedRed = [&] {
+    VXPIP target;
+    EXPECT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
+    HDC hdc = target.GetPIPDC();
+    ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
+    EXPECT_TRUE(target.ReleasePIPDC(hdc));
+    return PIPWndRed(target);
+  };
+  // Zoomed to 2 with the view scrolled to image pixel (30, 20): 100 image
+  // pixels are 200 on screen, the lines on image columns 100, 200, 300
+  // and rows 100, 200.
+  struct Case {
+    CPoint origin;
+    std::vector<int> columns, rows;
+  } cases[] = {
+      {CPoint(30, 20), {140, 340, 540}, {160, 360}},
+      {CPoint(0, 0), {0, 200, 400}, {0, 200}},
+      {CPoint(150, 0), {100, 300, 500}, {0, 200}},
+  };
+  for (const Case& c : cases) {
+    wnd.SetView(24, 2.0, c.origin);
+    ASSERT_EQ(wnd.RenderRect(), CRect(0, 0, 600, 400));
+    const std::vector<BYTE> red = paintedRed();
+    ASSERT_EQ(red.size(), 600u * 400u);
+    auto at = [&](int x, int y) { return static_cast<int>(red[static_cast<size_t>(y) * 600 + x]); };
+    std::vector<int> columns, rows;
+    for (int x = 0; x < 600; ++x)
+      if (at(x, 399) == 0xFF && at(x, 1) == 0xFF) columns.push_back(x);
+    for (int y = 0; y < 400; ++y)
+      if (at(599, y) == 0xFF && at(1, y) == 0xFF) rows.push_back(y);
+    EXPECT_EQ(columns, c.columns) << c.origin.x;
+    EXPECT_EQ(rows, c.rows) << c.origin.y;
+  }
+}
+
+}  // namespace
