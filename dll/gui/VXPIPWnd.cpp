@@ -567,6 +567,13 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   bool stretched = false;
+  const bool fade = m_Config.transition == 1 && !(m_Config.previewFirst && m_bFinalImage == 1);
+  const CRect area = GetImageRect();
+  VXPIP oldPicture, newPicture;
+  const bool fadeReady = fade && !area.IsRectEmpty() &&
+                         oldPicture.Create(area.Width(), area.Height(), 24, m_Config.backgroundColor) &&
+                         newPicture.Create(area.Width(), area.Height(), 24, m_Config.backgroundColor);
+  if (fadeReady) CreateBlendingImage(oldPicture, *m_pDisplay);
   m_bFastRender = false;
   m_pCache->Unload();
   if (m_pLoader->GetFile(m_pSource, true)) {
@@ -578,8 +585,12 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
       stretched = m_pSource->Resize(static_cast<int>(info.m_nOriginalWidth), static_cast<int>(info.m_nOriginalHeight),
                                     VXPIP::eResampleBilinear, true);
     }
-    m_bFastRender = stretched;
+    m_bFastRender = fade && stretched;
     PrepareProxy();
+    if (fadeReady) {
+      CreateBlendingImage(newPicture, *m_pDisplay);
+      CrossFade(oldPicture, newPicture);
+    }
   }
   CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
   Invalidate(FALSE);
@@ -760,6 +771,42 @@ void VXPIPWnd::DoPaint(CDC* pDC) {
   }
   if (m_Config.showGrid) DrawGrid(dc);
   buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
+}
+
+void VXPIPWnd::CreateBlendingImage(VXPIP& target, const VXPIP& image) {
+  if (!image.HasImage() || m_RenderRect.IsRectEmpty()) return;
+  HDC hdc = target.GetPIPDC();
+  if (!hdc) return;
+  CDC dc;
+  dc.Attach(hdc);
+  image.AlphaBlend(&dc, m_RenderRect.left, m_RenderRect.top, m_RenderRect.Width(), m_RenderRect.Height(),
+                   m_SourceRect.left, m_SourceRect.top, m_SourceRect.Width(), m_SourceRect.Height(), 255, false);
+  dc.Detach();
+  target.ReleasePIPDC(hdc);
+}
+
+void VXPIPWnd::CrossFade(const VXPIP& oldPicture, const VXPIP& newPicture) {
+  VXPIP frame;
+  if (!frame.Create(oldPicture.Width(), oldPicture.Height(), 24, COLORREF(0))) return;
+  for (int c = 32; c <= 224; c += 32) {
+    HDC hdc = frame.GetPIPDC();
+    if (!hdc) return;
+    CDC dc;
+    dc.Attach(hdc);
+    dc.FillSolidRect(&m_RenderRect, COLORREF(0));
+    oldPicture.AlphaBlend(&dc, 0, 0, static_cast<BYTE>(255 - c), false);
+    newPicture.AlphaBlend(&dc, 0, 0, static_cast<BYTE>(c), false);
+    dc.Detach();
+    if (!frame.ReleasePIPDC(hdc)) return;
+    ShowFadeFrame(frame);
+  }
+}
+
+void VXPIPWnd::ShowFadeFrame(const VXPIP& frame) {
+  CDC* dc = GetDC();
+  if (!dc) return;
+  frame.BitBlt(dc, 0, 0, 0, 0, 0, 0);
+  ReleaseDC(dc);
 }
 
 void VXPIPWnd::DrawGrid(CDC* pDC) {

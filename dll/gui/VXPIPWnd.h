@@ -317,6 +317,12 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Lines of one pixel in the grid colour every grid step of image pixels,
   // staying on the same image pixels while the view scrolls.
   void DrawGrid(CDC* pDC);
+  // Draws the image into the picture with the placement it has on screen.
+  void CreateBlendingImage(VXPIP& target, const VXPIP& image);
+  // The seven frames from the old to the new picture, each shown at once.
+  void CrossFade(const VXPIP& oldPicture, const VXPIP& newPicture);
+  // Copies one frame of a cross-fade to the client area.
+  virtual void ShowFadeFrame(const VXPIP& frame);
   void OnPaint();
   void OnPrintClient(CDC* pDC, UINT nFlags);
 

@@ -145,3 +145,54 @@ TEST_F(GUIPIPWndLoad, AWindowClosedWhileItsLoaderIsBusyGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes the red value at the middle of every cross-fade frame.
+class PIPWndFadeWatch : public VXPIPWnd {
+ public:
+  std::vector<int> middles;
+
+ protected:
+  void ShowFadeFrame(const VXPIP& frame) override {
+    VXBlob red;
+    if (frame.GetImageChannels(&red, nullptr, nullptr, nullptr))
+      middles.push_back(red.Buffer()[(frame.Height() / 2) * frame.Width() + frame.Width() / 2]);
+    VXPIPWnd::ShowFadeFrame(frame);
+  }
+};
+
+TEST(GUIPIPWndFade, ANewImageFadesInOverSevenFrames) {
+  if (!testsupport::InFreshProcess()) return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(plat::ui::StartGui({"guiqt_tests"}));
+  plugcoretest::CorePlugIns plugIns;
+  PIPWndLoadOwner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  PIPWndFadeWatch wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1));
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.previewFirst = false;
+  ASSERT_EQ(config.transition, 1);
+  wnd.SetConfig(config);
+  // The old picture black, the new one the test pattern written to a file.
+  VXPIP black;
+  ASSERT_TRUE(black.Create(300, 200, 24, COLORREF(0)));
+  ASSERT_TRUE(wnd.LoadImageW(black, 0));
+  const CString png = plugIns.WritePng(u"new.png", 300, 200);
+  ASSERT_TRUE(wnd.LoadImageW(png, 0, 0));
+  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
+  ASSERT_EQ(wnd.middles.size(), 7u);
+  VXBlob red;
+  ASSERT_TRUE(wnd.PIP()->GetImageChannels(&red, nullptr, nullptr, nullptr));
+  const int target = red.Buffer()[100 * 300 + 150];
+  ASSERT_GT(target, 64);
+  // From black towards the new picture, frame by frame.
+  for (size_t i = 1; i < 7; ++i) EXPECT_GE(wnd.middles[i], wnd.middles[i - 1]) << i;
+  EXPECT_LT(wnd.middles.front(), target / 2);
+  EXPECT_GT(wnd.middles.back(), target / 2);
+  ASSERT_TRUE(wnd.DestroyWindow());
+}
+
+}  // namespace
