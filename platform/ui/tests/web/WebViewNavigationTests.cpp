@@ -108,9 +108,11 @@ TEST_F(WebViewProcess, APageShowsTheFilesBesideItButReadsNoFileAsData) {
 TEST_F(WebViewProcess, BeforeNavigate2CancelsALinkOrLetsItGo) {
   if (!StartWebViewProcess()) return;
   testsupport::TestFolder folder;
+  // The link is followed once the page has loaded, as a user's click is.
   folder.Write("first.html",
-               "<html><body onload=\"document.getElementById('l').click()\">"
-               "<a id='l' href='second.html'>next</a></body></html>");
+               "<html><body><a id='l' href='second.html'>next</a>"
+               "<script>function follow() { document.getElementById('l').click(); return 1; }</script>"
+               "</body></html>");
   folder.Write("second.html", "<html><body>second</body></html>");
   folder.Write("third.html", "<html><body>third</body></html>");
   const std::string first = FileAddress(folder.Posix("first.html"));
@@ -123,17 +125,25 @@ TEST_F(WebViewProcess, BeforeNavigate2CancelsALinkOrLetsItGo) {
   for (const Case& c : {Case{true, first}, Case{false, second}}) {
     SCOPED_TRACE(c.cancel ? "cancelled" : "let go");
     ProbeFrame frame;
+    auto seen = [&] {
+      std::string all;
+      for (const std::string& e : frame.view.events) all += "\n  " + e;
+      return "events:" + all;
+    };
     frame.view.cancelContaining = c.cancel ? "second" : "";
     frame.view.Navigate(folder.Win(u"first.html").c_str());
-    ASSERT_TRUE(frame.view.WaitFor("before " + second));
+    ASSERT_TRUE(frame.view.WaitFor("complete " + first)) << seen();
+    VARIANT result;
+    ASSERT_EQ(ScriptCall(frame.view, u"follow", {}, &result), S_OK) << seen();
+    ASSERT_TRUE(frame.view.WaitFor("before " + second)) << seen();
     if (!c.cancel) {
-      ASSERT_TRUE(frame.view.WaitFor("complete " + second));
+      ASSERT_TRUE(frame.view.WaitFor("complete " + second)) << seen();
     }
     EXPECT_EQ(plat::ToUtf8(frame.view.GetLocationURL().GetString()), c.shownAfterTheLink);
     // A cancelled link leaves nothing behind: the next page is the next thing.
     frame.view.Navigate(folder.Win(u"third.html").c_str());
-    ASSERT_TRUE(frame.view.WaitFor("complete " + third));
-    EXPECT_EQ(frame.view.Has("complete " + second), !c.cancel);
+    ASSERT_TRUE(frame.view.WaitFor("complete " + third)) << seen();
+    EXPECT_EQ(frame.view.Has("complete " + second), !c.cancel) << seen();
   }
 }
 
