@@ -260,6 +260,7 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
   static constexpr SStep kSteps[] = {
       {1, &CDBConverter::LoadPersDataV4, u"Error while loadding settings and bookmarks."},
       {2, &CDBConverter::ProcessFoldersAndFile, u"Failed to convert folders and files."},
+      {5, &CDBConverter::ProcessGroups, u"Error while converting categories."},
   };
   if (m_engine == nullptr || !m_engine->IsOpen()) return;
   // Discarded when the scope ends without a commit, an exception's path included.
