@@ -141,6 +141,9 @@ class CDBConverter : public COrvida4SkippedRecords {
   void WriteDateTime(const COleDateTime& when);
   void WriteStepDuration(const COleDateTime& start);
   bool Stopped() const { return m_failed || m_abort.load(); }
+  // A step's table that cannot be counted or read: its protocol line and
+  // error text from the format (the code, the connection's message), and the failure flag.
+  void FailTableLoad(const char16_t* format, int code);
 
   void CheckCacheFolder(const CString& cacheFolder);
   void OpenSource(const CString& source);
@@ -157,6 +160,12 @@ class CDBConverter : public COrvida4SkippedRecords {
   void AddFiles(const std::map<UINT, SOrvida4File>& files);
   void MapFolderThumbnails(const std::map<UINT, SOrvida4Folder>& folders);
   void ImportBookmarks();
+  // DBConverterFileData.cpp
+  void ProcessThumbnails();
+  void ConvertThumbnail(UINT fileId, const std::vector<BYTE>& data);
+  void ProcessTransforms();
+  // The converted file's Windows path, for messages; empty when unknown.
+  CString FilePathText(UINT fileId) const;
   // DBConverterGroups.cpp
   void ProcessGroups();
   bool AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,

@@ -44,11 +44,7 @@ void CDBConverter::ProcessGroups() {
     r = ReadOrvida4Table(*m_source, orvida4::kGroupTable, &ReadOrvida4Group, groups, *this, error);
   }
   if (r != 0) {
-    const CString text =
-        Text(u"Failed to load categories: [%ld] %s", static_cast<LONG>(r), m_source->GetLastErrorMsg().GetString());
-    WriteLine(text);
-    AddError(text);
-    m_failed = true;
+    FailTableLoad(u"Failed to load categories: [%ld] %s", r);
     return;
   }
 

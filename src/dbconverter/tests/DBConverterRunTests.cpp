@@ -52,7 +52,7 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   std::vector<RunReport> steps;
   for (const auto& r : reports)
     if (r.first == CDBConverter::eReportStep) steps.push_back(r);
-  EXPECT_EQ(steps, (std::vector<RunReport>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 7}, {4, 15}, {4, 16}}));
+  EXPECT_EQ(steps, (std::vector<RunReport>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 15}, {4, 16}}));
   EXPECT_EQ(reports.front(), (RunReport{0, 0}));
 
   for (const char* line :
@@ -64,7 +64,7 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   EXPECT_TRUE(HasLine("\t" + plat::ToUtf8(m_dir.Win(u"pics\\a\\b\\")))) << Protocol();
   EXPECT_EQ(std::count_if(m_lines.begin(), m_lines.end(),
                           [](const std::string& l) { return l.rfind("--  Duration: 00:", 0) == 0; }),
-            3)
+            5)
       << Protocol();
   // Without errors and warnings nothing follows the runtime line.
   const auto runtime = std::find_if(m_lines.begin(), m_lines.end(),
