@@ -270,6 +270,7 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
       {3, &CDBConverter::ProcessThumbnails, u"Error while converting thumbnails."},
       {4, &CDBConverter::ProcessTransforms, u"Error while converting file transformations."},
       {5, &CDBConverter::ProcessGroups, u"Error while converting categories."},
+      {6, &CDBConverter::ProcessLightTableSortOrders, u"Error while converting custom sort orders."},
   };
   if (m_engine == nullptr || !m_engine->IsOpen()) return;
   // Discarded when the scope ends without a commit, an exception's path included.

@@ -166,6 +166,8 @@ class CDBConverter : public COrvida4SkippedRecords {
   void ProcessTransforms();
   // The converted file's Windows path, for messages; empty when unknown.
   CString FilePathText(UINT fileId) const;
+  // DBConverterSortOrders.cpp
+  void ProcessLightTableSortOrders();
   // DBConverterGroups.cpp
   void ProcessGroups();
   bool AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,

@@ -64,7 +64,7 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   EXPECT_TRUE(HasLine("\t" + plat::ToUtf8(m_dir.Win(u"pics\\a\\b\\")))) << Protocol();
   EXPECT_EQ(std::count_if(m_lines.begin(), m_lines.end(),
                           [](const std::string& l) { return l.rfind("--  Duration: 00:", 0) == 0; }),
-            5)
+            6)
       << Protocol();
   // Without errors and warnings nothing follows the runtime line.
   const auto runtime = std::find_if(m_lines.begin(), m_lines.end(),
