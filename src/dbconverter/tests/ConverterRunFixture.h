@@ -124,7 +124,7 @@ class ConverterRun : public ::testing::Test {
       std::lock_guard<std::mutex> guard(g_runReportsLock);
       g_runReports.clear();
     }
-    const std::u16string protocolPath = m_dir.Win(u"protocol" + std::u16string(1, u'0' + m_runs++) + u".txt");
+    const std::u16string protocolPath = m_dir.Win(u"protocol" + plat::FromUtf8(std::to_string(m_runs++)) + u".txt");
     ASSERT_TRUE(m_protocol.Create(protocolPath, 0, 0));
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -145,6 +145,16 @@ class ConverterRun : public ::testing::Test {
     std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
               reinterpret_cast<char*>(text.data()));
     m_lines = SplitLines(plat::ToUtf8(text));
+  }
+  // The window asks for the abort when the step's report arrives, and the
+  // worker waits at the step until it has.
+  void AbortAtStep(int step) {
+    g_runReportHandler = [this, step](const RunReport& r) {
+      if (r == RunReport{CDBConverter::eReportStep, step}) m_run->Abort();
+    };
+    m_run->SetStepHookForTesting([this, step](int at) {
+      if (at == step) testsupport::Eventually([&] { return m_run->IsAborted(); });
+    });
   }
   std::vector<RunReport> Reports() {
     std::lock_guard<std::mutex> guard(g_runReportsLock);

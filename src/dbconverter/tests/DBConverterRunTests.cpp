@@ -150,7 +150,7 @@ TEST_F(ConverterRun, EachFailingStageStopsTheRunWithItsTexts) {
   const std::string noTarget =
       "Error: Target database file not found or accessible.<LineBreak/><Bold>Note:</Bold> You have to create the "
       "target database in Orvida 5 first!";
-  const std::vector<RunFailureCase> cases = {
+  std::vector<RunFailureCase> cases = {
       {"cache folder without 10",
        [](ConverterRun& t, std::u16string& cache) {
          t.WriteSmallSource();
@@ -204,6 +204,33 @@ TEST_F(ConverterRun, EachFailingStageStopsTheRunWithItsTexts) {
        {"Error: Cannot load settings.", "Target database closed.", "Source database closed."},
        true},
   };
+  // A table of a later step that the source lacks stops the run at that step.
+  const struct {
+    const char* name;
+    const char16_t* drop;
+    const char* error;
+    const char* stepError;
+    const char* line;
+  } missingTables[] = {
+      {"thumbnail table missing", u"DROP TABLE b4trkt3", "Failed to load thumbnails: [*",
+       "Error while converting thumbnails.", "-- Converting thumbnails."},
+      {"transform table missing", u"DROP TABLE b4trkc11", "Failed to load file transforms: [*",
+       "Error while converting file transformations.", "-- Converting file transforms."},
+      {"category table missing", u"DROP TABLE b4trkc4", "Failed to load categories: [*",
+       "Error while converting categories.", "-- Converting categories."},
+  };
+  for (const auto& m : missingTables)
+    cases.push_back({m.name,
+                     [drop = m.drop](ConverterRun& t, std::u16string&) {
+                       t.WriteSource([&](Orvida4DatabaseWriter& w) {
+                         w.AddFolder(t.OldFolder(1, u"small", 0, {}));
+                         w.AddSettings({});
+                         w.Sql(drop);
+                       });
+                     },
+                     {m.error, m.stepError},
+                     {m.line, "Target database closed.", "Source database closed."},
+                     true});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_target = m_dir.Win(u"new.rkd5");
@@ -238,7 +265,7 @@ TEST_F(ConverterRun, EachFailingStageStopsTheRunWithItsTexts) {
 // A step that throws: the summary follows at once, the transaction is
 // discarded, both databases are closed, and the next run succeeds.
 TEST_F(ConverterRun, AStepThatThrowsLeavesBothDatabasesClosedForTheNextRun) {
-  for (const int order : {1, 2}) {
+  for (const int order : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(order);
     WriteSmallSource();
     m_run->ThrowInStepForTesting(order);
@@ -268,13 +295,7 @@ TEST_F(ConverterRun, AnAbortDuringAnyStepCommitsNothing) {
   WriteSmallSource();
   for (const int step : {1, 2, 3, 4}) {
     SCOPED_TRACE(step);
-    g_runReportHandler = [&](const RunReport& r) {
-      if (r == RunReport{CDBConverter::eReportStep, step}) m_run->Abort();
-    };
-    // The worker waits at the step until the window has asked for the abort.
-    m_run->SetStepHookForTesting([&](int at) {
-      if (at == step) testsupport::Eventually([&] { return m_run->IsAborted(); });
-    });
+    AbortAtStep(step);
     Convert();
     EXPECT_TRUE(m_run->IsAborted());
     // The engine's long operations are told to stop too.
@@ -288,6 +309,27 @@ TEST_F(ConverterRun, AnAbortDuringAnyStepCommitsNothing) {
       EXPECT_FALSE(Reported({CDBConverter::eReportStep, later})) << later;
     EXPECT_FALSE(HasLine("- Importing files.")) << Protocol();
     EXPECT_TRUE(m_run->FileMap().empty());
+    ExpectEnd(1);
+    ExpectSourceUnchanged();
+    ExpectTargetEmpty();
+  }
+}
+
+// An abort in a step after the files: the files converted so far are
+// discarded with the transaction, and no later step reports itself.
+TEST_F(ConverterRun, AnAbortDuringALaterStepCommitsNothingEither) {
+  WriteSmallSource();
+  for (const int step : {CDBConverter::eStepThumbnails, CDBConverter::eStepTransforms, CDBConverter::eStepCategories}) {
+    SCOPED_TRACE(step);
+    AbortAtStep(step);
+    Convert();
+    EXPECT_TRUE(m_run->IsAborted());
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion aborted.")) << Protocol();
+    EXPECT_EQ(m_run->FileMap().size(), 1u);
+    for (int later = step + 1; later <= CDBConverter::eStepCategories; ++later)
+      EXPECT_FALSE(Reported({CDBConverter::eReportStep, later})) << later;
+    EXPECT_FALSE(HasLine("-- Converting custom sort orders.")) << Protocol();
     ExpectEnd(1);
     ExpectSourceUnchanged();
     ExpectTargetEmpty();
