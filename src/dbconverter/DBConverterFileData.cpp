@@ -60,9 +60,9 @@ void CDBConverter::ProcessThumbnails() {
           const auto newId = m_fileMap.find(old.fileId);
           if (newId == m_fileMap.end()) {
             ++notFound;
-          } else {
-            ConvertThumbnail(newId->second, old.data);
+            return;
           }
+          ConvertThumbnail(newId->second, old.data);
           if (++done % kFileDataThumbStep == 0) Report(eReportPosition, done);
         },
         *this, error);

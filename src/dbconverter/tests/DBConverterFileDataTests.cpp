@@ -152,3 +152,26 @@ TEST_F(ConverterRun, OldRotationsMirrorsAndFlipsBecomeTheFilesTransformLists) {
     EXPECT_EQ(steps, e.steps);
   }
 }
+
+TEST_F(ConverterRun, ThumbnailsReportTheirProgressEveryFiftyTheyTried) {
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    w.AddFolder(OldFolder(1, u"pics", 0, {}));
+    for (UINT id = 1; id <= 120; ++id) w.AddFile(OldFile(id, 1, plat::FromUtf8("f" + std::to_string(id) + ".jpg")));
+    w.AddSettings({});
+    // Blocks that do not decode: each is tried and warned about.
+    for (UINT id = 1; id <= 120; ++id) w.AddThumbnail({id, {1, 2, 3}});
+    // Thumbnails of files that were never converted are not tried.
+    for (UINT id = 200; id < 260; ++id) w.AddThumbnail({id, {1, 2, 3}});
+  });
+  Convert();
+  ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  const std::vector<std::string> warnings = Texts(m_run->Warnings());
+  ASSERT_EQ(warnings.size(), 121u) << Protocol();
+  EXPECT_EQ(warnings.back(), "60 file(s) not found in target database while mapping thumbnails.");
+  const auto reports = Reports();
+  const auto step = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportStep, 5});
+  ASSERT_NE(step, reports.end());
+  const auto next = std::find_if(step + 1, reports.end(),
+                                 [](const RunReport& r) { return r.first == CDBConverter::eReportStep; });
+  EXPECT_EQ(std::vector<RunReport>(step + 1, next), (std::vector<RunReport>{{5, 180}, {6, 0}, {6, 50}, {6, 100}}));
+}
