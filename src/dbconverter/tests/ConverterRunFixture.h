@@ -160,6 +160,15 @@ class ConverterRun : public ::testing::Test {
     std::lock_guard<std::mutex> guard(g_runReportsLock);
     return g_runReports;
   }
+  // The reports between the step's own and the next step's.
+  std::vector<RunReport> ReportsOfStep(int step) {
+    const auto reports = Reports();
+    const auto at = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportStep, step});
+    if (at == reports.end()) return {};
+    const auto next =
+        std::find_if(at + 1, reports.end(), [](const RunReport& r) { return r.first == CDBConverter::eReportStep; });
+    return std::vector<RunReport>(at + 1, next);
+  }
   bool HasLine(const std::string& line) const {
     return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
   }

@@ -127,12 +127,7 @@ TEST_F(ConverterRun, OldRotationsMirrorsAndFlipsBecomeTheFilesTransformLists) {
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
   EXPECT_EQ(m_run->Counts().transforms, 120u);
-  const auto reports = Reports();
-  const auto step = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportStep, 6});
-  ASSERT_NE(step, reports.end());
-  const auto next = std::find_if(step + 1, reports.end(),
-                                 [](const RunReport& r) { return r.first == CDBConverter::eReportStep; });
-  EXPECT_EQ(std::vector<RunReport>(step + 1, next), (std::vector<RunReport>{{5, 120}, {6, 0}, {6, 100}}));
+  EXPECT_EQ(ReportsOfStep(6), (std::vector<RunReport>{{5, 120}, {6, 0}, {6, 100}}));
 
   OpenTarget();
   using T = CRKFileTransform5::STransform;
@@ -168,10 +163,5 @@ TEST_F(ConverterRun, ThumbnailsReportTheirProgressEveryFiftyTheyTried) {
   const std::vector<std::string> warnings = Texts(m_run->Warnings());
   ASSERT_EQ(warnings.size(), 121u) << Protocol();
   EXPECT_EQ(warnings.back(), "60 file(s) not found in target database while mapping thumbnails.");
-  const auto reports = Reports();
-  const auto step = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportStep, 5});
-  ASSERT_NE(step, reports.end());
-  const auto next = std::find_if(step + 1, reports.end(),
-                                 [](const RunReport& r) { return r.first == CDBConverter::eReportStep; });
-  EXPECT_EQ(std::vector<RunReport>(step + 1, next), (std::vector<RunReport>{{5, 180}, {6, 0}, {6, 50}, {6, 100}}));
+  EXPECT_EQ(ReportsOfStep(5), (std::vector<RunReport>{{5, 180}, {6, 0}, {6, 50}, {6, 100}}));
 }

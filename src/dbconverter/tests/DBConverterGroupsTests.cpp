@@ -154,13 +154,7 @@ TEST_F(ConverterRun, CategoriesReportTheirProgressEveryTenAndAtTheEnd) {
   Convert();
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   EXPECT_EQ(m_run->CategoryMap().size(), 25u);
-  const auto reports = Reports();
-  const auto step = std::find(reports.begin(), reports.end(), RunReport{CDBConverter::eReportStep, 7});
-  ASSERT_NE(step, reports.end());
-  const auto next = std::find_if(step + 1, reports.end(),
-                                 [](const RunReport& r) { return r.first == CDBConverter::eReportStep; });
-  EXPECT_EQ(std::vector<RunReport>(step + 1, next),
-            (std::vector<RunReport>{{5, 25}, {6, 0}, {6, 10}, {6, 20}, {6, 25}}));
+  EXPECT_EQ(ReportsOfStep(7), (std::vector<RunReport>{{5, 25}, {6, 0}, {6, 10}, {6, 20}, {6, 25}}));
 }
 
 TEST_F(ConverterRun, FormulasOfEveryItemKindConvertToTextTheTargetParserTakes) {
