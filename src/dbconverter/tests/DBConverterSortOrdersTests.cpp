@@ -74,7 +74,7 @@ TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheM
     CreateTarget((name + u".rkd5").c_str());
     Convert();
     ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("-- Converting custom sort orders."), std::string("\t2 custom folder sort orders."),
           std::string("\t2 custom category sort orders."),
           "\t" + std::to_string(c.bookmarkOrders.size()) + " custom bookmark sort orders into Bookmark Collection."})
