@@ -81,6 +81,13 @@ void CDBConverter::AddError(const CString& text) { m_errors.push_back(text); }
 
 void CDBConverter::AddWarning(const CString& text) { m_warnings.push_back(text); }
 
+void CDBConverter::FailTableLoad(const char16_t* format, int code) {
+  const CString text = Text(format, static_cast<LONG>(code), m_source->GetLastErrorMsg().GetString());
+  WriteLine(text);
+  AddError(text);
+  m_failed = true;
+}
+
 void CDBConverter::WriteDateTime(const COleDateTime& when) {
   WriteLine(Text(u"%s %s", VXNLSLocale::Date(when, kRunLongDate).GetString(), VXNLSLocale::Time(when, 0).GetString()));
 }
@@ -260,6 +267,10 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
   static constexpr SStep kSteps[] = {
       {1, &CDBConverter::LoadPersDataV4, u"Error while loadding settings and bookmarks."},
       {2, &CDBConverter::ProcessFoldersAndFile, u"Failed to convert folders and files."},
+      {3, &CDBConverter::ProcessThumbnails, u"Error while converting thumbnails."},
+      {4, &CDBConverter::ProcessTransforms, u"Error while converting file transformations."},
+      {5, &CDBConverter::ProcessGroups, u"Error while converting categories."},
+      {6, &CDBConverter::ProcessLightTableSortOrders, u"Error while converting custom sort orders."},
   };
   if (m_engine == nullptr || !m_engine->IsOpen()) return;
   // Discarded when the scope ends without a commit, an exception's path included.

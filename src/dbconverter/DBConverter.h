@@ -33,6 +33,7 @@
 class CRKEngine5;
 class CRKFile;
 class CRKFolder5;
+class CRKGroup5;
 class CTZLLogfile;
 class CWnd;
 class VXEvent;
@@ -58,6 +59,9 @@ class CDBConverter : public COrvida4SkippedRecords {
     eStepOpenSource = 2,
     eStepOpenTarget = 3,
     eStepFoldersAndFiles = 4,
+    eStepThumbnails = 5,
+    eStepTransforms = 6,
+    eStepCategories = 7,
     eStepClosing = 15,
     eStepFinished = 16,
   };
@@ -108,6 +112,7 @@ class CDBConverter : public COrvida4SkippedRecords {
   const std::vector<CString>& Warnings() const { return m_warnings; }
   const std::map<UINT, UINT>& FolderMap() const { return m_folderMap; }
   const std::map<UINT, UINT>& FileMap() const { return m_fileMap; }
+  const std::map<UINT, UINT>& CategoryMap() const { return m_categoryMap; }
   const CBitVector& Bookmarks() const { return m_bookmarks; }
 
   // Called on the worker right after each step's report (eReportStep, n);
@@ -136,6 +141,9 @@ class CDBConverter : public COrvida4SkippedRecords {
   void WriteDateTime(const COleDateTime& when);
   void WriteStepDuration(const COleDateTime& start);
   bool Stopped() const { return m_failed || m_abort.load(); }
+  // A step's table that cannot be counted or read: its protocol line and
+  // error text from the format (the code, the connection's message), and the failure flag.
+  void FailTableLoad(const char16_t* format, int code);
 
   void CheckCacheFolder(const CString& cacheFolder);
   void OpenSource(const CString& source);
@@ -152,6 +160,18 @@ class CDBConverter : public COrvida4SkippedRecords {
   void AddFiles(const std::map<UINT, SOrvida4File>& files);
   void MapFolderThumbnails(const std::map<UINT, SOrvida4Folder>& folders);
   void ImportBookmarks();
+  // DBConverterFileData.cpp
+  void ProcessThumbnails();
+  void ConvertThumbnail(UINT fileId, const std::vector<BYTE>& data);
+  void ProcessTransforms();
+  // The converted file's Windows path, for messages; empty when unknown.
+  CString FilePathText(UINT fileId) const;
+  // DBConverterSortOrders.cpp
+  void ProcessLightTableSortOrders();
+  // DBConverterGroups.cpp
+  void ProcessGroups();
+  bool AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,
+                UINT parent);
 
   CWnd* m_notify = nullptr;
   CRKFile* m_protocol = nullptr;
@@ -168,6 +188,7 @@ class CDBConverter : public COrvida4SkippedRecords {
   std::map<UINT, UINT> m_folderMap;
   std::map<UINT, UINT> m_fileMap;
   std::map<UINT, UINT> m_categoryMap;
+  UINT m_groupCounter = 0;  // categories handled, for the progress
   CBitVector m_bookmarks;
 
   CRKEngine5* m_engine = nullptr;

@@ -84,7 +84,9 @@ void ReadOrvida4File(CRKFile& in, SOrvida4File& file) {
 }
 
 void ReadOrvida4Thumb(CRKFile& in, SOrvida4Thumb& thumb) {
-  thumb = SOrvida4Thumb{};
+  // The data keeps its storage: a run reads every thumbnail into one buffer that only grows.
+  thumb.fileId = 0;
+  thumb.data.clear();
   thumb.fileId = Orvida4RecordsReadHead(in, nullptr);
   UINT unused[3];
   in >> unused[0] >> unused[1] >> unused[2];
