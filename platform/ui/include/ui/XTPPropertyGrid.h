@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "gdi/AfxGdi.h"
+#include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 #include "ui/WinCtrls.h"
@@ -131,6 +132,27 @@ class UIP_API CXTPPropertyGridInplaceButtons {
   std::vector<std::unique_ptr<CXTPPropertyGridInplaceButton>> m_buttons;
 };
 
+// ---- a number row's spin button and slider, shown while the row is
+// selected; each step commits the number like an edit.
+class UIP_API CXTPPropertyGridInplaceRange {
+ public:
+  void SetMin(int nMin) { m_nMin = nMin; }
+  void SetMax(int nMax) { m_nMax = nMax; }
+  int GetMin() const { return m_nMin; }
+  int GetMax() const { return m_nMax; }
+  CXTPPropertyGridItem* GetItem() const { return m_pItem; }
+
+ private:
+  friend class CXTPPropertyGridItem;
+  int m_nMin = 0;
+  int m_nMax = 100;
+  CXTPPropertyGridItem* m_pItem = nullptr;
+};
+
+class UIP_API CXTPPropertyGridInplaceSpinButton : public CSpinButtonCtrl, public CXTPPropertyGridInplaceRange {};
+
+class UIP_API CXTPPropertyGridInplaceSlider : public CSliderCtrl, public CXTPPropertyGridInplaceRange {};
+
 // ---- rows
 class UIP_API CXTPPropertyGridItems {
  public:
@@ -175,6 +197,11 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   void SetConstraintEdit(BOOL bConstraintEdit) { m_bConstraintEdit = bConstraintEdit; }
   BOOL GetConstraintEdit() const { return m_bConstraintEdit; }
   CXTPPropertyGridInplaceButtons* GetInplaceButtons() { return &m_buttons; }
+  // The row's spin button or slider (made once, the row keeps it).
+  CXTPPropertyGridInplaceSpinButton* AddSpinButton();
+  CXTPPropertyGridInplaceSlider* AddSliderControl();
+  CXTPPropertyGridInplaceSpinButton* GetSpinButton() const { return m_pSpin.get(); }
+  CXTPPropertyGridInplaceSlider* GetSlider() const { return m_pSlider.get(); }
 
   // ---- children
   // The row added under this one (null for a row already placed).
@@ -205,6 +232,9 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   // In the view's client area; empty while the row is not shown.
   CRect GetItemRect() const;
   CRect GetValueRect() const;
+  // The part of a value rectangle left of the buttons, spin button and
+  // slider: where the value's text and its edit go.
+  CRect TextRect(const CRect& rcValue) const;
   // The depth under its category (the category's indent added).
   int GetIndent() const;
 
@@ -239,6 +269,10 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   friend class CXTPPropertyGridItemCategory;
   void Attach(CXTPPropertyGrid* pGrid, CXTPPropertyGridItem* pParent);
   void RebuildButtons();
+  // The spin button and slider over the value while selected, else none.
+  void PlaceInplaceControls(bool bShow);
+  std::unique_ptr<CXTPPropertyGridInplaceSpinButton> m_pSpin;
+  std::unique_ptr<CXTPPropertyGridInplaceSlider> m_pSlider;
   UINT m_nID = 0;
   UINT m_nFlags = xtpGridItemHasEdit;
   BOOL m_bReadOnly = FALSE;
@@ -456,6 +490,8 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   bool OpenInplaceList(CXTPPropertyGridItem* pItem);
   void EndInplaceList(bool bCommit);
   void Commit(CXTPPropertyGridItem* pItem, const CString& text);
+  void OnInplaceScroll(HWND hControl, UINT nCode);
+  void PlaceSelectedControls();
   bool Owns(const CXTPPropertyGridItem* pItem) const;
   int LineHeight() const;
 

@@ -105,7 +105,10 @@ void CXTPPropertyGrid::OnItemRemoving(CXTPPropertyGridItem* pItem) {
   // The editor closes without committing: its text belongs to a row that
   // is gone.
   if (m_pEditing && PropertyGridHolds(m_pEditing, pItem)) EndEditItem(FALSE);
-  if (m_pSelected && PropertyGridHolds(m_pSelected, pItem)) m_pSelected = nullptr;
+  if (m_pSelected && PropertyGridHolds(m_pSelected, pItem)) {
+    m_pSelected->PlaceInplaceControls(false);
+    m_pSelected = nullptr;
+  }
   pItem->Attach(nullptr, nullptr);
   // While an update is open the view keeps no row that may go away.
   if (m_nUpdateCount > 0 && m_pView) m_pView->m_rows.clear();
@@ -118,6 +121,7 @@ void CXTPPropertyGrid::Dispose(std::unique_ptr<CXTPPropertyGridItem> pItem) {
 
 void CXTPPropertyGrid::ResetContent() {
   if (m_pEditing) EndEditItem(FALSE);
+  if (m_pSelected) m_pSelected->PlaceInplaceControls(false);
   m_pSelected = nullptr;
   std::vector<std::unique_ptr<CXTPPropertyGridItem>> gone = std::move(m_categories.m_items);
   m_categories.m_items.clear();
@@ -144,6 +148,7 @@ void CXTPPropertyGrid::EndUpdate(UpdateContext& context) {
   if (!m_pSelected && !context.strSelected.IsEmpty())
     if (CXTPPropertyGridItem* again = FindItem(context.strSelected)) m_pSelected = again;
   if (m_pView) m_pView->SetTopIndex(context.nTopRow);
+  PlaceSelectedControls();
   Refresh();
 }
 
@@ -175,6 +180,7 @@ void CXTPPropertyGrid::RebuildRows() {
 void CXTPPropertyGrid::OnLayoutChanged() {
   if (m_nUpdateCount > 0) return;
   RebuildRows();
+  PlaceSelectedControls();
   Refresh();
 }
 
@@ -201,7 +207,11 @@ void CXTPPropertyGrid::SelectItem(CXTPPropertyGridItem* pItem) {
   if (pItem && !Owns(pItem)) return;
   CXTPPropertyGridItem* old = m_pSelected;
   m_pSelected = pItem;
-  if (old && Owns(old)) old->OnDeselect();
+  if (old && Owns(old)) {
+    old->PlaceInplaceControls(false);
+    old->OnDeselect();
+  }
+  if (pItem && m_pSelected == pItem) pItem->PlaceInplaceControls(true);
   if (pItem && m_pSelected == pItem) {
     pItem->EnsureVisible();
     pItem->OnSelect();
@@ -249,6 +259,7 @@ void CXTPPropertyGrid::Reposition(int cx, int cy) {
   m_pView->m_nDivider = static_cast<int>(cx * m_dDivider);
   m_pView->UpdateScrollBar();
   if (m_pEditing) EndEditItem(TRUE);
+  PlaceSelectedControls();
   Refresh();
 }
 

@@ -86,7 +86,7 @@ BOOL CXTPPropertyGrid::EditSelectedItem() {
   item->EnsureVisible();
   CRect rect = item->GetValueRect();
   if (rect.IsRectEmpty()) return FALSE;
-  rect.right -= 15 * item->GetInplaceButtons()->GetCount();
+  rect = item->TextRect(rect);
   rect.left += 2;
   const bool multiLine = m_bVariableHeight && item->GetMultiLinesCount() > 1;
   CXTPPropertyGridInplaceEdit* edit = m_pInplaceEdit.get();
@@ -122,6 +122,8 @@ void CXTPPropertyGrid::EndEditItem(BOOL bCommit) {
   if (hadFocus && m_pView && m_pView->m_hWnd) m_pView->SetFocus();
   Refresh();
   if (bCommit) Commit(item, text);
+  // The number controls show what was committed (or kept).
+  PlaceSelectedControls();
 }
 
 void CXTPPropertyGrid::Commit(CXTPPropertyGridItem* pItem, const CString& text) {

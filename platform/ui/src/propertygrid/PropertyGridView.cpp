@@ -78,6 +78,7 @@ void CXTPPropertyGridView::SetTopIndex(int nIndex) {
   if (m_pGrid->m_pEditing) m_pGrid->EndEditItem(TRUE);
   m_nTopRow = std::max(nIndex, 0);
   UpdateScrollBar();
+  m_pGrid->PlaceSelectedControls();
   if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -201,7 +202,15 @@ LRESULT CXTPPropertyGridView::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEWHEEL:
       SetTopIndex(m_nTopRow - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3);
       return 0;
+    case WM_HSCROLL:
+      m_pGrid->OnInplaceScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
+      return 0;
     case WM_VSCROLL: {
+      if (lParam) {
+        // A row's spin button stepped.
+        m_pGrid->OnInplaceScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
+        return 0;
+      }
       SCROLLINFO si{};
       si.cbSize = sizeof(si);
       si.fMask = SIF_ALL;
@@ -316,7 +325,7 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
   if (!pItem->OnDrawItemValue(*pDC, value)) {
     CRect valueText = value;
     valueText.left += kPropertyGridViewTextPadding;
-    valueText.right -= selected ? kPropertyGridViewButtonWidth * pItem->GetInplaceButtons()->GetCount() : 0;
+    if (selected) valueText.right = pItem->TextRect(value).right;
     pDC->SetTextColor(pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore);
     const CString shown = pItem->GetViewValue();
     const bool wraps = pItem->GetMultiLinesCount() > 1 || pItem->GetHeight() > 0;

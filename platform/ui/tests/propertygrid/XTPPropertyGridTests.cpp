@@ -102,7 +102,9 @@ class PropertyGridTests : public ::testing::Test {
     CXTPPropertyGridItem* general = grid.AddCategory(u"General");
     Row(general, u"Name", u"Holiday");
     Row(general, u"Notes", u"one line")->SetMultiLinesCount(3);
-    Row(general, u"Count", u"12");
+    CXTPPropertyGridInplaceSpinButton* spin = Row(general, u"Count", u"12")->AddSpinButton();
+    spin->SetMin(0);
+    spin->SetMax(20);
     CXTPPropertyGridItem* yes = Row(general, u"Enabled", u"Yes");
     yes->GetConstraints()->AddConstraint(u"Yes");
     yes->GetConstraints()->AddConstraint(u"No");
@@ -110,6 +112,9 @@ class PropertyGridTests : public ::testing::Test {
     yes->SetFlags(xtpGridItemHasComboButton);
     yes->SetValue(u"Yes");
     CXTPPropertyGridItem* look = grid.AddCategory(u"Look");
+    CXTPPropertyGridInplaceSlider* slider = Row(look, u"Quality", u"50")->AddSliderControl();
+    slider->SetMin(10);
+    slider->SetMax(90);
     CXTPPropertyGridItem* size = Row(look, u"Size", u"Medium");
     for (const char16_t* s : {u"Small", u"Medium", u"Large"}) size->GetConstraints()->AddConstraint(s);
     size->SetFlags(xtpGridItemHasEdit | xtpGridItemHasComboButton);
@@ -162,7 +167,7 @@ using testsupport::SurfaceRgb;
 TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificationPerCommit) {
   Fill();
   // How the user edits a row.
-  enum Way { kTypeEnter, kTypeEscape, kTypeLeave, kTypeUnchanged, kListKeys, kListEscape, kButton, kDoubleClick };
+  enum Way { kTypeEnter, kTypeEscape, kTypeLeave, kTypeUnchanged, kListKeys, kListEscape, kButton, kDoubleClick, kStep };
   struct Case {
     const char* what;
     const char16_t* row;
@@ -179,6 +184,12 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
       {"text by Escape", u"Name", kTypeEscape, u"Spring", 0, u"Winter", {}, {}},
       {"text by leaving for another row", u"Count", kTypeLeave, u"13", 0, u"13", {{3, "Count"}, {2, "Date"}},
        {"Count: after edit 13", "Count: changed 13", "Count: changed done", "Count: deselect", "Date: select"}},
+      {"number by its spin button", u"Count", kStep, u"", 0, u"14", {{3, "Count"}, {2, "Name"}},
+       {"Count: after edit 14", "Count: changed 14", "Count: changed done", "Count: deselect", "Name: select"}},
+      {"number by its slider, once for a step and its end", u"Quality", kStep, u"", 0, u"51",
+       {{3, "Quality"}, {2, "Name"}},
+       {"Quality: after edit 51", "Quality: changed 51", "Quality: changed done", "Quality: deselect",
+        "Name: select"}},
       {"an unchanged text tells nobody", u"Date", kTypeUnchanged, u"", 0, u"2026-05-01", {}, {"Date: after edit 2026-05-01"}},
       {"multi-line text: Enter makes a line, leaving commits", u"Notes", kTypeLeave, u"a\rb", 0, u"a\r\nb",
        {{3, "Notes"}, {2, "Date"}},
@@ -267,6 +278,19 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
       case kDoubleClick:
         Click(View(), ValuePoint(item), WM_LBUTTONDBLCLK);
         break;
+      case kStep: {
+        // The control shows over the selected row's value only.
+        CWnd* control = item->GetSpinButton() ? static_cast<CWnd*>(item->GetSpinButton()) : item->GetSlider();
+        ASSERT_TRUE(::IsWindow(control->m_hWnd)) << c.what;
+        CRect placed;
+        control->GetWindowRect(&placed);
+        grid.GetGridView().ScreenToClient(&placed);
+        EXPECT_TRUE(item->GetValueRect().PtInRect(placed.CenterPoint())) << c.what;
+        Key(control->m_hWnd, item->GetSpinButton() ? VK_UP : VK_RIGHT);
+        grid.FindItem(u"Name")->Select();
+        EXPECT_FALSE(::IsWindow(control->m_hWnd)) << c.what;
+        break;
+      }
     }
     EXPECT_EQ(item->GetValue(), CString(c.value)) << c.what;
     EXPECT_EQ(owner.heard, c.heard) << c.what;
@@ -342,7 +366,7 @@ TEST_F(PropertyGridTests, AReloadInsideAnUpdateRepaintsOnceAndKeepsTheSelectedRo
   EXPECT_EQ(grid.RefreshCountForTesting(), before + 1);
   ASSERT_NE(grid.GetSelectedItem(), nullptr);
   EXPECT_EQ(grid.GetSelectedItem()->GetCaption(), CString(u"Date"));
-  EXPECT_EQ(grid.GetGridView().GetCount(), 15 + 30);
+  EXPECT_EQ(grid.GetGridView().GetCount(), 16 + 30);
   grid.GetGridView().UpdateWindow();
   EXPECT_EQ(SurfacePixel(View(), name), SurfaceRgb(RGB(212, 208, 200)));
 }
@@ -462,7 +486,7 @@ TEST_F(PropertyGridTests, AnOwnerThatReloadsTheGridOnAChangeLeavesAWorkingGrid) 
     EXPECT_EQ(edit ? edit->GetItem() : nullptr, c.end ? nullptr : grid.FindItem(u"Date")) << c.what;
     grid.EndEditItem(FALSE);
     EXPECT_EQ(grid.FindItem(u"Name")->GetValue(), CString(u"Holiday")) << c.what;
-    EXPECT_EQ(grid.GetGridView().GetCount(), 15) << c.what;
+    EXPECT_EQ(grid.GetGridView().GetCount(), 16) << c.what;
     for (int i = 0; i < grid.GetGridView().GetCount(); ++i)
       EXPECT_EQ(grid.GetGridView().GetItem(i)->GetGrid(), &grid) << c.what;
   }
