@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "gdi/AfxGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
@@ -448,6 +449,10 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   int RefreshCountForTesting() const { return m_nRefreshCount; }
 
   // ---- look
+  // TRUE: descriptions in the help pane are markup (gdi/XTPMarkup.h); one
+  // that does not parse shows as plain text.
+  void EnableMarkup(BOOL bEnable = TRUE);
+  CXTPMarkupContext* GetMarkupContext() const { return m_pMarkupContext; }
   void SetTheme(XTPPropertyGridPaintTheme paintTheme);
   // The grid owns the paint manager from the call on.
   void SetCustomTheme(CXTPPropertyGridPaintManager* pPaintManager);
@@ -514,4 +519,5 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   int m_nRefreshCount = 0;
   bool m_bEnding = false;
   mutable HDC m_hMeasureDC = nullptr;
+  CXTPMarkupContext* m_pMarkupContext = nullptr;
 };

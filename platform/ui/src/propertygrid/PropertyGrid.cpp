@@ -45,6 +45,7 @@ CXTPPropertyGrid::CXTPPropertyGrid()
 CXTPPropertyGrid::~CXTPPropertyGrid() {
   if (m_hWnd) DestroyWindow();
   if (m_hMeasureDC) ::DeleteDC(m_hMeasureDC);
+  if (m_pMarkupContext) XTPMarkupReleaseContext(m_pMarkupContext);
 }
 
 BOOL CXTPPropertyGrid::PreCreateWindow(CREATESTRUCTW& cs) { return CWnd::PreCreateWindow(cs); }
@@ -284,6 +285,12 @@ void CXTPPropertyGrid::PaintHelp(CDC* pDC) {
 }
 
 // ---- look
+void CXTPPropertyGrid::EnableMarkup(BOOL bEnable) {
+  if (bEnable && !m_pMarkupContext) m_pMarkupContext = XTPMarkupCreateContext(m_hWnd);
+  if (!bEnable && m_pMarkupContext) XTPMarkupReleaseContext(m_pMarkupContext);
+  Refresh();
+}
+
 void CXTPPropertyGrid::SetTheme(XTPPropertyGridPaintTheme paintTheme) {
   if (paintTheme == xtpGridThemeOfficeXP)
     SetCustomTheme(new CXTPPropertyGridOfficeXPTheme(this));

@@ -368,7 +368,9 @@ void CXTPPropertyGridPaintManager::DrawHelpPane(CDC* pDC, CRect rcHelp, CXTPProp
   text.top += tm.tmHeight + 2;
   ::SelectObject(*pDC, GetTextFont());
   const CString description = pItem->GetDescription();
-  ::DrawTextW(*pDC, description, description.GetLength(), &text, DT_WORDBREAK | DT_NOPREFIX);
+  CXTPMarkupContext* markup = m_pGrid->GetMarkupContext();
+  if (!markup || description.IsEmpty() || !XTPMarkupRenderText(markup, *pDC, &text, description))
+    ::DrawTextW(*pDC, description, description.GetLength(), &text, DT_WORDBREAK | DT_NOPREFIX);
   ::SelectObject(*pDC, old);
 }
 

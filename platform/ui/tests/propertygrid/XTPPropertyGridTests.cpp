@@ -403,6 +403,42 @@ TEST_F(PropertyGridTests, TheHelpPaneTakesItsHeightAndShowsTheSelectedRowsText) 
   EXPECT_EQ(view.Height(), client.Height());
 }
 
+TEST_F(PropertyGridTests, WithMarkupTheHelpPaneDrawsADescriptionAsMarkupAndOneThatDoesNotParseAsText) {
+  Fill();
+  grid.SetHelpHeight(80);
+  CXTPPropertyGridItem* about = grid.FindItem(u"About");
+  about->Select();
+  CRect client;
+  grid.GetClientRect(&client);
+  struct Case {
+    const char* what;
+    BOOL markup;
+    const char16_t* description;
+    bool green;
+  };
+  const Case cases[] = {
+      {"markup", TRUE, u"<Border Background='#00C000' Width='40' Height='20'/>", true},
+      {"markup off", FALSE, u"<Border Background='#00C000' Width='40' Height='20'/>", false},
+      {"a text that does not parse", TRUE, u"<Border Unknown='1'/>", false},
+  };
+  for (const Case& c : cases) {
+    grid.EnableMarkup(c.markup);
+    EXPECT_EQ(grid.GetMarkupContext() != nullptr, c.markup != FALSE) << c.what;
+    about->SetDescription(c.description);
+    grid.UpdateWindow();
+    int green = 0, inked = 0;
+    for (int y = client.bottom - 80; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) {
+        const uint32_t pixel = SurfacePixel(grid.m_hWnd, CPoint(x, y));
+        green += pixel == SurfaceRgb(RGB(0, 0xC0, 0));
+        inked += pixel == SurfaceRgb(RGB(0, 0, 0));
+      }
+    EXPECT_EQ(green > 0, c.green) << c.what;
+    // The caption at least is text in every case.
+    EXPECT_GT(inked, 0) << c.what;
+  }
+}
+
 // A theme of a program's own: the view's back in one colour.
 class PropertyGridTestsTheme : public CXTPPropertyGridPaintManager {
  public:
