@@ -519,5 +519,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   int m_nRefreshCount = 0;
   bool m_bEnding = false;
   mutable HDC m_hMeasureDC = nullptr;
+  // The text font's line height, measured once per paint manager.
+  mutable int m_nLineHeight = 0;
   CXTPMarkupContext* m_pMarkupContext = nullptr;
 };

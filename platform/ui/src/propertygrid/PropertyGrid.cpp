@@ -265,12 +265,14 @@ void CXTPPropertyGrid::Reposition(int cx, int cy) {
 }
 
 int CXTPPropertyGrid::LineHeight() const {
+  if (m_nLineHeight > 0) return m_nLineHeight;
   if (!m_hMeasureDC) m_hMeasureDC = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(m_hMeasureDC, m_pPaintManager->GetTextFont());
   TEXTMETRICW tm{};
   ::GetTextMetricsW(m_hMeasureDC, &tm);
   ::SelectObject(m_hMeasureDC, old);
-  return std::max(static_cast<int>(tm.tmHeight), 1);
+  m_nLineHeight = std::max(static_cast<int>(tm.tmHeight), 1);
+  return m_nLineHeight;
 }
 
 int CXTPPropertyGrid::GetItemHeight() const { return LineHeight() + kPropertyGridRowPadding; }
@@ -302,6 +304,7 @@ void CXTPPropertyGrid::SetCustomTheme(CXTPPropertyGridPaintManager* pPaintManage
   if (!pPaintManager) return;
   m_pPaintManager.reset(pPaintManager);
   m_pPaintManager->RefreshMetrics();
+  m_nLineHeight = 0;
   OnLayoutChanged();
 }
 

@@ -245,6 +245,8 @@ void CXTPPropertyGridView::Paint(CDC* pDC) {
   paint->FillPropertyGridView(pDC, client);
   // An open update may have rows that are not in the view yet.
   if (m_pGrid->IsUpdating()) return;
+  // The rows draw in the text font; a category puts it back after its own.
+  HGDIOBJ old = ::SelectObject(*pDC, paint->GetTextFont());
   int y = 0;
   for (int i = m_nTopRow; i < GetCount() && y < client.bottom; ++i) {
     CXTPPropertyGridItem* item = m_rows[static_cast<size_t>(i)];
@@ -255,6 +257,7 @@ void CXTPPropertyGridView::Paint(CDC* pDC) {
       paint->DrawItem(pDC, item, row, m_nDivider);
     y = row.bottom;
   }
+  ::SelectObject(*pDC, old);
 }
 
 CXTPPropertyGridPaintManager::CXTPPropertyGridPaintManager(CXTPPropertyGrid* pGrid) : m_pGrid(pGrid) {}
@@ -296,6 +299,7 @@ void CXTPPropertyGridPaintManager::DrawCategory(CDC* pDC, CXTPPropertyGridItemCa
   }
   HGDIOBJ old = ::SelectObject(*pDC, GetBoldFont());
   pDC->SetTextColor(pCategory->IsSelected() ? m_clrHighlightText : m_clrCategoryFore);
+
   const CString caption = pCategory->GetCaption();
   ::DrawTextW(*pDC, caption, caption.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   ::SelectObject(*pDC, old);
@@ -315,7 +319,6 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
   }
   const bool selected = pItem->IsSelected();
   if (selected) pDC->FillSolidRect(caption, m_clrHighlight);
-  HGDIOBJ old = ::SelectObject(*pDC, GetTextFont());
   pDC->SetTextColor(selected ? m_clrHighlightText : (pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore));
   CRect text = caption;
   text.left += kPropertyGridViewTextPadding;
@@ -332,7 +335,6 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
     ::DrawTextW(*pDC, shown, shown.GetLength(), &valueText,
                 (wraps ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS) | DT_NOPREFIX);
   }
-  ::SelectObject(*pDC, old);
   if (!selected || pItem->GetReadOnly()) return;
   CRect button(std::max(value.right - kPropertyGridViewButtonWidth, value.left), value.top, value.right, value.bottom);
   CXTPPropertyGridInplaceButtons* buttons = pItem->GetInplaceButtons();
