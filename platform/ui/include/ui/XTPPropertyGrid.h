@@ -53,6 +53,7 @@
 class CXTPPropertyGrid;
 class CXTPPropertyGridItem;
 class CXTPPropertyGridView;
+class CXTPPropertyGridInplaceEdit;
 
 // ---- the notification and its codes
 #define XTPWM_PROPERTYGRID_NOTIFY 10975
@@ -254,6 +255,9 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   virtual CString GetViewValue() { return GetValue(); }
   // The text the edit committed, made the row's value.
   virtual void SetValueText(CString strValue) { SetValue(strValue); }
+  // The edit that opens over the value: the grid's own unless a program's
+  // row gives one of its own (which must outlive the open edit).
+  virtual CXTPPropertyGridInplaceEdit& GetInplaceEdit();
   virtual void OnSelect();
   virtual void OnDeselect();
   virtual BOOL OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -504,6 +508,8 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   std::unique_ptr<CXTPPropertyGridView> m_pView;
   std::unique_ptr<CXTPPropertyGridPaintManager> m_pPaintManager;
   std::unique_ptr<CXTPPropertyGridInplaceEdit> m_pInplaceEdit;
+  // The edit open now (the grid's own or a row's), null for none.
+  CXTPPropertyGridInplaceEdit* m_pOpenEdit = nullptr;
   std::unique_ptr<InplaceList> m_pInplaceList;
   // Rows removed while a notification is out, freed once it returns.
   std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_removed;

@@ -3,6 +3,7 @@
 // drop-down list of the row's constraints, and the commit that calls the
 // row's OnAfterEdit, then OnValueChanged for a changed text only.
 #include <algorithm>
+#include <utility>
 
 #include "ui/Keyboard.h"
 #include "ui/XTPPropertyGrid.h"
@@ -67,8 +68,10 @@ LRESULT CXTPPropertyGridInplaceEdit::WindowProc(UINT message, WPARAM wParam, LPA
   return result;
 }
 
+CXTPPropertyGridInplaceEdit& CXTPPropertyGridItem::GetInplaceEdit() { return *m_pGrid->m_pInplaceEdit; }
+
 CXTPPropertyGridInplaceEdit* CXTPPropertyGrid::GetInplaceEdit() const {
-  return m_pInplaceEdit && m_pInplaceEdit->m_hWnd ? m_pInplaceEdit.get() : nullptr;
+  return m_pOpenEdit && m_pOpenEdit->m_hWnd ? m_pOpenEdit : nullptr;
 }
 
 CListBox* CXTPPropertyGrid::GetInplaceList() const {
@@ -89,13 +92,14 @@ BOOL CXTPPropertyGrid::EditSelectedItem() {
   rect = item->TextRect(rect);
   rect.left += 2;
   const bool multiLine = m_bVariableHeight && item->GetMultiLinesCount() > 1;
-  CXTPPropertyGridInplaceEdit* edit = m_pInplaceEdit.get();
+  CXTPPropertyGridInplaceEdit* edit = &item->GetInplaceEdit();
   edit->m_bMultiLine = multiLine;
   const DWORD style = WS_CHILD | WS_VISIBLE | (multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL : ES_AUTOHSCROLL);
   if (!edit->Create(style, rect, m_pView.get(), 0)) return FALSE;
   edit->m_pGrid = this;
   edit->m_pItem = item;
   m_pEditing = item;
+  m_pOpenEdit = edit;
   edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_pPaintManager->GetTextFont()), FALSE);
   edit->SetWindowText(item->GetViewValue());
   edit->SetSel(0, -1);
@@ -110,8 +114,12 @@ void CXTPPropertyGrid::EndEditItem(BOOL bCommit) {
     return;
   }
   m_bEnding = true;
-  CXTPPropertyGridInplaceEdit* edit = m_pInplaceEdit.get();
+  CXTPPropertyGridInplaceEdit* edit = std::exchange(m_pOpenEdit, nullptr);
   CXTPPropertyGridItem* item = std::exchange(m_pEditing, nullptr);
+  if (!edit) {
+    m_bEnding = false;
+    return;
+  }
   CString text;
   if (edit->m_hWnd) edit->GetWindowText(text);
   const bool hadFocus = edit->m_hWnd && ::GetFocus() == edit->m_hWnd;

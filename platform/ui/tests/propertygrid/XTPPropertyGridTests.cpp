@@ -537,6 +537,51 @@ TEST_F(PropertyGridTests, AnOwnerThatReloadsTheGridOnAChangeLeavesAWorkingGrid) 
   EXPECT_EQ(owner.heard, (std::vector<GridHeard>{{3, "Count"}}));
 }
 
+// A program's edit: what it is typed passes through it, upper-cased.
+class PropertyGridTestsUpperEdit : public CXTPPropertyGridInplaceEdit {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CHAR && wParam >= u'a' && wParam <= u'z') wParam -= u'a' - u'A';
+    return CXTPPropertyGridInplaceEdit::WindowProc(message, wParam, lParam);
+  }
+};
+
+class PropertyGridTestsUpperRow : public CXTPPropertyGridItem {
+ public:
+  using CXTPPropertyGridItem::CXTPPropertyGridItem;
+  CXTPPropertyGridInplaceEdit& GetInplaceEdit() override { return edit; }
+  PropertyGridTestsUpperEdit edit;
+};
+
+TEST_F(PropertyGridTests, ARowsOwnEditOpensOverItsValueAndCommitsLikeTheGridsOwn) {
+  Fill();
+  auto* code = static_cast<PropertyGridTestsUpperRow*>(
+      grid.FindItem(u"General")->AddChildItem(new PropertyGridTestsUpperRow(u"Code", u"")));
+  struct Case {
+    const char* what;
+    CXTPPropertyGridItem* row;
+    UINT key;
+    const char16_t* value;
+    std::vector<GridHeard> heard;
+  };
+  const Case cases[] = {
+      {"the row's edit by Enter", code, VK_RETURN, u"ABC", {{3, "Code"}}},
+      {"the row's edit by Escape", code, VK_ESCAPE, u"ABC", {}},
+      {"the grid's own edit on another row", grid.FindItem(u"Name"), VK_RETURN, u"abc", {{3, "Name"}}},
+  };
+  for (const Case& c : cases) {
+    c.row->Select();
+    owner.heard.clear();
+    ASSERT_TRUE(grid.EditSelectedItem()) << c.what;
+    EXPECT_EQ(grid.GetInplaceEdit() == &code->edit, c.row == code) << c.what;
+    Type(grid.GetInplaceEdit()->m_hWnd, u"abc");
+    Key(grid.GetInplaceEdit()->m_hWnd, c.key);
+    EXPECT_EQ(grid.GetInplaceEdit(), nullptr) << c.what;
+    EXPECT_EQ(c.row->GetValue(), CString(c.value)) << c.what;
+    EXPECT_EQ(owner.heard, c.heard) << c.what;
+  }
+}
+
 TEST_F(PropertyGridTests, ARowRemovedUnderItsOpenEditorClosesItWithoutCommitting) {
   Fill();
   struct Case {
