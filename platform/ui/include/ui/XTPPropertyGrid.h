@@ -189,7 +189,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   void SetDescription(LPCWSTR lpszDescription);
   CString GetDescription() const { return m_strDescription; }
   void SetReadOnly(BOOL bReadOnly = TRUE);
-  BOOL GetReadOnly() const { return m_bReadOnly; }
+  virtual BOOL GetReadOnly() const { return m_bReadOnly; }
   // xtpGridItemHasEdit | xtpGridItemHasComboButton | xtpGridItemHasExpandButton:
   // the buttons follow the flags.
   void SetFlags(UINT nFlags);
@@ -215,6 +215,9 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   BOOL IsExpanded() const { return m_bExpanded; }
   CXTPPropertyGridItem* GetParentItem() const { return m_pParent; }
   virtual BOOL IsCategory() const { return FALSE; }
+  // A hidden row is not shown, nor its children.
+  virtual void SetVisible(BOOL bVisible);
+  BOOL IsVisible() const { return m_bVisible; }
   // Takes the row (and its children) out of its grid and frees it.
   void Remove();
 
@@ -233,7 +236,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   void EnsureVisible();
   // In the view's client area; empty while the row is not shown.
   CRect GetItemRect() const;
-  CRect GetValueRect() const;
+  virtual CRect GetValueRect() const;
   // The part of a value rectangle left of the buttons, spin button and
   // slider: where the value's text and its edit go.
   CRect TextRect(const CRect& rcValue) const;
@@ -243,8 +246,15 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   // ---- what a program's row overrides
   // A committed text: stores it through SetValue and tells the owner.
   virtual void OnValueChanged(CString strValue);
-  // The text the edit showed when it closed, accepted or not.
+  // TRUE: the row's editor may open (by default: it is not read-only).
+  virtual BOOL OnRequestEdit();
+  // The in-place edit's styles (ES_...).
+  virtual DWORD GetEditStyle() const;
+  // The text of an accepted edit before it is compared and stored.
   virtual void OnAfterEdit(CString& strValue);
+  // An edit that ended without a commit (Escape, a list given up; a
+  // program's dialog cancelled).
+  virtual void OnCancelEdit();
   // A press on one of the row's buttons.
   virtual void OnInplaceButtonDown(CXTPPropertyGridInplaceButton* pButton);
   // TRUE: the row drew its value itself in rcValue.
@@ -283,6 +293,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   BOOL m_bReadOnly = FALSE;
   BOOL m_bConstraintEdit = FALSE;
   BOOL m_bExpanded = FALSE;
+  BOOL m_bVisible = TRUE;
   DWORD_PTR m_dwData = 0;
   int m_nHeight = 0;
   int m_nLines = 1;

@@ -17,6 +17,7 @@ constexpr int kPropertyGridRowPadding = 4;
 
 // A grid's row and its children, depth first, in their order.
 void PropertyGridCollect(CXTPPropertyGridItem* pItem, bool self, std::vector<CXTPPropertyGridItem*>& out) {
+  if (!pItem->IsVisible()) return;
   if (self) out.push_back(pItem);
   if (!pItem->IsExpanded() && self) return;
   for (int i = 0; i < pItem->GetChilds()->GetCount(); ++i) PropertyGridCollect(pItem->GetChilds()->GetAt(i), true, out);

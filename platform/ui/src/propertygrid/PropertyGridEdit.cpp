@@ -80,7 +80,7 @@ CListBox* CXTPPropertyGrid::GetInplaceList() const {
 
 BOOL CXTPPropertyGrid::EditSelectedItem() {
   CXTPPropertyGridItem* item = m_pSelected;
-  if (!item || !Owns(item) || item->IsCategory() || item->GetReadOnly()) return FALSE;
+  if (!item || !Owns(item) || item->IsCategory() || !item->OnRequestEdit()) return FALSE;
   if (m_pEditing == item) return TRUE;
   if (m_pEditing) EndEditItem(TRUE);
   // A choice-only row opens its list instead of an edit.
@@ -91,11 +91,10 @@ BOOL CXTPPropertyGrid::EditSelectedItem() {
   if (rect.IsRectEmpty()) return FALSE;
   rect = item->TextRect(rect);
   rect.left += 2;
-  const bool multiLine = m_bVariableHeight && item->GetMultiLinesCount() > 1;
+  const DWORD editStyle = item->GetEditStyle();
   CXTPPropertyGridInplaceEdit* edit = &item->GetInplaceEdit();
-  edit->m_bMultiLine = multiLine;
-  const DWORD style = WS_CHILD | WS_VISIBLE | (multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL : ES_AUTOHSCROLL);
-  if (!edit->Create(style, rect, m_pView.get(), 0)) return FALSE;
+  edit->m_bMultiLine = (editStyle & ES_MULTILINE) != 0;
+  if (!edit->Create(WS_CHILD | WS_VISIBLE | editStyle, rect, m_pView.get(), 0)) return FALSE;
   edit->m_pGrid = this;
   edit->m_pItem = item;
   m_pEditing = item;
@@ -129,7 +128,10 @@ void CXTPPropertyGrid::EndEditItem(BOOL bCommit) {
   m_bEnding = false;
   if (hadFocus && m_pView && m_pView->m_hWnd) m_pView->SetFocus();
   Refresh();
-  if (bCommit) Commit(item, text);
+  if (bCommit)
+    Commit(item, text);
+  else if (Owns(item))
+    item->OnCancelEdit();
   // The number controls show what was committed (or kept).
   PlaceSelectedControls();
 }
@@ -182,5 +184,8 @@ void CXTPPropertyGrid::EndInplaceList(bool bCommit) {
   m_bEnding = false;
   if (hadFocus && m_pView && m_pView->m_hWnd) m_pView->SetFocus();
   Refresh();
-  if (bCommit && chosen >= 0) Commit(item, text);
+  if (bCommit && chosen >= 0)
+    Commit(item, text);
+  else if (Owns(item))
+    item->OnCancelEdit();
 }

@@ -221,6 +221,22 @@ void CXTPPropertyGridItem::OnValueChanged(CString strValue) {
 
 void CXTPPropertyGridItem::OnAfterEdit(CString&) {}
 
+BOOL CXTPPropertyGridItem::OnRequestEdit() { return !GetReadOnly(); }
+
+DWORD CXTPPropertyGridItem::GetEditStyle() const {
+  const bool multiLine = m_pGrid && m_pGrid->IsVariableItemsHeight() && m_nLines > 1;
+  return multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL : ES_AUTOHSCROLL;
+}
+
+void CXTPPropertyGridItem::OnCancelEdit() {
+  if (m_pGrid) m_pGrid->Refresh();
+}
+
+void CXTPPropertyGridItem::SetVisible(BOOL bVisible) {
+  m_bVisible = bVisible;
+  if (m_pGrid) m_pGrid->OnLayoutChanged();
+}
+
 void CXTPPropertyGridItem::OnInplaceButtonDown(CXTPPropertyGridInplaceButton* pButton) {
   if (!m_pGrid) return;
   if (m_pGrid->SendNotifyMessage(XTP_PGN_INPLACEBUTTONDOWN, reinterpret_cast<LPARAM>(pButton))) return;

@@ -77,6 +77,12 @@ class PropertyGridTestsItem : public CXTPPropertyGridItem {
     Note("button " + std::to_string(button->GetID()));
     CXTPPropertyGridItem::OnInplaceButtonDown(button);
   }
+  void OnCancelEdit() override {
+    Note("cancel edit");
+    CXTPPropertyGridItem::OnCancelEdit();
+  }
+  BOOL OnRequestEdit() override { return !refuseEdit && CXTPPropertyGridItem::OnRequestEdit(); }
+  bool refuseEdit = false;
   void OnSelect() override { Note("select"); }
   void OnDeselect() override { Note("deselect"); }
 
@@ -181,9 +187,10 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
   const Case cases[] = {
       {"text by Enter", u"Name", kTypeEnter, u"Winter", 0, u"Winter", {{3, "Name"}},
        {"Name: after edit Winter", "Name: changed Winter", "Name: changed done"}},
-      {"text by Escape", u"Name", kTypeEscape, u"Spring", 0, u"Winter", {}, {}},
+      {"text by Escape", u"Name", kTypeEscape, u"Spring", 0, u"Winter", {}, {"Name: cancel edit"}},
       {"text by leaving for another row", u"Count", kTypeLeave, u"13", 0, u"13", {{3, "Count"}, {2, "Date"}},
-       {"Count: after edit 13", "Count: changed 13", "Count: changed done", "Count: deselect", "Date: select"}},
+       {"Count: after edit 13", "Count: changed 13", "Count: changed done", "Count: deselect", "Date: select",
+        "Date: cancel edit"}},
       {"number by its spin button", u"Count", kStep, u"", 0, u"14", {{3, "Count"}, {2, "Name"}},
        {"Count: after edit 14", "Count: changed 14", "Count: changed done", "Count: deselect", "Name: select"}},
       {"number by its slider, once for a step and its end", u"Quality", kStep, u"", 0, u"51",
@@ -193,10 +200,12 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
       {"an unchanged text tells nobody", u"Date", kTypeUnchanged, u"", 0, u"2026-05-01", {}, {"Date: after edit 2026-05-01"}},
       {"multi-line text: Enter makes a line, leaving commits", u"Notes", kTypeLeave, u"a\rb", 0, u"a\r\nb",
        {{3, "Notes"}, {2, "Date"}},
-       {"Notes: after edit a\r\nb", "Notes: changed a\r\nb", "Notes: changed done", "Notes: deselect", "Date: select"}},
+       {"Notes: after edit a\r\nb", "Notes: changed a\r\nb", "Notes: changed done", "Notes: deselect", "Date: select",
+        "Date: cancel edit"}},
       {"yes/no drop-down by F4, as its button", u"Enabled", kListKeys, u"", 0, u"No", {{5, "Enabled"}, {3, "Enabled"}},
        {"Enabled: button 100", "Enabled: after edit No", "Enabled: changed No", "Enabled: changed done"}},
-      {"drop-down by Escape", u"Enabled", kListEscape, u"", 0, u"No", {{5, "Enabled"}}, {"Enabled: button 100"}},
+      {"drop-down by Escape", u"Enabled", kListEscape, u"", 0, u"No", {{5, "Enabled"}},
+       {"Enabled: button 100", "Enabled: cancel edit"}},
       {"choice list through its button, the owner declining", u"Size", kButton, u"", 0, u"Large",
        {{5, "Size"}, {3, "Size"}},
        {"Size: button 100", "Size: after edit Large", "Size: changed Large", "Size: changed done"}},
@@ -580,6 +589,26 @@ TEST_F(PropertyGridTests, ARowsOwnEditOpensOverItsValueAndCommitsLikeTheGridsOwn
     EXPECT_EQ(c.row->GetValue(), CString(c.value)) << c.what;
     EXPECT_EQ(owner.heard, c.heard) << c.what;
   }
+}
+
+TEST_F(PropertyGridTests, ARowThatRefusesTheEditOpensNoneAndAHiddenRowIsNotShown) {
+  Fill();
+  auto* name = static_cast<PropertyGridTestsItem*>(grid.FindItem(u"Name"));
+  name->refuseEdit = true;
+  name->Select();
+  EXPECT_FALSE(grid.EditSelectedItem());
+  Click(View(), ValuePoint(name));
+  EXPECT_EQ(grid.GetInplaceEdit(), nullptr);
+  name->refuseEdit = false;
+  EXPECT_TRUE(grid.EditSelectedItem());
+  grid.EndEditItem(FALSE);
+  const size_t shown = Shown().size();
+  grid.FindItem(u"Look")->SetVisible(FALSE);
+  EXPECT_EQ(Shown().size(), shown - 5);
+  grid.FindItem(u"Notes")->SetVisible(FALSE);
+  EXPECT_EQ(Shown().size(), shown - 6);
+  grid.FindItem(u"Look")->SetVisible(TRUE);
+  EXPECT_EQ(Shown().size(), shown - 1);
 }
 
 TEST_F(PropertyGridTests, ARowRemovedUnderItsOpenEditorClosesItWithoutCommitting) {
