@@ -18,8 +18,8 @@ namespace {
 // Registered in static initialisation, before any thread starts; read only afterwards.
 const UINT g_noticeMessage = CRKPaG::NoticeMessage();
 
-constexpr UINT kOriginalDataStreamSize = 4096;
-constexpr int kMethodTrackingLevel = 10;
+constexpr UINT kEngineOriginalDataStreamSize = 4096;
+constexpr int kEngineTrackingLevel = 10;
 
 }  // namespace
 
@@ -124,10 +124,10 @@ long CRKPaG::EngineProgress(VXEvent*, DWORD_PTR user) {
 }
 
 bool CRKPaG::LoadOrignalData(SOriginalData& record) {
-  CTZLogfileMethodTracker tracker(m_log, kMethodTrackingLevel, u"CRKPaG::LoadOrignalData", __LINE__, RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(m_log, kEngineTrackingLevel, u"CRKPaG::LoadOrignalData", __LINE__, RK_SOURCE_FILE);
   record.Reset();
-  CRKMemFile stream(false, kOriginalDataStreamSize, kOriginalDataStreamSize);
-  stream.Create(u"", false, kOriginalDataStreamSize, kOriginalDataStreamSize);
+  CRKMemFile stream(false, kEngineOriginalDataStreamSize, kEngineOriginalDataStreamSize);
+  stream.Create(u"", false, kEngineOriginalDataStreamSize, kEngineOriginalDataStreamSize);
   size_t position = 0;
   if (!m_package->FindPacket(kOriginalDataPacket, SPacketHeader::eData, position)) return false;
   m_package->GetPacket(m_package->GetPackets()[position], &stream);

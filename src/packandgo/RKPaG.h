@@ -120,9 +120,14 @@ class CRKPaG {
   CRKPaG(const CRKPaG&) = delete;
   CRKPaG& operator=(const CRKPaG&) = delete;
 
+  // The four operations (each posts notice 0 once, last, whichever way it ends).
+  virtual bool CreatePackage() = 0;
+  virtual bool RestorePackage() = 0;
+  virtual bool VerifyPackage() = 0;
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
+  virtual bool PurgePackages() = 0;
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);

@@ -16,6 +16,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "src/packandgo/RKPaG.h"
+#include "src/packandgo/tests/EngineTestSupport.h"
 #include "src/packandgo/tests/PackageTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
@@ -26,30 +27,17 @@
 
 namespace {
 
-using Notice = std::pair<WPARAM, LPARAM>;
-
-std::mutex g_noticesLock;
-std::vector<Notice> g_notices;
-
-LRESULT CALLBACK NoticeProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  if (message != CRKPaG::NoticeMessage()) return DefWindowProcW(hwnd, message, w, l);
-  std::lock_guard<std::mutex> guard(g_noticesLock);
-  g_notices.emplace_back(w, l);
-  return 0;
-}
+using namespace enginetest;
 
 class PackagingEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> guard(g_noticesLock);
-      g_notices.clear();
-    }
+    ClearNotices();
     m_hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &NoticeProc);
     ASSERT_NE(m_hwnd, nullptr);
     m_window.Attach(m_hwnd);
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"protocol.txt"), 0, 0));
-    m_engine = std::make_unique<CRKPaG>(&m_protocol, nullptr, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, nullptr, &m_window);
   }
   void TearDown() override {
     m_engine.reset();
@@ -57,18 +45,7 @@ class PackagingEngine : public ::testing::Test {
     DestroyWindow(m_hwnd);
   }
 
-  // Pumps the window's messages until count notices have arrived.
-  std::vector<Notice> WaitForNotices(size_t count) {
-    std::vector<Notice> seen;
-    testsupport::Eventually([&] {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      std::lock_guard<std::mutex> guard(g_noticesLock);
-      seen = g_notices;
-      return seen.size() >= count;
-    });
-    return seen;
-  }
+  std::vector<Notice> WaitForNotices(size_t count) { return PumpNotices(count); }
 
   // The protocol's text so far (UTF-16 as the stream writes it).
   std::string Protocol() {
@@ -83,7 +60,7 @@ class PackagingEngine : public ::testing::Test {
   HWND m_hwnd = nullptr;
   CWnd m_window;
   CRKFile m_protocol;
-  std::unique_ptr<CRKPaG> m_engine;
+  std::unique_ptr<TestEngine> m_engine;
 };
 
 TEST_F(PackagingEngine, AbortPostsItsNoticeAndStopsThePackagesHooks) {
