@@ -9,6 +9,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "src/packandgo/PAGResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
 #include "win32/Power.h"
@@ -20,6 +21,26 @@ const UINT g_noticeMessage = CRKPaG::NoticeMessage();
 
 constexpr UINT kEngineOriginalDataStreamSize = 4096;
 constexpr int kEngineTrackingLevel = 10;
+
+// The package error codes that have a text of their own.
+constexpr struct {
+  DWORD code;
+  const char16_t* id;
+} kEnginePackageErrorTexts[] = {
+    {VXPackage::eStopped, u"VXR_ERRMSG_USERABORT"},
+    {VXPackage::eNotAPackage, u"VXR_ERRMSG_FILEFORMAT"},
+    {VXPackage::eBadPacketHeader, u"VXR_ERRMSG_PAKETFORMAT"},
+    {VXPackage::eReadError, u"VXR_ERRMSG_READERROR"},
+    {VXPackage::eWriteError, u"VXR_ERRMSG_WRITEERROR"},
+    {VXPackage::eDiskFull, u"VXR_ERRMSG_DISKFULL"},
+    {VXPackage::eSeekError, u"VXR_ERRMSG_SEEKERROR"},
+    {VXPackage::eCreateError, u"VXR_ERRMSG_CREATEFILE"},
+    {VXPackage::eOpenError, u"VXR_ERRMSG_OPENFILE"},
+    {VXPackage::eSharingViolation, u"VXR_ERRMSG_SHARINGVIOLATION"},
+    {VXPackage::eFileInfoError, u"VXR_ERRMSG_FILESYSTEM"},
+    {VXPackage::eCompressionError, u"VXR_ERRMSG_COMPRESSION"},
+    {VXPackage::eChecksumMismatch, u"VXR_ERRMSG_CHECKSUM"},
+};
 
 }  // namespace
 
@@ -116,6 +137,18 @@ CString CRKPaG::DurationLine(double days, const char16_t* suffix) {
 
 void CRKPaG::WriteDuration(const COleDateTime& start, const char16_t* suffix) {
   WriteProtocolLine(DurationLine(COleDateTime::GetCurrentTime().m_dt - start.m_dt, suffix));
+}
+
+CString CRKPaG::GetPackageErrorText(DWORD code) {
+  if (code == 0) return CString();
+  const CPAGResManager* resources = CPAGResManager::Instance();
+  for (const auto& entry : kEnginePackageErrorTexts)
+    if (entry.code == code) return resources->GetString(entry.id);
+  CString number;
+  number.Format(u"%ld", static_cast<LONG>(code));
+  CString text = resources->GetString(u"VXR_ERRMSG_UNKNOWN");
+  text.Replace(u"{0}", number);
+  return text;
 }
 
 long CRKPaG::EngineProgress(VXEvent*, DWORD_PTR user) {

@@ -145,6 +145,10 @@ class CRKPaG {
   // does not hold together throws the stream's exception.
   bool LoadOrignalData(SOriginalData& record);
 
+  // The text of a package error code (the resource manager's): empty for
+  // 0, the unknown-error text with the number for a code without a text.
+  static CString GetPackageErrorText(DWORD code);
+
   // The registered message every notice is posted with.
   static UINT NoticeMessage();
 
