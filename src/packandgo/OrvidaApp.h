@@ -23,6 +23,14 @@ class CTZLLogfile;
 class COrvidaApp : public CWinApp {
  public:
   COrvidaApp();
+
+  // Start-up up to the main dialog; always FALSE, so that the frame calls
+  // ExitInstance and the process ends. A step that fails stops start-up
+  // there, having logged (and where the user must know, shown) why.
+  BOOL InitInstance() override;
+  // Stores the run settings when start-up got as far as loading them,
+  // closes the own settings database and the log.
+  int ExitInstance() override;
   // Closes the settings store and takes the log back from it, then deletes
   // the protocol file object and the log.
   ~COrvidaApp() override;
@@ -68,6 +76,8 @@ class COrvidaApp : public CWinApp {
   const pag::SRunSettings& GetAppRunSettings() const { return m_AppRunSettings; }
   bool IsDeveloperMode() const { return m_bDeveloperMode; }
   bool IsLargeScreen() const { return m_bLargeScreen; }
+  // The run settings start-up loaded, which the engine works with.
+  pag::SRunSettings& GetRunSettings() { return m_RunSettings; }
 
   // The help context every help request opens.
   static constexpr DWORD kHelpContext = 252707201;
@@ -77,6 +87,25 @@ class COrvidaApp : public CWinApp {
  private:
   void OpenHelpAtContext();
 
+  // ---- start-up, in its order (OrvidaAppStartup.cpp)
+  bool InitialiseFramework();
+  bool FindAppDataFolder();
+  bool OpenLog();
+  bool UseMainProgramsProfile();
+  bool ReadMainProgramsSettings();
+  bool OpenOwnSettings();
+  bool ReadDeveloperMode();
+  bool SetLocaleCategories();
+  bool EnableControlContainment();
+  bool SetHelpFile();
+  bool CreateProtocolFile();
+  bool WriteTitleAndVersion();
+  bool LoadResources();
+  bool StartPlugInManager();
+  bool SetUpRunSettings();
+  // ----
+  CString GetDevelopmentFolder() const;
+
   CString m_strVersion;
   std::unique_ptr<CTZLLogfile> m_log;
   CString m_strLanguage = u"en";
@@ -85,4 +114,7 @@ class COrvidaApp : public CWinApp {
   pag::SRunSettings m_AppRunSettings;
   bool m_bDeveloperMode = false;
   bool m_bLargeScreen = false;
+  pag::SRunSettings m_RunSettings;
+  // Start-up got as far as the run settings: shutdown stores them.
+  bool m_bRunSettingsReady = false;
 };
