@@ -76,6 +76,10 @@ class COrvidaApp : public CWinApp {
   const pag::SRunSettings& GetAppRunSettings() const { return m_AppRunSettings; }
   bool IsDeveloperMode() const { return m_bDeveloperMode; }
   bool IsLargeScreen() const { return m_bLargeScreen; }
+  // The file the command line asks to open (a Windows path), before InitInstance.
+  void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
+  // The dialog's first page: 1 (restore) for a package on the command line.
+  int GetStartPage() const { return m_nStartPage; }
   // The run settings start-up loaded, which the engine works with.
   pag::SRunSettings& GetRunSettings() { return m_RunSettings; }
 
@@ -103,6 +107,7 @@ class COrvidaApp : public CWinApp {
   bool LoadResources();
   bool StartPlugInManager();
   bool SetUpRunSettings();
+  bool TakeCommandLinePackage();
   // ----
   CString GetDevelopmentFolder() const;
 
@@ -117,4 +122,6 @@ class COrvidaApp : public CWinApp {
   pag::SRunSettings m_RunSettings;
   // Start-up got as far as the run settings: shutdown stores them.
   bool m_bRunSettingsReady = false;
+  CString m_strCommandLineFile;
+  int m_nStartPage = 0;
 };

@@ -36,6 +36,7 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::ReadDeveloperMode,     &COrvidaApp::SetLocaleCategories,   &COrvidaApp::EnableControlContainment,
       &COrvidaApp::SetHelpFile,           &COrvidaApp::CreateProtocolFile,    &COrvidaApp::WriteTitleAndVersion,
       &COrvidaApp::LoadResources,         &COrvidaApp::StartPlugInManager,    &COrvidaApp::SetUpRunSettings,
+      &COrvidaApp::TakeCommandLinePackage,
   };
   for (Step step : kSteps)
     if (!(this->*step)()) return FALSE;
@@ -185,6 +186,19 @@ bool COrvidaApp::StartPlugInManager() {
 bool COrvidaApp::SetUpRunSettings() {
   LoadRunSettings(m_RunSettings);
   m_bRunSettingsReady = true;
+  return true;
+}
+
+// A package on the command line, in any letter case of its extension, is the one to restore.
+bool COrvidaApp::TakeCommandLinePackage() {
+  if (m_strCommandLineFile.IsEmpty()) return true;
+  CString extension;
+  VXFileSystem::FileSplit(m_strCommandLineFile, nullptr, nullptr, nullptr, &extension);
+  extension.MakeUpper();
+  if (extension == u".RKPAG") {
+    m_RunSettings.m_strRestorePackage = m_strCommandLineFile;
+    m_nStartPage = 1;
+  }
   return true;
 }
 

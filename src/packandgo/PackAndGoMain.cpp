@@ -6,6 +6,7 @@
 
 #include "src/packandgo/OrvidaApp.h"
 #include "ui/Gui.h"
+#include "win32/Paths.h"
 #include "win32/Version.h"
 
 namespace {
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     COrvidaApp app;
+    // A file to open: typed as a POSIX path, the program works with its Windows form.
+    if (argc > 1)
+      if (const auto file = plat::ToWindowsPath(argv[1])) app.SetCommandLineFile(CString(file->c_str()));
     code = app.InitInstance() ? app.Run() : app.ExitInstance();
   }
   plat::ui::StopGui();

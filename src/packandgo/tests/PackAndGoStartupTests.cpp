@@ -10,18 +10,27 @@
 // - a main-program settings database that cannot be opened: the log's
 //   error, and start-up goes on: its own settings database opened, the
 //   resource file loaded (the log says so) and the plug-in manager
-//   started, without a box.
+//   started, without a box;
+// - stored run settings with an item of the main program's config kind for
+//   another folder end with the main program's alone, their other items
+//   kept, and a package on the command line (any letter case of ".rkpag")
+//   stored as the package to restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/RKMemFile.h"
+#include "sq/VXSettingsStore.h"
+#include "src/packandgo/RKPaGRecords.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -74,8 +83,10 @@ class PackAndGoStartup : public ::testing::Test {
     return env;
   }
   // Runs to its end; its standard error.
-  std::string Run(const std::string& answers) {
-    testsupport::ProgramChild child({m_dir.Posix("install/RKPackAndGo5")}, Environment(answers),
+  std::string Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv{m_dir.Posix("install/RKPackAndGo5")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    testsupport::ProgramChild child(argv, Environment(answers),
                                     m_dir.Posix("err-" + std::to_string(++m_runs) + ".txt"));
     EXPECT_TRUE(child.Started());
     EXPECT_EQ(child.Wait(), 0) << child.Err();
@@ -125,4 +136,43 @@ TEST_F(PackAndGoStartup, AnUnreadableMainProgramDatabaseLeavesEnglishAndStartUpG
   EXPECT_NE(log.find("Loaded application resources from " + plat::ToUtf8(ResourceFile())), std::string::npos) << log;
   EXPECT_NE(log.find("VXPlugInManager::Startup"), std::string::npos) << log;
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+}
+
+TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTakeTheCommandLinePackage) {
+  InstallResources();
+  const std::u16string config = m_dir.Win(u"appdata\\Quelltar\\Orvida5\\config\\");
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  ASSERT_TRUE(store->Open((config + u"orvida5.pts").c_str(), true, u"settings", true));
+  ASSERT_TRUE(store->SetStringUM(u"pag.folders.config", u"C:\\Main config\\"));
+  store->Close();
+  pag::SRunSettings stored;
+  stored.m_ScanItems = {{100, 0, u"E:\\Another config\\"}, {300, 0, u"D:\\x\\Photos.rkd5"}};
+  CRKMemFile stream(false, 4096, 4096);
+  stream.Create(u"", false, 4096, 4096);
+  ASSERT_TRUE(stored.Store(stream));
+  ASSERT_TRUE(store->Open((config + u"orvidapag5.pts").c_str(), true, u"settings", true));
+  ASSERT_TRUE(store->SetFileUM(u"pag.settings", &stream));
+  store->Close();
+
+  const std::string package = m_dir.Posix("Trip.RkPaG");
+  const std::string err = Run(kPackStartupOk, {package});
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+
+  ASSERT_TRUE(store->Open((config + u"orvidapag5.pts").c_str(), false, u"settings", false));
+  CRKMemFile after(false, 4096, 4096);
+  after.Create(u"", false, 4096, 4096);
+  const bool found = store->GetFileUM(u"pag.settings", &after);
+  store->Close();
+  ASSERT_TRUE(found) << Log();
+  after.Rewind();
+  pag::SRunSettings loaded;
+  ASSERT_TRUE(loaded.Load(after));
+  std::vector<pag::SScanItem> configItems;
+  for (const pag::SScanItem& item : loaded.m_ScanItems)
+    if (item.m_nKind == 100) configItems.push_back(item);
+  EXPECT_EQ(configItems, (std::vector<pag::SScanItem>{{100, 0, u"C:\\Main config\\"}}));
+  EXPECT_EQ(std::count(loaded.m_ScanItems.begin(), loaded.m_ScanItems.end(), pag::SScanItem{300, 0, u"D:\\x\\Photos.rkd5"}),
+            1);
+  EXPECT_EQ(loaded.m_strPackageName, u"Orvida5.rkpag");
+  EXPECT_EQ(std::u16string(loaded.m_strRestorePackage.GetString()), *plat::ToWindowsPath(package));
 }

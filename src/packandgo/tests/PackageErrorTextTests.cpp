@@ -8,6 +8,7 @@
 
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/RKPaG.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
