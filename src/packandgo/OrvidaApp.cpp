@@ -7,14 +7,13 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "sq/VXSettingsStore.h"
+#include "src/toolframe/ToolFrame.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/HtmlHelp.h"
-#include "win32/Shell.h"
 
 namespace {
 
-constexpr const char16_t* kAppOrvidaBelowCommon = u"Quelltar\\Orvida5\\";
 constexpr const char16_t* kAppRunSettingsKey = u"pag.settings";
 constexpr const char16_t* kAppPackageName = u"Orvida5.rkpag";
 constexpr UINT kAppRunSettingsStreamSize = 4096;
@@ -55,19 +54,7 @@ COrvidaApp::~COrvidaApp() {
 }
 
 // ---- folders
-CString COrvidaApp::GetAppDataFolder() {
-  CString folder;
-  VXFileSystem::GetSpecialFolder(nullptr, CSIDL_COMMON_APPDATA, folder);
-  VXFileSystem::AppendBackslash(folder);
-  folder += kAppOrvidaBelowCommon;
-  if (VXFileSystem::DirectoryExistsStatic(folder)) return folder;
-  CString text;
-  text.Format(u"Cannot find the folder %s.\r\nPlease run Orvida 5 at least once before running Pack and Go.",
-              folder.GetString());
-  AfxMessageBox(text, MB_OK | MB_ICONERROR);
-  m_log->AddError(u"App data folder not found. Cannot continue.", __LINE__, RK_SOURCE_FILE);
-  return CString();
-}
+CString COrvidaApp::GetAppDataFolder() { return toolframe::MainAppDataFolder(*m_log, u"Pack and Go"); }
 
 CString COrvidaApp::GetConfigFolder() {
   const CString appData = GetAppDataFolder();
@@ -79,14 +66,7 @@ CString COrvidaApp::GetResourceFolder() {
   return appData.IsEmpty() ? appData : appData + u"resources\\";
 }
 
-CString COrvidaApp::GetProgramFolder() const {
-  char16_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return CString();
-  CString drive, folder;
-  VXFileSystem::FileSplit(CString(path), &drive, &folder, nullptr, nullptr);
-  return drive + folder;
-}
+CString COrvidaApp::GetProgramFolder() const { return toolframe::ProgramFolder(); }
 
 CString COrvidaApp::GetSettingsFileName() {
   const CString named = GetProfileString(u"Settings", u"SettingsDBFileName");
@@ -133,19 +113,8 @@ bool COrvidaApp::LoadOrvida5Settings() {
 }
 
 bool COrvidaApp::OpenSettingsDB() {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (store->IsOpen()) return true;
-  store->SetLogFile(m_log.get());
-  const CString path = GetOwnSettingsFileName();
-  if (!store->Open(path, true, u"settings", true)) {
-    m_log->AddError((CString(u"Failed to load PTS file from ") + path).GetString(), __LINE__, RK_SOURCE_FILE);
-    CString text;
-    text.Format(u"Cannot access Settings Database at %s.", path.GetString());
-    AfxMessageBox(text, MB_OK | MB_ICONERROR);
-    return false;
-  }
-  m_log->AddInformal(u"Settings loaded", 0, __LINE__, RK_SOURCE_FILE);
-  return true;
+  if (VXSettingsStore::Instance()->IsOpen()) return true;
+  return toolframe::OpenSettingsDatabase(*m_log, GetOwnSettingsFileName());
 }
 
 void COrvidaApp::CloseSettingsDB() {

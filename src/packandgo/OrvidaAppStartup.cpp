@@ -9,6 +9,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
+#include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
@@ -56,14 +57,7 @@ bool COrvidaApp::FindAppDataFolder() { return !GetAppDataFolder().IsEmpty(); }
 
 // One previous log survives, beside the new one.
 bool COrvidaApp::OpenLog() {
-  const CString folder = VXFileSystem::GetTempPathW();
-  const CString log = folder + kPackStartupLogName;
-  if (VXFileSystem::FileExistsStatic(log)) {
-    const CString previous = folder + kPackStartupPreviousLogName;
-    ::DeleteFileW(previous);
-    ::MoveFileW(log, previous);
-  }
-  m_log->Open(std::u16string(log.GetString()), kPackStartupLogLevel);
+  toolframe::OpenRotatedLog(*m_log, kPackStartupLogName, kPackStartupPreviousLogName, kPackStartupLogLevel);
   return true;
 }
 
@@ -86,10 +80,8 @@ bool COrvidaApp::ReadDeveloperMode() {
   return true;
 }
 
-// Character types keep the user's default.
 bool COrvidaApp::SetLocaleCategories() {
-  _wsetlocale(LC_ALL, u"");
-  for (int category : {LC_COLLATE, LC_MONETARY, LC_NUMERIC, LC_TIME}) _wsetlocale(category, u".OCP");
+  toolframe::SetLocaleCategories();
   return true;
 }
 
@@ -133,14 +125,10 @@ bool COrvidaApp::WriteTitleAndVersion() {
   m_log->AddInformal(title.GetString(), 2, __LINE__, RK_SOURCE_FILE);
   const bool protocolOpen = m_protocol->IsOpen();
   if (protocolOpen) m_protocol->WriteString(title + u"\r\n");
+  DWORD first = 0, second = 0, third = 0;
+  if (!toolframe::ProgramVersion(first, second, third)) return true;
   char16_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  VXFSFileVersionInfo info;
-  if (length == 0 || length >= MAX_PATH || !VXFileSystem::GetVersionInfo(CString(path), info)) return true;
-  const VS_FIXEDFILEINFO& fixed = info.m_FixedInfo;
-  const DWORD first = fixed.dwFileVersionMS >> 16, second = fixed.dwFileVersionMS & 0xFFFF;
-  // The sum of both words, not the high word alone.
-  const DWORD third = (fixed.dwFileVersionLS >> 16) + (fixed.dwFileVersionLS & 0xFFFF);
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
   m_strVersion.Format(u"%lu.%lu.%lu", first, second, third);
   CString line;
   line.Format(u"[%s], version info: %lu.%lu.%lu", path, first, second, third);
@@ -174,13 +162,7 @@ bool COrvidaApp::LoadResources() {
 
 // A failure stops start-up without a box: the log says why.
 bool COrvidaApp::StartPlugInManager() {
-  const CString folder = (m_bDeveloperMode ? GetDevelopmentFolder() : GetProgramFolder()) + u"plugins";
-  if (VXPlugInManager::Instance()->Startup(m_log.get(), folder, VXSettingsStore::Instance())) return true;
-  m_log->AddError(
-      u"Error initializing the plug-in manager engine. Make sure Orvida is correcly installed and all config files "
-      u"are available.",
-      __LINE__, RK_SOURCE_FILE);
-  return false;
+  return toolframe::StartPlugIns(*m_log, (m_bDeveloperMode ? GetDevelopmentFolder() : GetProgramFolder()) + u"plugins");
 }
 
 bool COrvidaApp::SetUpRunSettings() {
