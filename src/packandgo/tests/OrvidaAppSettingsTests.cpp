@@ -6,8 +6,12 @@
 // be opened leaves "en" and nothing else with the log's error; stored run
 // settings get the system items in place of their kinds' stored items, and
 // only a first run takes the main program's most recent database; the
-// large-screen flag follows the desktop's width.
+// large-screen flag follows the desktop's width; both help entries open the
+// help file at the program's context whatever topic is asked for.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -20,6 +24,8 @@
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/OrvidaApp.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ForkedChild.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -166,6 +172,33 @@ TEST_F(PackAndGoApp, TheLargeScreenFlagStartsAt2001Pixels) {
     COrvidaApp app;
     EXPECT_EQ(app.IsLargeScreen(), large) << monitors;
   }
+}
+
+TEST_F(PackAndGoApp, BothHelpEntriesOpenTheHelpFileAtTheProgramsContext) {
+  fs::create_directories(m_dir.Posix("bin"));
+  m_dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + m_dir.Posix("opened.txt") + "\"\n");
+  ::chmod(m_dir.Posix("bin/xdg-open").c_str(), 0755);
+  m_dir.Write("orvida.chm", "help");
+  testsupport::ScopedEnv path("PATH", (m_dir.Posix("bin") + ":/usr/bin:/bin").c_str());
+  const std::string errFile = m_dir.Posix("err.txt");
+  testsupport::ChildResult child = testsupport::RunInChild([&](std::string&) {
+    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    COrvidaApp app;
+    app.SetHelpFilePath(m_dir.Win(u"orvida.chm").c_str());
+    app.WinHelp(0x20064, HELP_CONTEXT);
+    app.HtmlHelp(7, 0x0000);
+    return 0;
+  });
+  EXPECT_EQ(child.exitCode, 0);
+  const std::string line = "orvida.chm context 252707201\n";
+  const std::string said = m_dir.Read("err.txt");
+  const size_t first = said.find(line);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_NE(said.find(line, first == std::string::npos ? 0 : first + 1), std::string::npos) << said;
+  const std::string opened = m_dir.Posix("orvida.chm") + "\n";
+  EXPECT_TRUE(testsupport::Eventually([&] { return m_dir.Read("opened.txt") == opened + opened; }))
+      << m_dir.Read("opened.txt");
 }
 
 }  // namespace
