@@ -8,16 +8,11 @@
 #include "engine/core/RKEngine5.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/toolframe/ToolFrame.h"
 #include "ui/MessageBox.h"
 #include "win32/FileApi.h"
 #include "win32/HtmlHelp.h"
 #include "win32/Shell.h"
-
-namespace {
-
-constexpr const char16_t* kOrvidaAppDataBelowCommon = u"Quelltar\\Orvida5\\";
-
-}  // namespace
 
 COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()) { EnableHtmlHelp(); }
 
@@ -30,19 +25,7 @@ COrvidaApp::~COrvidaApp() {
 COrvidaApp* COrvidaApp::Current() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 // ---- folders
-CString COrvidaApp::GetAppDataFolder() {
-  CString folder;
-  VXFileSystem::GetSpecialFolder(nullptr, CSIDL_COMMON_APPDATA, folder);
-  VXFileSystem::AppendBackslash(folder);
-  folder += kOrvidaAppDataBelowCommon;
-  if (VXFileSystem::DirectoryExistsStatic(folder)) return folder;
-  CString text;
-  text.Format(u"Cannot find the folder %s.\r\nPlease run Orvida 5 at least once before running the converter.",
-              folder.GetString());
-  AfxMessageBox(text, MB_OK | MB_ICONERROR);
-  m_log->AddError(u"App data folder not found. Cannot continue.", __LINE__, RK_SOURCE_FILE);
-  return CString();
-}
+CString COrvidaApp::GetAppDataFolder() { return toolframe::MainAppDataFolder(*m_log, u"the converter"); }
 
 CString COrvidaApp::GetConfigFolder() {
   const CString appData = GetAppDataFolder();
@@ -54,14 +37,7 @@ CString COrvidaApp::GetResourceFolder() {
   return appData.IsEmpty() ? appData : appData + u"resources\\";
 }
 
-CString COrvidaApp::GetProgramFolder() const {
-  char16_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return CString();
-  CString drive, folder;
-  VXFileSystem::FileSplit(CString(path), &drive, &folder, nullptr, nullptr);
-  return drive + folder;
-}
+CString COrvidaApp::GetProgramFolder() const { return toolframe::ProgramFolder(); }
 
 CString COrvidaApp::GetSettingsFileName() {
   const CString named = GetProfileString(u"Settings", u"SettingsDBFileName");
@@ -86,16 +62,7 @@ CString COrvidaApp::GetCacheFolder() {
 // ----
 
 bool COrvidaApp::GetProgramVersion(DWORD& first, DWORD& second, DWORD& third) const {
-  char16_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  VXFSFileVersionInfo info;
-  if (length == 0 || length >= MAX_PATH || !VXFileSystem::GetVersionInfo(CString(path), info)) return false;
-  const VS_FIXEDFILEINFO& fixed = info.m_FixedInfo;
-  first = fixed.dwFileVersionMS >> 16;
-  second = fixed.dwFileVersionMS & 0xFFFF;
-  // The sum of both words, not the high word alone.
-  third = (fixed.dwFileVersionLS >> 16) + (fixed.dwFileVersionLS & 0xFFFF);
-  return true;
+  return toolframe::ProgramVersion(first, second, third);
 }
 
 // ---- help

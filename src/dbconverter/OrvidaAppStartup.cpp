@@ -11,6 +11,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/dbconverter/OrvidaApp.h"
+#include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
@@ -96,10 +97,8 @@ bool COrvidaApp::UseMainProgramsProfile() {
   return true;
 }
 
-// Character types keep the user's default.
 bool COrvidaApp::SetLocaleCategories() {
-  _wsetlocale(LC_ALL, u"");
-  for (int category : {LC_COLLATE, LC_MONETARY, LC_NUMERIC, LC_TIME}) _wsetlocale(category, u".OCP");
+  toolframe::SetLocaleCategories();
   return true;
 }
 
@@ -128,14 +127,7 @@ bool COrvidaApp::SetHelpFile() {
 
 // One previous log survives, beside the new one.
 bool COrvidaApp::OpenLog() {
-  const CString folder = VXFileSystem::GetTempPathW();
-  const CString log = folder + kStartupLogName;
-  if (VXFileSystem::FileExistsStatic(log)) {
-    const CString previous = folder + kStartupPreviousLogName;
-    ::DeleteFileW(previous);
-    ::MoveFileW(log, previous);
-  }
-  m_log->Open(std::u16string(log.GetString()), kStartupLogLevel);
+  toolframe::OpenRotatedLog(*m_log, kStartupLogName, kStartupPreviousLogName, kStartupLogLevel);
   return true;
 }
 
@@ -155,30 +147,10 @@ bool COrvidaApp::LogTitleAndVersion() {
   return true;
 }
 
-bool COrvidaApp::OpenSettings() {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  store->SetLogFile(m_log.get());
-  const CString path = GetSettingsFileName();
-  if (!store->Open(path, true, u"settings", true)) {
-    m_log->AddError((CString(u"Failed to load PTS file from ") + path).GetString(), __LINE__, RK_SOURCE_FILE);
-    CString text;
-    text.Format(u"Cannot access Settings Database at %s.", path.GetString());
-    AfxMessageBox(text, MB_OK | MB_ICONERROR);
-    return false;
-  }
-  m_log->AddInformal(u"Settings loaded", 0, __LINE__, RK_SOURCE_FILE);
-  return true;
-}
+bool COrvidaApp::OpenSettings() { return toolframe::OpenSettingsDatabase(*m_log, GetSettingsFileName()); }
 
 // A failure stops start-up without a box: the log says why.
-bool COrvidaApp::StartPlugInManager() {
-  if (VXPlugInManager::Instance()->Startup(m_log.get(), GetPlugInFolder(), VXSettingsStore::Instance())) return true;
-  m_log->AddError(
-      u"Error initializing the plug-in manager engine. Make sure Orvida is correcly installed and all config files "
-      u"are available.",
-      __LINE__, RK_SOURCE_FILE);
-  return false;
-}
+bool COrvidaApp::StartPlugInManager() { return toolframe::StartPlugIns(*m_log, GetPlugInFolder()); }
 
 // The tool link of the program's tool folder, as the metadata driver expects it.
 bool COrvidaApp::BuildExifToolPath() {

@@ -1,0 +1,6 @@
+#include "src/packandgo/PAGResManager.h"
+
+CPAGResManager* CPAGResManager::Instance() {
+  static CPAGResManager manager;
+  return &manager;
+}

@@ -1,0 +1,197 @@
+#pragma once
+// CRKPaG, the pack-and-go program's packaging engine: one object from the
+// program's start-up to its exit, holding the run settings, the
+// original-data record of the last package packed or read, the run summary
+// the dialog shows, and the package object every operation works through.
+// An operation runs on the worker thread; it tells the dialog each step by
+// posting notices (the registered message "CRKPaG::REGMSG", notice number
+// and value), writes the protocol file line by line and stops when the
+// dialog's thread has set the abort flag.
+//
+// Threads: the worker writes every member; the dialog's thread calls Abort
+// and IsAborted, reads the current item through its lock and reads the run
+// summary after the notice that announces it (under the summary's lock).
+// Both flags are atomic; notices are posted, never sent, so the worker
+// never waits for the window.
+//
+// Every operation posts notice 0 exactly once, on every path, exceptions
+// included (SOperationEnd).
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "src/packandgo/RKPaGRecords.h"
+#include "src/packandgo/VXPackage.h"
+#include "win32/OleDateTime.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKFile;
+class CRKPaG;
+class CTZLLogfile;
+class CWnd;
+class VXEvent;
+
+// The engine's package: its progress hooks become notices and stop the
+// operation once the engine was aborted.
+class CRKPaGPackage : public VXPackage {
+ public:
+  CRKPaGPackage(CTZLLogfile* log, CRKPaG& engine);
+  ~CRKPaGPackage() override;
+
+  // Notice 7 with the percent.
+  bool OnProgress(int percent) override;
+  // The packet's path becomes the current item, then notice 4 with the percent.
+  bool OnPacket(int percent, const SPacketHeader& packet) override;
+
+ private:
+  CRKPaG& m_engine;
+};
+
+class CRKPaG {
+ public:
+  using SScanItem = pag::SScanItem;
+  using SRunSettings = pag::SRunSettings;
+  using SFolderInfo = pag::SFolderInfo;
+  using SOriginalData = pag::SOriginalData;
+
+  // What the last operation did, for the dialog to show; reset by every
+  // operation at its start except the start time, which it sets itself.
+  struct SRunSummary {
+    mutable std::mutex m_lock;
+    COleDateTime m_dtStart;
+    CString m_strPackageFile;
+    DWORD m_dwFilesToProcess = 0;
+    DWORD m_dwFoldersToProcess = 0;
+    DWORD m_dwPacketCount = 0;
+    ULONGLONG m_nTotalSize = 0;
+    ULONGLONG m_nPackageSize = 0;
+    double m_dCompressionRatio = 0;
+    CString m_strDiagLogFile;
+    std::vector<CString> m_PurgedFiles;
+    DWORD m_dwSkippedFiles = 0;
+    CString m_strRestoreRoot;
+    ULONGLONG m_nCacheSize = 0;
+    DWORD m_dwCacheFileCount = 0;
+    std::vector<CString> m_Warnings;
+    std::map<CString, CString> m_CacheFolders;
+
+    // Everything but the start time, under the lock.
+    void Reset();
+  };
+
+  // A database's entry in the cache records: its unique id and its cache-folder setting.
+  struct SDatabaseCache {
+    CString m_strID;
+    CString m_strCacheFolder;
+  };
+
+  enum ENotice : int {
+    eNoticeEnded = 0,              // 1 success, 0 failure or abort
+    eNoticeAbortRequested = 1,
+    eNoticeOverallCount = 3,       // the overall bar's maximum
+    eNoticeOverallProgress = 4,    // the overall bar's position
+    eNoticeItemRange = 6,          // the item bar's maximum
+    eNoticeItemProgress = 7,       // percent inside the current item
+    eNoticePackageNamed = 9,
+    eNoticePurging = 10,
+    eNoticePurged = 11,
+    eNoticeDatabases = 12,
+    eNoticeScanning = 13,
+    eNoticeScanned = 14,
+    eNoticePacking = 15,
+    eNoticeVerifying = 16,
+    eNoticeVerifyInfo = 17,
+    eNoticeDiagnosing = 18,
+    eNoticeCompacting = 19,
+    eNoticeRestoreStarted = 20,
+    eNoticeRestoreInfo = 21,
+    eNoticeRestoreTarget = 22,
+  };
+
+  // The data packet that holds the original-data record.
+  static constexpr const char16_t* kOriginalDataPacket = u"9AC5C98A-C1B2-4512-9A4D-A775F99BE4E2";
+
+  // None of the three is owned; the log and the window may be null.
+  CRKPaG(CRKFile* protocol, CTZLLogfile* log, CWnd* owner);
+  virtual ~CRKPaG();
+  CRKPaG(const CRKPaG&) = delete;
+  CRKPaG& operator=(const CRKPaG&) = delete;
+
+  // The four operations (each posts notice 0 once, last, whichever way it ends).
+  virtual bool CreatePackage() = 0;
+  virtual bool RestorePackage() = 0;
+  virtual bool VerifyPackage() = 0;
+  virtual bool IsAborted() const;
+  // Notice 1, then the flag; on the dialog's thread.
+  virtual void Abort();
+  virtual bool PurgePackages() = 0;
+
+  // Keeps the system awake for the posting thread, then posts the notice.
+  void Notify(int notice, int value);
+  void SetCurrentItem(const CString& item);
+  CString GetCurrentItem() const;
+  // "Duration: hh:mm:ss <suffix>" since the start, to the nearest second
+  // (hours not wrapped), and an empty line.
+  void WriteDuration(const COleDateTime& start, const char16_t* suffix);
+  // The duration line of a span in days, its line end included.
+  static CString DurationLine(double days, const char16_t* suffix);
+  // The progress callback of engine operations; user is the CRKPaG. 0 stops.
+  static long EngineProgress(VXEvent* event, DWORD_PTR user);
+  // The original-data record of the open package, with its protocol lines;
+  // false (and nothing written) when the package has none. A record that
+  // does not hold together throws the stream's exception.
+  bool LoadOrignalData(SOriginalData& record);
+
+  // The text of a package error code (the resource manager's): empty for
+  // 0, the unknown-error text with the number for a code without a text.
+  static CString GetPackageErrorText(DWORD code);
+
+  // The registered message every notice is posted with.
+  static UINT NoticeMessage();
+
+  SRunSettings& GetRunSettings() { return m_RunSettings; }
+  SOriginalData& GetOriginalData() { return m_OriginalData; }
+  SRunSummary& GetRunSummary() { return m_RunSummary; }
+  CRKPaGPackage& GetPackage() { return *m_package; }
+  const CString& GetLastErrorText() const { return m_strLastError; }
+  bool HasError() const { return m_error.load(); }
+
+ protected:
+  // The start of every operation: both flags and the last error text
+  // cleared, the run summary reset and its start time taken.
+  void BeginOperation();
+
+  // Posts notice 0 when the operation ends, with value 0 unless the
+  // operation set its result; once, whichever way the scope is left.
+  class SOperationEnd {
+   public:
+    explicit SOperationEnd(CRKPaG& engine) : m_engine(engine) {}
+    ~SOperationEnd() { m_engine.Notify(eNoticeEnded, m_succeeded ? 1 : 0); }
+    SOperationEnd(const SOperationEnd&) = delete;
+    SOperationEnd& operator=(const SOperationEnd&) = delete;
+    void Succeeded() { m_succeeded = true; }
+
+   private:
+    CRKPaG& m_engine;
+    bool m_succeeded = false;
+  };
+
+  void WriteProtocolLine(const CString& line);
+
+  SRunSettings m_RunSettings;
+  SOriginalData m_OriginalData;
+  CTZLLogfile* m_log = nullptr;
+  CRKFile* m_protocol = nullptr;
+  CWnd* m_owner = nullptr;
+  std::atomic<bool> m_error{false};
+  std::atomic<bool> m_abort{false};
+  SRunSummary m_RunSummary;
+  std::unique_ptr<CRKPaGPackage> m_package;
+  CString m_strLastError;
+  mutable std::mutex m_currentItemLock;
+  CString m_strCurrentItem;
+  std::map<CString, SDatabaseCache> m_DatabaseCaches;
+};

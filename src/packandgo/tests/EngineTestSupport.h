@@ -1,0 +1,82 @@
+#pragma once
+// What the engine's tests share: an engine whose operations are the test's
+// (each one begins and ends as a real operation does: flags cleared, the
+// summary reset, notice 0 posted once on every path), and the notices a
+// headless window of the test's receives.
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "src/packandgo/RKPaG.h"
+#include "testsupport/Eventually.h"
+#include "ui/WinUser.h"
+
+namespace enginetest {
+
+using Notice = std::pair<WPARAM, LPARAM>;
+
+inline std::mutex g_noticesLock;
+inline std::vector<Notice> g_notices;
+
+inline LRESULT CALLBACK NoticeProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message != CRKPaG::NoticeMessage()) return DefWindowProcW(hwnd, message, w, l);
+  std::lock_guard<std::mutex> guard(g_noticesLock);
+  g_notices.emplace_back(w, l);
+  return 0;
+}
+
+inline void ClearNotices() {
+  std::lock_guard<std::mutex> guard(g_noticesLock);
+  g_notices.clear();
+}
+
+// Pumps this thread's messages until done holds for the notices so far.
+inline std::vector<Notice> PumpNoticesUntil(const std::function<bool(const std::vector<Notice>&)>& done) {
+  std::vector<Notice> seen;
+  testsupport::Eventually([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::lock_guard<std::mutex> guard(g_noticesLock);
+    seen = g_notices;
+    return done(seen);
+  });
+  return seen;
+}
+
+inline std::vector<Notice> PumpNotices(size_t count) {
+  return PumpNoticesUntil([count](const std::vector<Notice>& seen) { return seen.size() >= count; });
+}
+
+// Each operation runs the body given for it, between the real beginning and end.
+class TestEngine : public CRKPaG {
+ public:
+  using Body = std::function<bool(TestEngine&)>;
+  using CRKPaG::CRKPaG;
+
+  bool CreatePackage() override { return Run(m_pack); }
+  bool RestorePackage() override { return Run(m_restore); }
+  bool VerifyPackage() override { return Run(m_verify); }
+  bool PurgePackages() override { return Run(m_purge); }
+
+  Body m_pack, m_restore, m_verify, m_purge;
+  // The thread of each run, and how many runs that thread had made by then
+  // (a thread's own count: ids of ended threads are given out again).
+  std::vector<std::thread::id> m_threads;
+  std::vector<int> m_runsOnThread;
+
+ private:
+  bool Run(const Body& body) {
+    thread_local int runs = 0;
+    m_threads.push_back(std::this_thread::get_id());
+    m_runsOnThread.push_back(++runs);
+    BeginOperation();
+    SOperationEnd end(*this);
+    if (!body || !body(*this)) return false;
+    end.Succeeded();
+    return true;
+  }
+};
+
+}  // namespace enginetest

@@ -1,0 +1,178 @@
+// RKPackAndGo5, the real program built beside this test, copied into an
+// install folder of the test's, run as a child with its own HOME, profile,
+// application-data folder (XDG_DATA_DIRS), runtime and temporary folders;
+// its message boxes are answered through the window layer's answers for
+// started programs:
+// - the protocol file starts with the byte-order mark, the title line and
+//   the version line;
+// - a resource file that cannot be loaded: the log's error with its path
+//   and the loader's reason, the critical box, and nothing after it;
+// - a main-program settings database that cannot be opened: the log's
+//   error, and start-up goes on: its own settings database opened, the
+//   resource file loaded (the log says so) and the plug-in manager
+//   started, without a box;
+// - stored run settings with an item of the main program's config kind for
+//   another folder end with the main program's alone, their other items
+//   kept, and a package on the command line (any letter case of ".rkpag")
+//   stored as the package to restore.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RKMemFile.h"
+#include "sq/VXSettingsStore.h"
+#include "src/packandgo/RKPaGRecords.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPackStartupOk = "1";
+
+// A UTF-16 file without its byte-order mark, as UTF-8; the mark's bytes apart.
+std::string PackStartupUtf16File(const std::string& path, std::string* mark = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (mark) *mark = bytes.substr(0, 2);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return plat::ToUtf8(text);
+}
+
+class PackAndGoStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"home/config/orvida", "run", "tmp", "install/plugins", "appdata/Quelltar/Orvida5/config"})
+      fs::create_directories(m_dir.Posix(folder));
+    fs::permissions(m_dir.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(testsupport::OwnProgramFolder() + "/RKPackAndGo5", m_dir.Posix("install/RKPackAndGo5"));
+  }
+  void InstallResources() const {
+    fs::create_directories(m_dir.Posix("appdata/Quelltar/Orvida5/resources"));
+    fs::copy_file(PACKANDGO_RESOURCE_FILE, m_dir.Posix("appdata/Quelltar/Orvida5/resources/rkpag5res.xml"));
+  }
+  std::u16string ResourceFile() const { return m_dir.Win(u"appdata\\Quelltar\\Orvida5\\resources\\rkpag5res.xml"); }
+  std::string TempFolder() const { return m_dir.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
+  std::string Log() const { return PackStartupUtf16File(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
+
+  std::vector<std::string> Environment(const std::string& answers) const {
+    std::vector<std::string> env =
+        testsupport::ProgramChild::EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
+    const std::string home = m_dir.Posix("home");
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_DATA_DIRS=" + m_dir.Posix("appdata"));
+    env.push_back("XDG_RUNTIME_DIR=" + m_dir.Posix("run"));
+    env.push_back("TMPDIR=" + m_dir.Posix("tmp"));
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
+    return env;
+  }
+  // Runs to its end; its standard error.
+  std::string Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv{m_dir.Posix("install/RKPackAndGo5")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    testsupport::ProgramChild child(argv, Environment(answers),
+                                    m_dir.Posix("err-" + std::to_string(++m_runs) + ".txt"));
+    EXPECT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 0) << child.Err();
+    return child.Err();
+  }
+
+  testsupport::TestFolder m_dir;
+  int m_runs = 0;
+};
+
+}  // namespace
+
+TEST_F(PackAndGoStartup, WithoutItsResourceFileItLogsWhyShowsTheBoxAndEnds) {
+  const std::string err = Run(kPackStartupOk);
+  const std::string path = plat::ToUtf8(ResourceFile());
+  EXPECT_NE(err.find("Critical Error: Failed to load application resources from\n" + path), std::string::npos)
+      << err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("  Ressource Manager: Failed to load application resources from " + path + ". Error: '"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("plug-in manager"), std::string::npos) << log;
+  EXPECT_NE(log.find("Logfile closed."), std::string::npos) << log;
+
+  std::string mark;
+  const std::string protocol = PackStartupUtf16File(TempFolder() + "/OrvidaPackAndGo.txt", &mark);
+  EXPECT_EQ(mark, "\xFF\xFE");
+  const std::string program = plat::ToUtf8(m_dir.Win(u"install\\RKPackAndGo5"));
+  const size_t titleEnd = protocol.find("\r\n");
+  ASSERT_NE(titleEnd, std::string::npos) << protocol;
+  EXPECT_NE(protocol.substr(0, titleEnd).find("Pack and Go"), std::string::npos) << protocol;
+  EXPECT_EQ(protocol.substr(titleEnd + 2), "[" + program + "], version info: 5.8.3\r\n\r\n");
+}
+
+TEST_F(PackAndGoStartup, AnUnreadableMainProgramDatabaseLeavesEnglishAndStartUpGoesOn) {
+  InstallResources();
+  fs::create_directories(m_dir.Posix("not a database"));
+  std::string value;
+  for (char c : plat::ToUtf8(m_dir.Win(u"not a database"))) value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  m_dir.Write("home/config/orvida/orvida5.ini", "[Settings]\nSettingsDBFileName=" + value + "\n");
+  const std::string err = Run(kPackStartupOk);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Failed to open Orvida settings database from " + plat::ToUtf8(m_dir.Win(u"not a database"))),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Settings loaded"), std::string::npos) << log;
+  EXPECT_NE(log.find("Loaded application resources from " + plat::ToUtf8(ResourceFile())), std::string::npos) << log;
+  EXPECT_NE(log.find("VXPlugInManager::Startup"), std::string::npos) << log;
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+}
+
+TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTakeTheCommandLinePackage) {
+  InstallResources();
+  const std::u16string config = m_dir.Win(u"appdata\\Quelltar\\Orvida5\\config\\");
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  ASSERT_TRUE(store->Open((config + u"orvida5.pts").c_str(), true, u"settings", true));
+  ASSERT_TRUE(store->SetStringUM(u"pag.folders.config", u"C:\\Main config\\"));
+  store->Close();
+  pag::SRunSettings stored;
+  stored.m_ScanItems = {{100, 0, u"E:\\Another config\\"}, {300, 0, u"D:\\x\\Photos.rkd5"}};
+  CRKMemFile stream(false, 4096, 4096);
+  stream.Create(u"", false, 4096, 4096);
+  ASSERT_TRUE(stored.Store(stream));
+  ASSERT_TRUE(store->Open((config + u"orvidapag5.pts").c_str(), true, u"settings", true));
+  ASSERT_TRUE(store->SetFileUM(u"pag.settings", &stream));
+  store->Close();
+
+  const std::string package = m_dir.Posix("Trip.RkPaG");
+  const std::string err = Run(kPackStartupOk, {package});
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+
+  ASSERT_TRUE(store->Open((config + u"orvidapag5.pts").c_str(), false, u"settings", false));
+  CRKMemFile after(false, 4096, 4096);
+  after.Create(u"", false, 4096, 4096);
+  const bool found = store->GetFileUM(u"pag.settings", &after);
+  store->Close();
+  ASSERT_TRUE(found) << Log();
+  after.Rewind();
+  pag::SRunSettings loaded;
+  ASSERT_TRUE(loaded.Load(after));
+  std::vector<pag::SScanItem> configItems;
+  for (const pag::SScanItem& item : loaded.m_ScanItems)
+    if (item.m_nKind == 100) configItems.push_back(item);
+  EXPECT_EQ(configItems, (std::vector<pag::SScanItem>{{100, 0, u"C:\\Main config\\"}}));
+  EXPECT_EQ(std::count(loaded.m_ScanItems.begin(), loaded.m_ScanItems.end(), pag::SScanItem{300, 0, u"D:\\x\\Photos.rkd5"}),
+            1);
+  EXPECT_EQ(loaded.m_strPackageName, u"Orvida5.rkpag");
+  EXPECT_EQ(std::u16string(loaded.m_strRestorePackage.GetString()), *plat::ToWindowsPath(package));
+}
