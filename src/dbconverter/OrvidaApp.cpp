@@ -27,23 +27,16 @@ COrvidaApp* COrvidaApp::Current() { return dynamic_cast<COrvidaApp*>(AfxGetApp()
 // ---- folders
 CString COrvidaApp::GetAppDataFolder() { return toolframe::MainAppDataFolder(*m_log, u"the converter"); }
 
-CString COrvidaApp::GetConfigFolder() {
-  const CString appData = GetAppDataFolder();
-  return appData.IsEmpty() ? appData : appData + u"config\\";
-}
+CString COrvidaApp::GetConfigFolder() { return toolframe::AppDataSubFolder(GetAppDataFolder(), u"config\\"); }
 
-CString COrvidaApp::GetResourceFolder() {
-  const CString appData = GetAppDataFolder();
-  return appData.IsEmpty() ? appData : appData + u"resources\\";
-}
+CString COrvidaApp::GetResourceFolder() { return toolframe::AppDataSubFolder(GetAppDataFolder(), u"resources\\"); }
 
 CString COrvidaApp::GetProgramFolder() const { return toolframe::ProgramFolder(); }
 
 CString COrvidaApp::GetSettingsFileName() {
+  // The configuration folder only when the profile names none: finding it may show its box.
   const CString named = GetProfileString(u"Settings", u"SettingsDBFileName");
-  if (!named.IsEmpty()) return named;
-  const CString config = GetConfigFolder();
-  return config.IsEmpty() ? config : config + u"orvida5.pts";
+  return named.IsEmpty() ? toolframe::AppDataSubFolder(GetConfigFolder(), u"orvida5.pts") : named;
 }
 
 // In developer mode the help file, plug-ins and ExifTool come from the

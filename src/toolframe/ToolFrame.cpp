@@ -32,6 +32,10 @@ CString MainAppDataFolder(CTZLLogfile& log, const char16_t* programName) {
   return CString();
 }
 
+CString AppDataSubFolder(const CString& appData, const char16_t* name) {
+  return appData.IsEmpty() ? appData : appData + name;
+}
+
 CString ProgramFolder() {
   char16_t path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);

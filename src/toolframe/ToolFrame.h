@@ -16,6 +16,9 @@ namespace toolframe {
 // exist the error box (naming the program the user is about to run), the
 // log's error, and an empty text.
 CString MainAppDataFolder(CTZLLogfile& log, const char16_t* programName);
+// A name below a folder (a folder's name ends with "\"), empty when the
+// folder is not known.
+CString AppDataSubFolder(const CString& appData, const char16_t* name);
 // The program file's drive and folder.
 CString ProgramFolder();
 // The program file's version by the rule of every version these programs
