@@ -29,3 +29,19 @@ inline void BenchGuiLetTheWindowShow() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   }
 }
+
+// Milliseconds since the start.
+inline double BenchGuiMillisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// count names of the stem and a number, in a scattered order (so that
+// sorting has work to do).
+inline std::vector<std::u16string> BenchGuiNames(const char* stem, size_t count) {
+  std::vector<std::u16string> names;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = stem + std::to_string(1000 + i * 7919 % 9000);
+    names.emplace_back(name.begin(), name.end());
+  }
+  return names;
+}

@@ -27,19 +27,6 @@ constexpr int kPropertyGridBenchWidth = 400;
 constexpr int kPropertyGridBenchHeight = 600;
 constexpr int kPropertyGridBenchRows = 50;
 
-std::vector<std::u16string> PropertyGridBenchNames(const char* stem, size_t count) {
-  std::vector<std::u16string> names;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string name = stem + std::to_string(1000 + i * 7919 % 9000);
-    names.emplace_back(name.begin(), name.end());
-  }
-  return names;
-}
-
-double PropertyGridBenchMillisSince(PropertyGridBenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(PropertyGridBenchClock::now() - start).count();
-}
-
 plat::ui::AnchorTreeTimes PropertyGridBenchOurs(const std::vector<std::u16string>& categories,
                                                 const std::vector<std::u16string>& rows) {
   plat::ui::AnchorTreeTimes times;
@@ -60,7 +47,7 @@ plat::ui::AnchorTreeTimes PropertyGridBenchOurs(const std::vector<std::u16string
   grid.EndUpdate(context);
   CXTPPropertyGridView& view = grid.GetGridView();
   view.UpdateWindow();
-  times.expandMillis = PropertyGridBenchMillisSince(start);
+  times.expandMillis = BenchGuiMillisSince(start);
   start = PropertyGridBenchClock::now();
   CRect client;
   view.GetClientRect(&client);
@@ -69,7 +56,7 @@ plat::ui::AnchorTreeTimes PropertyGridBenchOurs(const std::vector<std::u16string
     view.SetTopIndex(top);
     view.UpdateWindow();
   }
-  times.scrollMillis = PropertyGridBenchMillisSince(start);
+  times.scrollMillis = BenchGuiMillisSince(start);
   return times;
 }
 
@@ -79,8 +66,8 @@ int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   const char* given = ::getenv("ORVIDA_PROPERTYGRID_BENCH_CATEGORIES");
   const size_t count = given ? std::max<size_t>(std::strtoul(given, nullptr, 10), 1) : 40;
-  const std::vector<std::u16string> categories = PropertyGridBenchNames("Category ", count);
-  const std::vector<std::u16string> rows = PropertyGridBenchNames("Setting ", kPropertyGridBenchRows);
+  const std::vector<std::u16string> categories = BenchGuiNames("Category ", count);
+  const std::vector<std::u16string> rows = BenchGuiNames("Setting ", kPropertyGridBenchRows);
   const plat::ui::AnchorTreeTimes ours = PropertyGridBenchOurs(categories, rows);
   const plat::ui::AnchorTreeTimes bare = plat::ui::AnchorTreeViewExpandAndScroll(
       categories, rows, kPropertyGridBenchWidth, kPropertyGridBenchHeight);

@@ -75,10 +75,6 @@ std::vector<std::u16string> ReportBenchCells(const std::vector<ReportBenchRow>& 
   return cells;
 }
 
-double ReportBenchMillisSince(ReportBenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(ReportBenchClock::now() - start).count();
-}
-
 // The pixels of a row the control showed, for the bare table's rows.
 int g_reportBenchRowHeight = 20;
 
@@ -104,13 +100,13 @@ plat::ui::AnchorTableTimes ReportBenchOurs(const std::vector<ReportBenchRow>& ro
   }
   report.Populate();
   report.UpdateWindow();
-  times.fillMillis = ReportBenchMillisSince(start);
+  times.fillMillis = BenchGuiMillisSince(start);
   g_reportBenchRowHeight = report.GetRowHeight(report.GetRows()->GetAt(0));
   for (int top = 0; top < report.GetRows()->GetCount();) {
     const auto step = ReportBenchClock::now();
     report.SetTopRow(top);
     report.UpdateWindow();
-    times.stepMillis.push_back(ReportBenchMillisSince(step));
+    times.stepMillis.push_back(BenchGuiMillisSince(step));
     // The next page starts below the last row this one showed whole.
     SCROLLINFO si{};
     si.cbSize = sizeof(si);

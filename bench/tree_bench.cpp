@@ -28,29 +28,6 @@ constexpr int kTreeBenchWidth = 400;
 constexpr int kTreeBenchHeight = 600;
 constexpr int kTreeBenchChildren = 100;
 
-std::vector<std::u16string> TreeBenchNames(const char* stem, size_t count) {
-  std::vector<std::u16string> names;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string name = stem + std::to_string(1000 + i * 7919 % 9000);
-    names.emplace_back(name.begin(), name.end());
-  }
-  return names;
-}
-
-double TreeBenchMillisSince(TreeBenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(TreeBenchClock::now() - start).count();
-}
-
-// The toolkit shows a new window (exposes it) as it handles its events: the
-// queue is pumped for a moment first, as the anchor lets Qt handle its events.
-void TreeBenchLetTheWindowShow() {
-  const auto until = TreeBenchClock::now() + std::chrono::milliseconds(300);
-  while (TreeBenchClock::now() < until) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-}
-
 // The parent: every folder has children, added when it first opens.
 class TreeBenchFrame : public CWnd {
  public:
@@ -86,7 +63,7 @@ plat::ui::AnchorTreeTimes TreeBenchOurs(const std::vector<std::u16string>& folde
   frame.CreateEx(0, nullptr, u"tree", WS_POPUP | WS_VISIBLE, CRect(0, 0, kTreeBenchWidth, kTreeBenchHeight), nullptr, 0);
   frame.tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                     CRect(0, 0, kTreeBenchWidth, kTreeBenchHeight), &frame, 1);
-  TreeBenchLetTheWindowShow();
+  BenchGuiLetTheWindowShow();
   auto start = TreeBenchClock::now();
   std::vector<HTREEITEM> made;
   made.reserve(folders.size());
@@ -103,7 +80,7 @@ plat::ui::AnchorTreeTimes TreeBenchOurs(const std::vector<std::u16string>& folde
   for (HTREEITEM folder : made) frame.tree.Expand(folder, TVE_EXPAND);
   frame.tree.Invalidate(FALSE);
   frame.tree.UpdateWindow();
-  times.expandMillis = TreeBenchMillisSince(start);
+  times.expandMillis = BenchGuiMillisSince(start);
   start = TreeBenchClock::now();
   const int page = std::max(static_cast<int>(frame.tree.GetVisibleCount()), 1);
   for (HTREEITEM top = frame.tree.GetRootItem(); top;) {
@@ -112,7 +89,7 @@ plat::ui::AnchorTreeTimes TreeBenchOurs(const std::vector<std::u16string>& folde
     frame.tree.UpdateWindow();
     for (int i = 0; top && i < page; ++i) top = frame.tree.GetNextVisibleItem(top);
   }
-  times.scrollMillis = TreeBenchMillisSince(start);
+  times.scrollMillis = BenchGuiMillisSince(start);
   return times;
 }
 
@@ -122,8 +99,8 @@ int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   const char* given = ::getenv("ORVIDA_TREE_BENCH_FOLDERS");
   const size_t count = given ? std::max<size_t>(std::strtoul(given, nullptr, 10), 1) : 1000;
-  const std::vector<std::u16string> folders = TreeBenchNames("Folder ", count);
-  const std::vector<std::u16string> children = TreeBenchNames("IMG_", kTreeBenchChildren);
+  const std::vector<std::u16string> folders = BenchGuiNames("Folder ", count);
+  const std::vector<std::u16string> children = BenchGuiNames("IMG_", kTreeBenchChildren);
   const plat::ui::AnchorTreeTimes ours = TreeBenchOurs(folders, children);
   const plat::ui::AnchorTreeTimes bare =
       plat::ui::AnchorTreeViewExpandAndScroll(folders, children, kTreeBenchWidth, kTreeBenchHeight);
