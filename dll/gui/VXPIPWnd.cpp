@@ -443,6 +443,9 @@ void VXPIPWnd::SetConfig(const SConfig& config) {
     op->Enabled() = m_Config.showClipping;
   }
   ApplyUSMConfig();
+  // The crop frame drops its cached overlay and the scale mode is applied
+  // again here once the crop frame and the navigation are part of the
+  // library.
 }
 
 void VXPIPWnd::ApplyUSMConfig() {

@@ -9,14 +9,13 @@
 // while a plug-in that ignores aborts keeps its loader past the wait.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "GuiQtTestSupport.h"
 #include "dll/plugincore/tests/CorePlugInsFixture.h"
 #include "gdi/ShellIcons.h"
 #include "gui/VXPIPWnd.h"
@@ -26,7 +25,6 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/IconTheme.h"
 #include "ui/AfxWin.h"
-#include "ui/Gui.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -72,28 +70,15 @@ std::vector<int> PIPWndLoadRgb(const VXPIP& picture, int x, int y) {
   return {GetRValue(color), GetGValue(color), GetBValue(color)};
 }
 
-// Handles the GUI thread's messages until the condition holds (the limit
-// only bounds a hang).
-bool PIPWndLoadPumpUntil(const std::function<bool()>& done) {
-  return testsupport::Eventually([&] {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return done();
-  });
-}
 
 class GUIPIPWndLoad : public ::testing::Test {
  protected:
   // The toolkit, the plug-ins, the owner and the window as its 600 x 400
   // child, loading the full image at once unless a test asks for previews.
   bool Open(bool previewFirst) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!plat::ui::StartGui({"guiqt_tests"})) return false;
+    if (!guiqttest::StartGui()) return false;
     plugIns = std::make_unique<plugcoretest::CorePlugIns>();
-    if (!owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                        nullptr, 0))
-      return false;
-    if (!wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1)) return false;
+    if (!guiqttest::CreateOwner(owner) || !guiqttest::CreateChild(wnd, owner)) return false;
     VXPIPWnd::SConfig config = wnd.Config();
     config.previewFirst = previewFirst;
     config.transition = 0;
@@ -118,14 +103,14 @@ TEST_F(GUIPIPWndLoad, AFileIsShownAfterItsLoadStarted) {
   const CString png = plugIns->WritePng(u"picture.png", 300, 200);
   ASSERT_TRUE(wnd.LoadImageW(png, 0, 0));
   EXPECT_EQ(wnd.LoadRequest(), 1);
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
   EXPECT_EQ(owner.codes, std::vector<WPARAM>({VXPIPWnd::MsgLoadingStarted, VXPIPWnd::MsgImageShown}));
   EXPECT_EQ(DisplaySize(), std::vector<int>({300, 200}));
   EXPECT_EQ(wnd.RenderRect(), CRect(150, 100, 450, 300));
   // Loaded again in full: the next request.
   ASSERT_TRUE(wnd.Reload(true));
   EXPECT_EQ(wnd.LoadRequest(), 2);
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 2; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 2; }));
   EXPECT_EQ(DisplaySize(), std::vector<int>({300, 200}));
 }
 
@@ -136,14 +121,14 @@ TEST_F(GUIPIPWndLoad, ANewerRequestReplacesOneStillLoading) {
   const PIPWndLoadResults results;
   ASSERT_TRUE(wnd.LoadImageW(plugIns->Path(u"first.slow"), 0, 0));
   // The slow load runs when the newer request comes.
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
   ASSERT_TRUE(wnd.LoadImageW(png, 0, 0));
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
   EXPECT_EQ(DisplaySize(), std::vector<int>({120, 90}));
   EXPECT_EQ(wnd.LoadRequest(), 2);
   // Nothing of the first request follows.
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return !wnd.Loader()->IsProcessing(); }));
-  PIPWndLoadPumpUntil([] { return true; });
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return !wnd.Loader()->IsProcessing(); }));
+  guiqttest::PumpUntil([] { return true; });
   EXPECT_EQ(owner.Count(VXPIPWnd::MsgImageShown), 1u);
   EXPECT_EQ(owner.Count(VXPIPWnd::MsgLoadingAborted), 0u);
   EXPECT_EQ(DisplaySize(), std::vector<int>({120, 90}));
@@ -175,7 +160,7 @@ TEST_F(GUIPIPWndLoad, AFileNoPlugInReadsShowsItsTypesIcon) {
   for (const Case& c : cases) {
     owner.codes.clear();
     ASSERT_TRUE(wnd.LoadImageW(plugIns->Path(c.name), 0, 0));
-    ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }))
+    ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }))
         << plat::ToUtf8(c.name);
     EXPECT_EQ(DisplaySize(), c.size) << plat::ToUtf8(c.name);
     EXPECT_EQ(wnd.PIP()->BPP(), c.bpp) << plat::ToUtf8(c.name);
@@ -199,25 +184,17 @@ TEST_F(GUIPIPWndLoad, APngWithAlphaIsDrawnOverTheCheckerboard) {
   ASSERT_TRUE(picture.FillAlphaMask(CRect(40, 0, 60, 40), 255));
   const CString png = plugIns->Path(u"alpha.png");
   ASSERT_TRUE(picture.Save(png, VXPIP::eFormatPNG, false, 90, 0.0, false));
-  auto paint = [&] {
-    VXPIP target;
-    EXPECT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-    HDC hdc = target.GetPIPDC();
-    ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-    EXPECT_TRUE(target.ReleasePIPDC(hdc));
-    return target;
-  };
   auto load = [&](bool alphaBackground) {
     VXPIPWnd::SConfig config = wnd.Config();
     config.alphaBackground = alphaBackground;
     wnd.SetConfig(config);
     const size_t shown = owner.Count(VXPIPWnd::MsgImageShown);
     EXPECT_TRUE(wnd.LoadImageW(png, 0, 0));
-    EXPECT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == shown + 1; }));
+    EXPECT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == shown + 1; }));
   };
   load(true);
   ASSERT_EQ(wnd.RenderRect(), CRect(270, 180, 330, 220));
-  VXPIP painted = paint();
+  VXPIP painted = guiqttest::PaintClient(wnd);
   // Image pixels by their place in the picture: the checkerboard's white
   // and grey squares of 10 pixels (grey from x 10 on the first row of
   // squares), the red over them at half, and the red alone.
@@ -239,7 +216,7 @@ TEST_F(GUIPIPWndLoad, APngWithAlphaIsDrawnOverTheCheckerboard) {
   }
   // Without the checkerboard the picture's colours are shown as they are.
   load(false);
-  painted = paint();
+  painted = guiqttest::PaintClient(wnd);
   for (int x : {5, 25, 50}) EXPECT_EQ(PIPWndLoadRgb(painted, 270 + x, 200), std::vector<int>({0xFF, 0, 0})) << x;
 }
 
@@ -247,13 +224,13 @@ TEST_F(GUIPIPWndLoad, AWindowClosedWhileItsLoaderIsBusyGoes) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(Open(true));
   ASSERT_TRUE(wnd.LoadImageW(plugIns->Path(u"large.slow"), 0, 0));
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
   EXPECT_TRUE(wnd.FastRender());
   // Closed during the load: the loader is stopped, its queued messages
   // freed, and nothing reaches the window afterwards.
   ASSERT_TRUE(wnd.DestroyWindow());
   EXPECT_EQ(wnd.Loader(), nullptr);
-  PIPWndLoadPumpUntil([] { return true; });
+  guiqttest::PumpUntil([] { return true; });
   EXPECT_EQ(owner.Count(VXPIPWnd::MsgImageShown), 0u);
 }
 
@@ -277,14 +254,12 @@ class PIPWndFadeWatch : public VXPIPWnd {
 
 TEST(GUIPIPWndFade, ANewImageFadesInOverSevenFrames) {
   if (!testsupport::InFreshProcess()) return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ASSERT_TRUE(plat::ui::StartGui({"guiqt_tests"}));
+  ASSERT_TRUE(guiqttest::StartGui());
   plugcoretest::CorePlugIns plugIns;
   PIPWndLoadOwner owner;
-  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                             nullptr, 0));
+  ASSERT_TRUE(guiqttest::CreateOwner(owner));
   PIPWndFadeWatch wnd;
-  ASSERT_TRUE(wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1));
+  ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
   VXPIPWnd::SConfig config = wnd.Config();
   config.previewFirst = false;
   ASSERT_EQ(config.transition, 1);
@@ -295,7 +270,7 @@ TEST(GUIPIPWndFade, ANewImageFadesInOverSevenFrames) {
   ASSERT_TRUE(wnd.LoadImageW(black, 0));
   const CString png = plugIns.WritePng(u"new.png", 300, 200);
   ASSERT_TRUE(wnd.LoadImageW(png, 0, 0));
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
   ASSERT_EQ(wnd.middles.size(), 7u);
   VXBlob red;
   ASSERT_TRUE(wnd.PIP()->GetImageChannels(&red, nullptr, nullptr, nullptr));
@@ -335,8 +310,7 @@ class PIPWndPreviewWatch : public VXPIPWnd {
 
 TEST(GUIPIPWndPreview, ALargeJpegIsShownFirstAsAStretchedPreviewThenInFull) {
   if (!testsupport::InFreshProcess()) return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ASSERT_TRUE(plat::ui::StartGui({"guiqt_tests"}));
+  ASSERT_TRUE(guiqttest::StartGui());
   plugcoretest::CorePlugIns plugIns;
   VXPIP large;
   ASSERT_TRUE(vxpiptest::MakePattern(large, 6000, 4000));
@@ -344,10 +318,9 @@ TEST(GUIPIPWndPreview, ALargeJpegIsShownFirstAsAStretchedPreviewThenInFull) {
   ASSERT_TRUE(large.Save(jpeg, VXPIP::eFormatJPG, false, 90, 0.0, false));
   large.Unload();
   PIPWndLoadOwner owner;
-  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                             nullptr, 0));
+  ASSERT_TRUE(guiqttest::CreateOwner(owner));
   PIPWndPreviewWatch wnd;
-  ASSERT_TRUE(wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1));
+  ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
   ASSERT_TRUE(wnd.Config().previewFirst);
   ASSERT_EQ(wnd.Config().transition, 1);
   owner.onNote = [&](WPARAM code) {
@@ -357,7 +330,7 @@ TEST(GUIPIPWndPreview, ALargeJpegIsShownFirstAsAStretchedPreviewThenInFull) {
   // The preview is asked for at the client's size.
   EXPECT_EQ(std::vector<LONG>({wnd.Loader()->LoadInfo().BoxWidth, wnd.Loader()->LoadInfo().BoxHeight}),
             std::vector<LONG>({600, 400}));
-  ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 2; }));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 2; }));
   EXPECT_EQ(owner.codes, std::vector<WPARAM>({VXPIPWnd::MsgLoadingStarted, VXPIPWnd::MsgImageShown,
                                               VXPIPWnd::MsgLoadingStarted, VXPIPWnd::MsgImageShown}));
   ASSERT_EQ(wnd.shown.size(), 2u);
@@ -379,21 +352,19 @@ TEST(GUIPIPWndPreview, ALargeJpegIsShownFirstAsAStretchedPreviewThenInFull) {
 
 TEST(GUIPIPWndPreview, AWindowClosedWhileAPlugInIgnoresTheAbortFreesNothingUnderIt) {
   if (!testsupport::InFreshProcess()) return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ASSERT_TRUE(plat::ui::StartGui({"guiqt_tests"}));
+  ASSERT_TRUE(guiqttest::StartGui());
   plugcoretest::CorePlugIns plugIns;
   PIPWndLoadOwner owner;
-  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                             nullptr, 0));
+  ASSERT_TRUE(guiqttest::CreateOwner(owner));
   const PIPWndLoadResults results;
   std::weak_ptr<VXPILoaderDelegate> loader;
   {
     PIPWndPreviewWatch wnd;
-    ASSERT_TRUE(wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1));
+    ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
     loader = wnd.WatchLoader();
     const CString busy = plugIns.Path(u"raw.busy");
     ASSERT_TRUE(wnd.LoadImageW(busy, 0, 0));
-    ASSERT_TRUE(PIPWndLoadPumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
+    ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgLoadingStarted) == 1; }));
     // The window waits a tenth of a second for the loader, then goes.
     const VXPIPWndStopWaitForTesting shortWait(100);
     ASSERT_TRUE(wnd.DestroyWindow());
@@ -404,7 +375,7 @@ TEST(GUIPIPWndPreview, AWindowClosedWhileAPlugInIgnoresTheAbortFreesNothingUnder
   EXPECT_FALSE(loader.expired());
   plugIns.folder.root.Write("raw.busy.release", "");
   ASSERT_TRUE(testsupport::Eventually([&] { return loader.expired(); }));
-  PIPWndLoadPumpUntil([] { return true; });
+  guiqttest::PumpUntil([] { return true; });
   EXPECT_EQ(owner.Count(VXPIPWnd::MsgImageShown), 0u);
   // Its answer found no window and was freed by the loader.
   EXPECT_EQ(results.Since(), std::vector<ULONG>({1, 1}));

@@ -9,13 +9,12 @@
 // gadgets' places, the loupe and the zoom rectangle.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "GuiQtTestSupport.h"
 #include "gui/VXPIPWnd.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
@@ -27,16 +26,12 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxWin.h"
-#include "ui/Gui.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 
 namespace {
 
-bool PIPWndScreenStart() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"guiqt_tests"});
-}
+bool PIPWndScreenStart() { return guiqttest::StartGui(); }
 
 struct PIPWndNote {
   WPARAM code;
@@ -65,19 +60,12 @@ class PIPWndUnderTest : public VXPIPWnd {
   using VXPIPWnd::PreCreateWindow;
 };
 
-bool PIPWndCreateOwner(PIPWndOwner& owner) {
-  return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                        nullptr, 0) != FALSE;
-}
+bool PIPWndCreateOwner(PIPWndOwner& owner) { return guiqttest::CreateOwner(owner); }
 
-bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) {
-  return wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1) != FALSE;
-}
+bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) { return guiqttest::CreateChild(wnd, owner); }
 
 // The toolkit, the owner and the image window as its 600 x 400 child.
-bool PIPWndOpen(PIPWndOwner& owner, VXPIPWnd& wnd) {
-  return PIPWndScreenStart() && PIPWndCreateOwner(owner) && PIPWndCreateChild(wnd, owner);
-}
+bool PIPWndOpen(PIPWndOwner& owner, VXPIPWnd& wnd) { return guiqttest::Open(owner, wnd); }
 
 TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
   if (!testsupport::InFreshProcess()) return;
@@ -454,13 +442,7 @@ TEST(GUIPIPWndScreen, ThePaintShowsTheImageOnTheBackground) {
   ASSERT_EQ(std::vector<int>({shown[0], shown[10]}), std::vector<int>({0x99, 0xFF}));
   // Painted into a picture of the client's size: the background around the
   // centred image, the image inside.
-  VXPIP target;
-  ASSERT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-  HDC hdc = target.GetPIPDC();
-  ASSERT_NE(hdc, nullptr);
-  ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-  ASSERT_TRUE(target.ReleasePIPDC(hdc));
-  const std::vector<BYTE> painted = PIPWndRed(target);
+  const std::vector<BYTE> painted = PIPWndRed(guiqttest::PaintClient(wnd));
   ASSERT_EQ(painted.size(), 600u * 400u);
   const CRect render = wnd.RenderRect();
   ASSERT_EQ(render, CRect(280, 190, 320, 210));
@@ -485,14 +467,7 @@ TEST(GUIPIPWndScreen, TheGridStaysOnItsImagePixels) {
   config.gridColor = COLORREF(0x0000FF);  // red
   wnd.SetConfig(config);
   ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1000, 500), 0));
-  auto paintedRed = [&] {
-    VXPIP target;
-    EXPECT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-    HDC hdc = target.GetPIPDC();
-    ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-    EXPECT_TRUE(target.ReleasePIPDC(hdc));
-    return PIPWndRed(target);
-  };
+  auto paintedRed = [&] { return PIPWndRed(guiqttest::PaintClient(wnd)); };
   // Zoomed to 2 with the view scrolled to image pixel (30, 20): 100 image
   // pixels are 200 on screen, the lines on image columns 100, 200, 300
   // and rows 100, 200.
@@ -609,16 +584,6 @@ TEST(GUIPIPWndScreen, TheGadgetsArePlacedByTheirPositions) {
   EXPECT_EQ(overlay.rect, CRect(150, 100, 450, 100));
 }
 
-// The painted picture of the window's client area.
-VXPIP PIPWndPaint(VXPIPWnd& wnd) {
-  VXPIP target;
-  EXPECT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-  HDC hdc = target.GetPIPDC();
-  ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-  EXPECT_TRUE(target.ReleasePIPDC(hdc));
-  return target;
-}
-
 COLORREF PIPWndPixel(const VXPIP& picture, int x, int y) {
   COLORREF color = COLORREF(0);
   EXPECT_TRUE(picture.GetPixelColor(CPoint(x, y), color)) << x << "," << y;
@@ -690,7 +655,7 @@ TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold)
     wnd.SetDragging(c.drag);
     wnd.SetSpacePan(c.spacePan);
     keys(c.left, c.shift);
-    const VXPIP painted = PIPWndPaint(wnd);
+    const VXPIP painted = guiqttest::PaintClient(wnd);
     EXPECT_EQ(PIPWndPixel(painted, 310, 200), c.drawn ? green : grey) << c.what;
     EXPECT_EQ(PIPWndPixel(painted, 302, 200), green) << c.what;
   }
@@ -705,7 +670,7 @@ TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold)
   for (int shape : {1, 2}) {
     config.loupeShape = shape;
     wnd.SetConfig(config);
-    const VXPIP painted = PIPWndPaint(wnd);
+    const VXPIP painted = guiqttest::PaintClient(wnd);
     EXPECT_EQ(PIPWndPixel(painted, 250, 200), outline) << shape;
     EXPECT_EQ(PIPWndPixel(painted, 251, 151), shape == 1 ? grey : outline) << shape;
     EXPECT_EQ(PIPWndPixel(painted, 310, 200), green) << shape;
@@ -726,9 +691,9 @@ TEST(GUIPIPWndScreen, TheZoomRectangleIsInvertedAndDrawingItTwiceErasesIt) {
   // (400, 250) of the scaled image lies at client (100, 100) to (300, 200).
   wnd.SetView(24, 2.0, CPoint(50, 25));
   wnd.SetZoomRect(CRect(200, 150, 400, 250));
-  const VXPIP plain = PIPWndPaint(wnd);
+  const VXPIP plain = guiqttest::PaintClient(wnd);
   wnd.SetDragging(true);
-  VXPIP target = PIPWndPaint(wnd);
+  VXPIP target = guiqttest::PaintClient(wnd);
   const COLORREF image = PIPWndPixel(plain, 100, 150);
   const COLORREF inverted = COLORREF(~DWORD(image) & 0xFFFFFF);
   EXPECT_EQ(PIPWndPixel(target, 100, 150), inverted);
