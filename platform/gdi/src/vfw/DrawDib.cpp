@@ -45,11 +45,11 @@ cairo_surface_t* DrawDibDecode(const plat::gdi::DibLayout& layout, const RGBQUAD
   cairo_surface_flush(surface);
   BYTE* data = cairo_image_surface_get_data(surface);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-  std::vector<uint32_t> row(static_cast<size_t>(layout.width));
-  for (int y = 0; y < h; ++y) {
-    plat::gdi::DecodeDibRow(layout, colors, plat::gdi::DibRowAt(bits, layout, span.y0 + y), layout.width, row.data());
-    std::copy(row.begin() + span.x0, row.begin() + span.x1, reinterpret_cast<uint32_t*>(data + stride * y));
-  }
+  // Whole bytes a pixel at the depths taken: the span's columns are read alone.
+  const size_t skip = static_cast<size_t>(span.x0) * (layout.bitCount / 8);
+  for (int y = 0; y < h; ++y)
+    plat::gdi::DecodeDibRow(layout, colors, plat::gdi::DibRowAt(bits, layout, span.y0 + y) + skip, w,
+                            reinterpret_cast<uint32_t*>(data + stride * y));
   cairo_surface_mark_dirty(surface);
   return surface;
 }
