@@ -675,6 +675,20 @@ TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold)
     EXPECT_EQ(PIPWndPixel(painted, 251, 151), shape == 1 ? grey : outline) << shape;
     EXPECT_EQ(PIPWndPixel(painted, 310, 200), green) << shape;
   }
+  // A cursor above the picture (a wide one, from client row 50 on): no loupe.
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1200, 600), 0));
+  ASSERT_EQ(wnd.RenderRect(), CRect(0, 50, 600, 350));
+  screen = CPoint(300, 25);
+  wnd.ClientToScreen(&screen);
+  ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    CPoint at;
+    ::GetCursorPos(&at);
+    return at == screen;
+  }));
+  const VXPIP painted = guiqttest::PaintClient(wnd);
+  EXPECT_EQ(PIPWndPixel(painted, 300, 40), wnd.GetBkColor());
+  EXPECT_EQ(PIPWndPixel(painted, 300, 60), COLORREF(0x336699));
   keys(false, false);
 }
 
