@@ -1,7 +1,8 @@
 // DrawDib: a picture drawn at its size, stretched to the nearest pixel and
-// smoothly with halftone, from either row order, with source rectangles
-// that reach past the picture (the part inside keeps its place), and the
-// handle rules.
+// smoothly with halftone (enlarged, and reduced to the means of the pixels
+// each destination pixel covers), from either row order, with source
+// rectangles that reach past the picture (the part inside keeps its place),
+// and the handle rules.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +102,40 @@ TEST(DrawDib, HalftoneStretchesSmoothlyWithoutDarkeningTheEdges) {
   for (int x = 0; x < 20; ++x) {
     EXPECT_EQ(pixels[static_cast<size_t>(x)] >> 24, 0xFFu) << x;
     EXPECT_EQ(pixels[static_cast<size_t>(x)], pixels[static_cast<size_t>(20 + x)]) << x;
+  }
+  EXPECT_TRUE(DrawDibClose(hdd));
+}
+
+TEST(DrawDib, HalftoneReductionAveragesTheSourcePixelsEachDestinationCovers) {
+  HDRAWDIB hdd = DrawDibOpen();
+  // A grey ramp: column x has the value 8 x, both rows alike.
+  std::vector<uint32_t> ramp;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 30; ++x) ramp.push_back(Px(0xFF, 8 * x, 8 * x, 8 * x));
+  DrawDibPicture picture(30, 2, ramp, false);
+  struct Case {
+    int width;
+    std::vector<int> values;
+    int tolerance;
+  } cases[] = {
+      // Ten columns each: their means exactly.
+      {3, {36, 116, 196}, 1},
+      // Seven and a half each: near their means.
+      {4, {30, 90, 150, 210}, 10},
+      // All thirty.
+      {1, {116}, 1},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(c.width, 1);
+    ASSERT_TRUE(DrawDibDraw(hdd, canvas.dc(), 0, 0, c.width, 1, &picture.info.header, picture.bits.data(), 0, 0, 30,
+                            2, DDF_HALFTONE));
+    const std::vector<uint32_t> pixels = canvas.Pixels();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(c.width));
+    for (int x = 0; x < c.width; ++x) {
+      const int value = static_cast<int>(pixels[static_cast<size_t>(x)] & 0xFF);
+      EXPECT_NEAR(value, c.values[static_cast<size_t>(x)], c.tolerance) << c.width << " wide, pixel " << x;
+      EXPECT_EQ(pixels[static_cast<size_t>(x)] >> 8 & 0xFFFF, static_cast<uint32_t>(value * 0x101)) << x;
+    }
   }
   EXPECT_TRUE(DrawDibClose(hdd));
 }
