@@ -613,15 +613,18 @@ TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold)
   }
   ASSERT_TRUE(wnd.LoadImageW(picture, 0));
   ASSERT_EQ(wnd.RenderRect(), CRect(0, 0, 600, 400));
+  // Moves the pointer over a client point, until the platform reports it there.
+  auto moveCursor = [&](CPoint client) {
+    CPoint screen = client;
+    wnd.ClientToScreen(&screen);
+    return ::SetCursorPos(screen.x, screen.y) && testsupport::Eventually([&] {
+             CPoint at;
+             ::GetCursorPos(&at);
+             return at == screen;
+           });
+  };
   // The cursor over client (300, 200), image point (600, 400).
-  CPoint screen(300, 200);
-  wnd.ClientToScreen(&screen);
-  ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    CPoint at;
-    ::GetCursorPos(&at);
-    return at == screen;
-  }));
+  ASSERT_TRUE(moveCursor(CPoint(300, 200)));
   auto keys = [](bool left, bool shift) {
     BYTE state[256] = {};
     if (left) state[VK_LBUTTON] = 0x80;
@@ -678,14 +681,7 @@ TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold)
   // A cursor above the picture (a wide one, from client row 50 on): no loupe.
   ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1200, 600), 0));
   ASSERT_EQ(wnd.RenderRect(), CRect(0, 50, 600, 350));
-  screen = CPoint(300, 25);
-  wnd.ClientToScreen(&screen);
-  ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    CPoint at;
-    ::GetCursorPos(&at);
-    return at == screen;
-  }));
+  ASSERT_TRUE(moveCursor(CPoint(300, 25)));
   const VXPIP painted = guiqttest::PaintClient(wnd);
   EXPECT_EQ(PIPWndPixel(painted, 300, 40), wnd.GetBkColor());
   EXPECT_EQ(PIPWndPixel(painted, 300, 60), COLORREF(0x336699));
