@@ -1,6 +1,8 @@
 #include "gui/VXPIPWnd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
@@ -29,6 +32,9 @@
 #include "imaging/VXRPOpWhiteBalance.h"
 #include "imaging/VXRenderPipeline.h"
 #include "plugincore/VXPILoaderDelegate.h"
+#include "plugincore/VXPlugInManager.h"
+#include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/MulDiv.h"
 
@@ -44,6 +50,19 @@ constexpr int kLoaderPriority = -1;  // below normal
 constexpr UINT_PTR kTimerAutoScroll = 1;
 constexpr UINT_PTR kTimerRender = 2;
 constexpr UINT_PTR kTimerHint = 3;
+// No palettes exist here, so the message is never sent; the window hears it
+// as its design says.
+constexpr UINT kPIPWndPaletteChanged = 0x0311;
+constexpr COLORREF kPIPWndLoupeOutline = COLORREF(128);
+constexpr int kPIPWndLoupeOutlineWidth = 2;
+
+// The bounded waits in force, changed only by the test hook.
+std::atomic<DWORD> g_pipWndStopWaitOverride{0};
+
+DWORD PIPWndStopWait(DWORD bounded) {
+  const DWORD override = g_pipWndStopWaitOverride.load();
+  return override ? override : bounded;
+}
 
 int PIPWndGadgetPosition(int value) {
   return value >= VXPIPWnd::NoPosition && value <= VXPIPWnd::BottomRight ? value : -1;
@@ -264,6 +283,7 @@ ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_PRINTCLIENT()
+ON_MESSAGE(kPIPWndPaletteChanged, OnPaletteChanged)
 ON_REGISTERED_MESSAGE(VXPILoaderDelegate::MSG, OnThreadMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_GadgetMsg, OnGadgetMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_RegMsg, OnPIPWndMessage)
@@ -294,13 +314,22 @@ VXPIPWnd::VXPIPWnd()
   pipeline.Append(new VXRPOpNoiseRemoval, true);
   pipeline.Append(new VXRPOpUSM, true);
   pipeline.Append(new VXRPOpClipping, true);
+  m_hDrawDib = ::DrawDibOpen();
+  CalcRects();
 }
+
+VXPIPWndStopWaitForTesting::VXPIPWndStopWaitForTesting(DWORD milliseconds) {
+  g_pipWndStopWaitOverride = std::max<DWORD>(milliseconds, 1);
+}
+
+VXPIPWndStopWaitForTesting::~VXPIPWndStopWaitForTesting() { g_pipWndStopWaitOverride = 0; }
 
 VXPIPWnd::~VXPIPWnd() {
   // A window destroyed without OnDestroy (never created) still stops its
   // threads; both waits are bounded and free nothing a thread still uses.
-  StopWorker(std::move(m_pRenderDelegate), nullptr, kRenderWorkerWaitMs, false);
+  StopWorker(std::move(m_pRenderDelegate), nullptr, PIPWndStopWait(kRenderWorkerWaitMs));
   StopLoader();
+  if (m_hDrawDib) ::DrawDibClose(m_hDrawDib);
   delete m_pStatusBar;
   delete m_pCropWnd;
   delete m_pAlphaBk;
@@ -309,10 +338,10 @@ VXPIPWnd::~VXPIPWnd() {
   delete m_pSource;
 }
 
-void VXPIPWnd::StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds,
-                          bool cancelLoad) {
+void VXPIPWnd::StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds) {
   if (!worker) return;
-  if (cancelLoad) static_cast<VXPILoaderDelegate*>(worker.get())->Cancel();
+  // Killing the loader also aborts its load, as Cancel would, but within
+  // this one bounded wait.
   if (worker->KillAndWait(milliseconds)) return;
   // Still running after the bounded wait (a plug-in busy with a large
   // file): the thread keeps what it uses until it has ended.
@@ -331,7 +360,7 @@ void VXPIPWnd::StopLoader() {
     m_pLoaderRelay.reset();
     relay->DestroyWindow();
   }
-  StopWorker(std::move(loader), std::move(relay), kThreadStopWaitMs, true);
+  StopWorker(std::move(loader), std::move(relay), PIPWndStopWait(kThreadStopWaitMs));
 }
 
 BOOL VXPIPWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -346,8 +375,11 @@ BOOL VXPIPWnd::PreCreateWindow(CREATESTRUCTW& cs) {
 int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::OnCreate", __LINE__, u"VXPIPWnd");
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  // The status bar, the crop frame and the gadgets join here once they are
-  // part of the library.
+  // The status bar (control id 200), the crop frame on the crop operation
+  // and the navigator, histogram and text overlay gadgets are created here
+  // once they are part of the library.
+  CalcScrollBars(true);
+  LayoutGadgets(false);
   m_pLoaderRelay = std::make_shared<VXPIPWndLoaderRelay>();
   if (!m_pLoaderRelay->Create(nullptr, u"", WS_CHILD, CRect(0, 0, 0, 0), this, 0)) return -1;
   m_pLoader = std::make_shared<VXPILoaderDelegate>(nullptr, m_pLoaderRelay.get());
@@ -363,7 +395,7 @@ void VXPIPWnd::OnDestroy() {
   // the window yet.
   m_bCursorClipped = false;
   if (m_pRenderDelegate) m_pRenderDelegate->Kill();
-  StopWorker(std::move(m_pRenderDelegate), nullptr, kThreadStopWaitMs, false);
+  StopWorker(std::move(m_pRenderDelegate), nullptr, PIPWndStopWait(kThreadStopWaitMs));
   CSingleLock lock(&m_Lock, TRUE);
   ::KillTimer(m_hWnd, kTimerAutoScroll);
   ::KillTimer(m_hWnd, kTimerRender);
@@ -381,6 +413,11 @@ void VXPIPWnd::OnDestroy() {
 }
 
 BOOL VXPIPWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+LRESULT VXPIPWnd::OnPaletteChanged(WPARAM, LPARAM) {
+  Invalidate(FALSE);
+  return 0;
+}
 
 void VXPIPWnd::SetConfig(const SConfig& config) {
   m_Config = config;
@@ -406,6 +443,9 @@ void VXPIPWnd::SetConfig(const SConfig& config) {
     op->Enabled() = m_Config.showClipping;
   }
   ApplyUSMConfig();
+  // The crop frame drops its cached overlay and the scale mode is applied
+  // again here once the crop frame and the navigation are part of the
+  // library.
 }
 
 void VXPIPWnd::ApplyUSMConfig() {
@@ -477,6 +517,7 @@ bool VXPIPWnd::LoadImageW(const VXPIP& image, BYTE flag) {
   m_pCache->Unload();
   const bool copied = m_pSource->Copy(image);
   PrepareProxy();
+  LayoutGadgets(true);
   CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
   if (GetSafeHwnd()) Invalidate(FALSE);
   return copied;
@@ -549,20 +590,12 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
   if (!record || record->RequestFlags != static_cast<DWORD>(m_nLoadRequest) || !m_pLoader) return 0;
   CSingleLock lock(&m_Lock, TRUE);
   if (record->Result == 2) {
+    LayoutGadgets(true);
     DoSend(MsgLoadingAborted, params);
     return 0;
   }
   if (record->Result != 1) {
-    // A file no plug-in reads: an empty picture on the background.
-    m_pCache->Unload();
-    CRect client;
-    GetClientRect(&client);
-    if (!m_pSource->Create(std::max(1, client.Width()), std::max(1, client.Height()), 24, m_Config.backgroundColor))
-      m_pSource->Unload();
-    m_pDisplay->Copy(*m_pSource);
-    CalcRects();
-    CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
-    Invalidate(FALSE);
+    ShowFileIcon();
     DoSend(MsgImageShown, params);
     return 0;
   }
@@ -594,6 +627,7 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
   }
   CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
   Invalidate(FALSE);
+  LayoutGadgets(true);
   DoSend(MsgImageShown, params);
   if (m_Config.previewFirst) {
     if (m_bFinalImage == 0) {
@@ -612,17 +646,54 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+void VXPIPWnd::ShowFileIcon() {
+  m_pCache->Unload();
+  CRect client;
+  GetClientRect(&client);
+  const int width = std::max(1, static_cast<int>(client.Width()));
+  const int height = std::max(1, static_cast<int>(client.Height()));
+  // The icon's picture is square: the client's smaller side.
+  const CString file = m_pLoader->FileName();
+  if (!VXPlugInManager::Instance()->GetIcon(file, m_pSource, std::min(width, height), m_Config.backgroundColor) &&
+      !m_pSource->Create(width, height, 24, m_Config.backgroundColor))
+    m_pSource->Unload();
+  m_pDisplay->Copy(*m_pSource);
+  CalcRects();
+  LayoutGadgets(true);
+  CalcScrollBars((m_nScaleMode & KeepPosition) == 0);
+  Invalidate(FALSE);
+}
+
 // ---- rendering
 
 void VXPIPWnd::PrepareProxy() {
   if (!m_pSource) return;
+  // The status bar's working indicator goes on here and off at the end
+  // once the status bar is part of the library.
   try {
     ApplyPipeline();
+    // The crop frame is reset here once it is part of the library.
     CreateAlphaBk();
+    ComposeOverAlphaBk();
     CalcScrollBars(false);
   } catch (...) {
     // A failed rendering leaves the picture as it stands.
   }
+}
+
+void VXPIPWnd::ComposeOverAlphaBk() {
+  if (!m_pAlphaBk->HasImage()) return;
+  // GDI's blend takes pre-multiplied colours.
+  m_pDisplay->SetPreMultiplyAlpha(true);
+  VXPIP board;
+  if (!board.Copy(*m_pAlphaBk)) return;
+  HDC hdc = board.GetPIPDC();
+  if (!hdc) return;
+  CDC dc;
+  dc.Attach(hdc);
+  const bool blended = m_pDisplay->AlphaBlend(&dc, 0, 0, 255, true);
+  dc.Detach();
+  if (board.ReleasePIPDC(hdc) && blended) m_pDisplay->Swap(board);
 }
 
 void VXPIPWnd::ApplyPipeline() {
@@ -658,6 +729,7 @@ void VXPIPWnd::ApplyPipeline() {
     }
     m_bHistogramValid = false;
   }
+  LayoutGadgets(false);
 }
 
 std::vector<BYTE> VXPIPWnd::PrepareOperationsKey() const {
@@ -722,13 +794,87 @@ void VXPIPWnd::CalcRects() {
   const int sx = std::min(ox, W);
   const int sy = std::min(oy, H);
   m_SourceRect.SetRect(sx, sy, sx + std::min(vw, W), sy + std::min(vh, H));
+  if (GetSafeHwnd()) LayoutGadgets(false);
 }
 
 void VXPIPWnd::CalcScrollBars(bool bResetOrigin) {
-  // The scroll bars' ranges come with the window's navigation; the origin
-  // is kept or reset here.
+  if (HWND hwnd = GetSafeHwnd()) {
+    SCROLLINFO vertical{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    SCROLLINFO horizontal = vertical;
+    if (!(m_nScaleMode & (FitToWindow | NoScrollBars)) && m_pDisplay->HasImage()) {
+      const CRect area = GetImageRect();
+      vertical.nMax = static_cast<int>(m_pDisplay->Height() * m_Scale + 0.5);
+      vertical.nPage = static_cast<UINT>(std::max(0, static_cast<int>(area.Height())));
+      vertical.nPos = static_cast<int>(m_Scale * m_RenderOrigin.y);
+      horizontal.nMax = static_cast<int>(m_pDisplay->Width() * m_Scale + 0.5);
+      horizontal.nPage = static_cast<UINT>(std::max(0, static_cast<int>(area.Width())));
+      horizontal.nPos = static_cast<int>(m_Scale * m_RenderOrigin.x);
+    }
+    ::SetScrollInfo(hwnd, SB_VERT, &vertical, TRUE);
+    ::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE);
+  }
   if (bResetOrigin) m_RenderOrigin = CPoint(0, 0);
+  // The crop frame drops its cached overlay here once it is part of the library.
   if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+int VXPIPWnd::CalcStatusBar() {
+  if (!m_bShowStatusBar || !m_pStatusBar) return 0;
+  const TEXTMETRICW* metrics = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
+  const int font = metrics ? static_cast<int>(metrics->tmHeight) : 0;
+  return font < 18 ? 22 : font + 4;
+}
+
+VXPIPWnd::SGadgetPlace VXPIPWnd::GadgetPlace(UINT id) const {
+  return id >= GadgetNavigator && id <= GadgetTextOverlay ? m_GadgetPlaces[id - GadgetNavigator] : SGadgetPlace();
+}
+
+namespace {
+
+// A gadget's place by its position (1 to 4 the corners, each with its own
+// top-left point); false, hidden, for any other position.
+bool PIPWndPlaceAt(int position, const CPoint (&corners)[4], CSize size, VXPIPWnd::SGadgetPlace& place) {
+  place.visible = position >= VXPIPWnd::TopLeft && position <= VXPIPWnd::BottomRight;
+  place.rect = CRect(place.visible ? corners[position - 1] : CPoint(0, 0), size);
+  return place.visible;
+}
+
+}  // namespace
+
+void VXPIPWnd::LayoutGadgets(bool bRefresh) {
+  // With bRefresh every gadget refreshes itself first, once the gadgets are
+  // part of the library; their places are kept here for them.
+  (void)bRefresh;
+  const CRect area = GetImageRect();
+  const int W = m_pDisplay->HasImage() ? m_pDisplay->Width() : 0;
+  const int H = m_pDisplay->HasImage() ? m_pDisplay->Height() : 0;
+  const int right = static_cast<int>(area.right), bottom = static_cast<int>(area.bottom);
+  // The navigator: a fifth of the area at least 40 pixels, in the image's
+  // proportions; 15 and 10 pixels where the histogram keeps 16.
+  CSize size(std::max(40, static_cast<int>(0.2 * area.Width())), std::max(40, static_cast<int>(0.2 * area.Height())));
+  if (W > 0 && H > 0) {
+    if (::MulDiv(size.cx, H, W) < size.cy)
+      size.cy = ::MulDiv(size.cx, H, W);
+    else
+      size.cx = ::MulDiv(size.cy, W, H);
+  }
+  const CPoint navigatorCorners[4] = {CPoint(16, 16), CPoint(right - size.cx - 15, 16),
+                                      CPoint(10, bottom - size.cy - 16),
+                                      CPoint(right - size.cx - 16, bottom - size.cy - 16)};
+  SGadgetPlace& navigator = m_GadgetPlaces[0];
+  PIPWndPlaceAt(m_Config.navigatorPosition, navigatorCorners, size, navigator);
+  const bool wholeVisible =
+      (m_nScaleMode & FitToWindow) || (m_Scale * W < area.Width() && m_Scale * H < area.Height());
+  if (wholeVisible) navigator.visible = false;
+  const int histogramWidth = std::max(100, static_cast<int>(area.Width()) / 6);
+  const CSize histogramSize(histogramWidth, (histogramWidth / 4) * 3);
+  const CPoint histogramCorners[4] = {CPoint(16, 16), CPoint(right - histogramSize.cx - 16, 16),
+                                      CPoint(16, bottom - histogramSize.cy - 16),
+                                      CPoint(right - histogramSize.cx - 16, bottom - histogramSize.cy - 16)};
+  PIPWndPlaceAt(m_Config.histogramPosition, histogramCorners, histogramSize, m_GadgetPlaces[1]);
+  SGadgetPlace& overlay = m_GadgetPlaces[2];
+  overlay.rect = CRect(m_RenderRect.TopLeft(), CSize(m_RenderRect.Width(), overlay.rect.Height()));
+  overlay.visible = m_Config.showTextOverlay;
 }
 
 void VXPIPWnd::CreateAlphaBk() {
@@ -757,30 +903,59 @@ void VXPIPWnd::CreateAlphaBk() {
 }
 
 void VXPIPWnd::DoPaint(CDC* pDC) {
-  const CRect area = GetImageRect();
-  if (area.IsRectEmpty()) return;
-  VXGUIOffScreenDC buffer(pDC, area);
-  CDC* dc = buffer.DC();
-  dc->FillSolidRect(&area, m_Config.backgroundColor);
-  {
+  try {
+    const CRect area = GetImageRect();
+    if (area.IsRectEmpty()) return;
+    VXGUIOffScreenDC buffer(pDC, area);
+    CDC* dc = buffer.DC();
+    dc->FillSolidRect(&area, m_Config.backgroundColor);
     CSingleLock lock(&m_Lock, TRUE);
-    if (m_pDisplay->HasImage() && !m_RenderRect.IsRectEmpty() && !m_SourceRect.IsRectEmpty())
-      m_pDisplay->AlphaBlend(dc, m_RenderRect.left, m_RenderRect.top, m_RenderRect.Width(), m_RenderRect.Height(),
-                             m_SourceRect.left, m_SourceRect.top, m_SourceRect.Width(), m_SourceRect.Height(), 255,
-                             false);
+    if (m_pDisplay->HasImage() && !m_RenderRect.IsRectEmpty() && !m_SourceRect.IsRectEmpty()) {
+      CRect source = m_SourceRect;
+      source.IntersectRect(&source, CRect(0, 0, m_pDisplay->Width(), m_pDisplay->Height()));
+      DrawImage(dc, *m_pDisplay, m_RenderRect, source);
+      if (m_Config.tool == ToolZoom && m_nMouseState == 1) DrawZoomRect(dc);
+      // With the crop tool the crop frame paints itself here once it is
+      // part of the library.
+    }
+    if (m_Config.showGrid) DrawGrid(dc);
+    if (LoupeWanted()) {
+      CPoint cursor;
+      ::GetCursorPos(&cursor);
+      ScreenToClient(&cursor);
+      DrawLoupe(dc, cursor);
+    }
+    // The visible gadgets are drawn here in list order once they are part
+    // of the library (the text overlay not while fast-render is on or a
+    // left-button drag runs).
+    DrawHint(dc);
+    buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
+  } catch (...) {
+    // A paint that fails leaves the window as it was.
   }
-  if (m_Config.showGrid) DrawGrid(dc);
-  buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
 }
 
-void VXPIPWnd::CreateBlendingImage(VXPIP& target, const VXPIP& image) {
+bool VXPIPWnd::DrawImage(CDC* pDC, VXPIP& image, const CRect& target, const CRect& source) {
+  if (!image.HasImage() || target.IsRectEmpty() || source.IsRectEmpty()) return false;
+  const BITMAPINFO* info = image.GetDIBBitmapInfo();
+  BYTE* bits = image.GetDIBBitsPtr();
+  if (m_hDrawDib && info && bits &&
+      ::DrawDibDraw(m_hDrawDib, pDC->GetSafeHdc(), target.left, target.top, target.Width(), target.Height(),
+                    const_cast<LPBITMAPINFOHEADER>(&info->bmiHeader), bits, source.left, source.top, source.Width(),
+                    source.Height(), DDF_HALFTONE))
+    return true;
+  // Depths DrawDib does not take are drawn by the image layer.
+  return image.AlphaBlend(pDC, target.left, target.top, target.Width(), target.Height(), source.left, source.top,
+                          source.Width(), source.Height(), 255, false);
+}
+
+void VXPIPWnd::CreateBlendingImage(VXPIP& target, VXPIP& image) {
   if (!image.HasImage() || m_RenderRect.IsRectEmpty()) return;
   HDC hdc = target.GetPIPDC();
   if (!hdc) return;
   CDC dc;
   dc.Attach(hdc);
-  image.AlphaBlend(&dc, m_RenderRect.left, m_RenderRect.top, m_RenderRect.Width(), m_RenderRect.Height(),
-                   m_SourceRect.left, m_SourceRect.top, m_SourceRect.Width(), m_SourceRect.Height(), 255, false);
+  DrawImage(&dc, image, m_RenderRect, m_SourceRect);
   dc.Detach();
   target.ReleasePIPDC(hdc);
 }
@@ -822,6 +997,100 @@ void VXPIPWnd::DrawGrid(CDC* pDC) {
     if (x >= r.left) pDC->FillSolidRect(x, r.top, 1, r.Height(), m_Config.gridColor);
 }
 
+bool VXPIPWnd::MouseCoordsToImageCoord(CPoint& point) const {
+  if (!m_RenderRect.PtInRect(point) || !m_pDisplay->HasImage()) return false;
+  if (m_nScaleMode & FitToWindow) {
+    const double f = static_cast<double>(m_RenderRect.Width()) / m_pDisplay->Width();
+    point = CPoint(static_cast<int>((point.x - m_RenderRect.left) / f + 0.5),
+                   static_cast<int>((point.y - m_RenderRect.top) / f + 0.5));
+  } else {
+    point = CPoint(static_cast<int>((point.x - m_RenderRect.left) / m_Scale + m_RenderOrigin.x + 0.5),
+                   static_cast<int>((point.y - m_RenderRect.top) / m_Scale + m_RenderOrigin.y + 0.5));
+  }
+  return true;
+}
+
+bool VXPIPWnd::LoupeWanted() const {
+  return m_pSource->HasImage() && m_Config.showLoupe && m_nMouseState == 1 && ::GetKeyState(VK_LBUTTON) < 0 &&
+         ::GetKeyState(VK_SHIFT) >= 0 && m_nSpacePanTool == 0;
+}
+
+namespace {
+
+// The loupe's round shape on its picture: transparent outside the inscribed
+// circle, the outline's ring in the outline colour inside it.
+bool PIPWndRoundLoupe(VXPIP& loupe) {
+  const int s = loupe.Width();
+  VXBlob red, green, blue, mask;
+  if (!loupe.GetImageChannels(&red, &green, &blue, nullptr)) return false;
+  mask.Create(static_cast<UINT>(s) * static_cast<UINT>(s));
+  const double r = s / 2.0;
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x) {
+      const size_t i = static_cast<size_t>(y) * s + x;
+      const double d = std::hypot(x + 0.5 - r, y + 0.5 - r);
+      mask.Buffer()[i] = d <= r ? 0xFF : 0;
+      if (d <= r && d > r - kPIPWndLoupeOutlineWidth) {
+        red.Buffer()[i] = GetRValue(kPIPWndLoupeOutline);
+        green.Buffer()[i] = GetGValue(kPIPWndLoupeOutline);
+        blue.Buffer()[i] = GetBValue(kPIPWndLoupeOutline);
+      }
+    }
+  if (!loupe.SetImageChannels(&red, &green, &blue, &mask, true)) return false;
+  loupe.SetPreMultiplyAlpha(true);
+  return true;
+}
+
+}  // namespace
+
+void VXPIPWnd::DrawLoupe(CDC* pDC, CPoint cursor) {
+  const int s = m_Config.loupeSize;
+  if (!m_pDisplay->HasImage() || s >= m_pDisplay->Width() || s >= m_pDisplay->Height() ||
+      !m_RenderRect.PtInRect(cursor))
+    return;
+  CPoint p = cursor;
+  if (!MouseCoordsToImageCoord(p)) return;
+  const int n = static_cast<int>(s / m_Config.loupeScale + 0.5);
+  VXPIP loupe;
+  if (!loupe.Create(s, s, 24, CRKPaintManager::LightenColor(m_Config.backgroundColor, 32))) return;
+  HDC hdc = loupe.GetPIPDC();
+  if (!hdc) return;
+  {
+    CDC dc;
+    dc.Attach(hdc);
+    // The source square may reach past the image: only its part inside is
+    // drawn, at its place in the magnified square.
+    DrawImage(&dc, *m_pDisplay, CRect(0, 0, s, s), CRect(CPoint(p.x - n / 2, p.y - n / 2), CSize(n, n)));
+    dc.Detach();
+  }
+  if (!loupe.ReleasePIPDC(hdc)) return;
+  const CPoint corner(cursor.x - s / 2, cursor.y - s / 2);
+  if (m_Config.loupeShape == 1) {
+    if (PIPWndRoundLoupe(loupe)) loupe.AlphaBlend(pDC, corner.x, corner.y, 255, true);
+    return;
+  }
+  loupe.BitBlt(pDC, corner.x, corner.y, 0, 0, 0, 0);
+  const int w = kPIPWndLoupeOutlineWidth;
+  pDC->FillSolidRect(corner.x, corner.y, s, w, kPIPWndLoupeOutline);
+  pDC->FillSolidRect(corner.x, corner.y + s - w, s, w, kPIPWndLoupeOutline);
+  pDC->FillSolidRect(corner.x, corner.y, w, s, kPIPWndLoupeOutline);
+  pDC->FillSolidRect(corner.x + s - w, corner.y, w, s, kPIPWndLoupeOutline);
+}
+
+void VXPIPWnd::DrawZoomRect(CDC* pDC) {
+  CDC* dc = pDC ? pDC : GetDC();
+  if (!dc) return;
+  // The drawing layer's inverting outline: every second pixel of the edge,
+  // so that a second drawing takes it away.
+  CRect rect = m_ZoomRect;
+  rect.NormalizeRect();
+  rect.OffsetRect(-static_cast<int>(m_RenderOrigin.x * m_Scale), -static_cast<int>(m_RenderOrigin.y * m_Scale));
+  dc->DrawFocusRect(&rect);
+  if (!pDC) ReleaseDC(dc);
+}
+
+void VXPIPWnd::DrawHint(CDC*) {}
+
 void VXPIPWnd::OnPaint() {
   CPaintDC dc(this);
   DoPaint(&dc);
@@ -835,6 +1104,7 @@ void VXPIPWnd::Clear() {
   if (m_pLoader) m_pLoader->Cancel();
   RemoveLoaderMessages();
   if (m_pDisplay->HasImage()) m_pDisplay->Fill(m_Config.backgroundColor);
+  CalcRects();
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -849,7 +1119,13 @@ void VXPIPWnd::Reset() {
 }
 
 void VXPIPWnd::UpdateLayout() {
+  // With the status bar: its height once, then it is moved to the bottom
+  // at full width; with the crop tool the crop frame hears the new size;
+  // and the scale mode is applied again. Each joins here once its window
+  // is part of the library.
+  if (m_bShowStatusBar && m_pStatusBar && m_nStatusBarHeight == 0) m_nStatusBarHeight = CalcStatusBar();
   CalcRects();
+  LayoutGadgets(false);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

@@ -16,6 +16,7 @@
 #include "base/VXBlob.h"
 #include "win32/OleDateTime.h"
 #include "base/VXDelegate.h"
+#include "gdi/Vfw.h"
 #include "gui/RKGuiExport.h"
 #include "ui/AfxWin.h"
 #include "win32/AfxMt.h"
@@ -209,6 +210,14 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Bounded waits for the threads when the window goes.
   static constexpr DWORD kThreadStopWaitMs = 60000;
   static constexpr DWORD kRenderWorkerWaitMs = 5000;
+  // The gadgets' ids.
+  enum EGadgetId : UINT { GadgetNavigator = 100, GadgetHistogram = 101, GadgetTextOverlay = 102 };
+  // Where a gadget goes in the image area.
+  struct SGadgetPlace {
+    bool visible = false;
+    CRect rect;
+    bool operator==(const SGadgetPlace&) const = default;
+  };
 
   VXPIPWnd();
   ~VXPIPWnd() override;
@@ -249,6 +258,12 @@ class RKGUI_API VXPIPWnd : public CWnd {
   int LoadRequest() const { return m_nLoadRequest; }
   bool FastRender() const { return m_bFastRender; }
   const COleDateTime& CacheTime() const { return m_CacheTime; }
+  // The place the last layout gave the gadget of the id (navigator,
+  // histogram, text overlay); hidden for any other id.
+  SGadgetPlace GadgetPlace(UINT id) const;
+  // The display-image pixel under a client point; false, the point
+  // unchanged, outside the render rectangle.
+  bool MouseCoordsToImageCoord(CPoint& point) const;
 
   VXPIP* PIP() const { return m_pDisplay; }
   VXPIP* Source() { return m_pSource; }
@@ -271,7 +286,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   bool ShowTextOverlay() const { return m_Config.showTextOverlay; }
   const CString& TextOverlayExpr() const { return m_Config.textOverlayExpr; }
   CWnd* CropWnd() const { return m_pCropWnd; }
-  void* DrawDibHandle() const { return m_hDrawDib; }
+  HDRAWDIB DrawDibHandle() const { return m_hDrawDib; }
   VXRenderPipelineOperation* GetRotateOp() const;
   VXPILoaderDelegate* Loader() const { return m_pLoader.get(); }
 
@@ -286,6 +301,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   BOOL OnEraseBkgnd(CDC* pDC);
+  LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnThreadMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnGadgetMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnPIPWndMessage(WPARAM wParam, LPARAM lParam);
@@ -293,8 +309,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
 
   // Stops a thread within the wait; one still running after it keeps its
   // objects (the worker and what it reaches, keepAlive) until it has ended.
-  static void StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds,
-                         bool cancelLoad);
+  static void StopWorker(std::shared_ptr<VXDelegate> worker, std::shared_ptr<CWnd> keepAlive, DWORD milliseconds);
   // Stops the loader, frees the records of its messages still queued and
   // closes the window it notifies.
   void StopLoader();
@@ -306,9 +321,20 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Asks the loader for the file at the preview size or in full.
   void EnqueueLoad(const CString& path, int page, bool bPreview);
   void ApplyPipeline();
+  // The checkerboard under the display image, the result made the display
+  // image (nothing without a checkerboard).
+  void ComposeOverAlphaBk();
+  // A failed load: the file type's icon at the client size on the
+  // background, else an empty picture, shown.
+  void ShowFileIcon();
   std::vector<BYTE> PrepareOperationsKey() const;
   void CalcRects();
   void CalcScrollBars(bool bResetOrigin);
+  // The status bar's height: 0 while it is hidden or missing.
+  int CalcStatusBar();
+  // Places the navigator, histogram and text overlay; with bRefresh the
+  // gadgets refresh themselves first.
+  void LayoutGadgets(bool bRefresh);
   void CreateAlphaBk();
   void OnSize(UINT nType, int cx, int cy);
   // The background and the visible part of the display image in the render
@@ -317,8 +343,22 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Lines of one pixel in the grid colour every grid step of image pixels,
   // staying on the same image pixels while the view scrolls.
   void DrawGrid(CDC* pDC);
+  // The part of the display image around the cursor (client point),
+  // magnified in a round or square loupe.
+  void DrawLoupe(CDC* pDC, CPoint cursor);
+  // The loupe is wanted: the source holds pixels, it is switched on, a
+  // left-button drag runs with the left button down, Shift up and no space-bar pan.
+  bool LoupeWanted() const;
+  // The zoom rectangle, inverted so that drawing it twice erases it; null
+  // draws on the window's own DC.
+  void DrawZoomRect(CDC* pDC);
+  // The hint is kept but not drawn.
+  void DrawHint(CDC* pDC);
+  // The source rectangle of the image into the target rectangle, smoothly
+  // stretched; false when nothing could be drawn.
+  bool DrawImage(CDC* pDC, VXPIP& image, const CRect& target, const CRect& source);
   // Draws the image into the picture with the placement it has on screen.
-  void CreateBlendingImage(VXPIP& target, const VXPIP& image);
+  void CreateBlendingImage(VXPIP& target, VXPIP& image);
   // The seven frames from the old to the new picture, each shown at once.
   void CrossFade(const VXPIP& oldPicture, const VXPIP& newPicture);
   // Copies one frame of a cross-fade to the client area.
@@ -347,7 +387,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   bool m_bHistogramValid = false;
   // Shared with the render worker's holder: the worker aborts through it.
   std::shared_ptr<VXRenderPipeline> m_pPipeline;
-  void* m_hDrawDib = nullptr;
+  HDRAWDIB m_hDrawDib = nullptr;
   BYTE m_bCallerFlag = 0;
   SConfig m_Config;
   int m_nMouseState = 0;
@@ -377,6 +417,19 @@ class RKGUI_API VXPIPWnd : public CWnd {
   int m_nPrevTool = 0;
   std::vector<VXPIPWnd*> m_LinkedWindows;
   int m_nLoadRequest = 0;
+  // The places of the navigator, histogram and text overlay.
+  SGadgetPlace m_GadgetPlaces[3];
 
   friend class VXPIPWndRenderDelegate;
+  friend class VXPIPWndStopWaitForTesting;
+};
+
+// While it lives, windows wait this long for their loader and render worker
+// when they go, in place of the bounded waits above.
+class RKGUI_API VXPIPWndStopWaitForTesting {
+ public:
+  explicit VXPIPWndStopWaitForTesting(DWORD milliseconds);
+  ~VXPIPWndStopWaitForTesting();
+  VXPIPWndStopWaitForTesting(const VXPIPWndStopWaitForTesting&) = delete;
+  VXPIPWndStopWaitForTesting& operator=(const VXPIPWndStopWaitForTesting&) = delete;
 };

@@ -1,7 +1,9 @@
 #include "imaging/VXRenderPipeline.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/RKFile.h"
 #include "imaging/VXRPOpFilters.h"
@@ -37,7 +39,39 @@ const RenderPipelineFactoryRow kRenderPipelineFactory[] = {
     {1800, &VXRPOpNoiseRemoval::CreateInstance},
 };
 
+std::mutex g_renderPipelineRunsLock;
+bool g_renderPipelineCounting = false;
+std::map<int, int> g_renderPipelineRuns;
+
+void RenderPipelineCountRun(int id) {
+  std::lock_guard<std::mutex> guard(g_renderPipelineRunsLock);
+  if (g_renderPipelineCounting) ++g_renderPipelineRuns[id];
+}
+
 }  // namespace
+
+VXRenderPipelineRunsForTesting::VXRenderPipelineRunsForTesting() {
+  std::lock_guard<std::mutex> guard(g_renderPipelineRunsLock);
+  g_renderPipelineRuns.clear();
+  g_renderPipelineCounting = true;
+}
+
+VXRenderPipelineRunsForTesting::~VXRenderPipelineRunsForTesting() {
+  std::lock_guard<std::mutex> guard(g_renderPipelineRunsLock);
+  g_renderPipelineCounting = false;
+  g_renderPipelineRuns.clear();
+}
+
+int VXRenderPipelineRunsForTesting::Runs(int id) const {
+  std::lock_guard<std::mutex> guard(g_renderPipelineRunsLock);
+  auto found = g_renderPipelineRuns.find(id);
+  return found == g_renderPipelineRuns.end() ? 0 : found->second;
+}
+
+void VXRenderPipelineRunsForTesting::Clear() {
+  std::lock_guard<std::mutex> guard(g_renderPipelineRunsLock);
+  g_renderPipelineRuns.clear();
+}
 
 VXRenderPipeline::VXRenderPipeline() : m_bAborted(false) {}
 
@@ -66,6 +100,7 @@ bool VXRenderPipeline::Apply(VXPIP* image, EPhaseType phaseMask, int complexityL
       if (m_bAborted.load()) return false;
       if (!op->Enabled()) continue;
       if ((ULONG(phaseMask) & op->PhaseType()) != 0 && complexityLimit >= op->Complexity()) {
+        RenderPipelineCountRun(op->ID());
         if (!op->Apply(image)) result = false;
       }
     }

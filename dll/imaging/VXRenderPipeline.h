@@ -62,3 +62,17 @@ class VXPIF_API VXRenderPipeline {
   VXOperations m_Operations;
   std::atomic<bool> m_bAborted;
 };
+
+// While it lives, every pipeline of the process counts the operations it
+// applies, by operation id (one counter at a time).
+class VXPIF_API VXRenderPipelineRunsForTesting {
+ public:
+  VXRenderPipelineRunsForTesting();
+  ~VXRenderPipelineRunsForTesting();
+  VXRenderPipelineRunsForTesting(const VXRenderPipelineRunsForTesting&) = delete;
+  VXRenderPipelineRunsForTesting& operator=(const VXRenderPipelineRunsForTesting&) = delete;
+
+  // How often the operations of the id ran since the counter began or was cleared.
+  int Runs(int id) const;
+  void Clear();
+};

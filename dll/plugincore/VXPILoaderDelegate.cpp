@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD kLoaderCancelWaitMs = 60000;
 constexpr char16_t kLoaderSemaphoreName[] = u"VXPILoaderDelegateSema";
 
+std::atomic<ULONG> g_loaderResultsMade{0};
+std::atomic<ULONG> g_loaderResultsFreed{0};
+
 std::mutex g_loaderSemaphoreLock;
 CString g_loaderSemaphoreOverride;  // empty: the real name
 
@@ -39,11 +42,29 @@ VXPILoaderSemaphoreForTesting::VXPILoaderSemaphoreForTesting(const CString& name
 
 VXPILoaderSemaphoreForTesting::~VXPILoaderSemaphoreForTesting() { SetLoaderSemaphoreOverride(CString()); }
 
+void* VXPILoaderDelegate::SLoaderResult::operator new(size_t size) {
+  void* record = ::operator new(size);
+  ++g_loaderResultsMade;
+  return record;
+}
+
+void VXPILoaderDelegate::SLoaderResult::operator delete(void* record) noexcept {
+  if (!record) return;
+  ++g_loaderResultsFreed;
+  ::operator delete(record);
+}
+
+void VXPILoaderDelegate::ResultCountsForTesting(ULONG& made, ULONG& freed) {
+  freed = g_loaderResultsFreed.load();
+  made = g_loaderResultsMade.load();
+}
+
 const UINT VXPILoaderDelegate::MSG = RegisterWindowMessageW(u"VXPILoaderDelegateMsg");
 
 VXPILoaderDelegate::VXPILoaderDelegate(const VXPIFileFormat::SLoadInfo* loadInfo, CWnd* notifier)
     : VXDelegate(CString(u"VXPILoaderDelegate")),
       m_pNotifierWindow(notifier),
+      m_hNotifier(notifier ? notifier->GetSafeHwnd() : nullptr),
       m_LoadInfo(loadInfo ? *loadInfo : VXPIFileFormat::SLoadInfo()),
       m_pImage(new VXPIP(nullptr, false)),
       m_hRequest(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
@@ -74,6 +95,12 @@ void VXPILoaderDelegate::EnqueueFile(const CString& file, int page, DWORD flags)
     ++m_nRequestSerial;
     SetEvent(m_hRequest);
   }
+}
+
+void VXPILoaderDelegate::Kill() {
+  VXDelegate::Kill();
+  std::lock_guard<std::mutex> guard(m_plugInLock);
+  if (VXPIFileFormat* plugIn = m_pPlugIn.load()) plugIn->AbortLoad();
 }
 
 void VXPILoaderDelegate::Cancel() {
@@ -129,8 +156,8 @@ int VXPILoaderDelegate::Page() {
 void VXPILoaderDelegate::EndInvoke() { VXDelegate::EndInvoke(); }
 
 bool VXPILoaderDelegate::DoSend(EMsg code, LPARAM value) {
-  if (!m_pNotifierWindow || !m_pNotifierWindow->GetSafeHwnd()) return false;
-  return ::PostMessageW(m_pNotifierWindow->GetSafeHwnd(), MSG, code, value) != FALSE;
+  if (!m_hNotifier) return false;
+  return ::PostMessageW(m_hNotifier, MSG, code, value) != FALSE;
 }
 
 void VXPILoaderDelegate::ChangeStateMT(EState state) {
@@ -141,7 +168,8 @@ void VXPILoaderDelegate::ChangeStateMT(EState state) {
 bool VXPILoaderDelegate::AbortSet() const {
   // A request that came in without Cancel (while the worker was taking the
   // one before) ends the running load as Cancel would.
-  return WaitForSingleObject(m_hAbort, 0) == WAIT_OBJECT_0 || m_nRequestSerial.load() != m_nLoadingSerial.load();
+  return WaitForSingleObject(m_hAbort, 0) == WAIT_OBJECT_0 || m_nRequestSerial.load() != m_nLoadingSerial.load() ||
+         IsKilled();
 }
 
 DWORD VXPILoaderDelegate::Identity() const { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(this)); }

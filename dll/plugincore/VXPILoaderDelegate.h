@@ -14,6 +14,8 @@
 // answered by Started, then Finished, with Progress and Aborted between),
 // GetFile after Finished with result 1, then Cancel, kill and wait, delete.
 // The owner's thread calls the public members; the worker runs Invoke.
+// The notifier's handle is taken once, when the loader is made: the worker
+// never reads the window object, which its thread may destroy meanwhile.
 #include <atomic>
 #include <mutex>
 
@@ -37,12 +39,17 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
     Aborted = 2,   // LPARAM 0
     Progress = 3,  // LPARAM the percentage the plug-in reported
   };
-  struct SLoaderResult {
+  struct VXPICORE_API SLoaderResult {
     // 0 failed or no picture, 1 the buffer holds a picture, 2 aborted.
     DWORD Result;
     // The caller's flags of the request it answers.
     DWORD RequestFlags;
+    // Counted, so that tests see every record the receivers free.
+    static void* operator new(size_t size);
+    static void operator delete(void* record) noexcept;
   };
+  // The records made and freed in this process so far.
+  static void ResultCountsForTesting(ULONG& made, ULONG& freed);
 
   // The id of the registered message "VXPILoaderDelegateMsg".
   static const UINT MSG;
@@ -51,6 +58,10 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
   explicit VXPILoaderDelegate(const VXPIFileFormat::SLoadInfo* loadInfo = nullptr, CWnd* notifier = nullptr);
   // Stops a worker still running (kill and wait), then frees the buffer.
   ~VXPILoaderDelegate() override;
+
+  // Also aborts a running load, as Cancel does but without waiting: the
+  // owner's KillAndWait bounds the wait.
+  void Kill() override;
 
   // Ends a running load, then stores the request for the worker.
   void EnqueueFile(const CString& file, int page, DWORD flags);
@@ -95,11 +106,14 @@ class VXPICORE_API VXPILoaderDelegate : public VXDelegate {
   SLoaderRequest TakeRequest();
   // Takes the request and loads it; throws what the plug-in throws.
   void Load(HANDLE semaphore);
-  // The abort event is set, or a newer request came in.
+  // The abort event is set, a newer request came in or the loader was killed.
   bool AbortSet() const;
   DWORD Identity() const;
 
   CWnd* m_pNotifierWindow;
+  // Taken from m_pNotifierWindow when the loader is made; a handle that
+  // has gone takes no posts (handles are never reused).
+  const HWND m_hNotifier;
   VXPIFileFormat::SLoadInfo m_LoadInfo;
   // Read by Cancel on the owner's thread under m_plugInLock.
   std::atomic<VXPIFileFormat*> m_pPlugIn{nullptr};

@@ -1,9 +1,10 @@
 #pragma once
 // What the stage-window and loader tests share: the process's plug-in
 // manager started on a plug-in folder of the test's own (the default image
-// plug-in for PNG, the viewer plug-in for ".VWA" (9001) and ".VWB" (9002),
-// the loader test plug-in for ".SLOW", ".EMPTY" and ".THROW"), pictures
-// written by the test, and message pumping for the test thread.
+// plug-in for PNG and JPEG, the viewer plug-in for ".VWA" (9001) and ".VWB"
+// (9002), the loader test plug-in for ".SLOW", ".EMPTY", ".THROW" and
+// ".BUSY"), pictures written by the test, and message pumping for the test
+// thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +26,8 @@ class CorePlugIns {
          {"vxpiimgdef5E.rkpi", "vxpipip5E.rkpi", "vxpiviewer5E.rkpi", "vxpiloadtest5E.rkpi"})
       folder.Copy(library);
     using vxpimgrtest::Format;
-    folder.Configure(Format("PNG", 1, "", ".PNG") + Format("SLOW", 2, "VXPILOADTEST", ".SLOW .EMPTY .THROW") +
+    folder.Configure(Format("PNG", 1, "", ".PNG .JPG") +
+                     Format("SLOW", 2, "VXPILOADTEST", ".SLOW .EMPTY .THROW .BUSY") +
                      Format("VWA", 9001, "VXPIVIEWER", ".VWA") + Format("VWB", 9002, "VXPIVIEWER", ".VWB"));
     EXPECT_TRUE(VXPlugInManager::Instance()->Startup(&folder.log, folder.Win(), nullptr));
   }

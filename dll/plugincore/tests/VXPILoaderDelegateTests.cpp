@@ -283,3 +283,28 @@ TEST(VXPILoaderDelegateThreads, CancelOnAnIdleLoaderTouchesNoEvent) {
   EXPECT_TRUE(loader->KillAndWait(60000));
   loader->EndInvoke();
 }
+
+// The notifier's window goes while the worker posts a slow load's progress:
+// the worker, which took the window's handle when it was made, posts no
+// more and frees the final record itself; killing it ends the load within
+// the wait, without a Cancel.
+TEST(VXPILoaderDelegateThreads, ANotifierThatGoesDuringALoadTakesNoMorePosts) {
+  plugcoretest::CorePlugIns plugIns;
+  ULONG madeBefore = 0, freedBefore = 0;
+  VXPILoaderDelegate::ResultCountsForTesting(madeBefore, freedBefore);
+  auto notifier = std::make_unique<LoaderNotifier>();
+  auto loader = std::make_unique<VXPILoaderDelegate>(nullptr, &notifier->wnd);
+  ASSERT_NE(loader->BeginInvoke(), nullptr);
+  loader->EnqueueFile(plugIns.Path(u"x.slow"), 0, 5);
+  ASSERT_TRUE(plugcoretest::PumpUntil([&] { return notifier->Count(VXPILoaderDelegate::Progress) >= 2; }));
+  ASSERT_TRUE(notifier->wnd.DestroyWindow());
+  EXPECT_TRUE(loader->KillAndWait(testsupport::kHangMilliseconds));
+  loader->EndInvoke();
+  loader.reset();
+  plugcoretest::PumpPending();
+  EXPECT_EQ(notifier->Count(VXPILoaderDelegate::Finished), 0u);
+  ULONG made = 0, freed = 0;
+  VXPILoaderDelegate::ResultCountsForTesting(made, freed);
+  EXPECT_EQ(made - madeBefore, 1u);
+  EXPECT_EQ(freed - freedBefore, 1u);
+}

@@ -6,9 +6,7 @@
 // area, and accepted by a click on an item.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <stdlib.h>
-
+#include "GuiQtTestSupport.h"
 #include "dll/gui/tests/GuiTestPrinters.h"
 #include "gui/RKToolBar.h"
 #include "gui/VXAutoCompleteEdit.h"
@@ -22,20 +20,6 @@
 
 namespace {
 
-bool GuiScreenStart() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"guiqt_tests"});
-}
-
-// Handles the GUI thread's messages until the condition holds (the limit
-// only bounds a hang).
-bool GuiScreenPumpUntil(const std::function<bool()>& done) {
-  return testsupport::Eventually([&] {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return done();
-  });
-}
 
 // A frame that notes the area of each of its paints.
 class GuiScreenPaintedFrame : public CWnd {
@@ -57,7 +41,7 @@ bool GuiScreenNcPaintWaits(HWND hWnd) {
 
 TEST(GUIScreen, AToolBarThatMovesRepaintsWhatItLeaves) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(GuiScreenStart());
+  ASSERT_TRUE(guiqttest::StartGui());
   {
     GuiScreenPaintedFrame frame;
     ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Frame", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(50, 50, 650, 450),
@@ -73,12 +57,12 @@ TEST(GUIScreen, AToolBarThatMovesRepaintsWhatItLeaves) {
     EXPECT_FALSE(GuiScreenNcPaintWaits(bar.m_hWnd));
     // A move: the frame is asked to paint where the bar stood, and the bar's
     // frame is drawn again.
-    ASSERT_TRUE(GuiScreenPumpUntil([&] { return !::GetUpdateRect(frame.m_hWnd, nullptr, FALSE); }));
+    ASSERT_TRUE(guiqttest::PumpUntil([&] { return !::GetUpdateRect(frame.m_hWnd, nullptr, FALSE); }));
     frame.painted = CRect();
     ::SetWindowPos(bar.m_hWnd, nullptr, 0, 100, 320, 30, SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(GuiScreenNcPaintWaits(bar.m_hWnd));
     const CRect left(0, 0, 320, 30);
-    EXPECT_TRUE(GuiScreenPumpUntil([&] {
+    EXPECT_TRUE(guiqttest::PumpUntil([&] {
       CRect common;
       return common.IntersectRect(&frame.painted, &left) && common == left;
     })) << testing::PrintToString(frame.painted);
@@ -89,7 +73,7 @@ TEST(GUIScreen, AToolBarThatMovesRepaintsWhatItLeaves) {
 TEST(GUIScreen, TheAutoCompleteListIsAPopUpBelowOrAboveTheEdit) {
   if (!testsupport::InFreshProcess()) return;
   plat::ui::SetMonitorsForTesting("1920x1080+0+0");
-  ASSERT_TRUE(GuiScreenStart());
+  ASSERT_TRUE(guiqttest::StartGui());
   {
     struct Case {
       const char* what;
@@ -108,7 +92,7 @@ TEST(GUIScreen, TheAutoCompleteListIsAPopUpBelowOrAboveTheEdit) {
       edit.SetFocus();
       edit.SetWindowText(u"red gre");
       edit.SetSel(7, 7);
-      ASSERT_TRUE(GuiScreenPumpUntil([&] { return edit.ListVisible(); })) << c.what;
+      ASSERT_TRUE(guiqttest::PumpUntil([&] { return edit.ListVisible(); })) << c.what;
       VXAutoCompleteListBox* list = edit.List();
       ASSERT_TRUE(list && list->IsWindowVisible()) << c.what;
       CRect editRect, listRect;
@@ -124,7 +108,7 @@ TEST(GUIScreen, TheAutoCompleteListIsAPopUpBelowOrAboveTheEdit) {
       ASSERT_NE(list->GetItemRect(1, &item), LB_ERR) << c.what;
       const CPoint at = item.CenterPoint();
       list->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((at.y << 16) | (at.x & 0xFFFF)));
-      ASSERT_TRUE(GuiScreenPumpUntil([&] { return !edit.ListVisible(); })) << c.what;
+      ASSERT_TRUE(guiqttest::PumpUntil([&] { return !edit.ListVisible(); })) << c.what;
       CString text;
       edit.GetWindowText(text);
       EXPECT_EQ(plat::ToUtf8(text.str()), "red grey") << c.what;

@@ -4,16 +4,17 @@
 // pipeline's sixteen operations in order and what SetConfig sets on them
 // (the display sharpening from the strength and the scale), the gadget
 // questions, the lock an accessor holds, notifications that reach a live
-// parent only, and a window that goes while its loader thread still runs.
+// parent only, the rectangles, the phase-one result and the operations run,
+// the checkerboard, painting, the grid, the scroll bars' ranges, the
+// gadgets' places, the loupe and the zoom rectangle.
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "GuiQtTestSupport.h"
 #include "gui/VXPIPWnd.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
@@ -25,14 +26,12 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxWin.h"
-#include "ui/Gui.h"
+#include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 
 namespace {
 
-bool PIPWndScreenStart() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"guiqt_tests"});
-}
+bool PIPWndScreenStart() { return guiqttest::StartGui(); }
 
 struct PIPWndNote {
   WPARAM code;
@@ -54,25 +53,19 @@ class PIPWndOwner : public CWnd {
   }
 };
 
-// Opens the window's lock to the test.
+// Opens the window's lock and its creation style to the test.
 class PIPWndUnderTest : public VXPIPWnd {
  public:
   CCriticalSection& Lock() { return m_Lock; }
+  using VXPIPWnd::PreCreateWindow;
 };
 
-bool PIPWndCreateOwner(PIPWndOwner& owner) {
-  return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
-                        nullptr, 0) != FALSE;
-}
+bool PIPWndCreateOwner(PIPWndOwner& owner) { return guiqttest::CreateOwner(owner); }
 
-bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) {
-  return wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1) != FALSE;
-}
+bool PIPWndCreateChild(VXPIPWnd& wnd, PIPWndOwner& owner) { return guiqttest::CreateChild(wnd, owner); }
 
 // The toolkit, the owner and the image window as its 600 x 400 child.
-bool PIPWndOpen(PIPWndOwner& owner, VXPIPWnd& wnd) {
-  return PIPWndScreenStart() && PIPWndCreateOwner(owner) && PIPWndCreateChild(wnd, owner);
-}
+bool PIPWndOpen(PIPWndOwner& owner, VXPIPWnd& wnd) { return guiqttest::Open(owner, wnd); }
 
 TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
   if (!testsupport::InFreshProcess()) return;
@@ -89,10 +82,24 @@ TEST(GUIPIPWndScreen, ANewWindowIsFittedWithItsLoaderRunning) {
   EXPECT_EQ(wnd.Loader(), nullptr);
   EXPECT_EQ(wnd.RenderRect(), CRect());
   EXPECT_EQ(wnd.RenderOrigin(), CPoint(0, 0));
+  // The style the window is made with; the scroll bars' bits then follow
+  // their ranges, which a fitted window empties.
+  PIPWndUnderTest probe;
+  CREATESTRUCTW cs{};
+  cs.style = WS_CHILD;
+  ASSERT_TRUE(probe.PreCreateWindow(cs));
+  const LONG added = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
+  EXPECT_EQ(static_cast<LONG>(cs.style) & added, added);
   ASSERT_TRUE(PIPWndCreateChild(wnd, owner));
   const LONG style = static_cast<LONG>(::GetWindowLongPtrW(wnd.m_hWnd, GWL_STYLE));
-  const LONG added = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
-  EXPECT_EQ(style & added, added);
+  EXPECT_EQ(style & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN), WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, -1, -1, 1, -1, 0};
+    ASSERT_TRUE(::GetScrollInfo(wnd.m_hWnd, bar, &info)) << bar;
+    EXPECT_EQ(std::vector<int>({info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos}),
+              std::vector<int>({0, 0, 0, 0}))
+        << bar;
+  }
   ASSERT_NE(wnd.Loader(), nullptr);
   ASSERT_NE(wnd.Loader()->NotifierWindow(), nullptr);
   EXPECT_EQ(wnd.Loader()->NotifierWindow()->GetParent(), &wnd);
@@ -273,8 +280,14 @@ class PIPWndGeometry : public VXPIPWnd {
     m_Scale = scale;
     m_RenderOrigin = origin;
     UpdateLayout();
+    CalcScrollBars(false);
   }
   VXPIP* AlphaBk() const { return m_pAlphaBk; }
+  // A left-button drag as the mouse tools start it.
+  void SetDragging(bool dragging) { m_nMouseState = dragging ? 1 : 0; }
+  void SetSpacePan(int tool) { m_nSpacePanTool = tool; }
+  void SetZoomRect(const CRect& rect) { m_ZoomRect = rect; }
+  using VXPIPWnd::DrawZoomRect;
 };
 
 VXPIP PIPWndPicture(int width, int height) {
@@ -332,6 +345,7 @@ TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
   VXPIPWnd wnd;
   ASSERT_TRUE(PIPWndOpen(owner, wnd));
   ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(64, 48), 0));
+  const VXRenderPipelineRunsForTesting runs;
   auto displaySize = [&] { return std::vector<int>({wnd.PIP()->Width(), wnd.PIP()->Height()}); };
   EXPECT_EQ(displaySize(), std::vector<int>({64, 48}));
   auto turn = [&] {
@@ -344,13 +358,16 @@ TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
   };
   turn();
   EXPECT_EQ(displaySize(), std::vector<int>({48, 64}));
+  EXPECT_EQ(runs.Runs(900), 1);
   const COleDateTime made = wnd.CacheTime();
-  // A phase-2 change renders from the kept result.
-  {
+  // A phase-2 change renders from the kept result: the rotation does not
+  // run again, the grey scale runs each time.
+  for (int i = 1; i <= 2; ++i) {
     VXPIPWnd::RenderPipelineAccessor access(&wnd, true);
     VXRenderPipelineOperation* grey = access.GetOperation(1700, true);
     grey->Enabled() = true;
   }
+  EXPECT_EQ(std::vector<int>({runs.Runs(900), runs.Runs(1700)}), std::vector<int>({1, 2}));
   EXPECT_EQ(displaySize(), std::vector<int>({48, 64}));
   EXPECT_EQ(wnd.CacheTime(), made);
   // A second quarter turn at once, within the same second: the result is
@@ -358,6 +375,10 @@ TEST(GUIPIPWndScreen, ThePhaseOneResultIsKeptUntilItsOperationsChange) {
   turn();
   EXPECT_EQ(displaySize(), std::vector<int>({64, 48}));
   EXPECT_GE(wnd.CacheTime(), made);
+  EXPECT_EQ(std::vector<int>({runs.Runs(900), runs.Runs(1700)}), std::vector<int>({2, 3}));
+  // Rebuilding on request runs phase 1 again.
+  wnd.UpdateRenderPipeline(true);
+  EXPECT_EQ(runs.Runs(900), 3);
 }
 
 TEST(GUIPIPWndScreen, AnImageWithAlphaGetsTheCheckerboard) {
@@ -421,13 +442,7 @@ TEST(GUIPIPWndScreen, ThePaintShowsTheImageOnTheBackground) {
   ASSERT_EQ(std::vector<int>({shown[0], shown[10]}), std::vector<int>({0x99, 0xFF}));
   // Painted into a picture of the client's size: the background around the
   // centred image, the image inside.
-  VXPIP target;
-  ASSERT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-  HDC hdc = target.GetPIPDC();
-  ASSERT_NE(hdc, nullptr);
-  ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-  ASSERT_TRUE(target.ReleasePIPDC(hdc));
-  const std::vector<BYTE> painted = PIPWndRed(target);
+  const std::vector<BYTE> painted = PIPWndRed(guiqttest::PaintClient(wnd));
   ASSERT_EQ(painted.size(), 600u * 400u);
   const CRect render = wnd.RenderRect();
   ASSERT_EQ(render, CRect(280, 190, 320, 210));
@@ -452,14 +467,7 @@ TEST(GUIPIPWndScreen, TheGridStaysOnItsImagePixels) {
   config.gridColor = COLORREF(0x0000FF);  // red
   wnd.SetConfig(config);
   ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1000, 500), 0));
-  auto paintedRed = [&] {
-    VXPIP target;
-    EXPECT_TRUE(target.Create(600, 400, 24, COLORREF(0)));
-    HDC hdc = target.GetPIPDC();
-    ::SendMessageW(wnd.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), 0);
-    EXPECT_TRUE(target.ReleasePIPDC(hdc));
-    return PIPWndRed(target);
-  };
+  auto paintedRed = [&] { return PIPWndRed(guiqttest::PaintClient(wnd)); };
   // Zoomed to 2 with the view scrolled to image pixel (30, 20): 100 image
   // pixels are 200 on screen, the lines on image columns 100, 200, 300
   // and rows 100, 200.
@@ -485,6 +493,232 @@ TEST(GUIPIPWndScreen, TheGridStaysOnItsImagePixels) {
     EXPECT_EQ(columns, c.columns) << c.origin.x;
     EXPECT_EQ(rows, c.rows) << c.origin.y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GUIPIPWndScreen, TheScrollBarsSpanTheScaledImageOnlyWhenShown) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1000, 500), 0));
+  struct Case {
+    const char* what;
+    ULONG mode;
+    std::vector<int> horizontal, vertical;  // max, page, position (min is 0)
+  } cases[] = {
+      {"fitted", 27, {0, 0, 0}, {0, 0, 0}},
+      {"zoomed without scroll bars", 24, {0, 0, 0}, {0, 0, 0}},
+      {"zoomed with scroll bars", 16, {2000, 600, 60}, {1000, 400, 40}},
+  };
+  for (const Case& c : cases) {
+    wnd.SetView(c.mode, 2.0, CPoint(30, 20));
+    auto bar = [&](int which) {
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, -1, -1, 0, -1, 0};
+      EXPECT_TRUE(::GetScrollInfo(wnd.m_hWnd, which, &info)) << c.what;
+      EXPECT_EQ(info.nMin, 0) << c.what;
+      return std::vector<int>({info.nMax, static_cast<int>(info.nPage), info.nPos});
+    };
+    EXPECT_EQ(bar(SB_HORZ), c.horizontal) << c.what;
+    EXPECT_EQ(bar(SB_VERT), c.vertical) << c.what;
+  }
+}
+
+TEST(GUIPIPWndScreen, TheGadgetsArePlacedByTheirPositions) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  // A 600 x 400 area. The navigator: a fifth of it in the image's
+  // proportions (120 x 80 for 3:2, 120 x 30 for 4:1), 15 pixels from the
+  // right at the top and 10 from the left at the bottom; the histogram:
+  // 100 x 75, 16 pixels from every edge.
+  struct Case {
+    int width, height, position;
+    CRect navigator, histogram;
+  } cases[] = {
+      {1200, 800, 1, CRect(16, 16, 136, 96), CRect(16, 16, 116, 91)},
+      {1200, 800, 2, CRect(465, 16, 585, 96), CRect(484, 16, 584, 91)},
+      {1200, 800, 3, CRect(10, 304, 130, 384), CRect(16, 309, 116, 384)},
+      {1200, 800, 4, CRect(464, 304, 584, 384), CRect(484, 309, 584, 384)},
+      {2000, 500, 4, CRect(464, 354, 584, 384), CRect(484, 309, 584, 384)},
+  };
+  VXPIPWnd::SConfig config = wnd.Config();
+  for (const Case& c : cases) {
+    config.navigatorPosition = c.position;
+    config.histogramPosition = c.position;
+    wnd.SetConfig(config);
+    ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(c.width, c.height), 0));
+    wnd.SetView(26, 1.0, CPoint(0, 0));
+    const VXPIPWnd::SGadgetPlace navigator = wnd.GadgetPlace(VXPIPWnd::GadgetNavigator);
+    const VXPIPWnd::SGadgetPlace histogram = wnd.GadgetPlace(VXPIPWnd::GadgetHistogram);
+    EXPECT_TRUE(navigator.visible) << c.width << " " << c.position;
+    EXPECT_EQ(navigator.rect, c.navigator) << c.width << " " << c.position;
+    EXPECT_TRUE(histogram.visible) << c.position;
+    EXPECT_EQ(histogram.rect, c.histogram) << c.position;
+  }
+  // Position 0 hides both; the navigator hides whenever the whole image is
+  // visible: fitted, or zoomed with the image inside the area.
+  config.navigatorPosition = 0;
+  config.histogramPosition = 0;
+  wnd.SetConfig(config);
+  wnd.SetView(26, 1.0, CPoint(0, 0));
+  EXPECT_FALSE(wnd.GadgetPlace(VXPIPWnd::GadgetNavigator).visible);
+  EXPECT_FALSE(wnd.GadgetPlace(VXPIPWnd::GadgetHistogram).visible);
+  config.navigatorPosition = 4;
+  wnd.SetConfig(config);
+  wnd.SetView(27, 1.0, CPoint(0, 0));
+  EXPECT_FALSE(wnd.GadgetPlace(VXPIPWnd::GadgetNavigator).visible);
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(300, 200), 0));
+  wnd.SetView(26, 1.0, CPoint(0, 0));
+  EXPECT_FALSE(wnd.GadgetPlace(VXPIPWnd::GadgetNavigator).visible);
+  // The text overlay lies on the render rectangle's top edge at its width.
+  config.showTextOverlay = true;
+  wnd.SetConfig(config);
+  wnd.SetView(26, 1.0, CPoint(0, 0));
+  const VXPIPWnd::SGadgetPlace overlay = wnd.GadgetPlace(VXPIPWnd::GadgetTextOverlay);
+  EXPECT_TRUE(overlay.visible);
+  EXPECT_EQ(overlay.rect, CRect(150, 100, 450, 100));
+}
+
+COLORREF PIPWndPixel(const VXPIP& picture, int x, int y) {
+  COLORREF color = COLORREF(0);
+  EXPECT_TRUE(picture.GetPixelColor(CPoint(x, y), color)) << x << "," << y;
+  return COLORREF(DWORD(color) & 0xFFFFFF);
+}
+
+TEST(GUIPIPWndScreen, TheLoupeMagnifiesUnderTheCursorOnlyWhileItsConditionsHold) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  // Grey, 1200 x 800, with a green stripe on columns 600 to 609: fitted at
+  // half size it covers client columns 300 to 304.
+  const COLORREF grey = COLORREF(0x808080), green = COLORREF(0x00FF00), outline = COLORREF(128);
+  VXPIP picture;
+  ASSERT_TRUE(picture.Create(1200, 800, 24, grey));
+  {
+    VXBlob red, greenPlane, blue;
+    ASSERT_TRUE(picture.GetImageChannels(&red, &greenPlane, &blue, nullptr));
+    for (int y = 0; y < 800; ++y)
+      for (int x = 600; x < 610; ++x) {
+        const size_t i = static_cast<size_t>(y) * 1200 + x;
+        red.Buffer()[i] = blue.Buffer()[i] = 0;
+        greenPlane.Buffer()[i] = 0xFF;
+      }
+    ASSERT_TRUE(picture.SetImageChannels(&red, &greenPlane, &blue, nullptr, true));
+  }
+  ASSERT_TRUE(wnd.LoadImageW(picture, 0));
+  ASSERT_EQ(wnd.RenderRect(), CRect(0, 0, 600, 400));
+  // Moves the pointer over a client point, until the platform reports it there.
+  auto moveCursor = [&](CPoint client) {
+    CPoint screen = client;
+    wnd.ClientToScreen(&screen);
+    return ::SetCursorPos(screen.x, screen.y) && testsupport::Eventually([&] {
+             CPoint at;
+             ::GetCursorPos(&at);
+             return at == screen;
+           });
+  };
+  // The cursor over client (300, 200), image point (600, 400).
+  ASSERT_TRUE(moveCursor(CPoint(300, 200)));
+  auto keys = [](bool left, bool shift) {
+    BYTE state[256] = {};
+    if (left) state[VK_LBUTTON] = 0x80;
+    if (shift) state[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(state);
+  };
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.loupeSize = 100;
+  config.loupeScale = 2.0;
+  // A loupe of 100 pixels at twice the size shows the image's 50 x 50
+  // square around the point in client (250, 150) to (350, 250): the stripe
+  // then covers client columns 300 to 319.
+  struct Case {
+    const char* what;
+    bool show, drag, left, shift;
+    int spacePan, size;
+    bool drawn;
+  } cases[] = {
+      {"all conditions", true, true, true, false, 0, 100, true},
+      {"switched off", false, true, true, false, 0, 100, false},
+      {"no drag", true, false, true, false, 0, 100, false},
+      {"button up", true, true, false, false, 0, 100, false},
+      {"shift down", true, true, true, true, 0, 100, false},
+      {"space-bar pan", true, true, true, false, 1, 100, false},
+      {"as high as the image", true, true, true, false, 0, 800, false},
+  };
+  for (const Case& c : cases) {
+    config.showLoupe = c.show;
+    config.loupeSize = c.size;
+    wnd.SetConfig(config);
+    wnd.SetDragging(c.drag);
+    wnd.SetSpacePan(c.spacePan);
+    keys(c.left, c.shift);
+    const VXPIP painted = guiqttest::PaintClient(wnd);
+    EXPECT_EQ(PIPWndPixel(painted, 310, 200), c.drawn ? green : grey) << c.what;
+    EXPECT_EQ(PIPWndPixel(painted, 302, 200), green) << c.what;
+  }
+  // Round (shape 1): clipped to the circle, its outline on the circle's
+  // edge, the corners of its square showing the image; square: outlined
+  // along the square's edge.
+  config.showLoupe = true;
+  config.loupeSize = 100;
+  wnd.SetSpacePan(0);
+  wnd.SetDragging(true);
+  keys(true, false);
+  for (int shape : {1, 2}) {
+    config.loupeShape = shape;
+    wnd.SetConfig(config);
+    const VXPIP painted = guiqttest::PaintClient(wnd);
+    EXPECT_EQ(PIPWndPixel(painted, 250, 200), outline) << shape;
+    EXPECT_EQ(PIPWndPixel(painted, 251, 151), shape == 1 ? grey : outline) << shape;
+    EXPECT_EQ(PIPWndPixel(painted, 310, 200), green) << shape;
+  }
+  // A cursor above the picture (a wide one, from client row 50 on): no loupe.
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1200, 600), 0));
+  ASSERT_EQ(wnd.RenderRect(), CRect(0, 50, 600, 350));
+  ASSERT_TRUE(moveCursor(CPoint(300, 25)));
+  const VXPIP painted = guiqttest::PaintClient(wnd);
+  EXPECT_EQ(PIPWndPixel(painted, 300, 40), wnd.GetBkColor());
+  EXPECT_EQ(PIPWndPixel(painted, 300, 60), COLORREF(0x336699));
+  keys(false, false);
+}
+
+TEST(GUIPIPWndScreen, TheZoomRectangleIsInvertedAndDrawingItTwiceErasesIt) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPWndOwner owner;
+  PIPWndGeometry wnd;
+  ASSERT_TRUE(PIPWndOpen(owner, wnd));
+  ASSERT_TRUE(wnd.LoadImageW(PIPWndPicture(1200, 800), 0));
+  VXPIPWnd::SConfig config = wnd.Config();
+  config.tool = VXPIPWnd::ToolZoom;
+  wnd.SetConfig(config);
+  // Zoomed to 2 from image pixel (50, 25): the rectangle (200, 150) to
+  // (400, 250) of the scaled image lies at client (100, 100) to (300, 200).
+  wnd.SetView(24, 2.0, CPoint(50, 25));
+  wnd.SetZoomRect(CRect(200, 150, 400, 250));
+  const VXPIP plain = guiqttest::PaintClient(wnd);
+  wnd.SetDragging(true);
+  VXPIP target = guiqttest::PaintClient(wnd);
+  const COLORREF image = PIPWndPixel(plain, 100, 150);
+  const COLORREF inverted = COLORREF(~DWORD(image) & 0xFFFFFF);
+  EXPECT_EQ(PIPWndPixel(target, 100, 150), inverted);
+  EXPECT_EQ(PIPWndPixel(target, 200, 100), inverted);
+  EXPECT_EQ(PIPWndPixel(target, 200, 150), image);
+  EXPECT_EQ(PIPWndPixel(target, 99, 150), image);
+  // Drawn a second time on the same picture, the outline is gone.
+  HDC hdc = target.GetPIPDC();
+  CDC dc;
+  dc.Attach(hdc);
+  wnd.DrawZoomRect(&dc);
+  dc.Detach();
+  ASSERT_TRUE(target.ReleasePIPDC(hdc));
+  for (CPoint p : {CPoint(100, 150), CPoint(200, 100), CPoint(299, 150)})
+    EXPECT_EQ(PIPWndPixel(target, p.x, p.y), PIPWndPixel(plain, p.x, p.y)) << p.x << "," << p.y;
 }
 
 }  // namespace

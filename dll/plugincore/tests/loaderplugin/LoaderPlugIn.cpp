@@ -3,11 +3,16 @@
 //   .SLOW   reports progress (1, 2, ... up to 99) until the callback (or,
 //           without one, AbortLoad) asks it to stop, then fails;
 //   .EMPTY  succeeds without putting a picture into the image;
-//   .THROW  throws.
+//   .THROW  throws;
+//   .BUSY   ignores every abort and stays busy until a file of its path
+//           plus ".release" exists, then writes an 8 x 8 picture into the
+//           image (as a plug-in deep in a large raw file would, late).
 #include <atomic>
 #include <stdexcept>
 
+#include "imaging/VXPIP.h"
 #include "plugincore/tests/TestPlugInBase.h"
+#include "win32/FileApi.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -18,8 +23,15 @@ class LoaderTestPlugIn : public VXPITestPlugInBase {
     m_Info.ShortName = u"VXPILOADTEST";
     return &m_Info;
   }
-  bool LoadFile(CString path, VXPIP*, SLoadInfo*, bool) override {
+  bool LoadFile(CString path, VXPIP* image, SLoadInfo*, bool) override {
+    const CString release = path + u".release";
     path.MakeUpper();
+    if (path.Right(5) == u".BUSY") {
+      // Polls: the test's release is a file, and the plug-in stands for one
+      // that does not listen.
+      while (GetFileAttributesW(release.GetString()) == INVALID_FILE_ATTRIBUTES) Sleep(1);
+      return image && image->Create(8, 8, 24, COLORREF(0x00FF00));
+    }
     if (path.Right(6) == u".EMPTY") return true;
     if (path.Right(6) == u".THROW") throw std::runtime_error("the test plug-in throws");
     m_abort = false;

@@ -12,4 +12,10 @@ namespace plat::gdi {
 // scaled by constantAlpha / 255. False when Cairo fails.
 bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int height, uint8_t constantAlpha);
 
+// Paints opaque 32-bit pixels (rows of width * 4 bytes) smoothly scaled
+// (Cairo's good filter) onto a destination of targetWidth x targetHeight of
+// the same layout. False when Cairo fails.
+bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
+                       int targetHeight);
+
 }  // namespace plat::gdi

@@ -23,4 +23,24 @@ bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int
   return ok;
 }
 
+bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
+                       int targetHeight) {
+  cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(source), CAIRO_FORMAT_RGB24, width,
+                                                             height, width * 4);
+  cairo_surface_t* dst = cairo_image_surface_create_for_data(destination, CAIRO_FORMAT_RGB24, targetWidth,
+                                                             targetHeight, targetWidth * 4);
+  cairo_t* cr = cairo_create(dst);
+  cairo_scale(cr, static_cast<double>(targetWidth) / width, static_cast<double>(targetHeight) / height);
+  cairo_set_source_surface(cr, src, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(dst);
+  cairo_surface_destroy(src);
+  return ok;
+}
+
 }  // namespace plat::gdi
