@@ -282,6 +282,15 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
  private:
   friend class CXTPPropertyGrid;
   friend class CXTPPropertyGridItemCategory;
+  friend class CXTPPropertyGridPaintManager;
+  // A text of the row as last measured in its paint manager's font.
+  struct TextExtent {
+    CString strText;
+    int cx = -1;
+    int nFontGeneration = 0;
+  };
+  TextExtent m_captionExtent;
+  TextExtent m_valueExtent;
   void Attach(CXTPPropertyGrid* pGrid, CXTPPropertyGridItem* pParent);
   void RebuildButtons();
   // The spin button and slider over the value while selected, else none.
@@ -399,8 +408,17 @@ class UIP_API CXTPPropertyGridPaintManager {
   COLORREF m_clrHelpFore = RGB(0, 0, 0);
 
  protected:
+  // One line of a row's caption (bValue FALSE) or value in rc, vertically
+  // centred, in the font selected: cut with an ellipsis only when it does
+  // not fit, so that the drawing layer finds its laid-out text again
+  // whatever the rectangle's width. The row keeps the text's width.
+  void DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue, const CString& text, CRect rc);
   CXTPPropertyGrid* m_pGrid;
   CFont m_fontBold;
+
+ private:
+  // Tells the rows' measures in this paint manager's fonts from others'.
+  int m_nFontGeneration;
 };
 
 // The Office XP look: flat, the categories and the help pane lighter.

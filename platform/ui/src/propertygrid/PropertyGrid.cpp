@@ -66,6 +66,9 @@ BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWOR
     DestroyWindow();
     return FALSE;
   }
+  // Every place in the view follows from the line height: measured once
+  // here, not in the middle of the first fill.
+  LineHeight();
   CRect client;
   GetClientRect(&client);
   Reposition(client.Width(), client.Height());

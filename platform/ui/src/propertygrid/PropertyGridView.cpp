@@ -2,6 +2,7 @@
 // and scrolling, the mouse and keys, and painting only the rows in the
 // window through the paint manager, whose default drawing is here too.
 #include <algorithm>
+#include <atomic>
 
 #include "ui/Keyboard.h"
 #include "ui/XTPDrawHelpers.h"
@@ -12,6 +13,10 @@ namespace {
 constexpr int kPropertyGridViewButtonWidth = 15;
 constexpr int kPropertyGridViewIndent = 14;
 constexpr int kPropertyGridViewTextPadding = 3;
+constexpr UINT kPropertyGridViewLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+
+// Every paint manager's fonts measure apart.
+std::atomic<int> g_propertyGridViewFontGenerations{0};
 
 }  // namespace
 
@@ -260,7 +265,8 @@ void CXTPPropertyGridView::Paint(CDC* pDC) {
   ::SelectObject(*pDC, old);
 }
 
-CXTPPropertyGridPaintManager::CXTPPropertyGridPaintManager(CXTPPropertyGrid* pGrid) : m_pGrid(pGrid) {}
+CXTPPropertyGridPaintManager::CXTPPropertyGridPaintManager(CXTPPropertyGrid* pGrid)
+    : m_pGrid(pGrid), m_nFontGeneration(++g_propertyGridViewFontGenerations) {}
 CXTPPropertyGridPaintManager::~CXTPPropertyGridPaintManager() = default;
 
 void CXTPPropertyGridPaintManager::RefreshMetrics() {}
@@ -277,6 +283,20 @@ HFONT CXTPPropertyGridPaintManager::GetBoldFont() const {
     const_cast<CFont&>(m_fontBold).CreateFontIndirect(&lf);
   }
   return m_fontBold.m_hObject ? static_cast<HFONT>(m_fontBold.m_hObject) : GetTextFont();
+}
+
+void CXTPPropertyGridPaintManager::DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue,
+                                                const CString& text, CRect rc) {
+  CXTPPropertyGridItem::TextExtent& extent = bValue ? pItem->m_valueExtent : pItem->m_captionExtent;
+  if (extent.nFontGeneration != m_nFontGeneration || extent.strText != text) {
+    CRect measured(0, 0, 0, 0);
+    ::DrawTextW(*pDC, text, text.GetLength(), &measured, DT_CALCRECT | kPropertyGridViewLine);
+    extent.strText = text;
+    extent.cx = measured.Width();
+    extent.nFontGeneration = m_nFontGeneration;
+  }
+  const UINT cut = extent.cx > rc.Width() ? DT_END_ELLIPSIS : 0;
+  ::DrawTextW(*pDC, text, text.GetLength(), &rc, kPropertyGridViewLine | cut);
 }
 
 void CXTPPropertyGridPaintManager::FillPropertyGridView(CDC* pDC, CRect rcClient) {
@@ -300,8 +320,7 @@ void CXTPPropertyGridPaintManager::DrawCategory(CDC* pDC, CXTPPropertyGridItemCa
   HGDIOBJ old = ::SelectObject(*pDC, GetBoldFont());
   pDC->SetTextColor(pCategory->IsSelected() ? m_clrHighlightText : m_clrCategoryFore);
 
-  const CString caption = pCategory->GetCaption();
-  ::DrawTextW(*pDC, caption, caption.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawItemText(pDC, pCategory, FALSE, pCategory->m_strCaption, text);
   ::SelectObject(*pDC, old);
 }
 
@@ -322,8 +341,7 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
   pDC->SetTextColor(selected ? m_clrHighlightText : (pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore));
   CRect text = caption;
   text.left += kPropertyGridViewTextPadding;
-  const CString name = pItem->GetCaption();
-  ::DrawTextW(*pDC, name, name.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawItemText(pDC, pItem, FALSE, pItem->m_strCaption, text);
   CRect value(nDivider + 1, rcItem.top, rcItem.right, rcItem.bottom - 1);
   if (!pItem->OnDrawItemValue(*pDC, value)) {
     CRect valueText = value;
@@ -331,9 +349,10 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
     if (selected) valueText.right = pItem->TextRect(value).right;
     pDC->SetTextColor(pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore);
     const CString shown = pItem->GetViewValue();
-    const bool wraps = pItem->GetMultiLinesCount() > 1 || pItem->GetHeight() > 0;
-    ::DrawTextW(*pDC, shown, shown.GetLength(), &valueText,
-                (wraps ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS) | DT_NOPREFIX);
+    if (pItem->GetMultiLinesCount() > 1 || pItem->GetHeight() > 0)
+      ::DrawTextW(*pDC, shown, shown.GetLength(), &valueText, DT_WORDBREAK | DT_NOPREFIX);
+    else
+      DrawItemText(pDC, pItem, TRUE, shown, valueText);
   }
   if (!selected || pItem->GetReadOnly()) return;
   CRect button(std::max(value.right - kPropertyGridViewButtonWidth, value.left), value.top, value.right, value.bottom);
