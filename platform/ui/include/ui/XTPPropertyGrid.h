@@ -21,8 +21,9 @@
 // xtpGridItemHasComboButton shows a drop-down button at its value's right
 // while selected; pressing it calls the row's OnInplaceButtonDown, which
 // asks the owner XTP_PGN_INPLACEBUTTONDOWN first (a non-zero answer takes
-// it over), else opens the list of the row's constraints (a CListBox of
-// ours over the value); a choice there commits like Enter.
+// it over), else opens the list of the row's constraints
+// (CXTPPropertyGridInplaceList, below the value); a choice there commits
+// like Enter.
 //
 // Notifications reach the owner (SetOwner, else the parent) as
 // XTPWM_PROPERTYGRID_NOTIFY with the code in wParam and the row (for
@@ -54,6 +55,7 @@ class CXTPPropertyGrid;
 class CXTPPropertyGridItem;
 class CXTPPropertyGridView;
 class CXTPPropertyGridInplaceEdit;
+class CXTPPropertyGridInplaceList;
 
 // ---- the notification and its codes
 #define XTPWM_PROPERTYGRID_NOTIFY 10975
@@ -198,6 +200,10 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   // TRUE: the value is one of the constraints, chosen from their list only.
   void SetConstraintEdit(BOOL bConstraintEdit) { m_bConstraintEdit = bConstraintEdit; }
   BOOL GetConstraintEdit() const { return m_bConstraintEdit; }
+  // How many entries the constraints' list shows before it scrolls (8
+  // unless set; at least 1).
+  void SetDropDownItemCount(int nCount);
+  int GetDropDownItemCount() const { return m_nDropDownItems; }
   CXTPPropertyGridInplaceButtons* GetInplaceButtons() { return &m_buttons; }
   // The row's spin button or slider (made once, the row keeps it).
   CXTPPropertyGridInplaceSpinButton* AddSpinButton();
@@ -306,6 +312,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   DWORD_PTR m_dwData = 0;
   int m_nHeight = 0;
   int m_nLines = 1;
+  int m_nDropDownItems = 8;
   CXTPPropertyGridItemConstraints m_constraints;
   CXTPPropertyGridInplaceButtons m_buttons;
   CXTPPropertyGridItems m_childs;
@@ -343,6 +350,30 @@ class UIP_API CXTPPropertyGridInplaceEdit : public CEdit {
   CXTPPropertyGrid* m_pGrid = nullptr;
   CXTPPropertyGridItem* m_pItem = nullptr;
   bool m_bMultiLine = false;
+};
+
+// ---- the drop-down list of a row's constraints, over the row's value
+// while it is open. The grid has one of its own; a program's list (one with
+// tips over its entries, say) derives from it and is installed with
+// SetInplaceList. Enter or a click on an entry commits it, Escape or
+// leaving the list gives up. The row draws each entry (its
+// OnDrawItemConstraint) in the paint manager's text font.
+class UIP_API CXTPPropertyGridInplaceList : public CListBox {
+ public:
+  CXTPPropertyGridInplaceList();
+  ~CXTPPropertyGridInplaceList() override;
+  // The row the list is open for; null while it is closed.
+  CXTPPropertyGridItem* GetItem() const { return m_pItem; }
+  CXTPPropertyGrid* GetGrid() const { return m_pGrid; }
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  friend class CXTPPropertyGrid;
+  CXTPPropertyGrid* m_pGrid = nullptr;
+  CXTPPropertyGridItem* m_pItem = nullptr;
 };
 
 // ---- the view of the rows
@@ -500,7 +531,10 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   void EndEditItem(BOOL bCommit);
   CXTPPropertyGridInplaceEdit* GetInplaceEdit() const;
   // The open drop-down list of constraints, null for none.
-  CListBox* GetInplaceList() const;
+  CXTPPropertyGridInplaceList* GetInplaceList() const;
+  // The list the rows' constraints drop down in from now on; the grid owns
+  // it from the call on. A list open now closes without committing.
+  void SetInplaceList(CXTPPropertyGridInplaceList* pInplaceList);
 
   // ---- what a program's grid overrides
   virtual LRESULT SendNotifyMessage(WPARAM wParam, LPARAM lParam = 0);
@@ -516,7 +550,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   friend class CXTPPropertyGridItem;
   friend class CXTPPropertyGridView;
   friend class CXTPPropertyGridInplaceEdit;
-  class InplaceList;
+  friend class CXTPPropertyGridInplaceList;
   void OnItemAdded(CXTPPropertyGridItem* pItem);
   void OnItemRemoving(CXTPPropertyGridItem* pItem);
   void Dispose(std::unique_ptr<CXTPPropertyGridItem> pItem);
@@ -539,7 +573,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   std::unique_ptr<CXTPPropertyGridInplaceEdit> m_pInplaceEdit;
   // The edit open now (the grid's own or a row's), null for none.
   CXTPPropertyGridInplaceEdit* m_pOpenEdit = nullptr;
-  std::unique_ptr<InplaceList> m_pInplaceList;
+  std::unique_ptr<CXTPPropertyGridInplaceList> m_pInplaceList;
   // Rows removed while a notification is out, freed once it returns.
   std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_removed;
   CXTPPropertyGridItem* m_pSelected = nullptr;

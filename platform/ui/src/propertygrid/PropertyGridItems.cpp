@@ -156,6 +156,8 @@ void CXTPPropertyGridItem::Remove() {
   }
 }
 
+void CXTPPropertyGridItem::SetDropDownItemCount(int nCount) { m_nDropDownItems = std::max(nCount, 1); }
+
 void CXTPPropertyGridItem::SetHeight(int nHeight) {
   m_nHeight = std::max(nHeight, 0);
   if (m_pGrid) m_pGrid->OnLayoutChanged();

@@ -7,7 +7,9 @@
 // their order; the three sort orders and categories without indent; an
 // update painting once; the help pane following the selection; custom
 // colours and themes on the screen; a grid reloaded from its own
-// notification, and rows removed under an open editor.
+// notification, and rows removed under an open editor; a program's own
+// drop-down list showing as many entries as the row asks, each drawn by the
+// row.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -258,7 +260,9 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
           Key(grid.GetInplaceEdit()->m_hWnd, VK_ESCAPE);
         } else
           Key(edit->m_hWnd, c.way == kTypeEscape ? VK_ESCAPE : VK_RETURN);
-        if (c.way != kTypeLeave) EXPECT_EQ(grid.GetInplaceEdit(), nullptr) << c.what;
+        if (c.way != kTypeLeave) {
+          EXPECT_EQ(grid.GetInplaceEdit(), nullptr) << c.what;
+        }
         break;
       }
       case kListKeys:
@@ -637,4 +641,84 @@ TEST_F(PropertyGridTests, ARowRemovedUnderItsOpenEditorClosesItWithoutCommitting
     EXPECT_EQ(grid.FindItem(u"Name"), nullptr) << c.what;
     EXPECT_TRUE(owner.heard.empty()) << c.what;
   }
+}
+
+// A program's drop-down list, as one with tips over its entries is.
+class PropertyGridTestsList : public CXTPPropertyGridInplaceList {};
+
+// A row that draws its choices in colours of its own: the selected one red,
+// the others blue.
+class PropertyGridTestsSwatchRow : public CXTPPropertyGridItem {
+ public:
+  using CXTPPropertyGridItem::CXTPPropertyGridItem;
+  void OnDrawItemConstraint(CDC* pDC, CXTPPropertyGridItemConstraint*, CRect rc, BOOL bSelected) override {
+    pDC->FillSolidRect(rc, bSelected ? RGB(200, 0, 0) : RGB(0, 0, 200));
+  }
+};
+
+TEST_F(PropertyGridTests, AProgramsListDropsDownAsManyChoicesAsTheRowAsksDrawnByTheRow) {
+  Fill();
+  auto* ours = new PropertyGridTestsList;
+  grid.SetInplaceList(ours);
+  CXTPPropertyGridItem* files = grid.FindItem(u"Files");
+  CXTPPropertyGridItem* swatch = files->AddChildItem(new PropertyGridTestsSwatchRow(u"Swatch", u""));
+  CXTPPropertyGridItem* many = files->AddChildItem(new CXTPPropertyGridItem(u"Many", u""));
+  for (CXTPPropertyGridItem* row : {swatch, many}) {
+    for (int i = 1; i <= 12; ++i)
+      row->GetConstraints()->AddConstraint(CString(plat::FromUtf8("c" + std::to_string(i)).c_str()));
+    row->SetFlags(xtpGridItemHasComboButton);
+    row->SetConstraintEdit(TRUE);
+    row->SetValue(u"c3");
+  }
+  swatch->SetDropDownItemCount(10);
+  struct Case {
+    const char* what;
+    CXTPPropertyGridItem* row;
+    int shown;
+  };
+  const Case cases[] = {
+      {"fewer choices than the list holds", grid.FindItem(u"Size"), 3},
+      {"the row asks for ten", swatch, 10},
+      {"eight unless the row asks", many, 8},
+  };
+  for (const Case& c : cases) {
+    c.row->Select();
+    Key(View(), VK_F4);
+    ASSERT_EQ(grid.GetInplaceList(), ours) << c.what;
+    EXPECT_EQ(ours->GetItem(), c.row) << c.what;
+    CRect client;
+    ours->GetClientRect(&client);
+    EXPECT_EQ(client.Height() / ours->GetItemHeight(0), c.shown) << c.what;
+    Key(ours->m_hWnd, VK_ESCAPE);
+    EXPECT_EQ(grid.GetInplaceList(), nullptr) << c.what;
+    EXPECT_EQ(ours->GetItem(), nullptr) << c.what;
+  }
+  // The row's own drawing of its entries, the current one selected.
+  swatch->Select();
+  owner.heard.clear();
+  Key(View(), VK_F4);
+  ours->UpdateWindow();
+  CRect current, other;
+  ours->GetItemRect(2, &current);
+  ours->GetItemRect(5, &other);
+  EXPECT_EQ(SurfacePixel(ours->m_hWnd, current.CenterPoint()), SurfaceRgb(RGB(200, 0, 0)));
+  EXPECT_EQ(SurfacePixel(ours->m_hWnd, other.CenterPoint()), SurfaceRgb(RGB(0, 0, 200)));
+  Key(ours->m_hWnd, VK_DOWN);
+  Key(ours->m_hWnd, VK_RETURN);
+  EXPECT_EQ(swatch->GetValue(), CString(u"c4"));
+  EXPECT_EQ(owner.heard, (std::vector<GridHeard>{{5, "Swatch"}, {3, "Swatch"}}));
+  // A list installed while one is open closes that one without a commit
+  // and drops down from then on.
+  Key(View(), VK_F4);
+  ASSERT_EQ(grid.GetInplaceList(), ours);
+  Key(ours->m_hWnd, VK_DOWN);
+  owner.heard.clear();
+  auto* next = new PropertyGridTestsList;
+  grid.SetInplaceList(next);
+  EXPECT_EQ(grid.GetInplaceList(), nullptr);
+  EXPECT_EQ(swatch->GetValue(), CString(u"c4"));
+  EXPECT_TRUE(owner.heard.empty());
+  Key(View(), VK_F4);
+  EXPECT_EQ(grid.GetInplaceList(), next);
+  EXPECT_EQ(next->GetItem(), swatch);
 }
