@@ -15,7 +15,8 @@
 // Editing: a click on the selected row's value, Enter or F2 opens the
 // grid's in-place edit (CXTPPropertyGridInplaceEdit, a CEdit) over the
 // value. Enter and leaving the edit commit, Escape restores the value. A
-// commit of a changed text calls the row's OnValueChanged, which stores the
+// commit asks the row's OnAfterEdit, which may refuse the text; one of a
+// changed text then calls the row's OnValueChanged, which stores the
 // value and tells the owner XTP_PGN_ITEMVALUE_CHANGED: one notification per
 // committed change, none for an unchanged text or an Escape. A row with
 // xtpGridItemHasComboButton shows a drop-down button at its value's right
@@ -256,8 +257,9 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   virtual BOOL OnRequestEdit();
   // The in-place edit's styles (ES_...).
   virtual DWORD GetEditStyle() const;
-  // The text of an accepted edit before it is compared and stored.
-  virtual void OnAfterEdit(CString& strValue);
+  // The text of a committed edit before it is compared and stored: FALSE
+  // refuses it (a validator's answer), and the row keeps its value.
+  virtual BOOL OnAfterEdit(CString& strValue);
   // An edit that ended without a commit (Escape, a list given up; a
   // program's dialog cancelled).
   virtual void OnCancelEdit();

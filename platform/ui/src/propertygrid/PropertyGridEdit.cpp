@@ -1,7 +1,8 @@
 // The property grid's in-place editing (ui/XTPPropertyGrid.h): the edit
 // made over the selected row's value and destroyed when the edit ends, the
 // drop-down list of the row's constraints, and the commit that calls the
-// row's OnAfterEdit, then OnValueChanged for a changed text only.
+// row's OnAfterEdit, then, for an accepted and changed text only,
+// OnValueChanged.
 #include <algorithm>
 #include <utility>
 
@@ -150,9 +151,10 @@ void CXTPPropertyGrid::EndEditItem(BOOL bCommit) {
 void CXTPPropertyGrid::Commit(CXTPPropertyGridItem* pItem, const CString& text) {
   if (!Owns(pItem)) return;
   CString value = text;
-  pItem->OnAfterEdit(value);
-  // A row the hook removed gets no value and names no notification.
-  if (!Owns(pItem) || value == pItem->GetViewValue()) return;
+  const BOOL accepted = pItem->OnAfterEdit(value);
+  // A refused text is not stored; a row the hook removed gets no value and
+  // names no notification.
+  if (!accepted || !Owns(pItem) || value == pItem->GetViewValue()) return;
   ++m_nNotifyDepth;
   pItem->OnValueChanged(value);
   if (--m_nNotifyDepth == 0) m_removed.clear();

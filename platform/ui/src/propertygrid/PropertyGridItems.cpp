@@ -221,7 +221,7 @@ void CXTPPropertyGridItem::OnValueChanged(CString strValue) {
   if (m_pGrid) m_pGrid->SendNotifyMessage(XTP_PGN_ITEMVALUE_CHANGED, reinterpret_cast<LPARAM>(this));
 }
 
-void CXTPPropertyGridItem::OnAfterEdit(CString&) {}
+BOOL CXTPPropertyGridItem::OnAfterEdit(CString&) { return TRUE; }
 
 BOOL CXTPPropertyGridItem::OnRequestEdit() { return !GetReadOnly(); }
 

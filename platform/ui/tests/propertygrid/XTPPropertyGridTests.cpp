@@ -71,9 +71,10 @@ class PropertyGridTestsItem : public CXTPPropertyGridItem {
     // The row is still alive here even when the owner reloaded the grid.
     Note("changed done");
   }
-  void OnAfterEdit(CString& value) override {
+  // Refuses the text "refused", as a validator would.
+  BOOL OnAfterEdit(CString& value) override {
     Note("after edit " + plat::ToUtf8(value.GetString()));
-    CXTPPropertyGridItem::OnAfterEdit(value);
+    return value != u"refused" && CXTPPropertyGridItem::OnAfterEdit(value);
   }
   void OnInplaceButtonDown(CXTPPropertyGridInplaceButton* button) override {
     Note("button " + std::to_string(button->GetID()));
@@ -190,6 +191,8 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
       {"text by Enter", u"Name", kTypeEnter, u"Winter", 0, u"Winter", {{3, "Name"}},
        {"Name: after edit Winter", "Name: changed Winter", "Name: changed done"}},
       {"text by Escape", u"Name", kTypeEscape, u"Spring", 0, u"Winter", {}, {"Name: cancel edit"}},
+      {"a text the row refuses is not stored", u"Name", kTypeEnter, u"refused", 0, u"Winter", {},
+       {"Name: after edit refused"}},
       {"text by leaving for another row", u"Count", kTypeLeave, u"13", 0, u"13", {{3, "Count"}, {2, "Date"}},
        {"Count: after edit 13", "Count: changed 13", "Count: changed done", "Count: deselect", "Date: select",
         "Date: cancel edit"}},
