@@ -402,6 +402,8 @@ class UIP_API CXTPPropertyGridView : public CWnd {
   friend class CXTPPropertyGridItem;
   LRESULT OnMouse(UINT message, WPARAM wParam, CPoint point);
   LRESULT OnKey(UINT nChar);
+  bool IsOverDivider(CPoint point) const;
+  void MoveDivider(int x);
   void Paint(CDC* pDC);
   void UpdateScrollBar();
   int RowHeight(const CXTPPropertyGridItem* pItem) const;
@@ -413,6 +415,8 @@ class UIP_API CXTPPropertyGridView : public CWnd {
   std::vector<CXTPPropertyGridItem*> m_rows;
   int m_nTopRow = 0;
   int m_nDivider = 120;
+  // The pointer holds the divider from a press on it to the release.
+  bool m_bDraggingDivider = false;
 };
 
 // ---- painting: what the grid draws, overridable by a program's theme
@@ -501,9 +505,15 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   BOOL IsHelpVisible() const { return m_bHelpVisible; }
   void SetHelpHeight(int nHeight);
   int GetHelpHeight() const { return m_nHelpHeight; }
-  // The divider as a share of the view's width (0 to 1).
+  // The divider as a share of the view's width (0.05 to 0.95).
   void SetViewDivider(double dDivider);
   double GetViewDivider() const { return m_dDivider; }
+  // TRUE: the user moves the divider by dragging it (off at first); an
+  // edit open then commits as at any press.
+  void SetVariableSplitterPos(BOOL bVariable) { m_bVariableSplitterPos = bVariable; }
+  BOOL GetVariableSplitterPos() const { return m_bVariableSplitterPos; }
+  // The rows the view shows (those of collapsed rows not counted).
+  int GetCount() const;
   // TRUE: rows of several lines take SetMultiLinesCount's lines.
   void SetVariableItemsHeight(BOOL bVariable = TRUE);
   BOOL IsVariableItemsHeight() const { return m_bVariableHeight; }
@@ -583,6 +593,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   XTPPropertyGridSortOrder m_sort = xtpGridSortCategorized;
   BOOL m_bHelpVisible = TRUE;
   BOOL m_bVariableHeight = FALSE;
+  BOOL m_bVariableSplitterPos = FALSE;
   int m_nHelpHeight = 58;
   double m_dDivider = 0.5;
   int m_nUpdateCount = 0;

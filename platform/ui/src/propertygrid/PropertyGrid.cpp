@@ -281,6 +281,8 @@ int CXTPPropertyGrid::LineHeight() const {
 
 int CXTPPropertyGrid::GetItemHeight() const { return LineHeight() + kPropertyGridRowPadding; }
 
+int CXTPPropertyGrid::GetCount() const { return m_pView ? m_pView->GetCount() : 0; }
+
 void CXTPPropertyGrid::PaintHelp(CDC* pDC) {
   const CRect help = HelpRect();
   if (help.IsRectEmpty()) return;

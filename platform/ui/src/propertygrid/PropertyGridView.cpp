@@ -3,8 +3,10 @@
 // window through the paint manager, whose default drawing is here too.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 #include "ui/XTPDrawHelpers.h"
 #include "ui/XTPPropertyGrid.h"
 
@@ -13,6 +15,8 @@ namespace {
 constexpr int kPropertyGridViewButtonWidth = 15;
 constexpr int kPropertyGridViewIndent = 14;
 constexpr int kPropertyGridViewTextPadding = 3;
+// How near the divider a press takes it.
+constexpr int kPropertyGridViewDividerReach = 2;
 constexpr UINT kPropertyGridViewLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 // Every paint manager's fonts measure apart.
@@ -104,6 +108,19 @@ CRect CXTPPropertyGridView::ButtonRect(const CRect& rcValue) const {
 }
 
 // ---- input
+bool CXTPPropertyGridView::IsOverDivider(CPoint point) const {
+  if (!m_pGrid->GetVariableSplitterPos() || std::abs(point.x - m_nDivider) > kPropertyGridViewDividerReach) return false;
+  const CXTPPropertyGridItem* item = ItemFromPoint(point);
+  return item && !item->IsCategory();
+}
+
+void CXTPPropertyGridView::MoveDivider(int x) {
+  CRect grid;
+  m_pGrid->GetClientRect(&grid);
+  if (grid.Width() <= 0) return;
+  m_pGrid->SetViewDivider(static_cast<double>(x) / grid.Width());
+}
+
 LRESULT CXTPPropertyGridView::OnMouse(UINT message, WPARAM wParam, CPoint point) {
   if (message == WM_LBUTTONDBLCLK) {
     CXTPPropertyGridItem* item = ItemFromPoint(point);
@@ -113,6 +130,11 @@ LRESULT CXTPPropertyGridView::OnMouse(UINT message, WPARAM wParam, CPoint point)
   // The focus first: an open editor commits, and its owner may reload the
   // rows under the pointer.
   SetFocus();
+  if (IsOverDivider(point)) {
+    m_bDraggingDivider = true;
+    ::SetCapture(m_hWnd);
+    return 0;
+  }
   CXTPPropertyGridItem* item = ItemFromPoint(point);
   if (!item) return 0;
   const bool wasSelected = item->IsSelected();
@@ -200,6 +222,32 @@ LRESULT CXTPPropertyGridView::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       return OnMouse(message, wParam, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    case WM_MOUSEMOVE:
+      if (m_bDraggingDivider) {
+        // The pointer is captured: no WM_SETCURSOR comes while it drags.
+        ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
+        MoveDivider(GET_X_LPARAM(lParam));
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (m_bDraggingDivider) {
+        MoveDivider(GET_X_LPARAM(lParam));
+        m_bDraggingDivider = false;
+        ::ReleaseCapture();
+        return 0;
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      m_bDraggingDivider = false;
+      break;
+    case WM_SETCURSOR: {
+      POINT at{};
+      ::GetCursorPos(&at);
+      ::ScreenToClient(m_hWnd, &at);
+      if (LOWORD(lParam) != HTCLIENT || !IsOverDivider(CPoint(at.x, at.y))) break;
+      ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
+      return TRUE;
+    }
     case WM_KEYDOWN:
       return OnKey(static_cast<UINT>(wParam));
     case WM_GETDLGCODE:

@@ -725,3 +725,47 @@ TEST_F(PropertyGridTests, AProgramsListDropsDownAsManyChoicesAsTheRowAsksDrawnBy
   EXPECT_EQ(grid.GetInplaceList(), next);
   EXPECT_EQ(next->GetItem(), swatch);
 }
+
+TEST_F(PropertyGridTests, AVariableDividerFollowsTheDraggingPointerBetweenItsLimits) {
+  Fill();
+  CXTPPropertyGridItem* name = grid.FindItem(u"Name");
+  CRect client;
+  grid.GetClientRect(&client);
+  struct Case {
+    const char* what;
+    BOOL variable;
+    int from;  // the press, from the divider
+    int to;    // the release, in the view
+    double share;
+  };
+  const Case cases[] = {
+      {"dragged right", TRUE, 1, 300, 0.75},
+      {"dragged left", TRUE, -2, 100, 0.25},
+      {"held to the right limit", TRUE, 0, 399, 0.95},
+      {"held to the left limit", TRUE, 0, 0, 0.05},
+      {"a press beside it is a press on the row", TRUE, 4, 300, 0.5},
+      {"fixed unless variable", FALSE, 0, 300, 0.5},
+  };
+  for (const Case& c : cases) {
+    grid.SetViewDivider(0.5);
+    grid.SetVariableSplitterPos(c.variable);
+    grid.FindItem(u"Count")->Select();
+    const int y = name->GetItemRect().CenterPoint().y;
+    const int at = grid.GetGridView().GetDividerPos() + c.from;
+    ::SendMessageW(View(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at, y));
+    ::SendMessageW(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((at + c.to) / 2, y));
+    ::SendMessageW(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to, y));
+    ::SendMessageW(View(), WM_LBUTTONUP, 0, MAKELPARAM(c.to, y));
+    const int divider = static_cast<int>(client.Width() * c.share);
+    EXPECT_DOUBLE_EQ(grid.GetViewDivider(), c.share) << c.what;
+    EXPECT_EQ(grid.GetGridView().GetDividerPos(), divider) << c.what;
+    EXPECT_EQ(name->GetValueRect().left, divider + 1) << c.what;
+    // A drag leaves the selection; a press on the row selects it.
+    EXPECT_EQ(grid.GetSelectedItem(), c.share == 0.5 ? name : grid.FindItem(u"Count")) << c.what;
+    grid.EndEditItem(FALSE);
+    // The pointer is let go.
+    EXPECT_EQ(::GetCapture(), nullptr) << c.what;
+  }
+  EXPECT_EQ(grid.GetCount(), grid.GetGridView().GetCount());
+  EXPECT_EQ(grid.GetCount(), 16);
+}
