@@ -296,6 +296,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
     CString strText;
     int cx = -1;
     int nFontGeneration = 0;
+    HFONT hFont = nullptr;
   };
   TextExtent m_captionExtent;
   TextExtent m_valueExtent;
@@ -430,6 +431,13 @@ class UIP_API CXTPPropertyGridPaintManager {
   virtual void DrawCategory(CDC* pDC, CXTPPropertyGridItemCategory* pCategory, CRect rcItem);
   virtual void DrawHelpPane(CDC* pDC, CRect rcHelp, CXTPPropertyGridItem* pItem);
   virtual void DrawInplaceButton(CDC* pDC, CXTPPropertyGridInplaceButton* pButton, CRect rcButton);
+  // The text colour, back colour and font of a row that is not a category,
+  // for its caption (bValuePart FALSE) or its value: by default the view's
+  // text colour (the read-only one for a read-only row), the view's back
+  // colour and the text font.
+  virtual COLORREF GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL bValuePart);
+  virtual COLORREF GetItemBackColor(CXTPPropertyGridItem* pItem, BOOL bValuePart);
+  virtual HFONT GetItemFont(CXTPPropertyGridItem* pItem, BOOL bValuePart);
   HFONT GetTextFont() const;
   HFONT GetBoldFont() const;
 
@@ -446,14 +454,17 @@ class UIP_API CXTPPropertyGridPaintManager {
 
  protected:
   // One line of a row's caption (bValue FALSE) or value in rc, vertically
-  // centred, in the font selected: cut with an ellipsis only when it does
-  // not fit, so that the drawing layer finds its laid-out text again
-  // whatever the rectangle's width. The row keeps the text's width.
-  void DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue, const CString& text, CRect rc);
+  // centred, in the font: cut with an ellipsis only when it does not fit,
+  // so that the drawing layer finds its laid-out text again whatever the
+  // rectangle's width. The row keeps the text's width in that font.
+  void DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue, const CString& text, CRect rc,
+                    HFONT hFont);
   CXTPPropertyGrid* m_pGrid;
   CFont m_fontBold;
 
  private:
+  void DrawItemCaption(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcCaption);
+  void DrawItemValue(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcValue);
   // Tells the rows' measures in this paint manager's fonts from others'.
   int m_nFontGeneration;
 };

@@ -334,17 +334,20 @@ HFONT CXTPPropertyGridPaintManager::GetBoldFont() const {
 }
 
 void CXTPPropertyGridPaintManager::DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue,
-                                                const CString& text, CRect rc) {
+                                                const CString& text, CRect rc, HFONT hFont) {
   CXTPPropertyGridItem::TextExtent& extent = bValue ? pItem->m_valueExtent : pItem->m_captionExtent;
-  if (extent.nFontGeneration != m_nFontGeneration || extent.strText != text) {
+  HGDIOBJ old = ::SelectObject(*pDC, hFont);
+  if (extent.nFontGeneration != m_nFontGeneration || extent.hFont != hFont || extent.strText != text) {
     CRect measured(0, 0, 0, 0);
     ::DrawTextW(*pDC, text, text.GetLength(), &measured, DT_CALCRECT | kPropertyGridViewLine);
     extent.strText = text;
     extent.cx = measured.Width();
     extent.nFontGeneration = m_nFontGeneration;
+    extent.hFont = hFont;
   }
   const UINT cut = extent.cx > rc.Width() ? DT_END_ELLIPSIS : 0;
   ::DrawTextW(*pDC, text, text.GetLength(), &rc, kPropertyGridViewLine | cut);
+  ::SelectObject(*pDC, old);
 }
 
 void CXTPPropertyGridPaintManager::FillPropertyGridView(CDC* pDC, CRect rcClient) {
@@ -365,11 +368,8 @@ void CXTPPropertyGridPaintManager::DrawCategory(CDC* pDC, CXTPPropertyGridItemCa
     pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrCategoryFore);
     if (!pCategory->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrCategoryFore);
   }
-  HGDIOBJ old = ::SelectObject(*pDC, GetBoldFont());
   pDC->SetTextColor(pCategory->IsSelected() ? m_clrHighlightText : m_clrCategoryFore);
-
-  DrawItemText(pDC, pCategory, FALSE, pCategory->m_strCaption, text);
-  ::SelectObject(*pDC, old);
+  DrawItemText(pDC, pCategory, FALSE, pCategory->m_strCaption, text, GetBoldFont());
 }
 
 void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcItem, int nDivider) {
@@ -378,31 +378,12 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
   pDC->FillSolidRect(rcItem.left, rcItem.bottom - 1, rcItem.Width(), 1, m_clrLine);
   pDC->FillSolidRect(nDivider, rcItem.top, 1, rcItem.Height(), m_clrLine);
   const int indent = pItem->GetIndent();
-  CRect caption(rcItem.left + kPropertyGridViewIndent * std::max(indent, 1), rcItem.top, nDivider, rcItem.bottom - 1);
-  if (pItem->HasChilds()) {
-    const CPoint c(caption.left - kPropertyGridViewIndent / 2, rcItem.CenterPoint().y);
-    pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrFore);
-    if (!pItem->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrFore);
-  }
-  const bool selected = pItem->IsSelected();
-  if (selected) pDC->FillSolidRect(caption, m_clrHighlight);
-  pDC->SetTextColor(selected ? m_clrHighlightText : (pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore));
-  CRect text = caption;
-  text.left += kPropertyGridViewTextPadding;
-  DrawItemText(pDC, pItem, FALSE, pItem->m_strCaption, text);
-  CRect value(nDivider + 1, rcItem.top, rcItem.right, rcItem.bottom - 1);
-  if (!pItem->OnDrawItemValue(*pDC, value)) {
-    CRect valueText = value;
-    valueText.left += kPropertyGridViewTextPadding;
-    if (selected) valueText.right = pItem->TextRect(value).right;
-    pDC->SetTextColor(pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore);
-    const CString shown = pItem->GetViewValue();
-    if (pItem->GetMultiLinesCount() > 1 || pItem->GetHeight() > 0)
-      ::DrawTextW(*pDC, shown, shown.GetLength(), &valueText, DT_WORDBREAK | DT_NOPREFIX);
-    else
-      DrawItemText(pDC, pItem, TRUE, shown, valueText);
-  }
-  if (!selected || pItem->GetReadOnly()) return;
+  DrawItemCaption(pDC, pItem,
+                  CRect(rcItem.left + kPropertyGridViewIndent * std::max(indent, 1), rcItem.top, nDivider,
+                        rcItem.bottom - 1));
+  const CRect value(nDivider + 1, rcItem.top, rcItem.right, rcItem.bottom - 1);
+  DrawItemValue(pDC, pItem, value);
+  if (!pItem->IsSelected() || pItem->GetReadOnly()) return;
   CRect button(std::max(value.right - kPropertyGridViewButtonWidth, value.left), value.top, value.right, value.bottom);
   CXTPPropertyGridInplaceButtons* buttons = pItem->GetInplaceButtons();
   for (int i = buttons->GetCount() - 1; i >= 0; --i) {
@@ -410,6 +391,48 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
     button.OffsetRect(-kPropertyGridViewButtonWidth, 0);
   }
 }
+
+void CXTPPropertyGridPaintManager::DrawItemCaption(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcCaption) {
+  const bool selected = pItem->IsSelected();
+  const COLORREF back = selected ? m_clrHighlight : GetItemBackColor(pItem, FALSE);
+  // The view is in its back colour already.
+  if (back != m_clrBack) pDC->FillSolidRect(rcCaption, back);
+  if (pItem->HasChilds()) {
+    const CPoint c(rcCaption.left - kPropertyGridViewIndent / 2, rcCaption.CenterPoint().y);
+    pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrFore);
+    if (!pItem->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrFore);
+  }
+  pDC->SetTextColor(selected ? m_clrHighlightText : GetItemTextColor(pItem, FALSE));
+  rcCaption.left += kPropertyGridViewTextPadding;
+  DrawItemText(pDC, pItem, FALSE, pItem->m_strCaption, rcCaption, GetItemFont(pItem, FALSE));
+}
+
+void CXTPPropertyGridPaintManager::DrawItemValue(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcValue) {
+  const COLORREF back = GetItemBackColor(pItem, TRUE);
+  if (back != m_clrBack) pDC->FillSolidRect(rcValue, back);
+  if (pItem->OnDrawItemValue(*pDC, rcValue)) return;
+  CRect text = rcValue;
+  text.left += kPropertyGridViewTextPadding;
+  if (pItem->IsSelected()) text.right = pItem->TextRect(rcValue).right;
+  pDC->SetTextColor(GetItemTextColor(pItem, TRUE));
+  const HFONT font = GetItemFont(pItem, TRUE);
+  const CString shown = pItem->GetViewValue();
+  if (pItem->GetMultiLinesCount() <= 1 && pItem->GetHeight() == 0) {
+    DrawItemText(pDC, pItem, TRUE, shown, text, font);
+    return;
+  }
+  HGDIOBJ old = ::SelectObject(*pDC, font);
+  ::DrawTextW(*pDC, shown, shown.GetLength(), &text, DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(*pDC, old);
+}
+
+COLORREF CXTPPropertyGridPaintManager::GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL) {
+  return pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore;
+}
+
+COLORREF CXTPPropertyGridPaintManager::GetItemBackColor(CXTPPropertyGridItem*, BOOL) { return m_clrBack; }
+
+HFONT CXTPPropertyGridPaintManager::GetItemFont(CXTPPropertyGridItem*, BOOL) { return GetTextFont(); }
 
 void CXTPPropertyGridPaintManager::DrawInplaceButton(CDC* pDC, CXTPPropertyGridInplaceButton* pButton,
                                                      CRect rcButton) {

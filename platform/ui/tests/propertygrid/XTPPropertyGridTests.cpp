@@ -769,3 +769,55 @@ TEST_F(PropertyGridTests, AVariableDividerFollowsTheDraggingPointerBetweenItsLim
   EXPECT_EQ(grid.GetCount(), grid.GetGridView().GetCount());
   EXPECT_EQ(grid.GetCount(), 16);
 }
+
+// A program's theme with colours and a font for one row: the value of
+// "Name" red on yellow, its caption bold.
+class PropertyGridTestsRowTheme : public CXTPPropertyGridOfficeXPTheme {
+ public:
+  using CXTPPropertyGridOfficeXPTheme::CXTPPropertyGridOfficeXPTheme;
+  COLORREF GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && bValuePart ? RGB(200, 0, 0) : CXTPPropertyGridOfficeXPTheme::GetItemTextColor(pItem, bValuePart);
+  }
+  COLORREF GetItemBackColor(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && bValuePart ? RGB(250, 250, 0) : CXTPPropertyGridOfficeXPTheme::GetItemBackColor(pItem, bValuePart);
+  }
+  HFONT GetItemFont(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && !bValuePart ? GetBoldFont() : CXTPPropertyGridOfficeXPTheme::GetItemFont(pItem, bValuePart);
+  }
+
+ private:
+  static bool Named(CXTPPropertyGridItem* pItem) { return pItem->GetCaption() == u"Name"; }
+};
+
+TEST_F(PropertyGridTests, AThemeGivesARowItsOwnColoursAndFont) {
+  Fill();
+  CXTPPropertyGridItem* name = grid.FindItem(u"Name");
+  CXTPPropertyGridItem* count = grid.FindItem(u"Count");
+  grid.FindItem(u"Date")->Select();
+  // The pixels of a rectangle of the view that the test counts.
+  const auto counted = [&](const CRect& rect, const std::function<bool(uint32_t)>& counts) {
+    int n = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.right; ++x) n += counts(SurfacePixel(View(), CPoint(x, y)));
+    return n;
+  };
+  const auto inked = [](uint32_t pixel) { return pixel != SurfaceRgb(RGB(255, 255, 255)); };
+  // Red text, antialiased over whatever is behind it.
+  const auto red = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) > 150 && (pixel >> 8 & 0xFF) < 100; };
+  const CRect caption(name->GetItemRect().left + 20, name->GetItemRect().top + 1, grid.GetGridView().GetDividerPos() - 1,
+                      name->GetItemRect().bottom - 1);
+  grid.SetTheme(xtpGridThemeOfficeXP);
+  grid.GetGridView().UpdateWindow();
+  const int plainInk = counted(caption, inked);
+  EXPECT_EQ(counted(name->GetValueRect(), red), 0);
+  grid.SetCustomTheme(new PropertyGridTestsRowTheme(&grid));
+  grid.GetGridView().UpdateWindow();
+  EXPECT_GT(counted(caption, inked), plainInk) << "the caption in the bold font";
+  const CRect value = name->GetValueRect();
+  EXPECT_GT(counted(value, red), 0) << "the value's text";
+  EXPECT_EQ(SurfacePixel(View(), CPoint(value.right - 3, value.CenterPoint().y)), SurfaceRgb(RGB(250, 250, 0)));
+  // The other rows as the theme has them.
+  const CRect other = count->GetValueRect();
+  EXPECT_EQ(SurfacePixel(View(), CPoint(other.right - 3, other.CenterPoint().y)), SurfaceRgb(RGB(255, 255, 255)));
+  EXPECT_EQ(counted(other, red), 0);
+}
