@@ -411,6 +411,9 @@ class UIP_API CXTPPropertyGridView : public CWnd {
   int IndexOf(const CXTPPropertyGridItem* pItem) const;
   int RowTop(int nIndex) const;
   int VisibleRows() const;
+  // The top row that shows the row of that index whole at the bottom (or
+  // at the top when it is higher than the view).
+  int TopRowShowing(int nIndex) const;
   CRect ButtonRect(const CRect& rcValue) const;
   CXTPPropertyGrid* m_pGrid = nullptr;
   std::vector<CXTPPropertyGridItem*> m_rows;

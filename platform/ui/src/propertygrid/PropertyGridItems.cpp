@@ -179,8 +179,10 @@ void CXTPPropertyGridItem::EnsureVisible() {
   CXTPPropertyGridView& view = m_pGrid->GetGridView();
   const int index = view.IndexOf(this);
   if (index < 0) return;
-  if (index < view.m_nTopRow) view.SetTopIndex(index);
-  while (index >= view.m_nTopRow + view.VisibleRows() && view.m_nTopRow < index) view.SetTopIndex(view.m_nTopRow + 1);
+  if (index < view.m_nTopRow)
+    view.SetTopIndex(index);
+  else if (index >= view.m_nTopRow + view.VisibleRows())
+    view.SetTopIndex(view.TopRowShowing(index));
 }
 
 CRect CXTPPropertyGridItem::GetItemRect() const {

@@ -61,6 +61,18 @@ int CXTPPropertyGridView::VisibleRows() const {
   return std::max(rows, 1);
 }
 
+int CXTPPropertyGridView::TopRowShowing(int nIndex) const {
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  int top = nIndex;
+  for (int i = nIndex - 1, y = RowHeight(m_rows[static_cast<size_t>(nIndex)]); i >= 0; --i) {
+    y += RowHeight(m_rows[static_cast<size_t>(i)]);
+    if (y > client.Height()) break;
+    top = i;
+  }
+  return top;
+}
+
 void CXTPPropertyGridView::UpdateScrollBar() {
   if (!m_hWnd || m_pGrid->IsUpdating()) return;
   CRect client;

@@ -821,3 +821,31 @@ TEST_F(PropertyGridTests, AThemeGivesARowItsOwnColoursAndFont) {
   EXPECT_EQ(SurfacePixel(View(), CPoint(other.right - 3, other.CenterPoint().y)), SurfaceRgb(RGB(255, 255, 255)));
   EXPECT_EQ(counted(other, red), 0);
 }
+
+TEST_F(PropertyGridTests, TheKeysMoveTheSelectionAndKeepTheSelectedRowWholeInTheView) {
+  Fill();
+  for (int i = 0; i < 60; ++i) Row(grid.FindItem(u"Files"), plat::FromUtf8("more " + std::to_string(i)).c_str(), u"");
+  CRect client;
+  grid.GetGridView().GetClientRect(&client);
+  struct Case {
+    UINT key;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {VK_END, "more 59"}, {VK_UP, "more 58"}, {VK_HOME, "General"}, {VK_DOWN, "Name"}, {VK_END, "more 59"},
+  };
+  for (const Case& c : cases) {
+    Key(View(), c.key);
+    CXTPPropertyGridItem* selected = grid.GetSelectedItem();
+    ASSERT_NE(selected, nullptr) << c.selected;
+    EXPECT_EQ(plat::ToUtf8(selected->GetCaption().GetString()), c.selected);
+    const CRect rect = selected->GetItemRect();
+    EXPECT_FALSE(rect.IsRectEmpty()) << c.selected;
+    EXPECT_GE(rect.top, client.top) << c.selected;
+    EXPECT_LE(rect.bottom, client.bottom) << c.selected;
+  }
+  // At the end the last row ends the page: one row more would not fit.
+  const int top = grid.GetGridView().GetTopIndex();
+  EXPECT_GT(top, 0);
+  EXPECT_GT(grid.GetSelectedItem()->GetItemRect().bottom + grid.GetItemHeight(), client.bottom);
+}
