@@ -31,7 +31,7 @@ LRESULT CXTPPropertyGridInplaceList::WindowProc(UINT message, WPARAM wParam, LPA
   if (message == WM_GETDLGCODE) return CListBox::WindowProc(message, wParam, lParam) | DLGC_WANTALLKEYS;
   if (message == WM_LBUTTONUP || message == WM_KILLFOCUS) {
     const LRESULT result = CListBox::WindowProc(message, wParam, lParam);
-    if (m_pGrid) m_pGrid->EndInplaceList(message == WM_LBUTTONUP);
+    m_pGrid->EndInplaceList(message == WM_LBUTTONUP);
     return result;
   }
   return CListBox::WindowProc(message, wParam, lParam);
