@@ -9,7 +9,9 @@
 // colours and themes on the screen; a grid reloaded from its own
 // notification, and rows removed under an open editor; a program's own
 // drop-down list showing as many entries as the row asks, each drawn by the
-// row.
+// row; a text the row refuses; the divider dragged; a theme's colours and
+// font for one row; the keys keeping the selected row in view; a grid set
+// up before its window exists.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -848,4 +850,39 @@ TEST_F(PropertyGridTests, TheKeysMoveTheSelectionAndKeepTheSelectedRowWholeInThe
   const int top = grid.GetGridView().GetTopIndex();
   EXPECT_GT(top, 0);
   EXPECT_GT(grid.GetSelectedItem()->GetItemRect().bottom + grid.GetItemHeight(), client.bottom);
+}
+
+// A program's grid sets itself up in its constructor, before its window.
+class PropertyGridTestsProgramGrid : public CXTPPropertyGrid {
+ public:
+  PropertyGridTestsProgramGrid() : list(new PropertyGridTestsList) {
+    SetVariableItemsHeight(TRUE);
+    SetHelpHeight(100);
+    SetViewDivider(0.3);
+    SetVariableSplitterPos(TRUE);
+    SetInplaceList(list);
+  }
+  PropertyGridTestsList* list;
+};
+
+TEST_F(PropertyGridTests, AGridSetUpBeforeItsWindowIsMadeKeepsItsSettings) {
+  PropertyGridTestsProgramGrid ours;
+  ASSERT_TRUE(ours.Create(CRect(0, 0, 400, 500), &owner, 1001));
+  CRect client, view;
+  ours.GetClientRect(&client);
+  ours.GetGridView().GetClientRect(&view);
+  EXPECT_EQ(ours.GetHelpHeight(), 100);
+  EXPECT_EQ(view.Height(), client.Height() - 100 - 3);
+  EXPECT_EQ(ours.GetGridView().GetDividerPos(), static_cast<int>(client.Width() * 0.3));
+  EXPECT_TRUE(ours.IsVariableItemsHeight());
+  CXTPPropertyGridItem* notes = ours.AddCategory(u"General")->AddChildItem(new CXTPPropertyGridItem(u"Notes", u""));
+  notes->SetMultiLinesCount(3);
+  EXPECT_GT(notes->GetItemRect().Height(), ours.GetItemHeight());
+  CXTPPropertyGridItem* size = ours.FindItem(u"General")->AddChildItem(new CXTPPropertyGridItem(u"Size", u"Small"));
+  for (const char16_t* s : {u"Small", u"Large"}) size->GetConstraints()->AddConstraint(s);
+  size->SetFlags(xtpGridItemHasComboButton);
+  size->SetConstraintEdit(TRUE);
+  size->Select();
+  ::SendMessageW(ours.GetGridView().m_hWnd, WM_KEYDOWN, VK_F4, 0);
+  EXPECT_EQ(ours.GetInplaceList(), ours.list);
 }
