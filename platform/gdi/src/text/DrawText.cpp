@@ -92,6 +92,7 @@ class DrawTextRecentLayouts {
   struct Laid {
     PangoLayout* layout = nullptr;
     PangoRectangle logical{};
+    PangoRectangle ink{};
   };
 
   static DrawTextRecentLayouts& OfThread() {
@@ -107,11 +108,11 @@ class DrawTextRecentLayouts {
           std::memcmp(&it->font, &state.font, sizeof(LOGFONTW)) != 0)
         continue;
       if (it != m_entries.begin()) std::rotate(m_entries.begin(), it, it + 1);
-      return Laid{m_entries.front().layout.get(), m_entries.front().logical};
+      return Laid{m_entries.front().layout.get(), m_entries.front().logical, m_entries.front().ink};
     }
     Entry entry;
     entry.layout = DrawTextMake(state, text, width, format);
-    pango_layout_get_pixel_extents(entry.layout.get(), nullptr, &entry.logical);
+    pango_layout_get_pixel_extents(entry.layout.get(), &entry.ink, &entry.logical);
     entry.font = state.font;
     entry.dpi = state.dpi;
     entry.text = std::move(text);
@@ -119,7 +120,7 @@ class DrawTextRecentLayouts {
     entry.format = shaping;
     m_entries.push_front(std::move(entry));
     if (m_entries.size() > kKept) m_entries.pop_back();
-    return Laid{m_entries.front().layout.get(), m_entries.front().logical};
+    return Laid{m_entries.front().layout.get(), m_entries.front().logical, m_entries.front().ink};
   }
 
  private:
@@ -132,6 +133,7 @@ class DrawTextRecentLayouts {
     UINT format = 0;
     DrawTextLayout layout;
     PangoRectangle logical{};
+    PangoRectangle ink{};
   };
   std::deque<Entry> m_entries;
 };
@@ -248,12 +250,19 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     RECT filled{};
     if (IntersectRect(&filled, &box, &clip)) plat::gdi::PaintSolidRect(hdc, filled, state.bkColor);
   }
-  if (maskWidth > 0 && maskHeight > 0 && state.target) {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+  // Only the glyphs' ink (a pixel more each side for the antialiasing)
+  // inside the text's box is rendered and blended: most of a row's
+  // rectangle is empty.
+  RECT inked{laid.ink.x - 1, laid.ink.y - 1, laid.ink.x + laid.ink.width + 1, laid.ink.y + laid.ink.height + 1};
+  const RECT box{0, 0, maskWidth, maskHeight};
+  if (laid.ink.width > 0 && IntersectRect(&inked, &inked, &box) && state.target) {
+    cairo_surface_t* mask =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, inked.right - inked.left, inked.bottom - inked.top);
     cairo_t* cr = cairo_create(mask);
+    cairo_translate(cr, -inked.left, -inked.top);
     pango_cairo_show_layout(cr, layout);
     cairo_destroy(cr);
-    DrawTextBlend(*state.target, mask, x, y, clip, state.textColor);
+    DrawTextBlend(*state.target, mask, x + inked.left, y + inked.top, clip, state.textColor);
     cairo_surface_destroy(mask);
   }
   return logical.height;

@@ -15,14 +15,16 @@
 // Editing: a click on the selected row's value, Enter or F2 opens the
 // grid's in-place edit (CXTPPropertyGridInplaceEdit, a CEdit) over the
 // value. Enter and leaving the edit commit, Escape restores the value. A
-// commit of a changed text calls the row's OnValueChanged, which stores the
+// commit asks the row's OnAfterEdit, which may refuse the text; one of a
+// changed text then calls the row's OnValueChanged, which stores the
 // value and tells the owner XTP_PGN_ITEMVALUE_CHANGED: one notification per
 // committed change, none for an unchanged text or an Escape. A row with
 // xtpGridItemHasComboButton shows a drop-down button at its value's right
 // while selected; pressing it calls the row's OnInplaceButtonDown, which
 // asks the owner XTP_PGN_INPLACEBUTTONDOWN first (a non-zero answer takes
-// it over), else opens the list of the row's constraints (a CListBox of
-// ours over the value); a choice there commits like Enter.
+// it over), else opens the list of the row's constraints
+// (CXTPPropertyGridInplaceList, below the value); a choice there commits
+// like Enter.
 //
 // Notifications reach the owner (SetOwner, else the parent) as
 // XTPWM_PROPERTYGRID_NOTIFY with the code in wParam and the row (for
@@ -54,6 +56,7 @@ class CXTPPropertyGrid;
 class CXTPPropertyGridItem;
 class CXTPPropertyGridView;
 class CXTPPropertyGridInplaceEdit;
+class CXTPPropertyGridInplaceList;
 
 // ---- the notification and its codes
 #define XTPWM_PROPERTYGRID_NOTIFY 10975
@@ -198,6 +201,10 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   // TRUE: the value is one of the constraints, chosen from their list only.
   void SetConstraintEdit(BOOL bConstraintEdit) { m_bConstraintEdit = bConstraintEdit; }
   BOOL GetConstraintEdit() const { return m_bConstraintEdit; }
+  // How many entries the constraints' list shows before it scrolls (8
+  // unless set; at least 1).
+  void SetDropDownItemCount(int nCount);
+  int GetDropDownItemCount() const { return m_nDropDownItems; }
   CXTPPropertyGridInplaceButtons* GetInplaceButtons() { return &m_buttons; }
   // The row's spin button or slider (made once, the row keeps it).
   CXTPPropertyGridInplaceSpinButton* AddSpinButton();
@@ -250,8 +257,9 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   virtual BOOL OnRequestEdit();
   // The in-place edit's styles (ES_...).
   virtual DWORD GetEditStyle() const;
-  // The text of an accepted edit before it is compared and stored.
-  virtual void OnAfterEdit(CString& strValue);
+  // The text of a committed edit before it is compared and stored: FALSE
+  // refuses it (a validator's answer), and the row keeps its value.
+  virtual BOOL OnAfterEdit(CString& strValue);
   // An edit that ended without a commit (Escape, a list given up; a
   // program's dialog cancelled).
   virtual void OnCancelEdit();
@@ -282,6 +290,16 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
  private:
   friend class CXTPPropertyGrid;
   friend class CXTPPropertyGridItemCategory;
+  friend class CXTPPropertyGridPaintManager;
+  // A text of the row as last measured in its paint manager's font.
+  struct TextExtent {
+    CString strText;
+    int cx = -1;
+    int nFontGeneration = 0;
+    HFONT hFont = nullptr;
+  };
+  TextExtent m_captionExtent;
+  TextExtent m_valueExtent;
   void Attach(CXTPPropertyGrid* pGrid, CXTPPropertyGridItem* pParent);
   void RebuildButtons();
   // The spin button and slider over the value while selected, else none.
@@ -297,6 +315,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   DWORD_PTR m_dwData = 0;
   int m_nHeight = 0;
   int m_nLines = 1;
+  int m_nDropDownItems = 8;
   CXTPPropertyGridItemConstraints m_constraints;
   CXTPPropertyGridInplaceButtons m_buttons;
   CXTPPropertyGridItems m_childs;
@@ -336,6 +355,30 @@ class UIP_API CXTPPropertyGridInplaceEdit : public CEdit {
   bool m_bMultiLine = false;
 };
 
+// ---- the drop-down list of a row's constraints, over the row's value
+// while it is open. The grid has one of its own; a program's list (one with
+// tips over its entries, say) derives from it and is installed with
+// SetInplaceList. Enter or a click on an entry commits it, Escape or
+// leaving the list gives up. The row draws each entry (its
+// OnDrawItemConstraint) in the paint manager's text font.
+class UIP_API CXTPPropertyGridInplaceList : public CListBox {
+ public:
+  CXTPPropertyGridInplaceList();
+  ~CXTPPropertyGridInplaceList() override;
+  // The row the list is open for; null while it is closed.
+  CXTPPropertyGridItem* GetItem() const { return m_pItem; }
+  CXTPPropertyGrid* GetGrid() const { return m_pGrid; }
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  friend class CXTPPropertyGrid;
+  CXTPPropertyGrid* m_pGrid = nullptr;
+  CXTPPropertyGridItem* m_pItem = nullptr;
+};
+
 // ---- the view of the rows
 class UIP_API CXTPPropertyGridView : public CWnd {
  public:
@@ -360,17 +403,24 @@ class UIP_API CXTPPropertyGridView : public CWnd {
   friend class CXTPPropertyGridItem;
   LRESULT OnMouse(UINT message, WPARAM wParam, CPoint point);
   LRESULT OnKey(UINT nChar);
+  bool IsOverDivider(CPoint point) const;
+  void MoveDivider(int x);
   void Paint(CDC* pDC);
   void UpdateScrollBar();
   int RowHeight(const CXTPPropertyGridItem* pItem) const;
   int IndexOf(const CXTPPropertyGridItem* pItem) const;
   int RowTop(int nIndex) const;
   int VisibleRows() const;
+  // The top row that shows the row of that index whole at the bottom (or
+  // at the top when it is higher than the view).
+  int TopRowShowing(int nIndex) const;
   CRect ButtonRect(const CRect& rcValue) const;
   CXTPPropertyGrid* m_pGrid = nullptr;
   std::vector<CXTPPropertyGridItem*> m_rows;
   int m_nTopRow = 0;
   int m_nDivider = 120;
+  // The pointer holds the divider from a press on it to the release.
+  bool m_bDraggingDivider = false;
 };
 
 // ---- painting: what the grid draws, overridable by a program's theme
@@ -384,6 +434,13 @@ class UIP_API CXTPPropertyGridPaintManager {
   virtual void DrawCategory(CDC* pDC, CXTPPropertyGridItemCategory* pCategory, CRect rcItem);
   virtual void DrawHelpPane(CDC* pDC, CRect rcHelp, CXTPPropertyGridItem* pItem);
   virtual void DrawInplaceButton(CDC* pDC, CXTPPropertyGridInplaceButton* pButton, CRect rcButton);
+  // The text colour, back colour and font of a row that is not a category,
+  // for its caption (bValuePart FALSE) or its value: by default the view's
+  // text colour (the read-only one for a read-only row), the view's back
+  // colour and the text font.
+  virtual COLORREF GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL bValuePart);
+  virtual COLORREF GetItemBackColor(CXTPPropertyGridItem* pItem, BOOL bValuePart);
+  virtual HFONT GetItemFont(CXTPPropertyGridItem* pItem, BOOL bValuePart);
   HFONT GetTextFont() const;
   HFONT GetBoldFont() const;
 
@@ -399,8 +456,20 @@ class UIP_API CXTPPropertyGridPaintManager {
   COLORREF m_clrHelpFore = RGB(0, 0, 0);
 
  protected:
+  // One line of a row's caption (bValue FALSE) or value in rc, vertically
+  // centred, in the font: cut with an ellipsis only when it does not fit,
+  // so that the drawing layer finds its laid-out text again whatever the
+  // rectangle's width. The row keeps the text's width in that font.
+  void DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue, const CString& text, CRect rc,
+                    HFONT hFont);
   CXTPPropertyGrid* m_pGrid;
   CFont m_fontBold;
+
+ private:
+  void DrawItemCaption(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcCaption);
+  void DrawItemValue(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcValue);
+  // Tells the rows' measures in this paint manager's fonts from others'.
+  int m_nFontGeneration;
 };
 
 // The Office XP look: flat, the categories and the help pane lighter.
@@ -450,9 +519,15 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   BOOL IsHelpVisible() const { return m_bHelpVisible; }
   void SetHelpHeight(int nHeight);
   int GetHelpHeight() const { return m_nHelpHeight; }
-  // The divider as a share of the view's width (0 to 1).
+  // The divider as a share of the view's width (0.05 to 0.95).
   void SetViewDivider(double dDivider);
   double GetViewDivider() const { return m_dDivider; }
+  // TRUE: the user moves the divider by dragging it (off at first); an
+  // edit open then commits as at any press.
+  void SetVariableSplitterPos(BOOL bVariable) { m_bVariableSplitterPos = bVariable; }
+  BOOL GetVariableSplitterPos() const { return m_bVariableSplitterPos; }
+  // The rows the view shows (those of collapsed rows not counted).
+  int GetCount() const;
   // TRUE: rows of several lines take SetMultiLinesCount's lines.
   void SetVariableItemsHeight(BOOL bVariable = TRUE);
   BOOL IsVariableItemsHeight() const { return m_bVariableHeight; }
@@ -482,7 +557,10 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   void EndEditItem(BOOL bCommit);
   CXTPPropertyGridInplaceEdit* GetInplaceEdit() const;
   // The open drop-down list of constraints, null for none.
-  CListBox* GetInplaceList() const;
+  CXTPPropertyGridInplaceList* GetInplaceList() const;
+  // The list the rows' constraints drop down in from now on; the grid owns
+  // it from the call on. A list open now closes without committing.
+  void SetInplaceList(CXTPPropertyGridInplaceList* pInplaceList);
 
   // ---- what a program's grid overrides
   virtual LRESULT SendNotifyMessage(WPARAM wParam, LPARAM lParam = 0);
@@ -498,7 +576,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   friend class CXTPPropertyGridItem;
   friend class CXTPPropertyGridView;
   friend class CXTPPropertyGridInplaceEdit;
-  class InplaceList;
+  friend class CXTPPropertyGridInplaceList;
   void OnItemAdded(CXTPPropertyGridItem* pItem);
   void OnItemRemoving(CXTPPropertyGridItem* pItem);
   void Dispose(std::unique_ptr<CXTPPropertyGridItem> pItem);
@@ -521,7 +599,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   std::unique_ptr<CXTPPropertyGridInplaceEdit> m_pInplaceEdit;
   // The edit open now (the grid's own or a row's), null for none.
   CXTPPropertyGridInplaceEdit* m_pOpenEdit = nullptr;
-  std::unique_ptr<InplaceList> m_pInplaceList;
+  std::unique_ptr<CXTPPropertyGridInplaceList> m_pInplaceList;
   // Rows removed while a notification is out, freed once it returns.
   std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_removed;
   CXTPPropertyGridItem* m_pSelected = nullptr;
@@ -529,6 +607,7 @@ class UIP_API CXTPPropertyGrid : public CWnd {
   XTPPropertyGridSortOrder m_sort = xtpGridSortCategorized;
   BOOL m_bHelpVisible = TRUE;
   BOOL m_bVariableHeight = FALSE;
+  BOOL m_bVariableSplitterPos = FALSE;
   int m_nHelpHeight = 58;
   double m_dDivider = 0.5;
   int m_nUpdateCount = 0;

@@ -66,6 +66,9 @@ BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWOR
     DestroyWindow();
     return FALSE;
   }
+  // Every place in the view follows from the line height: measured once
+  // here, not in the middle of the first fill.
+  LineHeight();
   CRect client;
   GetClientRect(&client);
   Reposition(client.Width(), client.Height());
@@ -277,6 +280,8 @@ int CXTPPropertyGrid::LineHeight() const {
 }
 
 int CXTPPropertyGrid::GetItemHeight() const { return LineHeight() + kPropertyGridRowPadding; }
+
+int CXTPPropertyGrid::GetCount() const { return m_pView ? m_pView->GetCount() : 0; }
 
 void CXTPPropertyGrid::PaintHelp(CDC* pDC) {
   const CRect help = HelpRect();

@@ -1,7 +1,8 @@
 // The property grid's in-place editing (ui/XTPPropertyGrid.h): the edit
 // made over the selected row's value and destroyed when the edit ends, the
 // drop-down list of the row's constraints, and the commit that calls the
-// row's OnAfterEdit, then OnValueChanged for a changed text only.
+// row's OnAfterEdit, then, for an accepted and changed text only,
+// OnValueChanged.
 #include <algorithm>
 #include <utility>
 
@@ -10,40 +11,45 @@
 
 namespace {
 
-// How many entries the constraints' list shows before it scrolls.
-constexpr int kPropertyGridEditListLines = 8;
+// The room above and below an entry's text in the constraints' list, and
+// the list's id among the view's children (its owner-draw requests find it
+// by that).
+constexpr int kPropertyGridEditListEntryPadding = 2;
+constexpr UINT kPropertyGridEditListId = 1;
 
 }  // namespace
 
-// The constraints of a row in a list over its value: Enter or a click on
-// an entry commits it, Escape or leaving the list gives up.
-class CXTPPropertyGrid::InplaceList : public CListBox {
- public:
-  explicit InplaceList(CXTPPropertyGrid& grid) : m_grid(grid) {}
+CXTPPropertyGridInplaceList::CXTPPropertyGridInplaceList() = default;
+CXTPPropertyGridInplaceList::~CXTPPropertyGridInplaceList() = default;
 
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-      m_grid.EndInplaceList(wParam == VK_RETURN);
-      return 0;
-    }
-    if (message == WM_GETDLGCODE) return CListBox::WindowProc(message, wParam, lParam) | DLGC_WANTALLKEYS;
-    if (message == WM_LBUTTONUP) {
-      const LRESULT result = CListBox::WindowProc(message, wParam, lParam);
-      m_grid.EndInplaceList(true);
-      return result;
-    }
-    if (message == WM_KILLFOCUS) {
-      const LRESULT result = CListBox::WindowProc(message, wParam, lParam);
-      m_grid.EndInplaceList(false);
-      return result;
-    }
-    return CListBox::WindowProc(message, wParam, lParam);
+LRESULT CXTPPropertyGridInplaceList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_pGrid || !m_pItem) return CListBox::WindowProc(message, wParam, lParam);
+  if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+    m_pGrid->EndInplaceList(wParam == VK_RETURN);
+    return 0;
   }
+  if (message == WM_GETDLGCODE) return CListBox::WindowProc(message, wParam, lParam) | DLGC_WANTALLKEYS;
+  if (message == WM_LBUTTONUP || message == WM_KILLFOCUS) {
+    const LRESULT result = CListBox::WindowProc(message, wParam, lParam);
+    m_pGrid->EndInplaceList(message == WM_LBUTTONUP);
+    return result;
+  }
+  return CListBox::WindowProc(message, wParam, lParam);
+}
 
- private:
-  CXTPPropertyGrid& m_grid;
-};
+void CXTPPropertyGridInplaceList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  CXTPPropertyGridItemConstraint* constraint =
+      m_pItem && m_pGrid ? m_pItem->GetConstraints()->GetConstraintAt(static_cast<int>(lpDrawItemStruct->itemID))
+                         : nullptr;
+  if (!constraint) return;
+  CDC dc;
+  dc.Attach(lpDrawItemStruct->hDC);
+  HGDIOBJ old = ::SelectObject(dc, m_pGrid->GetPaintManager()->GetTextFont());
+  m_pItem->OnDrawItemConstraint(&dc, constraint, CRect(lpDrawItemStruct->rcItem),
+                                (lpDrawItemStruct->itemState & ODS_SELECTED) != 0);
+  ::SelectObject(dc, old);
+  dc.Detach();
+}
 
 CXTPPropertyGridInplaceEdit::CXTPPropertyGridInplaceEdit() = default;
 CXTPPropertyGridInplaceEdit::~CXTPPropertyGridInplaceEdit() = default;
@@ -74,8 +80,14 @@ CXTPPropertyGridInplaceEdit* CXTPPropertyGrid::GetInplaceEdit() const {
   return m_pOpenEdit && m_pOpenEdit->m_hWnd ? m_pOpenEdit : nullptr;
 }
 
-CListBox* CXTPPropertyGrid::GetInplaceList() const {
+CXTPPropertyGridInplaceList* CXTPPropertyGrid::GetInplaceList() const {
   return m_pInplaceList && m_pInplaceList->m_hWnd ? m_pInplaceList.get() : nullptr;
+}
+
+void CXTPPropertyGrid::SetInplaceList(CXTPPropertyGridInplaceList* pInplaceList) {
+  if (!pInplaceList || pInplaceList == m_pInplaceList.get()) return;
+  if (GetInplaceList()) EndInplaceList(false);
+  m_pInplaceList.reset(pInplaceList);
 }
 
 BOOL CXTPPropertyGrid::EditSelectedItem() {
@@ -139,9 +151,10 @@ void CXTPPropertyGrid::EndEditItem(BOOL bCommit) {
 void CXTPPropertyGrid::Commit(CXTPPropertyGridItem* pItem, const CString& text) {
   if (!Owns(pItem)) return;
   CString value = text;
-  pItem->OnAfterEdit(value);
-  // A row the hook removed gets no value and names no notification.
-  if (!Owns(pItem) || value == pItem->GetViewValue()) return;
+  const BOOL accepted = pItem->OnAfterEdit(value);
+  // A refused text is not stored; a row the hook removed gets no value and
+  // names no notification.
+  if (!accepted || !Owns(pItem) || value == pItem->GetViewValue()) return;
   ++m_nNotifyDepth;
   pItem->OnValueChanged(value);
   if (--m_nNotifyDepth == 0) m_removed.clear();
@@ -149,22 +162,27 @@ void CXTPPropertyGrid::Commit(CXTPPropertyGridItem* pItem, const CString& text) 
 
 bool CXTPPropertyGrid::OpenInplaceList(CXTPPropertyGridItem* pItem) {
   if (m_pEditing) EndEditItem(TRUE);
-  if (!m_pInplaceList) m_pInplaceList = std::make_unique<InplaceList>(*this);
+  if (!m_pInplaceList) m_pInplaceList = std::make_unique<CXTPPropertyGridInplaceList>();
   pItem->EnsureVisible();
   CRect rect = pItem->GetValueRect();
   if (rect.IsRectEmpty()) return false;
   CXTPPropertyGridItemConstraints* constraints = pItem->GetConstraints();
   CRect client;
   m_pView->GetClientRect(&client);
-  const int lines = std::min(constraints->GetCount(), kPropertyGridEditListLines);
+  const int lines = std::min(constraints->GetCount(), pItem->GetDropDownItemCount());
+  const int entryHeight = LineHeight() + kPropertyGridEditListEntryPadding;
   rect.top = rect.bottom;
-  rect.bottom = rect.top + (LineHeight() + 2) * lines + 2;
+  rect.bottom = rect.top + entryHeight * lines + 2;
   // A list that would leave the view opens above the row.
   if (rect.bottom > client.bottom) rect.OffsetRect(0, -(rect.Height() + pItem->GetValueRect().Height()));
-  InplaceList* list = m_pInplaceList.get();
-  if (!list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, rect, m_pView.get(), 0)) return false;
+  CXTPPropertyGridInplaceList* list = m_pInplaceList.get();
+  list->m_pGrid = this;
+  constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+  if (!list->Create(style, rect, m_pView.get(), kPropertyGridEditListId)) return false;
   list->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_pPaintManager->GetTextFont()), FALSE);
+  list->SetItemHeight(0, static_cast<UINT>(entryHeight));
   for (int i = 0; i < constraints->GetCount(); ++i) list->AddString(constraints->GetAt(i));
+  list->m_pItem = pItem;
   list->SetCurSel(constraints->FindConstraint(pItem->GetViewValue()));
   m_pEditing = pItem;
   list->SetFocus();
@@ -172,7 +190,7 @@ bool CXTPPropertyGrid::OpenInplaceList(CXTPPropertyGridItem* pItem) {
 }
 
 void CXTPPropertyGrid::EndInplaceList(bool bCommit) {
-  InplaceList* list = m_pInplaceList.get();
+  CXTPPropertyGridInplaceList* list = m_pInplaceList.get();
   if (m_bEnding || !list || !list->m_hWnd || !m_pEditing) return;
   m_bEnding = true;
   CXTPPropertyGridItem* item = std::exchange(m_pEditing, nullptr);
@@ -180,6 +198,7 @@ void CXTPPropertyGrid::EndInplaceList(bool bCommit) {
   CString text;
   if (chosen >= 0) list->GetText(chosen, text);
   const bool hadFocus = ::GetFocus() == list->m_hWnd;
+  list->m_pItem = nullptr;
   list->DestroyWindow();
   m_bEnding = false;
   if (hadFocus && m_pView && m_pView->m_hWnd) m_pView->SetFocus();

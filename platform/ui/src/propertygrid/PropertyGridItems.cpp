@@ -156,6 +156,8 @@ void CXTPPropertyGridItem::Remove() {
   }
 }
 
+void CXTPPropertyGridItem::SetDropDownItemCount(int nCount) { m_nDropDownItems = std::max(nCount, 1); }
+
 void CXTPPropertyGridItem::SetHeight(int nHeight) {
   m_nHeight = std::max(nHeight, 0);
   if (m_pGrid) m_pGrid->OnLayoutChanged();
@@ -177,8 +179,10 @@ void CXTPPropertyGridItem::EnsureVisible() {
   CXTPPropertyGridView& view = m_pGrid->GetGridView();
   const int index = view.IndexOf(this);
   if (index < 0) return;
-  if (index < view.m_nTopRow) view.SetTopIndex(index);
-  while (index >= view.m_nTopRow + view.VisibleRows() && view.m_nTopRow < index) view.SetTopIndex(view.m_nTopRow + 1);
+  if (index < view.m_nTopRow)
+    view.SetTopIndex(index);
+  else if (index >= view.m_nTopRow + view.VisibleRows())
+    view.SetTopIndex(view.TopRowShowing(index));
 }
 
 CRect CXTPPropertyGridItem::GetItemRect() const {
@@ -219,7 +223,7 @@ void CXTPPropertyGridItem::OnValueChanged(CString strValue) {
   if (m_pGrid) m_pGrid->SendNotifyMessage(XTP_PGN_ITEMVALUE_CHANGED, reinterpret_cast<LPARAM>(this));
 }
 
-void CXTPPropertyGridItem::OnAfterEdit(CString&) {}
+BOOL CXTPPropertyGridItem::OnAfterEdit(CString&) { return TRUE; }
 
 BOOL CXTPPropertyGridItem::OnRequestEdit() { return !GetReadOnly(); }
 

@@ -2,8 +2,11 @@
 // and scrolling, the mouse and keys, and painting only the rows in the
 // window through the paint manager, whose default drawing is here too.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 #include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 #include "ui/XTPDrawHelpers.h"
 #include "ui/XTPPropertyGrid.h"
 
@@ -12,6 +15,12 @@ namespace {
 constexpr int kPropertyGridViewButtonWidth = 15;
 constexpr int kPropertyGridViewIndent = 14;
 constexpr int kPropertyGridViewTextPadding = 3;
+// How near the divider a press takes it.
+constexpr int kPropertyGridViewDividerReach = 2;
+constexpr UINT kPropertyGridViewLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+
+// Every paint manager's fonts measure apart.
+std::atomic<int> g_propertyGridViewFontGenerations{0};
 
 }  // namespace
 
@@ -50,6 +59,18 @@ int CXTPPropertyGridView::VisibleRows() const {
     if (y > client.Height()) break;
   }
   return std::max(rows, 1);
+}
+
+int CXTPPropertyGridView::TopRowShowing(int nIndex) const {
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  int top = nIndex;
+  for (int i = nIndex - 1, y = RowHeight(m_rows[static_cast<size_t>(nIndex)]); i >= 0; --i) {
+    y += RowHeight(m_rows[static_cast<size_t>(i)]);
+    if (y > client.Height()) break;
+    top = i;
+  }
+  return top;
 }
 
 void CXTPPropertyGridView::UpdateScrollBar() {
@@ -99,6 +120,19 @@ CRect CXTPPropertyGridView::ButtonRect(const CRect& rcValue) const {
 }
 
 // ---- input
+bool CXTPPropertyGridView::IsOverDivider(CPoint point) const {
+  if (!m_pGrid->GetVariableSplitterPos() || std::abs(point.x - m_nDivider) > kPropertyGridViewDividerReach) return false;
+  const CXTPPropertyGridItem* item = ItemFromPoint(point);
+  return item && !item->IsCategory();
+}
+
+void CXTPPropertyGridView::MoveDivider(int x) {
+  CRect grid;
+  m_pGrid->GetClientRect(&grid);
+  if (grid.Width() <= 0) return;
+  m_pGrid->SetViewDivider(static_cast<double>(x) / grid.Width());
+}
+
 LRESULT CXTPPropertyGridView::OnMouse(UINT message, WPARAM wParam, CPoint point) {
   if (message == WM_LBUTTONDBLCLK) {
     CXTPPropertyGridItem* item = ItemFromPoint(point);
@@ -108,6 +142,11 @@ LRESULT CXTPPropertyGridView::OnMouse(UINT message, WPARAM wParam, CPoint point)
   // The focus first: an open editor commits, and its owner may reload the
   // rows under the pointer.
   SetFocus();
+  if (IsOverDivider(point)) {
+    m_bDraggingDivider = true;
+    ::SetCapture(m_hWnd);
+    return 0;
+  }
   CXTPPropertyGridItem* item = ItemFromPoint(point);
   if (!item) return 0;
   const bool wasSelected = item->IsSelected();
@@ -195,6 +234,32 @@ LRESULT CXTPPropertyGridView::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       return OnMouse(message, wParam, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    case WM_MOUSEMOVE:
+      if (m_bDraggingDivider) {
+        // The pointer is captured: no WM_SETCURSOR comes while it drags.
+        ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
+        MoveDivider(GET_X_LPARAM(lParam));
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (m_bDraggingDivider) {
+        MoveDivider(GET_X_LPARAM(lParam));
+        m_bDraggingDivider = false;
+        ::ReleaseCapture();
+        return 0;
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      m_bDraggingDivider = false;
+      break;
+    case WM_SETCURSOR: {
+      POINT at{};
+      ::GetCursorPos(&at);
+      ::ScreenToClient(m_hWnd, &at);
+      if (LOWORD(lParam) != HTCLIENT || !IsOverDivider(CPoint(at.x, at.y))) break;
+      ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEWE));
+      return TRUE;
+    }
     case WM_KEYDOWN:
       return OnKey(static_cast<UINT>(wParam));
     case WM_GETDLGCODE:
@@ -260,7 +325,8 @@ void CXTPPropertyGridView::Paint(CDC* pDC) {
   ::SelectObject(*pDC, old);
 }
 
-CXTPPropertyGridPaintManager::CXTPPropertyGridPaintManager(CXTPPropertyGrid* pGrid) : m_pGrid(pGrid) {}
+CXTPPropertyGridPaintManager::CXTPPropertyGridPaintManager(CXTPPropertyGrid* pGrid)
+    : m_pGrid(pGrid), m_nFontGeneration(++g_propertyGridViewFontGenerations) {}
 CXTPPropertyGridPaintManager::~CXTPPropertyGridPaintManager() = default;
 
 void CXTPPropertyGridPaintManager::RefreshMetrics() {}
@@ -277,6 +343,23 @@ HFONT CXTPPropertyGridPaintManager::GetBoldFont() const {
     const_cast<CFont&>(m_fontBold).CreateFontIndirect(&lf);
   }
   return m_fontBold.m_hObject ? static_cast<HFONT>(m_fontBold.m_hObject) : GetTextFont();
+}
+
+void CXTPPropertyGridPaintManager::DrawItemText(CDC* pDC, CXTPPropertyGridItem* pItem, BOOL bValue,
+                                                const CString& text, CRect rc, HFONT hFont) {
+  CXTPPropertyGridItem::TextExtent& extent = bValue ? pItem->m_valueExtent : pItem->m_captionExtent;
+  HGDIOBJ old = ::SelectObject(*pDC, hFont);
+  if (extent.nFontGeneration != m_nFontGeneration || extent.hFont != hFont || extent.strText != text) {
+    CRect measured(0, 0, 0, 0);
+    ::DrawTextW(*pDC, text, text.GetLength(), &measured, DT_CALCRECT | kPropertyGridViewLine);
+    extent.strText = text;
+    extent.cx = measured.Width();
+    extent.nFontGeneration = m_nFontGeneration;
+    extent.hFont = hFont;
+  }
+  const UINT cut = extent.cx > rc.Width() ? DT_END_ELLIPSIS : 0;
+  ::DrawTextW(*pDC, text, text.GetLength(), &rc, kPropertyGridViewLine | cut);
+  ::SelectObject(*pDC, old);
 }
 
 void CXTPPropertyGridPaintManager::FillPropertyGridView(CDC* pDC, CRect rcClient) {
@@ -297,12 +380,8 @@ void CXTPPropertyGridPaintManager::DrawCategory(CDC* pDC, CXTPPropertyGridItemCa
     pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrCategoryFore);
     if (!pCategory->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrCategoryFore);
   }
-  HGDIOBJ old = ::SelectObject(*pDC, GetBoldFont());
   pDC->SetTextColor(pCategory->IsSelected() ? m_clrHighlightText : m_clrCategoryFore);
-
-  const CString caption = pCategory->GetCaption();
-  ::DrawTextW(*pDC, caption, caption.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  ::SelectObject(*pDC, old);
+  DrawItemText(pDC, pCategory, FALSE, pCategory->m_strCaption, text, GetBoldFont());
 }
 
 void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcItem, int nDivider) {
@@ -311,31 +390,12 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
   pDC->FillSolidRect(rcItem.left, rcItem.bottom - 1, rcItem.Width(), 1, m_clrLine);
   pDC->FillSolidRect(nDivider, rcItem.top, 1, rcItem.Height(), m_clrLine);
   const int indent = pItem->GetIndent();
-  CRect caption(rcItem.left + kPropertyGridViewIndent * std::max(indent, 1), rcItem.top, nDivider, rcItem.bottom - 1);
-  if (pItem->HasChilds()) {
-    const CPoint c(caption.left - kPropertyGridViewIndent / 2, rcItem.CenterPoint().y);
-    pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrFore);
-    if (!pItem->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrFore);
-  }
-  const bool selected = pItem->IsSelected();
-  if (selected) pDC->FillSolidRect(caption, m_clrHighlight);
-  pDC->SetTextColor(selected ? m_clrHighlightText : (pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore));
-  CRect text = caption;
-  text.left += kPropertyGridViewTextPadding;
-  const CString name = pItem->GetCaption();
-  ::DrawTextW(*pDC, name, name.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  CRect value(nDivider + 1, rcItem.top, rcItem.right, rcItem.bottom - 1);
-  if (!pItem->OnDrawItemValue(*pDC, value)) {
-    CRect valueText = value;
-    valueText.left += kPropertyGridViewTextPadding;
-    if (selected) valueText.right = pItem->TextRect(value).right;
-    pDC->SetTextColor(pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore);
-    const CString shown = pItem->GetViewValue();
-    const bool wraps = pItem->GetMultiLinesCount() > 1 || pItem->GetHeight() > 0;
-    ::DrawTextW(*pDC, shown, shown.GetLength(), &valueText,
-                (wraps ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS) | DT_NOPREFIX);
-  }
-  if (!selected || pItem->GetReadOnly()) return;
+  DrawItemCaption(pDC, pItem,
+                  CRect(rcItem.left + kPropertyGridViewIndent * std::max(indent, 1), rcItem.top, nDivider,
+                        rcItem.bottom - 1));
+  const CRect value(nDivider + 1, rcItem.top, rcItem.right, rcItem.bottom - 1);
+  DrawItemValue(pDC, pItem, value);
+  if (!pItem->IsSelected() || pItem->GetReadOnly()) return;
   CRect button(std::max(value.right - kPropertyGridViewButtonWidth, value.left), value.top, value.right, value.bottom);
   CXTPPropertyGridInplaceButtons* buttons = pItem->GetInplaceButtons();
   for (int i = buttons->GetCount() - 1; i >= 0; --i) {
@@ -343,6 +403,48 @@ void CXTPPropertyGridPaintManager::DrawItem(CDC* pDC, CXTPPropertyGridItem* pIte
     button.OffsetRect(-kPropertyGridViewButtonWidth, 0);
   }
 }
+
+void CXTPPropertyGridPaintManager::DrawItemCaption(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcCaption) {
+  const bool selected = pItem->IsSelected();
+  const COLORREF back = selected ? m_clrHighlight : GetItemBackColor(pItem, FALSE);
+  // The view is in its back colour already.
+  if (back != m_clrBack) pDC->FillSolidRect(rcCaption, back);
+  if (pItem->HasChilds()) {
+    const CPoint c(rcCaption.left - kPropertyGridViewIndent / 2, rcCaption.CenterPoint().y);
+    pDC->FillSolidRect(c.x - 4, c.y, 9, 1, m_clrFore);
+    if (!pItem->IsExpanded()) pDC->FillSolidRect(c.x, c.y - 4, 1, 9, m_clrFore);
+  }
+  pDC->SetTextColor(selected ? m_clrHighlightText : GetItemTextColor(pItem, FALSE));
+  rcCaption.left += kPropertyGridViewTextPadding;
+  DrawItemText(pDC, pItem, FALSE, pItem->m_strCaption, rcCaption, GetItemFont(pItem, FALSE));
+}
+
+void CXTPPropertyGridPaintManager::DrawItemValue(CDC* pDC, CXTPPropertyGridItem* pItem, CRect rcValue) {
+  const COLORREF back = GetItemBackColor(pItem, TRUE);
+  if (back != m_clrBack) pDC->FillSolidRect(rcValue, back);
+  if (pItem->OnDrawItemValue(*pDC, rcValue)) return;
+  CRect text = rcValue;
+  text.left += kPropertyGridViewTextPadding;
+  if (pItem->IsSelected()) text.right = pItem->TextRect(rcValue).right;
+  pDC->SetTextColor(GetItemTextColor(pItem, TRUE));
+  const HFONT font = GetItemFont(pItem, TRUE);
+  const CString shown = pItem->GetViewValue();
+  if (pItem->GetMultiLinesCount() <= 1 && pItem->GetHeight() == 0) {
+    DrawItemText(pDC, pItem, TRUE, shown, text, font);
+    return;
+  }
+  HGDIOBJ old = ::SelectObject(*pDC, font);
+  ::DrawTextW(*pDC, shown, shown.GetLength(), &text, DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(*pDC, old);
+}
+
+COLORREF CXTPPropertyGridPaintManager::GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL) {
+  return pItem->GetReadOnly() ? m_clrReadOnlyFore : m_clrFore;
+}
+
+COLORREF CXTPPropertyGridPaintManager::GetItemBackColor(CXTPPropertyGridItem*, BOOL) { return m_clrBack; }
+
+HFONT CXTPPropertyGridPaintManager::GetItemFont(CXTPPropertyGridItem*, BOOL) { return GetTextFont(); }
 
 void CXTPPropertyGridPaintManager::DrawInplaceButton(CDC* pDC, CXTPPropertyGridInplaceButton* pButton,
                                                      CRect rcButton) {

@@ -7,7 +7,11 @@
 // their order; the three sort orders and categories without indent; an
 // update painting once; the help pane following the selection; custom
 // colours and themes on the screen; a grid reloaded from its own
-// notification, and rows removed under an open editor.
+// notification, and rows removed under an open editor; a program's own
+// drop-down list showing as many entries as the row asks, each drawn by the
+// row; a text the row refuses; the divider dragged; a theme's colours and
+// font for one row; the keys keeping the selected row in view; a grid set
+// up before its window exists.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,9 +73,10 @@ class PropertyGridTestsItem : public CXTPPropertyGridItem {
     // The row is still alive here even when the owner reloaded the grid.
     Note("changed done");
   }
-  void OnAfterEdit(CString& value) override {
+  // Refuses the text "refused", as a validator would.
+  BOOL OnAfterEdit(CString& value) override {
     Note("after edit " + plat::ToUtf8(value.GetString()));
-    CXTPPropertyGridItem::OnAfterEdit(value);
+    return value != u"refused" && CXTPPropertyGridItem::OnAfterEdit(value);
   }
   void OnInplaceButtonDown(CXTPPropertyGridInplaceButton* button) override {
     Note("button " + std::to_string(button->GetID()));
@@ -188,6 +193,8 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
       {"text by Enter", u"Name", kTypeEnter, u"Winter", 0, u"Winter", {{3, "Name"}},
        {"Name: after edit Winter", "Name: changed Winter", "Name: changed done"}},
       {"text by Escape", u"Name", kTypeEscape, u"Spring", 0, u"Winter", {}, {"Name: cancel edit"}},
+      {"a text the row refuses is not stored", u"Name", kTypeEnter, u"refused", 0, u"Winter", {},
+       {"Name: after edit refused"}},
       {"text by leaving for another row", u"Count", kTypeLeave, u"13", 0, u"13", {{3, "Count"}, {2, "Date"}},
        {"Count: after edit 13", "Count: changed 13", "Count: changed done", "Count: deselect", "Date: select",
         "Date: cancel edit"}},
@@ -258,7 +265,9 @@ TEST_F(PropertyGridTests, EveryKindOfRowIsEditedByKeysAndClicksWithOneNotificati
           Key(grid.GetInplaceEdit()->m_hWnd, VK_ESCAPE);
         } else
           Key(edit->m_hWnd, c.way == kTypeEscape ? VK_ESCAPE : VK_RETURN);
-        if (c.way != kTypeLeave) EXPECT_EQ(grid.GetInplaceEdit(), nullptr) << c.what;
+        if (c.way != kTypeLeave) {
+          EXPECT_EQ(grid.GetInplaceEdit(), nullptr) << c.what;
+        }
         break;
       }
       case kListKeys:
@@ -637,4 +646,243 @@ TEST_F(PropertyGridTests, ARowRemovedUnderItsOpenEditorClosesItWithoutCommitting
     EXPECT_EQ(grid.FindItem(u"Name"), nullptr) << c.what;
     EXPECT_TRUE(owner.heard.empty()) << c.what;
   }
+}
+
+// A program's drop-down list, as one with tips over its entries is.
+class PropertyGridTestsList : public CXTPPropertyGridInplaceList {};
+
+// A row that draws its choices in colours of its own: the selected one red,
+// the others blue.
+class PropertyGridTestsSwatchRow : public CXTPPropertyGridItem {
+ public:
+  using CXTPPropertyGridItem::CXTPPropertyGridItem;
+  void OnDrawItemConstraint(CDC* pDC, CXTPPropertyGridItemConstraint*, CRect rc, BOOL bSelected) override {
+    pDC->FillSolidRect(rc, bSelected ? RGB(200, 0, 0) : RGB(0, 0, 200));
+  }
+};
+
+TEST_F(PropertyGridTests, AProgramsListDropsDownAsManyChoicesAsTheRowAsksDrawnByTheRow) {
+  Fill();
+  auto* ours = new PropertyGridTestsList;
+  grid.SetInplaceList(ours);
+  CXTPPropertyGridItem* files = grid.FindItem(u"Files");
+  CXTPPropertyGridItem* swatch = files->AddChildItem(new PropertyGridTestsSwatchRow(u"Swatch", u""));
+  CXTPPropertyGridItem* many = files->AddChildItem(new CXTPPropertyGridItem(u"Many", u""));
+  for (CXTPPropertyGridItem* row : {swatch, many}) {
+    for (int i = 1; i <= 12; ++i)
+      row->GetConstraints()->AddConstraint(CString(plat::FromUtf8("c" + std::to_string(i)).c_str()));
+    row->SetFlags(xtpGridItemHasComboButton);
+    row->SetConstraintEdit(TRUE);
+    row->SetValue(u"c3");
+  }
+  swatch->SetDropDownItemCount(10);
+  struct Case {
+    const char* what;
+    CXTPPropertyGridItem* row;
+    int shown;
+  };
+  const Case cases[] = {
+      {"fewer choices than the list holds", grid.FindItem(u"Size"), 3},
+      {"the row asks for ten", swatch, 10},
+      {"eight unless the row asks", many, 8},
+  };
+  for (const Case& c : cases) {
+    c.row->Select();
+    Key(View(), VK_F4);
+    ASSERT_EQ(grid.GetInplaceList(), ours) << c.what;
+    EXPECT_EQ(ours->GetItem(), c.row) << c.what;
+    CRect client;
+    ours->GetClientRect(&client);
+    EXPECT_EQ(client.Height() / ours->GetItemHeight(0), c.shown) << c.what;
+    Key(ours->m_hWnd, VK_ESCAPE);
+    EXPECT_EQ(grid.GetInplaceList(), nullptr) << c.what;
+    EXPECT_EQ(ours->GetItem(), nullptr) << c.what;
+  }
+  // The row's own drawing of its entries, the current one selected.
+  swatch->Select();
+  owner.heard.clear();
+  Key(View(), VK_F4);
+  ours->UpdateWindow();
+  CRect current, other;
+  ours->GetItemRect(2, &current);
+  ours->GetItemRect(5, &other);
+  EXPECT_EQ(SurfacePixel(ours->m_hWnd, current.CenterPoint()), SurfaceRgb(RGB(200, 0, 0)));
+  EXPECT_EQ(SurfacePixel(ours->m_hWnd, other.CenterPoint()), SurfaceRgb(RGB(0, 0, 200)));
+  Key(ours->m_hWnd, VK_DOWN);
+  Key(ours->m_hWnd, VK_RETURN);
+  EXPECT_EQ(swatch->GetValue(), CString(u"c4"));
+  EXPECT_EQ(owner.heard, (std::vector<GridHeard>{{5, "Swatch"}, {3, "Swatch"}}));
+  // A list installed while one is open closes that one without a commit
+  // and drops down from then on.
+  Key(View(), VK_F4);
+  ASSERT_EQ(grid.GetInplaceList(), ours);
+  Key(ours->m_hWnd, VK_DOWN);
+  owner.heard.clear();
+  auto* next = new PropertyGridTestsList;
+  grid.SetInplaceList(next);
+  EXPECT_EQ(grid.GetInplaceList(), nullptr);
+  EXPECT_EQ(swatch->GetValue(), CString(u"c4"));
+  EXPECT_TRUE(owner.heard.empty());
+  Key(View(), VK_F4);
+  EXPECT_EQ(grid.GetInplaceList(), next);
+  EXPECT_EQ(next->GetItem(), swatch);
+}
+
+TEST_F(PropertyGridTests, AVariableDividerFollowsTheDraggingPointerBetweenItsLimits) {
+  Fill();
+  CXTPPropertyGridItem* name = grid.FindItem(u"Name");
+  CRect client;
+  grid.GetClientRect(&client);
+  struct Case {
+    const char* what;
+    BOOL variable;
+    int from;  // the press, from the divider
+    int to;    // the release, in the view
+    double share;
+  };
+  const Case cases[] = {
+      {"dragged right", TRUE, 1, 300, 0.75},
+      {"dragged left", TRUE, -2, 100, 0.25},
+      {"held to the right limit", TRUE, 0, 399, 0.95},
+      {"held to the left limit", TRUE, 0, 0, 0.05},
+      {"a press beside it is a press on the row", TRUE, 4, 300, 0.5},
+      {"fixed unless variable", FALSE, 0, 300, 0.5},
+  };
+  for (const Case& c : cases) {
+    grid.SetViewDivider(0.5);
+    grid.SetVariableSplitterPos(c.variable);
+    grid.FindItem(u"Count")->Select();
+    const int y = name->GetItemRect().CenterPoint().y;
+    const int at = grid.GetGridView().GetDividerPos() + c.from;
+    ::SendMessageW(View(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at, y));
+    ::SendMessageW(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((at + c.to) / 2, y));
+    ::SendMessageW(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to, y));
+    ::SendMessageW(View(), WM_LBUTTONUP, 0, MAKELPARAM(c.to, y));
+    const int divider = static_cast<int>(client.Width() * c.share);
+    EXPECT_DOUBLE_EQ(grid.GetViewDivider(), c.share) << c.what;
+    EXPECT_EQ(grid.GetGridView().GetDividerPos(), divider) << c.what;
+    EXPECT_EQ(name->GetValueRect().left, divider + 1) << c.what;
+    // A drag leaves the selection; a press on the row selects it.
+    EXPECT_EQ(grid.GetSelectedItem(), c.share == 0.5 ? name : grid.FindItem(u"Count")) << c.what;
+    grid.EndEditItem(FALSE);
+    // The pointer is let go.
+    EXPECT_EQ(::GetCapture(), nullptr) << c.what;
+  }
+  EXPECT_EQ(grid.GetCount(), grid.GetGridView().GetCount());
+  EXPECT_EQ(grid.GetCount(), 16);
+}
+
+// A program's theme with colours and a font for one row: the value of
+// "Name" red on yellow, its caption bold.
+class PropertyGridTestsRowTheme : public CXTPPropertyGridOfficeXPTheme {
+ public:
+  using CXTPPropertyGridOfficeXPTheme::CXTPPropertyGridOfficeXPTheme;
+  COLORREF GetItemTextColor(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && bValuePart ? RGB(200, 0, 0) : CXTPPropertyGridOfficeXPTheme::GetItemTextColor(pItem, bValuePart);
+  }
+  COLORREF GetItemBackColor(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && bValuePart ? RGB(250, 250, 0) : CXTPPropertyGridOfficeXPTheme::GetItemBackColor(pItem, bValuePart);
+  }
+  HFONT GetItemFont(CXTPPropertyGridItem* pItem, BOOL bValuePart) override {
+    return Named(pItem) && !bValuePart ? GetBoldFont() : CXTPPropertyGridOfficeXPTheme::GetItemFont(pItem, bValuePart);
+  }
+
+ private:
+  static bool Named(CXTPPropertyGridItem* pItem) { return pItem->GetCaption() == u"Name"; }
+};
+
+TEST_F(PropertyGridTests, AThemeGivesARowItsOwnColoursAndFont) {
+  Fill();
+  CXTPPropertyGridItem* name = grid.FindItem(u"Name");
+  CXTPPropertyGridItem* count = grid.FindItem(u"Count");
+  grid.FindItem(u"Date")->Select();
+  // The pixels of a rectangle of the view that the test counts.
+  const auto counted = [&](const CRect& rect, const std::function<bool(uint32_t)>& counts) {
+    int n = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.right; ++x) n += counts(SurfacePixel(View(), CPoint(x, y)));
+    return n;
+  };
+  const auto inked = [](uint32_t pixel) { return pixel != SurfaceRgb(RGB(255, 255, 255)); };
+  // Red text, antialiased over whatever is behind it.
+  const auto red = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) > 150 && (pixel >> 8 & 0xFF) < 100; };
+  const CRect caption(name->GetItemRect().left + 20, name->GetItemRect().top + 1, grid.GetGridView().GetDividerPos() - 1,
+                      name->GetItemRect().bottom - 1);
+  grid.SetTheme(xtpGridThemeOfficeXP);
+  grid.GetGridView().UpdateWindow();
+  const int plainInk = counted(caption, inked);
+  EXPECT_EQ(counted(name->GetValueRect(), red), 0);
+  grid.SetCustomTheme(new PropertyGridTestsRowTheme(&grid));
+  grid.GetGridView().UpdateWindow();
+  EXPECT_GT(counted(caption, inked), plainInk) << "the caption in the bold font";
+  const CRect value = name->GetValueRect();
+  EXPECT_GT(counted(value, red), 0) << "the value's text";
+  EXPECT_EQ(SurfacePixel(View(), CPoint(value.right - 3, value.CenterPoint().y)), SurfaceRgb(RGB(250, 250, 0)));
+  // The other rows as the theme has them.
+  const CRect other = count->GetValueRect();
+  EXPECT_EQ(SurfacePixel(View(), CPoint(other.right - 3, other.CenterPoint().y)), SurfaceRgb(RGB(255, 255, 255)));
+  EXPECT_EQ(counted(other, red), 0);
+}
+
+TEST_F(PropertyGridTests, TheKeysMoveTheSelectionAndKeepTheSelectedRowWholeInTheView) {
+  Fill();
+  for (int i = 0; i < 60; ++i) Row(grid.FindItem(u"Files"), plat::FromUtf8("more " + std::to_string(i)).c_str(), u"");
+  CRect client;
+  grid.GetGridView().GetClientRect(&client);
+  struct Case {
+    UINT key;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {VK_END, "more 59"}, {VK_UP, "more 58"}, {VK_HOME, "General"}, {VK_DOWN, "Name"}, {VK_END, "more 59"},
+  };
+  for (const Case& c : cases) {
+    Key(View(), c.key);
+    CXTPPropertyGridItem* selected = grid.GetSelectedItem();
+    ASSERT_NE(selected, nullptr) << c.selected;
+    EXPECT_EQ(plat::ToUtf8(selected->GetCaption().GetString()), c.selected);
+    const CRect rect = selected->GetItemRect();
+    EXPECT_FALSE(rect.IsRectEmpty()) << c.selected;
+    EXPECT_GE(rect.top, client.top) << c.selected;
+    EXPECT_LE(rect.bottom, client.bottom) << c.selected;
+  }
+  // At the end the last row ends the page: one row more would not fit.
+  const int top = grid.GetGridView().GetTopIndex();
+  EXPECT_GT(top, 0);
+  EXPECT_GT(grid.GetSelectedItem()->GetItemRect().bottom + grid.GetItemHeight(), client.bottom);
+}
+
+// A program's grid sets itself up in its constructor, before its window.
+class PropertyGridTestsProgramGrid : public CXTPPropertyGrid {
+ public:
+  PropertyGridTestsProgramGrid() : list(new PropertyGridTestsList) {
+    SetVariableItemsHeight(TRUE);
+    SetHelpHeight(100);
+    SetViewDivider(0.3);
+    SetVariableSplitterPos(TRUE);
+    SetInplaceList(list);
+  }
+  PropertyGridTestsList* list;
+};
+
+TEST_F(PropertyGridTests, AGridSetUpBeforeItsWindowIsMadeKeepsItsSettings) {
+  PropertyGridTestsProgramGrid ours;
+  ASSERT_TRUE(ours.Create(CRect(0, 0, 400, 500), &owner, 1001));
+  CRect client, view;
+  ours.GetClientRect(&client);
+  ours.GetGridView().GetClientRect(&view);
+  EXPECT_EQ(ours.GetHelpHeight(), 100);
+  EXPECT_EQ(view.Height(), client.Height() - 100 - 3);
+  EXPECT_EQ(ours.GetGridView().GetDividerPos(), static_cast<int>(client.Width() * 0.3));
+  EXPECT_TRUE(ours.IsVariableItemsHeight());
+  CXTPPropertyGridItem* notes = ours.AddCategory(u"General")->AddChildItem(new CXTPPropertyGridItem(u"Notes", u""));
+  notes->SetMultiLinesCount(3);
+  EXPECT_GT(notes->GetItemRect().Height(), ours.GetItemHeight());
+  CXTPPropertyGridItem* size = ours.FindItem(u"General")->AddChildItem(new CXTPPropertyGridItem(u"Size", u"Small"));
+  for (const char16_t* s : {u"Small", u"Large"}) size->GetConstraints()->AddConstraint(s);
+  size->SetFlags(xtpGridItemHasComboButton);
+  size->SetConstraintEdit(TRUE);
+  size->Select();
+  ::SendMessageW(ours.GetGridView().m_hWnd, WM_KEYDOWN, VK_F4, 0);
+  EXPECT_EQ(ours.GetInplaceList(), ours.list);
 }
