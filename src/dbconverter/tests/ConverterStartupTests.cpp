@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
@@ -47,40 +48,6 @@ namespace fs = std::filesystem;
 constexpr const char* kStartupTestsMutex = "OrvidaIsRunningMutx5";
 // The answers a box takes: OK and Cancel.
 constexpr const char* kStartupTestsOk = "1";
-
-// A process of the test's that holds a named mutex in the converter's
-// session until it is killed.
-class MutexHolder {
- public:
-  MutexHolder(const std::string& runtimeDir, const char* name) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-      HANDLE held = ::CreateMutexW(nullptr, FALSE, plat::FromUtf8(name).c_str());
-      const char made = held && ::GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &made, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char made = 0;
-    holding_ = pid_ > 0 && ::read(ready[0], &made, 1) == 1 && made == 'y';
-    ::close(ready[0]);
-  }
-  ~MutexHolder() { Kill(); }
-  bool Holding() const { return holding_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool holding_ = false;
-};
 
 // What CreateMutexW of the name says in the session: ERROR_SUCCESS when it
 // was new, ERROR_ALREADY_EXISTS when a process holds it. The probe's own
@@ -284,7 +251,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
 TEST_F(ConverterStartup, WhileAnotherProcessHoldsTheMutexItAsksUntilCancelled) {
   Install(PlugIns::Built);
   MakeAppData();
-  MutexHolder mainProgram(RuntimeDir(), kStartupTestsMutex);
+  testsupport::NamedMutexHolder mainProgram(RuntimeDir(), kStartupTestsMutex);
   ASSERT_TRUE(mainProgram.Holding());
   // OK while the main program still runs asks again; Cancel stops.
   const std::string err = Run("1,2");
