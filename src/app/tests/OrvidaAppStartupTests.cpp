@@ -276,6 +276,33 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
          EXPECT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
          EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
        }},
+      // Garbage over a page in the middle of the file: SQLite's check finds it.
+      {"a damaged settings database",
+       [](OrvidaInstall& t) {
+         {
+           VXSettingsStore store;
+           ASSERT_TRUE(store.Open(plat::FromUtf8(t.SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+           for (int i = 0; i < 3000; ++i)
+             store.Set((u"damage.key." + plat::FromUtf8(std::to_string(i))).c_str(), u"a value that fills the pages");
+           store.Close();
+         }
+         const std::string path = t.SettingsDatabase();
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         const auto size = fs::file_size(path);
+         file.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+         const std::string garbage(4096 * 4, '\x5a');
+         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
+                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Critical error in settings database found, database damaged on disk:",
+                                         "Critical error in settings database detected during last session."};
+       },
+       false,
+       nullptr},
       {"the resource file removed",
        [](OrvidaInstall& t) { fs::remove(t.Shared("resources/orvida5res.xml")); },
        [](OrvidaInstall& t) {
@@ -367,6 +394,17 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
     firstInstance.reset();
     server.reset();
   }
+}
+
+// A true-colour X screen of depth 24 has 32 bits a pixel: the program comes up there.
+TEST_F(OrvidaStartup, OnATrueColourXScreenTheFrameShows) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  std::string err;
+  EXPECT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
 }
 
 TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {
