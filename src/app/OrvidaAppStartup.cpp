@@ -30,6 +30,7 @@ namespace {
 constexpr const char16_t* kStartupRunningMutex = u"OrvidaIsRunningMutx5";
 constexpr const char16_t* kStartupLogName = u"Orvida5_LOG.TXT";
 constexpr const char16_t* kStartupPreviousLogName = u"Orvida5_LOG.TX_";
+constexpr const char16_t* kStartupBackupLogName = u"Orvida5_LOG_BACKUP.TXT";
 constexpr const char16_t* kStartupResourceFile = u"orvida5res.xml";
 constexpr int kStartupRecentFiles = 8;
 constexpr int kStartupColorDepth = 32;
@@ -133,6 +134,14 @@ bool COrvidaApp::OpenSessionLog() {
 }
 
 void COrvidaApp::OpenLogFile(bool lastSessionCrashed) {
+  const CString folder = VXFileSystem::GetTempPathW();
+  const CString path = folder + kStartupLogName;
+  m_strBackupLogPath.Empty();
+  // The log of a session that did not end normally is kept for the user.
+  if (lastSessionCrashed && VXFileSystem::FileExistsStatic(path)) {
+    const CString backup = folder + kStartupBackupLogName;
+    if (::CopyFileW(path, backup, FALSE) && VXFileSystem::FileExistsStatic(backup)) m_strBackupLogPath = backup;
+  }
   const int level = static_cast<int>(GetProfileInt(u"Settings", u"LogLevel", 2));
   WriteProfileInt(u"Settings", u"LogLevel", level);
   toolframe::OpenRotatedLog(*m_log, kStartupLogName, kStartupPreviousLogName, level);
@@ -140,9 +149,12 @@ void COrvidaApp::OpenLogFile(bool lastSessionCrashed) {
   std::tm local{};
   ::localtime_r(&now, &local);
   m_log->AddFormat(u"Orvida 5 (ORVIDA5), (c) %d Quelltar", 0, __LINE__, RK_SOURCE_FILE, local.tm_year + 1900);
-  // The copy of a crashed session's log and the header lines on the machine
-  // and its modules come with the log's own set-up.
-  (void)lastSessionCrashed;
+  if (lastSessionCrashed)
+    m_log->AddFormat(
+        u"# The last Orvida session did apparently not complete normally. The log file has been saved to this file: "
+        u"'%s'",
+        1, __LINE__, RK_SOURCE_FILE, m_strBackupLogPath);
+  // The header lines on the machine and its modules come with the log's own set-up.
 }
 
 // Sockets and mail need no start here; OLE's objects work on every thread.

@@ -396,6 +396,27 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
   }
 }
 
+// SessionTracker still 1: the session before did not end normally.
+TEST_F(OrvidaStartup, TheLogOfASessionThatDidNotEndIsKeptAndNamed) {
+  WriteProfile({{"SessionTracker", "1"}});
+  fs::create_directories(TempFolder());
+  const std::string crashed = "the log of the session that did not end";
+  std::ofstream(LogPath()) << crashed;
+  std::string err;
+  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashed);
+  EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashed);
+  const std::string log = Log();
+  const std::string backup = plat::ToUtf8(dir_.Win(u"tmp\\orvida-" + plat::FromUtf8(std::to_string(::geteuid())) +
+                                                   u"\\Orvida5_LOG_BACKUP.TXT"));
+  EXPECT_NE(log.find("# The last Orvida session did apparently not complete normally. The log file has been saved to "
+                     "this file: '" + backup + "'"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Last session did not shut-down properly."), std::string::npos) << log;
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+}
+
 // A true-colour X screen of depth 24 has 32 bits a pixel: the program comes up there.
 TEST_F(OrvidaStartup, OnATrueColourXScreenTheFrameShows) {
   testsupport::XvfbServer server;
