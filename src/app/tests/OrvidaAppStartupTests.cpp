@@ -109,24 +109,17 @@ class OrvidaInstall {
   }
 
   std::vector<std::string> Environment(const std::string& answers) const {
-    std::vector<std::string> env =
-        testsupport::ProgramChild::EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
-    const std::string home = dir_.Posix("home");
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
-    env.push_back("XDG_DATA_DIRS=" + dir_.Posix("appdata"));
-    env.push_back("XDG_RUNTIME_DIR=" + dir_.Posix("run"));
-    env.push_back("TMPDIR=" + dir_.Posix("tmp"));
-    env.push_back("QT_QPA_PLATFORM=" + platform_);
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
+    if (platform_ != "offscreen")
+      for (std::string& entry : env)
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0) entry = "QT_QPA_PLATFORM=" + platform_;
     if (!display_.empty()) env.push_back("DISPLAY=" + display_);
     // libxkbcommon-x11 hands strndup a name without its NUL, which is
     // correct C but what the sanitizer's strict string checks refuse.
     if (platform_ == "xcb")
       for (std::string& entry : env)
         if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":strict_string_checks=0";
-    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
     return env;
   }
   std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {

@@ -121,18 +121,8 @@ class ConverterStartup : public ::testing::Test {
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
-    std::vector<std::string> env =
-        testsupport::ProgramChild::EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
-    const std::string home = dir_.Posix("home");
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
-    env.push_back("XDG_DATA_DIRS=" + dir_.Posix("appdata"));
-    env.push_back("XDG_RUNTIME_DIR=" + RuntimeDir());
-    env.push_back("TMPDIR=" + dir_.Posix("tmp"));
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        dir_.Posix("home"), dir_.Posix("appdata"), RuntimeDir(), dir_.Posix("tmp"), answers);
     return env;
   }
 
