@@ -34,6 +34,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/OleDateTime.h"
 #include "win32/TextConv.h"
@@ -44,16 +45,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStartupTestsShown = "  Main frame shown";
 constexpr const char* kStartupTestsClosed = "Logfile closed.";
-
-std::string StartupTestsUtf16File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text +=
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return plat::ToUtf8(text);
-}
 
 std::string StartupTestsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,7 +94,7 @@ class OrvidaInstall {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
-  std::string Log() const { return StartupTestsUtf16File(LogPath()); }
+  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
   bool WaitForLog(const std::string& text) const {
     return testsupport::Eventually([&] { return Log().find(text) != std::string::npos; });
   }

@@ -37,6 +37,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -69,16 +70,6 @@ DWORD StartupTestsProbeMutex(const std::string& runtimeDir, const char* name) {
     default:
       return ERROR_GEN_FAILURE;
   }
-}
-
-std::string StartupTestsUtf16File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text +=
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return plat::ToUtf8(text);
 }
 
 class ConverterStartup : public ::testing::Test {
@@ -117,7 +108,7 @@ class ConverterStartup : public ::testing::Test {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/OrvidaDBConverterLog.txt"; }
-  std::string Log() const { return StartupTestsUtf16File(LogPath()); }
+  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
@@ -228,7 +219,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
   const std::string first = Log();
   ASSERT_NE(first.find("Logfile closed."), std::string::npos) << first;
   Run("");
-  EXPECT_EQ(StartupTestsUtf16File(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
+  EXPECT_EQ(testsupport::Utf16FileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
   EXPECT_NE(Log().find("Logfile closed."), std::string::npos);
   std::vector<std::string> logs;
   for (const auto& entry : fs::directory_iterator(TempFolder()))
