@@ -3,7 +3,8 @@
 // engine gets the start-up options (read back from the engine), the cache
 // folder is kept for pack-and-go, the localised default names come from
 // the resource file (a sample of each group), and the engine starts with
-// them.
+// them; the annotation resources are set up from the shared and the
+// per-user folders and read again only when those or the language change.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +12,10 @@
 #include <string>
 #include <variant>
 
+#include "annotations/VXAnnoRessourceManager.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
+#include "gdi/GdiPlus.h"
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
@@ -108,4 +111,45 @@ TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames
   // The metadata tool's link lies beside this test as beside the program.
   EXPECT_TRUE(engine.Startup());
   store.Close();
+}
+
+// The shared and the per-user "annotations" folders in the user-interface
+// language; a reload with the same folders and language reads nothing
+// again, one with another folder does.
+TEST_F(OrvidaAppEngine, AnnotationResourcesReloadOnlyWhenTheirFoldersOrLanguageChange) {
+  const auto catalogue = [&](const std::string& name, const std::string& id) {
+    dir_.Write("appdata/Quelltar/Orvida5/annotations/" + name,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vx_annotation_schema>\n<stickers>\n<sticker id=\"" + id +
+                   "\"><s xml:lang=\"en\"><name>" + id + "</name><file>" + id +
+                   ".png</file></s></sticker>\n</stickers>\n<shapes>\n</shapes>\n</vx_annotation_schema>\n");
+    Gdiplus::Bitmap picture(2, 2);
+    Gdiplus::SaveAsPngForTesting(picture, dir_.Win(u"appdata\\Quelltar\\Orvida5\\annotations\\" +
+                                                  plat::FromUtf8(id) + u".png"));
+  };
+  fs::create_directories(dir_.Posix("appdata/Quelltar/Orvida5/annotations"));
+  catalogue("a.rkad", "first");
+  COrvidaApp app;
+  app.SetLanguageForTesting(u"en");
+  VXAnnoRessourceManager& annotations = VXAnnoRessourceManager::Instance();
+  app.InitAnnotationResources(false);
+  EXPECT_EQ(std::u16string(annotations.RessourceFolder()), AppData() + u"annotations\\");
+  EXPECT_EQ(std::u16string(annotations.UserFolder()), dir_.Win(u"config\\Quelltar\\Orvida5\\annotations\\"));
+  EXPECT_EQ(std::u16string(annotations.LangID()), u"en");
+  EXPECT_EQ(annotations.Stickers().size(), 1u);
+
+  catalogue("b.rkad", "second");
+  app.InitAnnotationResources(true);
+  EXPECT_EQ(annotations.Stickers().size(), 1u) << "the same folders and language are not read again";
+
+  fs::create_directories(dir_.Posix("other"));
+  config_.reset();
+  config_.emplace("XDG_CONFIG_HOME", dir_.Posix("other").c_str());
+  app.InitAnnotationResources(true);
+  EXPECT_EQ(std::u16string(annotations.UserFolder()), dir_.Win(u"other\\Quelltar\\Orvida5\\annotations\\"));
+  EXPECT_EQ(annotations.Stickers().size(), 2u);
+
+  // The manager is the process's: it is left without this test's folders.
+  annotations.Init(nullptr, dir_.Win(u"gone").c_str(), dir_.Win(u"gone").c_str(), u"en");
+  CString ignored;
+  annotations.Load(ignored);
 }
