@@ -21,11 +21,14 @@
 // the worker: they write the protocol, set the error flag and the last
 // error text on failure (never clearing them) and stop early once aborted.
 // An exception in one of them is logged and becomes the last error
-// "Internal failure.".
+// "Internal failure.". Purging (RKPaGPurge.cpp) answers false for a mode it
+// does not know and after an exception; a file it cannot delete is only
+// reported.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "sq/RKSQLite.h"
@@ -42,6 +45,7 @@ class CRKPaG;
 class CTZLLogfile;
 class CWnd;
 class VXEvent;
+class VXFSFile;
 class VXPlugInManager;
 
 // The diagnosis report's path beside the protocol file: x.txt gives x_diag.txt.
@@ -152,7 +156,9 @@ class CRKPaG {
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
-  virtual bool PurgePackages() = 0;
+  // Deletes the packages of the package folder that the purge mode lets go
+  // (RKPaGPurge.cpp); notices 10 and 11 around it.
+  virtual bool PurgePackages();
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);
@@ -209,6 +215,15 @@ class CRKPaG {
     IntegrityCheckStatementForTesting& operator=(const IntegrityCheckStatementForTesting&) = delete;
   };
 
+  // ---- the clock of purging (RKPaGPurge.cpp)
+  // The current local date and time, or the one a test fixed.
+  COleDateTime GetNow() const;
+  // Fixes "now"; nothing gives the clock back.
+  void SetNowForTesting(std::optional<COleDateTime> now) { m_dtFixedNow = now; }
+  // The same day and time that many calendar months earlier; a day the
+  // month reached does not have becomes its last day.
+  static COleDateTime MonthsBefore(const COleDateTime& date, int months);
+
   SRunSettings& GetRunSettings() { return m_RunSettings; }
   SOriginalData& GetOriginalData() { return m_OriginalData; }
   SRunSummary& GetRunSummary() { return m_RunSummary; }
@@ -256,6 +271,11 @@ class CRKPaG {
   // Runs a check's body; what it throws is logged and becomes "Internal failure.".
   template <typename Body>
   void GuardedCheck(int line, Body body);
+  // ---- steps of purging (RKPaGPurge.cpp)
+  struct SPurgeRule;
+  void WritePurgeCutoff(const COleDateTime& cutoff);
+  std::vector<VXFSFile> PurgeCandidates(const SPurgeRule& rule);
+  void PurgeOldest(const std::vector<VXFSFile>& candidates, size_t count);
 
  protected:
 
@@ -275,4 +295,6 @@ class CRKPaG {
   SDatabaseSetup m_DatabaseSetup;
   // The progress-handler record of compaction and the integrity check.
   CRKSQLite::SPHData m_SQLiteProgress;
+  // Set while a test has fixed "now".
+  std::optional<COleDateTime> m_dtFixedNow;
 };

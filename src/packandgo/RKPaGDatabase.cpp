@@ -156,18 +156,17 @@ void CRKPaG::ReportPhysicalDamage(const CString& path) {
 void CRKPaG::RememberDatabaseCache(const CString& path, CRKEngine5& engine) {
   if (m_DatabaseCaches.count(path) != 0) return;
   const VXProperty* cache = engine.VXPGetProperty(CRKEngine5::eOptCacheFolder);
-  m_DatabaseCaches[path] = SDatabaseCache{engine.GetUniqueIDString(), cache != nullptr ? cache->GetString() : CString()};
+  m_DatabaseCaches[path] =
+      SDatabaseCache{engine.GetUniqueIDString(), cache != nullptr ? cache->GetString() : CString()};
 }
 
 // 0 (no errors) and 2 (read-only, nothing checked) pass; 1 is errors left or a failed run.
 bool CRKPaG::RunDiagnosisTwice(CRKEngine5Diagnosis& diagnosis, const CString& logPath) {
   const DWORD_PTR user = reinterpret_cast<DWORD_PTR>(this);
-  if (diagnosis.Run(logPath, &CRKPaG::EngineProgress, true, user) != CRKEngine5Diagnosis::eResultErrors ||
-      IsAborted())
+  if (diagnosis.Run(logPath, &CRKPaG::EngineProgress, true, user) != CRKEngine5Diagnosis::eResultErrors || IsAborted())
     return false;
   WriteProtocolLine(u"Diagnosis failed. Running it a second time.");
-  if (diagnosis.Run(logPath, &CRKPaG::EngineProgress, false, user) != CRKEngine5Diagnosis::eResultErrors ||
-      IsAborted())
+  if (diagnosis.Run(logPath, &CRKPaG::EngineProgress, false, user) != CRKEngine5Diagnosis::eResultErrors || IsAborted())
     return false;
   WriteProtocolLine(u"Diagnosis failed a second time. Database is damaged.");
   SetFailure(u"VXR_ERRMSG_FRM_DBDIAG_FAILED");
@@ -181,8 +180,8 @@ void CRKPaG::RunCompact(const CString& path) {
   const COleDateTime start = COleDateTime::GetCurrentTime();
   Notify(eNoticeCompacting, 0);
   GuardedCheck(__LINE__, [&] {
-    m_SQLiteProgress = CRKSQLite::SPHData{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this),
-                                          kDatabaseProgressSteps};
+    m_SQLiteProgress =
+        CRKSQLite::SPHData{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), kDatabaseProgressSteps};
     if (CRKSQLite::Vacuum(path, m_log, &m_SQLiteProgress, true, nullptr) || IsAborted()) return;
     WriteProtocolLine(u"Optimization failed. See application log file for details.");
     SetFailure(u"VXR_ERRMSG_FRM_DBCOMACT_FAILED");

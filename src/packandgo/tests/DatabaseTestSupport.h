@@ -27,6 +27,8 @@
 
 namespace databasetest {
 
+using Lines = std::vector<std::string>;
+
 inline void LoadProgramResources() {
   const auto path = plat::ToWindowsPath(PACKANDGO_RESOURCE_FILE);
   ASSERT_TRUE(path);

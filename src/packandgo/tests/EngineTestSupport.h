@@ -49,7 +49,8 @@ inline std::vector<Notice> PumpNotices(size_t count) {
   return PumpNoticesUntil([count](const std::vector<Notice>& seen) { return seen.size() >= count; });
 }
 
-// Each operation runs the body given for it, between the real beginning and end.
+// Each operation runs the body given for it, between the real beginning and
+// end; purging is the engine's own.
 class TestEngine : public CRKPaG {
  public:
   using Body = std::function<bool(TestEngine&)>;
@@ -58,9 +59,8 @@ class TestEngine : public CRKPaG {
   bool CreatePackage() override { return Run(m_pack); }
   bool RestorePackage() override { return Run(m_restore); }
   bool VerifyPackage() override { return Run(m_verify); }
-  bool PurgePackages() override { return Run(m_purge); }
 
-  Body m_pack, m_restore, m_verify, m_purge;
+  Body m_pack, m_restore, m_verify;
   // The thread of each run, and how many runs that thread had made by then
   // (a thread's own count: ids of ended threads are given out again).
   std::vector<std::thread::id> m_threads;

@@ -48,7 +48,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace enginetest;
-using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 // The notice at which the window's procedure aborts the engine, once.
@@ -103,7 +102,7 @@ class DatabaseChecks : public ::testing::Test {
                                               m_dir.Win(u"no-tool"));
   }
   CString Path(const std::string& name) const { return CString(m_dir.Win(plat::FromUtf8(name)).c_str()); }
-  Lines Protocol() {
+  databasetest::Lines Protocol() {
     m_protocol.Close();
     return databasetest::ProtocolLines(m_dir.Posix("run.1/protocol.txt"));
   }
@@ -154,8 +153,8 @@ TEST_F(DatabaseChecks, DiagnosisOutcomes) {
   const struct Case {
     const char* name;
     Damage damage;
-    Lines lines;  // after "Running diagnosis on <path>."
-    const char* lastError;  // "" for none; <path> stands for the database
+    databasetest::Lines lines;  // after "Running diagnosis on <path>."
+    const char* lastError;      // "" for none; <path> stands for the database
   } kCases[] = {
       {"sound.RKD5", Damage::kNone, {"Duration", ""}, ""},
       {"sound.Rkd5", Damage::kNone, {"Duration", ""}, ""},
@@ -192,12 +191,13 @@ TEST_F(DatabaseChecks, DiagnosisOutcomes) {
     else
       id = MakeDatabase(c.name);
     if (c.damage == Damage::kMismatchedIndex) databasetest::MismatchAnIndex(path);
-    if (c.damage == Damage::kThumbnailPage) databasetest::OverwritePage(file, databasetest::RootPageOf(path, u"b4trkt3"));
+    if (c.damage == Damage::kThumbnailPage)
+      databasetest::OverwritePage(file, databasetest::RootPageOf(path, u"b4trkt3"));
     if (c.damage == Damage::kSettingsPage) databasetest::OverwritePage(file, databasetest::RootPageOf(path, u"dbset"));
 
     m_engine->RunDiag(CString(path.c_str()));
 
-    Lines expected{"Running diagnosis on " + plat::ToUtf8(path) + "."};
+    databasetest::Lines expected{"Running diagnosis on " + plat::ToUtf8(path) + "."};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(Protocol(), expected);
     std::string lastError = c.lastError;
@@ -237,8 +237,8 @@ TEST_F(DatabaseChecks, ARepairedDatabaseIsSoundAfterwardsAndKeepsItsCacheRecord)
   m_engine->SetDatabaseSetup(moved);
   m_engine->RunDiag(Path("repaired.rkd5"));
   const std::string first = "Running diagnosis on " + plat::ToUtf8(m_dir.Win(u"repaired.rkd5")) + ".";
-  EXPECT_EQ(Protocol(),
-            (Lines{first, "Diagnosis failed. Running it a second time.", "Duration", "", first, "Duration", ""}));
+  EXPECT_EQ(Protocol(), (databasetest::Lines{first, "Diagnosis failed. Running it a second time.", "Duration", "",
+                                             first, "Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
   ASSERT_EQ(m_engine->GetDatabaseCaches().size(), 1u);
   EXPECT_EQ(ChecksUtf8(m_engine->GetDatabaseCaches().begin()->second.m_strCacheFolder),
@@ -255,7 +255,7 @@ TEST_F(DatabaseChecks, AnAbortDuringTheDiagnosisLeadsToNoSecondRunAndNoFailure) 
   g_checksAbortTarget = m_engine.get();
   RunOnWorker([&] { m_engine->RunDiag(CString(path.c_str())); });
   EXPECT_TRUE(m_engine->IsAborted());
-  EXPECT_EQ(Protocol(), (Lines{"Running diagnosis on " + plat::ToUtf8(path) + ".", "Duration", ""}));
+  EXPECT_EQ(Protocol(), (databasetest::Lines{"Running diagnosis on " + plat::ToUtf8(path) + ".", "Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
   EXPECT_EQ(LastError(), "");
 }
@@ -267,10 +267,11 @@ void ChecksFillTable(const std::u16string& path, int rows, bool indexed) {
   CRKSQLite db;
   ASSERT_EQ(db.Create(path.c_str(), 1, true, true, true), 0);
   CString sql;
-  sql.Format(u"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); %s"
-             u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
-             u"INSERT INTO t SELECT i, printf('%%08d', (i * 7919) %% 100003) || hex(randomblob(96)) FROM n;",
-             indexed ? u"CREATE INDEX t_v ON t(v); " : u"", rows);
+  sql.Format(
+      u"CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); %s"
+      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+      u"INSERT INTO t SELECT i, printf('%%08d', (i * 7919) %% 100003) || hex(randomblob(96)) FROM n;",
+      indexed ? u"CREATE INDEX t_v ON t(v); " : u"", rows);
   ASSERT_EQ(db.Execute(sql.GetString()), 0);
   db.Close();
 }
@@ -282,7 +283,7 @@ TEST_F(DatabaseChecks, CompactionGivesBackTheSpaceOfDeletedRows) {
   const auto before = fs::file_size(m_dir.Posix("rows.db"));
   m_engine->RunCompact(CString(path.c_str()));
   EXPECT_LT(fs::file_size(m_dir.Posix("rows.db")) * 4, before);
-  EXPECT_EQ(Protocol(), (Lines{"Duration", ""}));
+  EXPECT_EQ(Protocol(), (databasetest::Lines{"Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
   EXPECT_EQ(Notices(), (std::vector<Notice>{{CRKPaG::eNoticeCompacting, 0}}));
 }
@@ -302,7 +303,8 @@ TEST_F(DatabaseChecks, AFileThatCannotBeWrittenIsNotCompacted) {
     if (::geteuid() == 0) ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
     m_engine->RunCompact(CString(path.c_str()));
   }
-  EXPECT_EQ(Protocol(), (Lines{"Optimization failed. See application log file for details.", "Duration", ""}));
+  EXPECT_EQ(Protocol(),
+            (databasetest::Lines{"Optimization failed. See application log file for details.", "Duration", ""}));
   EXPECT_TRUE(m_engine->HasError());
   EXPECT_EQ(LastError(), "The database could not be optimized. See the application log file for details.");
 }
@@ -339,7 +341,7 @@ TEST_F(DatabaseChecks, AnAbortStopsACompactionWithinASecondWithoutAFailure) {
     const auto ended = Clock::now();
     ASSERT_TRUE(m_engine->IsAborted());
     EXPECT_LT(ended - Clock::time_point(Clock::duration(g_checksAbortedAt.load())), std::chrono::seconds(1));
-    EXPECT_EQ(Protocol(), (Lines{"Duration", ""}));
+    EXPECT_EQ(Protocol(), (databasetest::Lines{"Duration", ""}));
     EXPECT_FALSE(m_engine->HasError());
     if (beforeTheStart) EXPECT_EQ(fs::file_size(m_dir.Posix("large.db")), size);
     CRKSQLite db;
@@ -398,10 +400,10 @@ TEST_F(DatabaseChecks, IntegrityCheckOutcomes) {
 
     m_engine->RunIntegrityCheck(CString(path.c_str()));
 
-    const std::string line = c.file == File::kNoDatabase ? "Failed to open restored database '" + plat::ToUtf8(path) + "'"
-                                                         : c.line;
-    EXPECT_EQ(Protocol(),
-              (Lines{"Running analysis for restored database '" + plat::ToUtf8(path) + "'", line, "Duration", ""}));
+    const std::string line =
+        c.file == File::kNoDatabase ? "Failed to open restored database '" + plat::ToUtf8(path) + "'" : c.line;
+    EXPECT_EQ(Protocol(), (databasetest::Lines{"Running analysis for restored database '" + plat::ToUtf8(path) + "'",
+                                               line, "Duration", ""}));
     const bool sound = line == passed;
     EXPECT_EQ(m_engine->HasError(), !sound);
     EXPECT_EQ(LastError(), sound ? "" : diagFailed);
