@@ -293,8 +293,9 @@ class CRKPaG {
   CString m_strCurrentItem;
   std::map<CString, SDatabaseCache> m_DatabaseCaches;
   SDatabaseSetup m_DatabaseSetup;
-  // The progress-handler record of compaction and the integrity check.
-  CRKSQLite::SPHData m_SQLiteProgress;
+  // The progress-handler record of compaction and the integrity check: the
+  // database system calls the handler every 100 steps of a statement.
+  CRKSQLite::SPHData m_SQLiteProgress{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), 100};
   // Set while a test has fixed "now".
   std::optional<COleDateTime> m_dtFixedNow;
 };

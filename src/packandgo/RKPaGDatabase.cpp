@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kDatabaseTrackingLevel = 10;
 constexpr ULONGLONG kDatabaseAbortCheckInterval = 500;
-constexpr int kDatabaseProgressSteps = 100;
 constexpr const char16_t* kDatabaseIntegrityCheck = u"PRAGMA integrity_check(10)";
 constexpr int kDatabaseIntegrityRows = 10;
 constexpr const char16_t* kDatabaseDamageLine =
@@ -180,8 +179,6 @@ void CRKPaG::RunCompact(const CString& path) {
   const COleDateTime start = COleDateTime::GetCurrentTime();
   Notify(eNoticeCompacting, 0);
   GuardedCheck(__LINE__, [&] {
-    m_SQLiteProgress =
-        CRKSQLite::SPHData{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), kDatabaseProgressSteps};
     if (CRKSQLite::Vacuum(path, m_log, &m_SQLiteProgress, true, nullptr) || IsAborted()) return;
     WriteProtocolLine(u"Optimization failed. See application log file for details.");
     SetFailure(u"VXR_ERRMSG_FRM_DBCOMACT_FAILED");
@@ -221,8 +218,6 @@ void CRKPaG::RunIntegrityCheck(const CString& path) {
 }
 
 bool CRKPaG::IntegrityCheckPassed(CRKSQLite& db) {
-  m_SQLiteProgress =
-      CRKSQLite::SPHData{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), kDatabaseProgressSteps};
   CRKSQLite::CProgressHandlerWrapper handler(&db, m_SQLiteProgress);
   CRKSQLite::CStatement statement(&db);
   const char16_t* replaced = g_databaseIntegrityStatement.load();

@@ -1,7 +1,6 @@
 #pragma once
-// What the tests of the engine's database checks share: the program's own
-// resource file loaded as start-up loads it, databases made through the
-// engine as the main program makes them, damage done to them from outside
+// What the tests of the engine's database checks share: databases made
+// through the engine as the main program makes them, damage done to them from outside
 // (an index whose pages no longer match its definition, a page of the file
 // overwritten), and the protocol read back as lines with the durations
 // masked.
@@ -21,22 +20,11 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
-#include "src/packandgo/PAGResManager.h"
-#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace databasetest {
 
 using Lines = std::vector<std::string>;
-
-inline void LoadProgramResources() {
-  const auto path = plat::ToWindowsPath(PACKANDGO_RESOURCE_FILE);
-  ASSERT_TRUE(path);
-  CPAGResManager* resources = CPAGResManager::Instance();
-  resources->SetLanguage(u"en");
-  CString error;
-  ASSERT_TRUE(resources->Load(CString(path->c_str()), error, false)) << plat::ToUtf8(error.GetString());
-}
 
 // A new database through the engine, closed again; its unique id text.
 inline std::u16string CreateEngineDatabase(const std::u16string& path, const std::u16string& cacheFolder,

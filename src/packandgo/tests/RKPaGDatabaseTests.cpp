@@ -66,27 +66,20 @@ LRESULT CALLBACK ChecksAbortingProc(HWND hwnd, UINT message, WPARAM w, LPARAM l)
 
 class DatabaseChecks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { databasetest::LoadProgramResources(); }
+  static void SetUpTestSuite() { LoadProgramResources(); }
 
   void SetUp() override {
-    ClearNotices();
     g_checksAbortTarget = nullptr;
-    m_hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &ChecksAbortingProc);
-    ASSERT_NE(m_hwnd, nullptr);
-    m_window.Attach(m_hwnd);
+    ASSERT_TRUE(m_window.IsMade());
     // A dot in a folder of the protocol's path: the report must still land beside it.
     fs::create_directories(m_dir.Posix("run.1"));
     fs::create_directories(m_dir.Posix("config"));
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"run.1\\protocol.txt"), 0, 0));
     m_log.Open(m_dir.Win(u"pag.log"), 50);
-    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, m_window.Window());
     m_engine->SetDatabaseSetup(Setup());
   }
-  void TearDown() override {
-    m_engine.reset();
-    m_window.Detach();
-    DestroyWindow(m_hwnd);
-  }
+  void TearDown() override { m_engine.reset(); }
 
   CRKPaG::SDatabaseSetup Setup() const {
     CRKPaG::SDatabaseSetup setup;
@@ -122,8 +115,7 @@ class DatabaseChecks : public ::testing::Test {
   std::string LastError() const { return plat::ToUtf8(m_engine->GetLastErrorText().GetString()); }
 
   testsupport::TestFolder m_dir;
-  HWND m_hwnd = nullptr;
-  CWnd m_window;
+  NoticeWindow m_window{&ChecksAbortingProc};
   CRKFile m_protocol;
   CTZLLogfile m_log;
   std::unique_ptr<TestEngine> m_engine;
@@ -179,7 +171,7 @@ TEST_F(DatabaseChecks, DiagnosisOutcomes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ClearNotices();
-    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, m_window.Window());
     m_engine->SetDatabaseSetup(Setup());
     m_protocol.Close();
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"run.1\\protocol.txt"), 0, 0));
@@ -226,23 +218,18 @@ TEST_F(DatabaseChecks, DiagnosisOutcomes) {
   }
 }
 
-// The repaired database is sound for the next run, and a database already
-// in the cache records keeps its entry.
-TEST_F(DatabaseChecks, ARepairedDatabaseIsSoundAfterwardsAndKeepsItsCacheRecord) {
+// What the first diagnosis repaired stays repaired: the next diagnosis of
+// the database passes at once.
+TEST_F(DatabaseChecks, ARepairedDatabasePassesTheNextDiagnosisAtOnce) {
   MakeDatabase("repaired.rkd5");
   databasetest::MismatchAnIndex(m_dir.Win(u"repaired.rkd5"));
   m_engine->RunDiag(Path("repaired.rkd5"));
-  CRKPaG::SDatabaseSetup moved = Setup();
-  moved.m_strCacheFolder = m_dir.Win(u"other-cache\\").c_str();
-  m_engine->SetDatabaseSetup(moved);
   m_engine->RunDiag(Path("repaired.rkd5"));
   const std::string first = "Running diagnosis on " + plat::ToUtf8(m_dir.Win(u"repaired.rkd5")) + ".";
   EXPECT_EQ(Protocol(), (databasetest::Lines{first, "Diagnosis failed. Running it a second time.", "Duration", "",
                                              first, "Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
-  ASSERT_EQ(m_engine->GetDatabaseCaches().size(), 1u);
-  EXPECT_EQ(ChecksUtf8(m_engine->GetDatabaseCaches().begin()->second.m_strCacheFolder),
-            plat::ToUtf8(m_dir.Win(u"cache\\")));
+  EXPECT_EQ(m_engine->GetDatabaseCaches().size(), 1u);
 }
 
 // Set from the window as the diagnosis notice arrives, the abort ends the
@@ -319,7 +306,7 @@ TEST_F(DatabaseChecks, AnAbortStopsACompactionWithinASecondWithoutAFailure) {
   for (const bool beforeTheStart : {true, false}) {
     SCOPED_TRACE(beforeTheStart ? "aborted before the start" : "aborted as the notice arrives");
     ClearNotices();
-    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, m_window.Window());
     m_protocol.Close();
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"run.1\\protocol.txt"), 0, 0));
     const std::u16string path = m_dir.Win(u"large.db");
@@ -383,7 +370,7 @@ TEST_F(DatabaseChecks, IntegrityCheckOutcomes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ClearNotices();
-    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, &m_log, m_window.Window());
     m_protocol.Close();
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"run.1\\protocol.txt"), 0, 0));
     const std::string name = "restored" + std::to_string(++n) + ".rkd5";

@@ -69,17 +69,10 @@ std::string PurgeTestStamp(const COleDateTime& value) {
 class PackagePurge : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearNotices();
-    m_hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &NoticeProc);
-    ASSERT_NE(m_hwnd, nullptr);
-    m_window.Attach(m_hwnd);
+    ASSERT_TRUE(m_window.IsMade());
     fs::create_directories(m_dir.Posix("packages"));
   }
-  void TearDown() override {
-    m_engine.reset();
-    m_window.Detach();
-    DestroyWindow(m_hwnd);
-  }
+  void TearDown() override { m_engine.reset(); }
 
   // A fresh engine on a fresh protocol, purging the folder in that mode at that time.
   TestEngine& Engine(int mode, const COleDateTime& now, const std::string& folder = "packages") {
@@ -87,7 +80,7 @@ class PackagePurge : public ::testing::Test {
     m_engine.reset();
     m_protocol.Close();
     EXPECT_TRUE(m_protocol.Create(m_dir.Win(u"protocol.txt"), 0, 0));
-    m_engine = std::make_unique<TestEngine>(&m_protocol, nullptr, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, nullptr, m_window.Window());
     m_engine->GetRunSettings().m_strPackageFolder = m_dir.Win(plat::FromUtf8(folder + "\\")).c_str();
     m_engine->GetRunSettings().m_nPurgeMode = mode;
     m_engine->SetNowForTesting(now);
@@ -120,8 +113,7 @@ class PackagePurge : public ::testing::Test {
   }
 
   testsupport::TestFolder m_dir;
-  HWND m_hwnd = nullptr;
-  CWnd m_window;
+  NoticeWindow m_window;
   CRKFile m_protocol;
   std::unique_ptr<TestEngine> m_engine;
 };
