@@ -218,7 +218,7 @@ class CRKPaG {
   // ---- the clock of purging (RKPaGPurge.cpp)
   // The current local date and time, or the one a test fixed.
   COleDateTime GetNow() const;
-  // Fixes "now"; nothing gives the clock back.
+  // Fixes "now"; std::nullopt gives the clock back.
   void SetNowForTesting(std::optional<COleDateTime> now) { m_dtFixedNow = now; }
   // The same day and time that many calendar months earlier; a day the
   // month reached does not have becomes its last day.
@@ -278,7 +278,6 @@ class CRKPaG {
   void PurgeOldest(const std::vector<VXFSFile>& candidates, size_t count);
 
  protected:
-
   SRunSettings m_RunSettings;
   SOriginalData m_OriginalData;
   CTZLLogfile* m_log = nullptr;
