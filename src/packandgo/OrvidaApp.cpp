@@ -6,6 +6,7 @@
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "plugincore/VXPlugInManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/MessageBox.h"
@@ -71,6 +72,23 @@ CString COrvidaApp::GetSettingsFileName() {
 CString COrvidaApp::GetOwnSettingsFileName() {
   const CString config = GetConfigFolder();
   return config.IsEmpty() ? config : config + u"orvidapag5.pts";
+}
+
+CString COrvidaApp::GetCacheFolder() {
+  if (m_bDeveloperMode) return VXFileSystem::GetTempPathW() + u"rk5olc\\";
+  return toolframe::AppDataSubFolder(GetAppDataFolder(), u"previewcache\\");
+}
+
+// ExifTool as the metadata driver expects it: the tool link of the tool
+// folder beside the program (in developer mode, of the development folder).
+CRKPaG::SDatabaseSetup COrvidaApp::GetDatabaseSetup() {
+  CRKPaG::SDatabaseSetup setup;
+  setup.m_strCacheFolder = GetCacheFolder();
+  setup.m_strConfigFolder = GetConfigFolder();
+  setup.m_strLanguage = m_strLanguage;
+  setup.m_strExifTool = (m_bDeveloperMode ? GetDevelopmentFolder() : GetProgramFolder()) + u"exiftool\\exiftool";
+  setup.m_pPlugIns = VXPlugInManager::Instance();
+  return setup;
 }
 // ----
 

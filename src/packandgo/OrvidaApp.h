@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/RKFile.h"
+#include "src/packandgo/RKPaG.h"
 #include "src/packandgo/RKPaGRecords.h"
 #include "win32/WinApp.h"
 #include "win32/WinString.h"
@@ -49,6 +50,12 @@ class COrvidaApp : public CWinApp {
   CString GetSettingsFileName();
   // The config folder's "orvidapag5.pts".
   CString GetOwnSettingsFileName();
+  // The application-data folder's "previewcache\"; in developer mode the
+  // temporary folder's "rk5olc\".
+  CString GetCacheFolder();
+  // What the engine's database checks set their engines up with: the
+  // folders above, the language, ExifTool and the plug-in manager.
+  CRKPaG::SDatabaseSetup GetDatabaseSetup();
 
   // The main program's language, folders and settings database: the
   // language, the folder map and the system items (reset first; false, and

@@ -1,6 +1,7 @@
 // CRKPaG: the engine object, its notices, its shared small operations and
 // its package's hooks. The operations that pack, restore, verify and purge
-// build on these.
+// build on these; the database checks are in RKPaGDatabase.cpp, purging in
+// RKPaGPurge.cpp.
 #include "src/packandgo/RKPaG.h"
 
 #include <cmath>
@@ -151,7 +152,7 @@ CString CRKPaG::GetPackageErrorText(DWORD code) {
   return text;
 }
 
-long CRKPaG::EngineProgress(VXEvent*, DWORD_PTR user) {
+int CRKPaG::EngineProgress(VXEvent*, DWORD_PTR user) {
   const auto* engine = reinterpret_cast<const CRKPaG*>(user);
   return engine->IsAborted() ? 0 : 1;
 }

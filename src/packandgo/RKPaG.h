@@ -16,23 +16,40 @@
 //
 // Every operation posts notice 0 exactly once, on every path, exceptions
 // included (SOperationEnd).
+//
+// The database checks (RKPaGDatabase.cpp) run inside a pack or restore on
+// the worker: they write the protocol, set the error flag and the last
+// error text on failure (never clearing them) and stop early once aborted.
+// An exception in one of them is logged and becomes the last error
+// "Internal failure.". Purging (RKPaGPurge.cpp) answers false for a mode it
+// does not know and after an exception; a file it cannot delete is only
+// reported.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "sq/RKSQLite.h"
 #include "src/packandgo/RKPaGRecords.h"
 #include "src/packandgo/VXPackage.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKEngine5;
+class CRKEngine5Diagnosis;
 class CRKFile;
 class CRKPaG;
 class CTZLLogfile;
 class CWnd;
 class VXEvent;
+class VXFSFile;
+class VXPlugInManager;
+
+// The diagnosis report's path beside the protocol file: x.txt gives x_diag.txt.
+CString PaGDiagnosisLogPath(const CString& protocolPath);
 
 // The engine's package: its progress hooks become notices and stop the
 // operation once the engine was aborted.
@@ -88,6 +105,18 @@ class CRKPaG {
     CString m_strCacheFolder;
   };
 
+  // What the private engines of the database checks are set up with, as
+  // the main program's engine is: its preview cache folder (option 1100),
+  // configuration folder (10), interface language (30), ExifTool (140) and
+  // the plug-in manager. The application fills it (COrvidaApp::GetDatabaseSetup).
+  struct SDatabaseSetup {
+    CString m_strCacheFolder;
+    CString m_strConfigFolder;
+    CString m_strLanguage;
+    CString m_strExifTool;
+    VXPlugInManager* m_pPlugIns = nullptr;
+  };
+
   enum ENotice : int {
     eNoticeEnded = 0,              // 1 success, 0 failure or abort
     eNoticeAbortRequested = 1,
@@ -127,7 +156,9 @@ class CRKPaG {
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
-  virtual bool PurgePackages() = 0;
+  // Deletes the packages of the package folder that the purge mode lets go
+  // (RKPaGPurge.cpp); notices 10 and 11 around it.
+  virtual bool PurgePackages();
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);
@@ -139,7 +170,7 @@ class CRKPaG {
   // The duration line of a span in days, its line end included.
   static CString DurationLine(double days, const char16_t* suffix);
   // The progress callback of engine operations; user is the CRKPaG. 0 stops.
-  static long EngineProgress(VXEvent* event, DWORD_PTR user);
+  static int EngineProgress(VXEvent* event, DWORD_PTR user);
   // The original-data record of the open package, with its protocol lines;
   // false (and nothing written) when the package has none. A record that
   // does not hold together throws the stream's exception.
@@ -151,6 +182,47 @@ class CRKPaG {
 
   // The registered message every notice is posted with.
   static UINT NoticeMessage();
+
+  // ---- database checks (RKPaGDatabase.cpp)
+  // Sets the options of the setup on the engine and opens the database
+  // there, as the main program opens it; true when the open gave 10001.
+  // The database stays open in the caller's engine.
+  bool OpenDatabase(const CString& path, CRKEngine5& engine);
+  // The engine's diagnosis on a database (only ".rkd5", in any case), a
+  // second run without analysis when errors remain; its report beside the
+  // protocol file.
+  void RunDiag(const CString& path);
+  // Compacts the database file; an abort cancels it without a failure.
+  void RunCompact(const CString& path);
+  // Asks the database system whether a restored file is sound: exactly one
+  // result row, "OK" in any case.
+  void RunIntegrityCheck(const CString& path);
+  // The database system's progress handler during compaction and the
+  // integrity check: 1 stops the statement once the engine (the user value)
+  // is aborted. Every connection of the process shares one look at the
+  // flag every 500 ms at most.
+  static int SQLiteProgressHandler(DWORD_PTR user);
+  const std::map<CString, SDatabaseCache>& GetDatabaseCaches() const { return m_DatabaseCaches; }
+  void SetDatabaseSetup(const SDatabaseSetup& setup) { m_DatabaseSetup = setup; }
+
+  // Tests only: the integrity check runs this statement instead of its own
+  // for the life of the guard (a result the database system would not give).
+  class IntegrityCheckStatementForTesting {
+   public:
+    explicit IntegrityCheckStatementForTesting(const char16_t* sql);
+    ~IntegrityCheckStatementForTesting();
+    IntegrityCheckStatementForTesting(const IntegrityCheckStatementForTesting&) = delete;
+    IntegrityCheckStatementForTesting& operator=(const IntegrityCheckStatementForTesting&) = delete;
+  };
+
+  // ---- the clock of purging (RKPaGPurge.cpp)
+  // The current local date and time, or the one a test fixed.
+  COleDateTime GetNow() const;
+  // Fixes "now"; std::nullopt gives the clock back.
+  void SetNowForTesting(std::optional<COleDateTime> now) { m_dtFixedNow = now; }
+  // The same day and time that many calendar months earlier; a day the
+  // month reached does not have becomes its last day.
+  static COleDateTime MonthsBefore(const COleDateTime& date, int months);
 
   SRunSettings& GetRunSettings() { return m_RunSettings; }
   SOriginalData& GetOriginalData() { return m_OriginalData; }
@@ -180,7 +252,32 @@ class CRKPaG {
   };
 
   void WriteProtocolLine(const CString& line);
+  // The error flag, and the last error: the resource text of the id with
+  // "{0}" replaced by the path when one is given.
+  void SetFailure(const char16_t* textId, const CString* path = nullptr);
 
+ private:
+  // ---- steps of the database checks (RKPaGDatabase.cpp)
+  void DiagnoseDatabase(const CString& path);
+  // The engine's damage flags after an open: damage it has recorded or its connection reported.
+  static bool IsDatabaseDamaged(CRKEngine5& engine);
+  void ReportPhysicalDamage(const CString& path);
+  void RememberDatabaseCache(const CString& path, CRKEngine5& engine);
+  // True when errors remained after both runs (the failure is set then).
+  bool RunDiagnosisTwice(CRKEngine5Diagnosis& diagnosis, const CString& logPath);
+  // One result row, "OK" once trimmed and in any case; anything else (no
+  // row, an error, a second row) fails.
+  bool IntegrityCheckPassed(CRKSQLite& db);
+  // Runs a check's body; what it throws is logged and becomes "Internal failure.".
+  template <typename Body>
+  void GuardedCheck(int line, Body body);
+  // ---- steps of purging (RKPaGPurge.cpp)
+  struct SPurgeRule;
+  void WritePurgeCutoff(const COleDateTime& cutoff);
+  std::vector<VXFSFile> PurgeCandidates(const SPurgeRule& rule);
+  void PurgeOldest(const std::vector<VXFSFile>& candidates, size_t count);
+
+ protected:
   SRunSettings m_RunSettings;
   SOriginalData m_OriginalData;
   CTZLLogfile* m_log = nullptr;
@@ -194,4 +291,10 @@ class CRKPaG {
   mutable std::mutex m_currentItemLock;
   CString m_strCurrentItem;
   std::map<CString, SDatabaseCache> m_DatabaseCaches;
+  SDatabaseSetup m_DatabaseSetup;
+  // The progress-handler record of compaction and the integrity check: the
+  // database system calls the handler every 100 steps of a statement.
+  CRKSQLite::SPHData m_SQLiteProgress{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), 100};
+  // Set while a test has fixed "now".
+  std::optional<COleDateTime> m_dtFixedNow;
 };

@@ -192,6 +192,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptImportPathSeparators = 151,
     eOptValueSeparator = 164,
     eOptPathSeparator = 165,
+    // The preview cache folder (before an open the caller's, after it the database's).
+    eOptCacheFolder = 1100,
   };
   // The progress callback of Create, Open and Close: 0 cancels.
   typedef int (*PFNPROGRESS)(VXEvent* event, DWORD_PTR userValue);

@@ -7,7 +7,9 @@
 // settings get the system items in place of their kinds' stored items, and
 // only a first run takes the main program's most recent database; the
 // large-screen flag follows the desktop's width; both help entries open the
-// help file at the program's context whatever topic is asked for.
+// help file at the program's context whatever topic is asked for; the
+// database checks' engines are set up with the main program's folders,
+// its language and the program's own ExifTool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
+#include "plugincore/VXPlugInManager.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ForkedChild.h"
@@ -63,6 +66,19 @@ class PackAndGoApp : public ::testing::Test {
   testsupport::TestFolder m_dir;
   std::optional<testsupport::ScopedEnv> m_data, m_config;
 };
+
+TEST_F(PackAndGoApp, TheDatabaseChecksAreSetUpWithTheMainProgramsFoldersAndLanguage) {
+  WriteMainSettings({{u"pag.app.lang", u"fr"}});
+  COrvidaApp app;
+  ASSERT_TRUE(app.LoadOrvida5Settings());
+  const CRKPaG::SDatabaseSetup setup = app.GetDatabaseSetup();
+  EXPECT_EQ(plat::ToUtf8(setup.m_strCacheFolder.GetString()),
+            plat::ToUtf8(m_dir.Win(u"appdata\\Quelltar\\Orvida5\\previewcache\\")));
+  EXPECT_EQ(plat::ToUtf8(setup.m_strConfigFolder.GetString()), plat::ToUtf8(Config()));
+  EXPECT_EQ(setup.m_strLanguage, u"fr");
+  EXPECT_EQ(setup.m_strExifTool, app.GetProgramFolder() + u"exiftool\\exiftool");
+  EXPECT_EQ(setup.m_pPlugIns, VXPlugInManager::Instance());
+}
 
 TEST_F(PackAndGoApp, TheMainProgramsFoldersBecomeTheMapAndTheSystemItemsInOrder) {
   WriteMainSettings({{u"pag.app.lang", u"de"},

@@ -8,6 +8,7 @@
 
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/RKPaG.h"
+#include "src/packandgo/tests/EngineTestSupport.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -15,14 +16,7 @@ namespace {
 
 class PackageErrorTexts : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const auto path = plat::ToWindowsPath(PACKANDGO_RESOURCE_FILE);
-    ASSERT_TRUE(path);
-    CPAGResManager* resources = CPAGResManager::Instance();
-    resources->SetLanguage(u"en");
-    CString error;
-    ASSERT_TRUE(resources->Load(CString(path->c_str()), error, false)) << plat::ToUtf8(error.GetString());
-  }
+  static void SetUpTestSuite() { enginetest::LoadProgramResources(); }
 };
 
 TEST_F(PackageErrorTexts, EveryCodeHasItsTextAndOthersTheUnknownOne) {

@@ -32,18 +32,11 @@ using namespace enginetest;
 class PackagingEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearNotices();
-    m_hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &NoticeProc);
-    ASSERT_NE(m_hwnd, nullptr);
-    m_window.Attach(m_hwnd);
+    ASSERT_TRUE(m_window.IsMade());
     ASSERT_TRUE(m_protocol.Create(m_dir.Win(u"protocol.txt"), 0, 0));
-    m_engine = std::make_unique<TestEngine>(&m_protocol, nullptr, &m_window);
+    m_engine = std::make_unique<TestEngine>(&m_protocol, nullptr, m_window.Window());
   }
-  void TearDown() override {
-    m_engine.reset();
-    m_window.Detach();
-    DestroyWindow(m_hwnd);
-  }
+  void TearDown() override { m_engine.reset(); }
 
   std::vector<Notice> WaitForNotices(size_t count) { return PumpNotices(count); }
 
@@ -57,8 +50,7 @@ class PackagingEngine : public ::testing::Test {
   }
 
   testsupport::TestFolder m_dir;
-  HWND m_hwnd = nullptr;
-  CWnd m_window;
+  NoticeWindow m_window;
   CRKFile m_protocol;
   std::unique_ptr<TestEngine> m_engine;
 };

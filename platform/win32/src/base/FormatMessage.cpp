@@ -20,6 +20,7 @@ constexpr FormatMessageText kFormatMessageWin32[] = {
     {ERROR_TOO_MANY_OPEN_FILES, u"The system cannot open the file."},
     {ERROR_ACCESS_DENIED, u"Access is denied."},
     {ERROR_INVALID_HANDLE, u"The handle is invalid."},
+    {ERROR_WRITE_PROTECT, u"The media is write protected."},
     {ERROR_NOT_ENOUGH_MEMORY, u"Not enough memory resources are available to process this command."},
     {ERROR_INVALID_DATA, u"The data is invalid."},
     {ERROR_OUTOFMEMORY, u"Not enough memory resources are available to complete this operation."},
