@@ -4,8 +4,9 @@
 // plain sentence is wrapped; a sentence with "<" and "&", and markup the
 // engine does not know, are shown exactly as written; a text the engine
 // refuses altogether shows the background alone, and a later text shows
-// again; a layered control draws no background. A hyperlink's click in the
-// control reaches the handler registered on it.
+// again; a layered control draws no background; a static of a dialog that
+// the control takes over shows the markup, not its own text. A hyperlink's
+// click in the control reaches the handler registered on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,6 +138,35 @@ TEST(MarkupStatic, AHyperlinkClickReachesTheControlsHandler) {
     ASSERT_TRUE(plat::ui::SendMouseEventForTesting(control.m_hWnd, {3, 1, 0, at, 1050}));
     EXPECT_TRUE(appmarkuptest::PumpUntil([&] { return !probe.tags.empty(); }));
     EXPECT_EQ(probe.tags, std::vector<std::string>{"open-folder"});
+  }
+  plat::ui::StopGui();
+}
+
+TEST(MarkupStatic, AStaticItTakesOverShowsTheMarkupNotItsText) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(appmarkuptest::StartGui());
+  {
+    CWnd owner;
+    ASSERT_TRUE(appmarkuptest::CreateOwner(owner));
+    testsupport::TestFolder folder;
+    // As a dialog's template makes it: a plain text static.
+    CStatic made;
+    ASSERT_TRUE(made.Create(u"WWWWWWWWWWWWWWWWWWWW", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 10, 310, 60), &owner, 200));
+    HWND hwnd = made.Detach();
+    CMarkupStatic control;
+    control.SetBackgroundColor(kMarkupStaticGreen);
+    ASSERT_TRUE(control.SubclassDlgItem(200, &owner));
+    const uint32_t green = appmarkuptest::Rgb(static_cast<uint32_t>(kMarkupStaticGreen));
+    control.SetMarkup(u"");
+    control.UpdateWindow();
+    const auto empty = appmarkuptest::Shown(hwnd, folder, "empty");
+    ASSERT_EQ(empty.width, 300);
+    EXPECT_EQ(empty.CountOtherThan(green), 0);
+    control.SetMarkup(u"<TextBlock>Taken over</TextBlock>");
+    control.UpdateWindow();
+    const auto shown = appmarkuptest::Shown(hwnd, folder, "text");
+    EXPECT_GT(shown.CountOtherThan(green), 0);
+    EXPECT_EQ(shown.At(299, 49), green);
   }
   plat::ui::StopGui();
 }
