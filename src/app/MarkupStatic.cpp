@@ -48,9 +48,8 @@ void CMarkupStatic::SetMarkup(const CString& text) {
 }
 
 BOOL CMarkupStatic::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  // The context learns the control's window from the messages it is given
-  // (WM_SETCURSOR names it).
   LRESULT result = 0;
+  if (m_pElement) SetContextWindow(m_hWnd);
   if (m_pElement && CXTPMarkupContext::OnWndMsg(m_pElement, message, wParam, lParam, &result)) {
     if (pResult) *pResult = result;
     return TRUE;

@@ -484,6 +484,28 @@ TEST(MarkupCursor, TheHandShowsOverElementsThatAskForItAndOverHyperlinks) {
   DestroyWindow(hwnd);
 }
 
+TEST(MarkupScrolling, AWindowGivenToTheContextTakesTheWheelBeforeThePointerNamesIt) {
+  HWND hwnd = testsupport::MakeTestWindow(50, 40, 100, 50, nullptr, &MarkupLayoutWindowProc);
+  ASSERT_NE(hwnd, nullptr);
+  CXTPMarkupContext context;
+  CXTPMarkupUIElement* page = context.Parse(
+      u"<ScrollViewer Name='scrollv2' VerticalScrollBarVisibility='Auto'><Border Height='130' Background='Red'/></ScrollViewer>");
+  ASSERT_NE(page, nullptr);
+  page->Measure(nullptr, CSize(100, 50));
+  page->Arrange(CRect(0, 0, 100, 50));
+  auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(page->FindName(u"scrollv2"));
+  ASSERT_NE(viewer, nullptr);
+  const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-120));
+  // No window yet: the wheel's screen point lies in none.
+  EXPECT_FALSE(context.OnWndMsg(page, WM_MOUSEWHEEL, down, MAKELPARAM(60, 50), nullptr));
+  EXPECT_EQ(viewer->GetVerticalOffset(), 0);
+  context.SetContextWindow(hwnd);
+  EXPECT_TRUE(context.OnWndMsg(page, WM_MOUSEWHEEL, down, MAKELPARAM(60, 50), nullptr));
+  EXPECT_EQ(viewer->GetVerticalOffset(), 48);
+  page->Release();
+  DestroyWindow(hwnd);
+}
+
 TEST(MarkupScrolling, TheWheelScrollsTheViewerUnderThePointerWithinItsContent) {
   HWND hwnd = testsupport::MakeTestWindow(50, 40, 100, 50, nullptr, &MarkupLayoutWindowProc);
   ASSERT_NE(hwnd, nullptr);
