@@ -1,16 +1,25 @@
 // The markup static control: setting its text, painting it and routing the
-// mouse to its markup.
+// mouse to its markup; and the about dialog's acknowledgements.
 #include "src/app/MarkupStatic.h"
 
+#include <cstring>
+#include <string>
+
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
 #include "base/VXXML.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
+#include "win32/Resource.h"
 
 namespace {
 
 constexpr const char16_t* kMarkupStaticEmpty = u"<TextBlock></TextBlock>";
+constexpr UINT kMarkupStaticAboutText = 186;
+// The source name the about text's failures are logged under.
+constexpr const char16_t* kMarkupStaticSource = u"MarkupStatic";
 
 CString MarkupStaticWrapped(const CString& text) {
   return CString(u"<TextBlock TextWrapping=\"Wrap\">") + text + CString(u"</TextBlock>");
@@ -99,4 +108,20 @@ void CMarkupStatic::PaintMarkup(CDC& dc, const CRect& client) {
   HGDIOBJ previous = font ? ::SelectObject(dc.GetSafeHdc(), font) : nullptr;
   XTPMarkupRenderElement(m_pElement, dc.GetSafeHdc(), &client);
   if (previous) ::SelectObject(dc.GetSafeHdc(), previous);
+}
+
+CString LoadAboutText(HINSTANCE module, CTZLLogfile* log) {
+  try {
+    VXBlob blob;
+    if (!blob.LoadFromResource(module, kMarkupStaticAboutText, RT_HTML) || blob.Size() < sizeof(char16_t)) {
+      if (log) log->AddError(u"The acknowledgements resource 186 was not found", __LINE__, kMarkupStaticSource);
+      return CString();
+    }
+    std::u16string text(blob.Size() / sizeof(char16_t), u'\0');
+    std::memcpy(text.data(), blob.Buffer(), text.size() * sizeof(char16_t));
+    return CString(text.c_str(), static_cast<int>(text.size()));
+  } catch (...) {
+    if (log) log->AddCurrentException(__LINE__, kMarkupStaticSource);
+    return CString();
+  }
 }

@@ -21,6 +21,8 @@
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 
+class CTZLLogfile;
+
 class CMarkupStatic : public CStatic, public CXTPMarkupContext {
  public:
   CMarkupStatic();
@@ -52,3 +54,9 @@ class CMarkupStatic : public CStatic, public CXTPMarkupContext {
   COLORREF m_clrBackground;
   CXTPMarkupUIElement* m_pElement = nullptr;
 };
+
+// The about dialog's acknowledgements: resource 186 of the HTML type (23)
+// of the module, its bytes taken as UTF-16 text as stored (byte-order mark
+// included). A resource that is missing or unreadable is logged into the
+// log (the program's, when it passes one) and gives an empty text.
+CString LoadAboutText(HINSTANCE module, CTZLLogfile* log = nullptr);

@@ -6,13 +6,20 @@
 // refuses altogether shows the background alone, and a later text shows
 // again; a layered control draws no background; a static of a dialog that
 // the control takes over shows the markup, not its own text. A hyperlink's
-// click in the control reaches the handler registered on it.
+// click in the control reaches the handler registered on it. The about
+// text is its resource's UTF-16 as stored; a module without one gives an
+// empty text and a log entry under the control's name.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AppMarkupTestSupport.h"
+#include "base/TZLLogfile.h"
+#include "win32/Resource.h"
 #include "src/app/MarkupStatic.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/Mouse.h"
@@ -169,4 +176,27 @@ TEST(MarkupStatic, AStaticItTakesOverShowsTheMarkupNotItsText) {
     EXPECT_EQ(shown.At(299, 49), green);
   }
   plat::ui::StopGui();
+}
+
+TEST(MarkupStatic, TheAboutTextIsItsResourceAsStored) {
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(folder.Win(u"about.log"), 5));
+  // Module handles of their own, as two loaded libraries have.
+  const auto withText = reinterpret_cast<HINSTANCE>(0x7A10000);
+  const auto without = reinterpret_cast<HINSTANCE>(0x7A20000);
+  const std::u16string stored = u"\uFEFFThanks to SQLite, Cairo & <Qt>.\r\nAnd to you.";
+  std::vector<BYTE> bytes(stored.size() * sizeof(char16_t));
+  std::memcpy(bytes.data(), stored.data(), bytes.size());
+  plat::RegisterResource(withText, 186, RT_HTML, bytes);
+  EXPECT_EQ(plat::ToUtf8(LoadAboutText(withText, &log).view()), plat::ToUtf8(stored));
+  EXPECT_TRUE(LoadAboutText(without, &log).IsEmpty());
+  EXPECT_TRUE(LoadAboutText(without).IsEmpty());
+  ASSERT_TRUE(log.Close());
+  std::ifstream in(folder.Posix() / "about.log", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string written(raw.size() / 2, u'\0');
+  std::memcpy(written.data(), raw.data(), written.size() * 2);
+  EXPECT_NE(written.find(u"MarkupStatic"), std::u16string::npos) << plat::ToUtf8(written);
+  EXPECT_TRUE(log.HadErrors());
 }
