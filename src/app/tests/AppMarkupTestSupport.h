@@ -1,39 +1,23 @@
 #pragma once
 // What the markup tests share: the toolkit started on its offscreen
-// platform (each test in a process of its own), the GUI thread's messages
-// handled until a condition holds, a visible owner window, what a window
+// platform (each test in a process of its own), a visible owner window, what a window
 // shows on the screen (written as a PNG file), and a 32-bit memory DC to
 // draw markup into.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "gdi/AfxGdi.h"
-#include "testsupport/Eventually.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxWin.h"
-#include "ui/Gui.h"
 #include "ui/WidgetTesting.h"
 
 namespace appmarkuptest {
 
-inline bool StartGui() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"app_markup_tests"});
-}
+inline bool StartGui() { return testsupport::StartOffscreenGui("app_markup_tests"); }
 
-// Handles the GUI thread's messages until the condition holds (the limit
-// only bounds a hang).
-inline bool PumpUntil(const std::function<bool()>& done) {
-  return testsupport::Eventually([&] {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return done();
-  });
-}
+using testsupport::PumpUntil;
 
 inline bool CreateOwner(CWnd& owner) {
   return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
@@ -67,18 +51,23 @@ constexpr uint32_t Rgb(uint32_t colorref) {
   return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
+// A 32-bit top-down DIB section of the size; its pixels in *bits.
+inline HBITMAP TopDownDib(HDC dc, int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // A 32-bit top-down DIB section in a memory DC, filled white.
 class PixelDC : public CDC {
  public:
   PixelDC(int width, int height) : m_width(width) {
     CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    m_dib = CreateDIBSection(m_hDC, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+    m_dib = TopDownDib(m_hDC, width, height, &m_bits);
     m_old = CDC::SelectObject(static_cast<HGDIOBJ>(m_dib));
     FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
   }

@@ -25,14 +25,8 @@ constexpr LONG kMarkupHelperUnknownImage = 999;
 
 // A red 16 x 16 picture as markup image 150 of the global image manager.
 void MarkupHelperRegisterRed() {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 16;
-  info.bmiHeader.biHeight = -16;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = appmarkuptest::TopDownDib(nullptr, 16, 16, &bits);
   ASSERT_NE(bitmap, nullptr);
   auto* pixels = static_cast<uint32_t*>(bits);
   for (int i = 0; i < 16 * 16; ++i) pixels[i] = 0xFFFF0000u;
