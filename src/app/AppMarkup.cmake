@@ -1,4 +1,4 @@
-# The main program's markup pieces: the markup static control, the markup
+# The main program's markup classes: the markup static control, the markup
 # helper and the program's task dialog, as a static library the program and
 # its tests link. Included once from the tree's CMakeLists.txt for now; its
 # place is src/app's own list once the program is there.

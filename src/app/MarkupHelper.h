@@ -2,7 +2,7 @@
 // CMarkupHelper: the two fixed markup layouts of the program (a shaded page
 // with an image and a text, and a plain image-and-text grid), and drawing
 // and measuring a markup text through a markup context of its own. Callers
-// make a helper on the stack around a piece of drawing or measuring; the
+// make a helper on the stack around their drawing or measuring; the
 // splash window and the image and overlay renderers use it.
 //
 // The context has no window and is not DPI-aware: sizes in the markup are
