@@ -75,6 +75,28 @@ class ProgramChild {
     return Eventually([&] { return Err().find(text) != std::string::npos; });
   }
 
+  // A program's environment in folders of the test's own: the test's
+  // environment without HOME, the XDG folders, TMPDIR, the toolkit's
+  // platform and the ORVIDA_ settings; then HOME with its config, data and
+  // cache folders below it, the shared data folders, the runtime and
+  // temporary folders, the offscreen platform and the message boxes'
+  // answers (none for an empty list).
+  static std::vector<std::string> IsolatedEnvironment(const std::string& home, const std::string& dataDirs,
+                                                      const std::string& runtime, const std::string& temp,
+                                                      const std::string& answers) {
+    std::vector<std::string> env = EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_DATA_DIRS=" + dataDirs);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.push_back("TMPDIR=" + temp);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
+    return env;
+  }
+
   // The test's own environment without the entries that start with any of the prefixes.
   static std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& prefixes) {
     std::vector<std::string> env;

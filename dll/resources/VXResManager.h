@@ -19,6 +19,7 @@
 // next Load or Clear.
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/VXPropertySchema.h"
@@ -177,6 +178,10 @@ class VXRESMGR_API VXResManager : public CObject {
   CString TranslateString(const char16_t* pszText) const;
 
   // ---- messages (VXResManagerMessages.cpp)
+  // MessageBoxW's box with each placeholder of the caption ("{0}", "{err}":
+  // the first of each pair, braces included) replaced by its value; what the
+  // values hold is shown as it stands.
+  int MessageBoxParams(const CString& strID, UINT nType, const std::vector<std::pair<CString, CString>>& values);
   // True and a copy of the record for a known id (recorded in translator
   // mode); false and the record untouched otherwise.
   bool GetMessageW(const CString& strID, VXRMMessageTable::SMessage& message) const;

@@ -144,16 +144,7 @@ bool COrvidaApp::LoadResources() {
   const CString path = GetResourceFolder() + kPackStartupResourceName;
   CString error;
   if (!resources->Load(path, error, false)) {
-    CString text;
-    text.Format(u"  Ressource Manager: Failed to load application resources from %s. Error: '%s'", path.GetString(),
-                error.GetString());
-    m_log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
-    text.Format(
-        u"Critical Error: Failed to load application resources from\n%s\n\nMake sure this file exists and is "
-        u"accessible. More information about the error will be in the application log file.\n\nThe application "
-        u"will now close.",
-        path.GetString());
-    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+    toolframe::ReportResourceLoadFailure(*m_log, path, error);
     return false;
   }
   m_log->AddFormat(u"Loaded application resources from %s", 2, __LINE__, RK_SOURCE_FILE, path);

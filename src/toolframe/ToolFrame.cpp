@@ -88,6 +88,19 @@ bool OpenSettingsDatabase(CTZLLogfile& log, const CString& path) {
   return true;
 }
 
+void ReportResourceLoadFailure(CTZLLogfile& log, const CString& path, const CString& error) {
+  CString text;
+  text.Format(u"  Ressource Manager: Failed to load application resources from %s. Error: '%s'", path.GetString(),
+              error.GetString());
+  log.AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
+  text.Format(
+      u"Critical Error: Failed to load application resources from\n%s\n\nMake sure this file exists and is "
+      u"accessible. More information about the error will be in the application log file.\n\nThe application "
+      u"will now close.",
+      path.GetString());
+  AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
 bool StartPlugIns(CTZLLogfile& log, const CString& folder) {
   if (VXPlugInManager::Instance()->Startup(&log, folder, VXSettingsStore::Instance())) return true;
   log.AddError(

@@ -1,6 +1,7 @@
 #pragma once
 // What the programs beside the main program (the database converter and
-// pack-and-go) share at start-up: the main program's application-data
+// pack-and-go), and the main program itself where it starts alike, share
+// at start-up: the main program's application-data
 // folder, the program's own folder and version, one log per run with the
 // previous one beside it, the locale, the settings database and the
 // plug-in manager. Each answers or logs as its function says; the boxes
@@ -33,6 +34,9 @@ void OpenRotatedLog(CTZLLogfile& log, const char16_t* name, const char16_t* prev
 void SetLocaleCategories();
 // Opens the settings store on the database; on failure the log's error and the box.
 bool OpenSettingsDatabase(CTZLLogfile& log, const CString& path);
+// A resource file that could not be loaded: the log's error with the path
+// and the loader's reason, then the critical box naming the file.
+void ReportResourceLoadFailure(CTZLLogfile& log, const CString& path, const CString& error);
 // Starts the plug-in manager from the folder; on failure the log's error, no box.
 bool StartPlugIns(CTZLLogfile& log, const CString& folder);
 

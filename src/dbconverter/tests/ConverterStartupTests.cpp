@@ -33,9 +33,11 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -47,40 +49,6 @@ namespace fs = std::filesystem;
 constexpr const char* kStartupTestsMutex = "OrvidaIsRunningMutx5";
 // The answers a box takes: OK and Cancel.
 constexpr const char* kStartupTestsOk = "1";
-
-// A process of the test's that holds a named mutex in the converter's
-// session until it is killed.
-class MutexHolder {
- public:
-  MutexHolder(const std::string& runtimeDir, const char* name) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-      HANDLE held = ::CreateMutexW(nullptr, FALSE, plat::FromUtf8(name).c_str());
-      const char made = held && ::GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &made, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char made = 0;
-    holding_ = pid_ > 0 && ::read(ready[0], &made, 1) == 1 && made == 'y';
-    ::close(ready[0]);
-  }
-  ~MutexHolder() { Kill(); }
-  bool Holding() const { return holding_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool holding_ = false;
-};
 
 // What CreateMutexW of the name says in the session: ERROR_SUCCESS when it
 // was new, ERROR_ALREADY_EXISTS when a process holds it. The probe's own
@@ -102,16 +70,6 @@ DWORD StartupTestsProbeMutex(const std::string& runtimeDir, const char* name) {
     default:
       return ERROR_GEN_FAILURE;
   }
-}
-
-std::string StartupTestsUtf16File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text +=
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return plat::ToUtf8(text);
 }
 
 class ConverterStartup : public ::testing::Test {
@@ -150,22 +108,12 @@ class ConverterStartup : public ::testing::Test {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/OrvidaDBConverterLog.txt"; }
-  std::string Log() const { return StartupTestsUtf16File(LogPath()); }
+  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
-    std::vector<std::string> env =
-        testsupport::ProgramChild::EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
-    const std::string home = dir_.Posix("home");
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
-    env.push_back("XDG_DATA_DIRS=" + dir_.Posix("appdata"));
-    env.push_back("XDG_RUNTIME_DIR=" + RuntimeDir());
-    env.push_back("TMPDIR=" + dir_.Posix("tmp"));
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        dir_.Posix("home"), dir_.Posix("appdata"), RuntimeDir(), dir_.Posix("tmp"), answers);
     return env;
   }
 
@@ -271,7 +219,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
   const std::string first = Log();
   ASSERT_NE(first.find("Logfile closed."), std::string::npos) << first;
   Run("");
-  EXPECT_EQ(StartupTestsUtf16File(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
+  EXPECT_EQ(testsupport::Utf16FileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
   EXPECT_NE(Log().find("Logfile closed."), std::string::npos);
   std::vector<std::string> logs;
   for (const auto& entry : fs::directory_iterator(TempFolder()))
@@ -284,7 +232,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
 TEST_F(ConverterStartup, WhileAnotherProcessHoldsTheMutexItAsksUntilCancelled) {
   Install(PlugIns::Built);
   MakeAppData();
-  MutexHolder mainProgram(RuntimeDir(), kStartupTestsMutex);
+  testsupport::NamedMutexHolder mainProgram(RuntimeDir(), kStartupTestsMutex);
   ASSERT_TRUE(mainProgram.Holding());
   // OK while the main program still runs asks again; Cancel stops.
   const std::string err = Run("1,2");

@@ -68,18 +68,8 @@ class PackAndGoStartup : public ::testing::Test {
   std::string Log() const { return PackStartupUtf16File(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
-    std::vector<std::string> env =
-        testsupport::ProgramChild::EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
-    const std::string home = m_dir.Posix("home");
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
-    env.push_back("XDG_DATA_DIRS=" + m_dir.Posix("appdata"));
-    env.push_back("XDG_RUNTIME_DIR=" + m_dir.Posix("run"));
-    env.push_back("TMPDIR=" + m_dir.Posix("tmp"));
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    if (!answers.empty()) env.push_back("ORVIDA_MESSAGEBOX_ANSWERS=" + answers);
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        m_dir.Posix("home"), m_dir.Posix("appdata"), m_dir.Posix("run"), m_dir.Posix("tmp"), answers);
     return env;
   }
   // Runs to its end; its standard error.

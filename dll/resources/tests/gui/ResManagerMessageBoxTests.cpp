@@ -167,4 +167,54 @@ TEST(ResManagerMessageBox, AMessageShowsItsCaptionWithItsOwnOrTheCallersStyle) {
   plat::ui::StopGui();
 }
 
+// Each placeholder is replaced once, where the caption has it: a value
+// that holds a placeholder is shown as it stands.
+TEST(ResManagerMessageBox, PlaceholdersOfTheCaptionShowTheirValues) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(resourcetest::StartOffscreenGui());
+  {
+    CWinApp app;
+    CWnd owner;
+    ASSERT_TRUE(resourcetest::MakeOffscreenMainWindow(owner));
+    testsupport::TestFolder folder;
+    const auto file = resourcetest::SmallResourceFile(
+        {{"message_table",
+          "<message_group><msg resid=\"VXR_MSG_WRITE\" typeid=\"0x10\"><m xml:lang=\"x-default\">"
+          "<cap>Cannot write {0}:\\n{err} ({0})</cap></m></msg></message_group>"}});
+    resourcetest::HistoryManager manager;
+    CString error;
+    ASSERT_TRUE(manager.Load(file.WriteTo(folder, "res.xml").c_str(), error, false)) << resourcetest::Utf8(error);
+    struct Case {
+      std::vector<std::pair<CString, CString>> values;
+      const char16_t* text;
+    };
+    const Case cases[] = {
+        {{{u"{0}", u"C:\\a {err}.vxs"}, {u"{err}", u"denied"}}, u"Cannot write C:\\a {err}.vxs:\ndenied (C:\\a {err}.vxs)"},
+        {{{u"{err}", u"denied"}}, u"Cannot write {0}:\ndenied ({0})"},
+        {{}, u"Cannot write {0}:\n{err} ({0})"},
+    };
+    MessageBoxAnswerer answerer;
+    for (const Case& c : cases) {
+      std::u16string text;
+      answerer.step = [&](HWND box) {
+        text = MessageBoxTestText(GetDlgItem(box, IDC_MESSAGEBOX_TEXT));
+        SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+      };
+      answerer.Start(owner.m_hWnd);
+      int answer = 0;
+      {
+        testsupport::Watchdog watchdog("the resource manager's message box", 120);
+        answer = manager.MessageBoxParams(u"VXR_MSG_WRITE", MB_OK, c.values);
+      }
+      ASSERT_TRUE(answerer.answered) << resourcetest::Utf8(c.text);
+      EXPECT_EQ(answer, IDOK) << resourcetest::Utf8(c.text);
+      EXPECT_EQ(text, c.text);
+    }
+    AfxSetMainWnd(nullptr);
+    answerer.DestroyWindow();
+    owner.DestroyWindow();
+  }
+  plat::ui::StopGui();
+}
+
 }  // namespace

@@ -83,6 +83,11 @@ GDIP_API void ClearScreenPixels(const RECT& rect);
 // on answers as LOGPIXELSX and LOGPIXELSY (the GUI library sets the
 // screen's; 0: 96 again, the headless screen's).
 GDIP_API void SetScreenResolution(int dpi);
+// The bits a pixel of the screen, which every DC answers as BITSPIXEL (the
+// GUI library sets the screen's pixel format: 32 on a true-colour screen of
+// depth 24 or 32, 16 or 8 on those screens; 0: 32 again, the headless
+// screen's).
+GDIP_API void SetScreenColorDepth(int bits);
 
 // The address of the window's surface pixels now (null for none).
 GDIP_API const void* SurfaceBitsForTesting(HWND hWnd);

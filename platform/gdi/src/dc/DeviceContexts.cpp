@@ -239,7 +239,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     // Millimetres at 96 pixels an inch.
     case HORZSIZE: return (ORV_SCREEN_WIDTH * 254 + 480) / 960;
     case VERTSIZE: return (ORV_SCREEN_HEIGHT * 254 + 480) / 960;
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return plat::gdi::ScreenColorDepth();
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX:

@@ -137,6 +137,8 @@ std::shared_ptr<Bitmap> SurfaceOfWindowDc(HWND hwnd);
 void NotifyScreenDrawn();
 // The resolution new DCs answer (SetScreenResolution, 96 unless set).
 int ScreenResolution();
+// The bits a pixel DCs answer (SetScreenColorDepth, 32 unless set).
+int ScreenColorDepth();
 
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set

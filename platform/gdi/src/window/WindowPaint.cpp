@@ -89,7 +89,15 @@ bool ShowWindowPixels(HWND hWnd, const std::function<void(const BYTE*, int, int,
 namespace {
 std::atomic<void (*)()> g_screenDrawnHook{nullptr};
 std::atomic<int> g_screenResolution{0};
+std::atomic<int> g_screenColorDepth{0};
 }  // namespace
+
+void SetScreenColorDepth(int bits) { g_screenColorDepth.store(bits > 0 ? bits : 0); }
+
+int ScreenColorDepth() {
+  const int bits = g_screenColorDepth.load();
+  return bits > 0 ? bits : 32;
+}
 
 void SetScreenResolution(int dpi) { g_screenResolution.store(dpi > 0 ? dpi : 0); }
 

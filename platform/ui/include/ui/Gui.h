@@ -34,5 +34,11 @@ UIP_API bool IsGuiThread();
 // On the GUI thread: ends the toolkit application; the thread is headless
 // again. Windows still open go on without the screen. Elsewhere: nothing.
 UIQT_API void StopGui();
+// MFC's entry for a program's application object (AfxGetApp, the program's
+// one static CWinApp): starts the GUI with the arguments, runs InitInstance,
+// then the message loop (Run) or, when start-up failed, ExitInstance, and
+// stops the GUI; the exit code. -1 without an application object or when
+// the GUI cannot start.
+UIQT_API int AfxWinMain(const std::vector<std::string>& arguments);
 
 }  // namespace plat::ui

@@ -193,6 +193,13 @@ typedef struct tagWINDOWPOS {
 #define WM_SHOWWINDOW 0x0018
 
 #define WS_OVERLAPPED 0x00000000L
+// ---- the frame styles of a top-level window (the boxes share their bits
+// with WS_GROUP and WS_TABSTOP of child windows)
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+// WS_OVERLAPPED, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME and both boxes.
+#define WS_OVERLAPPEDWINDOW 0x00CF0000L
+// ----
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L

@@ -24,8 +24,10 @@
 
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
+#include "ui/AfxWin.h"
 #include "ui/Gui.h"
 #include "user/GuiHost.h"
+#include "win32/WinApp.h"
 
 namespace plat::ui::qt {
 namespace {
@@ -259,6 +261,22 @@ void StopGui() {
   state->windows.reset();
   state->host.reset();
   state->app.reset();
+}
+
+int AfxWinMain(const std::vector<std::string>& arguments) {
+  CWinApp* app = AfxGetApp();
+  if (!app || !StartGui(arguments)) return -1;
+  // As MFC's entry: a start-up that fails loses its main window and still
+  // runs the shutdown.
+  int code = 0;
+  if (app->InitInstance()) {
+    code = app->Run();
+  } else {
+    if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+    code = app->ExitInstance();
+  }
+  StopGui();
+  return code;
 }
 
 }  // namespace plat::ui

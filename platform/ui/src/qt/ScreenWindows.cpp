@@ -441,8 +441,12 @@ void ScreenMonitorsRefresh() {
              std::to_string(g.y());
   }
   plat::ui::SetScreenMonitors(table.empty() ? nullptr : table.c_str());
-  if (QScreen* primary = QGuiApplication::primaryScreen())
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
     plat::gdi::SetScreenResolution(qRound(primary->logicalDotsPerInchX()));
+    // A true-colour screen keeps 32 bits a pixel whether its depth is 24 or 32.
+    const int depth = primary->depth();
+    plat::gdi::SetScreenColorDepth(depth >= 24 ? 32 : depth);
+  }
 }
 
 void ScreenMonitorsFollow(QScreen* screen) {
@@ -484,6 +488,7 @@ ScreenWindows::~ScreenWindows() {
   plat::gdi::SetScreenDrawnHook(nullptr);
   plat::ui::SetScreenMonitors(nullptr);
   plat::gdi::SetScreenResolution(0);
+  plat::gdi::SetScreenColorDepth(0);
   g_screenWindows = nullptr;
   // Children go with their parents: the top-level widgets are deleted.
   std::vector<ScreenWindowWidget*> tops;

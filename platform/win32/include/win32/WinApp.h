@@ -25,6 +25,7 @@
 
 #include "win32/Afx.h"
 #include "win32/Export.h"
+#include "win32/RecentFileList.h"
 #include "win32/WinThread.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -116,6 +117,17 @@ class WIN32P_API CWinApp : public CWinThread {
   // The help file's path; the program sets it (SetHelpFilePath).
   LPCTSTR m_pszHelpFilePath = nullptr;
   void SetHelpFilePath(LPCTSTR lpszPath);
+  // ----
+
+  // ---- the recent-file list
+  // Makes the recent-file list of nMaxMRU places (none for 0) in the
+  // profile's section "Recent File List", entries "File1" to "File<n>",
+  // and reads it; MFC's standard profile settings.
+  void LoadStdProfileSettings(UINT nMaxMRU = 4);
+  // Null until LoadStdProfileSettings made it.
+  std::unique_ptr<CRecentFileList> m_pRecentFileList;
+  // The recent-file list back into the profile, then the thread's exit code.
+  int ExitInstance() override;
   // ----
 
   // Points this object's profile at another file (a Windows path).

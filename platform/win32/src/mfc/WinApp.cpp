@@ -301,6 +301,18 @@ void CWinApp::SetProfileName(LPCTSTR lpszProfileName) {
   m_profile->SetPath(plat::ToWindowsPath(ini).value_or(std::u16string()));
 }
 
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
+  m_pRecentFileList.reset();
+  if (nMaxMRU == 0) return;
+  m_pRecentFileList = std::make_unique<CRecentFileList>(0, u"Recent File List", u"File%d", int(nMaxMRU));
+  m_pRecentFileList->ReadList();
+}
+
+int CWinApp::ExitInstance() {
+  if (m_pRecentFileList) m_pRecentFileList->WriteList();
+  return CWinThread::ExitInstance();
+}
+
 void CWinApp::EnableHtmlHelp() { m_eHelpType = afxHTMLHelp; }
 void CWinApp::HtmlHelp(DWORD_PTR, UINT) {}
 

@@ -1,0 +1,117 @@
+// COrvidaApp's life: construction, the shutdown start-up leaves to do, the
+// pre-translation of input and the start-up messages. The start-up steps
+// are in OrvidaAppStartup.cpp, the folders in OrvidaAppFolders.cpp, the
+// engine in OrvidaAppEngine.cpp.
+#include "src/app/OrvidaApp.h"
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXDelegate.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "plugincore/VXPlugInManager.h"
+#include "resources/VXResManager.h"
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "ui/MessageBox.h"
+#include "ui/Mouse.h"
+#include "ui/WinUser.h"
+#include "win32/Crt.h"
+#include "win32/Sync.h"
+
+namespace {
+
+// Input that counts as the user's (WM_KEYDOWN to WM_UNICHAR, the mouse
+// buttons, the horizontal wheel, touch).
+constexpr UINT kAppFirstKeyMessage = 0x0100;
+constexpr UINT kAppLastKeyMessage = 0x0109;
+constexpr UINT kAppFirstButtonMessage = 0x0201;
+constexpr UINT kAppLastButtonMessage = 0x0209;
+constexpr UINT kAppFirstXButtonMessage = 0x020B;
+constexpr UINT kAppLastXButtonMessage = 0x020E;
+constexpr UINT kAppTouchMessage = 0x0240;
+
+bool AppIsUserInput(UINT message) {
+  return (message >= kAppFirstKeyMessage && message <= kAppLastKeyMessage) ||
+         (message >= kAppFirstButtonMessage && message <= kAppLastButtonMessage) ||
+         (message >= kAppFirstXButtonMessage && message <= kAppLastXButtonMessage) || message == kAppTouchMessage;
+}
+
+}  // namespace
+
+bool COrvidaApp::s_bSkipShutdownWork = false;
+bool COrvidaApp::s_bMainFrameCreated = false;
+
+COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(std::make_unique<VXResManager>()) {
+  VXDelegate::SetThreadName(::GetCurrentThreadId(), u"Main Thread");
+  // The run-time library keeps one locale for the process here; the
+  // user's default, as every thread of the design starts with.
+  _wsetlocale(LC_ALL, u"");
+  EnableHtmlHelp();
+  CRKSQLite::EnableErrorCallback(true, m_log.get());
+  // The application context, the script scheduler and the two script
+  // drivers are made here once their classes exist.
+}
+
+COrvidaApp::~COrvidaApp() {
+  // Nothing may write to the log once it is gone.
+  CRKSQLite::EnableErrorCallback(false, nullptr);
+  m_resManager->SetLogfile(nullptr);
+  if (VXSettingsStore::Instance()->GetLogFile() == m_log.get()) VXSettingsStore::Instance()->SetLogFile(nullptr);
+  if (VXSettingsStore::DBIDInstance()->GetLogFile() == m_log.get()) VXSettingsStore::DBIDInstance()->SetLogFile(nullptr);
+}
+
+int COrvidaApp::ExitInstance() {
+  // A second instance leaves the first one's profile, log and settings alone.
+  if (s_bSkipShutdownWork) return CWinApp::ExitInstance();
+  m_mainFrame.reset();
+  m_pMainWnd = nullptr;
+  m_engine.reset();
+  VXPlugInManager::Instance()->Shutdown();
+  VXSettingsStore::DBIDInstance()->Close();
+  VXSettingsStore::Instance()->Close();
+  // The session ended normally; storing the program's state, backing the
+  // settings database up and restarting join here with the shutdown.
+  if (m_bSessionTracked) {
+    WriteProfileInt(u"Settings", u"FirstRun", 0);
+    WriteProfileString(u"Settings", u"LastVersion", m_strCurrentVersion);
+    WriteProfileInt(u"Settings", u"SessionTracker", 0);
+  }
+  if (m_hRunningMutex) {
+    ::CloseHandle(m_hRunningMutex);
+    m_hRunningMutex = nullptr;
+  }
+  m_log->AddInformal(u"Logfile closed.", 2, __LINE__, RK_SOURCE_FILE);
+  m_log->Close();
+  return CWinApp::ExitInstance();
+}
+
+BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
+  if (!pMsg->hwnd && pMsg->message == kEndRequestMessage) {
+    if (m_mainFrame && m_mainFrame->m_hWnd)
+      m_mainFrame->PostMessage(WM_CLOSE);
+    else
+      ::PostQuitMessage(0);
+    return TRUE;
+  }
+  if (m_mainFrame && m_mainFrame->m_hWnd && AppIsUserInput(pMsg->message))
+    m_mainFrame->m_nLastUserInput = ::GetTickCount64();
+  if (pMsg->message == WM_MOUSEWHEEL) {
+    const POINT point{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+    HWND under = ::WindowFromPoint(point);
+    if (under && under != pMsg->hwnd) {
+      ::SendMessageW(under, WM_MOUSEWHEEL, pMsg->wParam, pMsg->lParam);
+      return TRUE;
+    }
+  }
+  return CWinApp::PreTranslateMessage(pMsg);
+}
+
+void COrvidaApp::ShowStartupMessage(const char16_t* id, const Placeholders& values) {
+  m_resManager->MessageBoxParams(id, MB_OK, values);
+}
+
+void COrvidaApp::MakeOwnerFrame() {
+  if (!m_mainFrame) m_mainFrame = std::make_unique<CMainFrame>();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The main program's application object: the one static instance of
+// ORVIDA5 (OrvidaMain.cpp), which owns every program-wide service and
+// builds them in one fixed order in InitInstance: the display, the single
+// instance, the log, the profile's values, the settings database, the
+// language and the resource file, the plug-in manager, the engine and the
+// main frame; then it shows the main window.
+//
+// Everything here runs on the main thread.
+//
+// Error rule: each start-up step answers false to stop start-up, having
+// logged why and shown the user a message where the user must know; the
+// folder accessors never fail (a folder that could not be made is still
+// answered, and start-up's folder check reports it).
+//
+// The object is in four files: this class's life, messages and services
+// (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), its folders
+// and the settings database (OrvidaAppFolders.cpp) and the engine it
+// starts (OrvidaAppEngine.cpp).
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "win32/WinApp.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CMainFrame;
+class CRKEngine5;
+class CTZLLogfile;
+class VXFileSystem;
+class VXResManager;
+
+class COrvidaApp : public CWinApp {
+ public:
+  COrvidaApp();
+  ~COrvidaApp() override;
+
+  // The start-up sequence; FALSE ends the program (the framework then runs
+  // ExitInstance).
+  BOOL InitInstance() override;
+  // Ends what start-up made, in the reverse order; nothing at all after a
+  // start that ended for a second instance.
+  int ExitInstance() override;
+  // Keys, mouse buttons, the horizontal wheel and touch are the main
+  // frame's last user input; the vertical wheel goes to the window under
+  // the cursor. The thread message kEndRequestMessage closes the main window
+  // as its close box does (the end of the program without one).
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Posted to the main thread when the program is asked to end from
+  // outside (the session ends, Ctrl+C in a terminal).
+  static constexpr UINT kEndRequestMessage = 0x8000 + 0x0E5D;
+
+  // ---- folders (OrvidaAppFolders.cpp): full paths ending in "\" unless
+  // said otherwise; each logs under its label in the folder list.
+  // The user's application-data folder + "Quelltar\Orvida5", made when missing.
+  CString GetUserAppDataFolder();
+  // The user's documents and pictures folders (no "\" when there is none).
+  CString GetDocumentsFolder();
+  CString GetPicturesFolder();
+  // The shared application-data folder + "Quelltar\Orvida5\", made with
+  // its config, resources and plugins folders when missing; the per-user
+  // folder when there is no shared one.
+  CString GetAppDataFolder();
+  CString GetConfigFolder();
+  CString GetResourceFolder();
+  CString GetPresetsFolder();
+  CString GetGeoFolder();
+  CString GetPlugInFolder();
+  CString GetAppPanelFolder();
+  CString GetScriptsFolder();
+  CString GetPrintingFolder();
+  CString GetUserPrintingFolder();
+  // The program file's drive and folder.
+  CString GetProgramFolder() const;
+  // The profile's "SettingsDBFileName", else the config folder's
+  // "orvida5.vxs", which is then written there; no trailing "\".
+  CString GetSettingsFileName();
+  // Opens and checks the settings database; false: the program must not
+  // start (VXSCritical was set, the file cannot be written, or it is damaged).
+  bool OpenSettingsStore();
+  // The annotation library's catalogues from the shared and the per-user
+  // "annotations" folders in the user-interface language; a reload with
+  // the same folders and language does nothing.
+  void InitAnnotationResources(bool reload);
+  // ----
+
+  // ---- the engine (OrvidaAppEngine.cpp)
+  // The start-up options and the localised default names of the engine.
+  void SetEngineOptions(CRKEngine5& engine);
+  // ----
+
+  CTZLLogfile* GetLog() const { return m_log.get(); }
+  CRKEngine5* GetEngine() const { return m_engine.get(); }
+  VXResManager* GetResManager() const { return m_resManager.get(); }
+  CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+  const CString& GetLanguage() const { return m_strLanguage; }
+  const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
+  bool IsDeveloperPC() const { return m_bDevPC; }
+  bool LastSessionCrashed() const { return m_bLastSessionCrashed; }
+  void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
+  // The file the command line names (a Windows path), set before start-up.
+  void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
+
+  // The program's one resource manager; made with the application object.
+  VXResManager& ResManager() { return *m_resManager; }
+
+  // Process-wide state beside the object: start-up ended early (a second
+  // instance), so shutdown must do no work; the main frame's window exists
+  // (application events are dispatched only from then on).
+  static bool s_bSkipShutdownWork;
+  static bool s_bMainFrameCreated;
+
+ private:
+  using Placeholders = std::vector<std::pair<CString, CString>>;
+
+  // ---- start-up, in its order (OrvidaAppStartup.cpp)
+  bool CheckColorDepth();
+  bool InitialiseFramework();
+  bool ReadDeveloperPC();
+  bool CheckSingleInstance();
+  bool OpenSessionLog();
+  bool InitialiseOle();
+  bool SetLocales();
+  bool ReadLastVersion();
+  bool ReadCurrentVersion();
+  bool CreateFileSystem();
+  bool OpenSettings();
+  bool NoteVersionChange();
+  bool ChooseLanguage();
+  bool LoadResources();
+  bool CheckSettingsUsable();
+  bool InitialiseAnnotations();
+  bool LogFolders();
+  bool StartPlugInManager();
+  bool CheckStandardFolders();
+  bool StartEngine();
+  bool CreateMainFrame();
+  bool ReportMissingFolders();
+  bool ShowMainWindow();
+  bool PruneRecentFiles();
+  // ----
+  // Opens the session's log; the log of the run before is kept beside it.
+  void OpenLogFile(bool lastSessionCrashed);
+  // A resource message with one OK button, the placeholders filled.
+  void ShowStartupMessage(const char16_t* id, const Placeholders& values = {});
+  // A main frame object without a window, so that the messages of a
+  // failing start have an owner.
+  void MakeOwnerFrame();
+  CString ProgramSubFolder(const char16_t* name) const;
+  // A folder below the shared one, ending in "\".
+  CString SharedSubFolder(const char16_t* name);
+
+  bool m_bDevPC = false;
+  bool m_bFirstRun = true;
+  bool m_bPackAndGoAfterExit = false;
+  CString m_strLastVersion;
+  CString m_strCurrentVersion;
+  std::unique_ptr<CTZLLogfile> m_log;
+  CString m_strLanguage;
+  bool m_bLastSessionCrashed = false;
+  CString m_strBackupLogPath;
+  bool m_bResManagerReady = false;
+  std::unique_ptr<VXFileSystem> m_fileSystem;
+  bool m_bRestartAfterExit = false;
+  std::unique_ptr<CRKEngine5> m_engine;
+  bool m_bUpdateReady = false;
+
+  std::unique_ptr<VXResManager> m_resManager;
+  std::unique_ptr<CMainFrame> m_mainFrame;
+  // The single-instance mutex, held until shutdown.
+  HANDLE m_hRunningMutex = nullptr;
+  // Start-up wrote SessionTracker = 1: shutdown writes 0 back.
+  bool m_bSessionTracked = false;
+  bool m_bSettingsUsable = false;
+  // The standard folders start-up found missing, one a line, and whether
+  // one of them stops start-up.
+  CString m_strMissingFolders;
+  bool m_bFatalFolderMissing = false;
+  CString m_strCommandLineFile;
+};

@@ -1,0 +1,389 @@
+// COrvidaApp::InitInstance: the start-up as a list of named steps in their
+// fixed order, each answering false to stop (OrvidaApp.h). Services of
+// later parts of the program join the list at their places, as the
+// comments in the table say.
+#include <ctime>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "gdi/WinGdi.h"
+#include "plugincore/VXPlugInManager.h"
+#include "resources/VXResManager.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/toolframe/ToolFrame.h"
+#include "ui/CommonCtrls.h"
+#include "ui/MessageBox.h"
+#include "ui/Monitors.h"
+#include "ui/WinUser.h"
+#include "win32/Crt.h"
+#include "win32/FileApi.h"
+#include "win32/OleDateTime.h"
+#include "win32/Sync.h"
+#include "win32/WinError.h"
+
+namespace {
+
+constexpr const char16_t* kStartupRunningMutex = u"OrvidaIsRunningMutx5";
+constexpr const char16_t* kStartupLogName = u"Orvida5_LOG.TXT";
+constexpr const char16_t* kStartupPreviousLogName = u"Orvida5_LOG.TX_";
+constexpr const char16_t* kStartupBackupLogName = u"Orvida5_LOG_BACKUP.TXT";
+constexpr const char16_t* kStartupResourceFile = u"orvida5res.xml";
+constexpr int kStartupRecentFiles = 8;
+constexpr int kStartupColorDepth = 32;
+
+}  // namespace
+
+BOOL COrvidaApp::InitInstance() {
+  CTZLogfileMethodTracker tracker(m_log.get(), 0, u"COrvidaApp::InitInstance", __LINE__, RK_SOURCE_FILE);
+  using Step = bool (COrvidaApp::*)();
+  static constexpr Step kSteps[] = {
+      // The command line is taken at the program's entry (SetCommandLineFile).
+      &COrvidaApp::CheckColorDepth,
+      &COrvidaApp::InitialiseFramework,
+      &COrvidaApp::ReadDeveloperPC,
+      &COrvidaApp::CheckSingleInstance,
+      &COrvidaApp::OpenSessionLog,
+      &COrvidaApp::InitialiseOle,
+      &COrvidaApp::SetLocales,
+      &COrvidaApp::ReadLastVersion,
+      &COrvidaApp::ReadCurrentVersion,
+      // The scripting engine's library and the automation Application object
+      // with its type-library check join here with their subsystems, then the
+      // crash dumper.
+      &COrvidaApp::CreateFileSystem,
+      // The DBG and CRASH switches join here with the command line. There is
+      // no COM server to start for embedding or to register on this platform.
+      &COrvidaApp::OpenSettings,
+      &COrvidaApp::NoteVersionChange,
+      &COrvidaApp::ChooseLanguage,
+      &COrvidaApp::LoadResources,
+      &COrvidaApp::CheckSettingsUsable,
+      // The application settings (and settings 1 and 3 from the store) join
+      // here with their class.
+      &COrvidaApp::InitialiseAnnotations,
+      &COrvidaApp::LogFolders,
+      // The application variables are loaded here once they exist.
+      &COrvidaApp::StartPlugInManager,
+      &COrvidaApp::CheckStandardFolders,
+      // The CMYK profile and the coach are checked here with the printing
+      // and coach subsystems.
+      &COrvidaApp::StartEngine,
+      // The high-resolution prompt asks here.
+      &COrvidaApp::CreateMainFrame,
+      &COrvidaApp::ReportMissingFolders,
+      // The script manager, the trees, the clipboard manager and the print
+      // queue are made here; then the crash-recovery and Ctrl prompts ask,
+      // the shell command is processed, RESETWP resets the layout, and the
+      // import/export and task managers and the spell checker start.
+      &COrvidaApp::ShowMainWindow,
+      // The application script loads here.
+      &COrvidaApp::PruneRecentFiles,
+      // The database of the command line, or the last one, opens here.
+  };
+  for (Step step : kSteps)
+    if (!(this->*step)()) return FALSE;
+  return TRUE;
+}
+
+// The screen DC's bits a pixel: 32 on a true-colour screen.
+bool COrvidaApp::CheckColorDepth() {
+  HDC screen = ::GetDC(nullptr);
+  const int bits = ::GetDeviceCaps(screen, BITSPIXEL);
+  ::ReleaseDC(nullptr, screen);
+  if (bits >= kStartupColorDepth) return true;
+  AfxMessageBox(u"Orvida needs a display with 32 bit color depth to operate.\n", MB_OK | MB_ICONERROR);
+  return false;
+}
+
+bool COrvidaApp::InitialiseFramework() {
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  CWinApp::InitInstance();
+  SetRegistryKey(u"Quelltar");
+  SetProfileName(u"Orvida\\5");
+  return true;
+}
+
+bool COrvidaApp::ReadDeveloperPC() {
+  m_bDevPC = GetProfileInt(u"Settings", u"DevPC", 0) == 1;
+  return true;
+}
+
+// Before the log opens: a second instance must leave the first one's log alone.
+bool COrvidaApp::CheckSingleInstance() {
+  s_bSkipShutdownWork = false;
+  m_hRunningMutex = ::CreateMutexW(nullptr, FALSE, kStartupRunningMutex);
+  if (::GetLastError() != ERROR_ALREADY_EXISTS || m_bDevPC) return true;
+  AfxMessageBox(u"Another instance of Orvida is already running. You cannot run Orvida more than once on one computer!",
+                MB_OK | MB_ICONINFORMATION);
+  s_bSkipShutdownWork = true;
+  return false;
+}
+
+// A SessionTracker still 1 means the last session did not end normally.
+bool COrvidaApp::OpenSessionLog() {
+  m_bLastSessionCrashed = GetProfileInt(u"Settings", u"SessionTracker", 0) != 0;
+  OpenLogFile(m_bLastSessionCrashed);
+  WriteProfileInt(u"Settings", u"SessionTracker", 1);
+  m_bSessionTracked = true;
+  return true;
+}
+
+void COrvidaApp::OpenLogFile(bool lastSessionCrashed) {
+  const CString folder = VXFileSystem::GetTempPathW();
+  const CString path = folder + kStartupLogName;
+  m_strBackupLogPath.Empty();
+  // The log of a session that did not end normally is kept for the user.
+  if (lastSessionCrashed && VXFileSystem::FileExistsStatic(path)) {
+    const CString backup = folder + kStartupBackupLogName;
+    if (::CopyFileW(path, backup, FALSE) && VXFileSystem::FileExistsStatic(backup)) m_strBackupLogPath = backup;
+  }
+  const int level = static_cast<int>(GetProfileInt(u"Settings", u"LogLevel", 2));
+  WriteProfileInt(u"Settings", u"LogLevel", level);
+  toolframe::OpenRotatedLog(*m_log, kStartupLogName, kStartupPreviousLogName, level);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  m_log->AddFormat(u"Orvida 5 (ORVIDA5), (c) %d Quelltar", 0, __LINE__, RK_SOURCE_FILE, local.tm_year + 1900);
+  if (lastSessionCrashed)
+    m_log->AddFormat(
+        u"# The last Orvida session did apparently not complete normally. The log file has been saved to this file: "
+        u"'%s'",
+        1, __LINE__, RK_SOURCE_FILE, m_strBackupLogPath);
+  // The header lines on the machine and its modules come with the log's own set-up.
+}
+
+// Sockets and mail need no start here; OLE's objects work on every thread.
+bool COrvidaApp::InitialiseOle() {
+  if (!AfxOleInit()) {
+    AfxMessageBox(u"OLE initialization failed. Make sure that the OLE libraries are the correct version.",
+                  MB_OK | MB_ICONERROR);
+    return false;
+  }
+  AfxEnableControlContainer();
+  m_log->AddInformal(u"OLE initialization completed", 2, __LINE__, RK_SOURCE_FILE);
+  return true;
+}
+
+// Every category from the user's default in the environment: the OEM code
+// page of the design has no meaning here.
+bool COrvidaApp::SetLocales() {
+  const char16_t* locale = _wsetlocale(LC_ALL, u"");
+  m_log->AddFormat(u"Application running using the locale '%s'", 2, __LINE__, RK_SOURCE_FILE,
+                   CString(locale ? locale : u""));
+  return true;
+}
+
+bool COrvidaApp::ReadLastVersion() {
+  m_bFirstRun = GetProfileInt(u"Settings", u"FirstRun", 1) == 1;
+  m_strLastVersion = GetProfileString(u"Settings", u"LastVersion");
+  m_log->AddFormat(u"Last version run: %s", 2, __LINE__, RK_SOURCE_FILE, m_strLastVersion);
+  return true;
+}
+
+bool COrvidaApp::ReadCurrentVersion() {
+  DWORD first = 0, second = 0, third = 0;
+  if (toolframe::ProgramVersion(first, second, third)) m_strCurrentVersion.Format(u"%lu.%lu.%lu", first, second, third);
+  WriteProfileString(u"Settings", u"InstallLocation", GetProgramFolder());
+  return true;
+}
+
+bool COrvidaApp::CreateFileSystem() {
+  m_fileSystem = std::make_unique<VXFileSystem>(m_log.get(), nullptr, 0);
+  SetHelpFilePath(GetProgramFolder() + u"orvida.chm");
+  LoadStdProfileSettings(kStartupRecentFiles);
+  m_log->AddInformal(u"Registry loaded", 2, __LINE__, RK_SOURCE_FILE);
+  if (m_bLastSessionCrashed)
+    m_log->AddWarning(u"Last session did not shut-down properly.", 0, __LINE__, RK_SOURCE_FILE);
+  return true;
+}
+
+// Whether the store is usable decides after the resource file (its message needs it).
+bool COrvidaApp::OpenSettings() {
+  m_bSettingsUsable = OpenSettingsStore();
+  return true;
+}
+
+// A crash of another version is not reported.
+bool COrvidaApp::NoteVersionChange() {
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  if (m_strLastVersion != m_strCurrentVersion) {
+    store.SetDateTimeUM(u"app.firstrunver", COleDateTime::GetCurrentTime());
+    m_bLastSessionCrashed = false;
+    store.SetBoolU(u"app.updready", false);
+    m_bUpdateReady = false;
+  }
+  m_bUpdateReady = store.GetBoolU(u"app.updready", false);
+  return true;
+}
+
+// Until the language chooser exists, an empty language or a first run
+// stores "en", the answer of a chooser that is not confirmed.
+bool COrvidaApp::ChooseLanguage() {
+  m_log->AddInformal(u"Initializing Ressource Manager", 2, __LINE__, RK_SOURCE_FILE);
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  m_strLanguage = store.GetStringUM(u"app.rm.language", u"");
+  if (!m_strLanguage.IsEmpty() && !m_bFirstRun) return true;
+  m_strLanguage = u"en";
+  store.SetStringUM(u"app.rm.language", m_strLanguage);
+  return true;
+}
+
+// The splash window shows from here, and the markup bitmaps are registered
+// after the load, with their parts of the program.
+bool COrvidaApp::LoadResources() {
+  m_bResManagerReady = true;
+  m_resManager->SetLogfile(m_log.get());
+  m_resManager->SetLanguage(m_strLanguage);
+  m_resManager->SetTranslatorMode(VXSettingsStore::Instance()->GetBoolUM(u"app.rm.translatormode", false));
+  const CString path = GetResourceFolder() + kStartupResourceFile;
+  CString error;
+  if (m_resManager->Load(path, error, false)) {
+    m_log->AddFormat(u"Loaded application resources from %s", 2, __LINE__, RK_SOURCE_FILE, path);
+    return true;
+  }
+  toolframe::ReportResourceLoadFailure(*m_log, path, error);
+  return false;
+}
+
+bool COrvidaApp::CheckSettingsUsable() {
+  if (m_bSettingsUsable) return true;
+  MakeOwnerFrame();
+  m_log->AddError(u"Error opening the orvida.vxs in writable mode. Check security for this file in Windows Explorer.",
+                  __LINE__, RK_SOURCE_FILE);
+  ShowStartupMessage(u"VXR_MSG_ERR_STARTVXS", {{u"{0}", GetSettingsFileName()}});
+  return false;
+}
+
+bool COrvidaApp::InitialiseAnnotations() {
+  InitAnnotationResources(false);
+  return true;
+}
+
+bool COrvidaApp::LogFolders() {
+  // The process is DPI-aware: the toolkit scales for the screen.
+  m_log->AddFormat(u"Process DPI-aware: %ld", 2, __LINE__, RK_SOURCE_FILE, LONG(1));
+  m_log->AddInformal(u"List of folders used by Orvida", 2, __LINE__, RK_SOURCE_FILE);
+  const struct {
+    const char16_t* label;
+    CString (COrvidaApp::*folder)();
+  } folders[] = {
+      {u"    Personal Folder: %s", &COrvidaApp::GetUserAppDataFolder},
+      {u"    User Documents Folder: %s", &COrvidaApp::GetDocumentsFolder},
+      {u"    Common Images Folder: %s", &COrvidaApp::GetPicturesFolder},
+      {u"    Common AppData Folder: %s", &COrvidaApp::GetAppDataFolder},
+      {u"    Common Config Folder: %s", &COrvidaApp::GetConfigFolder},
+      {u"    Common Resource Folder: %s", &COrvidaApp::GetResourceFolder},
+      {u"    Common Presets Folder: %s", &COrvidaApp::GetPresetsFolder},
+      {u"    Common Geo Folder: %s", &COrvidaApp::GetGeoFolder},
+      {u"    PlugIn Folder: %s", &COrvidaApp::GetPlugInFolder},
+      {u"    HTML Template Folder: %s", &COrvidaApp::GetAppPanelFolder},
+      {u"    Script Folder: %s", &COrvidaApp::GetScriptsFolder},
+  };
+  for (const auto& entry : folders) m_log->AddFormat(entry.label, 2, __LINE__, RK_SOURCE_FILE, (this->*entry.folder)());
+  return true;
+}
+
+// The program's plug-ins lie beside it. A manager that read no format
+// table can decode nothing: the program does not start without one.
+bool COrvidaApp::StartPlugInManager() {
+  m_log->AddInformal(u"  Starting plug-in manager", 2, __LINE__, RK_SOURCE_FILE);
+  const bool started = toolframe::StartPlugIns(*m_log, ProgramSubFolder(u"plugins"));
+  if (started && !VXPlugInManager::Instance()->Formats().empty()) return true;
+  if (started)
+    m_log->AddError(
+        u"Error initializing the plug-in manager engine. Make sure Orvida is correcly installed and all config files "
+        u"are available.",
+        __LINE__, RK_SOURCE_FILE);
+  MakeOwnerFrame();
+  ShowStartupMessage(u"VXR_MSG_ERR_STARTPIM");
+  return false;
+}
+
+// A missing resource or plug-in folder stops start-up once the frame has
+// shown the list; the others are only reported.
+bool COrvidaApp::CheckStandardFolders() {
+  const struct {
+    CString (COrvidaApp::*folder)();
+    bool fatal;
+  } folders[] = {
+      {&COrvidaApp::GetResourceFolder, true},  {&COrvidaApp::GetPresetsFolder, false},
+      {&COrvidaApp::GetGeoFolder, false},      {&COrvidaApp::GetPlugInFolder, true},
+      {&COrvidaApp::GetAppPanelFolder, false}, {&COrvidaApp::GetScriptsFolder, false},
+  };
+  for (const auto& entry : folders) {
+    const CString folder = (this->*entry.folder)();
+    if (VXFileSystem::DirectoryExistsStatic(folder)) continue;
+    if (!m_strMissingFolders.IsEmpty()) m_strMissingFolders += u"\r\n";
+    m_strMissingFolders += folder;
+    m_bFatalFolderMissing = m_bFatalFolderMissing || entry.fatal;
+  }
+  return true;
+}
+
+bool COrvidaApp::StartEngine() {
+  m_log->AddInformal(u"  Creating database engine", 2, __LINE__, RK_SOURCE_FILE);
+  m_engine = std::make_unique<CRKEngine5>(m_log.get(), VXPlugInManager::Instance(), m_fileSystem.get());
+  // The automation Database object and the application's variable context
+  // join the engine here with their classes.
+  SetEngineOptions(*m_engine);
+  if (m_engine->Startup()) return true;
+  m_log->AddError(
+      u"Error initializing the database engine. Make sure Orvida is correctly installed and all config files are "
+      u"available.",
+      __LINE__, RK_SOURCE_FILE);
+  ShowStartupMessage(u"VXR_MSG_ERR_STARTENGINE");
+  return false;
+}
+
+bool COrvidaApp::CreateMainFrame() {
+  m_log->AddInformal(u"  Creating main frame", 2, __LINE__, RK_SOURCE_FILE);
+  m_mainFrame = std::make_unique<CMainFrame>();
+  if (!m_mainFrame->Create(nullptr, u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 0, 0))) {
+    m_log->AddError(u"Failed to create the main frame window.", __LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+  m_pMainWnd = m_mainFrame.get();
+  s_bMainFrameCreated = true;
+  return true;
+}
+
+bool COrvidaApp::ReportMissingFolders() {
+  if (m_strMissingFolders.IsEmpty()) return true;
+  ShowStartupMessage(u"VXR_MSG_ERR_STARTFOLDERS", {{u"{0}", m_strMissingFolders}});
+  m_log->AddError(u"One or more standard folders missing or inaccessible.", __LINE__, RK_SOURCE_FILE);
+  return !m_bFatalFolderMissing;
+}
+
+// Until the stored placement is restored here, a window without a size
+// takes the middle of the primary monitor's work area.
+bool COrvidaApp::ShowMainWindow() {
+  CRect window;
+  m_mainFrame->GetWindowRect(&window);
+  if (window.IsRectEmpty()) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const CRect area(work);
+    CRect placed(0, 0, area.Width() * 3 / 4, area.Height() * 3 / 4);
+    placed.OffsetRect(area.left + (area.Width() - placed.Width()) / 2, area.top + (area.Height() - placed.Height()) / 2);
+    m_mainFrame->MoveWindow(&placed);
+  }
+  m_mainFrame->ShowWindow(SW_SHOW);
+  m_mainFrame->UpdateWindow();
+  m_log->AddInformal(u"  Main frame shown", 2, __LINE__, RK_SOURCE_FILE);
+  return true;
+}
+
+// Files that are gone leave the recent-file list.
+bool COrvidaApp::PruneRecentFiles() {
+  if (!m_pRecentFileList) return true;
+  for (int i = m_pRecentFileList->GetSize() - 1; i >= 0; --i) {
+    const CString& file = (*m_pRecentFileList)[i];
+    if (!file.IsEmpty() && !VXFileSystem::FileExistsStatic(file)) m_pRecentFileList->Remove(i);
+  }
+  return true;
+}

@@ -1,0 +1,57 @@
+// ORVIDA5's entry and its one application object. The program's version
+// resource is registered, a database file named on the command line (typed
+// as a POSIX path) is taken in its Windows form, and the framework's entry
+// runs the application object as MFC's does.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/app/OrvidaApp.h"
+#include "ui/Gui.h"
+#include "ui/WinUser.h"
+#include "win32/Sync.h"
+#include "win32/Paths.h"
+#include "win32/Version.h"
+
+namespace {
+
+// The program's version, 5.8.0.3.
+constexpr DWORD kOrvidaVersionMS = (5u << 16) | 8u;
+constexpr DWORD kOrvidaVersionLS = (0u << 16) | 3u;
+
+// SIGTERM (the session ends) and SIGINT (Ctrl+C in a terminal) are taken
+// by one watcher thread, blocked everywhere else: the first asks the main
+// thread to close the main window, a second ends the process at once.
+void OrvidaMainWatchEndRequests() {
+  sigset_t requests;
+  sigemptyset(&requests);
+  sigaddset(&requests, SIGINT);
+  sigaddset(&requests, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+  const DWORD mainThread = ::GetCurrentThreadId();
+  std::thread([requests, mainThread] {
+    for (bool first = true;;) {
+      int signal = 0;
+      if (sigwait(&requests, &signal) != 0) continue;
+      if (!first) ::_exit(128 + signal);
+      first = false;
+      ::PostThreadMessageW(mainThread, COrvidaApp::kEndRequestMessage, 0, 0);
+    }
+  }).detach();
+}
+
+}  // namespace
+
+COrvidaApp theApp;
+
+int main(int argc, char** argv) {
+  plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION, plat::FixedVersionBlock(kOrvidaVersionMS, kOrvidaVersionLS));
+  OrvidaMainWatchEndRequests();
+  if (argc > 1)
+    if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));
+  return plat::ui::AfxWinMain(std::vector<std::string>(argv, argv + argc));
+}

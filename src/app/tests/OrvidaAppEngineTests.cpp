@@ -1,0 +1,155 @@
+// The application object in this process, over folders of the test's and
+// the program's real resource file from the build's shared folder: the
+// engine gets the start-up options (read back from the engine), the cache
+// folder is kept for pack-and-go, the localised default names come from
+// the resource file (a sample of each group), and the engine starts with
+// them; the annotation resources are set up from the shared and the
+// per-user folders and read again only when those or the language change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "annotations/VXAnnoRessourceManager.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
+#include "gdi/GdiPlus.h"
+#include "resources/VXResManager.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/OrvidaApp.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OrvidaAppEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string share = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5";
+    fs::create_directories(dir_.Posix("appdata/Quelltar/Orvida5/resources"));
+    fs::copy_file(share + "/resources/orvida5res.xml", dir_.Posix("appdata/Quelltar/Orvida5/resources/orvida5res.xml"));
+    fs::create_directories(dir_.Posix("config"));
+    data_.emplace("XDG_DATA_DIRS", dir_.Posix("appdata").c_str());
+    config_.emplace("XDG_CONFIG_HOME", dir_.Posix("config").c_str());
+  }
+  std::u16string AppData() const { return dir_.Win(u"appdata\\Quelltar\\Orvida5\\"); }
+
+  testsupport::TestFolder dir_;
+  std::optional<testsupport::ScopedEnv> data_, config_;
+};
+
+}  // namespace
+
+TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames) {
+  COrvidaApp app;
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
+  store.SetUserName(u"Ann Alias");
+  app.SetLanguageForTesting(u"en");
+  app.ResManager().SetLanguage(u"en");
+  CString error;
+  ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false)) << plat::ToUtf8(error.GetString());
+
+  CRKEngine5 engine(app.GetLog(), nullptr, nullptr);
+  app.SetEngineOptions(engine);
+
+  using Value = std::variant<std::u16string, __int64, bool>;
+  struct Case {
+    int id;
+    Value expected;
+  };
+  const std::u16string program = app.GetProgramFolder().GetString();
+  const Case cases[] = {
+      {35, u"Ann Alias"},
+      {10, AppData() + u"config\\"},
+      {30, u"en"},
+      {140, program + u"exiftool\\exiftool"},
+      {1100, AppData() + u"previewcache\\"},
+      {500, true},
+      {510, false},
+      {520, false},
+      {640, true},
+      {680, true},
+      {630, static_cast<__int64>(1)},
+      {650, static_cast<__int64>(100)},
+      {660, static_cast<__int64>(100)},
+      {670, static_cast<__int64>(75)},
+      {800, static_cast<__int64>(640)},
+      {810, static_cast<__int64>(480)},
+      // One of each group of the default names.
+      {5000, u"All files of the database."},
+      {5054, u"Files Without Keywords"},
+      {5150, u"Capture Time (Newest First)"},
+      {5310, u"CR2 Buddy Files"},
+      {5500, u"WHO|person"},
+      {6012, u"Protected Files"},
+      {6230, u"Last Three Months"},
+      {6410, u"1 Star"},
+      {6690, u"Relation"},
+      {6780, u"Region"},
+      {7110, u"Pending Write-back"},
+      {7220, u"Category History"},
+      {253, u"Faces"},
+  };
+  for (const Case& c : cases) {
+    VXProperty* property = engine.VXPGetProperty(c.id);
+    ASSERT_NE(property, nullptr) << c.id;
+    if (const auto* text = std::get_if<std::u16string>(&c.expected))
+      EXPECT_EQ(std::u16string(property->GetString()), *text) << c.id;
+    else if (const auto* number = std::get_if<__int64>(&c.expected))
+      EXPECT_EQ(property->GetInt(), *number) << c.id;
+    else
+      EXPECT_EQ(property->GetBool(), std::get<bool>(c.expected)) << c.id;
+  }
+  EXPECT_EQ(std::u16string(store.GetStringUM(u"pag.app.cachefolder", u"")), AppData() + u"previewcache\\");
+  // The metadata tool's link lies beside this test as beside the program.
+  EXPECT_TRUE(engine.Startup());
+  store.Close();
+}
+
+// The shared and the per-user "annotations" folders in the user-interface
+// language; a reload with the same folders and language reads nothing
+// again, one with another folder does.
+TEST_F(OrvidaAppEngine, AnnotationResourcesReloadOnlyWhenTheirFoldersOrLanguageChange) {
+  const auto catalogue = [&](const std::string& name, const std::string& id) {
+    dir_.Write("appdata/Quelltar/Orvida5/annotations/" + name,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vx_annotation_schema>\n<stickers>\n<sticker id=\"" + id +
+                   "\"><s xml:lang=\"en\"><name>" + id + "</name><file>" + id +
+                   ".png</file></s></sticker>\n</stickers>\n<shapes>\n</shapes>\n</vx_annotation_schema>\n");
+    Gdiplus::Bitmap picture(2, 2);
+    Gdiplus::SaveAsPngForTesting(picture, dir_.Win(u"appdata\\Quelltar\\Orvida5\\annotations\\" +
+                                                  plat::FromUtf8(id) + u".png"));
+  };
+  fs::create_directories(dir_.Posix("appdata/Quelltar/Orvida5/annotations"));
+  catalogue("a.rkad", "first");
+  COrvidaApp app;
+  app.SetLanguageForTesting(u"en");
+  VXAnnoRessourceManager& annotations = VXAnnoRessourceManager::Instance();
+  app.InitAnnotationResources(false);
+  EXPECT_EQ(std::u16string(annotations.RessourceFolder()), AppData() + u"annotations\\");
+  EXPECT_EQ(std::u16string(annotations.UserFolder()), dir_.Win(u"config\\Quelltar\\Orvida5\\annotations\\"));
+  EXPECT_EQ(std::u16string(annotations.LangID()), u"en");
+  EXPECT_EQ(annotations.Stickers().size(), 1u);
+
+  catalogue("b.rkad", "second");
+  app.InitAnnotationResources(true);
+  EXPECT_EQ(annotations.Stickers().size(), 1u) << "the same folders and language are not read again";
+
+  fs::create_directories(dir_.Posix("other"));
+  config_.reset();
+  config_.emplace("XDG_CONFIG_HOME", dir_.Posix("other").c_str());
+  app.InitAnnotationResources(true);
+  EXPECT_EQ(std::u16string(annotations.UserFolder()), dir_.Win(u"other\\Quelltar\\Orvida5\\annotations\\"));
+  EXPECT_EQ(annotations.Stickers().size(), 2u);
+
+  // The manager is the process's: it is left without this test's folders.
+  annotations.Init(nullptr, dir_.Win(u"gone").c_str(), dir_.Win(u"gone").c_str(), u"en");
+  CString ignored;
+  annotations.Load(ignored);
+}

@@ -1,0 +1,446 @@
+// ORVIDA5, the real program built beside this test, copied into an install
+// folder of the test's with the build's plug-ins and metadata-tool link,
+// its shared folder a copy of the build's, run as a child on the GUI's
+// offscreen platform with its own HOME, XDG folders, runtime and temporary
+// folders; its message boxes are answered through the window layer's
+// answers for started programs, which also say their texts:
+// - a first start makes the per-user and the shared folders, the settings
+//   database "orvida5.vxs" in the shared config folder with its path in
+//   the profile, keeps SessionTracker 1 while it runs, lists every folder
+//   with its label in the log, shows the frame, and ends with exit code 0
+//   when asked to end (its frame closed), SessionTracker 0 again;
+// - one table of failing starts, each with its message and what it leaves:
+//   a second instance, a read-only settings database, VXSCritical = 1 (the
+//   next start succeeds), the resource file removed, the plug-in folder
+//   not to be had, the plug-in configuration damaged, the presets and
+//   scripts folders removed (both in one message, and the start goes on),
+//   a screen of 16 bits a pixel;
+// - a changed LastVersion and an alias of this machine's user.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sq/VXSettingsStore.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/NamedMutexHolder.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
+#include "testsupport/XvfbServer.h"
+#include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStartupTestsShown = "  Main frame shown";
+constexpr const char* kStartupTestsClosed = "Logfile closed.";
+
+std::string StartupTestsFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A value as the profile stores it: backslashes doubled.
+std::string StartupTestsProfileValue(const std::string& value) {
+  std::string text;
+  for (char c : value) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
+// One install of the program with its folders, and its runs.
+class OrvidaInstall {
+ public:
+  OrvidaInstall() {
+    for (const char* folder : {"home/config", "run", "tmp", "install", "appdata/Quelltar"})
+      fs::create_directories(dir_.Posix(folder));
+    fs::permissions(dir_.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
+    const std::string built = testsupport::OwnProgramFolder();
+    fs::copy_file(built + "/ORVIDA5", Program());
+    fs::create_directory_symlink(built + "/exiftool", dir_.Posix("install/exiftool"));
+    fs::create_directory_symlink(built + "/plugins", dir_.Posix("install/plugins"));
+    fs::copy(built + "/../share/Quelltar/Orvida5", Shared(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+
+  // ---- what a test reads and writes of the install
+  std::string Program() const { return dir_.Posix("install/ORVIDA5"); }
+  std::string Shared(const std::string& below = "") const {
+    return dir_.Posix("appdata/Quelltar/Orvida5" + (below.empty() ? "" : "/" + below));
+  }
+  std::string SharedWin(const std::u16string& below) const {
+    return plat::ToUtf8(dir_.Win(u"appdata\\Quelltar\\Orvida5\\" + below));
+  }
+  std::string Personal() const { return dir_.Posix("home/config/Quelltar/Orvida5"); }
+  std::string SettingsDatabase() const { return Shared("config/orvida5.vxs"); }
+  std::string ProfilePath() const { return dir_.Posix("home/config/orvida/orvida5.ini"); }
+  std::string Profile() const { return StartupTestsFile(ProfilePath()); }
+  // The profile's "Settings" entries given, as the profile stores them.
+  void WriteProfile(const std::vector<std::pair<std::string, std::string>>& settings) const {
+    std::string text = "[Settings]\n";
+    for (const auto& [entry, value] : settings) text += entry + "=" + StartupTestsProfileValue(value) + "\n";
+    fs::create_directories(dir_.Posix("home/config/orvida"));
+    dir_.Write("home/config/orvida/orvida5.ini", text);
+  }
+  std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
+  std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
+  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  bool WaitForLog(const std::string& text) const {
+    return testsupport::Eventually([&] { return Log().find(text) != std::string::npos; });
+  }
+
+  std::vector<std::string> Environment(const std::string& answers) const {
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
+    if (platform_ != "offscreen")
+      for (std::string& entry : env)
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0) entry = "QT_QPA_PLATFORM=" + platform_;
+    if (!display_.empty()) env.push_back("DISPLAY=" + display_);
+    // libxkbcommon-x11 hands strndup a name without its NUL, which is
+    // correct C but what the sanitizer's strict string checks refuse.
+    if (platform_ == "xcb")
+      for (std::string& entry : env)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":strict_string_checks=0";
+    return env;
+  }
+  std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {
+    auto child = std::make_unique<testsupport::ProgramChild>(std::vector<std::string>{Program()}, Environment(answers),
+                                                             dir_.Posix("err-" + std::to_string(++runs_) + ".txt"));
+    EXPECT_TRUE(child->Started());
+    return child;
+  }
+  // A start that must come up: once the frame shows, it is asked to end as
+  // the session's end asks (its frame closed); the exit code.
+  int RunUntilShownAndClose(const std::string& answers = "", std::string* err = nullptr) {
+    auto child = Start(answers);
+    EXPECT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+    child->Signal(SIGTERM);
+    const int code = child->Wait();
+    if (err) *err = child->Err();
+    return code;
+  }
+
+  testsupport::TestFolder dir_;
+  std::string platform_ = "offscreen";
+  std::string display_;
+  int runs_ = 0;
+};
+
+class OrvidaStartup : public ::testing::Test, public OrvidaInstall {};
+
+// The Settings entry of the profile, or nothing.
+std::optional<std::string> StartupTestsEntry(const std::string& profile, const std::string& entry) {
+  const size_t at = profile.find("\n" + entry + "=");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t begin = at + entry.size() + 2;
+  return profile.substr(begin, profile.find('\n', begin) - begin);
+}
+
+}  // namespace
+
+TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCloses) {
+  fs::remove_all(Shared("config"));
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SettingsDBFileName"),
+            StartupTestsProfileValue(SharedWin(u"config\\orvida5.vxs")))
+      << Profile();
+  EXPECT_TRUE(fs::is_regular_file(SettingsDatabase()));
+  for (const std::string& folder : {Personal(), Personal() + "/annotations", Shared("config"), Shared("resources"),
+                                    Shared("plugins")})
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  const std::string log = Log();
+  const std::string personal = plat::ToUtf8(dir_.Win(u"home\\config\\Quelltar\\Orvida5\\"));
+  const std::vector<std::string> lines = {
+      "List of folders used by Orvida",
+      "    Personal Folder: " + personal,
+      "    User Documents Folder: ",
+      "    Common Images Folder: ",
+      "    Common AppData Folder: " + SharedWin(u""),
+      "    Common Config Folder: " + SharedWin(u"config\\"),
+      "    Common Resource Folder: " + SharedWin(u"resources\\"),
+      "    Common Presets Folder: " + SharedWin(u"Presets\\"),
+      "    Common Geo Folder: " + SharedWin(u"geo\\"),
+      "    PlugIn Folder: " + SharedWin(u"plugins\\"),
+      "    HTML Template Folder: " + SharedWin(u"apppanel\\"),
+      "    Script Folder: " + SharedWin(u"Scripts\\"),
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = log.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    if (at == std::string::npos) at = 0;
+  }
+  EXPECT_NE(log.find("Creating personal folder for user at '" + personal + "'"), std::string::npos) << log;
+
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_EQ(child->Err().find("MessageBox"), std::string::npos) << child->Err();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "FirstRun"), "0") << Profile();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "LastVersion"), "5.8.3") << Profile();
+  EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
+}
+
+TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
+  struct Case {
+    const char* name;
+    std::function<void(OrvidaInstall&)> prepare;
+    // The texts the message boxes say, in this order.
+    std::function<std::vector<std::string>(OrvidaInstall&)> messages;
+    std::function<std::vector<std::string>(OrvidaInstall&)> logged;
+    // The start goes on after the message.
+    bool continues;
+    std::function<void(OrvidaInstall&)> after;
+  };
+  std::unique_ptr<testsupport::NamedMutexHolder> firstInstance;
+  std::unique_ptr<testsupport::XvfbServer> server;
+  const std::string firstLog = "the first instance's log";
+  const std::vector<Case> cases = {
+      {"a second instance",
+       [&](OrvidaInstall& t) {
+         firstInstance = std::make_unique<testsupport::NamedMutexHolder>(t.dir_.Posix("run"), "OrvidaIsRunningMutx5");
+         ASSERT_TRUE(firstInstance->Holding());
+         fs::create_directories(t.TempFolder());
+         std::ofstream(t.LogPath()) << firstLog;
+         t.WriteProfile({{"Other", "kept"}});
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{
+             "Another instance of Orvida is already running. You cannot run Orvida more than once on one computer! "
+             "-> 1"};
+       },
+       [](OrvidaInstall&) { return std::vector<std::string>{}; }, false,
+       [&](OrvidaInstall& t) {
+         EXPECT_EQ(StartupTestsFile(t.LogPath()), firstLog);
+         EXPECT_EQ(t.Profile(), "[Settings]\nOther=kept\n");
+         EXPECT_FALSE(fs::exists(t.SettingsDatabase()));
+       }},
+      {"a read-only settings database",
+       [](OrvidaInstall& t) {
+         VXSettingsStore store;
+         ASSERT_TRUE(store.Open(plat::FromUtf8(t.SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+         store.Close();
+         fs::permissions(t.SettingsDatabase(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
+                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{
+             "Cannot open the settings database in writable mode or cannot create a new database.",
+             "Error opening the orvida.vxs in writable mode. Check security for this file in Windows Explorer."};
+       },
+       false, nullptr},
+      {"VXSCritical set by the session before",
+       [](OrvidaInstall& t) { t.WriteProfile({{"VXSCritical", "1"}}); },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
+                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Critical error in settings database detected during last session."};
+       },
+       false,
+       [](OrvidaInstall& t) {
+         EXPECT_EQ(StartupTestsEntry(t.Profile(), "VXSCritical"), "0") << t.Profile();
+         std::string err;
+         EXPECT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+         EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+       }},
+      // Garbage over a page in the middle of the file: SQLite's check finds it.
+      {"a damaged settings database",
+       [](OrvidaInstall& t) {
+         {
+           VXSettingsStore store;
+           ASSERT_TRUE(store.Open(plat::FromUtf8(t.SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+           for (int i = 0; i < 3000; ++i)
+             store.Set((u"damage.key." + plat::FromUtf8(std::to_string(i))).c_str(), u"a value that fills the pages");
+           store.Close();
+         }
+         const std::string path = t.SettingsDatabase();
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         const auto size = fs::file_size(path);
+         file.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+         const std::string garbage(4096 * 4, '\x5a');
+         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
+                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Critical error in settings database found, database damaged on disk:",
+                                         "Critical error in settings database detected during last session."};
+       },
+       false,
+       nullptr},
+      {"the resource file removed",
+       [](OrvidaInstall& t) { fs::remove(t.Shared("resources/orvida5res.xml")); },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"Critical Error: Failed to load application resources from\n" +
+                                         t.SharedWin(u"resources\\orvida5res.xml") + "\n\nMake sure this file exists"};
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"  Ressource Manager: Failed to load application resources from " +
+                                         t.SharedWin(u"resources\\orvida5res.xml") + ". Error: '"};
+       },
+       false, nullptr},
+      // A file of the folder's name: the folder can neither be found nor made.
+      {"the plug-in folder not to be had",
+       [](OrvidaInstall& t) {
+         fs::remove_all(t.Shared("plugins"));
+         std::ofstream(t.Shared("plugins")) << "not a folder";
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"One or more standard folders of Orvida are missing or inaccessible:\n\n" +
+                                         t.SharedWin(u"plugins\\") + "\n\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"  Creating main frame", "One or more standard folders missing or inaccessible."};
+       },
+       false, nullptr},
+      {"the plug-in configuration damaged",
+       [](OrvidaInstall& t) {
+         fs::remove(t.dir_.Posix("install/plugins"));
+         fs::create_directories(t.dir_.Posix("install/plugins"));
+         for (const char* plugIn : {"vxpiimgdef5E.rkpi", "vxpipip5E.rkpi"})
+           fs::create_symlink(testsupport::OwnProgramFolder() + "/plugins/" + plugIn,
+                              t.dir_.Posix("install/plugins/") + plugIn);
+         std::ofstream(t.dir_.Posix("install/plugins/vxpiconfig.xml")) << "<vxpiconfig><formats><format tag=\"JPEG\"";
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Orvida could not start its plug-in manager."};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Error while parsing the plug-in configuration file",
+                                         "Error initializing the plug-in manager engine."};
+       },
+       false, nullptr},
+      {"the presets and scripts folders removed",
+       [](OrvidaInstall& t) {
+         fs::remove_all(t.Shared("Presets"));
+         fs::remove_all(t.Shared("Scripts"));
+       },
+       [](OrvidaInstall& t) {
+         return std::vector<std::string>{"One or more standard folders of Orvida are missing or inaccessible:\n\n" +
+                                         t.SharedWin(u"Presets\\") + "\r\n" + t.SharedWin(u"Scripts\\") + "\n\n"};
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"One or more standard folders missing or inaccessible.", kStartupTestsShown};
+       },
+       true, nullptr},
+      {"a screen of 16 bits a pixel",
+       [&](OrvidaInstall& t) {
+         server = std::make_unique<testsupport::XvfbServer>("640x480x16");
+         ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+         t.display_ = server->Display();
+         t.platform_ = "xcb";
+       },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"Orvida needs a display with 32 bit color depth to operate.\n -> 1"};
+       },
+       [](OrvidaInstall&) { return std::vector<std::string>{}; }, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvidaInstall t;
+    c.prepare(t);
+    if (HasFatalFailure()) return;
+    auto child = t.Start("1");
+    if (c.continues) {
+      EXPECT_TRUE(t.WaitForLog(kStartupTestsShown)) << child->Err() << t.Log();
+      child->Signal(SIGTERM);
+    }
+    EXPECT_EQ(child->Wait(), 0) << child->Err();
+    const std::string err = child->Err();
+    size_t at = 0;
+    for (const std::string& message : c.messages(t)) {
+      at = err.find(message, at);
+      EXPECT_NE(at, std::string::npos) << message << "\n" << err;
+      if (at == std::string::npos) at = 0;
+    }
+    const std::string log = t.Log();
+    for (const std::string& line : c.logged(t)) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    if (c.after) c.after(t);
+    firstInstance.reset();
+    server.reset();
+  }
+}
+
+// SessionTracker still 1: the session before did not end normally.
+TEST_F(OrvidaStartup, TheLogOfASessionThatDidNotEndIsKeptAndNamed) {
+  WriteProfile({{"SessionTracker", "1"}});
+  fs::create_directories(TempFolder());
+  const std::string crashed = "the log of the session that did not end";
+  std::ofstream(LogPath()) << crashed;
+  std::string err;
+  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashed);
+  EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashed);
+  const std::string log = Log();
+  const std::string backup = plat::ToUtf8(dir_.Win(u"tmp\\orvida-" + plat::FromUtf8(std::to_string(::geteuid())) +
+                                                   u"\\Orvida5_LOG_BACKUP.TXT"));
+  EXPECT_NE(log.find("# The last Orvida session did apparently not complete normally. The log file has been saved to "
+                     "this file: '" + backup + "'"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Last session did not shut-down properly."), std::string::npos) << log;
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+}
+
+// A true-colour X screen of depth 24 has 32 bits a pixel: the program comes up there.
+TEST_F(OrvidaStartup, OnATrueColourXScreenTheFrameShows) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  std::string err;
+  EXPECT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+}
+
+TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+    ASSERT_TRUE(store.Set(u"app.settings.user.alias", u"Ann Alias", VXSettingsStore::GetMachineName(),
+                          VXSettingsStore::GetWindowsUserName()));
+    ASSERT_TRUE(store.Set(u"app.updready", true, nullptr, u"Ann Alias"));
+    store.Close();
+  }
+  WriteProfile({{"LastVersion", "4.0.0"}, {"FirstRun", "0"}});
+  const COleDateTime before = COleDateTime::GetCurrentTime();
+  std::string err;
+  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("Last version run: 4.0.0"), std::string::npos) << log;
+  EXPECT_NE(log.find("User '" + plat::ToUtf8(VXSettingsStore::GetWindowsUserName().GetString()) +
+                     "' aliased to 'Ann Alias'"),
+            std::string::npos)
+      << log;
+
+  VXSettingsStore store;
+  ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+  store.SetUserName(u"Ann Alias");
+  const COleDateTime noted = store.GetDateTimeUM(u"app.firstrunver");
+  EXPECT_EQ(noted.GetStatus(), COleDateTime::valid);
+  // The store keeps whole seconds.
+  EXPECT_GE(noted.m_dt + 1.0 / 86400, before.m_dt);
+  EXPECT_FALSE(store.GetBoolU(u"app.updready", true));
+  EXPECT_TRUE(store.GetBoolUM(u"sys_writetest", false));
+  EXPECT_EQ(std::u16string(store.GetStringUM(u"app.rm.language", u"")), u"en");
+  store.Close();
+}
