@@ -98,14 +98,18 @@ TEST(MarkupStatic, ShowsEveryTextItIsGiven) {
         const CSize wants = control.GetElement()->GetDesiredSize();
         EXPECT_LE(wants.cx, c.width);
         if (c.ink && !c.wraps && lineHeight == 0) lineHeight = wants.cy;
-        if (c.ink && lineHeight) EXPECT_EQ(wants.cy >= 2 * lineHeight, c.wraps) << wants.cy << " " << lineHeight;
+        if (c.ink && lineHeight) {
+          EXPECT_EQ(wants.cy >= 2 * lineHeight, c.wraps) << wants.cy << " " << lineHeight;
+        }
       }
       const auto shown = appmarkuptest::Shown(control.m_hWnd, folder, "case" + std::to_string(index++));
       ASSERT_EQ(shown.width, c.width);
       const uint32_t green = appmarkuptest::Rgb(static_cast<uint32_t>(kMarkupStaticGreen));
       // The bottom right corner holds no text.
       EXPECT_EQ(shown.At(shown.width - 1, shown.height - 1) == green, !c.layered);
-      if (!c.layered) EXPECT_EQ(shown.CountOtherThan(green) > 0, c.ink);
+      if (!c.layered) {
+        EXPECT_EQ(shown.CountOtherThan(green) > 0, c.ink);
+      }
     }
   }
   plat::ui::StopGui();
