@@ -1,8 +1,9 @@
 # Project-wide helpers for libraries and their test binaries.
 
-# orvida_test(<module> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [CONCURRENCY <gtest filter>])
+# orvida_test(<module> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [CONCURRENCY <gtest filter>] [LABEL <label>])
 # One GoogleTest binary per module, named <module>_tests, its tests labelled
-# <module> so that `ctest -L <module>` runs that module alone; CTest runs it
+# <module> (or LABEL, for a second binary of a module) so that
+# `ctest -L <module>` runs that module alone; CTest runs it
 # in ORVIDA_TEST_SHARDS gtest shards (SHARDS times as many for a binary whose
 # tests run long, so that no shard nears the time-out), or one entry per case. The tests the
 # CONCURRENCY filter names also form one entry labelled concurrency, which
@@ -15,11 +16,15 @@
 # concurrency_tests, which is all that configuration builds. A binary without
 # CONCURRENCY is left out of its build.
 function(orvida_test module)
-  cmake_parse_arguments(T "" "CONCURRENCY;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "CONCURRENCY;SHARDS;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVIDA_TESTS)
     return()
   endif()
   set(target ${module}_tests)
+  set(label ${module})
+  if(T_LABEL)
+    set(label ${T_LABEL})
+  endif()
   if(ORVIDA_TSAN)
     # A binary without concurrency tests is defined all the same (so that the
     # module's own lines about it hold) but never built.
@@ -44,7 +49,7 @@ function(orvida_test module)
   elseif(ORVIDA_TEST_ENTRIES STREQUAL "case")
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${module}
+      PROPERTIES LABELS ${label}
       DISCOVERY_TIMEOUT 60)
   else()
     set(shards ${ORVIDA_TEST_SHARDS})
@@ -54,7 +59,7 @@ function(orvida_test module)
     foreach(shard RANGE 1 ${shards})
       math(EXPR index "${shard} - 1")
       add_test(NAME ${target}/${shard} COMMAND ${target})
-      set_tests_properties(${target}/${shard} PROPERTIES LABELS ${module}
+      set_tests_properties(${target}/${shard} PROPERTIES LABELS ${label}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endif()

@@ -10,25 +10,14 @@
 #include "gui/VXPIPWnd.h"
 #include "imaging/VXPIP.h"
 #include "ui/AfxWin.h"
-#include "testsupport/Eventually.h"
+#include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
 
 namespace guiqttest {
 
-inline bool StartGui() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"guiqt_tests"});
-}
+inline bool StartGui() { return testsupport::StartOffscreenGui("guiqt_tests"); }
 
-// Handles the GUI thread's messages until the condition holds (the limit
-// only bounds a hang).
-inline bool PumpUntil(const std::function<bool()>& done) {
-  return testsupport::Eventually([&] {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return done();
-  });
-}
+using testsupport::PumpUntil;
 
 inline bool CreateOwner(CWnd& owner) {
   return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),

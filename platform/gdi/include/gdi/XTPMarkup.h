@@ -360,6 +360,11 @@ class GDIP_API CXTPMarkupContext {
   // The factor lengths are scaled by: the screen's resolution / 96 when DPI-aware, else 1.
   double GetScale() const;
 
+  // The window the context's trees are drawn in: a hover that changes how
+  // an element looks repaints it, and the wheel finds the pointer in it.
+  // WM_SETCURSOR sets it too (the window it names).
+  void SetContextWindow(HWND hwnd) { m_window = hwnd; }
+
   // The element the pointer is over; null when none (for the engine and tests).
   CXTPMarkupInputElement* GetMouseOver() const { return m_mouseOver; }
   // A tree is going: what the context remembers of it is dropped.

@@ -484,16 +484,41 @@ TEST(MarkupCursor, TheHandShowsOverElementsThatAskForItAndOverHyperlinks) {
   DestroyWindow(hwnd);
 }
 
+// A scroll viewer of 100 by 50 over 130 pixels of content, arranged; null
+// when it does not parse. The page's one reference is the caller's.
+CXTPMarkupScrollViewer* MarkupLayoutArrangedViewer(CXTPMarkupContext& context, CXTPMarkupUIElement*& page) {
+  page = context.Parse(
+      u"<ScrollViewer Name='scrollv1' VerticalScrollBarVisibility='Auto'><Border Height='130' Background='Red'/></ScrollViewer>");
+  if (!page) return nullptr;
+  page->Measure(nullptr, CSize(100, 50));
+  page->Arrange(CRect(0, 0, 100, 50));
+  return dynamic_cast<CXTPMarkupScrollViewer*>(page->FindName(u"scrollv1"));
+}
+
+TEST(MarkupScrolling, AWindowGivenToTheContextTakesTheWheelBeforeThePointerNamesIt) {
+  HWND hwnd = testsupport::MakeTestWindow(50, 40, 100, 50, nullptr, &MarkupLayoutWindowProc);
+  ASSERT_NE(hwnd, nullptr);
+  CXTPMarkupContext context;
+  CXTPMarkupUIElement* page = nullptr;
+  auto* viewer = MarkupLayoutArrangedViewer(context, page);
+  ASSERT_NE(viewer, nullptr);
+  const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-120));
+  // No window yet: the wheel's screen point lies in none.
+  EXPECT_FALSE(context.OnWndMsg(page, WM_MOUSEWHEEL, down, MAKELPARAM(60, 50), nullptr));
+  EXPECT_EQ(viewer->GetVerticalOffset(), 0);
+  context.SetContextWindow(hwnd);
+  EXPECT_TRUE(context.OnWndMsg(page, WM_MOUSEWHEEL, down, MAKELPARAM(60, 50), nullptr));
+  EXPECT_EQ(viewer->GetVerticalOffset(), 48);
+  page->Release();
+  DestroyWindow(hwnd);
+}
+
 TEST(MarkupScrolling, TheWheelScrollsTheViewerUnderThePointerWithinItsContent) {
   HWND hwnd = testsupport::MakeTestWindow(50, 40, 100, 50, nullptr, &MarkupLayoutWindowProc);
   ASSERT_NE(hwnd, nullptr);
   CXTPMarkupContext context;
-  CXTPMarkupUIElement* page = context.Parse(
-      u"<ScrollViewer Name='scrollv1' VerticalScrollBarVisibility='Auto'><Border Height='130' Background='Red'/></ScrollViewer>");
-  ASSERT_NE(page, nullptr);
-  page->Measure(nullptr, CSize(100, 50));
-  page->Arrange(CRect(0, 0, 100, 50));
-  auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(page->FindName(u"scrollv1"));
+  CXTPMarkupUIElement* page = nullptr;
+  auto* viewer = MarkupLayoutArrangedViewer(context, page);
   ASSERT_NE(viewer, nullptr);
   LRESULT result = 0;
   // The pointer over the window names it (WM_SETCURSOR comes first).

@@ -1,0 +1,60 @@
+#pragma once
+// CMarkupHelper: the two fixed markup layouts of the program (a shaded page
+// with an image and a text, and a plain image-and-text grid), and drawing
+// and measuring a markup text through a markup context of its own. Callers
+// make a helper on the stack around their drawing or measuring; the
+// splash window and the image and overlay renderers use it.
+//
+// The context has no window and is not DPI-aware: sizes in the markup are
+// pixels of the device. Images are named by number and come from the
+// toolkit's global image manager, where the resource manager registers the
+// program's markup images; an unknown number draws nothing and measures 0.
+//
+// Everything runs on the user-interface thread.
+//
+// Error rule: Render answers false (and the parser's reason, when asked)
+// for a text that does not parse, Measure an empty size; nothing throws.
+#include <memory>
+#include <optional>
+
+#include "win32/Geometry.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CDC;
+class CWnd;
+class CXTPMarkupContext;
+
+class CMarkupHelper {
+ public:
+  // The image number that stands for no image: the text-only layout.
+  static constexpr LONG kNoImage = 100;
+
+  CMarkupHelper();
+  ~CMarkupHelper();
+  CMarkupHelper(const CMarkupHelper&) = delete;
+  CMarkupHelper& operator=(const CMarkupHelper&) = delete;
+
+  // The shaded page: the image left, the text (valid markup content, put in
+  // as it is) right; with a size the grid gets its width and its height
+  // less 2 (the two rules under it), without one it sizes itself.
+  static CString BuildPageMarkup(const CString& text, LONG imageId, std::optional<CSize> size = std::nullopt);
+  // The image-and-text grid; kNoImage gives the text alone.
+  static CString BuildIconTextMarkup(const CString& text, LONG imageId);
+
+  // Parses the text and draws it into the rectangle of the DC.
+  bool Render(CDC* pDC, const CRect& rect, const CString& markup, CString* pError = nullptr);
+  // The size the text wants at the width, its height unlimited.
+  CSize Measure(const CString& markup, int width);
+
+  // The point size scaled by the vertical resolution of the window's
+  // screen / 96, as "%0.1fpt"; a null window, or one without a handle,
+  // stands for the current thread's main window.
+  static CString FormatFontSize(double size, CWnd* pWnd);
+
+ private:
+  struct ContextRelease {
+    void operator()(CXTPMarkupContext* context) const;
+  };
+  std::unique_ptr<CXTPMarkupContext, ContextRelease> m_context;
+};
