@@ -1,7 +1,6 @@
 # The main program's markup classes: the markup static control, the markup
 # helper and the program's task dialog, as a static library the program and
-# its tests link. Included once from the tree's CMakeLists.txt for now; its
-# place is src/app's own list once the program is there.
+# its tests link; src/app's list includes it.
 set(ORVIDA5_MARKUP_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(orvida5-markup STATIC ${ORVIDA5_MARKUP_DIR}/MarkupStatic.cpp ${ORVIDA5_MARKUP_DIR}/MarkupHelper.cpp
                                   ${ORVIDA5_MARKUP_DIR}/RKTaskDialog.cpp)
