@@ -91,14 +91,20 @@ class ConverterFinalSteps : public ConverterRun {
     fs::permissions(m_dir.Posix("tool"), fs::perms::owner_all);
     return m_dir.Win(u"tool");
   }
-  // The tool path is set once the target is open, so that opening it
-  // compares no tool version.
+  // The tool path holds from the metadata step to the closing, so that
+  // opening the target (in the run and after it) compares no tool version.
   void UseToolFromMetadataStep(const std::u16string& tool) {
     m_run->SetStepHookForTesting([this, tool](int step) {
-      if (step == CDBConverter::eStepMetadata)
-        m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(tool.c_str()));
+      VXProperty* path = m_engine->VXPGetProperty(CRKEngine5::eOptETPath);
+      if (step == CDBConverter::eStepMetadata) {
+        m_withoutTool = path->GetString();
+        path->SetString(CString(tool.c_str()));
+      } else if (step == CDBConverter::eStepClosing) {
+        path->SetString(m_withoutTool);
+      }
     });
   }
+  CString m_withoutTool;
 };
 
 }  // namespace
