@@ -292,3 +292,32 @@ TEST_F(ConverterFinalSteps, ATargetDamagedBeforeTheDiagnosisGivesItsErrorTextAnd
   OpenTarget();
   EXPECT_EQ(TargetFolders().size(), 1u) << "the conversion was committed before the diagnosis";
 }
+
+// An abort in one of the last steps: no step after it in the order of
+// execution reports itself, nothing is committed and no diagnosis runs.
+TEST_F(ConverterFinalSteps, AnAbortInTheLastStepsCommitsNothingAndRunsNoDiagnosis) {
+  WriteSmallSource();
+  fs::create_directories(m_dir.Posix("old-cache/10"));
+  const struct {
+    int step;
+    std::vector<int> later;  // in the order they would run
+  } cases[] = {
+      {CDBConverter::eStepProperties, {10, 11, 12, 13, 9, 14}},
+      {CDBConverter::eStepMetadata, {11, 12, 13, 9, 14}},
+      {CDBConverter::eStepRelations, {13, 9, 14}},
+      {CDBConverter::eStepVisualQuery, {9, 14}},
+      {CDBConverter::eStepCache, {14}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    AbortAtStep(c.step);
+    Convert(m_dir.Win(u"old-cache"));
+    EXPECT_TRUE(m_run->IsAborted());
+    EXPECT_FALSE(m_run->IsFailed()) << Protocol();
+    EXPECT_TRUE(HasLine("--- Conversion aborted.")) << Protocol();
+    for (const int later : c.later) EXPECT_FALSE(Reported({CDBConverter::eReportStep, later})) << later;
+    EXPECT_TRUE(m_run->DiagnosisProtocolPath().IsEmpty());
+    ExpectEnd(1);
+    ExpectTargetEmpty();
+  }
+}
