@@ -8,7 +8,8 @@
 //   are in the metadata store after the run, the off-line ones queued with
 //   their warning; a target whose files are all off line starts no tool
 //   and still reports the end of the metadata step;
-// - the steps report in their order, relations and visual query data on the
+// - the steps report in their order, relations and visual query data (made
+//   from the converted thumbnails) on the
 //   committed target, whose diagnosis writes its report beside the
 //   protocol (dots in the folders kept); a target damaged before the
 //   diagnosis gives its error text and the run completes.
@@ -20,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "base/VXBlob.h"
 #include "base/VXEvent.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/support/ETToolFixture.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "engine/caches/RKCacheManager.h"
+#include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
 #include "testsupport/Orvida4DatabaseWriter.h"
@@ -43,9 +47,11 @@ std::string FinalStepsRead(const std::string& posix) {
 
 class ConverterFinalSteps : public ConverterRun {
  protected:
-  // Files 5 (a JPEG), 12, 77 and 123 in one folder on disk.
-  void WriteCatalogued() {
+  // Files 5 (a JPEG), 12, 77 and 123 in one folder on disk; with a
+  // thumbnail, file 12 has one.
+  void WriteCatalogued(const std::vector<BYTE>& thumbnail = {}) {
     WriteSource([&](Orvida4DatabaseWriter& w) {
+      if (!thumbnail.empty()) w.AddThumbnail({12, thumbnail});
       fs::create_directories(m_dir.Posix("pics"));
       w.AddFolder(OldFolder(1, u"pics", 0, {}));
       w.AddFile(OldFile(5, 1, u"five.jpg"));
@@ -260,7 +266,11 @@ TEST_F(ConverterFinalSteps, ATargetWhoseFilesAreAllOfflineStartsNoToolAndStillEn
 }
 
 TEST_F(ConverterFinalSteps, TheStepsReportInTheirOrderAndTheDiagnosisWritesBesideTheProtocol) {
-  WriteCatalogued();
+  VXPIP picture;
+  ASSERT_TRUE(vxpiptest::MakePattern(picture, 96, 64));
+  VXBlob jpeg;
+  ASSERT_TRUE(picture.SaveToMemory(jpeg, VXPIP::eFormatJPG, 24, 90, 0.1, true));
+  WriteCatalogued(std::vector<BYTE>(jpeg.Buffer(), jpeg.Buffer() + jpeg.Size()));
   Convert(WriteOldCache(), "j.doe/Temp.1/OrvidaDBConverter.txt");
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   EXPECT_TRUE(m_run->Errors().empty()) << Protocol();
@@ -273,6 +283,10 @@ TEST_F(ConverterFinalSteps, TheStepsReportInTheirOrderAndTheDiagnosisWritesBesid
   EXPECT_EQ(RunUtf8(m_run->DiagnosisProtocolPath()),
             plat::ToUtf8(m_dir.Win(u"j.doe\\Temp.1\\OrvidaDBConverter_diag.txt")));
   EXPECT_TRUE(m_dir.Exists("j.doe/Temp.1/OrvidaDBConverter_diag.txt"));
+  // The visual query data were made from the converted thumbnail.
+  OpenTarget();
+  EXPECT_EQ(Column(u"SELECT DISTINCT oid FROM vxv_core"),
+            std::vector<std::string>{std::to_string(m_run->FileMap().at(12))});
 }
 
 TEST_F(ConverterFinalSteps, ATargetDamagedBeforeTheDiagnosisGivesItsErrorTextAndTheRunCompletes) {
