@@ -124,6 +124,8 @@ void CDBConverter::Run(const CString& source, const CString& target, const CStri
   m_bookmarks = CBitVector();
   m_foldersOnline.clear();
   m_foldersMissing.clear();
+  m_diagnosisProtocolPath.Empty();
+  m_cacheFolder = cacheFolder;
   m_start = COleDateTime::GetCurrentTime();
 
   WriteLine(u"\r\n--- Conversion started.");
@@ -256,7 +258,6 @@ void CDBConverter::OpenTarget(const CString& target) {
 }
 
 void CDBConverter::RunSteps(const CString& cacheFolder) {
-  (void)cacheFolder;  // the off-line cache step joins here
   struct SStep {
     int order;
     void (CDBConverter::*run)();
@@ -271,13 +272,20 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
       {4, &CDBConverter::ProcessTransforms, u"Error while converting file transformations."},
       {5, &CDBConverter::ProcessGroups, u"Error while converting categories."},
       {6, &CDBConverter::ProcessLightTableSortOrders, u"Error while converting custom sort orders."},
+      {7, &CDBConverter::ProcessProperties, u"Error while converting properties."},
+      {8, &CDBConverter::ProcessMetadata, u"Failed while processing metadata."},
+      {9, &CDBConverter::ProcessRelations, u"Failed while processing relations."},
+      {10, &CDBConverter::ProcessVisualQueryData, u"Failed while rebuilding visual query data."},
+      {11, &CDBConverter::ProcessOfflineCache, u"Failed while processing the off-line cache."},
   };
+  constexpr int kOfflineCacheOrder = 11;
   if (m_engine == nullptr || !m_engine->IsOpen()) return;
   // Discarded when the scope ends without a commit, an exception's path included.
   CSQLiteTransaction transaction(&m_engine->DB(), false);
   if (!Stopped() && transaction.BeginTrans(false, false)) {
     for (const SStep& step : kSteps) {
       if (m_abort.load()) break;
+      if (step.order == kOfflineCacheOrder && cacheFolder.IsEmpty()) continue;
       if (m_throwInStep == step.order) RKTHROW(RKERR_FILE_READ, 0);
       (this->*step.run)();
       if (m_failed) {
@@ -292,6 +300,8 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
     m_failed = true;
     AddError(u"Failed while committing changes to the target database.");
   }
+  // The diagnosis examines what was committed.
+  if (!Stopped()) ProcessDiagnosis();
 }
 
 void CDBConverter::CloseDatabases(bool withLines) {

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "engine/attributes/VXSimpleDB.h"
 #include "sq/RKSQLite.h"
+#include "src/dbconverter/Orvida4PropDB.h"
 #include "src/dbconverter/Orvida4Records.h"
 #include "src/dbconverter/Orvida4Tables.h"
 #include "win32/AfxMt.h"
@@ -62,6 +64,13 @@ class CDBConverter : public COrvida4SkippedRecords {
     eStepThumbnails = 5,
     eStepTransforms = 6,
     eStepCategories = 7,
+    eStepProperties = 8,
+    eStepCache = 9,
+    eStepMetadata = 10,
+    eStepMetadataDone = 11,
+    eStepRelations = 12,
+    eStepVisualQuery = 13,
+    eStepDiagnosis = 14,
     eStepClosing = 15,
     eStepFinished = 16,
   };
@@ -114,6 +123,12 @@ class CDBConverter : public COrvida4SkippedRecords {
   const std::map<UINT, UINT>& FileMap() const { return m_fileMap; }
   const std::map<UINT, UINT>& CategoryMap() const { return m_categoryMap; }
   const CBitVector& Bookmarks() const { return m_bookmarks; }
+  const std::map<UINT, UINT>& AttributeSetMap() const { return m_attributeSetMap; }
+  const std::map<UINT, UINT>& AttributeMap() const { return m_attributeMap; }
+  // Per new attribute set: old record id to the new instance id.
+  const std::map<UINT, std::map<UINT, UINT>>& RecordMaps() const { return m_recordMaps; }
+  // Where the last run's diagnosis wrote its report; empty until one ran.
+  const CString& DiagnosisProtocolPath() const { return m_diagnosisProtocolPath; }
 
   // Called on the worker right after each step's report (eReportStep, n);
   // an abort made from it is seen by that step's next check.
@@ -172,6 +187,50 @@ class CDBConverter : public COrvida4SkippedRecords {
   void ProcessGroups();
   bool AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,
                 UINT parent);
+  // DBConverterProperties.cpp
+  // The rows of one object of a table while they are read, written as one instance.
+  struct SPropertyGroup {
+    const COrvida4PropDB::STable& table;
+    const VXSimpleDB::SDomain& set;
+    std::map<UINT, UINT>& records;
+    UINT object = 0;
+    bool hasObject = false;
+    std::vector<VXSimpleDB::SValue> values;
+    bool warnedMissingFile = false;  // each warning at most once per table
+    bool warnedRejected = false;
+  };
+  void ProcessProperties();
+  static const COrvida4PropDB::STable* ImageTable(const COrvida4PropDB& db);
+  void ImportPropertySets(const COrvida4PropDB& db);
+  void ImportPropertySet(const CString& name, const COrvida4PropDB& db);
+  bool ImportPropertyColumn(const COrvida4PropDB::STable& table, const COrvida4PropDB::SColumn& column, UINT setId);
+  void ImportPropertyData(const CString& name, const COrvida4PropDB& db);
+  void AddPropertyValue(SPropertyGroup& group, CRKSQLite::CStatement& row);
+  void WritePropertyGroup(SPropertyGroup& group);
+  void ResolveReferenceProperties(const COrvida4PropDB& db);
+  bool ResolveReferenceProperty(const COrvida4PropDB::SColumn& column);
+  void ResolveReferenceValues();
+  void ResolveRecordReferences(const VXSimpleDB::SDomain& set);
+  void ResolveFileReferences(const VXSimpleDB::SDomain& set, const std::vector<UINT>& files);
+  void ReportValueProgress(UINT index, UINT count, UINT& reported);
+  void TranslateReferences(const VXSimpleDB::SDomain& set, std::vector<VXSimpleDB::SValue>& values);
+  // DBConverterFinalSteps.cpp
+  struct SCacheCounts {
+    bool skipJpeg = false;  // engine option 690
+    UINT notFound = 0;
+    UINT skipped = 0;
+    UINT failed = 0;
+  };
+  void ProcessCache(const CString& cacheFolder);
+  void ProcessOfflineCache() { ProcessCache(m_cacheFolder); }
+  // False for a file skipped as a JPEG, which reports no progress.
+  bool ImportCacheFile(const CString& path, SCacheCounts& counted);
+  void ProcessMetadata();
+  void QueueOfflineFiles(const std::vector<UINT>& offline);
+  void ProcessRelations();
+  static bool VisualQueryCallback(int message, ULONG value, ULONG second, LPCWSTR text, DWORD_PTR user);
+  void ProcessVisualQueryData();
+  void ProcessDiagnosis();
 
   CWnd* m_notify = nullptr;
   CRKFile* m_protocol = nullptr;
@@ -188,8 +247,13 @@ class CDBConverter : public COrvida4SkippedRecords {
   std::map<UINT, UINT> m_folderMap;
   std::map<UINT, UINT> m_fileMap;
   std::map<UINT, UINT> m_categoryMap;
-  UINT m_groupCounter = 0;  // categories handled, for the progress
+  std::map<UINT, UINT> m_attributeSetMap;
+  std::map<UINT, UINT> m_attributeMap;
   CBitVector m_bookmarks;
+  UINT m_groupCounter = 0;  // categories handled, for the progress
+  UINT m_propertyRowCounter = 0;  // property rows handled, for the progress
+  std::map<UINT, std::map<UINT, UINT>> m_recordMaps;
+  CString m_cacheFolder;  // of the run under way; empty without the off-line cache
 
   CRKEngine5* m_engine = nullptr;
   CTZLLogfile* m_log = nullptr;

@@ -109,8 +109,12 @@ bool CDBConverter::AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvi
     group.ColorCodeSettings() = 1;
   }
   group.SortSequence() = old.sortSequence;
-  for (const auto& [oldId, newId] : m_fileMap)
-    if (old.files.Test(oldId)) group.Files().Set(newId);
+  // By the category's own files: a walk over the whole file map for every
+  // category would cost files times categories.
+  std::vector<unsigned int> oldFiles;
+  old.files.Convert(oldFiles);
+  for (const unsigned int oldId : oldFiles)
+    if (const auto newId = m_fileMap.find(oldId); newId != m_fileMap.end()) group.Files().Set(newId->second);
 
   const DWORD r = m_engine->AddGroup(&group, false);
   if (r == kGroupsNameTaken) return !m_failed;

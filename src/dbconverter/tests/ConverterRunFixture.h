@@ -119,12 +119,19 @@ class ConverterRun : public ::testing::Test {
 
   // Runs the conversion on a thread of its own while this thread pumps the
   // window's messages, until the run's last report has arrived.
-  void Convert(const std::u16string& cacheFolder = {}) {
+  // protocolName: the protocol file below the test's folder (its folders
+  // made), else "protocol<n>.txt".
+  void Convert(const std::u16string& cacheFolder = {}, const std::string& protocolName = {}) {
     {
       std::lock_guard<std::mutex> guard(g_runReportsLock);
       g_runReports.clear();
     }
-    const std::u16string protocolPath = m_dir.Win(u"protocol" + plat::FromUtf8(std::to_string(m_runs++)) + u".txt");
+    const std::string relative = protocolName.empty() ? "protocol" + std::to_string(m_runs) + ".txt" : protocolName;
+    ++m_runs;
+    fs::create_directories(fs::path(m_dir.Posix(relative)).parent_path());
+    std::u16string windowsRelative = plat::FromUtf8(relative);
+    std::replace(windowsRelative.begin(), windowsRelative.end(), u'/', u'\\');
+    const std::u16string protocolPath = m_dir.Win(windowsRelative);
     ASSERT_TRUE(m_protocol.Create(protocolPath, 0, 0));
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -140,7 +147,7 @@ class ConverterRun : public ::testing::Test {
     worker.join();
     m_protocol.Close();
     ASSERT_TRUE(ended);
-    const std::string bytes = m_dir.Read(plat::ToUtf8(protocolPath.substr(m_dir.Win().size() + 1)));
+    const std::string bytes = m_dir.Read(relative);
     std::u16string text(bytes.size() / 2, u'\0');
     std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
               reinterpret_cast<char*>(text.data()));
@@ -154,6 +161,19 @@ class ConverterRun : public ::testing::Test {
     };
     m_run->SetStepHookForTesting([this, step](int at) {
       if (at == step) testsupport::Eventually([&] { return m_run->IsAborted(); });
+    });
+  }
+  // The warning of the metadata step for files that were not on disk.
+  static std::string OfflineWarning(UINT files) {
+    return std::to_string(files) +
+           " off-line files not processed. YOU NEED to import metadata for these files when they are on-line the "
+           "next time.";
+  }
+  // The check runs on the worker when the diagnosis begins: the run's writes
+  // are committed and nothing is repaired yet.
+  void CheckCommittedBeforeDiagnosis(std::function<void()> check) {
+    m_run->SetStepHookForTesting([check = std::move(check)](int step) {
+      if (step == CDBConverter::eStepDiagnosis) check();
     });
   }
   std::vector<RunReport> Reports() {

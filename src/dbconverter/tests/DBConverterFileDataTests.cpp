@@ -83,7 +83,7 @@ TEST_F(ConverterRun, ThumbnailBlocksBecomeJpegThumbnailsOfTheConvertedFiles) {
                 "Failed to convert thumbnail for file [" + std::to_string(junkFile) + "] '" +
                     plat::ToUtf8(location.WindowsPath()) + "'",
                 "Record 6 of table 'b4trkt3' cannot be read and was skipped.",
-                "2 file(s) not found in target database while mapping thumbnails."}))
+                "2 file(s) not found in target database while mapping thumbnails.", OfflineWarning(6)}))
       << Protocol();
 
   struct Expected {
@@ -125,7 +125,7 @@ TEST_F(ConverterRun, OldRotationsMirrorsAndFlipsBecomeTheFilesTransformLists) {
   });
   Convert();
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
-  EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
+  EXPECT_EQ(Texts(m_run->Warnings()), std::vector<std::string>{OfflineWarning(120)}) << Protocol();
   EXPECT_EQ(m_run->Counts().transforms, 120u);
   EXPECT_EQ(ReportsOfStep(6), (std::vector<RunReport>{{5, 120}, {6, 0}, {6, 100}}));
 
@@ -161,7 +161,8 @@ TEST_F(ConverterRun, ThumbnailsReportTheirProgressEveryFiftyTheyTried) {
   Convert();
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   const std::vector<std::string> warnings = Texts(m_run->Warnings());
-  ASSERT_EQ(warnings.size(), 121u) << Protocol();
-  EXPECT_EQ(warnings.back(), "60 file(s) not found in target database while mapping thumbnails.");
+  ASSERT_EQ(warnings.size(), 122u) << Protocol();
+  EXPECT_EQ(warnings[120], "60 file(s) not found in target database while mapping thumbnails.");
+  EXPECT_EQ(warnings.back(), OfflineWarning(120));
   EXPECT_EQ(ReportsOfStep(5), (std::vector<RunReport>{{5, 180}, {6, 0}, {6, 50}, {6, 100}}));
 }

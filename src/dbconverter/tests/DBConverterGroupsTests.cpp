@@ -86,6 +86,15 @@ TEST_F(ConverterRun, TheCategoryTreeConvertsWithItsFieldsAndFilesAndLeavesOutWha
     w.AddCategory(GroupsRecord(60, u"Loop", 0, {61}));
     w.AddCategory(GroupsRecord(61, u"Inner", 60, {60}));
   });
+  // The sort sequences as the run committed them: the diagnosis after the
+  // commit gives every category a sort sequence that is not negative.
+  std::map<UINT, int> committedSortSequences;
+  CheckCommittedBeforeDiagnosis([&] {
+    for (const auto& [oldId, newId] : m_run->CategoryMap()) {
+      CRKGroup5 group;
+      if (m_engine->GetGroup(newId, &group) == kOk) committedSortSequences[oldId] = group.SortSequence();
+    }
+  });
   Convert();
   ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
   EXPECT_EQ(m_run->Counts().categories, 13u);
@@ -93,7 +102,7 @@ TEST_F(ConverterRun, TheCategoryTreeConvertsWithItsFieldsAndFilesAndLeavesOutWha
             (std::vector<std::string>{
                 "1 file(s) skipped because their folder was not converted.",
                 "Skipping data-driven category 'By camera'. Cannot import this type of category.",
-                "Category 'Loop' [60] is listed more than once in the category tree."}))
+                "Category 'Loop' [60] is listed more than once in the category tree.", OfflineWarning(2)}))
       << Protocol();
   const std::map<UINT, UINT> converted = m_run->CategoryMap();
   std::vector<UINT> oldIds;
@@ -133,7 +142,7 @@ TEST_F(ConverterRun, TheCategoryTreeConvertsWithItsFieldsAndFilesAndLeavesOutWha
     EXPECT_EQ(group.Flags(), e.flags);
     EXPECT_EQ(group.BackColor(), e.backColour);
     EXPECT_EQ(group.ColorCodeSettings(), e.colourCode);
-    EXPECT_EQ(group.SortSequence(), e.sortSequence);
+    EXPECT_EQ(committedSortSequences.at(e.oldId), e.sortSequence);
     std::vector<UINT> files;
     for (const auto& [oldId, newId] : m_run->FileMap())
       if (group.Files().Test(newId)) files.push_back(oldId);

@@ -30,7 +30,8 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   EXPECT_FALSE(m_run->IsAborted());
   EXPECT_EQ(CDBConverter::ProgressCallback(nullptr, reinterpret_cast<DWORD_PTR>(m_run.get())), 1);
   EXPECT_TRUE(m_run->Errors().empty()) << Protocol();
-  EXPECT_TRUE(m_run->Warnings().empty()) << Protocol();
+  // The files of the folder off disk.
+  EXPECT_EQ(Texts(m_run->Warnings()), std::vector<std::string>{OfflineWarning(80)}) << Protocol();
   EXPECT_EQ(m_run->Counts().files, 200u);
   EXPECT_EQ(m_run->Counts().folders, 5u);
   ASSERT_EQ(m_run->FolderMap().size(), 5u);
@@ -52,7 +53,8 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   std::vector<RunReport> steps;
   for (const auto& r : reports)
     if (r.first == CDBConverter::eReportStep) steps.push_back(r);
-  EXPECT_EQ(steps, (std::vector<RunReport>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 15}, {4, 16}}));
+  EXPECT_EQ(steps, (std::vector<RunReport>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 8}, {4, 10},
+                                           {4, 11}, {4, 12}, {4, 13}, {4, 14}, {4, 15}, {4, 16}}));
   EXPECT_EQ(reports.front(), (RunReport{0, 0}));
 
   for (const char* line :
@@ -64,13 +66,16 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
   EXPECT_TRUE(HasLine("\t" + plat::ToUtf8(m_dir.Win(u"pics\\a\\b\\")))) << Protocol();
   EXPECT_EQ(std::count_if(m_lines.begin(), m_lines.end(),
                           [](const std::string& l) { return l.rfind("--  Duration: 00:", 0) == 0; }),
-            6)
+            11)
       << Protocol();
-  // Without errors and warnings nothing follows the runtime line.
+  // Only the warnings' summary follows the runtime line.
   const auto runtime = std::find_if(m_lines.begin(), m_lines.end(),
                                     [](const std::string& l) { return l.rfind("Runtime: 00:00:", 0) == 0; });
   ASSERT_NE(runtime, m_lines.end()) << Protocol();
-  EXPECT_TRUE(std::all_of(runtime + 1, m_lines.end(), [](const std::string& l) { return l.empty(); })) << Protocol();
+  std::vector<std::string> after;
+  for (auto line = runtime + 1; line != m_lines.end(); ++line)
+    if (!line->empty()) after.push_back(*line);
+  EXPECT_EQ(after, (std::vector<std::string>{"1 warning(s):", "\t" + OfflineWarning(80)})) << Protocol();
 
   OpenTarget();
   // The tree: each level under the one above, the off-line folder at the top.

@@ -72,6 +72,14 @@ TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheM
     const std::u16string name = plat::FromUtf8(std::string(c.name));
     WriteSource(write(c.bookmarkOrders), name + u".rkd4");
     CreateTarget((name + u".rkd5").c_str());
+    // The orders as the run committed them: the diagnosis after the commit
+    // drops the ids of files the target does not hold from the collections' orders.
+    std::map<UINT, std::vector<UINT>> folderOrders, groupOrders, bookmarkOrders;
+    CheckCommittedBeforeDiagnosis([&] {
+      folderOrders = SortOrdersOfTarget(m_target, u"b4trklt1");
+      groupOrders = SortOrdersOfTarget(m_target, u"b4trklt2");
+      bookmarkOrders = SortOrdersOfTarget(m_target, u"b4trklt4");
+    });
     Convert();
     ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
     for (const std::string& line :
@@ -79,16 +87,15 @@ TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheM
           std::string("\t2 custom category sort orders."),
           "\t" + std::to_string(c.bookmarkOrders.size()) + " custom bookmark sort orders into Bookmark Collection."})
       EXPECT_TRUE(HasLine(line)) << line << "\n" << Protocol();
-    // Only the skipped data-driven category and the file of the lost folder speak.
-    EXPECT_EQ(m_run->Warnings().size(), 2u) << Protocol();
+    // Only the skipped data-driven category, the file of the lost folder and the files off disk speak.
+    EXPECT_EQ(m_run->Warnings().size(), 3u) << Protocol();
 
     const auto& files = m_run->FileMap();
-    EXPECT_EQ(SortOrdersOfTarget(m_target, u"b4trklt1"),
+    EXPECT_EQ(folderOrders,
               (std::map<UINT, std::vector<UINT>>{
                   {m_run->FolderMap().at(1), {files.at(2), 3, 9, files.at(4), files.at(1)}}}));
-    EXPECT_EQ(SortOrdersOfTarget(m_target, u"b4trklt2"),
+    EXPECT_EQ(groupOrders,
               (std::map<UINT, std::vector<UINT>>{{m_run->CategoryMap().at(10), {files.at(2), files.at(1)}}}));
-    const auto bookmarkOrders = SortOrdersOfTarget(m_target, u"b4trklt4");
     if (c.bookmarkOrderConverted)
       EXPECT_EQ(bookmarkOrders, (std::map<UINT, std::vector<UINT>>{{2, {files.at(4), 9, files.at(1)}}}));
     else

@@ -13,6 +13,7 @@
 
 #include "win32/Export.h"
 #include "win32/SystemTime.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 typedef double DATE;
@@ -121,6 +122,10 @@ class WIN32P_API COleDateTime {
   int GetSecond() const;
   int GetDayOfWeek() const;  // 1 = Sunday
   int GetDayOfYear() const;  // 1 = January 1st
+
+  // The value through a strftime picture ("%Y:%m:%d %H:%M:%S"): the empty
+  // text for a null value, "Invalid DateTime" for one that is not valid.
+  CString Format(LPCTSTR pFormat) const;
 
   // Equal: the same status and, when valid, the same DATE (two nulls are equal,
   // two invalids are not). Only valid values are ordered.

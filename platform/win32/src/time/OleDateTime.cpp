@@ -2,6 +2,7 @@
 #include "win32/OleDateTime.h"
 
 #include "win32/OleAuto.h"
+#include "win32/CrtStrftime.h"
 
 #include <cmath>
 #include <ctime>
@@ -239,6 +240,25 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const {
 
 INT VariantTimeToSystemTime(DOUBLE vtime, LPSYSTEMTIME lpSystemTime) {
   return lpSystemTime && SystemTimeFromDate(vtime, *lpSystemTime) ? TRUE : FALSE;
+}
+
+CString COleDateTime::Format(LPCTSTR pFormat) const {
+  if (m_status == null) return CString();
+  Fields f;
+  if (m_status != valid || !Split(m_dt, f)) return CString(u"Invalid DateTime");
+  std::tm t{};
+  t.tm_year = f.year - 1900;
+  t.tm_mon = f.month - 1;
+  t.tm_mday = f.day;
+  t.tm_hour = f.hour;
+  t.tm_min = f.minute;
+  t.tm_sec = f.second;
+  t.tm_wday = f.dayOfWeek - 1;
+  t.tm_yday = f.dayOfYear - 1;
+  t.tm_isdst = -1;
+  char16_t text[256];
+  const size_t length = wcsftime(text, sizeof text / sizeof text[0], pFormat ? pFormat : u"", &t);
+  return CString(text, static_cast<int>(length));
 }
 
 #define ORV_DATE_FIELD(name, member)                       \

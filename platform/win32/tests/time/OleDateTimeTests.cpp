@@ -324,3 +324,27 @@ TEST(VariantTime, ToSystemTimeRoundsToTheSecondWithinTheDateRange) {
 }
 
 }  // namespace
+
+// Format writes the fields through the picture; null and invalid values
+// give their fixed texts whatever the picture.
+TEST(OleDateTime, FormatWritesThePictureOrTheStatusText) {
+  COleDateTime nul, bad(1e10), outOfRangeFields;
+  nul.SetStatus(COleDateTime::null);
+  outOfRangeFields.SetDateTime(2021, 2, 30, 0, 0, 0);
+  const struct {
+    const char* name;
+    COleDateTime value;
+    const char16_t* picture;
+    const char16_t* text;
+  } cases[] = {
+      {"date", COleDateTime(2019, 7, 4, 13, 5, 9), u"%Y:%m:%d", u"2019:07:04"},
+      {"time", COleDateTime(2019, 7, 4, 13, 5, 9), u"%H:%M:%S", u"13:05:09"},
+      {"both", COleDateTime(1899, 12, 30, 0, 0, 0), u"%Y:%m:%d %H:%M:%S", u"1899:12:30 00:00:00"},
+      {"before 1900", COleDateTime(1850, 1, 2, 23, 59, 58), u"%Y:%m:%d %H:%M:%S", u"1850:01:02 23:59:58"},
+      {"year and day", COleDateTime(2020, 12, 31, 0, 0, 0), u"%j %Y", u"366 2020"},
+      {"null", nul, u"%Y", u""},
+      {"DATE out of range", bad, u"%Y", u"Invalid DateTime"},
+      {"impossible fields", outOfRangeFields, u"%H", u"Invalid DateTime"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.Format(c.picture), CString(c.text)) << c.name;
+}
