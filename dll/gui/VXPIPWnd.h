@@ -437,6 +437,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   void ClipCursorToRender();
   void ReleaseCursorClip();
   void ReleaseMouse();
+  // Tells the owner the code with the client point.
+  void NotifyPoint(EMsg code, CPoint point);
   // Sends WM_SETCURSOR to the window as a move over its client area would.
   void SendSetCursor(UINT message);
   HCURSOR ToolCursor(UINT id) const;

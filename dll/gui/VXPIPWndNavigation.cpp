@@ -96,10 +96,7 @@ void VXPIPWnd::ScrollPos(int x, int y, bool bNotify, bool bUpdateLinked) {
   Invalidate(FALSE);
   if (bNotify) {
     UpdateWindow();
-    SMsgParams params;
-    params.x = x;
-    params.y = y;
-    DoSend(MsgScrolled, params);
+    NotifyPoint(MsgScrolled, CPoint(x, y));
   }
   if (m_pPipeline->HasOperation()) ::SetTimer(m_hWnd, kNavigationTimerRender, 0, nullptr);
 }

@@ -90,6 +90,13 @@ void VXPIPWnd::SendSetCursor(UINT message) {
   SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(HTCLIENT, message));
 }
 
+void VXPIPWnd::NotifyPoint(EMsg code, CPoint point) {
+  SMsgParams params;
+  params.x = point.x;
+  params.y = point.y;
+  DoSend(code, params);
+}
+
 // ---- capture and the cursor clip
 
 void VXPIPWnd::ClipCursorToRender() {
@@ -220,10 +227,7 @@ void VXPIPWnd::OnLButtonDown(UINT, CPoint point) {
     if (m_Config.tool == ToolZoom) ::SetTimer(m_hWnd, kToolsTimerAutoScroll, kToolsAutoScrollMs, nullptr);
   }
   SetCursorForTool();
-  SMsgParams down;
-  down.x = point.x;
-  down.y = point.y;
-  DoSend(MsgLButtonDown, down);
+  NotifyPoint(MsgLButtonDown, point);
   Invalidate(FALSE);
 }
 
@@ -238,10 +242,7 @@ void VXPIPWnd::OnLButtonUp(UINT, CPoint point) {
     if (m_Config.tool == ToolZoom) ZoomToRect();
   }
   SetCursorForTool();
-  SMsgParams up;
-  up.x = point.x;
-  up.y = point.y;
-  DoSend(MsgLButtonUp, up);
+  NotifyPoint(MsgLButtonUp, point);
   Invalidate(FALSE);
 }
 
@@ -286,10 +287,7 @@ void VXPIPWnd::OnMouseMove(UINT, CPoint point) {
     Invalidate(FALSE);
     return;
   }
-  SMsgParams params;
-  params.x = point.x;
-  params.y = point.y;
-  DoSend(MsgMouseMove, params);
+  NotifyPoint(MsgMouseMove, point);
 }
 
 void VXPIPWnd::OnRButtonDown(UINT, CPoint point) {
@@ -300,10 +298,7 @@ void VXPIPWnd::OnRButtonDown(UINT, CPoint point) {
   ::SetCapture(m_hWnd);
   m_bCaptured = true;
   SetCursorForTool();
-  SMsgParams params;
-  params.x = point.x;
-  params.y = point.y;
-  DoSend(MsgRButtonDown, params);
+  NotifyPoint(MsgRButtonDown, point);
   Invalidate(FALSE);
 }
 
@@ -312,10 +307,7 @@ void VXPIPWnd::OnRButtonUp(UINT, CPoint point) {
   m_nMouseState = 0;
   SendSetCursor(WM_RBUTTONUP);
   SetCursorForTool();
-  SMsgParams params;
-  params.x = point.x;
-  params.y = point.y;
-  DoSend(MsgRButtonUp, params);
+  NotifyPoint(MsgRButtonUp, point);
   Invalidate(FALSE);
 }
 

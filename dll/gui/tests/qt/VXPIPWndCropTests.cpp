@@ -46,24 +46,6 @@ class PIPCropWnd : public VXPIPWnd {
   VXRPOpCrop* CropOp() { return static_cast<VXRPOpCrop*>(m_pPipeline->GetOperation(OpCrop)); }
 };
 
-// A picture whose pixel (x, y) is the colour (x mod 256, y mod 256, 0x40).
-VXPIP PIPCropGradient(int width, int height) {
-  VXPIP pip;
-  EXPECT_TRUE(pip.Create(width, height, 24, COLORREF(0)));
-  VXBlob red, green, blue;
-  EXPECT_TRUE(pip.GetImageChannels(&red, &green, &blue, nullptr));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * width + x;
-      red.Buffer()[i] = static_cast<BYTE>(x % 256);
-      green.Buffer()[i] = static_cast<BYTE>(y % 256);
-      blue.Buffer()[i] = 0x40;
-    }
-  EXPECT_TRUE(pip.SetImageChannels(&red, &green, &blue, nullptr, true));
-  return pip;
-}
-
-COLORREF PIPCropColor(int x, int y) { return RGB(x % 256, y % 256, 0x40); }
 
 // A mouse message as the pump hands it over: the client point in lParam,
 // the screen point in pt; true when the window's pre-translation ate it.
@@ -108,7 +90,7 @@ const PIPCropView kPIPCropViews[] = {
 };
 
 bool PIPCropOpen(PIPCropOwner& owner, PIPCropWnd& wnd) {
-  if (!guiqttest::Open(owner, wnd) || !wnd.LoadImageW(PIPCropGradient(1200, 800), 0)) return false;
+  if (!guiqttest::Open(owner, wnd) || !wnd.LoadImageW(guiqttest::Gradient(1200, 800), 0)) return false;
   wnd.SetTool(VXPIPWnd::ToolCrop);
   return wnd.CropWnd() != nullptr;
 }
@@ -118,7 +100,7 @@ TEST(GUIPIPWndCrop, TheCropToolShowsTheWholePictureWithTheFrameAroundIt) {
   PIPCropOwner owner;
   PIPCropWnd wnd;
   ASSERT_TRUE(guiqttest::Open(owner, wnd));
-  ASSERT_TRUE(wnd.LoadImageW(PIPCropGradient(1200, 800), 0));
+  ASSERT_TRUE(wnd.LoadImageW(guiqttest::Gradient(1200, 800), 0));
   {
     VXPIPWnd::RenderPipelineAccessor access(&wnd, true);
     VXRPOpCrop* crop = wnd.CropOp();
@@ -234,7 +216,7 @@ TEST(GUIPIPWndCrop, TheSwapButtonTurnsTheFrameAndADoubleClickInsideAppliesIt) {
   for (CPoint p : {CPoint(0, 0), CPoint(199, 139), CPoint(57, 33)}) {
     COLORREF color = COLORREF(0);
     ASSERT_TRUE(wnd.PIP()->GetPixelColor(p, color));
-    EXPECT_EQ(color, PIPCropColor(100 + p.x, 80 + p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(color, guiqttest::GradientColor(100 + p.x, 80 + p.y)) << p.x << "," << p.y;
   }
 }
 
@@ -291,7 +273,7 @@ TEST(GUIPIPWndCrop, TheShadeCoversTheOutsideAndTheThirdsDivideTheInside) {
   EXPECT_NEAR(GetGValue(shaded), 50 / 2, 3);
   EXPECT_NEAR(GetBValue(shaded), 0x40 / 2, 3);
   // Inside: the image as it is.
-  EXPECT_EQ(PIPCropPixel(painted, 200, 150), PIPCropColor(200, 150));
+  EXPECT_EQ(PIPCropPixel(painted, 200, 150), guiqttest::GradientColor(200, 150));
   // The dotted outline in red, the thirds in light grey: at x 166 and 234,
   // at y 126 and 174.
   EXPECT_EQ(PIPCropPixel(painted, 100, 120), COLORREF(0x0000FF));
@@ -300,7 +282,7 @@ TEST(GUIPIPWndCrop, TheShadeCoversTheOutsideAndTheThirdsDivideTheInside) {
   // With an angle on the crop operation the thirds are left out.
   wnd.CropOp()->m_dFrameAngle = 5.0;
   const VXPIP turned = guiqttest::PaintClient(wnd);
-  EXPECT_EQ(PIPCropPixel(turned, 166, 150), PIPCropColor(166, 150));
+  EXPECT_EQ(PIPCropPixel(turned, 166, 150), guiqttest::GradientColor(166, 150));
   EXPECT_EQ(PIPCropPixel(turned, 100, 120), COLORREF(0x0000FF));
 }
 

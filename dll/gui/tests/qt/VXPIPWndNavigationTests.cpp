@@ -69,24 +69,6 @@ void PIPNavKeys(std::initializer_list<int> down) {
   ::SetKeyboardState(state);
 }
 
-// A picture whose pixel (x, y) is the colour (x mod 256, y mod 256, 0x40).
-VXPIP PIPNavGradient(int width, int height) {
-  VXPIP pip;
-  EXPECT_TRUE(pip.Create(width, height, 24, COLORREF(0)));
-  VXBlob red, green, blue;
-  EXPECT_TRUE(pip.GetImageChannels(&red, &green, &blue, nullptr));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * width + x;
-      red.Buffer()[i] = static_cast<BYTE>(x % 256);
-      green.Buffer()[i] = static_cast<BYTE>(y % 256);
-      blue.Buffer()[i] = 0x40;
-    }
-  EXPECT_TRUE(pip.SetImageChannels(&red, &green, &blue, nullptr, true));
-  return pip;
-}
-
-COLORREF PIPNavColor(int x, int y) { return COLORREF(RGB(x % 256, y % 256, 0x40)); }
 
 VXPIP PIPNavPlain(int width, int height) {
   VXPIP pip;
@@ -354,7 +336,7 @@ TEST(GUIPIPWndNavigation, TheColourPickerReportsThePixelAndAClickOutsideEndsIt) 
   VXPIPWnd wnd;
   ASSERT_TRUE(guiqttest::Open(owner, wnd));
   // 300 x 200 centred at scale 1: client (150, 100) is image (0, 0).
-  ASSERT_TRUE(wnd.LoadImageW(PIPNavGradient(300, 200), 0));
+  ASSERT_TRUE(wnd.LoadImageW(guiqttest::Gradient(300, 200), 0));
   ASSERT_EQ(wnd.RenderRect(), CRect(150, 100, 450, 300));
   wnd.SetTool(VXPIPWnd::ToolZoom);
   owner.notes.clear();
@@ -369,7 +351,7 @@ TEST(GUIPIPWndNavigation, TheColourPickerReportsThePixelAndAClickOutsideEndsIt) 
                                    [](const PIPNavNote& n) { return n.code == VXPIPWnd::MsgColorPicked; });
   ASSERT_NE(picked, owner.notes.end());
   EXPECT_EQ(picked->params.x, 1);
-  EXPECT_EQ(picked->params.color, PIPNavColor(10, 20));
+  EXPECT_EQ(picked->params.color, guiqttest::GradientColor(10, 20));
   EXPECT_EQ(wnd.GetTool(), VXPIPWnd::ToolColorPicker);
   // Outside the picture: picking ends once and the zoom tool is back.
   owner.notes.clear();
@@ -395,7 +377,7 @@ TEST(GUIPIPWndNavigation, TheColourMatrixMarksEntriesOffThePictureInvalid) {
   PIPNavOwner owner;
   VXPIPWnd wnd;
   ASSERT_TRUE(guiqttest::Open(owner, wnd));
-  ASSERT_TRUE(wnd.LoadImageW(PIPNavGradient(300, 200), 0));
+  ASSERT_TRUE(wnd.LoadImageW(guiqttest::Gradient(300, 200), 0));
   ASSERT_EQ(wnd.RenderRect(), CRect(150, 100, 450, 300));
   struct Case {
     CPoint at;
@@ -415,7 +397,7 @@ TEST(GUIPIPWndNavigation, TheColourMatrixMarksEntriesOffThePictureInvalid) {
         const bool inside = column >= c.firstColumn && column <= c.lastColumn && row >= c.firstRow && row <= c.lastRow;
         EXPECT_EQ(item.valid, inside) << c.at.x << "," << c.at.y << " " << column << "," << row;
         const int x = c.at.x - 1 + column - 150, y = c.at.y - 1 + row - 100;
-        EXPECT_EQ(item.color, inside ? PIPNavColor(x, y) : COLORREF(0)) << column << "," << row;
+        EXPECT_EQ(item.color, inside ? guiqttest::GradientColor(x, y) : COLORREF(0)) << column << "," << row;
       }
   }
 }
@@ -505,7 +487,7 @@ TEST(GUIPIPWndNavigation, TheSourceOrTheDisplayImageGoesToTheClipboardAndIntoAFi
   PIPNavOwner owner;
   VXPIPWnd wnd;
   ASSERT_TRUE(guiqttest::Open(owner, wnd));
-  ASSERT_TRUE(wnd.LoadImageW(PIPNavGradient(64, 48), 0));
+  ASSERT_TRUE(wnd.LoadImageW(guiqttest::Gradient(64, 48), 0));
   // The display image in grey, the source in colour.
   VXPIPWnd::SConfig config = wnd.Config();
   config.grayscale = true;
@@ -514,11 +496,11 @@ TEST(GUIPIPWndNavigation, TheSourceOrTheDisplayImageGoesToTheClipboardAndIntoAFi
   COLORREF grey = COLORREF(0);
   ASSERT_TRUE(wnd.PIP()->GetPixelColor(CPoint(40, 10), grey));
   ASSERT_EQ(GetRValue(grey), GetGValue(grey));
-  ASSERT_NE(grey, PIPNavColor(40, 10));
+  ASSERT_NE(grey, guiqttest::GradientColor(40, 10));
   struct Case {
     bool fromSource;
     COLORREF want;
-  } cases[] = {{true, PIPNavColor(40, 10)}, {false, grey}};
+  } cases[] = {{true, guiqttest::GradientColor(40, 10)}, {false, grey}};
   testsupport::TestFolder folder;
   for (const Case& c : cases) {
     const CString path = CString(folder.Win(c.fromSource ? u"source.png" : u"display.png").c_str());
