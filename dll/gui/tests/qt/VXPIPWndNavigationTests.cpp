@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GuiQtTestSupport.h"
+#include "gui/GuiModule.h"
 #include "gui/VXPIPWnd.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/FreshProcess.h"
@@ -399,6 +400,56 @@ TEST(GUIPIPWndNavigation, TheColourMatrixMarksEntriesOffThePictureInvalid) {
         const int x = c.at.x - 1 + column - 150, y = c.at.y - 1 + row - 100;
         EXPECT_EQ(item.color, inside ? guiqttest::GradientColor(x, y) : COLORREF(0)) << column << "," << row;
       }
+  }
+}
+
+TEST(GUIPIPWndNavigation, EachToolShowsItsCursorWhereTheMessageWasMade) {
+  if (!testsupport::InFreshProcess()) return;
+  PIPNavOwner owner;
+  VXPIPWnd wnd;
+  ASSERT_TRUE(guiqttest::Open(owner, wnd));
+  // Fitted into (0, 0, 600, 400): the crop frame's corners are the client's.
+  ASSERT_TRUE(wnd.LoadImageW(PIPNavPlain(1200, 800), 0));
+  const HCURSOR pan = ::LoadCursorW(RKGuiModule(), MAKEINTRESOURCEW(3000));
+  const HCURSOR zoom = ::LoadCursorW(RKGuiModule(), MAKEINTRESOURCEW(3006));
+  const HCURSOR zoomOut = ::LoadCursorW(RKGuiModule(), MAKEINTRESOURCEW(3007));
+  ASSERT_NE(pan, nullptr);
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(zoomOut, nullptr);
+  EXPECT_NE(zoom, zoomOut);
+  struct Case {
+    const char* what;
+    int tool;
+    std::initializer_list<int> keys;
+    bool loupe;
+    CPoint at;
+    HCURSOR want;
+  } cases[] = {
+      {"pan", VXPIPWnd::ToolPan, {}, false, CPoint(300, 200), pan},
+      {"zoom", VXPIPWnd::ToolZoom, {}, false, CPoint(300, 200), zoom},
+      {"zoom with Alt", VXPIPWnd::ToolZoom, {VK_MENU}, false, CPoint(300, 200), zoomOut},
+      {"crop, inside", VXPIPWnd::ToolCrop, {}, false, CPoint(300, 200), ::LoadCursorW(nullptr, IDC_SIZEALL)},
+      {"crop, left edge", VXPIPWnd::ToolCrop, {}, false, CPoint(0, 200), ::LoadCursorW(nullptr, IDC_SIZEWE)},
+      {"crop, swap button", VXPIPWnd::ToolCrop, {}, false, CPoint(568, 368), ::LoadCursorW(nullptr, IDC_ARROW)},
+      {"loupe with the button down", VXPIPWnd::ToolPan, {VK_LBUTTON}, true, CPoint(300, 200), nullptr},
+      {"colour picker", VXPIPWnd::ToolColorPicker, {}, false, CPoint(300, 200), ::LoadCursorW(nullptr, IDC_CROSS)},
+  };
+  for (const Case& c : cases) {
+    VXPIPWnd::SConfig config = wnd.Config();
+    config.showLoupe = c.loupe;
+    wnd.SetConfig(config);
+    // A message made with the pointer over the point, taken from the queue.
+    CPoint screen = c.at;
+    wnd.ClientToScreen(&screen);
+    ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
+    ASSERT_TRUE(wnd.PostMessage(WM_NULL, 0, 0));
+    MSG msg;
+    while (::PeekMessageW(&msg, wnd.m_hWnd, WM_NULL, WM_NULL, PM_REMOVE)) {
+    }
+    PIPNavKeys(c.keys);
+    wnd.SetTool(c.tool);
+    EXPECT_EQ(::GetCursor(), c.want) << c.what;
+    PIPNavKeys({});
   }
 }
 
