@@ -2,16 +2,11 @@
 
 #include <atomic>
 
+#include "gui/GuiModule.h"
 #include "ui/Dialogs.h"
-
-extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace {
 std::atomic<int> gDlgMetricsCreated{0};
-
-// The library's own module: its dialogs are registered under it, so a
-// program's dialog of the same id is never taken for the measuring one.
-HINSTANCE DlgMetricsModule() { return reinterpret_cast<HINSTANCE>(const_cast<char*>(__ehdr_start)); }
 }  // namespace
 
 CDlgMetrics::CDlgMetrics() : CDialog(IDD_GUI_DLGMETRICS) {}
@@ -21,7 +16,7 @@ int CDlgMetrics::CreatedForTesting() { return gDlgMetricsCreated.load(); }
 bool CDlgMetrics::Measure(VXGUIWndHelper::SDialogMetrics& metrics) {
   size_t size = 0;
   const void* bytes =
-      plat::ui::FindDialogTemplate(DlgMetricsModule(), MAKEINTRESOURCEW(IDD_GUI_DLGMETRICS), &size, nullptr);
+      plat::ui::FindDialogTemplate(RKGuiModule(), MAKEINTRESOURCEW(IDD_GUI_DLGMETRICS), &size, nullptr);
   if (!bytes || !CreateIndirect(static_cast<LPCDLGTEMPLATEW>(bytes), nullptr)) return false;
   ++gDlgMetricsCreated;
   metrics = m_metrics;

@@ -13,6 +13,7 @@
 #include "base/TZLLogfile.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
+#include "gui/VXPIPWndCrop.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
 #include "imaging/VXRPOpBrightness.h"
@@ -41,10 +42,6 @@
 namespace {
 
 constexpr WORD kPIPWndConfigVersion = 1;
-constexpr int kLoupeSizeMin = 100;
-constexpr int kLoupeSizeMax = 800;
-constexpr double kLoupeScaleMin = 1.0;
-constexpr double kLoupeScaleMax = 5.0;
 constexpr UINT kStatusBarId = 200;
 constexpr int kLoaderPriority = -1;  // below normal
 constexpr UINT_PTR kTimerAutoScroll = 1;
@@ -172,11 +169,11 @@ void VXPIPWnd::SConfig::ReadFields(CRKFile* pFile) {
   const int toolRead = PIPWndReadInt(pFile);
   tool = toolRead >= ToolPan && toolRead <= ToolColorPicker ? toolRead : defaults.tool;
   *pFile >> linkedWindows >> showLoupe >> loupeShape;
-  loupeSize = std::clamp(PIPWndReadInt(pFile), kLoupeSizeMin, kLoupeSizeMax);
+  loupeSize = std::clamp(PIPWndReadInt(pFile), VXPIPWnd::kLoupeSizeMin, VXPIPWnd::kLoupeSizeMax);
   double scale = 0.0;
   *pFile >> scale;
   // A NaN fails both comparisons and takes the lower bound.
-  loupeScale = scale >= kLoupeScaleMin ? std::min(scale, kLoupeScaleMax) : kLoupeScaleMin;
+  loupeScale = VXPIPWnd::LimitLoupeScale(scale);
   *pFile >> textOverlayExpr >> showTextOverlay >> textOverlayMargins;
   textOverlayColor = PIPWndReadColor(pFile);
   textOverlayBackColor = PIPWndReadColor(pFile);
@@ -283,6 +280,21 @@ ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_PRINTCLIENT()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_CANCELMODE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETCURSOR()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_TIMER()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
 ON_MESSAGE(kPIPWndPaletteChanged, OnPaletteChanged)
 ON_REGISTERED_MESSAGE(VXPILoaderDelegate::MSG, OnThreadMessage)
 ON_REGISTERED_MESSAGE(VXPIPWnd::m_GadgetMsg, OnGadgetMessage)
@@ -316,6 +328,7 @@ VXPIPWnd::VXPIPWnd()
   pipeline.Append(new VXRPOpClipping, true);
   m_hDrawDib = ::DrawDibOpen();
   CalcRects();
+  JoinLiveWindows();
 }
 
 VXPIPWndStopWaitForTesting::VXPIPWndStopWaitForTesting(DWORD milliseconds) {
@@ -327,6 +340,8 @@ VXPIPWndStopWaitForTesting::~VXPIPWndStopWaitForTesting() { g_pipWndStopWaitOver
 VXPIPWnd::~VXPIPWnd() {
   // A window destroyed without OnDestroy (never created) still stops its
   // threads; both waits are bounded and free nothing a thread still uses.
+  LeaveLinkedWindows();
+  ReleaseCursorClip();
   StopWorker(std::move(m_pRenderDelegate), nullptr, PIPWndStopWait(kRenderWorkerWaitMs));
   StopLoader();
   if (m_hDrawDib) ::DrawDibClose(m_hDrawDib);
@@ -375,9 +390,11 @@ BOOL VXPIPWnd::PreCreateWindow(CREATESTRUCTW& cs) {
 int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::OnCreate", __LINE__, u"VXPIPWnd");
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  // The status bar (control id 200), the crop frame on the crop operation
-  // and the navigator, histogram and text overlay gadgets are created here
-  // once they are part of the library.
+  // The status bar (control id 200) is created here once it is part of
+  // the library.
+  m_pCropWnd = new VXPIPWndCrop(this, static_cast<VXRPOpCrop*>(m_pPipeline->GetOperation(OpCrop)));
+  // The navigator, histogram and text overlay gadgets are created here once
+  // they are part of the library.
   CalcScrollBars(true);
   LayoutGadgets(false);
   m_pLoaderRelay = std::make_shared<VXPIPWndLoaderRelay>();
@@ -391,9 +408,8 @@ int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 
 void VXPIPWnd::OnDestroy() {
   CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::OnDestroy", __LINE__, u"VXPIPWnd");
-  // The cursor is clipped only by the mouse tools, which are not part of
-  // the window yet.
-  m_bCursorClipped = false;
+  ReleaseCursorClip();
+  LeaveLinkedWindows();
   if (m_pRenderDelegate) m_pRenderDelegate->Kill();
   StopWorker(std::move(m_pRenderDelegate), nullptr, PIPWndStopWait(kThreadStopWaitMs));
   CSingleLock lock(&m_Lock, TRUE);
@@ -443,9 +459,8 @@ void VXPIPWnd::SetConfig(const SConfig& config) {
     op->Enabled() = m_Config.showClipping;
   }
   ApplyUSMConfig();
-  // The crop frame drops its cached overlay and the scale mode is applied
-  // again here once the crop frame and the navigation are part of the
-  // library.
+  if (m_pCropWnd) m_pCropWnd->DropOverlay();
+  SetScaleMode(m_nScaleMode);
 }
 
 void VXPIPWnd::ApplyUSMConfig() {
@@ -672,7 +687,7 @@ void VXPIPWnd::PrepareProxy() {
   // once the status bar is part of the library.
   try {
     ApplyPipeline();
-    // The crop frame is reset here once it is part of the library.
+    if (m_pCropWnd) m_pCropWnd->Reset();
     CreateAlphaBk();
     ComposeOverAlphaBk();
     CalcScrollBars(false);
@@ -814,7 +829,7 @@ void VXPIPWnd::CalcScrollBars(bool bResetOrigin) {
     ::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE);
   }
   if (bResetOrigin) m_RenderOrigin = CPoint(0, 0);
-  // The crop frame drops its cached overlay here once it is part of the library.
+  if (m_pCropWnd) m_pCropWnd->DropOverlay();
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -915,8 +930,7 @@ void VXPIPWnd::DoPaint(CDC* pDC) {
       source.IntersectRect(&source, CRect(0, 0, m_pDisplay->Width(), m_pDisplay->Height()));
       DrawImage(dc, *m_pDisplay, m_RenderRect, source);
       if (m_Config.tool == ToolZoom && m_nMouseState == 1) DrawZoomRect(dc);
-      // With the crop tool the crop frame paints itself here once it is
-      // part of the library.
+      if (m_Config.tool == ToolCrop && m_pCropWnd) m_pCropWnd->Paint(dc);
     }
     if (m_Config.showGrid) DrawGrid(dc);
     if (LoupeWanted()) {
@@ -995,19 +1009,6 @@ void VXPIPWnd::DrawGrid(CDC* pDC) {
     if (y >= r.top) pDC->FillSolidRect(r.left, y, r.Width(), 1, m_Config.gridColor);
   for (int x = static_cast<int>(r.left - m_Scale * m_SourceRect.left); x < r.right; x += stepX)
     if (x >= r.left) pDC->FillSolidRect(x, r.top, 1, r.Height(), m_Config.gridColor);
-}
-
-bool VXPIPWnd::MouseCoordsToImageCoord(CPoint& point) const {
-  if (!m_RenderRect.PtInRect(point) || !m_pDisplay->HasImage()) return false;
-  if (m_nScaleMode & FitToWindow) {
-    const double f = static_cast<double>(m_RenderRect.Width()) / m_pDisplay->Width();
-    point = CPoint(static_cast<int>((point.x - m_RenderRect.left) / f + 0.5),
-                   static_cast<int>((point.y - m_RenderRect.top) / f + 0.5));
-  } else {
-    point = CPoint(static_cast<int>((point.x - m_RenderRect.left) / m_Scale + m_RenderOrigin.x + 0.5),
-                   static_cast<int>((point.y - m_RenderRect.top) / m_Scale + m_RenderOrigin.y + 0.5));
-  }
-  return true;
 }
 
 bool VXPIPWnd::LoupeWanted() const {
@@ -1120,10 +1121,15 @@ void VXPIPWnd::Reset() {
 
 void VXPIPWnd::UpdateLayout() {
   // With the status bar: its height once, then it is moved to the bottom
-  // at full width; with the crop tool the crop frame hears the new size;
-  // and the scale mode is applied again. Each joins here once its window
-  // is part of the library.
+  // at full width once the status bar is part of the library.
   if (m_bShowStatusBar && m_pStatusBar && m_nStatusBarHeight == 0) m_nStatusBarHeight = CalcStatusBar();
+  if (m_Config.tool == ToolCrop && m_pCropWnd && GetSafeHwnd()) {
+    CRect client;
+    GetClientRect(&client);
+    MSG size{m_hWnd, WM_SIZE, 0, MAKELPARAM(client.Width(), std::max(0, static_cast<int>(client.Height()) - m_nStatusBarHeight)), 0, {}};
+    m_pCropWnd->RelayEvent(&size);
+  }
+  SetScaleMode(m_nScaleMode);
   CalcRects();
   LayoutGadgets(false);
   if (GetSafeHwnd()) Invalidate(FALSE);
@@ -1141,6 +1147,6 @@ void VXPIPWnd::DoSend(EMsg code, SMsgParams& params) {
   parent->SendMessage(m_RegMsg, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(&params));
 }
 
+// The navigator's record (code 1: scroll to x, y) is answered here once the
+// gadgets are part of the library.
 LRESULT VXPIPWnd::OnGadgetMessage(WPARAM, LPARAM) { return 0; }
-
-LRESULT VXPIPWnd::OnPIPWndMessage(WPARAM, LPARAM) { return 0; }

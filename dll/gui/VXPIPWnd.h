@@ -10,6 +10,11 @@
 // window's own paths nest it. The loader and the render worker are shared
 // with the threads that run them: a thread still busy when the window goes
 // keeps them alive until it ends.
+//
+// Navigation, the mouse tools, linked windows and the owner's services live
+// in VXPIPWndNavigation.cpp, VXPIPWndTools.cpp and VXPIPWndServices.cpp; the
+// crop frame in VXPIPWndCrop.h. Error rule: services answer bool and leave
+// their output at 0 without a picture or outside it; nothing throws.
 #include <memory>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "base/VXDelegate.h"
 #include "gdi/Vfw.h"
 #include "gui/RKGuiExport.h"
+#include "imaging/VXPIP.h"
 #include "ui/AfxWin.h"
 #include "win32/AfxMt.h"
 #include "win32/Geometry.h"
@@ -31,6 +37,7 @@ class VXPIP;
 class VXRenderPipeline;
 class VXRenderPipelineOperation;
 class VXPIPWnd;
+class VXPIPWndCrop;
 
 // The render worker: never started, it is the handle through which loading,
 // clearing and destruction abort a pipeline run.
@@ -207,6 +214,15 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // for the gadgets.
   static const UINT m_RegMsg;
   static const UINT m_GadgetMsg;
+  // The loupe's limits.
+  static constexpr int kLoupeSizeMin = 100;
+  static constexpr int kLoupeSizeMax = 800;
+  static constexpr double kLoupeScaleMin = 1.0;
+  static constexpr double kLoupeScaleMax = 5.0;
+  // A NaN fails both comparisons and takes the lower bound.
+  static double LimitLoupeScale(double scale) {
+    return scale >= kLoupeScaleMin ? (scale < kLoupeScaleMax ? scale : kLoupeScaleMax) : kLoupeScaleMin;
+  }
   // Bounded waits for the threads when the window goes.
   static constexpr DWORD kThreadStopWaitMs = 60000;
   static constexpr DWORD kRenderWorkerWaitMs = 5000;
@@ -237,6 +253,12 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The same under the window lock (the render worker's work).
   void UpdateRenderPipelineMT();
 
+  // The source (bFromSource) or the display image to the clipboard; false
+  // without that image.
+  virtual bool CopyToClipboard(bool bFromSource);
+  // Saved by the image layer with the format and options as given.
+  virtual bool SaveImage(bool bFromSource, const CString& path, VXPIP::EFormat format, bool flag, int quality,
+                         double value, bool jpegFlag);
   // Shows a copy of a ready image at once; the result of the copy.
   virtual bool LoadImageW(const VXPIP& image, BYTE flag);
   // Queues the file for the loader (a window-sized preview first when the
@@ -264,6 +286,82 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The display-image pixel under a client point; false, the point
   // unchanged, outside the render rectangle.
   bool MouseCoordsToImageCoord(CPoint& point) const;
+  // The one mapping between client points and display-image pixels, fitted
+  // or zoomed, for any point (the crop frame's too): the render rectangle's
+  // corner shows the origin, one image pixel is ViewScale() client pixels.
+  double ViewScale() const;
+  CPoint ViewOrigin() const;
+  CPoint ClientToImage(CPoint client) const;
+  CPoint ImageToClient(CPoint image) const;
+
+  // ---- navigation
+  // The zoom steps ZoomIn and ZoomOut walk, ascending.
+  static constexpr int kZoomStepCount = 36;
+  static const double kZoomSteps[kZoomStepCount];
+  // Positions in client pixels of the scaled image (origin x scale); a
+  // negative one leaves its axis as it is.
+  void ScrollPos(int x, int y, bool bNotify, bool bUpdateLinked);
+  // The image point under the image area's centre stays there.
+  void SetScale(double scale, bool bLinkScroll, bool bLinkScale);
+  void SetScaleMode(ULONG flags);
+  void SetFitToWindow(bool bFit);
+  void ZoomIn();
+  void ZoomOut();
+  // Old minus new origin of the last scroll.
+  CPoint ScrollDelta() const { return CPoint(m_ScrollDelta[0], m_ScrollDelta[1]); }
+
+  // ---- tools
+  void SetTool(int tool);
+  // Back to the tool before the last SetTool (pan when none); true when
+  // there was one.
+  bool SetLastTool();
+  // The applied crop's rectangle; false while no crop is applied.
+  bool GetCropRect(CRect& rect) const;
+  void ResetCrop();
+
+  // ---- linked windows (not owned): they follow this window's scroll,
+  // scale and fit while linking is enabled and Ctrl is up. A window going
+  // leaves every list it is in.
+  void AddLinkedWindow(VXPIPWnd* pWnd);
+  void RemoveLinkedWindow(VXPIPWnd* pWnd);
+  bool IsLinkedWindow(const VXPIPWnd* pWnd) const;
+  void ClearLinkedWindows();
+  void EnableLinkedWindows(bool bEnable) { m_Config.linkedWindows = bEnable; }
+
+  // ---- the hint: kept and faded, not drawn
+  void ShowHint(const CString& text, EShowHintPosition position, DWORD elapse);
+  void HideHint();
+  BYTE HintAlpha() const { return m_nHintAlpha; }
+
+  // ---- services
+  bool GetPixelColor(CPoint point, COLORREF& color) const;
+  // 5 x 5 entries row by row from (x - 1, y - 1).
+  bool GetPixelColorMatrix(CPoint point, SColorMatrixItem (&items)[25]) const;
+  // The four tables in the image layer's order (red, green, blue, luminance).
+  void GetHistogram(VXBlob*& red, VXBlob*& green, VXBlob*& blue, VXBlob*& luminance);
+
+  // ---- settings
+  void SetBkColor(COLORREF color) { m_Config.backgroundColor = color; }
+  void ShowGrid(bool bShow);
+  void ShowLoupe(bool bShow) { m_Config.showLoupe = bShow; }
+  void SetLoupeScale(double scale);
+  void SetLoupeSize(int size);
+  void SetUseLowResImage(bool bUse) { m_Config.useLowResImage = bUse; }
+  void SetShowHistogram(EGadgetPosition position);
+  void SetShowNavigator(EGadgetPosition position);
+  void SetShowTextOverlay(bool bShow);
+  void SetTextOverlayText(const CString& text);
+  void SetShowStatusBar(bool bShow);
+  // ---- status-bar values: nothing while there is no status bar
+  void SetStatusBarText(const CString& text, UINT format);
+  CString GetStatusBarText() const;
+  void SetBookmark(bool bSet);
+  void SetLabel(int label, COLORREF color);
+  void SetRank(int rank);
+  void ShowBookmarkPanel(bool bShow);
+  void ShowLabelPanel(bool bShow);
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   VXPIP* PIP() const { return m_pDisplay; }
   VXPIP* Source() { return m_pSource; }
@@ -285,7 +383,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   bool ShowStatusBar() const { return m_bShowStatusBar; }
   bool ShowTextOverlay() const { return m_Config.showTextOverlay; }
   const CString& TextOverlayExpr() const { return m_Config.textOverlayExpr; }
-  CWnd* CropWnd() const { return m_pCropWnd; }
+  VXPIPWndCrop* CropWnd() const { return m_pCropWnd; }
   HDRAWDIB DrawDibHandle() const { return m_hDrawDib; }
   VXRenderPipelineOperation* GetRotateOp() const;
   VXPILoaderDelegate* Loader() const { return m_pLoader.get(); }
@@ -305,7 +403,49 @@ class RKGUI_API VXPIPWnd : public CWnd {
   LRESULT OnThreadMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnGadgetMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnPIPWndMessage(WPARAM wParam, LPARAM lParam);
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnKillFocus(CWnd* pNewWnd);
+  void OnCancelMode();
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
+
+  void InnerSetFitToWindow(bool bFit, bool bUpdateLinked);
+  // Posts the change to the linked windows (enabled, Ctrl up).
+  void UpdateLinkedWindows(ELinkMsg code);
+  // The cursor of the tool at the current message's point; false, the
+  // arrow set, outside the image area.
+  bool SetCursorForTool();
+  // The crop frame's corners into the crop operation, applied.
+  void EndCrop(bool bApply);
+  // The gadget of the id; null until the gadgets are part of the library.
+  CWnd* GetGadget(UINT id) const;
+  // The position a scroll-bar request asks for on the bar; -1 for none.
+  int ScrollRequest(int bar, UINT code, UINT thumb) const;
+  // The zoom rectangle's end: zooms in (out with Alt) when it is long enough.
+  void ZoomToRect();
+  void ClipCursorToRender();
+  void ReleaseCursorClip();
+  void ReleaseMouse();
+  // Tells the owner the code with the client point.
+  void NotifyPoint(EMsg code, CPoint point);
+  // Sends WM_SETCURSOR to the window as a move over its client area would.
+  void SendSetCursor(UINT message);
+  HCURSOR ToolCursor(UINT id) const;
+  // The window joins the live windows as it is made; going, it leaves them
+  // and every live window's linked list.
+  void JoinLiveWindows();
+  void LeaveLinkedWindows();
 
   // Stops a thread within the wait; one still running after it keeps its
   // objects (the worker and what it reaches, keepAlive) until it has ended.
@@ -411,7 +551,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // to this window, and once it is destroyed the loader posts nothing more,
   // even when its thread outlives the window.
   std::shared_ptr<CWnd> m_pLoaderRelay;
-  CWnd* m_pCropWnd = nullptr;
+  VXPIPWndCrop* m_pCropWnd = nullptr;
   bool m_bCursorClipped = false;
   bool m_bCaptured = false;
   int m_nPrevTool = 0;
@@ -421,6 +561,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   SGadgetPlace m_GadgetPlaces[3];
 
   friend class VXPIPWndRenderDelegate;
+  friend class VXPIPWndCrop;
   friend class VXPIPWndStopWaitForTesting;
 };
 

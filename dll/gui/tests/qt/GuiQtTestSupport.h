@@ -43,4 +43,25 @@ inline VXPIP PaintClient(VXPIPWnd& wnd) {
   return target;
 }
 
+// A picture whose pixel (x, y) is the colour (x mod 256, y mod 256, 0x40),
+// so that every pixel tells where it came from.
+inline VXPIP Gradient(int width, int height) {
+  VXPIP pip;
+  if (!pip.Create(width, height, 24, COLORREF(0))) return pip;
+  VXBlob red, green, blue;
+  if (!pip.GetImageChannels(&red, &green, &blue, nullptr)) return pip;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      red.Buffer()[i] = static_cast<BYTE>(x % 256);
+      green.Buffer()[i] = static_cast<BYTE>(y % 256);
+      blue.Buffer()[i] = 0x40;
+    }
+  pip.SetImageChannels(&red, &green, &blue, nullptr, true);
+  return pip;
+}
+
+// The colour of Gradient's pixel (x, y).
+inline COLORREF GradientColor(int x, int y) { return RGB(x % 256, y % 256, 0x40); }
+
 }  // namespace guiqttest

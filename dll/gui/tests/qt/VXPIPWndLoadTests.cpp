@@ -44,6 +44,9 @@ class PIPWndLoadOwner : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == VXPIPWnd::m_RegMsg) {
+      // The deferred re-rendering after a scale-mode change tells its end
+      // at its own time: the loading codes are noted apart from it.
+      if (wParam == VXPIPWnd::MsgPipelineApplied) return 0;
       codes.push_back(wParam);
       if (onNote) onNote(wParam);
       return 0;

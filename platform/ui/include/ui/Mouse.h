@@ -202,6 +202,19 @@ typedef struct tagINPUT {
 // wrong size.
 UIP_API UINT SendInput(UINT cInputs, LPINPUT pInputs, int cbSize);
 
+// Confines the cursor to the screen rectangle (right and bottom excluded);
+// null frees it. The position SetCursorPos and the input set is kept inside
+// it; the toolkit's own pointer is not held back, only what is reported.
+UIP_API BOOL ClipCursor(const RECT* lpRect);
+// The rectangle in force; the whole coordinate range while none is.
+UIP_API BOOL GetClipCursor(LPRECT lpRect);
+// The display count: bShow adds one, else subtracts one; the new count.
+// While it is below 0 no cursor is shown (SetCursor still records its handle).
+UIP_API int ShowCursor(BOOL bShow);
+// Where the cursor was (screen) when the message the calling thread took
+// last from its queue was made, x in the low and y in the high word, each a
+// signed 16-bit value; the cursor position now while it has taken none.
+UIP_API DWORD GetMessagePos();
 UIP_API BOOL GetCursorPos(LPPOINT lpPoint);
 UIP_API BOOL SetCursorPos(int X, int Y);
 // Through the window's screen position (GetWindowRect); FALSE for an invalid

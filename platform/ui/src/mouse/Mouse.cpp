@@ -1,5 +1,6 @@
 #include "ui/Mouse.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -27,6 +28,9 @@ struct MouseState {
   POINT position{0, 0};                                       // under the lock
   std::map<std::pair<HMODULE, ULONG_PTR>, HICON__*> loaded;   // under the lock; never freed
   std::atomic<HCURSOR> current{nullptr};
+  bool clipped = false;  // under the lock
+  RECT clip{0, 0, 0, 0};  // under the lock
+  std::atomic<int> shown{0};
 };
 
 MouseState& Mouse() {
@@ -55,7 +59,7 @@ void MouseShowCursor(HCURSOR cursor) {
   if (!host) return;
   HWND over = GetCapture();
   if (!over) over = plat::ui::detail::MouseWindowUnderPointer();
-  if (over) host->CursorShown(over, cursor);
+  if (over) host->CursorShown(over, Mouse().shown.load() < 0 ? nullptr : cursor);
 }
 
 bool MouseIsLoadedCursor(HCURSOR cursor) {
@@ -125,14 +129,53 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
 
 BOOL SetCursorPos(int X, int Y) {
   plat::ui::detail::MouseSetPosition(POINT{X, Y});
-  if (auto* host = plat::ui::detail::GuiThreadHost()) host->CursorMoved(POINT{X, Y});
+  POINT kept{X, Y};
+  ::GetCursorPos(&kept);
+  if (auto* host = plat::ui::detail::GuiThreadHost()) host->CursorMoved(kept);
   return TRUE;
 }
 
 void plat::ui::detail::MouseSetPosition(POINT screen) {
   MouseState& m = Mouse();
   std::lock_guard<std::mutex> guard(m.lock);
+  if (m.clipped) {
+    screen.x = std::clamp<LONG>(screen.x, m.clip.left, std::max(m.clip.left, m.clip.right - 1));
+    screen.y = std::clamp<LONG>(screen.y, m.clip.top, std::max(m.clip.top, m.clip.bottom - 1));
+  }
   m.position = screen;
+}
+
+BOOL ClipCursor(const RECT* lpRect) {
+  MouseState& m = Mouse();
+  POINT position{};
+  {
+    std::lock_guard<std::mutex> guard(m.lock);
+    m.clipped = lpRect != nullptr;
+    if (lpRect) m.clip = *lpRect;
+    position = m.position;
+  }
+  // A cursor outside the new rectangle moves into it at once.
+  plat::ui::detail::MouseSetPosition(position);
+  return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT lpRect) {
+  if (!lpRect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  MouseState& m = Mouse();
+  std::lock_guard<std::mutex> guard(m.lock);
+  *lpRect = m.clipped ? m.clip : RECT{-32768, -32768, 32767, 32767};
+  return TRUE;
+}
+
+int ShowCursor(BOOL bShow) {
+  MouseState& m = Mouse();
+  const int count = bShow ? ++m.shown : --m.shown;
+  // Crossing 0 shows or hides the current cursor.
+  if (count == 0 || count == -1) MouseShowCursor(m.current.load());
+  return count;
 }
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return MouseOffsetByWindow(hWnd, lpPoint, -1); }

@@ -1289,6 +1289,17 @@ LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, U
   return 1;
 }
 
+namespace {
+// Where the cursor was when the message the thread took last was made.
+thread_local POINT t_takenMessagePos{0, 0};
+thread_local bool t_takenMessage = false;
+
+void MessageTaken(const MSG& msg) {
+  t_takenMessagePos = msg.pt;
+  t_takenMessage = true;
+}
+}  // namespace
+
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -1297,6 +1308,7 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
   LetGuiEventsIn(true);
   int got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
   if (got < 0) return -1;
+  MessageTaken(*lpMsg);
   return lpMsg->message == WM_QUIT ? 0 : 1;
 }
 
@@ -1306,7 +1318,15 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     return FALSE;
   }
   LetGuiEventsIn(false);
-  return NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0 ? TRUE : FALSE;
+  const bool got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0;
+  if (got && (wRemoveMsg & PM_REMOVE)) MessageTaken(*lpMsg);
+  return got ? TRUE : FALSE;
+}
+
+DWORD GetMessagePos() {
+  POINT at = t_takenMessagePos;
+  if (!t_takenMessage) ::GetCursorPos(&at);
+  return static_cast<DWORD>(static_cast<WORD>(at.x)) | (static_cast<DWORD>(static_cast<WORD>(at.y)) << 16);
 }
 
 BOOL TranslateMessage(const MSG* lpMsg) {

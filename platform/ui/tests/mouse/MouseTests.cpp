@@ -156,3 +156,50 @@ TEST(MouseCursor, WaitCursorsNestAndRestoreTheCursorShownBefore) {
   EXPECT_EQ(GetCursor(), hand);
   SetCursor(nullptr);
 }
+
+TEST(Mouse, AClippedCursorStaysInsideItsRectangleUntilFreed) {
+  ASSERT_TRUE(SetCursorPos(5, 5));
+  const RECT clip{100, 50, 200, 150};
+  ASSERT_TRUE(ClipCursor(&clip));
+  // The cursor outside moves in at once; later positions are held inside,
+  // right and bottom excluded.
+  struct Case {
+    POINT set, want;
+  } cases[] = {
+      {{5, 5}, {100, 50}}, {{150, 100}, {150, 100}}, {{400, 400}, {199, 149}}, {{-30, 120}, {100, 120}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetCursorPos(c.set.x, c.set.y));
+    POINT at{};
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(std::vector<LONG>({at.x, at.y}), std::vector<LONG>({c.want.x, c.want.y})) << c.set.x << "," << c.set.y;
+  }
+  RECT inForce{};
+  ASSERT_TRUE(GetClipCursor(&inForce));
+  EXPECT_EQ(std::vector<LONG>({inForce.left, inForce.top, inForce.right, inForce.bottom}),
+            std::vector<LONG>({100, 50, 200, 150}));
+  ASSERT_TRUE(ClipCursor(nullptr));
+  ASSERT_TRUE(SetCursorPos(400, 400));
+  POINT at{};
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(std::vector<LONG>({at.x, at.y}), std::vector<LONG>({400, 400}));
+}
+
+TEST(Mouse, TheDisplayCountRisesAndFallsByOne) {
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+TEST(Mouse, TheMessagePositionIsWhereTheCursorWasWhenTheMessageWasPosted) {
+  HWND hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, MouseTestsProc);
+  ASSERT_TRUE(SetCursorPos(300, -20));
+  ASSERT_TRUE(PostMessageW(hwnd, WM_USER, 0, 0));
+  ASSERT_TRUE(SetCursorPos(7, 8));
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_USER, WM_USER, PM_REMOVE));
+  const DWORD pos = GetMessagePos();
+  EXPECT_EQ(std::vector<int>({GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}), std::vector<int>({300, -20}));
+  DestroyWindow(hwnd);
+}

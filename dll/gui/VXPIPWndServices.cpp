@@ -1,0 +1,121 @@
+// VXPIPWnd's services for its owner: pixel colours, the histogram, the
+// clipboard and saving, the settings setters and the status-bar values. The
+// rest of the window lives in VXPIPWnd.cpp, VXPIPWndNavigation.cpp and
+// VXPIPWndTools.cpp.
+#include <algorithm>
+
+#include "base/TZLLogfile.h"
+#include "gui/VXPIPWnd.h"
+#include "imaging/VXPIP.h"
+#include "ui/Mouse.h"
+
+bool VXPIPWnd::GetPixelColor(CPoint point, COLORREF& color) const {
+  color = COLORREF(0);
+  if (!m_pDisplay->HasImage() || !m_RenderRect.PtInRect(point)) return false;
+  CPoint image = ClientToImage(point);
+  // The last client pixel may round onto the image's far edge.
+  image.x = std::clamp<LONG>(image.x, 0, m_pDisplay->Width() - 1);
+  image.y = std::clamp<LONG>(image.y, 0, m_pDisplay->Height() - 1);
+  return m_pDisplay->GetPixelColor(image, color);
+}
+
+bool VXPIPWnd::GetPixelColorMatrix(CPoint point, SColorMatrixItem (&items)[25]) const {
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column) {
+      SColorMatrixItem& item = items[row * 5 + column];
+      item.valid = GetPixelColor(CPoint(point.x - 1 + column, point.y - 1 + row), item.color);
+    }
+  return true;
+}
+
+void VXPIPWnd::GetHistogram(VXBlob*& red, VXBlob*& green, VXBlob*& blue, VXBlob*& luminance) {
+  if (!m_bHistogramValid && m_pDisplay->HasImage())
+    m_bHistogramValid =
+        m_pDisplay->GetImageHistogram(m_Histogram[0], m_Histogram[1], m_Histogram[2], &m_Histogram[3], false);
+  red = &m_Histogram[0];
+  green = &m_Histogram[1];
+  blue = &m_Histogram[2];
+  luminance = &m_Histogram[3];
+}
+
+bool VXPIPWnd::CopyToClipboard(bool bFromSource) {
+  CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::CopyToClipboard", __LINE__, u"VXPIPWnd");
+  VXPIP* image = bFromSource ? m_pSource : m_pDisplay;
+  if (!image) return false;
+  CWaitCursor wait;
+  return image->CopyToClipboard(false);
+}
+
+bool VXPIPWnd::SaveImage(bool bFromSource, const CString& path, VXPIP::EFormat format, bool flag, int quality,
+                         double value, bool jpegFlag) {
+  CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::SaveImage", __LINE__, u"VXPIPWnd");
+  VXPIP* image = bFromSource ? m_pSource : m_pDisplay;
+  return image && image->Save(path, format, flag, quality, value, jpegFlag);
+}
+
+// ---- settings
+
+void VXPIPWnd::ShowGrid(bool bShow) {
+  m_Config.showGrid = bShow;
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::SetLoupeScale(double scale) { m_Config.loupeScale = LimitLoupeScale(scale); }
+
+void VXPIPWnd::SetLoupeSize(int size) { m_Config.loupeSize = std::clamp(size, kLoupeSizeMin, kLoupeSizeMax); }
+
+void VXPIPWnd::SetShowHistogram(EGadgetPosition position) {
+  m_Config.histogramPosition = position;
+  LayoutGadgets(false);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::SetShowNavigator(EGadgetPosition position) {
+  m_Config.navigatorPosition = position;
+  LayoutGadgets(false);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::SetShowTextOverlay(bool bShow) {
+  m_Config.showTextOverlay = bShow;
+  // The text overlay gadget is shown or hidden here once the gadgets are
+  // part of the library; its place follows the flag.
+  LayoutGadgets(false);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::SetTextOverlayText(const CString&) {
+  // The text goes to the text overlay gadget, redrawn, once the gadgets are
+  // part of the library.
+  if (!m_Config.showTextOverlay) return;
+  LayoutGadgets(false);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::SetShowStatusBar(bool bShow) {
+  m_bShowStatusBar = bShow;
+  if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) {
+    m_pStatusBar->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    m_pStatusBar->EnableWindow(bShow);
+  }
+  m_nStatusBarHeight = CalcStatusBar();
+}
+
+// ---- status-bar values: the status bar takes them here once it is part
+// of the library; without it each does nothing.
+
+void VXPIPWnd::SetStatusBarText(const CString&, UINT) {}
+
+CString VXPIPWnd::GetStatusBarText() const { return CString(); }
+
+void VXPIPWnd::SetBookmark(bool) {}
+
+void VXPIPWnd::SetLabel(int, COLORREF) {}
+
+void VXPIPWnd::SetRank(int) {}
+
+void VXPIPWnd::ShowBookmarkPanel(bool) {}
+
+void VXPIPWnd::ShowLabelPanel(bool) {}
+
+CWnd* VXPIPWnd::GetGadget(UINT) const { return nullptr; }
