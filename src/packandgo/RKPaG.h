@@ -48,9 +48,6 @@ class VXEvent;
 class VXFSFile;
 class VXPlugInManager;
 
-// The diagnosis report's path beside the protocol file: x.txt gives x_diag.txt.
-CString PaGDiagnosisLogPath(const CString& protocolPath);
-
 // The engine's package: its progress hooks become notices and stop the
 // operation once the engine was aborted.
 class CRKPaGPackage : public VXPackage {

@@ -14,6 +14,7 @@
 #include "engine/core/RKEngineFrame.h"
 #include "engine/diagnosis/RKEngine5Diagnosis.h"
 #include "src/packandgo/PAGResManager.h"
+#include "src/toolframe/DiagnosisLogPath.h"
 #include "src/packandgo/RKPaG.h"
 #include "win32/ScopeExit.h"
 #include "win32/Sync.h"
@@ -41,14 +42,6 @@ void DatabaseSetOption(CRKEngine5& engine, int id, const CString& value) {
 }
 
 }  // namespace
-
-// The protocol's extension dot alone becomes "_diag." (x.txt gives x_diag.txt): a dot in a folder name stays.
-CString PaGDiagnosisLogPath(const CString& protocolPath) {
-  const int dot = protocolPath.ReverseFind(u'.');
-  const int folderEnd = protocolPath.ReverseFind(u'\\');
-  if (dot < 0 || dot < folderEnd) return protocolPath + u"_diag";
-  return protocolPath.Left(dot) + u"_diag" + protocolPath.Mid(dot);
-}
 
 CRKPaG::IntegrityCheckStatementForTesting::IntegrityCheckStatementForTesting(const char16_t* sql) {
   g_databaseIntegrityStatement = sql;
@@ -124,7 +117,7 @@ void CRKPaG::DiagnoseDatabase(const CString& path) {
   auto close = plat::MakeScopeExit([&] { engine.Close(nullptr, 0); });
   CString protocolPath = m_protocol != nullptr ? CString(m_protocol->Name().c_str()) : CString();
   if (protocolPath.IsEmpty()) protocolPath = VXFileSystem::GetTempPathW() + kDatabaseFallbackProtocol;
-  const CString logPath = PaGDiagnosisLogPath(protocolPath);
+  const CString logPath = toolframe::DiagnosisLogPath(protocolPath);
   {
     std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
     m_RunSummary.m_strDiagLogFile = logPath;

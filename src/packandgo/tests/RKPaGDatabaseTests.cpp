@@ -33,6 +33,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "src/packandgo/RKPaG.h"
+#include "src/toolframe/DiagnosisLogPath.h"
 #include "src/packandgo/tests/DatabaseTestSupport.h"
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -137,7 +138,7 @@ TEST(DiagnosisLogPath, OnlyTheExtensionsDotIsReplaced) {
       {u"C:\\a.b\\c.d.txt", u"C:\\a.b\\c.d_diag.txt"},
   };
   for (const auto& c : kCases)
-    EXPECT_EQ(ChecksUtf8(PaGDiagnosisLogPath(c.protocol)), plat::ToUtf8(c.report)) << plat::ToUtf8(c.protocol);
+    EXPECT_EQ(ChecksUtf8(toolframe::DiagnosisLogPath(c.protocol)), plat::ToUtf8(c.report)) << plat::ToUtf8(c.protocol);
 }
 
 TEST_F(DatabaseChecks, DiagnosisOutcomes) {
