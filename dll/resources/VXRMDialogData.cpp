@@ -1,7 +1,6 @@
 // One dialog's record: its copies and its lookups.
 #include "resources/VXRMDialogData.h"
 
-#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -32,11 +31,9 @@ class DialogDataNodes {
   // Fills the empty map into with copies of the controls of from, in order.
   void Copy(const ControlMap& from, ControlMap& into) {
     for (auto kept = m_maps.rbegin(); kept != m_maps.rend(); ++kept) {
-      if (!SameKeys(*kept, from)) continue;
+      if (!AssignToSameKeys(from, *kept)) continue;
       into = std::move(*kept);
       m_maps.erase(std::next(kept).base());
-      auto to = into.begin();
-      for (const auto& control : from) (to++)->second = control.second;
       return;
     }
     for (const auto& control : from) {
@@ -61,12 +58,36 @@ class DialogDataNodes {
   static constexpr size_t kDialogDataNodesKept = 512;
   static constexpr size_t kDialogDataMapsKept = 4;
 
-  static bool SameKeys(const ControlMap& a, const ControlMap& b) {
-    if (a.size() != b.size()) return false;
-    auto other = b.begin();
-    for (const auto& entry : a) {
-      const std::u16string_view x = entry.first.view(), y = (other++)->first.view();
-      if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) != 0) return false;
+  // A kept map of a record copied before holds its texts already, and most
+  // tips and styles are empty: a text that is the same is left as it is.
+  static void AssignText(CString& to, const CString& from) {
+    if (!VXRMDialogData::KeyLess::Same(to.view(), from.view())) to = from;
+  }
+
+  // Every field; a field added to the control is added here (the size tells).
+  static_assert(sizeof(VXRMDialogData::SControlItem) == 128, "each field of SControlItem is assigned below");
+  static void AssignControl(VXRMDialogData::SControlItem& to, const VXRMDialogData::SControlItem& from) {
+    AssignText(to.strText, from.strText);
+    AssignText(to.strHelpText, from.strHelpText);
+    to.nCtrlID = from.nCtrlID;
+    to.hWnd = from.hWnd;
+    to.nHelpID = from.nHelpID;
+    AssignText(to.strStyle, from.strStyle);
+    to.bBold = from.bBold;
+    to.bColor = from.bColor;
+    to.crText = from.crText;
+  }
+
+  // Assigns the controls of from to a kept map of the same keys in one walk
+  // of both; false at the first key that differs. The fields the walk
+  // assigned before it are of no account: a kept map is overwritten whole
+  // before it is used.
+  static bool AssignToSameKeys(const ControlMap& from, ControlMap& kept) {
+    if (kept.size() != from.size()) return false;
+    auto to = kept.begin();
+    for (const auto& control : from) {
+      if (!VXRMDialogData::KeyLess::Same(control.first.view(), to->first.view())) return false;
+      AssignControl((to++)->second, control.second);
     }
     return true;
   }

@@ -77,6 +77,20 @@ class VXRESMGR_API VXRMDialogData : public CObject {
         if (a[i] != b[i]) return a[i] < b[i];
       return a.size() < b.size();
     }
+    // Equality the same way, for keys and the short texts of controls.
+    static bool Same(std::u16string_view a, std::u16string_view b) {
+      if (a.size() != b.size()) return false;
+      size_t i = 0;
+      for (; i + 4 <= a.size(); i += 4) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) return false;
+      }
+      for (; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+      return true;
+    }
     static std::u16string_view KeyView(const CString& s) { return s.view(); }
     static std::u16string_view KeyView(std::u16string_view s) { return s; }
     static std::u16string_view KeyView(const char16_t* s) { return s; }

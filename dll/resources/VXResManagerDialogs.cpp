@@ -13,6 +13,7 @@
 #include "base/TZLLogfile.h"
 #include "resources/VXResManager.h"
 #include "ui/AfxWin.h"
+#include "ui/ChildWindows.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 
@@ -21,8 +22,12 @@ constexpr char16_t kResManagerDialogsLogSource[] = u"VXResManager";
 // The characters a child's text is first read into.
 constexpr int kResManagerDialogsTextBuffer = 256;
 
-// What CString::Trim takes off: blanks, tabs and line breaks.
-bool ResManagerDialogsBlank(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+// What CString::Trim takes off: blanks, tabs and line breaks. The printable
+// ASCII units that begin and end most texts are answered without the table.
+bool ResManagerDialogsBlank(char16_t c) {
+  if (c > u' ' && c < 0x7F) return false;
+  return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
 
 CString ResManagerDialogsText(HWND hWnd) {
   const auto length = static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
@@ -84,7 +89,9 @@ class ResManagerDialogsKeyIndex {
  public:
   typedef VXRMDialogData::ControlMap::value_type Control;
 
-  explicit ResManagerDialogsKeyIndex(VXRMDialogData::ControlMap& controls) : m_controls(controls) {
+  explicit ResManagerDialogsKeyIndex(VXRMDialogData::ControlMap& controls)
+      : m_controls(controls), m_slots(t_resManagerDialogsSlots) {
+    m_slots.clear();
     if (controls.size() < kIndexedFrom) return;
     m_slots.assign(std::bit_ceil(controls.size() * 2), nullptr);
     const size_t mask = m_slots.size() - 1;
@@ -101,11 +108,8 @@ class ResManagerDialogsKeyIndex {
       return found == m_controls.end() ? nullptr : &*found;
     }
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = Hash(key) & mask; m_slots[slot]; slot = (slot + 1) & mask) {
-      const std::u16string_view known = m_slots[slot]->first.view();
-      if (known.size() == key.size() && std::memcmp(known.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
-        return m_slots[slot];
-    }
+    for (size_t slot = Hash(key) & mask; m_slots[slot]; slot = (slot + 1) & mask)
+      if (VXRMDialogData::KeyLess::Same(m_slots[slot]->first.view(), key)) return m_slots[slot];
     return nullptr;
   }
 
@@ -124,15 +128,21 @@ class ResManagerDialogsKeyIndex {
       hash = (hash ^ word) * kMultiplier;
       hash ^= hash >> 29;
     }
+    // The last units as a word, the first in the lowest bits, built in
+    // registers: a copy of a few bytes into a word read back whole stalls.
     uint64_t tail = 0;
-    if (i < key.size()) std::memcpy(&tail, key.data() + i, (key.size() - i) * sizeof(char16_t));
+    for (unsigned shift = 0; i < key.size(); ++i, shift += 16) tail |= static_cast<uint64_t>(key[i]) << shift;
     hash = (hash ^ tail) * kMultiplier;
     return static_cast<size_t>(hash ^ (hash >> 32));
   }
 
   VXRMDialogData::ControlMap& m_controls;
-  std::vector<Control*> m_slots;
+  // The thread's table, kept between translations so that none allocates
+  // it again; a translation runs to its end before the next on its thread.
+  static thread_local std::vector<Control*> t_resManagerDialogsSlots;
+  std::vector<Control*>& m_slots;
 };
+thread_local std::vector<ResManagerDialogsKeyIndex::Control*> ResManagerDialogsKeyIndex::t_resManagerDialogsSlots;
 
 // The first control in key order bound to the id.
 const VXRMDialogData::SControlItem* ResManagerDialogsBound(const VXRMDialogData& data, LONG nCtrlID) {
@@ -170,16 +180,20 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
     SetWindowTextW(hWnd, data.Caption().GetString());
   }
   const ResManagerDialogsKeyIndex controls(data.ControlData());
-  for (HWND child = GetWindow(hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  // The children in z-order with their ids, taken at once; each text is asked
+  // of its control, which may keep it itself.
+  std::vector<plat::ui::ChildWindowId> children;
+  plat::ui::GetChildWindowIds(hWnd, &children);
+  for (const plat::ui::ChildWindowId& child : children) {
     // Most texts fit the buffer; a longer one is read whole.
     char16_t buffer[kResManagerDialogsTextBuffer];
     const auto length = static_cast<int>(
-        SendMessageW(child, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
+        SendMessageW(child.hwnd, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
     if (length <= 0) continue;
     std::u16string longText;
     std::u16string_view text(buffer, static_cast<size_t>(length));
     if (length >= kResManagerDialogsTextBuffer - 1) {
-      longText = ResManagerDialogsText(child).str();
+      longText = ResManagerDialogsText(child.hwnd).str();
       text = longText;
     }
     size_t first = 0, last = text.size();
@@ -187,16 +201,16 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
     while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;
     ResManagerDialogsKeyIndex::Control* const control = controls.Find(text.substr(first, last - first));
     if (!control) continue;
-    control->second.nCtrlID = static_cast<LONG>(GetWindowLongPtrW(child, GWLP_ID));
-    control->second.hWnd = child;
+    control->second.nCtrlID = static_cast<LONG>(child.id);
+    control->second.hWnd = child.hwnd;
     // The text is the key with blanks around it: the blanks stay around the translation.
     if (first == 0 && last == text.size()) {
-      SetWindowTextW(child, control->second.strText.GetString());
+      SetWindowTextW(child.hwnd, control->second.strText.GetString());
       continue;
     }
     const std::u16string translated = std::u16string(text.substr(0, first)) + control->second.strText.str() +
                                       std::u16string(text.substr(last));
-    SetWindowTextW(child, translated.c_str());
+    SetWindowTextW(child.hwnd, translated.c_str());
   }
   return true;
 }

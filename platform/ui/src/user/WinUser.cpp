@@ -4,6 +4,7 @@
 // the registry lock and a queue lock are never held together, and no lock is
 // held while a window procedure runs.
 #include "ui/WinUser.h"
+#include "ui/ChildWindows.h"
 #include "ui/Mouse.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ DWORD CurrentThreadId() { return ::GetCurrentThreadId(); }
 DWORD Tick() { return ::GetTickCount(); }
 
 struct Queue;
+struct Window;
 
 struct SentMessage {
   HWND hwnd;
@@ -52,6 +54,88 @@ struct SentMessage {
   // Guarded by the sender's queue lock.
   LRESULT result = 0;
   bool done = false;
+  // Not for the procedure: the layer keeps lParam as the window's text on
+  // the owner thread (KeepWindowText from another thread).
+  bool keepText = false;
+};
+
+// The windows of one thread by handle, for look-ups without the registry
+// lock: open addressing over a power-of-two table at most half full, each
+// handle's home slot found by one multiplication. Used by its thread only.
+// The window found last is answered first: calls on one window come in runs
+// (a send, then the default procedure's own look-up).
+class OwnWindowIndex {
+ public:
+  Window* Find(HWND hwnd) const {
+    if (hwnd && m_last.hwnd == hwnd) return m_last.window;
+    if (m_slots.empty()) return nullptr;
+    for (size_t i = Home(hwnd);; i = Next(i)) {
+      if (m_slots[i].hwnd == hwnd) {
+        m_last = m_slots[i];
+        return m_last.window;
+      }
+      if (!m_slots[i].hwnd) return nullptr;
+    }
+  }
+
+  void Insert(HWND hwnd, Window* window) {
+    if ((m_count + 1) * 2 > m_slots.size()) Rebuild(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
+    size_t i = Home(hwnd);
+    while (m_slots[i].hwnd) i = Next(i);
+    m_slots[i] = Entry{hwnd, window};
+    ++m_count;
+  }
+
+  // The entries after the hole move back into it unless that would put
+  // them before their home slot, so that no search stops short of them.
+  void Erase(HWND hwnd) {
+    if (m_last.hwnd == hwnd) m_last = Entry{};
+    if (m_slots.empty()) return;
+    size_t hole = Home(hwnd);
+    for (; m_slots[hole].hwnd != hwnd; hole = Next(hole))
+      if (!m_slots[hole].hwnd) return;
+    for (size_t i = Next(hole); m_slots[i].hwnd; i = Next(i)) {
+      const size_t mask = m_slots.size() - 1;
+      if (((i - Home(m_slots[i].hwnd)) & mask) < ((i - hole) & mask)) continue;
+      m_slots[hole] = m_slots[i];
+      hole = i;
+    }
+    m_slots[hole] = Entry{};
+    --m_count;
+  }
+
+  void Clear() {
+    m_slots.clear();
+    m_count = 0;
+    m_last = Entry{};
+  }
+
+ private:
+  struct Entry {
+    HWND hwnd = nullptr;
+    Window* window = nullptr;
+  };
+  static constexpr size_t kFirstSlots = 64;
+
+  size_t Home(HWND hwnd) const {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(hwnd) * kMultiplier) >> m_shift);
+  }
+  size_t Next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+
+  void Rebuild(size_t slots) {
+    std::vector<Entry> old = std::move(m_slots);
+    m_slots.assign(slots, Entry{});
+    m_shift = 64 - static_cast<unsigned>(std::countr_zero(slots));
+    m_count = 0;
+    for (const Entry& e : old)
+      if (e.hwnd) Insert(e.hwnd, e.window);
+  }
+
+  std::vector<Entry> m_slots;
+  size_t m_count = 0;
+  unsigned m_shift = 64;
+  mutable Entry m_last;
 };
 
 struct Timer {
@@ -88,6 +172,9 @@ struct Queue {
   HWND focus = nullptr;
   // The thread's active window; touched by the owning thread only.
   HWND active = nullptr;
+  // The thread's windows while they are in the registry; touched by the
+  // owning thread only (see OwnWindow).
+  OwnWindowIndex own;
   bool alive = true;
   // Advanced with every arrival, so that a waiting thread sees that it must look again.
   uint64_t arrivals = 0;
@@ -102,15 +189,21 @@ struct Queue {
   }
 };
 
+// Which thread may touch what: the fields a window's own thread reads
+// without the registry lock (OwnWindow) are atomic, since any thread may
+// write them under the lock (SetWindowLongPtrW); the title is written on the
+// owner thread only, under the lock (KeepWindowText hands another thread's
+// write to the owner), so the owner reads it without the lock and every
+// other thread under it. The rest is read and written under the lock.
 struct Window {
   HWND hwnd;
   DWORD threadId;
   std::weak_ptr<Queue> queue;
   ATOM classAtom;
-  WNDPROC proc;
-  HINSTANCE instance;
-  LONG_PTR userData = 0;
-  LONG_PTR id = 0;
+  std::atomic<WNDPROC> proc;
+  std::atomic<HINSTANCE> instance;
+  std::atomic<LONG_PTR> userData = 0;
+  std::atomic<LONG_PTR> id = 0;
   std::vector<unsigned char> extra;
   bool destroying = false;
   // Where the window was last found in its stack: a hint that spares the
@@ -119,7 +212,7 @@ struct Window {
   // Position within the parent (the screen for top-level windows) and size.
   // There is no frame: the client area is the whole window.
   HWND parent = nullptr;
-  LONG_PTR style = 0;
+  std::atomic<LONG_PTR> style = 0;
   int x = 0;
   int y = 0;
   int width = 0;
@@ -128,7 +221,7 @@ struct Window {
   // surface); they go with the window.
   std::map<const void*, std::shared_ptr<void>> attachments;
   // ---- on the screen (GuiHost.h)
-  LONG_PTR exStyle = 0;
+  std::atomic<LONG_PTR> exStyle = 0;
   std::u16string title;
   bool onScreen = false;
   // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED.
@@ -289,11 +382,19 @@ void LinkLocked(Registry& reg, const Window& window, HWND after) {
 void ShowCreatedWindow(HWND hwnd, bool visible);
 void LeaveScreen(HWND hwnd);
 
+// The calling thread's queue as a plain pointer, for the look-ups of its own
+// windows at every call on a window: a trivial variable in the static TLS
+// block is reached by one load, where t_queue costs a call into the dynamic
+// linker and a check of its construction. Null before the queue is made and
+// after it retired.
+[[gnu::tls_model("initial-exec")]] thread_local Queue* t_ownQueue = nullptr;
+
 // Ends the thread's queue with the thread.
 struct QueueHolder {
   std::shared_ptr<Queue> queue;
   ~QueueHolder() {
     if (queue) RetireQueue(queue);
+    t_ownQueue = nullptr;
   }
 };
 thread_local QueueHolder t_queue;
@@ -306,8 +407,19 @@ std::shared_ptr<Queue> CurrentQueue() {
     std::lock_guard<std::mutex> guard(reg.lock);
     reg.queues[queue->threadId] = queue;
     t_queue.queue = queue;
+    t_ownQueue = queue.get();
   }
   return t_queue.queue;
+}
+
+// A window of the calling thread, found without the registry lock; null for
+// a window of another thread, a window that is gone, or no window. It stays
+// valid until this thread removes it: a window leaves the registry on its
+// own thread only (DestroyWindow refuses other threads, and a thread's end
+// retires its windows on that thread).
+Window* OwnWindow(HWND hwnd) {
+  Queue* queue = t_ownQueue;
+  return queue ? queue->own.Find(hwnd) : nullptr;
 }
 
 std::shared_ptr<Queue> QueueOfThread(DWORD threadId) {
@@ -340,8 +452,28 @@ std::shared_ptr<Window> ValidWindow(HWND hwnd) {
   return window;
 }
 
+// Keeps the text of a window of the calling thread (see Window).
+LRESULT KeepOwnWindowText(Window& window, LPCWSTR text) {
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    window.title = text ? text : u"";
+  }
+  if (GuiHost* host = window.onScreen ? g_screenHost.load() : nullptr) host->WindowChanged(window.hwnd);
+  return TRUE;
+}
+
+// The same for a handle; FALSE for a window that is not the calling thread's.
+LRESULT KeepOwnWindowText(HWND hwnd, LPCWSTR text) {
+  Window* window = OwnWindow(hwnd);
+  return window ? KeepOwnWindowText(*window, text) : FALSE;
+}
+
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
+  if (const Window* own = OwnWindow(hwnd)) {
+    proc = own->proc;
+    return proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   {
     Registry& reg = Reg();
     std::lock_guard<std::mutex> guard(reg.lock);
@@ -371,7 +503,8 @@ void ProcessSent(Queue& queue) {
     }
     LRESULT result = 0;
     try {
-      result = CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+      result = sent->keepText ? KeepOwnWindowText(sent->hwnd, reinterpret_cast<LPCWSTR>(sent->lParam))
+                              : CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
     } catch (...) {
       Complete(sent, 0);
       throw;
@@ -386,6 +519,7 @@ void RetireQueue(const std::shared_ptr<Queue>& queue) {
     std::lock_guard<std::mutex> guard(reg.lock);
     auto q = reg.queues.find(queue->threadId);
     if (q != reg.queues.end() && q->second == queue) reg.queues.erase(q);
+    queue->own.Clear();
     for (auto it = reg.windows.begin(); it != reg.windows.end();) {
       if (it->second->threadId == queue->threadId) {
         auto cls = reg.classes.find(it->second->classAtom);
@@ -431,19 +565,24 @@ bool PostTo(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 // message reaches DefWindowProcW (or the next input message is taken).
 thread_local MSG t_inputDeliveryMessage{};
 thread_local std::function<void()> t_inputDelivery;
+// Whether t_inputDelivery holds an event: read by every DefWindowProcW, in
+// the static TLS block as t_ownQueue is.
+[[gnu::tls_model("initial-exec")]] thread_local bool t_inputDeliveryHeld = false;
 
 void InputDeliveryTaken(const MSG& msg, std::function<void()> deliver) {
   t_inputDeliveryMessage = msg;
   t_inputDelivery = std::move(deliver);
+  t_inputDeliveryHeld = static_cast<bool>(t_inputDelivery);
 }
 
 void InputDeliveryAtDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!t_inputDelivery) return;
+  if (!t_inputDeliveryHeld || !t_inputDelivery) return;
   const MSG& m = t_inputDeliveryMessage;
   if (m.hwnd != hwnd || m.message != message || m.wParam != wParam || m.lParam != lParam) return;
   // Once: the control may run a loop that takes further input.
   std::function<void()> deliver = std::move(t_inputDelivery);
   t_inputDelivery = nullptr;
+  t_inputDeliveryHeld = false;
   deliver();
 }
 
@@ -574,29 +713,30 @@ bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
 // the queue's own condition is watched.
 constexpr auto kHandlePoll = std::chrono::milliseconds(5);
 
-bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, LRESULT* result) {
+bool SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout,
+                       LRESULT* result, bool keepText);
+
+// keepText: the owner keeps lParam as the window's text instead of calling
+// the procedure.
+bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, LRESULT* result,
+              bool keepText = false) {
   // A window of the calling thread has its procedure called at once, found
-  // by the one look-up; only a send to another thread keeps the window.
-  const DWORD caller = CurrentThreadId();
-  std::shared_ptr<Window> window;
-  WNDPROC proc = nullptr;
-  bool here = false;
-  {
-    Registry& reg = Reg();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(hwnd));
-    if (it != reg.windows.end()) {
-      here = it->second->threadId == caller;
-      if (here)
-        proc = it->second->proc;
-      else
-        window = it->second;
-    }
-  }
-  if (here) {
-    *result = proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
+  // without the registry lock; only a send to another thread keeps the
+  // window, in a function of its own so that this one stays small.
+  if (Window* own = OwnWindow(hwnd)) {
+    const WNDPROC proc = own->proc;
+    if (keepText)
+      *result = KeepOwnWindowText(*own, reinterpret_cast<LPCWSTR>(lParam));
+    else
+      *result = proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
     return true;
   }
+  return SendToOtherThread(hwnd, message, wParam, lParam, flags, timeout, result, keepText);
+}
+
+[[gnu::noinline]] bool SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                         DWORD timeout, LRESULT* result, bool keepText) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
@@ -604,6 +744,7 @@ bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
   std::shared_ptr<Queue> target = window->queue.lock();
   std::shared_ptr<Queue> self = CurrentQueue();
   auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, message, wParam, lParam, self});
+  sent->keepText = keepText;
   if (!target) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
@@ -739,6 +880,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     if (window->onScreen) window->style &= ~static_cast<LONG_PTR>(WS_VISIBLE);
     ++cls->windows;
     reg.windows[reinterpret_cast<uintptr_t>(window->hwnd)] = window;
+    queue->own.Insert(window->hwnd, window.get());
     LinkLocked(reg, *window, (dwStyle & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
   }
   const HWND hwnd = window->hwnd;
@@ -754,6 +896,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
         auto cls = reg.classes.find(window->classAtom);
         if (cls != reg.classes.end()) --cls->second.windows;
         UnlinkLocked(reg, *window);
+        queue->own.Erase(hwnd);
       }
     }
     if (window->onScreen) queue->gui->WindowDestroyed(hwnd);
@@ -802,6 +945,8 @@ BOOL DestroyWindow(HWND hWnd) {
       auto cls = reg.classes.find(window->classAtom);
       if (cls != reg.classes.end()) --cls->second.windows;
       UnlinkLocked(reg, *window);
+      // This is the window's own thread (checked above).
+      if (Queue* own = t_ownQueue) own->own.Erase(hWnd);
     }
   }
   if (window->onScreen) {
@@ -826,16 +971,34 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
 
 namespace {
 // The field of a named index (user data, id), or null. Registry lock held.
-LONG_PTR* WindowField(Window& window, int index) {
+std::atomic<LONG_PTR>* WindowField(Window& window, int index) {
   if (index == GWLP_USERDATA) return &window.userData;
   if (index == GWL_STYLE) return &window.style;
   if (index == GWL_EXSTYLE) return &window.exStyle;
   if (index == GWLP_ID) return &window.id;
   return nullptr;
 }
+
+// The value of an index kept in an atomic field (the procedure, the
+// instance and the named fields); false for the extra bytes and unknown
+// indexes. No lock needed.
+bool ReadAtomicWindowField(Window& window, int index, LONG_PTR* value) {
+  if (index == GWLP_WNDPROC) {
+    *value = reinterpret_cast<LONG_PTR>(window.proc.load());
+  } else if (index == GWLP_HINSTANCE) {
+    *value = reinterpret_cast<LONG_PTR>(window.instance.load());
+  } else if (std::atomic<LONG_PTR>* field = WindowField(window, index)) {
+    *value = *field;
+  } else {
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+  LONG_PTR value = 0;
+  if (Window* own = OwnWindow(hWnd); own && ReadAtomicWindowField(*own, nIndex, &value)) return value;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
   Window* window = FindWindowLocked(reg, hWnd);
@@ -843,9 +1006,7 @@ LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (nIndex == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->proc);
-  if (nIndex == GWLP_HINSTANCE) return reinterpret_cast<LONG_PTR>(window->instance);
-  if (LONG_PTR* field = WindowField(*window, nIndex)) return *field;
+  if (ReadAtomicWindowField(*window, nIndex, &value)) return value;
   if (nIndex >= 0 && static_cast<size_t>(nIndex) + sizeof(LONG_PTR) <= window->extra.size()) {
     LONG_PTR value = 0;
     std::memcpy(&value, window->extra.data() + nIndex, sizeof value);
@@ -862,20 +1023,12 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   std::lock_guard<std::mutex> guard(reg.lock);
   LONG_PTR previous = 0;
   if (nIndex == GWLP_WNDPROC) {
-    previous = reinterpret_cast<LONG_PTR>(window->proc);
-    window->proc = reinterpret_cast<WNDPROC>(dwNewLong);
-    return previous;
+    return reinterpret_cast<LONG_PTR>(window->proc.exchange(reinterpret_cast<WNDPROC>(dwNewLong)));
   }
   if (nIndex == GWLP_HINSTANCE) {
-    previous = reinterpret_cast<LONG_PTR>(window->instance);
-    window->instance = reinterpret_cast<HINSTANCE>(dwNewLong);
-    return previous;
+    return reinterpret_cast<LONG_PTR>(window->instance.exchange(reinterpret_cast<HINSTANCE>(dwNewLong)));
   }
-  if (LONG_PTR* field = WindowField(*window, nIndex)) {
-    previous = *field;
-    *field = dwNewLong;
-    return previous;
-  }
+  if (std::atomic<LONG_PTR>* field = WindowField(*window, nIndex)) return field->exchange(dwNewLong);
   if (nIndex >= 0 && static_cast<size_t>(nIndex) + sizeof(LONG_PTR) <= window->extra.size()) {
     std::memcpy(&previous, window->extra.data() + nIndex, sizeof previous);
     std::memcpy(window->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
@@ -1789,38 +1942,38 @@ void FocusOnActivation(HWND hwnd, WPARAM wParam) {
   SetFocus(hwnd);
 }
 
+// A window's text is written on its own thread only: a write from another
+// thread (DefWindowProcW called there) waits for the owner to keep it.
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text) {
-  bool onScreen = false;
-  {
-    Registry& reg = Reg();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    Window* window = FindWindowLocked(reg, hwnd);
-    if (!window) return FALSE;
-    window->title = text ? text : u"";
-    onScreen = window->onScreen;
-  }
-  if (GuiHost* host = onScreen ? g_screenHost.load() : nullptr) host->WindowChanged(hwnd);
-  return TRUE;
+  if (Window* own = OwnWindow(hwnd)) return KeepOwnWindowText(*own, text);
+  LRESULT kept = FALSE;
+  return SendCore(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, INFINITE, &kept, true) ? kept
+                                                                                                          : FALSE;
 }
 
-LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
-  if (!buffer || size == 0) return 0;
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.lock);
-  Window* window = FindWindowLocked(reg, hwnd);
-  if (!window) return 0;
-  const size_t count = std::min<size_t>(window->title.size(), size - 1);
-  std::copy_n(window->title.data(), count, buffer);
+LRESULT CopyWindowTitle(const std::u16string& title, LPWSTR buffer, WPARAM size) {
+  const size_t count = std::min<size_t>(title.size(), size - 1);
+  std::copy_n(title.data(), count, buffer);
   buffer[count] = u'\0';
   return static_cast<LRESULT>(count);
 }
 
-LRESULT WindowTextLength(HWND hwnd) {
+// The owner reads its window's text without the lock, any other thread under it.
+LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
+  if (!buffer || size == 0) return 0;
+  if (const Window* own = OwnWindow(hwnd)) return CopyWindowTitle(own->title, buffer, size);
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
-  Window* window = FindWindowLocked(reg, hwnd);
-  if (!window) return 0;
-  return static_cast<LRESULT>(window->title.size());
+  const Window* window = FindWindowLocked(reg, hwnd);
+  return window ? CopyWindowTitle(window->title, buffer, size) : 0;
+}
+
+LRESULT WindowTextLength(HWND hwnd) {
+  if (const Window* own = OwnWindow(hwnd)) return static_cast<LRESULT>(own->title.size());
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  const Window* window = FindWindowLocked(reg, hwnd);
+  return window ? static_cast<LRESULT>(window->title.size()) : 0;
 }
 
 // The window's stack and its place in it, or null. Registry lock held.
@@ -1882,8 +2035,10 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   Registry& reg = Reg();
+  Window* own = OwnWindow(hWnd);
+  // The stacks change on any thread: they are read under the lock.
   std::lock_guard<std::mutex> guard(reg.lock);
-  Window* window = FindWindowLocked(reg, hWnd);
+  Window* window = own ? own : FindWindowLocked(reg, hWnd);
   if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
@@ -1903,6 +2058,26 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   if (uCmd == GW_HWNDPREV) return at == stack->begin() ? nullptr : *(at - 1);
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
+}
+
+bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children) {
+  children->clear();
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (!FindWindowLocked(reg, hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  const auto stack = reg.stacks.find(hWnd);
+  if (stack == reg.stacks.end()) return true;
+  children->reserve(stack->second.size());
+  // Most children are the calling thread's: found in its own index first.
+  for (HWND child : stack->second) {
+    const Window* window = OwnWindow(child);
+    if (!window) window = FindWindowLocked(reg, child);
+    if (window) children->push_back(ChildWindowId{child, window->id});
+  }
+  return true;
 }
 
 namespace {

@@ -1,0 +1,24 @@
+#pragma once
+// A window's children read at one look of the window registry, for a caller
+// that visits every child of a window (the dialog translation): one call in
+// place of GetWindow's GW_CHILD and then GW_HWNDNEXT for each child, and of
+// GetWindowLongPtrW's GWLP_ID for each. Any thread may call it; the registry
+// lock is held only while the children are copied out, never while a window
+// procedure runs.
+#include <vector>
+
+#include "ui/Export.h"
+#include "win32/WinTypes.h"
+
+namespace plat::ui {
+// A child window with its control id (GWLP_ID) as the look found it.
+struct ChildWindowId {
+  HWND hwnd;
+  LONG_PTR id;
+};
+
+// The window's children in z-order, top first, with their ids; false with
+// ERROR_INVALID_WINDOW_HANDLE (and no children) for a dead window. A child
+// that goes after the look answers later calls as any dead window does.
+UIP_API bool GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children);
+}  // namespace plat::ui
