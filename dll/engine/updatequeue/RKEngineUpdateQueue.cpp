@@ -542,6 +542,20 @@ DWORD CRKEngineUpdateQueue::InsertRow(SEntry& entry, double ts) {
   return result;
 }
 
+DWORD CRKEngineUpdateQueue::DeleteRows(const std::vector<UINT>& ids, EType type) {
+  // The ids go in as one JSON array: a text of its own for every list would
+  // be parsed and planned anew each time, which is most of a scan slice's
+  // statement work for a folder of few files.
+  std::shared_ptr<CRKSQLite::CStatement> shared =
+      mbstatement::Named(&m_engine->DB(), u"updq_rlist",
+                         u"DELETE FROM updqueue WHERE oid IN (SELECT value FROM json_each(?2)) AND type = ?1");
+  if (!shared) return 10000;
+  CRKSQLite::CPreparedStatementHolder statement(shared);
+  statement->BindInt(1, type);
+  statement->BindString(2, (u"[" + CRKSQLite::OidListToCSVString(ids) + u"]").GetString());
+  return static_cast<DWORD>(CRKSQLite::MapRKERR(statement->Execute(true)));
+}
+
 DWORD CRKEngineUpdateQueue::Add(SEntry& entry, double ts) {
   CRKSQLite& db = m_engine->DB();
   CSQLiteTransaction transaction(&db, false, u"CRKEngineUpdateQueue::Add", __LINE__);
@@ -617,14 +631,7 @@ DWORD CRKEngineUpdateQueue::ReplaceEntries(const std::vector<UINT>& ids, EType t
         result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement->Execute(true)));
       }
     } else {
-      // The ids are numbers written by us: nothing from outside reaches the text.
-      CString sql = u"DELETE FROM updqueue WHERE oid IN (" + CRKSQLite::OidListToCSVString(ids) + u") AND type = ?1";
-      CRKSQLite::CStatement statement(&db);
-      result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement.Prepare(sql)));
-      if (result == kUpdQSuccess) {
-        statement.BindInt(1, type);
-        result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement.Execute(true)));
-      }
+      result = DeleteRows(ids, type);
     }
     std::vector<SEntry> added;
     if (result == kUpdQSuccess) {

@@ -265,6 +265,9 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void OnSliceRollback(DWORD thread, ULONGLONG transaction);
   // The row of the entry, without the cache; 10001 with the entry's row id set.
   DWORD InsertRow(SEntry& entry, double ts);
+  // The rows of the ids' entries of the type, without the cache; one kept
+  // statement whatever the ids.
+  DWORD DeleteRows(const std::vector<UINT>& ids, EType type);
   // Under the cache lock: the entry joins its type's list.
   void CacheAppend(const SEntry& entry);
   // Under the cache lock: every entry of the ids leaves the item.

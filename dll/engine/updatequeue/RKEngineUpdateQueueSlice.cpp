@@ -47,22 +47,6 @@ UpdQSliceTypes UpdQSliceTypesOf(const std::vector<CRKEngineUpdateQueue::SEntry>&
   return types;
 }
 
-// The rows the entries replace, one statement a type.
-DWORD UpdQSliceDeleteOld(CRKSQLite& db, const UpdQSliceTypes& types) {
-  for (const auto& [type, ids] : types) {
-    // The ids are numbers written by us: nothing from outside reaches the text.
-    CRKSQLite::CStatement remove(&db);
-    DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(remove.Prepare(
-        u"DELETE FROM updqueue WHERE oid IN (" + CRKSQLite::OidListToCSVString(ids) + u") AND type = ?1")));
-    if (result == kUpdQSliceSuccess) {
-      remove.BindInt(1, type);
-      result = static_cast<DWORD>(CRKSQLite::MapRKERR(remove.Execute(true)));
-    }
-    if (result != kUpdQSliceSuccess) return result;
-  }
-  return kUpdQSliceSuccess;
-}
-
 }  // namespace
 
 CRKEngineUpdateQueueSlice::CRKEngineUpdateQueueSlice(CRKEngineUpdateQueue* queue) : m_queue(queue) {
@@ -109,7 +93,10 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
     CSQLiteTransaction transaction(&db, false, kUpdQSliceName, __LINE__);
     if (!transaction.BeginTrans()) return kResultNoTransaction;
     CSingleLock lock(&m_cacheLock, TRUE);
-    DWORD stored = UpdQSliceDeleteOld(db, types);
+    // The rows the entries replace, one statement a type.
+    DWORD stored = kUpdQSliceSuccess;
+    for (auto it = types.begin(); stored == kUpdQSliceSuccess && it != types.end(); ++it)
+      stored = DeleteRows(it->second, it->first);
     for (size_t i = 0; stored == kUpdQSliceSuccess && i < entries.size(); ++i)
       stored = InsertRow(entries[i], entries[i].ts);
     if (stored == kUpdQSliceSuccess && !transaction.Commit()) stored = 10000;

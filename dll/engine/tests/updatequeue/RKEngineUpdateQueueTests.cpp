@@ -158,6 +158,34 @@ TEST(RKEngineUpdateQueue, EntriesAreReplacedPerFileAndTypeAndRemovedByTypeOrAll)
   EXPECT_EQ(stats.entries, 0u);
 }
 
+// A batch of many files replaces each file's entry of its type once, in
+// the table and in a cache read back from it, and leaves the other types'.
+TEST(RKEngineUpdateQueue, ManyFilesReplacedAtOnceKeepOneEntryEachAndTheOtherTypes) {
+  static constexpr UINT kFiles = 40000;
+  QueueDatabase db;
+  Queue& queue = db.UpdateQueue();
+  ASSERT_EQ(queue.Start(), 10001u);
+  ASSERT_EQ(queue.AddEntries(IdRange(1, kFiles / 2), Queue::eMeta, 1, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries(IdRange(kFiles / 4, kFiles / 4 + 100), Queue::eCore, 2, 0), 10001u);
+  ASSERT_EQ(queue.AddEntries(IdRange(1, kFiles), Queue::eMeta, 3, 0), 10001u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as added" : "read back from the table");
+    EXPECT_EQ(queue.Count(Queue::eMeta), kFiles);
+    EXPECT_EQ(queue.Count(Queue::eCore), 101u);
+    std::vector<UINT> meta;
+    size_t core = 0;
+    for (const StoredRow& row : db.Rows()) {
+      if (row.type == Queue::eMeta && row.flags == 3) meta.push_back(row.oid);
+      if (row.type == Queue::eCore && row.flags == 2) ++core;
+    }
+    std::sort(meta.begin(), meta.end());
+    EXPECT_EQ(meta, IdRange(1, kFiles));
+    EXPECT_EQ(core, 101u);
+    ASSERT_EQ(queue.Stop(), 10001u);
+    ASSERT_EQ(queue.Start(), 10001u);
+  }
+}
+
 TEST(RKEngineUpdateQueue, TheTableRefillsTheCacheWithPayloadAndLowPriorityBits) {
   QueueDatabase db;
   Queue& queue = db.UpdateQueue();
