@@ -4,19 +4,12 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "src/dbconverter/DBConverter.h"
-#include "src/dbconverter/OrvidaApp.h"
 
 namespace {
 
 constexpr int kConverterDelegateTrackingLevel = 10;
 
-CTZLLogfile* ConverterDelegateAppLog() { return COrvidaApp::Current() ? COrvidaApp::Current()->GetLog() : nullptr; }
-
 }  // namespace
-
-CConverterDelegate::CConverterDelegate(CWnd* dialog, CRKFile* protocol)
-    : VXDelegate(kThreadName), m_log(ConverterDelegateAppLog()),
-      m_converter(std::make_unique<CDBConverter>(dialog, protocol)) {}
 
 CConverterDelegate::CConverterDelegate(CWnd* dialog, CRKFile* protocol, CRKEngine5* engine, CTZLLogfile* log)
     : VXDelegate(kThreadName), m_log(log),

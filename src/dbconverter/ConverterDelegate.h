@@ -24,9 +24,7 @@ class CConverterDelegate : public VXDelegate {
   static constexpr const char16_t* kThreadName = u"ConverterDelegate";
 
   // The run reports to the dialog and writes into the protocol (null: no
-  // protocol file); engine and log are the application object's.
-  CConverterDelegate(CWnd* dialog, CRKFile* protocol);
-  // A caller's engine and log (neither owned).
+  // protocol file) through the engine, logging into the log (neither owned).
   CConverterDelegate(CWnd* dialog, CRKFile* protocol, CRKEngine5* engine, CTZLLogfile* log);
   ~CConverterDelegate() override;
 

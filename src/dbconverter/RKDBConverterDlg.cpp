@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXXML.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/dbconverter/AboutDlg.h"
 #include "src/dbconverter/ConverterDelegate.h"
 #include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
@@ -29,6 +32,12 @@ constexpr const char16_t* kDlgCacheKey = u"rkdbconverter.cache";
 constexpr const char16_t* kDlgCacheOnKey = u"rkdbconverter.cache.on";
 constexpr const char16_t* kDlgHeaderImage = u"bitmaps\\RKDBConverter.png";
 constexpr const char16_t* kDlgCacheBrowseTitle = u"Please select the cache folder for your Orvida 3 database:";
+constexpr const char16_t* kDlgPlacementKey = u"rkdbconverter.wp";
+constexpr WORD kDlgPlacementVersion = 1;
+constexpr UINT kDlgPlacementStreamSize = 4096;
+// Template 102's size in dialog units.
+constexpr int kDlgTemplateWidth = 361;
+constexpr int kDlgTemplateHeight = 353;
 constexpr DWORD kDlgLongDate = 2;
 constexpr DWORD kDlgMustExist = 4096;
 constexpr DWORD kDlgHideReadOnly = 4;
@@ -72,13 +81,12 @@ BEGIN_MESSAGE_MAP(CRKDBConverterDlg, CXTPResizeDialog)
   ON_REGISTERED_MESSAGE(g_dlgReportMessage, OnConverterMessage)
   ON_WM_DESTROY()
   ON_WM_GETMINMAXINFO()
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CRKDBConverterDlg::CRKDBConverterDlg(CWnd* pParent) : CXTPResizeDialog(IDD, pParent) {
-  if (COrvidaApp* app = COrvidaApp::Current()) {
-    m_engine = app->GetEngine();
-    m_log = app->GetLog();
-  }
+  // The engine is taken when the window opens: start-up makes it after the dialog.
+  if (COrvidaApp* app = COrvidaApp::Current()) m_log = app->GetLog();
   CreateProtocolFile();
 }
 
@@ -101,10 +109,9 @@ BOOL CRKDBConverterDlg::OnInitDialog() {
   // The handler is the view's, so it serves every tree the view parses.
   m_protocolView.AddHandler(CXTPMarkupHyperlink::m_pClickEvent,
                             CreateMarkupClassDelegate(this, &CRKDBConverterDlg::OnProtocolLinkClick));
-  m_delegate = m_engine != nullptr || m_log != nullptr
-                   ? std::make_unique<CConverterDelegate>(this, m_protocolFile.IsOpen() ? &m_protocolFile : nullptr,
-                                                          m_engine, m_log)
-                   : std::make_unique<CConverterDelegate>(this, m_protocolFile.IsOpen() ? &m_protocolFile : nullptr);
+  if (COrvidaApp* app = COrvidaApp::Current(); app != nullptr && m_engine == nullptr) m_engine = app->GetEngine();
+  m_delegate = std::make_unique<CConverterDelegate>(this, m_protocolFile.IsOpen() ? &m_protocolFile : nullptr,
+                                                    m_engine, m_log);
   // The about item of the system menu and icon 128 come with the system
   // menu and the program's icons of the window layer.
   SetResize(kProtocol, XTP_ANCHOR_TOPLEFT, XTP_ANCHOR_BOTTOMRIGHT);
@@ -153,11 +160,56 @@ void CRKDBConverterDlg::StoreSettings() {
   store->SetBoolU(kDlgCacheOnKey, IsDlgButtonChecked(kConvertCache) == BST_CHECKED);
 }
 
-// The window placement blob is read and written with the window layer's
-// placement calls once they are there; until then the dialog opens where
-// the layer puts it.
-void CRKDBConverterDlg::RestorePlacement() {}
-void CRKDBConverterDlg::StorePlacement() {}
+// The template's size in pixels at this moment: a placement stored with
+// another size (another screen or font) would misplace the window.
+CSize CRKDBConverterDlg::TemplatePixelSize() {
+  CRect rect(0, 0, kDlgTemplateWidth, kDlgTemplateHeight);
+  MapDialogRect(&rect);
+  return rect.Size();
+}
+
+void CRKDBConverterDlg::RestorePlacement() {
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  if (store == nullptr || !store->IsOpen()) return;
+  try {
+    VXBlob blob;
+    if (!store->Get(kDlgPlacementKey, blob, store->GetMachineName(), store->GetUserName()) || blob.Size() == 0) return;
+    CRKMemFile stream(false, kDlgPlacementStreamSize, kDlgPlacementStreamSize);
+    stream.Attach(blob);
+    WORD version = 0;
+    int width = 0, height = 0, length = 0;
+    stream >> version >> width >> height;
+    const CSize now = TemplatePixelSize();
+    if (width != now.cx || height != now.cy) return;
+    stream >> length;
+    WINDOWPLACEMENT placement{};
+    if (length != static_cast<int>(sizeof(placement))) return;
+    if (stream.Read(&placement, sizeof(placement)) != sizeof(placement)) return;
+    SetWindowPlacement(m_hWnd, &placement);
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+void CRKDBConverterDlg::StorePlacement() {
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  if (store == nullptr || !store->IsOpen()) return;
+  try {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(m_hWnd, &placement)) return;
+    const CSize now = TemplatePixelSize();
+    CRKMemFile stream(false, kDlgPlacementStreamSize, kDlgPlacementStreamSize);
+    stream << kDlgPlacementVersion << static_cast<int>(now.cx) << static_cast<int>(now.cy)
+           << static_cast<int>(sizeof(placement));
+    stream.Write(&placement, sizeof(placement));
+    VXBlob blob;
+    stream.Detach(blob);
+    store->Set(kDlgPlacementKey, blob, store->GetMachineName(), store->GetUserName());
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
 
 BOOL CRKDBConverterDlg::PreTranslateMessage(MSG* pMsg) {
   UpdateControls();
@@ -442,4 +494,14 @@ void CRKDBConverterDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   GetWindowRect(&window);
   lpMMI->ptMinTrackSize.x = window.Width();
   lpMMI->ptMaxTrackSize.x = window.Width();
+}
+
+// Commands 16 to 31 are the about item's; the rest are the window's own.
+void CRKDBConverterDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == kAboutCommand) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  CXTPResizeDialog::OnSysCommand(nID, lParam);
 }

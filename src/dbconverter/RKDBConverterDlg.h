@@ -56,6 +56,8 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   };
   // The total bar's range: the run's last step report carries its end.
   static constexpr int kTotalSteps = 16;
+  // The system menu's about item.
+  static constexpr UINT kAboutCommand = 16;
   // The estimate changes at most this often.
   static constexpr ULONGLONG kEstimateSpacing = 2000;
 
@@ -78,6 +80,9 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   CMarkupStatic& GetProtocolView() { return m_protocolView; }
   static CString ProtocolFilePath();
   static CString AppLogPath();
+
+  // Template 102's size in pixels now, as the placement blob records it.
+  CSize TemplatePixelSize();
 
   // ---- test hooks, undone by an empty function
   // The run's engine and log instead of the application object's (before
@@ -107,6 +112,7 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   LRESULT OnConverterMessage(WPARAM wParam, LPARAM lParam);
   void OnDestroy();
   void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  void OnSysCommand(UINT nID, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -117,7 +123,6 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   void StoreSettings();
   void RestorePlacement();
   void StorePlacement();
-  CSize TemplatePixelSize();
   void Start();
   void Abort();
   void HandleStep(int step);

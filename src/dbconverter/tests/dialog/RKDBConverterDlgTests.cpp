@@ -9,12 +9,16 @@
 // characters show as text; the protocol view scrolls to its newest entry;
 // the protocol file of one program run holds both conversions between one
 // opening and one closing line, also when it cannot be made at all; the
-// paths and the check box come back at the next opening.
+// paths and the check box come back at the next opening, the window's
+// placement only when stored with the template's pixel size now; the about box's
+// block with its year and version.
 #include <gtest/gtest.h>
 
 #include <deque>
 
+#include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
+#include "src/dbconverter/AboutDlg.h"
 #include "src/dbconverter/ConverterDelegate.h"
 #include "src/dbconverter/RKDBConverterDlg.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
@@ -377,6 +381,77 @@ TEST_F(ConverterDialog, ThePathsAndTheBoxComeBackAtTheNextOpening) {
   EXPECT_EQ(Text(CRKDBConverterDlg::kTarget), "C:\\new\\b.rkd5");
   EXPECT_EQ(Text(CRKDBConverterDlg::kCache), "C:\\cache\\");
   EXPECT_EQ(m_dialog->IsDlgButtonChecked(CRKDBConverterDlg::kConvertCache), static_cast<UINT>(BST_CHECKED));
+}
+
+// The blob as the layout has it: version, the template's pixel size, the
+// record's length and the record.
+TEST_F(ConverterDialog, APlacementOfTheSameTemplateSizeIsRestoredAndOfAnotherIgnored) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const CSize size = m_dialog->TemplatePixelSize();
+  WINDOWPLACEMENT opened{};
+  opened.length = sizeof(opened);
+  ASSERT_TRUE(GetWindowPlacement(m_dialog->GetSafeHwnd(), &opened));
+  m_dialog->DestroyWindow();
+  struct Case {
+    const char* what;
+    int width;
+    bool restored;
+  } cases[] = {{"the same size", size.cx, true}, {"another width", size.cx + 1, false}};
+  for (const Case& c : cases) {
+    WINDOWPLACEMENT stored = opened;
+    stored.showCmd = SW_SHOWNORMAL;
+    stored.rcNormalPosition = {40, 50, 40 + opened.rcNormalPosition.right - opened.rcNormalPosition.left,
+                               50 + 30 + opened.rcNormalPosition.bottom - opened.rcNormalPosition.top};
+    std::string bytes;
+    auto put = [&](const void* data, size_t n) { bytes.append(static_cast<const char*>(data), n); };
+    const uint16_t version = 1;
+    const int32_t height = size.cy, length = sizeof(stored), width = c.width;
+    put(&version, 2);
+    put(&width, 4);
+    put(&height, 4);
+    put(&length, 4);
+    put(&stored, sizeof(stored));
+    VXBlob blob;
+    blob.Create(static_cast<UINT>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    VXSettingsStore* store = VXSettingsStore::Instance();
+    ASSERT_TRUE(store->Set(u"rkdbconverter.wp", blob, store->GetMachineName(), store->GetUserName()));
+    Open();
+    WINDOWPLACEMENT now{};
+    now.length = sizeof(now);
+    ASSERT_TRUE(GetWindowPlacement(m_dialog->GetSafeHwnd(), &now));
+    EXPECT_EQ(now.rcNormalPosition.left == 40 && now.rcNormalPosition.top == 50, c.restored) << c.what;
+    EXPECT_EQ(now.rcNormalPosition.bottom - now.rcNormalPosition.top,
+              stored.rcNormalPosition.bottom - stored.rcNormalPosition.top - (c.restored ? 0 : 30))
+        << c.what;
+    m_dialog->DestroyWindow();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConverterAboutBox, ItsBlockReadsTheTitleTheYearAndTheVersionWhenThereIsOne) {
+  struct Case {
+    int year;
+    const char16_t* version;
+    const char* text;
+  } cases[] = {
+      {2026, u"5.8.3", "Orvida 5 Database Converter.\nCopyright (c) 2026 Quelltar. All rights reserved.\n\nVersion 5.8.3"},
+      {2031, u"", "Orvida 5 Database Converter.\nCopyright (c) 2031 Quelltar. All rights reserved.\n\n"},
+  };
+  for (const Case& c : cases) {
+    CXTPMarkupContext context;
+    CXTPMarkupUIElement* root = context.Parse(CAboutDlg::AboutMarkup(c.year, c.version));
+    ASSERT_NE(root, nullptr) << RunUtf8(context.GetLastParseError());
+    auto* block = dynamic_cast<CXTPMarkupTextBlock*>(root);
+    ASSERT_NE(block, nullptr);
+    CXTPMarkupDrawingContext measuring;
+    block->Measure(&measuring, CSize(400, 400));
+    EXPECT_EQ(RunUtf8(block->GetText()), c.text) << c.year;
+    root->Release();
+  }
 }
 
 }  // namespace
