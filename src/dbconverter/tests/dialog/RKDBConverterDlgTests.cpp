@@ -347,7 +347,8 @@ TEST_F(ConverterDialog, OneProtocolFileHoldsEveryConversionOfTheProgramRun) {
   const std::string closing = "Orvida database converter closed.\r\n";
   ASSERT_GE(text.size(), closing.size());
   EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
-  EXPECT_GT(text.size(), 200u) << "both runs wrote their lines";
+  EXPECT_EQ(Count(text, "--- Conversion started.\r\n"), 2u) << text;
+  EXPECT_EQ(Count(text, "--- Conversion completed.\r\n"), 2u) << text;
 }
 
 TEST_F(ConverterDialog, AProtocolFileThatCannotBeMadeLeavesTheDialogWorking) {
