@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "base/VXXML.h"
+
 namespace {
 
 struct ConverterTextRow {
@@ -85,3 +87,5 @@ CString LoadConverterString(LPCTSTR id) {
     if (wanted == row.id) return CString(row.text);
   return CString();
 }
+
+CString ProtocolMarkupValue(const CString& value) { return VXXML::EscapeString(value); }

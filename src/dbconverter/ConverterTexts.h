@@ -9,3 +9,9 @@
 // The text of the first row whose id equals the id exactly (case counts);
 // empty for an unknown id.
 CString LoadConverterString(LPCTSTR id);
+
+// A value (a name, a path, a connection's message) as an error text of the
+// run carries it into the protocol view's markup: its markup characters as
+// entities, so that a name cannot break the view or put a link into it.
+// Protocol file lines keep the value plain.
+CString ProtocolMarkupValue(const CString& value);

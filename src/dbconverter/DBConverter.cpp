@@ -14,6 +14,7 @@
 #include "engine/attributes/VXSimpleDB.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/OrvidaApp.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
@@ -82,9 +83,9 @@ void CDBConverter::AddError(const CString& text) { m_errors.push_back(text); }
 void CDBConverter::AddWarning(const CString& text) { m_warnings.push_back(text); }
 
 void CDBConverter::FailTableLoad(const char16_t* format, int code) {
-  const CString text = Text(format, static_cast<LONG>(code), m_source->GetLastErrorMsg().GetString());
-  WriteLine(text);
-  AddError(text);
+  const CString message = m_source->GetLastErrorMsg();
+  WriteLine(Text(format, static_cast<LONG>(code), message.GetString()));
+  AddError(Text(format, static_cast<LONG>(code), ProtocolMarkupValue(message).GetString()));
   m_failed = true;
 }
 
@@ -201,7 +202,8 @@ void CDBConverter::OpenSource(const CString& source) {
         Text(u"Error: Failed to open source database: [%ld] '%s'. See the application log file for "
              u"additional information.",
              static_cast<LONG>(r), message.GetString()));
-    AddError(Text(u"Failed to open source database [%ld] %s.", static_cast<LONG>(r), message.GetString()));
+    AddError(Text(u"Failed to open source database [%ld] %s.", static_cast<LONG>(r),
+                  ProtocolMarkupValue(message).GetString()));
     m_failed = true;
   } else {
     WriteLine(

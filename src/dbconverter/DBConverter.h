@@ -119,6 +119,8 @@ class CDBConverter : public COrvida4SkippedRecords {
   const SCounts& Counts() const { return m_counts; }
   const std::vector<CString>& Errors() const { return m_errors; }
   const std::vector<CString>& Warnings() const { return m_warnings; }
+  // The diagnosis log of the last run; empty until the diagnosis wrote one.
+  const CString& DiagnosisLogPath() const { return m_diagnosisProtocolPath; }
   const std::map<UINT, UINT>& FolderMap() const { return m_folderMap; }
   const std::map<UINT, UINT>& FileMap() const { return m_fileMap; }
   const std::map<UINT, UINT>& CategoryMap() const { return m_categoryMap; }

@@ -14,6 +14,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "plugincore/VXPlugInManager.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/Orvida4Tables.h"
 #include "win32/OleDateTime.h"
@@ -56,11 +57,7 @@ void CDBConverter::ProcessFoldersAndFile() {
   WriteLine(Text(u"\t%I64d files.", count));
   m_counts.files = static_cast<UINT>(count);
   if (const int r = CountOrvida4Table(*m_source, orvida4::kFolderTable, count, error); r != 0) {
-    const CString text =
-        Text(u"Failed to load folders: [%ld] %s", static_cast<LONG>(r), m_source->GetLastErrorMsg().GetString());
-    WriteLine(text);
-    AddError(text);
-    m_failed = true;
+    FailTableLoad(u"Failed to load folders: [%ld] %s", r);
     return;
   }
   WriteLine(Text(u"\t%I64d folders.", count));
@@ -74,12 +71,8 @@ void CDBConverter::ProcessFoldersAndFile() {
                           std::pair{orvida4::kFileTable, ReadOrvida4Table(*m_source, orvida4::kFileTable,
                                                                           &ReadOrvida4File, files, *this, error)}}) {
     if (r == 0) continue;
-    const CString text =
-        Text(table == orvida4::kFileTable ? u"Failed to load files: [%ld] %s" : u"Failed to load folders: [%ld] %s",
-             static_cast<LONG>(r), m_source->GetLastErrorMsg().GetString());
-    WriteLine(text);
-    AddError(text);
-    m_failed = true;
+    FailTableLoad(table == orvida4::kFileTable ? u"Failed to load files: [%ld] %s" : u"Failed to load folders: [%ld] %s",
+                  r);
     return;
   }
 
@@ -122,9 +115,8 @@ bool CDBConverter::AddFolder(const SOrvida4Folder& old, const std::map<UINT, SOr
   WriteLine(Text(u"\t%s", path.GetString()));
   const DWORD r = m_engine->AddFolder(&folder);
   if (r != kFoldersEngineOk) {
-    const CString text = Text(u"Failed to add folder %s [%lu]", path.GetString(), static_cast<UINT>(r));
-    WriteLine(text);
-    AddError(text);
+    WriteLine(Text(u"Failed to add folder %s [%lu]", path.GetString(), static_cast<UINT>(r)));
+    AddError(Text(u"Failed to add folder %s [%lu]", ProtocolMarkupValue(path).GetString(), static_cast<UINT>(r)));
     m_failed = true;
     return false;
   }

@@ -8,6 +8,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupParser.h"
 #include "engine/core/RKEngine5.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/Orvida4Tables.h"
 #include "src/dbconverter/RKGroup4.h"
@@ -119,9 +120,9 @@ bool CDBConverter::AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvi
   const DWORD r = m_engine->AddGroup(&group, false);
   if (r == kGroupsNameTaken) return !m_failed;
   if (r != kGroupsEngineOk) {
-    const CString text = Text(u"Failed to convert category %s [%lu]", old.name.GetString(), static_cast<UINT>(r));
-    WriteLine(text);
-    AddError(text);
+    WriteLine(Text(u"Failed to convert category %s [%lu]", old.name.GetString(), static_cast<UINT>(r)));
+    AddError(
+        Text(u"Failed to convert category %s [%lu]", ProtocolMarkupValue(old.name).GetString(), static_cast<UINT>(r)));
     m_failed = true;
     return false;
   }

@@ -1,0 +1,141 @@
+// CRKDBConverterDlg: the protocol view (its boxes, the page, the links) and
+// the conversion protocol file the dialog owns (the rest of the dialog:
+// RKDBConverterDlg.cpp).
+#include <climits>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXXML.h"
+#include "src/dbconverter/ConverterDelegate.h"
+#include "src/dbconverter/ConverterTexts.h"
+#include "src/dbconverter/DBConverter.h"
+#include "src/dbconverter/OrvidaApp.h"
+#include "src/dbconverter/RKDBConverterDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+#include "win32/FileApi.h"
+
+namespace {
+
+constexpr const char16_t* kProtocolFileName = u"OrvidaDBConverter.txt";
+constexpr const char16_t* kProtocolAppLogName = u"OrvidaDBConverterLog.txt";
+constexpr DWORD kProtocolShareRead = 1;
+constexpr const char16_t* kProtocolViewerName = u"scrollv1";
+// Past the limit, so that the newest box is surely in view.
+constexpr int kProtocolScrollBeyond = 100;
+
+}  // namespace
+
+CString CRKDBConverterDlg::ProtocolFilePath() {
+  CString path;
+  path.Format(u"%s%s", VXFileSystem::GetTempPathW().GetString(), kProtocolFileName);
+  return path;
+}
+
+CString CRKDBConverterDlg::AppLogPath() { return VXFileSystem::GetTempPathW() + kProtocolAppLogName; }
+
+// A file that cannot be made is logged; every later write then has no effect.
+void CRKDBConverterDlg::CreateProtocolFile() {
+  const CString path = ProtocolFilePath();
+  ::DeleteFileW(path);
+  try {
+    m_protocolFile.Create(std::u16string(path.GetString()), false, kProtocolShareRead, 0);
+    const BYTE byteOrderMark[2] = {0xFF, 0xFE};
+    m_protocolFile.Write(byteOrderMark, sizeof(byteOrderMark));
+  } catch (const CRKException& e) {
+    if (m_log != nullptr) m_log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (const CException& e) {
+    if (m_log != nullptr) m_log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+  }
+  if (!m_protocolFile.IsOpen()) return;
+  WriteProtocol(u"Orvida Database Converter started.\r\n");
+  DWORD first = 0, second = 0, third = 0;
+  COrvidaApp* app = COrvidaApp::Current();
+  if (app == nullptr || !app->GetProgramVersion(first, second, third)) return;
+  CString line;
+  line.Format(u"Version %lu.%lu.%lu\r\n", first, second, third);
+  WriteProtocol(line);
+}
+
+void CRKDBConverterDlg::WriteProtocol(const CString& text) {
+  if (!m_protocolFile.IsOpen()) return;
+  try {
+    m_protocolFile.WriteString(text);
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+CRKDBConverterDlg::~CRKDBConverterDlg() {
+  WriteProtocol(u"Orvida database converter closed.\r\n");
+  // The run writes into the file until its thread has ended.
+  if (m_delegate) m_delegate->WaitForThreadEnd(INFINITE);
+  m_delegate.reset();
+  try {
+    if (m_protocolFile.IsOpen()) m_protocolFile.Close();
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+void CRKDBConverterDlg::AddLogFileEntry(bool appLogOnly) {
+  SProtocolEntry entry;
+  const CString appLog = VXXML::EscapeString(AppLogPath());
+  if (appLogOnly)
+    entry.text.Format(LoadConverterString(u"VXR_DBIMP_PROT_APPLOG").GetString(), appLog.GetString());
+  else
+    entry.text.Format(LoadConverterString(u"VXR_DBIMP_PROT_LOGFIILE").GetString(),
+                      VXXML::EscapeString(ProtocolFilePath()).GetString(), appLog.GetString());
+  entry.textColour = u"#000000";
+  entry.background = u"#f0f0ff";
+  entry.border = u"#e0e0f0";
+  m_entries.push_back(entry);
+}
+
+void CRKDBConverterDlg::RefreshProtocol() {
+  CString boxes;
+  for (const SProtocolEntry& entry : m_entries) boxes += ProtocolBoxMarkup(entry);
+  m_protocolView.SetMarkup(ProtocolPageMarkup(boxes));
+  try {
+    CXTPMarkupUIElement* root = m_protocolView.GetElement();
+    if (root == nullptr) return;
+    auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(root->FindName(kProtocolViewerName));
+    if (viewer == nullptr) return;
+    // The viewer's limit is known once the page is laid out in the view.
+    CRect client;
+    m_protocolView.GetClientRect(&client);
+    CXTPMarkupDrawingContext measuring;
+    root->Measure(&measuring, client.Size());
+    root->Arrange(client);
+    viewer->SetVerticalOffset(INT_MAX - kProtocolScrollBeyond);
+    m_protocolView.Invalidate(FALSE);
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+}
+
+void CRKDBConverterDlg::OnProtocolLinkClick(CXTPMarkupObject* sender, CXTPMarkupRoutedEventArgs* args) {
+  auto* link = dynamic_cast<CXTPMarkupHyperlink*>(sender);
+  if (link == nullptr || args == nullptr) return;
+  args->SetHandled();
+  const CString tag = link->GetTag();
+  if (tag == u"logfile") {
+    OpenFile(AppLogPath());
+  } else if (tag == u"protfile") {
+    OpenFile(ProtocolFilePath());
+  } else if (tag == u"diagfile") {
+    const CString diagnosis = m_delegate ? m_delegate->GetConverter().DiagnosisLogPath() : CString();
+    if (!diagnosis.IsEmpty() && VXFileSystem::FileExistsStatic(diagnosis))
+      OpenFile(diagnosis);
+    else
+      ::MessageBeep(MB_OK);
+  }
+}
+
+// The shell's "open" of the file (its default program) belongs to the
+// platform's shell calls; until they offer it, a link that would open a file
+// only beeps, so that the click is not lost without a sign.
+void CRKDBConverterDlg::OpenFile(const CString&) { ::MessageBeep(MB_OK); }
