@@ -17,6 +17,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
 #include "src/toolframe/DiagnosisLogPath.h"
 #include "win32/OleDateTime.h"
@@ -111,9 +112,8 @@ bool CDBConverter::ImportCacheFile(const CString& path, SCacheCounts& counted) {
   ULONGLONG free = 0;
   if (m_engine->FileSystem() != nullptr && m_engine->FileSystem()->GetDiskFreeBytes(drive, free) &&
       free < kFinalStepsDiskFull) {
-    const CString text = Text(u"Disk %s is full. Cannot continue.", drive.GetString());
-    WriteLine(u"Error: " + text);
-    AddError(text);
+    WriteLine(u"Error: " + Text(u"Disk %s is full. Cannot continue.", drive.GetString()));
+    AddError(Text(u"Disk %s is full. Cannot continue.", ProtocolMarkupValue(drive).GetString()));
     m_failed = true;
   }
   return true;

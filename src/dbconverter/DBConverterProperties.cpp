@@ -11,6 +11,7 @@
 #include "base/VXLI.h"
 #include "engine/attributes/VXSimpleDB.h"
 #include "engine/core/RKEngine5.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/Orvida4PropDB.h"
 #include "src/dbconverter/Orvida4Tables.h"
@@ -168,7 +169,7 @@ void CDBConverter::ImportPropertySet(const CString& name, const COrvida4PropDB& 
   if (!attributes.DomainCreate(name, table->IsImageTable() ? kPropertiesImageClass : kPropertiesRecordClass, nullptr,
                                0) ||
       !attributes.GetDomain(name, set)) {
-    AddError(Text(u"Failed to create Attribute Set %s", name.GetString()));
+    AddError(Text(u"Failed to create Attribute Set %s", ProtocolMarkupValue(name).GetString()));
     m_failed = true;
     return;
   }
@@ -197,10 +198,9 @@ bool CDBConverter::ImportPropertyColumn(const COrvida4PropDB::STable& table, con
     attribute.default_val = PropertiesValueText(column.defaultValue);
   }
   if (!m_engine->SimpleDB().AttributeCreate(attribute)) {
-    const CString text = Text(u"Failed to create Attribute '%s'.", column.name.GetString());
     m_failed = true;
-    AddError(text);
-    WriteLine(u"Error: " + text);
+    AddError(Text(u"Failed to create Attribute '%s'.", ProtocolMarkupValue(column.name).GetString()));
+    WriteLine(u"Error: " + Text(u"Failed to create Attribute '%s'.", column.name.GetString()));
     return false;
   }
   m_attributeMap[static_cast<UINT>(column.id)] = attribute.oid;
@@ -289,10 +289,9 @@ void CDBConverter::ResolveReferenceProperties(const COrvida4PropDB& db) {
     for (const COrvida4PropDB::SColumn& column : table.columns)
       if (column.type == SOrvida4Value::eReference && m_attributeMap.count(static_cast<UINT>(column.id)) != 0 &&
           !ResolveReferenceProperty(column)) {
-        const CString text = Text(u"Failed to lookup or set reference for property %s in target database.",
-                                  column.name.GetString());
-        WriteLine(u"Error: " + text);
-        AddError(text);
+        constexpr const char16_t* kFormat = u"Failed to lookup or set reference for property %s in target database.";
+        WriteLine(u"Error: " + Text(kFormat, column.name.GetString()));
+        AddError(Text(kFormat, ProtocolMarkupValue(column.name).GetString()));
       }
 }
 

@@ -173,9 +173,14 @@ TEST_F(ConverterDialog, AConversionFromTheDialogAddsItsEntriesInOrder) {
       "<Bold>Conversion Protocol:</Bold>", "<Bold>Conversion started.</Bold>", "<Bold>Opening source database: </Bold>",
       "<Bold>Opening target database: </Bold>", "<Bold>Processing folders and files.</Bold><LineBreak/>1 folders and 1 files.",
       "<Bold>Converting thumbnails.</Bold>", "<Bold>Converting file transformations.</Bold>",
-      "<Bold>Processing Categories.</Bold>", "Closing source and target databases.",
+      "<Bold>Processing Categories.</Bold>", "<Bold>Processing Attributes.</Bold>",
+      "<Bold>Importing Metadata from files.</Bold>", "<Bold>Refreshing File Relations</Bold>",
+      "<Bold>Extracting Visual Query Data</Bold>", "<Bold>Running diagnosis on target database.</Bold>",
+      "Closing source and target databases.",
       "<Bold><Run Foreground='#00aa00'>Successfully completed.</Run></Bold>"};
-  ASSERT_EQ(entries.size(), beginnings.size()) << LogErrors();
+  std::string shown;
+  for (const std::string& entry : entries) shown += entry.substr(0, 80) + "\n";
+  ASSERT_EQ(entries.size(), beginnings.size()) << LogErrors() << shown;
   for (size_t i = 0; i < entries.size(); ++i)
     EXPECT_EQ(entries[i].rfind(beginnings[i], 0), 0u) << i << ": " << entries[i];
   EXPECT_NE(entries[2].find(RunUtf8(CString(Source().c_str()))), std::string::npos);
