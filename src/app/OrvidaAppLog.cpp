@@ -52,15 +52,10 @@ constexpr const char16_t* kAppLogMetadataTool[] = {
     u"exiftool\\arg_files\\xmp2gps.args",
 };
 
-CString AppLogFileName(const CString& path) {
-  const int slash = path.ReverseFind(u'\\');
-  return slash < 0 ? path : path.Mid(slash + 1);
-}
-
 // The loaded object whose file name is the name (whole) or starts with it.
 std::optional<CString> AppLogLoadedModule(const CString& name, bool prefix) {
   for (const std::u16string& loaded : plat::LoadedModulePaths()) {
-    const CString file = AppLogFileName(CString(loaded.c_str()));
+    const CString file = VXFileSystem::GetNameExtFromFileName(CString(loaded.c_str()));
     if (prefix ? file.Left(name.GetLength()).CompareNoCase(name) == 0 : file.CompareNoCase(name) == 0)
       return CString(loaded.c_str());
   }

@@ -5,7 +5,7 @@
 //   folder with the program's version, the deliverable libraries with
 //   theirs, the outside libraries and the metadata tool, and the time zone
 //   (Europe/Berlin in the season of the run, and UTC);
-// - CRASH ends the program through the crash filter: the dump in the
+// - DBG asks its question; CRASH ends the program through the crash filter: the dump in the
 //   private temporary folder (mode 0600), the crash-report helper placed in
 //   the program folder started once, and the next start keeps the crashed
 //   session's log and names it;
@@ -140,11 +140,13 @@ TEST_F(OrvidaLog, ACrashWritesTheDumpStartsTheHelperOnceAndTheNextStartKeepsTheL
   const std::string marker = dir_.Posix("helper-ran");
   dir_.Write("install/VXDEBUG", "#!/bin/sh\necho started >> '" + marker + "'\n");
   ::chmod(dir_.Posix("install/VXDEBUG").c_str(), 0700);
-  // The word inside another one counts.
-  arguments_ = {"/nocrashlog"};
-  auto child = Start("1");
+  // The word inside another one counts; the debug pause asks first and
+  // start-up goes on whatever the answer (No here).
+  arguments_ = {"/nocrashlog", "-Dbg"};
+  auto child = Start("7,1");
   const int code = child->Wait();
   EXPECT_EQ(code, 128 + SIGSEGV) << child->Err();
+  EXPECT_NE(child->Err().find("Do you want to jump into the Debugger? -> 7"), std::string::npos) << child->Err();
   EXPECT_NE(child->Err().find("/CRASH parameter given on command line.\r\nOrvida will now crash and write a debug "
                               "orvida5.dmp file into the TEMP folder on your system."),
             std::string::npos)

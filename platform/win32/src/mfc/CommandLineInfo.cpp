@@ -1,10 +1,8 @@
 // The framework's command-line parsing and the process's own argument vector.
 #include "win32/CommandLineInfo.h"
 
-#include <fstream>
-#include <iterator>
-
-#include "win32/TextConv.h"
+#include "win32/Process.h"
+#include "win32/Sync.h"
 #include "win32/WinApp.h"
 
 void CCommandLineInfo::ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast) {
@@ -78,16 +76,9 @@ void ParseArguments(CCommandLineInfo& rCmdInfo, const std::vector<std::u16string
 }
 
 std::vector<std::u16string> ProgramArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::u16string> arguments;
-  for (size_t begin = 0; begin < bytes.size();) {
-    size_t end = bytes.find('\0', begin);
-    if (end == std::string::npos) end = bytes.size();
-    arguments.push_back(FromUtf8(bytes.substr(begin, end - begin)));
-    begin = end + 1;
-  }
-  return arguments;
+  ProcessDetails details;
+  if (!QueryOwnUserProcess(::GetCurrentProcessId(), &details, false)) return {};
+  return details.arguments;
 }
 
 }  // namespace plat
