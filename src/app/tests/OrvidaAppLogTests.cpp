@@ -2,8 +2,9 @@
 // (OrvidaInstall.h):
 // - a first start keeps no old log; its header's lines come in their order
 //   with the machine, the temporary folder and its free bytes, the program
-//   folder with the program's version, the deliverable libraries with
-//   theirs, the outside libraries and the metadata tool, and the time zone
+//   folder with the program's version, the deliverable libraries and the
+//   companion programs with theirs (read from their files), the outside
+//   libraries and the metadata tool, and the time zone
 //   (Europe/Berlin in the season of the run, and UTC);
 // - DBG asks its question; CRASH ends the program through the crash filter: the dump in the
 //   private temporary folder (mode 0600), the crash-report helper placed in
@@ -85,6 +86,10 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
     SCOPED_TRACE(c.zone);
     OrvidaInstall t;
     t.extraEnvironment_ = {std::string("TZ=") + c.zone};
+    // The companion programs beside the program, as installed; the
+    // crash-report helper is missing.
+    for (const char* program : {"RKPL5", "RKDBConverter5", "RKPackAndGo5"})
+      fs::create_symlink(testsupport::OwnProgramFolder() + "/" + program, t.dir_.Posix("install/") + program);
     std::string err;
     ASSERT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
     // A first start ever: there was no log to keep.
@@ -115,7 +120,8 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
                                 "libvxresmgr5E", "libvxpicore5E", "librkanno5E", "libvxvision5E", "libvxgeo5E"})
       patterns.push_back(std::string("  \\[C:[^\\]]*\\\\") + library + "\\.so\\]" + version);
     for (const char* program : {"RKPL5", "VXDEBUG", "RKDBConverter5", "RKPackAndGo5"})
-      patterns.push_back(std::string("  \\[[^\\]]*") + program + "\\]");
+      patterns.push_back(std::string(program) == "VXDEBUG" ? std::string("  \\[VXDEBUG\\] not found")
+                                                           : "  \\[" + install + program + "\\]" + version);
     for (const char* library : {"libQt6Widgets", "libsqlite3", "libxml2", "libvips", "liblcms2", "libicuuc"})
       patterns.push_back(std::string("  \\[C:[^\\]]*\\\\") + library +
                          R"(\.so\.[^\]]*\], version info: \d+\.\d+\.\d+ - )");
