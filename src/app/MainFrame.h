@@ -28,6 +28,7 @@ class CMainFrame : public CFrameWnd {
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnClose();
   void OnNcDestroy();
   DECLARE_MESSAGE_MAP()
 };

@@ -1,11 +1,12 @@
-// COrvidaApp's life: construction, the shutdown start-up leaves to do, the
-// pre-translation of input and the start-up messages. The start-up steps
+// COrvidaApp's life: construction, its commands, the pre-translation of
+// input and the start-up messages. The shutdown is in OrvidaAppShutdown.cpp. The start-up steps
 // are in OrvidaAppStartup.cpp, the folders in OrvidaAppFolders.cpp, the
 // engine in OrvidaAppEngine.cpp.
 #include "src/app/OrvidaApp.h"
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXDbgDumper.h"
 #include "base/VXDelegate.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
@@ -44,6 +45,9 @@ bool COrvidaApp::s_bSkipShutdownWork = false;
 bool COrvidaApp::s_bMainFrameCreated = false;
 
 COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(std::make_unique<VXResManager>()) {
+  // The C run time here has no invalid-parameter hook to install: its own
+  // checks (the fortified string calls, the C++ library's assertions) end
+  // the process through abort, which the crash dumper turns into a dump.
   VXDelegate::SetThreadName(::GetCurrentThreadId(), u"Main Thread");
   // The run-time library keeps one locale for the process here; the
   // user's default, as every thread of the design starts with.
@@ -62,34 +66,21 @@ COrvidaApp::~COrvidaApp() {
   if (VXSettingsStore::DBIDInstance()->GetLogFile() == m_log.get()) VXSettingsStore::DBIDInstance()->SetLogFile(nullptr);
 }
 
-int COrvidaApp::ExitInstance() {
-  // A second instance leaves the first one's profile, log and settings alone.
-  if (s_bSkipShutdownWork) return CWinApp::ExitInstance();
-  m_mainFrame.reset();
-  m_pMainWnd = nullptr;
-  m_engine.reset();
-  VXPlugInManager::Instance()->Shutdown();
-  VXSettingsStore::DBIDInstance()->Close();
-  VXSettingsStore::Instance()->Close();
-  // The session ended normally; storing the program's state, backing the
-  // settings database up and restarting join here with the shutdown.
-  if (m_bSessionTracked) {
-    WriteProfileInt(u"Settings", u"FirstRun", 0);
-    WriteProfileString(u"Settings", u"LastVersion", m_strCurrentVersion);
-    WriteProfileInt(u"Settings", u"SessionTracker", 0);
-  }
-  if (m_hRunningMutex) {
-    ::CloseHandle(m_hRunningMutex);
-    m_hRunningMutex = nullptr;
-  }
-  m_log->AddInformal(u"Logfile closed.", 2, __LINE__, RK_SOURCE_FILE);
-  m_log->Close();
-  return CWinApp::ExitInstance();
+BEGIN_MESSAGE_MAP(COrvidaApp, CWinApp)
+ON_COMMAND(COrvidaApp::kAppRestartCommand, OnAppRestart)
+END_MESSAGE_MAP()
+
+void COrvidaApp::OnAppRestart() {
+  const MSG* message = CWnd::GetCurrentMessage();
+  m_bRestartAfterExit = !message || message->lParam == 0;
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
 BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
   if (!pMsg->hwnd && pMsg->message == kEndRequestMessage) {
-    if (m_mainFrame && m_mainFrame->m_hWnd)
+    if (pMsg->wParam == kEndRequestRestart && m_mainFrame && m_mainFrame->m_hWnd)
+      m_mainFrame->PostMessage(WM_COMMAND, kAppRestartCommand, 0);
+    else if (m_mainFrame && m_mainFrame->m_hWnd)
       m_mainFrame->PostMessage(WM_CLOSE);
     else
       ::PostQuitMessage(0);

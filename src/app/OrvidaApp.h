@@ -13,14 +13,16 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in four files: this class's life, messages and services
-// (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), its folders
-// and the settings database (OrvidaAppFolders.cpp) and the engine it
-// starts (OrvidaAppEngine.cpp).
+// The object is in six files: this class's life, messages and services
+// (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
+// crash dumper and the debug switches (OrvidaAppLog.cpp), its shutdown
+// (OrvidaAppShutdown.cpp), its folders and the settings database
+// (OrvidaAppFolders.cpp) and the engine it starts (OrvidaAppEngine.cpp).
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "src/app/RKCommandLineInfo.h"
 #include "win32/WinApp.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -28,6 +30,7 @@
 class CMainFrame;
 class CRKEngine5;
 class CTZLLogfile;
+class VXDbgDumper;
 class VXFileSystem;
 class VXResManager;
 
@@ -39,17 +42,35 @@ class COrvidaApp : public CWinApp {
   // The start-up sequence; FALSE ends the program (the framework then runs
   // ExitInstance).
   BOOL InitInstance() override;
-  // Ends what start-up made, in the reverse order; nothing at all after a
-  // start that ended for a second instance.
+  // Stores what the user changed, shuts the services down in their fixed
+  // order, checks the settings database and backs it up, then restarts or
+  // starts pack-and-go when asked; nothing at all after a start that ended
+  // for a second instance (OrvidaAppShutdown.cpp).
   int ExitInstance() override;
+  // While the main window closes: lets the automation objects go; TRUE.
+  BOOL SaveAllModified();
+  // The command ID_APP_RESTART: LPARAM 0 closes the main window and starts
+  // the program again after the exit, any other closes it without.
+  void OnAppRestart();
+  static constexpr UINT kAppRestartCommand = 45388;
+  // One log line on a module: a name of a library the program loaded, of a
+  // program on the search path, or a full path (OrvidaAppLog.cpp).
+  static void LogModuleInfo(CTZLLogfile& log, const CString& module);
+  // Copies the settings database over its ".bak" whole or not at all: the
+  // copy is written aside, flushed and renamed; a failure keeps the old
+  // backup and is logged. False when it failed.
+  static bool BackupSettingsDatabase(CTZLLogfile& log, const CString& database);
   // Keys, mouse buttons, the horizontal wheel and touch are the main
   // frame's last user input; the vertical wheel goes to the window under
   // the cursor. The thread message kEndRequestMessage closes the main window
-  // as its close box does (the end of the program without one).
+  // as its close box does (the end of the program without one); with
+  // wParam kEndRequestRestart it is the restart command's close.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Posted to the main thread when the program is asked to end from
-  // outside (the session ends, Ctrl+C in a terminal).
+  // outside (the session ends, Ctrl+C in a terminal; SIGUSR1 asks to end and
+  // start again).
   static constexpr UINT kEndRequestMessage = 0x8000 + 0x0E5D;
+  static constexpr WPARAM kEndRequestRestart = 1;
 
   // ---- folders (OrvidaAppFolders.cpp): full paths ending in "\" unless
   // said otherwise; each logs under its label in the folder list.
@@ -118,18 +139,22 @@ class COrvidaApp : public CWinApp {
   bool CheckColorDepth();
   bool InitialiseFramework();
   bool ReadDeveloperPC();
+  bool ParseCommandLineSwitches();
   bool CheckSingleInstance();
   bool OpenSessionLog();
   bool InitialiseOle();
   bool SetLocales();
   bool ReadLastVersion();
   bool ReadCurrentVersion();
+  bool InstallCrashDumper();
   bool CreateFileSystem();
+  bool HandleDebugSwitches();
   bool OpenSettings();
   bool NoteVersionChange();
   bool ChooseLanguage();
   bool LoadResources();
   bool CheckSettingsUsable();
+  bool NoteUserAlias();
   bool InitialiseAnnotations();
   bool LogFolders();
   bool StartPlugInManager();
@@ -137,11 +162,25 @@ class COrvidaApp : public CWinApp {
   bool StartEngine();
   bool CreateMainFrame();
   bool ReportMissingFolders();
+  bool ResetWindowPlacementsOnRequest();
   bool ShowMainWindow();
   bool PruneRecentFiles();
   // ----
-  // Opens the session's log; the log of the run before is kept beside it.
+  // Opens the session's log; the log of the run before is kept beside it,
+  // and after a session that did not end normally a copy of it too.
   void OpenLogFile(bool lastSessionCrashed);
+  // The header: program and year, the machine, the folders, the modules and
+  // the time zone.
+  void WriteLogHeader(bool lastSessionCrashed);
+  static void RaiseTestCrash();
+  // ---- shutdown, in its order (OrvidaAppShutdown.cpp)
+  void StoreSessionState();
+  void StoreUserAlias();
+  // True when the settings database must not become the backup.
+  bool SettingsDatabaseDamaged();
+  void DeleteServices();
+  void StartAfterExit();
+  // ----
   // A resource message with one OK button, the placeholders filled.
   void ShowStartupMessage(const char16_t* id, const Placeholders& values = {});
   // A main frame object without a window, so that the messages of a
@@ -178,4 +217,11 @@ class COrvidaApp : public CWinApp {
   CString m_strMissingFolders;
   bool m_bFatalFolderMissing = false;
   CString m_strCommandLineFile;
+  CRKCommandLineInfo m_cmdInfo;
+  std::unique_ptr<VXDbgDumper> m_dumper;
+  // The alias the settings store's user is of this machine's user; empty
+  // when the store's user is the system's user.
+  CString m_strUserAlias;
+
+  DECLARE_MESSAGE_MAP()
 };

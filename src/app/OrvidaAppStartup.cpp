@@ -2,7 +2,6 @@
 // fixed order, each answering false to stop (OrvidaApp.h). Services of
 // later parts of the program join the list at their places, as the
 // comments in the table say.
-#include <ctime>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -28,9 +27,6 @@
 namespace {
 
 constexpr const char16_t* kStartupRunningMutex = u"OrvidaIsRunningMutx5";
-constexpr const char16_t* kStartupLogName = u"Orvida5_LOG.TXT";
-constexpr const char16_t* kStartupPreviousLogName = u"Orvida5_LOG.TX_";
-constexpr const char16_t* kStartupBackupLogName = u"Orvida5_LOG_BACKUP.TXT";
 constexpr const char16_t* kStartupResourceFile = u"orvida5res.xml";
 constexpr int kStartupRecentFiles = 8;
 constexpr int kStartupColorDepth = 32;
@@ -41,7 +37,9 @@ BOOL COrvidaApp::InitInstance() {
   CTZLogfileMethodTracker tracker(m_log.get(), 0, u"COrvidaApp::InitInstance", __LINE__, RK_SOURCE_FILE);
   using Step = bool (COrvidaApp::*)();
   static constexpr Step kSteps[] = {
-      // The command line is taken at the program's entry (SetCommandLineFile).
+      // The file the command line names is taken in its Windows form at the
+      // program's entry (SetCommandLineFile).
+      &COrvidaApp::ParseCommandLineSwitches,
       &COrvidaApp::CheckColorDepth,
       &COrvidaApp::InitialiseFramework,
       &COrvidaApp::ReadDeveloperPC,
@@ -52,18 +50,20 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::ReadLastVersion,
       &COrvidaApp::ReadCurrentVersion,
       // The scripting engine's library and the automation Application object
-      // with its type-library check join here with their subsystems, then the
-      // crash dumper.
+      // with its type-library check join here with their subsystems.
+      &COrvidaApp::InstallCrashDumper,
       &COrvidaApp::CreateFileSystem,
-      // The DBG and CRASH switches join here with the command line. There is
-      // no COM server to start for embedding or to register on this platform.
+      &COrvidaApp::HandleDebugSwitches,
+      // There is no COM server to start for embedding or to register on
+      // this platform.
       &COrvidaApp::OpenSettings,
       &COrvidaApp::NoteVersionChange,
       &COrvidaApp::ChooseLanguage,
       &COrvidaApp::LoadResources,
       &COrvidaApp::CheckSettingsUsable,
-      // The application settings (and settings 1 and 3 from the store) join
-      // here with their class.
+      // The application settings (and setting 1 from the store) join here
+      // with their class; setting 3 takes the alias.
+      &COrvidaApp::NoteUserAlias,
       &COrvidaApp::InitialiseAnnotations,
       &COrvidaApp::LogFolders,
       // The application variables are loaded here once they exist.
@@ -76,9 +76,10 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
       // The script manager, the trees, the clipboard manager and the print
-      // queue are made here; then the crash-recovery and Ctrl prompts ask,
-      // the shell command is processed, RESETWP resets the layout, and the
-      // import/export and task managers and the spell checker start.
+      // queue are made here; then the crash-recovery and Ctrl prompts ask
+      // and the shell command is processed.
+      &COrvidaApp::ResetWindowPlacementsOnRequest,
+      // The import/export and task managers and the spell checker start here.
       &COrvidaApp::ShowMainWindow,
       // The application script loads here.
       &COrvidaApp::PruneRecentFiles,
@@ -113,6 +114,11 @@ bool COrvidaApp::ReadDeveloperPC() {
   return true;
 }
 
+bool COrvidaApp::ParseCommandLineSwitches() {
+  ParseCommandLine(m_cmdInfo);
+  return true;
+}
+
 // Before the log opens: a second instance must leave the first one's log alone.
 bool COrvidaApp::CheckSingleInstance() {
   s_bSkipShutdownWork = false;
@@ -133,30 +139,6 @@ bool COrvidaApp::OpenSessionLog() {
   return true;
 }
 
-void COrvidaApp::OpenLogFile(bool lastSessionCrashed) {
-  const CString folder = VXFileSystem::GetTempPathW();
-  const CString path = folder + kStartupLogName;
-  m_strBackupLogPath.Empty();
-  // The log of a session that did not end normally is kept for the user.
-  if (lastSessionCrashed && VXFileSystem::FileExistsStatic(path)) {
-    const CString backup = folder + kStartupBackupLogName;
-    if (::CopyFileW(path, backup, FALSE) && VXFileSystem::FileExistsStatic(backup)) m_strBackupLogPath = backup;
-  }
-  const int level = static_cast<int>(GetProfileInt(u"Settings", u"LogLevel", 2));
-  WriteProfileInt(u"Settings", u"LogLevel", level);
-  toolframe::OpenRotatedLog(*m_log, kStartupLogName, kStartupPreviousLogName, level);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  m_log->AddFormat(u"Orvida 5 (ORVIDA5), (c) %d Quelltar", 0, __LINE__, RK_SOURCE_FILE, local.tm_year + 1900);
-  if (lastSessionCrashed)
-    m_log->AddFormat(
-        u"# The last Orvida session did apparently not complete normally. The log file has been saved to this file: "
-        u"'%s'",
-        1, __LINE__, RK_SOURCE_FILE, m_strBackupLogPath);
-  // The header lines on the machine and its modules come with the log's own set-up.
-}
-
 // Sockets and mail need no start here; OLE's objects work on every thread.
 bool COrvidaApp::InitialiseOle() {
   if (!AfxOleInit()) {
@@ -170,11 +152,9 @@ bool COrvidaApp::InitialiseOle() {
 }
 
 // Every category from the user's default in the environment: the OEM code
-// page of the design has no meaning here.
+// page of the design has no meaning here. The log's header names it.
 bool COrvidaApp::SetLocales() {
-  const char16_t* locale = _wsetlocale(LC_ALL, u"");
-  m_log->AddFormat(u"Application running using the locale '%s'", 2, __LINE__, RK_SOURCE_FILE,
-                   CString(locale ? locale : u""));
+  _wsetlocale(LC_ALL, u"");
   return true;
 }
 
@@ -257,6 +237,14 @@ bool COrvidaApp::CheckSettingsUsable() {
                   __LINE__, RK_SOURCE_FILE);
   ShowStartupMessage(u"VXR_MSG_ERR_STARTVXS", {{u"{0}", GetSettingsFileName()}});
   return false;
+}
+
+// The store's user is an alias when it is not the system's user.
+bool COrvidaApp::NoteUserAlias() {
+  const CString storeUser = VXSettingsStore::Instance()->GetUserName();
+  m_strUserAlias.Empty();
+  if (storeUser.CompareNoCase(VXSettingsStore::GetWindowsUserName()) != 0) m_strUserAlias = storeUser;
+  return true;
 }
 
 bool COrvidaApp::InitialiseAnnotations() {
@@ -357,6 +345,14 @@ bool COrvidaApp::ReportMissingFolders() {
   ShowStartupMessage(u"VXR_MSG_ERR_STARTFOLDERS", {{u"{0}", m_strMissingFolders}});
   m_log->AddError(u"One or more standard folders missing or inaccessible.", __LINE__, RK_SOURCE_FILE);
   return !m_bFatalFolderMissing;
+}
+
+// The main frame keeps no placements or layouts yet; resetting them joins
+// its stored layouts.
+bool COrvidaApp::ResetWindowPlacementsOnRequest() {
+  if (m_cmdInfo.m_bResetWindowPlacements)
+    m_log->AddWarning(u"Resetting window positions and layout on user's request", 0, __LINE__, RK_SOURCE_FILE);
+  return true;
 }
 
 // Until the stored placement is restored here, a window without a size

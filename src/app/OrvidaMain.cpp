@@ -26,17 +26,23 @@ constexpr DWORD kOrvidaVersionLS = (0u << 16) | 3u;
 // SIGTERM (the session ends) and SIGINT (Ctrl+C in a terminal) are taken
 // by one watcher thread, blocked everywhere else: the first asks the main
 // thread to close the main window, a second ends the process at once.
+// SIGUSR1 asks for the restart command (close, then start again).
 void OrvidaMainWatchEndRequests() {
   sigset_t requests;
   sigemptyset(&requests);
   sigaddset(&requests, SIGINT);
   sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &requests, nullptr);
   const DWORD mainThread = ::GetCurrentThreadId();
   std::thread([requests, mainThread] {
     for (bool first = true;;) {
       int signal = 0;
       if (sigwait(&requests, &signal) != 0) continue;
+      if (signal == SIGUSR1) {
+        ::PostThreadMessageW(mainThread, COrvidaApp::kEndRequestMessage, COrvidaApp::kEndRequestRestart, 0);
+        continue;
+      }
       if (!first) ::_exit(128 + signal);
       first = false;
       ::PostThreadMessageW(mainThread, COrvidaApp::kEndRequestMessage, 0, 0);

@@ -3,6 +3,7 @@
 // functions up at run time so that it also runs where they are missing, and
 // libraries loaded by their path (the plug-ins).
 #include <string>
+#include <vector>
 
 #include "win32/Export.h"
 #include "win32/WinTypes.h"
@@ -42,6 +43,11 @@ extern "C" WIN32P_API BOOL Wow64DisableWow64FsRedirection(LPVOID* OldValue);
 extern "C" WIN32P_API BOOL Wow64RevertWow64FsRedirection(LPVOID OldValue);
 
 namespace plat {
+// The files of the objects the loader has mapped into this process (the
+// program first, then its libraries in the loader's order) as Windows
+// paths, each as the loader opened it (a link is not resolved); objects
+// without a file (the kernel's) are left out.
+WIN32P_API std::vector<std::u16string> LoadedModulePaths();
 // A layer library that stands in for a Windows system library ("user32.dll",
 // "msimg32.dll") registers the functions callers look up there at run time,
 // under their Windows names; GetModuleHandleW then answers the module name

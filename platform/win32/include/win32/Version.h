@@ -2,7 +2,10 @@
 // Version resources (GetFileVersionInfoW and friends). A file's version
 // resource is the RT_VERSION resource (id 1) that the module loaded from that
 // file registered (Resource.h): the bytes of a VS_VERSIONINFO block as
-// Windows lays it out.
+// Windows lays it out. A file no loaded module registered one for answers
+// the fixed block of the version record in its ELF section
+// plat::kVersionSectionName, when it has one (a program or library that is
+// not loaded here).
 #include <vector>
 
 #include "win32/Export.h"
@@ -44,6 +47,15 @@ WIN32P_API BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWOR
 WIN32P_API BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
 
 namespace plat {
+// The record a program or library carries in its section of that name (a
+// name the linker keeps): the magic, then the file version's two words.
+constexpr char kVersionSectionName[] = "orvida_version";
+constexpr char kVersionRecordMagic[8] = {'O', 'R', 'V', 'V', 'E', 'R', '0', '1'};
+struct VersionSectionRecord {
+  char magic[8];
+  DWORD versionMS;
+  DWORD versionLS;
+};
 // A VS_VERSIONINFO block with the fixed part only, file and product version
 // both the given words, for a module that registers its own version
 // resource (RegisterResource with VS_VERSION_INFO and RT_VERSION).

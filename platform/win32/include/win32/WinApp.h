@@ -30,6 +30,8 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CCommandLineInfo;
+
 // ---- help commands and MFC's help context bases
 #define HELP_CONTEXT 0x0001L
 #define HELP_QUIT 0x0002L
@@ -129,6 +131,10 @@ class WIN32P_API CWinApp : public CWinThread {
   // The recent-file list back into the profile, then the thread's exit code.
   int ExitInstance() override;
   // ----
+
+  // Hands each parameter of the process's argument vector to rCmdInfo's
+  // ParseParam (CommandLineInfo.h).
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
 
   // Points this object's profile at another file (a Windows path).
   void SetProfilePathForTesting(LPCTSTR lpszPath);

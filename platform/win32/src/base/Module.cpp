@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -238,3 +239,29 @@ BOOL Wow64RevertWow64FsRedirection(LPVOID) {
   ::SetLastError(ERROR_INVALID_FUNCTION);
   return FALSE;
 }
+
+namespace plat {
+
+std::vector<std::u16string> LoadedModulePaths() {
+  std::vector<std::string> files;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* out = static_cast<std::vector<std::string>*>(data);
+        // The program itself comes first with an empty name.
+        if (out->empty() && (!info->dlpi_name || !*info->dlpi_name)) {
+          char self[4096];
+          const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+          out->emplace_back(n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string());
+        } else if (info->dlpi_name && info->dlpi_name[0] == '/') {
+          out->emplace_back(info->dlpi_name);
+        }
+        return 0;
+      },
+      &files);
+  std::vector<std::u16string> paths;
+  for (const std::string& file : files)
+    if (auto path = ToWindowsPath(file)) paths.push_back(*path);
+  return paths;
+}
+
+}  // namespace plat

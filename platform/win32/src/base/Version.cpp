@@ -1,6 +1,8 @@
 // Version resources of the files that loaded modules came from.
 #include "win32/Version.h"
 
+#include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/Fd.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -102,12 +105,65 @@ bool EqualKeyNoCase(const std::u16string& a, std::u16string_view b) {
   return true;
 }
 
+// The version record of the file's ELF section, read with every offset and
+// size checked against the file; nothing for any other file.
+std::optional<plat::VersionSectionRecord> VersionRecordInFile(LPCWSTR path) {
+  std::optional<std::string> posix = plat::ToPosixPath(std::u16string_view(path, plat::StrLen(path)));
+  if (!posix) return std::nullopt;
+  posix::UniqueFd fd(::open(posix->c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  Elf64_Ehdr header;
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      posix::PreadFull(fd.Get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
+    return std::nullopt;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const uint64_t tableBytes = uint64_t(header.e_shnum) * sizeof(Elf64_Shdr);
+  if (header.e_shoff > size || tableBytes > size - header.e_shoff) return std::nullopt;
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (posix::PreadFull(fd.Get(), sections.data(), tableBytes, static_cast<off_t>(header.e_shoff)) !=
+      static_cast<ssize_t>(tableBytes))
+    return std::nullopt;
+  const Elf64_Shdr& names = sections[header.e_shstrndx];
+  if (names.sh_offset > size || names.sh_size > size - names.sh_offset || names.sh_size > (1u << 20))
+    return std::nullopt;
+  std::string table(names.sh_size, '\0');
+  if (posix::PreadFull(fd.Get(), table.data(), table.size(), static_cast<off_t>(names.sh_offset)) !=
+      static_cast<ssize_t>(table.size()))
+    return std::nullopt;
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_name >= table.size() || std::strcmp(table.c_str() + section.sh_name, plat::kVersionSectionName) != 0)
+      continue;
+    plat::VersionSectionRecord record;
+    if (section.sh_type != SHT_PROGBITS || section.sh_size < sizeof record || section.sh_offset > size - sizeof record ||
+        posix::PreadFull(fd.Get(), &record, sizeof record, static_cast<off_t>(section.sh_offset)) !=
+            static_cast<ssize_t>(sizeof record) ||
+        std::memcmp(record.magic, plat::kVersionRecordMagic, sizeof record.magic) != 0)
+      return std::nullopt;
+    return record;
+  }
+  return std::nullopt;
+}
+
+// The file's version block: a loaded module's resource, else its section's
+// record; empty with the last error set.
+std::vector<BYTE> VersionBlockOf(LPCWSTR path) {
+  if (HRSRC r = VersionResourceOf(path)) {
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, r)));
+    return std::vector<BYTE>(bytes, bytes + SizeofResource(nullptr, r));
+  }
+  if (GetLastError() != ERROR_RESOURCE_TYPE_NOT_FOUND) return {};
+  if (const auto record = VersionRecordInFile(path)) return plat::FixedVersionBlock(record->versionMS, record->versionLS);
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return {};
+}
+
 }  // namespace
 
 DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
   if (lpdwHandle) *lpdwHandle = 0;
-  HRSRC r = VersionResourceOf(lptstrFilename);
-  return r ? SizeofResource(nullptr, r) : 0;
+  return static_cast<DWORD>(VersionBlockOf(lptstrFilename).size());
 }
 
 BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
@@ -115,10 +171,9 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpDa
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  HRSRC r = VersionResourceOf(lptstrFilename);
-  if (!r) return FALSE;
-  DWORD size = SizeofResource(nullptr, r);
-  std::memcpy(lpData, LockResource(LoadResource(nullptr, r)), std::min(size, dwLen));
+  const std::vector<BYTE> block = VersionBlockOf(lptstrFilename);
+  if (block.empty()) return FALSE;
+  std::memcpy(lpData, block.data(), std::min<size_t>(block.size(), dwLen));
   return TRUE;
 }
 

@@ -2,9 +2,11 @@
 // read by VerQueryValueW within the block's own lengths.
 #include "win32/Version.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,74 @@ TEST(Version, FilesWithoutAResourceAndMalformedBlocks) {
     if (VerQueryValueW(part.data(), u"\\StringFileInfo\\040704e4\\ProductName", &value, &len)) {
       EXPECT_LE(static_cast<const BYTE*>(value) + len * 2, part.data() + cut);
     }
+  }
+}
+
+
+// A file of the test's own making, not loaded: an ELF header, the version
+// record, the section names and the section table.
+std::string VersionTestsElf(const std::function<void(Elf64_Ehdr&, Elf64_Shdr*, plat::VersionSectionRecord&)>& damage) {
+  Elf64_Ehdr header{};
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = ELFCLASS64;
+  header.e_ident[EI_DATA] = ELFDATA2LSB;
+  header.e_shentsize = sizeof(Elf64_Shdr);
+  header.e_shnum = 3;
+  header.e_shstrndx = 2;
+  header.e_shoff = 128;
+  plat::VersionSectionRecord record{};
+  std::memcpy(record.magic, plat::kVersionRecordMagic, sizeof record.magic);
+  record.versionMS = (5u << 16) | 8u;
+  record.versionLS = (1u << 16) | 3u;
+  const std::string names = std::string("\0.shstrtab\0", 11) + plat::kVersionSectionName + '\0';
+  Elf64_Shdr sections[3]{};
+  sections[1] = {11, SHT_PROGBITS, 0, 0, 64, sizeof record, 0, 0, 4, 0};
+  sections[2] = {1, SHT_STRTAB, 0, 0, 80, names.size(), 0, 0, 1, 0};
+  damage(header, sections, record);
+  std::string file(128 + sizeof sections, '\0');
+  std::memcpy(file.data(), &header, sizeof header);
+  std::memcpy(file.data() + 64, &record, sizeof record);
+  std::memcpy(file.data() + 80, names.data(), names.size());
+  std::memcpy(file.data() + 128, sections, sizeof sections);
+  return file;
+}
+
+TEST(Version, AFileThatIsNotLoadedAnswersItsSectionsRecordWithinItsBounds) {
+  struct Case {
+    const char* name;
+    std::function<void(Elf64_Ehdr&, Elf64_Shdr*, plat::VersionSectionRecord&)> damage;
+    bool found;
+  };
+  const Case cases[] = {
+      {"whole", [](Elf64_Ehdr&, Elf64_Shdr*, plat::VersionSectionRecord&) {}, true},
+      {"another magic", [](Elf64_Ehdr&, Elf64_Shdr*, plat::VersionSectionRecord& r) { r.magic[0] = 'X'; }, false},
+      {"the record beyond the file", [](Elf64_Ehdr&, Elf64_Shdr* s, plat::VersionSectionRecord&) { s[1].sh_offset = 1u << 30; }, false},
+      {"the record cut short", [](Elf64_Ehdr&, Elf64_Shdr* s, plat::VersionSectionRecord&) { s[1].sh_size = 8; }, false},
+      {"a name beyond the names", [](Elf64_Ehdr&, Elf64_Shdr* s, plat::VersionSectionRecord&) { s[1].sh_name = 4000; }, false},
+      {"the table beyond the file", [](Elf64_Ehdr& h, Elf64_Shdr*, plat::VersionSectionRecord&) { h.e_shoff = ~0ull - 8; }, false},
+      {"a names index past the table", [](Elf64_Ehdr& h, Elf64_Shdr*, plat::VersionSectionRecord&) { h.e_shstrndx = 3; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TestFolder folder;
+    folder.Write("RKTool5", VersionTestsElf(c.damage));
+    const std::u16string path = folder.Win(u"RKTool5");
+    DWORD handle = 1;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    EXPECT_EQ(handle, 0u);
+    if (!c.found) {
+      EXPECT_EQ(size, 0u);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+      continue;
+    }
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (5u << 16) | 8u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (1u << 16) | 3u);
   }
 }
 

@@ -1,0 +1,192 @@
+// The shutdown of ORVIDA5, the real program run as a child (OrvidaInstall.h):
+// - a normal end stores "app.updready" and the user's alias (the alias of
+//   the system's own user name counts as none and removes the stored one),
+//   writes SessionTracker 0, FirstRun 0 and LastVersion, and leaves a
+//   ".bak" equal to the settings database;
+// - a settings database damaged during the session (a page of its file
+//   overwritten while the program runs) writes VXSCritical 1 and leaves the
+//   previous ".bak" byte for byte;
+// - a restart request (SIGUSR1, the restart command's way in from outside)
+//   ends the program and starts it again with the same
+//   argument vector, a parameter far longer than 8192 characters included,
+//   and the new process passes the single-instance check;
+// - in the test's own process: a backup copy that fails half way keeps the
+//   old backup whole and is logged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/Utf16File.h"
+#include "win32/FileApi.h"
+#include "win32/OleDateTime.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using namespace apptest;
+
+class ShutdownInstall : public OrvidaInstall {
+ public:
+  std::u16string Database() const { return plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")); }
+  // A settings database of many pages, so that one in the middle holds
+  // nothing the start-up needs.
+  void FillDatabase() {
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(Database().c_str(), true, u"settings", true));
+    for (int i = 0; i < 3000; ++i)
+      store.Set((u"fill.key." + plat::FromUtf8(std::to_string(i))).c_str(), u"a value that fills the pages");
+    store.Close();
+  }
+};
+
+class OrvidaShutdown : public ::testing::Test, public ShutdownInstall {};
+
+// The process other than the one given whose program is the file.
+std::optional<pid_t> ShutdownTestsProcessOf(const std::string& program, pid_t other) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (!error && exe == fs::path(program) && pid != other) return pid;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(OrvidaShutdown, ANormalEndStoresTheSessionAndBacksTheSettingsUp) {
+  struct Case {
+    const char* name;
+    // The alias stored for this machine's user before the start.
+    std::u16string alias;
+    // What is stored after the end (nothing: removed).
+    std::optional<std::u16string> stored;
+  };
+  const std::u16string systemUser = VXSettingsStore::GetWindowsUserName().GetString();
+  const Case cases[] = {
+      {"an alias of the user's", u"Ann Alias", u"Ann Alias"},
+      {"the system's user name as its own alias", systemUser, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutdownInstall t;
+    {
+      VXSettingsStore store;
+      ASSERT_TRUE(store.Open(t.Database().c_str(), true, u"settings", true));
+      ASSERT_TRUE(store.Set(u"app.settings.user.alias", c.alias.c_str(), VXSettingsStore::GetMachineName(),
+                            VXSettingsStore::GetWindowsUserName()));
+      store.Close();
+    }
+    // The version of the program: the update flag is only read at start.
+    t.WriteProfile({{"LastVersion", "5.8.3"}, {"FirstRun", "1"}});
+    const COleDateTime before = COleDateTime::GetCurrentTime();
+    std::string err;
+    ASSERT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+    EXPECT_EQ(StartupTestsEntry(t.Profile(), "SessionTracker"), "0") << t.Profile();
+    EXPECT_EQ(StartupTestsEntry(t.Profile(), "FirstRun"), "0") << t.Profile();
+    EXPECT_EQ(StartupTestsEntry(t.Profile(), "LastVersion"), "5.8.3") << t.Profile();
+    EXPECT_EQ(StartupTestsFile(t.SettingsDatabase() + ".bak"), StartupTestsFile(t.SettingsDatabase()));
+
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(t.Database().c_str(), false, u"settings", false));
+    CString alias;
+    store.Get(u"app.settings.user.alias", alias, u"(none)", VXSettingsStore::GetMachineName(),
+              VXSettingsStore::GetWindowsUserName());
+    EXPECT_EQ(std::u16string(alias.GetString()), c.stored.value_or(u"(none)"));
+    store.SetUserName(c.stored.value_or(systemUser).c_str());
+    COleDateTime written;
+    ASSERT_TRUE(store.GetTimestamp(u"app.updready", written, nullptr, store.GetUserName()));
+    // The store keeps whole seconds.
+    EXPECT_GE(written.m_dt + 1.0 / 86400, before.m_dt);
+    store.Close();
+  }
+}
+
+TEST_F(OrvidaShutdown, ADatabaseDamagedDuringTheSessionLeavesThePreviousBackup) {
+  FillDatabase();
+  const std::string previous = "the backup of a session before, byte for byte";
+  std::ofstream(SettingsDatabase() + ".bak", std::ios::binary) << previous;
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  {
+    // A write of another connection makes the program's connection read
+    // the file again instead of its cached pages.
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(Database().c_str(), false, u"settings", false));
+    ASSERT_TRUE(store.Set(u"another.writer", u"was here"));
+    store.Close();
+  }
+  {
+    const auto size = fs::file_size(SettingsDatabase());
+    std::fstream file(SettingsDatabase(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+    const std::string garbage(4096 * 4, '\x5a');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "VXSCritical"), "1") << Profile();
+  EXPECT_EQ(StartupTestsFile(SettingsDatabase() + ".bak"), previous);
+  EXPECT_NE(Log().find("Critical error in settings database detected:"), std::string::npos) << Log();
+}
+
+TEST_F(OrvidaShutdown, ARestartStartsTheSameProgramWithTheSameArgumentsWhole) {
+  const std::string longParameter = "/nologo" + std::string(9000, 'x');
+  arguments_ = {"-nologo", "two words", longParameter};
+  auto first = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << first->Err() << Log();
+  first->Signal(SIGUSR1);
+  EXPECT_EQ(first->Wait(), 0) << first->Err();
+  // The new process keeps the log of the first aside when it opens its own.
+  std::optional<pid_t> second;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    second = ShutdownTestsProcessOf(Program(), -1);
+    return second && fs::exists(TempFolder() + "/Orvida5_LOG.TX_") &&
+           Log().find(kStartupTestsShown) != std::string::npos;
+  })) << Log();
+  std::string expected = Program() + '\0';
+  for (const std::string& argument : arguments_) expected += argument + '\0';
+  EXPECT_EQ(StartupTestsFile("/proc/" + std::to_string(*second) + "/cmdline"), expected);
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
+  ::kill(*second, SIGTERM);
+  // Not this test's child: gone once its program is no longer readable.
+  EXPECT_TRUE(testsupport::Eventually([&] { return !ShutdownTestsProcessOf(Program(), -1); }));
+  EXPECT_TRUE(testsupport::Eventually([&] { return StartupTestsEntry(Profile(), "SessionTracker") == "0"; }))
+      << Profile();
+}
+
+TEST(OrvidaSettingsBackup, ACopyThatFailsHalfWayKeepsTheOldBackupWhole) {
+  testsupport::TestFolder dir;
+  const std::string database(200000, 'd');
+  dir.Write("orvida5.vxs", database);
+  const std::string previous = "the previous backup";
+  dir.Write("orvida5.vxs.bak", previous);
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(dir.Win(u"log.txt"), 999999));
+  const CString path(dir.Win(u"orvida5.vxs").c_str());
+  {
+    plat::FileCopyFaultForTesting fault(65536);
+    EXPECT_FALSE(COrvidaApp::BackupSettingsDatabase(log, path));
+  }
+  EXPECT_EQ(dir.Read("orvida5.vxs.bak"), previous);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Posix(""))) names.push_back(entry.path().filename());
+  EXPECT_EQ(names.size(), 3u) << "a copy left aside";
+  EXPECT_TRUE(COrvidaApp::BackupSettingsDatabase(log, path));
+  EXPECT_EQ(dir.Read("orvida5.vxs.bak"), database);
+  log.Close();
+  const std::string text = testsupport::Utf16FileAsUtf8(dir.Posix("log.txt"));
+  EXPECT_NE(text.find("The settings database could not be backed up."), std::string::npos) << text;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One install of ORVIDA5 for the program's child-process tests: the real
+// program built beside the test, copied into an install folder of the
+// test's with the build's plug-ins and metadata-tool link, its shared folder
+// a copy of the build's, run as a child on the GUI's offscreen platform with
+// its own HOME, XDG folders, runtime and temporary folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/Eventually.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
+#include "win32/TextConv.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kStartupTestsShown = "  Main frame shown";
+inline constexpr const char* kStartupTestsClosed = "Logfile closed.";
+
+inline std::string StartupTestsFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A value as the profile stores it: backslashes doubled.
+inline std::string StartupTestsProfileValue(const std::string& value) {
+  std::string text;
+  for (char c : value) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
+// One install of the program with its folders, and its runs.
+class OrvidaInstall {
+ public:
+  OrvidaInstall() {
+    for (const char* folder : {"home/config", "run", "tmp", "install", "appdata/Quelltar"})
+      fs::create_directories(dir_.Posix(folder));
+    fs::permissions(dir_.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
+    const std::string built = testsupport::OwnProgramFolder();
+    fs::copy_file(built + "/ORVIDA5", Program());
+    fs::create_directory_symlink(built + "/exiftool", dir_.Posix("install/exiftool"));
+    fs::create_directory_symlink(built + "/plugins", dir_.Posix("install/plugins"));
+    fs::copy(built + "/../share/Quelltar/Orvida5", Shared(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+
+  // ---- what a test reads and writes of the install
+  std::string Program() const { return dir_.Posix("install/ORVIDA5"); }
+  std::string Shared(const std::string& below = "") const {
+    return dir_.Posix("appdata/Quelltar/Orvida5" + (below.empty() ? "" : "/" + below));
+  }
+  std::string SharedWin(const std::u16string& below) const {
+    return plat::ToUtf8(dir_.Win(u"appdata\\Quelltar\\Orvida5\\" + below));
+  }
+  std::string Personal() const { return dir_.Posix("home/config/Quelltar/Orvida5"); }
+  std::string SettingsDatabase() const { return Shared("config/orvida5.vxs"); }
+  std::string ProfilePath() const { return dir_.Posix("home/config/orvida/orvida5.ini"); }
+  std::string Profile() const { return StartupTestsFile(ProfilePath()); }
+  // The profile's "Settings" entries given, as the profile stores them.
+  void WriteProfile(const std::vector<std::pair<std::string, std::string>>& settings) const {
+    std::string text = "[Settings]\n";
+    for (const auto& [entry, value] : settings) text += entry + "=" + StartupTestsProfileValue(value) + "\n";
+    fs::create_directories(dir_.Posix("home/config/orvida"));
+    dir_.Write("home/config/orvida/orvida5.ini", text);
+  }
+  std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
+  std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
+  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  bool WaitForLog(const std::string& text) const {
+    return testsupport::Eventually([&] { return Log().find(text) != std::string::npos; });
+  }
+
+  std::vector<std::string> Environment(const std::string& answers) const {
+    std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
+        dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
+    if (platform_ != "offscreen")
+      for (std::string& entry : env)
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0) entry = "QT_QPA_PLATFORM=" + platform_;
+    if (!display_.empty()) env.push_back("DISPLAY=" + display_);
+    env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+    // libxkbcommon-x11 hands strndup a name without its NUL, which is
+    // correct C but what the sanitizer's strict string checks refuse.
+    if (platform_ == "xcb")
+      for (std::string& entry : env)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":strict_string_checks=0";
+    return env;
+  }
+  std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {
+    std::vector<std::string> argv{Program()};
+    argv.insert(argv.end(), arguments_.begin(), arguments_.end());
+    auto child = std::make_unique<testsupport::ProgramChild>(argv, Environment(answers),
+                                                             dir_.Posix("err-" + std::to_string(++runs_) + ".txt"));
+    EXPECT_TRUE(child->Started());
+    return child;
+  }
+  // A start that must come up: once the frame shows, it is asked to end as
+  // the session's end asks (its frame closed); the exit code.
+  int RunUntilShownAndClose(const std::string& answers = "", std::string* err = nullptr) {
+    auto child = Start(answers);
+    EXPECT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+    child->Signal(SIGTERM);
+    const int code = child->Wait();
+    if (err) *err = child->Err();
+    return code;
+  }
+
+  testsupport::TestFolder dir_;
+  std::string platform_ = "offscreen";
+  std::string display_;
+  // The program's arguments after its name, and entries added to its environment.
+  std::vector<std::string> arguments_;
+  std::vector<std::string> extraEnvironment_;
+  int runs_ = 0;
+};
+
+class OrvidaStartup : public ::testing::Test, public OrvidaInstall {};
+
+// The Settings entry of the profile, or nothing.
+inline std::optional<std::string> StartupTestsEntry(const std::string& profile, const std::string& entry) {
+  const size_t at = profile.find("\n" + entry + "=");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t begin = at + entry.size() + 2;
+  return profile.substr(begin, profile.find('\n', begin) - begin);
+}
+
+}  // namespace apptest
