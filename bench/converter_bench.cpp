@@ -49,8 +49,21 @@
 namespace {
 
 using ConverterBenchClock = std::chrono::steady_clock;
-constexpr UINT kConverterBenchThumbs = 20000;
 constexpr DWORD kConverterBenchOk = 10001;
+
+// ORVIDA_CONVERTER_BENCH_FILES scales the whole source (for profiling at a
+// smaller size): folders, categories, thumbnails and property rows keep
+// their proportions to the 100,000 files.
+UINT ConverterBenchFiles() {
+  static const UINT files = [] {
+    const char* text = std::getenv("ORVIDA_CONVERTER_BENCH_FILES");
+    const long wanted = text ? std::strtol(text, nullptr, 10) : 0;
+    return wanted >= 500 ? static_cast<UINT>(wanted) : 100000u;
+  }();
+  return files;
+}
+
+UINT ConverterBenchThumbs() { return ConverterBenchFiles() / 5; }
 
 [[noreturn]] void ConverterBenchFail(const char* what) {
   std::fprintf(stderr, "converter bench: cannot %s\n", what);
@@ -77,12 +90,13 @@ struct ConverterBenchSource {
     thumb.assign(jpeg.Buffer(), jpeg.Buffer() + jpeg.Size());
     testsupport::Orvida4DatabaseWriter writer(source);
     testsupport::Orvida4Shape shape;
-    shape.folders = 2000, shape.depth = 4, shape.files = 100000, shape.categories = 1000;
-    shape.propertyTables = 1, shape.rowsPerTable = 100000;
+    const UINT files = ConverterBenchFiles();
+    shape.folders = files / 50, shape.depth = 4, shape.files = files, shape.categories = files / 100;
+    shape.propertyTables = 1, shape.rowsPerTable = files;
     generated = testsupport::Orvida4Generate(writer, shape);
     CSQLiteTransaction transaction(&writer.Db(), false, u"ConverterBenchSource", __LINE__);
     if (!transaction.BeginTrans()) ConverterBenchFail("begin the thumbnails");
-    for (UINT k = 0; k < kConverterBenchThumbs; ++k) writer.AddThumbnail({1 + k * 5, thumb});
+    for (UINT k = 0; k < ConverterBenchThumbs(); ++k) writer.AddThumbnail({1 + k * 5, thumb});
     writer.AddSettings({});
     if (!transaction.Commit()) ConverterBenchFail("commit the thumbnails");
     writer.Close();
@@ -158,7 +172,7 @@ void ConverterBenchWriteCatalogue(ConverterBenchSource& bench, CRKEngine5& engin
     if (engine.AddGroup(&group, false) != kConverterBenchOk) ConverterBenchFail("add a category");
     groups[old.id] = group.Oid();
   }
-  for (UINT k = 0; k < kConverterBenchThumbs; ++k) {
+  for (UINT k = 0; k < ConverterBenchThumbs(); ++k) {
     CRKThumb thumb(files.at(1 + k * 5));
     thumb.Create(96, 72, CRKThumb::eFormatJPEG, static_cast<UINT>(bench.thumb.size()), bench.thumb.data());
     engine.AddThumb(thumb.Oid(), thumb);

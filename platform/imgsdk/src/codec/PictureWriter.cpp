@@ -153,6 +153,27 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   return true;
 }
 
+// Pictures up to this many pixels are computed in the calling thread: a
+// worker pool started for a thumbnail-sized image costs more in thread
+// wake-ups than its pixels take.
+constexpr long long kWriterInlinePixels = 256LL * 256LL;
+
+// The whole image as one region, computed here; the same pixels the sink
+// would hand over tile by tile. Reports 100 percent once, as the sink does
+// for an image of one tile, and honours an abort answered there.
+int WriterInline(VipsImage* image, WriterContext& context) {
+  VipsRegion* region = vips_region_new(image);
+  if (!region) return -1;
+  VipsRect all = {0, 0, vips_image_get_width(image), vips_image_get_height(image)};
+  int result = vips_region_prepare(region, &all);
+  if (result == 0) result = WriterWriteArea(region, &all, &context);
+  g_object_unref(region);
+  if (result == 0 && context.lastPercent.exchange(100) != 100 &&
+      !session::ReportProgress(*context.state, context.phase, 100))
+    context.aborted = true;
+  return result;
+}
+
 }  // namespace
 
 bool WritePicture(VipsImage* source, int orientation, bool keep16, session::State& state, store::Picture& picture,
@@ -182,11 +203,15 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   context.picture = &out;
   context.mask = &mask;
 
-  vips_image_set_progress(image.get(), TRUE);
-  const gulong handler =
-      g_signal_connect(image.get(), "eval", G_CALLBACK(WriterOnEval), &context);
-  const int result = vips_sink_disc(image.get(), WriterWriteArea, &context);
-  g_signal_handler_disconnect(image.get(), handler);
+  int result = 0;
+  if (static_cast<long long>(context.turn.width) * context.turn.height <= kWriterInlinePixels) {
+    result = WriterInline(image.get(), context);
+  } else {
+    vips_image_set_progress(image.get(), TRUE);
+    const gulong handler = g_signal_connect(image.get(), "eval", G_CALLBACK(WriterOnEval), &context);
+    result = vips_sink_disc(image.get(), WriterWriteArea, &context);
+    g_signal_handler_disconnect(image.get(), handler);
+  }
   if (result || context.aborted) {
     const bool load = options.phase == Phase::Load;
     error = context.aborted ? CString(load ? u"the load was aborted" : u"the operation was aborted")

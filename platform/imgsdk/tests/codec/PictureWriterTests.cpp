@@ -4,6 +4,7 @@
 // small enough that the sanitizer build fills their fresh memory with junk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,18 @@ std::vector<BYTE> PictureWriterPadding(Session session) {
   for (LONG y = 0; y < header.biHeight; ++y)
     padding.insert(padding.end(), rows + size_t(y) * stride + used, rows + size_t(y) * stride + stride);
   return padding;
+}
+
+struct PictureWriterProgress {
+  Session session = 0;
+  std::vector<short> percents;
+  bool abort = false;  // stop the load at its first report
+};
+
+void PictureWriterProgressCall(ULONG_PTR user, short percent) {
+  auto* record = reinterpret_cast<PictureWriterProgress*>(user);
+  record->percents.push_back(percent);
+  if (record->abort) AbortLoad(record->session);
 }
 
 class PictureWriterTest : public ::testing::Test {
@@ -122,6 +135,56 @@ TEST_F(PictureWriterTest, GreyConversionOfALoadHasZeroPadding) {
   ASSERT_EQ(GetPixel(session, 4, 2, rgb), 1);
   // 0.299 x 170 + 0.587 x 140 + 0.114 x 100, rounded.
   EXPECT_EQ(rgb[0], 144);
+}
+
+// Small pictures are computed in the loading thread, large ones tile by tile
+// by libvips' workers: both must give the same pixels, end their progress at
+// 100 and stop when the load is aborted.
+TEST_F(PictureWriterTest, SmallAndLargeLoadsGiveTheSamePixelsProgressAndAbort) {
+  // 400 x 300 with alpha, every pixel of a 256 x 256 block its own; the
+  // crop is the small one.
+  ASSERT_TRUE(Vips("xyz big-xy.v 400 300"));
+  ASSERT_TRUE(Vips("linear big-xy.v big-rg.v \"1 1\" \"0 0\" --uchar"));
+  ASSERT_TRUE(Vips("bandjoin_const big-rg.v big-rgb.v 100"));
+  ASSERT_TRUE(Vips("bandjoin_const big-rgb.v big.png 200"));
+  ASSERT_TRUE(Vips("crop big.png small.png 10 20 60 50"));
+  OwnedSession large;
+  ASSERT_EQ(LoadFile(large, folder.Windows("big.png"), 0, 0), 1) << PictureWriterText(large);
+  struct Case {
+    const char* file;
+    int width, height, left, top;
+  };
+  for (const Case& c : {Case{"small.png", 60, 50, 10, 20}, Case{"big.png", 400, 300, 0, 0}}) {
+    SCOPED_TRACE(c.file);
+    OwnedSession session;
+    PictureWriterProgress record;
+    record.session = session;
+    ASSERT_EQ(SetProgressCallback(session, Phase::Load, &PictureWriterProgressCall, reinterpret_cast<ULONG_PTR>(&record)), 1);
+    ASSERT_EQ(LoadFile(session, folder.Windows(c.file), 0, 0), 1) << PictureWriterText(session);
+    ASSERT_FALSE(record.percents.empty());
+    EXPECT_EQ(record.percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(record.percents.begin(), record.percents.end()));
+    PictureInfo info;
+    ASSERT_EQ(GetPictureInfo(session, info), 1);
+    ASSERT_EQ(std::pair(info.width, info.height), std::pair(c.width, c.height));
+    std::vector<BYTE> mask, largeMask;
+    ASSERT_EQ(GetAlphaMask(session, mask), 1);
+    ASSERT_EQ(GetAlphaMask(large, largeMask), 1);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        WORD ours[3], reference[3];
+        ASSERT_EQ(GetPixel(session, x, y, ours), 1);
+        ASSERT_EQ(GetPixel(large, x + c.left, y + c.top, reference), 1);
+        ASSERT_EQ(std::vector<WORD>(ours, ours + 3), std::vector<WORD>(reference, reference + 3)) << x << "," << y;
+        ASSERT_EQ(mask.at(size_t(y) * size_t(c.width) + size_t(x)),
+                  largeMask.at(size_t(y + c.top) * 400 + size_t(x + c.left)));
+      }
+    }
+    record.abort = true;
+    record.percents.clear();
+    EXPECT_EQ(LoadFile(session, folder.Windows(c.file), 0, 0), 0);
+    EXPECT_EQ(PictureWriterText(session), "the load was aborted");
+  }
 }
 
 }  // namespace
