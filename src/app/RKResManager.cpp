@@ -1,0 +1,295 @@
+// CRKResManager: the program's resource manager over the library's, its
+// task-dialog messages and error texts, and the parameter block of a
+// message's placeholders.
+#include "src/app/RKResManager.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXNLS.h"
+#include "base/VXNLSLocale.h"
+#include "base/VXXML.h"
+#include "gdi/WinGdi.h"
+#include "imaging/VXPIP.h"
+#include "src/app/RKTaskDialog.h"
+#include "ui/AfxWin.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+#include "win32/WinApp.h"
+
+namespace {
+
+// The terms of the base library's formatted texts, in the record's order.
+const struct {
+  const char16_t* id;
+  CString VXNLSLocaleTerms::*term;
+} kResManagerTerms[] = {
+    {u"VXR_IDSCORE_BOOLTRUE", &VXNLSLocaleTerms::BoolTrue},
+    {u"VXR_IDSCORE_BOOLFALSE", &VXNLSLocaleTerms::BoolFalse},
+    {u"VXR_IDSCORE_BOOLYES", &VXNLSLocaleTerms::BoolYes},
+    {u"VXR_IDSCORE_BOOLNO", &VXNLSLocaleTerms::BoolNo},
+    {u"VXR_IDSCORE_BOOLON", &VXNLSLocaleTerms::BoolOn},
+    {u"VXR_IDSCORE_BOOLOFF", &VXNLSLocaleTerms::BoolOff},
+    {u"VXR_IDSCORE_FONTPT", &VXNLSLocaleTerms::FontPoints},
+    {u"VXR_IDSCORE_FONTBOLD", &VXNLSLocaleTerms::FontBold},
+    {u"VXR_IDSCORE_FONTITALIC", &VXNLSLocaleTerms::FontItalic},
+    {u"VXR_IDSCORE_FONTUNDERLINE", &VXNLSLocaleTerms::FontUnderline},
+    {u"VXR_IDSCORE_FONTSTRIKEOUT", &VXNLSLocaleTerms::FontStrikeout},
+    {u"VXR_IDSCORE_TIME_HOUR", &VXNLSLocaleTerms::TimeHour},
+    {u"VXR_IDSCORE_TIME_HOURS", &VXNLSLocaleTerms::TimeHours},
+    {u"VXR_IDSCORE_TIME_HOUR_SHORT", &VXNLSLocaleTerms::TimeHourShort},
+    {u"VXR_IDSCORE_TIME_HOURS_SHORT", &VXNLSLocaleTerms::TimeHoursShort},
+    {u"VXR_IDSCORE_TIME_MINUTE", &VXNLSLocaleTerms::TimeMinute},
+    {u"VXR_IDSCORE_TIME_MINUTES", &VXNLSLocaleTerms::TimeMinutes},
+    {u"VXR_IDSCORE_TIME_MINUTE_SHORT", &VXNLSLocaleTerms::TimeMinuteShort},
+    {u"VXR_IDSCORE_TIME_MINUTES_SHORT", &VXNLSLocaleTerms::TimeMinutesShort},
+    {u"VXR_IDSCORE_TIME_SECOND", &VXNLSLocaleTerms::TimeSecond},
+    {u"VXR_IDSCORE_TIME_SECONDS", &VXNLSLocaleTerms::TimeSeconds},
+    {u"VXR_IDSCORE_TIME_SECOND_SHORT", &VXNLSLocaleTerms::TimeSecondShort},
+    {u"VXR_IDSCORE_TIME_SECONDS_SHORT", &VXNLSLocaleTerms::TimeSecondsShort},
+    {u"VXR_IDSCORE_TIME_MILLISECOND", &VXNLSLocaleTerms::TimeMillisecond},
+    {u"VXR_IDSCORE_TIME_MILLISECONDS", &VXNLSLocaleTerms::TimeMilliseconds},
+    {u"VXR_IDSCORE_TIME_MILLISECOND_SHORT", &VXNLSLocaleTerms::TimeMillisecondShort},
+    {u"VXR_IDSCORE_TIME_MILLISECONDS_SHORT", &VXNLSLocaleTerms::TimeMillisecondsShort},
+    {u"VXR_IDSCORE_TIME_LESSTHANONEMINUTE", &VXNLSLocaleTerms::TimeLessThanOneMinute},
+    {u"VXR_IDSCORE_TIME_LESSTHANNSECONDS", &VXNLSLocaleTerms::TimeLessThanNSeconds},
+};
+
+// The program's button bits as the task dialog's common buttons.
+const struct {
+  UINT bit;
+  TASKDIALOG_COMMON_BUTTON_FLAGS common;
+} kResManagerButtons[] = {
+    {CRKResManager::kButtonOK, TDCBF_OK_BUTTON},       {CRKResManager::kButtonCancel, TDCBF_CANCEL_BUTTON},
+    {CRKResManager::kButtonYes, TDCBF_YES_BUTTON},     {CRKResManager::kButtonNo, TDCBF_NO_BUTTON},
+    {CRKResManager::kButtonRetry, TDCBF_RETRY_BUTTON}, {CRKResManager::kButtonClose, TDCBF_CLOSE_BUTTON},
+};
+
+constexpr int kResManagerTreeBitmap = 6;
+constexpr int kResManagerMinWidth = 500;
+
+TASKDIALOG_COMMON_BUTTON_FLAGS ResManagerCommonButtons(UINT nButtons) {
+  TASKDIALOG_COMMON_BUTTON_FLAGS common = 0;
+  for (const auto& button : kResManagerButtons)
+    if (nButtons & button.bit) common |= button.common;
+  return common;
+}
+
+// Below 0 a stock task-dialog icon, above 0 a system icon or the
+// program's icon resource of that number; 0 none.
+LPCWSTR ResManagerIcon(LONG nTypeID) {
+  return nTypeID == 0 ? nullptr : MAKEINTRESOURCEW(nTypeID);
+}
+
+int ResManagerDesktopPixelsPerInch() {
+  HDC dc = ::GetDC(nullptr);
+  const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ::ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+// Restores what a message's run changed, however the run ends.
+class ResManagerModalScope {
+ public:
+  ResManagerModalScope(CRKResManager& manager) : m_manager(manager), m_focus(::GetFocus()) {
+    m_manager.SetModal(true);
+    // The progress dialog (not built yet) is disabled and hidden here and
+    // shown again at the end; the application context takes the message's
+    // help context id once it exists.
+  }
+  ~ResManagerModalScope() {
+    m_manager.SetModal(false);
+    if (m_focus && ::IsWindow(m_focus)) ::SetFocus(m_focus);
+  }
+  ResManagerModalScope(const ResManagerModalScope&) = delete;
+  ResManagerModalScope& operator=(const ResManagerModalScope&) = delete;
+
+ private:
+  CRKResManager& m_manager;
+  HWND m_focus;
+};
+
+}  // namespace
+
+// ---- the parameter block
+
+void CRKTaskDialogParams::SetParam(const CString& key, const CString& value, bool raw) {
+  m_params.emplace(key, raw ? value : VXXML::EscapeString(value));
+}
+
+void CRKTaskDialogParams::SetParamInt(const CString& key, __int64 value) {
+  m_params.emplace(key, VXNLS::Instance().Formatter().Number(value));
+}
+
+void CRKTaskDialogParams::SetParamUInt(const CString& key, unsigned __int64 value) {
+  m_params.emplace(key, VXNLS::Instance().Formatter().Number(value));
+}
+
+void CRKTaskDialogParams::SetParamUIntBracketed(const CString& key, unsigned __int64 value) {
+  CString bracketed;
+  bracketed.Format(u"[%s]", VXNLS::Instance().Formatter().Number(value));
+  m_params.emplace(key, bracketed);
+}
+
+CString CRKTaskDialogParams::Substitute(const CString& text) const {
+  if (m_params.empty() || text.IsEmpty()) return text;
+  const std::u16string_view source = text.view();
+  std::u16string out;
+  size_t i = 0;
+  while (i < source.size()) {
+    auto found = std::find_if(m_params.begin(), m_params.end(), [&](const auto& param) {
+      return !param.first.IsEmpty() && source.substr(i).starts_with(param.first.view());
+    });
+    if (found == m_params.end()) {
+      out += source[i++];
+      continue;
+    }
+    out += found->second.view();
+    i += found->first.view().size();
+  }
+  return CString(std::move(out));
+}
+
+// ---- the manager
+
+CRKResManager* CRKResManager::Instance() {
+  static CRKResManager manager;
+  return &manager;
+}
+
+CRKResManager::CRKResManager() {
+  m_treeStrips[0] = std::make_unique<VXPIP>();
+  m_treeStrips[1] = std::make_unique<VXPIP>();
+}
+
+CRKResManager::~CRKResManager() = default;
+
+bool CRKResManager::Load(const CString& strFile, CString& strError, bool bKeepBitmaps) {
+  if (!VXResManager::Load(strFile, strError, bKeepBitmaps)) return false;
+  LoadFormattingTerms();
+  LoadTreeStrip();
+  return true;
+}
+
+void CRKResManager::LoadFormattingTerms() {
+  VXNLSLocaleTerms& terms = VXNLS::Instance().Formatter().NLSTerms();
+  // A file without a term keeps the word before it rather than show a
+  // missing-string marker in every formatted text.
+  for (const auto& term : kResManagerTerms)
+    if (HasString(term.id)) terms.*term.term = GetString(term.id);
+}
+
+void CRKResManager::LoadTreeStrip() {
+  VXPIP* image = nullptr;
+  if (!Bitmaps().GetBitmap(kResManagerTreeBitmap, image) || !image) return;
+  m_treeStrips[1]->Copy(*image);
+  m_treeStrips[1]->ItemWidth() = image->ItemWidth();
+  m_treeStrips[0]->Copy(*image);
+  m_treeStrips[0]->Resize(50.0, VXPIP::eResampleFinest, true);
+  m_treeStrips[0]->UnsharpMask(0.5, 100, 1, false);
+  m_treeStrips[0]->ItemWidth() = image->ItemWidth() / 2;
+}
+
+int CRKResManager::ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch) {
+  return std::max(nRequested, kResManagerMinWidth * nPixelsPerInch / 96);
+}
+
+int CRKResManager::TaskDialog(const CString& strID, UINT nButtons, CXTPTaskDialog* pDialog,
+                              CRKTaskDialogParams* pParams, bool bRelativePosition, bool bAlternative, int nWidth) {
+  if (!pDialog) return IDCANCEL;
+  if (LogFile()) LogFile()->AddFormat(u"RM: Task dialog %s", 10, __LINE__, RK_SOURCE_FILE, strID);
+  ResManagerModalScope scope(*this);
+  try {
+    return RunTaskDialog(strID, nButtons, *pDialog, pParams, bRelativePosition, bAlternative, nWidth);
+  } catch (...) {
+    if (LogFile()) LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return IDCANCEL;
+  }
+}
+
+int CRKResManager::RunTaskDialog(const CString& strID, UINT nButtons, CXTPTaskDialog& dialog,
+                                 CRKTaskDialogParams* pParams, bool bRelativePosition, bool bAlternative, int nWidth) {
+  VXRMMessageTable::SMessage message;
+  if (!GetMessageW(strID, message)) return IDCANCEL;
+  if (!SetUpTaskDialog(dialog, message, nButtons, pParams, bRelativePosition, bAlternative, nWidth)) return IDCANCEL;
+  const int result = static_cast<int>(dialog.DoModal());
+  if (pParams) pParams->m_nVerificationState = dialog.IsVerificationChecked() ? 1 : 0;
+  return result;
+}
+
+bool CRKResManager::SetUpTaskDialog(CXTPTaskDialog& dialog, const VXRMMessageTable::SMessage& message,
+                                    UINT nButtons, const CRKTaskDialogParams* pParams, bool bRelativePosition,
+                                    bool bAlternative, int nWidth) {
+  auto text = [pParams](const CString& source) { return pParams ? pParams->Substitute(source) : source; };
+  auto either = [bAlternative](const CString& alternative, const CString& plain) {
+    return bAlternative && !alternative.IsEmpty() ? alternative : plain;
+  };
+  dialog.ExpandFooterArea(TRUE);
+  dialog.EnableMarkup(message.EnableMarkup ? TRUE : FALSE);
+  if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName) dialog.SetWindowTitle(app->m_pszAppName);
+  if (LPCWSTR icon = ResManagerIcon(message.TypeID)) dialog.SetMainIcon(icon);
+  dialog.SetMainInstruction(text(either(message.CaptionAlt, message.Caption)));
+  dialog.EnableRelativePosition(bRelativePosition ? TRUE : FALSE);
+  dialog.SetCommonButtons(ResManagerCommonButtons(nButtons));
+  for (const auto& button : message.Buttons) dialog.AddButton(text(button.Text), static_cast<int>(button.ID));
+  if (!message.Buttons.empty()) dialog.EnableCommandLinks(TRUE, TRUE);
+  const CString content = either(message.ContentAlt, message.Content);
+  if (!content.IsEmpty()) dialog.SetContent(text(content));
+  const bool ownFooter = pParams && (pParams->m_dwFlags & CRKTaskDialogParams::kFooter);
+  const CString footer = ownFooter ? pParams->m_strFooter : message.Footer;
+  if (!footer.IsEmpty()) dialog.SetFooter(text(footer));
+  if (LPCWSTR icon = ResManagerIcon(message.FooterTypeID)) dialog.SetFooterIcon(icon);
+  const bool ownInfo = pParams && (pParams->m_dwFlags & CRKTaskDialogParams::kExpandedInfo);
+  const CString info = ownInfo ? pParams->m_strExpandedInfo : message.ExpandedInfo;
+  if (!info.IsEmpty()) dialog.SetExpandedInformation(text(info));
+  if (!message.Verification.IsEmpty() && (!pParams || (pParams->m_dwFlags & CRKTaskDialogParams::kVerification))) {
+    dialog.SetVerificationText(text(message.Verification));
+    const bool checked = pParams && pParams->m_nVerificationState >= 0 ? pParams->m_nVerificationState != 0
+                                                                       : message.Checked;
+    dialog.SetVerifyCheckState(checked ? TRUE : FALSE);
+  }
+  const int width = ScaledTaskDialogWidth(nWidth, ResManagerDesktopPixelsPerInch());
+  if (width > 0) dialog.SetWidth(width);
+  return true;
+}
+
+int CRKResManager::ShowTaskDialog(const CString& strID, CWnd* pParent, UINT nButtons, CRKTaskDialogParams* pParams,
+                                  int nWidth) {
+  try {
+    CRKTaskDialog dialog(pParent ? pParent : AfxGetMainWnd(), this);
+    return TaskDialog(strID, nButtons, &dialog, pParams, false, false, nWidth);
+  } catch (...) {
+    if (LogFile()) LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return IDCANCEL;
+  }
+}
+
+int CRKResManager::ShowErrorMessage(DWORD nCode, CRKTaskDialogParams* pParams, CWnd* pParent) {
+  if (nCode == kErrorSuccess || nCode == kErrorSilent) return IDOK;
+  CRKTaskDialogParams fresh;
+  CRKTaskDialogParams& params = pParams ? *pParams : fresh;
+  CString code;
+  code.Format(u"[%lu]", nCode);
+  // SetParam keeps a value the caller set already.
+  params.SetParam(u"{err}", code, true);
+  params.SetParam(u"{errmsg}", GetErrorMessage(nCode));
+  params.SetParam(u"{errftr}", CString(), true);
+  params.SetParam(u"{errinfo}", CString(), true);
+  return ShowTaskDialog(u"VXR_MSG_ERR_RUNTIME", pParent, kButtonOK, &params);
+}
+
+CString CRKResManager::GetErrorMessage(DWORD nCode) const {
+  CString id;
+  id.Format(u"VXR_ERRMSG_%lu", nCode - 10000);
+  if (HasString(id)) {
+    if (CString text = GetString(id); !text.IsEmpty()) return text;
+  }
+  if (HasString(u"VXR_ERRMSG_GENERIC")) {
+    if (CString text = GetString(u"VXR_ERRMSG_GENERIC"); !text.IsEmpty()) return text;
+  }
+  CString fallback;
+  fallback.Format(u"Error Message for error [%lu].", nCode);
+  return fallback;
+}

@@ -1,0 +1,320 @@
+// The program's resource manager on the offscreen platform, with a resource
+// file the test writes: resource messages shown as task dialogs (each
+// button set's answers, command links, placeholders set once, escaped or
+// raw, never scanned again, the verification box and its state, an unknown
+// message that shows nothing), the minimum width at each screen density,
+// engine error codes shown as the runtime-error message, the error texts,
+// the modal flag while a message is up, and the German texts of a de-CH
+// user with English for what German lacks, also in the base library's
+// formatted words.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/VXNLS.h"
+#include "base/VXNLSLocale.h"
+#include "src/app/RKResManager.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Watchdog.h"
+#include "ui/AfxWin.h"
+#include "ui/Dialogs.h"
+#include "ui/WinUser.h"
+#include "ui/XTPTaskDialog.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kResManagerTestStep = WM_APP + 43;
+
+// What the shown dialog held, and the button the test pressed in it.
+struct ResManagerShown {
+  bool shown = false;
+  bool modal = false;
+  std::string caption;
+  std::string content;
+  std::vector<int> buttons;  // of those asked about, the ones the dialog has
+  bool verification = false;
+};
+
+std::string ResManagerText(HWND dialog, int id) {
+  char16_t text[512] = {};
+  HWND item = ::GetDlgItem(dialog, id);
+  if (!item) return "(none)";
+  const LRESULT n = ::SendMessageW(item, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+  return plat::ToUtf8(std::u16string(text, static_cast<size_t>(n > 0 ? n : 0)));
+}
+
+// Looks at the task dialog inside its modal run, toggles the check box when
+// asked, and presses the button.
+class ResManagerScript : public CWnd {
+ public:
+  std::vector<int> ask;
+  int press = IDOK;
+  bool toggle = false;
+  ResManagerShown seen;
+
+  void Start() {
+    if (!m_hWnd) CreateEx(0, nullptr, u"resource manager script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    seen = {};
+    PostMessage(kResManagerTestStep);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kResManagerTestStep) return CWnd::WindowProc(message, wParam, lParam);
+    HWND dialog = ::GetActiveWindow();
+    if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) {
+      PostMessage(kResManagerTestStep);
+      return 0;
+    }
+    Look(dialog);
+    if (toggle) {
+      const LRESULT state = ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_GETCHECK, 0, 0);
+      ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_SETCHECK,
+                            state == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kTaskDialogVerificationId, BN_CLICKED), 0);
+    }
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+    return 0;
+  }
+
+ private:
+  void Look(HWND dialog) {
+    seen.shown = true;
+    seen.modal = CRKResManager::Instance()->IsModal();
+    seen.caption = ResManagerText(dialog, kTaskDialogMainInstructionId);
+    seen.content = ResManagerText(dialog, kTaskDialogContentId);
+    for (int id : ask)
+      if (::GetDlgItem(dialog, id)) seen.buttons.push_back(id);
+    seen.verification = ::GetDlgItem(dialog, kTaskDialogVerificationId) != nullptr;
+  }
+};
+
+std::string ResManagerString(const char* id, const char* english, const char* german) {
+  std::string s = std::string("<str resid=\"") + id + "\"><s xml:lang=\"x-default\">" + english + "</s>";
+  if (german) s += std::string("<s xml:lang=\"de\">") + german + "</s>";
+  return s + "</str>";
+}
+
+std::string ResManagerMessage(const char* id, const std::string& inner, const char* attributes = "") {
+  return std::string("<msg resid=\"") + id + "\" " + attributes + "><m xml:lang=\"x-default\">" + inner + "</m></msg>";
+}
+
+std::u16string ResManagerResourceFile(const testsupport::TestFolder& folder) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(3, 7);
+  file.Set("string_table",
+           "<string_group>" + ResManagerString("VXR_ERRMSG_123", "The file is locked.", "Die Datei ist gesperrt.") +
+               ResManagerString("VXR_ERRMSG_GENERIC", "Something went wrong.", nullptr) +
+               ResManagerString("VXR_IDSCORE_BOOLYES", "Yes", "Ja") + "</string_group>");
+  file.Set("message_table",
+           "<message_group>" +
+               ResManagerMessage("VXR_MSG_TEST_DELETE", "<cap>Delete {0}?</cap><cont>It lies in {1}.</cont>") +
+               ResManagerMessage("VXR_MSG_TEST_MARKUP", "<cap>Delete {0}?</cap>", "enablemarkup=\"true\"") +
+               ResManagerMessage("VXR_MSG_TEST_LINKS",
+                                 "<cap>What now?</cap><button btnid=\"1001\">First</button>"
+                                 "<button btnid=\"1002\">Second</button><button btnid=\"1003\">Third</button>"
+                                 "<button btnid=\"1004\">Fourth</button>") +
+               ResManagerMessage("VXR_MSG_TEST_VERIFY", "<cap>Go on?</cap><ver checked=\"false\">Do not ask again</ver>") +
+               ResManagerMessage("VXR_MSG_ERR_RUNTIME", "<cap>Error {err}</cap><cont>{errmsg}</cont>") +
+               "</message_group>");
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+// Shows the message through ShowTaskDialog with the script running inside.
+int ResManagerShow(ResManagerScript& script, const char16_t* id, UINT buttons, CRKTaskDialogParams* params,
+                   CWnd& owner) {
+  script.Start();
+  testsupport::Watchdog watchdog("the resource message", 120);
+  return CRKResManager::Instance()->ShowTaskDialog(id, &owner, buttons, params);
+}
+
+bool ResManagerLoad(const std::u16string& file, const char16_t* language) {
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(language);
+  CString error;
+  const bool loaded = manager->Load(file.c_str(), error, false);
+  EXPECT_TRUE(loaded) << plat::ToUtf8(error.view());
+  return loaded;
+}
+
+bool ResManagerStart(CWnd& owner) {
+  if (!testsupport::StartOffscreenGui("app_resmanager_tests")) return false;
+  return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                        nullptr, 0) != FALSE;
+}
+
+}  // namespace
+
+TEST(RKResManager, MessagesAnswerWithTheirButtonsAndShowTheirPlaceholdersOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    testsupport::TestFolder folder;
+    ASSERT_TRUE(ResManagerLoad(ResManagerResourceFile(folder), u"en-us"));
+    const std::vector<int> all{IDOK, IDCANCEL, IDYES, IDNO, IDRETRY, IDCLOSE, 1001, 1002, 1003, 1004};
+    using Fill = std::function<void(CRKTaskDialogParams&)>;
+    const struct Case {
+      const char* what;
+      const char16_t* id;
+      UINT buttons;
+      Fill fill;  // null: no parameter block
+      int press;
+      bool toggle;
+      int result;
+      std::vector<int> shownButtons;
+      std::string caption;
+      std::string content;  // the static is there, empty, when the message has none
+      bool verification;
+      int verificationOut;  // -2: not looked at
+    } cases[] = {
+        {"OK", u"VXR_MSG_TEST_DELETE", 1, nullptr, IDOK, false, IDOK, {IDOK}, "Delete {0}?", "It lies in {1}.", false, -2},
+        {"OK and Cancel", u"VXR_MSG_TEST_DELETE", 3, nullptr, IDCANCEL, false, IDCANCEL, {IDOK, IDCANCEL},
+         "Delete {0}?", "It lies in {1}.", false, -2},
+        {"Yes and No", u"VXR_MSG_TEST_DELETE", 12, nullptr, IDNO, false, IDNO, {IDYES, IDNO}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"Yes, No and Cancel", u"VXR_MSG_TEST_DELETE", 14, nullptr, IDYES, false, IDYES, {IDCANCEL, IDYES, IDNO},
+         "Delete {0}?", "It lies in {1}.", false, -2},
+        {"Retry", u"VXR_MSG_TEST_DELETE", 16, nullptr, IDRETRY, false, IDRETRY, {IDRETRY}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"Close", u"VXR_MSG_TEST_DELETE", 32, nullptr, IDCLOSE, false, IDCLOSE, {IDCLOSE}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"the third command link", u"VXR_MSG_TEST_LINKS", 0, nullptr, 1003, false, 1003, {1001, 1002, 1003, 1004},
+         "What now?", "", false, -2},
+        {"the first command link", u"VXR_MSG_TEST_LINKS", 0, nullptr, 1001, false, 1001, {1001, 1002, 1003, 1004},
+         "What now?", "", false, -2},
+        {"an unset placeholder stays, one set twice keeps its first value", u"VXR_MSG_TEST_DELETE", 1,
+         [](CRKTaskDialogParams& p) {
+           p.SetParam(u"{0}", u"a.jpg");
+           p.SetParam(u"{0}", u"b.jpg");
+         },
+         IDOK, false, IDOK, {IDOK}, "Delete a.jpg?", "It lies in {1}.", false, -2},
+        {"a value holding another placeholder stays as it is", u"VXR_MSG_TEST_DELETE", 1,
+         [](CRKTaskDialogParams& p) {
+           p.SetParam(u"{0}", u"{1}.jpg");
+           p.SetParam(u"{1}", u"/photos");
+         },
+         IDOK, false, IDOK, {IDOK}, "Delete {1}.jpg?", "It lies in /photos.", false, -2},
+        {"< and & are escaped for a markup message", u"VXR_MSG_TEST_MARKUP", 1,
+         [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"a<b & c.jpg"); }, IDOK, false, IDOK, {IDOK},
+         "Delete a&lt;b &amp; c.jpg?", "", false, -2},
+        {"a raw value is markup", u"VXR_MSG_TEST_MARKUP", 1,
+         [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"<Bold>it</Bold>", true); }, IDOK, false, IDOK, {IDOK},
+         "Delete <Bold>it</Bold>?", "", false, -2},
+        {"no block: the verification box shows", u"VXR_MSG_TEST_VERIFY", 1, nullptr, IDOK, false, IDOK, {IDOK},
+         "Go on?", "", true, -2},
+        {"a block without flag 1: no verification box", u"VXR_MSG_TEST_VERIFY", 1, [](CRKTaskDialogParams&) {}, IDOK,
+         false, IDOK, {IDOK}, "Go on?", "", false, 0},
+        {"flag 1: the box shows and its checked state comes back", u"VXR_MSG_TEST_VERIFY", 1,
+         [](CRKTaskDialogParams& p) { p.m_dwFlags = CRKTaskDialogParams::kVerification; }, IDOK, true, IDOK, {IDOK},
+         "Go on?", "", true, 1},
+        {"flag 1 and state in 1: unchecked by the user comes back 0", u"VXR_MSG_TEST_VERIFY", 1,
+         [](CRKTaskDialogParams& p) {
+           p.m_dwFlags = CRKTaskDialogParams::kVerification;
+           p.m_nVerificationState = 1;
+         },
+         IDOK, true, IDOK, {IDOK}, "Go on?", "", true, 0},
+    };
+    ResManagerScript script;
+    script.ask = all;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      CRKTaskDialogParams params;
+      if (c.fill) c.fill(params);
+      script.press = c.press;
+      script.toggle = c.toggle;
+      const int result = ResManagerShow(script, c.id, c.buttons, c.fill ? &params : nullptr, owner);
+      EXPECT_EQ(result, c.result);
+      EXPECT_TRUE(script.seen.shown);
+      EXPECT_TRUE(script.seen.modal);
+      EXPECT_FALSE(CRKResManager::Instance()->IsModal());
+      EXPECT_EQ(script.seen.buttons, c.shownButtons);
+      EXPECT_EQ(script.seen.caption, c.caption);
+      EXPECT_EQ(script.seen.content, c.content);
+      EXPECT_EQ(script.seen.verification, c.verification);
+      if (c.verificationOut != -2) {
+        EXPECT_EQ(params.m_nVerificationState, c.verificationOut);
+      }
+    }
+    // An unknown message shows nothing and answers Cancel.
+    EXPECT_EQ(CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_TEST_UNKNOWN", &owner, 1), IDCANCEL);
+    EXPECT_FALSE(CRKResManager::Instance()->IsModal());
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
+}
+
+TEST(RKResManager, EngineErrorsShowTheRuntimeMessageWithTheirText) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    testsupport::TestFolder folder;
+    ASSERT_TRUE(ResManagerLoad(ResManagerResourceFile(folder), u"en-us"));
+    CRKResManager* manager = CRKResManager::Instance();
+    // No dialog at all: nothing would press a button, so a shown one would hang.
+    EXPECT_EQ(manager->ShowErrorMessage(10001, nullptr, &owner), IDOK);
+    EXPECT_EQ(manager->ShowErrorMessage(10010, nullptr, &owner), IDOK);
+    ResManagerScript script;
+    script.ask = {IDOK, IDCANCEL};
+    script.Start();
+    {
+      testsupport::Watchdog watchdog("the error message", 120);
+      EXPECT_EQ(manager->ShowErrorMessage(10123, nullptr, &owner), IDOK);
+    }
+    EXPECT_EQ(script.seen.caption, "Error [10123]");
+    EXPECT_EQ(script.seen.content, "The file is locked.");
+    EXPECT_EQ(script.seen.buttons, std::vector<int>{IDOK});
+    // A block's own text for the error stays.
+    CRKTaskDialogParams params;
+    params.SetParam(u"{errmsg}", u"Kept text");
+    script.Start();
+    {
+      testsupport::Watchdog watchdog("the error message", 120);
+      EXPECT_EQ(manager->ShowErrorMessage(10123, &params, &owner), IDOK);
+    }
+    EXPECT_EQ(script.seen.content, "Kept text");
+    EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10999).view()), "Something went wrong.");
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
+}
+
+TEST(RKResManager, AnErrorCodeWithoutAnyTextIsNamedByItsNumber) {
+  CRKResManager* manager = CRKResManager::Instance();
+  testsupport::TestFolder folder;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(3, 7);
+  file.Set("string_table", "<string_group></string_group>");
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(file.WriteTo(folder, "orvida5res.xml").c_str(), error, false))
+      << plat::ToUtf8(error.view());
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10123).view()), "Error Message for error [10123].");
+}
+
+TEST(RKResManager, AMessageIsAtLeast500LogicalPixelsWide) {
+  const struct {
+    int requested, dpi, width;
+  } cases[] = {{300, 96, 500}, {300, 192, 1000}, {800, 96, 800}, {0, 144, 750}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CRKResManager::ScaledTaskDialogWidth(c.requested, c.dpi), c.width)
+        << c.requested << " at " << c.dpi << " dpi";
+}
+
+TEST(RKResManager, ASwissGermanUserReadsGermanAndEnglishWhereGermanHasNoText) {
+  testsupport::TestFolder folder;
+  const std::u16string file = ResManagerResourceFile(folder);
+  ASSERT_TRUE(ResManagerLoad(file, u"de-CH"));
+  CRKResManager* manager = CRKResManager::Instance();
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10123).view()), "Die Datei ist gesperrt.");
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10999).view()), "Something went wrong.");
+  // The base library's formatted words follow the file; those it lacks keep their English.
+  const VXNLSLocaleTerms& terms = VXNLS::Instance().Formatter().NLSTerms();
+  EXPECT_EQ(plat::ToUtf8(terms.BoolYes.view()), "Ja");
+  EXPECT_EQ(plat::ToUtf8(terms.BoolNo.view()), "No");
+}
