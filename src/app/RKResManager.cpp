@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXXML.h"
+#include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
 #include "src/app/RKTaskDialog.h"
 #include "ui/AfxWin.h"
@@ -68,6 +71,28 @@ const struct {
 };
 
 constexpr int kResManagerTreeBitmap = 6;
+
+// The markup picture sets: their bitmap, first id and count, in the order
+// they are registered, and the warning a missing bitmap gives.
+const struct {
+  LONG bitmap;
+  UINT firstID;
+  int count;
+  const char16_t* warning;
+} kResManagerMarkupSets[] = {
+    {48, 101, 11, u"RM: Failed to load BIG markup bitmaps"},
+    {50, 112, 36, u"RM: Failed to load MED markup bitmaps"},
+    {51, 148, 35, u"RM: Failed to load MIN markup bitmaps"},
+    {49, 183, 16, u"RM: Failed to load MIN markup bitmaps"},
+    {52, 200, 7, u"RM: Failed to load VXR_BM_DIALOG_TAGCLASSICONS_16X16 markup bitmaps"},
+};
+constexpr UINT kResManagerEmptyMarkupID = 100;
+
+// The sets GetStripImage cuts from: ids after the set's first one.
+const struct {
+  int firstID, lastID;
+  LONG bitmap;
+} kResManagerStripSets[] = {{101, 111, 48}, {112, 147, 50}, {148, 182, 51}};
 constexpr int kResManagerMinWidth = 500;
 
 TASKDIALOG_COMMON_BUTTON_FLAGS ResManagerCommonButtons(UINT nButtons) {
@@ -190,6 +215,43 @@ void CRKResManager::LoadTreeStrip() {
   m_treeStrips[0]->Resize(50.0, VXPIP::eResampleFinest, true);
   m_treeStrips[0]->UnsharpMask(0.5, 100, 1, false);
   m_treeStrips[0]->ItemWidth() = image->ItemWidth() / 2;
+}
+
+bool CRKResManager::RegisterMarkupBitmaps() {
+  try {
+    CXTPImageManager* images = XTPImageManager();
+    // Id 100 names the empty picture: the kit's manager holds no picture
+    // of no pixels, and an id it does not know draws nothing, as an empty one.
+    images->RemoveIcon(kResManagerEmptyMarkupID);
+    for (const auto& set : kResManagerMarkupSets) {
+      VXPIP* strip = nullptr;
+      CBitmap bitmap;
+      if (!Bitmaps().GetBitmap(set.bitmap, strip) || !strip || !strip->GetBitmap(bitmap, nullptr, 32)) {
+        if (LogFile()) LogFile()->AddWarning(set.warning, 1, __LINE__, RK_SOURCE_FILE);
+        continue;
+      }
+      std::vector<UINT> ids(static_cast<size_t>(set.count));
+      for (int i = 0; i < set.count; ++i) ids[static_cast<size_t>(i)] = set.firstID + static_cast<UINT>(i);
+      const int width = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+      const int count = std::min(set.count, width > 0 ? strip->Width() / width : 0);
+      images->SetIcons(static_cast<HBITMAP>(bitmap.GetSafeHandle()), ids.data(), count,
+                       CSize(width, strip->Height()), xtpImageNormal);
+    }
+    return true;
+  } catch (...) {
+    if (LogFile()) LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool CRKResManager::GetStripImage(int nID, VXPIP& image) const {
+  for (const auto& set : kResManagerStripSets) {
+    if (nID <= set.firstID || nID > set.lastID) continue;
+    VXPIP* strip = nullptr;
+    if (!Bitmaps().GetBitmap(set.bitmap, strip) || !strip) return false;
+    return strip->GetSlice(nID - set.firstID, strip->ItemWidth(), image);
+  }
+  return false;
 }
 
 int CRKResManager::ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch) {

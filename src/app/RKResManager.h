@@ -94,6 +94,15 @@ class CRKResManager : public VXResManager {
   // English text with the code.
   CString GetErrorMessage(DWORD nCode) const;
 
+  // Markup names pictures by number: 100 is an empty picture, the sets of
+  // bitmaps 48, 50, 51, 49 and 52 follow under 101-206 in the kit's global
+  // image manager. A set whose bitmap is missing is logged and left out;
+  // false only when the registration itself fails.
+  bool RegisterMarkupBitmaps();
+  // One markup picture cut from its strip: 102-111, 113-147 and 149-182;
+  // false for any other id (the first id of each set included).
+  bool GetStripImage(int nID, VXPIP& image) const;
+
   // A message is at least 500 logical pixels wide at the desktop's density.
   static int ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch);
 

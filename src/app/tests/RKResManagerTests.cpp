@@ -15,6 +15,8 @@
 
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
+#include "gdi/XTPMarkup.h"
+#include "imaging/VXPIP.h"
 #include "src/app/RKResManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -318,3 +320,97 @@ TEST(RKResManager, ASwissGermanUserReadsGermanAndEnglishWhereGermanHasNoText) {
   EXPECT_EQ(plat::ToUtf8(terms.BoolYes.view()), "Ja");
   EXPECT_EQ(plat::ToUtf8(terms.BoolNo.view()), "No");
 }
+
+namespace {
+
+// Bitmaps 48-52 as strips of 16-pixel pictures, one picture fewer in the
+// tag-class set than the program registers, so the last id stays free.
+std::u16string ResManagerMarkupFile(const testsupport::TestFolder& folder, bool withMin) {
+  testsupport::ResourceFileContents contents;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 7, &contents);
+  const struct {
+    const char* id;
+    int number, count;
+  } strips[] = {{"IDB_MARKUP_BIG", 48, 11}, {"IDB_MARKUP_WIDE", 49, 16}, {"IDB_MARKUP_MED", 50, 36},
+                {"IDB_MARKUP_MIN", 51, 35}, {"IDB_MARKUP_TAGCLASS", 52, 6}};
+  std::vector<std::pair<std::string, long long>> ids;
+  for (const auto& [id, number] : contents.globalIDs) ids.emplace_back(id, number);
+  std::string bitmaps = "<bitmap resid=\"IDB_TOOLBAR\"><bm xml:lang=\"x-default\">toolbar.png</bm></bitmap>";
+  for (const auto& strip : strips) {
+    if (!withMin && strip.number == 51) continue;
+    ids.emplace_back(strip.id, strip.number);
+    const std::string name = std::string(strip.id) + ".png";
+    bitmaps += std::string("<bitmap resid=\"") + strip.id + "\" itemwidth=\"16\"><bm xml:lang=\"x-default\">" + name +
+               "</bm></bitmap>";
+    file.pictures.emplace_back(name, testsupport::ResourceStripPng(strip.count, 16));
+  }
+  file.Set("id_map", testsupport::ResourceIDSection("", ids));
+  file.Set("bitmap_table", bitmaps);
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+uint32_t ResManagerFirstPixel(const VXPIP& image);
+
+}  // namespace
+
+TEST(RKResManager, MarkupPicturesComeFromTheirStripsUnderTheirNumbers) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, true).c_str(), error, false)) << plat::ToUtf8(error.view());
+  XTPImageManager()->RemoveAll();
+  ASSERT_TRUE(manager->RegisterMarkupBitmaps());
+  const struct {
+    UINT id;
+    bool registered;
+  } images[] = {{101, true}, {111, true}, {112, true}, {147, true}, {148, true}, {182, true}, {183, true},
+                {198, true}, {199, false}, {200, true}, {205, true}, {206, false}, {207, false}};
+  for (const auto& image : images) {
+    EXPECT_EQ(XTPImageManager()->IsImage(image.id) != FALSE, image.registered) << image.id;
+    if (image.registered) {
+      EXPECT_EQ(XTPImageManager()->GetImageSize(image.id), CSize(16, 16)) << image.id;
+    }
+  }
+  const struct {
+    int id;
+    bool found;
+    int item;  // the strip's picture it holds
+  } slices[] = {{101, false, 0}, {102, true, 1}, {111, true, 10}, {112, false, 0}, {147, true, 35},
+                {148, false, 0}, {149, true, 1}, {182, true, 34}, {183, false, 0}, {100, false, 0}};
+  for (const auto& slice : slices) {
+    VXPIP image;
+    EXPECT_EQ(manager->GetStripImage(slice.id, image), slice.found) << slice.id;
+    if (!slice.found) continue;
+    EXPECT_EQ(image.Width(), 16) << slice.id;
+    EXPECT_EQ(ResManagerFirstPixel(image) & 0xFFFFFF, testsupport::ResourcePictureColour(slice.item) & 0xFFFFFF)
+        << slice.id;
+  }
+}
+
+TEST(RKResManager, AMissingMarkupStripLeavesOnlyItsOwnPicturesOut) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, false).c_str(), error, false)) << plat::ToUtf8(error.view());
+  XTPImageManager()->RemoveAll();
+  ASSERT_TRUE(manager->RegisterMarkupBitmaps());
+  EXPECT_FALSE(XTPImageManager()->IsImage(148));
+  EXPECT_FALSE(XTPImageManager()->IsImage(182));
+  EXPECT_TRUE(XTPImageManager()->IsImage(147));
+  EXPECT_TRUE(XTPImageManager()->IsImage(183));
+  VXPIP image;
+  EXPECT_FALSE(manager->GetStripImage(160, image));
+}
+
+namespace {
+
+// The picture's top-left pixel as 0xRRGGBB.
+uint32_t ResManagerFirstPixel(const VXPIP& image) {
+  COLORREF color{};
+  if (!image.GetPixelColor(CPoint(0, 0), color)) return 0xFFFFFFFF;
+  return uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
+}
+
+}  // namespace
