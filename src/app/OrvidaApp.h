@@ -27,6 +27,7 @@
 
 class CMainFrame;
 class CRKEngine5;
+class CRKResManager;
 class CTZLLogfile;
 class VXFileSystem;
 class VXResManager;
@@ -92,7 +93,7 @@ class COrvidaApp : public CWinApp {
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
   CRKEngine5* GetEngine() const { return m_engine.get(); }
-  VXResManager* GetResManager() const { return m_resManager.get(); }
+  CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
@@ -102,8 +103,8 @@ class COrvidaApp : public CWinApp {
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
 
-  // The program's one resource manager; made with the application object.
-  VXResManager& ResManager() { return *m_resManager; }
+  // The program's one resource manager (CRKResManager::Instance).
+  CRKResManager& ResManager() { return *m_resManager; }
 
   // Process-wide state beside the object: start-up ended early (a second
   // instance), so shutdown must do no work; the main frame's window exists
@@ -166,7 +167,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CRKEngine5> m_engine;
   bool m_bUpdateReady = false;
 
-  std::unique_ptr<VXResManager> m_resManager;
+  CRKResManager* m_resManager;
   std::unique_ptr<CMainFrame> m_mainFrame;
   // The single-instance mutex, held until shutdown.
   HANDLE m_hRunningMutex = nullptr;

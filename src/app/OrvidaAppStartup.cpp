@@ -13,6 +13,7 @@
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
+#include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
@@ -233,8 +234,7 @@ bool COrvidaApp::ChooseLanguage() {
   return true;
 }
 
-// The splash window shows from here, and the markup bitmaps are registered
-// after the load, with their parts of the program.
+// The splash window shows from here.
 bool COrvidaApp::LoadResources() {
   m_bResManagerReady = true;
   m_resManager->SetLogfile(m_log.get());
@@ -244,6 +244,7 @@ bool COrvidaApp::LoadResources() {
   CString error;
   if (m_resManager->Load(path, error, false)) {
     m_log->AddFormat(u"Loaded application resources from %s", 2, __LINE__, RK_SOURCE_FILE, path);
+    m_resManager->RegisterMarkupBitmaps();
     return true;
   }
   toolframe::ReportResourceLoadFailure(*m_log, path, error);
