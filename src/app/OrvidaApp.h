@@ -13,10 +13,10 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in four files: this class's life, messages and services
+// The object is in five files: this class's life, messages and services
 // (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), its folders
-// and the settings database (OrvidaAppFolders.cpp) and the engine it
-// starts (OrvidaAppEngine.cpp).
+// and the settings database (OrvidaAppFolders.cpp), the engine it
+// starts (OrvidaAppEngine.cpp) and its start-up prompts (OrvidaAppPrompts.cpp).
 #include <memory>
 #include <utility>
 #include <vector>
@@ -99,6 +99,8 @@ class COrvidaApp : public CWinApp {
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }
   bool LastSessionCrashed() const { return m_bLastSessionCrashed; }
+  // The copy of the crashed session's log ("" when none was kept).
+  const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
@@ -145,6 +147,13 @@ class COrvidaApp : public CWinApp {
   void OpenLogFile(bool lastSessionCrashed);
   // A resource message with one OK button, the placeholders filled.
   void ShowStartupMessage(const char16_t* id, const Placeholders& values = {});
+  // ---- the start-up prompts (OrvidaAppPrompts.cpp)
+  // After a crash: skip the last database, open the log kept from that
+  // session, or put its path on the clipboard.
+  bool AskCrashRecovery();
+  // The desktop's program for the file, else the system's text editor.
+  void OpenBackupLog();
+  // ----
   // A main frame object without a window, so that the messages of a
   // failing start have an owner.
   void MakeOwnerFrame();

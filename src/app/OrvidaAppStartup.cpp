@@ -77,9 +77,11 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
       // The script manager, the trees, the clipboard manager and the print
-      // queue are made here; then the crash-recovery and Ctrl prompts ask,
-      // the shell command is processed, RESETWP resets the layout, and the
-      // import/export and task managers and the spell checker start.
+      // queue are made here.
+      &COrvidaApp::AskCrashRecovery,
+      // The Ctrl prompt asks here, the shell command is processed, RESETWP
+      // resets the layout, and the import/export and task managers and the
+      // spell checker start.
       &COrvidaApp::ShowMainWindow,
       // The application script loads here.
       &COrvidaApp::PruneRecentFiles,
