@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "src/app/RKResManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
@@ -27,6 +29,7 @@
 #include "ui/Dialogs.h"
 #include "ui/WinUser.h"
 #include "ui/XTPTaskDialog.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -414,3 +417,31 @@ uint32_t ResManagerFirstPixel(const VXPIP& image) {
 }
 
 }  // namespace
+
+// The program's own resource file, as the build puts it into the shared
+// folder: a Swiss German user reads its German texts, and English where a
+// text has no German one.
+TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  CRKResManager* manager = CRKResManager::Instance();
+  const struct {
+    const char16_t* language;
+    const char* crashCaption;
+    const char* allFiles;  // a text the file has in English only
+  } cases[] = {
+      {u"de-CH", "Die letzte Orvida-Sitzung wurde nicht normal beendet.", "All files of the database."},
+      {u"en", "The last Orvida session did not end normally.", "All files of the database."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.language));
+    ASSERT_TRUE(ResManagerLoad(*file, c.language));
+    VXRMMessageTable::SMessage message;
+    ASSERT_TRUE(manager->GetMessageW(u"VXR_MSG_SHUTDOWNFAILURE", message));
+    EXPECT_EQ(plat::ToUtf8(message.Caption.view()), c.crashCaption);
+    ASSERT_EQ(message.Buttons.size(), 4u);
+    for (size_t i = 0; i < message.Buttons.size(); ++i) EXPECT_EQ(message.Buttons[i].ID, LONG(1001 + i));
+    EXPECT_EQ(plat::ToUtf8(manager->GetString(u"VXR_DBCORE_ALL_DESC").view()), c.allFiles);
+  }
+}
