@@ -254,6 +254,31 @@ bool CRKResManager::GetStripImage(int nID, VXPIP& image) const {
   return false;
 }
 
+bool CRKResManager::AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, bool bGrey, const UINT* pIDs,
+                                  int nCount) const {
+  VXPIP* strip = nullptr;
+  if (!pImages || !pIDs || nCount < 1 || !Bitmaps().GetBitmap(nBitmapID, strip) || !strip) return false;
+  const int width = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+  if (strip->Width() < nCount * width) return false;
+  VXPIP shaded(*strip);
+  if (bGrey) shaded.GrayScale();
+  CBitmap colour, normal;
+  if (!strip->GetBitmap(colour, nullptr, 32) || !shaded.GetBitmap(normal, nullptr, 32)) return false;
+  const CSize size(width, strip->Height());
+  const struct {
+    CBitmap* bitmap;
+    XTPImageState state;
+  } states[] = {{&normal, xtpImageNormal},
+                {&normal, xtpImageDisabled},
+                {&normal, xtpImageChecked},
+                {&colour, xtpImageHot},
+                {&colour, xtpImagePressed}};
+  for (const auto& state : states)
+    if (!pImages->SetIcons(static_cast<HBITMAP>(state.bitmap->GetSafeHandle()), pIDs, nCount, size, state.state))
+      return false;
+  return true;
+}
+
 int CRKResManager::ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch) {
   return std::max(nRequested, kResManagerMinWidth * nPixelsPerInch / 96);
 }

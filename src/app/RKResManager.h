@@ -24,6 +24,7 @@
 #include "win32/WinTypes.h"
 
 class CWnd;
+class CXTPImageManager;
 class CXTPTaskDialog;
 class VXPIP;
 
@@ -102,6 +103,12 @@ class CRKResManager : public VXResManager {
   // One markup picture cut from its strip: 102-111, 113-147 and 149-182;
   // false for any other id (the first id of each set included).
   bool GetStripImage(int nID, VXPIP& image) const;
+
+  // The first count pictures of the bitmap under the command ids in the
+  // image manager: normal, disabled and checked grey when asked, hot and
+  // pressed in colour. False for an unknown bitmap or one narrower than
+  // count pictures.
+  bool AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, bool bGrey, const UINT* pIDs, int nCount) const;
 
   // A message is at least 500 logical pixels wide at the desktop's density.
   static int ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch);

@@ -445,3 +445,37 @@ TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
     EXPECT_EQ(plat::ToUtf8(manager->GetString(u"VXR_DBCORE_ALL_DESC").view()), c.allFiles);
   }
 }
+
+// A view's command icons from a strip: each command gets its picture in every
+// state; an unknown bitmap, or one narrower than the pictures asked for, gives none.
+TEST(RKResManager, AnImageStripGivesItsFirstPicturesToTheCommands) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, true).c_str(), error, false)) << plat::ToUtf8(error.view());
+  const UINT ids[] = {40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008, 40009, 40010, 40011, 40012};
+  const struct {
+    const char* what;
+    LONG bitmap;
+    bool grey;
+    int count;
+    bool added;
+  } cases[] = {{"the whole tag-class strip in colour", 52, false, 6, true},
+               {"three pictures grey", 48, true, 3, true},
+               {"more pictures than the strip holds", 52, false, 7, false},
+               {"an unknown bitmap", 77, false, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXTPImageManager images;
+    EXPECT_EQ(manager->AddImageStrip(&images, c.bitmap, c.grey, ids, c.count), c.added);
+    for (int i = 0; i < 12; ++i) {
+      CXTPImageManagerIcon* icon = images.GetImage(ids[i], 16);
+      EXPECT_EQ(icon != nullptr, c.added && i < c.count) << ids[i];
+      if (!icon) continue;
+      EXPECT_EQ(icon->GetWidth(), 16);
+      for (XTPImageState state : {xtpImageNormal, xtpImageDisabled, xtpImageHot, xtpImageChecked, xtpImagePressed})
+        EXPECT_TRUE(icon->HasState(state)) << ids[i] << " state " << state;
+    }
+  }
+}
