@@ -18,6 +18,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/RKTaskDialog.h"
 #include "ui/AfxWin.h"
+#include "ui/Menus.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/WinApp.h"
@@ -277,6 +278,28 @@ bool CRKResManager::AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, boo
     if (!pImages->SetIcons(static_cast<HBITMAP>(state.bitmap->GetSafeHandle()), pIDs, nCount, size, state.state))
       return false;
   return true;
+}
+
+bool CRKResManager::TrackPopupMenu(LONG nMenuID, CXTPCommandBars* pCommandBars, const std::vector<LONG>* pRemove,
+                                   UINT nFlags, CWnd* pOwner, DWORD /*nScriptContext*/, int x, int y) {
+  try {
+    if (!AfxGetMainWnd() || !pCommandBars) return false;
+    std::vector<LONG> remove = pRemove ? *pRemove : std::vector<LONG>{};
+    // The script manager inserts a separator and the context key's items
+    // at the placeholder once it exists; until then the placeholder goes
+    // and leaves no trace.
+    remove.push_back(kScriptPlaceholder);
+    UINT flags = nFlags & ~static_cast<UINT>(0x4 | TPM_RIGHTALIGN);
+    if (::GetSystemMetrics(SM_MENUDROPALIGNMENT)) flags |= TPM_RIGHTALIGN;
+    return VXResManager::TrackPopupMenu(pCommandBars, nMenuID, POINT{x, y}, &remove, -1, flags, pOwner, nullptr);
+  } catch (...) {
+    if (LogFile()) LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+bool CRKResManager::TrackPopupMenu(LONG nMenuID, int x, int y, CXTPCommandBars* pCommandBars, DWORD nScriptContext) {
+  return TrackPopupMenu(nMenuID, pCommandBars, nullptr, TPM_RIGHTBUTTON, AfxGetMainWnd(), nScriptContext, x, y);
 }
 
 int CRKResManager::ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch) {

@@ -18,6 +18,7 @@
 // no call throws.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "resources/VXResManager.h"
 #include "win32/WinString.h"
@@ -109,6 +110,19 @@ class CRKResManager : public VXResManager {
   // pressed in colour. False for an unknown bitmap or one narrower than
   // count pictures.
   bool AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, bool bGrey, const UINT* pIDs, int nCount) const;
+
+  // A context menu of the resources through the command bars (the given
+  // ones; the main frame's once it has them), at the screen point, owned
+  // by the owner, without the commands to remove and without the script
+  // placeholder 45233, where the script items of the context key go once
+  // the script manager exists. True when the command bars report the menu
+  // tracked; false without a main window, command bars or the menu.
+  using VXResManager::TrackPopupMenu;
+  bool TrackPopupMenu(LONG nMenuID, CXTPCommandBars* pCommandBars, const std::vector<LONG>* pRemove, UINT nFlags,
+                      CWnd* pOwner, DWORD nScriptContext, int x, int y);
+  // Right-button tracking, nothing removed, the main window as owner.
+  bool TrackPopupMenu(LONG nMenuID, int x, int y, CXTPCommandBars* pCommandBars, DWORD nScriptContext);
+  static constexpr LONG kScriptPlaceholder = 45233;
 
   // A message is at least 500 logical pixels wide at the desktop's density.
   static int ScaledTaskDialogWidth(int nRequested, int nPixelsPerInch);

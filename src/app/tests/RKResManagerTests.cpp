@@ -28,7 +28,11 @@
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
 #include "ui/WinUser.h"
+#include "ui/Menus.h"
+#include "ui/PopupMenusTesting.h"
+#include "ui/XTPCommandBars.h"
 #include "ui/XTPTaskDialog.h"
+#include "win32/WinApp.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -478,4 +482,84 @@ TEST(RKResManager, AnImageStripGivesItsFirstPicturesToTheCommands) {
         EXPECT_TRUE(icon->HasState(state)) << ids[i] << " state " << state;
     }
   }
+}
+
+namespace {
+
+// Qt's key code of Escape (Qt::Key_Escape).
+constexpr int kResManagerEscape = 0x01000000;
+
+std::string ResManagerMenuShape(const std::vector<plat::ui::MenuEntryForTesting>& entries) {
+  std::string shape;
+  for (const auto& e : entries) {
+    if (!shape.empty()) shape += ", ";
+    shape += e.separator ? std::string("-") : plat::ToUtf8(e.text);
+  }
+  return shape;
+}
+
+// Commands Open, Close and the script placeholder 45233; a context menu
+// with the placeholder between them, one with the placeholder alone, and
+// one without it.
+std::u16string ResManagerMenuFile(const testsupport::TestFolder& folder) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 7);
+  file.Set("id_map", testsupport::ResourceIDSection("", {{"ID_CTX_OPEN", 40101},
+                                                         {"ID_CTX_CLOSE", 40102},
+                                                         {"ID_SCRIPT_ITEMS", 45233},
+                                                         {"IDM_CTX_SCRIPTS", 40200},
+                                                         {"IDM_CTX_PLAIN", 40201}}));
+  file.Set("command_table",
+           "<base_id>32000</base_id><command_group>"
+           "<cmd resid=\"ID_CTX_OPEN\"><c xml:lang=\"x-default\">Open</c></cmd>"
+           "<cmd resid=\"ID_CTX_CLOSE\"><c xml:lang=\"x-default\">Close</c></cmd>"
+           "<cmd resid=\"ID_SCRIPT_ITEMS\"><c xml:lang=\"x-default\">Scripts</c></cmd></command_group>");
+  file.Set("menu_table",
+           "<menu resid=\"IDM_CTX_SCRIPTS\"><name><n xml:lang=\"x-default\">Context</n></name>"
+           "<item>ID_CTX_OPEN</item><item>ID_SCRIPT_ITEMS</item><item>ID_CTX_CLOSE</item></menu>"
+           "<menu resid=\"IDM_CTX_PLAIN\"><name><n xml:lang=\"x-default\">Plain</n></name>"
+           "<item>ID_CTX_OPEN</item><separator/><item>ID_CTX_CLOSE</item></menu>");
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+}  // namespace
+
+TEST(RKResManager, AContextMenuShowsWithoutItsScriptPlaceholder) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    CWinApp app;
+    AfxSetMainWnd(&owner);
+    testsupport::TestFolder folder;
+    CRKResManager* manager = CRKResManager::Instance();
+    manager->SetLanguage(u"x-default");
+    CString error;
+    ASSERT_TRUE(manager->Load(ResManagerMenuFile(folder).c_str(), error, false)) << plat::ToUtf8(error.view());
+    CXTPCommandBars commandBars;
+    const struct {
+      const char* what;
+      LONG menu;
+      DWORD scriptKey;
+      std::vector<LONG> remove;
+      std::string shape;
+    } cases[] = {
+        {"the placeholder between two commands goes without a trace", 40200, 7, {}, "Open, Close"},
+        {"a key of 0 asks for no scripts", 40200, 0, {}, "Open, Close"},
+        {"a menu without the placeholder is unchanged", 40201, 7, {}, "Open, -, Close"},
+        {"a command asked to go goes too", 40200, 7, {40102}, "Open"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<plat::ui::MenuEntryForTesting> shown;
+      plat::ui::TypeIntoPopupMenuForTesting({kResManagerEscape}, &shown);
+      testsupport::Watchdog watchdog("the context menu", 120);
+      // The command bars report a menu tracked, also one left with Escape.
+      EXPECT_TRUE(manager->TrackPopupMenu(c.menu, &commandBars, &c.remove, TPM_RIGHTBUTTON, &owner, c.scriptKey, 50, 50));
+      EXPECT_EQ(ResManagerMenuShape(shown), c.shape);
+    }
+    EXPECT_FALSE(manager->TrackPopupMenu(40200, 50, 50, nullptr, 0)) << "no command bars";
+    AfxSetMainWnd(nullptr);
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
 }
