@@ -18,7 +18,9 @@
 #include "imaging/VXPIP.h"
 #include "src/app/RKTaskDialog.h"
 #include "ui/AfxWin.h"
+#include "resources/VXRMMenu.h"
 #include "ui/Menus.h"
+#include "ui/XTPCommandBars.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/WinApp.h"
@@ -278,6 +280,27 @@ bool CRKResManager::AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, boo
     if (!pImages->SetIcons(static_cast<HBITMAP>(state.bitmap->GetSafeHandle()), pIDs, nCount, size, state.state))
       return false;
   return true;
+}
+
+bool CRKResManager::RegisterHideableCommands(CXTPCommandBars* pCommandBars) {
+  if (!pCommandBars) return false;
+  try {
+    for (const VXRMMenuItemBase* menu : Menus()) RegisterHideableCommand(pCommandBars, menu);
+    return true;
+  } catch (...) {
+    if (LogFile()) LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+void CRKResManager::RegisterHideableCommand(CXTPCommandBars* pCommandBars, const VXRMMenuItemBase* pNode) {
+  if (!pNode) return;
+  if (pNode->Type() == VXRMMenuItemBase::eMenu) {
+    for (const VXRMMenuItemBase* child : static_cast<const VXRMMenu*>(pNode)->Items())
+      RegisterHideableCommand(pCommandBars, child);
+  } else if (pNode->Type() == VXRMMenuItemBase::eItem && static_cast<const VXRMMenuItem*>(pNode)->CanHide()) {
+    pCommandBars->HideCommand(static_cast<UINT>(pNode->ID()));
+  }
 }
 
 bool CRKResManager::TrackPopupMenu(LONG nMenuID, CXTPCommandBars* pCommandBars, const std::vector<LONG>* pRemove,

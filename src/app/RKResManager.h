@@ -25,6 +25,7 @@
 #include "win32/WinTypes.h"
 
 class CWnd;
+class CXTPCommandBars;
 class CXTPImageManager;
 class CXTPTaskDialog;
 class VXPIP;
@@ -110,6 +111,12 @@ class CRKResManager : public VXResManager {
   // pressed in colour. False for an unknown bitmap or one narrower than
   // count pictures.
   bool AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, bool bGrey, const UINT* pIDs, int nCount) const;
+
+  // Every command the resource menus mark as hideable is hidden in the
+  // command bars: menus show it only when expanded in full. The recursive
+  // step walks one node depth-first.
+  bool RegisterHideableCommands(CXTPCommandBars* pCommandBars);
+  void RegisterHideableCommand(CXTPCommandBars* pCommandBars, const VXRMMenuItemBase* pNode);
 
   // A context menu of the resources through the command bars (the given
   // ones; the main frame's once it has them), at the screen point, owned

@@ -563,3 +563,34 @@ TEST(RKResManager, AContextMenuShowsWithoutItsScriptPlaceholder) {
   owner.DestroyWindow();
   plat::ui::StopGui();
 }
+
+// The hideable commands of every resource menu, at any depth, are hidden in
+// the command bars; the others stay.
+TEST(RKResManager, HideableCommandsAreHiddenInTheCommandBars) {
+  testsupport::TestFolder folder;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 7);
+  file.Set("id_map", testsupport::ResourceIDSection("", {{"ID_CTX_OPEN", 40101},
+                                                         {"ID_CTX_CLOSE", 40102},
+                                                         {"ID_CTX_FIND", 40103},
+                                                         {"IDM_CTX_TOP", 40200}}));
+  file.Set("command_table",
+           "<base_id>32000</base_id><command_group>"
+           "<cmd resid=\"ID_CTX_OPEN\"><c xml:lang=\"x-default\">Open</c></cmd>"
+           "<cmd resid=\"ID_CTX_CLOSE\"><c xml:lang=\"x-default\">Close</c></cmd>"
+           "<cmd resid=\"ID_CTX_FIND\"><c xml:lang=\"x-default\">Find</c></cmd></command_group>");
+  file.Set("menu_table",
+           "<menu resid=\"IDM_CTX_TOP\"><name><n xml:lang=\"x-default\">Top</n></name>"
+           "<item>ID_CTX_OPEN</item><item canhide=\"true\">ID_CTX_CLOSE</item>"
+           "<menu resid=\"IDM_CTX_SUB\"><name><n xml:lang=\"x-default\">Sub</n></name>"
+           "<item canhide=\"1\">ID_CTX_FIND</item></menu></menu>");
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(file.WriteTo(folder, "orvida5res.xml").c_str(), error, false)) << plat::ToUtf8(error.view());
+  CXTPCommandBars commandBars;
+  ASSERT_TRUE(manager->RegisterHideableCommands(&commandBars));
+  EXPECT_FALSE(commandBars.IsCommandHidden(40101));
+  EXPECT_TRUE(commandBars.IsCommandHidden(40102));
+  EXPECT_TRUE(commandBars.IsCommandHidden(40103));
+  EXPECT_FALSE(manager->RegisterHideableCommands(nullptr));
+}
